@@ -46,12 +46,12 @@ const Fixture& fixture()
         out.cardId = bench::block(database->write([](db::Connection& c) {
             ledger::NewAsset card;
             card.fields.name = QStringLiteral("基准信用卡");
-            CreditInfo info;
+            ledger::CreditInfo info;
             info.setBillDay(5);
             info.setRepaymentDay(25);
             card.fields.creditInfo = info.encode();
             card.fields.limit = Money::minor(5000000);
-            card.kind = kCreditAccountType;
+            card.kind = ledger::kCreditAccountType;
             const qint64 id = runCommandIn(c, QDateTime::currentMSecsSinceEpoch(), QStringLiteral("bench-card"),
                                            ledger::createAssetCommand(card))
                                   .toLongLong();
@@ -92,10 +92,11 @@ int g_serial = 0;
 
 // The save's failure message, empty when it was saved (a task that throws
 // would leave bench::block waiting for ever).
-QCoro::Task<QString> savedOrFailure(std::shared_ptr<db::AppDatabase> database, QString commandId, RecordDraft draft)
+QCoro::Task<QString> savedOrFailure(std::shared_ptr<db::AppDatabase> database, QString commandId,
+                                    ledger::RecordDraft draft)
 {
     try {
-        LedgerService service(database);
+        ledger::LedgerService service(database);
         co_await service.createRecord(std::move(commandId), std::move(draft));
         co_return QString();
     } catch (const Failure& f) {
@@ -105,8 +106,8 @@ QCoro::Task<QString> savedOrFailure(std::shared_ptr<db::AppDatabase> database, Q
 
 void saveOne(const std::shared_ptr<db::AppDatabase>& database, qint64 cardId)
 {
-    RecordDraft d;
-    d.type = RecordType::expense;
+    ledger::RecordDraft d;
+    d.type = ledger::RecordType::expense;
     d.money = Money::minor(100 + ++g_serial);
     d.bookId = 1;
     d.categoryId = fixture().categoryId;
@@ -131,14 +132,14 @@ void detailAfterWrite(benchmark::State& state, bool openOthersFirst)
     fw::ScreenInputs::injectDatabase(&container, database);
     if (openOthersFirst) {
         for (qint64 id : f.others) {
-            auto other = std::make_unique<AccountDetailNotifier>();
+            auto other = std::make_unique<account::AccountDetailNotifier>();
             other->setAccountId(int(id));
             other->setContainer(&container);
             waitFor([&] { return !other->loading() && !other->section().isEmpty(); });
         }
         waitFor([&] { return container.isIdle(); });
     }
-    AccountDetailNotifier vm;
+    account::AccountDetailNotifier vm;
     vm.setAccountId(int(f.cardId));
     vm.setContainer(&container);
     waitFor([&] { return vm.recordCount() > 0 && !vm.section().value(QStringLiteral("loading")).toBool(); });

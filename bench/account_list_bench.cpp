@@ -77,12 +77,12 @@ const ListFixture& listFixture()
                 ledger::NewAsset a;
                 a.fields.name = QStringLiteral("基准账户%1").arg(i);
                 if (i % 4 == 0) {
-                    CreditInfo info;
+                    ledger::CreditInfo info;
                     info.setBillDay(int(1 + i % 28));
                     info.setRepaymentDay(int(1 + (i + 18) % 28));
                     a.fields.creditInfo = info.encode();
                     a.fields.limit = Money::minor(1000000);
-                    a.kind = kCreditAccountType;
+                    a.kind = ledger::kCreditAccountType;
                 }
                 a.openingBalance = Money::minor(i % 3 == 0 ? 0 : 10000 + i);
                 runCommandIn(c, QDateTime::currentMSecsSinceEpoch(), QStringLiteral("bench-list-%1").arg(i),
@@ -93,7 +93,7 @@ const ListFixture& listFixture()
         bench::block(database->read([&out](db::Connection& c) {
             c.forEachRow(QStringLiteral("SELECT id, type FROM asset WHERE status = 0 ORDER BY sort, id"), {},
                          [&out](const db::RowCursor& row) {
-                             if (row.integer(1) == kCreditAccountType)
+                             if (row.integer(1) == ledger::kCreditAccountType)
                                  out.cards.push_back(row.integer(0));
                          });
             c.forEachRow(QStringLiteral("SELECT id FROM record_category WHERE type = 0 AND account_book_id = 1 "
@@ -111,14 +111,14 @@ int g_serial = 0;
 
 void saveExpense(const std::shared_ptr<db::AppDatabase>& database, qint64 assetId)
 {
-    RecordDraft d;
-    d.type = RecordType::expense;
+    ledger::RecordDraft d;
+    d.type = ledger::RecordType::expense;
     d.money = Money::minor(100 + ++g_serial);
     d.bookId = 1;
     d.categoryId = listFixture().categoryId;
     d.recordTime = QDateTime::currentMSecsSinceEpoch() - 60000 + g_serial;
     d.assetId = assetId;
-    LedgerService service(database);
+    ledger::LedgerService service(database);
     orStop("the record save", service.createRecord(QStringLiteral("bench-list-record-%1").arg(g_serial), d));
 }
 
@@ -128,7 +128,7 @@ void waitUntil(const std::function<bool()>& done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-QString amountOf(const AssetListNotifier& vm, qint64 id)
+QString amountOf(const account::AssetListNotifier& vm, qint64 id)
 {
     for (const QVariant& section : vm.sections()) {
         for (const QVariant& row : section.toMap().value(QStringLiteral("rows")).toList()) {
@@ -146,7 +146,7 @@ void listOurs(benchmark::State& state)
     auto database = db::openDatabaseFile(f.path);
     fw::ProviderContainer container;
     fw::ScreenInputs::injectDatabase(&container, database);
-    AssetListNotifier vm;
+    account::AssetListNotifier vm;
     vm.setContainer(&container);
     waitUntil([&] { return !vm.loading() && !amountOf(vm, f.target).isEmpty() && container.isIdle(); });
     bench::timeBestOf(

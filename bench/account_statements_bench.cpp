@@ -24,8 +24,8 @@ constexpr qint64 kCard = 7;
 constexpr qint64 kBank = 3;
 
 struct CardInput {
-    CreditCardAccount card;
-    std::vector<LedgerEntry> records; // newest first
+    account::CreditCardAccount card;
+    std::vector<ledger::LedgerEntry> records; // newest first
     QDateTime now;
 };
 
@@ -41,25 +41,25 @@ const CardInput& cardInput()
         QRandomGenerator rng(20250615);
         const qint64 start = QDateTime(QDate(2005, 6, 16), QTime(0, 0)).toMSecsSinceEpoch();
         const qint64 span = in.now.toMSecsSinceEpoch() - start;
-        std::vector<LedgerEntry> records;
+        std::vector<ledger::LedgerEntry> records;
         records.reserve(kCardRecords);
         for (int i = 0; i < kCardRecords; ++i) {
-            LedgerEntry e;
+            ledger::LedgerEntry e;
             e.recordId = QStringLiteral("r%1").arg(i, 6, 10, QLatin1Char('0'));
             e.recordTime = start + qint64(double(span) * i / kCardRecords);
             const int kind = int(rng.bounded(20));
             if (kind == 0) { // repayment into the card
-                e.type = RecordType::transfer;
+                e.type = ledger::RecordType::transfer;
                 e.fromAssetId = kBank;
                 e.toAssetId = kCard;
                 e.moneyMinor = 50000 + rng.bounded(50000);
             } else if (kind == 1) {
-                e.type = RecordType::fee;
+                e.type = ledger::RecordType::fee;
                 e.assetId = kCard;
                 e.fromAssetId = kCard;
                 e.moneyMinor = 100 + rng.bounded(900);
             } else {
-                e.type = RecordType::expense;
+                e.type = ledger::RecordType::expense;
                 e.assetId = kCard;
                 e.fromAssetId = kCard;
                 e.moneyMinor = 500 + rng.bounded(20000);
@@ -73,10 +73,10 @@ const CardInput& cardInput()
     return input;
 }
 
-BigInt plainPass(const std::vector<LedgerEntry>& records)
+BigInt plainPass(const std::vector<ledger::LedgerEntry>& records)
 {
     BigInt sum = 0;
-    for (const LedgerEntry& r : records) {
+    for (const ledger::LedgerEntry& r : records) {
         if (r.assetId == kCard || r.toAssetId == kCard)
             sum += r.moneyMinor;
     }
@@ -86,16 +86,17 @@ BigInt plainPass(const std::vector<LedgerEntry>& records)
 void cardOurs(benchmark::State& state)
 {
     const CardInput& in = cardInput();
-    const RateTable rates = RateTable::usable({});
-    const CreditInfo info = CreditInfo::parse(in.card.creditInfo);
+    const ledger::RateTable rates = ledger::RateTable::usable({});
+    const ledger::CreditInfo info = ledger::CreditInfo::parse(in.card.creditInfo);
     const qint64 nowMs = in.now.toMSecsSinceEpoch();
     for (auto _ : state) {
         // The records are made searchable by time once and shared by both,
         // as the card's entries are in the detail (where the record query
         // delivers them newest first).
-        const RecordsByTime byTime(in.records, RecordsByTime::NewestFirst{});
-        auto statements = calculateCreditStatements(in.card.balanceMinor, kCard, info, byTime, 2025, nowMs);
-        auto summary = buildCreditCardListSummary({in.card}, in.card, byTime, rates, in.now);
+        const installment::RecordsByTime byTime(in.records, installment::RecordsByTime::NewestFirst{});
+        auto statements =
+            installment::calculateCreditStatements(in.card.balanceMinor, kCard, info, byTime, 2025, nowMs);
+        auto summary = account::buildCreditCardListSummary({in.card}, in.card, byTime, rates, in.now);
         benchmark::DoNotOptimize(statements);
         benchmark::DoNotOptimize(summary);
     }
@@ -114,8 +115,8 @@ void fundOurs(benchmark::State& state)
 {
     const CardInput& in = cardInput();
     for (auto _ : state) {
-        auto items = calculateFundMonthlyStatements(QStringLiteral("CNY"), kCard, in.card.balanceMinor, in.records,
-                                                    2005, in.now);
+        auto items = account::calculateFundMonthlyStatements(QStringLiteral("CNY"), kCard, in.card.balanceMinor,
+                                                             in.records, 2005, in.now);
         benchmark::DoNotOptimize(items);
     }
 }

@@ -66,14 +66,14 @@ Target targetOf(const std::shared_ptr<db::AppDatabase>& database)
 // Saves one new expense and waits for the save.
 void saveOne(const std::shared_ptr<db::AppDatabase>& database, const Target& t, int serial)
 {
-    RecordDraft d;
-    d.type = RecordType::expense;
+    ledger::RecordDraft d;
+    d.type = ledger::RecordType::expense;
     d.money = Money::minor(100 + serial);
     d.bookId = 1;
     d.recordTime = QDateTime(t.day, QTime(12, 0)).toMSecsSinceEpoch() + serial;
     d.categoryId = t.categoryId;
     d.assetId = t.accountId;
-    LedgerService service(database);
+    ledger::LedgerService service(database);
     bench::block(service.createRecord(QStringLiteral("bench-providers-%1").arg(serial), d));
 }
 
@@ -141,21 +141,21 @@ void providersAfterWriteBaseline(benchmark::State& state)
 {
     auto database = openLedger();
     const Target target = targetOf(database);
-    const BillingPeriod period =
-        BillingPeriod::containing(QDateTime(target.day, QTime(12, 0)).toMSecsSinceEpoch(), target.startDay);
+    const ledger::BillingPeriod period =
+        ledger::BillingPeriod::containing(QDateTime(target.day, QTime(12, 0)).toMSecsSinceEpoch(), target.startDay);
     bench::timeBestOf(
         state,
         [&] {
             saveOne(database, target, ++g_serial);
             const qint64 from = period.startMs();
             const qint64 to = period.endMs();
-            const auto records = bench::block(
-                database->read([from, to](db::Connection& c) { return bookRecordWindow(c, 1, from, to, false); }));
-            std::vector<LedgerEntry> entries;
+            const auto records = bench::block(database->read(
+                [from, to](db::Connection& c) { return ledger::bookRecordWindow(c, 1, from, to, false); }));
+            std::vector<ledger::LedgerEntry> entries;
             entries.reserve(records.size());
             for (const auto& r : records)
-                entries.push_back(statEntryOf(r));
-            const IncomeExpense totals = aggregateIncomeExpense(entries);
+                entries.push_back(ledger::statEntryOf(r));
+            const ledger::IncomeExpense totals = ledger::aggregateIncomeExpense(entries);
             benchmark::DoNotOptimize(totals);
             const AccountsRead read = bench::block(database->read([](db::Connection& c) {
                 AccountsRead out;
@@ -164,10 +164,11 @@ void providersAfterWriteBaseline(benchmark::State& state)
                 out.currencies = c.selectRows(db::CurrenciesTable());
                 return out;
             }));
-            std::vector<OverviewAccount> shown;
+            std::vector<account::OverviewAccount> shown;
             for (const db::Asset& a : bookAssetsOf(read.accounts, read.bindings, 1))
                 shown.push_back(overviewAccountOf(a));
-            const AssetOverview overview = computeAssetOverview(shown, usableRateTable(read.currencies));
+            const account::AssetOverview overview =
+                account::computeAssetOverview(shown, usableRateTable(read.currencies));
             benchmark::DoNotOptimize(overview);
             return size_t(3);
         },

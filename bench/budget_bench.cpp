@@ -52,7 +52,7 @@ struct BudgetFixture {
     QString path;
     QDate day; // a day of the fullest period: "today" for the providers
     int startDay = 1;
-    BillingPeriod period = BillingPeriod::starting(2000, 1, 1);
+    ledger::BillingPeriod period = ledger::BillingPeriod::starting(2000, 1, 1);
     QString section;
     qint64 accountId = 0;
     std::vector<qint64> budgetedExpenseCategories;
@@ -91,10 +91,10 @@ FixtureTarget readFixtureTarget(const std::shared_ptr<db::AppDatabase>& database
 }
 
 // One expense of book 1 at `timeMs`.
-RecordDraft expenseDraft(qint64 accountId, qint64 categoryId, qint64 timeMs, qint64 minor)
+ledger::RecordDraft expenseDraft(qint64 accountId, qint64 categoryId, qint64 timeMs, qint64 minor)
 {
-    RecordDraft d;
-    d.type = RecordType::expense;
+    ledger::RecordDraft d;
+    d.type = ledger::RecordType::expense;
     d.money = Money::minor(minor);
     d.bookId = 1;
     d.recordTime = timeMs;
@@ -103,7 +103,7 @@ RecordDraft expenseDraft(qint64 accountId, qint64 categoryId, qint64 timeMs, qin
     return d;
 }
 
-int countPeriodRecords(db::Connection& c, const BillingPeriod& period)
+int countPeriodRecords(db::Connection& c, const ledger::BillingPeriod& period)
 {
     int n = 0;
     c.forEachRow(QStringLiteral("SELECT COUNT(*) FROM record WHERE account_book_id = 1 AND record_time BETWEEN ?1 "
@@ -114,7 +114,8 @@ int countPeriodRecords(db::Connection& c, const BillingPeriod& period)
 
 // Tops the period up with expenses spread over its days, through the
 // ledger's save bodies in one transaction.
-void topUpPeriod(const std::shared_ptr<db::AppDatabase>& database, const FixtureTarget& t, const BillingPeriod& period)
+void topUpPeriod(const std::shared_ptr<db::AppDatabase>& database, const FixtureTarget& t,
+                 const ledger::BillingPeriod& period)
 {
     bench::block(database->write([t, period](db::Connection& c) {
         const int missing = kPeriodRecords - countPeriodRecords(c, period);
@@ -124,7 +125,7 @@ void topUpPeriod(const std::shared_ptr<db::AppDatabase>& database, const Fixture
             const qint64 category = t.expenseCategories[size_t(i) % t.expenseCategories.size()];
             runCommandIn(
                 c, kFixtureNow, QStringLiteral("bench-budget-topup-%1").arg(i),
-                LedgerService::createRecordCommand(expenseDraft(t.accountId, category, time, 1000 + i % 9000)));
+                ledger::LedgerService::createRecordCommand(expenseDraft(t.accountId, category, time, 1000 + i % 9000)));
         }
         return 0;
     }));
@@ -143,25 +144,26 @@ std::vector<qint64> writeBudgets(const std::shared_ptr<db::AppDatabase>& databas
         auto run = [&c, &written](const Command& command) {
             runCommandIn(c, kFixtureNow, QStringLiteral("bench-budget-%1").arg(written++), command);
         };
-        run(BudgetService::upsertTotalBudgetCommand(1, section, BigInt(800000), true, true));
+        run(budget::BudgetService::upsertTotalBudgetCommand(1, section, BigInt(800000), true, true));
         for (qint64 category : t.expenseCategories) {
             if (written >= kBudgets)
                 break;
-            run(BudgetService::upsertCategoryBudgetCommand(1, section, category, BudgetType::expenseCategory,
-                                                           BigInt(30000 + 100 * written), true, false));
+            run(budget::BudgetService::upsertCategoryBudgetCommand(
+                1, section, category, budget::BudgetType::expenseCategory, BigInt(30000 + 100 * written), true, false));
             budgeted.push_back(category);
         }
         for (qint64 category : t.incomeCategories) {
             if (written >= kBudgets)
                 break;
-            run(BudgetService::upsertCategoryBudgetCommand(1, section, category, BudgetType::savingsCategory,
-                                                           BigInt(50000), false, false));
+            run(budget::BudgetService::upsertCategoryBudgetCommand(
+                1, section, category, budget::BudgetType::savingsCategory, BigInt(50000), false, false));
         }
         if (written < kBudgets)
-            run(BudgetService::upsertTotalBudgetCommand(1, yearSection, BigInt(9600000), false, false));
+            run(budget::BudgetService::upsertTotalBudgetCommand(1, yearSection, BigInt(9600000), false, false));
         for (size_t i = 0; written < kBudgets && i < t.expenseCategories.size(); ++i)
-            run(BudgetService::upsertCategoryBudgetCommand(1, yearSection, t.expenseCategories[i],
-                                                           BudgetType::expenseCategory, BigInt(360000), false, false));
+            run(budget::BudgetService::upsertCategoryBudgetCommand(1, yearSection, t.expenseCategories[i],
+                                                                   budget::BudgetType::expenseCategory, BigInt(360000),
+                                                                   false, false));
         return budgeted;
     }));
 }
@@ -177,13 +179,13 @@ const BudgetFixture& fixture()
         out.startDay = t.startDay;
         out.accountId = t.accountId;
         const qint64 noon = QDateTime(t.day, QTime(12, 0)).toMSecsSinceEpoch();
-        out.period = BillingPeriod::containing(noon, t.startDay);
-        out.section = budgetSectionFor(BudgetMode::monthly, out.period);
+        out.period = ledger::BillingPeriod::containing(noon, t.startDay);
+        out.section = budgetSectionFor(ledger::BudgetMode::monthly, out.period);
         const QString yearSection =
-            budgetSectionFor(BudgetMode::yearly, BillingPeriod::containingYear(noon, t.startDay));
+            budgetSectionFor(ledger::BudgetMode::yearly, ledger::BillingPeriod::containingYear(noon, t.startDay));
         topUpPeriod(database, t, out.period);
         out.budgetedExpenseCategories = writeBudgets(database, t, out.section, yearSection);
-        const BillingPeriod period = out.period;
+        const ledger::BillingPeriod period = out.period;
         const QString section = out.section;
         const auto counts = bench::block(database->read([period, section](db::Connection& c) {
             int budgets = 0;
@@ -219,7 +221,7 @@ void saveOne(const std::shared_ptr<db::AppDatabase>& database, int serial)
     const BudgetFixture& f = fixture();
     const qint64 category = f.budgetedExpenseCategories[size_t(serial) % f.budgetedExpenseCategories.size()];
     const qint64 time = QDateTime(f.day, QTime(12, 0)).toMSecsSinceEpoch() + serial;
-    LedgerService service(database);
+    ledger::LedgerService service(database);
     bench::block(service.createRecord(QStringLiteral("bench-budget-save-%1").arg(serial),
                                       expenseDraft(f.accountId, category, time, 100 + serial)));
 }
@@ -235,7 +237,7 @@ const std::string& periodRecordsSql()
 }
 
 // The period's records, stepped and decoded.
-size_t readPeriodRecords(sqlite3_stmt* st, const BillingPeriod& period)
+size_t readPeriodRecords(sqlite3_stmt* st, const ledger::BillingPeriod& period)
 {
     sqlite3_bind_int64(st, 1, 1);
     sqlite3_bind_int64(st, 2, period.startMs());
@@ -254,15 +256,15 @@ void overviewAfterWriteOurs(benchmark::State& state)
     fw::ScreenInputs::injectDatabase(&container, database);
     container.setState(localDateProvider, fixture().day);
     int emissions = 0;
-    const quint64 handle = container.listen(budgetOverviewProvider.def, [&] {
-        if (container.snapshot(budgetOverviewProvider, false).status == fw::ProviderStatus::data)
+    const quint64 handle = container.listen(budget::budgetOverviewProvider.def, [&] {
+        if (container.snapshot(budget::budgetOverviewProvider, false).status == fw::ProviderStatus::data)
             ++emissions;
     });
     while (emissions == 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     auto categoryBudgets = [&] {
-        const BudgetOverview o =
-            fw::detail::fromVariant<BudgetOverview>(container.snapshot(budgetOverviewProvider, false).value);
+        const budget::BudgetOverview o = fw::detail::fromVariant<budget::BudgetOverview>(
+            container.snapshot(budget::budgetOverviewProvider, false).value);
         return o.expenseDetails.size() + o.savingDetails.size() + (o.hasTotal() ? 1 : 0);
     };
     const size_t expected = categoryBudgets();
@@ -289,7 +291,7 @@ void afterWriteBaseline(benchmark::State& state)
     auto database = openCopy(copy);
     bench::RawHandle reader(copy.path, true);
     sqlite3_stmt* records = reader.prepare(periodRecordsSql().c_str());
-    const BillingPeriod period = fixture().period;
+    const ledger::BillingPeriod period = fixture().period;
     bench::timeBestOf(
         state,
         [&] {
@@ -306,10 +308,10 @@ void afterWriteBaseline(benchmark::State& state)
 
 // A question not asked before: the categories in turn, a millisecond later
 // each time (a date change).
-RecordBudgetHintQuery nextQuestion(int serial)
+zm::budget::RecordBudgetHintQuery nextQuestion(int serial)
 {
     const BudgetFixture& f = fixture();
-    RecordBudgetHintQuery q;
+    zm::budget::RecordBudgetHintQuery q;
     q.bookId = 1;
     q.recordTimeMs = QDateTime(f.day, QTime(9, 0)).toMSecsSinceEpoch() + serial;
     q.categoryId = f.budgetedExpenseCategories[size_t(serial) % f.budgetedExpenseCategories.size()];
@@ -345,7 +347,8 @@ void hintQuestionOurs(benchmark::State& state)
             container.unlisten(handle);
             if (s.status != fw::ProviderStatus::data)
                 return size_t(0);
-            return size_t(fw::detail::fromVariant<std::optional<ResolvedRecordBudgetHint>>(s.value).has_value());
+            return size_t(
+                fw::detail::fromVariant<std::optional<budget::ResolvedRecordBudgetHint>>(s.value).has_value());
         },
         1);
     addFixtureCounters(state);
@@ -395,7 +398,7 @@ void hintQuestionBaseline(benchmark::State& state)
         "SELECT * FROM budget WHERE book_id = 1 AND section = ?1 ORDER BY budget_type ASC, sort ASC, id ASC");
     const std::map<qint64, sqlite3_stmt*> counted = countedRecordStatements(reader);
     const QByteArray section = fixture().section.toUtf8();
-    const BillingPeriod period = fixture().period;
+    const ledger::BillingPeriod period = fixture().period;
     int serial = 0;
     bench::timeBestOf(
         state,
@@ -424,13 +427,13 @@ void budgetPageAfterWriteOurs(benchmark::State& state)
     fw::ProviderContainer container;
     fw::ScreenInputs::injectDatabase(&container, database);
     container.setState(localDateProvider, fixture().day);
-    auto owned = std::make_unique<BudgetPageNotifier>();
-    BudgetPageNotifier& page = *owned;
+    auto owned = std::make_unique<budget::BudgetPageNotifier>();
+    budget::BudgetPageNotifier& page = *owned;
     // What the page shows of the period, read as the page reads it after
     // every change.
     QVariantList shown;
     int updates = 0;
-    QObject::connect(&page, &BudgetPageNotifier::changed, &page, [&] {
+    QObject::connect(&page, &budget::BudgetPageNotifier::changed, &page, [&] {
         if (!page.overviewLoaded())
             return;
         QVariantList rows = page.expenseRows() + page.savingRows();

@@ -79,9 +79,9 @@ qint64 readFundingAccount(const std::shared_ptr<db::AppDatabase>& database)
     }));
 }
 
-DebtDraft loanDraft(int serial, qint64 subType, qint64 principalMinor, qint64 fundingId)
+debt::DebtDraft loanDraft(int serial, qint64 subType, qint64 principalMinor, qint64 fundingId)
 {
-    DebtDraft d;
+    debt::DebtDraft d;
     d.subType = subType;
     d.name = QStringLiteral("借贷对象 %1").arg(serial);
     d.principal = Money::minor(principalMinor);
@@ -92,9 +92,9 @@ DebtDraft loanDraft(int serial, qint64 subType, qint64 principalMinor, qint64 fu
     return d;
 }
 
-DebtRepayment repaymentOf(qint64 loan, qint64 fundingId, qint64 timeMs, qint64 principalMinor)
+debt::DebtRepayment repaymentOf(qint64 loan, qint64 fundingId, qint64 timeMs, qint64 principalMinor)
 {
-    DebtRepayment r;
+    debt::DebtRepayment r;
     r.debtId = loan;
     r.bookId = 1;
     r.principal = Money::minor(principalMinor);
@@ -115,26 +115,27 @@ std::vector<qint64> writeLoansIn(db::Connection& c, qint64 funding)
         return runCommandIn(c, kFixtureNow, QStringLiteral("bench-debt-%1").arg(command++), cmd);
     };
     for (int i = 0; i < kLoans; ++i) {
-        const qint64 subType = i % 2 == 0 ? kLoanSubTypeLent : kLoanSubTypeBorrowed;
+        const qint64 subType = i % 2 == 0 ? ledger::kLoanSubTypeLent : ledger::kLoanSubTypeBorrowed;
         const qint64 loan =
-            run(DebtService::createDebtCommand(loanDraft(i, subType, 10000000 + i * 100, funding))).toLongLong();
-        run(DebtService::recordRepaymentCommand(
+            run(debt::DebtService::createDebtCommand(loanDraft(i, subType, 10000000 + i * 100, funding))).toLongLong();
+        run(debt::DebtService::recordRepaymentCommand(
             repaymentOf(loan, funding, kLoanStartMs + (i + 10) * kDayMs / 10, 1000)));
         loans.push_back(loan);
     }
     const qint64 large =
-        run(DebtService::createDebtCommand(loanDraft(kLoans, kLoanSubTypeBorrowed, 1000000000, funding))).toLongLong();
+        run(debt::DebtService::createDebtCommand(loanDraft(kLoans, ledger::kLoanSubTypeBorrowed, 1000000000, funding)))
+            .toLongLong();
     for (int i = 1; i < kLargeLoanRecords; ++i) {
         const qint64 time = kLoanStartMs + kDayMs + qint64(i) * 600000;
         if (i % 2 == 0) {
-            DebtPrincipalAddition add;
+            debt::DebtPrincipalAddition add;
             add.debtId = large;
             add.amount = Money::minor(500);
             add.fundingAccountId = funding;
             add.recordTimeMs = time;
-            run(DebtService::addPrincipalCommand(add));
+            run(debt::DebtService::addPrincipalCommand(add));
         } else {
-            run(DebtService::recordRepaymentCommand(repaymentOf(large, funding, time, 300)));
+            run(debt::DebtService::recordRepaymentCommand(repaymentOf(large, funding, time, 300)));
         }
     }
     loans.push_back(large);
@@ -205,9 +206,9 @@ int g_serial = 0;
 
 // The repayment's record id, or "!" and the failure's message.
 QCoro::Task<QString> repaymentOrFailure(std::shared_ptr<db::AppDatabase> database, QString commandId,
-                                        DebtRepayment repayment)
+                                        debt::DebtRepayment repayment)
 {
-    DebtService service(database);
+    debt::DebtService service(database);
     try {
         QString id = co_await service.recordRepayment(std::move(commandId), std::move(repayment));
         co_return id;
@@ -425,7 +426,7 @@ size_t detailRecords(fw::ProviderContainer& container, const std::shared_ptr<con
     const fw::ProviderSnapshot s = container.snapshotOf(def, false);
     if (s.status != fw::ProviderStatus::data)
         return 0;
-    const auto view = fw::detail::fromVariant<std::optional<DebtDetailView>>(s.value);
+    const auto view = fw::detail::fromVariant<std::optional<debt::DebtDetailView>>(s.value);
     return view ? view->records.size() : 0;
 }
 
@@ -434,7 +435,7 @@ size_t detailRecords(fw::ProviderContainer& container, const std::shared_ptr<con
 void openAndCloseDetails(fw::ProviderContainer& container, const std::vector<qint64>& loans)
 {
     for (qint64 loan : loans) {
-        const auto def = debtDetailViewProvider(loan).def;
+        const auto def = debt::debtDetailViewProvider(loan).def;
         bool loaded = false;
         const quint64 handle = container.listen(def, [&] { loaded = detailRecords(container, def) > 0; });
         loaded = detailRecords(container, def) > 0;
@@ -456,7 +457,7 @@ void detailProviderAfterWrite(benchmark::State& state, int openedBefore)
     const std::vector<qint64>& others = fixture().otherLoans;
     openAndCloseDetails(container, std::vector<qint64>(others.begin(), others.begin() + openedBefore));
     const qint64 loan = fixture().largeLoan;
-    const auto def = debtDetailViewProvider(loan).def;
+    const auto def = debt::debtDetailViewProvider(loan).def;
     size_t records = 0;
     const quint64 handle = container.listen(def, [&] { records = std::max(records, detailRecords(container, def)); });
     records = detailRecords(container, def);
@@ -518,10 +519,10 @@ void debtListAfterWriteOurs(benchmark::State& state)
     auto database = openCopy(copy);
     fw::ProviderContainer container;
     fw::ScreenInputs::injectDatabase(&container, database);
-    auto list = std::make_unique<DebtListNotifier>();
+    auto list = std::make_unique<debt::DebtListNotifier>();
     QVariantList shown;
     int updates = 0;
-    QObject::connect(list.get(), &DebtListNotifier::changed, list.get(), [&] {
+    QObject::connect(list.get(), &debt::DebtListNotifier::changed, list.get(), [&] {
         if (list->loading())
             return;
         QVariantList now = list->activeItems() + list->settledItems();
@@ -568,7 +569,7 @@ void debtDetailAfterWriteOurs(benchmark::State& state)
     auto database = openCopy(copy);
     fw::ProviderContainer container;
     fw::ScreenInputs::injectDatabase(&container, database);
-    auto detail = std::make_unique<DebtDetailNotifier>();
+    auto detail = std::make_unique<debt::DebtDetailNotifier>();
     detail->setDebtId(int(fixture().largeLoan));
     detail->setContainer(&container);
     while (detail->loading() || detail->records().isEmpty())

@@ -42,9 +42,9 @@ using namespace zm;
 constexpr int kBenchHosts = 50;
 constexpr int kDepositsPerHost = 10;
 
-FixedDepositDraft benchDraft(qint64 host, int serial)
+deposit::FixedDepositDraft benchDraft(qint64 host, int serial)
 {
-    FixedDepositDraft d;
+    deposit::FixedDepositDraft d;
     d.hostAssetId = host;
     d.principal = Money::minor(100000 + serial);
     d.annualRate = DecimalValue(275, 4);
@@ -77,7 +77,7 @@ const QString& ledgerCopy()
                     const qint64 host = runCommandIn(c, now, freshId(), ledger::createAssetCommand(asset)).toLongLong();
                     for (int i = 0; i < kDepositsPerHost; ++i)
                         runCommandIn(c, now, freshId(),
-                                     FixedDepositService::createDepositCommand(benchDraft(host, h * 100 + i)));
+                                     deposit::FixedDepositService::createDepositCommand(benchDraft(host, h * 100 + i)));
                 }
                 return QString();
             } catch (const Failure& f) {
@@ -132,7 +132,7 @@ std::vector<qint64> benchHosts(const std::shared_ptr<db::AppDatabase>& database)
 void settleNothingDueOurs(benchmark::State& state)
 {
     auto database = openLedger();
-    FixedDepositService service(database);
+    deposit::FixedDepositService service(database);
     bench::timeBestOf(
         state, [&] { return size_t(bench::block(service.settleDueDeposits(std::nullopt)).settled + 1); }, 1);
     bench::blockVoid(database->close());
@@ -165,13 +165,13 @@ void createDepositOurs(benchmark::State& state)
 {
     auto database = openLedger();
     const std::vector<qint64> hosts = benchHosts(database);
-    FixedDepositService service(database);
+    deposit::FixedDepositService service(database);
     int serial = 0;
     bench::timeBestOf(
         state,
         [&] {
             ++serial;
-            FixedDepositDraft d = benchDraft(hosts[size_t(serial) % hosts.size()], serial);
+            deposit::FixedDepositDraft d = benchDraft(hosts[size_t(serial) % hosts.size()], serial);
             d.updateAssetBalance = false;
             bench::block(service.createDeposit(freshId(), d));
             return size_t(1);
@@ -184,17 +184,17 @@ void createDepositOurs(benchmark::State& state)
 // left as "%1" for the baseline to fill in.
 QString fullElementText()
 {
-    FixedDepositItem item;
-    const FixedDepositDraft d = benchDraft(1, 0);
+    deposit::FixedDepositItem item;
+    const deposit::FixedDepositDraft d = benchDraft(1, 0);
     item.annualRate = d.annualRate;
     item.periodUnit = d.periodUnit;
     item.periodCount = d.periodCount;
     item.depositDate = d.depositDate;
-    item.dueDate = calculateDueDate(d.depositDate, d.periodCount, d.periodUnit);
+    item.dueDate = deposit::calculateDueDate(d.depositDate, d.periodCount, d.periodUnit);
     item.expectedIncomeMinor = d.expectedIncomeMinor;
     item.currency = item.assetCurrency = item.baseCurrency = QStringLiteral("CNY");
     item.assetMoneyMinor = item.baseMoneyMinor = 100000;
-    QString text = *encodeFixedDepositList({item});
+    QString text = *deposit::encodeFixedDepositList({item});
     text = text.mid(1, text.size() - 2); // the element alone
     return text.replace(QStringLiteral("\"money_minor\":\"0\""), QStringLiteral("\"money_minor\":\"%1\""));
 }
@@ -277,7 +277,7 @@ void createDepositFullBaseline(benchmark::State& state)
 
 void remarkWrite(const std::shared_ptr<db::AppDatabase>& database, qint64 host, int serial)
 {
-    FixedDepositService service(database);
+    deposit::FixedDepositService service(database);
     bench::blockVoid(service.updateDepositRemark(host, freshId(), 0, QStringLiteral("备注%1").arg(serial)));
 }
 
@@ -288,9 +288,9 @@ void depositListOurs(benchmark::State& state)
     fw::ProviderContainer container;
     fw::ScreenInputs::injectDatabase(&container, database);
     container.setState(initialStartupSyncPendingProvider, true);
-    FixedDepositListNotifier vm;
+    deposit::FixedDepositListNotifier vm;
     int changes = 0;
-    QObject::connect(&vm, &FixedDepositListNotifier::changed, [&] { ++changes; });
+    QObject::connect(&vm, &deposit::FixedDepositListNotifier::changed, [&] { ++changes; });
     vm.setContainer(&container);
     while (vm.entries().size() < kBenchHosts * kDepositsPerHost)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -329,8 +329,8 @@ void depositListBaseline(benchmark::State& state)
         state,
         [&] {
             remarkWrite(database, host, ++serial);
-            const FixedDepositOverview overview = bench::block(
-                database->read([](db::Connection& c) { return FixedDepositQueries::readOverview(c, std::nullopt); }));
+            const deposit::FixedDepositOverview overview = bench::block(database->read(
+                [](db::Connection& c) { return deposit::FixedDepositQueries::readOverview(c, std::nullopt); }));
             return overview.entries.size();
         },
         size_t(kBenchHosts * kDepositsPerHost));

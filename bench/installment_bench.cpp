@@ -41,16 +41,17 @@ constexpr int kPlans = 100;
 // period at `startMs`, written by the create command; returns its id.
 qint64 createPlan(db::Connection& c, qint64 account, qint64 startMs)
 {
-    InstallmentDraft d;
+    installment::InstallmentDraft d;
     d.name = QStringLiteral("分期");
     d.principal = Money::minor(120000);
     d.periods = 12;
     d.charge = Money::minor(1200);
-    d.chargeWay = FeeCharging::spread;
+    d.chargeWay = installment::FeeCharging::spread;
     d.startDate = startMs;
     d.assetId = account;
-    d.bookId = kDefaultBookId;
-    return runCommandIn(c, kNow, QUuid::createUuid().toString(), InstallmentService::createInstallmentCommand(d))
+    d.bookId = ledger::kDefaultBookId;
+    return runCommandIn(c, kNow, QUuid::createUuid().toString(),
+                        installment::InstallmentService::createInstallmentCommand(d))
         .toLongLong();
 }
 
@@ -81,7 +82,7 @@ void catchUpOurs(benchmark::State& state)
 {
     Fixture& f = fixture();
     zm::bench::timeBestOf(
-        state, [&] { return size_t(InstallmentService::catchUpAllIn(*f.conn, kNow).postedCount) + 1; }, 1);
+        state, [&] { return size_t(installment::InstallmentService::catchUpAllIn(*f.conn, kNow).postedCount) + 1; }, 1);
 }
 
 void catchUpBaseline(benchmark::State& state)
@@ -119,7 +120,7 @@ void periodOurs(benchmark::State& state)
         state,
         [&] {
             f.conn->execute(QStringLiteral("SAVEPOINT bench"));
-            const qint64 posted = InstallmentService::catchUpPlanIn(*f.conn, f.duePlan, kNow).postedCount;
+            const qint64 posted = installment::InstallmentService::catchUpPlanIn(*f.conn, f.duePlan, kNow).postedCount;
             f.conn->execute(QStringLiteral("ROLLBACK TO bench"));
             f.conn->execute(QStringLiteral("RELEASE bench"));
             return size_t(posted);
@@ -177,7 +178,7 @@ void periodBaseline(benchmark::State& state)
 
 void previewOurs(benchmark::State& state)
 {
-    InstallmentEditorNotifier vm;
+    installment::InstallmentEditorNotifier vm;
     zm::bench::timeBestOf(
         state,
         [&] {
@@ -193,8 +194,9 @@ void previewBaseline(benchmark::State& state)
     zm::bench::timeBestOf(
         state,
         [&] {
-            const auto s = buildInstallmentSchedule(InstallmentRounding::halfUpMinor, 36000, FeeCharging::spread, 360,
-                                                    3600000, RemainderPeriod::first, kNow);
+            const auto s = installment::buildInstallmentSchedule(installment::InstallmentRounding::halfUpMinor, 36000,
+                                                                 installment::FeeCharging::spread, 360, 3600000,
+                                                                 installment::RemainderPeriod::first, kNow);
             return size_t(s.size() == 360 ? 3 : 0);
         },
         3);
@@ -215,7 +217,7 @@ struct ListLedger {
             ids.push_back(createPlan(c, account, kNow + 20 * kDay + i * kDay));
         return ids;
     }));
-    InstallmentService service{database};
+    installment::InstallmentService service{database};
     size_t next = 0;
 
     // Posts period 1 of the next plan; returns that plan's id.
@@ -229,7 +231,7 @@ struct ListLedger {
 };
 
 // The periods the card of plan `id` shows as posted, -1 without its card.
-qint64 postedOnCard(const InstallmentListNotifier& vm, qint64 id)
+qint64 postedOnCard(const installment::InstallmentListNotifier& vm, qint64 id)
 {
     for (const QVariant& item : vm.activeItems()) {
         const QVariantMap card = item.toMap();
@@ -245,7 +247,7 @@ void listOurs(benchmark::State& state)
     fw::ProviderContainer container;
     fw::ScreenInputs::injectDatabase(&container, ledger.database);
     container.setState(initialStartupSyncPendingProvider, true);
-    InstallmentListNotifier vm;
+    installment::InstallmentListNotifier vm;
     vm.setContainer(&container);
     if (!bench::spinUntil([&] { return vm.activeItems().size() == kPlans; }))
         state.SkipWithError("the list did not load");
@@ -271,8 +273,8 @@ void listBaseline(benchmark::State& state)
             return bench::block(ledger.database->read([](db::Connection& c) {
                 const QString plans = QStringLiteral("WHERE book_id = ?1 ORDER BY create_date DESC, id DESC");
                 // One read per tab, as the two tabs watch the plans apart.
-                const auto active = c.selectRows(db::InstallmentsTable(), plans, {kDefaultBookId});
-                benchmark::DoNotOptimize(c.selectRows(db::InstallmentsTable(), plans, {kDefaultBookId}).size());
+                const auto active = c.selectRows(db::InstallmentsTable(), plans, {ledger::kDefaultBookId});
+                benchmark::DoNotOptimize(c.selectRows(db::InstallmentsTable(), plans, {ledger::kDefaultBookId}).size());
                 benchmark::DoNotOptimize(c.selectRows(db::AssetsTable()).size());
                 return size_t(std::count_if(active.begin(), active.end(),
                                             [](const db::Installment& p) { return p.nextPeriod <= p.periods; }));

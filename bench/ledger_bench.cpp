@@ -70,9 +70,9 @@ Target readTarget(const QString& path, int wanted)
     return t;
 }
 
-RecordDraft draftFor(const Target& t, qint64 minor)
+ledger::RecordDraft draftFor(const Target& t, qint64 minor)
 {
-    RecordDraft d;
+    ledger::RecordDraft d;
     d.money = Money::minor(minor);
     d.bookId = 1;
     d.recordTime = kNow;
@@ -108,7 +108,7 @@ void ours(benchmark::State& state, Op op)
     Ledger ledger;
     const Target t = readTarget(ledger.path, kOps + 10);
     auto database = db::openDatabaseFile(ledger.path);
-    LedgerService service(database);
+    ledger::LedgerService service(database);
     std::vector<double> ms;
     int i = 0;
     for (auto _ : state) {

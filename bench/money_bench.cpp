@@ -31,7 +31,7 @@ struct PlainFacts {
 };
 
 struct Records {
-    std::vector<LedgerEntry> facts;
+    std::vector<ledger::LedgerEntry> facts;
     std::vector<PlainFacts> plain;
 };
 
@@ -43,8 +43,8 @@ const Records& records()
         out.facts.reserve(kRecords);
         out.plain.reserve(kRecords);
         for (size_t i = 0; i < kRecords; ++i) {
-            LedgerEntry f;
-            f.type = recordTypeOf(static_cast<qint64>(rng() % 18));
+            ledger::LedgerEntry f;
+            f.type = ledger::recordTypeOf(static_cast<qint64>(rng() % 18));
             f.subType = static_cast<int>(rng() % 3) - 1;
             const qint64 money = static_cast<qint64>(rng() % 10000000) + 1;
             f.moneyMinor = money;
@@ -53,7 +53,7 @@ const Records& records()
             f.toAssetId = f.fromAssetId % 50 + 1;
             qint64 account = money;
             if (rng() % 4 == 0) {
-                CurrencySnapshot s;
+                ledger::CurrencySnapshot s;
                 s.sourceCurrency = QStringLiteral("USD");
                 s.sourceMinor = money;
                 s.accountCurrency = QStringLiteral("CNY");
@@ -114,8 +114,8 @@ void balanceEffectsOurs(benchmark::State& state)
     for (auto _ : state) {
         size_t touched = 0;
         for (size_t i = 0; i < kRecords; ++i) {
-            const std::vector<AssetDelta> effects = balanceEffects(r.facts[i]);
-            const NetEffects net = netEffects({r.facts[i]}, {r.facts[(i + 1) % kRecords]});
+            const std::vector<ledger::AssetDelta> effects = ledger::balanceEffects(r.facts[i]);
+            const ledger::NetEffects net = ledger::netEffects({r.facts[i]}, {r.facts[(i + 1) % kRecords]});
             touched += effects.size() + net.size();
         }
         benchmark::DoNotOptimize(touched);
@@ -156,12 +156,12 @@ const qint64 kRateUnits[] = {1, 14, 215, 71234};
 const int kRateScales[] = {0, 2, 1, 4};
 const qint64 kPow10[] = {1, 10, 100, 1000, 10000};
 
-const RateTable& rateTable()
+const ledger::RateTable& rateTable()
 {
-    static const RateTable t({{QStringLiteral("USD"), QStringLiteral("0.14")},
-                              {QStringLiteral("JPY"), QStringLiteral("21.5")},
-                              {QStringLiteral("EUR"), QStringLiteral("7.1234")}},
-                             QStringLiteral("CNY"));
+    static const ledger::RateTable t({{QStringLiteral("USD"), QStringLiteral("0.14")},
+                                      {QStringLiteral("JPY"), QStringLiteral("21.5")},
+                                      {QStringLiteral("EUR"), QStringLiteral("7.1234")}},
+                                     QStringLiteral("CNY"));
     return t;
 }
 
@@ -196,7 +196,7 @@ qint64 plainConvert(qint64 minor, int from, int to)
 
 void rateConvertOurs(benchmark::State& state)
 {
-    const RateTable& t = rateTable();
+    const ledger::RateTable& t = rateTable();
     const auto& list = conversions();
     for (auto _ : state) {
         BigInt sum = 0;

@@ -60,14 +60,14 @@ void addDailyRules(db::Connection& c, const LedgerIds& ids, int count, int daysB
 {
     c.execute(QStringLiteral("UPDATE record_period SET state = 2 WHERE state = 0"));
     for (int i = 0; i < count; ++i) {
-        PeriodicDraft d;
+        periodic::PeriodicDraft d;
         d.amount = Money::minor(1000 + i);
         d.catId = ids.category;
         d.assetId = ids.account;
-        d.periodType = int(PeriodType::daily);
+        d.periodType = int(periodic::PeriodType::daily);
         d.periodStartDate = QDate::currentDate().addDays(-daysBack).startOfDay().toMSecsSinceEpoch();
         d.remark = QStringLiteral("周期%1").arg(i);
-        runCommandIn(c, noonToday(), freshId(), PeriodicService::saveCommand(d, std::nullopt));
+        runCommandIn(c, noonToday(), freshId(), periodic::PeriodicService::saveCommand(d, std::nullopt));
     }
 }
 
@@ -102,7 +102,7 @@ void generateOurs(benchmark::State& state)
             int made = 0;
             try {
                 f.conn->transaction([&]() -> int {
-                    made = PeriodicService::catchUpIn(*f.conn, noonToday(), true).generatedCount();
+                    made = periodic::PeriodicService::catchUpIn(*f.conn, noonToday(), true).generatedCount();
                     throw RolledBack{};
                 });
             } catch (const RolledBack&) {}
@@ -169,7 +169,7 @@ LedgerCopy& idleLedger()
 {
     static LedgerCopy copy([](db::Connection& c, const LedgerIds& ids) {
         addDailyRules(c, ids, kIdleRules, 0);
-        PeriodicService::catchUpIn(c, noonToday(), true); // today's records: nothing is due afterwards
+        periodic::PeriodicService::catchUpIn(c, noonToday(), true); // today's records: nothing is due afterwards
     });
     return copy;
 }
@@ -180,7 +180,7 @@ void nothingDueOurs(benchmark::State& state)
     bench::timeBestOf(
         state,
         [&] {
-            const CatchUpResult r = PeriodicService::catchUpIn(*f.conn, noonToday(), true);
+            const periodic::CatchUpResult r = periodic::PeriodicService::catchUpIn(*f.conn, noonToday(), true);
             return size_t(r.generatedCount() + 1);
         },
         1);
@@ -210,7 +210,7 @@ void nothingDueBaseline(benchmark::State& state)
 struct ListLedger {
     LedgerCopy copy{[](db::Connection& c, const LedgerIds& ids) {
         addDailyRules(c, ids, kListRules, 0);
-        PeriodicService::catchUpIn(c, noonToday(), true);
+        periodic::PeriodicService::catchUpIn(c, noonToday(), true);
     }};
     qint64 day = 0;
 
@@ -227,7 +227,7 @@ struct ListLedger {
     {
         const qint64 now = noonToday() + (++day) * kDay;
         const int made = bench::block(database->write(
-            [now](db::Connection& c) { return PeriodicService::catchUpIn(c, now, true).generatedCount(); }));
+            [now](db::Connection& c) { return periodic::PeriodicService::catchUpIn(c, now, true).generatedCount(); }));
         if (made != kListRules)
             std::abort();
     }
@@ -240,7 +240,7 @@ ListLedger& listLedger()
 }
 
 // The schedule line of the first active card ("… · 已记 N 次").
-QString firstScheduleLine(const PeriodicListNotifier& vm)
+QString firstScheduleLine(const periodic::PeriodicListNotifier& vm)
 {
     const QVariantList pages = vm.pages();
     if (pages.isEmpty())
@@ -249,7 +249,7 @@ QString firstScheduleLine(const PeriodicListNotifier& vm)
     return items.isEmpty() ? QString() : items.front().toMap().value(QStringLiteral("schedule")).toString();
 }
 
-int activeCards(const PeriodicListNotifier& vm)
+int activeCards(const periodic::PeriodicListNotifier& vm)
 {
     const QVariantList pages = vm.pages();
     return pages.isEmpty() ? 0 : int(pages.front().toMap().value(QStringLiteral("items")).toList().size());
@@ -262,7 +262,7 @@ void listOurs(benchmark::State& state)
     fw::ProviderContainer container;
     fw::ScreenInputs::injectDatabase(&container, database);
     container.setState(initialStartupSyncPendingProvider, true);
-    PeriodicListNotifier vm;
+    periodic::PeriodicListNotifier vm;
     vm.setContainer(&container);
     while (activeCards(vm) < kListRules)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

@@ -93,7 +93,7 @@ void bindMonth(sqlite3_stmt* st)
 void monthOurs(benchmark::State& state)
 {
     auto database = openLedger();
-    LedgerQueries queries(database);
+    ledger::LedgerQueries queries(database);
     const size_t expected = baselineCount(kMonthTail, bindMonth);
     bench::timeBestOf(
         state,
@@ -117,10 +117,10 @@ BENCHMARK(monthBaseline)->Name("watchRecordsMonth/baseline")->Unit(benchmark::kM
 
 // ---- search pages -------------------------------------------------------------------
 
-void searchOurs(benchmark::State& state, const SearchFilter& filter, size_t expected)
+void searchOurs(benchmark::State& state, const search::SearchFilter& filter, size_t expected)
 {
     auto database = openLedger();
-    SearchQueries queries(database);
+    search::SearchQueries queries(database);
     bench::timeBestOf(
         state, [&] { return firstEmission([&](auto onResult) { return queries.watchRecords(filter, onResult); }); },
         expected);
@@ -132,7 +132,7 @@ const QByteArray kNewestTail = "WHERE account_book_id = 1 AND type <> 15 "
                                "ORDER BY record_time DESC, create_date DESC, record_id DESC LIMIT 50";
 void bindNothing(sqlite3_stmt*) {}
 
-void newestOurs(benchmark::State& state) { searchOurs(state, SearchFilter{}, 50); }
+void newestOurs(benchmark::State& state) { searchOurs(state, search::SearchFilter{}, 50); }
 BENCHMARK(newestOurs)->Name("searchPageNewest/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void newestBaseline(benchmark::State& state)
@@ -148,9 +148,9 @@ const QByteArray kKeywordTail = "WHERE account_book_id = 1 AND type <> 15 AND re
                                 "ORDER BY record_time DESC, create_date DESC, record_id DESC LIMIT 50";
 void bindKeyword(sqlite3_stmt* st) { sqlite3_bind_text(st, 1, "%备注 12%", -1, SQLITE_TRANSIENT); }
 
-SearchFilter keywordFilter()
+search::SearchFilter keywordFilter()
 {
-    SearchFilter f;
+    search::SearchFilter f;
     f.keyword = QStringLiteral("备注 12");
     return f;
 }
@@ -171,9 +171,9 @@ BENCHMARK(keywordBaseline)->Name("searchPageKeyword/baseline")->Unit(benchmark::
 const QByteArray kBookTail = "WHERE account_book_id = 1 AND type <> 15 "
                              "ORDER BY record_time DESC, create_date DESC, record_id DESC";
 
-SearchFilter amountFilter()
+search::SearchFilter amountFilter()
 {
-    SearchFilter f;
+    search::SearchFilter f;
     f.minBaseMinor = 100000; // 1,000.00 yuan
     return f;
 }

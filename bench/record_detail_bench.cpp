@@ -18,10 +18,10 @@ using namespace zm;
 
 namespace {
 
-ReceiptViewModel tallReceipt()
+ledger::ReceiptViewModel tallReceipt()
 {
-    ReceiptInputs in;
-    in.type = RecordType::expense;
+    ledger::ReceiptInputs in;
+    in.type = ledger::RecordType::expense;
     in.money = 3580;
     in.currency = QStringLiteral("CNY");
     in.bookName = QStringLiteral("日常账本");
@@ -35,10 +35,11 @@ ReceiptViewModel tallReceipt()
     in.imageCount = 3;
     in.excludeBudget = true;
     in.excludeExIn = true;
-    in.relations = RecordRelations::parse(QStringLiteral(R"({"lrefundi":{"rfbinfo":[{"lbid":"r1","lbm":"500"}]}})"));
-    in.extra = RecordExtra::parse(
+    in.relations =
+        ledger::RecordRelations::parse(QStringLiteral(R"({"lrefundi":{"rfbinfo":[{"lbid":"r1","lbm":"500"}]}})"));
+    in.extra = ledger::RecordExtra::parse(
         QStringLiteral(R"({"loc":{"name":"北京市朝阳区建国路 1 号国贸商城北区地下一层","simpleName":"国贸商城"}})"));
-    ReceiptViewModel vm = buildReceiptViewModel(in);
+    ledger::ReceiptViewModel vm = ledger::buildReceiptViewModel(in);
     for (int i = 0; i < 14; ++i)
         vm.lines.push_back({QStringLiteral("明细%1").arg(i + 1), QStringLiteral("菜品 %1 × 1，单价 12.00").arg(i + 1)});
     return vm;
@@ -46,13 +47,13 @@ ReceiptViewModel tallReceipt()
 
 void receiptOurs(benchmark::State& state)
 {
-    const ReceiptViewModel vm = tallReceipt();
+    const ledger::ReceiptViewModel vm = tallReceipt();
     const QFont font(QStringLiteral("WenQuanYi Micro Hei"));
     QSize size;
     for (auto _ : state) {
-        const QImage image = renderReceiptImage(vm, 360, font, 2.0);
+        const QImage image = record_detail::renderReceiptImage(vm, 360, font, 2.0);
         size = image.size();
-        benchmark::DoNotOptimize(encodeReceiptPng(image));
+        benchmark::DoNotOptimize(record_detail::encodeReceiptPng(image));
     }
     state.counters["width"] = size.width();
     state.counters["height"] = size.height();
@@ -60,11 +61,12 @@ void receiptOurs(benchmark::State& state)
 
 void receiptBaseline(benchmark::State& state)
 {
-    const QImage sized = renderReceiptImage(tallReceipt(), 360, QFont(QStringLiteral("WenQuanYi Micro Hei")), 2.0);
+    const QImage sized =
+        record_detail::renderReceiptImage(tallReceipt(), 360, QFont(QStringLiteral("WenQuanYi Micro Hei")), 2.0);
     for (auto _ : state) {
         QImage blank(sized.size(), QImage::Format_ARGB32_Premultiplied);
         blank.fill(QColor(0xFA, 0xF8, 0xF2));
-        benchmark::DoNotOptimize(encodeReceiptPng(blank));
+        benchmark::DoNotOptimize(record_detail::encodeReceiptPng(blank));
     }
 }
 
@@ -74,23 +76,23 @@ void linkStateAfterWrite(benchmark::State& state, int openedBefore)
 {
     QTemporaryDir dir(bench::benchDirBase());
     auto database = db::openDatabaseFile(dir.filePath(QStringLiteral("b.sqlite")));
-    LedgerService service(database);
-    RecordDraft draft;
+    ledger::LedgerService service(database);
+    ledger::RecordDraft draft;
     draft.money = Money::minor(100);
     draft.bookId = 1;
     draft.recordTime = 1709600000000;
     draft.categoryId = 1;
     const QString shown = bench::block(service.createRecord(QStringLiteral("s0"), draft));
-    RecordLinkStateHub hub(database);
+    record_detail::RecordLinkStateHub hub(database);
     for (int i = 0; i < openedBefore; ++i) {
         const QString id = bench::block(service.createRecord(QStringLiteral("o%1").arg(i), draft));
         int seen = 0;
-        auto hold = hub.watch(id, [&](const RecordDetailLinkState&) { ++seen; });
+        auto hold = hub.watch(id, [&](const ledger::RecordDetailLinkState&) { ++seen; });
         while (seen == 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     int deliveries = 0;
-    auto hold = hub.watch(shown, [&](const RecordDetailLinkState&) { ++deliveries; });
+    auto hold = hub.watch(shown, [&](const ledger::RecordDetailLinkState&) { ++deliveries; });
     while (deliveries == 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     int n = 0;

@@ -99,7 +99,7 @@ void BM_EditorOpen_Baseline(benchmark::State& state)
     Catalog& c = catalog();
     for (auto _ : state) {
         auto body = [](db::Connection& conn) {
-            return editor::editorCatalogOf(readFormCatalog(conn, FormCatalogQuery{}));
+            return editor::editorCatalogOf(catalog::readFormCatalog(conn, catalog::FormCatalogQuery{}));
         };
         editor::EditorCatalog out = bench::block(c.database->read(body));
         benchmark::DoNotOptimize(out.categories.size());
@@ -131,13 +131,13 @@ BENCHMARK(BM_KeypadConversion_Ours)->Name("keypad_conversion/ours")->Unit(benchm
 
 void BM_KeypadConversion_Baseline(benchmark::State& state)
 {
-    const RateTable rates = RateTable::usable(
+    const ledger::RateTable rates = ledger::RateTable::usable(
         {{QStringLiteral("CNY"), QStringLiteral("1")}, {QStringLiteral("USD"), QStringLiteral("0.1389")}});
     QString text = QStringLiteral("1234+56");
     for (auto _ : state) {
         for (const QString& k : {QStringLiteral("7"), QStringLiteral("BACKSPACE")}) {
-            text = applyKeypadKey(text, k);
-            const BigInt minor = evaluateKeypadExpression(text).clampedMinor;
+            text = entry::applyKeypadKey(text, k);
+            const BigInt minor = entry::evaluateKeypadExpression(text).clampedMinor;
             benchmark::DoNotOptimize(rates.convert(minor, QStringLiteral("USD"), QStringLiteral("CNY")));
         }
     }

@@ -100,9 +100,9 @@ const Month& fullestMonth()
     return month;
 }
 
-HomeQuery homeQuery()
+home::HomeQuery homeQuery()
 {
-    HomeQuery q;
+    home::HomeQuery q;
     q.bookId = 1;
     q.fromMs = fullestMonth().startMs;
     q.toMs = fullestMonth().endMs;
@@ -137,13 +137,14 @@ size_t monthBaselinePass(const RawHandle& h)
 void homeAfterWriteOurs(benchmark::State& state)
 {
     auto database = openLedger();
-    const HomeQuery q = homeQuery();
+    const home::HomeQuery q = homeQuery();
     std::optional<size_t> rows;
     int emissions = 0;
-    auto watch = LedgerQueries(database).watchRecordListPage<HomeSnapshot>(q, &homeSnapshotOf, [&](HomeSnapshot s) {
-        rows = s.records.size();
-        ++emissions;
-    });
+    auto watch = ledger::LedgerQueries(database).watchRecordListPage<home::HomeSnapshot>(q, &home::homeSnapshotOf,
+                                                                                         [&](home::HomeSnapshot s) {
+                                                                                             rows = s.records.size();
+                                                                                             ++emissions;
+                                                                                         });
     while (emissions == 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const size_t expected = *rows;
@@ -185,7 +186,7 @@ void homeAfterWriteBaseline(benchmark::State& state)
 
 // ---- the lock set ---------------------------------------------------------------------
 
-size_t lockSetSize(const RecordLockSet& s)
+size_t lockSetSize(const ledger::RecordLockSet& s)
 {
     return size_t(s.advanceOriginsWithChildren.size() + s.settledAdvanceIds.size() + s.earlySettledInstallments.size()
                   + s.savingsRecordIds.size() + s.fixedDepositRecordIds.size() + s.siblingInstallmentKeys.size());
@@ -195,12 +196,12 @@ void lockSetOurs(benchmark::State& state)
 {
     auto database = openLedger();
     // The lock set of the home month, as the home reads it after its rows.
-    const HomeQuery q = homeQuery();
+    const home::HomeQuery q = homeQuery();
     const auto listed = bench::block(database->read(
-        [q](db::Connection& c) { return bookRecordWindow(c, q.bookId, q.fromMs, q.toMs, q.keepAdjustments); }));
+        [q](db::Connection& c) { return ledger::bookRecordWindow(c, q.bookId, q.fromMs, q.toMs, q.keepAdjustments); }));
     auto pass = [&] {
-        return lockSetSize(
-            bench::block(database->read([&listed](db::Connection& c) { return readRecordLockSet(c, listed); })));
+        return lockSetSize(bench::block(
+            database->read([&listed](db::Connection& c) { return ledger::readRecordLockSet(c, listed); })));
     };
     const size_t expected = pass();
     bench::timeBestOf(state, pass, expected);
@@ -235,9 +236,9 @@ void lockSetBaseline(benchmark::State& state)
 
 // ---- a search keystroke ---------------------------------------------------------------
 
-SearchFilter keystrokeFilter()
+search::SearchFilter keystrokeFilter()
 {
-    SearchFilter f;
+    search::SearchFilter f;
     f.bookId = 1;
     f.keyword = QStringLiteral("备注 12");
     f.limit = 50;
@@ -247,13 +248,13 @@ SearchFilter keystrokeFilter()
 void searchKeystrokeOurs(benchmark::State& state)
 {
     auto database = openLedger();
-    SearchQueries queries(database);
-    const SearchFilter f = keystrokeFilter();
+    search::SearchQueries queries(database);
+    const search::SearchFilter f = keystrokeFilter();
     auto pass = [&] {
         std::optional<size_t> rows;
         bool summed = false;
         auto records = queries.watchRecords(f, [&](std::vector<db::LedgerRecord> r) { rows = r.size(); });
-        auto summary = queries.watchSummary(f, [&](IncomeExpense) { summed = true; });
+        auto summary = queries.watchSummary(f, [&](ledger::IncomeExpense) { summed = true; });
         while (!rows || !summed)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         return *rows;

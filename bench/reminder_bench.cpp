@@ -69,14 +69,15 @@ void topUpCards(db::Connection& c, qint64 now)
                                 "(SELECT parent_cat_id FROM record_category) ORDER BY id LIMIT 1"));
     int n = 0;
     for (qint64 have = scalarOf(c, cardRecords); have < kCardRecords && !cards.isEmpty(); ++have, ++n) {
-        RecordDraft d;
-        d.type = RecordType::expense;
+        ledger::RecordDraft d;
+        d.type = ledger::RecordType::expense;
         d.money = Money::minor(1000 + n % 5000);
         d.bookId = 1;
         d.recordTime = now - qint64(n % 700) * kDayMs;
         d.categoryId = category;
         d.assetId = cards[n % cards.size()];
-        runCommandIn(c, now, QStringLiteral("bench-card-%1").arg(n), LedgerService::createRecordCommand(d, nullptr));
+        runCommandIn(c, now, QStringLiteral("bench-card-%1").arg(n),
+                     ledger::LedgerService::createRecordCommand(d, nullptr));
     }
 }
 
@@ -84,15 +85,15 @@ void topUpCards(db::Connection& c, qint64 now)
 // maturing in about 20 days, through their create commands.
 void addDueLoanAndDeposit(db::Connection& c, qint64 now)
 {
-    DebtDraft loan;
-    loan.subType = kLoanSubTypeLent;
+    debt::DebtDraft loan;
+    loan.subType = ledger::kLoanSubTypeLent;
     loan.name = QStringLiteral("到期借出");
     loan.principal = Money::minor(500000);
     loan.startDateMs = now - 300 * kDayMs;
     loan.endDateMs = now + 20 * kDayMs;
-    runCommandIn(c, now, QStringLiteral("bench-loan"), DebtService::createDebtCommand(loan));
+    runCommandIn(c, now, QStringLiteral("bench-loan"), debt::DebtService::createDebtCommand(loan));
 
-    FixedDepositDraft deposit;
+    deposit::FixedDepositDraft deposit;
     deposit.hostAssetId = scalarOf(c,
                                    QStringLiteral("SELECT id FROM asset WHERE type = 0 AND status = 0 AND "
                                                   "(currency IS NULL OR currency = 'CNY') ORDER BY id LIMIT 1"));
@@ -102,7 +103,7 @@ void addDueLoanAndDeposit(db::Connection& c, qint64 now)
     deposit.periodCount = 1;
     deposit.depositDate = now - 10 * kDayMs;
     deposit.expectedIncomeMinor = 2292;
-    runCommandIn(c, now, QStringLiteral("bench-deposit"), FixedDepositService::createDepositCommand(deposit));
+    runCommandIn(c, now, QStringLiteral("bench-deposit"), deposit::FixedDepositService::createDepositCommand(deposit));
 }
 
 // The fixture file (see the top of this file), built once per process.
@@ -123,10 +124,10 @@ const QString& reminderLedgerFile()
             topUpCards(c, now);
             addDueLoanAndDeposit(c, now);
             for (int i = 0; i < 3; ++i)
-                runCommandIn(
-                    c, now, QStringLiteral("bench-daily-%1").arg(i),
-                    ReminderService::createReminderCommand(ReminderTime::fromMinuteOfDay(480 + i * 360), QString()));
-            DueReminderSettings all;
+                runCommandIn(c, now, QStringLiteral("bench-daily-%1").arg(i),
+                             reminder::ReminderService::createReminderCommand(
+                                 reminder::ReminderTime::fromMinuteOfDay(480 + i * 360), QString()));
+            reminder::DueReminderSettings all;
             all.periodicEnabled = true;
             db::writePreference(c, db::prefs::dueReminderSettings, all.encode());
             return 0;
@@ -140,20 +141,20 @@ const QString& reminderLedgerFile()
 
 // The handed-over reminders by kind, as counters; fails the run when one
 // kind is missing.
-void countKinds(benchmark::State& state, const std::vector<ScheduledReminder>& pending)
+void countKinds(benchmark::State& state, const std::vector<reminder::ScheduledReminder>& pending)
 {
     const std::vector<std::pair<const char*, QString>> kinds = {{"cards", QStringLiteral("/assets/")},
                                                                 {"deposits", QStringLiteral("/deposits")},
                                                                 {"loans", QStringLiteral("/debts/")},
                                                                 {"periodic", QStringLiteral("/periodic")}};
     int daily = 0;
-    for (const ScheduledReminder& r : pending)
+    for (const reminder::ScheduledReminder& r : pending)
         daily += r.kind == QStringLiteral("daily") ? 1 : 0;
     state.counters["daily"] = daily;
     bool complete = daily > 0;
     for (const auto& [name, prefix] : kinds) {
         int n = 0;
-        for (const ScheduledReminder& r : pending)
+        for (const reminder::ScheduledReminder& r : pending)
             n += r.kind != QStringLiteral("daily") && r.route.startsWith(prefix) ? 1 : 0;
         state.counters[name] = n;
         complete = complete && n > 0;
@@ -165,8 +166,8 @@ void countKinds(benchmark::State& state, const std::vector<ScheduledReminder>& p
 void resyncOurs(benchmark::State& state)
 {
     std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(reminderLedgerFile());
-    auto scheduler = std::make_shared<InMemoryReminderScheduler>();
-    ReminderService service(database, scheduler);
+    auto scheduler = std::make_shared<reminder::InMemoryReminderScheduler>();
+    reminder::ReminderService service(database, scheduler);
     block(database->read([](db::Connection& c) { return scalarOf(c, QStringLiteral("SELECT COUNT(*) FROM record")); }));
     zm::bench::timeBestOf(
         state,

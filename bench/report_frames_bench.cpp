@@ -58,17 +58,18 @@ T await(QCoro::Task<T> task)
 // The trend as its state computes it, all in one reader unit.
 size_t trendEndToEnd()
 {
-    const AssetTrendResult trend = await(g_database->read([](db::Connection& c) {
-        const AssetTrendQueries::Entries entries = AssetTrendQueries::readTrendEntries(c);
-        const AssetTrendQueries::Accounts accounts = AssetTrendQueries::readAccounts(c);
-        const RateTable rates = ledger::loadRates(c);
+    const report::AssetTrendResult trend = await(g_database->read([](db::Connection& c) {
+        const report::AssetTrendQueries::Entries entries = report::AssetTrendQueries::readTrendEntries(c);
+        const report::AssetTrendQueries::Accounts accounts = report::AssetTrendQueries::readAccounts(c);
+        const ledger::RateTable rates = ledger::loadRates(c);
         std::map<qint64, int> startDays;
         for (const db::AccountBook& b : c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort, id")))
             startDays[b.id] = static_cast<int>(b.startDay);
-        const QString mode = db::readPreference(c, db::prefs::assetTrendMode).value_or(kAssetTrendModeYear);
-        return computeAssetTrend(accounts, g_bookId, startDays, AssetTrendFilter::allEffective(),
-                                 AssetTrendPerspective::netWorth, rates, std::span<const TrendEntry>(entries),
-                                 mode == kAssetTrendModeAllTime ? std::nullopt : std::optional<int>(g_year), false);
+        const QString mode = db::readPreference(c, db::prefs::assetTrendMode).value_or(report::kAssetTrendModeYear);
+        return computeAssetTrend(
+            accounts, g_bookId, startDays, report::AssetTrendFilter::allEffective(),
+            report::AssetTrendPerspective::netWorth, rates, std::span<const report::TrendEntry>(entries),
+            mode == report::kAssetTrendModeAllTime ? std::nullopt : std::optional<int>(g_year), false);
     }));
     return trend.points.size();
 }
@@ -76,10 +77,11 @@ size_t trendEndToEnd()
 // The annual report of the year as its stream computes it.
 size_t annualEndToEnd()
 {
-    const BillingPeriod period = BillingPeriod::year(g_year, g_startDay);
-    const AnnualReportResult report =
+    const ledger::BillingPeriod period = ledger::BillingPeriod::year(g_year, g_startDay);
+    const report::AnnualReportResult report =
         await(g_database->read([from = period.startMs(), to = period.endMs()](db::Connection& c) {
-            const AnnualReportQueries::Items items = AnnualReportQueries::readAnnualRecords(c, g_bookId, from, to);
+            const report::AnnualReportQueries::Items items =
+                report::AnnualReportQueries::readAnnualRecords(c, g_bookId, from, to);
             return computeAnnualReport(items, g_startDay, g_year);
         }));
     return static_cast<size_t>(report.incomeCount + report.expenseCount);
@@ -92,12 +94,12 @@ void writeOneRecord()
     static bool upLast = false;
     upLast = !upLast;
     const bool up = upLast;
-    const BillingPeriod period = BillingPeriod::year(g_year, g_startDay);
+    const ledger::BillingPeriod period = ledger::BillingPeriod::year(g_year, g_startDay);
     await(g_database->write([up, from = period.startMs(), to = period.endMs()](db::Connection& c) {
         return c.execute(QStringLiteral("UPDATE record SET money_minor = money_minor + ?1 WHERE rowid = (SELECT rowid "
                                         "FROM record WHERE type = ?2 AND account_book_id = ?3 AND record_time BETWEEN "
                                         "?4 AND ?5 ORDER BY record_time DESC LIMIT 1)"),
-                         {up ? 100 : -100, recordTypeCode(RecordType::expense), g_bookId, from, to});
+                         {up ? 100 : -100, ledger::recordTypeCode(ledger::RecordType::expense), g_bookId, from, to});
     }));
 }
 
@@ -116,7 +118,7 @@ QVariantList annualMonths() { return chartValues("annual-bar-chart", "months"); 
 
 QString annualLocation() { return QStringLiteral("/stats/annual?year=%1").arg(g_year); }
 
-void disposeTrendState() { AssetTrendState::invalidateInputs(g_app->container()); }
+void disposeTrendState() { report::AssetTrendState::invalidateInputs(g_app->container()); }
 
 void disposeAnnualReport()
 {
@@ -269,7 +271,7 @@ bool prepareLedger()
     g_year = QDateTime::fromMSecsSinceEpoch(newest).date().year() - 1;
     g_startDay = std::clamp(startDay, 1, 28);
     await(g_database->write([](db::Connection& c) {
-        db::writePreference(c, db::prefs::assetTrendMode, kAssetTrendModeAllTime);
+        db::writePreference(c, db::prefs::assetTrendMode, report::kAssetTrendModeAllTime);
         return 0;
     }));
     return true;

@@ -115,17 +115,17 @@ using zm::bench::rawText;
 // ---- trend inputs -----------------------------------------------------------------
 
 struct TrendInputs {
-    AssetTrendQueries::Records records;
-    AssetTrendQueries::Accounts accounts;
-    RateTable rates = RateTable::usable({});
+    report::AssetTrendQueries::Records records;
+    report::AssetTrendQueries::Accounts accounts;
+    ledger::RateTable rates = ledger::RateTable::usable({});
     std::map<qint64, int> startDays;
 };
 
 TrendInputs readTrendInputs(db::Connection& c)
 {
     TrendInputs out;
-    out.records = AssetTrendQueries::readTrendRecords(c);
-    out.accounts = AssetTrendQueries::readAccounts(c);
+    out.records = report::AssetTrendQueries::readTrendRecords(c);
+    out.accounts = report::AssetTrendQueries::readAccounts(c);
     out.rates = ledger::loadRates(c);
     for (const db::AccountBook& b : c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort, id")))
         out.startDays[b.id] = static_cast<int>(b.startDay);
@@ -145,16 +145,16 @@ void trendInputsOurs(benchmark::State& state)
 BENCHMARK(trendInputsOurs)->Name("trendInputs/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The current time of the trend: the end of the newest year of the ledger.
-qint64 trendNowMs() { return BillingPeriod::year(kReportYear, 1).endMs(); }
+qint64 trendNowMs() { return ledger::BillingPeriod::year(kReportYear, 1).endMs(); }
 
 void trendEndToEndOurs(benchmark::State& state)
 {
     std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(ledgerFile());
     timeBestOf(state, [&] {
-        AssetTrendResult trend = block(database->read([](db::Connection& c) {
+        report::AssetTrendResult trend = block(database->read([](db::Connection& c) {
             const TrendInputs in = readTrendInputs(c);
-            return computeAssetTrend(in.accounts, 1, in.startDays, AssetTrendFilter::allEffective(),
-                                     AssetTrendPerspective::netWorth, in.rates, in.records, std::nullopt, false,
+            return computeAssetTrend(in.accounts, 1, in.startDays, report::AssetTrendFilter::allEffective(),
+                                     report::AssetTrendPerspective::netWorth, in.rates, in.records, std::nullopt, false,
                                      trendNowMs());
         }));
         benchmark::DoNotOptimize(trend);
@@ -169,20 +169,20 @@ void trendEntriesEndToEndOurs(benchmark::State& state)
 {
     std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(ledgerFile());
     timeBestOf(state, [&] {
-        AssetTrendResult trend = block(database->read([](db::Connection& c) {
-            const AssetTrendQueries::Entries entries = AssetTrendQueries::readTrendEntries(c);
+        report::AssetTrendResult trend = block(database->read([](db::Connection& c) {
+            const report::AssetTrendQueries::Entries entries = report::AssetTrendQueries::readTrendEntries(c);
             const TrendInputs in = [&c] {
                 TrendInputs out;
-                out.accounts = AssetTrendQueries::readAccounts(c);
+                out.accounts = report::AssetTrendQueries::readAccounts(c);
                 out.rates = ledger::loadRates(c);
                 for (const db::AccountBook& b :
                      c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort, id")))
                     out.startDays[b.id] = static_cast<int>(b.startDay);
                 return out;
             }();
-            return computeAssetTrend(in.accounts, 1, in.startDays, AssetTrendFilter::allEffective(),
-                                     AssetTrendPerspective::netWorth, in.rates, std::span<const TrendEntry>(entries),
-                                     std::nullopt, false, trendNowMs());
+            return computeAssetTrend(in.accounts, 1, in.startDays, report::AssetTrendFilter::allEffective(),
+                                     report::AssetTrendPerspective::netWorth, in.rates,
+                                     std::span<const report::TrendEntry>(entries), std::nullopt, false, trendNowMs());
         }));
         benchmark::DoNotOptimize(trend);
         return size_t(1);
@@ -247,16 +247,16 @@ BENCHMARK(trendInputsBaseline)->Name("trendEntriesEndToEnd/baseline")->Unit(benc
 
 // ---- annual report ----------------------------------------------------------------
 
-BillingPeriod reportYear() { return BillingPeriod::year(kReportYear, 1); }
+ledger::BillingPeriod reportYear() { return ledger::BillingPeriod::year(kReportYear, 1); }
 
 void annualRecordsOurs(benchmark::State& state)
 {
     std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(ledgerFile());
-    const BillingPeriod year = reportYear();
+    const ledger::BillingPeriod year = reportYear();
     timeBestOf(state, [&] {
-        AnnualReportQueries::Items items =
+        report::AnnualReportQueries::Items items =
             block(database->read([from = year.startMs(), to = year.endMs()](db::Connection& c) {
-                return AnnualReportQueries::readAnnualRecords(c, std::nullopt, from, to);
+                return report::AnnualReportQueries::readAnnualRecords(c, std::nullopt, from, to);
             }));
         benchmark::DoNotOptimize(items.data());
         return items.size();
@@ -268,12 +268,14 @@ BENCHMARK(annualRecordsOurs)->Name("annualRecords/ours")->Unit(benchmark::kMilli
 void annualReportOurs(benchmark::State& state)
 {
     std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(ledgerFile());
-    const BillingPeriod year = reportYear();
+    const ledger::BillingPeriod year = reportYear();
     timeBestOf(state, [&] {
-        AnnualReportResult report = block(database->read([from = year.startMs(), to = year.endMs()](db::Connection& c) {
-            const AnnualReportQueries::Items items = AnnualReportQueries::readAnnualRecords(c, std::nullopt, from, to);
-            return computeAnnualReport(items, 1, kReportYear);
-        }));
+        report::AnnualReportResult report =
+            block(database->read([from = year.startMs(), to = year.endMs()](db::Connection& c) {
+                const report::AnnualReportQueries::Items items =
+                    report::AnnualReportQueries::readAnnualRecords(c, std::nullopt, from, to);
+                return computeAnnualReport(items, 1, kReportYear);
+            }));
         benchmark::DoNotOptimize(report.totalExpenseMinor);
         return static_cast<size_t>(report.incomeCount + report.expenseCount);
     });
@@ -296,7 +298,7 @@ struct BareAnnualRow {
 void annualRecordsBaseline(benchmark::State& state)
 {
     RawDb raw;
-    const BillingPeriod year = reportYear();
+    const ledger::BillingPeriod year = reportYear();
     timeBestOf(state, [&] {
         std::vector<BareAnnualRow> rows;
         raw.each(
@@ -331,34 +333,35 @@ BENCHMARK(annualRecordsBaseline)->Name("annualReport/baseline")->Unit(benchmark:
 
 // ---- category statistics of one year ----------------------------------------------
 
-AnalyzeFilter statsFilter()
+stats::AnalyzeFilter statsFilter()
 {
-    const BillingPeriod year = reportYear();
-    AnalyzeFilter f;
+    const ledger::BillingPeriod year = reportYear();
+    stats::AnalyzeFilter f;
     f.bookIds = {1};
     f.startMs = year.startMs();
     f.endMs = year.endMs();
-    f.rangeKind = StatRangeKind::year;
+    f.rangeKind = stats::StatRangeKind::year;
     return f;
 }
 
-std::map<qint64, CategoryMeta> categoryMetasOf(db::Connection& c)
+std::map<qint64, stats::CategoryMeta> categoryMetasOf(db::Connection& c)
 {
-    std::map<qint64, CategoryMeta> metas;
+    std::map<qint64, stats::CategoryMeta> metas;
     for (const db::RecordCategory& row :
          c.selectRows(db::RecordCategoriesTable(), QStringLiteral("WHERE account_book_id = 1 ORDER BY sort, id")))
-        metas.emplace(row.id, categoryMetaOf(row));
+        metas.emplace(row.id, stats::categoryMetaOf(row));
     return metas;
 }
 
-size_t runStats(benchmark::State& state, SharedLedgerEntries (*entriesOf)(db::Connection&, const AnalyzeFilter&))
+size_t runStats(benchmark::State& state,
+                stats::SharedLedgerEntries (*entriesOf)(db::Connection&, const stats::AnalyzeFilter&))
 {
     std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(ledgerFile());
     size_t bills = 0;
     timeBestOf(state, [&] {
-        CategoryStatsResult stats = block(database->read([entriesOf](db::Connection& c) {
-            const AnalyzeFilter f = statsFilter();
-            CategoryStatsOptions options;
+        stats::CategoryStatsResult stats = block(database->read([entriesOf](db::Connection& c) {
+            const stats::AnalyzeFilter f = statsFilter();
+            stats::CategoryStatsOptions options;
             options.nowMs = trendNowMs();
             return aggregateCategoryStats(categoryMetasOf(c), f.dimension, entriesOf(c, f), f.includeExcludeBudget,
                                           reportYear(), f.rangeKind, options);
@@ -373,23 +376,23 @@ size_t runStats(benchmark::State& state, SharedLedgerEntries (*entriesOf)(db::Co
 
 void categoryStatsOurs(benchmark::State& state)
 {
-    state.counters["bills"] = static_cast<double>(runStats(state, &CategoryStatsQueries::readStatEntries));
+    state.counters["bills"] = static_cast<double>(runStats(state, &stats::CategoryStatsQueries::readStatEntries));
 }
 BENCHMARK(categoryStatsOurs)->Name("categoryStatsYear/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The records of the filter through the whole rows (watchRecords' read),
 // then statEntryOf of each.
-SharedLedgerEntries statEntriesThroughRows(db::Connection& c, const AnalyzeFilter& f)
+stats::SharedLedgerEntries statEntriesThroughRows(db::Connection& c, const stats::AnalyzeFilter& f)
 {
-    std::vector<LedgerEntry> entries;
+    std::vector<ledger::LedgerEntry> entries;
     for (const db::LedgerRecord& row : c.selectRows(db::RecordsTable(),
                                                     QStringLiteral("WHERE account_book_id = 1 AND record_time BETWEEN "
                                                                    "?1 AND ?2 AND exclude_ex_in = 0 AND exclude_budget "
                                                                    "= 0 ORDER BY record_time DESC, create_date DESC, "
                                                                    "record_id DESC"),
                                                     {f.startMs, f.endMs}))
-        entries.push_back(statEntryOf(row));
-    return std::make_shared<const std::vector<LedgerEntry>>(std::move(entries));
+        entries.push_back(ledger::statEntryOf(row));
+    return std::make_shared<const std::vector<ledger::LedgerEntry>>(std::move(entries));
 }
 
 void categoryStatsRows(benchmark::State& state)
@@ -401,7 +404,7 @@ BENCHMARK(categoryStatsRows)->Name("categoryStatsYear/rows")->Unit(benchmark::kM
 void categoryStatsBaseline(benchmark::State& state)
 {
     RawDb raw;
-    const BillingPeriod year = reportYear();
+    const ledger::BillingPeriod year = reportYear();
     timeBestOf(state, [&] {
         std::vector<db::LedgerRecord> rows;
         static const std::string sql = std::string("SELECT ") + zm::bench::kRawRecordColumns

@@ -20,10 +20,10 @@ constexpr int kStatRecords = 100000;
 qint64 yearStartMs() { return QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch(); }
 
 struct TrendInput {
-    std::vector<zm::TrendAccount> accounts;
-    std::vector<zm::LedgerEntry> records;
+    std::vector<zm::report::TrendAccount> accounts;
+    std::vector<zm::ledger::LedgerEntry> records;
     std::map<qint64, int> startDays{{1, 1}, {2, 1}};
-    zm::RateTable rates = zm::RateTable::usable({{"CNY", "1"}, {"USD", "0.14"}});
+    zm::ledger::RateTable rates = zm::ledger::RateTable::usable({{"CNY", "1"}, {"USD", "0.14"}});
 };
 
 const TrendInput& trendInput()
@@ -32,7 +32,7 @@ const TrendInput& trendInput()
         TrendInput in;
         QRandomGenerator rng(7);
         for (int i = 0; i < kAccounts; ++i) {
-            zm::TrendAccount a;
+            zm::report::TrendAccount a;
             a.id = i + 1;
             a.name = QStringLiteral("账户") + QString::number(i);
             a.type = i % 10 == 0 ? 6 : 0;
@@ -44,22 +44,24 @@ const TrendInput& trendInput()
         const qint64 start = yearStartMs() - qint64(3) * 365 * 86400000;
         const qint64 span = qint64(5) * 365 * 86400000;
         for (int i = 0; i < kTrendRecords; ++i) {
-            zm::LedgerEntry r;
+            zm::ledger::LedgerEntry r;
             const int kind = static_cast<int>(rng.bounded(10));
-            r.type = kind < 6 ? zm::RecordType::expense : kind < 8 ? zm::RecordType::income : zm::RecordType::transfer;
+            r.type = kind < 6 ? zm::ledger::RecordType::expense
+                : kind < 8    ? zm::ledger::RecordType::income
+                              : zm::ledger::RecordType::transfer;
             r.moneyMinor = rng.bounded(100, 500000);
             r.recordTime = start + span - span / kTrendRecords * i;
             r.accountBookId = 1 + (i % 2);
             const qint64 acc = 1 + static_cast<qint64>(rng.bounded(kAccounts));
-            if (r.type == zm::RecordType::transfer) {
+            if (r.type == zm::ledger::RecordType::transfer) {
                 r.fromAssetId = acc;
                 r.toAssetId = 1 + (acc % kAccounts);
             } else {
                 r.assetId = acc;
             }
             if (i % 9 == 0)
-                r.curr = zm::CurrencySnapshot{"USD",          1000, QString("CNY"), 7143,
-                                              QString("CNY"), 7143, std::nullopt,   std::nullopt};
+                r.curr = zm::ledger::CurrencySnapshot{"USD",          1000, QString("CNY"), 7143,
+                                                      QString("CNY"), 7143, std::nullopt,   std::nullopt};
             in.records.push_back(r);
         }
         return in;
@@ -68,9 +70,9 @@ const TrendInput& trendInput()
 }
 
 struct StatInput {
-    std::map<qint64, zm::CategoryMeta> metas;
-    zm::SharedLedgerEntries entries;
-    zm::BillingPeriod period = zm::BillingPeriod::year(2024, 1);
+    std::map<qint64, zm::stats::CategoryMeta> metas;
+    zm::stats::SharedLedgerEntries entries;
+    zm::ledger::BillingPeriod period = zm::ledger::BillingPeriod::year(2024, 1);
 };
 
 const StatInput& statInput()
@@ -84,25 +86,25 @@ const StatInput& statInput()
                 in.metas[id] = {id, QStringLiteral("子类") + QString::number(id), "i", 0, p, c};
             }
         }
-        std::vector<zm::LedgerEntry> entries;
+        std::vector<zm::ledger::LedgerEntry> entries;
         QRandomGenerator rng(11);
         const qint64 start = yearStartMs();
         const qint64 span = qint64(365) * 86400000;
         for (int i = 0; i < kStatRecords; ++i) {
-            zm::LedgerEntry e;
+            zm::ledger::LedgerEntry e;
             e.recordId = QString::number(i);
             e.recordTime = start + span / kStatRecords * i;
-            e.type = rng.bounded(10) < 8 ? zm::RecordType::expense : zm::RecordType::income;
+            e.type = rng.bounded(10) < 8 ? zm::ledger::RecordType::expense : zm::ledger::RecordType::income;
             e.moneyMinor = rng.bounded(100, 200000);
             const int p = 1 + static_cast<int>(rng.bounded(10));
             const int c = static_cast<int>(rng.bounded(5));
             e.recordCatId = c == 0 ? p : p * 100 + c;
             if (i % 50 == 0)
-                e.relations =
-                    zm::RecordRelations::parse(QStringLiteral(R"({"lrefundi":{"rfbinfo":[{"lbid":"x","lbm":"50"}]}})"));
+                e.relations = zm::ledger::RecordRelations::parse(
+                    QStringLiteral(R"({"lrefundi":{"rfbinfo":[{"lbid":"x","lbm":"50"}]}})"));
             entries.push_back(std::move(e));
         }
-        in.entries = std::make_shared<const std::vector<zm::LedgerEntry>>(std::move(entries));
+        in.entries = std::make_shared<const std::vector<zm::ledger::LedgerEntry>>(std::move(entries));
         return in;
     }();
     return input;
@@ -113,9 +115,9 @@ void assetTrendOurs(benchmark::State& state)
     const TrendInput& in = trendInput();
     const qint64 now = yearStartMs() + qint64(400) * 86400000;
     for (auto _ : state) {
-        auto result =
-            zm::computeAssetTrend(in.accounts, 1, in.startDays, zm::AssetTrendFilter::allEffective(),
-                                  zm::AssetTrendPerspective::netWorth, in.rates, in.records, std::nullopt, false, now);
+        auto result = zm::report::computeAssetTrend(
+            in.accounts, 1, in.startDays, zm::report::AssetTrendFilter::allEffective(),
+            zm::report::AssetTrendPerspective::netWorth, in.rates, in.records, std::nullopt, false, now);
         benchmark::DoNotOptimize(result);
     }
     state.SetItemsProcessed(state.iterations() * kTrendRecords);
@@ -127,7 +129,7 @@ void assetTrendBaseline(benchmark::State& state)
     const TrendInput& in = trendInput();
     for (auto _ : state) {
         zm::BigInt sum = 0;
-        for (const zm::LedgerEntry& r : in.records)
+        for (const zm::ledger::LedgerEntry& r : in.records)
             sum += r.moneyMinor;
         benchmark::DoNotOptimize(sum);
     }
@@ -138,12 +140,12 @@ BENCHMARK(assetTrendBaseline)->Name("assetTrend_100k_records_50_accounts/baselin
 void categoryStatsOurs(benchmark::State& state)
 {
     const StatInput& in = statInput();
-    zm::CategoryStatsOptions options;
+    zm::stats::CategoryStatsOptions options;
     options.nowMs = yearStartMs() + qint64(400) * 86400000;
-    options.outlierSmoothing = zm::OutlierSmoothing::primary;
+    options.outlierSmoothing = zm::stats::OutlierSmoothing::primary;
     for (auto _ : state) {
-        auto result = zm::aggregateCategoryStats(in.metas, zm::StatDimension::expense, in.entries, true, in.period,
-                                                 zm::StatRangeKind::year, options);
+        auto result = zm::stats::aggregateCategoryStats(in.metas, zm::stats::StatDimension::expense, in.entries, true,
+                                                        in.period, zm::stats::StatRangeKind::year, options);
         benchmark::DoNotOptimize(result);
     }
     state.SetItemsProcessed(state.iterations() * kStatRecords);
@@ -155,7 +157,7 @@ void categoryStatsBaseline(benchmark::State& state)
     const StatInput& in = statInput();
     for (auto _ : state) {
         zm::BigInt sum = 0;
-        for (const zm::LedgerEntry& e : *in.entries)
+        for (const zm::ledger::LedgerEntry& e : *in.entries)
             sum += e.moneyMinor;
         benchmark::DoNotOptimize(sum);
     }
@@ -164,7 +166,7 @@ void categoryStatsBaseline(benchmark::State& state)
 BENCHMARK(categoryStatsBaseline)->Name("categoryStats_year_100k_records/baseline")->Unit(benchmark::kMillisecond);
 
 struct AnnualInput {
-    std::vector<zm::AnnualRecordItem> records;
+    std::vector<zm::report::AnnualRecordItem> records;
 };
 
 const AnnualInput& annualInput()
@@ -172,8 +174,8 @@ const AnnualInput& annualInput()
     static const AnnualInput input = [] {
         AnnualInput in;
         const StatInput& stats = statInput();
-        for (const zm::LedgerEntry& e : *stats.entries) {
-            zm::AnnualRecordItem r;
+        for (const zm::ledger::LedgerEntry& e : *stats.entries) {
+            zm::report::AnnualRecordItem r;
             r.entry = e;
             r.categoryId = e.recordCatId > 100 ? e.recordCatId / 100 : e.recordCatId;
             r.categoryName = stats.metas.at(r.categoryId).name;
@@ -189,7 +191,7 @@ void annualReportOurs(benchmark::State& state)
 {
     const AnnualInput& in = annualInput();
     for (auto _ : state) {
-        auto result = zm::computeAnnualReport(in.records, 1, 2024);
+        auto result = zm::report::computeAnnualReport(in.records, 1, 2024);
         benchmark::DoNotOptimize(result);
     }
     state.SetItemsProcessed(state.iterations() * kStatRecords);
@@ -201,7 +203,7 @@ void annualReportBaseline(benchmark::State& state)
     const AnnualInput& in = annualInput();
     for (auto _ : state) {
         zm::BigInt sum = 0;
-        for (const zm::AnnualRecordItem& r : in.records)
+        for (const zm::report::AnnualRecordItem& r : in.records)
             sum += r.entry.moneyMinor;
         benchmark::DoNotOptimize(sum);
     }

@@ -49,14 +49,14 @@ struct Row {
 void mergeOurs(benchmark::State& state)
 {
     const LocalCalendarDate start(2000, 1, 1);
-    SavingsScheduleParams p{2, 1, start.startOfDayMs(), start.plusDays(kCentury - 1).startOfDayMs(), 100, 0};
+    savings::SavingsScheduleParams p{2, 1, start.startOfDayMs(), start.plusDays(kCentury - 1).startOfDayMs(), 100, 0};
     std::vector<Row> rows;
     for (qint64 i = 0; i < kCentury; i += 10)
         rows.push_back(Row{i + 1, start.plusDays(i).startOfDayMs() + 3600000, 100});
     bench::timeBestOf(
         state,
         [&] {
-            const auto merged = mergeSavingsSchedule(
+            const auto merged = savings::mergeSavingsSchedule(
                 p, rows, [](const Row& r) { return r.date; }, [](const Row& r) { return r.id; },
                 [](const Row& r) { return r.amount; });
             return merged.scheduleSlots.size();
@@ -124,9 +124,9 @@ Ledger openLedger(const QString& name)
     return l;
 }
 
-SavingsPlanDraft backlogDraft(const Ledger& l, const LocalCalendarDate& start, qint64 days, bool autoPlan)
+savings::SavingsPlanDraft backlogDraft(const Ledger& l, const LocalCalendarDate& start, qint64 days, bool autoPlan)
 {
-    SavingsPlanDraft d;
+    savings::SavingsPlanDraft d;
     d.name = QStringLiteral("十年");
     d.planType = 2;
     d.cycleType = 1;
@@ -142,14 +142,14 @@ SavingsPlanDraft backlogDraft(const Ledger& l, const LocalCalendarDate& start, q
 void autoSaveBacklogOurs(benchmark::State& state)
 {
     Ledger l = openLedger(QStringLiteral("backlog-ours"));
-    SavingsService service(l.database);
+    savings::SavingsService service(l.database);
     for (auto _ : state) {
         double best = 0;
         for (int pass = 0; pass < 3; ++pass) {
             const LocalCalendarDate start = today().plusDays(-(kBacklogDays - 1));
             bench::block(service.savePlan(freshId(), backlogDraft(l, start, kBacklogDays + 30, true), std::nullopt));
             const auto t0 = std::chrono::steady_clock::now();
-            const AutoSaveResult result = bench::block(service.runAutoSave());
+            const savings::AutoSaveResult result = bench::block(service.runAutoSave());
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             if (result.savedCount != kBacklogDays)
                 state.SkipWithError("wrong deposit count");
@@ -209,13 +209,13 @@ void autoSaveBacklogBaseline(benchmark::State& state)
 void detailOurs(benchmark::State& state)
 {
     Ledger l = openLedger(QStringLiteral("detail"));
-    SavingsService service(l.database);
+    savings::SavingsService service(l.database);
     const LocalCalendarDate start = today().plusDays(-100);
     const qint64 plan =
         bench::block(service.savePlan(freshId(), backlogDraft(l, start, kCentury, false), std::nullopt));
     fw::ProviderContainer container;
     fw::ScreenInputs::injectDatabase(&container, l.database);
-    auto detail = std::make_unique<SavingsDetailNotifier>();
+    auto detail = std::make_unique<savings::SavingsDetailNotifier>();
     detail->setPlanId(int(plan));
     detail->setContainer(&container);
     while (detail->loading() || detail->slotCount() != kCentury)
@@ -245,7 +245,7 @@ void detailBaseline(benchmark::State& state)
     bench::timeBestOf(
         state,
         [&] {
-            const auto built = generateScheduleSlots(1, 2, start, start.plusDays(kCentury - 1), 100, 0);
+            const auto built = savings::generateScheduleSlots(1, 2, start, start.plusDays(kCentury - 1), 100, 0);
             benchmark::DoNotOptimize(built.data());
             return size_t(1);
         },

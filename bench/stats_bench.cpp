@@ -77,11 +77,11 @@ struct Target {
     qint64 accountId = 0;
     qint64 categoryId = 0;
 
-    BillingPeriod month() const
+    ledger::BillingPeriod month() const
     {
-        return BillingPeriod::containing(QDateTime(day, QTime(12, 0)).toMSecsSinceEpoch(), startDay);
+        return ledger::BillingPeriod::containing(QDateTime(day, QTime(12, 0)).toMSecsSinceEpoch(), startDay);
     }
-    BillingPeriod year() const { return BillingPeriod::year(day.year(), startDay); }
+    ledger::BillingPeriod year() const { return ledger::BillingPeriod::year(day.year(), startDay); }
 };
 
 const Target& target()
@@ -116,21 +116,22 @@ void saveOne(const std::shared_ptr<db::AppDatabase>& database)
 {
     const Target& t = target();
     const int serial = ++g_serial;
-    RecordDraft d;
-    d.type = RecordType::expense;
+    ledger::RecordDraft d;
+    d.type = ledger::RecordType::expense;
     d.money = Money::minor(100 + serial);
     d.bookId = 1;
     d.recordTime = QDateTime(t.day, QTime(12, 0)).toMSecsSinceEpoch() + serial;
     d.categoryId = t.categoryId;
     d.assetId = t.accountId;
-    LedgerService service(database);
+    ledger::LedgerService service(database);
     bench::block(service.createRecord(QStringLiteral("bench-stats-%1").arg(serial), d));
 }
 
 // The filter of book 1 over `period`, budget-excluded records included.
-AnalyzeFilter filterOf(const BillingPeriod& period, StatRangeKind kind, bool includeExcludeBudget = true)
+stats::AnalyzeFilter filterOf(const ledger::BillingPeriod& period, stats::StatRangeKind kind,
+                              bool includeExcludeBudget = true)
 {
-    AnalyzeFilter f;
+    stats::AnalyzeFilter f;
     f.bookIds = {1};
     f.startMs = period.startMs();
     f.endMs = period.endMs();
@@ -139,9 +140,9 @@ AnalyzeFilter filterOf(const BillingPeriod& period, StatRangeKind kind, bool inc
     return f;
 }
 
-CategoryMetas metasOfBook(db::Connection& c)
+stats::CategoryMetas metasOfBook(db::Connection& c)
 {
-    return categoryMetasOf(
+    return stats::categoryMetasOf(
         c.selectRows(db::RecordCategoriesTable(), QStringLiteral("WHERE account_book_id = 1 ORDER BY sort, id")));
 }
 
@@ -209,12 +210,12 @@ void hubAfterWriteOurs(benchmark::State& state)
     {
         auto container = containerOver(database);
         Emissions seen(*container);
-        seen.follow(statsHubCategoryOverviewProvider);
-        seen.follow(statsHubSummaryProvider);
-        seen.follow(statsHubTopBillsProvider);
-        seen.follow(statsHubAccountRankingProvider);
-        seen.follow(statsHubLinkedTagRankingsProvider);
-        seen.follow(statsHubTagRankingsProvider);
+        seen.follow(stats::statsHubCategoryOverviewProvider);
+        seen.follow(stats::statsHubSummaryProvider);
+        seen.follow(stats::statsHubTopBillsProvider);
+        seen.follow(stats::statsHubAccountRankingProvider);
+        seen.follow(stats::statsHubLinkedTagRankingsProvider);
+        seen.follow(stats::statsHubTagRankingsProvider);
         seen.waitSettled();
         bench::timeBestOf(
             state,
@@ -236,17 +237,18 @@ BENCHMARK(hubAfterWriteOurs)->Name("hubAfterWrite/ours")->Unit(benchmark::kMilli
 // time, which a reader unit must never do.
 size_t hubReads(db::Connection& c, const Target& t)
 {
-    const BillingPeriod month = t.month();
-    const BillingPeriod previous = BillingPeriod::containing(month.startMs() - 1, t.startDay);
-    const SharedLedgerEntries entries = CategoryStatsQueries::readStatEntries(c, filterOf(month, StatRangeKind::month));
-    const SharedLedgerEntries before =
-        CategoryStatsQueries::readStatEntries(c, filterOf(previous, StatRangeKind::month));
-    const CategoryMetas metas = metasOfBook(c);
+    const ledger::BillingPeriod month = t.month();
+    const ledger::BillingPeriod previous = ledger::BillingPeriod::containing(month.startMs() - 1, t.startDay);
+    const stats::SharedLedgerEntries entries =
+        stats::CategoryStatsQueries::readStatEntries(c, filterOf(month, stats::StatRangeKind::month));
+    const stats::SharedLedgerEntries before =
+        stats::CategoryStatsQueries::readStatEntries(c, filterOf(previous, stats::StatRangeKind::month));
+    const stats::CategoryMetas metas = metasOfBook(c);
     const std::vector<db::Currency> currencies = c.selectRows(db::CurrenciesTable());
     const std::vector<db::Tag> tags = c.selectRows(db::TagsTable());
-    const StatsWindow window{1, month.startMs(), month.endMs()};
-    const TagStatsQueries::Records records = TagStatsQueries::readWindowRecords(c, window);
-    const RecordTagIds links = TagStatsQueries::readWindowRecordTagIds(c, window);
+    const stats::StatsWindow window{1, month.startMs(), month.endMs()};
+    const stats::TagStatsQueries::Records records = stats::TagStatsQueries::readWindowRecords(c, window);
+    const stats::RecordTagIds links = stats::TagStatsQueries::readWindowRecordTagIds(c, window);
     benchmark::DoNotOptimize(links.size() + tags.size() + currencies.size() + metas.size() + before->size());
     return entries->size() + records.size();
 }
@@ -270,18 +272,18 @@ BENCHMARK(hubAfterWriteBaseline)->Name("hubAfterWrite/baseline")->Unit(benchmark
 
 // ---- one month of category statistics ------------------------------------------------------
 
-CategoryStatsResult statsOf(db::Connection& c, const BillingPeriod& period, StatRangeKind kind)
+stats::CategoryStatsResult statsOf(db::Connection& c, const ledger::BillingPeriod& period, stats::StatRangeKind kind)
 {
-    const AnalyzeFilter f = filterOf(period, kind);
-    CategoryStatsOptions options;
+    const stats::AnalyzeFilter f = filterOf(period, kind);
+    stats::CategoryStatsOptions options;
     options.nowMs = period.endMs();
-    return aggregateCategoryStats(metasOfBook(c), f.dimension, CategoryStatsQueries::readStatEntries(c, f),
+    return aggregateCategoryStats(metasOfBook(c), f.dimension, stats::CategoryStatsQueries::readStatEntries(c, f),
                                   f.includeExcludeBudget, period, kind, options);
 }
 
 // The bare statement of the records of book 1 over `period` (the columns of
 // a record row), stepped on a raw handle; returns the row count.
-size_t bareRecordsOf(sqlite3* raw, const BillingPeriod& period)
+size_t bareRecordsOf(sqlite3* raw, const ledger::BillingPeriod& period)
 {
     static const std::string sql = std::string("SELECT ") + bench::kRawRecordColumns
         + " FROM record WHERE account_book_id = 1 AND record_time BETWEEN ?1 AND ?2 AND exclude_ex_in = 0 "
@@ -305,14 +307,14 @@ struct RawHandle {
 
 void monthStatsOurs(benchmark::State& state)
 {
-    const BillingPeriod month = target().month();
+    const ledger::BillingPeriod month = target().month();
     auto database = openLedger();
     size_t rows = 0;
     bench::timeBestOf(
         state,
         [&] {
-            const auto stats = [month](db::Connection& c) { return statsOf(c, month, StatRangeKind::month); };
-            const CategoryStatsResult r = bench::block(database->read(stats));
+            const auto stats = [month](db::Connection& c) { return statsOf(c, month, stats::StatRangeKind::month); };
+            const stats::CategoryStatsResult r = bench::block(database->read(stats));
             rows = r.entries->size();
             return size_t(1);
         },
@@ -341,8 +343,8 @@ void tagRankingOurs(benchmark::State& state)
         [&] {
             auto container = std::make_unique<fw::ProviderContainer>();
             fw::ScreenInputs::injectDatabase(container.get(), database);
-            container->setState(tagStatsPeriodModeProvider, TagStatsPeriodMode::all);
-            const TagRankingsViewData view = bench::block(container->read(tagRankingsViewProvider));
+            container->setState(stats::tagStatsPeriodModeProvider, stats::TagStatsPeriodMode::all);
+            const stats::TagRankingsViewData view = bench::block(container->read(stats::tagRankingsViewProvider));
             rows = view.result.items.size();
             drain(*container);
             return size_t(1);
@@ -416,8 +418,8 @@ void tagDetailAllTimeOurs(benchmark::State& state)
         [&] {
             auto container = std::make_unique<fw::ProviderContainer>();
             fw::ScreenInputs::injectDatabase(container.get(), database);
-            const TagDetailViewData view = bench::block(
-                container->read(tagDetailViewProvider(TagDetailKey{TagStatsPeriodMode::all, 0, busiestTag()})));
+            const stats::TagDetailViewData view = bench::block(container->read(
+                stats::tagDetailViewProvider(stats::TagDetailKey{stats::TagStatsPeriodMode::all, 0, busiestTag()})));
             shown = view.records.size();
             drain(*container);
             return shown > 0 ? size_t(1) : size_t(0);
@@ -470,20 +472,21 @@ void filterChangeOurs(benchmark::State& state)
     auto database = openLedger();
     {
         auto container = containerOver(database);
-        container->setState(categoryStatsRangeKindProvider, StatRangeKind::year);
+        container->setState(stats::categoryStatsRangeKindProvider, stats::StatRangeKind::year);
         Emissions seen(*container);
-        seen.follow(categoryStatsResultProvider);
+        seen.follow(stats::categoryStatsResultProvider);
         seen.waitSettled();
         bool include = true;
         bench::timeBestOf(
             state,
             [&] {
                 include = !include;
-                FilterConfigState::Changes change;
+                stats::FilterConfigState::Changes change;
                 change.includeExcludeBudget = include;
                 seen.mark();
-                const FilterConfigState now = bench::block(container->read(categoryStatsFilterConfigProvider));
-                container->setState(categoryStatsFilterConfigProvider, now.copyWith(change));
+                const stats::FilterConfigState now =
+                    bench::block(container->read(stats::categoryStatsFilterConfigProvider));
+                container->setState(stats::categoryStatsFilterConfigProvider, now.copyWith(change));
                 seen.waitSettled();
                 return size_t(1);
             },
@@ -496,8 +499,8 @@ BENCHMARK(filterChangeOurs)->Name("filterChange/ours")->Unit(benchmark::kMillise
 
 void filterChangeBaseline(benchmark::State& state)
 {
-    const BillingPeriod year = target().year();
-    const BillingPeriod before = BillingPeriod::year(year.startDate().year() - 1, target().startDay);
+    const ledger::BillingPeriod year = target().year();
+    const ledger::BillingPeriod before = ledger::BillingPeriod::year(year.startDate().year() - 1, target().startDay);
     auto database = openLedger();
     bool include = true;
     bench::timeBestOf(
@@ -505,10 +508,10 @@ void filterChangeBaseline(benchmark::State& state)
         [&] {
             include = !include;
             const auto reads = [include, year, before](db::Connection& c) {
-                const SharedLedgerEntries now =
-                    CategoryStatsQueries::readStatEntries(c, filterOf(year, StatRangeKind::year, include));
-                const SharedLedgerEntries then =
-                    CategoryStatsQueries::readStatEntries(c, filterOf(before, StatRangeKind::year, include));
+                const stats::SharedLedgerEntries now = stats::CategoryStatsQueries::readStatEntries(
+                    c, filterOf(year, stats::StatRangeKind::year, include));
+                const stats::SharedLedgerEntries then = stats::CategoryStatsQueries::readStatEntries(
+                    c, filterOf(before, stats::StatRangeKind::year, include));
                 return now->size() + then->size();
             };
             const size_t n = bench::block(database->read(reads));
@@ -524,20 +527,20 @@ BENCHMARK(filterChangeBaseline)->Name("filterChange/baseline")->Unit(benchmark::
 void categoryComputeOurs(benchmark::State& state)
 {
     auto database = openLedger();
-    const BillingPeriod year = target().year();
-    const AnalyzeFilter f = filterOf(year, StatRangeKind::year);
+    const ledger::BillingPeriod year = target().year();
+    const stats::AnalyzeFilter f = filterOf(year, stats::StatRangeKind::year);
     const auto [entries, metas] = bench::block(database->read([f](db::Connection& c) {
-        return std::pair<SharedLedgerEntries, CategoryMetas>(CategoryStatsQueries::readStatEntries(c, f),
-                                                             metasOfBook(c));
+        return std::pair<stats::SharedLedgerEntries, stats::CategoryMetas>(
+            stats::CategoryStatsQueries::readStatEntries(c, f), metasOfBook(c));
     }));
-    CategoryStatsOptions options;
+    stats::CategoryStatsOptions options;
     options.nowMs = year.endMs();
     size_t bills = 0;
     bench::timeBestOf(
         state,
         [&] {
-            const CategoryStatsResult r = aggregateCategoryStats(metas, f.dimension, entries, f.includeExcludeBudget,
-                                                                 year, StatRangeKind::year, options);
+            const stats::CategoryStatsResult r = aggregateCategoryStats(
+                metas, f.dimension, entries, f.includeExcludeBudget, year, stats::StatRangeKind::year, options);
             bills = r.bills.size();
             return size_t(1);
         },
@@ -550,12 +553,12 @@ BENCHMARK(categoryComputeOurs)->Name("categoryCompute/ours")->Unit(benchmark::kM
 void categoryComputeBaseline(benchmark::State& state)
 {
     auto database = openLedger();
-    const AnalyzeFilter f = filterOf(target().year(), StatRangeKind::year);
+    const stats::AnalyzeFilter f = filterOf(target().year(), stats::StatRangeKind::year);
     bench::timeBestOf(
         state,
         [&] {
-            const SharedLedgerEntries entries = bench::block(
-                database->read([f](db::Connection& c) { return CategoryStatsQueries::readStatEntries(c, f); }));
+            const stats::SharedLedgerEntries entries = bench::block(
+                database->read([f](db::Connection& c) { return stats::CategoryStatsQueries::readStatEntries(c, f); }));
             return entries->empty() ? size_t(0) : size_t(1);
         },
         1);

@@ -53,7 +53,7 @@ void trendHover(benchmark::State& state)
         return;
     }
     // Each move lands on the next bucket's own x, so the pick changes.
-    const qreal plot = input->width() - TrendGeometry::left - TrendGeometry::right;
+    const qreal plot = input->width() - stats::TrendGeometry::left - stats::TrendGeometry::right;
     const qreal step = plot / qreal(buckets.size() - 1);
     QQuickItem* series = g_app->item(QStringLiteral("trend-series-painter"));
     const auto paintsOf = [](QQuickItem* painter) {
@@ -63,7 +63,7 @@ void trendHover(benchmark::State& state)
     };
     // The pointer enters the chart first: entering alone picks nothing, the
     // moves after it do.
-    hoverTo(pointIn(input, TrendGeometry::left));
+    hoverTo(pointIn(input, stats::TrendGeometry::left));
     bench::settle(100);
     const int seriesPaints = series ? paintsOf(series) : -1;
     int i = 0;
@@ -74,7 +74,7 @@ void trendHover(benchmark::State& state)
         t.start();
         const int frames = g_app->frames();
         // The move may be handled and drawn while QTest delivers it.
-        hoverTo(pointIn(input, TrendGeometry::left + step * i));
+        hoverTo(pointIn(input, stats::TrendGeometry::left + step * i));
         const bool drawn = bench::spinUntil([&] { return g_app->frames() > frames; }, 2000);
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
         if (!drawn) {
@@ -134,7 +134,7 @@ void hubBandHover(benchmark::State& state)
     QQuickItem* input = g_app->item(QStringLiteral("stats-trend-input"));
     QQuickItem* series = g_app->item(QStringLiteral("stats-trend-series-painter"));
     QQuickItem* highlight = g_app->item(QStringLiteral("stats-trend-highlight-painter"));
-    StatsHubNotifier* hub = page ? page->findChild<StatsHubNotifier*>() : nullptr;
+    stats::StatsHubNotifier* hub = page ? page->findChild<stats::StatsHubNotifier*>() : nullptr;
     if (!input || !series || !highlight || !hub) {
         state.SkipWithError("no hub trend chart");
         return;
@@ -146,12 +146,12 @@ void hubBandHover(benchmark::State& state)
     }
     // The middle bucket highlighted; the moves stay within a third of a step
     // of its x, so the pick never changes.
-    const qreal plot = input->width() - HubTrendGeometry::left - HubTrendGeometry::right;
+    const qreal plot = input->width() - stats::HubTrendGeometry::left - stats::HubTrendGeometry::right;
     const qreal step = plot / qreal(buckets - 1);
     const int middle = buckets / 2;
-    const qreal x = HubTrendGeometry::left + step * middle;
+    const qreal x = stats::HubTrendGeometry::left + step * middle;
     // Entering the chart picks nothing; the move after it picks the bucket.
-    hoverTo(pointIn(input, HubTrendGeometry::left));
+    hoverTo(pointIn(input, stats::HubTrendGeometry::left));
     bench::settle(100);
     hoverTo(pointIn(input, x));
     if (!bench::spinUntil([&] { return hub->trendIndex() == middle; }, 2000)) {
@@ -162,9 +162,9 @@ void hubBandHover(benchmark::State& state)
     bench::spinUntil([] { return g_app->container().isIdle(); });
     bench::settle(500);
     int changes = 0;
-    const auto counted = QObject::connect(hub, &StatsHubNotifier::changed, [&changes] { ++changes; });
+    const auto counted = QObject::connect(hub, &stats::StatsHubNotifier::changed, [&changes] { ++changes; });
     int picks = 0;
-    const auto picked = QObject::connect(hub, &StatsHubNotifier::trendIndexChanged, [&picks] { ++picks; });
+    const auto picked = QObject::connect(hub, &stats::StatsHubNotifier::trendIndexChanged, [&picks] { ++picks; });
     const int seriesPaints = paintsOf(series);
     const int highlightPaints = paintsOf(highlight);
     int i = 0;
@@ -214,7 +214,7 @@ bool openFullestMonth()
     }));
     const QDate today = QDate::currentDate();
     const qint64 offset = (fullest.year() * 12 + fullest.month()) - (today.year() * 12 + today.month());
-    g_app->container().setState(categoryStatsOffsetProvider, offset);
+    g_app->container().setState(stats::categoryStatsOffsetProvider, offset);
     return bench::spinUntil([] {
         QQuickItem* card = g_app->item(QStringLiteral("category-stats-trend-card"));
         QQuickItem* donut = g_app->item(QStringLiteral("category-donut"));

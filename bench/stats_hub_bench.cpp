@@ -101,8 +101,8 @@ void saveOne(const std::shared_ptr<db::AppDatabase>& database)
 {
     const Target& t = target();
     const int serial = ++g_serial;
-    RecordDraft d;
-    d.type = RecordType::expense;
+    ledger::RecordDraft d;
+    d.type = ledger::RecordType::expense;
     d.money = Money::minor(100 + serial);
     d.bookId = 1;
     d.recordTime = QDateTime(t.day, QTime(12, 0)).toMSecsSinceEpoch() + serial;
@@ -110,7 +110,7 @@ void saveOne(const std::shared_ptr<db::AppDatabase>& database)
     d.assetId = t.accountId;
     if (!t.tagId.isEmpty())
         d.tagIds = {t.tagId};
-    LedgerService service(database);
+    ledger::LedgerService service(database);
     bench::block(service.createRecord(QStringLiteral("bench-stats-hub-%1").arg(serial), d));
 }
 
@@ -175,11 +175,11 @@ private:
 void followHub(Emissions& seen)
 {
     seen.follow(annualReportDataProvider(AnnualReportKey{qint64(1), target().startDay, target().day.year()}));
-    seen.follow(statsHubSummaryProvider);
-    seen.follow(statsHubCategoryOverviewProvider);
-    seen.follow(statsHubTopBillsProvider);
-    seen.follow(statsHubAccountRankingProvider);
-    seen.follow(statsHubLinkedTagRankingsProvider);
+    seen.follow(stats::statsHubSummaryProvider);
+    seen.follow(stats::statsHubCategoryOverviewProvider);
+    seen.follow(stats::statsHubTopBillsProvider);
+    seen.follow(stats::statsHubAccountRankingProvider);
+    seen.follow(stats::statsHubLinkedTagRankingsProvider);
 }
 
 struct RawHandle {
@@ -230,10 +230,10 @@ void tagAllWriteOurs(benchmark::State& state)
     auto database = openLedger();
     {
         auto container = containerOver(database);
-        container->setState(tagStatsPeriodModeProvider, TagStatsPeriodMode::all);
-        TagRankingsNotifier rankings;
+        container->setState(stats::tagStatsPeriodModeProvider, stats::TagStatsPeriodMode::all);
+        stats::TagRankingsNotifier rankings;
         int changes = 0;
-        QObject::connect(&rankings, &TagRankingsNotifier::changed, [&changes] { ++changes; });
+        QObject::connect(&rankings, &stats::TagRankingsNotifier::changed, [&changes] { ++changes; });
         rankings.setContainer(container.get());
         spinUntil([&] { return container->isIdle() && !rankings.loading(); });
         bench::timeBestOf(
@@ -269,10 +269,10 @@ void tagAllWriteBaseline(benchmark::State& state)
 // ---- a period step of the tag ranking in month mode --------------------------------------------
 
 // The billing month `offset` months from the target's.
-BillingPeriod monthAt(int offset)
+ledger::BillingPeriod monthAt(int offset)
 {
     const QDate day = target().day.addMonths(offset);
-    return BillingPeriod::containing(QDateTime(day, QTime(12, 0)).toMSecsSinceEpoch(), target().startDay);
+    return ledger::BillingPeriod::containing(QDateTime(day, QTime(12, 0)).toMSecsSinceEpoch(), target().startDay);
 }
 
 void tagMonthStepOurs(benchmark::State& state)
@@ -280,11 +280,11 @@ void tagMonthStepOurs(benchmark::State& state)
     auto database = openLedger();
     {
         auto container = containerOver(database);
-        container->setState(tagStatsPeriodModeProvider, TagStatsPeriodMode::month);
-        container->setState(tagStatsOffsetProvider, qint64(0));
-        TagRankingsNotifier rankings;
+        container->setState(stats::tagStatsPeriodModeProvider, stats::TagStatsPeriodMode::month);
+        container->setState(stats::tagStatsOffsetProvider, qint64(0));
+        stats::TagRankingsNotifier rankings;
         int changes = 0;
-        QObject::connect(&rankings, &TagRankingsNotifier::changed, [&changes] { ++changes; });
+        QObject::connect(&rankings, &stats::TagRankingsNotifier::changed, [&changes] { ++changes; });
         rankings.setContainer(container.get());
         spinUntil([&] { return container->isIdle() && !rankings.loading(); });
         bench::timeBestOf(
@@ -310,7 +310,7 @@ void tagMonthStepBaseline(benchmark::State& state)
     bench::timeBestOf(
         state,
         [&] {
-            const BillingPeriod month = monthAt(--offset);
+            const ledger::BillingPeriod month = monthAt(--offset);
             bareRecordsAndLinks(h.raw, std::pair(month.startMs(), month.endMs()));
             return size_t(1);
         },
@@ -326,9 +326,9 @@ void hubWriteOurs(benchmark::State& state)
         auto container = containerOver(database);
         Emissions seen(*container);
         followHub(seen);
-        StatsHubNotifier hub;
+        stats::StatsHubNotifier hub;
         int changes = 0;
-        QObject::connect(&hub, &StatsHubNotifier::changed, [&changes] { ++changes; });
+        QObject::connect(&hub, &stats::StatsHubNotifier::changed, [&changes] { ++changes; });
         hub.setContainer(container.get());
         spinUntil([&] { return container->isIdle() && seen.settled(); });
         bench::timeBestOf(

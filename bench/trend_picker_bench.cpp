@@ -20,7 +20,7 @@ using namespace zm;
 constexpr int kAccounts = 2000;
 
 struct PickerInputs {
-    std::vector<TrendAccount> accounts;
+    std::vector<report::TrendAccount> accounts;
     std::vector<db::Asset> rows; // the same accounts, shuffled, as the asset list holds them
     std::vector<const db::Asset*> paired; // rows[i] of accounts[i], for the baseline
 };
@@ -30,7 +30,7 @@ const PickerInputs& inputs()
     static const PickerInputs in = [] {
         PickerInputs p;
         for (int i = 0; i < kAccounts; ++i) {
-            TrendAccount a;
+            report::TrendAccount a;
             a.id = 1000 + i;
             a.name = QStringLiteral("账户 %1").arg(i);
             a.type = i % 7 == 0 ? 6 : 0;
@@ -47,7 +47,7 @@ const PickerInputs& inputs()
         }
         std::mt19937 rng(7);
         std::shuffle(p.rows.begin(), p.rows.end(), rng);
-        for (const TrendAccount& a : p.accounts)
+        for (const report::TrendAccount& a : p.accounts)
             p.paired.push_back(
                 &*std::find_if(p.rows.begin(), p.rows.end(), [&](const db::Asset& r) { return r.id == a.id; }));
         return p;
@@ -62,7 +62,7 @@ void scopePickerOurs(benchmark::State& state)
     bench::timeBestOf(
         state,
         [&] {
-            const QVariantList rows = trendPickerAccountRows(in.accounts, in.rows, hidden, false);
+            const QVariantList rows = report::trendPickerAccountRows(in.accounts, in.rows, hidden, false);
             return size_t(rows.size());
         },
         size_t(kAccounts));
@@ -80,7 +80,7 @@ void scopePickerBaseline(benchmark::State& state)
             QVariantList out;
             out.reserve(kAccounts);
             for (size_t i = 0; i < in.accounts.size(); ++i) {
-                const TrendAccount& a = in.accounts[i];
+                const report::TrendAccount& a = in.accounts[i];
                 const db::Asset* row = in.paired[i];
                 const QString symbol = a.currency == QStringLiteral("USD") ? QStringLiteral("$") : QStringLiteral("¥");
                 const QString balance = hidden.contains(a.id) || a.status == 1

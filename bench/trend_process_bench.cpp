@@ -71,16 +71,17 @@ void resetPeak()
         clear.write("5");
 }
 
-AssetTrendResult trendOf(db::Connection& c)
+report::AssetTrendResult trendOf(db::Connection& c)
 {
-    const AssetTrendQueries::Entries records = AssetTrendQueries::readTrendEntries(c);
-    const AssetTrendQueries::Accounts accounts = AssetTrendQueries::readAccounts(c);
-    const RateTable rates = ledger::loadRates(c);
+    const report::AssetTrendQueries::Entries records = report::AssetTrendQueries::readTrendEntries(c);
+    const report::AssetTrendQueries::Accounts accounts = report::AssetTrendQueries::readAccounts(c);
+    const ledger::RateTable rates = ledger::loadRates(c);
     std::map<qint64, int> startDays;
     for (const db::AccountBook& b : c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort, id")))
         startDays[b.id] = static_cast<int>(b.startDay);
-    return computeAssetTrend(accounts, 1, startDays, AssetTrendFilter::allEffective(), AssetTrendPerspective::netWorth,
-                             rates, std::span<const TrendEntry>(records), std::nullopt, false);
+    return computeAssetTrend(accounts, 1, startDays, report::AssetTrendFilter::allEffective(),
+                             report::AssetTrendPerspective::netWorth, rates,
+                             std::span<const report::TrendEntry>(records), std::nullopt, false);
 }
 
 // The stored values of a trend record, as the bare SQL reads them.
@@ -136,12 +137,12 @@ int runChild(const QString& mode, const QString& file)
     std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(file);
     // The reader connection opened and warm before the mark.
     bench::blockVoid([](std::shared_ptr<db::AppDatabase> d) -> QCoro::Task<> {
-        co_await d->read([](db::Connection& c) { return AssetTrendQueries::readAccounts(c).size(); });
+        co_await d->read([](db::Connection& c) { return report::AssetTrendQueries::readAccounts(c).size(); });
     }(database));
     const qint64 before = statusBytes("VmRSS");
     const qint64 fileBefore = mappedFileBytes();
     resetPeak();
-    const AssetTrendResult trend = bench::block(database->read(trendOf));
+    const report::AssetTrendResult trend = bench::block(database->read(trendOf));
     // Pages of the memory-mapped file stay resident once read: what they
     // grew by is the file, not memory the read allocated.
     const qint64 peak = statusBytes("VmHWM") - before - (mappedFileBytes() - fileBefore);

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Lists names defined at the top of anonymous namespaces (or static at
-namespace scope) in more than one source file of the same target, which
-collide when the target is compiled in unity batches. Exits 1 when it finds
+namespace scope) in more than one source file of the same target and the same
+namespace (an area's `zm::<area>`), which collide when the target is compiled
+in unity batches. Exits 1 when it finds
 any. Run from anywhere; it reads the checkout it sits in."""
 import re, sys, os, collections, glob
 os.chdir(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
@@ -46,6 +47,11 @@ def names(path):
         depth += code.count('{') - code.count('}')
         if anon_depth is not None and depth < anon_depth: anon_depth = None
     return out
+NS_RE = re.compile(r'^namespace\s+(zm[\w:]*)\s*\{', re.M)
+def namespace_of(path):
+    """The file's first named namespace (its area's), or '' when it has none."""
+    m = NS_RE.search(open(path, encoding='utf-8', errors='replace').read())
+    return m.group(1) if m else ''
 found = 0
 for g, dirs in groups.items():
     files = []
@@ -53,7 +59,9 @@ for g, dirs in groups.items():
         files += glob.glob(d + '/**/*.cpp', recursive=True)
     where = collections.defaultdict(list)
     for f in sorted(files):
-        for n in names(f): where[n].append(f)
+        ns = namespace_of(f)
+        for n in names(f): where[(ns, n)].append(f)
+    where = {ns + ' ' + n if ns else n: fs for (ns, n), fs in where.items()}
     for n, fs in sorted(where.items()):
         if len(fs) > 1 and '=' not in n:
             print(g, n, ' '.join(fs)); found += 1

@@ -72,23 +72,25 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
         LifecycleChore{QStringLiteral("periodic"), ChorePhase::catchUp,
                        [this](bool initialStartup) {
                            QPointer<fw::ProviderContainer> container = m_scope ? m_scope->container() : nullptr;
-                           return runLifecyclePeriodicCatchUp(container, initialStartup);
+                           return periodic::runLifecyclePeriodicCatchUp(container, initialStartup);
                        }},
         // Due instalment periods, after the periodic records and before
         // savings and deposits.
         LifecycleChore{QStringLiteral("instalments"), ChorePhase::catchUp,
                        [this](bool) {
                            QPointer<fw::ProviderContainer> container = m_scope ? m_scope->container() : nullptr;
-                           return runInstallmentLifecycleCatchUp(container);
+                           return installment::runInstallmentLifecycleCatchUp(container);
                        }},
         // Savings plans with auto-save on get the slots that fell due, after
         // the instalments and before the deposits; errors dropped.
-        LifecycleChore{QStringLiteral("savings"), ChorePhase::catchUp,
-                       [this](bool) { return runSavingsAutoSaveChore(m_scope ? m_scope->container() : nullptr); }},
+        LifecycleChore{
+            QStringLiteral("savings"), ChorePhase::catchUp,
+            [this](bool) { return savings::runSavingsAutoSaveChore(m_scope ? m_scope->container() : nullptr); }},
         // Matured fixed deposits of every host (after the periodic, instalment
         // and savings catch-ups); errors dropped.
-        LifecycleChore{QStringLiteral("deposits"), ChorePhase::catchUp,
-                       [this](bool) { return settleDueDepositsChore(m_scope ? m_scope->container() : nullptr); }},
+        LifecycleChore{
+            QStringLiteral("deposits"), ChorePhase::catchUp,
+            [this](bool) { return deposit::settleDueDepositsChore(m_scope ? m_scope->container() : nullptr); }},
         // The pass resynchronises reminders at its end, so a pending quiet-
         // period resync is no longer needed.
         LifecycleChore{QStringLiteral("reminders"), ChorePhase::closing,
@@ -106,8 +108,8 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
     // Reminders are shown by the desktop's notification service; a click
     // opens the reminder's route like any route from outside.
     QPointer<AppRoot> self = this;
-    scope->container()->setState(reminderSchedulerProvider,
-                                 ReminderSchedulerPtr(std::make_shared<DesktopReminderScheduler>(
+    scope->container()->setState(reminder::reminderSchedulerProvider,
+                                 reminder::ReminderSchedulerPtr(std::make_shared<DesktopReminderScheduler>(
                                      QDBusConnection::sessionBus(), [self](const QString& route) {
                                          if (self)
                                              self->m_inputs.handleLiveLaunchRoute(route);
@@ -204,9 +206,10 @@ void AppRoot::updateAmountMask()
     const fw::ProviderSnapshot prefs = c->snapshot(assetListDisplayPrefsProvider, true);
     // A reload keeps the last known value; nothing is masked before one.
     if (settings.hasValue)
-        m_maskTarget->setHideAssetMoney(settings.value.value<AppSettings>().hideAssetMoney());
+        m_maskTarget->setHideAssetMoney(settings.value.value<settings::AppSettings>().hideAssetMoney());
     if (prefs.hasValue)
-        m_maskTarget->setHiddenAmountAssetIds(prefs.value.value<AssetListDisplayPrefs>().hiddenAmountAssetIdSet());
+        m_maskTarget->setHiddenAmountAssetIds(
+            prefs.value.value<account::AssetListDisplayPrefs>().hiddenAmountAssetIdSet());
 }
 
 void AppRoot::onSettingsForWidget()
@@ -216,7 +219,7 @@ void AppRoot::onSettingsForWidget()
     const fw::ProviderSnapshot s = m_scope->container()->snapshot(appSettingsProvider, false);
     if (!s.hasValue || s.status != fw::ProviderStatus::data)
         return;
-    const bool hide = s.value.value<AppSettings>().hideAssetMoney();
+    const bool hide = s.value.value<settings::AppSettings>().hideAssetMoney();
     if (m_widgetHideAssetMoney == hide)
         return;
     m_widgetHideAssetMoney = hide;
@@ -243,12 +246,12 @@ void AppRoot::refreshAfterDatabaseReplace(std::optional<qint64> generation)
     m_refreshedGeneration = std::max(m_refreshedGeneration, g);
     MonthOffset::reset(*c, periodOffsetProvider);
     MonthOffset::reset(*c, calendarMonthOffsetProvider);
-    StatsState::resetAfterDatabaseReplace(*c);
-    DebtScreenState::reset(*c);
-    InstallmentBookScopeNotifier::setAllBooks(*c, false);
+    stats::StatsState::resetAfterDatabaseReplace(*c);
+    debt::DebtScreenState::reset(*c);
+    installment::InstallmentBookScopeNotifier::setAllBooks(*c, false);
     // The reminder views read again, then the notifications follow the new data.
-    invalidateReminderState(c);
-    if (c->exists(reminderServiceProvider.id()))
+    reminder::invalidateReminderState(c);
+    if (c->exists(reminder::reminderServiceProvider.id()))
         [](QPointer<AppRoot> self) -> QCoro::Task<> {
             if (self)
                 co_await self->resyncReminders();
@@ -272,10 +275,10 @@ void AppRoot::refreshAfterDatabaseReplace(std::optional<qint64> generation)
                               periodRecordsProvider.id(),
                               periodSummaryProvider.id(),
                               calendarRecordsProvider.id(),
-                              scopedDebtsProvider.id(),
-                              debtFundingAccountsProvider.id(),
-                              activeInstallmentsProvider.id(),
-                              finishedInstallmentsProvider.id()}) {
+                              debt::scopedDebtsProvider.id(),
+                              debt::debtFundingAccountsProvider.id(),
+                              installment::activeInstallmentsProvider.id(),
+                              installment::finishedInstallmentsProvider.id()}) {
         if (c->exists(id))
             c->invalidate(id);
     }
@@ -288,7 +291,8 @@ QCoro::Task<> AppRoot::resyncReminders()
     if (!container)
         co_return;
     try {
-        std::shared_ptr<ReminderService> service = co_await container->read(reminderServiceProvider);
+        std::shared_ptr<reminder::ReminderService> service =
+            co_await container->read(reminder::reminderServiceProvider);
         co_await service->resyncAll();
     } catch (...) {}
 }
@@ -314,7 +318,7 @@ void AppRoot::scheduleStartupQuickRecordEvaluation()
         const fw::ProviderSnapshot s = m_scope->container()->snapshot(appSettingsProvider, true);
         if (!s.hasValue || !s.errorMessage.isEmpty())
             return;
-        m_inputs.evaluateStartupQuickRecord(s.value.value<AppSettings>());
+        m_inputs.evaluateStartupQuickRecord(s.value.value<settings::AppSettings>());
         if (m_inputs.quickRecordDecided() && m_settingsListener) {
             m_scope->container()->unlisten(m_settingsListener);
             m_settingsListener = 0;

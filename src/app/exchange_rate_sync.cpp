@@ -75,69 +75,70 @@ QCoro::Task<T> awaitWithin(QCoro::Task<T> task, std::chrono::milliseconds limit,
         co_await awaiter;
     }
     if (!state->finished)
-        throw Failure(FailureCode::remoteUnavailable, kRateReasonTimeout);
+        throw Failure(FailureCode::remoteUnavailable, catalog::kRateReasonTimeout);
     if (state->error)
         std::rethrow_exception(state->error);
     T out = std::move(*state->value);
     co_return out;
 }
 
-QCoro::Task<FetchedExchangeRates> fetchBounded(std::shared_ptr<ExchangeRateProvider> inner, QString base,
-                                               std::chrono::milliseconds limit)
+QCoro::Task<catalog::FetchedExchangeRates> fetchBounded(std::shared_ptr<catalog::ExchangeRateProvider> inner,
+                                                        QString base, std::chrono::milliseconds limit)
 {
-    QCoro::Task<FetchedExchangeRates> fetch = inner->fetchRatesRelativeToBase(base);
-    FetchedExchangeRates rates = co_await awaitWithin(std::move(fetch), limit, inner);
+    QCoro::Task<catalog::FetchedExchangeRates> fetch = inner->fetchRatesRelativeToBase(base);
+    catalog::FetchedExchangeRates rates = co_await awaitWithin(std::move(fetch), limit, inner);
     co_return rates;
 }
 
-QCoro::Task<OnlineRateSettings> loadOnlineRateSettings(fw::Ref ref)
+QCoro::Task<catalog::OnlineRateSettings> loadOnlineRateSettings(fw::Ref ref)
 {
-    std::shared_ptr<CurrencyService> service = co_await ref.watch(currencyServiceProvider);
-    OnlineRateSettings settings = co_await service->getOnlineRateSettings();
+    std::shared_ptr<catalog::CurrencyService> service = co_await ref.watch(currencyServiceProvider);
+    catalog::OnlineRateSettings settings = co_await service->getOnlineRateSettings();
     ref.throwIfStale();
     co_return settings;
 }
 
-QCoro::Task<std::shared_ptr<ExchangeRateProvider>> makeExchangeRateProvider(fw::Ref ref)
+QCoro::Task<std::shared_ptr<catalog::ExchangeRateProvider>> makeExchangeRateProvider(fw::Ref ref)
 {
-    const OnlineRateSettings settings = co_await ref.watch(onlineRateSettingsProvider);
-    std::shared_ptr<ExchangeRateProvider> provider = std::make_shared<HttpExchangeRateProvider>(settings);
+    const catalog::OnlineRateSettings settings = co_await ref.watch(onlineRateSettingsProvider);
+    std::shared_ptr<catalog::ExchangeRateProvider> provider =
+        std::make_shared<catalog::HttpExchangeRateProvider>(settings);
     co_return provider;
 }
 
-using SyncOutcome = std::shared_ptr<std::optional<OnlineRateSyncResult>>;
+using SyncOutcome = std::shared_ptr<std::optional<catalog::OnlineRateSyncResult>>;
 
-QCoro::Task<> runAutoSyncInto(std::shared_ptr<CurrencyService> service, std::shared_ptr<ExchangeRateProvider> source,
-                              SyncOutcome outcome)
+QCoro::Task<> runAutoSyncInto(std::shared_ptr<catalog::CurrencyService> service,
+                              std::shared_ptr<catalog::ExchangeRateProvider> source, SyncOutcome outcome)
 {
     *outcome = co_await service->runAutoSyncIfNeeded(source);
 }
 
 } // namespace
 
-QCoro::Task<FetchedExchangeRates> TimeBoundedExchangeRateProvider::fetchRatesRelativeToBase(QString base)
+QCoro::Task<catalog::FetchedExchangeRates> TimeBoundedExchangeRateProvider::fetchRatesRelativeToBase(QString base)
 {
     // A free coroutine over copies: the inner source stays alive for its
     // fetch even when this object goes first.
-    FetchedExchangeRates rates = co_await fetchBounded(m_inner, base, m_timeout);
+    catalog::FetchedExchangeRates rates = co_await fetchBounded(m_inner, base, m_timeout);
     co_return rates;
 }
 
-const fw::Provider<OnlineRateSettings> onlineRateSettingsProvider =
-    fw::futureProvider<OnlineRateSettings>(QStringLiteral("onlineRateSettings"), &loadOnlineRateSettings);
-const fw::Provider<std::shared_ptr<ExchangeRateProvider>> exchangeRateProviderInstanceProvider =
-    fw::futureProvider<std::shared_ptr<ExchangeRateProvider>>(QStringLiteral("exchangeRateProviderInstance"),
-                                                              &makeExchangeRateProvider);
+const fw::Provider<catalog::OnlineRateSettings> onlineRateSettingsProvider =
+    fw::futureProvider<catalog::OnlineRateSettings>(QStringLiteral("onlineRateSettings"), &loadOnlineRateSettings);
+const fw::Provider<std::shared_ptr<catalog::ExchangeRateProvider>> exchangeRateProviderInstanceProvider =
+    fw::futureProvider<std::shared_ptr<catalog::ExchangeRateProvider>>(QStringLiteral("exchangeRateProviderInstance"),
+                                                                       &makeExchangeRateProvider);
 
 QCoro::Task<> runLifecycleExchangeRateSync(QPointer<fw::ProviderContainer> container, ExchangeRateSyncSources sources)
 {
     if (!container)
         co_return;
-    std::shared_ptr<CurrencyService> service =
+    std::shared_ptr<catalog::CurrencyService> service =
         co_await awaitWithin(container->read(sources.currencyService), kLifecycleRateWait);
     if (!container)
         co_return;
-    const OnlineRateSettings settings =
+    const catalog::OnlineRateSettings settings =
         co_await awaitWithin(service->getOnlineRateSettings(), kLifecycleRateWait, service);
     if (!container)
         co_return;
@@ -145,7 +146,7 @@ QCoro::Task<> runLifecycleExchangeRateSync(QPointer<fw::ProviderContainer> conta
     if (!container || !settings.shouldAutoSync(database->clock()))
         co_return;
 
-    std::shared_ptr<ExchangeRateProvider> source =
+    std::shared_ptr<catalog::ExchangeRateProvider> source =
         co_await awaitWithin(container->read(sources.rateProvider), kLifecycleRateWait);
     if (!container)
         co_return;
@@ -153,7 +154,7 @@ QCoro::Task<> runLifecycleExchangeRateSync(QPointer<fw::ProviderContainer> conta
     if (!container)
         co_return;
     auto bounded = std::make_shared<TimeBoundedExchangeRateProvider>(source, kLifecycleRateWait);
-    auto outcome = std::make_shared<std::optional<OnlineRateSyncResult>>();
+    auto outcome = std::make_shared<std::optional<catalog::OnlineRateSyncResult>>();
     if (backup) {
         std::function<QCoro::Task<>()> action = [service, bounded, outcome] {
             return runAutoSyncInto(service, bounded, outcome);

@@ -18,9 +18,10 @@
 #include <chrono>
 #include <memory>
 
-namespace zm {
-
+namespace zm::catalog {
 class CurrencyService;
+}
+namespace zm {
 
 // The bound of each wait of the chore.
 inline constexpr std::chrono::milliseconds kLifecycleRateWait{4000};
@@ -30,32 +31,33 @@ inline constexpr std::chrono::milliseconds kLifecycleRateWait{4000};
 // the time-out. The inner fetch still runs to its own end (the inner source
 // is kept alive until then); its late answer is dropped. The capability is
 // the inner source's.
-class TimeBoundedExchangeRateProvider : public ExchangeRateProvider {
+class TimeBoundedExchangeRateProvider : public catalog::ExchangeRateProvider {
 public:
-    TimeBoundedExchangeRateProvider(std::shared_ptr<ExchangeRateProvider> inner, std::chrono::milliseconds timeout)
+    TimeBoundedExchangeRateProvider(std::shared_ptr<catalog::ExchangeRateProvider> inner,
+                                    std::chrono::milliseconds timeout)
         : m_inner(std::move(inner)), m_timeout(timeout)
     {}
-    Capability capability() const override { return m_inner->capability(); }
-    QCoro::Task<FetchedExchangeRates> fetchRatesRelativeToBase(QString base) override;
+    settings::Capability capability() const override { return m_inner->capability(); }
+    QCoro::Task<catalog::FetchedExchangeRates> fetchRatesRelativeToBase(QString base) override;
 
 private:
-    std::shared_ptr<ExchangeRateProvider> m_inner;
+    std::shared_ptr<catalog::ExchangeRateProvider> m_inner;
     std::chrono::milliseconds m_timeout;
 };
 
 // The stored online-rate settings, read once and kept; the chore
 // invalidates them after an automatic synchronisation ran.
-extern const fw::Provider<OnlineRateSettings> onlineRateSettingsProvider;
+extern const fw::Provider<catalog::OnlineRateSettings> onlineRateSettingsProvider;
 // The configured source: the HTTP source over the current settings (the
 // user's address first, then the public ones).
-extern const fw::Provider<std::shared_ptr<ExchangeRateProvider>> exchangeRateProviderInstanceProvider;
+extern const fw::Provider<std::shared_ptr<catalog::ExchangeRateProvider>> exchangeRateProviderInstanceProvider;
 
 // Where the chore reads what it needs; tests put a source on 127.0.0.1 in
 // place of the configured one.
 struct ExchangeRateSyncSources {
     fw::Provider<DatabasePtr> database = databaseProvider;
-    fw::Provider<std::shared_ptr<CurrencyService>> currencyService = currencyServiceProvider;
-    fw::Provider<std::shared_ptr<ExchangeRateProvider>> rateProvider = exchangeRateProviderInstanceProvider;
+    fw::Provider<std::shared_ptr<catalog::CurrencyService>> currencyService = currencyServiceProvider;
+    fw::Provider<std::shared_ptr<catalog::ExchangeRateProvider>> rateProvider = exchangeRateProviderInstanceProvider;
     fw::Provider<BackupServicePtr> backupService = zorvelBackupServiceProvider;
     // The id of the currency list the screens watch, refreshed when rates
     // were updated.

@@ -123,7 +123,7 @@ void ExternalInputs::handleLiveLaunchRoute(const QString& route)
 {
     if (!m_scope)
         return;
-    const std::optional<QString> safe = sanitizeExternalLaunchRoute(route);
+    const std::optional<QString> safe = settings::sanitizeExternalLaunchRoute(route);
     if (!safe)
         return;
     if (locked())
@@ -140,7 +140,7 @@ bool ExternalInputs::drainLaunchRoutes()
     taken.swap(m_pendingLaunchRoutes);
     QStringList routes;
     for (const QString& r : taken) {
-        if (const std::optional<QString> safe = sanitizeExternalLaunchRoute(r))
+        if (const std::optional<QString> safe = settings::sanitizeExternalLaunchRoute(r))
             routes << *safe;
     }
     if (routes.isEmpty())
@@ -235,18 +235,18 @@ QString ExternalInputs::effectiveTopRouteUri() const
     const QString target = loc.query.value(QStringLiteral("target")).toString().trimmed();
     if (target.startsWith(u'/') && !fw::RouteLocation::parse(target).path.isEmpty())
         return target;
-    AppSettings settings = AppSettings::defaults();
+    settings::AppSettings settings = settings::AppSettings::defaults();
     if (m_scope && m_scope->container()->exists(appSettingsProvider.id())) {
         const fw::ProviderSnapshot s = m_scope->container()->snapshot(appSettingsProvider, false);
         if (s.hasValue)
-            settings = s.value.value<AppSettings>();
+            settings = s.value.value<settings::AppSettings>();
     }
     const bool tablet = m_conditions.tablet && m_conditions.tablet();
     const QStringList pins = settings.effectiveSidebarPinnedRoutes(tablet);
     return pins.isEmpty() ? QStringLiteral("/budget") : pins.first();
 }
 
-bool ExternalInputs::evaluateStartupQuickRecord(const std::optional<AppSettings>& settings)
+bool ExternalInputs::evaluateStartupQuickRecord(const std::optional<settings::AppSettings>& settings)
 {
     if (!m_scope || m_quickRecordDecided || !settings || locked())
         return false;

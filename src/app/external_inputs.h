@@ -104,7 +104,7 @@ public:
     // is not 0) when `launchToQuickRecord` is on, nothing from outside arrived
     // or was pending, the location is "/" without a query and no popup is
     // open. Answers whether the decision was made now.
-    bool evaluateStartupQuickRecord(const std::optional<AppSettings>& settings);
+    bool evaluateStartupQuickRecord(const std::optional<settings::AppSettings>& settings);
     // A pointer went down: an auto-opened editor on top counts as touched.
     void noteStartupEditorTouched();
     // Closes an auto-opened, untouched editor that is still on top.

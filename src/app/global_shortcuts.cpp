@@ -25,12 +25,12 @@ bool focusAcceptsText()
 }
 
 // The settings in force, without creating the settings provider.
-AppSettings currentSettings(fw::ProviderContainer& c)
+settings::AppSettings currentSettings(fw::ProviderContainer& c)
 {
     if (!c.exists(appSettingsProvider.id()))
-        return AppSettings::defaults();
+        return settings::AppSettings::defaults();
     const fw::ProviderSnapshot s = c.snapshot(appSettingsProvider, false);
-    return s.hasValue ? s.value.value<AppSettings>() : AppSettings::defaults();
+    return s.hasValue ? s.value.value<settings::AppSettings>() : settings::AppSettings::defaults();
 }
 
 } // namespace
@@ -78,11 +78,11 @@ bool GlobalShortcuts::handleKey(const QKeyEvent& event)
 
     QString path = location;
     if (location == QLatin1String("/workspace")) {
-        const AppSettings settings = currentSettings(*m_scope->container());
+        const settings::AppSettings settings = currentSettings(*m_scope->container());
         const QStringList pins = settings.effectiveSidebarPinnedRoutes(false);
         const QString target =
             fw::RouteLocation::parse(router->location()).query.value(QStringLiteral("target")).toString();
-        const std::optional<QString> canonical = canonicalizeSidebarPinnedRoute(target);
+        const std::optional<QString> canonical = settings::canonicalizeSidebarPinnedRoute(target);
         path = canonical ? *canonical : (pins.isEmpty() ? QStringLiteral("/budget") : pins.first());
     }
 
@@ -133,11 +133,11 @@ bool GlobalShortcuts::dispatchPeriod(const QString& path, int step)
     fw::ProviderContainer& c = *m_scope->container();
     if (path == QLatin1String("/stats/annual")) {
         if (step < 0)
-            AnnualReportYearNotifier::previous(c);
+            report::AnnualReportYearNotifier::previous(c);
         else if (step > 0)
-            AnnualReportYearNotifier::next(c);
+            report::AnnualReportYearNotifier::next(c);
         else
-            AnnualReportYearNotifier::reset(c);
+            report::AnnualReportYearNotifier::reset(c);
         return true;
     }
     const fw::Provider<qint64>* holder = nullptr;
@@ -146,15 +146,15 @@ bool GlobalShortcuts::dispatchPeriod(const QString& path, int step)
     else if (path == QLatin1String("/calendar"))
         holder = &calendarMonthOffsetProvider;
     else if (path == QLatin1String("/stats"))
-        holder = &statsHubOffsetProvider;
+        holder = &stats::statsHubOffsetProvider;
     else if (path == QLatin1String("/stats/category")) {
-        if (fw::detail::fromVariant<StatRangeKind>(c.snapshot(categoryStatsPeriodModeProvider).value)
-            != StatRangeKind::custom)
-            holder = &categoryStatsOffsetProvider;
+        if (fw::detail::fromVariant<stats::StatRangeKind>(c.snapshot(stats::categoryStatsPeriodModeProvider).value)
+            != stats::StatRangeKind::custom)
+            holder = &stats::categoryStatsOffsetProvider;
     } else if (path == QLatin1String("/stats/tags") || path.startsWith(QLatin1String("/stats/tag/"))) {
-        if (fw::detail::fromVariant<TagStatsPeriodMode>(c.snapshot(tagStatsPeriodModeProvider).value)
-            != TagStatsPeriodMode::all)
-            holder = &tagStatsOffsetProvider;
+        if (fw::detail::fromVariant<stats::TagStatsPeriodMode>(c.snapshot(stats::tagStatsPeriodModeProvider).value)
+            != stats::TagStatsPeriodMode::all)
+            holder = &stats::tagStatsOffsetProvider;
     } else if (path == QLatin1String("/budget")) {
         holder = &budgetOffsetProvider;
     }

@@ -8,10 +8,10 @@ namespace zm {
 
 namespace {
 
-AppSettings settingsNow(fw::ProviderContainer& c)
+settings::AppSettings settingsNow(fw::ProviderContainer& c)
 {
     const fw::ProviderSnapshot s = c.snapshot(appSettingsProvider, false);
-    return s.hasValue ? s.value.value<AppSettings>() : AppSettings::defaults();
+    return s.hasValue ? s.value.value<settings::AppSettings>() : settings::AppSettings::defaults();
 }
 
 } // namespace
@@ -74,14 +74,16 @@ QString ShellState::bookError() const
 
 QColor ShellState::themeSeed() const
 {
-    const AppSettings settings = m_scope ? settingsNow(*m_scope->container()) : AppSettings::defaults();
+    const settings::AppSettings settings =
+        m_scope ? settingsNow(*m_scope->container()) : settings::AppSettings::defaults();
     return QColor::fromRgba(settings.themeSeedArgb32());
 }
 
 bool ShellState::darkTheme() const
 {
-    const AppSettings settings = m_scope ? settingsNow(*m_scope->container()) : AppSettings::defaults();
-    return settings.themeMode() == AppThemeModePreference::dark;
+    const settings::AppSettings settings =
+        m_scope ? settingsNow(*m_scope->container()) : settings::AppSettings::defaults();
+    return settings.themeMode() == settings::AppThemeModePreference::dark;
 }
 
 void ShellState::setIsTablet(bool tablet)
@@ -99,7 +101,7 @@ QVariantList ShellState::pinnedItems() const
         return out;
     const QStringList pins = settingsNow(*m_scope->container()).effectiveSidebarPinnedRoutes(m_isTablet);
     for (const QString& route : pins) {
-        const std::optional<SidebarPinnableItem> item = sidebarPinnableItemForRoute(route);
+        const std::optional<settings::SidebarPinnableItem> item = settings::sidebarPinnableItemForRoute(route);
         const auto icons = iconPairForRoute(route);
         out.append(QVariantMap{
             {QStringLiteral("route"), route},
@@ -118,7 +120,7 @@ QString ShellState::activePinnedRoute() const
         return {};
     const QString target =
         fw::RouteLocation::parse(m_scope->router()->location()).query.value(QStringLiteral("target")).toString();
-    if (const std::optional<QString> canonical = canonicalizeSidebarPinnedRoute(target))
+    if (const std::optional<QString> canonical = settings::canonicalizeSidebarPinnedRoute(target))
         return *canonical;
     const QStringList pins = settingsNow(*m_scope->container()).effectiveSidebarPinnedRoutes(m_isTablet);
     return pins.isEmpty() ? QStringLiteral("/budget") : pins.first();
@@ -154,7 +156,7 @@ void ShellState::openNewRecord() { GlobalShortcuts::openNewRecordEntry(m_scope);
 
 QString ShellState::pinnableTitle(const QString& route) const
 {
-    const std::optional<SidebarPinnableItem> item = sidebarPinnableItemForRoute(route);
+    const std::optional<settings::SidebarPinnableItem> item = settings::sidebarPinnableItemForRoute(route);
     return item ? item->title : QString();
 }
 

@@ -20,7 +20,7 @@ Json routesJson(const QStringList& routes)
 
 QString titleOf(const QString& route)
 {
-    const std::optional<SidebarPinnableItem> item = sidebarPinnableItemForRoute(route);
+    const std::optional<settings::SidebarPinnableItem> item = settings::sidebarPinnableItemForRoute(route);
     return item ? item->title : route;
 }
 
@@ -34,7 +34,7 @@ void syncActiveRouteForPinnedChange(fw::Router* router, const QStringList& pins,
     if (here.path == QLatin1String("/workspace")) {
         const QString raw = here.query.value(QStringLiteral("target")).toString();
         QString active;
-        if (const std::optional<QString> c = canonicalizeSidebarPinnedRoute(raw))
+        if (const std::optional<QString> c = settings::canonicalizeSidebarPinnedRoute(raw))
             active = *c;
         else
             active = pins.isEmpty() ? QStringLiteral("/budget") : pins.first();
@@ -53,7 +53,7 @@ void syncActiveRouteForPinnedChange(fw::Router* router, const QStringList& pins,
     }
     if (here.path == QLatin1String("/me")) {
         const QString raw = here.query.value(QStringLiteral("section")).toString();
-        const std::optional<QString> c = canonicalizeSidebarPinnedRoute(raw);
+        const std::optional<QString> c = settings::canonicalizeSidebarPinnedRoute(raw);
         if (!c || !pins.contains(*c))
             return;
         router->go(QStringLiteral("/workspace?target=") + fw::encodeQueryValue(raw.trimmed()));
@@ -75,11 +75,11 @@ void SidebarPinsNotifier::attach(fw::AppScope* scope)
 void SidebarPinsNotifier::load()
 {
     // Read once when the sheet opens; later changes elsewhere are not followed.
-    AppSettings settings = AppSettings::defaults();
+    settings::AppSettings settings = settings::AppSettings::defaults();
     if (m_scope) {
         const fw::ProviderSnapshot s = m_scope->container()->snapshot(appSettingsProvider, false);
         if (s.hasValue)
-            settings = s.value.value<AppSettings>();
+            settings = s.value.value<settings::AppSettings>();
     }
     m_pinned = settings.effectiveSidebarPinnedRoutes(m_isTablet);
     m_loaded = true;
@@ -117,7 +117,7 @@ QVariantList SidebarPinsNotifier::groups() const
             out << QVariantMap{{QStringLiteral("name"), current}, {QStringLiteral("items"), items}};
         items.clear();
     };
-    for (const SidebarPinnableItem& item : sidebarPinnableItems()) {
+    for (const settings::SidebarPinnableItem& item : settings::sidebarPinnableItems()) {
         if (item.group != current) {
             flush();
             current = item.group;
@@ -161,7 +161,7 @@ void SidebarPinsNotifier::reorderPinned(int from, int to)
 
 void SidebarPinsNotifier::resetToDefault()
 {
-    m_pinned = defaultSidebarPinnedRoutes(m_isTablet);
+    m_pinned = settings::defaultSidebarPinnedRoutes(m_isTablet);
     m_dirty = true;
     emit changed();
     enqueueSave(std::nullopt);
@@ -211,7 +211,7 @@ QCoro::Task<QString> SidebarPinsNotifier::saveOne(PendingSave save)
             throw Failure(FailureCode::storageUnavailable, kPinsSaveFailedMessage);
         auto read = m_scope->container()->read(databaseProvider);
         DatabasePtr database = co_await m_action.step(std::move(read));
-        SettingsService settings(database);
+        settings::SettingsService settings(database);
         auto write = settings.saveSidebarPins(save.commandId, save.pins);
         co_await m_action.step(std::move(write));
     } catch (const fw::OwnerGone&) {

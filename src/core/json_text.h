@@ -9,6 +9,11 @@
 #include <optional>
 #include <string>
 
+namespace zm {
+// The JSON value every area's side data and documents use.
+using Json = nlohmann::ordered_json;
+} // namespace zm
+
 namespace zm::jsontext {
 
 using Json = nlohmann::ordered_json;

@@ -87,19 +87,19 @@ private:
 
 // The HTTP source pointed at the loopback source alone (its own bound is
 // 10 s, above the chore's), counting the fetches that ended.
-class CountedLoopbackSource : public ExchangeRateProvider {
+class CountedLoopbackSource : public catalog::ExchangeRateProvider {
 public:
     explicit CountedLoopbackSource(const QString& url)
-        : m_http(std::make_shared<HttpExchangeRateProvider>(
-            OnlineRateSettings().copyWith(true), HttpExchangeRateProvider::ClientFactory{},
+        : m_http(std::make_shared<catalog::HttpExchangeRateProvider>(
+            catalog::OnlineRateSettings().copyWith(true), catalog::HttpExchangeRateProvider::ClientFactory{},
             [url](const QString&) { return QStringList{url}; }, 10s))
     {}
-    Capability capability() const override { return m_http->capability(); }
-    QCoro::Task<FetchedExchangeRates> fetchRatesRelativeToBase(QString base) override
+    settings::Capability capability() const override { return m_http->capability(); }
+    QCoro::Task<catalog::FetchedExchangeRates> fetchRatesRelativeToBase(QString base) override
     {
         std::shared_ptr<int> ended = m_ended;
         try {
-            FetchedExchangeRates rates = co_await m_http->fetchRatesRelativeToBase(base);
+            catalog::FetchedExchangeRates rates = co_await m_http->fetchRatesRelativeToBase(base);
             ++*ended;
             co_return rates;
         } catch (...) {
@@ -110,7 +110,7 @@ public:
     int ended() const { return *m_ended; }
 
 private:
-    std::shared_ptr<HttpExchangeRateProvider> m_http;
+    std::shared_ptr<catalog::HttpExchangeRateProvider> m_http;
     std::shared_ptr<int> m_ended = std::make_shared<int>(0);
 };
 
@@ -120,15 +120,15 @@ std::shared_ptr<CountedLoopbackSource>& loopbackSource()
     return source;
 }
 
-QCoro::Task<std::shared_ptr<ExchangeRateProvider>> readLoopbackSource(fw::Ref)
+QCoro::Task<std::shared_ptr<catalog::ExchangeRateProvider>> readLoopbackSource(fw::Ref)
 {
-    std::shared_ptr<ExchangeRateProvider> source = loopbackSource();
+    std::shared_ptr<catalog::ExchangeRateProvider> source = loopbackSource();
     co_return source;
 }
 
-const fw::Provider<std::shared_ptr<ExchangeRateProvider>> loopbackSourceProvider =
-    fw::futureProvider<std::shared_ptr<ExchangeRateProvider>>(QStringLiteral("loopbackRateSource"),
-                                                              &readLoopbackSource);
+const fw::Provider<std::shared_ptr<catalog::ExchangeRateProvider>> loopbackSourceProvider =
+    fw::futureProvider<std::shared_ptr<catalog::ExchangeRateProvider>>(QStringLiteral("loopbackRateSource"),
+                                                                       &readLoopbackSource);
 
 constexpr qint64 kHour = 3600 * 1000;
 
@@ -152,7 +152,7 @@ protected:
 
     // The application's file before its start: USD at 0.1388 (saved at
     // `savedAt`) and the online-rate settings.
-    void seed(const OnlineRateSettings& settings, qint64 savedAt)
+    void seed(const catalog::OnlineRateSettings& settings, qint64 savedAt)
     {
         auto conn = test::openLedgerFile(m_base + QStringLiteral("/data/zorvelmoor.sqlite"), savedAt);
         test::LedgerBuilder b(*conn, savedAt);
@@ -223,14 +223,14 @@ protected:
 TEST_F(ExchangeRateSyncTest, ADueSynchronisationRunsOnceAtStartUpAndNotAgainOnResume)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    seed(OnlineRateSettings().copyWith(true), now - 48 * kHour);
+    seed(catalog::OnlineRateSettings().copyWith(true), now - 48 * kHour);
     startApplication();
     ASSERT_TRUE(startUpSettled());
     EXPECT_EQ(source.requests(), 1);
     EXPECT_EQ(usdRate(), QStringLiteral("0.14"));
     EXPECT_EQ(automaticSyncCommands(), 1);
     // The cached settings were read again after the synchronisation.
-    const OnlineRateSettings cached = test::await(scope->container()->read(onlineRateSettingsProvider));
+    const catalog::OnlineRateSettings cached = test::await(scope->container()->read(onlineRateSettingsProvider));
     EXPECT_GE(cached.lastSyncedAtMs(), now);
 
     // A return to the foreground: no longer due.
@@ -245,18 +245,18 @@ TEST_F(ExchangeRateSyncTest, NothingIsAskedWhenNoSynchronisationIsDue)
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     struct Case {
         const char* name;
-        OnlineRateSettings settings;
+        catalog::OnlineRateSettings settings;
         qint64 currencySavedAt;
     };
     const Case cases[] = {
-        {"online rates off", OnlineRateSettings(), now - 48 * kHour},
-        {"no synchronisation on launch", OnlineRateSettings().copyWith(true, false), now - 48 * kHour},
-        {"synchronised an hour ago", OnlineRateSettings().copyWith(true, std::nullopt, std::nullopt, now - kHour),
-         now - 48 * kHour},
+        {"online rates off", catalog::OnlineRateSettings(), now - 48 * kHour},
+        {"no synchronisation on launch", catalog::OnlineRateSettings().copyWith(true, false), now - 48 * kHour},
+        {"synchronised an hour ago",
+         catalog::OnlineRateSettings().copyWith(true, std::nullopt, std::nullopt, now - kHour), now - 48 * kHour},
         // The last recorded synchronisation is old, but a rate was refreshed
         // an hour ago: that counts as one.
         {"a rate refreshed an hour ago",
-         OnlineRateSettings().copyWith(true, std::nullopt, std::nullopt, now - 48 * kHour), now - kHour},
+         catalog::OnlineRateSettings().copyWith(true, std::nullopt, std::nullopt, now - 48 * kHour), now - kHour},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,7 +274,7 @@ TEST_F(ExchangeRateSyncTest, NothingIsAskedWhenNoSynchronisationIsDue)
 
 TEST_F(ExchangeRateSyncTest, ASourceThatNeverAnswersEndsTheChoreAfterFourSecondsWithNothingWritten)
 {
-    seed(OnlineRateSettings().copyWith(true), QDateTime::currentMSecsSinceEpoch() - 48 * kHour);
+    seed(catalog::OnlineRateSettings().copyWith(true), QDateTime::currentMSecsSinceEpoch() - 48 * kHour);
     source.hold();
     int ticks = 0;
     QTimer ticker;

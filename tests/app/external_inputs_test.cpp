@@ -39,14 +39,14 @@ TEST(LaunchRouteSanitiser, AdmitsOnlyTheWhitelist)
         {"", nullptr},
     };
     for (const Case& c : cases) {
-        const std::optional<QString> got = sanitizeExternalLaunchRoute(QString::fromUtf8(c.route));
+        const std::optional<QString> got = settings::sanitizeExternalLaunchRoute(QString::fromUtf8(c.route));
         if (c.expected)
             EXPECT_EQ(got, std::optional<QString>(QString::fromUtf8(c.expected))) << c.route;
         else
             EXPECT_FALSE(got.has_value()) << c.route;
     }
-    EXPECT_FALSE(sanitizeExternalLaunchRoute(std::nullopt).has_value());
-    EXPECT_FALSE(sanitizeExternalLaunchRoute(QStringLiteral("/record/") + QString(300, u'a')).has_value());
+    EXPECT_FALSE(settings::sanitizeExternalLaunchRoute(std::nullopt).has_value());
+    EXPECT_FALSE(settings::sanitizeExternalLaunchRoute(QStringLiteral("/record/") + QString(300, u'a')).has_value());
 }
 
 namespace {
@@ -188,12 +188,12 @@ TEST_F(ExternalInputsTest, ClickedCaptureIdsKeepTheLatestThirtyTwo)
 
 namespace {
 
-AppSettings quickRecordSettings(bool on, qint64 type)
+settings::AppSettings quickRecordSettings(bool on, qint64 type)
 {
-    AppSettingsChanges changes;
+    settings::AppSettingsChanges changes;
     changes.launchToQuickRecord = on;
     changes.defaultRecordType = type;
-    return AppSettings::defaults().copyWith(changes);
+    return settings::AppSettings::defaults().copyWith(changes);
 }
 
 } // namespace

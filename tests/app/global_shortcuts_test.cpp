@@ -114,27 +114,27 @@ TEST_F(GlobalShortcutsTest, PeriodKeysStepTheStatisticsOffsetsWhereAPeriodIsShow
 
     scope.router()->go(QStringLiteral("/stats"));
     EXPECT_TRUE(press(Qt::Key_BracketLeft));
-    EXPECT_EQ(offset(statsHubOffsetProvider), -1);
+    EXPECT_EQ(offset(stats::statsHubOffsetProvider), -1);
 
     scope.router()->push(QStringLiteral("/stats/category"));
     EXPECT_TRUE(press(Qt::Key_BracketRight));
     EXPECT_TRUE(press(Qt::Key_BracketRight));
-    EXPECT_EQ(offset(categoryStatsOffsetProvider), 2);
-    EXPECT_EQ(offset(statsHubOffsetProvider), -1);
-    c.setState(categoryStatsPeriodModeProvider, StatRangeKind::custom);
+    EXPECT_EQ(offset(stats::categoryStatsOffsetProvider), 2);
+    EXPECT_EQ(offset(stats::statsHubOffsetProvider), -1);
+    c.setState(stats::categoryStatsPeriodModeProvider, stats::StatRangeKind::custom);
     EXPECT_FALSE(press(Qt::Key_T)); // a custom range has no offset
-    EXPECT_EQ(offset(categoryStatsOffsetProvider), 2);
-    c.setState(categoryStatsPeriodModeProvider, StatRangeKind::year);
+    EXPECT_EQ(offset(stats::categoryStatsOffsetProvider), 2);
+    c.setState(stats::categoryStatsPeriodModeProvider, stats::StatRangeKind::year);
     EXPECT_TRUE(press(Qt::Key_T));
-    EXPECT_EQ(offset(categoryStatsOffsetProvider), 0);
+    EXPECT_EQ(offset(stats::categoryStatsOffsetProvider), 0);
 
     for (const char* path : {"/stats/tags", "/stats/tag/abc"}) {
         scope.router()->go(QString::fromLatin1(path));
-        c.setState(tagStatsPeriodModeProvider, TagStatsPeriodMode::all);
+        c.setState(stats::tagStatsPeriodModeProvider, stats::TagStatsPeriodMode::all);
         EXPECT_FALSE(press(Qt::Key_BracketLeft)) << path; // all time has no offset
-        c.setState(tagStatsPeriodModeProvider, TagStatsPeriodMode::month);
+        c.setState(stats::tagStatsPeriodModeProvider, stats::TagStatsPeriodMode::month);
         EXPECT_TRUE(press(Qt::Key_BracketLeft)) << path;
-        EXPECT_EQ(offset(tagStatsOffsetProvider), -1) << path;
+        EXPECT_EQ(offset(stats::tagStatsOffsetProvider), -1) << path;
         EXPECT_TRUE(press(Qt::Key_T)) << path;
     }
 }

@@ -106,14 +106,14 @@ TEST(AppRouteTable, TheWorkspaceEmbedsEveryHubModuleWhosePageIsBuilt)
 {
     const QString placeholder = QStringLiteral("qrc:/Zorvelmoor/PlaceholderPage.qml");
     int built = 0;
-    for (const zm::MeSection& section : allMeSections(0)) {
-        for (const zm::MeMenuEntry& entry : section.entries) {
+    for (const zm::me::MeSection& section : me::allMeSections(0)) {
+        for (const zm::me::MeMenuEntry& entry : section.entries) {
             const std::string name = entry.route.toStdString();
-            const std::optional<ModuleTarget> target = resolveModuleTarget(entry.route, false);
+            const std::optional<me::ModuleTarget> target = me::resolveModuleTarget(entry.route, false);
             ASSERT_TRUE(target) << name;
             const RouteDef* route = matched(target->route);
             ASSERT_TRUE(route) << name;
-            const QUrl embedded = workspacePageUrl(target->route);
+            const QUrl embedded = me::workspacePageUrl(target->route);
             if (route->page == placeholder) {
                 EXPECT_TRUE(embedded.isEmpty()) << name << " embeds a page the route table does not open";
                 continue;
@@ -123,9 +123,9 @@ TEST(AppRouteTable, TheWorkspaceEmbedsEveryHubModuleWhosePageIsBuilt)
         }
     }
     // The module behind "/settings" is the record-entry preference page.
-    const std::optional<ModuleTarget> settings = resolveModuleTarget(QStringLiteral("/settings"), false);
+    const std::optional<me::ModuleTarget> settings = me::resolveModuleTarget(QStringLiteral("/settings"), false);
     ASSERT_TRUE(settings);
-    EXPECT_EQ(workspacePageUrl(settings->route),
+    EXPECT_EQ(me::workspacePageUrl(settings->route),
               QUrl(QStringLiteral("qrc:/Zorvelmoor/Features/DiyToolbarSettingsPage.qml")));
     EXPECT_GE(built, 8);
 }

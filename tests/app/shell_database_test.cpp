@@ -121,8 +121,9 @@ TEST_F(ShellDatabaseTest, EvictionPopsStackedDanglingScreensUntilOneStands)
 {
     makeWatcher();
     fw::Router* router = scope->router();
-    test::buildLedger(
-        database, [](test::LedgerBuilder& b) { b.expense(kNoAccount, 100, b.now(), {.id = QStringLiteral("kept")}); });
+    test::buildLedger(database, [](test::LedgerBuilder& b) {
+        b.expense(ledger::kNoAccount, 100, b.now(), {.id = QStringLiteral("kept")});
+    });
     router->push(QStringLiteral("/record/kept"));
     router->push(QStringLiteral("/record/a"));
     router->push(QStringLiteral("/record/b"));
@@ -189,18 +190,18 @@ TEST_F(ShellDatabaseTest, PinsAreSavedKeepingOtherSettingsAndResetRemovesTheFiel
 {
     exec(QStringLiteral("INSERT OR REPLACE INTO zm_preference (key, value) VALUES ('app_settings', ?1)"),
          {QStringLiteral(R"({"launchToQuickRecord":true})")});
-    test::await(SettingsService(database).saveSidebarPins(
+    test::await(settings::SettingsService(database).saveSidebarPins(
         QStringLiteral("pins-1"),
         QStringList{QStringLiteral("deposits"), QStringLiteral("/savings"), QStringLiteral("/nowhere")}));
-    AppSettings stored = AppSettings::parse(storedSettings());
+    settings::AppSettings stored = settings::AppSettings::parse(storedSettings());
     EXPECT_TRUE(stored.launchToQuickRecord());
     EXPECT_EQ(stored.sidebarPinnedRoutes(), std::optional<QStringList>(QStringList{QStringLiteral("/savings")}));
 
-    test::await(SettingsService(database).saveSidebarPins(QStringLiteral("pins-2"), QStringList{}));
-    EXPECT_EQ(AppSettings::parse(storedSettings()).effectiveSidebarPinnedRoutes(false), QStringList{});
+    test::await(settings::SettingsService(database).saveSidebarPins(QStringLiteral("pins-2"), QStringList{}));
+    EXPECT_EQ(settings::AppSettings::parse(storedSettings()).effectiveSidebarPinnedRoutes(false), QStringList{});
 
-    test::await(SettingsService(database).saveSidebarPins(QStringLiteral("pins-3"), std::nullopt));
-    stored = AppSettings::parse(storedSettings());
+    test::await(settings::SettingsService(database).saveSidebarPins(QStringLiteral("pins-3"), std::nullopt));
+    stored = settings::AppSettings::parse(storedSettings());
     EXPECT_FALSE(stored.sidebarPinnedRoutes().has_value());
     EXPECT_TRUE(stored.launchToQuickRecord());
 }
@@ -210,11 +211,11 @@ TEST_F(ShellDatabaseTest, PinsAreNotSavedOverAnUnreadableSettingsDocument)
     const QString broken = QStringLiteral(R"({"sidebarPinnedRoutes":"not a list","launchToQuickRecord":true})");
     exec(QStringLiteral("INSERT OR REPLACE INTO zm_preference (key, value) VALUES ('app_settings', ?1)"), {broken});
     const Failure f = test::failureOf([&] {
-        test::await(SettingsService(database).saveSidebarPins(QStringLiteral("pins-x"),
-                                                              QStringList{QStringLiteral("/budget")}));
+        test::await(settings::SettingsService(database).saveSidebarPins(QStringLiteral("pins-x"),
+                                                                        QStringList{QStringLiteral("/budget")}));
     });
     EXPECT_EQ(f.code(), FailureCode::corruptData);
-    EXPECT_EQ(f.message(), kPinsSettingsUnreadableMessage);
+    EXPECT_EQ(f.message(), settings::kPinsSettingsUnreadableMessage);
     EXPECT_EQ(storedSettings(), std::optional<QString>(broken));
 }
 
@@ -222,7 +223,7 @@ TEST_F(ShellDatabaseTest, ThePinsEditorSavesEveryChangeInOrder)
 {
     SidebarPinsNotifier editor;
     editor.attach(scope.get());
-    ASSERT_EQ(editor.pinned(), defaultSidebarPinnedRoutes(false));
+    ASSERT_EQ(editor.pinned(), settings::defaultSidebarPinnedRoutes(false));
     editor.toggleRoute(QStringLiteral("/notes"), true);
     editor.toggleRoute(QStringLiteral("/notes"), true);
     editor.reorderPinned(5, 0);
@@ -232,7 +233,8 @@ TEST_F(ShellDatabaseTest, ThePinsEditorSavesEveryChangeInOrder)
     const QStringList expected{QStringLiteral("/notes"), QStringLiteral("/budget"), QStringLiteral("/reimburse"),
                                QStringLiteral("/periodic"), QStringLiteral("/installments")};
     EXPECT_EQ(editor.pinned(), expected);
-    EXPECT_EQ(AppSettings::parse(storedSettings()).sidebarPinnedRoutes(), std::optional<QStringList>(expected));
+    EXPECT_EQ(settings::AppSettings::parse(storedSettings()).sidebarPinnedRoutes(),
+              std::optional<QStringList>(expected));
 }
 
 TEST_F(ShellDatabaseTest, ClosingThePinsSheetMovesTheLocationForTheModuleOnScreen)

@@ -54,7 +54,7 @@ TEST(IconAssets, EveryScreenGlyphIsShipped)
 TEST(IconAssets, EveryShellRouteGlyphIsShipped)
 {
     QStringList routes;
-    for (const SidebarPinnableItem& item : sidebarPinnableItems())
+    for (const settings::SidebarPinnableItem& item : settings::sidebarPinnableItems())
         routes << item.route;
     routes << QStringLiteral("/somewhere-else");
     for (const QString& route : routes) {

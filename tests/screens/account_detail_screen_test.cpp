@@ -80,8 +80,8 @@ private slots:
             m_ids.cardWithoutBillDay =
                 b.creditCard(QStringLiteral("未设账单日卡"), {.billDay = -1, .repaymentDay = -1}, 0);
             b.expense(m_ids.cardWithoutBillDay, 4500, now - 3600000, {.remark = QStringLiteral("加油")});
-            DebtDraft d;
-            d.subType = kLoanSubTypeLent;
+            debt::DebtDraft d;
+            d.subType = ledger::kLoanSubTypeLent;
             d.name = QStringLiteral("借给小王");
             d.principal = Money::minor(80000);
             d.startDateMs = now - 86400000;
@@ -241,11 +241,12 @@ private slots:
             QVERIFY(start(width, height));
         }
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        const CreditInfo info = CreditInfo::parse(QStringLiteral(R"({"bill_day":5,"repayment_day":25})"));
-        const CreditStatementPeriod today = currentCreditPeriodForToday(info, now);
+        const ledger::CreditInfo info =
+            ledger::CreditInfo::parse(QStringLiteral(R"({"bill_day":5,"repayment_day":25})"));
+        const installment::CreditStatementPeriod today = installment::currentCreditPeriodForToday(info, now);
         const int year = today.statementDate.year();
         openAccount(m_ids.card);
-        auto* vm = item("asset_detail_page")->findChild<AccountDetailNotifier*>();
+        auto* vm = item("asset_detail_page")->findChild<account::AccountDetailNotifier*>();
         QVERIFY(vm);
         QTRY_COMPARE_WITH_TIMEOUT(vm->selectedYear(), year, 10000);
         const QByteArray current =
@@ -266,9 +267,9 @@ private slots:
             QTRY_VERIFY(!vm->section().value(QStringLiteral("loading")).toBool());
             for (const QVariant& v : vm->section().value(QStringLiteral("cards")).toList()) {
                 const QVariantMap card = v.toMap();
-                const CreditStatementPeriod p =
-                    computePeriod(5, true, card.value(QStringLiteral("month")).toInt(), false, 25, -1,
-                                  card.value(QStringLiteral("year")).toInt());
+                const installment::CreditStatementPeriod p =
+                    installment::computePeriod(5, true, card.value(QStringLiteral("month")).toInt(), false, 25, -1,
+                                               card.value(QStringLiteral("year")).toInt());
                 QVERIFY2(!(p.end.date() < created && card.value(QStringLiteral("amountMuted")).toBool()),
                          qPrintable(QStringLiteral("an empty bill before the card: %1-%2")
                                         .arg(card.value(QStringLiteral("year")).toInt())

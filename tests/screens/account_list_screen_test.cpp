@@ -71,7 +71,7 @@ private:
         if (!page)
             return nullptr;
         for (QObject* child : page->children()) {
-            if (child->inherits("zm::AssetListNotifier"))
+            if (child->inherits("zm::account::AssetListNotifier"))
                 return child;
         }
         return nullptr;
@@ -149,14 +149,17 @@ private:
             return 0;
         }));
     }
-    std::shared_ptr<LedgerService> ledger() { return run(m_parts.scope->container()->read(ledgerServiceProvider)); }
+    std::shared_ptr<ledger::LedgerService> ledger()
+    {
+        return run(m_parts.scope->container()->read(ledgerServiceProvider));
+    }
     QObject* panelVm()
     {
         QQuickItem* panel = item("asset-display-settings-panel");
         if (!panel)
             return nullptr;
         for (QObject* child : panel->children()) {
-            if (child->inherits("zm::AssetDisplaySettingsNotifier"))
+            if (child->inherits("zm::account::AssetDisplaySettingsNotifier"))
                 return child;
         }
         return nullptr;
@@ -167,7 +170,7 @@ private:
         if (!sheet)
             return nullptr;
         for (QObject* child : sheet->children()) {
-            if (child->inherits("zm::ArchivedAssetsNotifier"))
+            if (child->inherits("zm::account::ArchivedAssetsNotifier"))
                 return child;
         }
         return nullptr;
@@ -194,7 +197,7 @@ private:
         if (!page)
             return nullptr;
         for (QObject* child : page->children()) {
-            if (child->inherits("zm::AssetEditorNotifier"))
+            if (child->inherits("zm::account::AssetEditorNotifier"))
                 return child;
         }
         return nullptr;
@@ -230,26 +233,26 @@ private slots:
         screens::seedApplicationDatabase([this](test::LedgerBuilder& b) {
             m_ids.cash = b.account(QStringLiteral("现金"), 10000);
             m_ids.hidden = b.account(QStringLiteral("旧钱包"), 0);
-            m_ids.loan =
-                b.account(QStringLiteral("借给小王"), -2000, {.kind = kLoanAccountType, .countedInTotals = true});
+            m_ids.loan = b.account(QStringLiteral("借给小王"), -2000,
+                                   {.kind = ledger::kLoanAccountType, .countedInTotals = true});
             // A card whose stored settings no longer parse (the service
             // refuses such text, so it is written over the stored row).
             m_ids.brokenCard =
-                b.account(QStringLiteral("坏卡"), -5000, {.kind = kCreditAccountType, .limitMinor = 900000});
+                b.account(QStringLiteral("坏卡"), -5000, {.kind = ledger::kCreditAccountType, .limitMinor = 900000});
             b.connection().execute(QStringLiteral("UPDATE asset SET credit_info = '{' WHERE id = ?1"),
                                    {m_ids.brokenCard});
             m_ids.salary = b.account(QStringLiteral("工资卡"), 5000, {.currency = QStringLiteral("CNY")});
             m_ids.spare = b.account(QStringLiteral("备用金"), 0);
-            m_ids.zeroCard =
-                b.account(QStringLiteral("零额卡"), 0, {.currency = QStringLiteral("CNY"), .kind = kCreditAccountType});
+            m_ids.zeroCard = b.account(QStringLiteral("零额卡"), 0,
+                                       {.currency = QStringLiteral("CNY"), .kind = ledger::kCreditAccountType});
             b.currency(QStringLiteral("USD"), QStringLiteral("0.14"));
             m_ids.dollarLoan = b.account(QStringLiteral("美元借款"), -2000,
-                                         {.currency = QStringLiteral("USD"), .kind = kLoanAccountType});
+                                         {.currency = QStringLiteral("USD"), .kind = ledger::kLoanAccountType});
         });
         QVERIFY(start(1280, 800));
         waitForStartupPass();
-        std::shared_ptr<LedgerService> s = run(m_parts.scope->container()->read(ledgerServiceProvider));
-        runVoid(s->setAssetStatus(QStringLiteral("seed-hide"), m_ids.hidden, kAccountHidden));
+        std::shared_ptr<ledger::LedgerService> s = run(m_parts.scope->container()->read(ledgerServiceProvider));
+        runVoid(s->setAssetStatus(QStringLiteral("seed-hide"), m_ids.hidden, ledger::kAccountHidden));
     }
     void cleanup() { close(); }
     void cleanupTestCase() { screens::clearApplicationData(); }
@@ -260,7 +263,7 @@ private slots:
     {
         for (qint64 id :
              {m_ids.cash, m_ids.loan, m_ids.brokenCard, m_ids.salary, m_ids.spare, m_ids.zeroCard, m_ids.dollarLoan})
-            runVoid(ledger()->setAssetStatus(QStringLiteral("hide-%1").arg(id), id, kAccountHidden));
+            runVoid(ledger()->setAssetStatus(QStringLiteral("hide-%1").arg(id), id, ledger::kAccountHidden));
         openList();
         QTRY_VERIFY(item("assets-empty-guide-card"));
         QVERIFY(listVm()->property("sections").toList().isEmpty());
@@ -309,9 +312,10 @@ private slots:
 
     void aFoldedAccountKeepsItsSlotWhenTheOthersMove()
     {
-        AssetListDisplayPrefs::Changes fold;
+        account::AssetListDisplayPrefs::Changes fold;
         fold.collapseZeroBalanceAssets = true;
-        runVoid(saveAssetListDisplayPrefs(database(), AssetListDisplayPrefs::defaults().copyWith(fold)));
+        runVoid(
+            account::saveAssetListDisplayPrefs(database(), account::AssetListDisplayPrefs::defaults().copyWith(fold)));
         openList();
         QTRY_COMPARE(sectionOf(QStringLiteral("normal")).value(QStringLiteral("foldText")).toString(),
                      QStringLiteral("已折叠 1 个零额账户"));
@@ -331,9 +335,10 @@ private slots:
 
     void hideAllMasksHeaderSubtotalsAndRowsAndStopsFolding()
     {
-        AssetListDisplayPrefs::Changes fold;
+        account::AssetListDisplayPrefs::Changes fold;
         fold.collapseZeroBalanceAssets = true;
-        runVoid(saveAssetListDisplayPrefs(database(), AssetListDisplayPrefs::defaults().copyWith(fold)));
+        runVoid(
+            account::saveAssetListDisplayPrefs(database(), account::AssetListDisplayPrefs::defaults().copyWith(fold)));
         openList();
         QTRY_VERIFY(item("toggle-group-zero-normal"));
         click("toggle-hidden-assets");
@@ -433,8 +438,8 @@ private slots:
     void archivedSheetOpensOnSettledAndClosesAfterTheLastRestore()
     {
         // Only a settled account: the sheet opens on "已结清".
-        runVoid(ledger()->setAssetStatus(QStringLiteral("show-old"), m_ids.hidden, kAccountActive));
-        runVoid(ledger()->setAssetStatus(QStringLiteral("settle-spare"), m_ids.spare, kAccountSettled));
+        runVoid(ledger()->setAssetStatus(QStringLiteral("show-old"), m_ids.hidden, ledger::kAccountActive));
+        runVoid(ledger()->setAssetStatus(QStringLiteral("settle-spare"), m_ids.spare, ledger::kAccountSettled));
         openList();
         QTRY_VERIFY(item("assets-archived-btn"));
         click("assets-archived-btn");
@@ -452,15 +457,15 @@ private slots:
 
     void archivedSheetReopensASettledLoanThroughTheLoanService()
     {
-        DebtDraft draft;
-        draft.subType = kLoanSubTypeBorrowed;
+        debt::DebtDraft draft;
+        draft.subType = ledger::kLoanSubTypeBorrowed;
         draft.name = QStringLiteral("房贷");
         draft.principal = Money::minor(100000);
         draft.startDateMs = QDateTime::currentMSecsSinceEpoch() - 86400000;
-        std::shared_ptr<DebtService> debts = run(m_parts.scope->container()->read(debtServiceProvider));
+        std::shared_ptr<debt::DebtService> debts = run(m_parts.scope->container()->read(debtServiceProvider));
         const qint64 debt = run(debts->createDebt(QStringLiteral("seed-debt"), draft));
         runVoid(debts->settleDebt(QStringLiteral("seed-settle"), debt));
-        QCOMPARE(scalar(QStringLiteral("SELECT status FROM asset WHERE id = %1").arg(debt)), kAccountSettled);
+        QCOMPARE(scalar(QStringLiteral("SELECT status FROM asset WHERE id = %1").arg(debt)), ledger::kAccountSettled);
         openList();
         click("assets-archived-btn");
         QTRY_VERIFY_WITH_TIMEOUT(archivedVm(), 10000);
@@ -486,7 +491,7 @@ private slots:
         click("assets-display-settings-btn");
         QTRY_VERIFY_WITH_TIMEOUT(panelVm(), 10000);
         QTRY_COMPARE(listVm()->property("activeCount").toInt(), 7);
-        runVoid(ledger()->setAssetStatus(QStringLiteral("show-old"), m_ids.hidden, kAccountActive));
+        runVoid(ledger()->setAssetStatus(QStringLiteral("show-old"), m_ids.hidden, ledger::kAccountActive));
         QTRY_COMPARE(listVm()->property("activeCount").toInt(), 8);
         QVERIFY(!item("asset-hide-search-input"));
         QVERIFY(!item("reset-show-all-assets-btn"));
@@ -495,7 +500,7 @@ private slots:
         click("toggle-hide-asset-header");
         QTRY_COMPARE(textOf("reset-show-all-assets-btn"), QStringLiteral("已隐藏 1 项 · 全部显示"));
         QTRY_VERIFY_WITH_TIMEOUT(storedPrefsText().contains(QStringLiteral("\"hideOverviewHeader\":true")), 10000);
-        const AssetListDisplayPrefs stored = AssetListDisplayPrefs::parse(storedPrefsText());
+        const account::AssetListDisplayPrefs stored = account::AssetListDisplayPrefs::parse(storedPrefsText());
         QVERIFY(stored.hideOverviewHeader());
         QCOMPARE(storedPrefsText(), stored.encode());
         QTRY_COMPARE(textOf("net-asset"), QStringLiteral("***"));
@@ -584,7 +589,7 @@ private slots:
         saveAndWaitClosed();
 
         const QString where = QStringLiteral(" FROM asset WHERE name = '招行信用卡'");
-        QCOMPARE(scalar(QStringLiteral("SELECT type") + where), kCreditAccountType);
+        QCOMPARE(scalar(QStringLiteral("SELECT type") + where), ledger::kCreditAccountType);
         QCOMPARE(scalar(QStringLiteral("SELECT balance_minor") + where), -10000);
         QCOMPARE(scalar(QStringLiteral("SELECT init_money_minor") + where), 2000000);
         QCOMPARE(text(QStringLiteral("SELECT credit_info") + where),

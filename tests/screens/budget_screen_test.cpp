@@ -25,7 +25,10 @@ using zm::screens::findItem;
 
 namespace {
 
-BillingPeriod currentMonth() { return BillingPeriod::containing(QDateTime::currentMSecsSinceEpoch(), 1); }
+ledger::BillingPeriod currentMonth()
+{
+    return ledger::BillingPeriod::containing(QDateTime::currentMSecsSinceEpoch(), 1);
+}
 
 qint64 midPeriod() { return currentMonth().startMs() + 2 * 3600 * 1000; }
 
@@ -127,9 +130,9 @@ private slots:
         QTRY_VERIFY(item("budget-mode-true"));
         click("budget-mode-true");
         QTRY_COMPARE(offset(), 0);
-        QTRY_COMPARE(
-            text("budget_period_title"),
-            QStringLiteral("%1 年").arg(BillingPeriod::containingYear(QDateTime::currentMSecsSinceEpoch(), 1).year()));
+        QTRY_COMPARE(text("budget_period_title"),
+                     QStringLiteral("%1 年").arg(
+                         ledger::BillingPeriod::containingYear(QDateTime::currentMSecsSinceEpoch(), 1).year()));
         // Back to monthly: the months' budgets come back with their mode.
         click("budget-mode-false");
         QTRY_VERIFY(text("budget_period_title").endsWith(QStringLiteral(" 月")));
@@ -199,7 +202,7 @@ private slots:
         qint64 second = 0;
         screens::seedApplicationDatabase([&](test::LedgerBuilder& b) {
             food = b.firstCategory();
-            b.categoryBudget(1, currentMonth().monthlySection(), food, BudgetType::expenseCategory, 200000);
+            b.categoryBudget(1, currentMonth().monthlySection(), food, budget::BudgetType::expenseCategory, 200000);
         });
         QVERIFY(start(width, height));
         m_parts.scope->router()->push(QStringLiteral("/budget"));
@@ -226,7 +229,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!item("category_budget_amount_input"), 10000);
 
         // A save for the budgeted category from a dialog not opened on it.
-        auto* vm = item("budget_page")->findChild<BudgetPageNotifier*>();
+        auto* vm = item("budget_page")->findChild<budget::BudgetPageNotifier*>();
         QVERIFY(vm);
         const QStringList kept = amounts();
         QVERIFY(!run(vm->saveCategoryAsync(1, food, QStringLiteral("300"), false, false, -1)));
@@ -248,7 +251,7 @@ private slots:
                 QStringLiteral("SELECT id FROM record_category WHERE account_book_id = 1 AND type = 1"), {},
                 [&incomes](const db::RowCursor& row) { incomes << row.integer(0); });
             for (const qint64 id : incomes)
-                b.categoryBudget(1, currentMonth().monthlySection(), id, BudgetType::savingsCategory, 10000);
+                b.categoryBudget(1, currentMonth().monthlySection(), id, budget::BudgetType::savingsCategory, 10000);
         });
         QVERIFY(start(1280, 800));
         m_parts.scope->router()->push(QStringLiteral("/budget"));
@@ -310,8 +313,8 @@ private slots:
         qint64 unused = 0;
         screens::seedApplicationDatabase([&](test::LedgerBuilder& b) {
             b.totalBudget(1, currentMonth().monthlySection(), 10000);
-            unused = b.category(kDefaultBookId, QStringLiteral("未用分类"));
-            b.categoryBudget(1, currentMonth().monthlySection(), unused, BudgetType::expenseCategory, 5000);
+            unused = b.category(ledger::kDefaultBookId, QStringLiteral("未用分类"));
+            b.categoryBudget(1, currentMonth().monthlySection(), unused, budget::BudgetType::expenseCategory, 5000);
             const qint64 cash = b.account(QStringLiteral("现金"));
             lost = b.expense(cash, 3000, midPeriod());
             // A category the book no longer has (as a synced or imported
@@ -348,7 +351,7 @@ private slots:
         QCOMPARE(text("budget_drilldown_sum"), QStringLiteral("已用 ¥45.00 / 预算 ¥100.00"));
         saveShot(QStringLiteral("budget-drilldown-edges-%1x%2").arg(width).arg(height));
 
-        std::shared_ptr<LedgerService> ledger = run(m_parts.scope->container()->read(ledgerServiceProvider));
+        std::shared_ptr<ledger::LedgerService> ledger = run(m_parts.scope->container()->read(ledgerServiceProvider));
         runVoid(ledger->deleteRecord(QStringLiteral("drill-delete"), lost));
         QTRY_VERIFY_WITH_TIMEOUT(!item("drilldown_bill_" + lost), 10000);
         QVERIFY(item("drilldown_bill_" + refund));

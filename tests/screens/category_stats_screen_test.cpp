@@ -75,15 +75,15 @@ private slots:
         QVERIFY(start(1280, 800));
         fw::ProviderContainer& c = *m_parts.scope->container();
         // Left from an earlier visit: dropped when the page opens.
-        c.setState(categoryStatsOffsetProvider, qint64(-3));
-        c.setState(categoryStatsRangeKindProvider, StatRangeKind::custom);
+        c.setState(stats::categoryStatsOffsetProvider, qint64(-3));
+        c.setState(stats::categoryStatsRangeKindProvider, stats::StatRangeKind::custom);
         screens::QmlProblemLog log;
         m_parts.scope->router()->push(QStringLiteral("/stats/category"));
         QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("header-total-amount")), 15000);
         QTRY_COMPARE(itemText(item("header-total-amount")), QStringLiteral("¥42.00"));
-        QCOMPARE(c.snapshot(categoryStatsOffsetProvider).value.toLongLong(), 0);
-        QCOMPARE(fw::detail::fromVariant<StatRangeKind>(c.snapshot(categoryStatsRangeKindProvider).value),
-                 StatRangeKind::month);
+        QCOMPARE(c.snapshot(stats::categoryStatsOffsetProvider).value.toLongLong(), 0);
+        QCOMPARE(fw::detail::fromVariant<stats::StatRangeKind>(c.snapshot(stats::categoryStatsRangeKindProvider).value),
+                 stats::StatRangeKind::month);
         const QDate today = QDate::currentDate();
         QCOMPARE(itemText(item("category-stats-period-label")),
                  QStringLiteral("%1年%2月").arg(today.year()).arg(today.month()));
@@ -94,7 +94,7 @@ private slots:
         QTRY_VERIFY(shownOnScreen(item(rowName.toUtf8().constData())));
         QCOMPARE(itemText(item(QStringLiteral("category-row-count-%1").arg(m_food).toUtf8().constData())),
                  QStringLiteral("2 笔"));
-        auto* vm = findNotifier<CategoryStatsNotifier>("category-stats-page");
+        auto* vm = findNotifier<stats::CategoryStatsNotifier>("category-stats-page");
         QVERIFY(vm);
         QCOMPARE(vm->rows().size(), 1);
         QCOMPARE(vm->rows()[0].toMap().value(QStringLiteral("ratioText")).toString(), QStringLiteral("100.00%"));
@@ -155,28 +155,28 @@ private slots:
         click("period-kind-year");
         QTRY_COMPARE(itemText(item("category-stats-period-label")),
                      QStringLiteral("%1年").arg(QDate::currentDate().year()));
-        QCOMPARE(c.snapshot(categoryStatsOffsetProvider).value.toLongLong(), 0);
+        QCOMPARE(c.snapshot(stats::categoryStatsOffsetProvider).value.toLongLong(), 0);
         QVERIFY(!shownOnScreen(item("category-stats-period-reset")));
 
         click("period-kind-month");
         click("period-next-button");
         click("period-next-button");
-        QTRY_COMPARE(c.snapshot(categoryStatsOffsetProvider).value.toLongLong(), 2);
+        QTRY_COMPARE(c.snapshot(stats::categoryStatsOffsetProvider).value.toLongLong(), 2);
         QTRY_VERIFY(shownOnScreen(item("category-stats-period-reset")));
         QCOMPARE(item("category-stats-period-reset")->property("text").toString(), QStringLiteral("回本月"));
         click("category-stats-period-reset");
-        QTRY_COMPARE(c.snapshot(categoryStatsOffsetProvider).value.toLongLong(), 0);
+        QTRY_COMPARE(c.snapshot(stats::categoryStatsOffsetProvider).value.toLongLong(), 0);
 
         // Custom: cancelling the picker keeps months.
         click("period-kind-custom");
         QTRY_VERIFY(shownOnScreen(item("zorvel-date-range-dialog")));
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_VERIFY(!shownOnScreen(item("zorvel-date-range-dialog")));
-        QCOMPARE(fw::detail::fromVariant<StatRangeKind>(c.snapshot(categoryStatsRangeKindProvider).value),
-                 StatRangeKind::month);
+        QCOMPARE(fw::detail::fromVariant<stats::StatRangeKind>(c.snapshot(stats::categoryStatsRangeKindProvider).value),
+                 stats::StatRangeKind::month);
 
         // A confirmed range: both dates, its length, no arrows, no pill.
-        auto* vm = findNotifier<CategoryStatsNotifier>("category-stats-page");
+        auto* vm = findNotifier<stats::CategoryStatsNotifier>("category-stats-page");
         QVERIFY(vm);
         const int year = QDate::currentDate().year();
         vm->chooseCustomRange(QDate(year, 3, 1), QDate(year, 3, 10));
@@ -207,8 +207,8 @@ private slots:
         const QDate today = QDate::currentDate();
         const QString month = QStringLiteral("%1-%2").arg(today.year()).arg(today.month(), 2, 10, QLatin1Char('0'));
         QTRY_COMPARE(itemText(item("category-stats-period-label")), QStringLiteral("%1-01 ~ %1-10 (10天)").arg(month));
-        QCOMPARE(fw::detail::fromVariant<StatRangeKind>(c.snapshot(categoryStatsRangeKindProvider).value),
-                 StatRangeKind::custom);
+        QCOMPARE(fw::detail::fromVariant<stats::StatRangeKind>(c.snapshot(stats::categoryStatsRangeKindProvider).value),
+                 stats::StatRangeKind::custom);
         QVERIFY(!item("period-prev-button")->isEnabled());
         QVERIFY(!item("period-next-button")->isEnabled());
         QVERIFY(!shownOnScreen(item("category-stats-period-reset")));
@@ -242,7 +242,7 @@ private slots:
         click("ym-picker-month-3");
         QTRY_VERIFY(!item("zorvel-year-month-dialog") || !shownOnScreen(item("zorvel-year-month-dialog")));
         const qint64 expected = (2025 * 12 + 3) - (billing.year() * 12 + billing.month());
-        QTRY_COMPARE(c.snapshot(categoryStatsOffsetProvider).value.toLongLong(), expected);
+        QTRY_COMPARE(c.snapshot(stats::categoryStatsOffsetProvider).value.toLongLong(), expected);
         QTRY_COMPARE(itemText(item("category-stats-period-label")), QStringLiteral("2025年3月"));
     }
 
@@ -262,7 +262,7 @@ private slots:
         QVERIFY(count >= 28); // one bucket a day of the month
         test::steadyCentre(m_window, input); // the layout settled before the pointer moves
         const auto at = [&](qreal x) { return input->mapToScene(QPointF(x, input->height() / 2)).toPoint(); };
-        const qreal plot = input->width() - TrendGeometry::left - TrendGeometry::right;
+        const qreal plot = input->width() - stats::TrendGeometry::left - stats::TrendGeometry::right;
         const auto selected = [card] { return card->property("selectedIndex").toInt(); };
 
         // Entering picks nothing; the moves after it do.
@@ -271,20 +271,20 @@ private slots:
         QTRY_COMPARE(selected(), 0);
         QTest::mouseMove(m_window, at(input->width() - 2));
         QTRY_COMPARE(selected(), count - 1);
-        QTest::mouseMove(m_window, at(TrendGeometry::left + 5 * plot / (count - 1)));
+        QTest::mouseMove(m_window, at(stats::TrendGeometry::left + 5 * plot / (count - 1)));
         QTRY_COMPARE(selected(), 5);
-        QTest::mouseMove(m_window, at(TrendGeometry::left + 4.6 * plot / (count - 1)));
+        QTest::mouseMove(m_window, at(stats::TrendGeometry::left + 4.6 * plot / (count - 1)));
         QTRY_COMPARE(selected(), 5);
-        QTest::mouseMove(m_window, at(TrendGeometry::left + 4.4 * plot / (count - 1)));
+        QTest::mouseMove(m_window, at(stats::TrendGeometry::left + 4.4 * plot / (count - 1)));
         QTRY_COMPARE(selected(), 4);
         QCOMPARE(item("trend-highlight-painter")->property("selectedIndex").toInt(), 4);
         // Leaving the chart clears the pick.
         QTest::mouseMove(m_window, input->mapToScene(QPointF(input->width() / 2, -40)).toPoint());
         QTRY_COMPARE(selected(), -1);
         // A press picks the bucket under it; the release clears it.
-        QTest::mousePress(m_window, Qt::LeftButton, {}, at(TrendGeometry::left + 2 * plot / (count - 1)));
+        QTest::mousePress(m_window, Qt::LeftButton, {}, at(stats::TrendGeometry::left + 2 * plot / (count - 1)));
         QTRY_COMPARE(selected(), 2);
-        QTest::mouseRelease(m_window, Qt::LeftButton, {}, at(TrendGeometry::left + 2 * plot / (count - 1)));
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, at(stats::TrendGeometry::left + 2 * plot / (count - 1)));
         QTRY_COMPARE(selected(), -1);
     }
 
@@ -300,7 +300,7 @@ private slots:
         QVERIFY(shownOnScreen(item("category-stats-filter-books")));
         QVERIFY(shownOnScreen(item("category-stats-filter-assets")));
         QVERIFY(shownOnScreen(item("category-stats-filter-tags")));
-        auto* vm = findNotifier<CategoryStatsNotifier>("category-stats-page");
+        auto* vm = findNotifier<stats::CategoryStatsNotifier>("category-stats-page");
         QVERIFY(vm);
         const QVariantList tagOptions =
             vm->filterOptions().value(QStringLiteral("tags")).toMap().value(QStringLiteral("options")).toList();
@@ -309,13 +309,14 @@ private slots:
 
         // The switch leaves budget-excluded bills out; one tag restricts.
         click("filter-include-exclude-budget-switch");
-        QTRY_VERIFY(
-            !c.snapshot(categoryStatsFilterConfigProvider).value.value<FilterConfigState>().includeExcludeBudget);
+        QTRY_VERIFY(!c.snapshot(stats::categoryStatsFilterConfigProvider)
+                         .value.value<stats::FilterConfigState>()
+                         .includeExcludeBudget);
         vm->setFilterTags({m_tag});
         QTRY_COMPARE(itemText(item("header-total-amount")), QStringLiteral("¥30.00"));
         click("category-stats-filter-reset");
-        QTRY_COMPARE(c.snapshot(categoryStatsFilterConfigProvider).value.value<FilterConfigState>(),
-                     FilterConfigState());
+        QTRY_COMPARE(c.snapshot(stats::categoryStatsFilterConfigProvider).value.value<stats::FilterConfigState>(),
+                     stats::FilterConfigState());
         QTRY_COMPARE(itemText(item("header-total-amount")), QStringLiteral("¥42.00"));
         click("category-stats-filter-done");
         QTRY_VERIFY(!shownOnScreen(item("category-stats-filter-sheet")));
@@ -354,7 +355,7 @@ private slots:
             QVERIFY(start(size.width(), size.height()));
             m_parts.scope->router()->push(QStringLiteral("/stats/category"));
             QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("category-stats-rankings-card")), 20000);
-            auto* vm = findNotifier<CategoryStatsNotifier>("category-stats-page");
+            auto* vm = findNotifier<stats::CategoryStatsNotifier>("category-stats-page");
             QVERIFY(vm);
             QTRY_VERIFY_WITH_TIMEOUT(vm->hasResult() && !vm->rows().isEmpty(), 20000);
             const QString suffix = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());

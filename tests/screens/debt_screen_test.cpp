@@ -191,20 +191,20 @@ private slots:
     {
         const qint64 loan = run(database()->write([this](db::Connection& c) {
             test::LedgerBuilder b(c);
-            DebtDraft d;
-            d.subType = kLoanSubTypeBorrowed;
+            debt::DebtDraft d;
+            d.subType = ledger::kLoanSubTypeBorrowed;
             d.name = QStringLiteral("朋友周转");
             d.principal = Money::minor(500000);
             d.startDateMs = QDate::currentDate().startOfDay().toMSecsSinceEpoch();
             d.fundingAccountId = m_ids.cash;
             const qint64 id = b.debt(d);
-            DebtRepayment r;
+            debt::DebtRepayment r;
             r.debtId = id;
             r.principal = Money::minor(120000);
             r.interest = Money::minor(3000);
             r.fundingAccountId = m_ids.cash;
             r.recordTimeMs = d.startDateMs;
-            b.debtCommand(DebtService::recordRepaymentCommand(r));
+            b.debtCommand(debt::DebtService::recordRepaymentCommand(r));
             return id;
         }));
         m_window->resize(600, 900);
@@ -314,8 +314,8 @@ private slots:
         QFETCH(bool, asks);
         const qint64 loan = run(database()->write([this](db::Connection& c) {
             test::LedgerBuilder b(c);
-            DebtDraft d;
-            d.subType = kLoanSubTypeBorrowed;
+            debt::DebtDraft d;
+            d.subType = ledger::kLoanSubTypeBorrowed;
             d.name = QStringLiteral("房东");
             d.principal = Money::minor(587269);
             d.startDateMs = QDate::currentDate().startOfDay().toMSecsSinceEpoch();

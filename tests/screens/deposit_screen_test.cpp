@@ -71,7 +71,7 @@ private:
     {
         const qint64 host = m_host;
         run(database()->write([=](db::Connection& c) {
-            FixedDepositDraft d;
+            deposit::FixedDepositDraft d;
             d.hostAssetId = host;
             d.principal = Money::minor(principal);
             d.annualRate = DecimalValue(24, 3); // 2.4 %
@@ -81,7 +81,7 @@ private:
             d.expectedIncomeMinor = principal * 24 * years / 1000;
             d.remark = remark;
             return runCommandIn(c, QDateTime::currentMSecsSinceEpoch(), QStringLiteral("seed-") + remark,
-                                FixedDepositService::createDepositCommand(d));
+                                deposit::FixedDepositService::createDepositCommand(d));
         }));
     }
 

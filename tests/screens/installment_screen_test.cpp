@@ -43,14 +43,14 @@ private:
         const qint64 card = m_card;
         return run(database()->write([=](db::Connection& c) {
             test::LedgerBuilder b(c);
-            InstallmentDraft d;
+            installment::InstallmentDraft d;
             d.name = name;
             d.principal = Money::minor(principal);
             d.periods = periods;
-            d.chargeWay = FeeCharging::spread;
+            d.chargeWay = installment::FeeCharging::spread;
             d.startDate = first.startOfDay().toMSecsSinceEpoch();
             d.assetId = card;
-            d.bookId = kDefaultBookId;
+            d.bookId = ledger::kDefaultBookId;
             return b.installment(d);
         }));
     }
@@ -66,7 +66,7 @@ private:
                          [&](const db::RowCursor& row) { ids << row.text(0); });
             for (const QString& id : ids)
                 runCommandIn(c, QDateTime::currentMSecsSinceEpoch(), QStringLiteral("del-") + id,
-                             LedgerService::deleteRecordCommand(id));
+                             ledger::LedgerService::deleteRecordCommand(id));
             return ids.size();
         }));
     }
@@ -81,8 +81,9 @@ private:
                          [&](const db::RowCursor& row) { text = row.text(0); });
             return text;
         }));
-        for (const auto& e :
-             CreditInfo::parse(creditInfo).installments().value_or(std::vector<UncreditedInstallment>{})) {
+        for (const auto& e : ledger::CreditInfo::parse(creditInfo)
+                                 .installments()
+                                 .value_or(std::vector<ledger::UncreditedInstallment>{})) {
             if (e.iid == QString::number(plan))
                 return true;
         }
@@ -112,15 +113,15 @@ private slots:
         const qint64 card = m_card;
         qint64 plan = 0;
         screens::seedApplicationDatabase([&](test::LedgerBuilder& b) {
-            InstallmentDraft d;
+            installment::InstallmentDraft d;
             d.name = QStringLiteral("手机");
             d.principal = Money::minor(300000);
             d.periods = 3;
             d.charge = Money::minor(3000);
-            d.chargeWay = FeeCharging::spread;
+            d.chargeWay = installment::FeeCharging::spread;
             d.startDate = first.startOfDay().toMSecsSinceEpoch();
             d.assetId = card;
-            d.bookId = kDefaultBookId;
+            d.bookId = ledger::kDefaultBookId;
             d.catchUpNow = false;
             plan = b.installment(d);
         });
@@ -131,7 +132,7 @@ private slots:
         waitForStartupPass();
         const QString periodRecords = QStringLiteral("SELECT COUNT(*) FROM record WHERE installment = '%1-%2'");
         for (int n = 1; n <= 3; ++n) {
-            const QDate date = installmentPeriodLocalDate(first, n);
+            const QDate date = installment::installmentPeriodLocalDate(first, n);
             const qint64 noon = QDateTime(date, QTime(12, 0)).toMSecsSinceEpoch();
             QCOMPARE(scalar(periodRecords.arg(plan).arg(n)), 2); // principal and fee
             QCOMPARE(scalar(periodRecords.arg(plan).arg(n) + QStringLiteral(" AND record_time = %1").arg(noon)), 2);

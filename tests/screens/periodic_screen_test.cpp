@@ -84,11 +84,11 @@ private:
         const qint64 start = QDate::currentDate().addDays(-daysAgo).startOfDay().toMSecsSinceEpoch();
         return run(database()->write([=](db::Connection& c) {
             test::LedgerBuilder b(c);
-            PeriodicDraft d;
+            periodic::PeriodicDraft d;
             d.amount = Money::minor(minor);
             d.catId = category;
             d.assetId = account;
-            d.periodType = int(PeriodType::daily);
+            d.periodType = int(periodic::PeriodType::daily);
             d.periodStartDate = start;
             return b.periodic(d);
         }));
@@ -102,7 +102,7 @@ private slots:
         screens::seedApplicationDatabase([this](test::LedgerBuilder& b) {
             m_cash = b.account(QStringLiteral("现金"), 100000);
             m_bank = b.account(QStringLiteral("工资卡"), 500000);
-            m_rent = b.category(kDefaultBookId, QStringLiteral("房租"));
+            m_rent = b.category(ledger::kDefaultBookId, QStringLiteral("房租"));
         });
     }
     void cleanup() { close(); }
@@ -304,7 +304,7 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(!item("periodic_editor_page"), qPrintable(textOf("periodic_form_error")), 10000);
         const qint64 rule = scalar(QStringLiteral("SELECT id FROM record_period"));
         QVERIFY(rule > 0);
-        QCOMPARE(scalar(QStringLiteral("SELECT period_type FROM record_period")), qint64(PeriodType::daily));
+        QCOMPARE(scalar(QStringLiteral("SELECT period_type FROM record_period")), qint64(periodic::PeriodType::daily));
         QTRY_COMPARE(scalar(QStringLiteral("SELECT period_add_times FROM record_period")), 3);
         const qint64 savedBy = QDateTime::currentMSecsSinceEpoch();
         const QString records = QStringLiteral("SELECT %1 FROM record WHERE period_id = %2 AND money_minor = 1250");
@@ -363,7 +363,7 @@ private slots:
         const qint64 bank = m_bank;
         seedDailyRule(bank, 500, 1);
         run(database()->write([bank](db::Connection& c) {
-            test::LedgerBuilder(c).accountStatus(bank, kAccountHidden);
+            test::LedgerBuilder(c).accountStatus(bank, ledger::kAccountHidden);
             return 0;
         }));
         click("periodic_catchup_button");

@@ -59,9 +59,9 @@ private:
     // Writes the hide-amounts switch through the settings command.
     void setHideAmounts(bool hide)
     {
-        SettingsService settings(database());
-        const AppSettings before = run(settings.getSettings());
-        AppSettingsChanges changes;
+        settings::SettingsService settings(database());
+        const settings::AppSettings before = run(settings.getSettings());
+        settings::AppSettingsChanges changes;
         changes.hideAssetMoney = hide;
         run(settings.changeSettings(QStringLiteral("hide-amounts-%1").arg(hide), before, before.copyWith(changes)));
     }

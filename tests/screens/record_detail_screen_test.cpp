@@ -115,13 +115,13 @@ private slots:
     void reimbursableExpenseShowsItsLinksAndReceipt()
     {
         DatabasePtr database = run(m_parts.scope->container()->read(databaseProvider));
-        LedgerService service(database);
+        ledger::LedgerService service(database);
         ledger::NewAsset card;
         card.fields.name = QStringLiteral("招商银行卡");
         card.openingBalance = Money::minor(500000);
         const qint64 cardId = run(service.createAsset(QStringLiteral("a1"), card));
-        RecordDraft draft;
-        draft.type = RecordType::reimbursableExpense;
+        ledger::RecordDraft draft;
+        draft.type = ledger::RecordType::reimbursableExpense;
         draft.money = Money::minor(10000);
         draft.bookId = 1;
         draft.recordTime = QDateTime(QDate(2024, 3, 5), QTime(12, 30), Qt::LocalTime).toMSecsSinceEpoch();
@@ -156,7 +156,7 @@ private slots:
         saveShot(QStringLiteral("record-detail-receipt"));
 
         if (!m_shots.isEmpty()) {
-            RecordReceiptNotifier receipt;
+            record_detail::RecordReceiptNotifier receipt;
             receipt.setContainer(m_parts.scope->container());
             receipt.setFont(m_window->property("font").value<QFont>());
             receipt.setRecordId(id);
@@ -165,8 +165,8 @@ private slots:
             QTRY_COMPARE(receipt.receipt()->line(QStringLiteral("账户")).value_or(QString()),
                          QStringLiteral("招商银行卡"));
             QTRY_COMPARE(receipt.receipt()->line(QStringLiteral("分类")).value_or(QString()), QStringLiteral("餐饮"));
-            const QImage image =
-                renderReceiptImage(*receipt.receipt(), 340, m_window->property("font").value<QFont>(), 2.0);
+            const QImage image = record_detail::renderReceiptImage(*receipt.receipt(), 340,
+                                                                   m_window->property("font").value<QFont>(), 2.0);
             QVERIFY(image.save(m_shots + QStringLiteral("/receipt.png")));
         }
     }
@@ -182,7 +182,7 @@ private slots:
             return 0;
         }));
         FakeFileAccess files;
-        RecordReceiptNotifier receipt;
+        record_detail::RecordReceiptNotifier receipt;
         receipt.setFileAccess(&files);
         receipt.setContainer(m_parts.scope->container());
         receipt.setFont(m_window->property("font").value<QFont>());
@@ -333,13 +333,13 @@ private slots:
     void recordOpenedFromTheHomeShowsItsDetailInThePane()
     {
         DatabasePtr database = run(m_parts.scope->container()->read(databaseProvider));
-        LedgerService service(database);
+        ledger::LedgerService service(database);
         ledger::NewAsset wallet;
         wallet.fields.name = QStringLiteral("钱包");
         wallet.openingBalance = Money::minor(100000);
         const qint64 walletId = run(service.createAsset(QStringLiteral("pane-a1"), wallet));
-        RecordDraft draft;
-        draft.type = RecordType::expense;
+        ledger::RecordDraft draft;
+        draft.type = ledger::RecordType::expense;
         draft.money = Money::minor(3580);
         draft.bookId = 1;
         draft.recordTime = QDateTime::currentMSecsSinceEpoch();
@@ -393,7 +393,8 @@ private slots:
         QTRY_VERIFY(item("link-datetime-picker"));
         QVERIFY(!item("link-amount"));
         click("dt-toggle-style-btn");
-        QTRY_VERIFY_WITH_TIMEOUT(run(readDiyToolbarConfig(database)).datePickerStyle() == RecordDatePickerStyle::wheel,
+        QTRY_VERIFY_WITH_TIMEOUT(run(record_detail::readDiyToolbarConfig(database)).datePickerStyle()
+                                     == entry::RecordDatePickerStyle::wheel,
                                  10000);
         saveShot(QStringLiteral("record-detail-refund-picker"));
         click("dt-confirm-btn");
@@ -438,9 +439,9 @@ private slots:
     void narrowDetailPageFitsALargeAmountAndClosesWithEscape()
     {
         DatabasePtr database = run(m_parts.scope->container()->read(databaseProvider));
-        LedgerService service(database);
-        RecordDraft draft;
-        draft.type = RecordType::expense;
+        ledger::LedgerService service(database);
+        ledger::RecordDraft draft;
+        draft.type = ledger::RecordType::expense;
         draft.money = Money::minor(1234567890123);
         draft.bookId = 1;
         draft.recordTime = QDateTime::currentMSecsSinceEpoch();
@@ -472,13 +473,13 @@ private slots:
     void settlementFormTakesTheFinishChoiceFromItsCheckBox()
     {
         DatabasePtr database = run(m_parts.scope->container()->read(databaseProvider));
-        LedgerService service(database);
+        ledger::LedgerService service(database);
         ledger::NewAsset wallet;
         wallet.fields.name = QStringLiteral("钱包");
         wallet.openingBalance = Money::minor(100000);
         const qint64 walletId = run(service.createAsset(QStringLiteral("settle-a1"), wallet));
-        RecordDraft draft;
-        draft.type = RecordType::advanceExpense;
+        ledger::RecordDraft draft;
+        draft.type = ledger::RecordType::advanceExpense;
         draft.money = Money::minor(10000);
         draft.bookId = 1;
         draft.recordTime = QDateTime(QDate(2024, 3, 5), QTime(9, 0), Qt::LocalTime).toMSecsSinceEpoch();

@@ -162,9 +162,9 @@ private slots:
         DatabasePtr database = screens::awaitTask(m_parts.scope->container()->read(databaseProvider));
         screens::awaitTask(database->write([](db::Connection& c) {
             test::LedgerBuilder b(c);
-            const qint64 top = b.category(kDefaultBookId, QStringLiteral("出行"));
-            b.category(kDefaultBookId, QStringLiteral("地铁"), CategoryType::expense, top);
-            b.category(kDefaultBookId, QStringLiteral("打车"), CategoryType::expense, top);
+            const qint64 top = b.category(ledger::kDefaultBookId, QStringLiteral("出行"));
+            b.category(ledger::kDefaultBookId, QStringLiteral("地铁"), catalog::CategoryType::expense, top);
+            b.category(ledger::kDefaultBookId, QStringLiteral("打车"), catalog::CategoryType::expense, top);
             return 0;
         }));
         screens::QmlProblemLog log;
@@ -374,8 +374,8 @@ private slots:
     void chosenRemarkChipFillsTheRemarkAndReturnsToTheAmount()
     {
         // Frequent remarks switched on, and one stored remark for no category.
-        const DiyToolbarConfig config =
-            DiyToolbarConfig::defaults().setEnabled(DiyToolbarAction::frequentRemarks, true);
+        const entry::DiyToolbarConfig config =
+            entry::DiyToolbarConfig::defaults().setEnabled(entry::DiyToolbarAction::frequentRemarks, true);
         QVERIFY(execOnFile(QStringLiteral("INSERT OR REPLACE INTO zm_preference (key, value) VALUES (?1, ?2)"),
                            {QStringLiteral("record_diy_toolbar"), config.encode()}));
         QVERIFY(execOnFile(QStringLiteral("INSERT INTO remark (content, record_cat_id, used_times) VALUES (?1, -1, 4)"),
@@ -398,10 +398,10 @@ private slots:
 
     void budgetHintBarShowsTheMonthsTotalBudget()
     {
-        const BillingPeriod period = BillingPeriod::containing(QDateTime::currentMSecsSinceEpoch(), 1);
+        const ledger::BillingPeriod period = ledger::BillingPeriod::containing(QDateTime::currentMSecsSinceEpoch(), 1);
         QVERIFY(execOnFile(QStringLiteral("INSERT INTO budget (id, budget_type, record_cat_id, amount_minor, book_id, "
                                           "section, sort, create_date) VALUES (9001, 0, -1, ?1, 1, ?2, 0, 0)"),
-                           {QStringLiteral("500000"), budgetSectionFor(BudgetMode::monthly, period)}));
+                           {QStringLiteral("500000"), ledger::budgetSectionFor(ledger::BudgetMode::monthly, period)}));
         openEditor();
         QQuickItem* bar = item("record_budget_hint_bar");
         QVERIFY(bar);
@@ -551,9 +551,9 @@ private slots:
             return b.account(QStringLiteral("零钱隐藏"), 47500);
         }));
         for (const bool hide : {true, false}) {
-            SettingsService settings(database);
-            const AppSettings before = screens::awaitTask(settings.getSettings());
-            AppSettingsChanges changes;
+            settings::SettingsService settings(database);
+            const settings::AppSettings before = screens::awaitTask(settings.getSettings());
+            settings::AppSettingsChanges changes;
             changes.hideAssetMoney = hide;
             screens::awaitTask(settings.changeSettings(QStringLiteral("editor-hide-amounts-%1").arg(hide), before,
                                                        before.copyWith(changes)));

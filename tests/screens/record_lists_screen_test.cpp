@@ -32,7 +32,7 @@ constexpr qint64 kHour = 3600 * 1000;
 
 struct SeedRecord {
     QString id;
-    RecordType type;
+    ledger::RecordType type;
     qint64 moneyMinor;
     QString remark;
     qint64 time;
@@ -68,10 +68,10 @@ private slots:
                 : k == 1                  ? QStringLiteral("1000元")
                                           : QStringLiteral("记录%1").arg(k);
             seed.push_back(
-                {QStringLiteral("s-%1").arg(k), RecordType::expense, 1200 + k, remark, kBase + k * kHour, {}});
+                {QStringLiteral("s-%1").arg(k), ledger::RecordType::expense, 1200 + k, remark, kBase + k * kHour, {}});
         }
         seed.push_back({QStringLiteral("receipt"),
-                        RecordType::reimbursementReceipt,
+                        ledger::RecordType::reimbursementReceipt,
                         1260,
                         QStringLiteral("100%返现"),
                         kBase + 70 * kHour,
@@ -81,7 +81,7 @@ private slots:
         screens::QmlProblemLog log;
         m_parts.scope->router()->push(QStringLiteral("/search"));
         QTRY_VERIFY_WITH_TIMEOUT(item("search-keyword-field"), 10000);
-        auto* vm = findNotifier<SearchNotifier>("search-page");
+        auto* vm = findNotifier<search::SearchNotifier>("search-page");
         QVERIFY(vm);
         QTRY_COMPARE_WITH_TIMEOUT(vm->recordCount(), 50, 10000);
         QTRY_VERIFY(shownOnScreen(scrolledTo("search-results", "search-load-more")));
@@ -129,9 +129,18 @@ private slots:
         m_window->resize(600, 900);
         QTRY_COMPARE(int(m_parts.adaptive->windowWidth()), 600);
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        insertRecords(
-            {{QStringLiteral("big-out"), RecordType::expense, 9876543210012, QStringLiteral("大额支出"), now, {}},
-             {QStringLiteral("big-in"), RecordType::income, 1234567890123, QStringLiteral("大额收入"), now, {}}});
+        insertRecords({{QStringLiteral("big-out"),
+                        ledger::RecordType::expense,
+                        9876543210012,
+                        QStringLiteral("大额支出"),
+                        now,
+                        {}},
+                       {QStringLiteral("big-in"),
+                        ledger::RecordType::income,
+                        1234567890123,
+                        QStringLiteral("大额收入"),
+                        now,
+                        {}}});
 
         const QStringList home{QStringLiteral("sum-balance"), QStringLiteral("sum-expense"),
                                QStringLiteral("sum-income")};
@@ -162,16 +171,20 @@ private slots:
                                      "next_period_date, book_id, create_date, exi) VALUES (7, '手机', 600000, 12, 0, "
                                      "0, 0, 0, 0, -1, 6, 0, 1, 0, '{\"settled_early\":true,\"settled_period\":5}')"));
         });
-        insertRecords(
-            {{QStringLiteral("i-4"), RecordType::installmentPrincipal, 50000, QStringLiteral("第4期"), kBase,
-              QStringLiteral("7-4")},
-             {QStringLiteral("i-5"), RecordType::installmentPrincipal, 50000, QStringLiteral("第5期"), kBase + kHour,
-              QStringLiteral("7-5")},
-             {QStringLiteral("e-1"), RecordType::expense, 3200, QStringLiteral("午饭"), kBase + 2 * kHour, {}}});
+        insertRecords({{QStringLiteral("i-4"), ledger::RecordType::installmentPrincipal, 50000, QStringLiteral("第4期"),
+                        kBase, QStringLiteral("7-4")},
+                       {QStringLiteral("i-5"), ledger::RecordType::installmentPrincipal, 50000, QStringLiteral("第5期"),
+                        kBase + kHour, QStringLiteral("7-5")},
+                       {QStringLiteral("e-1"),
+                        ledger::RecordType::expense,
+                        3200,
+                        QStringLiteral("午饭"),
+                        kBase + 2 * kHour,
+                        {}}});
 
         m_parts.scope->router()->push(QStringLiteral("/records/batch"));
         QTRY_VERIFY_WITH_TIMEOUT(item("batch-item-i-5"), 10000);
-        auto* vm = findNotifier<BatchEditNotifier>("batch-edit-page");
+        auto* vm = findNotifier<batch::BatchEditNotifier>("batch-edit-page");
         QVERIFY(vm);
         click("batch-item-i-5");
         QTRY_COMPARE(vm->selectedCount(), 1);
@@ -240,13 +253,18 @@ private slots:
     void batchEditChangesTheTickedRecords()
     {
         insertRecords(
-            {{QStringLiteral("r-1"), RecordType::expense, 1500, QStringLiteral("早餐"), kBase, {}},
-             {QStringLiteral("r-2"), RecordType::expense, 2600, QStringLiteral("午饭"), kBase + kHour, {}},
-             {QStringLiteral("r-3"), RecordType::expense, 4800, QStringLiteral("晚饭"), kBase + 2 * kHour, {}}});
+            {{QStringLiteral("r-1"), ledger::RecordType::expense, 1500, QStringLiteral("早餐"), kBase, {}},
+             {QStringLiteral("r-2"), ledger::RecordType::expense, 2600, QStringLiteral("午饭"), kBase + kHour, {}},
+             {QStringLiteral("r-3"),
+              ledger::RecordType::expense,
+              4800,
+              QStringLiteral("晚饭"),
+              kBase + 2 * kHour,
+              {}}});
 
         m_parts.scope->router()->push(QStringLiteral("/records/batch"));
         QTRY_VERIFY_WITH_TIMEOUT(item("batch-item-r-3"), 10000);
-        auto* vm = findNotifier<BatchEditNotifier>("batch-edit-page");
+        auto* vm = findNotifier<batch::BatchEditNotifier>("batch-edit-page");
         QVERIFY(vm);
         click("batch-item-r-1");
         click("batch-item-r-3");
@@ -301,7 +319,8 @@ private slots:
         close();
         screens::clearApplicationData();
         screens::seedApplicationDatabase([](test::LedgerBuilder& b) {
-            const BillingPeriod month = BillingPeriod::containing(QDateTime::currentMSecsSinceEpoch(), 1);
+            const ledger::BillingPeriod month =
+                ledger::BillingPeriod::containing(QDateTime::currentMSecsSinceEpoch(), 1);
             b.totalBudget(1, month.monthlySection(), 500000, true);
             const qint64 bank = b.account(QStringLiteral("工资卡"), 13078117348LL);
             b.creditCard(QStringLiteral("信用卡"), {}, -510000000);
@@ -332,7 +351,7 @@ private slots:
     void homePeriodPickerAndDeleteQuestionOpen()
     {
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        insertRecords({{QStringLiteral("home-1"), RecordType::expense, 990, QStringLiteral("午饭"), now, {}}});
+        insertRecords({{QStringLiteral("home-1"), ledger::RecordType::expense, 990, QStringLiteral("午饭"), now, {}}});
         QQuickItem* row = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((row = item("record-home-1")) != nullptr, 10000);
 
@@ -414,7 +433,7 @@ private:
                 c.execute(QStringLiteral("INSERT INTO record (record_id, type, money_minor, remark, record_time, "
                                          "record_cat_id, account_book_id, installment, create_date) "
                                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 1, ?7, ?5)"),
-                          {db::SqlValue(r.id), db::SqlValue(recordTypeCode(r.type)), db::SqlValue(r.moneyMinor),
+                          {db::SqlValue(r.id), db::SqlValue(ledger::recordTypeCode(r.type)), db::SqlValue(r.moneyMinor),
                            db::SqlValue(r.remark), db::SqlValue(r.time), db::SqlValue(category),
                            r.installment ? db::SqlValue(*r.installment) : db::SqlValue()});
             }

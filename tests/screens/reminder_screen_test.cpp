@@ -44,11 +44,12 @@ class ReminderScreenTest : public screens::ScreenTest {
         QQuickItem* it = item(name);
         return it ? it->property(property).toString() : QString();
     }
-    std::vector<std::pair<qint64, ScheduledReminder>> pending()
+    std::vector<std::pair<qint64, reminder::ScheduledReminder>> pending()
     {
-        const fw::ProviderSnapshot s = m_parts.scope->container()->snapshot(reminderSchedulerProvider, false);
-        auto scheduler = std::dynamic_pointer_cast<DesktopReminderScheduler>(s.value.value<ReminderSchedulerPtr>());
-        return scheduler ? scheduler->pending() : std::vector<std::pair<qint64, ScheduledReminder>>{};
+        const fw::ProviderSnapshot s = m_parts.scope->container()->snapshot(reminder::reminderSchedulerProvider, false);
+        auto scheduler =
+            std::dynamic_pointer_cast<DesktopReminderScheduler>(s.value.value<reminder::ReminderSchedulerPtr>());
+        return scheduler ? scheduler->pending() : std::vector<std::pair<qint64, reminder::ScheduledReminder>>{};
     }
     bool shown(const char* name)
     {
@@ -84,7 +85,8 @@ private slots:
         screens::clearApplicationData();
         screens::seedApplicationDatabase([this](test::LedgerBuilder& b) {
             m_seeded = runCommandIn(b.connection(), b.now(), QStringLiteral("seed-reminder"),
-                                    ReminderService::createReminderCommand(ReminderTime(8, 0), QStringLiteral("早饭")))
+                                    reminder::ReminderService::createReminderCommand(reminder::ReminderTime(8, 0),
+                                                                                     QStringLiteral("早饭")))
                            .toLongLong();
         });
         QVERIFY(start(1280, 800));

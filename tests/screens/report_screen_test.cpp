@@ -62,10 +62,10 @@ private slots:
         });
         // An id that is not a number opens every counted account.
         openRoute("/stats/trend?assetId=abc");
-        AssetTrendNotifier* vm = trendModel();
+        report::AssetTrendNotifier* vm = trendModel();
         QTRY_VERIFY(vm->trendReady());
         QCOMPARE(vm->title(), QStringLiteral("资产趋势"));
-        QTRY_COMPARE(containerState(trendFilterProvider), AssetTrendFilter::allEffective());
+        QTRY_COMPARE(containerState(report::trendFilterProvider), report::AssetTrendFilter::allEffective());
         // Chips: all time, then the current year down to the oldest record's.
         QVERIFY(item("trend-year-all"));
         for (int y = thisYear(); y >= 2023; --y)
@@ -77,7 +77,7 @@ private slots:
         saveShot(QStringLiteral("trend-1280x800"));
 
         click("trend-year-2023");
-        QTRY_COMPARE(containerState(trendSelectedYearProvider), std::optional<int>(2023));
+        QTRY_COMPARE(containerState(report::trendSelectedYearProvider), std::optional<int>(2023));
         QTRY_COMPARE(vm->chartPoints().size(), 12);
         QTRY_COMPARE(storedMode(), QStringLiteral("0"));
 
@@ -100,7 +100,7 @@ private slots:
 
         // All time trims to the months with movements.
         click("trend-year-all");
-        QTRY_COMPARE(containerState(trendSelectedYearProvider), std::optional<int>());
+        QTRY_COMPARE(containerState(report::trendSelectedYearProvider), std::optional<int>());
         QTRY_COMPARE(storedMode(), QStringLiteral("1"));
         QTRY_COMPARE(vm->chartPoints().first().toMap().value("key").toString(), QStringLiteral("2023-03"));
     }
@@ -112,7 +112,7 @@ private slots:
             b.creditCard(QStringLiteral("信用卡"), {}, -30000);
         });
         openRoute("/stats/trend");
-        AssetTrendNotifier* vm = trendModel();
+        report::AssetTrendNotifier* vm = trendModel();
         QTRY_VERIFY(vm->trendReady());
         click("trend-filter-button");
         QTRY_VERIFY(item("trend-scope-picker-dialog"));
@@ -139,18 +139,18 @@ private slots:
         });
         // Data loaded and a custom group left behind by an earlier visit.
         fw::ProviderContainer* c = m_parts.scope->container();
-        run(c->read(trendRecordsProvider));
-        run(c->read(assetTrendResultProvider));
-        c->setState(trendFilterProvider, AssetTrendFilter::customGroup(QStringLiteral("日常")));
+        run(c->read(report::trendRecordsProvider));
+        run(c->read(report::assetTrendResultProvider));
+        c->setState(report::trendFilterProvider, report::AssetTrendFilter::customGroup(QStringLiteral("日常")));
 
         m_parts.scope->router()->push(QStringLiteral("/stats/trend?assetId=%1").arg(m_cash));
         QTRY_VERIFY(item("asset-trend-page"));
-        AssetTrendNotifier* vm = trendModel();
+        report::AssetTrendNotifier* vm = trendModel();
         // From the first frame: the account's own trend, never the group's.
         QCOMPARE(vm->title(), QStringLiteral("钱包 趋势"));
         QVERIFY(vm->trend());
         QCOMPARE(vm->trend()->points.back().balanceMinor, BigInt(120000));
-        QTRY_COMPARE(containerState(trendFilterProvider), AssetTrendFilter::singleAsset(m_cash));
+        QTRY_COMPARE(containerState(report::trendFilterProvider), report::AssetTrendFilter::singleAsset(m_cash));
         QTRY_VERIFY(vm->trend() && vm->trend()->points.back().balanceMinor == 120000);
     }
 
@@ -163,7 +163,7 @@ private slots:
         });
         openRoute("/stats/trend");
         QTRY_VERIFY(item("trend-year-all") && item("trend-year-all")->property("checked").toBool());
-        QTRY_COMPARE(containerState(trendSelectedYearProvider), std::optional<int>());
+        QTRY_COMPARE(containerState(report::trendSelectedYearProvider), std::optional<int>());
         click("trend-year-2023");
         QTRY_COMPARE(storedMode(), QStringLiteral("0"));
         closeTop();
@@ -184,7 +184,7 @@ private slots:
             m_cash = b.account(QStringLiteral("人民币"), 5000, {.currency = QStringLiteral(" cny ")});
         });
         openRoute("/stats/trend");
-        AssetTrendNotifier* vm = trendModel();
+        report::AssetTrendNotifier* vm = trendModel();
         QTRY_VERIFY(vm->trendReady());
         QTRY_COMPARE(vm->yearChips().size(), 2);
         QVERIFY(item("trend-year-all"));
@@ -200,7 +200,7 @@ private slots:
             QTRY_VERIFY(item("trend-currency-original"));
             QCOMPARE(trendModel()->originalCurrencyLabel(), label);
             click("trend-currency-original");
-            QTRY_VERIFY(containerState(trendUseOriginalCurrencyProvider));
+            QTRY_VERIFY(containerState(report::trendUseOriginalCurrencyProvider));
             closeTop();
         }
         openRoute(qPrintable(QStringLiteral("/stats/trend?assetId=%1").arg(m_cash)));
@@ -208,7 +208,7 @@ private slots:
         QTRY_COMPARE(trendModel()->title(), QStringLiteral("人民币 趋势"));
         QVERIFY(!item("trend-currency-switch"));
         // Every opening starts on converted amounts.
-        QTRY_VERIFY(!containerState(trendUseOriginalCurrencyProvider));
+        QTRY_VERIFY(!containerState(report::trendUseOriginalCurrencyProvider));
     }
 
     void trendHidesMoney()
@@ -216,14 +216,14 @@ private slots:
         seedAndStart([](test::LedgerBuilder& b) {
             const qint64 cash = b.account(QStringLiteral("现金"), 500000);
             b.expense(cash, 1000, at(thisYear(), 1, 2));
-            AppSettingsChanges changes;
+            settings::AppSettingsChanges changes;
             changes.hideAssetMoney = true;
-            runCommandIn(
-                b.connection(), b.now(), QStringLiteral("hide"),
-                SettingsService::settingsCommand(AppSettings::defaults(), AppSettings::defaults().copyWith(changes)));
+            runCommandIn(b.connection(), b.now(), QStringLiteral("hide"),
+                         settings::SettingsService::settingsCommand(
+                             settings::AppSettings::defaults(), settings::AppSettings::defaults().copyWith(changes)));
         });
         openRoute("/stats/trend");
-        AssetTrendNotifier* vm = trendModel();
+        report::AssetTrendNotifier* vm = trendModel();
         QTRY_VERIFY(item("trend-distribution-masked"));
         QCOMPARE(item("trend-distribution-masked")->property("text").toString(), QStringLiteral("金额已隐藏"));
         QCOMPARE(vm->donutAmount(), QStringLiteral("***"));
@@ -265,7 +265,7 @@ private slots:
             },
             600, 900);
         openRoute("/stats/trend");
-        AssetTrendNotifier* vm = trendModel();
+        report::AssetTrendNotifier* vm = trendModel();
         QTRY_VERIFY(vm->trendReady() && vm->distributionReady());
         QTRY_VERIFY(item("trend-legend-0"));
         QCOMPARE(vm->legend().size(), accounts);
@@ -313,7 +313,7 @@ private slots:
                 m_cash = b.account(QStringLiteral("账户%1").arg(i, 2, 10, QLatin1Char('0')), (accounts + 1 - i) * 1000);
         });
         openRoute("/stats/trend");
-        AssetTrendNotifier* vm = trendModel();
+        report::AssetTrendNotifier* vm = trendModel();
         QTRY_VERIFY(vm->trendReady() && vm->distributionReady());
         QQuickItem* pane = item("trend-legend-pane");
         QVERIFY(pane);
@@ -341,22 +341,22 @@ private slots:
         m_parts.scope->router()->push(QStringLiteral("/stats/annual?year=2023"));
         QTRY_VERIFY(item("annual-report-year-label"));
         QCOMPARE(item("annual-report-year-label")->property("text").toString(), QStringLiteral("2023年"));
-        QTRY_COMPARE(AnnualReportYearNotifier::current(*c), 2023);
+        QTRY_COMPARE(report::AnnualReportYearNotifier::current(*c), 2023);
         QVERIFY(item("annual-report-year-reset"));
         click("annual-report-year-reset");
         QTRY_COMPARE(yearLabel(), QStringLiteral("%1年").arg(thisYear()));
         QTRY_VERIFY(!item("annual-report-year-reset"));
-        QCOMPARE(AnnualReportYearNotifier::current(*c), thisYear());
+        QCOMPARE(report::AnnualReportYearNotifier::current(*c), thisYear());
         closeTop();
 
         // No year, a year that is not a number, or one outside the calendar:
         // the current year, written into the selected year.
         for (const char* route :
              {"/stats/annual", "/stats/annual?year=abc", "/stats/annual?year=0", "/stats/annual?year=10000"}) {
-            AnnualReportYearNotifier::set(*c, 2020);
+            report::AnnualReportYearNotifier::set(*c, 2020);
             openRoute(route);
             QCOMPARE(yearLabel(), QStringLiteral("%1年").arg(thisYear()));
-            QTRY_COMPARE(AnnualReportYearNotifier::current(*c), thisYear());
+            QTRY_COMPARE(report::AnnualReportYearNotifier::current(*c), thisYear());
             closeTop();
         }
     }
@@ -369,7 +369,7 @@ private slots:
             b.expense(cash, 2500, at(2005, 2, 3));
         });
         openRoute("/stats/annual?year=2001");
-        AnnualReportNotifier* vm = annualModel();
+        report::AnnualReportNotifier* vm = annualModel();
         click("annual-report-prev-year-button");
         click("annual-report-prev-year-button");
         QTRY_COMPARE(yearLabel(), QStringLiteral("1999年"));
@@ -402,7 +402,7 @@ private slots:
             b.expense(cash, 99900, at(2023, 6, 2), {.bookId = trip});
         });
         openRoute("/stats/annual?year=2023");
-        AnnualReportNotifier* vm = annualModel();
+        report::AnnualReportNotifier* vm = annualModel();
         QTRY_VERIFY(vm->hasReport());
         QTRY_COMPARE(chipLabel(), QStringLiteral("日常账本"));
         QCOMPARE(vm->report()->totalExpenseMinor, BigInt(10000));
@@ -539,7 +539,7 @@ private:
     QString storedMode()
     {
         auto reading = [](DatabasePtr db) -> QCoro::Task<QString> {
-            AssetTrendQueries q(db);
+            report::AssetTrendQueries q(db);
             QString mode = co_await q.getAssetTrendMode();
             co_return mode;
         };
@@ -558,15 +558,15 @@ private:
         return label ? label->property("text").toString() : QString();
     }
 
-    AssetTrendNotifier* trendModel()
+    report::AssetTrendNotifier* trendModel()
     {
         QQuickItem* page = item("asset-trend-page");
-        return page ? page->findChild<AssetTrendNotifier*>() : nullptr;
+        return page ? page->findChild<report::AssetTrendNotifier*>() : nullptr;
     }
-    AnnualReportNotifier* annualModel()
+    report::AnnualReportNotifier* annualModel()
     {
         QQuickItem* page = item("annual-report-page");
-        return page ? page->findChild<AnnualReportNotifier*>() : nullptr;
+        return page ? page->findChild<report::AnnualReportNotifier*>() : nullptr;
     }
 
     std::unique_ptr<screens::QmlProblemLog> m_problems;

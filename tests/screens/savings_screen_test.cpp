@@ -67,7 +67,7 @@ class SavingsScreenTest : public screens::ScreenTest {
     qint64 seedDaily(const QString& name, int daysAgo, bool autoPlan)
     {
         const QDate today = QDate::currentDate();
-        SavingsPlanDraft d;
+        savings::SavingsPlanDraft d;
         d.name = name;
         d.planType = 2;
         d.cycleType = 1;
@@ -77,18 +77,18 @@ class SavingsScreenTest : public screens::ScreenTest {
         d.autoPlan = autoPlan;
         d.fromAssetId = m_cash;
         d.toAssetId = m_bank;
-        return command(SavingsService::savePlanCommand(d, std::nullopt)).toLongLong();
+        return command(savings::SavingsService::savePlanCommand(d, std::nullopt)).toLongLong();
     }
     qint64 seedFree(const QString& name, qint64 target)
     {
-        SavingsPlanDraft d;
+        savings::SavingsPlanDraft d;
         d.name = name;
         d.planType = 3;
         d.cycleType = -1;
         d.customPlanMoneyMinor = target;
         d.fromAssetId = m_cash;
         d.toAssetId = m_bank;
-        return command(SavingsService::savePlanCommand(d, std::nullopt)).toLongLong();
+        return command(savings::SavingsService::savePlanCommand(d, std::nullopt)).toLongLong();
     }
     QByteArray cardName(const char* prefix, qint64 id) { return QByteArray(prefix) + QByteArray::number(id); }
     // Replaces the text of the field `name` with `text`.
@@ -186,17 +186,18 @@ private slots:
         saveShot(QStringLiteral("savings-list-1280x800"));
 
         // A check-in and its cancellation reach the free plan's card.
-        const qint64 deposit = command(SavingsService::checkInCommand(free, QDateTime::currentMSecsSinceEpoch(),
-                                                                      QString(), BigInt(12000), std::nullopt))
-                                   .toLongLong();
+        const qint64 deposit =
+            command(savings::SavingsService::checkInCommand(free, QDateTime::currentMSecsSinceEpoch(), QString(),
+                                                            BigInt(12000), std::nullopt))
+                .toLongLong();
         const QString freeAmounts = QStringLiteral("savings_plan_amounts_%1").arg(free);
         QTRY_COMPARE(textOf(freeAmounts), QStringLiteral("已存 ¥120.00 / 目标 ¥500.00"));
         QTRY_COMPARE(textOf(QStringLiteral("savings_total_saved_text")), QStringLiteral("¥150.00"));
-        command(SavingsService::cancelDepositCommand(deposit));
+        command(savings::SavingsService::cancelDepositCommand(deposit));
         QTRY_COMPARE(textOf(freeAmounts), QStringLiteral("已存 ¥0.00 / 目标 ¥500.00"));
 
         // Archived: the card moves to the other tab.
-        command(SavingsService::setPlanArchivedCommand(true, trip));
+        command(savings::SavingsService::setPlanArchivedCommand(true, trip));
         QTRY_VERIFY(!item(tripCard.constData()));
         click("savings_tab_archived");
         QTRY_VERIFY_WITH_TIMEOUT(item(tripCard.constData()), 5000);
@@ -204,7 +205,7 @@ private slots:
         saveShot(QStringLiteral("savings-archived-1280x800"));
 
         // Deleted with its transfers.
-        command(SavingsService::deletePlanCommand(true, trip));
+        command(savings::SavingsService::deletePlanCommand(true, trip));
         QTRY_VERIFY(!item(tripCard.constData()));
         QTRY_VERIFY(item("empty_archived_savings_text"));
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM record")), 0);
@@ -218,8 +219,8 @@ private slots:
         QVERIFY(start(1280, 800));
         waitForStartupPass();
         const qint64 trip = seedDaily(QStringLiteral("旅行"), 0, false);
-        command(SavingsService::checkInCommand(trip, QDateTime::currentMSecsSinceEpoch(), QString(), BigInt(1000),
-                                               std::nullopt));
+        command(savings::SavingsService::checkInCommand(trip, QDateTime::currentMSecsSinceEpoch(), QString(),
+                                                        BigInt(1000), std::nullopt));
         const qint64 other = seedFree(QStringLiteral("另一个"), 10000);
         // The plan's deposit used the bank account; the plan now points elsewhere.
         run(database()->write([trip](db::Connection& c) {
@@ -407,7 +408,7 @@ private slots:
         click("zorvel-modal-close");
         QTRY_VERIFY(!item("confirm_delete_plan_button"));
         // Deleted elsewhere while the screen is open.
-        command(SavingsService::deletePlanCommand(false, trip));
+        command(savings::SavingsService::deletePlanCommand(false, trip));
         QTRY_VERIFY_WITH_TIMEOUT(item("savings_detail_missing"), 10000);
         QCOMPARE(textOf(QStringLiteral("savings_detail_missing")), QStringLiteral("存钱计划已删除"));
     }
@@ -428,8 +429,8 @@ private slots:
         saveShot(QStringLiteral("savings-editor-new-600x900"));
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_VERIFY(!item("savings_name_input"));
-        command(SavingsService::checkInCommand(trip, QDateTime::currentMSecsSinceEpoch(), QString(), BigInt(1000),
-                                               std::nullopt));
+        command(savings::SavingsService::checkInCommand(trip, QDateTime::currentMSecsSinceEpoch(), QString(),
+                                                        BigInt(1000), std::nullopt));
         openDetail(trip);
         QTRY_VERIFY(item("cancel_slot_deposit_5"));
         saveShot(QStringLiteral("savings-detail-600x900"));

@@ -248,7 +248,7 @@ private slots:
 
         // Every page of the table loads embedded, with its target, and
         // without a QML warning (the cleanup checks the log).
-        for (const WorkspacePage& row : workspacePages()) {
+        for (const me::WorkspacePage& row : me::workspacePages()) {
             router->go(QStringLiteral("/workspace?target=") + QString::fromLatin1(QUrl::toPercentEncoding(row.route)));
             QQuickItem* page = nullptr;
             QTRY_VERIFY2_WITH_TIMEOUT((page = embeddedModulePage(row.route)), qPrintable(row.route), 10000);

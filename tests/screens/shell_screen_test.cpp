@@ -286,7 +286,7 @@ private slots:
         QTRY_VERIFY(!shownOnScreen(item("customize_sidebar_pins_sheet")));
         const std::optional<QString> stored = readSettingsDocument();
         QVERIFY(stored.has_value());
-        const QStringList pins = AppSettings::parse(stored).sidebarPinnedRoutes().value_or(QStringList{});
+        const QStringList pins = settings::AppSettings::parse(stored).sidebarPinnedRoutes().value_or(QStringList{});
         QVERIFY(pins.contains(QStringLiteral("/books")));
         QVERIFY(!pins.contains(QStringLiteral("/budget")));
         removeSettingsDocument();
@@ -303,7 +303,7 @@ private slots:
         QTRY_VERIFY(shownOnScreen(item("pin-toggle-/books")));
         click("pin-toggle-/books");
         QTRY_VERIFY(shownOnScreen(item("pins-save-error")));
-        QVERIFY(findText(item("pins-save-error"), kPinsSettingsUnreadableMessage));
+        QVERIFY(findText(item("pins-save-error"), settings::kPinsSettingsUnreadableMessage));
         saveShot(QStringLiteral("desktop-pins-refused"));
         QCOMPARE(readSettingsDocument(), std::optional<QString>(broken));
         QTest::keyClick(m_window, Qt::Key_Escape);
@@ -628,13 +628,13 @@ private:
     QString saveExpense(const QString& commandId, qint64 minor)
     {
         DatabasePtr database = screens::awaitTask(m_parts.scope->container()->read(databaseProvider));
-        RecordDraft draft;
-        draft.type = RecordType::expense;
+        ledger::RecordDraft draft;
+        draft.type = ledger::RecordType::expense;
         draft.money = Money::minor(minor);
         draft.bookId = 1;
         draft.recordTime = QDateTime::currentMSecsSinceEpoch();
         draft.categoryId = 1;
-        LedgerService service(database);
+        ledger::LedgerService service(database);
         return screens::awaitTask(service.createRecord(commandId, draft));
     }
 
@@ -710,9 +710,9 @@ private:
     QString seedRecord()
     {
         DatabasePtr database = screens::awaitTask(m_parts.scope->container()->read(databaseProvider));
-        LedgerService service(database);
-        RecordDraft draft;
-        draft.type = RecordType::expense;
+        ledger::LedgerService service(database);
+        ledger::RecordDraft draft;
+        draft.type = ledger::RecordType::expense;
         draft.money = Money::minor(3580);
         draft.bookId = 1;
         draft.recordTime = QDateTime::currentMSecsSinceEpoch();

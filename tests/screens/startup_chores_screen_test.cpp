@@ -68,20 +68,20 @@ private:
             const qint64 cash = b.account(QStringLiteral("现金"), 500000);
             const qint64 food = b.firstCategory();
             for (int rule = 0; rule < 3; ++rule) {
-                PeriodicDraft d;
+                periodic::PeriodicDraft d;
                 d.amount = Money::minor(1000 + 100 * rule);
                 d.catId = food;
                 d.assetId = cash;
-                d.periodType = int(PeriodType::daily);
+                d.periodType = int(periodic::PeriodType::daily);
                 d.frequency = rule + 1;
                 d.periodStartDate = today.addMonths(-(rule + 1)).startOfDay().toMSecsSinceEpoch();
                 b.periodic(d);
             }
-            const BillingPeriod current = BillingPeriod::containing(nowMs, 1);
-            const BillingPeriod last = BillingPeriod::containing(current.startMs() - 1, 1);
-            const QString section = budgetSectionFor(BudgetMode::monthly, last);
-            b.totalBudget(kDefaultBookId, section, 200000, true);
-            b.categoryBudget(kDefaultBookId, section, food, BudgetType::expenseCategory, 80000, true);
+            const ledger::BillingPeriod current = ledger::BillingPeriod::containing(nowMs, 1);
+            const ledger::BillingPeriod last = ledger::BillingPeriod::containing(current.startMs() - 1, 1);
+            const QString section = ledger::budgetSectionFor(ledger::BudgetMode::monthly, last);
+            b.totalBudget(ledger::kDefaultBookId, section, 200000, true);
+            b.categoryBudget(ledger::kDefaultBookId, section, food, budget::BudgetType::expenseCategory, 80000, true);
         });
     }
 

@@ -87,14 +87,14 @@ private slots:
                 b.creditCard(QStringLiteral("信用卡"), {.billDay = 5, .repaymentDay = 20, .limitMinor = 5000000});
             // 6,000.00 in six periods: the first is billed today (-1,000.00 on
             // the card), 5,000.00 stay unbilled.
-            InstallmentDraft d;
+            installment::InstallmentDraft d;
             d.name = QStringLiteral("电脑");
             d.principal = Money::minor(600000);
             d.periods = 6;
-            d.chargeWay = FeeCharging::spread;
+            d.chargeWay = installment::FeeCharging::spread;
             d.startDate = QDate::currentDate().startOfDay().toMSecsSinceEpoch();
             d.assetId = card;
-            d.bookId = kDefaultBookId;
+            d.bookId = ledger::kDefaultBookId;
             b.installment(d);
         });
         const qint64 assets = 1050000;
@@ -146,7 +146,7 @@ private slots:
             b.expense(cash, 3000, todayAt(9), {.categoryId = food, .tagIds = {m_tag}});
         });
         openHub();
-        StatsHubNotifier* vm = hubModel();
+        stats::StatsHubNotifier* vm = hubModel();
         QTRY_COMPARE(vm->summary().value("expenseText").toString(), QStringLiteral("¥42.00"));
         QVERIFY(shownOnScreen(item("stats-desktop-grid")));
         for (const char* card : {"stats-overview-trend-card", "stats-category-overview-card", "stats-top-bills-card",
@@ -242,7 +242,7 @@ private slots:
             }
         });
         openHub();
-        StatsHubNotifier* vm = hubModel();
+        stats::StatsHubNotifier* vm = hubModel();
         QTRY_VERIFY(item("stats-category-expand-btn"));
         show("stats-category-expand-btn");
         QTRY_VERIFY(vm->categoryExpanded());
@@ -286,7 +286,7 @@ private slots:
 
         m_parts.scope->router()->push(QStringLiteral("/stats/tags"));
         QTRY_VERIFY(item("tag-rankings-page"));
-        TagRankingsNotifier* vm = item("tag-rankings-page")->findChild<TagRankingsNotifier*>();
+        stats::TagRankingsNotifier* vm = item("tag-rankings-page")->findChild<stats::TagRankingsNotifier*>();
         QVERIFY(vm);
         QTRY_VERIFY(item(qPrintable(QStringLiteral("tag-ranking-row-") + m_tag)));
         QVERIFY(!item("tag-rankings-desktop-split"));
@@ -485,10 +485,11 @@ private slots:
         QQuickItem* donut = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((donut = item("stats-category-donut")) != nullptr, 10000);
         QTRY_COMPARE(donut->property("centerValue").toString(), QStringLiteral("¥1234567.89"));
-        const double hole = donutHoleTextWidth(donut->width(), donut->height());
+        const double hole = stats::donutHoleTextWidth(donut->width(), donut->height());
         QVERIFY(hole < donut->width() - 44); // inside the ring, not the item
         const QFont base = donut->property("font").value<QFont>();
-        const DonutCentreText fitted = fitDonutCentreValue(donut->property("centerValue").toString(), base, hole);
+        const stats::DonutCentreText fitted =
+            stats::fitDonutCentreValue(donut->property("centerValue").toString(), base, hole);
         QFont drawn = base;
         drawn.setBold(true);
         drawn.setPixelSize(fitted.pixelSize);
@@ -636,10 +637,10 @@ private:
         QTRY_VERIFY2(!item(page), page);
     }
 
-    StatsHubNotifier* hubModel()
+    stats::StatsHubNotifier* hubModel()
     {
         QQuickItem* page = item("stats-hub-page");
-        return page ? page->findChild<StatsHubNotifier*>() : nullptr;
+        return page ? page->findChild<stats::StatsHubNotifier*>() : nullptr;
     }
 
     std::unique_ptr<screens::QmlProblemLog> m_problems;

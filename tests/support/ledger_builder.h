@@ -67,7 +67,7 @@ inline std::unique_ptr<db::Connection> openLedgerFile(const QString& path, qint6
 // What an account is made with beyond its name and opening balance.
 struct LedgerAccountOptions {
     std::optional<QString> currency{}; // none: the anchor currency
-    qint64 kind = kOrdinaryAccountType;
+    qint64 kind = ledger::kOrdinaryAccountType;
     bool countedInTotals = true;
     std::optional<qint64> limitMinor{}; // a credit limit
     std::optional<QString> creditInfo{}; // the card's billing settings as stored
@@ -84,7 +84,7 @@ struct LedgerCardBilling {
 
 // What a record is made with beyond its account, amount and time.
 struct LedgerRecordOptions {
-    qint64 bookId = kDefaultBookId;
+    qint64 bookId = ledger::kDefaultBookId;
     std::optional<qint64> categoryId{}; // none: the book's first category of the record's kind
     QString remark{};
     QStringList tagIds{};
@@ -108,21 +108,22 @@ public:
     // A book with the sixteen default categories; returns its id.
     qint64 book(const QString& name, int startDay = 1)
     {
-        return runCommandIn(m_conn, m_now, nextCommandId(), CatalogService::createBookCommand(name, startDay))
+        return runCommandIn(m_conn, m_now, nextCommandId(), catalog::CatalogService::createBookCommand(name, startDay))
             .toLongLong();
     }
     void makeCurrent(qint64 bookId)
     {
-        runCommandIn(m_conn, m_now, nextCommandId(), CatalogService::setCurrentBookCommand(bookId));
+        runCommandIn(m_conn, m_now, nextCommandId(), catalog::CatalogService::setCurrentBookCommand(bookId));
     }
 
     // A category appended after its siblings (`parentId` -1: top level).
-    qint64 category(qint64 bookId, const QString& name, CategoryType type = CategoryType::expense,
-                    qint64 parentId = kTopLevelCategory)
+    qint64 category(qint64 bookId, const QString& name, catalog::CategoryType type = catalog::CategoryType::expense,
+                    qint64 parentId = catalog::kTopLevelCategory)
     {
-        return runCommandIn(m_conn, m_now, nextCommandId(),
-                            CatalogService::createCategoryCommand(
-                                bookId, CategoryDraft{.name = name, .type = qint64(type), .parentId = parentId}))
+        return runCommandIn(
+                   m_conn, m_now, nextCommandId(),
+                   catalog::CatalogService::createCategoryCommand(
+                       bookId, catalog::CategoryDraft{.name = name, .type = qint64(type), .parentId = parentId}))
             .toLongLong();
     }
 
@@ -132,30 +133,31 @@ public:
     qint64 totalBudget(qint64 bookId, const QString& section, qint64 amountMinor, bool autoCopy = false,
                        bool forward = false)
     {
-        return runCommandIn(
-                   m_conn, m_now, nextCommandId(),
-                   BudgetService::upsertTotalBudgetCommand(bookId, section, BigInt(amountMinor), autoCopy, forward))
+        return runCommandIn(m_conn, m_now, nextCommandId(),
+                            budget::BudgetService::upsertTotalBudgetCommand(bookId, section, BigInt(amountMinor),
+                                                                            autoCopy, forward))
             .toLongLong();
     }
     // An expense-category (raising the total to the tree) or savings budget.
-    qint64 categoryBudget(qint64 bookId, const QString& section, qint64 categoryId, BudgetType type, qint64 amountMinor,
-                          bool autoCopy = false, bool forward = false)
+    qint64 categoryBudget(qint64 bookId, const QString& section, qint64 categoryId, budget::BudgetType type,
+                          qint64 amountMinor, bool autoCopy = false, bool forward = false)
     {
         return runCommandIn(m_conn, m_now, nextCommandId(),
-                            BudgetService::upsertCategoryBudgetCommand(bookId, section, categoryId, type,
-                                                                       BigInt(amountMinor), autoCopy, forward))
+                            budget::BudgetService::upsertCategoryBudgetCommand(bookId, section, categoryId, type,
+                                                                               BigInt(amountMinor), autoCopy, forward))
             .toLongLong();
     }
 
     // The book's budget mode.
-    void budgetMode(qint64 bookId, BudgetMode mode)
+    void budgetMode(qint64 bookId, ledger::BudgetMode mode)
     {
-        runCommandIn(m_conn, m_now, nextCommandId(), BudgetService::setBudgetModeCommand(bookId, mode));
+        runCommandIn(m_conn, m_now, nextCommandId(), budget::BudgetService::setBudgetModeCommand(bookId, mode));
     }
 
     // The book's first top-level category of the type (by sort, then id);
     // -1 when it has none.
-    qint64 firstCategory(qint64 bookId = kDefaultBookId, CategoryType type = CategoryType::expense)
+    qint64 firstCategory(qint64 bookId = ledger::kDefaultBookId,
+                         catalog::CategoryType type = catalog::CategoryType::expense)
     {
         qint64 id = -1;
         m_conn.forEachRow(QStringLiteral("SELECT id FROM record_category WHERE account_book_id = ?1 AND type = ?2 "
@@ -166,14 +168,15 @@ public:
 
     QString tagGroup(const QString& name)
     {
-        return runCommandIn(m_conn, m_now, nextCommandId(),
-                            CatalogService::createTagCommand(TagDraft{.name = name, .isGroup = true}));
+        return runCommandIn(
+            m_conn, m_now, nextCommandId(),
+            catalog::CatalogService::createTagCommand(catalog::TagDraft{.name = name, .isGroup = true}));
     }
     QString tag(const QString& name, std::optional<QString> groupId = std::nullopt)
     {
-        return runCommandIn(
-            m_conn, m_now, nextCommandId(),
-            CatalogService::createTagCommand(TagDraft{.name = name, .isGroup = false, .parentGroupId = groupId}));
+        return runCommandIn(m_conn, m_now, nextCommandId(),
+                            catalog::CatalogService::createTagCommand(
+                                catalog::TagDraft{.name = name, .isGroup = false, .parentGroupId = groupId}));
     }
 
     // ---- currencies ----
@@ -181,16 +184,16 @@ public:
     // Adds or replaces a currency with its rate to the anchor (units per CNY).
     void currency(const QString& code, const QString& rateToAnchor, const QString& name = {})
     {
-        runCommandIn(
-            m_conn, m_now, nextCommandId(),
-            CurrencyService::saveCurrencyCommand(
-                code,
-                CurrencyDraft{.name = name.isEmpty() ? code : name, .symbol = code, .rateToAnchor = rateToAnchor}));
+        runCommandIn(m_conn, m_now, nextCommandId(),
+                     catalog::CurrencyService::saveCurrencyCommand(
+                         code,
+                         catalog::CurrencyDraft{
+                             .name = name.isEmpty() ? code : name, .symbol = code, .rateToAnchor = rateToAnchor}));
     }
-    OnlineRateSettings onlineRateSettings(const OnlineRateSettings& settings)
+    catalog::OnlineRateSettings onlineRateSettings(const catalog::OnlineRateSettings& settings)
     {
-        return OnlineRateSettings::parse(
-            runCommandIn(m_conn, m_now, nextCommandId(), CurrencyService::saveOnlineRateSettingsCommand(settings)));
+        return catalog::OnlineRateSettings::parse(runCommandIn(
+            m_conn, m_now, nextCommandId(), catalog::CurrencyService::saveOnlineRateSettingsCommand(settings)));
     }
 
     // ---- accounts ----
@@ -214,7 +217,7 @@ public:
     qint64 creditCard(const QString& name, const CardBilling& billing = {}, qint64 openingMinor = 0)
     {
         AccountOptions options;
-        options.kind = kCreditAccountType;
+        options.kind = ledger::kCreditAccountType;
         options.limitMinor = billing.limitMinor;
         options.creditInfo = cardBillingInfo(billing);
         return account(name, openingMinor, options);
@@ -222,7 +225,7 @@ public:
 
     static std::optional<QString> cardBillingInfo(const CardBilling& billing)
     {
-        CreditInfo info;
+        ledger::CreditInfo info;
         info.setBillDay(billing.billDay);
         info.setRepaymentDay(billing.repaymentDay);
         info.setRepaymentAfterBillDay(billing.repaymentAfterBillDay);
@@ -232,25 +235,27 @@ public:
     // ---- records ----
 
     // Saves the draft as the record editor does; returns the record id.
-    QString record(const RecordDraft& draft, std::optional<QString> id = std::nullopt)
+    QString record(const ledger::RecordDraft& draft, std::optional<QString> id = std::nullopt)
     {
         std::function<QString()> newId;
         if (id)
             newId = [id] { return *id; };
         return runCommandIn(m_conn, m_now, nextCommandId(),
-                            LedgerService::createRecordCommand(draft, std::move(newId)));
+                            ledger::LedgerService::createRecordCommand(draft, std::move(newId)));
     }
 
     QString expense(qint64 accountId, qint64 minor, qint64 time, const RecordOptions& options = {})
     {
-        RecordDraft d = draft(recordTypeCode(RecordType::expense), minor, time, options, CategoryType::expense);
+        ledger::RecordDraft d = draft(ledger::recordTypeCode(ledger::RecordType::expense), minor, time, options,
+                                      catalog::CategoryType::expense);
         d.assetId = accountId;
         return record(d, options.id);
     }
 
     QString income(qint64 accountId, qint64 minor, qint64 time, const RecordOptions& options = {})
     {
-        RecordDraft d = draft(recordTypeCode(RecordType::income), minor, time, options, CategoryType::income);
+        ledger::RecordDraft d = draft(ledger::recordTypeCode(ledger::RecordType::income), minor, time, options,
+                                      catalog::CategoryType::income);
         d.assetId = accountId;
         return record(d, options.id);
     }
@@ -258,7 +263,8 @@ public:
     QString transfer(qint64 fromId, qint64 toId, qint64 minor, qint64 time,
                      std::optional<qint64> feeMinor = std::nullopt, const RecordOptions& options = {})
     {
-        RecordDraft d = draft(recordTypeCode(RecordType::transfer), minor, time, options, std::nullopt);
+        ledger::RecordDraft d =
+            draft(ledger::recordTypeCode(ledger::RecordType::transfer), minor, time, options, std::nullopt);
         d.fromAssetId = fromId;
         d.toAssetId = toId;
         if (feeMinor)
@@ -269,8 +275,8 @@ public:
     // A reimbursable expense paid from `accountId`.
     QString reimbursable(qint64 accountId, qint64 minor, qint64 time, const RecordOptions& options = {})
     {
-        RecordDraft d =
-            draft(recordTypeCode(RecordType::reimbursableExpense), minor, time, options, CategoryType::expense);
+        ledger::RecordDraft d = draft(ledger::recordTypeCode(ledger::RecordType::reimbursableExpense), minor, time,
+                                      options, catalog::CategoryType::expense);
         d.fromAssetId = accountId;
         return record(d, options.id);
     }
@@ -299,35 +305,37 @@ public:
     }
 
     // A loan through the debt service's create command; returns its id.
-    qint64 debt(const DebtDraft& draft)
+    qint64 debt(const debt::DebtDraft& draft)
     {
-        return runCommandIn(m_conn, m_now, nextCommandId(), DebtService::createDebtCommand(draft)).toLongLong();
+        return runCommandIn(m_conn, m_now, nextCommandId(), debt::DebtService::createDebtCommand(draft)).toLongLong();
     }
     // Any other debt command (repayment, added principal, settle, ...);
     // returns its journalled result.
     QString debtCommand(const Command& command) { return runCommandIn(m_conn, m_now, nextCommandId(), command); }
 
     // A periodic rule through the save command (`id`: an edit); returns its id.
-    qint64 periodic(const PeriodicDraft& draft, std::optional<qint64> id = std::nullopt)
+    qint64 periodic(const periodic::PeriodicDraft& draft, std::optional<qint64> id = std::nullopt)
     {
-        return runCommandIn(m_conn, m_now, nextCommandId(), PeriodicService::saveCommand(draft, id)).toLongLong();
+        return runCommandIn(m_conn, m_now, nextCommandId(), periodic::PeriodicService::saveCommand(draft, id))
+            .toLongLong();
     }
     // An instalment plan through the instalment service's create command
     // (with `catchUpNow`, posted up to the builder's clock); returns its id.
-    qint64 installment(const InstallmentDraft& draft)
+    qint64 installment(const installment::InstallmentDraft& draft)
     {
-        return runCommandIn(m_conn, m_now, nextCommandId(), InstallmentService::createInstallmentCommand(draft))
+        return runCommandIn(m_conn, m_now, nextCommandId(),
+                            installment::InstallmentService::createInstallmentCommand(draft))
             .toLongLong();
     }
     // Any other instalment command; returns its journalled result.
     QString installmentCommand(const Command& command) { return runCommandIn(m_conn, m_now, nextCommandId(), command); }
 
 private:
-    RecordDraft draft(int type, qint64 minor, qint64 time, const RecordOptions& options,
-                      std::optional<CategoryType> categoryType)
+    ledger::RecordDraft draft(int type, qint64 minor, qint64 time, const RecordOptions& options,
+                              std::optional<catalog::CategoryType> categoryType)
     {
-        RecordDraft d;
-        d.type = recordTypeOf(type);
+        ledger::RecordDraft d;
+        d.type = ledger::recordTypeOf(type);
         d.money = Money::minor(minor);
         d.bookId = options.bookId;
         d.recordTime = time;

@@ -15,6 +15,9 @@ ERR = re.compile(r'^(\S+?):(\d+):(\d+): error: (.*)$')
 def norm(path):
     if path.startswith(ROOT + '/'):
         path = path[len(ROOT) + 1:]
+    m = re.search(r'(?:^|/)((?:src|tests|bench|host|fuzz)/(?!.*/\.\./).*)$', path)
+    if m and not path.startswith(('src/', 'tests/', 'bench/', 'host/', 'fuzz/')):
+        path = m.group(1)
     return path
 
 edits = collections.defaultdict(set)  # path -> {(line, col, old, new)}

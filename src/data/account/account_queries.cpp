@@ -10,7 +10,7 @@
 
 #include <atomic>
 
-namespace zm {
+namespace zm::account {
 
 namespace {
 
@@ -61,7 +61,7 @@ std::unique_ptr<db::Subscription> CreditQueries::watchCreditCards(std::function<
 {
     auto cards = [](Connection& c) {
         return c.selectRows(db::AssetsTable(), QStringLiteral("WHERE type = ?1 ORDER BY sort ASC, id ASC"),
-                            {kCreditAccountType});
+                            {ledger::kCreditAccountType});
     };
     return m_db->watch(cards, std::move(onResult), std::move(onError), db::tablesOf<db::AssetsTable>());
 }
@@ -78,4 +78,4 @@ CreditQueries::watchCardRecords(qint64 accountId, std::function<void(Records)> o
     return m_db->watch(records, std::move(onResult), std::move(onError), db::tablesOf<db::RecordsTable>());
 }
 
-} // namespace zm
+} // namespace zm::account

@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-namespace zm {
+namespace zm::account {
 
 // The row lists the account queries deliver.
 struct AccountQueryTypes {
@@ -58,4 +58,4 @@ private:
     std::shared_ptr<db::AppDatabase> m_db;
 };
 
-} // namespace zm
+} // namespace zm::account

@@ -5,7 +5,7 @@
 #include "data/ledger/account_commands.h"
 #include "data/ledger/ledger_records.h"
 
-namespace zm {
+namespace zm::account {
 
 QCoro::Task<> saveAssetListDisplayPrefs(std::shared_ptr<db::AppDatabase> database, AssetListDisplayPrefs prefs)
 {
@@ -30,4 +30,4 @@ QCoro::Task<std::optional<QString>> readAssetReferenceReason(std::shared_ptr<db:
     co_return reason;
 }
 
-} // namespace zm
+} // namespace zm::account

@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-namespace zm {
+namespace zm::account {
 
 // Stores `prefs` (AssetListDisplayPrefs::encode) under
 // "asset_list_display_prefs", creating or replacing the row. No command id
@@ -24,4 +24,4 @@ QCoro::Task<> saveAssetListDisplayPrefs(std::shared_ptr<db::AppDatabase> databas
 // with conflict "账户不存在或已删除" when there is no such account.
 QCoro::Task<std::optional<QString>> readAssetReferenceReason(std::shared_ptr<db::AppDatabase> database, qint64 assetId);
 
-} // namespace zm
+} // namespace zm::account

@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <unistd.h>
 
-namespace zm {
+namespace zm::attachment {
 
 using db::Connection;
 
@@ -54,7 +54,7 @@ std::optional<QString> validNameOrNone(const QString& name)
     if (name.trimmed().isEmpty())
         return std::nullopt;
     try {
-        return validateAttachmentFileName(name);
+        return ledger::validateAttachmentFileName(name);
     } catch (const Failure&) {
         return std::nullopt;
     }
@@ -151,8 +151,8 @@ QStringList textsOf(const Json& json)
 // The names the `images` value lists after validation, before the command.
 QStringList normalizedImageNames(const QStringList& fileNames)
 {
-    const std::optional<QString> text = encodeRecordImages(fileNames);
-    return text ? parseRecordImages(text) : QStringList();
+    const std::optional<QString> text = ledger::encodeRecordImages(fileNames);
+    return text ? ledger::parseRecordImages(text) : QStringList();
 }
 
 Json setRecordImagesPayload(const QString& recordId, const QStringList& names)
@@ -164,7 +164,7 @@ QString runSetRecordImages(Connection& db, const QString& recordId, const QStrin
 {
     if (!ledger::findRecord(db, recordId))
         throw Failure(FailureCode::conflict, ledger::kRecordMissingMessage);
-    db.update(db::RecordsTable(), db::RecordsCompanion{.images = encodeRecordImages(names)},
+    db.update(db::RecordsTable(), db::RecordsCompanion{.images = ledger::encodeRecordImages(names)},
               QStringLiteral("record_id = ?"), {recordId});
     return jsontext::dump(textList(names));
 }
@@ -230,7 +230,7 @@ QString BillAttachmentService::defaultAttachmentsDirectory()
 
 QString BillAttachmentService::resolveAttachmentFile(const QString& name) const
 {
-    const QString valid = validateAttachmentFileName(name);
+    const QString valid = ledger::validateAttachmentFileName(name);
     const auto path = pathInside(m_directory(), valid);
     if (!path)
         throw Failure(FailureCode::validation, QStringLiteral("非法的图片附件路径：") + name);
@@ -260,8 +260,8 @@ QString BillAttachmentService::attachmentFileNameFor(const QByteArray& bytes,
     if (bytes.size() > kMaxAttachmentBytes)
         throw Failure(FailureCode::validation, QStringLiteral("单张图片大小不能超过 20 MB"));
     const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(24);
-    return validateAttachmentFileName(QStringLiteral("img_") + QString::fromLatin1(digest) + QLatin1Char('.')
-                                      + detectImageExtension(bytes, originalName));
+    return ledger::validateAttachmentFileName(QStringLiteral("img_") + QString::fromLatin1(digest) + QLatin1Char('.')
+                                              + detectImageExtension(bytes, originalName));
 }
 
 QString BillAttachmentService::saveImageBytesIn(const QString& directory, const QByteArray& bytes,
@@ -343,7 +343,7 @@ QSet<QString> BillAttachmentService::loadReferencedAttachmentNames(Connection& d
         for (const db::ResultRow& r : rows)
             values << r.textValue(u"images");
     }
-    const QStringList names = collectReferencedAttachmentNames(values);
+    const QStringList names = ledger::collectReferencedAttachmentNames(values);
     return QSet<QString>(names.begin(), names.end());
 }
 
@@ -466,25 +466,26 @@ BillAttachmentService::watchRecordsWithImages(std::optional<qint64> bookId,
     return m_db->watch(query, std::move(onResult), std::move(onError));
 }
 
-QCoro::Task<DiyToolbarConfig> BillAttachmentService::getDiyToolbarConfig()
+QCoro::Task<entry::DiyToolbarConfig> BillAttachmentService::getDiyToolbarConfig()
 {
-    SettingsService settings(m_db);
-    DiyToolbarConfig config = co_await settings.getEntryPreferences();
+    settings::SettingsService settings(m_db);
+    entry::DiyToolbarConfig config = co_await settings.getEntryPreferences();
     co_return config;
 }
 
-QCoro::Task<DiyToolbarConfig> BillAttachmentService::saveDiyToolbarConfig(QString commandId, DiyToolbarConfig config)
+QCoro::Task<entry::DiyToolbarConfig> BillAttachmentService::saveDiyToolbarConfig(QString commandId,
+                                                                                 entry::DiyToolbarConfig config)
 {
-    SettingsService settings(m_db);
-    DiyToolbarConfig stored = co_await settings.saveEntryPreferences(std::move(commandId), std::move(config));
+    settings::SettingsService settings(m_db);
+    entry::DiyToolbarConfig stored = co_await settings.saveEntryPreferences(std::move(commandId), std::move(config));
     co_return stored;
 }
 
 std::unique_ptr<db::Subscription>
-BillAttachmentService::watchDiyToolbarConfig(std::function<void(DiyToolbarConfig)> onResult,
+BillAttachmentService::watchDiyToolbarConfig(std::function<void(entry::DiyToolbarConfig)> onResult,
                                              std::function<void(std::exception_ptr)> onError)
 {
-    return SettingsService(m_db).watchEntryPreferences(std::move(onResult), std::move(onError));
+    return settings::SettingsService(m_db).watchEntryPreferences(std::move(onResult), std::move(onError));
 }
 
-} // namespace zm
+} // namespace zm::attachment

@@ -32,7 +32,7 @@
 #include <memory>
 #include <optional>
 
-namespace zm {
+namespace zm::attachment {
 
 inline const char* const kSetRecordImagesCommand = "set-record-images-v1";
 inline const char* const kCleanupOrphanAttachmentsCommand = "cleanup-orphan-attachments-v1";
@@ -118,10 +118,10 @@ public:
     QCoro::Task<OrphanCleanupResult> cleanupOrphanAttachments(QString commandId);
 
     // ---- the toolbar document (SettingsService's record-entry preferences) ----
-    QCoro::Task<DiyToolbarConfig> getDiyToolbarConfig();
+    QCoro::Task<entry::DiyToolbarConfig> getDiyToolbarConfig();
     // The command "save-diy-toolbar-v1" storing every part of `config`.
-    QCoro::Task<DiyToolbarConfig> saveDiyToolbarConfig(QString commandId, DiyToolbarConfig config);
-    std::unique_ptr<db::Subscription> watchDiyToolbarConfig(std::function<void(DiyToolbarConfig)> onResult,
+    QCoro::Task<entry::DiyToolbarConfig> saveDiyToolbarConfig(QString commandId, entry::DiyToolbarConfig config);
+    std::unique_ptr<db::Subscription> watchDiyToolbarConfig(std::function<void(entry::DiyToolbarConfig)> onResult,
                                                             std::function<void(std::exception_ptr)> onError = nullptr);
 
     // ---- the same work, synchronously (tests and composing services) ----
@@ -152,4 +152,4 @@ private:
     DirectoryProvider m_directory;
 };
 
-} // namespace zm
+} // namespace zm::attachment

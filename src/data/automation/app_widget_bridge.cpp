@@ -1,8 +1,8 @@
 #include "data/automation/app_widget_bridge.h"
 
-namespace zm {
+namespace zm::automation {
 
-InMemoryAppWidgetBridge::InMemoryAppWidgetBridge(Capability capability) : m_capability(std::move(capability))
+InMemoryAppWidgetBridge::InMemoryAppWidgetBridge(settings::Capability capability) : m_capability(std::move(capability))
 {
     for (DesktopWidgetKind kind : kDesktopWidgetKinds)
         m_counts[kind] = 0;
@@ -22,7 +22,8 @@ bool InMemoryAppWidgetBridge::requestPinWidget(DesktopWidgetKind kind)
 
 std::shared_ptr<AppWidgetBridge> createAppWidgetBridge()
 {
-    return std::make_shared<InMemoryAppWidgetBridge>(Capability::unsupported(kDesktopWidgetsUnsupportedMessage));
+    return std::make_shared<InMemoryAppWidgetBridge>(
+        settings::Capability::unsupported(kDesktopWidgetsUnsupportedMessage));
 }
 
-} // namespace zm
+} // namespace zm::automation

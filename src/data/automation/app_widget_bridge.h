@@ -9,12 +9,12 @@
 #include <memory>
 #include <vector>
 
-namespace zm {
+namespace zm::automation {
 
 class AppWidgetBridge {
 public:
     virtual ~AppWidgetBridge() = default;
-    virtual Capability capability() const = 0;
+    virtual settings::Capability capability() const = 0;
     // Hands the payload to the host; returns how many widgets of each kind
     // are placed.
     virtual WidgetCounts updateSnapshot(const WidgetSnapshotPayload& payload) = 0;
@@ -26,9 +26,9 @@ public:
 class InMemoryAppWidgetBridge : public AppWidgetBridge {
 public:
     explicit InMemoryAppWidgetBridge(
-        Capability capability = Capability::available(QStringLiteral("内存桌面组件桥接器")));
+        settings::Capability capability = settings::Capability::available(QStringLiteral("内存桌面组件桥接器")));
 
-    Capability capability() const override { return m_capability; }
+    settings::Capability capability() const override { return m_capability; }
     // Keeps the payload; returns the counts (all four kinds at 0).
     WidgetCounts updateSnapshot(const WidgetSnapshotPayload& payload) override;
     WidgetCounts getActiveWidgetCounts() const override { return m_counts; }
@@ -39,7 +39,7 @@ public:
     const std::vector<DesktopWidgetKind>& requestedPins() const { return m_pins; }
 
 private:
-    Capability m_capability;
+    settings::Capability m_capability;
     WidgetCounts m_counts;
     std::vector<WidgetSnapshotPayload> m_payloads;
     std::vector<DesktopWidgetKind> m_pins;
@@ -51,4 +51,4 @@ inline const QString kDesktopWidgetsUnsupportedMessage =
 // This platform's bridge: in memory, capability unsupported.
 std::shared_ptr<AppWidgetBridge> createAppWidgetBridge();
 
-} // namespace zm
+} // namespace zm::automation

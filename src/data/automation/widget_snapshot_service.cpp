@@ -13,7 +13,7 @@
 
 #include <QDateTime>
 
-namespace zm {
+namespace zm::automation {
 
 namespace {
 
@@ -45,20 +45,20 @@ std::optional<WidgetBook> widgetBookOf(Connection& c)
 qint64 pendingDraftsOf(Connection& c)
 {
     const db::ResultRows rows = c.select(QStringLiteral("SELECT COUNT(*) AS n FROM auto_map WHERE key = ?1"),
-                                         {QString::fromLatin1(kAutoMapDraftKey)});
+                                         {QString::fromLatin1(auto_bill::kAutoMapDraftKey)});
     return rows.empty() ? 0 : rows.front().intValue(u"n").value_or(0);
 }
 
 // The records of the book within [startMs, endMs] that summaries count:
 // every type but reimbursement receipts and balance adjustments.
-std::vector<LedgerEntry> summaryEntriesOf(Connection& c, qint64 bookId, qint64 startMs, qint64 endMs)
+std::vector<ledger::LedgerEntry> summaryEntriesOf(Connection& c, qint64 bookId, qint64 startMs, qint64 endMs)
 {
     const ledger::RecordFilter filter{
         QStringLiteral("WHERE account_book_id = ?1 AND record_time >= ?2 AND record_time <= ?3 "
                        "AND type NOT IN (?4, ?5)"),
-        {bookId, startMs, endMs, recordTypeCode(RecordType::reimbursementReceipt),
-         recordTypeCode(RecordType::balanceAdjustment)}};
-    return ledger::selectEntriesOrdered<ledger::LedgerEntryRead<BadSideData::refuse>>(
+        {bookId, startMs, endMs, ledger::recordTypeCode(ledger::RecordType::reimbursementReceipt),
+         ledger::recordTypeCode(ledger::RecordType::balanceAdjustment)}};
+    return ledger::selectEntriesOrdered<ledger::LedgerEntryRead<ledger::BadSideData::refuse>>(
         c, filter, ledger::EntryOrder::timeThenCreatedThenId, ledger::RowScan::any, std::nullopt);
 }
 
@@ -69,7 +69,7 @@ std::optional<BigInt> totalBudgetOf(Connection& c, qint64 bookId, const QString&
         c.selectRows(db::BudgetsTable(),
                      QStringLiteral("WHERE book_id = ?1 AND budget_type = ?2 AND record_cat_id = ?3 AND section = ?4 "
                                     "ORDER BY id ASC LIMIT 1"),
-                     {bookId, qint64(BudgetType::total), kTotalBudgetCategory, section});
+                     {bookId, qint64(budget::BudgetType::total), budget::kTotalBudgetCategory, section});
     if (rows.empty())
         return std::nullopt;
     return BigInt(rows.front().amountMinor);
@@ -89,11 +89,11 @@ struct SnapshotRead {
     qint64 pendingDrafts = 0;
     bool hideAmounts = false;
     std::optional<WidgetBook> book;
-    BillingPeriod period = BillingPeriod::starting(2000, 1, 1);
-    BudgetMode mode = BudgetMode::monthly;
-    BillingPeriod budgetPeriod = BillingPeriod::starting(2000, 1, 1);
+    ledger::BillingPeriod period = ledger::BillingPeriod::starting(2000, 1, 1);
+    ledger::BudgetMode mode = ledger::BudgetMode::monthly;
+    ledger::BillingPeriod budgetPeriod = ledger::BillingPeriod::starting(2000, 1, 1);
     QString section;
-    IncomeExpense periodTotals;
+    ledger::IncomeExpense periodTotals;
     BigInt todayExpenseMinor;
     // Expense of the budget's records in the budget scope.
     BigInt budgetSpentMinor;
@@ -110,12 +110,12 @@ std::pair<qint64, qint64> todaySpanOf(qint64 nowMs)
     return {start, end};
 }
 
-BigInt todayExpenseOf(Connection& c, const SnapshotRead& read, const std::vector<LedgerEntry>& periodEntries)
+BigInt todayExpenseOf(Connection& c, const SnapshotRead& read, const std::vector<ledger::LedgerEntry>& periodEntries)
 {
     const auto [start, end] = todaySpanOf(read.nowMs);
-    std::vector<LedgerEntry> today;
+    std::vector<ledger::LedgerEntry> today;
     if (read.period.contains(start) && read.period.contains(end)) {
-        for (const LedgerEntry& e : periodEntries)
+        for (const ledger::LedgerEntry& e : periodEntries)
             if (e.recordTime >= start && e.recordTime <= end)
                 today.push_back(e);
     } else {
@@ -124,13 +124,13 @@ BigInt todayExpenseOf(Connection& c, const SnapshotRead& read, const std::vector
     return aggregateIncomeExpense(today).expenseSumMinor;
 }
 
-BigInt budgetSpentOf(Connection& c, const SnapshotRead& read, const std::vector<LedgerEntry>& periodEntries)
+BigInt budgetSpentOf(Connection& c, const SnapshotRead& read, const std::vector<ledger::LedgerEntry>& periodEntries)
 {
-    const IncomeExpense spent = read.mode == BudgetMode::yearly
+    const ledger::IncomeExpense spent = read.mode == ledger::BudgetMode::yearly
         ? aggregateIncomeExpense(
             summaryEntriesOf(c, read.book->id, read.budgetPeriod.startMs(), read.budgetPeriod.endMs()),
-            StatScope::budgetScope())
-        : aggregateIncomeExpense(periodEntries, StatScope::budgetScope());
+            ledger::StatScope::budgetScope())
+        : aggregateIncomeExpense(periodEntries, ledger::StatScope::budgetScope());
     return spent.expenseSumMinor < 0 ? BigInt(0) : spent.expenseSumMinor;
 }
 
@@ -139,21 +139,22 @@ SnapshotRead readSnapshot(Connection& c, qint64 nowMs)
     SnapshotRead read;
     read.nowMs = nowMs;
     read.pendingDrafts = pendingDraftsOf(c);
-    read.hideAmounts = AppSettings::parse(db::readPreference(c, db::prefs::appSettings)).hideAssetMoney();
+    read.hideAmounts = settings::AppSettings::parse(db::readPreference(c, db::prefs::appSettings)).hideAssetMoney();
     read.book = widgetBookOf(c);
     if (!read.book)
         return read;
     const int startDay = read.book->startDay;
-    read.period = BillingPeriod::containing(nowMs, startDay);
-    const std::vector<LedgerEntry> periodEntries =
+    read.period = ledger::BillingPeriod::containing(nowMs, startDay);
+    const std::vector<ledger::LedgerEntry> periodEntries =
         summaryEntriesOf(c, read.book->id, read.period.startMs(), read.period.endMs());
     read.periodTotals = aggregateIncomeExpense(periodEntries);
     read.todayExpenseMinor = todayExpenseOf(c, read, periodEntries);
 
     const std::optional<QString> storedMode = db::readPreference(c, db::prefs::budgetMode.of(read.book->id));
-    read.mode = budgetModeFromStored(storedMode ? &*storedMode : nullptr);
-    read.budgetPeriod = read.mode == BudgetMode::yearly ? BillingPeriod::containingYear(nowMs, startDay) : read.period;
-    read.section = budgetSectionFor(read.mode, read.budgetPeriod);
+    read.mode = ledger::budgetModeFromStored(storedMode ? &*storedMode : nullptr);
+    read.budgetPeriod =
+        read.mode == ledger::BudgetMode::yearly ? ledger::BillingPeriod::containingYear(nowMs, startDay) : read.period;
+    read.section = ledger::budgetSectionFor(read.mode, read.budgetPeriod);
     read.needsCarryover = !sectionHasBudgets(c, read.book->id, read.section);
     read.totalBudgetMinor = totalBudgetOf(c, read.book->id, read.section);
     // An empty section may receive a total from the carry-over: the spent
@@ -206,10 +207,10 @@ QCoro::Task<WidgetSnapshotPayload> WidgetSnapshotService::computeCurrentSnapshot
     if (read.book && read.needsCarryover) {
         const QString commandId = QStringLiteral("widget-carryover-%1-%2-%3")
                                       .arg(read.book->id)
-                                      .arg(budgetModeValue(read.mode))
+                                      .arg(ledger::budgetModeValue(read.mode))
                                       .arg(read.section);
         int copied = 0;
-        BudgetService budgets(m_db);
+        budget::BudgetService budgets(m_db);
         try {
             copied = co_await budgets.ensureAutoCarryoverIfNeeded(read.book->id, commandId, read.budgetPeriod,
                                                                   read.mode, read.book->startDay);
@@ -268,4 +269,4 @@ QCoro::Task<bool> WidgetSnapshotService::requestPinWidget(DesktopWidgetKind kind
     co_return m_bridge->requestPinWidget(kind);
 }
 
-} // namespace zm
+} // namespace zm::automation

@@ -17,7 +17,7 @@
 #include <functional>
 #include <memory>
 
-namespace zm {
+namespace zm::automation {
 
 // What one sync pushed: the payload and the host's widget counts (empty
 // when nothing was pushed).
@@ -53,7 +53,7 @@ public:
     QCoro::Task<bool> requestPinWidget(DesktopWidgetKind kind);
 
     WidgetCounts getActiveWidgetCounts() const { return m_bridge->getActiveWidgetCounts(); }
-    Capability capability() const { return m_bridge->capability(); }
+    settings::Capability capability() const { return m_bridge->capability(); }
     const std::shared_ptr<AppWidgetBridge>& bridge() const { return m_bridge; }
     bool syncDeferred() const { return m_syncDeferred; }
 
@@ -66,4 +66,4 @@ private:
     bool m_syncDeferred = false;
 };
 
-} // namespace zm
+} // namespace zm::automation

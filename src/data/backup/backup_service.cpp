@@ -141,7 +141,7 @@ QByteArray readWholeFile(const QString& path)
 } // namespace
 
 ZorvelBackupService::ZorvelBackupService(std::shared_ptr<db::AppDatabase> database,
-                                         std::shared_ptr<ReminderService> reminderService,
+                                         std::shared_ptr<reminder::ReminderService> reminderService,
                                          std::shared_ptr<FileAccess> fileAccess, HttpClientFactory httpClientFactory,
                                          DirectoryProvider backupsDirectoryOverride,
                                          DirectoryProvider attachmentsDirectoryOverride)
@@ -163,7 +163,7 @@ ZorvelBackupService::~ZorvelBackupService() = default;
 
 // ---- directories and clock ------------------------------------------------------
 
-QString ZorvelBackupService::resolveSupportRoot() { return BillAttachmentService::supportRootDirectory(); }
+QString ZorvelBackupService::resolveSupportRoot() { return attachment::BillAttachmentService::supportRootDirectory(); }
 
 QString ZorvelBackupService::defaultBackupsDirectory()
 {
@@ -172,7 +172,7 @@ QString ZorvelBackupService::defaultBackupsDirectory()
 
 QString ZorvelBackupService::defaultAttachmentsDirectory()
 {
-    return BillAttachmentService::defaultAttachmentsDirectory();
+    return attachment::BillAttachmentService::defaultAttachmentsDirectory();
 }
 
 QCoro::Task<QString> ZorvelBackupService::backupsDirectory() const { return m_backupsDirectoryProvider(); }

@@ -96,7 +96,8 @@ public:
     static constexpr qint64 writeCommandRetentionMs = 2592000000LL;
 
     // Stores the six inputs; validates none.
-    ZorvelBackupService(std::shared_ptr<db::AppDatabase> database, std::shared_ptr<ReminderService> reminderService,
+    ZorvelBackupService(std::shared_ptr<db::AppDatabase> database,
+                        std::shared_ptr<reminder::ReminderService> reminderService,
                         std::shared_ptr<FileAccess> fileAccess, HttpClientFactory httpClientFactory = {},
                         DirectoryProvider backupsDirectoryOverride = {},
                         DirectoryProvider attachmentsDirectoryOverride = {});
@@ -105,7 +106,7 @@ public:
     ZorvelBackupService& operator=(const ZorvelBackupService&) = delete;
 
     const std::shared_ptr<db::AppDatabase>& database() const { return m_database; }
-    const std::shared_ptr<ReminderService>& reminderService() const { return m_reminderService; }
+    const std::shared_ptr<reminder::ReminderService>& reminderService() const { return m_reminderService; }
     const std::shared_ptr<FileAccess>& fileAccess() const { return m_fileAccess; }
     const HttpClientFactory& httpClientFactory() const { return m_httpClientFactory; }
     bool hasBackupsDirectoryOverride() const { return m_hasBackupsDirectoryOverride; }
@@ -272,7 +273,7 @@ private:
     QCoro::Task<> runSelfHeal();
 
     std::shared_ptr<db::AppDatabase> m_database;
-    std::shared_ptr<ReminderService> m_reminderService;
+    std::shared_ptr<reminder::ReminderService> m_reminderService;
     std::shared_ptr<FileAccess> m_fileAccess;
     HttpClientFactory m_httpClientFactory;
     DirectoryProvider m_backupsDirectoryProvider;

@@ -5,7 +5,7 @@
 #include "data/command/tool_commands.h"
 #include "domain/bank_card/bank_card_rules.h"
 
-namespace zm {
+namespace zm::bank_card {
 
 using db::Connection;
 
@@ -38,11 +38,11 @@ QString runSaveCard(Connection& db, qint64 nowMs, std::optional<qint64> id, cons
     const QString owner = normalizeBankCardOwner(draft.cardOwner);
     const QString remark = normalizeBankCardRemark(draft.remark);
     const std::optional<QString> color = normalizeCardColorHex(draft.cardColor);
-    if (draft.cardAssetId != kNoAccount) {
+    if (draft.cardAssetId != ledger::kNoAccount) {
         const auto asset = ledger::findAsset(db, draft.cardAssetId);
         if (!asset)
             throw Failure(FailureCode::validation, QStringLiteral("关联的资产账户不存在"));
-        if (asset->type == kLoanAccountType)
+        if (asset->type == ledger::kLoanAccountType)
             throw Failure(FailureCode::validation, QStringLiteral("不能关联借贷账户"));
     }
     db::BankCardsCompanion row{.cardType = draft.cardType,
@@ -163,4 +163,4 @@ BankCardService::watchBankCards(std::optional<qint64> cardType, std::function<vo
     return m_db->watch(query, std::move(onResult), std::move(onError));
 }
 
-} // namespace zm
+} // namespace zm::bank_card

@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-namespace zm {
+namespace zm::bank_card {
 
 inline const char* const kSaveBankCardCommand = "bank-card-save-v1";
 inline const char* const kDeleteBankCardCommand = "bank-card-delete-v1";
@@ -71,4 +71,4 @@ private:
     std::shared_ptr<db::AppDatabase> m_db;
 };
 
-} // namespace zm
+} // namespace zm::bank_card

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <map>
 
-namespace zm {
+namespace zm::batch {
 
 using db::Connection;
 using db::LedgerRecord;
@@ -58,15 +58,15 @@ Json optionalJson(const std::optional<T>& v)
 // A selected record with its parsed side data.
 struct LoadedRecord {
     LedgerRecord row;
-    RecordRelations relations;
-    RecordExtra extra;
+    ledger::RecordRelations relations;
+    ledger::RecordExtra extra;
 };
 
 // Fails with corruptData for side data that is not a JSON object.
 LoadedRecord loadedOf(LedgerRecord row)
 {
-    RecordRelations relations = RecordRelations::parse(row.relInfo);
-    RecordExtra extra = RecordExtra::parse(row.extraInfo);
+    ledger::RecordRelations relations = ledger::RecordRelations::parse(row.relInfo);
+    ledger::RecordExtra extra = ledger::RecordExtra::parse(row.extraInfo);
     return LoadedRecord{std::move(row), std::move(relations), std::move(extra)};
 }
 
@@ -86,12 +86,12 @@ std::vector<LoadedRecord> loadEditableSelection(Connection& db, const QStringLis
         }
         rows.push_back(std::move(*row));
     }
-    const std::vector<RecordFacts> facts = readRecordFacts(db, rows);
+    const std::vector<ledger::RecordFacts> facts = ledger::readRecordFacts(db, rows);
     std::vector<LoadedRecord> records;
     records.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         records.push_back(loadedOf(rows[i]));
-        checkAllowed(locksOf(facts[i]), RecordAction::batchEdit);
+        checkAllowed(ledger::locksOf(facts[i]), ledger::RecordAction::batchEdit);
     }
     if (missing)
         throw Failure(FailureCode::conflict, kSelectedRecordMissing);
@@ -100,9 +100,9 @@ std::vector<LoadedRecord> loadEditableSelection(Connection& db, const QStringLis
 
 // The balance change of the net, with every account checked to exist first
 // (validation "关联账户不存在").
-void applyNetChecked(Connection& db, const NetEffects& net)
+void applyNetChecked(Connection& db, const ledger::NetEffects& net)
 {
-    for (const AssetDelta& d : net) {
+    for (const ledger::AssetDelta& d : net) {
         if (!ledger::findAsset(db, d.assetId))
             throw Failure(FailureCode::validation, QStringLiteral("关联账户不存在"));
     }
@@ -113,12 +113,12 @@ void applyNetChecked(Connection& db, const NetEffects& net)
 // not be changed.
 std::optional<qint64> neededCategoryType(qint64 type)
 {
-    switch (recordTypeOf(type)) {
-    case RecordType::expense:
-    case RecordType::reimbursableExpense:
-    case RecordType::advanceExpense: return 0;
-    case RecordType::income:
-    case RecordType::advanceIncome: return 1;
+    switch (ledger::recordTypeOf(type)) {
+    case ledger::RecordType::expense:
+    case ledger::RecordType::reimbursableExpense:
+    case ledger::RecordType::advanceExpense: return 0;
+    case ledger::RecordType::income:
+    case ledger::RecordType::advanceIncome: return 1;
     default: return std::nullopt;
     }
 }
@@ -163,13 +163,13 @@ public:
         if (!m_targetBook || *m_targetBook == record.accountBookId)
             return record.recordCatId;
         if (record.recordCatId < 0)
-            return kNoCategory;
+            return ledger::kNoCategory;
         const auto source = load(record.recordCatId);
         if (!source)
-            return kNoCategory;
+            return ledger::kNoCategory;
         if (source->accountBookId == *m_targetBook)
             return source->id;
-        if (source->parentCatId != kNoCategory) {
+        if (source->parentCatId != ledger::kNoCategory) {
             if (const auto parent = load(source->parentCatId)) {
                 const qint64 parentId = findOrCreateTop(*parent);
                 const QString name = source->name.trimmed();
@@ -190,10 +190,10 @@ private:
     {
         const QString name = source.name.trimmed();
         for (const db::RecordCategory& c : m_targetList) {
-            if (c.parentCatId == kNoCategory && c.type == source.type && c.name.trimmed() == name)
+            if (c.parentCatId == ledger::kNoCategory && c.type == source.type && c.name.trimmed() == name)
                 return c.id;
         }
-        return create(source, kNoCategory);
+        return create(source, ledger::kNoCategory);
     }
 
     qint64 nextSort(qint64 parentId, qint64 type) const
@@ -254,7 +254,7 @@ void checkCategoryTarget(Connection& db, const BatchEditPatch& patch, const std:
 qint64 presentAccount(const LedgerRecord& row, BatchAssetSlot slot)
 {
     if (slot == BatchAssetSlot::fromAssetColumn)
-        return row.fromAssetId == kNoAccount ? row.assetId : row.fromAssetId;
+        return row.fromAssetId == ledger::kNoAccount ? row.assetId : row.fromAssetId;
     return row.assetId;
 }
 
@@ -262,25 +262,25 @@ void checkAccountTarget(Connection& db, const BatchEditPatch& patch, const std::
 {
     const qint64 target = *patch.assetId;
     std::optional<db::Asset> asset;
-    if (target != kNoAccount) {
+    if (target != ledger::kNoAccount) {
         if (target >= 0)
             asset = ledger::findAsset(db, target);
         if (!asset)
             throw Failure(FailureCode::validation, QStringLiteral("目标账户不存在"));
-        if (asset->type == kLoanAccountType)
+        if (asset->type == ledger::kLoanAccountType)
             throw Failure(FailureCode::validation, QStringLiteral("不能选择借贷账户作为普通资金账户"));
-        if (asset->status == kAccountSettled)
+        if (asset->status == ledger::kAccountSettled)
             throw Failure(FailureCode::validation, QStringLiteral("目标账户已结清，请更换账户"));
-        if (asset->status == kAccountHidden)
+        if (asset->status == ledger::kAccountHidden)
             throw Failure(FailureCode::validation, QStringLiteral("目标账户已隐藏，请更换账户"));
     }
     for (const LoadedRecord& r : records) {
         const BatchAssetSlot slot =
-            batchEditableAssetSlot(r.relations, recordTypeOf(r.row.type), r.row.installment, r.extra);
+            batchEditableAssetSlot(r.relations, ledger::recordTypeOf(r.row.type), r.row.installment, r.extra);
         if (slot == BatchAssetSlot::unsupported)
             throw Failure(FailureCode::validation, QStringLiteral("转账、借贷或特殊记录不支持批量修改账户"));
         const qint64 book = patch.bookId.value_or(r.row.accountBookId);
-        if (target != kNoAccount && !ledger::isAssetVisibleInBook(db, target, book))
+        if (target != ledger::kNoAccount && !ledger::isAssetVisibleInBook(db, target, book))
             throw Failure(FailureCode::validation, QStringLiteral("目标账户未绑定到目标账本"));
         const qint64 present = presentAccount(r.row, slot);
         std::optional<QString> presentCurrency;
@@ -339,16 +339,17 @@ BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& id
         categories.loadTargetBook();
 
     // The records, one by one, with their dependents.
-    std::vector<LedgerEntry> before;
-    std::vector<LedgerEntry> after;
+    std::vector<ledger::LedgerEntry> before;
+    std::vector<ledger::LedgerEntry> after;
     std::vector<qint64> usedAccounts;
     std::vector<LedgerRecord> loanRecordsMoved;
     qint64 childUpdates = 0;
     const bool tagsChange = !patch.addTagIds.isEmpty() || !patch.removeTagIds.isEmpty();
     for (const LoadedRecord& r : records) {
         const LedgerRecord& row = r.row;
-        const std::optional<LedgerRecord> fee =
-            recordTypeOf(row.type) == RecordType::transfer ? ledger::feeChild(db, row.recordId) : std::nullopt;
+        const std::optional<LedgerRecord> fee = ledger::recordTypeOf(row.type) == ledger::RecordType::transfer
+            ? ledger::feeChild(db, row.recordId)
+            : std::nullopt;
         const qint64 book = patch.bookId.value_or(row.accountBookId);
         const qint64 category = categories.resolve(row, patch.categoryId);
 
@@ -356,15 +357,15 @@ BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& id
         qint64 fromAssetId = row.fromAssetId;
         if (patch.assetId) {
             const BatchAssetSlot slot =
-                batchEditableAssetSlot(r.relations, recordTypeOf(row.type), row.installment, r.extra);
+                batchEditableAssetSlot(r.relations, ledger::recordTypeOf(row.type), row.installment, r.extra);
             const qint64 target = *patch.assetId;
             if (slot == BatchAssetSlot::fromAssetColumn) {
                 fromAssetId = target;
-                assetId = kNoAccount;
+                assetId = ledger::kNoAccount;
             } else {
                 assetId = target;
             }
-            if (target != kNoAccount && target != presentAccount(row, slot)
+            if (target != ledger::kNoAccount && target != presentAccount(row, slot)
                 && std::find(usedAccounts.begin(), usedAccounts.end(), target) == usedAccounts.end())
                 usedAccounts.push_back(target);
         }
@@ -382,8 +383,8 @@ BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& id
         const bool excludeExIn = patch.excludeExIn.value_or(row.excludeExIn);
 
         if (assetId != row.assetId || fromAssetId != row.fromAssetId) {
-            LedgerEntry old = ledger::factsOf(row);
-            LedgerEntry moved = old;
+            ledger::LedgerEntry old = ledger::factsOf(row);
+            ledger::LedgerEntry moved = old;
             moved.assetId = assetId;
             moved.fromAssetId = fromAssetId;
             before.push_back(std::move(old));
@@ -391,8 +392,10 @@ BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& id
         }
         writeRecordColumns(db, row.recordId, time, category, assetId, fromAssetId, book, excludeBudget, excludeExIn);
         if (patch.date
-            && (recordTypeOf(row.type) == RecordType::borrowing || recordTypeOf(row.type) == RecordType::lending
-                || recordTypeOf(row.type) == RecordType::repayment || recordTypeOf(row.type) == RecordType::collection))
+            && (ledger::recordTypeOf(row.type) == ledger::RecordType::borrowing
+                || ledger::recordTypeOf(row.type) == ledger::RecordType::lending
+                || ledger::recordTypeOf(row.type) == ledger::RecordType::repayment
+                || ledger::recordTypeOf(row.type) == ledger::RecordType::collection))
             loanRecordsMoved.push_back(row);
 
         const ledger::ParentColumns columns{book, category, excludeBudget, excludeExIn};
@@ -402,14 +405,14 @@ BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& id
                 ++childUpdates;
         }
         if (const auto refunds = r.relations.refunds()) {
-            for (const LinkedBill& link : refunds->links) {
+            for (const ledger::LinkedBill& link : refunds->links) {
                 const auto child = ledger::findRecord(db, link.childId.trimmed());
                 if (child && ledger::followParent(db, *child, columns))
                     ++childUpdates;
             }
         }
         if (const auto receipts = r.relations.reimbursements()) {
-            for (const LinkedBill& link : receipts->links) {
+            for (const ledger::LinkedBill& link : receipts->links) {
                 const auto child = ledger::findRecord(db, link.childId.trimmed());
                 if (!child)
                     continue;
@@ -421,7 +424,7 @@ BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& id
         }
         if (tagsChange) {
             const QStringList merged =
-                mergeBatchTags(patch.addTagIds, tagIdsOfRecord(db, row.recordId), patch.removeTagIds);
+                mergeBatchTags(patch.addTagIds, catalog::tagIdsOfRecord(db, row.recordId), patch.removeTagIds);
             db::replaceRecordTags(db, row.recordId, merged);
             if (fee)
                 db::replaceRecordTags(db, fee->recordId, merged);
@@ -429,7 +432,7 @@ BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& id
     }
 
     // Balances, usage and debts of the whole batch.
-    applyNetChecked(db, netEffects(before, after));
+    applyNetChecked(db, ledger::netEffects(before, after));
     for (qint64 id : usedAccounts)
         db.execute(QStringLiteral("UPDATE asset SET used_times = used_times + 1 WHERE id = ?1"), {id});
     if (!loanRecordsMoved.empty())
@@ -441,7 +444,7 @@ BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& id
 
 // The origin a linked child names: its refund origin, else its
 // reimbursement origin; none when blank.
-std::optional<QString> originOf(const RecordRelations& relations)
+std::optional<QString> originOf(const ledger::RecordRelations& relations)
 {
     if (const auto refunds = relations.refunds(); refunds && !jsontext::isBlank(refunds->originId))
         return refunds->originId->trimmed();
@@ -472,14 +475,14 @@ BatchDeleteResult runBatchDelete(Connection& db, qint64 nowMs, const QStringList
         take(*row);
         if (const auto fee = ledger::feeChild(db, row->recordId))
             take(*fee);
-        for (const QString& childId : ledger::childIds(RecordRelations::parse(row->relInfo))) {
+        for (const QString& childId : ledger::childIds(ledger::RecordRelations::parse(row->relInfo))) {
             if (const auto child = ledger::findRecord(db, childId.trimmed()))
                 take(*child);
         }
     }
-    const std::vector<RecordFacts> facts = readRecordFacts(db, doomed);
-    for (const RecordFacts& f : facts)
-        checkAllowed(locksOf(f), RecordAction::batchRemove);
+    const std::vector<ledger::RecordFacts> facts = ledger::readRecordFacts(db, doomed);
+    for (const ledger::RecordFacts& f : facts)
+        checkAllowed(ledger::locksOf(f), ledger::RecordAction::batchRemove);
 
     // An instalment period goes whole or not at all.
     QSet<QString> periodKeys;
@@ -500,13 +503,13 @@ BatchDeleteResult runBatchDelete(Connection& db, qint64 nowMs, const QStringList
     std::map<QString, QSet<QString>> childrenByOrigin;
     std::vector<LedgerRecord> feesOfSurvivingTransfers;
     for (const LedgerRecord& r : doomed) {
-        const RecordRelations relations = RecordRelations::parse(r.relInfo);
+        const ledger::RecordRelations relations = ledger::RecordRelations::parse(r.relInfo);
         if (const auto origin = originOf(relations); origin && !doomedIds.contains(*origin)) {
             if (!childrenByOrigin.count(*origin))
                 origins.push_back(*origin);
             childrenByOrigin[*origin].insert(r.recordId);
         }
-        if (recordTypeOf(r.type) == RecordType::fee) {
+        if (ledger::recordTypeOf(r.type) == ledger::RecordType::fee) {
             const auto link = relations.transferFee();
             if (link && !link->tfobid.trimmed().isEmpty() && !doomedIds.contains(link->tfobid.trimmed()))
                 feesOfSurvivingTransfers.push_back(r);
@@ -518,10 +521,10 @@ BatchDeleteResult runBatchDelete(Connection& db, qint64 nowMs, const QStringList
         ledger::unlinkFeeFromTransfer(db, fee);
 
     // Balances, advances, rows, then the follow-ups.
-    std::vector<LedgerEntry> before;
+    std::vector<ledger::LedgerEntry> before;
     for (const LedgerRecord& r : doomed)
         before.push_back(ledger::factsOf(r));
-    applyNetChecked(db, netEffects(before, {}));
+    applyNetChecked(db, ledger::netEffects(before, {}));
     ledger::handleAdvanceLinksForDeletedRecords(db, doomed, doomedIds);
     for (const LedgerRecord& r : doomed)
         db.deleteWhere(db::TagRecordsTable(), QStringLiteral("record_id = ?"), {r.recordId});
@@ -656,4 +659,4 @@ QCoro::Task<BatchDeleteResult> BatchRecordService::batchDelete(QString commandId
     co_return BatchDeleteResult::fromJson(mapResultOf(result));
 }
 
-} // namespace zm
+} // namespace zm::batch

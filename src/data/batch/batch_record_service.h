@@ -26,7 +26,7 @@
 #include <memory>
 #include <optional>
 
-namespace zm {
+namespace zm::batch {
 
 inline const char* const kBatchEditRecordsCommand = "batch-edit-records-v1";
 inline const char* const kBatchDeleteRecordsCommand = "batch-delete-records-v1";
@@ -108,4 +108,4 @@ private:
     std::shared_ptr<db::AppDatabase> m_db;
 };
 
-} // namespace zm
+} // namespace zm::batch

@@ -6,7 +6,7 @@
 #include "data/ledger/ordered_entry_read.h"
 #include "data/ledger/record_list_sql.h"
 
-namespace zm {
+namespace zm::budget {
 
 namespace {
 
@@ -20,10 +20,10 @@ BudgetQueries::Budgets budgetsOf(Connection& c, qint64 bookId, const QString& se
         {bookId, section});
 }
 
-BudgetMode budgetModeOf(Connection& c, qint64 bookId)
+ledger::BudgetMode budgetModeOf(Connection& c, qint64 bookId)
 {
     const std::optional<QString> stored = db::readPreference(c, db::prefs::budgetMode.of(bookId));
-    return budgetModeFromStored(stored ? &*stored : nullptr);
+    return ledger::budgetModeFromStored(stored ? &*stored : nullptr);
 }
 
 } // namespace
@@ -42,48 +42,52 @@ BudgetQueries::Subscription BudgetQueries::watchBudgets(qint64 bookId, QString s
 
 QCoro::Task<BudgetQueries::Categories> BudgetQueries::getBookCategories(qint64 bookId)
 {
-    return db::readOnce(m_db, [bookId](Connection& c) { return bookCategories(c, bookId); });
+    return db::readOnce(m_db, [bookId](Connection& c) { return ledger::bookCategories(c, bookId); });
 }
 
 BudgetQueries::Subscription BudgetQueries::watchBookCategories(qint64 bookId, OnResult<Categories> onResult,
                                                                OnError onError)
 {
-    return m_db->watch([bookId](Connection& c) { return bookCategories(c, bookId); }, std::move(onResult),
+    return m_db->watch([bookId](Connection& c) { return ledger::bookCategories(c, bookId); }, std::move(onResult),
                        std::move(onError));
 }
 
 QCoro::Task<BudgetQueries::Records> BudgetQueries::getBudgetPeriodRecords(qint64 bookId, qint64 startMs, qint64 endMs)
 {
-    return db::readOnce(
-        m_db, [bookId, startMs, endMs](Connection& c) { return bookRecordWindow(c, bookId, startMs, endMs, false); });
+    return db::readOnce(m_db, [bookId, startMs, endMs](Connection& c) {
+        return ledger::bookRecordWindow(c, bookId, startMs, endMs, false);
+    });
 }
 
 BudgetQueries::Subscription BudgetQueries::watchBudgetPeriodRecords(qint64 bookId, qint64 startMs, qint64 endMs,
                                                                     OnResult<Records> onResult, OnError onError)
 {
     return m_db->watch(
-        [bookId, startMs, endMs](Connection& c) { return bookRecordWindow(c, bookId, startMs, endMs, false); },
+        [bookId, startMs, endMs](Connection& c) { return ledger::bookRecordWindow(c, bookId, startMs, endMs, false); },
         std::move(onResult), std::move(onError));
 }
 
-SharedLedgerEntries BudgetQueries::readBudgetPeriodEntries(Connection& c, qint64 bookId, qint64 startMs, qint64 endMs)
+stats::SharedLedgerEntries BudgetQueries::readBudgetPeriodEntries(Connection& c, qint64 bookId, qint64 startMs,
+                                                                  qint64 endMs)
 {
     static const QString window = QStringLiteral("WHERE account_book_id = ?1 AND record_time BETWEEN ?2 AND ?3");
     static const QString where = window + QStringLiteral(" AND type <> ?4 AND type <> ?5");
     const db::SqlArgs bounds{bookId, startMs, endMs};
     db::SqlArgs args = bounds;
-    args.push_back(recordTypeCode(RecordType::reimbursementReceipt));
-    args.push_back(recordTypeCode(RecordType::balanceAdjustment));
+    args.push_back(ledger::recordTypeCode(ledger::RecordType::reimbursementReceipt));
+    args.push_back(ledger::recordTypeCode(ledger::RecordType::balanceAdjustment));
     // The book and the time span alone bound the result through the
     // book-and-time index.
-    std::vector<LedgerEntry> entries = ledger::selectEntriesOrdered<ledger::LedgerEntryRead<BadSideData::refuse>>(
-        c, {where, args}, ledger::EntryOrder::timeThenCreatedThenId, ledger::RowScan::any,
-        ledger::RecordFilter{window, bounds});
-    return std::make_shared<const std::vector<LedgerEntry>>(std::move(entries));
+    std::vector<ledger::LedgerEntry> entries =
+        ledger::selectEntriesOrdered<ledger::LedgerEntryRead<ledger::BadSideData::refuse>>(
+            c, {where, args}, ledger::EntryOrder::timeThenCreatedThenId, ledger::RowScan::any,
+            ledger::RecordFilter{window, bounds});
+    return std::make_shared<const std::vector<ledger::LedgerEntry>>(std::move(entries));
 }
 
-std::vector<LedgerEntry> BudgetQueries::readBudgetCategoryEntries(Connection& c, qint64 bookId, qint64 startMs,
-                                                                  qint64 endMs, std::span<const qint64> categoryIds)
+std::vector<ledger::LedgerEntry> BudgetQueries::readBudgetCategoryEntries(Connection& c, qint64 bookId, qint64 startMs,
+                                                                          qint64 endMs,
+                                                                          std::span<const qint64> categoryIds)
 {
     if (categoryIds.empty())
         return {};
@@ -92,14 +96,14 @@ std::vector<LedgerEntry> BudgetQueries::readBudgetCategoryEntries(Connection& c,
     const QString where = QStringLiteral("WHERE account_book_id = ?1 AND record_time BETWEEN ?2 AND ?3 AND type <> ?4 "
                                          "AND type <> ?5 AND record_cat_id IN (%1)")
                               .arg(ledger::sqlIntegerList(categoryIds));
-    const db::SqlArgs args{bookId, startMs, endMs, recordTypeCode(RecordType::reimbursementReceipt),
-                           recordTypeCode(RecordType::balanceAdjustment)};
-    return ledger::selectEntriesOrdered<ledger::LedgerEntryRead<BadSideData::refuse>>(
+    const db::SqlArgs args{bookId, startMs, endMs, ledger::recordTypeCode(ledger::RecordType::reimbursementReceipt),
+                           ledger::recordTypeCode(ledger::RecordType::balanceAdjustment)};
+    return ledger::selectEntriesOrdered<ledger::LedgerEntryRead<ledger::BadSideData::refuse>>(
         c, {where, args}, ledger::EntryOrder::timeThenCreatedThenId, ledger::RowScan::any, std::nullopt);
 }
 
 BudgetQueries::Subscription BudgetQueries::watchBudgetPeriodEntries(qint64 bookId, qint64 startMs, qint64 endMs,
-                                                                    OnResult<SharedLedgerEntries> onResult,
+                                                                    OnResult<stats::SharedLedgerEntries> onResult,
                                                                     OnError onError)
 {
     return m_db->watch(
@@ -107,12 +111,12 @@ BudgetQueries::Subscription BudgetQueries::watchBudgetPeriodEntries(qint64 bookI
         std::move(onResult), std::move(onError), db::tablesOf<db::RecordsTable>());
 }
 
-QCoro::Task<BudgetMode> BudgetQueries::getBudgetMode(qint64 bookId)
+QCoro::Task<ledger::BudgetMode> BudgetQueries::getBudgetMode(qint64 bookId)
 {
     return db::readOnce(m_db, [bookId](Connection& c) { return budgetModeOf(c, bookId); });
 }
 
-BudgetQueries::Subscription BudgetQueries::watchBudgetMode(qint64 bookId, OnResult<BudgetMode> onResult,
+BudgetQueries::Subscription BudgetQueries::watchBudgetMode(qint64 bookId, OnResult<ledger::BudgetMode> onResult,
                                                            OnError onError)
 {
     return m_db->watch([bookId](Connection& c) { return budgetModeOf(c, bookId); }, std::move(onResult),
@@ -127,4 +131,4 @@ BudgetQueries::watchRecordBudgetHint(RecordBudgetHintQuery query,
                        std::move(onError), recordBudgetHintTables());
 }
 
-} // namespace zm
+} // namespace zm::budget

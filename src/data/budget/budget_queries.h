@@ -23,7 +23,7 @@
 #include <span>
 #include <vector>
 
-namespace zm {
+namespace zm::budget {
 
 class BudgetQueries {
 public:
@@ -60,20 +60,22 @@ public:
     // the statement without whole rows and shared. Fails with corruptData
     // when a record's extra_info or rel_info is unreadable, as statEntryOf
     // does.
-    static SharedLedgerEntries readBudgetPeriodEntries(db::Connection& c, qint64 bookId, qint64 startMs, qint64 endMs);
+    static stats::SharedLedgerEntries readBudgetPeriodEntries(db::Connection& c, qint64 bookId, qint64 startMs,
+                                                              qint64 endMs);
     // The entries of readBudgetPeriodEntries whose category is one of
     // `categoryIds`, in the same order: the records a category budget
     // counts, without reading the rest of the period. Nothing for an empty
     // set. Fails like readBudgetPeriodEntries, for the records it reads.
-    static std::vector<LedgerEntry> readBudgetCategoryEntries(db::Connection& c, qint64 bookId, qint64 startMs,
-                                                              qint64 endMs, std::span<const qint64> categoryIds);
+    static std::vector<ledger::LedgerEntry> readBudgetCategoryEntries(db::Connection& c, qint64 bookId, qint64 startMs,
+                                                                      qint64 endMs,
+                                                                      std::span<const qint64> categoryIds);
     Subscription watchBudgetPeriodEntries(qint64 bookId, qint64 startMs, qint64 endMs,
-                                          OnResult<SharedLedgerEntries> onResult, OnError onError = nullptr);
+                                          OnResult<stats::SharedLedgerEntries> onResult, OnError onError = nullptr);
 
     // The book's mode from "budget_mode_<id>": yearly only when the value is
     // the integer 1, monthly otherwise (no row included).
-    QCoro::Task<BudgetMode> getBudgetMode(qint64 bookId);
-    Subscription watchBudgetMode(qint64 bookId, OnResult<BudgetMode> onResult, OnError onError = nullptr);
+    QCoro::Task<ledger::BudgetMode> getBudgetMode(qint64 bookId);
+    Subscription watchBudgetMode(qint64 bookId, OnResult<ledger::BudgetMode> onResult, OnError onError = nullptr);
 
     // The record editor's budget hint for `query`, live.
     Subscription watchRecordBudgetHint(RecordBudgetHintQuery query,
@@ -84,4 +86,4 @@ private:
     std::shared_ptr<db::AppDatabase> m_db;
 };
 
-} // namespace zm
+} // namespace zm::budget

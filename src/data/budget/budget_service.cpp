@@ -10,7 +10,7 @@
 #include "data/ledger/ledger_queries.h"
 #include "domain/budget/budget_rules.h"
 
-namespace zm {
+namespace zm::budget {
 
 namespace {
 
@@ -100,7 +100,7 @@ qint64 saveBudget(Connection& c, qint64 bookId, const QString& section, BudgetTy
 void raiseTotalToCoverTree(Connection& c, qint64 bookId, const QString& section, qint64 nowMs)
 {
     const auto [treeAmount, treeBase] =
-        catalog::sectionExpenseTreeSums(c, bookId, section, parentsOf(bookCategories(c, bookId)));
+        catalog::sectionExpenseTreeSums(c, bookId, section, parentsOf(ledger::bookCategories(c, bookId)));
     if (treeAmount > storageMinorUpperBound() || treeBase > storageMinorUpperBound())
         throwValidation(kBudgetTreeTooLargeMessage);
     const std::optional<db::Budget> total =
@@ -127,19 +127,20 @@ void raiseTotalToCoverTree(Connection& c, qint64 bookId, const QString& section,
 struct CarryoverInputs {
     std::vector<db::RecordCategory> categories;
     std::vector<BudgetCategoryNode> nodes;
-    std::vector<LedgerEntry> records;
+    std::vector<ledger::LedgerEntry> records;
     bool loaded = false;
 };
 
-CarryoverInputs loadCarryoverInputs(Connection& c, qint64 bookId, const BillingPeriod& previous)
+CarryoverInputs loadCarryoverInputs(Connection& c, qint64 bookId, const ledger::BillingPeriod& previous)
 {
     CarryoverInputs inputs;
     inputs.loaded = true;
-    inputs.categories = bookCategories(c, bookId);
+    inputs.categories = ledger::bookCategories(c, bookId);
     for (const db::RecordCategory& category : inputs.categories)
         inputs.nodes.push_back(budgetCategoryNodeOf(category));
-    for (const db::LedgerRecord& record : bookRecordWindow(c, bookId, previous.startMs(), previous.endMs(), false))
-        inputs.records.push_back(statEntryOf(record));
+    for (const db::LedgerRecord& record :
+         ledger::bookRecordWindow(c, bookId, previous.startMs(), previous.endMs(), false))
+        inputs.records.push_back(ledger::statEntryOf(record));
     return inputs;
 }
 
@@ -184,7 +185,7 @@ BigInt carriedAmount(const db::Budget& budget, const BudgetExtra& extra, const C
 void coverCopiedTree(Connection& c, qint64 bookId, const QString& section, const CarryoverInputs& inputs,
                      qint64& nextId, qint64 nowMs)
 {
-    const auto parents = parentsOf(inputs.loaded ? inputs.categories : bookCategories(c, bookId));
+    const auto parents = parentsOf(inputs.loaded ? inputs.categories : ledger::bookCategories(c, bookId));
     const auto [treeAmount, treeBase] = catalog::sectionExpenseTreeSums(c, bookId, section, parents);
     if (treeAmount > storageMinorUpperBound() || treeBase > storageMinorUpperBound())
         throwValidation(kBudgetTreeTooLargeMessage);
@@ -202,19 +203,20 @@ void coverCopiedTree(Connection& c, qint64 bookId, const QString& section, const
              QStringLiteral("id = ?"), {total->id});
 }
 
-int carryOver(Connection& c, qint64 bookId, const BillingPeriod& period, BudgetMode mode, int startDay, qint64 nowMs)
+int carryOver(Connection& c, qint64 bookId, const ledger::BillingPeriod& period, ledger::BudgetMode mode, int startDay,
+              qint64 nowMs)
 {
-    const QString section = budgetSectionFor(mode, period);
+    const QString section = ledger::budgetSectionFor(mode, period);
     if (!c.selectRows(db::BudgetsTable(), QStringLiteral("WHERE book_id = ?1 AND section = ?2 LIMIT 1"),
                       {bookId, section})
              .empty())
         return 0;
-    const BillingPeriod previous =
-        mode == BudgetMode::yearly ? period.previousYear(startDay) : period.previous(startDay);
+    const ledger::BillingPeriod previous =
+        mode == ledger::BudgetMode::yearly ? period.previousYear(startDay) : period.previous(startDay);
     std::vector<std::pair<db::Budget, BudgetExtra>> copied;
     for (const db::Budget& budget :
          c.selectRows(db::BudgetsTable(), QStringLiteral("WHERE book_id = ?1 AND section = ?2 ORDER BY id ASC"),
-                      {bookId, budgetSectionFor(mode, previous)})) {
+                      {bookId, ledger::budgetSectionFor(mode, previous)})) {
         BudgetExtra extra = BudgetExtra::fromJson(budget.extraInfo, budget.amountMinor);
         if (extra.autoCopy)
             copied.emplace_back(budget, std::move(extra));
@@ -291,9 +293,9 @@ Command BudgetService::deleteBudgetCommand(qint64 budgetId)
     return command;
 }
 
-Command BudgetService::setBudgetModeCommand(qint64 bookId, BudgetMode mode)
+Command BudgetService::setBudgetModeCommand(qint64 bookId, ledger::BudgetMode mode)
 {
-    const int value = budgetModeValue(mode);
+    const int value = ledger::budgetModeValue(mode);
     Command command;
     command.payload = Json::array({"budget-set-mode-v1", bookId, value});
     command.action = [bookId, value](Connection& c, qint64) {
@@ -303,12 +305,13 @@ Command BudgetService::setBudgetModeCommand(qint64 bookId, BudgetMode mode)
     return command;
 }
 
-Command BudgetService::autoCarryoverCommand(qint64 bookId, const BillingPeriod& period, BudgetMode mode, int startDay)
+Command BudgetService::autoCarryoverCommand(qint64 bookId, const ledger::BillingPeriod& period, ledger::BudgetMode mode,
+                                            int startDay)
 {
     Command command;
     command.payload =
-        Json::array({"budget-auto-carryover-v1", bookId, budgetModeValue(mode), jsonText(period.monthlySection()),
-                     jsonText(QString::number(period.year())), startDay});
+        Json::array({"budget-auto-carryover-v1", bookId, ledger::budgetModeValue(mode),
+                     jsonText(period.monthlySection()), jsonText(QString::number(period.year())), startDay});
     command.action = [=](Connection& c, qint64 nowMs) {
         return QString::number(carryOver(c, bookId, period, mode, startDay, nowMs));
     };
@@ -340,17 +343,18 @@ QCoro::Task<> BudgetService::deleteBudget(qint64 budgetId, QString commandId)
     co_await awaitCommand(m_db, std::move(commandId), deleteBudgetCommand(budgetId));
 }
 
-QCoro::Task<> BudgetService::setBudgetMode(qint64 bookId, QString commandId, BudgetMode mode)
+QCoro::Task<> BudgetService::setBudgetMode(qint64 bookId, QString commandId, ledger::BudgetMode mode)
 {
     co_await awaitCommand(m_db, std::move(commandId), setBudgetModeCommand(bookId, mode));
 }
 
-QCoro::Task<int> BudgetService::ensureAutoCarryoverIfNeeded(qint64 bookId, QString commandId, BillingPeriod period,
-                                                            BudgetMode mode, int startDay)
+QCoro::Task<int> BudgetService::ensureAutoCarryoverIfNeeded(qint64 bookId, QString commandId,
+                                                            ledger::BillingPeriod period, ledger::BudgetMode mode,
+                                                            int startDay)
 {
     const QString result =
         co_await awaitCommand(m_db, std::move(commandId), autoCarryoverCommand(bookId, period, mode, startDay));
     co_return result.toInt();
 }
 
-} // namespace zm
+} // namespace zm::budget

@@ -25,7 +25,7 @@
 
 #include <memory>
 
-namespace zm {
+namespace zm::budget {
 
 // The `budget_type` of a budget row.
 enum class BudgetType : qint64 { total = 0, expenseCategory = 1, savingsCategory = 2 };
@@ -60,7 +60,7 @@ public:
     QCoro::Task<> deleteBudget(qint64 budgetId, QString commandId);
     // Stores the book's mode ("budget_mode_<id>" = "0" or "1"); the budgets
     // of both modes stay.
-    QCoro::Task<> setBudgetMode(qint64 bookId, QString commandId, BudgetMode mode);
+    QCoro::Task<> setBudgetMode(qint64 bookId, QString commandId, ledger::BudgetMode mode);
     // Fills the section of `period` from the period before it when the book
     // has no budget in that section: the budgets marked auto-copy are copied
     // (carrying the remainder for those marked forward) and the total is
@@ -69,8 +69,8 @@ public:
     // Fails with validation "预算金额超出系统上限" / "分类预算累计总额超出系统上限"
     // when a copied amount or the copied tree leaves the 64-bit range (nothing
     // copied then).
-    QCoro::Task<int> ensureAutoCarryoverIfNeeded(qint64 bookId, QString commandId, BillingPeriod period,
-                                                 BudgetMode mode, int startDay);
+    QCoro::Task<int> ensureAutoCarryoverIfNeeded(qint64 bookId, QString commandId, ledger::BillingPeriod period,
+                                                 ledger::BudgetMode mode, int startDay);
 
     // ---- the commands as values: each awaited method above runs one of
     // these; callers holding a connection (the test ledger builder, later
@@ -83,11 +83,12 @@ public:
                                                BudgetType budgetType, const BigInt& amountMinor, bool autoCopy,
                                                bool forward);
     static Command deleteBudgetCommand(qint64 budgetId);
-    static Command setBudgetModeCommand(qint64 bookId, BudgetMode mode);
-    static Command autoCarryoverCommand(qint64 bookId, const BillingPeriod& period, BudgetMode mode, int startDay);
+    static Command setBudgetModeCommand(qint64 bookId, ledger::BudgetMode mode);
+    static Command autoCarryoverCommand(qint64 bookId, const ledger::BillingPeriod& period, ledger::BudgetMode mode,
+                                        int startDay);
 
 private:
     std::shared_ptr<db::AppDatabase> m_db;
 };
 
-} // namespace zm
+} // namespace zm::budget

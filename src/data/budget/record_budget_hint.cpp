@@ -12,7 +12,7 @@
 
 #include <set>
 
-namespace zm {
+namespace zm::budget {
 
 namespace {
 
@@ -40,16 +40,17 @@ std::vector<qint64> countedCategories(const BudgetCategoryNode& node, const std:
 // picked from the budget rows first; then only the records its usage
 // counts are read: the category's (and its children's) for a category
 // budget, the whole period only for the total.
-std::optional<BudgetUsage> resolveForMode(db::Connection& c, const RecordBudgetHintQuery& query, BudgetMode mode,
-                                          int startDay, const std::map<qint64, BudgetCategoryNode>& nodes)
+std::optional<BudgetUsage> resolveForMode(db::Connection& c, const RecordBudgetHintQuery& query,
+                                          ledger::BudgetMode mode, int startDay,
+                                          const std::map<qint64, BudgetCategoryNode>& nodes)
 {
-    const BillingPeriod period = mode == BudgetMode::yearly
-        ? BillingPeriod::containingYear(query.recordTimeMs, startDay)
-        : BillingPeriod::containing(query.recordTimeMs, startDay);
+    const ledger::BillingPeriod period = mode == ledger::BudgetMode::yearly
+        ? ledger::BillingPeriod::containingYear(query.recordTimeMs, startDay)
+        : ledger::BillingPeriod::containing(query.recordTimeMs, startDay);
     const auto budgets =
         c.selectRows(db::BudgetsTable(),
                      QStringLiteral("WHERE book_id = ?1 AND section = ?2 ORDER BY budget_type ASC, sort ASC, id ASC"),
-                     {query.bookId, budgetSectionFor(mode, period)});
+                     {query.bookId, ledger::budgetSectionFor(mode, period)});
     if (budgets.empty())
         return std::nullopt;
 
@@ -83,7 +84,7 @@ std::optional<BudgetUsage> resolveForMode(db::Connection& c, const RecordBudgetH
     switch (pick.kind) {
     case RecordBudgetHintPick::Kind::none: return std::nullopt;
     case RecordBudgetHintPick::Kind::total: {
-        const SharedLedgerEntries entries =
+        const stats::SharedLedgerEntries entries =
             BudgetQueries::readBudgetPeriodEntries(c, query.bookId, period.startMs(), period.endMs());
         return computeTotalBudgetUsage(total->amountMinor, *entries);
     }
@@ -91,7 +92,7 @@ std::optional<BudgetUsage> resolveForMode(db::Connection& c, const RecordBudgetH
     }
     const db::Budget& budget = *categoryBudgets.at(pick.categoryId);
     const BudgetCategoryNode& node = nodes.at(pick.categoryId);
-    const std::vector<LedgerEntry> entries = BudgetQueries::readBudgetCategoryEntries(
+    const std::vector<ledger::LedgerEntry> entries = BudgetQueries::readBudgetCategoryEntries(
         c, query.bookId, period.startMs(), period.endMs(), countedCategories(node, nodes));
     std::vector<BudgetCategoryNode> nodeList;
     nodeList.reserve(nodes.size());
@@ -106,29 +107,29 @@ std::optional<ResolvedRecordBudgetHint> resolveRecordBudgetHintIn(db::Connection
 {
     if (query.categoryId <= 0 && query.incomeSide != 0)
         return std::nullopt;
-    const AppSettings settings = AppSettings::parse(db::readPreference(c, db::prefs::appSettings));
+    const settings::AppSettings settings = settings::AppSettings::parse(db::readPreference(c, db::prefs::appSettings));
     if (!settings.showRecordBudgetHint())
         return std::nullopt;
 
     const int startDay = bookStartDay(c, query.bookId);
     std::map<qint64, BudgetCategoryNode> nodes;
-    for (const db::RecordCategory& category : bookCategories(c, query.bookId))
+    for (const db::RecordCategory& category : ledger::bookCategories(c, query.bookId))
         nodes.emplace(category.id, budgetCategoryNodeOf(category));
 
-    auto attempt = [&](BudgetMode mode) -> std::optional<ResolvedRecordBudgetHint> {
+    auto attempt = [&](ledger::BudgetMode mode) -> std::optional<ResolvedRecordBudgetHint> {
         std::optional<BudgetUsage> usage = resolveForMode(c, query, mode, startDay, nodes);
         if (!usage)
             return std::nullopt;
         return ResolvedRecordBudgetHint{mode, std::move(*usage)};
     };
     switch (settings.recordBudgetHintMode()) {
-    case RecordBudgetHintMode::yearly: return attempt(BudgetMode::yearly);
-    case RecordBudgetHintMode::monthly: return attempt(BudgetMode::monthly);
-    case RecordBudgetHintMode::automatic: break;
+    case settings::RecordBudgetHintMode::yearly: return attempt(ledger::BudgetMode::yearly);
+    case settings::RecordBudgetHintMode::monthly: return attempt(ledger::BudgetMode::monthly);
+    case settings::RecordBudgetHintMode::automatic: break;
     }
-    if (auto monthly = attempt(BudgetMode::monthly))
+    if (auto monthly = attempt(ledger::BudgetMode::monthly))
         return monthly;
-    return attempt(BudgetMode::yearly);
+    return attempt(ledger::BudgetMode::yearly);
 }
 
 QSet<QString> recordBudgetHintTables()
@@ -137,4 +138,4 @@ QSet<QString> recordBudgetHintTables()
                         db::RecordsTable>();
 }
 
-} // namespace zm
+} // namespace zm::budget

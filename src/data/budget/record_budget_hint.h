@@ -12,7 +12,7 @@
 
 #include <optional>
 
-namespace zm {
+namespace zm::budget {
 
 // What the hint is asked for; equal values are the same question.
 struct RecordBudgetHintQuery {
@@ -25,7 +25,7 @@ struct RecordBudgetHintQuery {
 };
 
 struct ResolvedRecordBudgetHint {
-    BudgetMode mode = BudgetMode::monthly;
+    ledger::BudgetMode mode = ledger::BudgetMode::monthly;
     BudgetUsage usage;
 
     bool operator==(const ResolvedRecordBudgetHint&) const = default;
@@ -43,4 +43,4 @@ std::optional<ResolvedRecordBudgetHint> resolveRecordBudgetHintIn(db::Connection
 // The tables the hint reads.
 QSet<QString> recordBudgetHintTables();
 
-} // namespace zm
+} // namespace zm::budget

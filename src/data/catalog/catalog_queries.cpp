@@ -5,7 +5,7 @@
 
 #include <QRegularExpression>
 
-namespace zm {
+namespace zm::catalog {
 
 namespace {
 
@@ -210,4 +210,4 @@ std::unique_ptr<db::Subscription> CatalogQueries::watchPickerCatalog(std::functi
     return m_db->watch(&readPickerCatalog, std::move(onResult), std::move(onError), pickerCatalogTables());
 }
 
-} // namespace zm
+} // namespace zm::catalog

@@ -24,7 +24,7 @@
 #include <memory>
 #include <vector>
 
-namespace zm {
+namespace zm::catalog {
 
 // What the pickers of every screen choose from (the record editor, search,
 // batch edit, home): books, categories, accounts, tags, the account-to-book
@@ -96,4 +96,4 @@ private:
     std::shared_ptr<db::AppDatabase> m_db;
 };
 
-} // namespace zm
+} // namespace zm::catalog

@@ -19,7 +19,7 @@
 
 #include <QUuid>
 
-namespace zm {
+namespace zm::catalog {
 
 namespace {
 
@@ -85,7 +85,7 @@ void ensureBookDeletable(Connection& c, qint64 bookId)
     if (countMatching(c, QStringLiteral("SELECT COUNT(*) AS c FROM account_book")) < 2)
         throw invalid(QStringLiteral("至少保留一个账本"));
     for (const Refusal& refusal : kRefusals) {
-        if (countMatching(c, QString::fromUtf8(refusal.sql), {zm::kLoanAccountType, bookId}) > 0)
+        if (countMatching(c, QString::fromUtf8(refusal.sql), {zm::ledger::kLoanAccountType, bookId}) > 0)
             throw invalid(QString::fromUtf16(refusal.message));
     }
 }
@@ -234,9 +234,12 @@ QString deleteTagAction(Connection& c, const QString& tagId)
     }
     for (const QString& id : members)
         c.deleteWhere(db::TagRecordsTable(), QStringLiteral("tag_id = ?"), {id});
-    dropTagsFromLists(c, db::InstallmentsTable(), members, parseInstallmentTags, encodeInstallmentTags);
-    dropTagsFromLists(c, db::RecordPeriodsTable(), members, parsePeriodTagTokens, encodePeriodTagTokens);
-    dropTagsFromLists(c, db::RecordTemplatesTable(), members, parseTemplateTagsCsv, encodeTemplateTagsCsv);
+    dropTagsFromLists(c, db::InstallmentsTable(), members, installment::parseInstallmentTags,
+                      installment::encodeInstallmentTags);
+    dropTagsFromLists(c, db::RecordPeriodsTable(), members, periodic::parsePeriodTagTokens,
+                      periodic::encodePeriodTagTokens);
+    dropTagsFromLists(c, db::RecordTemplatesTable(), members, entry::parseTemplateTagsCsv,
+                      entry::encodeTemplateTagsCsv);
     for (const QString& id : members)
         c.deleteWhere(db::TagsTable(), QStringLiteral("tag_id = ?"), {id});
     return tagId;
@@ -590,4 +593,4 @@ QCoro::Task<> CatalogService::deleteTag(QString commandId, QString tagId)
     co_await awaitCommand(m_db, std::move(commandId), deleteTagCommand(tagId));
 }
 
-} // namespace zm
+} // namespace zm::catalog

@@ -23,7 +23,7 @@
 #include <memory>
 #include <optional>
 
-namespace zm {
+namespace zm::catalog {
 
 // Category types of table record_category.
 enum class CategoryType : qint64 { expense = 0, income = 1 };
@@ -132,4 +132,4 @@ private:
     std::shared_ptr<db::AppDatabase> m_db;
 };
 
-} // namespace zm
+} // namespace zm::catalog

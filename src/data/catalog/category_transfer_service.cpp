@@ -10,7 +10,7 @@
 #include <limits>
 #include <map>
 
-namespace zm {
+namespace zm::catalog {
 
 using db::Connection;
 
@@ -140,7 +140,7 @@ qint64 mergeBudgets(Connection& db, const QList<ExistingCategorySnapshot>& categ
         BigInt ta = 0;
         BigInt tbase = 0;
         if (tb) {
-            const BudgetExtra extra = BudgetExtra::fromJson(tb->extraInfo, tb->amountMinor);
+            const budget::BudgetExtra extra = budget::BudgetExtra::fromJson(tb->extraInfo, tb->amountMinor);
             ta = tb->amountMinor;
             tbase = extra.baseMinor;
             sum.autoCopy = sum.autoCopy || extra.autoCopy;
@@ -153,7 +153,7 @@ qint64 mergeBudgets(Connection& db, const QList<ExistingCategorySnapshot>& categ
                 groupIds << g.id;
             db.deleteWhere(db::BudgetsTable(), QStringLiteral("id IN (%1)").arg(idsText(groupIds)));
         } else {
-            const auto [amount, base] = computeMergedCategoryTargetBudget(
+            const auto [amount, base] = budget::computeMergedCategoryTargetBudget(
                 ta, tbase, source.id, source.parentId, a, b, tka, tkb, target.id, target.parentId, rka, rkb);
             catalog::storeMergedBudget(db, group, sum, tb, target.id, amount, base);
         }
@@ -341,4 +341,4 @@ QCoro::Task<CategoryPack> CategoryTransferService::buildExportPack(qint64 bookId
     co_return pack;
 }
 
-} // namespace zm
+} // namespace zm::catalog

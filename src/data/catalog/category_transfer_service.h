@@ -20,7 +20,7 @@
 #include <memory>
 #include <optional>
 
-namespace zm {
+namespace zm::catalog {
 
 inline const char* const kCopyCategoriesCommand = "cat-copy-between-books-v1";
 inline const char* const kImportCategoryPackCommand = "cat-import-pack-v1";
@@ -108,4 +108,4 @@ private:
     std::shared_ptr<db::AppDatabase> m_db;
 };
 
-} // namespace zm
+} // namespace zm::catalog

@@ -8,7 +8,7 @@
 
 #include <QRegularExpression>
 
-namespace zm {
+namespace zm::catalog {
 
 namespace {
 
@@ -29,10 +29,10 @@ QString saveCurrencyAction(Connection& c, qint64 nowMs, const QString& code, con
     const std::optional<QString>& rateToAnchor = draft.rateToAnchor;
     const std::optional<QString>& rateSource = draft.rateSource;
     static const QRegularExpression codePattern(QStringLiteral("^[A-Z]{3,8}$"));
-    const std::optional<QString> normalized = normalizeCurrency(code);
+    const std::optional<QString> normalized = ledger::normalizeCurrency(code);
     if (!normalized || !codePattern.match(*normalized).hasMatch())
         throw invalid(QStringLiteral("币种代码须为 3–8 位英文字母"));
-    if (*normalized == kAnchorCurrency)
+    if (*normalized == ledger::kAnchorCurrency)
         throw invalid(QStringLiteral("人民币是本位币，汇率固定为 1"));
     const QString trimmedName = name.trimmed();
     if (trimmedName.isEmpty() || trimmedName.size() > kMaxCurrencyNameLength)
@@ -45,7 +45,7 @@ QString saveCurrencyAction(Connection& c, qint64 nowMs, const QString& code, con
                                      .name = trimmedName,
                                      .symbol = trimmedSymbol.isEmpty() ? *normalized : trimmedSymbol,
                                      .rateToAnchor = rate,
-                                     .anchorCode = kAnchorCurrency,
+                                     .anchorCode = ledger::kAnchorCurrency,
                                      .rateRefreshTime = nowMs});
     const QString source = rateSource.value_or(QString()).trimmed();
     if (!source.isEmpty())
@@ -56,8 +56,8 @@ QString saveCurrencyAction(Connection& c, qint64 nowMs, const QString& code, con
 
 QString deleteCurrencyAction(Connection& c, const QString& code)
 {
-    const std::optional<QString> normalized = normalizeCurrency(code);
-    if (!normalized || *normalized == kAnchorCurrency)
+    const std::optional<QString> normalized = ledger::normalizeCurrency(code);
+    if (!normalized || *normalized == ledger::kAnchorCurrency)
         throw invalid(QStringLiteral("本位币不能删除"));
     auto countOf = [&](const QString& sql) {
         const db::ResultRows rows = c.select(sql, {*normalized});
@@ -133,8 +133,8 @@ QCoro::Task<> CurrencyService::deleteCurrency(QString commandId, QString code)
 std::optional<FetchedRateSuggestion> CurrencyService::lookupFetchedRate(const FetchedExchangeRates& rates,
                                                                         const QString& code)
 {
-    const std::optional<QString> normalized = normalizeCurrency(code);
-    if (!normalized || *normalized == kAnchorCurrency)
+    const std::optional<QString> normalized = ledger::normalizeCurrency(code);
+    if (!normalized || *normalized == ledger::kAnchorCurrency)
         return std::nullopt;
     const auto entry = rates.rates.constFind(*normalized);
     if (entry == rates.rates.constEnd())
@@ -193,8 +193,8 @@ const char* const kSyncOnlineRatesCommand = "sync-online-rates-v1";
 
 bool isForeignCode(const QString& code)
 {
-    const std::optional<QString> normalized = normalizeCurrency(code);
-    return normalized && *normalized != kAnchorCurrency;
+    const std::optional<QString> normalized = ledger::normalizeCurrency(code);
+    return normalized && *normalized != ledger::kAnchorCurrency;
 }
 
 // Whether the stored rate text already holds the fetched value.
@@ -222,7 +222,7 @@ OnlineRateSyncResult applyFetchedRates(Connection& c, qint64 nowMs, const Fetche
     result.sourceLabel = fetched.sourceLabel;
     for (const db::Currency& row : c.selectRows(db::CurrenciesTable())) {
         const QString code = row.code.trimmed().toUpper();
-        if (code.isEmpty() || code == kAnchorCurrency)
+        if (code.isEmpty() || code == ledger::kAnchorCurrency)
             continue;
         const auto entry = fetched.rates.constFind(code);
         std::optional<DecimalValue> rate;
@@ -250,7 +250,7 @@ OnlineRateSyncResult applyFetchedRates(Connection& c, qint64 nowMs, const Fetche
 
 Command CurrencyService::syncOnlineRatesCommand(std::optional<FetchedExchangeRates> fetched)
 {
-    return Command{Json::array({kSyncOnlineRatesCommand, jsontext::toStd(kAnchorCurrency)}),
+    return Command{Json::array({kSyncOnlineRatesCommand, jsontext::toStd(ledger::kAnchorCurrency)}),
                    [fetched = std::move(fetched)](Connection& c, qint64 nowMs) {
                        if (fetched)
                            return applyFetchedRates(c, nowMs, *fetched).encode();
@@ -283,7 +283,7 @@ QCoro::Task<OnlineRateSyncResult> CurrencyService::syncOnlineRates(QString comma
     std::optional<FetchedExchangeRates> fetched;
     // The fetch runs outside any transaction; the command checks the journal again.
     if (anyForeign)
-        fetched = co_await provider->fetchRatesRelativeToBase(kAnchorCurrency);
+        fetched = co_await provider->fetchRatesRelativeToBase(ledger::kAnchorCurrency);
     const QString result =
         co_await awaitCommand(m_db, std::move(commandId), syncOnlineRatesCommand(std::move(fetched)));
     co_return OnlineRateSyncResult::parse(result);
@@ -327,7 +327,7 @@ QCoro::Task<FetchedExchangeRates>
 CurrencyService::fetchLiveExchangeRates(std::shared_ptr<ExchangeRateProvider> provider)
 {
     provider->capability().ensureAvailable();
-    FetchedExchangeRates fetched = co_await provider->fetchRatesRelativeToBase(kAnchorCurrency);
+    FetchedExchangeRates fetched = co_await provider->fetchRatesRelativeToBase(ledger::kAnchorCurrency);
     const QString label = fetched.sourceLabel;
     const qint64 nowMs = m_db->clock();
     auto note = [label, nowMs](Connection& c) { c.transaction([&] { noteRateSource(c, nowMs, label); }); };
@@ -335,4 +335,4 @@ CurrencyService::fetchLiveExchangeRates(std::shared_ptr<ExchangeRateProvider> pr
     co_return fetched;
 }
 
-} // namespace zm
+} // namespace zm::catalog

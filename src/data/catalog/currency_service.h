@@ -24,7 +24,7 @@
 #include <memory>
 #include <optional>
 
-namespace zm {
+namespace zm::catalog {
 
 // The editor's suggestion from a fetched rate set.
 struct FetchedRateSuggestion {
@@ -133,4 +133,4 @@ private:
     std::shared_ptr<db::AppDatabase> m_db;
 };
 
-} // namespace zm
+} // namespace zm::catalog

@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QUrl>
 
-namespace zm {
+namespace zm::catalog {
 
 namespace {
 
@@ -159,24 +159,24 @@ HttpExchangeRateProvider::HttpExchangeRateProvider(OnlineRateSettings settings, 
       m_timeout(timeout)
 {}
 
-Capability HttpExchangeRateProvider::capability() const
+settings::Capability HttpExchangeRateProvider::capability() const
 {
     if (!m_settings.enabled())
-        return Capability::unconfigured(kOfflineMessage);
+        return settings::Capability::unconfigured(kOfflineMessage);
     QString url;
     try {
         url = validateCustomRateEndpointUrl(m_settings.customEndpointUrl());
     } catch (const Failure& f) {
-        return Capability::unconfigured(f.message());
+        return settings::Capability::unconfigured(f.message());
     }
     if (url.isEmpty())
-        return Capability::available(QStringLiteral("已开启（公共免密钥多源容灾）"));
-    return Capability::available(QStringLiteral("已开启（自定义源：%1）").arg(hostOf(url)));
+        return settings::Capability::available(QStringLiteral("已开启（公共免密钥多源容灾）"));
+    return settings::Capability::available(QStringLiteral("已开启（自定义源：%1）").arg(hostOf(url)));
 }
 
 QStringList HttpExchangeRateProvider::publicEndpointsForBase(const QString& base)
 {
-    const QString code = normalizeCurrency(base).value_or(kAnchorCurrency);
+    const QString code = ledger::normalizeCurrency(base).value_or(ledger::kAnchorCurrency);
     return {
         QStringLiteral("https://open.er-api.com/v6/latest/%1").arg(code),
         QStringLiteral("https://cdn.jsdelivr.net/npm/@fawazahmed0/currency-api@latest/v1/currencies/%1.json")
@@ -202,7 +202,7 @@ QCoro::Task<FetchedExchangeRates> HttpExchangeRateProvider::fetchRatesRelativeTo
     if (!m_settings.enabled())
         throw Failure(FailureCode::unsupportedCapability, kOfflineMessage);
     static const QRegularExpression codePattern(QStringLiteral("^[A-Z]{3,8}$"));
-    const QString code = normalizeCurrency(base).value_or(QString());
+    const QString code = ledger::normalizeCurrency(base).value_or(QString());
     if (!codePattern.match(code).hasMatch())
         throw Failure(FailureCode::validation, QStringLiteral("本位币代码无效"));
     const QString custom = validateCustomRateEndpointUrl(m_settings.customEndpointUrl());
@@ -230,4 +230,4 @@ QCoro::Task<FetchedExchangeRates> HttpExchangeRateProvider::fetchRatesRelativeTo
         QStringLiteral("无法获取最新在线汇率（已尝试 %1 个汇率源：%2）").arg(candidates.size()).arg(lastReason));
 }
 
-} // namespace zm
+} // namespace zm::catalog

@@ -16,7 +16,7 @@
 
 class QNetworkAccessManager;
 
-namespace zm {
+namespace zm::catalog {
 
 inline constexpr qint64 kMaxRateResponseBytes = 4 * 1024 * 1024;
 inline constexpr int kMaxRateRedirects = 5;
@@ -24,7 +24,7 @@ inline constexpr int kMaxRateRedirects = 5;
 class ExchangeRateProvider {
 public:
     virtual ~ExchangeRateProvider() = default;
-    virtual Capability capability() const = 0;
+    virtual settings::Capability capability() const = 0;
     // The rates of every currency relative to `base`, or a Failure.
     virtual QCoro::Task<FetchedExchangeRates> fetchRatesRelativeToBase(QString base) = 0;
 };
@@ -46,7 +46,7 @@ public:
     // Off: unconfigured "默认离线（未开启联网汇率）"; a bad custom address:
     // unconfigured with its message; otherwise available, naming the custom
     // host when there is one.
-    Capability capability() const override;
+    settings::Capability capability() const override;
 
     // Fails with unsupportedCapability when off, validation "本位币代码无效",
     // the custom address's validation failure, or remoteUnavailable
@@ -73,4 +73,4 @@ inline const QString kRateReasonConnection = QStringLiteral("网络连接失败"
 inline const QString kRateReasonProtocol = QStringLiteral("HTTP 协议异常");
 inline const QString kRateReasonOther = QStringLiteral("汇率源响应异常");
 
-} // namespace zm
+} // namespace zm::catalog

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace zm {
+namespace zm::catalog {
 
 namespace {
 
@@ -65,7 +65,7 @@ FormCatalogRead readFormCatalog(db::Connection& c, const FormCatalogQuery& query
         if (out.record) {
             out.recordTagIds = tagIdsOfRecord(c, *query.recordId);
             out.feeRecord = ledger::feeChild(c, *query.recordId);
-            out.recordOwners = readRecordFacts(c, *out.record).owners;
+            out.recordOwners = ledger::readRecordFacts(c, *out.record).owners;
         }
     }
     readFormCategories(query, out);
@@ -77,14 +77,14 @@ QCoro::Task<FormCatalogRead> FormCatalogQueries::get(FormCatalogQuery query)
     return m_db->read([query](db::Connection& c) { return readFormCatalog(c, query); });
 }
 
-QCoro::Task<std::pair<FormCatalogRead, std::optional<TemplatePrefill>>>
+QCoro::Task<std::pair<FormCatalogRead, std::optional<entry::TemplatePrefill>>>
 FormCatalogQueries::getWithTemplate(FormCatalogQuery query, std::optional<qint64> templateId)
 {
     return m_db->read([query, templateId](db::Connection& c) {
         FormCatalogRead catalog = readFormCatalog(c, query);
-        std::optional<TemplatePrefill> prefill;
+        std::optional<entry::TemplatePrefill> prefill;
         if (templateId)
-            prefill = TemplateRemarkService::buildTemplatePrefillIn(c, *templateId);
+            prefill = templates::TemplateRemarkService::buildTemplatePrefillIn(c, *templateId);
         return std::make_pair(std::move(catalog), std::move(prefill));
     });
 }
@@ -96,4 +96,4 @@ FormCatalogQueries::watch(FormCatalogQuery query, std::function<void(FormCatalog
                        std::move(onError));
 }
 
-} // namespace zm
+} // namespace zm::catalog

@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-namespace zm {
+namespace zm::catalog {
 
 // Which book's categories the form shows, and which record it reads.
 struct FormCatalogQuery {
@@ -34,7 +34,7 @@ struct FormCatalogRead {
     std::optional<db::LedgerRecord> record; // the asked-for record, when it exists
     QStringList recordTagIds;
     std::optional<db::LedgerRecord> feeRecord; // its transfer fee record
-    RecordOwners recordOwners;
+    ledger::RecordOwners recordOwners;
 
     bool operator==(const FormCatalogRead&) const = default;
 };
@@ -53,7 +53,7 @@ public:
     QCoro::Task<FormCatalogRead> get(FormCatalogQuery query);
     // One read of the catalog and of a template's prefill (none without
     // `templateId`); fails with the storage failure or the template's own.
-    QCoro::Task<std::pair<FormCatalogRead, std::optional<TemplatePrefill>>>
+    QCoro::Task<std::pair<FormCatalogRead, std::optional<entry::TemplatePrefill>>>
     getWithTemplate(FormCatalogQuery query, std::optional<qint64> templateId);
     // The catalog now and after every write to a table it read.
     std::unique_ptr<db::Subscription> watch(FormCatalogQuery query, std::function<void(FormCatalogRead)> onResult,
@@ -63,4 +63,4 @@ private:
     std::shared_ptr<db::AppDatabase> m_db;
 };
 
-} // namespace zm
+} // namespace zm::catalog

@@ -26,11 +26,11 @@ enum class AutoMapRowKind { none, config, draft, rule };
 AutoMapRowKind kindOfKey(const QString& key)
 {
     const QString normalized = key.trimmed().toUpper();
-    if (normalized == QLatin1String(kAutoMapConfigKey))
+    if (normalized == QLatin1String(auto_bill::kAutoMapConfigKey))
         return AutoMapRowKind::config;
-    if (normalized == QLatin1String(kAutoMapDraftKey))
+    if (normalized == QLatin1String(auto_bill::kAutoMapDraftKey))
         return AutoMapRowKind::draft;
-    return isAutoMapRuleKey(key) ? AutoMapRowKind::rule : AutoMapRowKind::none;
+    return auto_bill::isAutoMapRuleKey(key) ? AutoMapRowKind::rule : AutoMapRowKind::none;
 }
 
 bool isBlank(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
@@ -122,7 +122,7 @@ qint64 countAutoMapCategoryRefs(db::Connection& db, const QList<qint64>& categor
     for (const db::AutoMap& row : db.selectRows(db::AutoMapsTable())) {
         std::optional<qint64> categoryId;
         switch (kindOfKey(row.key)) {
-        case AutoMapRowKind::rule: categoryId = AutoMapInfo::parse(row.mapInfo).mapCategoryId(); break;
+        case AutoMapRowKind::rule: categoryId = auto_bill::AutoMapInfo::parse(row.mapInfo).mapCategoryId(); break;
         case AutoMapRowKind::draft:
             if (const auto& text = draftTextOf(row))
                 categoryId = draftCategoryId(*text);
@@ -143,11 +143,11 @@ void migrateAutoMapCategoriesAtomic(db::Connection& db, const QList<qint64>& old
     for (const db::AutoMap& row : db.selectRows(db::AutoMapsTable())) {
         const AutoMapRowKind kind = kindOfKey(row.key);
         if (kind == AutoMapRowKind::rule) {
-            const AutoMapInfo info = AutoMapInfo::parse(row.mapInfo);
+            const auto_bill::AutoMapInfo info = auto_bill::AutoMapInfo::parse(row.mapInfo);
             if (!info.mapCategoryId() || !oldIds.contains(*info.mapCategoryId()))
                 continue;
-            const AutoMapInfo moved(info.mapAssetId(), newId, info.bookId(), info.recordType(), info.toAssetId(),
-                                    info.remark(), info.allowAutoConfirm(), info.raw());
+            const auto_bill::AutoMapInfo moved(info.mapAssetId(), newId, info.bookId(), info.recordType(),
+                                               info.toAssetId(), info.remark(), info.allowAutoConfirm(), info.raw());
             db.update(db::AutoMapsTable(), db::AutoMapsCompanion{.mapInfo = moved.encode()}, QStringLiteral("id = ?"),
                       {row.id});
         } else if (kind == AutoMapRowKind::draft) {
@@ -218,7 +218,7 @@ MigratedBudgetSum sumMigratedBudgets(const std::vector<db::Budget>& group, qint6
     std::vector<BigInt> bases;
     bases.reserve(group.size());
     for (size_t i = 0; i < group.size(); ++i) {
-        const BudgetExtra extra = BudgetExtra::fromJson(group[i].extraInfo, group[i].amountMinor);
+        const budget::BudgetExtra extra = budget::BudgetExtra::fromJson(group[i].extraInfo, group[i].amountMinor);
         bases.push_back(extra.baseMinor);
         sum.autoCopy = sum.autoCopy || extra.autoCopy;
         sum.forward = sum.forward || extra.forward;
@@ -273,7 +273,7 @@ std::pair<BigInt, BigInt> sumSectionBudgets(db::Connection& db, qint64 bookId, c
                  .arg(idList(categoryIds)),
              {bookId, section, budgetType})) {
         amount += b.amountMinor;
-        base += BudgetExtra::fromJson(b.extraInfo, b.amountMinor).baseMinor;
+        base += budget::BudgetExtra::fromJson(b.extraInfo, b.amountMinor).baseMinor;
     }
     return {amount, base};
 }
@@ -284,7 +284,7 @@ void storeMergedBudget(db::Connection& db, const BudgetSectionGroup& group, cons
 {
     checkStorable(amount);
     checkStorable(base);
-    const QString extraText = BudgetExtra{sum.autoCopy, sum.forward, base}.toJsonString();
+    const QString extraText = budget::BudgetExtra{sum.autoCopy, sum.forward, base}.toJsonString();
     QList<qint64> ids;
     for (const db::Budget& b : group.budgets)
         ids << b.id;
@@ -318,9 +318,9 @@ std::pair<BigInt, BigInt> sectionExpenseTreeSums(db::Connection& db, qint64 book
                        QStringLiteral("WHERE book_id = ? AND section = ? AND budget_type = 1 ORDER BY id ASC"),
                        {bookId, section})) {
         addTo(amounts, b.recordCatId, b.amountMinor);
-        addTo(bases, b.recordCatId, BudgetExtra::fromJson(b.extraInfo, b.amountMinor).baseMinor);
+        addTo(bases, b.recordCatId, budget::BudgetExtra::fromJson(b.extraInfo, b.amountMinor).baseMinor);
     }
-    return {sumCategoryTreeBudgets(amounts, parents), sumCategoryTreeBudgets(bases, parents)};
+    return {budget::sumCategoryTreeBudgets(amounts, parents), budget::sumCategoryTreeBudgets(bases, parents)};
 }
 
 void coverSectionTotalBudget(db::Connection& db, qint64 bookId, const QString& section,
@@ -335,10 +335,10 @@ void coverSectionTotalBudget(db::Connection& db, qint64 bookId, const QString& s
     if (totals.empty())
         return;
     const db::Budget& total = totals.front();
-    const BudgetExtra totalExtra = BudgetExtra::fromJson(total.extraInfo, total.amountMinor);
+    const budget::BudgetExtra totalExtra = budget::BudgetExtra::fromJson(total.extraInfo, total.amountMinor);
     if (treeAmount <= total.amountMinor && treeBase <= totalExtra.baseMinor)
         return;
-    const BudgetExtra raised{totalExtra.autoCopy, totalExtra.forward, std::max(totalExtra.baseMinor, treeBase)};
+    const budget::BudgetExtra raised{totalExtra.autoCopy, totalExtra.forward, std::max(totalExtra.baseMinor, treeBase)};
     db.update(db::BudgetsTable(),
               db::BudgetsCompanion{.amountMinor = std::max(total.amountMinor, treeAmount),
                                    .extraInfo = raised.toJsonString()},
@@ -378,7 +378,7 @@ void migrateBudgets(db::Connection& db, const QList<qint64>& deletionSet, const 
         BigInt targetAmount = 0;
         BigInt targetBase = 0;
         if (target) {
-            const BudgetExtra extra = BudgetExtra::fromJson(target->extraInfo, target->amountMinor);
+            const budget::BudgetExtra extra = budget::BudgetExtra::fromJson(target->extraInfo, target->amountMinor);
             targetAmount = target->amountMinor;
             targetBase = extra.baseMinor;
             sum.autoCopy = sum.autoCopy || extra.autoCopy;
@@ -393,9 +393,9 @@ void migrateBudgets(db::Connection& db, const QList<qint64>& deletionSet, const 
                 ids << b.id;
             db.deleteWhere(db::BudgetsTable(), QStringLiteral("id IN (%1)").arg(idList(ids)));
         } else {
-            const auto [mergedAmount, mergedBase] =
-                computeMergedCategoryTargetBudget(targetAmount, targetBase, deleted.id, deleted.parentCatId, sum.amount,
-                                                  sum.base, childrenAmount, childrenBase, targetId, targetParent);
+            const auto [mergedAmount, mergedBase] = budget::computeMergedCategoryTargetBudget(
+                targetAmount, targetBase, deleted.id, deleted.parentCatId, sum.amount, sum.base, childrenAmount,
+                childrenBase, targetId, targetParent);
             storeMergedBudget(db, group, sum, target, targetId, mergedAmount, mergedBase);
         }
 

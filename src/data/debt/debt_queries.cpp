@@ -8,7 +8,7 @@
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/ledger_entry.h"
 
-namespace zm {
+namespace zm::debt {
 
 namespace {
 
@@ -17,35 +17,35 @@ using namespace db;
 
 // The record types a loan account's page lists.
 const QString kLoanRecordTypes = QStringLiteral("%1, %2, %3, %4, %5")
-                                     .arg(recordTypeCode(RecordType::borrowing))
-                                     .arg(recordTypeCode(RecordType::lending))
-                                     .arg(recordTypeCode(RecordType::repayment))
-                                     .arg(recordTypeCode(RecordType::collection))
-                                     .arg(recordTypeCode(RecordType::loanInterest));
+                                     .arg(ledger::recordTypeCode(ledger::RecordType::borrowing))
+                                     .arg(ledger::recordTypeCode(ledger::RecordType::lending))
+                                     .arg(ledger::recordTypeCode(ledger::RecordType::repayment))
+                                     .arg(ledger::recordTypeCode(ledger::RecordType::collection))
+                                     .arg(ledger::recordTypeCode(ledger::RecordType::loanInterest));
 
-AccountQueryTypes::Records loanRecordsWhere(Connection& c, const QString& tail, qint64 accountId)
+account::AccountQueryTypes::Records loanRecordsWhere(Connection& c, const QString& tail, qint64 accountId)
 {
     return c.selectRows(db::RecordsTable(), tail, {accountId});
 }
 
-AccountQueryTypes::Assets loanAccounts(Connection& c, std::optional<qint64> bookId)
+account::AccountQueryTypes::Assets loanAccounts(Connection& c, std::optional<qint64> bookId)
 {
     const db::AssetsTable assets;
     const QString order = QStringLiteral(" ORDER BY sort ASC, create_date DESC, id DESC");
     if (!bookId)
-        return c.selectRows(assets, QStringLiteral("WHERE type = ?1") + order, {kLoanAccountType});
-    if (*bookId == kDefaultBookId)
+        return c.selectRows(assets, QStringLiteral("WHERE type = ?1") + order, {ledger::kLoanAccountType});
+    if (*bookId == ledger::kDefaultBookId)
         // The default book also holds every loan account bound to no book.
         return c.selectRows(
             assets,
             QStringLiteral("WHERE type = ?1 AND (id IN (SELECT asset_id FROM asset_book WHERE book_id = "
                            "?2) OR id NOT IN (SELECT asset_id FROM asset_book))")
                 + order,
-            {kLoanAccountType, *bookId});
+            {ledger::kLoanAccountType, *bookId});
     return c.selectRows(assets,
                         QStringLiteral("WHERE type = ?1 AND id IN (SELECT asset_id FROM asset_book WHERE book_id = ?2)")
                             + order,
-                        {kLoanAccountType, *bookId});
+                        {ledger::kLoanAccountType, *bookId});
 }
 
 } // namespace
@@ -62,7 +62,7 @@ DebtQueries::watchDebt(qint64 accountId, std::function<void(std::optional<db::As
 {
     auto debt = [accountId](Connection& c) -> std::optional<db::Asset> {
         return firstRow(c.selectRows(db::AssetsTable(), QStringLiteral("WHERE id = ?1 AND type = ?2"),
-                                     {accountId, kLoanAccountType}));
+                                     {accountId, ledger::kLoanAccountType}));
     };
     return m_db->watch(debt, std::move(onResult), std::move(onError), db::tablesOf<db::AssetsTable>());
 }
@@ -100,9 +100,9 @@ std::unique_ptr<db::Subscription> DebtQueries::watchFundingAccounts(std::functio
     auto funding = [](Connection& c) {
         return c.selectRows(db::AssetsTable(),
                             QStringLiteral("WHERE type != ?1 AND status = ?2 ORDER BY sort ASC, id ASC"),
-                            {kLoanAccountType, kAccountActive});
+                            {ledger::kLoanAccountType, ledger::kAccountActive});
     };
     return m_db->watch(funding, std::move(onResult), std::move(onError), db::tablesOf<db::AssetsTable>());
 }
 
-} // namespace zm
+} // namespace zm::debt

@@ -8,9 +8,9 @@
 
 #include "data/account/account_queries.h"
 
-namespace zm {
+namespace zm::debt {
 
-class DebtQueries : public AccountQueryTypes {
+class DebtQueries : public account::AccountQueryTypes {
 public:
     explicit DebtQueries(std::shared_ptr<db::AppDatabase> database) : m_db(std::move(database)) {}
 
@@ -39,4 +39,4 @@ private:
     std::shared_ptr<db::AppDatabase> m_db;
 };
 
-} // namespace zm
+} // namespace zm::debt

@@ -18,7 +18,7 @@
 
 #include <map>
 
-namespace zm {
+namespace zm::debt {
 
 namespace {
 
@@ -28,32 +28,32 @@ using ledger::factsOf;
 using ledger::factsOfCompanion;
 using ledger::touchAssets;
 
-const QString kDebtMaxAmountMessage = QStringLiteral("金额不能超过 88888888888.00");
-constexpr qint64 kDebtMaxAmountMinor = 8888888888800;
-const QString kDebtTypeInvalid = QStringLiteral("借贷类型无效");
-const QString kDebtOperateDateLabel = QStringLiteral("操作日期");
+const QString kMaxAmountMessage = QStringLiteral("金额不能超过 88888888888.00");
+constexpr qint64 kMaxAmountMinor = 8888888888800;
+const QString kTypeInvalid = QStringLiteral("借贷类型无效");
+const QString kOperateDateLabel = QStringLiteral("操作日期");
 
 // ---- checks ------------------------------------------------------------------
 
 // The amount's minor units; not above 0 fails with `message`, above the
 // maximum with "金额不能超过 88888888888.00".
-BigInt debtPositiveMinor(const Money& money, const QString& message)
+BigInt positiveMinor(const Money& money, const QString& message)
 {
     if (money.units() <= 0)
         throwValidation(message);
-    if (money.units() > kDebtMaxAmountMinor)
-        throwValidation(kDebtMaxAmountMessage);
+    if (money.units() > kMaxAmountMinor)
+        throwValidation(kMaxAmountMessage);
     return money.units();
 }
 
 // The amount's minor units; below 0 fails with `message`, above the maximum
-// as debtPositiveMinor.
-BigInt debtNonNegativeMinor(const Money& money, const QString& message)
+// as positiveMinor.
+BigInt nonNegativeMinor(const Money& money, const QString& message)
 {
     if (money.units() < 0)
         throwValidation(message);
-    if (money.units() > kDebtMaxAmountMinor)
-        throwValidation(kDebtMaxAmountMessage);
+    if (money.units() > kMaxAmountMinor)
+        throwValidation(kMaxAmountMessage);
     return money.units();
 }
 
@@ -114,17 +114,20 @@ void checkDebtDates(qint64 startMs, qint64 endMs)
 db::Asset requireDebt(Connection& c, qint64 debtId)
 {
     auto asset = ledger::findAsset(c, debtId);
-    if (!asset || asset->type != kLoanAccountType)
+    if (!asset || asset->type != ledger::kLoanAccountType)
         throwValidation(QStringLiteral("借贷项目不存在"));
     return std::move(*asset);
 }
 
-QString loanCurrencyOf(const db::Asset& loan) { return normalizeCurrency(loan.currency).value_or(kAnchorCurrency); }
+QString loanCurrencyOf(const db::Asset& loan)
+{
+    return ledger::normalizeCurrency(loan.currency).value_or(ledger::kAnchorCurrency);
+}
 
 bool isDebtRecordType(qint64 type)
 {
-    const RecordType t = recordTypeOf(type);
-    return isDebtMovement(t) || t == RecordType::loanInterest;
+    const ledger::RecordType t = ledger::recordTypeOf(type);
+    return ledger::isDebtMovement(t) || t == ledger::RecordType::loanInterest;
 }
 
 // The record; missing: conflict "借贷流水不存在或已删除"; a type other than
@@ -143,9 +146,9 @@ db::LedgerRecord requireDebtRecord(Connection& c, const QString& recordId)
 std::optional<db::Asset> associatedDebtOf(Connection& c, const db::LedgerRecord& record)
 {
     for (qint64 id : {record.fromAssetId, record.toAssetId}) {
-        if (id == kNoAccount)
+        if (id == ledger::kNoAccount)
             continue;
-        if (auto asset = ledger::findAsset(c, id); asset && asset->type == kLoanAccountType)
+        if (auto asset = ledger::findAsset(c, id); asset && asset->type == ledger::kLoanAccountType)
             return asset;
     }
     return std::nullopt;
@@ -155,34 +158,34 @@ std::optional<db::Asset> associatedDebtOf(Connection& c, const db::LedgerRecord&
 // text (codes trimmed and upper-cased) and the rate table of every row.
 struct DebtRateRows {
     std::map<QString, QString> byCode;
-    RateTable table;
+    ledger::RateTable table;
 };
 
 DebtRateRows readDebtRateRows(Connection& c)
 {
     const auto rows = c.selectRows(db::CurrenciesTable());
     std::map<QString, QString> byCode;
-    std::vector<RateRow> rateRows;
+    std::vector<ledger::RateRow> rateRows;
     for (const db::Currency& row : rows) {
         const QString code = row.code.trimmed().toUpper();
         if (!code.isEmpty())
             byCode[code] = row.rateToAnchor;
-        rateRows.push_back(RateRow{row.code, row.rateToAnchor});
+        rateRows.push_back(ledger::RateRow{row.code, row.rateToAnchor});
     }
-    return DebtRateRows{std::move(byCode), RateTable::usable(rateRows)};
+    return DebtRateRows{std::move(byCode), ledger::RateTable::usable(rateRows)};
 }
 
 // The rate table of every currency row, after checking that each of `codes`
 // (blank: CNY; CNY itself skipped) has a row ("缺少币种汇率：" + code) with a
 // rate above 0 ("币种汇率无效：" + code; a rate that is not a plain decimal
 // fails with "请输入十进制金额").
-const RateTable& checkedDebtRates(const DebtRateRows& rates, const QStringList& codes)
+const ledger::RateTable& checkedDebtRates(const DebtRateRows& rates, const QStringList& codes)
 {
     for (const QString& requested : codes) {
         QString code = requested.trimmed().toUpper();
         if (code.isEmpty())
-            code = kAnchorCurrency;
-        if (code == kAnchorCurrency)
+            code = ledger::kAnchorCurrency;
+        if (code == ledger::kAnchorCurrency)
             continue;
         const auto it = rates.byCode.find(code);
         if (it == rates.byCode.end())
@@ -201,11 +204,11 @@ db::Asset requireDebtFundingAccount(Connection& c, qint64 id, std::optional<qint
     auto asset = ledger::findAsset(c, id);
     if (!asset)
         throwValidation(QStringLiteral("资金账户不存在"));
-    if (asset->type == kLoanAccountType)
+    if (asset->type == ledger::kLoanAccountType)
         throwValidation(QStringLiteral("不能选择借贷账户作为资金账户"));
-    if (requireActive && asset->status == kAccountSettled)
+    if (requireActive && asset->status == ledger::kAccountSettled)
         throwValidation(QStringLiteral("该资金账户已结清，请更换账户"));
-    if (requireActive && asset->status == kAccountHidden)
+    if (requireActive && asset->status == ledger::kAccountHidden)
         throwValidation(QStringLiteral("该资金账户已隐藏，请更换账户"));
     if (bookId && !ledger::isAssetVisibleInBook(c, id, *bookId))
         throwValidation(QStringLiteral("所选资金账户未绑定到当前账本"));
@@ -216,7 +219,7 @@ db::Asset requireDebtFundingAccount(Connection& c, qint64 id, std::optional<qint
 
 // What a loan record stores of its amounts.
 struct DebtAmounts {
-    std::optional<CurrencySnapshot> snapshot;
+    std::optional<ledger::CurrencySnapshot> snapshot;
     std::optional<BigInt> discountMinor;
     std::optional<QString> extraInfo;
     BigInt recordMoneyMinor;
@@ -224,22 +227,23 @@ struct DebtAmounts {
 
 // The snapshot of a loan record: the amount entered in the loan currency,
 // the account's amount and the base (CNY) amount, and the discounts.
-CurrencySnapshot debtSnapshot(const QString& loanCurrency, const BigInt& amount, const QString& accountCurrency,
-                              const BigInt& accountAmount, const BigInt& baseAmount)
+ledger::CurrencySnapshot debtSnapshot(const QString& loanCurrency, const BigInt& amount, const QString& accountCurrency,
+                                      const BigInt& accountAmount, const BigInt& baseAmount)
 {
-    CurrencySnapshot s;
+    ledger::CurrencySnapshot s;
     s.sourceCurrency = loanCurrency;
     s.sourceMinor = amount;
     s.accountCurrency = accountCurrency;
     s.accountMinor = accountAmount;
-    s.baseCurrency = kAnchorCurrency;
+    s.baseCurrency = ledger::kAnchorCurrency;
     s.baseMinor = baseAmount;
     return s;
 }
 
-DebtAmounts withSnapshot(CurrencySnapshot snapshot, const BigInt& recordMoney, std::optional<BigInt> discount = {})
+DebtAmounts withSnapshot(ledger::CurrencySnapshot snapshot, const BigInt& recordMoney,
+                         std::optional<BigInt> discount = {})
 {
-    RecordExtra extra;
+    ledger::RecordExtra extra;
     extra.setCurrency(snapshot);
     return DebtAmounts{std::move(snapshot), std::move(discount), extra.encode(), recordMoney};
 }
@@ -249,7 +253,7 @@ struct DebtAmountInput {
     std::optional<qint64> bookId; // none: the book check is skipped
     QString loanCurrency;
     std::optional<Money> fundingAmount;
-    qint64 fundingAccountId = kNoAccount;
+    qint64 fundingAccountId = ledger::kNoAccount;
     bool requireActive = true;
     BigInt amountMinor; // in the loan currency
     std::optional<Money> discount;
@@ -264,56 +268,57 @@ struct DebtAmountInput {
 // conversion's failures. `rateRows` are the currency rows the command read.
 DebtAmounts resolveDebtAmounts(Connection& c, const DebtRateRows& rateRows, const DebtAmountInput& in)
 {
-    const RateTable& loanRates = rateRows.table;
+    const ledger::RateTable& loanRates = rateRows.table;
     BigInt discount = 0;
     if (in.discount)
-        discount = debtNonNegativeMinor(*in.discount, QStringLiteral("优惠金额不能为负数"));
+        discount = nonNegativeMinor(*in.discount, QStringLiteral("优惠金额不能为负数"));
     if (discount > 0 && !in.allowDiscount)
         throwValidation(QStringLiteral("仅归还借入债务本金支持填写还款优惠"));
-    if (discount > 0 && in.fundingAccountId == kNoAccount)
+    if (discount > 0 && in.fundingAccountId == ledger::kNoAccount)
         throwValidation(QStringLiteral("填写还款优惠时须选择扣款资金账户"));
-    const QString loan = normalizeCurrency(in.loanCurrency).value_or(kAnchorCurrency);
+    const QString loan = ledger::normalizeCurrency(in.loanCurrency).value_or(ledger::kAnchorCurrency);
     const BigInt& amount = in.amountMinor;
 
-    if (in.fundingAccountId == kNoAccount) {
-        if (loan == kAnchorCurrency)
+    if (in.fundingAccountId == ledger::kNoAccount) {
+        if (loan == ledger::kAnchorCurrency)
             return DebtAmounts{std::nullopt, std::nullopt, std::nullopt, amount};
-        const BigInt base = loanRates.convertStrict(amount, loan, kAnchorCurrency);
+        const BigInt base = loanRates.convertStrict(amount, loan, ledger::kAnchorCurrency);
         return withSnapshot(debtSnapshot(loan, amount, loan, amount, base), amount);
     }
 
     const db::Asset funding = requireDebtFundingAccount(c, in.fundingAccountId, in.bookId, in.requireActive);
-    const QString account = normalizeCurrency(funding.currency).value_or(kAnchorCurrency);
-    const RateTable& rates = checkedDebtRates(rateRows, {loan, account});
+    const QString account = ledger::normalizeCurrency(funding.currency).value_or(ledger::kAnchorCurrency);
+    const ledger::RateTable& rates = checkedDebtRates(rateRows, {loan, account});
     BigInt accountAmount;
     if (in.fundingAmount) {
-        accountAmount = debtPositiveMinor(*in.fundingAmount, QStringLiteral("入账金额须大于 0"));
+        accountAmount = positiveMinor(*in.fundingAmount, QStringLiteral("入账金额须大于 0"));
     } else {
         accountAmount = loan == account ? amount : rates.convertStrict(amount, loan, account);
-        if (accountAmount > kDebtMaxAmountMinor)
-            throwValidation(kDebtMaxAmountMessage);
+        if (accountAmount > kMaxAmountMinor)
+            throwValidation(kMaxAmountMessage);
     }
     if (discount > accountAmount)
         throwValidation(QStringLiteral("优惠金额不能大于应付本金金额"));
     auto inAnchor = [&](const BigInt& value) {
-        return account == kAnchorCurrency ? value : rates.convertStrict(value, account, kAnchorCurrency, false);
+        return account == ledger::kAnchorCurrency ? value
+                                                  : rates.convertStrict(value, account, ledger::kAnchorCurrency, false);
     };
     if (discount > 0) {
         const BigInt net = accountAmount - discount;
-        CurrencySnapshot s = debtSnapshot(loan, amount, account, net, inAnchor(net));
+        ledger::CurrencySnapshot s = debtSnapshot(loan, amount, account, net, inAnchor(net));
         s.discountAccountMinor = discount;
         s.discountBaseMinor = inAnchor(discount);
         return withSnapshot(std::move(s), net, discount);
     }
-    if (loan == kAnchorCurrency && account == kAnchorCurrency)
+    if (loan == ledger::kAnchorCurrency && account == ledger::kAnchorCurrency)
         return DebtAmounts{std::nullopt, std::nullopt, std::nullopt, accountAmount};
     BigInt base;
-    if (account == kAnchorCurrency)
+    if (account == ledger::kAnchorCurrency)
         base = accountAmount;
     else if (!in.fundingAmount)
-        base = loan == kAnchorCurrency ? amount : rates.convertStrict(amount, loan, kAnchorCurrency);
+        base = loan == ledger::kAnchorCurrency ? amount : rates.convertStrict(amount, loan, ledger::kAnchorCurrency);
     else
-        base = rates.convertStrict(accountAmount, account, kAnchorCurrency, false);
+        base = rates.convertStrict(accountAmount, account, ledger::kAnchorCurrency, false);
     return withSnapshot(debtSnapshot(loan, amount, account, accountAmount, base), accountAmount);
 }
 
@@ -324,40 +329,42 @@ enum class DebtRecordKind { principal, repayment, interest };
 // Type, sub-type and the two account columns of a loan record by kind and
 // loan direction.
 struct DebtRecordRole {
-    RecordType type = RecordType::borrowing;
-    qint64 subType = RecordSubType::unset;
-    qint64 fromAssetId = kNoAccount;
-    qint64 toAssetId = kNoAccount;
+    ledger::RecordType type = ledger::RecordType::borrowing;
+    qint64 subType = ledger::RecordSubType::unset;
+    qint64 fromAssetId = ledger::kNoAccount;
+    qint64 toAssetId = ledger::kNoAccount;
 };
 
-DebtRecordRole debtRoleOf(DebtRecordKind kind, qint64 loanSubType, qint64 loanId, qint64 fundingId)
+DebtRecordRole roleOf(DebtRecordKind kind, qint64 loanSubType, qint64 loanId, qint64 fundingId)
 {
-    if (loanSubType != kLoanSubTypeBorrowed && loanSubType != kLoanSubTypeLent)
-        throwValidation(kDebtTypeInvalid);
-    const bool borrowed = loanSubType == kLoanSubTypeBorrowed;
+    if (loanSubType != ledger::kLoanSubTypeBorrowed && loanSubType != ledger::kLoanSubTypeLent)
+        throwValidation(kTypeInvalid);
+    const bool borrowed = loanSubType == ledger::kLoanSubTypeBorrowed;
     switch (kind) {
     case DebtRecordKind::principal:
-        return borrowed ? DebtRecordRole{RecordType::borrowing, RecordSubType::unset, loanId, fundingId}
-                        : DebtRecordRole{RecordType::lending, RecordSubType::unset, fundingId, loanId};
+        return borrowed ? DebtRecordRole{ledger::RecordType::borrowing, ledger::RecordSubType::unset, loanId, fundingId}
+                        : DebtRecordRole{ledger::RecordType::lending, ledger::RecordSubType::unset, fundingId, loanId};
     case DebtRecordKind::repayment:
-        return borrowed ? DebtRecordRole{RecordType::repayment, RecordSubType::unset, fundingId, loanId}
-                        : DebtRecordRole{RecordType::collection, RecordSubType::unset, loanId, fundingId};
+        return borrowed
+            ? DebtRecordRole{ledger::RecordType::repayment, ledger::RecordSubType::unset, fundingId, loanId}
+            : DebtRecordRole{ledger::RecordType::collection, ledger::RecordSubType::unset, loanId, fundingId};
     case DebtRecordKind::interest:
-        return borrowed ? DebtRecordRole{RecordType::loanInterest, RecordSubType::outgoing, fundingId, loanId}
-                        : DebtRecordRole{RecordType::loanInterest, RecordSubType::incoming, loanId, fundingId};
+        return borrowed
+            ? DebtRecordRole{ledger::RecordType::loanInterest, ledger::RecordSubType::outgoing, fundingId, loanId}
+            : DebtRecordRole{ledger::RecordType::loanInterest, ledger::RecordSubType::incoming, loanId, fundingId};
     }
-    throwValidation(kDebtTypeInvalid);
+    throwValidation(kTypeInvalid);
 }
 
 // The funding account of a stored loan record: the target for types 5 and 8
 // and for incoming interest, else the source; -1 when that is the loan.
 qint64 fundingIdOfDebtRecord(const db::LedgerRecord& record, qint64 loanId)
 {
-    const RecordType t = recordTypeOf(record.type);
-    const bool toSide = t == RecordType::borrowing || t == RecordType::collection
-        || (t == RecordType::loanInterest && record.subType == RecordSubType::incoming);
+    const ledger::RecordType t = ledger::recordTypeOf(record.type);
+    const bool toSide = t == ledger::RecordType::borrowing || t == ledger::RecordType::collection
+        || (t == ledger::RecordType::loanInterest && record.subType == ledger::RecordSubType::incoming);
     const qint64 id = toSide ? record.toAssetId : record.fromAssetId;
-    return id == loanId ? kNoAccount : id;
+    return id == loanId ? ledger::kNoAccount : id;
 }
 
 db::RecordsCompanion newDebtRecordRow(const DebtRecordRole& role, const DebtAmounts& amounts, qint64 bookId,
@@ -365,13 +372,13 @@ db::RecordsCompanion newDebtRecordRow(const DebtRecordRole& role, const DebtAmou
 {
     return db::RecordsCompanion{
         .recordId = QUuid::createUuid().toString(QUuid::WithoutBraces),
-        .type = recordTypeCode(role.type),
+        .type = ledger::recordTypeCode(role.type),
         .subType = role.subType,
         .moneyMinor = amounts.recordMoneyMinor,
         .remark = remark,
         .recordTime = recordTime,
-        .recordCatId = kNoCategory,
-        .assetId = kNoAccount,
+        .recordCatId = ledger::kNoCategory,
+        .assetId = ledger::kNoAccount,
         .fromAssetId = role.fromAssetId,
         .toAssetId = role.toAssetId,
         .accountBookId = bookId,
@@ -387,10 +394,10 @@ db::RecordsCompanion newDebtRecordRow(const DebtRecordRole& role, const DebtAmou
 // usage and inserts them in order.
 void insertDebtRecords(Connection& c, const std::vector<db::RecordsCompanion>& rows)
 {
-    std::vector<LedgerEntry> after;
+    std::vector<ledger::LedgerEntry> after;
     for (const auto& row : rows)
         after.push_back(factsOfCompanion(row));
-    applyNet(c, netEffects({}, after));
+    applyNet(c, ledger::netEffects({}, after));
     touchAssets(c, after);
     for (const auto& row : rows)
         c.insert(db::RecordsTable(), row);
@@ -422,17 +429,17 @@ Json textJson(const QString& text) { return Json(jsontext::toStd(text)); }
 
 qint64 createDebtAction(Connection& c, qint64 nowMs, const DebtDraft& d)
 {
-    if (d.subType != kLoanSubTypeLent && d.subType != kLoanSubTypeBorrowed)
-        throwValidation(kDebtTypeInvalid);
+    if (d.subType != ledger::kLoanSubTypeLent && d.subType != ledger::kLoanSubTypeBorrowed)
+        throwValidation(kTypeInvalid);
     const QString name = debtName(d.name);
-    const BigInt principal = debtPositiveMinor(d.principal, QStringLiteral("本金金额须大于 0"));
+    const BigInt principal = positiveMinor(d.principal, QStringLiteral("本金金额须大于 0"));
     checkDebtDates(d.startDateMs, d.endDateMs);
     const QString remark = debtRemark(d.remark);
     const QList<qint64> books = resolveDebtBookIds(d.bookId, d.bookIds);
     for (qint64 book : books)
         requireDebtBook(c, book);
-    const std::optional<QString> code = normalizeCurrency(d.currency);
-    const QString loan = code.value_or(kAnchorCurrency);
+    const std::optional<QString> code = ledger::normalizeCurrency(d.currency);
+    const QString loan = code.value_or(ledger::kAnchorCurrency);
     const DebtRateRows rateRows = readDebtRateRows(c);
     checkedDebtRates(rateRows, {loan});
     const DebtAmounts amounts = resolveDebtAmounts(
@@ -451,19 +458,19 @@ qint64 createDebtAction(Connection& c, qint64 nowMs, const DebtDraft& d)
     const qint64 id = c.insert(db::AssetsTable(),
                                db::AssetsCompanion{.name = name,
                                                    .balanceMinor = principal,
-                                                   .type = kLoanAccountType,
+                                                   .type = ledger::kLoanAccountType,
                                                    .subType = d.subType,
                                                    .createDate = nowMs,
                                                    .sort = sort,
                                                    .remark = remark.isEmpty() ? std::nullopt : std::optional(remark),
                                                    .initMoneyMinor = principal,
                                                    .isEffectiveAsset = qint64(d.counted ? 0 : 1),
-                                                   .status = kAccountActive,
+                                                   .status = ledger::kAccountActive,
                                                    .loanInfo = std::optional<QString>(info.encode()),
                                                    .currency = code});
     for (qint64 book : books)
         c.upsert(db::AssetBooksTable(), db::AssetBooksCompanion{.assetId = id, .bookId = book});
-    const DebtRecordRole role = debtRoleOf(DebtRecordKind::principal, d.subType, id, d.fundingAccountId);
+    const DebtRecordRole role = roleOf(DebtRecordKind::principal, d.subType, id, d.fundingAccountId);
     insertDebtRecords(c, {newDebtRecordRow(role, amounts, books.front(), d.startDateMs + 1, remark, false, nowMs)});
     recomputeAndSaveDebt(c, id, nowMs);
     return id;
@@ -484,7 +491,8 @@ void updateDebtAction(Connection& c, const DebtEdit& e)
                  .loanInfo = std::optional<QString>(
                      info.copyWith(LoanInfoChanges{.startDate = e.startDateMs, .endDate = e.endDateMs}).encode())},
              QStringLiteral("id = ?"), {e.debtId});
-    const QList<qint64> books = resolveDebtBookIds(e.bookIds.isEmpty() ? kDefaultBookId : e.bookIds.front(), e.bookIds);
+    const QList<qint64> books =
+        resolveDebtBookIds(e.bookIds.isEmpty() ? ledger::kDefaultBookId : e.bookIds.front(), e.bookIds);
     for (qint64 book : books)
         requireDebtBook(c, book);
     c.execute(QStringLiteral("DELETE FROM asset_book WHERE asset_id = ?1"), {e.debtId});
@@ -495,26 +503,26 @@ void updateDebtAction(Connection& c, const DebtEdit& e)
 QString recordRepaymentAction(Connection& c, qint64 nowMs, const DebtRepayment& r)
 {
     const db::Asset loan = requireDebt(c, r.debtId);
-    const BigInt principal = debtNonNegativeMinor(r.principal, QStringLiteral("本金金额不能为负数"));
-    const BigInt interest = debtNonNegativeMinor(r.interest, QStringLiteral("利息金额不能为负数"));
-    const bool borrowed = loan.subType == kLoanSubTypeBorrowed;
+    const BigInt principal = nonNegativeMinor(r.principal, QStringLiteral("本金金额不能为负数"));
+    const BigInt interest = nonNegativeMinor(r.interest, QStringLiteral("利息金额不能为负数"));
+    const bool borrowed = loan.subType == ledger::kLoanSubTypeBorrowed;
     if (r.discount) {
-        const BigInt discount = debtNonNegativeMinor(*r.discount, QStringLiteral("优惠金额不能为负数"));
+        const BigInt discount = nonNegativeMinor(*r.discount, QStringLiteral("优惠金额不能为负数"));
         if (discount != 0 && (!borrowed || principal == 0))
             throwValidation(QStringLiteral("仅归还借入债务本金支持填写还款优惠"));
-        if (discount != 0 && r.fundingAccountId == kNoAccount)
+        if (discount != 0 && r.fundingAccountId == ledger::kNoAccount)
             throwValidation(QStringLiteral("填写还款优惠时须选择扣款资金账户"));
     }
     if (principal == 0 && interest == 0)
         throwValidation(QStringLiteral("本金与利息不能同时为 0"));
-    requirePickerDay(r.recordTimeMs, kDebtOperateDateLabel);
-    if (principal != 0 && loan.status == kAccountSettled)
+    requirePickerDay(r.recordTimeMs, kOperateDateLabel);
+    if (principal != 0 && loan.status == ledger::kAccountSettled)
         throwValidation(QStringLiteral("该借贷已结清，请先重新开启后再记录本金收还"));
     requireDebtBook(c, r.bookId);
     const QString remark = debtRemark(r.remark);
     const QString currency = loanCurrencyOf(loan);
     const DebtRateRows rateRows = readDebtRateRows(c);
-    const RateTable& rates = checkedDebtRates(rateRows, {currency});
+    const ledger::RateTable& rates = checkedDebtRates(rateRows, {currency});
 
     std::vector<db::RecordsCompanion> rows;
     if (principal != 0) {
@@ -522,14 +530,14 @@ QString recordRepaymentAction(Connection& c, qint64 nowMs, const DebtRepayment& 
             resolveDebtAmounts(c, rateRows,
                                DebtAmountInput{r.bookId, currency, std::nullopt, r.fundingAccountId, true, principal,
                                                r.discount, borrowed});
-        const DebtRecordRole role = debtRoleOf(DebtRecordKind::repayment, loan.subType, loan.id, r.fundingAccountId);
+        const DebtRecordRole role = roleOf(DebtRecordKind::repayment, loan.subType, loan.id, r.fundingAccountId);
         rows.push_back(newDebtRecordRow(role, amounts, r.bookId, r.recordTimeMs + 1, remark, false, nowMs));
     }
     if (interest != 0) {
         const DebtAmounts amounts = resolveDebtAmounts(
             c, rateRows,
             DebtAmountInput{r.bookId, currency, std::nullopt, r.fundingAccountId, true, interest, {}, false});
-        const DebtRecordRole role = debtRoleOf(DebtRecordKind::interest, loan.subType, loan.id, r.fundingAccountId);
+        const DebtRecordRole role = roleOf(DebtRecordKind::interest, loan.subType, loan.id, r.fundingAccountId);
         rows.push_back(newDebtRecordRow(role, amounts, r.bookId, r.recordTimeMs + 2, remark,
                                         borrowed && r.excludeInterestFromBudget, nowMs));
     }
@@ -542,18 +550,18 @@ QString recordRepaymentAction(Connection& c, qint64 nowMs, const DebtRepayment& 
 QString addPrincipalAction(Connection& c, qint64 nowMs, const DebtPrincipalAddition& a)
 {
     const db::Asset loan = requireDebt(c, a.debtId);
-    if (loan.status == kAccountSettled)
+    if (loan.status == ledger::kAccountSettled)
         throwValidation(QStringLiteral("该借贷已结清，请先重新开启后再追加本金"));
-    const BigInt amount = debtPositiveMinor(a.amount, QStringLiteral("追加本金须大于 0"));
-    requirePickerDay(a.recordTimeMs, kDebtOperateDateLabel);
+    const BigInt amount = positiveMinor(a.amount, QStringLiteral("追加本金须大于 0"));
+    requirePickerDay(a.recordTimeMs, kOperateDateLabel);
     requireDebtBook(c, a.bookId);
     const QString remark = debtRemark(a.remark);
     const QString currency = loanCurrencyOf(loan);
     const DebtRateRows rateRows = readDebtRateRows(c);
-    const RateTable& rates = checkedDebtRates(rateRows, {currency});
+    const ledger::RateTable& rates = checkedDebtRates(rateRows, {currency});
     const DebtAmounts amounts = resolveDebtAmounts(
         c, rateRows, DebtAmountInput{a.bookId, currency, std::nullopt, a.fundingAccountId, true, amount, {}, false});
-    const DebtRecordRole role = debtRoleOf(DebtRecordKind::principal, loan.subType, loan.id, a.fundingAccountId);
+    const DebtRecordRole role = roleOf(DebtRecordKind::principal, loan.subType, loan.id, a.fundingAccountId);
     const db::RecordsCompanion row =
         newDebtRecordRow(role, amounts, a.bookId, a.recordTimeMs + 1, remark, false, nowMs);
     insertDebtRecords(c, {row});
@@ -563,7 +571,7 @@ QString addPrincipalAction(Connection& c, qint64 nowMs, const DebtPrincipalAddit
 
 QString updateDebtRecordAction(Connection& c, qint64 nowMs, const DebtRecordEdit& e)
 {
-    const BigInt amount = debtPositiveMinor(e.amount, QStringLiteral("流水金额须大于 0"));
+    const BigInt amount = positiveMinor(e.amount, QStringLiteral("流水金额须大于 0"));
     const db::LedgerRecord record = requireDebtRecord(c, e.recordId);
     const auto found = associatedDebtOf(c, record);
     if (!found)
@@ -574,26 +582,26 @@ QString updateDebtRecordAction(Connection& c, qint64 nowMs, const DebtRecordEdit
     const QString currency = loanCurrencyOf(loan);
     const DebtRateRows rateRows = readDebtRateRows(c);
     checkedDebtRates(rateRows, {currency});
-    const RecordType type = recordTypeOf(record.type);
-    const bool borrowed = loan.subType == kLoanSubTypeBorrowed;
+    const ledger::RecordType type = ledger::recordTypeOf(record.type);
+    const bool borrowed = loan.subType == ledger::kLoanSubTypeBorrowed;
     const DebtAmounts amounts = resolveDebtAmounts(
         c, rateRows,
         DebtAmountInput{unchangedFunding ? std::nullopt : std::optional<qint64>(record.accountBookId), currency,
                         std::nullopt, e.fundingAccountId, !unchangedFunding, amount, e.discount,
-                        borrowed && type == RecordType::repayment});
+                        borrowed && type == ledger::RecordType::repayment});
 
     DebtRecordRole role;
     bool excludeBudget = record.excludeBudget;
-    if (type == RecordType::loanInterest) {
-        role = debtRoleOf(DebtRecordKind::interest, loan.subType, loan.id, e.fundingAccountId);
+    if (type == ledger::RecordType::loanInterest) {
+        role = roleOf(DebtRecordKind::interest, loan.subType, loan.id, e.fundingAccountId);
         excludeBudget = borrowed && record.excludeBudget;
-    } else if (type == RecordType::repayment || type == RecordType::collection) {
-        role = debtRoleOf(DebtRecordKind::repayment, loan.subType, loan.id, e.fundingAccountId);
+    } else if (type == ledger::RecordType::repayment || type == ledger::RecordType::collection) {
+        role = roleOf(DebtRecordKind::repayment, loan.subType, loan.id, e.fundingAccountId);
     } else {
-        role = debtRoleOf(DebtRecordKind::principal, loan.subType, loan.id, e.fundingAccountId);
+        role = roleOf(DebtRecordKind::principal, loan.subType, loan.id, e.fundingAccountId);
     }
     const QString remark = debtRemark(e.remark);
-    RecordExtra extra = RecordExtra::parse(record.extraInfo);
+    ledger::RecordExtra extra = ledger::RecordExtra::parse(record.extraInfo);
     extra.setCurrency(amounts.snapshot);
 
     db::LedgerRecord after = record;
@@ -604,7 +612,7 @@ QString updateDebtRecordAction(Connection& c, qint64 nowMs, const DebtRecordEdit
     after.toAssetId = role.toAssetId;
     after.excludeBudget = excludeBudget;
     after.extraInfo = extra.encode();
-    applyNet(c, netEffects({factsOf(record)}, {factsOf(after)}));
+    applyNet(c, ledger::netEffects({factsOf(record)}, {factsOf(after)}));
     c.update(db::RecordsTable(),
              db::RecordsCompanion{.moneyMinor = after.moneyMinor,
                                   .remark = remark,
@@ -615,7 +623,7 @@ QString updateDebtRecordAction(Connection& c, qint64 nowMs, const DebtRecordEdit
                                   .extraInfo = after.extraInfo,
                                   .createDate = std::optional<qint64>(record.createDate.value_or(nowMs))},
              QStringLiteral("record_id = ?"), {record.recordId});
-    if (type != RecordType::loanInterest)
+    if (type != ledger::RecordType::loanInterest)
         recomputeAndSaveDebt(c, loan.id, nowMs);
     return record.recordId;
 }
@@ -624,9 +632,9 @@ QString deleteDebtRecordAction(Connection& c, qint64 nowMs, const QString& recor
 {
     const db::LedgerRecord record = requireDebtRecord(c, recordId);
     const auto loan = associatedDebtOf(c, record);
-    applyNet(c, netEffects({factsOf(record)}, {}));
+    applyNet(c, ledger::netEffects({factsOf(record)}, {}));
     deleteDebtRecordRow(c, record.recordId);
-    if (loan && recordTypeOf(record.type) != RecordType::loanInterest)
+    if (loan && ledger::recordTypeOf(record.type) != ledger::RecordType::loanInterest)
         recomputeAndSaveDebt(c, loan->id, nowMs);
     return record.recordId;
 }
@@ -642,7 +650,7 @@ void settleDebtAction(Connection& c, qint64 nowMs, qint64 debtId)
                                                            .settledSnapshotMinor = snapshot});
     c.update(db::AssetsTable(),
              db::AssetsCompanion{.balanceMinor = BigInt(0),
-                                 .status = kAccountSettled,
+                                 .status = ledger::kAccountSettled,
                                  .loanInfo = std::optional<QString>(settled.encode())},
              QStringLiteral("id = ?"), {debtId});
 }
@@ -652,11 +660,11 @@ void deleteDebtAction(Connection& c, qint64 debtId)
     requireDebt(c, debtId);
     const auto records = c.selectRows(
         db::RecordsTable(), QStringLiteral("WHERE asset_id = ?1 OR from_asset_id = ?1 OR to_asset_id = ?1"), {debtId});
-    std::vector<LedgerEntry> before;
+    std::vector<ledger::LedgerEntry> before;
     for (const auto& r : records)
         before.push_back(factsOf(r));
     // The loan's own balance is not touched: applyNet passes loan accounts over.
-    applyNet(c, netEffects(before, {}));
+    applyNet(c, ledger::netEffects(before, {}));
     for (const auto& r : records)
         deleteDebtRecordRow(c, r.recordId);
     c.execute(QStringLiteral("DELETE FROM asset_book WHERE asset_id = ?1"), {debtId});
@@ -832,4 +840,4 @@ QCoro::Task<> DebtService::deleteDebt(QString commandId, qint64 debtId)
     co_await awaitCommand(m_db, std::move(commandId), deleteDebtCommand(debtId));
 }
 
-} // namespace zm
+} // namespace zm::debt

@@ -29,11 +29,11 @@
 #include <memory>
 #include <optional>
 
-namespace zm {
+namespace zm::debt {
 
 // A new loan as the editor sends it.
 struct DebtDraft {
-    qint64 subType = kLoanSubTypeLent;
+    qint64 subType = ledger::kLoanSubTypeLent;
     QString name; // as typed; trimmed when stored
     Money principal = Money::zero(); // in the loan currency
     qint64 bookId = 1; // fallback book when bookIds is empty
@@ -141,4 +141,4 @@ private:
     std::shared_ptr<db::AppDatabase> m_db;
 };
 
-} // namespace zm
+} // namespace zm::debt

@@ -11,33 +11,36 @@ namespace zm::debt {
 namespace {
 
 // What the recompute reads of a loan record, read without the whole row.
-using PrincipalEntryRead = db::ColumnSubset<
-    db::RecordsTable, LedgerEntry, db::PickAs<db::RecordsTable::k_type, &LedgerEntry::type, ledger::RecordTypeOfColumn>,
-    db::Pick<db::RecordsTable::k_moneyMinor, &LedgerEntry::moneyMinor>,
-    db::PickAs<db::RecordsTable::k_extraInfo, &LedgerEntry::curr, ledger::SnapshotOfExtraInfo<BadSideData::refuse>>,
-    db::PickAs<db::RecordsTable::k_relInfo, &LedgerEntry::relations, ledger::RelationsOfRelInfo<BadSideData::refuse>>>;
+using PrincipalEntryRead =
+    db::ColumnSubset<db::RecordsTable, ledger::LedgerEntry,
+                     db::PickAs<db::RecordsTable::k_type, &ledger::LedgerEntry::type, ledger::RecordTypeOfColumn>,
+                     db::Pick<db::RecordsTable::k_moneyMinor, &ledger::LedgerEntry::moneyMinor>,
+                     db::PickAs<db::RecordsTable::k_extraInfo, &ledger::LedgerEntry::curr,
+                                ledger::SnapshotOfExtraInfo<ledger::BadSideData::refuse>>,
+                     db::PickAs<db::RecordsTable::k_relInfo, &ledger::LedgerEntry::relations,
+                                ledger::RelationsOfRelInfo<ledger::BadSideData::refuse>>>;
 
 } // namespace
 
-QList<LedgerEntry> loanPrincipalEntries(db::Connection& db, qint64 loanId)
+QList<ledger::LedgerEntry> loanPrincipalEntries(db::Connection& db, qint64 loanId)
 {
     static const QString sql = PrincipalEntryRead::selectText()
         + QStringLiteral(" WHERE (from_asset_id = ?1 OR to_asset_id = ?1) AND type IN (%1, %2, %3, %4) ORDER BY "
                          "record_time ASC, create_date ASC, record_id ASC")
-              .arg(recordTypeCode(RecordType::borrowing))
-              .arg(recordTypeCode(RecordType::lending))
-              .arg(recordTypeCode(RecordType::repayment))
-              .arg(recordTypeCode(RecordType::collection));
+              .arg(ledger::recordTypeCode(ledger::RecordType::borrowing))
+              .arg(ledger::recordTypeCode(ledger::RecordType::lending))
+              .arg(ledger::recordTypeCode(ledger::RecordType::repayment))
+              .arg(ledger::recordTypeCode(ledger::RecordType::collection));
     // Read into a vector, then moved into a list of the exact size: growing
     // a QList of entries one by one reallocates far more often.
-    std::vector<LedgerEntry> read;
+    std::vector<ledger::LedgerEntry> read;
     db.forEachRow(sql, {loanId},
                   [&read](const db::RowCursor& row) { PrincipalEntryRead::read(row, read.emplace_back()); });
-    return QList<LedgerEntry>(std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
+    return QList<ledger::LedgerEntry>(std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
 }
 
-DebtRecomputeResult saveLoanRecompute(db::Connection& db, const db::Asset& loan, const RateTable& rates, qint64 nowMs,
-                                      bool allowReopen)
+DebtRecomputeResult saveLoanRecompute(db::Connection& db, const db::Asset& loan, const ledger::RateTable& rates,
+                                      qint64 nowMs, bool allowReopen)
 {
     DebtRecomputeResult result =
         recomputeDebtPrincipal(loanPrincipalEntries(db, loan.id), LoanInfo::parse(loan.loanInfo), int(loan.status),

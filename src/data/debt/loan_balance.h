@@ -17,14 +17,14 @@ namespace zm::debt {
 // with what the recompute reads of them: type, amount, snapshot and links
 // (every other field keeps its default). Fails with corruptData when a
 // record's extra_info or rel_info is unreadable, as ledgerEntryOf does.
-QList<LedgerEntry> loanPrincipalEntries(db::Connection& db, qint64 loanId);
+QList<ledger::LedgerEntry> loanPrincipalEntries(db::Connection& db, qint64 loanId);
 
 // Recomputes `loan` from its records (recomputeDebtPrincipal with `rates`,
 // `allowReopen` and `nowMs`) and writes balance_minor, status and loan_info
 // in one update. Returns the recompute. Fails with the loan document's
 // corruptData, validation "借贷类型无效" for another sub-type, and storage
 // errors; nothing is written then.
-DebtRecomputeResult saveLoanRecompute(db::Connection& db, const db::Asset& loan, const RateTable& rates, qint64 nowMs,
-                                      bool allowReopen = false);
+DebtRecomputeResult saveLoanRecompute(db::Connection& db, const db::Asset& loan, const ledger::RateTable& rates,
+                                      qint64 nowMs, bool allowReopen = false);
 
 } // namespace zm::debt

@@ -11,7 +11,7 @@
 
 #include <QHash>
 
-namespace zm {
+namespace zm::deposit {
 
 namespace {
 
@@ -50,16 +50,17 @@ QHash<QString, db::LedgerRecord> recordsById(Connection& c, const QSet<QString>&
 // snapshot's base, account or source amount when that one is in the base,
 // else the record's amount converted from its account currency. Fails with
 // corruptData "账单附加信息格式损坏" for unreadable extra_info.
-BigInt recordBaseMinor(const db::LedgerRecord& record, const db::Asset& host, const RateTable& rates)
+BigInt recordBaseMinor(const db::LedgerRecord& record, const db::Asset& host, const ledger::RateTable& rates)
 {
     const QString base = rates.anchor();
-    const std::optional<CurrencySnapshot> snapshot = currencyOfExtraInfo(record.extraInfo, BadSideData::refuse);
+    const std::optional<ledger::CurrencySnapshot> snapshot =
+        ledger::currencyOfExtraInfo(record.extraInfo, ledger::BadSideData::refuse);
     if (snapshot && snapshot->isValid()) {
-        if (normalizeCurrency(snapshot->baseCurrency) == base && snapshot->baseMinor)
+        if (ledger::normalizeCurrency(snapshot->baseCurrency) == base && snapshot->baseMinor)
             return *snapshot->baseMinor;
-        if (normalizeCurrency(snapshot->accountCurrency) == base && snapshot->accountMinor)
+        if (ledger::normalizeCurrency(snapshot->accountCurrency) == base && snapshot->accountMinor)
             return *snapshot->accountMinor;
-        if (normalizeCurrency(snapshot->sourceCurrency) == base)
+        if (ledger::normalizeCurrency(snapshot->sourceCurrency) == base)
             return snapshot->sourceMinor;
         return headerConvertMinorToBase(record.moneyMinor,
                                         snapshot->accountCurrency ? snapshot->accountCurrency : host.currency, rates);
@@ -71,11 +72,11 @@ BigInt recordBaseMinor(const db::LedgerRecord& record, const db::Asset& host, co
 
 QString FixedDepositEntry::effectiveCurrency() const
 {
-    if (const std::optional<QString> code = normalizeCurrency(deposit.currency))
+    if (const std::optional<QString> code = ledger::normalizeCurrency(deposit.currency))
         return *code;
-    if (const std::optional<QString> code = normalizeCurrency(hostAsset.currency))
+    if (const std::optional<QString> code = ledger::normalizeCurrency(hostAsset.currency))
         return *code;
-    return kAnchorCurrency;
+    return ledger::kAnchorCurrency;
 }
 
 FixedDepositOverview FixedDepositQueries::readOverview(Connection& c, std::optional<qint64> hostAccountId)
@@ -89,7 +90,7 @@ FixedDepositOverview FixedDepositQueries::readOverview(Connection& c, std::optio
         if (isEligibleHost(a))
             overview.eligibleAssets.push_back(a);
     }
-    const RateTable rates = ledger::loadRates(c);
+    const ledger::RateTable rates = ledger::loadRates(c);
 
     // Deposits of the considered hosts, in account and list order.
     QList<FixedDepositEntry> entries;
@@ -181,4 +182,4 @@ QCoro::Task<std::optional<db::LedgerRecord>> FixedDepositQueries::getLiveRecord(
     co_return out;
 }
 
-} // namespace zm
+} // namespace zm::deposit

@@ -21,7 +21,7 @@
 #include <optional>
 #include <vector>
 
-namespace zm {
+namespace zm::deposit {
 
 // One deposit with its host account. Immutable.
 struct FixedDepositEntry {
@@ -75,4 +75,4 @@ private:
     std::shared_ptr<db::AppDatabase> m_db;
 };
 
-} // namespace zm
+} // namespace zm::deposit

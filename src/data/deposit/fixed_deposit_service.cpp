@@ -14,15 +14,15 @@
 
 #include <QUuid>
 
-namespace zm {
+namespace zm::deposit {
 
 namespace {
 
 using db::Connection;
 
-constexpr qint64 kDepositMaxMinor = 8888888888800;
-const QString kDepositMaxMessage = QStringLiteral("金额不能超过 88888888888.00");
-const QString kDepositConvertedMaxMessage = QStringLiteral("折算金额不能超过 88888888888.00");
+constexpr qint64 kMaxMinor = 8888888888800;
+const QString kMaxMessage = QStringLiteral("金额不能超过 88888888888.00");
+const QString kConvertedMaxMessage = QStringLiteral("折算金额不能超过 88888888888.00");
 const QString kBookMissingMessage = QStringLiteral("账本不存在");
 constexpr qint64 kUnitMonths = 1;
 constexpr qint64 kUnitYears = 2;
@@ -30,11 +30,11 @@ constexpr qint64 kDepositActive = 0;
 constexpr qint64 kDepositSettled = 1;
 constexpr qsizetype kRemarkMaxLength = 2000;
 // 1000 % a year, as a fraction.
-const DecimalValue kDepositRateMax{10, 0};
+const DecimalValue kRateMax{10, 0};
 // The maturity field offers days up to 2150; a deposit made on its first
 // day (2000-01-01) reaches that with a term of 150 years.
-constexpr qint64 kDepositTermMaxYears = 150;
-constexpr int kDepositLastMaturityYear = 2150;
+constexpr qint64 kTermMaxYears = 150;
+constexpr int kLastMaturityYear = 2150;
 
 QString newDepositRecordId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
@@ -45,7 +45,7 @@ void checkDepositRemark(const QString& remark)
     requireWholeCharacters(remark, QStringLiteral("备注"));
 }
 
-bool isHostKind(qint64 type) { return type != kCreditAccountType && type != kLoanAccountType; }
+bool isHostKind(qint64 type) { return type != ledger::kCreditAccountType && type != ledger::kLoanAccountType; }
 
 // The account after the host checks: missing "账户不存在", a credit or loan
 // account "信用账户与借贷账户不支持定期存款", not active "隐藏或已归档账户不支持此操作".
@@ -54,7 +54,7 @@ db::Asset eligibleActiveAsset(Connection& c, qint64 id)
     db::Asset asset = ledger::requireAsset(c, id);
     if (!isHostKind(asset.type))
         throwValidation(QStringLiteral("信用账户与借贷账户不支持定期存款"));
-    if (asset.status != kAccountActive)
+    if (asset.status != ledger::kAccountActive)
         throwValidation(kDepositHostHiddenMessage);
     return asset;
 }
@@ -90,12 +90,12 @@ DepositHostRow eligibleActiveHost(Connection& c, qint64 id)
         throwValidation(ledger::kAccountMissingMessage);
     if (!isHostKind(found->type))
         throwValidation(QStringLiteral("信用账户与借贷账户不支持定期存款"));
-    if (found->status != kAccountActive)
+    if (found->status != ledger::kAccountActive)
         throwValidation(kDepositHostHiddenMessage);
     return std::move(*found);
 }
 
-bool depositBookExists(Connection& c, qint64 id)
+bool bookExists(Connection& c, qint64 id)
 {
     return !c.selectRows(db::AccountBooksTable(), QStringLiteral("WHERE id = ?1"), {id}).empty();
 }
@@ -107,7 +107,7 @@ bool depositBookExists(Connection& c, qint64 id)
 qint64 resolveBookId(Connection& c, std::optional<qint64> bookId, qint64 hostId)
 {
     if (bookId) {
-        if (!depositBookExists(c, *bookId))
+        if (!bookExists(c, *bookId))
             throwValidation(kBookMissingMessage);
         return *bookId;
     }
@@ -122,14 +122,14 @@ qint64 resolveBookId(Connection& c, std::optional<qint64> bookId, qint64 hostId)
     c.forEachRow(QStringLiteral("SELECT book_id FROM asset_book WHERE asset_id = ?1 ORDER BY rowid"), {hostId},
                  [&](const db::RowCursor& row) { linked << row.integer(0); });
     if (!linked.isEmpty()) {
-        if (current && linked.contains(*current) && depositBookExists(c, *current))
+        if (current && linked.contains(*current) && bookExists(c, *current))
             return *current;
         for (qint64 id : linked) {
-            if (depositBookExists(c, id))
+            if (bookExists(c, id))
                 return id;
         }
     }
-    if (current && depositBookExists(c, *current))
+    if (current && bookExists(c, *current))
         return *current;
     const auto first = c.select(QStringLiteral("SELECT id FROM account_book ORDER BY sort ASC, id ASC LIMIT 1"));
     if (first.empty())
@@ -137,9 +137,9 @@ qint64 resolveBookId(Connection& c, std::optional<qint64> bookId, qint64 hostId)
     return first.front().intValue(u"id").value_or(0);
 }
 
-QString hostCurrencyOf(const std::optional<QString>& currency, const RateTable& rates)
+QString hostCurrencyOf(const std::optional<QString>& currency, const ledger::RateTable& rates)
 {
-    return normalizeCurrency(currency).value_or(rates.anchor());
+    return ledger::normalizeCurrency(currency).value_or(rates.anchor());
 }
 
 // ---- preparing a draft -------------------------------------------------------
@@ -165,37 +165,37 @@ BigInt checkedPrincipal(const FixedDepositDraft& draft)
     if (draft.principal.units() <= 0)
         throwValidation(QStringLiteral("定存本金须大于 0"));
     BigInt principal = draft.principal.storageMinor();
-    if (principal > kDepositMaxMinor)
-        throwValidation(kDepositMaxMessage);
+    if (principal > kMaxMinor)
+        throwValidation(kMaxMessage);
     return principal;
 }
 
 // The rate, the term and the remark in their order: a rate above
-// kDepositRateMax, or a term longer than the maturity field can reach from
+// kRateMax, or a term longer than the maturity field can reach from
 // the first deposit day, is no deposit any bank offers.
 void checkTerms(const FixedDepositDraft& draft)
 {
     if (draft.annualRate.sign() < 0)
         throwValidation(QStringLiteral("年化利率不能为负数"));
-    if (draft.annualRate.units() > kDepositRateMax.unitsAt(draft.annualRate.scale()))
+    if (draft.annualRate.units() > kRateMax.unitsAt(draft.annualRate.scale()))
         throwValidation(QStringLiteral("年化利率不能超过 1000%"));
     if (draft.periodUnit != kUnitMonths && draft.periodUnit != kUnitYears)
         throwValidation(QStringLiteral("存期单位无效"));
     if (draft.periodCount < 1)
         throwValidation(QStringLiteral("存期须至少为 1"));
-    if (draft.periodCount > (draft.periodUnit == kUnitMonths ? kDepositTermMaxYears * 12 : kDepositTermMaxYears))
+    if (draft.periodCount > (draft.periodUnit == kUnitMonths ? kTermMaxYears * 12 : kTermMaxYears))
         throwValidation(QStringLiteral("存期不能超过 150 年"));
     checkDepositRemark(draft.remark);
 }
 
 void checkConvertedMax(const BigInt& amount)
 {
-    if (amount > kDepositMaxMinor)
-        throwValidation(kDepositConvertedMaxMessage);
+    if (amount > kMaxMinor)
+        throwValidation(kConvertedMaxMessage);
 }
 
 // The source account's part of the preparation: its checks and the plan.
-void prepareTransfer(Connection& c, const RateTable& rates, const BigInt& principal, PreparedDeposit& p)
+void prepareTransfer(Connection& c, const ledger::RateTable& rates, const BigInt& principal, PreparedDeposit& p)
 {
     const FixedDepositDraft& d = p.draft;
     if (d.fromAssetId == p.hostId)
@@ -216,7 +216,7 @@ void prepareTransfer(Connection& c, const RateTable& rates, const BigInt& princi
 }
 
 // The draft checked in order and converted; fails with the first refusal.
-PreparedDeposit prepareDraft(Connection& c, const FixedDepositDraft& draft, const RateTable& rates)
+PreparedDeposit prepareDraft(Connection& c, const FixedDepositDraft& draft, const ledger::RateTable& rates)
 {
     const BigInt principal = checkedPrincipal(draft);
     checkTerms(draft);
@@ -231,18 +231,18 @@ PreparedDeposit prepareDraft(Connection& c, const FixedDepositDraft& draft, cons
     requirePickerDay(draft.depositDate, QStringLiteral("存入日期"));
     p.dueDate =
         draft.dueDate ? *draft.dueDate : calculateDueDate(draft.depositDate, draft.periodCount, draft.periodUnit);
-    if (!isWithinLocalYears(p.dueDate, kFirstPickerYear, kDepositLastMaturityYear))
+    if (!isWithinLocalYears(p.dueDate, kFirstPickerYear, kLastMaturityYear))
         throwValidation(QStringLiteral("到期日期须在 2000-01-01 至 2150-12-31 之间"));
     if (draft.expectedIncomeMinor < 0)
         throwValidation(QStringLiteral("预期收益不能为负数"));
     // The settlement books the income as a record: it must fit an amount.
-    if (draft.expectedIncomeMinor > kDepositMaxMinor)
+    if (draft.expectedIncomeMinor > kMaxMinor)
         throwValidation(QStringLiteral("预期收益不能超过 88888888888.00"));
     p.expectedIncomeMinor = draft.expectedIncomeMinor;
     p.baseCurrency = rates.anchor();
     p.hostCurrency = hostCurrencyOf(host.currency, rates);
-    p.depositCurrency = normalizeCurrency(draft.currency).value_or(p.hostCurrency);
-    if (draft.fromAssetId == kNoAccount) {
+    p.depositCurrency = ledger::normalizeCurrency(draft.currency).value_or(p.hostCurrency);
+    if (draft.fromAssetId == ledger::kNoAccount) {
         p.hostAmountMinor = strictConvertMinor(principal, p.depositCurrency, p.hostCurrency, rates);
         checkConvertedMax(p.hostAmountMinor);
         p.baseAmountMinor = strictConvertMinor(principal, p.depositCurrency, p.baseCurrency, rates);
@@ -258,21 +258,21 @@ db::RecordsCompanion adjustmentRow(const PreparedDeposit& p, qint64 nowMs)
 {
     std::optional<QString> extra;
     if (p.hostCurrency != p.baseCurrency) {
-        CurrencySnapshot s;
+        ledger::CurrencySnapshot s;
         s.sourceCurrency = p.hostCurrency;
         s.sourceMinor = p.hostAmountMinor;
         s.accountCurrency = p.hostCurrency;
         s.accountMinor = p.hostAmountMinor;
         s.baseCurrency = p.baseCurrency;
         s.baseMinor = p.baseAmountMinor;
-        RecordExtra recordExtra;
+        ledger::RecordExtra recordExtra;
         recordExtra.setCurrency(s);
         extra = recordExtra.encode();
     }
     return db::RecordsCompanion{
         .recordId = newDepositRecordId(),
-        .type = recordTypeCode(RecordType::balanceAdjustment),
-        .subType = qint64(RecordSubType::unset),
+        .type = ledger::recordTypeCode(ledger::RecordType::balanceAdjustment),
+        .subType = qint64(ledger::RecordSubType::unset),
         .moneyMinor = p.hostAmountMinor,
         .remark = depositAdjustRemark(p.draft.remark),
         .recordTime = p.draft.depositDate,
@@ -287,13 +287,13 @@ db::RecordsCompanion transferRow(const PreparedDeposit& p, qint64 nowMs)
 {
     std::optional<QString> extra;
     if (p.plan->snapshot) {
-        RecordExtra recordExtra;
+        ledger::RecordExtra recordExtra;
         recordExtra.setCurrency(*p.plan->snapshot);
         extra = recordExtra.encode();
     }
     return db::RecordsCompanion{
         .recordId = newDepositRecordId(),
-        .type = recordTypeCode(RecordType::transfer),
+        .type = ledger::recordTypeCode(ledger::RecordType::transfer),
         .subType = qint64(0),
         .moneyMinor = p.plan->fromAmountMinor,
         .remark = p.draft.remark,
@@ -310,8 +310,8 @@ db::RecordsCompanion transferRow(const PreparedDeposit& p, qint64 nowMs)
 // both accounts' usage), then inserts it.
 void insertBookedRecord(Connection& c, const db::RecordsCompanion& row, bool touch)
 {
-    const std::vector<LedgerEntry> after{ledger::factsOfCompanion(row)};
-    ledger::applyNet(c, netEffects({}, after));
+    const std::vector<ledger::LedgerEntry> after{ledger::factsOfCompanion(row)};
+    ledger::applyNet(c, ledger::netEffects({}, after));
     if (touch)
         ledger::touchAssets(c, after);
     c.insert(db::RecordsTable(), row);
@@ -323,7 +323,7 @@ FixedDepositItem itemOf(const PreparedDeposit& p)
     FixedDepositItem item;
     item.moneyMinor = d.principal.units();
     item.fromAssetId = d.fromAssetId;
-    item.updateAssetBalance = d.fromAssetId == kNoAccount && d.updateAssetBalance;
+    item.updateAssetBalance = d.fromAssetId == ledger::kNoAccount && d.updateAssetBalance;
     item.annualRate = d.annualRate;
     item.periodUnit = d.periodUnit;
     item.periodCount = d.periodCount;
@@ -387,7 +387,7 @@ qint64 applyAndAppendPrepared(Connection& c, qint64 nowMs, const PreparedDeposit
 {
     FixedDepositItem item = itemOf(p);
     const FixedDepositDraft& d = p.draft;
-    if (d.fromAssetId != kNoAccount) {
+    if (d.fromAssetId != ledger::kNoAccount) {
         const db::RecordsCompanion row = transferRow(p, nowMs);
         insertBookedRecord(c, row, true);
         item.transferRecordId = row.recordId.get();
@@ -396,7 +396,7 @@ qint64 applyAndAppendPrepared(Connection& c, qint64 nowMs, const PreparedDeposit
         insertBookedRecord(c, row, false);
         item.adjustRecordId = row.recordId.get();
     } else if (d.updateAssetBalance) {
-        NetEffects net;
+        ledger::NetEffects net;
         net.add(p.hostId, p.hostAmountMinor);
         ledger::applyNet(c, net);
     }
@@ -428,14 +428,14 @@ void deleteRecordRow(Connection& c, const QString& recordId)
 void deleteLiveRecordAndReverse(Connection& c, const db::LedgerRecord& record)
 {
     std::vector<db::LedgerRecord> rows{record};
-    if (recordTypeOf(record.type) == RecordType::transfer) {
+    if (ledger::recordTypeOf(record.type) == ledger::RecordType::transfer) {
         if (auto fee = ledger::feeChild(c, record.recordId))
             rows.push_back(std::move(*fee));
     }
-    std::vector<LedgerEntry> before;
+    std::vector<ledger::LedgerEntry> before;
     for (const db::LedgerRecord& row : rows)
         before.push_back(ledger::factsOf(row));
-    ledger::applyNet(c, netEffects(before, {}));
+    ledger::applyNet(c, ledger::netEffects(before, {}));
     for (const db::LedgerRecord& row : rows)
         deleteRecordRow(c, row.recordId);
 }
@@ -461,8 +461,8 @@ void removeDepositInternal(Connection& c, qint64 hostId, qint64 index)
     } else if (item.adjustRecordId) {
         if (auto record = liveRecordOrNull(c, item.adjustRecordId))
             deleteLiveRecordAndReverse(c, *record);
-    } else if (item.fromAssetId == kNoAccount && item.updateAssetBalance) {
-        NetEffects net;
+    } else if (item.fromAssetId == ledger::kNoAccount && item.updateAssetBalance) {
+        ledger::NetEffects net;
         net.add(hostId, -item.resolvedAssetMoneyMinor());
         ledger::applyNet(c, net);
     }
@@ -505,7 +505,7 @@ bool sameSettledFields(qint64 hostId, const FixedDepositItem& item, const FixedD
         return false;
     if (d.expectedIncomeMinor != item.expectedIncomeMinor || d.fromAssetId != item.fromAssetId)
         return false;
-    return d.fromAssetId != kNoAccount || d.updateAssetBalance == item.updateAssetBalance;
+    return d.fromAssetId != ledger::kNoAccount || d.updateAssetBalance == item.updateAssetBalance;
 }
 
 QString hostIndexText(qint64 hostId, qint64 index) { return QStringLiteral("%1:%2").arg(hostId).arg(index); }
@@ -514,7 +514,7 @@ QString hostIndexText(qint64 hostId, qint64 index) { return QStringLiteral("%1:%
 
 qint64 createDepositAction(Connection& c, qint64 nowMs, const FixedDepositDraft& draft, DepositListMemo* memo)
 {
-    const RateTable rates = ledger::loadRates(c);
+    const ledger::RateTable rates = ledger::loadRates(c);
     const PreparedDeposit prepared = prepareDraft(c, draft, rates);
     return applyAndAppendPrepared(c, nowMs, prepared, &prepared.hostList, memo);
 }
@@ -532,7 +532,7 @@ qint64 updateDepositAction(Connection& c, qint64 nowMs, qint64 hostId, const Fix
         updateRemarkInternal(c, hostId, index, items, draft.remark);
         return index;
     }
-    const RateTable rates = ledger::loadRates(c);
+    const ledger::RateTable rates = ledger::loadRates(c);
     const PreparedDeposit prepared = prepareDraft(c, draft, rates);
     removeDepositInternal(c, hostId, index);
     return applyAndAppendPrepared(c, nowMs, prepared);
@@ -578,14 +578,14 @@ std::optional<QString> interestExtra(const QString& depositCurrency, const QStri
 {
     if (depositCurrency == base && hostCurrency == base)
         return std::nullopt;
-    CurrencySnapshot s;
+    ledger::CurrencySnapshot s;
     s.sourceCurrency = depositCurrency;
     s.sourceMinor = income;
     s.accountCurrency = hostCurrency;
     s.accountMinor = inHost;
     s.baseCurrency = base;
     s.baseMinor = inBase;
-    RecordExtra extra;
+    ledger::RecordExtra extra;
     extra.setCurrency(s);
     return extra.encode();
 }
@@ -601,7 +601,7 @@ bool bookDepositInterest(Connection& c, const db::Asset& host, qsizetype index, 
         c.transaction([&] {
             c.insert(db::RecordsTable(), row);
             if (movesBalance)
-                ledger::applyNet(c, netEffects({}, {ledger::factsOfCompanion(row)}));
+                ledger::applyNet(c, ledger::netEffects({}, {ledger::factsOfCompanion(row)}));
         });
         return true;
     } catch (...) {
@@ -614,18 +614,18 @@ bool bookDepositInterest(Connection& c, const db::Asset& host, qsizetype index, 
 // Walks one host's list: each due deposit whose income converts gets its
 // interest record and balance change (each in its own savepoint) and is
 // marked settled in `items`; one that cannot be booked stays active.
-HostSettlement settleHost(Connection& c, qint64 nowMs, const db::Asset& host, const RateTable& rates,
+HostSettlement settleHost(Connection& c, qint64 nowMs, const db::Asset& host, const ledger::RateTable& rates,
                           QList<FixedDepositItem>& items)
 {
     HostSettlement out;
     const QString base = rates.anchor();
-    const QString hostCurrency = normalizeCurrency(host.currency).value_or(base);
+    const QString hostCurrency = ledger::normalizeCurrency(host.currency).value_or(base);
     std::optional<qint64> bookId;
     for (qsizetype i = 0; i < items.size(); ++i) {
         const FixedDepositItem& item = items[i];
         if (!isDue(item, nowMs))
             continue;
-        const QString depositCurrency = normalizeCurrency(item.currency).value_or(hostCurrency);
+        const QString depositCurrency = ledger::normalizeCurrency(item.currency).value_or(hostCurrency);
         BigInt inHost = 0;
         BigInt inBase = 0;
         if (item.expectedIncomeMinor > 0) {
@@ -640,8 +640,8 @@ HostSettlement settleHost(Connection& c, qint64 nowMs, const db::Asset& host, co
             bookId = resolveBookId(c, std::nullopt, host.id);
         const db::RecordsCompanion row{
             .recordId = newDepositRecordId(),
-            .type = recordTypeCode(RecordType::depositInterest),
-            .subType = qint64(RecordSubType::incoming),
+            .type = ledger::recordTypeCode(ledger::RecordType::depositInterest),
+            .subType = qint64(ledger::RecordSubType::incoming),
             .moneyMinor = inHost,
             .remark = depositIncomeRemark(item.remark),
             .recordTime = item.dueDate,
@@ -691,7 +691,7 @@ std::vector<qint64> settlementCandidates(Connection& c, qint64 nowMs, std::optio
 {
     QString sql = QStringLiteral("SELECT id, fixed_deposit_info FROM asset "
                                  "WHERE status = ?1 AND type NOT IN (?2, ?3) AND fixed_deposit_info IS NOT NULL");
-    db::SqlArgs args{kAccountActive, kCreditAccountType, kLoanAccountType};
+    db::SqlArgs args{ledger::kAccountActive, ledger::kCreditAccountType, ledger::kLoanAccountType};
     if (assetId) {
         sql += QStringLiteral(" AND id = ?4");
         args.push_back(*assetId);
@@ -834,7 +834,7 @@ DepositSettlement FixedDepositService::settleDueDepositsIn(Connection& c, qint64
     const std::vector<qint64> candidates = settlementCandidates(c, nowMs, assetId, memo);
     if (candidates.empty())
         return result;
-    const RateTable rates = ledger::loadRates(c);
+    const ledger::RateTable rates = ledger::loadRates(c);
     for (qint64 id : candidates) {
         const db::Asset host = ledger::requireAsset(c, id);
         if (!host.fixedDepositInfo || host.fixedDepositInfo->trimmed().isEmpty())
@@ -905,4 +905,4 @@ QCoro::Task<DepositSettlement> FixedDepositService::settleDueDeposits(std::optio
     co_return settled;
 }
 
-} // namespace zm
+} // namespace zm::deposit

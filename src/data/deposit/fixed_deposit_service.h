@@ -41,7 +41,7 @@
 #include <optional>
 #include <vector>
 
-namespace zm {
+namespace zm::deposit {
 
 inline const char* const kDepositCreateCommand = "deposit-create-v1";
 inline const char* const kDepositUpdateCommand = "deposit-update-v1";
@@ -187,4 +187,4 @@ private:
     std::shared_ptr<db::AppDatabase> m_db;
 };
 
-} // namespace zm
+} // namespace zm::deposit

@@ -9,7 +9,7 @@
 #include "data/db/live_query.h"
 #include "domain/ledger/ledger_entry.h"
 
-namespace zm {
+namespace zm::imports {
 
 namespace {
 
@@ -24,7 +24,7 @@ ImportBatchQueries::Summaries batchesOf(Connection& c, bool hidden)
                        "END), 0) AS live_bills, COALESCE(COUNT(r.record_id), 0) AS live_rows FROM import_platform ip "
                        "LEFT JOIN record r ON r.platform_id = ip.id WHERE ip.hidden = ?1 GROUP BY ip.id ORDER BY "
                        "ip.import_time DESC, ip.id DESC"),
-        {qint64(hidden ? 1 : 0), qint64(RecordType::fee)});
+        {qint64(hidden ? 1 : 0), qint64(ledger::RecordType::fee)});
     ImportBatchQueries::Summaries out;
     out.reserve(rows.size());
     for (const db::ResultRow& row : rows)
@@ -82,4 +82,4 @@ ImportBatchQueries::watchBatchRecords(qint64 batchId, std::function<void(Items)>
         db::tablesOf<db::RecordsTable, db::AccountBooksTable, db::RecordCategoriesTable, db::AssetsTable>());
 }
 
-} // namespace zm
+} // namespace zm::imports

@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-namespace zm {
+namespace zm::imports {
 
 // A batch with the number of its records that still exist and are not fee
 // records (type 12). Immutable.
@@ -60,4 +60,4 @@ private:
     std::shared_ptr<db::AppDatabase> m_db;
 };
 
-} // namespace zm
+} // namespace zm::imports

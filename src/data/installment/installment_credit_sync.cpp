@@ -44,7 +44,7 @@ void syncCreditEntry(db::Connection& db, qint64 assetId, const std::optional<QSt
                      bool isFinished, const BigInt& remainingFee, const BigInt& remainingPrincipal, bool remove)
 {
     const auto account = ledger::findAsset(db, assetId);
-    if (!account || account->type != kCreditAccountType)
+    if (!account || account->type != ledger::kCreditAccountType)
         return;
     writeCreditEntry(db, *account, InstallmentExtra::parse(exi), planId, isFinished, remainingFee, remainingPrincipal,
                      remove);
@@ -60,7 +60,7 @@ void syncCreditEntryByLiveRecords(db::Connection& db, const db::Installment& pla
     // Only a credit account keeps the entry: the plan's records are not
     // read for any other.
     const auto account = ledger::findAsset(db, plan.assetId);
-    if (!account || account->type != kCreditAccountType)
+    if (!account || account->type != ledger::kCreditAccountType)
         return;
     const EffectiveInstallmentLiability liability = computeEffectiveLiveInstallmentLiability(
         static_cast<InstallmentRounding>(plan.calWay), plan.chargeMinor, static_cast<FeeCharging>(plan.chargeWay),

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-namespace zm {
+namespace zm::installment {
 
 namespace {
 
@@ -27,7 +27,7 @@ InstallmentQueries::Plans plansOf(Connection& c, std::optional<qint64> bookId)
     return c.selectRows(table, QStringLiteral("ORDER BY create_date DESC, id DESC"));
 }
 
-std::optional<db::Installment> installmentPlanOf(Connection& c, qint64 id)
+std::optional<db::Installment> planOf(Connection& c, qint64 id)
 {
     return firstRow(c.selectRows(db::InstallmentsTable(), QStringLiteral("WHERE id = ?1"), {id}));
 }
@@ -41,8 +41,8 @@ std::optional<InstallmentRecordKey> keyOf(const db::LedgerRecord& record)
 // Fee records after the others; on each side the later record first.
 bool listedBefore(const db::LedgerRecord& a, const db::LedgerRecord& b)
 {
-    const bool aFee = recordTypeOf(a.type) == RecordType::fee;
-    const bool bFee = recordTypeOf(b.type) == RecordType::fee;
+    const bool aFee = ledger::recordTypeOf(a.type) == ledger::RecordType::fee;
+    const bool bFee = ledger::recordTypeOf(b.type) == ledger::RecordType::fee;
     if (aFee != bFee)
         return bFee;
     return a.recordTime > b.recordTime;
@@ -97,15 +97,15 @@ InstallmentDetailView InstallmentDetailView::compose(const db::Installment& row,
 
 InstallmentTabTotals InstallmentTabTotals::fromItems(const std::vector<InstallmentSummaryView>& items,
                                                      const std::map<qint64, std::optional<QString>>& accountCurrencies,
-                                                     const std::optional<RateTable>& rateTable)
+                                                     const std::optional<ledger::RateTable>& rateTable)
 {
-    const QString base = rateTable ? rateTable->anchor() : kAnchorCurrency;
+    const QString base = rateTable ? rateTable->anchor() : ledger::kAnchorCurrency;
     InstallmentTabTotals totals;
     for (const InstallmentSummaryView& item : items) {
         ++totals.planCount;
         QString currency = base;
         if (const auto it = accountCurrencies.find(item.row.assetId); it != accountCurrencies.end()) {
-            if (const std::optional<QString> code = normalizeCurrency(it->second))
+            if (const std::optional<QString> code = ledger::normalizeCurrency(it->second))
                 currency = *code;
         }
         auto toBase = [&](const BigInt& amount) -> BigInt {
@@ -187,7 +187,7 @@ InstallmentQueries::Summaries InstallmentQueries::finishedSummaries(const Plans&
 
 QCoro::Task<std::optional<db::Installment>> InstallmentQueries::getInstallment(qint64 id)
 {
-    std::optional<db::Installment> plan = co_await m_db->read([id](Connection& c) { return installmentPlanOf(c, id); });
+    std::optional<db::Installment> plan = co_await m_db->read([id](Connection& c) { return planOf(c, id); });
     co_return plan;
 }
 
@@ -195,8 +195,8 @@ std::unique_ptr<db::Subscription>
 InstallmentQueries::watchInstallment(qint64 id, std::function<void(std::optional<db::Installment>)> onResult,
                                      OnError onError)
 {
-    return m_db->watch([id](Connection& c) { return installmentPlanOf(c, id); }, std::move(onResult),
-                       std::move(onError), {kInstallmentTable});
+    return m_db->watch([id](Connection& c) { return planOf(c, id); }, std::move(onResult), std::move(onError),
+                       {kInstallmentTable});
 }
 
 std::unique_ptr<db::Subscription> InstallmentQueries::watchInstallments(std::optional<qint64> bookId,
@@ -254,4 +254,4 @@ InstallmentQueries::watchRecordsForInstallment(qint64 planId, std::function<void
     return m_db->watch(records, std::move(onResult), std::move(onError), db::tablesOf<db::RecordsTable>());
 }
 
-} // namespace zm
+} // namespace zm::installment

@@ -23,7 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace zm {
+namespace zm::installment {
 
 // One plan with its schedule and progress. Immutable.
 struct InstallmentSummaryView {
@@ -81,7 +81,7 @@ struct InstallmentTabTotals {
     // missing rate leaves an amount unchanged). Never fails.
     static InstallmentTabTotals fromItems(const std::vector<InstallmentSummaryView>& items,
                                           const std::map<qint64, std::optional<QString>>& accountCurrencies,
-                                          const std::optional<RateTable>& rateTable);
+                                          const std::optional<ledger::RateTable>& rateTable);
 };
 
 // The summaries of the plans a live list read last, by plan id: a re-run
@@ -145,4 +145,4 @@ private:
     std::shared_ptr<db::AppDatabase> m_db;
 };
 
-} // namespace zm
+} // namespace zm::installment

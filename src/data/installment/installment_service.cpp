@@ -16,7 +16,7 @@
 
 #include <algorithm>
 
-namespace zm {
+namespace zm::installment {
 
 namespace {
 
@@ -84,7 +84,7 @@ bool planBookExists(Connection& c, qint64 bookId)
 // -1, or an expense category (type 0) of the book.
 bool categoryFitsBook(Connection& c, qint64 catId, qint64 bookId)
 {
-    if (catId == kNoCategory)
+    if (catId == ledger::kNoCategory)
         return true;
     const auto rows = c.selectRows(db::RecordCategoriesTable(), QStringLiteral("WHERE id = ?1"), {catId});
     return !rows.empty() && rows.front().type == kExpenseCategoryType && rows.front().accountBookId == bookId;
@@ -116,9 +116,9 @@ db::Asset requireUsableAccount(Connection& c, qint64 assetId, qint64 bookId)
     auto account = ledger::findAsset(c, assetId);
     if (!account)
         throwValidation(QStringLiteral("扣款账户不存在"));
-    if (account->type == kLoanAccountType)
+    if (account->type == ledger::kLoanAccountType)
         throwValidation(QStringLiteral("借贷账户不支持创建分期"));
-    if (account->status != kAccountActive)
+    if (account->status != ledger::kAccountActive)
         throwValidation(QStringLiteral("所选扣款账户已隐藏或已结清"));
     if (!ledger::isAssetVisibleInBook(c, assetId, bookId))
         throwValidation(QStringLiteral("所选扣款账户未绑定到当前账本"));
@@ -129,9 +129,9 @@ db::Asset requireUsableAccount(Connection& c, qint64 assetId, qint64 bookId)
 db::Asset requireActiveAccountForPosting(Connection& c, qint64 assetId, qint64 bookId)
 {
     auto account = ledger::findAsset(c, assetId);
-    if (!account || account->status != kAccountActive)
+    if (!account || account->status != ledger::kAccountActive)
         throwValidation(QStringLiteral("关联账户不存在或不可用"));
-    if (account->type == kLoanAccountType)
+    if (account->type == ledger::kLoanAccountType)
         throwValidation(QStringLiteral("借贷账户不支持分期入账"));
     if (!ledger::isAssetVisibleInBook(c, assetId, bookId))
         throwValidation(QStringLiteral("关联账户未绑定到当前账本"));
@@ -140,13 +140,13 @@ db::Asset requireActiveAccountForPosting(Connection& c, qint64 assetId, qint64 b
 
 QString accountCurrency(const db::Asset& account)
 {
-    return normalizeCurrency(account.currency).value_or(kAnchorCurrency);
+    return ledger::normalizeCurrency(account.currency).value_or(ledger::kAnchorCurrency);
 }
 
 // The checks a posting by command shares: book, category, account, rates.
 struct PostingContext {
     db::Asset account;
-    RateTable rates;
+    ledger::RateTable rates;
 };
 
 PostingContext requirePostingContext(Connection& c, const db::Installment& plan)
@@ -181,12 +181,12 @@ QStringList linkableTags(Connection& c, const db::Installment& plan)
 }
 
 // The record's extra_info: only the currency snapshot, none for CNY.
-std::optional<QString> snapshotExtra(const QString& currency, const BigInt& amount, const RateTable& rates)
+std::optional<QString> snapshotExtra(const QString& currency, const BigInt& amount, const ledger::RateTable& rates)
 {
-    const auto snapshot = billSnapshot(currency, amount, rates, currency, amount, std::nullopt, true);
+    const auto snapshot = ledger::billSnapshot(currency, amount, rates, currency, amount, std::nullopt, true);
     if (!snapshot)
         return std::nullopt;
-    RecordExtra extra;
+    ledger::RecordExtra extra;
     extra.setCurrency(snapshot);
     return extra.encode();
 }
@@ -218,14 +218,14 @@ QStringList idListOf(const QString& text)
 // longer exist and loan accounts are passed over.
 void applyNetSafely(Connection& c, const std::vector<db::LedgerRecord>& records)
 {
-    std::vector<LedgerEntry> before;
+    std::vector<ledger::LedgerEntry> before;
     for (const db::LedgerRecord& r : records)
         before.push_back(ledger::factsOf(r));
-    const NetEffects net = netEffects(before, {});
-    NetEffects kept;
-    for (const AssetDelta& d : net) {
+    const ledger::NetEffects net = ledger::netEffects(before, {});
+    ledger::NetEffects kept;
+    for (const ledger::AssetDelta& d : net) {
         const auto account = ledger::findAsset(c, d.assetId);
-        if (account && account->type != kLoanAccountType)
+        if (account && account->type != ledger::kLoanAccountType)
             kept.add(d.assetId, d.delta);
     }
     ledger::applyNet(c, kept);
@@ -245,18 +245,18 @@ QString InstallmentService::periodFeeRemark(const db::Installment& plan, qint64 
     return QStringLiteral("%1 (%2/%3期手续费)").arg(plan.name).arg(period).arg(plan.periods);
 }
 
-std::optional<RateTable> InstallmentService::rateTableForAccount(Connection& c, const db::Asset& account)
+std::optional<ledger::RateTable> InstallmentService::rateTableForAccount(Connection& c, const db::Asset& account)
 {
-    RateTable rates = ledger::loadRates(c);
+    ledger::RateTable rates = ledger::loadRates(c);
     const QString currency = accountCurrency(account);
-    if (currency != kAnchorCurrency && !rates.hasValidPositiveRate(currency))
+    if (currency != ledger::kAnchorCurrency && !rates.hasValidPositiveRate(currency))
         return std::nullopt;
     return rates;
 }
 
 QStringList InstallmentService::insertPeriodRecordsIn(Connection& c, const db::Asset& account,
                                                       const db::Installment& plan, const InstallmentPosting& posting,
-                                                      const RateTable& rates, qint64 nowMs)
+                                                      const ledger::RateTable& rates, qint64 nowMs)
 {
     const QString key = formatInstallmentRecordKey(plan.id, posting.period);
     const QString currency = accountCurrency(account);
@@ -266,15 +266,16 @@ QStringList InstallmentService::insertPeriodRecordsIn(Connection& c, const db::A
     QStringList ids{newPeriodRecordId()};
     rows.push_back(db::RecordsCompanion{
         .recordId = ids.front(),
-        .type = recordTypeCode(plan.catId == kNoCategory ? RecordType::installmentPrincipal : RecordType::expense),
+        .type = ledger::recordTypeCode(plan.catId == ledger::kNoCategory ? ledger::RecordType::installmentPrincipal
+                                                                         : ledger::RecordType::expense),
         .subType = qint64(-1),
         .moneyMinor = posting.principalMinor,
         .remark = posting.remark,
         .recordTime = posting.recordTimeMs,
         .recordCatId = plan.catId,
         .assetId = plan.assetId,
-        .fromAssetId = kNoAccount,
-        .toAssetId = kNoAccount,
+        .fromAssetId = ledger::kNoAccount,
+        .toAssetId = ledger::kNoAccount,
         .accountBookId = plan.bookId,
         .excludeBudget = plan.excludeBudget,
         .excludeExIn = plan.excludeExIn,
@@ -289,15 +290,15 @@ QStringList InstallmentService::insertPeriodRecordsIn(Connection& c, const db::A
         ids.push_back(newPeriodRecordId());
         rows.push_back(db::RecordsCompanion{
             .recordId = ids.back(),
-            .type = recordTypeCode(RecordType::fee),
+            .type = ledger::recordTypeCode(ledger::RecordType::fee),
             .subType = qint64(0),
             .moneyMinor = posting.feeMinor,
             .remark = posting.feeRemark,
             .recordTime = posting.recordTimeMs,
-            .recordCatId = kNoCategory,
+            .recordCatId = ledger::kNoCategory,
             .assetId = plan.assetId,
-            .fromAssetId = kNoAccount,
-            .toAssetId = kNoAccount,
+            .fromAssetId = ledger::kNoAccount,
+            .toAssetId = ledger::kNoAccount,
             .accountBookId = plan.bookId,
             .excludeBudget = plan.excludeBudget,
             .excludeExIn = plan.excludeExIn,
@@ -310,10 +311,10 @@ QStringList InstallmentService::insertPeriodRecordsIn(Connection& c, const db::A
         });
     }
 
-    std::vector<LedgerEntry> after;
+    std::vector<ledger::LedgerEntry> after;
     for (const auto& row : rows)
         after.push_back(ledger::factsOfCompanion(row));
-    ledger::applyNet(c, netEffects({}, after));
+    ledger::applyNet(c, ledger::netEffects({}, after));
     ledger::touchAssets(c, after);
 
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -364,7 +365,7 @@ std::optional<PostingContext> catchUpContext(Connection& c, const db::Installmen
     if (!planBookExists(c, plan.bookId) || !categoryFitsBook(c, plan.catId, plan.bookId))
         return std::nullopt;
     auto account = ledger::findAsset(c, plan.assetId);
-    if (!account || account->status != kAccountActive || account->type == kLoanAccountType)
+    if (!account || account->status != ledger::kAccountActive || account->type == ledger::kLoanAccountType)
         return std::nullopt;
     if (!ledger::isAssetVisibleInBook(c, plan.assetId, plan.bookId))
         return std::nullopt;
@@ -452,14 +453,14 @@ InstallmentCatchUpResult InstallmentService::catchUpAllIn(Connection& c, qint64 
 
 namespace {
 
-const QString kInstallmentNameLabel = QStringLiteral("分期名称");
+const QString kNameLabel = QStringLiteral("分期名称");
 
 qint64 createAction(Connection& c, qint64 nowMs, const InstallmentDraft& d)
 {
     validateInstallmentInput(d.name, d.principal, d.periods, d.charge, d.chargeWay, d.calWay, d.remainderIn, d.assetId);
     // The name goes into every period's remark; the first date decides how
     // many periods fall due at once.
-    requireWholeCharacters(d.name, kInstallmentNameLabel);
+    requireWholeCharacters(d.name, kNameLabel);
     requirePickerDay(d.startDate, QStringLiteral("首期入账日期"));
     checkKeypadMaximum(d.principal.units());
     checkKeypadMaximum(d.charge.units());
@@ -491,7 +492,7 @@ qint64 createAction(Connection& c, qint64 nowMs, const InstallmentDraft& d)
                                    .images = std::optional<QString>(),
                                    .exi = extra.encode(),
                                });
-    if (account.type == kCreditAccountType) {
+    if (account.type == ledger::kCreditAccountType) {
         const auto creditInfo = syncCreditInfoInstallment(account.creditInfo, id, d.interestCounted, false,
                                                           d.principalCounted, d.charge.units(), d.principal.units());
         c.update(db::AssetsTable(), db::AssetsCompanion{.creditInfo = creditInfo}, QStringLiteral("id = ?"),
@@ -508,7 +509,7 @@ void updateAction(Connection& c, const InstallmentUpdate& u)
     const QString name = u.name.trimmed();
     if (name.isEmpty() || name.size() > 50)
         throwValidation(QStringLiteral("分期名称须为 1–50 字"));
-    requireWholeCharacters(name, kInstallmentNameLabel);
+    requireWholeCharacters(name, kNameLabel);
     validateBookAndCategory(c, u.bookId, u.catId);
     validatePlanTags(c, u.tags);
     if (u.bookId != plan.bookId && !ledger::isAssetVisibleInBook(c, plan.assetId, u.bookId))
@@ -677,7 +678,7 @@ std::vector<db::LedgerRecord> recordsToDelete(Connection& c, qint64 id)
     });
     for (const db::LedgerRecord& r : rows) {
         take(r);
-        for (const QString& childId : ledger::childIds(RecordRelations::parse(r.relInfo))) {
+        for (const QString& childId : ledger::childIds(ledger::RecordRelations::parse(r.relInfo))) {
             if (auto child = ledger::findRecord(c, childId))
                 take(std::move(*child));
         }
@@ -805,4 +806,4 @@ QCoro::Task<> InstallmentService::deleteInstallment(QString commandId, bool dele
     co_await run(std::move(commandId), deleteInstallmentCommand(deleteRecords, planId));
 }
 
-} // namespace zm
+} // namespace zm::installment

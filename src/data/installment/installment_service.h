@@ -40,7 +40,7 @@
 #include <memory>
 #include <optional>
 
-namespace zm {
+namespace zm::installment {
 
 // What one catch-up run posted.
 struct InstallmentCatchUpResult {
@@ -110,10 +110,11 @@ public:
     // returns the ids, principal first. Fails with "金额超出可存储范围" and
     // with the strict snapshot's failures.
     static QStringList insertPeriodRecordsIn(db::Connection& db, const db::Asset& account, const db::Installment& plan,
-                                             const InstallmentPosting& posting, const RateTable& rates, qint64 nowMs);
+                                             const InstallmentPosting& posting, const ledger::RateTable& rates,
+                                             qint64 nowMs);
     // The rate table for postings on `account`, or none when its currency
     // has no usable rate.
-    static std::optional<RateTable> rateTableForAccount(db::Connection& db, const db::Asset& account);
+    static std::optional<ledger::RateTable> rateTableForAccount(db::Connection& db, const db::Asset& account);
 
     // The remarks of an ordinary posting of period n: "name (n/periods期)" and
     // "name (n/periods期手续费)".
@@ -139,4 +140,4 @@ private:
     std::shared_ptr<db::AppDatabase> m_db;
 };
 
-} // namespace zm
+} // namespace zm::installment

@@ -61,7 +61,7 @@ void checkAssetTexts(const QString& name, const AssetFields& f, qint64 kind)
     } catch (const Failure&) {
         throwValidation(QStringLiteral("账单与还款设置格式无效"));
     }
-    validateCreditDays(info);
+    account::validateCreditDays(info);
 }
 
 void refuseNegativeLimit(const std::optional<Money>& limit)
@@ -82,14 +82,14 @@ std::optional<QString> trimmedOrNull(const std::optional<QString>& text)
 // Stores the default-account pair of the record-entry preferences, nothing else.
 void storeDefaultAccount(Connection& db, bool autoSelect, qint64 accountId)
 {
-    DiyToolbarChanges changes;
-    changes.defaultAccount = DiyDefaultAccount{autoSelect, accountId};
-    SettingsService::applyEntryPreferenceChanges(db, changes);
+    entry::DiyToolbarChanges changes;
+    changes.defaultAccount = entry::DiyDefaultAccount{autoSelect, accountId};
+    settings::SettingsService::applyEntryPreferenceChanges(db, changes);
 }
 
 void applyDefaultAccountPreference(Connection& db, qint64 assetId, bool setAsDefault, qint64 status, qint64 kind)
 {
-    const DiyToolbarConfig config = SettingsService::readEntryPreferences(db);
+    const entry::DiyToolbarConfig config = settings::SettingsService::readEntryPreferences(db);
     if (!setAsDefault || status != kAccountActive || kind == kLoanAccountType) {
         if (config.defaultAccountId() == assetId)
             storeDefaultAccount(db, false, kNoAccount);
@@ -103,7 +103,7 @@ void applyDefaultAccountPreference(Connection& db, qint64 assetId, bool setAsDef
 // A missing document names no account (-1), so nothing is written for it.
 void clearDefaultAccountIfMatches(Connection& db, qint64 assetId)
 {
-    if (SettingsService::readEntryPreferences(db).defaultAccountId() == assetId)
+    if (settings::SettingsService::readEntryPreferences(db).defaultAccountId() == assetId)
         storeDefaultAccount(db, false, kNoAccount);
 }
 
@@ -140,7 +140,7 @@ void cleanTemplates(Connection& db, qint64 assetId)
     for (const db::RecordTemplate& t : templates) {
         std::optional<QString> exi = t.exi;
         try {
-            TemplateExtra extra = TemplateExtra::parse(t.exi);
+            entry::TemplateExtra extra = entry::TemplateExtra::parse(t.exi);
             extra.setUnboundAsset(true);
             exi = extra.encode();
         } catch (const Failure&) {
@@ -160,13 +160,14 @@ void cleanTemplates(Connection& db, qint64 assetId)
 void cleanAutoMapRows(Connection& db, qint64 assetId)
 {
     for (const db::AutoMap& row : db.selectRows(db::AutoMapsTable())) {
-        if (row.key.trimmed().toUpper() == QLatin1String(kAutoMapConfigKey))
+        if (row.key.trimmed().toUpper() == QLatin1String(auto_bill::kAutoMapConfigKey))
             continue;
         const auto mapInfo = cleanAssetJson(row.mapInfo, assetId);
         const auto draft = cleanAssetJson(row.draft, assetId);
         if (!mapInfo && !draft)
             continue;
-        if (isAutoMapRuleKey(row.key) && !AutoMapInfo::parse(mapInfo ? mapInfo : row.mapInfo).hasAnyMapping()) {
+        if (auto_bill::isAutoMapRuleKey(row.key)
+            && !auto_bill::AutoMapInfo::parse(mapInfo ? mapInfo : row.mapInfo).hasAnyMapping()) {
             db.deleteWhere(db::AutoMapsTable(), QStringLiteral("id = ?1"), {row.id});
             continue;
         }
@@ -269,7 +270,7 @@ std::optional<QString> findAssetReferenceReason(Connection& db, qint64 assetId, 
     if (!jsontext::isBlank(asset.fixedDepositInfo)) {
         bool holdsDeposits = true;
         try {
-            holdsDeposits = !decodeFixedDepositList(asset.fixedDepositInfo).isEmpty();
+            holdsDeposits = !deposit::decodeFixedDepositList(asset.fixedDepositInfo).isEmpty();
         } catch (const Failure&) {
             // A list that cannot be read may hold deposits.
         }
@@ -281,15 +282,15 @@ std::optional<QString> findAssetReferenceReason(Connection& db, qint64 assetId, 
                                                 "fixed_deposit_info IS NOT NULL AND TRIM(fixed_deposit_info) != ''"),
                                  {assetId});
     for (const db::ResultRow& host : hosts) {
-        QList<FixedDepositItem> deposits;
+        QList<deposit::FixedDepositItem> deposits;
         try {
-            deposits = decodeFixedDepositList(host.textValue(u"fixed_deposit_info"));
+            deposits = deposit::decodeFixedDepositList(host.textValue(u"fixed_deposit_info"));
         } catch (const Failure& failure) {
             if (failure.code() == FailureCode::validation)
                 throw;
             continue;
         }
-        for (const FixedDepositItem& deposit : deposits) {
+        for (const deposit::FixedDepositItem& deposit : deposits) {
             if (deposit.fromAssetId == assetId)
                 return QStringLiteral("该账户已被定期存款关联为转出账户，不能删除；请先删除对应定期存款，或改为“隐藏”");
         }
@@ -302,18 +303,19 @@ void removeDeletedAssetFromDisplayPrefs(Connection& db, qint64 assetId)
     const auto stored = db::readPreference(db, db::prefs::assetListDisplay);
     if (!stored)
         return;
-    const AssetListDisplayPrefs prefs = AssetListDisplayPrefs::parse(stored);
+    const account::AssetListDisplayPrefs prefs = account::AssetListDisplayPrefs::parse(stored);
     QList<qint64> hidden = prefs.hiddenAmountAssetIds();
     if (!hidden.removeAll(assetId))
         return;
-    db::writePreference(db, db::prefs::assetListDisplay,
-                        prefs
-                            .copyWith(AssetListDisplayPrefs::Changes{.groupOrder = std::nullopt,
-                                                                     .collapsedGroups = std::nullopt,
-                                                                     .hiddenAmountAssetIds = hidden,
-                                                                     .hideOverviewHeader = std::nullopt,
-                                                                     .collapseZeroBalanceAssets = std::nullopt})
-                            .encode());
+    db::writePreference(
+        db, db::prefs::assetListDisplay,
+        prefs
+            .copyWith(account::AssetListDisplayPrefs::Changes{.groupOrder = std::nullopt,
+                                                              .collapsedGroups = std::nullopt,
+                                                              .hiddenAmountAssetIds = hidden,
+                                                              .hideOverviewHeader = std::nullopt,
+                                                              .collapseZeroBalanceAssets = std::nullopt})
+            .encode());
 }
 
 Command createAssetCommand(const NewAsset& asset)

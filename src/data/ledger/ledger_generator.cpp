@@ -230,25 +230,26 @@ private:
             const qint64 startMs = start + amount(0, span - (periods + 1) * kMonthSlotMs);
             const qint64 planId = m_db.insert(
                 db::InstallmentsTable(),
-                db::InstallmentsCompanion{.name = QStringLiteral("分期 %1").arg(p + 1),
-                                          .principalMinor = BigInt(principal),
-                                          .periods = periods,
-                                          .chargeMinor = BigInt(0),
-                                          .chargeWay = 0,
-                                          .remainderIn = 0,
-                                          .calWay = 0,
-                                          .startDate = startMs,
-                                          .assetId = card,
-                                          .nextPeriod = periods + 1,
-                                          .nextPeriodDate = startMs,
-                                          .credited = std::optional<QString>(encodeCreditedPeriods(credited, periods)),
-                                          .bookId = 1,
-                                          .createDate = startMs,
-                                          .exi = InstallmentExtra::forNewPlan(true, false).encode()});
-            const auto schedule =
-                buildInstallmentSchedule(InstallmentRounding::floorMinor, 0, FeeCharging::firstPeriod, periods,
-                                         principal, RemainderPeriod::first, startMs, credited);
-            for (const InstallmentPeriodItem& item : schedule)
+                db::InstallmentsCompanion{
+                    .name = QStringLiteral("分期 %1").arg(p + 1),
+                    .principalMinor = BigInt(principal),
+                    .periods = periods,
+                    .chargeMinor = BigInt(0),
+                    .chargeWay = 0,
+                    .remainderIn = 0,
+                    .calWay = 0,
+                    .startDate = startMs,
+                    .assetId = card,
+                    .nextPeriod = periods + 1,
+                    .nextPeriodDate = startMs,
+                    .credited = std::optional<QString>(installment::encodeCreditedPeriods(credited, periods)),
+                    .bookId = 1,
+                    .createDate = startMs,
+                    .exi = installment::InstallmentExtra::forNewPlan(true, false).encode()});
+            const auto schedule = buildInstallmentSchedule(installment::InstallmentRounding::floorMinor, 0,
+                                                           installment::FeeCharging::firstPeriod, periods, principal,
+                                                           installment::RemainderPeriod::first, startMs, credited);
+            for (const installment::InstallmentPeriodItem& item : schedule)
                 insertWithEffects(db::RecordsCompanion{
                     .recordId = nextId(),
                     .type = qint64(RecordType::installmentPrincipal),
@@ -258,7 +259,7 @@ private:
                     .recordTime = item.dateMs,
                     .assetId = card,
                     .accountBookId = 1,
-                    .installment = std::optional<QString>(formatInstallmentRecordKey(planId, item.period)),
+                    .installment = std::optional<QString>(installment::formatInstallmentRecordKey(planId, item.period)),
                     .createDate = std::optional<qint64>(item.dateMs)});
         }
     }

@@ -153,13 +153,13 @@ private:
 
     qint64 insertLoanAccount(const QString& name, qint64 subType, qint64 principal, qint64 start)
     {
-        LoanInfo info;
+        debt::LoanInfo info;
         info.schemaVersion = 2;
         info.startDate = start;
         info.endDate = at(QDateTime::fromMSecsSinceEpoch(start).date().addYears(1), 10);
         info.totalDebtMoneyMinor = principal;
         info.positionsUpdatedAtMs = start;
-        info.currencyPositions = {LoanCurrencyPosition{QStringLiteral("CNY"), principal, principal}};
+        info.currencyPositions = {debt::LoanCurrencyPosition{QStringLiteral("CNY"), principal, principal}};
         const qint64 sort = scalar(QStringLiteral("SELECT COALESCE(MIN(sort), 0) FROM asset")) - 1;
         const qint64 id = m_db.insert(db::AssetsTable(),
                                       db::AssetsCompanion{.name = name,
@@ -225,16 +225,16 @@ private:
             const qint64 source = cnyAccountBesides(host);
             const qint64 principal = between(1000000, 10000000);
             const qint64 depositDate = at(m_endDay.addMonths(-int(between(1, 30))), 10);
-            FixedDepositItem item;
+            deposit::FixedDepositItem item;
             item.moneyMinor = principal;
             item.fromAssetId = source;
             item.annualRate = rate;
             item.periodUnit = kDepositYears;
             item.periodCount = 1;
             item.depositDate = depositDate;
-            item.dueDate = calculateDueDate(depositDate, item.periodCount, item.periodUnit);
+            item.dueDate = deposit::calculateDueDate(depositDate, item.periodCount, item.periodUnit);
             item.expectedIncomeMinor =
-                calculateExpectedIncomeMinor(rate, item.periodCount, item.periodUnit, Money::minor(principal));
+                deposit::calculateExpectedIncomeMinor(rate, item.periodCount, item.periodUnit, Money::minor(principal));
             item.currency = item.assetCurrency = item.baseCurrency = QStringLiteral("CNY");
             item.assetMoneyMinor = item.baseMoneyMinor = principal;
             item.remark = QStringLiteral("定期 %1").arg(i + 1);
@@ -247,17 +247,20 @@ private:
                                                                       .fromAssetId = source,
                                                                       .toAssetId = host});
             if (item.dueDate <= m_context.endMs) {
-                item.incomeRecordId = insertRecord(db::RecordsCompanion{.type = qint64(RecordType::depositInterest),
-                                                                        .subType = qint64(RecordSubType::incoming),
-                                                                        .moneyMinor = item.expectedIncomeMinor,
-                                                                        .remark = depositIncomeRemark(item.remark),
-                                                                        .recordTime = item.dueDate,
-                                                                        .assetId = host});
+                item.incomeRecordId =
+                    insertRecord(db::RecordsCompanion{.type = qint64(RecordType::depositInterest),
+                                                      .subType = qint64(RecordSubType::incoming),
+                                                      .moneyMinor = item.expectedIncomeMinor,
+                                                      .remark = deposit::depositIncomeRemark(item.remark),
+                                                      .recordTime = item.dueDate,
+                                                      .assetId = host});
                 item.status = 1;
             }
-            QList<FixedDepositItem> list = decodeFixedDepositList(requireAsset(m_db, host).fixedDepositInfo);
+            QList<deposit::FixedDepositItem> list =
+                deposit::decodeFixedDepositList(requireAsset(m_db, host).fixedDepositInfo);
             list.append(item);
-            m_db.update(db::AssetsTable(), db::AssetsCompanion{.fixedDepositInfo = encodeFixedDepositList(list)},
+            m_db.update(db::AssetsTable(),
+                        db::AssetsCompanion{.fixedDepositInfo = deposit::encodeFixedDepositList(list)},
                         QStringLiteral("id = ?"), {host});
         }
         return deposits;
@@ -358,7 +361,7 @@ private:
                 : t.recordType == qint64(RecordType::income) ? m_context.incomeCategories.front()
                                                              : m_context.expenseCategories.front();
             const QString remark = QString::fromUtf16(t.remark);
-            const QString days = encodePeriodTypeDateJson(kMonthlyPeriod, {QString::fromLatin1(t.day)});
+            const QString days = periodic::encodePeriodTypeDateJson(kMonthlyPeriod, {QString::fromLatin1(t.day)});
             const qint64 ruleId =
                 m_db.insert(db::RecordPeriodsTable(),
                             db::RecordPeriodsCompanion{.recordType = qint64(t.recordType),
@@ -379,9 +382,11 @@ private:
                                                        .createTime = std::min(start, m_context.endMs)});
             const db::RecordPeriod rule =
                 m_db.selectRows(db::RecordPeriodsTable(), QStringLiteral("WHERE id = ?1"), {ruleId}).front();
-            const RuleCatchUpPlan plan = computeCatchUpPlan(scheduleSpecOf(rule), CalendarDate::fromQDate(m_endDay));
-            for (const CalendarDate& due : plan.dueDates) {
-                const qint64 time = computePeriodicRecordTime(due, PeriodExtra(), std::nullopt, m_context.endMs);
+            const periodic::RuleCatchUpPlan plan = periodic::computeCatchUpPlan(
+                periodic::scheduleSpecOf(rule), periodic::CalendarDate::fromQDate(m_endDay));
+            for (const periodic::CalendarDate& due : plan.dueDates) {
+                const qint64 time =
+                    periodic::computePeriodicRecordTime(due, periodic::PeriodExtra(), std::nullopt, m_context.endMs);
                 insertRecord(db::RecordsCompanion{.type = t.recordType,
                                                   .subType = qint64(RecordSubType::unset),
                                                   .moneyMinor = BigInt(t.amount),
@@ -442,7 +447,7 @@ private:
 
     void insertBudget(qint64 type, qint64 category, qint64 amount, const QString& section, qint64 created)
     {
-        BudgetExtra extra;
+        budget::BudgetExtra extra;
         extra.autoCopy = true;
         extra.baseMinor = amount;
         m_db.insert(db::BudgetsTable(),

@@ -5,7 +5,7 @@
 #include "data/db/query_rows.h"
 #include "data/ledger/record_list_sql.h"
 
-namespace zm {
+namespace zm::ledger {
 
 namespace {
 
@@ -201,4 +201,4 @@ LedgerQueries::Subscription LedgerQueries::watchCurrentBookId(OnResult<qint64> o
                        std::move(onError));
 }
 
-} // namespace zm
+} // namespace zm::ledger

@@ -37,7 +37,7 @@
 #include <optional>
 #include <vector>
 
-namespace zm {
+namespace zm::ledger {
 
 // The entry that income and expense totals read a stored record as: type,
 // sub-type, amounts, the "curr" snapshot of extra_info, the parsed rel_info,
@@ -83,7 +83,7 @@ QSet<QString> recordListPageTables();
 // (none: no records), its records newest first without reimbursement
 // receipts, and their lock set.
 struct BookRecordsPage {
-    PickerCatalog catalog;
+    catalog::PickerCatalog catalog;
     std::optional<qint64> bookId;
     std::vector<db::LedgerRecord> records;
     RecordLockSet locks;
@@ -191,4 +191,4 @@ private:
     std::shared_ptr<db::AppDatabase> m_db;
 };
 
-} // namespace zm
+} // namespace zm::ledger

@@ -2,7 +2,7 @@
 
 #include "data/ledger/record_deletion.h"
 
-namespace zm {
+namespace zm::ledger {
 
 namespace {
 
@@ -63,4 +63,4 @@ QCoro::Task<> LedgerService::deleteRecord(QString commandId, QString recordId)
     co_await awaitCommand(m_db, std::move(commandId), deleteRecordCommand(recordId));
 }
 
-} // namespace zm
+} // namespace zm::ledger

@@ -25,7 +25,7 @@
 #include <memory>
 #include <optional>
 
-namespace zm {
+namespace zm::ledger {
 
 inline const char* const kSaveRecordCommand = "save-record-v1";
 inline const char* const kDeleteRecordCommand = "delete-record-v1";
@@ -84,4 +84,4 @@ private:
     std::shared_ptr<db::AppDatabase> m_db;
 };
 
-} // namespace zm
+} // namespace zm::ledger

@@ -3,7 +3,7 @@
 // account_commands.h) as one worker unit and decodes the result.
 #include "data/ledger/ledger_service.h"
 
-namespace zm {
+namespace zm::ledger {
 
 QCoro::Task<QString> LedgerService::addRefund(QString commandId, QString originId, ledger::ChildRecordDraft draft)
 {
@@ -68,4 +68,4 @@ QCoro::Task<> LedgerService::deleteAsset(QString commandId, qint64 assetId)
     co_await awaitCommand(m_db, std::move(commandId), ledger::deleteAssetCommand(assetId));
 }
 
-} // namespace zm
+} // namespace zm::ledger

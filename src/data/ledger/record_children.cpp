@@ -39,7 +39,7 @@ BigInt childAmountOf(const Money& amount, const QString& notPositiveMessage)
     if (amount.units() <= 0)
         throwValidation(notPositiveMessage);
     const BigInt minor = amount.storageMinor();
-    if (minor > maxKeypadAmountMinor())
+    if (minor > entry::maxKeypadAmountMinor())
         throwValidation(QStringLiteral("金额不能超过 88888888888.00"));
     return minor;
 }
@@ -381,10 +381,10 @@ Command addRefundCommand(const QString& originId, const ChildRecordDraft& draft)
             throwValidation(QStringLiteral("这笔账单不能退款"));
         if (origin.moneyMinor <= 0)
             throwValidation(QStringLiteral("负额冲减账单不支持添加退款"));
-        if (isInstallmentGeneratedRecord(origin.installment))
+        if (batch::isInstallmentGeneratedRecord(origin.installment))
             throwValidation(QStringLiteral("分期生成的账单不支持添加退款"));
         const RecordExtra originExtra = RecordExtra::parse(origin.extraInfo);
-        if (isAdvanceSettlementChildRecord(originExtra))
+        if (batch::isAdvanceSettlementChildRecord(originExtra))
             throwValidation(QStringLiteral("预收/预支结算生成的账单不支持添加退款"));
         if (findSavingsPlanIdForRecord(db, origin.recordId) || findFixedDepositHostForRecord(db, origin.recordId))
             throwValidation(QStringLiteral("计划关联账单不支持添加退款"));

@@ -257,14 +257,14 @@ std::optional<FixedDepositHost> findFixedDepositHostForRecord(Connection& db, co
     const auto rows = db.select(QStringLiteral("SELECT id, name, fixed_deposit_info FROM asset WHERE "
                                                "fixed_deposit_info IS NOT NULL AND TRIM(fixed_deposit_info) != ''"));
     for (const db::ResultRow& row : rows) {
-        QList<FixedDepositItem> items;
+        QList<deposit::FixedDepositItem> items;
         try {
-            items = decodeFixedDepositList(row.textValue(u"fixed_deposit_info"));
+            items = deposit::decodeFixedDepositList(row.textValue(u"fixed_deposit_info"));
         } catch (const Failure&) {
             continue;
         }
         for (int i = 0; i < items.size(); ++i) {
-            const FixedDepositItem& item = items[i];
+            const deposit::FixedDepositItem& item = items[i];
             if (item.transferRecordId == id || item.adjustRecordId == id || item.incomeRecordId == id)
                 return FixedDepositHost{i, item.remark, row.intValue(u"id").value_or(0),
                                         row.textValue(u"name").value_or(QString())};
@@ -346,7 +346,7 @@ void syncAffectedInstallmentCreditInfoAfterDelete(Connection& db, const std::vec
 {
     std::vector<qint64> planIds;
     for (const LedgerRecord& r : deleted) {
-        if (const auto key = parseInstallmentRecordKey(r.installment);
+        if (const auto key = installment::parseInstallmentRecordKey(r.installment);
             key && std::find(planIds.begin(), planIds.end(), key->installmentId) == planIds.end())
             planIds.push_back(key->installmentId);
     }
@@ -356,7 +356,8 @@ void syncAffectedInstallmentCreditInfoAfterDelete(Connection& db, const std::vec
             continue;
         const db::Installment& plan = plans.front();
         try {
-            installment::syncCreditEntryByLiveRecords(db, plan, parseCreditedPeriods(plan.credited, plan.periods));
+            installment::syncCreditEntryByLiveRecords(db, plan,
+                                                      installment::parseCreditedPeriods(plan.credited, plan.periods));
         } catch (const Failure&) {
             // this plan is passed over
         }

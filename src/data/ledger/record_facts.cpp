@@ -13,7 +13,7 @@
 
 #include <QStringList>
 
-namespace zm {
+namespace zm::ledger {
 
 namespace {
 
@@ -108,8 +108,8 @@ void readEarlySettledPlans(db::Connection& c, const QSet<qint64>* onlyPlanIds, R
 {
     auto take = [&out](const db::RowCursor& row) {
         try {
-            const InstallmentExtra extra =
-                InstallmentExtra::parse(row.isNull(1) ? std::nullopt : std::optional<QString>(row.text(1)));
+            const installment::InstallmentExtra extra = installment::InstallmentExtra::parse(
+                row.isNull(1) ? std::nullopt : std::optional<QString>(row.text(1)));
             if (extra.settledEarly())
                 out.earlySettledInstallments.insert(row.integer(0), extra.settledPeriod());
         } catch (const Failure&) {
@@ -181,7 +181,7 @@ std::vector<RecordFacts> readRecordFacts(db::Connection& c, const std::vector<db
         ids.insert(id);
         if (isAdvanceRecordType(r.type))
             advanceIds.insert(id);
-        if (const auto key = parseInstallmentRecordKey(r.installment))
+        if (const auto key = installment::parseInstallmentRecordKey(r.installment))
             planIds.insert(key->installmentId);
     }
     RecordLockSet found;
@@ -220,7 +220,7 @@ QSet<QString> fixedDepositRecordIdsOf(const std::vector<db::Asset>& accounts)
         if (!account.fixedDepositInfo || account.fixedDepositInfo->trimmed().isEmpty())
             continue;
         try {
-            for (const FixedDepositItem& item : decodeFixedDepositList(account.fixedDepositInfo)) {
+            for (const deposit::FixedDepositItem& item : deposit::decodeFixedDepositList(account.fixedDepositInfo)) {
                 for (const auto& id : {item.transferRecordId, item.adjustRecordId, item.incomeRecordId}) {
                     if (id && !id->trimmed().isEmpty())
                         ids.insert(id->trimmed());
@@ -236,7 +236,7 @@ QSet<QString> fixedDepositRecordIdsOf(const std::vector<db::Asset>& accounts)
 bool isEarlySettledInstallmentKey(const std::optional<QString>& installment,
                                   const QHash<qint64, std::optional<qint64>>& earlySettled)
 {
-    const auto key = parseInstallmentRecordKey(installment);
+    const auto key = installment::parseInstallmentRecordKey(installment);
     if (!key)
         return false;
     const auto it = earlySettled.constFind(key->installmentId);
@@ -245,4 +245,4 @@ bool isEarlySettledInstallmentKey(const std::optional<QString>& installment,
     return !it.value() || *it.value() <= key->period;
 }
 
-} // namespace zm
+} // namespace zm::ledger

@@ -21,7 +21,7 @@
 #include <optional>
 #include <vector>
 
-namespace zm {
+namespace zm::ledger {
 
 struct RecordLockSet {
     // Records named as advance origin by a settlement record.
@@ -73,4 +73,4 @@ QSet<QString> fixedDepositRecordIdsOf(const std::vector<db::Asset>& accounts);
 bool isEarlySettledInstallmentKey(const std::optional<QString>& installment,
                                   const QHash<qint64, std::optional<qint64>>& earlySettled);
 
-} // namespace zm
+} // namespace zm::ledger

@@ -7,7 +7,7 @@
 #include "data/ledger/record_facts.h"
 #include "domain/ledger/ledger_entry.h"
 
-namespace zm {
+namespace zm::ledger {
 
 RecordDetailLinkState computeRecordDetailLinkState(db::Connection& c, const QString& recordId)
 {
@@ -38,4 +38,4 @@ QSet<QString> recordLinkStateTables()
     return db::tablesOf<db::RecordsTable, db::MoneySavePlanRecordsTable, db::AssetsTable, db::InstallmentsTable>();
 }
 
-} // namespace zm
+} // namespace zm::ledger

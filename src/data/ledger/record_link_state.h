@@ -12,7 +12,7 @@
 
 #include <optional>
 
-namespace zm {
+namespace zm::ledger {
 
 struct RecordDetailLinkState {
     QStringList advanceSettlementChildIds;
@@ -33,4 +33,4 @@ RecordDetailLinkState computeRecordDetailLinkState(db::Connection& c, const QStr
 // The tables whose writes change a link state.
 QSet<QString> recordLinkStateTables();
 
-} // namespace zm
+} // namespace zm::ledger

@@ -5,7 +5,7 @@
 #include "data/ledger/record_list_sql.h"
 #include "domain/ledger/record_types.h"
 
-namespace zm {
+namespace zm::ledger {
 
 namespace {
 
@@ -31,7 +31,7 @@ RecordListPage readRecordListPage(db::Connection& c, const RecordListQuery& quer
     page.query = query;
     page.records = bookRecordWindow(c, query.bookId, query.fromMs, query.toMs, query.keepAdjustments);
     // The labels' categories and accounts come from the one picker catalog.
-    PickerCatalog catalog = readPickerCatalog(c);
+    catalog::PickerCatalog catalog = catalog::readPickerCatalog(c);
     page.categories = catalog.categoriesOf(query.bookId);
     page.accounts = std::move(catalog.accounts);
     page.tagNames = readWindowTags(c, query);
@@ -42,7 +42,7 @@ RecordListPage readRecordListPage(db::Connection& c, const RecordListQuery& quer
 QSet<QString> recordListPageTables()
 {
     QSet<QString> tables = recordLockTables();
-    tables.unite(pickerCatalogTables());
+    tables.unite(catalog::pickerCatalogTables());
     tables.unite(db::tablesOf<db::RecordsTable, db::TagsTable, db::TagRecordsTable>());
     return tables;
 }
@@ -50,7 +50,7 @@ QSet<QString> recordListPageTables()
 BookRecordsPage readBookRecordsPage(db::Connection& c, const BookChoice& chooseBook)
 {
     BookRecordsPage page;
-    page.catalog = readPickerCatalog(c);
+    page.catalog = catalog::readPickerCatalog(c);
     page.bookId = chooseBook(page.catalog.books);
     if (!page.bookId) {
         page.locks = readRecordLockSet(c, {});
@@ -66,7 +66,7 @@ BookRecordsPage readBookRecordsPage(db::Connection& c, const BookChoice& chooseB
 QSet<QString> bookRecordsPageTables()
 {
     QSet<QString> tables = recordLockTables();
-    tables.unite(pickerCatalogTables());
+    tables.unite(catalog::pickerCatalogTables());
     tables.unite(db::tablesOf<db::RecordsTable>());
     return tables;
 }
@@ -78,4 +78,4 @@ LedgerQueries::watchRecordLinkState(QString recordId, OnResult<RecordDetailLinkS
                        std::move(onResult), std::move(onError), recordLinkStateTables());
 }
 
-} // namespace zm
+} // namespace zm::ledger

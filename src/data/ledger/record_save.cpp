@@ -16,7 +16,7 @@
 
 #include <algorithm>
 
-namespace zm {
+namespace zm::ledger {
 
 Json RecordDraft::payload() const
 {
@@ -53,15 +53,13 @@ Json RecordDraft::payload() const
     return p;
 }
 
-namespace ledger {
-
 namespace {
 
 const QString kAmountLimitMessage = QStringLiteral("金额不能超过 88888888888.00");
 constexpr qint64 kTimeLimitMs = 8640000000000000;
 constexpr int kRemarkLimit = 2000;
 
-bool aboveLimit(const BigInt& v) { return v > maxKeypadAmountMinor(); }
+bool aboveLimit(const BigInt& v) { return v > entry::maxKeypadAmountMinor(); }
 
 std::optional<CurrencySnapshot> validSnapshot(const RecordExtra& extra)
 {
@@ -552,6 +550,4 @@ QString saveRecordAction(Connection& db, const SaveContext& context, const Recor
     return id;
 }
 
-} // namespace ledger
-
-} // namespace zm
+} // namespace zm::ledger

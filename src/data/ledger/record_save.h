@@ -27,7 +27,7 @@
 #include <functional>
 #include <optional>
 
-namespace zm {
+namespace zm::ledger {
 
 // The input of a save. Immutable once built.
 struct RecordDraft {
@@ -54,8 +54,6 @@ struct RecordDraft {
     // The draft's values in payload order (18 values, 19 with images).
     Json payload() const;
 };
-
-namespace ledger {
 
 // What the save of a new record needs beyond the database: the clock value
 // for create_date and the source of new record ids.
@@ -87,6 +85,4 @@ SnapshotInputs snapshotInputsOf(const RecordDraft& draft, const std::optional<Le
 QString saveRecordAction(Connection& db, const SaveContext& context, const RecordDraft& draft,
                          const std::optional<QString>& recordId);
 
-} // namespace ledger
-
-} // namespace zm
+} // namespace zm::ledger

@@ -4,7 +4,7 @@
 #include "data/command/tool_commands.h"
 #include "domain/notebook/wish_note_rules.h"
 
-namespace zm {
+namespace zm::notebook {
 
 using db::Connection;
 
@@ -202,4 +202,4 @@ std::unique_ptr<db::Subscription> NoteService::watchTrashedNotes(std::function<v
     return m_db->watch(query, std::move(onResult), std::move(onError));
 }
 
-} // namespace zm
+} // namespace zm::notebook

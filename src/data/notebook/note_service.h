@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-namespace zm {
+namespace zm::notebook {
 
 inline const char* const kCreateNoteCommand = "create-note-v1";
 inline const char* const kUpdateNoteCommand = "update-note-v1";
@@ -65,4 +65,4 @@ private:
     std::shared_ptr<db::AppDatabase> m_db;
 };
 
-} // namespace zm
+} // namespace zm::notebook

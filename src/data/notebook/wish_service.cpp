@@ -5,7 +5,7 @@
 
 #include <QUuid>
 
-namespace zm {
+namespace zm::notebook {
 
 using db::Connection;
 
@@ -217,4 +217,4 @@ std::unique_ptr<db::Subscription> WishService::watchAllWishes(std::function<void
     return m_db->watch(query, std::move(onResult), std::move(onError));
 }
 
-} // namespace zm
+} // namespace zm::notebook

@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-namespace zm {
+namespace zm::notebook {
 
 inline const char* const kCreateWishCommand = "create-wish-v1";
 inline const char* const kUpdateWishCommand = "update-wish-v1";
@@ -72,4 +72,4 @@ private:
     std::shared_ptr<db::AppDatabase> m_db;
 };
 
-} // namespace zm
+} // namespace zm::notebook

@@ -35,7 +35,7 @@
 #include <optional>
 #include <unordered_map>
 
-namespace zm {
+namespace zm::periodic {
 
 namespace {
 
@@ -54,7 +54,7 @@ struct CatchUpCatalog {
     QHash<QString, QString> tagIdsById; // non-group tags
     QHash<QString, QString> tagIdsByName; // a later name wins
     QSet<QString> usableCurrencies;
-    RateTable rates = RateTable::usable({});
+    ledger::RateTable rates = ledger::RateTable::usable({});
 };
 
 CatchUpCatalog loadCatalog(Connection& c)
@@ -74,10 +74,10 @@ CatchUpCatalog loadCatalog(Connection& c)
         k.tagIdsById.insert(tag.tagId, tag.tagId);
         k.tagIdsByName.insert(tag.name, tag.tagId);
     }
-    k.usableCurrencies.insert(kAnchorCurrency);
-    std::vector<RateRow> rows;
+    k.usableCurrencies.insert(ledger::kAnchorCurrency);
+    std::vector<ledger::RateRow> rows;
     for (const db::Currency& row : c.selectRows(db::CurrenciesTable())) {
-        rows.push_back(RateRow{row.code, row.rateToAnchor});
+        rows.push_back(ledger::RateRow{row.code, row.rateToAnchor});
         const QString code = row.code.trimmed().toUpper();
         if (code.isEmpty())
             continue;
@@ -88,21 +88,24 @@ CatchUpCatalog loadCatalog(Connection& c)
             // An unreadable rate leaves its code unusable.
         }
     }
-    k.rates = RateTable::usable(rows);
+    k.rates = ledger::RateTable::usable(rows);
     return k;
 }
 
 // An account's currency for the target checks ("CNY" when it has none).
-QString checkCurrencyOf(const db::Asset& asset) { return normalizeCurrency(asset.currency).value_or(kAnchorCurrency); }
+QString checkCurrencyOf(const db::Asset& asset)
+{
+    return ledger::normalizeCurrency(asset.currency).value_or(ledger::kAnchorCurrency);
+}
 
 // An account's currency for the records: trimmed, upper-cased, "CNY" when blank.
 QString recordCurrencyOf(const CatchUpCatalog& k, qint64 assetId)
 {
     const auto it = k.accounts.find(assetId);
     if (it == k.accounts.end() || !it->second.currency)
-        return kAnchorCurrency;
+        return ledger::kAnchorCurrency;
     const QString code = it->second.currency->trimmed().toUpper();
-    return code.isEmpty() ? kAnchorCurrency : code;
+    return code.isEmpty() ? ledger::kAnchorCurrency : code;
 }
 
 // The reason one account cannot feed the rule (`prefix` names its role, the
@@ -113,9 +116,9 @@ std::optional<QString> accountProblem(const CatchUpCatalog& k, qint64 assetId, q
     if (it == k.accounts.end())
         return prefix + QStringLiteral("已删除");
     const db::Asset& asset = it->second;
-    if (asset.type == kLoanAccountType)
+    if (asset.type == ledger::kLoanAccountType)
         return prefix + QStringLiteral("为借贷账户，不支持周期记账");
-    if (asset.status != kAccountActive)
+    if (asset.status != ledger::kAccountActive)
         return prefix + QStringLiteral("已隐藏或归档");
     const auto links = k.accountBooks.find(assetId);
     if (links != k.accountBooks.end() && !links->second.isEmpty() && !links->second.contains(bookId))
@@ -127,9 +130,9 @@ const QString kRateMissingReason = QStringLiteral("外币汇率未配置或无�
 
 std::optional<QString> transferProblem(const CatchUpCatalog& k, const db::RecordPeriod& rule)
 {
-    if (rule.assetId == kNoAccount)
+    if (rule.assetId == ledger::kNoAccount)
         return QStringLiteral("转出账户缺失");
-    if (rule.assetId2 == kNoAccount)
+    if (rule.assetId2 == ledger::kNoAccount)
         return QStringLiteral("转入账户缺失");
     if (rule.assetId == rule.assetId2)
         return QStringLiteral("转出与转入账户相同");
@@ -161,7 +164,7 @@ std::optional<QString> checkRuleTargetValidity(const CatchUpCatalog& k, const db
     const auto cat = k.categories.find(rule.catId);
     if (cat == k.categories.end() || cat->second.accountBookId != rule.bookId || cat->second.type != rule.recordType)
         return QStringLiteral("关联分类不存在或已变更");
-    if (rule.assetId == kNoAccount)
+    if (rule.assetId == ledger::kNoAccount)
         return std::nullopt;
     if (auto p = accountProblem(k, rule.assetId, rule.bookId, QStringLiteral("关联账户")))
         return p;
@@ -187,24 +190,24 @@ QStringList resolveTagIds(const CatchUpCatalog& k, const db::RecordPeriod& rule)
 // The state of one run: what the generated records do to the accounts,
 // summed as they are written (no record is kept in memory).
 struct CatchUpWrites {
-    NetEffects net; // balance change of every generated record
+    ledger::NetEffects net; // balance change of every generated record
     std::vector<std::pair<qint64, qint64>> uses; // account id, records naming it; first use first
-    std::vector<AssetDelta> effects; // scratch for one record's effects
+    std::vector<ledger::AssetDelta> effects; // scratch for one record's effects
     bool wroteRecords = false;
     CatchUpResult result;
 
     // Adds one generated record (fees included): its balance effects, and a
     // use of each distinct account it names.
-    void count(const LedgerEntry& record)
+    void count(const ledger::LedgerEntry& record)
     {
         effects.clear();
         appendBalanceEffects(record, effects);
-        for (const AssetDelta& d : effects)
+        for (const ledger::AssetDelta& d : effects)
             net.add(d.assetId, d.delta);
         const qint64 named[] = {record.assetId, record.fromAssetId, record.toAssetId};
         for (size_t i = 0; i < std::size(named); ++i) {
             const qint64 id = named[i];
-            if (id == kNoAccount || std::find(named, named + i, id) != named + i)
+            if (id == ledger::kNoAccount || std::find(named, named + i, id) != named + i)
                 continue;
             const auto use = std::find_if(uses.begin(), uses.end(), [id](const auto& u) { return u.first == id; });
             if (use == uses.end())
@@ -216,11 +219,11 @@ struct CatchUpWrites {
     }
 };
 
-std::optional<QString> extraWithSnapshot(const std::optional<CurrencySnapshot>& snapshot)
+std::optional<QString> extraWithSnapshot(const std::optional<ledger::CurrencySnapshot>& snapshot)
 {
     if (!snapshot)
         return std::nullopt;
-    RecordExtra extra;
+    ledger::RecordExtra extra;
     extra.setCurrency(snapshot);
     return extra.encode();
 }
@@ -239,10 +242,10 @@ db::RecordsCompanion baseRow(const db::RecordPeriod& rule, qint64 nowMs)
     row.recordId = newPeriodicRecordId();
     row.subType = qint64(-1);
     row.remark = rule.remark;
-    row.recordCatId = kNoCategory;
-    row.assetId = kNoAccount;
-    row.fromAssetId = kNoAccount;
-    row.toAssetId = kNoAccount;
+    row.recordCatId = ledger::kNoCategory;
+    row.assetId = ledger::kNoAccount;
+    row.fromAssetId = ledger::kNoAccount;
+    row.toAssetId = ledger::kNoAccount;
     row.accountBookId = rule.bookId;
     row.excludeBudget = rule.excludeBudget;
     row.excludeExIn = rule.excludeExIn;
@@ -267,7 +270,8 @@ void insertGenerated(Connection& c, const db::RecordsCompanion& row, const QStri
 QString generateBill(Connection& c, const CatchUpCatalog& k, const db::RecordPeriod& rule, qint64 t,
                      const QStringList& tagIds, qint64 nowMs, CatchUpWrites& w)
 {
-    const QString currency = rule.assetId == kNoAccount ? kAnchorCurrency : recordCurrencyOf(k, rule.assetId);
+    const QString currency =
+        rule.assetId == ledger::kNoAccount ? ledger::kAnchorCurrency : recordCurrencyOf(k, rule.assetId);
     db::RecordsCompanion row = baseRow(rule, nowMs);
     row.type = rule.recordType;
     row.moneyMinor = rule.moneyMinor;
@@ -275,8 +279,9 @@ QString generateBill(Connection& c, const CatchUpCatalog& k, const db::RecordPer
     row.recordCatId = rule.catId;
     row.assetId = rule.assetId;
     row.images = rule.images;
-    if (currency != kAnchorCurrency)
-        row.extraInfo = extraWithSnapshot(billSnapshot(currency, rule.moneyMinor, k.rates, currency, rule.moneyMinor));
+    if (currency != ledger::kAnchorCurrency)
+        row.extraInfo =
+            extraWithSnapshot(ledger::billSnapshot(currency, rule.moneyMinor, k.rates, currency, rule.moneyMinor));
     const QString id = row.recordId.get();
     insertGenerated(c, row, tagIds, w);
     return id;
@@ -289,29 +294,30 @@ QString generateTransfer(Connection& c, const CatchUpCatalog& k, const db::Recor
 {
     const QString from = recordCurrencyOf(k, rule.assetId);
     const QString to = recordCurrencyOf(k, rule.assetId2);
-    std::optional<CurrencySnapshot> snapshot;
-    if (from != kAnchorCurrency || to != kAnchorCurrency) {
+    std::optional<ledger::CurrencySnapshot> snapshot;
+    if (from != ledger::kAnchorCurrency || to != ledger::kAnchorCurrency) {
         const BigInt converted = from == to ? rule.moneyMinor : k.rates.convert(rule.moneyMinor, from, to);
-        snapshot = transferSnapshot(rule.moneyMinor, k.rates, from, to, converted);
+        snapshot = ledger::transferSnapshot(rule.moneyMinor, k.rates, from, to, converted);
     }
     const bool hasFee = rule.feeMinor > 0;
-    const TransferFeeTimes times = hasFee ? computeTransferWithFeeTimestamps(t) : TransferFeeTimes{t, t};
+    const ledger::TransferFeeTimes times =
+        hasFee ? ledger::computeTransferWithFeeTimestamps(t) : ledger::TransferFeeTimes{t, t};
     const bool feeFromTarget = extra.feeFromTarget();
     const auto target = k.accounts.find(rule.assetId2);
-    const bool repay = target != k.accounts.end() && target->second.type == kCreditAccountType;
+    const bool repay = target != k.accounts.end() && target->second.type == ledger::kCreditAccountType;
 
     db::RecordsCompanion transfer = baseRow(rule, nowMs);
     const QString transferId = transfer.recordId.get();
-    transfer.type = qint64(RecordType::transfer);
+    transfer.type = qint64(ledger::RecordType::transfer);
     transfer.moneyMinor = rule.moneyMinor;
     transfer.recordTime = times.recordTimeMs;
     transfer.fromAssetId = rule.assetId;
     transfer.toAssetId = rule.assetId2;
     transfer.images = rule.images;
     transfer.extraInfo = extraWithSnapshot(snapshot);
-    RecordRelations relations;
+    ledger::RecordRelations relations;
     if (hasFee)
-        relations.setTransferFee(TransferFeeLink{feeFromTarget, repay, QString()});
+        relations.setTransferFee(ledger::TransferFeeLink{feeFromTarget, repay, QString()});
     transfer.relInfo = relations.encode();
     insertGenerated(c, transfer, tagIds, w);
     if (!hasFee)
@@ -320,16 +326,16 @@ QString generateTransfer(Connection& c, const CatchUpCatalog& k, const db::Recor
     const qint64 feeAccount = feeFromTarget ? rule.assetId2 : rule.assetId;
     const QString feeCurrency = recordCurrencyOf(k, feeAccount);
     db::RecordsCompanion fee = baseRow(rule, nowMs);
-    fee.type = qint64(RecordType::fee);
+    fee.type = qint64(ledger::RecordType::fee);
     fee.subType = kFeeSubType;
     fee.moneyMinor = rule.feeMinor;
     fee.recordTime = times.feeTimeMs;
     fee.assetId = feeAccount;
-    if (feeCurrency != kAnchorCurrency)
+    if (feeCurrency != ledger::kAnchorCurrency)
         fee.extraInfo =
-            extraWithSnapshot(billSnapshot(feeCurrency, rule.feeMinor, k.rates, feeCurrency, rule.feeMinor));
-    RecordRelations feeRelations;
-    feeRelations.setTransferFee(TransferFeeLink{feeFromTarget, repay, transferId});
+            extraWithSnapshot(ledger::billSnapshot(feeCurrency, rule.feeMinor, k.rates, feeCurrency, rule.feeMinor));
+    ledger::RecordRelations feeRelations;
+    feeRelations.setTransferFee(ledger::TransferFeeLink{feeFromTarget, repay, transferId});
     fee.relInfo = feeRelations.encode();
     insertGenerated(c, fee, tagIds, w);
     return transferId;
@@ -383,12 +389,12 @@ void catchUpRule(Connection& c, std::optional<CatchUpCatalog>& catalog, const db
 // One balance write per account, from the loaded balance plus the net delta
 // of every generated record; unknown and loan accounts and accounts whose
 // records cancel out are passed over.
-void applyBalances(Connection& c, const CatchUpCatalog& k, NetEffects net)
+void applyBalances(Connection& c, const CatchUpCatalog& k, ledger::NetEffects net)
 {
     net.dropZeros();
-    for (const AssetDelta& delta : net) {
+    for (const ledger::AssetDelta& delta : net) {
         const auto it = k.accounts.find(delta.assetId);
-        if (it == k.accounts.end() || it->second.type == kLoanAccountType)
+        if (it == k.accounts.end() || it->second.type == ledger::kLoanAccountType)
             continue;
         const BigInt balance = it->second.balanceMinor + delta.delta;
         checkPeriodicStorable(balance);
@@ -445,31 +451,31 @@ CatchUpResult PeriodicService::catchUpIn(Connection& c, qint64 nowMs, bool force
     });
 }
 
-} // namespace zm
+} // namespace zm::periodic
 
-namespace zm {
+namespace zm::periodic {
 
 namespace {
 
 // Holds the catch-up lock as a child of its database object, so the lock
 // lives exactly as long as the database.
-class PeriodicLockHolder : public QObject {
+class LockHolder : public QObject {
 public:
-    explicit PeriodicLockHolder(QObject* parent) : QObject(parent), lock(parent)
+    explicit LockHolder(QObject* parent) : QObject(parent), lock(parent)
     {
         setObjectName(QStringLiteral("zm_periodic_catch_up_lock"));
     }
     db::ExclusiveLock lock;
 };
 
-db::ExclusiveLock& periodicCatchUpLock(db::AppDatabase& database)
+db::ExclusiveLock& catchUpLock(db::AppDatabase& database)
 {
     const QString name = QStringLiteral("zm_periodic_catch_up_lock");
     for (QObject* child : database.children()) {
         if (child->objectName() == name)
-            return static_cast<PeriodicLockHolder*>(child)->lock;
+            return static_cast<LockHolder*>(child)->lock;
     }
-    return (new PeriodicLockHolder(&database))->lock;
+    return (new LockHolder(&database))->lock;
 }
 
 } // namespace
@@ -477,7 +483,7 @@ db::ExclusiveLock& periodicCatchUpLock(db::AppDatabase& database)
 QCoro::Task<CatchUpResult> PeriodicService::runCatchUp(bool force)
 {
     std::shared_ptr<db::AppDatabase> database = m_db;
-    db::ExclusiveLock& lock = periodicCatchUpLock(*database);
+    db::ExclusiveLock& lock = catchUpLock(*database);
     co_await lock.acquire(std::nullopt);
     std::exception_ptr error;
     std::optional<CatchUpResult> result;
@@ -495,4 +501,4 @@ QCoro::Task<CatchUpResult> PeriodicService::runCatchUp(bool force)
     co_return out;
 }
 
-} // namespace zm
+} // namespace zm::periodic

@@ -4,7 +4,7 @@
 #include "data/db/tables/record_table.h"
 #include "data/db/tables/record_category_table.h"
 #include "data/db/live_query.h"
-namespace zm {
+namespace zm::periodic {
 
 namespace {
 
@@ -97,9 +97,9 @@ std::unique_ptr<db::Subscription> PeriodicQueries::watchAllCategories(std::funct
     return m_db->watch(all, std::move(onResult), std::move(onError), db::tablesOf<db::RecordCategoriesTable>());
 }
 
-ReminderItem reminderItemFromRow(const db::ReminderEvent& row)
+reminder::ReminderItem reminderItemFromRow(const db::ReminderEvent& row)
 {
-    return ReminderItem::fromStored(row.id, row.reminderTime, row.reminderTip);
+    return reminder::ReminderItem::fromStored(row.id, row.reminderTime, row.reminderTip);
 }
 
 QCoro::Task<ReminderQueries::Items> ReminderQueries::getReminders()
@@ -125,4 +125,4 @@ std::unique_ptr<db::Subscription> ReminderQueries::watchReminderCount(std::funct
     return m_db->watch(count, std::move(onResult), std::move(onError), {kReminderTable});
 }
 
-} // namespace zm
+} // namespace zm::periodic

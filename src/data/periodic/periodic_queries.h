@@ -22,7 +22,7 @@
 #include <optional>
 #include <vector>
 
-namespace zm {
+namespace zm::periodic {
 
 // The `state` of a periodic rule.
 enum class PeriodState : qint64 {
@@ -75,12 +75,12 @@ private:
 };
 
 // The reminder of one stored row (any stored time and tip).
-ReminderItem reminderItemFromRow(const db::ReminderEvent& row);
+reminder::ReminderItem reminderItemFromRow(const db::ReminderEvent& row);
 
 class ReminderQueries {
 public:
     using OnError = std::function<void(std::exception_ptr)>;
-    using Items = std::vector<ReminderItem>;
+    using Items = std::vector<reminder::ReminderItem>;
 
     explicit ReminderQueries(std::shared_ptr<db::AppDatabase> database) : m_db(std::move(database)) {}
 
@@ -94,4 +94,4 @@ private:
     std::shared_ptr<db::AppDatabase> m_db;
 };
 
-} // namespace zm
+} // namespace zm::periodic

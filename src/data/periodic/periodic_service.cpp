@@ -18,7 +18,7 @@
 
 #include <QHash>
 
-namespace zm {
+namespace zm::periodic {
 
 namespace {
 
@@ -100,9 +100,9 @@ db::Asset requireActiveAsset(Connection& c, qint64 assetId, const QString& label
     auto asset = ledger::findAsset(c, assetId);
     if (!asset)
         throwValidation(label + QStringLiteral("不存在"));
-    if (asset->type == kLoanAccountType)
+    if (asset->type == ledger::kLoanAccountType)
         throwValidation(label + QStringLiteral("不能为借贷账户"));
-    if (asset->status != kAccountActive)
+    if (asset->status != ledger::kAccountActive)
         throwValidation(label + QStringLiteral("已隐藏或归档，不可用于周期记账"));
     if (!ledger::isAssetVisibleInBook(c, assetId, bookId))
         throwValidation(label + QStringLiteral("未绑定到当前账本"));
@@ -110,13 +110,16 @@ db::Asset requireActiveAsset(Connection& c, qint64 assetId, const QString& label
 }
 
 // The account's normalised currency, "CNY" when it has none.
-QString periodCurrencyOf(const db::Asset& asset) { return normalizeCurrency(asset.currency).value_or(kAnchorCurrency); }
+QString periodCurrencyOf(const db::Asset& asset)
+{
+    return ledger::normalizeCurrency(asset.currency).value_or(ledger::kAnchorCurrency);
+}
 
 // A foreign account needs a currency row whose rate is above 0.
 void validateAssetCurrency(Connection& c, const db::Asset& asset)
 {
     const QString code = periodCurrencyOf(asset);
-    if (code == kAnchorCurrency)
+    if (code == ledger::kAnchorCurrency)
         return;
     const auto rows = c.selectRows(db::CurrenciesTable(), QStringLiteral("WHERE code = ?1"), {code});
     if (rows.empty())
@@ -127,9 +130,9 @@ void validateAssetCurrency(Connection& c, const db::Asset& asset)
 
 void validateTransferTargets(Connection& c, const PeriodicDraft& d)
 {
-    if (d.assetId == kNoAccount)
+    if (d.assetId == ledger::kNoAccount)
         throwValidation(QStringLiteral("请选择转出账户"));
-    if (d.assetId2 == kNoAccount)
+    if (d.assetId2 == ledger::kNoAccount)
         throwValidation(QStringLiteral("请选择转入账户"));
     if (d.assetId == d.assetId2)
         throwValidation(QStringLiteral("转出和转入账户不能相同"));
@@ -150,7 +153,7 @@ void validateBillTargets(Connection& c, const PeriodicDraft& d)
     const auto cats = c.selectRows(db::RecordCategoriesTable(), QStringLiteral("WHERE id = ?1"), {d.catId});
     if (cats.empty() || cats.front().type != d.recordType || cats.front().accountBookId != d.bookId)
         throwValidation(QStringLiteral("请选择当前账本的对应分类"));
-    if (d.assetId != kNoAccount) {
+    if (d.assetId != ledger::kNoAccount) {
         const db::Asset asset = requireActiveAsset(c, d.assetId, QStringLiteral("账户"), d.bookId);
         validateAssetCurrency(c, asset);
     }
@@ -238,9 +241,9 @@ db::RecordPeriodsCompanion ruleColumns(const PeriodicDraft& d, const QStringList
     row.moneyMinor = d.amount.storageMinor();
     row.feeMinor = fee;
     row.remark = d.remark.trimmed();
-    row.catId = transfer ? kNoCategory : d.catId;
+    row.catId = transfer ? ledger::kNoCategory : d.catId;
     row.assetId = d.assetId;
-    row.assetId2 = transfer ? d.assetId2 : kNoAccount;
+    row.assetId2 = transfer ? d.assetId2 : ledger::kNoAccount;
     row.bookId = d.bookId;
     row.images = std::optional<QString>();
     row.time = d.recordTimeEnabled ? extra.recordTime() : std::optional<QString>();
@@ -381,4 +384,4 @@ QCoro::Task<> PeriodicService::deletePeriod(QString commandId, qint64 id)
     co_await awaitCommand(m_db, std::move(commandId), std::move(command));
 }
 
-} // namespace zm
+} // namespace zm::periodic

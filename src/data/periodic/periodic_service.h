@@ -31,7 +31,7 @@
 #include <optional>
 #include <vector>
 
-namespace zm {
+namespace zm::periodic {
 
 inline const QString kPeriodMissingMessage = QStringLiteral("周期记账规则不存在或已删除");
 
@@ -98,4 +98,4 @@ private:
     std::shared_ptr<db::AppDatabase> m_db;
 };
 
-} // namespace zm
+} // namespace zm::periodic

@@ -1,6 +1,6 @@
 #include "data/reminder/reminder_scheduler.h"
 
-namespace zm {
+namespace zm::reminder {
 
 namespace {
 
@@ -79,4 +79,4 @@ QCoro::Task<ReminderDeliveryDiagnostics> InMemoryReminderScheduler::getDeliveryD
     co_return d;
 }
 
-} // namespace zm
+} // namespace zm::reminder

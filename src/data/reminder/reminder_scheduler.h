@@ -14,7 +14,7 @@
 
 #include <vector>
 
-namespace zm {
+namespace zm::reminder {
 
 // The host's report on notification delivery.
 struct ReminderDeliveryDiagnostics {
@@ -89,4 +89,4 @@ private:
     int m_settingsOpened = 0;
 };
 
-} // namespace zm
+} // namespace zm::reminder

@@ -9,18 +9,18 @@
 
 #include <QObject>
 
-namespace zm {
+namespace zm::reminder {
 
 using db::Connection;
 
 namespace {
 
-const QString kReminderTableName = QStringLiteral("reminder_event");
+const QString kTableName = QStringLiteral("reminder_event");
 // The platform whose pending-notification limit the list is trimmed to.
-const QString kReminderQuotaPlatform = QStringLiteral("macOS");
-const QString kReminderDailyRoute = QStringLiteral("/record/new");
+const QString kQuotaPlatform = QStringLiteral("macOS");
+const QString kDailyRoute = QStringLiteral("/record/new");
 
-Json reminderTextJson(const QString& text) { return Json(jsontext::toStd(text)); }
+Json textJson(const QString& text) { return Json(jsontext::toStd(text)); }
 
 std::vector<ReminderItem> storedReminderItems(Connection& c)
 {
@@ -30,7 +30,7 @@ std::vector<ReminderItem> storedReminderItems(Connection& c)
     return sortReminderItems(std::move(items));
 }
 
-std::optional<QString> reminderOptText(const db::RowCursor& row, int i)
+std::optional<QString> optText(const db::RowCursor& row, int i)
 {
     return row.isNull(i) ? std::nullopt : std::optional<QString>(row.text(i));
 }
@@ -41,18 +41,18 @@ DueReminderSettings storedDueSettings(Connection& c)
 }
 
 // hideAll and the hidden account ids of the display preferences.
-std::pair<bool, QSet<qint64>> reminderAmountMasks(Connection& c)
+std::pair<bool, QSet<qint64>> amountMasks(Connection& c)
 {
     bool hideAll = false;
     try {
-        hideAll = AppSettings::parse(db::readPreference(c, db::prefs::appSettings)).hideAssetMoney();
+        hideAll = settings::AppSettings::parse(db::readPreference(c, db::prefs::appSettings)).hideAssetMoney();
     } catch (const Failure&) {
         hideAll = false;
     }
     QSet<qint64> hidden;
     if (const std::optional<QString> prefs = db::readPreference(c, db::prefs::assetListDisplay)) {
         try {
-            const QList<qint64> ids = AssetListDisplayPrefs::parse(prefs).hiddenAmountAssetIds();
+            const QList<qint64> ids = account::AssetListDisplayPrefs::parse(prefs).hiddenAmountAssetIds();
             hidden = QSet<qint64>(ids.begin(), ids.end());
         } catch (const Failure&) {}
     }
@@ -72,10 +72,10 @@ std::vector<DueReminderAssetInput> loadReminderAssets(Connection& c)
                      a.subType = row.integer(3);
                      a.status = row.integer(4);
                      a.balance = row.integer(5);
-                     a.currency = reminderOptText(row, 6);
-                     a.creditInfo = reminderOptText(row, 7);
-                     a.fixedDepositInfo = reminderOptText(row, 8);
-                     a.loanInfo = reminderOptText(row, 9);
+                     a.currency = optText(row, 6);
+                     a.creditInfo = optText(row, 7);
+                     a.fixedDepositInfo = optText(row, 8);
+                     a.loanInfo = optText(row, 9);
                      out.push_back(std::move(a));
                  });
     return out;
@@ -86,7 +86,7 @@ std::vector<DueReminderRecordInput> loadReminderCardRecords(Connection& c,
 {
     Json ids = Json::array();
     for (const DueReminderAssetInput& a : assets)
-        if (a.status == 0 && a.type == kCreditAccountType && a.balance < 0)
+        if (a.status == 0 && a.type == ledger::kCreditAccountType && a.balance < 0)
             ids.push_back(a.id);
     std::vector<DueReminderRecordInput> out;
     if (ids.empty())
@@ -108,9 +108,9 @@ std::vector<DueReminderRecordInput> loadReminderCardRecords(Connection& c,
                      r.fromAssetId = row.integer(6);
                      r.toAssetId = row.integer(7);
                      r.excludeExIn = row.integer(8) != 0;
-                     r.installment = reminderOptText(row, 9);
-                     r.extraInfo = reminderOptText(row, 10);
-                     r.relInfo = reminderOptText(row, 11);
+                     r.installment = optText(row, 9);
+                     r.extraInfo = optText(row, 10);
+                     r.relInfo = optText(row, 11);
                      out.push_back(std::move(r));
                  });
     return out;
@@ -131,7 +131,7 @@ std::vector<DueReminderPeriodicInput> loadReminderRules(Connection& c)
                      r.assetId = row.integer(4);
                      r.assetId2 = row.integer(5);
                      r.state = row.integer(6);
-                     r.time = reminderOptText(row, 7);
+                     r.time = optText(row, 7);
                      r.periodType = static_cast<int>(row.integer(8));
                      r.periodTypeDate = row.text(9);
                      r.periodStartDate = row.integer(10);
@@ -139,7 +139,7 @@ std::vector<DueReminderPeriodicInput> loadReminderRules(Connection& c)
                      r.frequency = static_cast<int>(row.integer(12));
                      r.lastAddDate = row.integer(13);
                      r.periodAddTimes = static_cast<int>(row.integer(14));
-                     r.exi = reminderOptText(row, 15);
+                     r.exi = optText(row, 15);
                      out.push_back(std::move(r));
                  });
     return out;
@@ -148,10 +148,10 @@ std::vector<DueReminderPeriodicInput> loadReminderRules(Connection& c)
 ScheduledReminder dailyReminderRequest(const ReminderItem& item)
 {
     return ScheduledReminder::daily(item.id(), item.time().hour(), item.time().minute(), item.displayTip(),
-                                    item.notificationBody(), kReminderDailyRoute);
+                                    item.notificationBody(), kDailyRoute);
 }
 
-QDateTime reminderLocalNow(qint64 nowMs) { return QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime); }
+QDateTime localNow(qint64 nowMs) { return QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime); }
 
 } // namespace
 
@@ -183,12 +183,12 @@ ReminderSyncPlan buildReminderSyncPlan(Connection& c, qint64 nowMs)
     if (!settings.hasAnyEnabled())
         return plan;
     const DueReminderInputs inputs = loadDueReminderInputs(c, settings.creditRepayEnabled, settings.periodicEnabled);
-    const auto [hideAll, hidden] = reminderAmountMasks(c);
+    const auto [hideAll, hidden] = amountMasks(c);
     // A computation that fails (damaged link lists of a record) must not hold
     // back the daily reminders: they go over alone and the error is reported.
     try {
         std::vector<ScheduledReminder> due =
-            computeDueScheduledReminders(inputs, hidden, hideAll, reminderLocalNow(nowMs), settings);
+            computeDueScheduledReminders(inputs, hidden, hideAll, localNow(nowMs), settings);
         plan.reminders.insert(plan.reminders.end(), std::make_move_iterator(due.begin()),
                               std::make_move_iterator(due.end()));
     } catch (...) {
@@ -214,7 +214,7 @@ std::shared_ptr<ReminderScheduler> ReminderService::scheduler() const { return m
 Command ReminderService::createReminderCommand(const ReminderTime& time, const QString& normalizedTip)
 {
     Command command;
-    command.payload = Json::array({"reminder-create-v1", time.minuteOfDay(), reminderTextJson(normalizedTip)});
+    command.payload = Json::array({"reminder-create-v1", time.minuteOfDay(), textJson(normalizedTip)});
     command.action = [time, normalizedTip](Connection& c, qint64) {
         validateNoDuplicateReminderTime(storedReminderItems(c), time);
         const qint64 id =
@@ -228,7 +228,7 @@ Command ReminderService::createReminderCommand(const ReminderTime& time, const Q
 Command ReminderService::updateReminderCommand(qint64 id, const ReminderTime& time, const QString& normalizedTip)
 {
     Command command;
-    command.payload = Json::array({"reminder-update-v1", id, time.minuteOfDay(), reminderTextJson(normalizedTip)});
+    command.payload = Json::array({"reminder-update-v1", id, time.minuteOfDay(), textJson(normalizedTip)});
     command.action = [id, time, normalizedTip](Connection& c, qint64) {
         if (c.selectRows(db::ReminderEventsTable(), QStringLiteral("WHERE id = ?"), {id}).empty())
             throw Failure(FailureCode::validation, QStringLiteral("提醒不存在"));
@@ -329,7 +329,7 @@ QCoro::Task<> performReminderSync(std::shared_ptr<ReminderService::State> state)
     auto readPlan = [nowMs](Connection& c) { return buildReminderSyncPlan(c, nowMs); };
     ReminderSyncPlan plan = co_await state->db->read(readPlan);
     std::vector<ScheduledReminder> list =
-        trimRemindersForPlatformQuota(plan.reminders, pendingQuotaForPlatformName(kReminderQuotaPlatform), nowMs);
+        trimRemindersForPlatformQuota(plan.reminders, pendingQuotaForPlatformName(kQuotaPlatform), nowMs);
     co_await state->scheduler->syncReminders(std::move(list));
     if (plan.dueError)
         std::rethrow_exception(plan.dueError);
@@ -343,7 +343,7 @@ QCoro::Task<DueReminderCounts> ReminderService::getDueReminderCounts()
 {
     const qint64 nowMs = m_state->db->clock();
     auto readCounts = [nowMs](Connection& c) {
-        return computeDueReminderCounts(loadDueReminderInputs(c, true, true), reminderLocalNow(nowMs));
+        return computeDueReminderCounts(loadDueReminderInputs(c, true, true), localNow(nowMs));
     };
     const DueReminderCounts counts = co_await m_state->db->read(readCounts);
     co_return counts;
@@ -363,7 +363,7 @@ ReminderService::watchDueReminderCounts(std::function<void(DueReminderCounts)> o
             try {
                 const qint64 nowMs = state->db->clock();
                 auto readCounts = [nowMs](Connection& c) {
-                    return computeDueReminderCounts(loadDueReminderInputs(c, true, true), reminderLocalNow(nowMs));
+                    return computeDueReminderCounts(loadDueReminderInputs(c, true, true), localNow(nowMs));
                 };
                 const DueReminderCounts counts = co_await state->db->read(readCounts);
                 if (*alive)
@@ -441,4 +441,4 @@ QCoro::Task<ReminderDeliveryDiagnostics> ReminderService::getDeliveryDiagnostics
     co_return d;
 }
 
-} // namespace zm
+} // namespace zm::reminder

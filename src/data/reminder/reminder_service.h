@@ -28,7 +28,7 @@
 #include <memory>
 #include <optional>
 
-namespace zm {
+namespace zm::reminder {
 
 class ReminderService {
 public:
@@ -80,7 +80,7 @@ public:
     QCoro::Task<ReminderDeliveryDiagnostics> getDeliveryDiagnostics();
     QCoro::Task<bool> areNotificationsEnabled();
 
-    ReminderQueries& queries() { return m_queries; }
+    periodic::ReminderQueries& queries() { return m_queries; }
     std::shared_ptr<ReminderScheduler> scheduler() const;
 
     struct State;
@@ -92,7 +92,7 @@ private:
     QCoro::Task<QString> writeThenResync(QString commandId, Command command);
 
     std::shared_ptr<State> m_state;
-    ReminderQueries m_queries;
+    periodic::ReminderQueries m_queries;
 };
 
 // What one sync hands over: the list before trimming and, when the due
@@ -109,4 +109,4 @@ ReminderSyncPlan buildReminderSyncPlan(db::Connection& c, qint64 nowMs);
 // periodic rules only when asked for).
 DueReminderInputs loadDueReminderInputs(db::Connection& c, bool includeCreditRecords, bool includePeriodicRules);
 
-} // namespace zm
+} // namespace zm::reminder

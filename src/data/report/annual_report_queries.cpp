@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-namespace zm {
+namespace zm::report {
 
 namespace {
 
@@ -39,9 +39,9 @@ const QString kAnnualBody =
         "c.parent_cat_id = pc.id AND c.parent_cat_id != -1 LEFT JOIN asset a ON r.asset_id = a.id AND a.type != %2 LEFT "
         "JOIN asset fa ON r.from_asset_id = fa.id AND fa.type != %2 LEFT JOIN asset ta ON r.to_asset_id = ta.id AND "
         "ta.type != %2 WHERE r.record_time BETWEEN ? AND ?   AND r.type != %3   ")
-        .arg(recordTypeCode(RecordType::reimbursableExpense))
-        .arg(kLoanAccountType)
-        .arg(recordTypeCode(RecordType::reimbursementReceipt));
+        .arg(ledger::recordTypeCode(ledger::RecordType::reimbursableExpense))
+        .arg(ledger::kLoanAccountType)
+        .arg(ledger::recordTypeCode(ledger::RecordType::reimbursementReceipt));
 const QString kAnnualBookFilter = QStringLiteral("AND r.account_book_id = ? ");
 
 // One result row of the annual statement under the record's field names, so
@@ -59,10 +59,10 @@ struct AnnualRow {
     bool excludeBudget = false;
     qint64 recordTime = 0;
     qint64 accountBookId = -1;
-    qint64 effectiveCatId = kNoCategory;
-    qint64 assetId = kNoAccount;
-    qint64 fromAssetId = kNoAccount;
-    qint64 toAssetId = kNoAccount;
+    qint64 effectiveCatId = ledger::kNoCategory;
+    qint64 assetId = ledger::kNoAccount;
+    qint64 fromAssetId = ledger::kNoAccount;
+    qint64 toAssetId = ledger::kNoAccount;
     std::optional<QString> categoryName;
     std::optional<QString> categoryIcon;
     std::optional<QString> assetName;
@@ -135,7 +135,7 @@ TimeBounds recordTimeBounds(Connection& c, std::optional<qint64> bookId)
 {
     QString sql = QStringLiteral(
                       "SELECT MIN(record_time) AS min_time, MAX(record_time) AS max_time FROM record WHERE type != %1 ")
-                      .arg(recordTypeCode(RecordType::reimbursementReceipt));
+                      .arg(ledger::recordTypeCode(ledger::RecordType::reimbursementReceipt));
     db::SqlArgs args;
     if (bookId) {
         sql += QStringLiteral("AND account_book_id = ?");
@@ -229,7 +229,7 @@ AnnualReportQueries::watchAnnualReport(std::optional<qint64> bookId, int startDa
                                        std::function<void(AnnualReportResult)> onResult, OnError onError)
 {
     const int day = std::clamp(startDay, 1, 28);
-    const BillingPeriod period = BillingPeriod::year(year, day);
+    const ledger::BillingPeriod period = ledger::BillingPeriod::year(year, day);
     const qint64 fromMs = period.startMs();
     const qint64 toMs = period.endMs();
     // The report is computed on the reader thread with the rows, so a long
@@ -241,4 +241,4 @@ AnnualReportQueries::watchAnnualReport(std::optional<qint64> bookId, int startDa
     return m_db->watch(report, std::move(onResult), std::move(onError), kAnnualTables);
 }
 
-} // namespace zm
+} // namespace zm::report

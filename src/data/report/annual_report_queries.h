@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-namespace zm {
+namespace zm::report {
 
 class AnnualReportQueries {
 public:
@@ -55,4 +55,4 @@ private:
     std::shared_ptr<db::AppDatabase> m_db;
 };
 
-} // namespace zm
+} // namespace zm::report

@@ -15,7 +15,7 @@
 
 #include <algorithm>
 
-namespace zm {
+namespace zm::report {
 
 namespace {
 
@@ -28,22 +28,25 @@ using db::RecordsTable;
 // extra_info -> the "curr" snapshot as the trend reads it (none for text
 // that does not parse).
 struct TrendSnapshotOf {
-    std::optional<CurrencySnapshot> operator()(std::optional<QString>&& extraInfo) const
+    std::optional<ledger::CurrencySnapshot> operator()(std::optional<QString>&& extraInfo) const
     {
-        return currencyOfExtraInfo(extraInfo, BadSideData::ignore);
+        return currencyOfExtraInfo(extraInfo, ledger::BadSideData::ignore);
     }
 };
 
 // The columns of a trend record, straight into the entry.
-using TrendRecordRead = db::ColumnSubset<
-    RecordsTable, LedgerEntry, db::PickAs<RecordsTable::k_type, &LedgerEntry::type, ledger::RecordTypeOfColumn>,
-    Pick<RecordsTable::k_subType, &LedgerEntry::subType>, Pick<RecordsTable::k_moneyMinor, &LedgerEntry::moneyMinor>,
-    Pick<RecordsTable::k_discountMinor, &LedgerEntry::discountMinor>,
-    Pick<RecordsTable::k_recordTime, &LedgerEntry::recordTime>, Pick<RecordsTable::k_assetId, &LedgerEntry::assetId>,
-    Pick<RecordsTable::k_fromAssetId, &LedgerEntry::fromAssetId>,
-    Pick<RecordsTable::k_toAssetId, &LedgerEntry::toAssetId>,
-    Pick<RecordsTable::k_accountBookId, &LedgerEntry::accountBookId>,
-    PickAs<RecordsTable::k_extraInfo, &LedgerEntry::curr, TrendSnapshotOf>>;
+using TrendRecordRead =
+    db::ColumnSubset<RecordsTable, ledger::LedgerEntry,
+                     db::PickAs<RecordsTable::k_type, &ledger::LedgerEntry::type, ledger::RecordTypeOfColumn>,
+                     Pick<RecordsTable::k_subType, &ledger::LedgerEntry::subType>,
+                     Pick<RecordsTable::k_moneyMinor, &ledger::LedgerEntry::moneyMinor>,
+                     Pick<RecordsTable::k_discountMinor, &ledger::LedgerEntry::discountMinor>,
+                     Pick<RecordsTable::k_recordTime, &ledger::LedgerEntry::recordTime>,
+                     Pick<RecordsTable::k_assetId, &ledger::LedgerEntry::assetId>,
+                     Pick<RecordsTable::k_fromAssetId, &ledger::LedgerEntry::fromAssetId>,
+                     Pick<RecordsTable::k_toAssetId, &ledger::LedgerEntry::toAssetId>,
+                     Pick<RecordsTable::k_accountBookId, &ledger::LedgerEntry::accountBookId>,
+                     PickAs<RecordsTable::k_extraInfo, &ledger::LedgerEntry::curr, TrendSnapshotOf>>;
 
 // The record's discount when above 0, else 0 (all the trend uses of it);
 // a stored value fits 64 bits.
@@ -130,7 +133,7 @@ std::unique_ptr<db::Subscription> AssetTrendQueries::watchTrendEntries(std::func
                        db::tablesOf<db::RecordsTable>());
 }
 
-std::unique_ptr<db::Subscription> AssetTrendQueries::watchRateTable(std::function<void(RateTable)> onResult,
+std::unique_ptr<db::Subscription> AssetTrendQueries::watchRateTable(std::function<void(ledger::RateTable)> onResult,
                                                                     OnError onError)
 {
     return m_db->watch(&ledger::loadRates, std::move(onResult), std::move(onError),
@@ -187,4 +190,4 @@ std::unique_ptr<db::Subscription> AssetTrendQueries::watchAccounts(std::function
                        db::tablesOf<db::AssetsTable>());
 }
 
-} // namespace zm
+} // namespace zm::report

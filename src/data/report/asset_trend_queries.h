@@ -22,7 +22,7 @@
 #include <memory>
 #include <vector>
 
-namespace zm {
+namespace zm::report {
 
 // The values of the trend's time span (db::prefs::assetTrendMode).
 // "0": one calendar year (also when the row is missing); "1": all time.
@@ -32,7 +32,7 @@ inline const QString kAssetTrendModeAllTime = QStringLiteral("1");
 class AssetTrendQueries {
 public:
     using OnError = std::function<void(std::exception_ptr)>;
-    using Records = std::vector<LedgerEntry>;
+    using Records = std::vector<ledger::LedgerEntry>;
     using Accounts = std::vector<TrendAccount>;
     using Books = std::vector<db::AccountBook>;
     using StartDays = std::map<qint64, int>;
@@ -57,13 +57,13 @@ public:
     // The trend's reading of one record: the balance columns and the "curr"
     // snapshot of extra_info; unreadable side data gives no snapshot.
     template <typename Row>
-    static LedgerEntry recordFromLedger(const Row& row)
+    static ledger::LedgerEntry recordFromLedger(const Row& row)
     {
-        return ledgerEntryOf(row, BadSideData::ignore);
+        return ledgerEntryOf(row, ledger::BadSideData::ignore);
     }
 
     // The rate table of every currency row (RateTable::usable).
-    std::unique_ptr<db::Subscription> watchRateTable(std::function<void(RateTable)> onResult,
+    std::unique_ptr<db::Subscription> watchRateTable(std::function<void(ledger::RateTable)> onResult,
                                                      OnError onError = nullptr);
     // Every book by sort, then id.
     std::unique_ptr<db::Subscription> watchBooks(std::function<void(Books)> onResult, OnError onError = nullptr);
@@ -86,4 +86,4 @@ private:
     std::shared_ptr<db::AppDatabase> m_db;
 };
 
-} // namespace zm
+} // namespace zm::report

@@ -4,13 +4,13 @@
 #include "data/db/query_rows.h"
 #include "data/db/tables/record_table.h"
 
-namespace zm {
+namespace zm::savings {
 
 using db::Connection;
 
 namespace {
 
-const QString kSavingsPlanTable = QStringLiteral("money_save_plan");
+const QString kPlanTable = QStringLiteral("money_save_plan");
 
 SavingsQueries::Plans plansWhere(Connection& c, const QString& where, const db::SqlArgs& args)
 {
@@ -18,7 +18,7 @@ SavingsQueries::Plans plansWhere(Connection& c, const QString& where, const db::
                         where + QStringLiteral(" ORDER BY sort ASC, create_date DESC, id DESC"), args);
 }
 
-std::optional<db::MoneySavePlan> savingsPlanOf(Connection& c, qint64 id)
+std::optional<db::MoneySavePlan> planOf(Connection& c, qint64 id)
 {
     return db::firstRow(c.selectRows(db::MoneySavePlansTable(), QStringLiteral("WHERE id = ?1"), {id}));
 }
@@ -44,7 +44,7 @@ std::unique_ptr<db::Subscription> SavingsQueries::watchPlans(qint64 status, std:
                                                              OnError onError)
 {
     return m_db->watch([status](Connection& c) { return plansWhere(c, QStringLiteral("WHERE status = ?1"), {status}); },
-                       std::move(onResult), std::move(onError), {kSavingsPlanTable});
+                       std::move(onResult), std::move(onError), {kPlanTable});
 }
 
 std::unique_ptr<db::Subscription>
@@ -55,19 +55,19 @@ SavingsQueries::watchTopActivePlan(std::function<void(std::optional<db::MoneySav
             c.selectRows(db::MoneySavePlansTable(),
                          QStringLiteral("WHERE status = 0 ORDER BY sort ASC, create_date DESC, id DESC LIMIT 1")));
     };
-    return m_db->watch(top, std::move(onResult), std::move(onError), {kSavingsPlanTable});
+    return m_db->watch(top, std::move(onResult), std::move(onError), {kPlanTable});
 }
 
 std::unique_ptr<db::Subscription>
 SavingsQueries::watchPlan(qint64 id, std::function<void(std::optional<db::MoneySavePlan>)> onResult, OnError onError)
 {
-    return m_db->watch([id](Connection& c) { return savingsPlanOf(c, id); }, std::move(onResult), std::move(onError),
-                       {kSavingsPlanTable});
+    return m_db->watch([id](Connection& c) { return planOf(c, id); }, std::move(onResult), std::move(onError),
+                       {kPlanTable});
 }
 
 QCoro::Task<std::optional<db::MoneySavePlan>> SavingsQueries::getPlan(qint64 id)
 {
-    std::optional<db::MoneySavePlan> out = co_await m_db->read([id](Connection& c) { return savingsPlanOf(c, id); });
+    std::optional<db::MoneySavePlan> out = co_await m_db->read([id](Connection& c) { return planOf(c, id); });
     co_return out;
 }
 
@@ -92,7 +92,7 @@ SavingsQueries::watchPlanDetailSource(qint64 planId, std::function<void(SavingsP
 {
     auto source = [planId](Connection& c) {
         SavingsPlanDetailSource out;
-        out.plan = savingsPlanOf(c, planId);
+        out.plan = planOf(c, planId);
         if (!out.plan)
             return out;
         out.rows = planRecordsOf(c, planId);
@@ -103,4 +103,4 @@ SavingsQueries::watchPlanDetailSource(qint64 planId, std::function<void(SavingsP
                        db::tablesOf<db::MoneySavePlansTable, db::RecordsTable, db::MoneySavePlanRecordsTable>());
 }
 
-} // namespace zm
+} // namespace zm::savings

@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-namespace zm {
+namespace zm::savings {
 
 // What one plan's detail reads of the database: the plan (none once
 // deleted), its deposit rows newest first and the ids of their linked
@@ -68,4 +68,4 @@ private:
     std::shared_ptr<db::AppDatabase> m_db;
 };
 
-} // namespace zm
+} // namespace zm::savings

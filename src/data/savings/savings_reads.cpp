@@ -1,6 +1,6 @@
 #include "data/savings/savings_reads.h"
 
-namespace zm {
+namespace zm::savings {
 
 SavingsHistoricalAssetIds readSavingsHistoricalAssetIds(db::Connection& c)
 {
@@ -25,4 +25,4 @@ watchSavingsHistoricalAssetIds(const std::shared_ptr<db::AppDatabase>& database,
                            std::move(onError), {QStringLiteral("money_save_plan_record")});
 }
 
-} // namespace zm
+} // namespace zm::savings

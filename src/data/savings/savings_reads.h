@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-namespace zm {
+namespace zm::savings {
 
 // Plan id → every from and to account id of its deposit rows that is 1 or
 // more. Plans without deposit rows have no entry.
@@ -24,4 +24,4 @@ watchSavingsHistoricalAssetIds(const std::shared_ptr<db::AppDatabase>& database,
                                std::function<void(SavingsHistoricalAssetIds)> onResult,
                                std::function<void(std::exception_ptr)> onError = nullptr);
 
-} // namespace zm
+} // namespace zm::savings

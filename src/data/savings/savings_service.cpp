@@ -22,7 +22,7 @@
 #include <deque>
 #include <limits>
 
-namespace zm {
+namespace zm::savings {
 
 namespace {
 
@@ -31,10 +31,10 @@ namespace extra = savingsextra;
 
 const QString kAmountMaxMessage = QStringLiteral("金额不能超过 88888888888.00");
 const QString kRemarkMaxMessage = QStringLiteral("备注不能超过 500 字");
-constexpr qsizetype kSavingsNameMaxLength = 50;
-constexpr qsizetype kSavingsRemarkMaxLength = 500;
-const QString kSavingsStartDateLabel = QStringLiteral("开始日期");
-const QString kSavingsEndDateLabel = QStringLiteral("结束日期");
+constexpr qsizetype kNameMaxLength = 50;
+constexpr qsizetype kRemarkMaxLength = 500;
+const QString kStartDateLabel = QStringLiteral("开始日期");
+const QString kEndDateLabel = QStringLiteral("结束日期");
 
 bool isTrimmedAway(QChar ch) { return ch.isSpace() || ch.unicode() == 0xFEFF; }
 
@@ -53,7 +53,7 @@ QString trimPlanText(const QString& text)
 QString checkedRemark(const QString& remark)
 {
     QString trimmed = trimPlanText(remark);
-    if (trimmed.size() > kSavingsRemarkMaxLength)
+    if (trimmed.size() > kRemarkMaxLength)
         throwValidation(kRemarkMaxMessage);
     requireWholeCharacters(trimmed, QStringLiteral("备注"));
     return trimmed;
@@ -153,13 +153,13 @@ void writePlanState(Connection& c, qint64 planId, const BigInt& saved, qint64 st
 
 // Adds each delta to its account's balance; missing and loan accounts are
 // passed over. Fails with "金额超出可存储范围" outside the 64-bit range.
-void applySavingsNet(Connection& c, const NetEffects& net)
+void applySavingsNet(Connection& c, const ledger::NetEffects& net)
 {
     static const BigInt maxBalance(std::numeric_limits<qint64>::max());
     static const BigInt minBalance(std::numeric_limits<qint64>::min());
-    for (const AssetDelta& d : net) {
+    for (const ledger::AssetDelta& d : net) {
         const auto asset = ledger::findAsset(c, d.assetId);
-        if (!asset || asset->type == kLoanAccountType)
+        if (!asset || asset->type == ledger::kLoanAccountType)
             continue;
         const BigInt balance = asset->balanceMinor + d.delta;
         if (balance > maxBalance || balance < minBalance)
@@ -179,17 +179,17 @@ void deleteLinkedTransferIfLive(Connection& c, const QString& recordId)
     std::vector<db::LedgerRecord> rows{*transfer};
     if (auto fee = ledger::feeChild(c, recordId))
         rows.push_back(std::move(*fee));
-    std::vector<LedgerEntry> before;
+    std::vector<ledger::LedgerEntry> before;
     for (const auto& row : rows)
         before.push_back(ledger::factsOf(row));
-    applySavingsNet(c, netEffects(before, {}));
+    applySavingsNet(c, ledger::netEffects(before, {}));
     for (const auto& row : rows) {
         c.execute(QStringLiteral("DELETE FROM tag_record WHERE record_id = ?1"), {row.recordId});
         c.execute(QStringLiteral("DELETE FROM record WHERE record_id = ?1"), {row.recordId});
     }
 }
 
-bool savingsBookExists(Connection& c, qint64 id)
+bool bookExists(Connection& c, qint64 id)
 {
     return !c.selectRows(db::AccountBooksTable(), QStringLiteral("WHERE id = ?1"), {id}).empty();
 }
@@ -198,12 +198,12 @@ bool savingsBookExists(Connection& c, qint64 id)
 // else the lowest book id, else 1.
 qint64 resolveTargetBookId(Connection& c, qint64 planBook)
 {
-    if (planBook != -1 && savingsBookExists(c, planBook))
+    if (planBook != -1 && bookExists(c, planBook))
         return planBook;
     if (const auto text = db::readPreference(c, db::prefs::currentBookId)) {
         bool ok = false;
         const qint64 current = text->trimmed().toLongLong(&ok);
-        if (ok && savingsBookExists(c, current))
+        if (ok && bookExists(c, current))
             return current;
     }
     const auto first = c.select(QStringLiteral("SELECT id FROM account_book ORDER BY id ASC LIMIT 1"));
@@ -226,13 +226,13 @@ struct TransferLink {
 
 bool canTakePart(Connection& c, const std::optional<db::Asset>& asset, qint64 bookId)
 {
-    return asset && asset->status == kAccountActive && asset->type != kLoanAccountType
+    return asset && asset->status == ledger::kAccountActive && asset->type != ledger::kLoanAccountType
         && ledger::isAssetVisibleInBook(c, asset->id, bookId);
 }
 
 void checkSavingsConvertedMax(const BigInt& amount)
 {
-    if (amount > kMaxKeypadAmountMinor)
+    if (amount > entry::kMaxKeypadAmountMinor)
         throwValidation(QStringLiteral("折算金额不能超过 88888888888.00"));
 }
 
@@ -242,12 +242,12 @@ void checkSavingsConvertedMax(const BigInt& amount)
 // the transfers write changes it but the balances and use counters, which
 // the poster keeps and writes in flush(). A run of slots therefore reads
 // nothing again and writes one record per slot.
-class SavingsTransferPoster {
+class TransferPoster {
 public:
     // Transfers go from the plan's from-account to its to-account; both must
     // be set, different, existing, active, no loan account and visible in
     // the plan's book (or its fallback), else no deposit gets a transfer.
-    SavingsTransferPoster(Connection& c, const db::MoneySavePlan& plan, qint64 nowMs)
+    TransferPoster(Connection& c, const db::MoneySavePlan& plan, qint64 nowMs)
         : m_c(c), m_nowMs(nowMs), m_from(plan.fromAssetId), m_to(plan.toAssetId),
           m_remark(kSavingsTransferRemarkPrefix + plan.name)
     {
@@ -280,14 +280,14 @@ public:
         checkSavingsConvertedMax(quote.toMinor);
         std::optional<QString> extraText;
         if (quote.snapshot) {
-            RecordExtra recordExtra;
+            ledger::RecordExtra recordExtra;
             recordExtra.setCurrency(*quote.snapshot);
             extraText = recordExtra.encode();
         }
         const db::RecordsCompanion row{
             .recordId = QUuid::createUuid().toString(QUuid::WithoutBraces),
-            .type = recordTypeCode(RecordType::transfer),
-            .subType = qint64(RecordSubType::unset),
+            .type = ledger::recordTypeCode(ledger::RecordType::transfer),
+            .subType = qint64(ledger::RecordSubType::unset),
             .moneyMinor = quote.fromMinor,
             .remark = m_remark,
             .recordTime = timeMs,
@@ -299,8 +299,8 @@ public:
             .extraInfo = extraText,
             .createDate = std::optional<qint64>(m_nowMs),
         };
-        const std::vector<LedgerEntry> after{ledger::factsOfCompanion(row)};
-        std::vector<std::pair<Account*, BigInt>> balances = checkedBalances(netEffects({}, after));
+        const std::vector<ledger::LedgerEntry> after{ledger::factsOfCompanion(row)};
+        std::vector<std::pair<Account*, BigInt>> balances = checkedBalances(ledger::netEffects({}, after));
         m_c.insert(db::RecordsTable(), row);
         for (auto& [account, balance] : balances) {
             account->balance = std::move(balance);
@@ -340,7 +340,7 @@ private:
                 return &a;
         }
         const auto asset = ledger::findAsset(m_c, id);
-        if (!asset || asset->type == kLoanAccountType)
+        if (!asset || asset->type == ledger::kLoanAccountType)
             return nullptr;
         m_accounts.push_back(Account{asset->id, asset->balanceMinor, false});
         return &m_accounts.back();
@@ -348,12 +348,12 @@ private:
 
     // Each delta's account with its new balance; fails with "金额超出可存储范围"
     // when one leaves the 64-bit range.
-    std::vector<std::pair<Account*, BigInt>> checkedBalances(const NetEffects& net)
+    std::vector<std::pair<Account*, BigInt>> checkedBalances(const ledger::NetEffects& net)
     {
         static const BigInt maxBalance(std::numeric_limits<qint64>::max());
         static const BigInt minBalance(std::numeric_limits<qint64>::min());
         std::vector<std::pair<Account*, BigInt>> out;
-        for (const AssetDelta& d : net) {
+        for (const ledger::AssetDelta& d : net) {
             Account* a = account(d.assetId);
             if (!a)
                 continue;
@@ -366,12 +366,12 @@ private:
     }
 
     // One use of every account the records name, once per record.
-    void noteUses(const std::vector<LedgerEntry>& facts)
+    void noteUses(const std::vector<ledger::LedgerEntry>& facts)
     {
-        for (const LedgerEntry& f : facts) {
+        for (const ledger::LedgerEntry& f : facts) {
             std::vector<qint64> ids;
             for (qint64 id : {f.assetId, f.fromAssetId, f.toAssetId}) {
-                if (id != kNoAccount && std::find(ids.begin(), ids.end(), id) == ids.end())
+                if (id != ledger::kNoAccount && std::find(ids.begin(), ids.end(), id) == ids.end())
                     ids.push_back(id);
             }
             for (qint64 id : ids) {
@@ -439,11 +439,11 @@ std::optional<db::Asset> checkedPlanAccount(Connection& c, qint64 id, std::optio
     auto asset = ledger::findAsset(c, id);
     if (!asset)
         throwValidation(m.missing);
-    if (asset->type == kLoanAccountType)
+    if (asset->type == ledger::kLoanAccountType)
         throwValidation(m.loan);
     if (storedId && *storedId == id)
         return asset;
-    if (asset->status != kAccountActive)
+    if (asset->status != ledger::kAccountActive)
         throwValidation(m.inactive);
     if (bookId != -1 && !ledger::isAssetVisibleInBook(c, id, bookId))
         throwValidation(m.unbound);
@@ -455,8 +455,9 @@ std::optional<db::Asset> checkedPlanAccount(Connection& c, qint64 id, std::optio
 QString planCurrencyOf(const SavingsPlanDraft& d, const std::optional<db::MoneySavePlan>& stored,
                        const std::optional<db::Asset>& toAsset)
 {
-    const std::optional<QString> toCurrency =
-        toAsset ? std::optional(normalizeCurrency(toAsset->currency).value_or(kSavingsBaseCurrency)) : std::nullopt;
+    const std::optional<QString> toCurrency = toAsset
+        ? std::optional(ledger::normalizeCurrency(toAsset->currency).value_or(kSavingsBaseCurrency))
+        : std::nullopt;
     if (stored) {
         const QString locked = SavingsPlanExtra::parse(stored->extraInfo).currency();
         if (toCurrency && *toCurrency != locked)
@@ -464,7 +465,7 @@ QString planCurrencyOf(const SavingsPlanDraft& d, const std::optional<db::MoneyS
                             + locked + QStringLiteral("）一致"));
         return locked;
     }
-    const QString currency = normalizeCurrency(d.currency).value_or(toCurrency.value_or(kSavingsBaseCurrency));
+    const QString currency = ledger::normalizeCurrency(d.currency).value_or(toCurrency.value_or(kSavingsBaseCurrency));
     if (toCurrency && *toCurrency != currency)
         throwValidation(QStringLiteral("转入账户币种（") + *toCurrency + QStringLiteral("）须与计划币种（") + currency
                         + QStringLiteral("）一致"));
@@ -484,9 +485,9 @@ PlanSchedule freePlanSchedule(const SavingsPlanDraft& d, qint64 nowMs)
 {
     PlanSchedule s;
     if (d.startDate >= 0)
-        requirePickerDay(d.startDate, kSavingsStartDateLabel);
+        requirePickerDay(d.startDate, kStartDateLabel);
     if (d.endDate >= 0)
-        requirePickerDay(d.endDate, kSavingsEndDateLabel);
+        requirePickerDay(d.endDate, kEndDateLabel);
     const LocalCalendarDate startDay = LocalCalendarDate::fromEpochMs(d.startDate >= 0 ? d.startDate : nowMs);
     s.start = startDay.startOfDayMs();
     if (d.endDate >= 0) {
@@ -505,8 +506,8 @@ PlanSchedule scheduledPlanSchedule(const SavingsPlanDraft& d, const QString& cur
         throwValidation(kSavingsCycleInvalidMessage);
     if (d.startDate < 0 || d.endDate < 0)
         throwValidation(QStringLiteral("请选择开始日期和结束日期"));
-    requirePickerDay(d.startDate, kSavingsStartDateLabel);
-    requirePickerDay(d.endDate, kSavingsEndDateLabel);
+    requirePickerDay(d.startDate, kStartDateLabel);
+    requirePickerDay(d.endDate, kEndDateLabel);
     const LocalCalendarDate startDay = LocalCalendarDate::fromEpochMs(d.startDate);
     const LocalCalendarDate endDay = LocalCalendarDate::fromEpochMs(d.endDate);
     const qsizetype n = countSchedulePeriods(d.cycleType, startDay, endDay);
@@ -524,7 +525,7 @@ PlanSchedule scheduledPlanSchedule(const SavingsPlanDraft& d, const QString& cur
 void checkDraftHead(const SavingsPlanDraft& d, QString& name, QString& remark)
 {
     name = trimPlanText(d.name);
-    if (name.isEmpty() || name.size() > kSavingsNameMaxLength)
+    if (name.isEmpty() || name.size() > kNameMaxLength)
         throwValidation(kSavingsNameLengthMessage);
     requireWholeCharacters(name, QStringLiteral("计划名称"));
     remark = checkedRemark(d.remark);
@@ -648,7 +649,7 @@ qint64 savePlanAction(Connection& c, qint64 nowMs, const SavingsPlanDraft& d, st
     QString name, remark;
     checkDraftHead(d, name, remark);
     const std::optional<db::MoneySavePlan> stored = planId ? std::optional(livePlan(c, *planId)) : std::nullopt;
-    if (d.bookId != -1 && !savingsBookExists(c, d.bookId))
+    if (d.bookId != -1 && !bookExists(c, d.bookId))
         throwValidation(QStringLiteral("关联账本不存在"));
     checkedPlanAccount(c, d.fromAssetId, stored ? std::optional(stored->fromAssetId) : std::nullopt, d.bookId,
                        kFromMessages);
@@ -657,7 +658,8 @@ qint64 savePlanAction(Connection& c, qint64 nowMs, const SavingsPlanDraft& d, st
     const QString currency = planCurrencyOf(d, stored, toAsset);
     const PlanSchedule s =
         isFreeSavingsPlan(d.planType) ? freePlanSchedule(d, nowMs) : scheduledPlanSchedule(d, currency);
-    if (s.target > kMaxKeypadAmountMinor || s.startMoney > kMaxKeypadAmountMinor || s.increment > kMaxKeypadAmountMinor)
+    if (s.target > entry::kMaxKeypadAmountMinor || s.startMoney > entry::kMaxKeypadAmountMinor
+        || s.increment > entry::kMaxKeypadAmountMinor)
         throwValidation(kAmountMaxMessage);
     const SavingsPlanExtra side(
         currency, stored ? SavingsPlanExtra::parse(stored->extraInfo).raw() : SavingsPlanExtra::Json::object());
@@ -727,7 +729,7 @@ void refuseLoanAccount(Connection& c, qint64 id)
     if (id == -1)
         return;
     const auto asset = ledger::findAsset(c, id);
-    if (asset && asset->type == kLoanAccountType)
+    if (asset && asset->type == ledger::kLoanAccountType)
         throwValidation(QStringLiteral("存钱计划不能绑定借贷账户"));
 }
 
@@ -740,11 +742,11 @@ qint64 checkInAction(Connection& c, qint64 nowMs, qint64 planId, qint64 timeMs, 
     SavingsPlanExtra side = SavingsPlanExtra::parse(plan.extraInfo);
     const QString currency = side.currency();
     const BigInt amount = checkInAmount(c, plan, currency, timeMs, amountMinor, targetCumulative);
-    if (amount > kMaxKeypadAmountMinor)
+    if (amount > entry::kMaxKeypadAmountMinor)
         throwValidation(kAmountMaxMessage);
     refuseLoanAccount(c, plan.fromAssetId);
     refuseLoanAccount(c, plan.toAssetId);
-    SavingsTransferPoster poster(c, plan, nowMs);
+    TransferPoster poster(c, plan, nowMs);
     const TransferLink link = poster.post(amount, currency, timeMs);
     poster.flush();
     const qint64 depositId = nextDepositId(c);
@@ -863,7 +865,7 @@ int autoSavePlan(Connection& c, qint64 nowMs, qint64 planId, const LocalCalendar
         LocalCalendarDate::fromEpochMs(plan.endDate), plan.startMoneyMinor, plan.incrementalMinor);
     const LocalCalendarDate cursorDay =
         LocalCalendarDate::fromEpochMs(plan.nextSaveDate >= 1 ? plan.nextSaveDate : plan.startDate);
-    SavingsTransferPoster poster(c, plan, nowMs);
+    TransferPoster poster(c, plan, nowMs);
     qint64 depositId = nextDepositId(c);
     int count = 0;
     std::optional<qint64> stoppedAt;
@@ -1078,4 +1080,4 @@ QCoro::Task<BigInt> SavingsService::healSavedMoney(qint64 planId)
     co_return sum;
 }
 
-} // namespace zm
+} // namespace zm::savings

@@ -34,7 +34,7 @@
 #include <memory>
 #include <optional>
 
-namespace zm {
+namespace zm::savings {
 
 inline const char* const kSavingsSavePlanCommand = "savings-save-plan-v1";
 inline const char* const kSavingsSetArchivedCommand = "savings-set-archived-v1";
@@ -134,4 +134,4 @@ private:
     std::shared_ptr<db::AppDatabase> m_db;
 };
 
-} // namespace zm
+} // namespace zm::savings

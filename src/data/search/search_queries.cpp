@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace zm {
+namespace zm::search {
 
 namespace {
 
@@ -40,7 +40,7 @@ SearchSql buildSearchSql(const SearchFilter& f, bool paginate, bool ordered = tr
     SearchSql q;
     QStringList where;
     where << QStringLiteral("account_book_id = %1").arg(q.bind(f.bookId));
-    where << QStringLiteral("type <> %1").arg(q.bind(qint64(RecordType::reimbursementReceipt)));
+    where << QStringLiteral("type <> %1").arg(q.bind(qint64(ledger::RecordType::reimbursementReceipt)));
     if (f.fromMs)
         where << QStringLiteral("record_time >= %1").arg(q.bind(*f.fromMs));
     if (f.toMs)
@@ -54,7 +54,7 @@ SearchSql buildSearchSql(const SearchFilter& f, bool paginate, bool ordered = tr
                                 "record.record_cat_id AND rc.parent_cat_id IN (%1)))")
                      .arg(ids);
     }
-    if (f.accountId && *f.accountId != kNoAccount) {
+    if (f.accountId && *f.accountId != ledger::kNoAccount) {
         const QString p = q.bind(*f.accountId);
         where << QStringLiteral("(asset_id = %1 OR from_asset_id = %1 OR to_asset_id = %1)").arg(p);
     }
@@ -85,22 +85,22 @@ SearchSql buildSearchSql(const SearchFilter& f, bool paginate, bool ordered = tr
 // currency (normalised, "CNY" when blank) and the rate table.
 struct AmountContext {
     QHash<qint64, QString> accountCurrency;
-    RateTable rates;
+    ledger::RateTable rates;
 
     static AmountContext load(Connection& c)
     {
         QHash<qint64, QString> currencies;
         c.forEachRow(QStringLiteral("SELECT id, currency FROM asset"), {}, [&](const db::RowCursor& row) {
-            currencies.insert(row.integer(0), normalizeCurrency(row.text(1)).value_or(kAnchorCurrency));
+            currencies.insert(row.integer(0), ledger::normalizeCurrency(row.text(1)).value_or(ledger::kAnchorCurrency));
         });
         return AmountContext{std::move(currencies), ledger::loadRates(c)};
     }
 
     QString currencyOfAccount(qint64 id) const
     {
-        if (id == kNoAccount)
-            return kAnchorCurrency;
-        return accountCurrency.value(id, kAnchorCurrency);
+        if (id == ledger::kNoAccount)
+            return ledger::kAnchorCurrency;
+        return accountCurrency.value(id, ledger::kAnchorCurrency);
     }
 };
 
@@ -111,9 +111,9 @@ BigInt absolute(const BigInt& v) { return v < 0 ? BigInt(-v) : v; }
 struct AmountRow {
     qint64 type = 0;
     BigInt moneyMinor;
-    qint64 assetId = kNoAccount;
-    qint64 fromAssetId = kNoAccount;
-    qint64 toAssetId = kNoAccount;
+    qint64 assetId = ledger::kNoAccount;
+    qint64 fromAssetId = ledger::kNoAccount;
+    qint64 toAssetId = ledger::kNoAccount;
     std::optional<QString> extraInfo;
     qint64 rowid = 0;
 };
@@ -135,14 +135,15 @@ const QString& amountSelectText()
 // The account whose currency a record without a snapshot is measured in.
 qint64 measuringAccountOf(const AmountRow& r)
 {
-    switch (recordTypeOf(r.type)) {
-    case RecordType::transfer:
-    case RecordType::balanceAdjustment: return r.fromAssetId;
-    case RecordType::reimbursableExpense: return r.fromAssetId != kNoAccount ? r.fromAssetId : r.assetId;
+    switch (ledger::recordTypeOf(r.type)) {
+    case ledger::RecordType::transfer:
+    case ledger::RecordType::balanceAdjustment: return r.fromAssetId;
+    case ledger::RecordType::reimbursableExpense:
+        return r.fromAssetId != ledger::kNoAccount ? r.fromAssetId : r.assetId;
     default:
-        if (r.assetId != kNoAccount)
+        if (r.assetId != ledger::kNoAccount)
             return r.assetId;
-        return r.fromAssetId != kNoAccount ? r.fromAssetId : r.toAssetId;
+        return r.fromAssetId != ledger::kNoAccount ? r.fromAssetId : r.toAssetId;
     }
 }
 
@@ -153,25 +154,27 @@ qint64 measuringAccountOf(const AmountRow& r)
 // the amount unconverted.
 BigInt baseAbsoluteMinor(const AmountRow& r, const AmountContext& ctx)
 {
-    const std::optional<CurrencySnapshot> snapshot = currencyOfExtraInfo(r.extraInfo, BadSideData::ignore);
+    const std::optional<ledger::CurrencySnapshot> snapshot =
+        ledger::currencyOfExtraInfo(r.extraInfo, ledger::BadSideData::ignore);
     if (snapshot && snapshot->isValid()) {
         if (snapshot->baseMinor)
             return absolute(*snapshot->baseMinor);
-        const QString currency = normalizeCurrency(snapshot->accountCurrency)
-                                     .value_or(normalizeCurrency(snapshot->sourceCurrency).value_or(kAnchorCurrency));
+        const QString currency =
+            ledger::normalizeCurrency(snapshot->accountCurrency)
+                .value_or(ledger::normalizeCurrency(snapshot->sourceCurrency).value_or(ledger::kAnchorCurrency));
         const BigInt amount = snapshot->accountMinor ? *snapshot->accountMinor : r.moneyMinor;
-        return absolute(ctx.rates.convert(absolute(amount), currency, kAnchorCurrency));
+        return absolute(ctx.rates.convert(absolute(amount), currency, ledger::kAnchorCurrency));
     }
     const QString currency = ctx.currencyOfAccount(measuringAccountOf(r));
-    return absolute(ctx.rates.convert(absolute(r.moneyMinor), currency, kAnchorCurrency));
+    return absolute(ctx.rates.convert(absolute(r.moneyMinor), currency, ledger::kAnchorCurrency));
 }
 
 // The rows `sql` matches whose base amount lies within the filter's bounds,
 // in order; with `paginate` only the first `limit` of them. Only the columns
 // the amounts need are read for the whole match, and the reading stops once
 // the page is full; the kept rows are then read whole, in one statement.
-std::vector<db::LedgerRecord> searchWithAmountBounds(Connection& c, const SearchSql& sql, const SearchFilter& f,
-                                                     bool paginate)
+std::vector<db::LedgerRecord> withAmountBounds(Connection& c, const SearchSql& sql, const SearchFilter& f,
+                                               bool paginate)
 {
     const size_t wanted = paginate ? static_cast<size_t>(std::max<qint64>(f.limit, 0)) : SIZE_MAX;
     if (wanted == 0)
@@ -237,7 +240,7 @@ std::vector<db::LedgerRecord> searchRecords(Connection& c, const SearchFilter& f
 {
     const SearchSql sql = buildSearchSql(filter, paginate);
     if (filter.hasAmountBounds())
-        return searchWithAmountBounds(c, sql, filter, paginate);
+        return withAmountBounds(c, sql, filter, paginate);
     return c.selectRows(db::RecordsTable(), sql.tail, sql.args);
 }
 
@@ -276,23 +279,23 @@ SearchQueries::Subscription SearchQueries::watchAllRecords(SearchFilter filter, 
         std::move(onError));
 }
 
-SearchQueries::Subscription SearchQueries::watchSummary(SearchFilter filter, OnResult<IncomeExpense> onResult,
+SearchQueries::Subscription SearchQueries::watchSummary(SearchFilter filter, OnResult<ledger::IncomeExpense> onResult,
                                                         OnError onError)
 {
     auto summarize = [filter](Connection& c) {
-        IncomeExpenseAccumulator sum(StatScope::defaultScope(), kAnchorCurrency);
+        ledger::IncomeExpenseAccumulator sum(ledger::StatScope::defaultScope(), ledger::kAnchorCurrency);
         if (filter.hasAmountBounds()) {
             for (const db::LedgerRecord& row : searchRecords(c, filter, false))
-                sum.add(statEntryOf(row));
+                sum.add(ledger::statEntryOf(row));
             return sum.result();
         }
         // Without amount bounds every match counts, in any order: read the
         // entries straight from the statement, as statEntryOf maps a whole row.
         const SearchSql sql = buildSearchSql(filter, false, false);
-        LedgerEntry entry;
-        c.forEachRow(ledger::LedgerEntryRead<BadSideData::refuse>::selectText() + QLatin1Char(' ') + sql.tail, sql.args,
-                     [&](const db::RowCursor& row) {
-                         ledger::LedgerEntryRead<BadSideData::refuse>::read(row, entry);
+        ledger::LedgerEntry entry;
+        c.forEachRow(ledger::LedgerEntryRead<ledger::BadSideData::refuse>::selectText() + QLatin1Char(' ') + sql.tail,
+                     sql.args, [&](const db::RowCursor& row) {
+                         ledger::LedgerEntryRead<ledger::BadSideData::refuse>::read(row, entry);
                          sum.add(entry);
                      });
         return sum.result();
@@ -300,4 +303,4 @@ SearchQueries::Subscription SearchQueries::watchSummary(SearchFilter filter, OnR
     return watchSearch(*m_db, filter, std::move(summarize), std::move(onResult), std::move(onError));
 }
 
-} // namespace zm
+} // namespace zm::search

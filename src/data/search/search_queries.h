@@ -23,7 +23,7 @@
 #include <optional>
 #include <vector>
 
-namespace zm {
+namespace zm::search {
 
 // The page size the search screen starts with, and the step by which it
 // grows the page each time the user asks for more.
@@ -79,7 +79,7 @@ public:
     // paginated), records flagged exclude_ex_in skipped, refunds and
     // reimbursements netted through their links. A matching record with
     // unreadable links is an error event (corruptData "账单关联信息格式损坏").
-    Subscription watchSummary(SearchFilter filter, OnResult<IncomeExpense> onResult, OnError onError = nullptr);
+    Subscription watchSummary(SearchFilter filter, OnResult<ledger::IncomeExpense> onResult, OnError onError = nullptr);
 
 private:
     std::shared_ptr<db::AppDatabase> m_db;
@@ -89,4 +89,4 @@ private:
 // callers that already hold one.
 std::vector<db::LedgerRecord> searchRecords(db::Connection& c, const SearchFilter& filter, bool paginate);
 
-} // namespace zm
+} // namespace zm::search

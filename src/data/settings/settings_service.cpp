@@ -3,7 +3,7 @@
 #include "core/json_text.h"
 #include "data/db/preferences.h"
 
-namespace zm {
+namespace zm::settings {
 
 namespace {
 
@@ -36,7 +36,7 @@ Json pinsJson(const QStringList& routes)
 }
 
 // The command "save-diy-toolbar-v1" over `next`, writing `changes` only.
-Command entryCommand(const DiyToolbarConfig& next, DiyToolbarChanges changes)
+Command entryCommand(const entry::DiyToolbarConfig& next, entry::DiyToolbarChanges changes)
 {
     Json payload = Json::array({kSaveDiyToolbarCommand, next.toJson()});
     auto action = [changes = std::move(changes)](Connection& c, qint64) {
@@ -49,9 +49,9 @@ Command entryCommand(const DiyToolbarConfig& next, DiyToolbarChanges changes)
 
 // ---- on a connection -------------------------------------------------------------
 
-DiyToolbarConfig SettingsService::readEntryPreferences(Connection& c)
+entry::DiyToolbarConfig SettingsService::readEntryPreferences(Connection& c)
 {
-    return DiyToolbarConfig::decode(db::readPreference(c, db::prefs::entryPreferences));
+    return entry::DiyToolbarConfig::decode(db::readPreference(c, db::prefs::entryPreferences));
 }
 
 std::optional<QString> SettingsService::readSettingsText(Connection& c)
@@ -59,16 +59,18 @@ std::optional<QString> SettingsService::readSettingsText(Connection& c)
     return db::readPreference(c, db::prefs::appSettings);
 }
 
-DiyToolbarConfig SettingsService::applyEntryPreferenceChanges(Connection& c, const DiyToolbarChanges& changes)
+entry::DiyToolbarConfig SettingsService::applyEntryPreferenceChanges(Connection& c,
+                                                                     const entry::DiyToolbarChanges& changes)
 {
-    const DiyToolbarConfig written = readEntryPreferences(c).copyWith(changes);
+    const entry::DiyToolbarConfig written = readEntryPreferences(c).copyWith(changes);
     db::writePreference(c, db::prefs::entryPreferences, written.encode());
     return written;
 }
 
-Command SettingsService::entryPreferencesCommand(const DiyToolbarConfig& base, const DiyToolbarConfig& next)
+Command SettingsService::entryPreferencesCommand(const entry::DiyToolbarConfig& base,
+                                                 const entry::DiyToolbarConfig& next)
 {
-    return entryCommand(next, DiyToolbarChanges::between(base, next));
+    return entryCommand(next, entry::DiyToolbarChanges::between(base, next));
 }
 
 Command SettingsService::settingsCommand(const AppSettings& base, const AppSettings& next)
@@ -108,42 +110,43 @@ Command SettingsService::sidebarPinsCommand(const std::optional<QStringList>& pi
 
 // ---- record-entry preferences ---------------------------------------------------
 
-QCoro::Task<DiyToolbarConfig> SettingsService::getEntryPreferences()
+QCoro::Task<entry::DiyToolbarConfig> SettingsService::getEntryPreferences()
 {
     auto body = [](Connection& c) { return readEntryPreferences(c); };
-    DiyToolbarConfig config = co_await m_db->read(std::move(body));
+    entry::DiyToolbarConfig config = co_await m_db->read(std::move(body));
     co_return config;
 }
 
-std::unique_ptr<db::Subscription> SettingsService::watchEntryPreferences(std::function<void(DiyToolbarConfig)> onResult,
-                                                                         OnError onError)
+std::unique_ptr<db::Subscription>
+SettingsService::watchEntryPreferences(std::function<void(entry::DiyToolbarConfig)> onResult, OnError onError)
 {
     return m_db->watch([](Connection& c) { return readEntryPreferences(c); }, std::move(onResult), std::move(onError));
 }
 
-QCoro::Task<DiyToolbarConfig> SettingsService::changeEntryPreferences(QString commandId, DiyToolbarConfig base,
-                                                                      DiyToolbarConfig next)
+QCoro::Task<entry::DiyToolbarConfig>
+SettingsService::changeEntryPreferences(QString commandId, entry::DiyToolbarConfig base, entry::DiyToolbarConfig next)
 {
     Command command = entryPreferencesCommand(base, next);
     const QString stored = co_await awaitCommand(m_db, std::move(commandId), std::move(command));
-    DiyToolbarConfig config = DiyToolbarConfig::decode(stored);
+    entry::DiyToolbarConfig config = entry::DiyToolbarConfig::decode(stored);
     co_return config;
 }
 
-QCoro::Task<DiyToolbarConfig> SettingsService::saveEntryPreferences(QString commandId, DiyToolbarConfig config)
+QCoro::Task<entry::DiyToolbarConfig> SettingsService::saveEntryPreferences(QString commandId,
+                                                                           entry::DiyToolbarConfig config)
 {
-    Command command = entryCommand(config, DiyToolbarChanges::allOf(config));
+    Command command = entryCommand(config, entry::DiyToolbarChanges::allOf(config));
     const QString stored = co_await awaitCommand(m_db, std::move(commandId), std::move(command));
-    DiyToolbarConfig out = DiyToolbarConfig::decode(stored);
+    entry::DiyToolbarConfig out = entry::DiyToolbarConfig::decode(stored);
     co_return out;
 }
 
-QCoro::Task<DiyToolbarConfig>
-SettingsService::savePickerStyles(std::function<QString(const DiyToolbarConfig&)> commandIdFor,
-                                  RecordPickerStyles styles, DiyToolbarConfig fallback)
+QCoro::Task<entry::DiyToolbarConfig>
+SettingsService::savePickerStyles(std::function<QString(const entry::DiyToolbarConfig&)> commandIdFor,
+                                  entry::RecordPickerStyles styles, entry::DiyToolbarConfig fallback)
 {
     const std::shared_ptr<db::AppDatabase> database = m_db;
-    DiyToolbarConfig stored = fallback;
+    entry::DiyToolbarConfig stored = fallback;
     try {
         auto body = [](Connection& c) { return readEntryPreferences(c); };
         stored = co_await database->read(std::move(body));
@@ -151,13 +154,13 @@ SettingsService::savePickerStyles(std::function<QString(const DiyToolbarConfig&)
         // The payload is then built from the fallback; the write itself still
         // changes nothing but the styles.
     }
-    const DiyToolbarConfig next = stored.copyWithStyles(styles.date, styles.time);
+    const entry::DiyToolbarConfig next = stored.copyWithStyles(styles.date, styles.time);
     const QString commandId = commandIdFor(next);
-    DiyToolbarChanges changes;
+    entry::DiyToolbarChanges changes;
     changes.pickerStyles = styles;
     Command command = entryCommand(next, std::move(changes));
     const QString text = co_await awaitCommand(database, commandId, std::move(command));
-    DiyToolbarConfig out = DiyToolbarConfig::decode(text);
+    entry::DiyToolbarConfig out = entry::DiyToolbarConfig::decode(text);
     co_return out;
 }
 
@@ -216,4 +219,4 @@ QCoro::Task<> SettingsService::setAssetTrendMode(QString mode)
     co_await m_db->write(std::move(store));
 }
 
-} // namespace zm
+} // namespace zm::settings

@@ -34,7 +34,7 @@
 #include <memory>
 #include <optional>
 
-namespace zm {
+namespace zm::settings {
 
 inline const char* const kSaveDiyToolbarCommand = "save-diy-toolbar-v1";
 inline const char* const kSaveAppSettingsCommand = "save-app-settings-v1";
@@ -55,26 +55,27 @@ public:
 
     // The stored document; the defaults when the row is missing, never fails
     // on its text (DiyToolbarConfig::decode). Storage errors as Failures.
-    QCoro::Task<DiyToolbarConfig> getEntryPreferences();
+    QCoro::Task<entry::DiyToolbarConfig> getEntryPreferences();
     // The stored document now and after every change of it.
-    std::unique_ptr<db::Subscription> watchEntryPreferences(std::function<void(DiyToolbarConfig)> onResult,
+    std::unique_ptr<db::Subscription> watchEntryPreferences(std::function<void(entry::DiyToolbarConfig)> onResult,
                                                             OnError onError = nullptr);
     // The command ("save-diy-toolbar-v1", next's JSON): the parts in which
     // `next` differs from `base` (the copy the caller changed) replace those
     // of the stored document; returns the stored document, first run or
     // replay. Fails with the command's Failures and storage errors.
-    QCoro::Task<DiyToolbarConfig> changeEntryPreferences(QString commandId, DiyToolbarConfig base,
-                                                         DiyToolbarConfig next);
+    QCoro::Task<entry::DiyToolbarConfig> changeEntryPreferences(QString commandId, entry::DiyToolbarConfig base,
+                                                                entry::DiyToolbarConfig next);
     // The command ("save-diy-toolbar-v1", config's JSON) storing every part of
     // `config`; returns the stored document.
-    QCoro::Task<DiyToolbarConfig> saveEntryPreferences(QString commandId, DiyToolbarConfig config);
+    QCoro::Task<entry::DiyToolbarConfig> saveEntryPreferences(QString commandId, entry::DiyToolbarConfig config);
     // Stores the two picker styles and nothing else. The payload's document
     // is the stored one read just before (or `fallback` when that read fails)
     // with the styles replaced; `commandIdFor` names the command from it.
     // Returns the stored document. Fails with the command's Failures and
     // storage errors of the write.
-    QCoro::Task<DiyToolbarConfig> savePickerStyles(std::function<QString(const DiyToolbarConfig&)> commandIdFor,
-                                                   RecordPickerStyles styles, DiyToolbarConfig fallback);
+    QCoro::Task<entry::DiyToolbarConfig>
+    savePickerStyles(std::function<QString(const entry::DiyToolbarConfig&)> commandIdFor,
+                     entry::RecordPickerStyles styles, entry::DiyToolbarConfig fallback);
 
     // ---- application settings ("app_settings") ----
 
@@ -112,15 +113,16 @@ public:
 
     // ---- the same on a connection (composing services, tests) ----
 
-    static DiyToolbarConfig readEntryPreferences(db::Connection& c);
+    static entry::DiyToolbarConfig readEntryPreferences(db::Connection& c);
     static std::optional<QString> readSettingsText(db::Connection& c);
     // Applies `changes` to the stored record-entry preferences (the defaults
     // when the row is missing) and writes the result; returns it.
-    static DiyToolbarConfig applyEntryPreferenceChanges(db::Connection& c, const DiyToolbarChanges& changes);
+    static entry::DiyToolbarConfig applyEntryPreferenceChanges(db::Connection& c,
+                                                               const entry::DiyToolbarChanges& changes);
     // The commands as values (data/command/command.h: awaitCommand, or
     // runCommandIn inside an open transaction); each journals the text it
     // wrote. settingsCommand validates `next` first (validation Failures).
-    static Command entryPreferencesCommand(const DiyToolbarConfig& base, const DiyToolbarConfig& next);
+    static Command entryPreferencesCommand(const entry::DiyToolbarConfig& base, const entry::DiyToolbarConfig& next);
     static Command settingsCommand(const AppSettings& base, const AppSettings& next);
     static Command sidebarPinsCommand(const std::optional<QStringList>& pins);
 
@@ -128,4 +130,4 @@ private:
     std::shared_ptr<db::AppDatabase> m_db;
 };
 
-} // namespace zm
+} // namespace zm::settings

@@ -6,7 +6,7 @@
 
 #include <QStringList>
 
-namespace zm {
+namespace zm::stats {
 
 namespace {
 
@@ -114,11 +114,11 @@ CategoryStatsQueries::Subscription CategoryStatsQueries::watchCategories(std::ve
 
 SharedLedgerEntries CategoryStatsQueries::readStatEntries(Connection& c, const AnalyzeFilter& filter)
 {
-    std::vector<LedgerEntry> entries;
+    std::vector<ledger::LedgerEntry> entries;
     if (const std::optional<StatRecordsSql> sql = statRecordsSql(filter))
-        entries = ledger::selectEntriesOrdered<ledger::LedgerEntryRead<BadSideData::refuse>>(
+        entries = ledger::selectEntriesOrdered<ledger::LedgerEntryRead<ledger::BadSideData::refuse>>(
             c, {sql->where, sql->args}, ledger::EntryOrder::timeThenCreatedThenId, ledger::RowScan::any, sql->indexed);
-    return std::make_shared<const std::vector<LedgerEntry>>(std::move(entries));
+    return std::make_shared<const std::vector<ledger::LedgerEntry>>(std::move(entries));
 }
 
 CategoryStatsQueries::Subscription
@@ -137,4 +137,4 @@ CategoryStatsQueries::Subscription CategoryStatsQueries::watchRecords(AnalyzeFil
                        std::move(onError), tables);
 }
 
-} // namespace zm
+} // namespace zm::stats

@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-namespace zm {
+namespace zm::stats {
 
 // The criteria of one statistic. Besides what the queries select by, it
 // carries the dimension, range kind and smoothing to the computation.
@@ -81,4 +81,4 @@ private:
     std::shared_ptr<db::AppDatabase> m_db;
 };
 
-} // namespace zm
+} // namespace zm::stats

@@ -6,7 +6,7 @@
 #include "data/ledger/record_list_sql.h"
 #include "domain/ledger/ledger_entry.h"
 
-namespace zm {
+namespace zm::stats {
 
 namespace {
 
@@ -20,7 +20,7 @@ WindowSql windowSql(const StatsWindow& w)
 {
     WindowSql sql;
     sql.where = QStringLiteral("record.account_book_id = ?1 AND record.type <> ?2");
-    sql.args = {w.bookId, recordTypeCode(RecordType::reimbursementReceipt)};
+    sql.args = {w.bookId, ledger::recordTypeCode(ledger::RecordType::reimbursementReceipt)};
     if (!w.allTime()) {
         sql.where += QStringLiteral(" AND record.record_time BETWEEN ?3 AND ?4");
         sql.args.push_back(*w.startMs);
@@ -81,15 +81,16 @@ SharedLedgerEntries TagStatsQueries::readWindowEntries(db::Connection& c, const 
         bound.args.push_back(*window.startMs);
         bound.args.push_back(*window.endMs);
     }
-    std::vector<LedgerEntry> entries = ledger::selectEntriesOrdered<ledger::LedgerEntryRead<BadSideData::refuse>>(
-        c, {QStringLiteral("WHERE ") + sql.where, sql.args}, ledger::EntryOrder::timeThenCreatedThenId,
-        ledger::RowScan::any, bound);
-    return std::make_shared<const std::vector<LedgerEntry>>(std::move(entries));
+    std::vector<ledger::LedgerEntry> entries =
+        ledger::selectEntriesOrdered<ledger::LedgerEntryRead<ledger::BadSideData::refuse>>(
+            c, {QStringLiteral("WHERE ") + sql.where, sql.args}, ledger::EntryOrder::timeThenCreatedThenId,
+            ledger::RowScan::any, bound);
+    return std::make_shared<const std::vector<ledger::LedgerEntry>>(std::move(entries));
 }
 
 TaggedWindowEntries TagStatsQueries::readWindowTaggedEntriesAndLinks(db::Connection& c, const StatsWindow& window)
 {
-    using Read = ledger::LedgerEntryRead<BadSideData::refuse>;
+    using Read = ledger::LedgerEntryRead<ledger::BadSideData::refuse>;
     const WindowSql sql = windowSql(window);
     // One row per link, the link table's columns renamed so that the
     // record's own names stay unambiguous. All time reads every link of the
@@ -110,7 +111,7 @@ TaggedWindowEntries TagStatsQueries::readWindowTaggedEntriesAndLinks(db::Connect
                          "tag_record) AS link ON link.linked_id = record.record_id WHERE ");
     constexpr int k = Read::columnCount();
     TaggedWindowEntries out;
-    std::vector<LedgerEntry> entries;
+    std::vector<ledger::LedgerEntry> entries;
     ledger::EntrySortKeys keys;
     if (window.allTime()) {
         // Every link at most, counted on the link index alone: the entries
@@ -134,7 +135,7 @@ TaggedWindowEntries TagStatsQueries::readWindowTaggedEntriesAndLinks(db::Connect
         link->append(row.text(k + 3));
     });
     keys.apply(entries, ledger::EntryOrder::timeThenCreatedThenId);
-    out.entries = std::make_shared<const std::vector<LedgerEntry>>(std::move(entries));
+    out.entries = std::make_shared<const std::vector<ledger::LedgerEntry>>(std::move(entries));
     return out;
 }
 
@@ -190,4 +191,4 @@ TagStatsQueries::Subscription TagStatsQueries::watchWindowRecordTagIds(StatsWind
                        std::move(onError), db::tablesOf<db::RecordsTable, db::TagRecordsTable>());
 }
 
-} // namespace zm
+} // namespace zm::stats

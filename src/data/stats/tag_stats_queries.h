@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-namespace zm {
+namespace zm::stats {
 
 // One book's records between two instants (both included), or of all time
 // when both are absent.
@@ -33,7 +33,7 @@ struct StatsWindow {
 // readWindowEntries, and the tag ids of each (as readWindowRecordTagIds
 // gives them): what a tag ranking counts.
 struct TaggedWindowEntries {
-    SharedLedgerEntries entries = std::make_shared<const std::vector<LedgerEntry>>();
+    SharedLedgerEntries entries = std::make_shared<const std::vector<ledger::LedgerEntry>>();
     RecordTagIds links;
 };
 
@@ -99,4 +99,4 @@ private:
     std::shared_ptr<db::AppDatabase> m_db;
 };
 
-} // namespace zm
+} // namespace zm::stats

@@ -10,7 +10,7 @@
 
 #include <QCryptographicHash>
 
-namespace zm {
+namespace zm::templates {
 
 using db::Connection;
 
@@ -32,7 +32,7 @@ bool bookExists(Connection& db, qint64 bookId)
     return !db.select(QStringLiteral("SELECT 1 FROM account_book WHERE id = ?1"), {bookId}).empty();
 }
 
-bool withinTemplateLimit(const BigInt& minor) { return minor >= 0 && minor <= BigInt(kMaxTemplateAmountMinor); }
+bool withinTemplateLimit(const BigInt& minor) { return minor >= 0 && minor <= BigInt(entry::kMaxTemplateAmountMinor); }
 
 // The account when it may be used under `label` in the book.
 db::Asset requireUsableAsset(Connection& db, qint64 assetId, const QString& label, qint64 bookId)
@@ -40,11 +40,11 @@ db::Asset requireUsableAsset(Connection& db, qint64 assetId, const QString& labe
     const auto asset = ledger::findAsset(db, assetId);
     if (!asset)
         throw validationFailure(QStringLiteral("模板关联的") + label + QStringLiteral("不存在"));
-    if (asset->type == kLoanAccountType)
+    if (asset->type == ledger::kLoanAccountType)
         throw validationFailure(QStringLiteral("不能选择借贷账户作为") + label);
-    if (asset->status == kAccountSettled)
+    if (asset->status == ledger::kAccountSettled)
         throw validationFailure(QStringLiteral("模板关联的") + label + QStringLiteral("已结清，请更换账户"));
-    if (asset->status == kAccountHidden)
+    if (asset->status == ledger::kAccountHidden)
         throw validationFailure(QStringLiteral("模板关联的") + label + QStringLiteral("已隐藏，请更换账户"));
     if (!ledger::isAssetVisibleInBook(db, assetId, bookId))
         throw validationFailure(QStringLiteral("模板关联的") + label + QStringLiteral("未绑定到所属账本"));
@@ -59,7 +59,7 @@ std::optional<db::RecordCategory> usableCategory(Connection& db, qint64 category
     if (rows.empty())
         return std::nullopt;
     const db::RecordCategory& c = rows.front();
-    const std::optional<int> needed = templateCategoryTypeFor(type);
+    const std::optional<int> needed = entry::templateCategoryTypeFor(type);
     if (c.isHide || c.accountBookId != bookId || !needed || c.type != *needed)
         return std::nullopt;
     return c;
@@ -70,7 +70,7 @@ QString typeRefusal(int type) { return QStringLiteral("不支持的模板类型 
 // The sanitised tag ids of a draft: groups refused, unknown ids dropped.
 QStringList sanitizeTags(Connection& db, const QStringList& ids)
 {
-    const QStringList parsed = parseTemplateTagsCsv(encodeTemplateTagsCsv(ids));
+    const QStringList parsed = entry::parseTemplateTagsCsv(entry::encodeTemplateTagsCsv(ids));
     QStringList kept;
     for (const QString& id : parsed) {
         const auto rows = db.selectRows(db::TagsTable(), QStringLiteral("WHERE tag_id = ?1"), {id});
@@ -85,11 +85,11 @@ QStringList sanitizeTags(Connection& db, const QStringList& ids)
 
 QStringList validateDraft(Connection& db, const TemplateDraft& d)
 {
-    if (!isSupportedTemplateType(d.type))
+    if (!entry::isSupportedTemplateType(d.type))
         throw validationFailure(typeRefusal(d.type));
     if (d.money.units() < 0)
         throw validationFailure(QStringLiteral("模板金额不能为负数"));
-    if (d.money.units() > BigInt(kMaxTemplateAmountMinor))
+    if (d.money.units() > BigInt(entry::kMaxTemplateAmountMinor))
         throw validationFailure(QStringLiteral("模板金额不能超过 88888888888.00"));
     if (d.remark.trimmed().size() > 2000)
         throw validationFailure(QStringLiteral("模板备注过长"));
@@ -98,30 +98,30 @@ QStringList validateDraft(Connection& db, const TemplateDraft& d)
     if (!bookExists(db, d.bookId))
         throw validationFailure(QStringLiteral("所属账本不存在"));
     const QStringList tags = sanitizeTags(db, d.tagIds);
-    if (recordTypeOf(d.type) == RecordType::transfer) {
+    if (ledger::recordTypeOf(d.type) == ledger::RecordType::transfer) {
         if (d.fee && !withinTemplateLimit(d.fee->units()))
             throw validationFailure(QStringLiteral("手续费金额无效"));
-        if (d.assetId != kNoAccount)
+        if (d.assetId != ledger::kNoAccount)
             requireUsableAsset(db, d.assetId, QStringLiteral("转出账户"), d.bookId);
-        if (d.toAssetId != kNoAccount)
+        if (d.toAssetId != ledger::kNoAccount)
             requireUsableAsset(db, d.toAssetId, QStringLiteral("转入账户"), d.bookId);
-        if (d.assetId != kNoAccount && d.assetId == d.toAssetId)
+        if (d.assetId != ledger::kNoAccount && d.assetId == d.toAssetId)
             throw validationFailure(QStringLiteral("转出和转入账户不能相同"));
         if (d.autoSave) {
             if (d.money.units() <= 0)
                 throw validationFailure(QStringLiteral("开启直接入账的转账模板金额须大于 0"));
-            if (d.assetId == kNoAccount || d.toAssetId == kNoAccount)
+            if (d.assetId == ledger::kNoAccount || d.toAssetId == ledger::kNoAccount)
                 throw validationFailure(QStringLiteral("开启直接入账的转账模板须选择转出和转入账户"));
         }
         return tags;
     }
-    if (d.categoryId && *d.categoryId != kNoCategory) {
+    if (d.categoryId && *d.categoryId != ledger::kNoCategory) {
         if (!usableCategory(db, *d.categoryId, d.bookId, d.type))
             throw validationFailure(QStringLiteral("请选择所属账本下的有效分类"));
     } else if (d.autoSave) {
         throw validationFailure(QStringLiteral("开启直接入账的模板须绑定有效分类"));
     }
-    if (d.assetId != kNoAccount)
+    if (d.assetId != ledger::kNoAccount)
         requireUsableAsset(db, d.assetId, QStringLiteral("账户"), d.bookId);
     if (d.autoSave && d.money.units() <= 0)
         throw validationFailure(QStringLiteral("开启直接入账的模板金额须大于 0"));
@@ -140,9 +140,9 @@ struct InstantEntities {
 InstantEntities validateForInstant(Connection& db, const db::RecordTemplate& t)
 {
     const int type = int(t.type);
-    if (!isSupportedTemplateType(type))
+    if (!entry::isSupportedTemplateType(type))
         throw validationFailure(typeRefusal(type));
-    if (TemplateExtra::parse(t.exi).unboundAsset())
+    if (entry::TemplateExtra::parse(t.exi).unboundAsset())
         throw validationFailure(QStringLiteral("模板关联的账户已删除，请重新选择账户"));
     if (!withinTemplateLimit(t.moneyMinor))
         throw validationFailure(QStringLiteral("模板金额无效"));
@@ -151,12 +151,12 @@ InstantEntities validateForInstant(Connection& db, const db::RecordTemplate& t)
     if (!bookExists(db, t.bookId))
         throw validationFailure(QStringLiteral("模板关联的账本不存在"));
     InstantEntities out;
-    if (recordTypeOf(type) == RecordType::transfer) {
+    if (ledger::recordTypeOf(type) == ledger::RecordType::transfer) {
         if (!withinTemplateLimit(t.feeMinor))
             throw validationFailure(QStringLiteral("模板手续费金额无效"));
-        if (t.assetId == kNoAccount)
+        if (t.assetId == ledger::kNoAccount)
             throw validationFailure(QStringLiteral("模板未设置转出账户"));
-        if (t.assetId2 == kNoAccount)
+        if (t.assetId2 == ledger::kNoAccount)
             throw validationFailure(QStringLiteral("模板未设置转入账户"));
         if (t.assetId == t.assetId2)
             throw validationFailure(QStringLiteral("转出和转入账户不能相同"));
@@ -164,17 +164,20 @@ InstantEntities validateForInstant(Connection& db, const db::RecordTemplate& t)
         out.to = requireUsableAsset(db, t.assetId2, QStringLiteral("转入账户"), t.bookId);
         return out;
     }
-    if (!t.recordCatId || *t.recordCatId == kNoCategory)
+    if (!t.recordCatId || *t.recordCatId == ledger::kNoCategory)
         throw validationFailure(QStringLiteral("模板未绑定分类，无法直接入账"));
     out.category = usableCategory(db, *t.recordCatId, t.bookId, type);
     if (!out.category)
         throw validationFailure(QStringLiteral("模板关联的分类不存在或不可用"));
-    if (t.assetId != kNoAccount)
+    if (t.assetId != ledger::kNoAccount)
         out.account = requireUsableAsset(db, t.assetId, QStringLiteral("账户"), t.bookId);
     return out;
 }
 
-QString currencyCode(const std::optional<QString>& code) { return normalizeCurrency(code).value_or(kAnchorCurrency); }
+QString currencyCode(const std::optional<QString>& code)
+{
+    return ledger::normalizeCurrency(code).value_or(ledger::kAnchorCurrency);
+}
 
 Json templateSavePayload(const TemplateDraft& draft, std::optional<qint64> id)
 {
@@ -190,10 +193,10 @@ QString runSaveTemplate(Connection& db, qint64 nowMs, const TemplateDraft& d, st
     if (id)
         stored = requireTemplate(db, *id);
     const QStringList tags = validateDraft(db, d);
-    TemplateExtra extra = TemplateExtra::parse(stored ? stored->exi : std::nullopt);
+    entry::TemplateExtra extra = entry::TemplateExtra::parse(stored ? stored->exi : std::nullopt);
     extra.setName(d.name);
     extra.setUnboundAsset(false);
-    const bool isTransfer = recordTypeOf(d.type) == RecordType::transfer;
+    const bool isTransfer = ledger::recordTypeOf(d.type) == ledger::RecordType::transfer;
     if (isTransfer) {
         extra.setFeeFromTarget(d.feeFromTarget);
         extra.setSourceCurrency(std::nullopt);
@@ -207,14 +210,15 @@ QString runSaveTemplate(Connection& db, qint64 nowMs, const TemplateDraft& d, st
         .remark = remark.isEmpty() ? std::nullopt : std::optional<QString>(remark),
         .moneyMinor = d.money.units(),
         .feeMinor = isTransfer && d.fee ? d.fee->units() : BigInt(0),
-        .recordCatId = !isTransfer && d.categoryId && *d.categoryId != kNoCategory ? d.categoryId : std::nullopt,
+        .recordCatId =
+            !isTransfer && d.categoryId && *d.categoryId != ledger::kNoCategory ? d.categoryId : std::nullopt,
         .assetId = d.assetId,
-        .assetId2 = isTransfer ? d.toAssetId : kNoAccount,
+        .assetId2 = isTransfer ? d.toAssetId : ledger::kNoAccount,
         .autoSave = d.autoSave,
         .bookId = d.bookId,
         .excludeBudget = !isTransfer && d.excludeBudget,
         .excludeExIn = !isTransfer && d.excludeExIn,
-        .tags = encodeTemplateTagsCsv(tags),
+        .tags = entry::encodeTemplateTagsCsv(tags),
         .exi = extra.encode(),
     };
     if (stored) {
@@ -272,62 +276,66 @@ QString runApply(Connection& db, qint64 nowMs, const QString& commandId, qint64 
 {
     const db::RecordTemplate t = requireTemplate(db, templateId);
     const InstantEntities entities = validateForInstant(db, t);
-    const TemplateExtra extra = TemplateExtra::parse(t.exi);
-    const RecordType type = recordTypeOf(t.type);
-    const bool isTransfer = type == RecordType::transfer;
+    const entry::TemplateExtra extra = entry::TemplateExtra::parse(t.exi);
+    const ledger::RecordType type = ledger::recordTypeOf(t.type);
+    const bool isTransfer = type == ledger::RecordType::transfer;
     BigInt amount = t.moneyMinor;
-    std::optional<CurrencySnapshot> snapshot;
+    std::optional<ledger::CurrencySnapshot> snapshot;
     if (isTransfer) {
         const QString from = currencyCode(entities.from->currency);
         const QString to = currencyCode(entities.to->currency);
-        if (from != kAnchorCurrency || to != kAnchorCurrency) {
-            const RateTable rates = ledger::loadRates(db);
+        if (from != ledger::kAnchorCurrency || to != ledger::kAnchorCurrency) {
+            const ledger::RateTable rates = ledger::loadRates(db);
             const BigInt received = from == to ? amount : rates.convertStrict(amount, from, to);
-            snapshot = transferSnapshot(amount, rates, from, to, received, std::nullopt, true);
+            snapshot = ledger::transferSnapshot(amount, rates, from, to, received, std::nullopt, true);
         }
     } else {
-        const QString accountCurrency = entities.account ? currencyCode(entities.account->currency) : kAnchorCurrency;
+        const QString accountCurrency =
+            entities.account ? currencyCode(entities.account->currency) : ledger::kAnchorCurrency;
         const QString source = extra.sourceCurrency() ? currencyCode(extra.sourceCurrency()) : accountCurrency;
-        if (accountCurrency != kAnchorCurrency || source != kAnchorCurrency) {
-            const RateTable rates = ledger::loadRates(db);
+        if (accountCurrency != ledger::kAnchorCurrency || source != ledger::kAnchorCurrency) {
+            const ledger::RateTable rates = ledger::loadRates(db);
             if (accountCurrency == source) {
-                snapshot = billSnapshot(accountCurrency, amount, rates, source, amount, std::nullopt, true);
+                snapshot = ledger::billSnapshot(accountCurrency, amount, rates, source, amount, std::nullopt, true);
             } else {
                 const BigInt converted = rates.convertStrict(amount, source, accountCurrency);
-                if (converted > BigInt(kMaxTemplateAmountMinor))
+                if (converted > BigInt(entry::kMaxTemplateAmountMinor))
                     throw validationFailure(QStringLiteral("折算后金额不能超过 88888888888.00"));
-                snapshot = billSnapshot(accountCurrency, converted, rates, source, t.moneyMinor, std::nullopt, true);
+                snapshot =
+                    ledger::billSnapshot(accountCurrency, converted, rates, source, t.moneyMinor, std::nullopt, true);
                 amount = converted;
             }
         }
     }
     QStringList tags;
-    for (const QString& id : parseTemplateTagsCsv(t.tags)) {
+    for (const QString& id : entry::parseTemplateTagsCsv(t.tags)) {
         const auto rows = db.selectRows(db::TagsTable(), QStringLiteral("WHERE tag_id = ?1"), {id});
         if (!rows.empty() && !rows.front().hidden && rows.front().parent != 1)
             tags << id;
     }
-    RecordDraft draft;
+    ledger::RecordDraft draft;
     draft.type = type;
-    draft.money = Money::minor(amount, kAnchorCurrency);
+    draft.money = Money::minor(amount, ledger::kAnchorCurrency);
     draft.bookId = t.bookId;
     draft.recordTime = recordTimeMs.value_or(nowMs);
-    draft.categoryId = entities.category ? entities.category->id : kNoCategory;
-    const bool plainAccount = type == RecordType::expense || type == RecordType::income
-        || type == RecordType::advanceIncome || type == RecordType::advanceExpense;
-    draft.assetId = plainAccount ? t.assetId : kNoAccount;
-    draft.fromAssetId = type == RecordType::reimbursableExpense ? t.assetId : isTransfer ? t.assetId : kNoAccount;
-    draft.toAssetId = isTransfer ? t.assetId2 : kNoAccount;
+    draft.categoryId = entities.category ? entities.category->id : ledger::kNoCategory;
+    const bool plainAccount = type == ledger::RecordType::expense || type == ledger::RecordType::income
+        || type == ledger::RecordType::advanceIncome || type == ledger::RecordType::advanceExpense;
+    draft.assetId = plainAccount ? t.assetId : ledger::kNoAccount;
+    draft.fromAssetId = type == ledger::RecordType::reimbursableExpense ? t.assetId
+        : isTransfer                                                    ? t.assetId
+                                                                        : ledger::kNoAccount;
+    draft.toAssetId = isTransfer ? t.assetId2 : ledger::kNoAccount;
     draft.remark = t.remark.value_or(QString()).trimmed();
     draft.excludeBudget = !isTransfer && t.excludeBudget;
     draft.excludeExIn = !isTransfer && t.excludeExIn;
     if (isTransfer && t.feeMinor > 0)
-        draft.fee = Money::minor(t.feeMinor, kAnchorCurrency);
+        draft.fee = Money::minor(t.feeMinor, ledger::kAnchorCurrency);
     draft.feeFromTarget = isTransfer && extra.feeFromTarget();
     draft.tagIds = tags;
     if (snapshot)
         draft.extra.setCurrency(snapshot);
-    return runCommandIn(db, nowMs, ledgerCommandIdFor(commandId), LedgerService::createRecordCommand(draft));
+    return runCommandIn(db, nowMs, ledgerCommandIdFor(commandId), ledger::LedgerService::createRecordCommand(draft));
 }
 
 Json applyPayload(qint64 templateId, std::optional<qint64> recordTimeMs)
@@ -348,10 +356,10 @@ db::Remark requireRemark(Connection& db, qint64 id)
 QString checkRemark(Connection& db, const QString& content, qint64 categoryId, qint64 usedTimes,
                     std::optional<qint64> ignoreId)
 {
-    const QString text = normalizeRemarkContent(content);
+    const QString text = entry::normalizeRemarkContent(content);
     if (usedTimes < 0)
         throw validationFailure(QStringLiteral("使用次数不能为负数"));
-    if (categoryId != kNoCategory
+    if (categoryId != ledger::kNoCategory
         && db.select(QStringLiteral("SELECT 1 FROM record_category WHERE id = ?1"), {categoryId}).empty())
         throw validationFailure(QStringLiteral("所选分类不存在"));
     const auto same =
@@ -388,7 +396,7 @@ QString runDeleteRemark(Connection& db, qint64 id)
 
 QString runRemarkUsage(Connection& db, const QString& content, qint64 categoryId)
 {
-    const QString text = normalizeRemarkContent(content, true);
+    const QString text = entry::normalizeRemarkContent(content, true);
     if (text.isEmpty())
         return QStringLiteral("-1");
     const auto rows = db.select(
@@ -431,7 +439,7 @@ Json TemplateDraft::payload() const
     return Json::array({type, money.toJson(), bookId, catalog::jsonText(name.trimmed()), fee ? fee->toJson() : Json(),
                         feeFromTarget, categoryId ? Json(*categoryId) : Json(), assetId, toAssetId,
                         catalog::jsonText(remark.trimmed()), autoSave, excludeBudget, excludeExIn,
-                        catalog::jsonOptional(encodeTemplateTagsCsv(tagIds)),
+                        catalog::jsonOptional(entry::encodeTemplateTagsCsv(tagIds)),
                         currency.isEmpty() ? Json() : catalog::jsonText(currency)});
 }
 
@@ -497,21 +505,22 @@ Command TemplateRemarkService::recordRemarkUsageCommand(const QString& content, 
                    [content, categoryId](Connection& c, qint64) { return runRemarkUsage(c, content, categoryId); }};
 }
 
-TemplatePrefill TemplateRemarkService::buildTemplatePrefillIn(Connection& db, qint64 templateId)
+entry::TemplatePrefill TemplateRemarkService::buildTemplatePrefillIn(Connection& db, qint64 templateId)
 {
     const db::RecordTemplate t = requireTemplate(db, templateId);
     const bool exists = bookExists(db, t.bookId);
-    QHash<qint64, TemplateCategoryRef> categories;
+    QHash<qint64, entry::TemplateCategoryRef> categories;
     for (const db::RecordCategory& c :
          db.selectRows(db::RecordCategoriesTable(), QStringLiteral("WHERE account_book_id = ?1"), {t.bookId}))
-        categories.insert(c.id, TemplateCategoryRef{c.id, int(c.type), c.accountBookId, c.parentCatId, c.isHide});
-    QHash<qint64, TemplateAssetRef> accounts;
+        categories.insert(c.id,
+                          entry::TemplateCategoryRef{c.id, int(c.type), c.accountBookId, c.parentCatId, c.isHide});
+    QHash<qint64, entry::TemplateAssetRef> accounts;
     for (const db::Asset& a : db.selectRows(db::AssetsTable()))
-        accounts.insert(a.id, TemplateAssetRef{a.id, int(a.type), int(a.status)});
+        accounts.insert(a.id, entry::TemplateAssetRef{a.id, int(a.type), int(a.status)});
     QSet<QString> liveTags;
     for (const db::ResultRow& r : db.select(QStringLiteral("SELECT tag_id FROM tag WHERE hidden = 0 AND parent != 1")))
         liveTags.insert(r.textValue(u"tag_id").value_or(QString()));
-    TemplateSnapshot snapshot;
+    entry::TemplateSnapshot snapshot;
     snapshot.type = int(t.type);
     snapshot.moneyMinor = t.moneyMinor;
     snapshot.feeMinor = t.feeMinor;
@@ -593,10 +602,10 @@ TemplateRemarkService::watchTemplates(std::optional<qint64> bookId, std::optiona
     return m_db->watch(query, std::move(onResult), std::move(onError));
 }
 
-QCoro::Task<TemplatePrefill> TemplateRemarkService::buildTemplatePrefill(qint64 templateId)
+QCoro::Task<entry::TemplatePrefill> TemplateRemarkService::buildTemplatePrefill(qint64 templateId)
 {
     auto body = [templateId](Connection& c) { return buildTemplatePrefillIn(c, templateId); };
-    TemplatePrefill prefill = co_await m_db->read(std::move(body));
+    entry::TemplatePrefill prefill = co_await m_db->read(std::move(body));
     co_return prefill;
 }
 
@@ -649,4 +658,4 @@ TemplateRemarkService::watchRemarksForCategory(qint64 categoryId, std::function<
     return m_db->watch(query, std::move(onResult), std::move(onError));
 }
 
-} // namespace zm
+} // namespace zm::templates

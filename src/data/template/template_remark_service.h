@@ -18,7 +18,7 @@
 #include <memory>
 #include <optional>
 
-namespace zm {
+namespace zm::templates {
 
 inline const char* const kSaveTemplateCommand = "template-save-v1";
 inline const char* const kDeleteTemplateCommand = "template-delete-v1";
@@ -76,7 +76,7 @@ public:
                                                      std::function<void(std::vector<db::RecordTemplate>)> onResult,
                                                      std::function<void(std::exception_ptr)> onError = nullptr);
     // Fails with conflict "账单模板不存在或已删除".
-    QCoro::Task<TemplatePrefill> buildTemplatePrefill(qint64 templateId);
+    QCoro::Task<entry::TemplatePrefill> buildTemplatePrefill(qint64 templateId);
 
     QCoro::Task<qint64> createRemark(QString commandId, QString content, qint64 categoryId, qint64 usedTimes);
     QCoro::Task<> updateRemark(QString commandId, qint64 id, QString content, qint64 categoryId, qint64 usedTimes);
@@ -108,10 +108,10 @@ public:
     static Command recordRemarkUsageCommand(const QString& content, qint64 categoryId);
 
     // buildTemplatePrefill's read on the caller's connection.
-    static TemplatePrefill buildTemplatePrefillIn(db::Connection& db, qint64 templateId);
+    static entry::TemplatePrefill buildTemplatePrefillIn(db::Connection& db, qint64 templateId);
 
 private:
     std::shared_ptr<db::AppDatabase> m_db;
 };
 
-} // namespace zm
+} // namespace zm::templates

@@ -2,7 +2,7 @@
 
 #include "domain/entry/plain_amount.h"
 
-namespace zm {
+namespace zm::account {
 
 QString adjustmentInitialText(const BigInt& balanceMinor, bool isCredit)
 {
@@ -15,7 +15,7 @@ Money adjustmentTargetOf(const QString& text, bool isCredit)
     const bool negative = rest.startsWith(QLatin1Char('-'));
     if (negative)
         rest.remove(0, 1);
-    const Money magnitude = parsePlainAmount(rest);
+    const Money magnitude = entry::parsePlainAmount(rest);
     BigInt units = magnitude.units();
     if (negative)
         units = -units;
@@ -24,4 +24,4 @@ Money adjustmentTargetOf(const QString& text, bool isCredit)
     return Money::minor(units);
 }
 
-} // namespace zm
+} // namespace zm::account

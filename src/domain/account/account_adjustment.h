@@ -7,7 +7,7 @@
 
 #include <QString>
 
-namespace zm {
+namespace zm::account {
 
 // The panel's first text: the debt of a card (-balance), else the balance,
 // as a plain two-decimal text.
@@ -21,4 +21,4 @@ QString adjustmentInitialText(const BigInt& balanceMinor, bool isCredit);
 // with the parser's Failure for anything else.
 Money adjustmentTargetOf(const QString& text, bool isCredit);
 
-} // namespace zm
+} // namespace zm::account

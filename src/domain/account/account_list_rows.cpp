@@ -5,7 +5,7 @@
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/rate_table.h"
 
-namespace zm {
+namespace zm::account {
 
 namespace {
 
@@ -21,7 +21,7 @@ std::optional<QString> accountRowRemark(const AccountListRow& row)
 
 bool hasPendingLine(const AccountListRow& row, const std::optional<CreditCardListSummary>& summary, bool loanRow)
 {
-    if (loanRow || row.type != kCreditAccountType || !summary)
+    if (loanRow || row.type != ledger::kCreditAccountType || !summary)
         return false;
     const BigInt absBalance = row.balanceMinor < 0 ? BigInt(-row.balanceMinor) : row.balanceMinor;
     return summary->pendingRepaymentMinor > 0 && summary->pendingRepaymentMinor != absBalance;
@@ -31,7 +31,7 @@ bool hasPendingLine(const AccountListRow& row, const std::optional<CreditCardLis
 // positive.
 BigInt loanShownMinor(const AccountListRow& row)
 {
-    if (normalizeCurrency(row.currency) && row.balanceMinor < 0)
+    if (ledger::normalizeCurrency(row.currency) && row.balanceMinor < 0)
         return 0;
     return row.balanceMinor;
 }
@@ -45,10 +45,10 @@ AccountRowSubtitle accountRowSubtitle(const AccountListRow& row, const std::opti
     QStringList pieces;
     const std::optional<QString> remark = accountRowRemark(row);
     if (loanRow) {
-        pieces << (row.subType == kLoanSubTypeLent ? QStringLiteral("借出") : QStringLiteral("借入"));
+        pieces << (row.subType == ledger::kLoanSubTypeLent ? QStringLiteral("借出") : QStringLiteral("借入"));
         if (row.currency && !row.currency->isEmpty())
             pieces << *row.currency;
-    } else if (row.type == kCreditAccountType && summary) {
+    } else if (row.type == ledger::kCreditAccountType && summary) {
         if (summary->dueText && !summary->dueText->isEmpty()) {
             out.dueText = *summary->dueText;
             out.dueOverdue = summary->isOverdue;
@@ -57,8 +57,8 @@ AccountRowSubtitle accountRowSubtitle(const AccountListRow& row, const std::opti
         if (summary->totalLimitMinor > 0)
             pieces << (summary->sharesLimit ? QStringLiteral("共享剩余 ") : QStringLiteral("剩余 "))
                     + (amountMasked || remainingMasked ? kMasked : minorDecimalText(summary->availableMinor));
-        const std::optional<QString> code = normalizeCurrency(row.currency);
-        if (code && *code != kAnchorCurrency)
+        const std::optional<QString> code = ledger::normalizeCurrency(row.currency);
+        if (code && *code != ledger::kAnchorCurrency)
             pieces << *code;
     } else if (row.currency && !row.currency->isEmpty()) {
         pieces << *row.currency;
@@ -79,9 +79,9 @@ AccountRowAmount accountRowAmount(const AccountListRow& row, const std::optional
         out.amount = amountMasked ? kMasked : minorDecimalText(shown);
         zero = shown == 0;
     } else {
-        out.amount = amountMasked            ? kMasked
-            : row.type == kCreditAccountType ? creditBalanceLabel(row.balanceMinor)
-                                             : minorDecimalText(row.balanceMinor);
+        out.amount = amountMasked                    ? kMasked
+            : row.type == ledger::kCreditAccountType ? creditBalanceLabel(row.balanceMinor)
+                                                     : minorDecimalText(row.balanceMinor);
         const bool pending = hasPendingLine(row, summary, loanRow);
         if (pending) {
             out.pending =
@@ -89,7 +89,7 @@ AccountRowAmount accountRowAmount(const AccountListRow& row, const std::optional
             out.pendingAlert = summary->isOverdue && !amountMasked;
         }
         zero = row.balanceMinor == 0 && !pending
-            && (row.type != kCreditAccountType || uncreditedInstallment(row.creditInfo) <= 0);
+            && (row.type != ledger::kCreditAccountType || uncreditedInstallment(row.creditInfo) <= 0);
     }
     out.quiet = !amountMasked && zero;
     return out;
@@ -100,9 +100,9 @@ bool isZeroIdleAccount(const AccountListRow& row, const std::optional<CreditCard
 {
     if (individuallyHidden)
         return false;
-    if (loanRow || row.type == kLoanAccountType)
-        return normalizeCurrency(row.currency) ? row.balanceMinor <= 0 : row.balanceMinor == 0;
-    if (row.type == kCreditAccountType)
+    if (loanRow || row.type == ledger::kLoanAccountType)
+        return ledger::normalizeCurrency(row.currency) ? row.balanceMinor <= 0 : row.balanceMinor == 0;
+    if (row.type == ledger::kCreditAccountType)
         return row.balanceMinor == 0 && (!summary || summary->pendingRepaymentMinor == 0)
             && uncreditedInstallment(row.creditInfo) == 0;
     return row.balanceMinor == 0;
@@ -123,4 +123,4 @@ std::optional<QList<qint64>> reorderedGroupIds(const QList<qint64>& groupIds, co
     return out;
 }
 
-} // namespace zm
+} // namespace zm::account

@@ -12,7 +12,7 @@
 
 #include <optional>
 
-namespace zm {
+namespace zm::account {
 
 // The parts of an account row the list reads.
 struct AccountListRow {
@@ -62,4 +62,4 @@ bool isZeroIdleAccount(const AccountListRow& row, const std::optional<CreditCard
 std::optional<QList<qint64>> reorderedGroupIds(const QList<qint64>& groupIds, const QList<qint64>& shownIds, int from,
                                                int to);
 
-} // namespace zm
+} // namespace zm::account

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace zm {
+namespace zm::account {
 
 namespace {
 
@@ -34,9 +34,9 @@ BigInt lenientMinor(const Json& value)
 
 bool isCountedInOverview(const OverviewAccount& account)
 {
-    if (account.status != kAccountActive)
+    if (account.status != ledger::kAccountActive)
         return false;
-    if (account.type == kLoanAccountType)
+    if (account.type == ledger::kLoanAccountType)
         return account.isEffectiveAsset == 0;
     return account.isEffectiveAsset == 1;
 }
@@ -49,28 +49,28 @@ BigInt uncreditedInstallment(const std::optional<QString>& creditInfoText)
     const Json info = Json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
     if (info.is_discarded() || !info.is_object())
         return BigInt(0);
-    const Json& inst = sidejson::member(info, "inst");
+    const Json& inst = ledger::sidejson::member(info, "inst");
     if (inst.is_array()) {
         BigInt sum = 0;
         for (const Json& item : inst) {
             if (!item.is_object())
                 continue;
-            sum += lenientMinor(sidejson::member(item, "b"));
-            sum += lenientMinor(sidejson::member(item, "i"));
+            sum += lenientMinor(ledger::sidejson::member(item, "b"));
+            sum += lenientMinor(ledger::sidejson::member(item, "i"));
         }
         return sum;
     }
-    return lenientMinor(sidejson::member(info, "installment"));
+    return lenientMinor(ledger::sidejson::member(info, "installment"));
 }
 
-AssetOverview computeAssetOverview(const std::vector<OverviewAccount>& accounts, const RateTable& rates)
+AssetOverview computeAssetOverview(const std::vector<OverviewAccount>& accounts, const ledger::RateTable& rates)
 {
     const QString target = rates.anchor();
     AssetOverview o;
     for (const OverviewAccount& a : accounts) {
-        if (a.status != kAccountActive)
+        if (a.status != ledger::kAccountActive)
             continue;
-        const bool loan = a.type == kLoanAccountType;
+        const bool loan = a.type == ledger::kLoanAccountType;
         BigInt value = a.balanceMinor;
         if (loan && !jsontext::isBlank(a.currency)) {
             value = rates.convert(a.balanceMinor, *a.currency, target, &o.missingRateCurrencies);
@@ -82,7 +82,7 @@ AssetOverview computeAssetOverview(const std::vector<OverviewAccount>& accounts,
         if (!loan)
             value =
                 rates.convert(a.balanceMinor, currencyOrTarget(a.currency, target), target, &o.missingRateCurrencies);
-        if (a.type == kCreditAccountType) {
+        if (a.type == ledger::kCreditAccountType) {
             const BigInt u = rates.convert(uncreditedInstallment(a.creditInfo), currencyOrTarget(a.currency, target),
                                            target, &o.missingRateCurrencies);
             o.uncreditedInstallmentSumMinor += u;
@@ -90,7 +90,7 @@ AssetOverview computeAssetOverview(const std::vector<OverviewAccount>& accounts,
         }
         const bool positive = value.sign() > 0;
         const BigInt magnitude = positive ? value : BigInt(-value);
-        if (loan && a.subType == kLoanSubTypeBorrowed)
+        if (loan && a.subType == ledger::kLoanSubTypeBorrowed)
             (positive ? o.liabilitySumMinor : o.assetSumMinor) += magnitude;
         else
             (positive ? o.assetSumMinor : o.liabilitySumMinor) += magnitude;
@@ -122,18 +122,18 @@ bool shouldMaskAssetGroupSubtotal(const QList<qint64>& accountIds, const QSet<qi
                        [&](qint64 id) { return hiddenAmountAssetIds.contains(id); });
 }
 
-BigInt computeAssetGroupSubtotalMinor(const std::vector<OverviewAccount>& accounts, const RateTable& rates)
+BigInt computeAssetGroupSubtotalMinor(const std::vector<OverviewAccount>& accounts, const ledger::RateTable& rates)
 {
     return computeAssetOverview(accounts, rates).netAsset();
 }
 
 QString formatAssetGroupSubtotal(const std::vector<OverviewAccount>& accounts, const QSet<qint64>& hiddenAmountAssetIds,
-                                 bool hideAll, const RateTable& rates)
+                                 bool hideAll, const ledger::RateTable& rates)
 {
     std::vector<OverviewAccount> open;
     QList<qint64> ids;
     for (const OverviewAccount& a : accounts) {
-        if (a.status == kAccountActive) {
+        if (a.status == ledger::kAccountActive) {
             open.push_back(a);
             ids.append(a.id);
         }
@@ -149,13 +149,13 @@ QSet<qint64> propagateSharedCreditPoolMaskedAssetIds(const std::vector<OverviewA
     QSet<qint64> result = maskedIds;
     std::vector<std::pair<qint64, qint64>> pairs;
     for (const OverviewAccount& a : accounts) {
-        if (a.status == kAccountHidden)
+        if (a.status == ledger::kAccountHidden)
             result.insert(a.id);
-        if (a.type != kCreditAccountType)
+        if (a.type != ledger::kCreditAccountType)
             continue;
         std::optional<qint64> shared;
         try {
-            shared = CreditInfo::parse(a.creditInfo).sharedLimitAssetId();
+            shared = ledger::CreditInfo::parse(a.creditInfo).sharedLimitAssetId();
         } catch (const Failure&) {
             continue;
         }
@@ -237,7 +237,7 @@ std::optional<QStringList> textsOf(const Json& value)
     QStringList out;
     for (const Json& v : value) {
         if (v.is_string())
-            out.append(sidejson::stringOf(v));
+            out.append(ledger::sidejson::stringOf(v));
     }
     return out;
 }
@@ -297,11 +297,11 @@ AssetListDisplayPrefs AssetListDisplayPrefs::parse(const std::optional<QString>&
     const Json doc = Json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
     if (doc.is_discarded() || !doc.is_object())
         return defaults();
-    return AssetListDisplayPrefs(textsOf(sidejson::member(doc, "groupOrder")),
-                                 textsOf(sidejson::member(doc, "collapsedGroups")).value_or(QStringList()),
-                                 idsInJson(sidejson::member(doc, "hiddenAmountAssetIds")),
-                                 flagOf(sidejson::member(doc, "hideOverviewHeader")),
-                                 flagOf(sidejson::member(doc, "collapseZeroBalanceAssets")));
+    return AssetListDisplayPrefs(textsOf(ledger::sidejson::member(doc, "groupOrder")),
+                                 textsOf(ledger::sidejson::member(doc, "collapsedGroups")).value_or(QStringList()),
+                                 idsInJson(ledger::sidejson::member(doc, "hiddenAmountAssetIds")),
+                                 flagOf(ledger::sidejson::member(doc, "hideOverviewHeader")),
+                                 flagOf(ledger::sidejson::member(doc, "collapseZeroBalanceAssets")));
 }
 
 QSet<qint64> AssetListDisplayPrefs::hiddenAmountAssetIdSet() const
@@ -333,7 +333,7 @@ Json AssetListDisplayPrefs::toJson() const
     return j;
 }
 
-QString AssetListDisplayPrefs::encode() const { return sidejson::dump(toJson()); }
+QString AssetListDisplayPrefs::encode() const { return ledger::sidejson::dump(toJson()); }
 
 AssetListDisplayPrefs AssetListDisplayPrefs::copyWith(const Changes& c) const
 {
@@ -406,4 +406,4 @@ size_t AssetListDisplayPrefs::hash() const
     return h * 31 + (m_collapseZeroBalanceAssets ? 1 : 0);
 }
 
-} // namespace zm
+} // namespace zm::account

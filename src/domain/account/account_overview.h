@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-namespace zm {
+namespace zm::account {
 
 // One account as the overview needs it (copied from an asset row).
 struct OverviewAccount {
@@ -25,7 +25,7 @@ struct OverviewAccount {
     qint64 subType = -1;
     BigInt balanceMinor; // in the account's currency
     qint64 isEffectiveAsset = 1; // loan accounts store it inverted
-    qint64 status = kAccountActive;
+    qint64 status = ledger::kAccountActive;
     std::optional<QString> currency; // blank: the anchor
     std::optional<QString> creditInfo; // credit_info JSON text
 };
@@ -47,7 +47,7 @@ struct AssetOverview {
 // Totals in the rate table's anchor currency. Codes without a usable rate
 // are listed in missingRateCurrencies and their amounts used unconverted.
 // Never fails: unreadable credit info counts as no instalments.
-AssetOverview computeAssetOverview(const std::vector<OverviewAccount>& accounts, const RateTable& rates);
+AssetOverview computeAssetOverview(const std::vector<OverviewAccount>& accounts, const ledger::RateTable& rates);
 
 // Unbilled instalment principal and interest of a credit_info text, in the
 // account's currency: the sum of "b" + "i" over the objects of "inst", or
@@ -66,12 +66,12 @@ bool shouldMaskAssetGroupSubtotal(const QList<qint64>& accountIds, const QSet<qi
                                   bool hideAll);
 
 // The net asset of a group (credit instalments count as liability).
-BigInt computeAssetGroupSubtotalMinor(const std::vector<OverviewAccount>& accounts, const RateTable& rates);
+BigInt computeAssetGroupSubtotalMinor(const std::vector<OverviewAccount>& accounts, const ledger::RateTable& rates);
 
 // "***" when masked, else the plain decimal text of the open accounts'
 // subtotal ("-1234.56", no grouping, no symbol).
 QString formatAssetGroupSubtotal(const std::vector<OverviewAccount>& accounts, const QSet<qint64>& hiddenAmountAssetIds,
-                                 bool hideAll, const RateTable& rates);
+                                 bool hideAll, const ledger::RateTable& rates);
 
 // The masked ids closed over shared credit limits: hidden accounts join, and
 // a card masks every card it shares a limit with, in both directions. Cards
@@ -142,4 +142,4 @@ private:
     bool m_collapseZeroBalanceAssets = false;
 };
 
-} // namespace zm
+} // namespace zm::account

@@ -7,7 +7,7 @@
 
 #include <stdexcept>
 
-namespace zm {
+namespace zm::account {
 
 namespace {
 
@@ -260,7 +260,7 @@ std::optional<InstitutionAutoMatch> matchReviewedInstitution(const QString& rawN
     const QString name = rawName.trimmed();
     if (name.isEmpty())
         return std::nullopt;
-    if (!isBankCardMemo && accountType == kLoanAccountType)
+    if (!isBankCardMemo && accountType == ledger::kLoanAccountType)
         return std::nullopt;
 
     const bool bankContext =
@@ -344,4 +344,4 @@ std::optional<InstitutionAutoMatch> matchReviewedInstitution(const QString& rawN
     return std::nullopt;
 }
 
-} // namespace zm
+} // namespace zm::account

@@ -12,7 +12,7 @@
 
 #include <optional>
 
-namespace zm {
+namespace zm::account {
 
 inline constexpr const char* kBankReviewStatusReviewed = "reviewed";
 inline constexpr const char* kBankReviewStatusLibrary = "source_label_only";
@@ -105,4 +105,4 @@ std::optional<ResolvedVectorIcon> resolveBundledVectorIcon(const QString& key);
 std::optional<InstitutionAutoMatch> matchReviewedInstitution(const QString& name, int accountType,
                                                              bool isBankCardMemo = false);
 
-} // namespace zm
+} // namespace zm::account

@@ -2,7 +2,7 @@
 // order (19 reviewed, 194 library) and the 28 extra vector icons.
 #include "domain/account/bank_icon_catalog_data.h"
 
-namespace zm {
+namespace zm::account {
 
 namespace {
 constexpr bool kReviewed = true;
@@ -432,4 +432,4 @@ const std::vector<ExtraRow>& extraRows()
     return rows;
 }
 
-} // namespace zm
+} // namespace zm::account

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
-namespace zm {
+namespace zm::account {
 
 struct BankRow {
     const char* code;
@@ -28,4 +28,4 @@ struct ExtraRow {
 const std::vector<BankRow>& bankRows();
 const std::vector<ExtraRow>& extraRows();
 
-} // namespace zm
+} // namespace zm::account

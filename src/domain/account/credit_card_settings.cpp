@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace zm {
+namespace zm::account {
 
 namespace {
 
@@ -40,42 +40,42 @@ qint64 defaultFixedRangeEnd(qint64 start)
     return start + 3;
 }
 
-CreditCardSettings loadCreditCardSettings(const CreditInfo& info, const AssetExtra& extra)
+CreditCardSettings loadCreditCardSettings(const ledger::CreditInfo& info, const ledger::AssetExtra& extra)
 {
     CreditCardSettings s;
     if (info.billDay() != -1)
         s.billDay = info.billDay();
     s.mode = info.repaymentMode();
     switch (s.mode) {
-    case CreditRepaymentMode::fixedDay:
+    case ledger::CreditRepaymentMode::fixedDay:
         s.repaymentDay = info.repaymentDay();
         s.repaymentDayEnd = defaultFixedRangeEnd(s.repaymentDay);
         break;
-    case CreditRepaymentMode::fixedRange:
+    case ledger::CreditRepaymentMode::fixedRange:
         s.repaymentDay = info.repaymentDay();
         s.repaymentDayEnd = info.repaymentDayEnd();
         break;
-    case CreditRepaymentMode::afterBillDays:
+    case ledger::CreditRepaymentMode::afterBillDays:
         s.afterBillStartText = QString::number(info.repaymentDay());
         s.afterBillEndText = QString::number(clampAfterBill(info.repaymentDay() + 3));
         break;
-    case CreditRepaymentMode::afterBillRange:
+    case ledger::CreditRepaymentMode::afterBillRange:
         s.afterBillStartText = QString::number(info.repaymentDay());
         s.afterBillEndText = QString::number(info.repaymentDayEnd());
         break;
-    case CreditRepaymentMode::unset: break;
+    case ledger::CreditRepaymentMode::unset: break;
     }
     s.billDayCounted = info.billDayCounted();
     s.repayAssetId = extra.repayAssetId();
     return s;
 }
 
-CreditCardSettings withRepaymentMode(CreditCardSettings s, CreditRepaymentMode mode)
+CreditCardSettings withRepaymentMode(CreditCardSettings s, ledger::CreditRepaymentMode mode)
 {
     s.mode = mode;
-    if (mode == CreditRepaymentMode::fixedRange && s.repaymentDayEnd == s.repaymentDay)
+    if (mode == ledger::CreditRepaymentMode::fixedRange && s.repaymentDayEnd == s.repaymentDay)
         s.repaymentDayEnd = defaultFixedRangeEnd(s.repaymentDay);
-    if (mode == CreditRepaymentMode::afterBillRange) {
+    if (mode == ledger::CreditRepaymentMode::afterBillRange) {
         const qint64 start = wholeNumberOf(s.afterBillStartText).value_or(20);
         const std::optional<qint64> end = wholeNumberOf(s.afterBillEndText);
         if (!end || *end < start)
@@ -103,12 +103,12 @@ void validateCreditDayValues(qint64 billDay, qint64 repaymentDay, qint64 repayme
     }
 }
 
-void validateCreditDays(const CreditInfo& info)
+void validateCreditDays(const ledger::CreditInfo& info)
 {
     validateCreditDayValues(info.billDay(), info.repaymentDay(), info.repaymentDayEnd(), info.repaymentAfterBillDay());
 }
 
-void writeCreditCardSettings(const CreditCardSettings& s, CreditInfo& info, AssetExtra& extra)
+void writeCreditCardSettings(const CreditCardSettings& s, ledger::CreditInfo& info, ledger::AssetExtra& extra)
 {
     // Every check runs before the first write, so a refusal leaves both
     // objects as they were.
@@ -116,13 +116,15 @@ void writeCreditCardSettings(const CreditCardSettings& s, CreditInfo& info, Asse
     qint64 end = -1;
     bool afterBill = false;
     switch (s.mode) {
-    case CreditRepaymentMode::fixedDay: break;
-    case CreditRepaymentMode::fixedRange: end = s.repaymentDayEnd == s.repaymentDay ? -1 : s.repaymentDayEnd; break;
-    case CreditRepaymentMode::afterBillDays:
+    case ledger::CreditRepaymentMode::fixedDay: break;
+    case ledger::CreditRepaymentMode::fixedRange:
+        end = s.repaymentDayEnd == s.repaymentDay ? -1 : s.repaymentDayEnd;
+        break;
+    case ledger::CreditRepaymentMode::afterBillDays:
         day = afterBillCount(s.afterBillStartText);
         afterBill = true;
         break;
-    case CreditRepaymentMode::afterBillRange: {
+    case ledger::CreditRepaymentMode::afterBillRange: {
         day = afterBillCount(s.afterBillStartText);
         const qint64 last = afterBillCount(s.afterBillEndText);
         if (last < day)
@@ -131,7 +133,7 @@ void writeCreditCardSettings(const CreditCardSettings& s, CreditInfo& info, Asse
         afterBill = true;
         break;
     }
-    case CreditRepaymentMode::unset: day = -1; break;
+    case ledger::CreditRepaymentMode::unset: day = -1; break;
     }
     validateCreditDayValues(s.billDay, day, end, afterBill);
     info.setBillDay(s.billDay);
@@ -151,28 +153,28 @@ QString repayEndDayFieldLabel(qint64 start, qint64 end)
     return QStringLiteral("每月 %1 日").arg(end);
 }
 
-QString creditRepaymentModeTitle(CreditRepaymentMode mode)
+QString creditRepaymentModeTitle(ledger::CreditRepaymentMode mode)
 {
     switch (mode) {
-    case CreditRepaymentMode::fixedDay: return QStringLiteral("固定每月单日");
-    case CreditRepaymentMode::fixedRange: return QStringLiteral("固定日期范围");
-    case CreditRepaymentMode::afterBillDays: return QStringLiteral("账单日后固定天数");
-    case CreditRepaymentMode::afterBillRange: return QStringLiteral("账单日后天数范围");
-    case CreditRepaymentMode::unset: break;
+    case ledger::CreditRepaymentMode::fixedDay: return QStringLiteral("固定每月单日");
+    case ledger::CreditRepaymentMode::fixedRange: return QStringLiteral("固定日期范围");
+    case ledger::CreditRepaymentMode::afterBillDays: return QStringLiteral("账单日后固定天数");
+    case ledger::CreditRepaymentMode::afterBillRange: return QStringLiteral("账单日后天数范围");
+    case ledger::CreditRepaymentMode::unset: break;
     }
     return QStringLiteral("不设固定还款日");
 }
 
-QString creditRepaymentModeSubtitle(CreditRepaymentMode mode)
+QString creditRepaymentModeSubtitle(ledger::CreditRepaymentMode mode)
 {
     switch (mode) {
-    case CreditRepaymentMode::fixedDay: return QStringLiteral("每月固定同一天还款，如每月 20 日");
-    case CreditRepaymentMode::fixedRange: return QStringLiteral("每月固定区间内还款，如每月 20～23 日");
-    case CreditRepaymentMode::afterBillDays: return QStringLiteral("出账后顺延固定天数，如账单日后 20 天");
-    case CreditRepaymentMode::afterBillRange: return QStringLiteral("出账后顺延天数区间，如账单日后 18～20 天");
-    case CreditRepaymentMode::unset: break;
+    case ledger::CreditRepaymentMode::fixedDay: return QStringLiteral("每月固定同一天还款，如每月 20 日");
+    case ledger::CreditRepaymentMode::fixedRange: return QStringLiteral("每月固定区间内还款，如每月 20～23 日");
+    case ledger::CreditRepaymentMode::afterBillDays: return QStringLiteral("出账后顺延固定天数，如账单日后 20 天");
+    case ledger::CreditRepaymentMode::afterBillRange: return QStringLiteral("出账后顺延天数区间，如账单日后 18～20 天");
+    case ledger::CreditRepaymentMode::unset: break;
     }
     return QStringLiteral("正常按账单日统计账期，不计算免息期与逾期");
 }
 
-} // namespace zm
+} // namespace zm::account

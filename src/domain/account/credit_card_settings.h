@@ -10,7 +10,7 @@
 
 #include <optional>
 
-namespace zm {
+namespace zm::account {
 
 inline const QString kAfterBillDaysOutOfRange = QStringLiteral("“账单日后天数”须为 0–60");
 inline const QString kAfterBillRangeReversed = QStringLiteral("结束天数不能小于起始天数");
@@ -24,14 +24,14 @@ inline const QString kRepaymentDayOutOfRange = QStringLiteral("还款日须为�
 // kRepaymentDayOutOfRange or kAfterBillDaysOutOfRange for the first that is not.
 void validateCreditDayValues(qint64 billDay, qint64 repaymentDay, qint64 repaymentDayEnd, bool afterBill);
 // The same over stored settings. Fails also as the readers of `info` fail.
-void validateCreditDays(const CreditInfo& info);
+void validateCreditDays(const ledger::CreditInfo& info);
 
 // Days of the fixed modes are days of the month (1..30, -2 month end, -1 not
 // set); the after-bill counts are the texts of two digit fields.
 struct CreditCardSettings {
     qint64 billDay = 1;
     bool billDayCounted = true;
-    CreditRepaymentMode mode = CreditRepaymentMode::fixedDay;
+    ledger::CreditRepaymentMode mode = ledger::CreditRepaymentMode::fixedDay;
     qint64 repaymentDay = 20;
     qint64 repaymentDayEnd = 23;
     QString afterBillStartText = QStringLiteral("20");
@@ -49,13 +49,13 @@ qint64 defaultFixedRangeEnd(qint64 start);
 // The card as a stored account fills it. Fields of the modes not in use keep
 // their defaults. Fails with corruptData "账户附加信息格式损坏" when a key it
 // reads is wrongly typed.
-CreditCardSettings loadCreditCardSettings(const CreditInfo& info, const AssetExtra& extra);
+CreditCardSettings loadCreditCardSettings(const ledger::CreditInfo& info, const ledger::AssetExtra& extra);
 
 // The settings after choosing `mode`: a fixed range whose end equals its
 // start gets the proposed end; an after-bill range whose end count is not a
 // number at least the start count gets start + 3 (at most 60). Nothing else
 // changes, so switching back keeps what was typed.
-CreditCardSettings withRepaymentMode(CreditCardSettings settings, CreditRepaymentMode mode);
+CreditCardSettings withRepaymentMode(CreditCardSettings settings, ledger::CreditRepaymentMode mode);
 
 // Writes the settings into `info` and `extra`. A range whose two ends are
 // equal is stored as a single day. Fails with validation
@@ -63,14 +63,14 @@ CreditCardSettings withRepaymentMode(CreditCardSettings settings, CreditRepaymen
 // number within 0..60, "结束天数不能小于起始天数" for a reversed range and
 // the refusals of validateCreditDayValues for a day the pickers do not offer;
 // on failure neither object is changed.
-void writeCreditCardSettings(const CreditCardSettings& settings, CreditInfo& info, AssetExtra& extra);
+void writeCreditCardSettings(const CreditCardSettings& settings, ledger::CreditInfo& info, ledger::AssetExtra& extra);
 
 // The label of the editor's end-day field: "月底", "次月 N 日" for an end
 // in the next month, else "每月 N 日".
 QString repayEndDayFieldLabel(qint64 start, qint64 end);
 
 // Title and subtitle of a repayment mode's option.
-QString creditRepaymentModeTitle(CreditRepaymentMode mode);
-QString creditRepaymentModeSubtitle(CreditRepaymentMode mode);
+QString creditRepaymentModeTitle(ledger::CreditRepaymentMode mode);
+QString creditRepaymentModeSubtitle(ledger::CreditRepaymentMode mode);
 
-} // namespace zm
+} // namespace zm::account

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace zm {
+namespace zm::account {
 
 namespace {
 
@@ -16,15 +16,15 @@ QString cardMonthDay(const QDate& d)
 
 // The due text of a card without a bill day: the next repayment day on or
 // after today, none when repayment is counted from the bill day or unset.
-std::optional<QString> dueTextWithoutBillDay(const CreditInfo& info, const QDate& today)
+std::optional<QString> dueTextWithoutBillDay(const ledger::CreditInfo& info, const QDate& today)
 {
     if (info.repaymentAfterBillDay() || info.repaymentDay() == -1)
         return std::nullopt;
     const int day = int(info.repaymentDay());
-    QDate due(today.year(), today.month(), clampRepaymentDay(day, today.year(), today.month()));
+    QDate due(today.year(), today.month(), installment::clampRepaymentDay(day, today.year(), today.month()));
     if (due.day() < today.day()) {
         const QDate next = QDate(today.year(), today.month(), 1).addMonths(1);
-        due = QDate(next.year(), next.month(), clampRepaymentDay(day, next.year(), next.month()));
+        due = QDate(next.year(), next.month(), installment::clampRepaymentDay(day, next.year(), next.month()));
     }
     return cardMonthDay(due) + QStringLiteral(" 还款");
 }
@@ -36,14 +36,15 @@ struct DueHint {
 
 // The hint of a card with a bill day from last year's and this year's
 // statements (unpaid ones oldest first).
-DueHint dueHintWithBillDay(const CreditInfo& info, const CreditCardAccount& card,
-                           const std::vector<CreditStatementItem>& statements,
-                           const std::vector<const CreditStatementItem*>& unpaid, const QDate& today, qint64 nowMs)
+DueHint dueHintWithBillDay(const ledger::CreditInfo& info, const CreditCardAccount& card,
+                           const std::vector<installment::CreditStatementItem>& statements,
+                           const std::vector<const installment::CreditStatementItem*>& unpaid, const QDate& today,
+                           qint64 nowMs)
 {
     const LocalClock clock;
-    const CreditStatementPeriod current = currentCreditPeriodForToday(clock, info, nowMs);
+    const installment::CreditStatementPeriod current = installment::currentCreditPeriodForToday(clock, info, nowMs);
     if (!unpaid.empty()) {
-        const CreditStatementPeriod& oldest = unpaid.front()->period;
+        const installment::CreditStatementPeriod& oldest = unpaid.front()->period;
         if (!oldest.hasDueDate)
             return {cardMonthDay(current.statementDate) + QStringLiteral(" 出账"), false};
         const qint64 days = today.daysTo(oldest.dueDate);
@@ -55,7 +56,7 @@ DueHint dueHintWithBillDay(const CreditInfo& info, const CreditCardAccount& card
     }
     if (!info.hasRepaymentSchedule())
         return {cardMonthDay(current.statementDate) + QStringLiteral(" 出账"), false};
-    const CreditStatementPeriod previous = adjacentCreditPeriod(clock, info, current, -1);
+    const installment::CreditStatementPeriod previous = installment::adjacentCreditPeriod(clock, info, current, -1);
     const auto previousStatement = std::find_if(statements.begin(), statements.end(), [&](const auto& s) {
         return s.period.year == previous.year && s.period.month == previous.month;
     });
@@ -64,16 +65,16 @@ DueHint dueHintWithBillDay(const CreditInfo& info, const CreditCardAccount& card
     if (today <= previous.dueDate && card.balanceMinor < 0 && previousOpen)
         date = previous.dueDate;
     else if (today > current.dueDate)
-        date = adjacentCreditPeriod(clock, info, current, 1).dueDate;
+        date = installment::adjacentCreditPeriod(clock, info, current, 1).dueDate;
     else
         date = current.dueDate;
     return {cardMonthDay(date) + QStringLiteral(" 还款"), false};
 }
 
-SharedLimitResult sharedLimitOf(const std::vector<CreditCardAccount>& cards, const CreditCardAccount& card,
-                                const RateTable& rates, qint64 nowMs)
+installment::SharedLimitResult sharedLimitOf(const std::vector<CreditCardAccount>& cards, const CreditCardAccount& card,
+                                             const ledger::RateTable& rates, qint64 nowMs)
 {
-    std::vector<SharedGroupCard> group;
+    std::vector<installment::SharedGroupCard> group;
     group.reserve(cards.empty() ? 1 : cards.size());
     if (cards.empty())
         group.push_back(sharedGroupCardOf(card, false));
@@ -91,34 +92,34 @@ QString creditBalanceLabel(const BigInt& balanceMinor)
     return QStringLiteral("欠款 ") + minorDecimalText(-balanceMinor);
 }
 
-CreditInfo safeCreditInfo(const std::optional<QString>& text)
+ledger::CreditInfo safeCreditInfo(const std::optional<QString>& text)
 {
     try {
-        return CreditInfo::parse(text);
+        return ledger::CreditInfo::parse(text);
     } catch (const Failure&) {
-        return CreditInfo();
+        return ledger::CreditInfo();
     }
 }
 
-AssetExtra safeAssetExtra(const std::optional<QString>& text)
+ledger::AssetExtra safeAssetExtra(const std::optional<QString>& text)
 {
     try {
-        return AssetExtra::parse(text);
+        return ledger::AssetExtra::parse(text);
     } catch (const Failure&) {
-        return AssetExtra();
+        return ledger::AssetExtra();
     }
 }
 
-SharedGroupCard sharedGroupCardOf(const CreditCardAccount& card, bool strict)
+installment::SharedGroupCard sharedGroupCardOf(const CreditCardAccount& card, bool strict)
 {
-    SharedGroupCard g;
+    installment::SharedGroupCard g;
     g.id = card.id;
     g.balanceMinor = card.balanceMinor;
     g.limitMinor = card.limitMinor;
     g.status = int(card.status);
     g.currency = card.currency;
-    g.creditInfo = strict ? CreditInfo::parse(card.creditInfo) : safeCreditInfo(card.creditInfo);
-    g.extra = strict ? AssetExtra::parse(card.extraInfo) : safeAssetExtra(card.extraInfo);
+    g.creditInfo = strict ? ledger::CreditInfo::parse(card.creditInfo) : safeCreditInfo(card.creditInfo);
+    g.extra = strict ? ledger::AssetExtra::parse(card.extraInfo) : safeAssetExtra(card.extraInfo);
     return g;
 }
 
@@ -126,9 +127,9 @@ namespace {
 
 // The summary without due text and pending amount at the instant `nowMs`.
 CreditCardListSummary limitOnlySummary(const std::vector<CreditCardAccount>& cards, const CreditCardAccount& card,
-                                       const RateTable& rates, qint64 nowMs)
+                                       const ledger::RateTable& rates, qint64 nowMs)
 {
-    const SharedLimitResult shared = sharedLimitOf(cards, card, rates, nowMs);
+    const installment::SharedLimitResult shared = sharedLimitOf(cards, card, rates, nowMs);
     CreditCardListSummary s;
     s.totalLimitMinor = shared.limit;
     s.availableMinor = shared.available;
@@ -139,39 +140,41 @@ CreditCardListSummary limitOnlySummary(const std::vector<CreditCardAccount>& car
 } // namespace
 
 CreditCardListSummary fallbackCreditCardListSummary(const std::vector<CreditCardAccount>& cards,
-                                                    const CreditCardAccount& card, const RateTable& rates,
+                                                    const CreditCardAccount& card, const ledger::RateTable& rates,
                                                     const QDateTime& now)
 {
     return limitOnlySummary(cards, card, rates, now.toMSecsSinceEpoch());
 }
 
 CreditCardListSummary buildCreditCardListSummary(const std::vector<CreditCardAccount>& cards,
-                                                 const CreditCardAccount& card, std::span<const LedgerEntry> records,
-                                                 const RateTable& rates, const QDateTime& now)
+                                                 const CreditCardAccount& card,
+                                                 std::span<const ledger::LedgerEntry> records,
+                                                 const ledger::RateTable& rates, const QDateTime& now)
 {
-    const RecordsByTime byTime(records);
+    const installment::RecordsByTime byTime(records);
     return buildCreditCardListSummary(cards, card, byTime, rates, now);
 }
 
 CreditCardListSummary buildCreditCardListSummary(const std::vector<CreditCardAccount>& cards,
-                                                 const CreditCardAccount& card, const RecordsByTime& records,
-                                                 const RateTable& rates, const QDateTime& now)
+                                                 const CreditCardAccount& card,
+                                                 const installment::RecordsByTime& records,
+                                                 const ledger::RateTable& rates, const QDateTime& now)
 {
     // One conversion of `now`: a local date-time reads the zone again on
     // every conversion.
     const qint64 nowMs = now.toMSecsSinceEpoch();
     const QDate today = now.timeSpec() == Qt::LocalTime ? localZoneDateOf(nowMs) : now.date();
-    const CreditInfo info = safeCreditInfo(card.creditInfo);
+    const ledger::CreditInfo info = safeCreditInfo(card.creditInfo);
     CreditCardListSummary s = limitOnlySummary(cards, card, rates, nowMs);
     if (!info.configured()) {
         s.dueText = dueTextWithoutBillDay(info, today);
         return s;
     }
     // Last year's and this year's statements from one pass.
-    const std::vector<CreditStatementItem> statements = calculateCreditStatementsOfYears(
+    const std::vector<installment::CreditStatementItem> statements = installment::calculateCreditStatementsOfYears(
         card.balanceMinor, card.id, info, records, today.year() - 1, today.year(), nowMs);
-    std::vector<const CreditStatementItem*> unpaid;
-    for (const CreditStatementItem& item : statements) {
+    std::vector<const installment::CreditStatementItem*> unpaid;
+    for (const installment::CreditStatementItem& item : statements) {
         if (item.isIssued && item.remaining > 0) {
             unpaid.push_back(&item);
             s.pendingRepaymentMinor += item.remaining;
@@ -185,9 +188,9 @@ CreditCardListSummary buildCreditCardListSummary(const std::vector<CreditCardAcc
     return s;
 }
 
-} // namespace zm
+} // namespace zm::account
 
-namespace zm {
+namespace zm::account {
 
 QString creditDayLabel(qint64 day)
 {
@@ -211,18 +214,18 @@ QString creditRepaymentRangeDayLabel(qint64 start, qint64 end)
     return QStringLiteral("每月 %1～%2 日").arg(start).arg(end);
 }
 
-QString creditRepaymentSummaryLabel(const CreditInfo& info)
+QString creditRepaymentSummaryLabel(const ledger::CreditInfo& info)
 {
     switch (info.repaymentMode()) {
-    case CreditRepaymentMode::fixedDay: return creditDayLabel(info.repaymentDay());
-    case CreditRepaymentMode::fixedRange:
+    case ledger::CreditRepaymentMode::fixedDay: return creditDayLabel(info.repaymentDay());
+    case ledger::CreditRepaymentMode::fixedRange:
         return creditRepaymentRangeDayLabel(info.repaymentDay(), info.repaymentDayEnd());
-    case CreditRepaymentMode::afterBillDays: return QStringLiteral("账单日后 %1 天").arg(info.repaymentDay());
-    case CreditRepaymentMode::afterBillRange:
+    case ledger::CreditRepaymentMode::afterBillDays: return QStringLiteral("账单日后 %1 天").arg(info.repaymentDay());
+    case ledger::CreditRepaymentMode::afterBillRange:
         return QStringLiteral("账单日后 %1～%2 天").arg(info.repaymentDay()).arg(info.repaymentDayEnd());
-    case CreditRepaymentMode::unset: break;
+    case ledger::CreditRepaymentMode::unset: break;
     }
     return QStringLiteral("未设置");
 }
 
-} // namespace zm
+} // namespace zm::account

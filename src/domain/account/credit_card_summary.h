@@ -15,7 +15,7 @@
 #include <span>
 #include <vector>
 
-namespace zm {
+namespace zm::account {
 
 // A credit account as the summary reads it (copied from an asset row).
 struct CreditCardAccount {
@@ -43,43 +43,45 @@ QString creditBalanceLabel(const BigInt& balanceMinor);
 
 // The card's credit info, or an empty one (no days, no links) when the text
 // is not a JSON object. Errors other than Failure pass through.
-CreditInfo safeCreditInfo(const std::optional<QString>& text);
+ledger::CreditInfo safeCreditInfo(const std::optional<QString>& text);
 // The card's extra info, or an empty one when the text is not an object.
-AssetExtra safeAssetExtra(const std::optional<QString>& text);
+ledger::AssetExtra safeAssetExtra(const std::optional<QString>& text);
 
 // The card as a member of a shared-limit group. `strict` reads the side
 // texts with the strict parsers (failing with corruptData
 // "账户附加信息格式损坏"), else with the tolerant ones.
-SharedGroupCard sharedGroupCardOf(const CreditCardAccount& card, bool strict);
+installment::SharedGroupCard sharedGroupCardOf(const CreditCardAccount& card, bool strict);
 
 // The summary of `card` among `cards` (all credit accounts; empty: the card
 // alone) from its records, newest first. Corrupt credit info reads as a card
 // without days. Fails only with what the cycle rules fail with for a
 // wrongly typed day setting.
 CreditCardListSummary buildCreditCardListSummary(const std::vector<CreditCardAccount>& cards,
-                                                 const CreditCardAccount& card, std::span<const LedgerEntry> records,
-                                                 const RateTable& rates, const QDateTime& now);
+                                                 const CreditCardAccount& card,
+                                                 std::span<const ledger::LedgerEntry> records,
+                                                 const ledger::RateTable& rates, const QDateTime& now);
 // The same over records already searchable by time (shared with the card's
 // statements).
 CreditCardListSummary buildCreditCardListSummary(const std::vector<CreditCardAccount>& cards,
-                                                 const CreditCardAccount& card, const RecordsByTime& records,
-                                                 const RateTable& rates, const QDateTime& now);
+                                                 const CreditCardAccount& card,
+                                                 const installment::RecordsByTime& records,
+                                                 const ledger::RateTable& rates, const QDateTime& now);
 
 // The summary shown when the card's records cannot be read: no due text,
 // pending 0, the limit figures of the card and its group as usual.
 CreditCardListSummary fallbackCreditCardListSummary(const std::vector<CreditCardAccount>& cards,
-                                                    const CreditCardAccount& card, const RateTable& rates,
+                                                    const CreditCardAccount& card, const ledger::RateTable& rates,
                                                     const QDateTime& now);
 
-} // namespace zm
+} // namespace zm::account
 
-namespace zm {
+namespace zm::account {
 
 // "月底" for -2, "未设置" for -1, else "每月 d 日".
 QString creditDayLabel(qint64 day);
 // A repayment day range as one label (see the account editor).
 QString creditRepaymentRangeDayLabel(qint64 start, qint64 end);
 // The repayment rule of a card in words, by its repayment mode.
-QString creditRepaymentSummaryLabel(const CreditInfo& info);
+QString creditRepaymentSummaryLabel(const ledger::CreditInfo& info);
 
-} // namespace zm
+} // namespace zm::account

@@ -6,7 +6,7 @@
 
 #include <QTime>
 
-namespace zm {
+namespace zm::account {
 
 namespace {
 
@@ -15,10 +15,10 @@ bool reconSameCode(const std::optional<QString>& a, const QString& target) { ret
 
 QString targetCurrency(const QString& accountCurrency)
 {
-    return normalizeCurrency(accountCurrency).value_or(kAnchorCurrency);
+    return ledger::normalizeCurrency(accountCurrency).value_or(ledger::kAnchorCurrency);
 }
 
-BigInt clampedDiscount(const LedgerEntry& r)
+BigInt clampedDiscount(const ledger::LedgerEntry& r)
 {
     return r.discountMinor && *r.discountMinor > 0 ? *r.discountMinor : BigInt(0);
 }
@@ -26,15 +26,15 @@ BigInt clampedDiscount(const LedgerEntry& r)
 BigInt positiveOrZero(const std::optional<BigInt>& v) { return v && *v > 0 ? *v : BigInt(0); }
 
 // The amount read from a snapshot whose source currency is present.
-BigInt amountFromSnapshot(const QString& c, qint64 accountId, bool isDebtAccount, const LedgerEntry& r,
-                          const CurrencySnapshot& snap)
+BigInt amountFromSnapshot(const QString& c, qint64 accountId, bool isDebtAccount, const ledger::LedgerEntry& r,
+                          const ledger::CurrencySnapshot& snap)
 {
-    const std::optional<QString> s = normalizeCurrency(snap.sourceCurrency);
-    const std::optional<QString> a = normalizeCurrency(snap.accountCurrency);
-    const std::optional<QString> b = normalizeCurrency(snap.baseCurrency);
-    const bool isTransfer = r.type == RecordType::transfer;
+    const std::optional<QString> s = ledger::normalizeCurrency(snap.sourceCurrency);
+    const std::optional<QString> a = ledger::normalizeCurrency(snap.accountCurrency);
+    const std::optional<QString> b = ledger::normalizeCurrency(snap.baseCurrency);
+    const bool isTransfer = r.type == ledger::RecordType::transfer;
     if (isDebtAccount) {
-        const bool repayment = r.type == RecordType::repayment;
+        const bool repayment = r.type == ledger::RecordType::repayment;
         if (reconSameCode(s, c))
             return snap.sourceMinor;
         if (reconSameCode(a, c) && snap.accountMinor)
@@ -70,20 +70,23 @@ BigInt amountFromSnapshot(const QString& c, qint64 accountId, bool isDebtAccount
     return r.moneyMinor;
 }
 
-BigInt loanDelta(const BigInt& x, qint64 id, const LedgerEntry& r)
+BigInt loanDelta(const BigInt& x, qint64 id, const ledger::LedgerEntry& r)
 {
     switch (r.type) {
-    case RecordType::borrowing: return r.fromAssetId == id ? x : BigInt(0);
-    case RecordType::lending: return r.toAssetId == id ? x : BigInt(0);
-    case RecordType::repayment: return r.toAssetId == id ? BigInt(-x) : BigInt(0);
-    case RecordType::collection: return r.fromAssetId == id ? BigInt(-x) : BigInt(0);
+    case ledger::RecordType::borrowing: return r.fromAssetId == id ? x : BigInt(0);
+    case ledger::RecordType::lending: return r.toAssetId == id ? x : BigInt(0);
+    case ledger::RecordType::repayment: return r.toAssetId == id ? BigInt(-x) : BigInt(0);
+    case ledger::RecordType::collection: return r.fromAssetId == id ? BigInt(-x) : BigInt(0);
     default: return 0;
     }
 }
 
 // The account a reimbursable expense or an adjustment names: its source,
 // or its own account when it has no source.
-qint64 sourceOrOwn(const LedgerEntry& r) { return r.fromAssetId == kNoAccount ? r.assetId : r.fromAssetId; }
+qint64 sourceOrOwn(const ledger::LedgerEntry& r)
+{
+    return r.fromAssetId == ledger::kNoAccount ? r.assetId : r.fromAssetId;
+}
 
 } // namespace
 
@@ -110,12 +113,12 @@ QString NaturalMonthPeriod::toString() const
 }
 
 BigInt selectReconAmount(const QString& accountCurrency, qint64 accountId, bool isDebtAccount,
-                         const LedgerEntry& record)
+                         const ledger::LedgerEntry& record)
 {
     if (record.curr && record.curr->isValid())
         return amountFromSnapshot(targetCurrency(accountCurrency), accountId, isDebtAccount, record, *record.curr);
-    const bool addDiscount = (isDebtAccount && record.type == RecordType::repayment)
-        || (record.type == RecordType::transfer && accountId == record.toAssetId);
+    const bool addDiscount = (isDebtAccount && record.type == ledger::RecordType::repayment)
+        || (record.type == ledger::RecordType::transfer && accountId == record.toAssetId);
     return addDiscount ? BigInt(record.moneyMinor + clampedDiscount(record)) : record.moneyMinor;
 }
 
@@ -129,39 +132,39 @@ struct DeltaShape {
     bool stored = false;
 };
 
-[[gnu::always_inline]] inline DeltaShape ordinaryDeltaShape(qint64 accountId, const LedgerEntry& r)
+[[gnu::always_inline]] inline DeltaShape ordinaryDeltaShape(qint64 accountId, const ledger::LedgerEntry& r)
 {
     const auto when = [](bool named, int sign) { return DeltaShape{named ? sign : 0, false}; };
     const auto bySide = [](qint64 subType) {
-        return subType == RecordSubType::outgoing ? -1 : subType == RecordSubType::incoming ? 1 : 0;
+        return subType == ledger::RecordSubType::outgoing ? -1 : subType == ledger::RecordSubType::incoming ? 1 : 0;
     };
     switch (r.type) {
     // The balance adjustment carries its signed step as stored.
-    case RecordType::balanceAdjustment: return DeltaShape{sourceOrOwn(r) == accountId ? 1 : 0, true};
-    case RecordType::expense:
-    case RecordType::fee:
-    case RecordType::installmentPrincipal: return when(r.assetId == accountId, -1);
-    case RecordType::income:
-    case RecordType::reimbursementReceipt:
-    case RecordType::depositInterest: return when(r.assetId == accountId, 1);
-    case RecordType::transfer:
+    case ledger::RecordType::balanceAdjustment: return DeltaShape{sourceOrOwn(r) == accountId ? 1 : 0, true};
+    case ledger::RecordType::expense:
+    case ledger::RecordType::fee:
+    case ledger::RecordType::installmentPrincipal: return when(r.assetId == accountId, -1);
+    case ledger::RecordType::income:
+    case ledger::RecordType::reimbursementReceipt:
+    case ledger::RecordType::depositInterest: return when(r.assetId == accountId, 1);
+    case ledger::RecordType::transfer:
         if (r.fromAssetId == r.toAssetId)
             return {};
         if (r.fromAssetId == accountId)
             return {-1, false};
         return when(r.toAssetId == accountId, 1);
-    case RecordType::reimbursableExpense: return when(sourceOrOwn(r) == accountId, -1);
-    case RecordType::borrowing:
-    case RecordType::collection: return when(r.toAssetId == accountId, 1);
-    case RecordType::lending:
-    case RecordType::repayment: return when(r.fromAssetId == accountId, -1);
-    case RecordType::loanInterest: {
-        const qint64 named = r.subType == RecordSubType::outgoing ? r.fromAssetId
-            : r.subType == RecordSubType::incoming                ? r.toAssetId
-                                                                  : kNoAccount;
-        return when(named != kNoAccount && named == accountId, bySide(r.subType));
+    case ledger::RecordType::reimbursableExpense: return when(sourceOrOwn(r) == accountId, -1);
+    case ledger::RecordType::borrowing:
+    case ledger::RecordType::collection: return when(r.toAssetId == accountId, 1);
+    case ledger::RecordType::lending:
+    case ledger::RecordType::repayment: return when(r.fromAssetId == accountId, -1);
+    case ledger::RecordType::loanInterest: {
+        const qint64 named = r.subType == ledger::RecordSubType::outgoing ? r.fromAssetId
+            : r.subType == ledger::RecordSubType::incoming                ? r.toAssetId
+                                                                          : ledger::kNoAccount;
+        return when(named != ledger::kNoAccount && named == accountId, bySide(r.subType));
     }
-    case RecordType::reimbursementDifference: return when(r.assetId == accountId, bySide(r.subType));
+    case ledger::RecordType::reimbursementDifference: return when(r.assetId == accountId, bySide(r.subType));
     default: return {}; // advance income, bill instalment, advance expense, unknown types
     }
 }
@@ -177,14 +180,14 @@ struct ForwardStep {
 };
 
 [[gnu::always_inline]] inline ForwardStep forwardStep(const QString& accountCurrency, qint64 accountId,
-                                                      const LedgerEntry& r, BigInt& scratch)
+                                                      const ledger::LedgerEntry& r, BigInt& scratch)
 {
     const DeltaShape shape = ordinaryDeltaShape(accountId, r);
     if (shape.sign == 0)
         return {};
     const bool plainAmount = shape.stored
         || (!(r.curr && r.curr->isValid())
-            && !(r.type == RecordType::transfer && accountId == r.toAssetId && clampedDiscount(r) > 0));
+            && !(r.type == ledger::RecordType::transfer && accountId == r.toAssetId && clampedDiscount(r) > 0));
     if (plainAmount)
         return {shape.sign, &r.moneyMinor};
     scratch = selectReconAmount(accountCurrency, accountId, false, r);
@@ -193,8 +196,8 @@ struct ForwardStep {
 
 // Takes the forward delta of `r` off `balance` (ordinary accounts). Same
 // result as balance -= recordForwardDelta(...).
-void takeOffForwardDelta(BigSum& balance, const QString& accountCurrency, qint64 accountId, const LedgerEntry& r,
-                         BigInt& scratch)
+void takeOffForwardDelta(BigSum& balance, const QString& accountCurrency, qint64 accountId,
+                         const ledger::LedgerEntry& r, BigInt& scratch)
 {
     const ForwardStep step = forwardStep(accountCurrency, accountId, r, scratch);
     if (step.sign > 0)
@@ -206,7 +209,7 @@ void takeOffForwardDelta(BigSum& balance, const QString& accountCurrency, qint64
 // Takes the forward delta d of `r` off `balance` and counts it in `inflow`
 // (d > 0) or `outflow` (-d, d < 0), as recordForwardDelta gives d.
 void tallyForwardDelta(BigSum& balance, BigSum& inflow, BigSum& outflow, const QString& accountCurrency,
-                       qint64 accountId, const LedgerEntry& r, BigInt& scratch)
+                       qint64 accountId, const ledger::LedgerEntry& r, BigInt& scratch)
 {
     const ForwardStep step = forwardStep(accountCurrency, accountId, r, scratch);
     if (step.sign == 0)
@@ -230,14 +233,14 @@ void tallyForwardDelta(BigSum& balance, BigSum& inflow, BigSum& outflow, const Q
 
 } // namespace
 
-BigInt recordForwardDelta(const QString& accountCurrency, qint64 accountId, const LedgerEntry& record,
+BigInt recordForwardDelta(const QString& accountCurrency, qint64 accountId, const ledger::LedgerEntry& record,
                           bool isDebtAccount)
 {
-    const LedgerEntry& r = record;
-    if (!isKnownRecordType(r.type))
+    const ledger::LedgerEntry& r = record;
+    if (!ledger::isKnownRecordType(r.type))
         return 0;
     if (isDebtAccount) {
-        if (!isDebtMovement(r.type))
+        if (!ledger::isDebtMovement(r.type))
             return 0;
         return loanDelta(selectReconAmount(accountCurrency, accountId, true, r), accountId, r);
     }
@@ -253,7 +256,7 @@ BigInt recordForwardDelta(const QString& accountCurrency, qint64 accountId, cons
 QHash<QString, BigInt> computeReconciliationBalances(const QString& accountCurrency, qint64 accountId,
                                                      const BigInt& currentBalanceMinor,
                                                      const std::optional<QString>& fixedDepositInfo, bool isDebtAccount,
-                                                     std::span<const LedgerEntry> records)
+                                                     std::span<const ledger::LedgerEntry> records)
 {
     QHash<QString, BigInt> out;
     out.reserve(qsizetype(records.size()));
@@ -267,10 +270,10 @@ QHash<QString, BigInt> computeReconciliationBalances(const QString& accountCurre
         }
         return out;
     }
-    const QList<RecordlessAnchor> anchors = recordlessFixedDepositAnchors(fixedDepositInfo);
+    const QList<deposit::RecordlessAnchor> anchors = deposit::recordlessFixedDepositAnchors(fixedDepositInfo);
     qsizetype cursor = 0;
     BigInt running = currentBalanceMinor;
-    for (const LedgerEntry& r : records) {
+    for (const ledger::LedgerEntry& r : records) {
         while (cursor < anchors.size() && anchors[cursor].timeMs > r.recordTime)
             running -= anchors[cursor++].amountMinor;
         out.insert(r.recordId, running);
@@ -281,13 +284,13 @@ QHash<QString, BigInt> computeReconciliationBalances(const QString& accountCurre
 
 std::vector<FundMonthlyStatementItem> calculateFundMonthlyStatements(const QString& accountCurrency, qint64 accountId,
                                                                      const BigInt& currentBalanceMinor,
-                                                                     std::span<const LedgerEntry> records, int year,
-                                                                     const QDateTime& now,
+                                                                     std::span<const ledger::LedgerEntry> records,
+                                                                     int year, const QDateTime& now,
                                                                      const std::optional<QString>& fixedDepositInfo)
 {
     const QDate today = now.date();
     const LocalClock clock;
-    const QList<RecordlessAnchor> anchors = recordlessFixedDepositAnchors(fixedDepositInfo);
+    const QList<deposit::RecordlessAnchor> anchors = deposit::recordlessFixedDepositAnchors(fixedDepositInfo);
     BigSum balance(currentBalanceMinor);
     BigInt scratch;
     size_t i = 0;
@@ -349,4 +352,4 @@ VisibleFundStatements filterVisibleFundMonthlyStatements(bool showAllMonths,
     return out;
 }
 
-} // namespace zm
+} // namespace zm::account

@@ -23,7 +23,7 @@
 #include <span>
 #include <vector>
 
-namespace zm {
+namespace zm::account {
 
 // One calendar month: from the first day 00:00:00.000 to the last day
 // 23:59:59.999, local time.
@@ -81,12 +81,12 @@ struct VisibleFundStatements {
 // The magnitude of `record` for the account, in the account's currency where
 // the snapshot allows (a blank currency reads as "CNY"). Never fails.
 BigInt selectReconAmount(const QString& accountCurrency, qint64 accountId, bool isDebtAccount,
-                         const LedgerEntry& record);
+                         const ledger::LedgerEntry& record);
 
 // The signed change of the account's balance caused by `record`; 0 when the
 // record does not name the account in the column its type uses, for types
 // 9, 13, 16 and unknown types. Never fails.
-BigInt recordForwardDelta(const QString& accountCurrency, qint64 accountId, const LedgerEntry& record,
+BigInt recordForwardDelta(const QString& accountCurrency, qint64 accountId, const ledger::LedgerEntry& record,
                           bool isDebtAccount = false);
 
 // Record id -> balance just after that record. A loan account walks oldest
@@ -96,7 +96,7 @@ BigInt recordForwardDelta(const QString& accountCurrency, qint64 accountId, cons
 QHash<QString, BigInt> computeReconciliationBalances(const QString& accountCurrency, qint64 accountId,
                                                      const BigInt& currentBalanceMinor,
                                                      const std::optional<QString>& fixedDepositInfo, bool isDebtAccount,
-                                                     std::span<const LedgerEntry> records);
+                                                     std::span<const ledger::LedgerEntry> records);
 
 // Groups adjacent items of one local calendar month, in input order;
 // nothing is sorted, so a month met again after another one starts a new
@@ -162,7 +162,7 @@ std::vector<MonthFlowGroup<Item>> groupRecordsByMonth(const std::vector<Item>& i
 // months carry none. Never fails (an unreadable deposit text has no anchors).
 std::vector<FundMonthlyStatementItem>
 calculateFundMonthlyStatements(const QString& accountCurrency, qint64 accountId, const BigInt& currentBalanceMinor,
-                               std::span<const LedgerEntry> records, int year, const QDateTime& now,
+                               std::span<const ledger::LedgerEntry> records, int year, const QDateTime& now,
                                const std::optional<QString>& fixedDepositInfo = std::nullopt);
 
 // The statements worth showing: the present month and months with records;
@@ -171,4 +171,4 @@ VisibleFundStatements filterVisibleFundMonthlyStatements(bool showAllMonths,
                                                          const std::vector<FundMonthlyStatementItem>& statements,
                                                          const QDateTime& now);
 
-} // namespace zm
+} // namespace zm::account

@@ -1,6 +1,6 @@
 #include "domain/auto_bill/auto_map_keys.h"
 
-namespace zm {
+namespace zm::auto_bill {
 
 bool isAutoMapRuleKey(const QString& key)
 {
@@ -15,4 +15,4 @@ bool isValidAutoMapKeyword(const QString& keyword)
     return !trimmed.isEmpty() && trimmed.size() <= 100 && isAutoMapRuleKey(trimmed);
 }
 
-} // namespace zm
+} // namespace zm::auto_bill

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace zm {
+namespace zm::auto_bill {
 
 // The two reserved keys of `auto_map`: pending drafts and a reserved row.
 inline constexpr const char* kAutoMapDraftKey = "KEY_DRAFT";
@@ -18,4 +18,4 @@ bool isAutoMapRuleKey(const QString& key);
 // characters (UTF-16 code units) and a rule key.
 bool isValidAutoMapKeyword(const QString& keyword);
 
-} // namespace zm
+} // namespace zm::auto_bill

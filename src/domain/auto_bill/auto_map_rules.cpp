@@ -7,7 +7,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
-namespace zm {
+namespace zm::auto_bill {
 
 using Json = nlohmann::ordered_json;
 
@@ -448,4 +448,4 @@ bool AutoMapInfo::hasAnyMapping() const
         || (m_remark && !m_remark->trimmed().isEmpty());
 }
 
-} // namespace zm
+} // namespace zm::auto_bill

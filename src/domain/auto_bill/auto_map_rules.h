@@ -14,7 +14,7 @@
 
 #include <optional>
 
-namespace zm {
+namespace zm::auto_bill {
 
 // One app that capture can monitor.
 struct AutoBillKnownPackage {
@@ -140,4 +140,4 @@ struct AutoMapRule {
     AutoMapInfo info;
 };
 
-} // namespace zm
+} // namespace zm::auto_bill

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace zm {
+namespace zm::automation {
 
 WidgetSnapshotPayload WidgetSnapshotPayload::empty(bool hideAmounts, qint64 updatedAtMs, qint64 pendingDraftCount)
 {
@@ -49,11 +49,11 @@ size_t WidgetSnapshotPayload::hash(size_t seed) const
     return seed;
 }
 
-QString widgetPeriodLabel(const BillingPeriod& period, int startDay)
+QString widgetPeriodLabel(const ledger::BillingPeriod& period, int startDay)
 {
     if (startDay == 1)
         return QStringLiteral("%1年%2月").arg(period.year()).arg(period.month());
     return QStringLiteral("%1月账期").arg(period.month());
 }
 
-} // namespace zm
+} // namespace zm::automation

@@ -12,7 +12,7 @@
 #include <map>
 #include <optional>
 
-namespace zm {
+namespace zm::automation {
 
 // The kinds of widget a host can place, in their stored order.
 enum class DesktopWidgetKind : int { quickAdd = 0, monthSummary, monthBar, smartQuick };
@@ -63,6 +63,6 @@ private:
 
 // The label of the widget's period: "2025年3月" for a book starting on day
 // 1, else the start month followed by "月账期" ("2月账期").
-QString widgetPeriodLabel(const BillingPeriod& period, int startDay);
+QString widgetPeriodLabel(const ledger::BillingPeriod& period, int startDay);
 
-} // namespace zm
+} // namespace zm::automation

@@ -5,7 +5,7 @@
 
 #include <QStringList>
 
-namespace zm {
+namespace zm::bank_card {
 
 namespace {
 
@@ -151,4 +151,4 @@ QString formatBankCardFullInfo(const QString& cardName, const QString& cardNo, c
     return lines.join(QLatin1Char('\n'));
 }
 
-} // namespace zm
+} // namespace zm::bank_card

@@ -11,7 +11,7 @@
 
 #include <optional>
 
-namespace zm {
+namespace zm::bank_card {
 
 // Card types of table bank_card.
 enum class BankCardType : qint64 { debit = 0, credit = 1 };
@@ -53,4 +53,4 @@ QString formatCardNumberMasked(const QString& text);
 QString formatBankCardFullInfo(const QString& cardName, const QString& cardNo, const QString& cardOwner,
                                qint64 cardType, const std::optional<QString>& linkedAccountName, const QString& remark);
 
-} // namespace zm
+} // namespace zm::bank_card

@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-namespace zm {
+namespace zm::bank_card {
 
 namespace {
 
@@ -81,4 +81,4 @@ std::optional<QString> tryEncodeBankCardVisualMeta(const std::optional<QString>&
     return colour.value_or(QString()) + kBankCardIconSeparator + *key;
 }
 
-} // namespace zm
+} // namespace zm::bank_card

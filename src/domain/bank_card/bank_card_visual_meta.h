@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace zm {
+namespace zm::bank_card {
 
 // What separates the colour from the icon key in card_color.
 inline const QString kBankCardIconSeparator = QStringLiteral("|icon:");
@@ -42,4 +42,4 @@ BankCardVisualMeta tryParseBankCardVisualMeta(const std::optional<QString>& text
 std::optional<QString> tryEncodeBankCardVisualMeta(const std::optional<QString>& colorHex,
                                                    const std::optional<QString>& iconKey);
 
-} // namespace zm
+} // namespace zm::bank_card

@@ -12,20 +12,20 @@
 
 #include <algorithm>
 
-namespace zm {
+namespace zm::batch {
 
 bool isInstallmentGeneratedRecord(const std::optional<QString>& installment) { return !jsontext::isBlank(installment); }
 
-bool isAdvanceSettlementChildRecord(const RecordExtra& extra)
+bool isAdvanceSettlementChildRecord(const ledger::RecordExtra& extra)
 {
     const auto& raw = extra.raw();
-    auto it = raw.find(kSettlementOriginKey);
-    return it != raw.end() && it->is_string() && !sidejson::stringOf(*it).trimmed().isEmpty();
+    auto it = raw.find(ledger::kSettlementOriginKey);
+    return it != raw.end() && it->is_string() && !ledger::sidejson::stringOf(*it).trimmed().isEmpty();
 }
 
-bool isLinkedChildRecord(const RecordRelations& relations, RecordType type)
+bool isLinkedChildRecord(const ledger::RecordRelations& relations, ledger::RecordType type)
 {
-    if (type == RecordType::reimbursementReceipt)
+    if (type == ledger::RecordType::reimbursementReceipt)
         return true;
     const auto refunds = relations.refunds();
     if (refunds && !jsontext::isBlank(refunds->originId))
@@ -34,47 +34,50 @@ bool isLinkedChildRecord(const RecordRelations& relations, RecordType type)
     return reimbursements && !jsontext::isBlank(reimbursements->originId);
 }
 
-bool isTransferFeeChildRecord(const RecordRelations& relations, RecordType type)
+bool isTransferFeeChildRecord(const ledger::RecordRelations& relations, ledger::RecordType type)
 {
-    if (type != RecordType::fee)
+    if (type != ledger::RecordType::fee)
         return false;
     const auto link = relations.transferFee();
     return link && !link->tfobid.trimmed().isEmpty();
 }
 
-bool isSettledAdvanceRecord(const RecordExtra& extra, RecordType type)
+bool isSettledAdvanceRecord(const ledger::RecordExtra& extra, ledger::RecordType type)
 {
-    return (type == RecordType::advanceIncome || type == RecordType::advanceExpense) && extra.advance().has_value();
+    return (type == ledger::RecordType::advanceIncome || type == ledger::RecordType::advanceExpense)
+        && extra.advance().has_value();
 }
 
-BatchAssetSlot batchEditableAssetSlot(const RecordRelations& relations, RecordType type,
+BatchAssetSlot batchEditableAssetSlot(const ledger::RecordRelations& relations, ledger::RecordType type,
                                       const std::optional<QString>& installment,
-                                      const std::optional<RecordExtra>& extra)
+                                      const std::optional<ledger::RecordExtra>& extra)
 {
     if (isTransferFeeChildRecord(relations, type) || isLinkedChildRecord(relations, type)
         || isInstallmentGeneratedRecord(installment) || (extra && isAdvanceSettlementChildRecord(*extra)))
         return BatchAssetSlot::unsupported;
     switch (type) {
-    case RecordType::expense:
-    case RecordType::income:
-    case RecordType::advanceIncome:
-    case RecordType::reimbursementDifference:
-    case RecordType::fee:
-    case RecordType::advanceExpense: return BatchAssetSlot::assetColumn;
-    case RecordType::reimbursableExpense: return BatchAssetSlot::fromAssetColumn;
+    case ledger::RecordType::expense:
+    case ledger::RecordType::income:
+    case ledger::RecordType::advanceIncome:
+    case ledger::RecordType::reimbursementDifference:
+    case ledger::RecordType::fee:
+    case ledger::RecordType::advanceExpense: return BatchAssetSlot::assetColumn;
+    case ledger::RecordType::reimbursableExpense: return BatchAssetSlot::fromAssetColumn;
     default: return BatchAssetSlot::unsupported;
     }
 }
 
 void validateBatchAssetCurrencyCompatibility(const std::optional<QString>& oldAssetCurrency, qint64 oldAssetId,
-                                             const std::optional<CurrencySnapshot>& snapshot,
+                                             const std::optional<ledger::CurrencySnapshot>& snapshot,
                                              const std::optional<QString>& newAssetCurrency, qint64 newAssetId)
 {
-    QString source = oldAssetId == -1 ? kAnchorCurrency : normalizeCurrency(oldAssetCurrency).value_or(kAnchorCurrency);
-    const QString target =
-        newAssetId == -1 ? kAnchorCurrency : normalizeCurrency(newAssetCurrency).value_or(kAnchorCurrency);
+    QString source = oldAssetId == -1 ? ledger::kAnchorCurrency
+                                      : ledger::normalizeCurrency(oldAssetCurrency).value_or(ledger::kAnchorCurrency);
+    const QString target = newAssetId == -1
+        ? ledger::kAnchorCurrency
+        : ledger::normalizeCurrency(newAssetCurrency).value_or(ledger::kAnchorCurrency);
     if (snapshot && !snapshot->sourceCurrency.trimmed().isEmpty()) {
-        if (auto booked = normalizeCurrency(snapshot->accountCurrency))
+        if (auto booked = ledger::normalizeCurrency(snapshot->accountCurrency))
             source = *booked;
     }
     if (source == target)
@@ -90,7 +93,7 @@ ShiftedRecordTime shiftRecordDatePreservingClock(bool hasFeeChild, qint64 record
     const qint64 moved = QDateTime(targetDate, clock, Qt::LocalTime).toMSecsSinceEpoch();
     if (!hasFeeChild)
         return {moved, std::nullopt};
-    const TransferFeeTimes times = computeTransferWithFeeTimestamps(moved);
+    const ledger::TransferFeeTimes times = ledger::computeTransferWithFeeTimestamps(moved);
     return {times.recordTimeMs, times.feeTimeMs};
 }
 
@@ -114,4 +117,4 @@ QStringList mergeBatchTags(const QSet<QString>& add, const QStringList& present,
     return merged;
 }
 
-} // namespace zm
+} // namespace zm::batch

@@ -19,7 +19,7 @@
 
 #include <optional>
 
-namespace zm {
+namespace zm::batch {
 
 // Where a batch account change lands on a record.
 enum class BatchAssetSlot { assetColumn, fromAssetColumn, unsupported };
@@ -27,26 +27,26 @@ enum class BatchAssetSlot { assetColumn, fromAssetColumn, unsupported };
 // True when the record's `installment` text is present and not blank.
 bool isInstallmentGeneratedRecord(const std::optional<QString>& installment);
 // True when "adbi_origin_id" of the record's extra data is a non-blank text.
-bool isAdvanceSettlementChildRecord(const RecordExtra& extra);
+bool isAdvanceSettlementChildRecord(const ledger::RecordExtra& extra);
 // A reimbursement receipt (type 15), or a record naming a refund or
 // reimbursement origin. May throw the relations' corruptData failure.
-bool isLinkedChildRecord(const RecordRelations& relations, RecordType type);
+bool isLinkedChildRecord(const ledger::RecordRelations& relations, ledger::RecordType type);
 // A fee record (type 12) whose transfer link names a parent transfer.
-bool isTransferFeeChildRecord(const RecordRelations& relations, RecordType type);
+bool isTransferFeeChildRecord(const ledger::RecordRelations& relations, ledger::RecordType type);
 // An advance income or expense (9, 16) that carries settlement data.
-bool isSettledAdvanceRecord(const RecordExtra& extra, RecordType type);
+bool isSettledAdvanceRecord(const ledger::RecordExtra& extra, ledger::RecordType type);
 
 // The column an account change writes on this record, or unsupported.
-BatchAssetSlot batchEditableAssetSlot(const RecordRelations& relations, RecordType type,
+BatchAssetSlot batchEditableAssetSlot(const ledger::RecordRelations& relations, ledger::RecordType type,
                                       const std::optional<QString>& installment = std::nullopt,
-                                      const std::optional<RecordExtra>& extra = std::nullopt);
+                                      const std::optional<ledger::RecordExtra>& extra = std::nullopt);
 
 // Throws Failure(validation, "目标账户币种（X）与账单原入账币种（Y）不一致，无法批量修改账户")
 // unless the new account's currency equals the currency the record was
 // booked in (the snapshot's account currency when it has one). An account id
 // of -1 stands for CNY.
 void validateBatchAssetCurrencyCompatibility(const std::optional<QString>& oldAssetCurrency, qint64 oldAssetId,
-                                             const std::optional<CurrencySnapshot>& snapshot,
+                                             const std::optional<ledger::CurrencySnapshot>& snapshot,
                                              const std::optional<QString>& newAssetCurrency, qint64 newAssetId);
 
 struct ShiftedRecordTime {
@@ -64,4 +64,4 @@ ShiftedRecordTime shiftRecordDatePreservingClock(bool hasFeeChild, qint64 record
 // ones (unless also added), followed by the added ones in ascending order.
 QStringList mergeBatchTags(const QSet<QString>& add, const QStringList& present, const QSet<QString>& remove);
 
-} // namespace zm
+} // namespace zm::batch

@@ -6,7 +6,7 @@
 #include <set>
 #include <unordered_map>
 
-namespace zm {
+namespace zm::budget {
 
 namespace {
 
@@ -130,16 +130,17 @@ double BudgetUsage::percent() const
 
 namespace {
 
-IncomeExpense aggregateAlone(const LedgerEntry& entry)
+ledger::IncomeExpense aggregateAlone(const ledger::LedgerEntry& entry)
 {
-    IncomeExpenseAccumulator accumulator(StatScope::budgetScope(), QStringLiteral("CNY"));
+    ledger::IncomeExpenseAccumulator accumulator(ledger::StatScope::budgetScope(), QStringLiteral("CNY"));
     accumulator.add(entry);
     return accumulator.result();
 }
 
 // Counts one record, aggregated alone as `ie`, on the expense side (or the
 // income side) of a usage.
-void countAggregatedRecord(BudgetUsage& usage, const LedgerEntry& record, const IncomeExpense& ie, bool incomeSide)
+void countAggregatedRecord(BudgetUsage& usage, const ledger::LedgerEntry& record, const ledger::IncomeExpense& ie,
+                           bool incomeSide)
 {
     const BigInt& own = incomeSide ? ie.incomeSumMinor : ie.expenseSumMinor;
     const BigInt& other = incomeSide ? ie.expenseSumMinor : ie.incomeSumMinor;
@@ -150,33 +151,33 @@ void countAggregatedRecord(BudgetUsage& usage, const LedgerEntry& record, const 
         usage.billCount += static_cast<int>(ownCount);
         return;
     }
-    const RecordType ownType = incomeSide ? RecordType::income : RecordType::expense;
+    const ledger::RecordType ownType = incomeSide ? ledger::RecordType::income : ledger::RecordType::expense;
     if (record.type == ownType && record.moneyMinor > 0 && other == 0 && ownCount > 0) {
         usage.recordIds.push_back(record.recordId);
         usage.billCount += 1;
     }
 }
 
-void countRecord(BudgetUsage& usage, const LedgerEntry& record, bool incomeSide)
+void countRecord(BudgetUsage& usage, const ledger::LedgerEntry& record, bool incomeSide)
 {
     countAggregatedRecord(usage, record, aggregateAlone(record), incomeSide);
 }
 
 } // namespace
 
-BudgetUsage computeTotalBudgetUsage(const BigInt& amountMinor, std::span<const LedgerEntry> records)
+BudgetUsage computeTotalBudgetUsage(const BigInt& amountMinor, std::span<const ledger::LedgerEntry> records)
 {
     BudgetUsage usage;
     usage.budgetType = 0;
     usage.amountMinor = amountMinor;
-    for (const LedgerEntry& record : records)
+    for (const ledger::LedgerEntry& record : records)
         countRecord(usage, record, false);
     return usage;
 }
 
 BudgetUsage computeCategoryBudgetUsage(const std::vector<BudgetCategoryNode>& nodes, const BigInt& amountMinor,
                                        int budgetType, const BudgetCategoryNode& node,
-                                       std::span<const LedgerEntry> records)
+                                       std::span<const ledger::LedgerEntry> records)
 {
     BudgetUsage usage;
     usage.budgetType = budgetType;
@@ -190,7 +191,7 @@ BudgetUsage computeCategoryBudgetUsage(const std::vector<BudgetCategoryNode>& no
                 categories.insert(n.id);
         }
     }
-    for (const LedgerEntry& record : records) {
+    for (const ledger::LedgerEntry& record : records) {
         if (categories.count(record.recordCatId))
             countRecord(usage, record, budgetType != 1);
     }
@@ -199,7 +200,7 @@ BudgetUsage computeCategoryBudgetUsage(const std::vector<BudgetCategoryNode>& no
 
 std::vector<BudgetUsage> computeCategoryBudgetUsages(const std::vector<BudgetCategoryNode>& nodes,
                                                      std::span<const CategoryBudgetQuestion> questions,
-                                                     std::span<const LedgerEntry> records)
+                                                     std::span<const ledger::LedgerEntry> records)
 {
     std::vector<BudgetUsage> usages(questions.size());
     // Which questions count a record of each category: the category's own
@@ -224,11 +225,11 @@ std::vector<BudgetUsage> computeCategoryBudgetUsages(const std::vector<BudgetCat
             }
         }
     }
-    for (const LedgerEntry& record : records) {
+    for (const ledger::LedgerEntry& record : records) {
         const auto found = counting.find(record.recordCatId);
         if (found == counting.end())
             continue;
-        const IncomeExpense ie = aggregateAlone(record);
+        const ledger::IncomeExpense ie = aggregateAlone(record);
         for (size_t i : found->second)
             countAggregatedRecord(usages[i], record, ie, questions[i].budgetType != 1);
     }
@@ -332,4 +333,4 @@ std::optional<BudgetUsage> resolveRecordBudgetHint(const std::map<qint64, Budget
     return std::nullopt;
 }
 
-} // namespace zm
+} // namespace zm::budget

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace zm {
+namespace zm::budget {
 
 // The `extra_info` of a budget row: {"acopy", "forward", "base"}.
 struct BudgetExtra {
@@ -76,14 +76,14 @@ BudgetCategoryNode budgetCategoryNodeOf(const Category& category)
 // skipped). An expense netted to exactly zero by its refunds is listed and
 // counted as one bill with nothing used. Fails only with the link parser's
 // corruptData.
-BudgetUsage computeTotalBudgetUsage(const BigInt& amountMinor, std::span<const LedgerEntry> records);
+BudgetUsage computeTotalBudgetUsage(const BigInt& amountMinor, std::span<const ledger::LedgerEntry> records);
 
 // The usage of a category budget: the records of the category (a top-level
 // category with its direct children), on the expense side for budget type 1
 // and on the income side otherwise. A node with id -1 counts nothing.
 BudgetUsage computeCategoryBudgetUsage(const std::vector<BudgetCategoryNode>& nodes, const BigInt& amountMinor,
                                        int budgetType, const BudgetCategoryNode& node,
-                                       std::span<const LedgerEntry> records);
+                                       std::span<const ledger::LedgerEntry> records);
 
 // One category budget asked of computeCategoryBudgetUsages.
 struct CategoryBudgetQuestion {
@@ -97,7 +97,7 @@ struct CategoryBudgetQuestion {
 // gives for questions[i]. Fails like it.
 std::vector<BudgetUsage> computeCategoryBudgetUsages(const std::vector<BudgetCategoryNode>& nodes,
                                                      std::span<const CategoryBudgetQuestion> questions,
-                                                     std::span<const LedgerEntry> records);
+                                                     std::span<const ledger::LedgerEntry> records);
 
 // The amount a total budget needs to cover the category budgets of a tree:
 // per root the larger of its own budget and its children's sum. Amounts of 0
@@ -141,4 +141,4 @@ std::optional<BudgetUsage> resolveRecordBudgetHint(const std::map<qint64, Budget
                                                    const std::map<qint64, BudgetCategoryNode>& nodes, int incomeSide,
                                                    qint64 categoryId, const std::optional<BudgetUsage>& totalUsage);
 
-} // namespace zm
+} // namespace zm::budget

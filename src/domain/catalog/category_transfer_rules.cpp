@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <map>
 
-namespace zm {
+namespace zm::catalog {
 
 using Json = nlohmann::ordered_json;
 
@@ -628,4 +628,4 @@ QList<qint64> validateIntraBookMigration(const QList<ExistingCategorySnapshot>& 
     return ids;
 }
 
-} // namespace zm
+} // namespace zm::catalog

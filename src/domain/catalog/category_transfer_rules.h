@@ -16,7 +16,7 @@
 
 #include <optional>
 
-namespace zm {
+namespace zm::catalog {
 
 inline const QString kCategoryPackFormat = QStringLiteral("zorvelmoor_categories");
 inline const QString kImportedCategoriesBookName = QStringLiteral("导入分类");
@@ -163,4 +163,4 @@ QList<qint64> validateIntraBookMigration(const QList<ExistingCategorySnapshot>& 
                                          bool includeChildren, const ExistingCategorySnapshot& source,
                                          const ExistingCategorySnapshot& target);
 
-} // namespace zm
+} // namespace zm::catalog

@@ -8,11 +8,11 @@
 
 #include <algorithm>
 
-namespace zm {
+namespace zm::catalog {
 
 namespace {
 
-const QHash<QString, qsizetype>& catalogIndexByCode()
+const QHash<QString, qsizetype>& indexByCode()
 {
     static const QHash<QString, qsizetype> index = [] {
         QHash<QString, qsizetype> map;
@@ -57,10 +57,10 @@ const std::vector<WorldCurrencySpec>& worldCurrencyCatalog()
 
 std::optional<WorldCurrencySpec> findWorldCurrency(const QString& code)
 {
-    const std::optional<QString> normalized = normalizeCurrency(code);
+    const std::optional<QString> normalized = ledger::normalizeCurrency(code);
     if (!normalized)
         return std::nullopt;
-    const auto& index = catalogIndexByCode();
+    const auto& index = indexByCode();
     const auto it = index.constFind(*normalized);
     if (it == index.constEnd())
         return std::nullopt;
@@ -69,10 +69,10 @@ std::optional<WorldCurrencySpec> findWorldCurrency(const QString& code)
 
 QString defaultCurrencySymbol(const QString& code)
 {
-    const std::optional<QString> normalized = normalizeCurrency(code);
+    const std::optional<QString> normalized = ledger::normalizeCurrency(code);
     if (!normalized)
         return QString();
-    if (*normalized == kAnchorCurrency)
+    if (*normalized == ledger::kAnchorCurrency)
         return QStringLiteral("¥");
     if (const auto row = findWorldCurrency(*normalized)) {
         const QString symbol = row->symbol.trimmed();
@@ -83,7 +83,7 @@ QString defaultCurrencySymbol(const QString& code)
 
 std::vector<WorldCurrencySpec> searchWorldCurrencies(const QStringList& existingCodes)
 {
-    QSet<QString> excluded{kAnchorCurrency};
+    QSet<QString> excluded{ledger::kAnchorCurrency};
     for (const QString& code : existingCodes) {
         const QString c = code.trimmed().toUpper();
         if (!c.isEmpty())
@@ -146,4 +146,4 @@ QString rateToAnchorFromPrice(const QString& priceText)
     return formatRateDecimal(rate, 12);
 }
 
-} // namespace zm
+} // namespace zm::catalog

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-namespace zm {
+namespace zm::catalog {
 
 // One catalogue row.
 struct WorldCurrencySpec {
@@ -59,4 +59,4 @@ QString rateToAnchorFromPrice(const QString& priceText);
 // trailing point removed ("-123.45" for (-12345, 2), "10" for (1000, 2)).
 QString formatRateDecimal(const BigInt& v, int scale);
 
-} // namespace zm
+} // namespace zm::catalog

@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-namespace zm {
+namespace zm::catalog {
 
 namespace {
 
@@ -314,7 +314,7 @@ std::pair<const Json*, bool> extractRatesMap(const Json& root, const QString& ba
 
 ParsedOnlineRates parseOnlineRatesPayload(const QString& text, const QString& base)
 {
-    const QString baseCode = normalizeCurrency(base).value_or(QString());
+    const QString baseCode = ledger::normalizeCurrency(base).value_or(QString());
     if (!currencyCodePattern().match(baseCode).hasMatch())
         throw validationFailure(QStringLiteral("目标本位币代码无效"));
     if (text.trimmed().isEmpty())
@@ -417,4 +417,4 @@ OnlineRateSyncResult OnlineRateSyncResult::parse(const QString& text)
     return out;
 }
 
-} // namespace zm
+} // namespace zm::catalog

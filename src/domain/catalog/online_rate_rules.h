@@ -14,7 +14,7 @@
 
 #include <optional>
 
-namespace zm {
+namespace zm::catalog {
 
 inline constexpr qint64 kMaxOnlineRateToAnchorUnits = 1000000000;
 
@@ -135,4 +135,4 @@ struct OnlineRateSyncResult {
     bool operator==(const OnlineRateSyncResult&) const = default;
 };
 
-} // namespace zm
+} // namespace zm::catalog

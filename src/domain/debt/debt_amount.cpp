@@ -3,24 +3,25 @@
 #include "core/failure.h"
 #include "domain/entry/plain_amount.h"
 
-namespace zm {
+namespace zm::debt {
 
-Money parseDebtAmount(const QString& text, const QString& currency) { return parsePlainAmount(text, currency); }
+Money parseDebtAmount(const QString& text, const QString& currency) { return entry::parsePlainAmount(text, currency); }
 
-QString filterDebtAmountInput(const QString& text) { return filterPlainAmountInput(text); }
+QString filterDebtAmountInput(const QString& text) { return entry::filterPlainAmountInput(text); }
 
 QString debtMoneySign(const QString& currency)
 {
-    const QString code = normalizeCurrency(currency).value_or(kAnchorCurrency);
-    return code == kAnchorCurrency ? QStringLiteral("¥") : code + QLatin1Char(' ');
+    const QString code = ledger::normalizeCurrency(currency).value_or(ledger::kAnchorCurrency);
+    return code == ledger::kAnchorCurrency ? QStringLiteral("¥") : code + QLatin1Char(' ');
 }
 
 std::optional<DebtDiscountPreview> buildRepayDiscountPreview(const QString& loanCurrency, const QString& discountText,
                                                              const QString& fundingCurrency,
-                                                             const QString& principalText, const RateTable* rates)
+                                                             const QString& principalText,
+                                                             const ledger::RateTable* rates)
 {
-    const QString loan = normalizeCurrency(loanCurrency).value_or(kAnchorCurrency);
-    const QString funding = normalizeCurrency(fundingCurrency).value_or(kAnchorCurrency);
+    const QString loan = ledger::normalizeCurrency(loanCurrency).value_or(ledger::kAnchorCurrency);
+    const QString funding = ledger::normalizeCurrency(fundingCurrency).value_or(ledger::kAnchorCurrency);
     std::optional<Money> discount;
     std::optional<Money> principal;
     try {
@@ -54,8 +55,8 @@ std::optional<DebtDiscountPreview> buildRepayDiscountPreview(const QString& loan
 bool debtFundingAmountApplies(bool fundingAccountChosen, const QString& fundingCurrency, const QString& loanCurrency)
 {
     return fundingAccountChosen
-        && normalizeCurrency(fundingCurrency).value_or(kAnchorCurrency)
-        != normalizeCurrency(loanCurrency).value_or(kAnchorCurrency);
+        && ledger::normalizeCurrency(fundingCurrency).value_or(ledger::kAnchorCurrency)
+        != ledger::normalizeCurrency(loanCurrency).value_or(ledger::kAnchorCurrency);
 }
 
-} // namespace zm
+} // namespace zm::debt

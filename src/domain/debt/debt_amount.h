@@ -11,7 +11,7 @@
 
 #include <optional>
 
-namespace zm {
+namespace zm::debt {
 
 // The largest debt amount, 88888888888.00, in minor units of any currency.
 inline constexpr qint64 kMaxDebtAmountMinor = 8888888888800;
@@ -39,7 +39,8 @@ struct DebtDiscountPreview {
 // "资金账户实扣 ¥70.00". The sign is "¥" for CNY, else the code and a blank.
 std::optional<DebtDiscountPreview> buildRepayDiscountPreview(const QString& loanCurrency, const QString& discountText,
                                                              const QString& fundingCurrency,
-                                                             const QString& principalText, const RateTable* rates);
+                                                             const QString& principalText,
+                                                             const ledger::RateTable* rates);
 
 // The money sign of the debt dialogs: "¥" for CNY, else the code and a blank.
 QString debtMoneySign(const QString& currency);
@@ -48,4 +49,4 @@ QString debtMoneySign(const QString& currency);
 // funding account is chosen and its currency differs from the loan's.
 bool debtFundingAmountApplies(bool fundingAccountChosen, const QString& fundingCurrency, const QString& loanCurrency);
 
-} // namespace zm
+} // namespace zm::debt

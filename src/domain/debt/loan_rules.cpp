@@ -8,7 +8,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
-namespace zm {
+namespace zm::debt {
 
 using Json = nlohmann::ordered_json;
 
@@ -66,7 +66,7 @@ std::optional<BigInt> parseMinorField(const Json& obj, const char* key)
 
 QString loanCurrency(const std::optional<QString>& currency)
 {
-    return normalizeCurrency(currency).value_or(kAnchorCurrency);
+    return ledger::normalizeCurrency(currency).value_or(ledger::kAnchorCurrency);
 }
 
 } // namespace
@@ -80,7 +80,7 @@ LoanCurrencyPosition LoanCurrencyPosition::fromJson(const Json& value)
     const Json* cc = jsontext::presentMember(value, "cc");
     if (!cc || !cc->is_string())
         corruptLoanInfo();
-    const auto code = normalizeCurrency(jsontext::stringOf(*cc));
+    const auto code = ledger::normalizeCurrency(jsontext::stringOf(*cc));
     if (!code)
         corruptLoanInfo();
     LoanCurrencyPosition p;
@@ -117,7 +117,7 @@ LoanInfo LoanInfo::parse(const std::optional<QString>& text)
     if (const Json* scc = jsontext::presentMember(obj, "scc")) {
         if (!scc->is_string())
             corruptLoanInfo();
-        info.settledCurrencyCode = normalizeCurrency(jsontext::stringOf(*scc));
+        info.settledCurrencyCode = ledger::normalizeCurrency(jsontext::stringOf(*scc));
     }
     info.schemaVersion = parseIntField(obj, "sv").value_or(1);
     info.startDate = parseIntField(obj, "startDate").value_or(0);
@@ -189,43 +189,46 @@ LoanInfo LoanInfo::copyWith(const LoanInfoChanges& c) const
 
 bool LoanInfo::countsAsManuallySettled(int status) const
 {
-    return status == kAccountSettled && (manualSettled || schemaVersion < 2);
+    return status == ledger::kAccountSettled && (manualSettled || schemaVersion < 2);
 }
 
 // ---- recompute ----------------------------------------------------------
 
-BigInt debtEntryAmountInCurrency(const LedgerEntry& entry, const std::optional<QString>& currency,
-                                 const RateTable& rates)
+BigInt debtEntryAmountInCurrency(const ledger::LedgerEntry& entry, const std::optional<QString>& currency,
+                                 const ledger::RateTable& rates)
 {
     const QString target = loanCurrency(currency);
     if (!entry.curr || entry.curr->sourceCurrency.trimmed().isEmpty())
         return entry.moneyMinor;
-    const CurrencySnapshot& s = *entry.curr;
-    if (normalizeCurrency(s.sourceCurrency) == target)
+    const ledger::CurrencySnapshot& s = *entry.curr;
+    if (ledger::normalizeCurrency(s.sourceCurrency) == target)
         return s.sourceMinor;
-    if (normalizeCurrency(s.accountCurrency) == target && s.accountMinor) {
+    if (ledger::normalizeCurrency(s.accountCurrency) == target && s.accountMinor) {
         BigInt amount = *s.accountMinor;
-        if (entry.type == RecordType::repayment && s.discountAccountMinor && s.discountAccountMinor->sign() > 0)
+        if (entry.type == ledger::RecordType::repayment && s.discountAccountMinor && s.discountAccountMinor->sign() > 0)
             amount += *s.discountAccountMinor;
         return amount;
     }
-    if (normalizeCurrency(s.baseCurrency) == target && s.baseMinor) {
+    if (ledger::normalizeCurrency(s.baseCurrency) == target && s.baseMinor) {
         BigInt amount = *s.baseMinor;
-        if (entry.type == RecordType::repayment && s.discountBaseMinor && s.discountBaseMinor->sign() > 0)
+        if (entry.type == ledger::RecordType::repayment && s.discountBaseMinor && s.discountBaseMinor->sign() > 0)
             amount += *s.discountBaseMinor;
         return amount;
     }
     return rates.convert(s.sourceMinor, s.sourceCurrency, target);
 }
 
-DebtRecomputeResult recomputeDebtPrincipal(const QList<LedgerEntry>& records, const LoanInfo& stored, int status,
-                                           const std::optional<QString>& currency, int subType, const RateTable& rates,
-                                           bool allowReopen, std::optional<qint64> nowMs)
+DebtRecomputeResult recomputeDebtPrincipal(const QList<ledger::LedgerEntry>& records, const LoanInfo& stored,
+                                           int status, const std::optional<QString>& currency, int subType,
+                                           const ledger::RateTable& rates, bool allowReopen,
+                                           std::optional<qint64> nowMs)
 {
     if (subType != 100 && subType != 99)
         throw Failure(FailureCode::validation, QStringLiteral("借贷类型无效"));
-    const RecordType principalType = subType == 100 ? RecordType::borrowing : RecordType::lending;
-    const RecordType repaymentType = subType == 100 ? RecordType::repayment : RecordType::collection;
+    const ledger::RecordType principalType =
+        subType == 100 ? ledger::RecordType::borrowing : ledger::RecordType::lending;
+    const ledger::RecordType repaymentType =
+        subType == 100 ? ledger::RecordType::repayment : ledger::RecordType::collection;
     const QString loan = loanCurrency(currency);
 
     BigInt totalPrincipal = 0;
@@ -325,19 +328,19 @@ bool isDebtVisibleInBook(const QSet<qint64>& linkedBookIds, std::optional<qint64
     if (!bookId)
         return true;
     if (linkedBookIds.isEmpty())
-        return *bookId == kDefaultBookId;
+        return *bookId == ledger::kDefaultBookId;
     return linkedBookIds.contains(*bookId);
 }
 
 // ---- screen figures -----------------------------------------------------
 
-BigInt computeDebtTotalInterest(const QList<LedgerEntry>& records, const RateTable& rates,
+BigInt computeDebtTotalInterest(const QList<ledger::LedgerEntry>& records, const ledger::RateTable& rates,
                                 const std::optional<QString>& currency)
 {
     const QString loan = loanCurrency(currency);
     BigInt total = 0;
     for (const auto& entry : records) {
-        if (entry.type == RecordType::loanInterest)
+        if (entry.type == ledger::RecordType::loanInterest)
             total += abs(debtEntryAmountInCurrency(entry, loan, rates));
     }
     return total;
@@ -345,7 +348,7 @@ BigInt computeDebtTotalInterest(const QList<LedgerEntry>& records, const RateTab
 
 int computeDebtProgressPermille(const BigInt& repaidMinor, int status, const BigInt& totalMinor)
 {
-    if (status == kAccountSettled)
+    if (status == ledger::kAccountSettled)
         return 1000;
     if (totalMinor.sign() <= 0 || repaidMinor.sign() <= 0)
         return 0;
@@ -365,11 +368,12 @@ QString formatDebtProgress(const BigInt& repaidMinor, int status, const BigInt& 
 
 DebtDetailMetrics computeDebtDetailMetrics(const BigInt& balanceMinor, const std::optional<QString>& currency,
                                            int isEffectiveAsset, const std::optional<QString>& loanInfoText,
-                                           const RateTable& rates, const QList<LedgerEntry>& records, int status)
+                                           const ledger::RateTable& rates, const QList<ledger::LedgerEntry>& records,
+                                           int status)
 {
     DebtDetailMetrics m;
     m.loanInfo = LoanInfo::parse(loanInfoText);
-    m.remainingMinor = (status == kAccountSettled || balanceMinor.sign() <= 0) ? BigInt(0) : balanceMinor;
+    m.remainingMinor = (status == ledger::kAccountSettled || balanceMinor.sign() <= 0) ? BigInt(0) : balanceMinor;
     m.totalPrincipalMinor =
         m.loanInfo.totalDebtMoneyMinor.sign() > 0 ? m.loanInfo.totalDebtMoneyMinor : m.remainingMinor;
     const BigInt repaid = m.totalPrincipalMinor - m.remainingMinor;
@@ -381,11 +385,11 @@ DebtDetailMetrics computeDebtDetailMetrics(const BigInt& balanceMinor, const std
     return m;
 }
 
-DebtOverviewSummary computeDebtOverview(const QList<DebtSummaryInput>& loans, const RateTable& rates)
+DebtOverviewSummary computeDebtOverview(const QList<DebtSummaryInput>& loans, const ledger::RateTable& rates)
 {
     DebtOverviewSummary summary;
     for (const auto& loan : loans) {
-        if (loan.status != kAccountActive || loan.isEffectiveAsset != 0 || loan.balanceMinor.sign() <= 0)
+        if (loan.status != ledger::kAccountActive || loan.isEffectiveAsset != 0 || loan.balanceMinor.sign() <= 0)
             continue;
         const BigInt converted = rates.convert(loan.balanceMinor, loan.currency.value_or(QString()), rates.anchor());
         if (converted.sign() <= 0)
@@ -398,4 +402,4 @@ DebtOverviewSummary computeDebtOverview(const QList<DebtSummaryInput>& loans, co
     return summary;
 }
 
-} // namespace zm
+} // namespace zm::debt

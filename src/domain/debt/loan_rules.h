@@ -17,7 +17,7 @@
 
 #include <optional>
 
-namespace zm {
+namespace zm::debt {
 
 // The message of every refusal of a stored loan document.
 inline const QString kLoanInfoCorrupt = QStringLiteral("借贷附加信息格式损坏");
@@ -89,14 +89,15 @@ struct DebtRecomputeResult {
 // The record's amount in `currency` (blank means CNY): from its snapshot's
 // source, account or base amount when one is in that currency, else the
 // source amount converted leniently.
-BigInt debtEntryAmountInCurrency(const LedgerEntry& entry, const std::optional<QString>& currency,
-                                 const RateTable& rates);
+BigInt debtEntryAmountInCurrency(const ledger::LedgerEntry& entry, const std::optional<QString>& currency,
+                                 const ledger::RateTable& rates);
 
 // Recomputes a loan from its principal and repayment records (oldest first).
 // Throws Failure(validation, "借贷类型无效") unless subType is 99 or 100.
-DebtRecomputeResult recomputeDebtPrincipal(const QList<LedgerEntry>& records, const LoanInfo& stored, int status,
-                                           const std::optional<QString>& currency, int subType, const RateTable& rates,
-                                           bool allowReopen = false, std::optional<qint64> nowMs = std::nullopt);
+DebtRecomputeResult recomputeDebtPrincipal(const QList<ledger::LedgerEntry>& records, const LoanInfo& stored,
+                                           int status, const std::optional<QString>& currency, int subType,
+                                           const ledger::RateTable& rates, bool allowReopen = false,
+                                           std::optional<qint64> nowMs = std::nullopt);
 
 // True when no book is given, when the book is among the loan's linked books,
 // or, for a loan without linked books, when the book is 1.
@@ -116,9 +117,10 @@ struct DebtDetailMetrics {
 // The figures of a loan's detail screen. Throws the loan document's failures.
 DebtDetailMetrics computeDebtDetailMetrics(const BigInt& balanceMinor, const std::optional<QString>& currency,
                                            int isEffectiveAsset, const std::optional<QString>& loanInfoText,
-                                           const RateTable& rates, const QList<LedgerEntry>& records, int status);
+                                           const ledger::RateTable& rates, const QList<ledger::LedgerEntry>& records,
+                                           int status);
 // Sum of the absolute interest records (type 10) in the loan currency.
-BigInt computeDebtTotalInterest(const QList<LedgerEntry>& records, const RateTable& rates,
+BigInt computeDebtTotalInterest(const QList<ledger::LedgerEntry>& records, const ledger::RateTable& rates,
                                 const std::optional<QString>& currency);
 // 1000 for a settled loan, else repaid × 1000 ÷ total half up, within 0..1000.
 int computeDebtProgressPermille(const BigInt& repaidMinor, int status, const BigInt& totalMinor);
@@ -140,6 +142,6 @@ struct DebtOverviewSummary {
 
 // Totals of the open, counted loans with a positive balance, converted to the
 // rate table's anchor.
-DebtOverviewSummary computeDebtOverview(const QList<DebtSummaryInput>& loans, const RateTable& rates);
+DebtOverviewSummary computeDebtOverview(const QList<DebtSummaryInput>& loans, const ledger::RateTable& rates);
 
-} // namespace zm
+} // namespace zm::debt

@@ -10,7 +10,7 @@
 
 #include <stdexcept>
 
-namespace zm {
+namespace zm::deposit {
 
 using Json = nlohmann::ordered_json;
 
@@ -148,9 +148,9 @@ std::optional<QString> nullableId(const Json& obj, const char* key)
     return id;
 }
 
-QString codeOrBase(const std::optional<QString>& code, const RateTable& rates)
+QString codeOrBase(const std::optional<QString>& code, const ledger::RateTable& rates)
 {
-    return normalizeCurrency(code).value_or(rates.anchor());
+    return ledger::normalizeCurrency(code).value_or(rates.anchor());
 }
 
 bool isRecordless(const FixedDepositItem& item)
@@ -161,7 +161,7 @@ bool isRecordless(const FixedDepositItem& item)
 
 std::optional<QString> nonBlank(const QString& text)
 {
-    const auto code = normalizeCurrency(text);
+    const auto code = ledger::normalizeCurrency(text);
     return code;
 }
 
@@ -389,12 +389,12 @@ qint64 calculateDueDate(qint64 depositDateMs, qint64 periodCount, qint64 periodU
 
 bool isFixedDepositEligibleAccount(int status, int type)
 {
-    return status == kAccountActive && type != kCreditAccountType && type != kLoanAccountType;
+    return status == ledger::kAccountActive && type != ledger::kCreditAccountType && type != ledger::kLoanAccountType;
 }
 
 // ---- conversions --------------------------------------------------------
 
-bool hasValidRate(const RateTable& rates, const std::optional<QString>& from, const std::optional<QString>& to)
+bool hasValidRate(const ledger::RateTable& rates, const std::optional<QString>& from, const std::optional<QString>& to)
 {
     const QString f = codeOrBase(from, rates);
     const QString t = codeOrBase(to, rates);
@@ -406,7 +406,7 @@ bool hasValidRate(const RateTable& rates, const std::optional<QString>& from, co
 }
 
 std::optional<BigInt> tryConvertMinor(const BigInt& amount, const std::optional<QString>& from,
-                                      const std::optional<QString>& to, const RateTable& rates)
+                                      const std::optional<QString>& to, const ledger::RateTable& rates)
 {
     const QString f = codeOrBase(from, rates);
     const QString t = codeOrBase(to, rates);
@@ -418,7 +418,7 @@ std::optional<BigInt> tryConvertMinor(const BigInt& amount, const std::optional<
 }
 
 BigInt strictConvertMinor(const BigInt& amount, const std::optional<QString>& from, const std::optional<QString>& to,
-                          const RateTable& rates)
+                          const ledger::RateTable& rates)
 {
     const QString f = codeOrBase(from, rates);
     const QString t = codeOrBase(to, rates);
@@ -432,7 +432,8 @@ BigInt strictConvertMinor(const BigInt& amount, const std::optional<QString>& fr
     return converted;
 }
 
-BigInt headerConvertMinorToBase(const BigInt& amount, const std::optional<QString>& currency, const RateTable& rates)
+BigInt headerConvertMinorToBase(const BigInt& amount, const std::optional<QString>& currency,
+                                const ledger::RateTable& rates)
 {
     const QString code = codeOrBase(currency, rates);
     if (code == rates.anchor() || amount.is_zero())
@@ -442,14 +443,15 @@ BigInt headerConvertMinorToBase(const BigInt& amount, const std::optional<QStrin
     return rates.convert(amount, code, rates.anchor());
 }
 
-FixedDepositHeaderSummary computeDepositHeaderSummary(const QList<FixedDepositItem>& items, const RateTable& rates,
+FixedDepositHeaderSummary computeDepositHeaderSummary(const QList<FixedDepositItem>& items,
+                                                      const ledger::RateTable& rates,
                                                       const QHash<QString, BigInt>& settledIncomeByRecordId)
 {
     const QString base = rates.anchor();
     FixedDepositHeaderSummary summary;
     for (const auto& item : items) {
         const QString currency = nonBlank(item.currency).value_or(nonBlank(item.assetCurrency).value_or(base));
-        const bool storedBase = normalizeCurrency(item.baseCurrency) == base;
+        const bool storedBase = ledger::normalizeCurrency(item.baseCurrency) == base;
         BigInt principal;
         if (currency == base)
             principal = item.moneyMinor;
@@ -481,18 +483,19 @@ FixedDepositHeaderSummary computeDepositHeaderSummary(const QList<FixedDepositIt
 
 ModeATransferPlan buildModeATransferPlan(const std::optional<QString>& depositCurrency,
                                          const std::optional<QString>& sourceCurrency, const BigInt& principalMinor,
-                                         const RateTable& rates, const std::optional<QString>& hostCurrency)
+                                         const ledger::RateTable& rates, const std::optional<QString>& hostCurrency)
 {
     ModeATransferPlan plan;
     plan.baseCurrency = rates.anchor();
     plan.hostCurrency = codeOrBase(hostCurrency, rates);
     const QString source = codeOrBase(sourceCurrency, rates);
-    plan.depositCurrency = normalizeCurrency(depositCurrency).value_or(plan.hostCurrency);
+    plan.depositCurrency = ledger::normalizeCurrency(depositCurrency).value_or(plan.hostCurrency);
     plan.fromAmountMinor = strictConvertMinor(principalMinor, plan.depositCurrency, source, rates);
     plan.toAmountMinor = strictConvertMinor(principalMinor, plan.depositCurrency, plan.hostCurrency, rates);
     plan.baseAmountMinor = strictConvertMinor(principalMinor, plan.depositCurrency, plan.baseCurrency, rates);
     if (!(source == plan.baseCurrency && plan.hostCurrency == plan.baseCurrency))
-        plan.snapshot = transferSnapshot(plan.fromAmountMinor, rates, source, plan.hostCurrency, plan.toAmountMinor);
+        plan.snapshot =
+            ledger::transferSnapshot(plan.fromAmountMinor, rates, source, plan.hostCurrency, plan.toAmountMinor);
     return plan;
 }
 
@@ -563,4 +566,4 @@ Json FixedDepositDraft::payload() const
     return list;
 }
 
-} // namespace zm
+} // namespace zm::deposit

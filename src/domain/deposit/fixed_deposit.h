@@ -22,7 +22,7 @@
 #include <functional>
 #include <optional>
 
-namespace zm {
+namespace zm::deposit {
 
 // The message of every refusal of a stored deposit list.
 inline const QString kFixedDepositCorrupt = QStringLiteral("定期存款数据格式损坏");
@@ -136,17 +136,18 @@ QList<T> sortFixedDeposits(QList<T> entries, const std::function<const FixedDepo
 
 // Whether the rate table converts between the two codes (blank: the base)
 // with no missing rate and a positive result.
-bool hasValidRate(const RateTable& rates, const std::optional<QString>& from, const std::optional<QString>& to);
+bool hasValidRate(const ledger::RateTable& rates, const std::optional<QString>& from, const std::optional<QString>& to);
 // The converted amount, or none without a valid rate.
 std::optional<BigInt> tryConvertMinor(const BigInt& amount, const std::optional<QString>& from,
-                                      const std::optional<QString>& to, const RateTable& rates);
+                                      const std::optional<QString>& to, const ledger::RateTable& rates);
 // The converted amount. Throws Failure(validation) "缺少 F/T 有效汇率，请先维护币种汇率"
 // without a valid rate, and "跨币种折算后入账金额过小（0.00），请调整金额或汇率"
 // when a positive amount converts to 0 or less.
 BigInt strictConvertMinor(const BigInt& amount, const std::optional<QString>& from, const std::optional<QString>& to,
-                          const RateTable& rates);
+                          const ledger::RateTable& rates);
 // The amount in the table's base currency; unconverted without a valid rate.
-BigInt headerConvertMinorToBase(const BigInt& amount, const std::optional<QString>& currency, const RateTable& rates);
+BigInt headerConvertMinorToBase(const BigInt& amount, const std::optional<QString>& currency,
+                                const ledger::RateTable& rates);
 
 struct FixedDepositHeaderSummary {
     BigInt activePrincipalMinor;
@@ -157,7 +158,8 @@ struct FixedDepositHeaderSummary {
 
 // Header totals in the base currency; settled deposits count the amount of
 // their income record when the map has it, else their expected income.
-FixedDepositHeaderSummary computeDepositHeaderSummary(const QList<FixedDepositItem>& items, const RateTable& rates,
+FixedDepositHeaderSummary computeDepositHeaderSummary(const QList<FixedDepositItem>& items,
+                                                      const ledger::RateTable& rates,
                                                       const QHash<QString, BigInt>& settledIncomeByRecordId);
 
 // The currency plan of a deposit funded by a transfer.
@@ -168,14 +170,14 @@ struct ModeATransferPlan {
     BigInt toAmountMinor;
     QString baseCurrency;
     BigInt baseAmountMinor;
-    std::optional<CurrencySnapshot> snapshot;
+    std::optional<ledger::CurrencySnapshot> snapshot;
 };
 
 // Converts the principal strictly into the source, host and base currencies
 // (the first failure ends it) and builds the transfer's snapshot.
 ModeATransferPlan buildModeATransferPlan(const std::optional<QString>& depositCurrency,
                                          const std::optional<QString>& sourceCurrency, const BigInt& principalMinor,
-                                         const RateTable& rates, const std::optional<QString>& hostCurrency);
+                                         const ledger::RateTable& rates, const std::optional<QString>& hostCurrency);
 
 // Sum of the principals that entered the host balance without any record;
 // 0 for a blank or unreadable column. Never fails.
@@ -216,4 +218,4 @@ struct FixedDepositDraft {
     nlohmann::ordered_json payload() const;
 };
 
-} // namespace zm
+} // namespace zm::deposit

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <limits>
 
-namespace zm {
+namespace zm::entry {
 
 using Json = nlohmann::ordered_json;
 
@@ -366,7 +366,7 @@ qint64 resolveEffectiveDefaultAccountId(const QHash<qint64, QSet<qint64>>& bindi
             break;
         }
     }
-    if (!found || found->status != kAccountActive || found->type == kLoanAccountType)
+    if (!found || found->status != ledger::kAccountActive || found->type == ledger::kLoanAccountType)
         return -1;
     const QSet<qint64> books = bindings.value(id);
     if (!books.isEmpty() && !books.contains(bookId))
@@ -374,4 +374,4 @@ qint64 resolveEffectiveDefaultAccountId(const QHash<qint64, QSet<qint64>>& bindi
     return id;
 }
 
-} // namespace zm
+} // namespace zm::entry

@@ -13,7 +13,7 @@
 
 #include <optional>
 
-namespace zm {
+namespace zm::entry {
 
 // The eleven aids, in their fixed enumeration order. Values up to `currency`
 // are the sortable toolbar pills; the rest are fixed switches.
@@ -161,4 +161,4 @@ qint64 resolveEffectiveDefaultAccountId(const QHash<qint64, QSet<qint64>>& bindi
                                         const QList<DiyAccountRef>& accounts, qint64 bookId,
                                         const DiyToolbarConfig& config);
 
-} // namespace zm
+} // namespace zm::entry

@@ -2,7 +2,7 @@
 
 #include "core/failure.h"
 
-namespace zm {
+namespace zm::entry {
 
 namespace {
 
@@ -335,4 +335,4 @@ Money confirmKeypadAmount(const QString& expression)
     return Money(r.roundedMinor, QStringLiteral("CNY"));
 }
 
-} // namespace zm
+} // namespace zm::entry

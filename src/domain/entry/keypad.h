@@ -10,7 +10,7 @@
 
 #include <optional>
 
-namespace zm {
+namespace zm::entry {
 
 // The largest single amount the ledger accepts: 88888888888.00.
 inline constexpr qint64 kMaxKeypadAmountMinor = 8888888888800;
@@ -101,4 +101,4 @@ KeypadEvalResult evaluateKeypadExpression(const QString& expression);
 // pass through.
 Money confirmKeypadAmount(const QString& expression);
 
-} // namespace zm
+} // namespace zm::entry

@@ -2,7 +2,7 @@
 
 #include "core/failure.h"
 
-namespace zm {
+namespace zm::entry {
 
 Money parsePlainAmount(const QString& text, const QString& currency)
 {
@@ -34,4 +34,4 @@ QString filterPlainAmountInput(const QString& text)
     return text.left(end);
 }
 
-} // namespace zm
+} // namespace zm::entry

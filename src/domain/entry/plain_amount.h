@@ -8,7 +8,7 @@
 
 #include <QString>
 
-namespace zm {
+namespace zm::entry {
 
 // The message of an amount above the limit.
 inline const QString kPlainAmountOverMaximum = QStringLiteral("金额不能超过 88888888888.00");
@@ -36,4 +36,4 @@ Money parsePlainAmount(const QString& text, const QString& currency = QStringLit
 // empty text.
 QString filterPlainAmountInput(const QString& text);
 
-} // namespace zm
+} // namespace zm::entry

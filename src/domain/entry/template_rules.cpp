@@ -7,7 +7,7 @@
 
 #include <QRegularExpression>
 
-namespace zm {
+namespace zm::entry {
 
 using Json = nlohmann::ordered_json;
 
@@ -42,28 +42,28 @@ void appendDistinct(QStringList& list, const QString& raw)
 
 bool isSupportedTemplateType(int code)
 {
-    const RecordType type = recordTypeOf(code);
-    return type == RecordType::expense || type == RecordType::income || type == RecordType::transfer
-        || type == RecordType::reimbursableExpense || type == RecordType::advanceIncome
-        || type == RecordType::advanceExpense;
+    const ledger::RecordType type = ledger::recordTypeOf(code);
+    return type == ledger::RecordType::expense || type == ledger::RecordType::income
+        || type == ledger::RecordType::transfer || type == ledger::RecordType::reimbursableExpense
+        || type == ledger::RecordType::advanceIncome || type == ledger::RecordType::advanceExpense;
 }
 
 std::optional<int> templateCategoryTypeFor(int code)
 {
-    switch (recordTypeOf(code)) {
-    case RecordType::expense:
-    case RecordType::reimbursableExpense:
-    case RecordType::advanceExpense: return 0;
-    case RecordType::income:
-    case RecordType::advanceIncome: return 1;
-    case RecordType::transfer: return std::nullopt;
+    switch (ledger::recordTypeOf(code)) {
+    case ledger::RecordType::expense:
+    case ledger::RecordType::reimbursableExpense:
+    case ledger::RecordType::advanceExpense: return 0;
+    case ledger::RecordType::income:
+    case ledger::RecordType::advanceIncome: return 1;
+    case ledger::RecordType::transfer: return std::nullopt;
     default: throwValidation(QStringLiteral("不支持的模板账单类型 ") + QString::number(code));
     }
 }
 
 QString templateTypeLabel(int type)
 {
-    const QString label = recordTypeLabel(recordTypeOf(type));
+    const QString label = ledger::recordTypeLabel(ledger::recordTypeOf(type));
     if (!label.isEmpty())
         return label;
     return QStringLiteral("类型") + QString::number(type);
@@ -223,7 +223,7 @@ TemplatePrefill resolveTemplatePrefill(const QHash<qint64, TemplateAssetRef>& ac
                                        const TemplateSnapshot& snapshot, const QSet<QString>& liveTagIds)
 {
     const TemplateExtra extra = TemplateExtra::parse(snapshot.exi);
-    const bool transfer = recordTypeOf(snapshot.type) == RecordType::transfer;
+    const bool transfer = ledger::recordTypeOf(snapshot.type) == ledger::RecordType::transfer;
 
     TemplatePrefill p;
     p.name = extra.name();
@@ -256,7 +256,7 @@ TemplatePrefill resolveTemplatePrefill(const QHash<qint64, TemplateAssetRef>& ac
             p.warnings << QStringLiteral("原") + label + QStringLiteral("已删除，已回退为未选账户");
             return -1;
         }
-        if (it->type == kLoanAccountType || it->status == kAccountSettled) {
+        if (it->type == ledger::kLoanAccountType || it->status == ledger::kAccountSettled) {
             p.warnings << QStringLiteral("原") + label + QStringLiteral("已结清或不可用，已回退为未选账户");
             return -1;
         }
@@ -304,4 +304,4 @@ QString normalizeRemarkContent(const QString& text, bool allowEmpty)
     return trimmed;
 }
 
-} // namespace zm
+} // namespace zm::entry

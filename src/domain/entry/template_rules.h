@@ -15,7 +15,7 @@
 
 #include <optional>
 
-namespace zm {
+namespace zm::entry {
 
 // The largest template amount, fee and converted amount (88888888888.00).
 inline constexpr qint64 kMaxTemplateAmountMinor = 8888888888800;
@@ -147,4 +147,4 @@ TemplatePrefill resolveTemplatePrefill(const QHash<qint64, TemplateAssetRef>& ac
 // `allowEmpty`.
 QString normalizeRemarkContent(const QString& text, bool allowEmpty = false);
 
-} // namespace zm
+} // namespace zm::entry

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace zm {
+namespace zm::installment {
 
 namespace {
 
@@ -17,13 +17,13 @@ QDateTime dayStart(const LocalClock& clock, QDate date) { return clock.startOfDa
 
 QDateTime dayEnd(const LocalClock& clock, QDate date) { return clock.endOfDay(date); }
 
-BigInt sumLinks(const std::optional<BillLinks>& links, const QHash<QString, const LedgerEntry*>& recordsById,
-                qint64 cardId)
+BigInt sumLinks(const std::optional<ledger::BillLinks>& links,
+                const QHash<QString, const ledger::LedgerEntry*>& recordsById, qint64 cardId)
 {
     BigInt total = 0;
     if (!links)
         return total;
-    for (const LinkedBill& bill : links->links) {
+    for (const ledger::LinkedBill& bill : links->links) {
         const auto it = recordsById.constFind(bill.childId);
         const BigInt amount = it != recordsById.constEnd() ? creditRecordAmount(**it, cardId) : bill.amountMinor;
         total += absOf(amount);
@@ -31,14 +31,14 @@ BigInt sumLinks(const std::optional<BillLinks>& links, const QHash<QString, cons
     return total;
 }
 
-CreditStatementPeriod periodOf(const LocalClock& clock, const CreditInfo& info, int year, int month)
+CreditStatementPeriod periodOf(const LocalClock& clock, const ledger::CreditInfo& info, int year, int month)
 {
     return computePeriod(clock, static_cast<int>(info.billDay()), info.billDayCounted(), month,
                          info.repaymentAfterBillDay(), static_cast<int>(info.repaymentDay()),
                          static_cast<int>(info.repaymentDayEnd()), year);
 }
 
-CreditStatementPeriod adjacentPeriod(const LocalClock& clock, const CreditInfo& info,
+CreditStatementPeriod adjacentPeriod(const LocalClock& clock, const ledger::CreditInfo& info,
                                      const CreditStatementPeriod& period, int monthOffset)
 {
     const qint64 t = static_cast<qint64>(period.year) * 12 + period.month - 1 + monthOffset;
@@ -52,7 +52,7 @@ bool CreditStatementPeriod::isIssued(qint64 nowMs) const { return localDateOf(no
 
 int anchorDay(int year, int month, int day)
 {
-    const int n = daysInMonth(year, month);
+    const int n = periodic::daysInMonth(year, month);
     if (day == -2 || day > n)
         return n;
     if (day >= 1)
@@ -84,7 +84,7 @@ CreditStatementPeriod computePeriod(const LocalClock& clock, int billDay, bool b
     period.year = y;
     period.month = m;
     if ((billDay == 1 && !billDayCounted) || (billDay == -2 && billDayCounted)) {
-        const QDate last = normalizedDate(y, m + 1, 0);
+        const QDate last = ledger::normalizedDate(y, m + 1, 0);
         period.start = dayStart(clock, first);
         period.end = dayEnd(clock, last);
         period.statementDate = billDayCounted ? last : last.addDays(1);
@@ -92,11 +92,11 @@ CreditStatementPeriod computePeriod(const LocalClock& clock, int billDay, bool b
         const int p = anchorDay(prevYear, prevMonth, billDay);
         const int c = anchorDay(y, m, billDay);
         if (billDayCounted) {
-            period.start = dayStart(clock, normalizedDate(prevYear, prevMonth, p + 1));
+            period.start = dayStart(clock, ledger::normalizedDate(prevYear, prevMonth, p + 1));
             period.end = dayEnd(clock, QDate(y, m, c));
         } else {
             period.start = dayStart(clock, QDate(prevYear, prevMonth, p));
-            period.end = dayEnd(clock, normalizedDate(y, m, c - 1));
+            period.end = dayEnd(clock, ledger::normalizedDate(y, m, c - 1));
         }
         period.statementDate = QDate(y, m, c);
     }
@@ -152,25 +152,26 @@ std::pair<std::optional<QDate>, std::optional<QDate>> computeDueDateRange(bool a
     return {due, QDate(due.year(), due.month(), clampRepaymentDay(b, due.year(), due.month()))};
 }
 
-CreditStatementPeriod adjacentCreditPeriod(const CreditInfo& info, const CreditStatementPeriod& period, int monthOffset)
+CreditStatementPeriod adjacentCreditPeriod(const ledger::CreditInfo& info, const CreditStatementPeriod& period,
+                                           int monthOffset)
 {
     const LocalClock clock;
     return adjacentPeriod(clock, info, period, monthOffset);
 }
 
-CreditStatementPeriod adjacentCreditPeriod(const LocalClock& clock, const CreditInfo& info,
+CreditStatementPeriod adjacentCreditPeriod(const LocalClock& clock, const ledger::CreditInfo& info,
                                            const CreditStatementPeriod& period, int monthOffset)
 {
     return adjacentPeriod(clock, info, period, monthOffset);
 }
 
-CreditStatementPeriod currentCreditPeriodForToday(const CreditInfo& info, qint64 nowMs)
+CreditStatementPeriod currentCreditPeriodForToday(const ledger::CreditInfo& info, qint64 nowMs)
 {
     const LocalClock clock;
     return currentCreditPeriodForToday(clock, info, nowMs);
 }
 
-CreditStatementPeriod currentCreditPeriodForToday(const LocalClock& clock, const CreditInfo& info, qint64 nowMs)
+CreditStatementPeriod currentCreditPeriodForToday(const LocalClock& clock, const ledger::CreditInfo& info, qint64 nowMs)
 {
     const QDate today = clock.dateOf(nowMs);
     const qint64 noon = clock.at(today, QTime(12, 0)).toMSecsSinceEpoch();
@@ -186,22 +187,23 @@ CreditStatementPeriod currentCreditPeriodForToday(const LocalClock& clock, const
     return period;
 }
 
-BigInt creditRecordAmount(const LedgerEntry& record, qint64 cardId)
+BigInt creditRecordAmount(const ledger::LedgerEntry& record, qint64 cardId)
 {
     if (!record.curr)
         return record.moneyMinor;
-    if (record.type == RecordType::transfer && record.fromAssetId == cardId)
+    if (record.type == ledger::RecordType::transfer && record.fromAssetId == cardId)
         return record.curr->sourceMinor;
     return record.curr->accountMinor.value_or(record.moneyMinor);
 }
 
-BigInt sumLinkedRefunds(const LedgerEntry& record, const QHash<QString, const LedgerEntry*>& recordsById, qint64 cardId)
+BigInt sumLinkedRefunds(const ledger::LedgerEntry& record,
+                        const QHash<QString, const ledger::LedgerEntry*>& recordsById, qint64 cardId)
 {
     return sumLinks(record.relations.refunds(), recordsById, cardId);
 }
 
-BigInt sumLinkedReimbursements(const LedgerEntry& record, const QHash<QString, const LedgerEntry*>& recordsById,
-                               qint64 cardId)
+BigInt sumLinkedReimbursements(const ledger::LedgerEntry& record,
+                               const QHash<QString, const ledger::LedgerEntry*>& recordsById, qint64 cardId)
 {
     return sumLinks(record.relations.reimbursements(), recordsById, cardId);
 }
@@ -217,16 +219,16 @@ struct PeriodTally {
     // `recordsById()` gives record id -> record; it is asked only for a
     // reimbursable expense, whose links it follows.
     template <typename IndexFn>
-    void add(const LedgerEntry& r, qint64 cardId, IndexFn&& recordsById);
+    void add(const ledger::LedgerEntry& r, qint64 cardId, IndexFn&& recordsById);
     CreditPeriodAmounts amounts() const;
 };
 
 template <typename IndexFn>
-void PeriodTally::add(const LedgerEntry& r, qint64 cardId, IndexFn&& recordsById)
+void PeriodTally::add(const ledger::LedgerEntry& r, qint64 cardId, IndexFn&& recordsById)
 {
-    if (r.type == RecordType::transfer && r.toAssetId == cardId)
+    if (r.type == ledger::RecordType::transfer && r.toAssetId == cardId)
         return;
-    if (r.type == RecordType::advanceIncome || r.type == RecordType::advanceExpense)
+    if (r.type == ledger::RecordType::advanceIncome || r.type == ledger::RecordType::advanceExpense)
         return;
     ++billCount;
     BigSum& s = spent;
@@ -236,30 +238,30 @@ void PeriodTally::add(const LedgerEntry& r, qint64 cardId, IndexFn&& recordsById
     const BigInt& a = r.curr ? converted : r.moneyMinor;
     // Most records carry no relations: no JSON to read then.
     const bool refund = !r.relations.raw().is_null() && r.isRefundOfAnother();
-    const bool paysFromCard = r.type == RecordType::transfer || r.type == RecordType::lending
-        || r.type == RecordType::repayment
-        || (r.type == RecordType::loanInterest && r.subType == RecordSubType::outgoing);
-    const bool paysIntoCard = r.type == RecordType::borrowing || r.type == RecordType::collection
-        || (r.type == RecordType::loanInterest && r.subType == RecordSubType::incoming);
-    if (r.type == RecordType::reimbursementReceipt) {
+    const bool paysFromCard = r.type == ledger::RecordType::transfer || r.type == ledger::RecordType::lending
+        || r.type == ledger::RecordType::repayment
+        || (r.type == ledger::RecordType::loanInterest && r.subType == ledger::RecordSubType::outgoing);
+    const bool paysIntoCard = r.type == ledger::RecordType::borrowing || r.type == ledger::RecordType::collection
+        || (r.type == ledger::RecordType::loanInterest && r.subType == ledger::RecordSubType::incoming);
+    if (r.type == ledger::RecordType::reimbursementReceipt) {
         s.subtractMagnitude(a);
-    } else if (refund && r.type == RecordType::income) {
+    } else if (refund && r.type == ledger::RecordType::income) {
         s.addMagnitude(a);
     } else if (refund) {
         s.subtractMagnitude(a);
-    } else if (r.type == RecordType::billInstallment) {
+    } else if (r.type == ledger::RecordType::billInstallment) {
         n.addMagnitude(a);
-    } else if (r.type == RecordType::balanceAdjustment) {
+    } else if (r.type == ledger::RecordType::balanceAdjustment) {
         s.subtract(a);
-    } else if (r.type == RecordType::expense || r.type == RecordType::fee
-               || r.type == RecordType::installmentPrincipal) {
+    } else if (r.type == ledger::RecordType::expense || r.type == ledger::RecordType::fee
+               || r.type == ledger::RecordType::installmentPrincipal) {
         s.add(a);
         if (r.hasInstallmentKey())
             n.add(a);
-    } else if (r.type == RecordType::income) {
+    } else if (r.type == ledger::RecordType::income) {
         s.subtract(a);
-    } else if (r.type == RecordType::reimbursableExpense) {
-        const QHash<QString, const LedgerEntry*>& index = recordsById();
+    } else if (r.type == ledger::RecordType::reimbursableExpense) {
+        const QHash<QString, const ledger::LedgerEntry*>& index = recordsById();
         const bool unlinked = sumLinkedRefunds(r, index, cardId) == 0 && sumLinkedReimbursements(r, index, cardId) == 0;
         if (unlinked)
             s.addMagnitude(a);
@@ -269,11 +271,12 @@ void PeriodTally::add(const LedgerEntry& r, qint64 cardId, IndexFn&& recordsById
         s.addMagnitude(a);
     } else if (paysIntoCard && r.toAssetId == cardId) {
         s.subtractMagnitude(a);
-    } else if ((r.type == RecordType::borrowing || r.type == RecordType::collection) && r.fromAssetId == cardId) {
+    } else if ((r.type == ledger::RecordType::borrowing || r.type == ledger::RecordType::collection)
+               && r.fromAssetId == cardId) {
         s.addMagnitude(a);
-    } else if (r.subType == RecordSubType::outgoing) {
+    } else if (r.subType == ledger::RecordSubType::outgoing) {
         s.addMagnitude(a);
-    } else if (r.subType == RecordSubType::incoming) {
+    } else if (r.subType == ledger::RecordSubType::incoming) {
         s.subtractMagnitude(a);
     }
 }
@@ -295,61 +298,66 @@ CreditPeriodAmounts PeriodTally::amounts() const
 // needs it, to follow its links.
 class LazyLinkIndex {
 public:
-    explicit LazyLinkIndex(std::span<const LedgerEntry> records) : m_records(records) {}
-    const QHash<QString, const LedgerEntry*>& operator()()
+    explicit LazyLinkIndex(std::span<const ledger::LedgerEntry> records) : m_records(records) {}
+    const QHash<QString, const ledger::LedgerEntry*>& operator()()
     {
         if (!m_index) {
             m_index.emplace();
             m_index->reserve(static_cast<qsizetype>(m_records.size()));
-            for (const LedgerEntry& r : m_records)
+            for (const ledger::LedgerEntry& r : m_records)
                 m_index->insert(r.recordId, &r);
         }
         return *m_index;
     }
 
 private:
-    std::span<const LedgerEntry> m_records;
-    std::optional<QHash<QString, const LedgerEntry*>> m_index;
+    std::span<const ledger::LedgerEntry> m_records;
+    std::optional<QHash<QString, const ledger::LedgerEntry*>> m_index;
 };
 
 } // namespace
 
 CreditPeriodAmounts calculatePeriodStatement(qint64 cardId, const CreditStatementPeriod& period,
-                                             const QHash<QString, const LedgerEntry*>& recordsById,
-                                             std::span<const LedgerEntry> records)
+                                             const QHash<QString, const ledger::LedgerEntry*>& recordsById,
+                                             std::span<const ledger::LedgerEntry> records)
 {
     const qint64 startMs = period.startMs();
     const qint64 endMs = period.endMs();
     PeriodTally tally;
-    const auto index = [&]() -> const QHash<QString, const LedgerEntry*>& { return recordsById; };
-    for (const LedgerEntry& r : records) {
+    const auto index = [&]() -> const QHash<QString, const ledger::LedgerEntry*>& { return recordsById; };
+    for (const ledger::LedgerEntry& r : records) {
         if (r.recordTime >= startMs && r.recordTime <= endMs)
             tally.add(r, cardId, index);
     }
     return tally.amounts();
 }
 
-RecordsByTime::RecordsByTime(std::span<const LedgerEntry> records, NewestFirst) : m_records(records)
+RecordsByTime::RecordsByTime(std::span<const ledger::LedgerEntry> records, NewestFirst) : m_records(records)
 {
-    Q_ASSERT(std::is_sorted(records.begin(), records.end(),
-                            [](const LedgerEntry& a, const LedgerEntry& b) { return a.recordTime > b.recordTime; }));
+    Q_ASSERT(
+        std::is_sorted(records.begin(), records.end(), [](const ledger::LedgerEntry& a, const ledger::LedgerEntry& b) {
+            return a.recordTime > b.recordTime;
+        }));
 }
 
-RecordsByTime::RecordsByTime(std::span<const LedgerEntry> records) : m_records(records)
+RecordsByTime::RecordsByTime(std::span<const ledger::LedgerEntry> records) : m_records(records)
 {
-    const auto newerFirst = [](const LedgerEntry& a, const LedgerEntry& b) { return a.recordTime > b.recordTime; };
+    const auto newerFirst = [](const ledger::LedgerEntry& a, const ledger::LedgerEntry& b) {
+        return a.recordTime > b.recordTime;
+    };
     if (std::is_sorted(records.begin(), records.end(), newerFirst))
         return;
     m_sorted.reserve(records.size());
-    for (const LedgerEntry& r : records)
+    for (const ledger::LedgerEntry& r : records)
         m_sorted.push_back(&r);
-    std::stable_sort(m_sorted.begin(), m_sorted.end(),
-                     [](const LedgerEntry* a, const LedgerEntry* b) { return a->recordTime > b->recordTime; });
+    std::stable_sort(m_sorted.begin(), m_sorted.end(), [](const ledger::LedgerEntry* a, const ledger::LedgerEntry* b) {
+        return a->recordTime > b->recordTime;
+    });
 }
 
 std::vector<CreditStatementItem> calculateCreditStatementsOfYears(const BigInt& balance, qint64 cardId,
-                                                                  const CreditInfo& info,
-                                                                  std::span<const LedgerEntry> records,
+                                                                  const ledger::CreditInfo& info,
+                                                                  std::span<const ledger::LedgerEntry> records,
                                                                   int firstSelectedYear, int lastSelectedYear,
                                                                   qint64 nowMs)
 {
@@ -358,9 +366,9 @@ std::vector<CreditStatementItem> calculateCreditStatementsOfYears(const BigInt& 
 }
 
 std::vector<CreditStatementItem> calculateCreditStatementsOfYears(const BigInt& balance, qint64 cardId,
-                                                                  const CreditInfo& info, const RecordsByTime& byTime,
-                                                                  int firstSelectedYear, int lastSelectedYear,
-                                                                  qint64 nowMs)
+                                                                  const ledger::CreditInfo& info,
+                                                                  const RecordsByTime& byTime, int firstSelectedYear,
+                                                                  int lastSelectedYear, qint64 nowMs)
 {
     const int billDay = static_cast<int>(info.billDay());
     if (billDay == -1 || lastSelectedYear < firstSelectedYear)
@@ -411,7 +419,7 @@ std::vector<CreditStatementItem> calculateCreditStatementsOfYears(const BigInt& 
                 computePeriod(clock, billDay, counted, m, afterBillDay, repaymentDay, repaymentDayEnd, y);
             PeriodTally tally;
             byTime.forEachIn(period.startMs(), period.endMs(),
-                             [&](const LedgerEntry& r) { tally.add(r, cardId, index); });
+                             [&](const ledger::LedgerEntry& r) { tally.add(r, cardId, index); });
             byTime.remember(key, {period, tally.amounts()});
             entries.push_back({std::move(period), tally.amounts()});
         }
@@ -472,15 +480,17 @@ std::vector<CreditStatementItem> calculateCreditStatementsOfYears(const BigInt& 
     return sorted;
 }
 
-std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance, qint64 cardId, const CreditInfo& info,
-                                                           std::span<const LedgerEntry> records, int selectedYear,
-                                                           qint64 nowMs)
+std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance, qint64 cardId,
+                                                           const ledger::CreditInfo& info,
+                                                           std::span<const ledger::LedgerEntry> records,
+                                                           int selectedYear, qint64 nowMs)
 {
     return calculateCreditStatementsOfYears(balance, cardId, info, records, selectedYear, selectedYear, nowMs);
 }
 
-std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance, qint64 cardId, const CreditInfo& info,
-                                                           const RecordsByTime& records, int selectedYear, qint64 nowMs)
+std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance, qint64 cardId,
+                                                           const ledger::CreditInfo& info, const RecordsByTime& records,
+                                                           int selectedYear, qint64 nowMs)
 {
     return calculateCreditStatementsOfYears(balance, cardId, info, records, selectedYear, selectedYear, nowMs);
 }
@@ -502,7 +512,7 @@ std::vector<CreditStatementItem> dropStatementsBeforeCard(std::vector<CreditStat
     return items;
 }
 
-int creditStatementYearOfToday(const CreditInfo& info, qint64 nowMs)
+int creditStatementYearOfToday(const ledger::CreditInfo& info, qint64 nowMs)
 {
     return currentCreditPeriodForToday(info, nowMs).statementDate.year();
 }
@@ -549,7 +559,7 @@ findPendingRepaymentBanner(int selectedYear, const std::vector<CreditStatementIt
     return info;
 }
 
-int calculateInterestFreeDays(const CreditInfo& info, qint64 nowMs)
+int calculateInterestFreeDays(const ledger::CreditInfo& info, qint64 nowMs)
 {
     const int billDay = static_cast<int>(info.billDay());
     const int repaymentDay = static_cast<int>(info.repaymentDay());
@@ -575,12 +585,12 @@ int calculateInterestFreeDays(const CreditInfo& info, qint64 nowMs)
 }
 
 BigInt calculateCardDisplayBalance(const BigInt& balance,
-                                   const std::optional<std::vector<UncreditedInstallment>>& installments)
+                                   const std::optional<std::vector<ledger::UncreditedInstallment>>& installments)
 {
     BigInt result = balance;
     if (!installments)
         return result;
-    for (const UncreditedInstallment& entry : *installments) {
+    for (const ledger::UncreditedInstallment& entry : *installments) {
         if (entry.cb)
             result -= entry.b;
         if (entry.ci)
@@ -589,18 +599,19 @@ BigInt calculateCardDisplayBalance(const BigInt& balance,
     return result;
 }
 
-BigInt calculateTotalUncreditedInstallments(const std::optional<std::vector<UncreditedInstallment>>& installments)
+BigInt
+calculateTotalUncreditedInstallments(const std::optional<std::vector<ledger::UncreditedInstallment>>& installments)
 {
     BigInt total = 0;
     if (!installments)
         return total;
-    for (const UncreditedInstallment& entry : *installments)
+    for (const ledger::UncreditedInstallment& entry : *installments)
         total += entry.b + entry.i;
     return total;
 }
 
 SharedLimitResult calculateSharedLimit(const std::vector<SharedGroupCard>& cards, qint64 nowMs,
-                                       const std::optional<RateTable>& rates, const SharedGroupCard& card)
+                                       const std::optional<ledger::RateTable>& rates, const SharedGroupCard& card)
 {
     const std::optional<qint64> s = card.creditInfo.sharedLimitAssetId();
     const SharedGroupCard* main = &card;
@@ -629,18 +640,18 @@ SharedLimitResult calculateSharedLimit(const std::vector<SharedGroupCard>& cards
     // A missing currency means the anchor "CNY", for the main card and for
     // every member alike, so a member's debt is always converted into the
     // main card's currency.
-    const QString mainCurrency = normalizeCurrency(main->currency).value_or(kAnchorCurrency);
+    const QString mainCurrency = ledger::normalizeCurrency(main->currency).value_or(ledger::kAnchorCurrency);
     BigInt available = result.limit;
     for (const SharedGroupCard& member : cards) {
         const auto share = member.creditInfo.sharedLimitAssetId();
         if (member.id != main->id && !(share && *share == main->id))
             continue;
         const BigInt display = calculateCardDisplayBalance(member.balanceMinor, member.creditInfo.installments());
-        const QString memberCurrency = normalizeCurrency(member.currency).value_or(kAnchorCurrency);
+        const QString memberCurrency = ledger::normalizeCurrency(member.currency).value_or(ledger::kAnchorCurrency);
         available += rates ? rates->convert(display, memberCurrency, mainCurrency) : display;
     }
     result.available = available;
     return result;
 }
 
-} // namespace zm
+} // namespace zm::installment

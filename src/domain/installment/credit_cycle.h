@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-namespace zm {
+namespace zm::installment {
 
 // One statement cycle of a card.
 struct CreditStatementPeriod {
@@ -89,8 +89,8 @@ struct SharedGroupCard {
     BigInt limitMinor; // the card's credit limit (init_money_minor)
     int status = 0;
     std::optional<QString> currency;
-    CreditInfo creditInfo;
-    AssetExtra extra;
+    ledger::CreditInfo creditInfo;
+    ledger::AssetExtra extra;
 };
 
 struct SharedLimitResult {
@@ -119,27 +119,28 @@ std::pair<std::optional<QDate>, std::optional<QDate>> computeDueDateRange(bool a
                                                                           int repaymentDayEnd, QDate statementDate);
 // The period `monthOffset` months after `period`. Fails with corruptData
 // "账户附加信息格式损坏" for a wrongly typed setting.
-CreditStatementPeriod adjacentCreditPeriod(const CreditInfo& info, const CreditStatementPeriod& period,
+CreditStatementPeriod adjacentCreditPeriod(const ledger::CreditInfo& info, const CreditStatementPeriod& period,
                                            int monthOffset);
-CreditStatementPeriod adjacentCreditPeriod(const LocalClock& clock, const CreditInfo& info,
+CreditStatementPeriod adjacentCreditPeriod(const LocalClock& clock, const ledger::CreditInfo& info,
                                            const CreditStatementPeriod& period, int monthOffset);
 // The period containing today (noon local time).
-CreditStatementPeriod currentCreditPeriodForToday(const CreditInfo& info, qint64 nowMs);
-CreditStatementPeriod currentCreditPeriodForToday(const LocalClock& clock, const CreditInfo& info, qint64 nowMs);
+CreditStatementPeriod currentCreditPeriodForToday(const ledger::CreditInfo& info, qint64 nowMs);
+CreditStatementPeriod currentCreditPeriodForToday(const LocalClock& clock, const ledger::CreditInfo& info,
+                                                  qint64 nowMs);
 
 // The amount of a record in the card's currency (A of the cycle rules).
-BigInt creditRecordAmount(const LedgerEntry& record, qint64 cardId);
+BigInt creditRecordAmount(const ledger::LedgerEntry& record, qint64 cardId);
 
 // Count and amounts of one statement from the records in order.
 CreditPeriodAmounts calculatePeriodStatement(qint64 cardId, const CreditStatementPeriod& period,
-                                             const QHash<QString, const LedgerEntry*>& recordsById,
-                                             std::span<const LedgerEntry> records);
+                                             const QHash<QString, const ledger::LedgerEntry*>& recordsById,
+                                             std::span<const ledger::LedgerEntry> records);
 // Absolute totals of the record's linked refunds / reimbursements; a linked
 // bill among the card's records counts with its own amount, else with "lbm".
-BigInt sumLinkedRefunds(const LedgerEntry& record, const QHash<QString, const LedgerEntry*>& recordsById,
-                        qint64 cardId);
-BigInt sumLinkedReimbursements(const LedgerEntry& record, const QHash<QString, const LedgerEntry*>& recordsById,
-                               qint64 cardId);
+BigInt sumLinkedRefunds(const ledger::LedgerEntry& record,
+                        const QHash<QString, const ledger::LedgerEntry*>& recordsById, qint64 cardId);
+BigInt sumLinkedReimbursements(const ledger::LedgerEntry& record,
+                               const QHash<QString, const ledger::LedgerEntry*>& recordsById, qint64 cardId);
 
 // A card's records searchable by time, newest first: the list as it is when
 // it already runs newest first (the order of the record queries), else a
@@ -149,12 +150,12 @@ BigInt sumLinkedReimbursements(const LedgerEntry& record, const QHash<QString, c
 // periods both need from the first. The list must outlive it; one thread.
 class RecordsByTime {
 public:
-    explicit RecordsByTime(std::span<const LedgerEntry> records);
+    explicit RecordsByTime(std::span<const ledger::LedgerEntry> records);
     // Records the caller has already ordered newest first (a record query
     // ordered by record time descending): taken as they are, without
     // walking the list to check. Debug builds check the order.
     struct NewestFirst {};
-    RecordsByTime(std::span<const LedgerEntry> records, NewestFirst);
+    RecordsByTime(std::span<const ledger::LedgerEntry> records, NewestFirst);
 
     // What decides one statement period and its sums.
     struct PeriodKey {
@@ -180,7 +181,7 @@ public:
     }
     void remember(const PeriodKey& key, SummedPeriod value) const { m_summed.insert_or_assign(key, std::move(value)); }
 
-    std::span<const LedgerEntry> all() const { return m_records; }
+    std::span<const ledger::LedgerEntry> all() const { return m_records; }
 
     // Calls `fn` for every record whose time lies in [startMs, endMs].
     template <typename Fn>
@@ -188,20 +189,20 @@ public:
     {
         if (m_sorted.empty()) {
             auto it = std::partition_point(m_records.begin(), m_records.end(),
-                                           [&](const LedgerEntry& r) { return r.recordTime > endMs; });
+                                           [&](const ledger::LedgerEntry& r) { return r.recordTime > endMs; });
             for (; it != m_records.end() && it->recordTime >= startMs; ++it)
                 fn(*it);
             return;
         }
         auto it = std::partition_point(m_sorted.begin(), m_sorted.end(),
-                                       [&](const LedgerEntry* r) { return r->recordTime > endMs; });
+                                       [&](const ledger::LedgerEntry* r) { return r->recordTime > endMs; });
         for (; it != m_sorted.end() && (*it)->recordTime >= startMs; ++it)
             fn(**it);
     }
 
 private:
-    std::span<const LedgerEntry> m_records;
-    std::vector<const LedgerEntry*> m_sorted;
+    std::span<const ledger::LedgerEntry> m_records;
+    std::vector<const ledger::LedgerEntry*> m_sorted;
     mutable std::map<PeriodKey, SummedPeriod> m_summed;
 };
 
@@ -212,24 +213,25 @@ private:
 // as they are; any other order is sorted once), so the cost follows the
 // records of those years rather than periods x records.
 // Fails with corruptData "账户附加信息格式损坏" for a wrongly typed setting.
-std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance, qint64 cardId, const CreditInfo& info,
-                                                           std::span<const LedgerEntry> records, int selectedYear,
-                                                           qint64 nowMs);
-std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance, qint64 cardId, const CreditInfo& info,
-                                                           const RecordsByTime& records, int selectedYear,
-                                                           qint64 nowMs);
+std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance, qint64 cardId,
+                                                           const ledger::CreditInfo& info,
+                                                           std::span<const ledger::LedgerEntry> records,
+                                                           int selectedYear, qint64 nowMs);
+std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance, qint64 cardId,
+                                                           const ledger::CreditInfo& info, const RecordsByTime& records,
+                                                           int selectedYear, qint64 nowMs);
 // The statements of the years firstSelectedYear..lastSelectedYear from one
 // spread of the debt: year by year (ascending), each as
 // calculateCreditStatements gives it.
 std::vector<CreditStatementItem> calculateCreditStatementsOfYears(const BigInt& balance, qint64 cardId,
-                                                                  const CreditInfo& info,
-                                                                  std::span<const LedgerEntry> records,
+                                                                  const ledger::CreditInfo& info,
+                                                                  std::span<const ledger::LedgerEntry> records,
                                                                   int firstSelectedYear, int lastSelectedYear,
                                                                   qint64 nowMs);
 std::vector<CreditStatementItem> calculateCreditStatementsOfYears(const BigInt& balance, qint64 cardId,
-                                                                  const CreditInfo& info, const RecordsByTime& records,
-                                                                  int firstSelectedYear, int lastSelectedYear,
-                                                                  qint64 nowMs);
+                                                                  const ledger::CreditInfo& info,
+                                                                  const RecordsByTime& records, int firstSelectedYear,
+                                                                  int lastSelectedYear, qint64 nowMs);
 
 // The statements without those of periods that closed before the card
 // existed: a period ending before the local day of `cardCreatedMs` is left
@@ -240,7 +242,7 @@ std::vector<CreditStatementItem> dropStatementsBeforeCard(std::vector<CreditStat
 // The selected year that shows the cycle holding `nowMs`: the year of that
 // period's statement date (a cycle closing in January belongs to the next
 // year). Fails like currentCreditPeriodForToday.
-int creditStatementYearOfToday(const CreditInfo& info, qint64 nowMs);
+int creditStatementYearOfToday(const ledger::CreditInfo& info, qint64 nowMs);
 
 bool isFutureEmptyCreditStatement(const CreditStatementItem& item, qint64 nowMs);
 VisibleCreditStatements filterVisibleCreditStatements(bool showFutureEmpty,
@@ -251,18 +253,19 @@ findPendingRepaymentBanner(int selectedYear, const std::vector<CreditStatementIt
 
 // Days a purchase made today stays free of interest (purchase day and due
 // day both count); 0 without bill or repayment day.
-int calculateInterestFreeDays(const CreditInfo& info, qint64 nowMs);
+int calculateInterestFreeDays(const ledger::CreditInfo& info, qint64 nowMs);
 
 // The balance less the unbilled instalments that count against the card.
 BigInt calculateCardDisplayBalance(const BigInt& balance,
-                                   const std::optional<std::vector<UncreditedInstallment>>& installments);
+                                   const std::optional<std::vector<ledger::UncreditedInstallment>>& installments);
 // "b" + "i" over all entries, whatever their flags.
-BigInt calculateTotalUncreditedInstallments(const std::optional<std::vector<UncreditedInstallment>>& installments);
+BigInt
+calculateTotalUncreditedInstallments(const std::optional<std::vector<ledger::UncreditedInstallment>>& installments);
 
 // The limit and available amount of `card`, alone or in its shared group.
 // Members of a group are converted into the main card's currency; a member
 // (or main card) without currency counts as "CNY".
 SharedLimitResult calculateSharedLimit(const std::vector<SharedGroupCard>& cards, qint64 nowMs,
-                                       const std::optional<RateTable>& rates, const SharedGroupCard& card);
+                                       const std::optional<ledger::RateTable>& rates, const SharedGroupCard& card);
 
-} // namespace zm
+} // namespace zm::installment

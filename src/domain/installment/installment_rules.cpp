@@ -15,7 +15,7 @@
 #include <limits>
 #include <set>
 
-namespace zm {
+namespace zm::installment {
 
 using Json = nlohmann::ordered_json;
 
@@ -435,15 +435,15 @@ std::optional<QString> syncCreditInfoInstallment(const std::optional<QString>& c
                                                  const BigInt& remainingFee, const BigInt& remainingPrincipal,
                                                  bool remove)
 {
-    CreditInfo info = CreditInfo::parse(creditInfo);
+    ledger::CreditInfo info = ledger::CreditInfo::parse(creditInfo);
     const QString id = QString::number(planId);
-    std::vector<UncreditedInstallment> kept;
-    for (auto& entry : info.installments().value_or(std::vector<UncreditedInstallment>{})) {
+    std::vector<ledger::UncreditedInstallment> kept;
+    for (auto& entry : info.installments().value_or(std::vector<ledger::UncreditedInstallment>{})) {
         if (entry.iid != id)
             kept.push_back(std::move(entry));
     }
     if (!remove && !isFinished) {
-        UncreditedInstallment entry;
+        ledger::UncreditedInstallment entry;
         entry.iid = id;
         entry.b = remainingPrincipal;
         entry.i = remainingFee;
@@ -663,4 +663,4 @@ Json InstallmentDraft::payload() const
     return list;
 }
 
-} // namespace zm
+} // namespace zm::installment

@@ -18,7 +18,7 @@
 
 #include <optional>
 
-namespace zm {
+namespace zm::installment {
 
 // ---- period dates -------------------------------------------------------
 
@@ -274,4 +274,4 @@ struct InstallmentDraft {
     nlohmann::ordered_json payload() const;
 };
 
-} // namespace zm
+} // namespace zm::installment

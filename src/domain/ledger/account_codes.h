@@ -5,7 +5,7 @@
 
 #include <QtGlobal>
 
-namespace zm {
+namespace zm::ledger {
 
 // Account kinds (asset.type). Every value other than the loan and credit kinds
 // is an ordinary account.
@@ -25,4 +25,4 @@ inline constexpr qint64 kAccountSettled = 2;
 // The book every installation starts with ("日常账本").
 inline constexpr qint64 kDefaultBookId = 1;
 
-} // namespace zm
+} // namespace zm::ledger

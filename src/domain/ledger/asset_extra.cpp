@@ -1,6 +1,6 @@
 #include "domain/ledger/asset_extra.h"
 
-namespace zm {
+namespace zm::ledger {
 
 using namespace sidejson;
 
@@ -199,4 +199,4 @@ CreditRepaymentMode CreditInfo::repaymentMode() const
     return (end == -1 || end == day) ? CreditRepaymentMode::fixedDay : CreditRepaymentMode::fixedRange;
 }
 
-} // namespace zm
+} // namespace zm::ledger

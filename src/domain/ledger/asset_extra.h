@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-namespace zm {
+namespace zm::ledger {
 
 // The message of every refusal of an account side column.
 inline const QString kAssetExtraCorrupt = QStringLiteral("账户附加信息格式损坏");
@@ -109,4 +109,4 @@ public:
     CreditRepaymentMode repaymentMode() const;
 };
 
-} // namespace zm
+} // namespace zm::ledger

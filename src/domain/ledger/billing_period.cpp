@@ -6,7 +6,7 @@
 
 #include <QTimeZone>
 
-namespace zm {
+namespace zm::ledger {
 
 namespace {} // namespace
 
@@ -187,4 +187,4 @@ QString budgetSectionFor(BudgetMode mode, const BillingPeriod& period)
     return mode == BudgetMode::yearly ? period.yearlySection() : period.monthlySection();
 }
 
-} // namespace zm
+} // namespace zm::ledger

@@ -11,7 +11,7 @@
 #include <QDateTime>
 #include <QString>
 
-namespace zm {
+namespace zm::ledger {
 
 // The start day clamped to 1..28 (below 1 gives 1, above 28 gives 28), so a
 // period always begins on a day that every month has.
@@ -131,4 +131,4 @@ QString budgetModeText(BudgetMode mode);
 // monthly section otherwise.
 QString budgetSectionFor(BudgetMode mode, const BillingPeriod& period);
 
-} // namespace zm
+} // namespace zm::ledger

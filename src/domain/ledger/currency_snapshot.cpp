@@ -4,7 +4,7 @@
 #include "domain/ledger/ledger_entry.h"
 #include "domain/ledger/record_extra.h"
 
-namespace zm {
+namespace zm::ledger {
 
 namespace {
 
@@ -207,4 +207,4 @@ std::optional<Json> settleSnapshot(const SnapshotInputs& in, const SnapshotRates
     return *it;
 }
 
-} // namespace zm
+} // namespace zm::ledger

@@ -17,7 +17,7 @@
 #include <functional>
 #include <optional>
 
-namespace zm {
+namespace zm::ledger {
 
 // The edited record as stored.
 struct StoredSnapshotRecord {
@@ -66,4 +66,4 @@ private:
 // integer texts.
 std::optional<Json> settleSnapshot(const SnapshotInputs& in, const SnapshotRates& rates);
 
-} // namespace zm
+} // namespace zm::ledger

@@ -3,7 +3,7 @@
 
 #include "domain/ledger/record_types.h"
 
-namespace zm {
+namespace zm::ledger {
 
 namespace {
 
@@ -172,4 +172,4 @@ IncomeExpense aggregateIncomeExpense(std::span<const LedgerEntry> entries, StatS
     return acc.result();
 }
 
-} // namespace zm
+} // namespace zm::ledger

@@ -11,7 +11,7 @@
 
 #include <span>
 
-namespace zm {
+namespace zm::ledger {
 
 // Which flagged records are skipped.
 struct StatScope {
@@ -68,4 +68,4 @@ private:
 IncomeExpense aggregateIncomeExpense(std::span<const LedgerEntry> entries, StatScope scope = StatScope::defaultScope(),
                                      const QString& target = QStringLiteral("CNY"));
 
-} // namespace zm
+} // namespace zm::ledger

@@ -3,7 +3,7 @@
 
 #include "core/failure.h"
 
-namespace zm {
+namespace zm::ledger {
 
 const BigInt& LedgerEntry::assetAmount() const
 {
@@ -119,4 +119,4 @@ RecordRelations relationsOfRelInfoUtf8(QByteArrayView relInfo, BadSideData bad)
     return RecordRelations(std::move(object));
 }
 
-} // namespace zm
+} // namespace zm::ledger

@@ -15,7 +15,7 @@
 #include <memory>
 #include <optional>
 
-namespace zm {
+namespace zm::ledger {
 
 // Record types (column record.type). Stored as integers; a stored value
 // becomes a RecordType once, where a row is mapped (`ledgerEntryOf`,
@@ -211,4 +211,4 @@ LedgerEntry ledgerEntryOf(const Row& row, BadSideData bad = BadSideData::refuse)
 
 #undef ZM_LEDGER_ENTRY_TAKE
 
-} // namespace zm
+} // namespace zm::ledger

@@ -5,7 +5,7 @@
 #include <array>
 #include <limits>
 
-namespace zm {
+namespace zm::ledger {
 
 namespace {
 
@@ -458,4 +458,4 @@ BigInt computeAnchoredLinkedBaseMinor(const BigInt& childAmount, const std::opti
     return remaining + divideRounded(BigInt(originBase * over), originAmount, RoundingMode::halfUp);
 }
 
-} // namespace zm
+} // namespace zm::ledger

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace zm {
+namespace zm::ledger {
 
 // The anchor currency of the ledger.
 inline const QString kAnchorCurrency = QStringLiteral("CNY");
@@ -125,4 +125,4 @@ BigInt computeAnchoredLinkedBaseMinor(const BigInt& childAmount, const std::opti
                                       const BigInt& originAmount, const BigInt& originBase, const BigInt& linkedAmount,
                                       const BigInt& linkedBase);
 
-} // namespace zm
+} // namespace zm::ledger

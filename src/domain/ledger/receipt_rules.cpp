@@ -7,7 +7,7 @@
 #include "domain/ledger/record_types.h"
 #include "domain/ledger/record_images.h"
 
-namespace zm {
+namespace zm::ledger {
 
 namespace {
 
@@ -308,4 +308,4 @@ QString formatReceiptFileName(const QString& recordId, const QDateTime& time)
         + QStringLiteral(".png");
 }
 
-} // namespace zm
+} // namespace zm::ledger

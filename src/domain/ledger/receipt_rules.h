@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-namespace zm {
+namespace zm::ledger {
 
 // One labelled line of the ticket.
 struct ReceiptLineItem {
@@ -77,4 +77,4 @@ ReceiptViewModel buildReceiptViewModel(const ReceiptInputs& in);
 // digits of the record id (case kept), or "bill" when it has none, + ".png".
 QString formatReceiptFileName(const QString& recordId, const QDateTime& time);
 
-} // namespace zm
+} // namespace zm::ledger

@@ -1,6 +1,6 @@
 #include "domain/ledger/record_extra.h"
 
-namespace zm {
+namespace zm::ledger {
 
 using namespace sidejson;
 
@@ -101,4 +101,4 @@ void RecordExtra::setAdvance(const std::optional<AdvanceBillInfo>& info)
         m_raw.erase("adbi");
 }
 
-} // namespace zm
+} // namespace zm::ledger

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace zm {
+namespace zm::ledger {
 
 // The message of every refusal of a record's extra_info.
 inline const QString kRecordExtraCorrupt = QStringLiteral("账单附加信息格式损坏");
@@ -85,4 +85,4 @@ public:
     void setAdvance(const std::optional<AdvanceBillInfo>& info);
 };
 
-} // namespace zm
+} // namespace zm::ledger

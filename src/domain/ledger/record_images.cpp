@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace zm {
+namespace zm::ledger {
 
 using Json = nlohmann::ordered_json;
 
@@ -281,4 +281,4 @@ void setRecordExtraLocation(RecordExtra& extra, const std::optional<BillLocation
     writeBillLocation(extra.raw(), location);
 }
 
-} // namespace zm
+} // namespace zm::ledger

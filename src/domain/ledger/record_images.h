@@ -14,7 +14,7 @@
 
 #include <optional>
 
-namespace zm {
+namespace zm::ledger {
 
 inline constexpr int kMaxRecordImages = 9;
 inline constexpr int kMaxAttachmentFileNameLength = 180;
@@ -92,4 +92,4 @@ void writeBillLocation(nlohmann::ordered_json& extraObject, const std::optional<
 std::optional<BillLocationInfo> recordExtraLocation(const RecordExtra& extra);
 void setRecordExtraLocation(RecordExtra& extra, const std::optional<BillLocationInfo>& location);
 
-} // namespace zm
+} // namespace zm::ledger

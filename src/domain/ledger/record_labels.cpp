@@ -8,7 +8,7 @@
 
 #include <QStringList>
 
-namespace zm {
+namespace zm::ledger {
 
 namespace {
 
@@ -20,7 +20,7 @@ QString prefixOf(const QString& code) { return code == kAnchorCurrency ? QString
 // Everything one label computation needs, read once.
 struct LabelContext {
     const LedgerEntry& e;
-    std::span<const CategoryMeta> categories;
+    std::span<const stats::CategoryMeta> categories;
     std::span<const LabelAccount> accounts;
     std::optional<qint64> omit; // a real account id, or none
     std::optional<CurrencySnapshot> snapshot; // only a snapshot with a source currency
@@ -174,7 +174,7 @@ RecordLabel baseLabel(const LabelContext& c, AdvanceState advance, const QString
     RecordLabel out;
 
     if ((e.type == RecordType::expense || e.type == RecordType::income) && negative) {
-        out.title = isInstallmentGeneratedRecord(e.installment) ? cat : QStringLiteral("退款 · ") + cat;
+        out.title = batch::isInstallmentGeneratedRecord(e.installment) ? cat : QStringLiteral("退款 · ") + cat;
         out.subtitle = joinParts({c.single(e.assetId, false), e.remark});
         out.amountText = (e.type == RecordType::expense ? plus : minus) + a;
         return out;
@@ -302,9 +302,9 @@ QString recordTypeNameOrBill(RecordType type)
     return name.isEmpty() ? QStringLiteral("账单") : name;
 }
 
-QString categoryName(std::span<const CategoryMeta> categories, qint64 categoryId)
+QString categoryName(std::span<const stats::CategoryMeta> categories, qint64 categoryId)
 {
-    const CategoryMeta* found = nullptr;
+    const stats::CategoryMeta* found = nullptr;
     for (const auto& c : categories)
         if (c.id == categoryId) {
             found = &c;
@@ -329,7 +329,7 @@ QString assetName(std::span<const LabelAccount> accounts, qint64 assetId)
     return QStringLiteral("账户已删除");
 }
 
-RecordLabel recordLabel(const LedgerEntry& entry, AdvanceState advance, std::span<const CategoryMeta> categories,
+RecordLabel recordLabel(const LedgerEntry& entry, AdvanceState advance, std::span<const stats::CategoryMeta> categories,
                         std::span<const LabelAccount> accounts, std::optional<qint64> omitRedundantAssetId)
 {
     LabelContext c{entry, categories, accounts, std::nullopt, std::nullopt, BigInt(0)};
@@ -355,4 +355,4 @@ QString recordBookedCurrency(const LedgerEntry& entry, std::span<const LabelAcco
     return resolveBookedCurrency(c);
 }
 
-} // namespace zm
+} // namespace zm::ledger

@@ -14,7 +14,7 @@
 #include <optional>
 #include <span>
 
-namespace zm {
+namespace zm::ledger {
 
 // The three texts of one record in a list.
 struct RecordLabel {
@@ -56,7 +56,7 @@ QString recordTypeNameOrBill(RecordType type);
 
 // "未分类" when no category has the id; "<parent> · <name>" when the
 // category has a parent that is in the list; otherwise the name.
-QString categoryName(std::span<const CategoryMeta> categories, qint64 categoryId);
+QString categoryName(std::span<const stats::CategoryMeta> categories, qint64 categoryId);
 // "无账户" for -1; "账户已删除" when no account has the id; else its name.
 QString assetName(std::span<const LabelAccount> accounts, qint64 assetId);
 
@@ -66,7 +66,7 @@ QString assetName(std::span<const LabelAccount> accounts, qint64 assetId);
 // `omitRedundantAssetId` (none or -1: no account context) is the account
 // whose flow list shows the label. Never fails: unknown categories,
 // accounts and type codes give their fallback texts.
-RecordLabel recordLabel(const LedgerEntry& entry, AdvanceState advance, std::span<const CategoryMeta> categories,
+RecordLabel recordLabel(const LedgerEntry& entry, AdvanceState advance, std::span<const stats::CategoryMeta> categories,
                         std::span<const LabelAccount> accounts,
                         std::optional<qint64> omitRedundantAssetId = std::nullopt);
 
@@ -79,7 +79,7 @@ QString recordBookedCurrency(const LedgerEntry& entry, std::span<const LabelAcco
 // narrower one with the same field names): side data that cannot be read is
 // labelled as if absent.
 template <typename Row>
-RecordLabel recordLabelOf(const Row& row, std::span<const CategoryMeta> categories,
+RecordLabel recordLabelOf(const Row& row, std::span<const stats::CategoryMeta> categories,
                           std::span<const LabelAccount> accounts,
                           std::optional<qint64> omitRedundantAssetId = std::nullopt)
 {
@@ -90,4 +90,4 @@ RecordLabel recordLabelOf(const Row& row, std::span<const CategoryMeta> categori
     return recordLabel(entry, advance, categories, accounts, omitRedundantAssetId);
 }
 
-} // namespace zm
+} // namespace zm::ledger

@@ -7,7 +7,7 @@
 
 #include <array>
 
-namespace zm {
+namespace zm::ledger {
 
 namespace {
 
@@ -77,7 +77,7 @@ constexpr LockRow kLockRows[] = {
       nullptr, nullptr}},
     {RecordLock::linkedChild,
      [](const RecordFacts& f, LockSideData& side) {
-         return f.type == RecordType::reimbursementReceipt || isLinkedChildRecord(side.relations(), f.type);
+         return f.type == RecordType::reimbursementReceipt || batch::isLinkedChildRecord(side.relations(), f.type);
      },
      {"这是退款/报销记录，请删除后在原账单上重新添加", "这是退款/报销记录，请删除后在原账单上重新添加",
       "退款或报销收款记录不支持复制", nullptr, "选中的账单包含退款或报销收款子记录，无法直接批量编辑", nullptr}},
@@ -93,18 +93,18 @@ constexpr LockRow kLockRows[] = {
       "退款或报销收款记录不支持复制", nullptr, nullptr, nullptr}},
     {RecordLock::transferFee,
      [](const RecordFacts& f, LockSideData& side) {
-         return f.type == RecordType::fee && isTransferFeeChildRecord(side.relations(), f.type);
+         return f.type == RecordType::fee && batch::isTransferFeeChildRecord(side.relations(), f.type);
      },
      {nullptr, nullptr, nullptr, kNotOffered, "选中的账单包含转账手续费子单，请编辑对应的转账主账单", nullptr}},
     {RecordLock::installment,
      [](const RecordFacts& f, LockSideData&) {
-         return isInstallmentGeneratedRecord(f.installment) || f.type == RecordType::installmentPrincipal
+         return batch::isInstallmentGeneratedRecord(f.installment) || f.type == RecordType::installmentPrincipal
              || f.type == RecordType::billInstallment;
      },
      {"分期生成的账单不支持直接编辑，请前往分期详情管理", "分期生成的账单不支持直接编辑，请前往分期详情管理",
       "分期生成的账单不支持复制", nullptr, "选中的账单包含分期生成记录，请前往分期详情管理", nullptr}},
     {RecordLock::settlementRecord,
-     [](const RecordFacts&, LockSideData& side) { return isAdvanceSettlementChildRecord(side.extra()); },
+     [](const RecordFacts&, LockSideData& side) { return batch::isAdvanceSettlementChildRecord(side.extra()); },
      {"预收/预支结算生成的账单不支持直接编辑，请删除后重新结算",
       "预收/预支结算生成的账单不支持直接编辑，请删除后重新结算", "预收/预支结算子单不支持复制", nullptr,
       "选中的账单包含预收/预支结算记录，无法直接批量编辑", nullptr}},
@@ -245,4 +245,4 @@ bool isEditableRecordType(RecordType type)
     }
 }
 
-} // namespace zm
+} // namespace zm::ledger

@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-namespace zm {
+namespace zm::ledger {
 
 // What other tables say about one record.
 struct RecordOwners {
@@ -136,4 +136,4 @@ std::optional<QString> lockMessage(RecordLock lock, RecordAction action);
 // transfer, reimbursable expense, advance income and advance expense.
 bool isEditableRecordType(RecordType type);
 
-} // namespace zm
+} // namespace zm::ledger

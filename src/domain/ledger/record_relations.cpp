@@ -1,6 +1,6 @@
 #include "domain/ledger/record_relations.h"
 
-namespace zm {
+namespace zm::ledger {
 
 using namespace sidejson;
 
@@ -137,4 +137,4 @@ void RecordRelations::setTransferFee(const std::optional<TransferFeeLink>& link)
         m_raw.erase("ltfeei");
 }
 
-} // namespace zm
+} // namespace zm::ledger

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-namespace zm {
+namespace zm::ledger {
 
 // The message of every refusal of a record's rel_info.
 inline const QString kRecordRelationsCorrupt = QStringLiteral("账单关联信息格式损坏");
@@ -114,4 +114,4 @@ private:
     void writeLinks(const BillLinkKeys& keys, const std::optional<BillLinks>& links);
 };
 
-} // namespace zm
+} // namespace zm::ledger

@@ -2,7 +2,7 @@
 
 #include "core/failure.h"
 
-namespace zm {
+namespace zm::ledger {
 
 const QMap<RecordType, QString>& recordTypeLabels()
 {
@@ -192,4 +192,4 @@ NetEffects netEffects(const std::vector<LedgerEntry>& before, const std::vector<
     return result;
 }
 
-} // namespace zm
+} // namespace zm::ledger

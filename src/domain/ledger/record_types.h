@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace zm {
+namespace zm::ledger {
 
 // Chinese label of every record type code, 0 to 17.
 const QMap<RecordType, QString>& recordTypeLabels();
@@ -81,9 +81,9 @@ NetEffects netEffects(const std::vector<LedgerEntry>& before, const std::vector<
 // when fromAssetId is -1.
 qint64 effectiveReimburseAssetId(qint64 fromAssetId, qint64 assetId);
 
-} // namespace zm
+} // namespace zm::ledger
 
 template <>
-struct std::hash<zm::AssetDelta> {
-    size_t operator()(const zm::AssetDelta& d) const noexcept { return d.hash(); }
+struct std::hash<zm::ledger::AssetDelta> {
+    size_t operator()(const zm::ledger::AssetDelta& d) const noexcept { return d.hash(); }
 };

@@ -7,7 +7,7 @@
 
 #include <QByteArrayView>
 
-namespace zm {
+namespace zm::ledger {
 
 // currencyOfExtraInfo and relationsOfRelInfo over stored bytes (an empty view
 // is empty text). Bytes that do not parse as they are (bytes that are not
@@ -16,4 +16,4 @@ namespace zm {
 std::optional<CurrencySnapshot> currencyOfExtraInfoUtf8(QByteArrayView extraInfo, BadSideData bad);
 RecordRelations relationsOfRelInfoUtf8(QByteArrayView relInfo, BadSideData bad);
 
-} // namespace zm
+} // namespace zm::ledger

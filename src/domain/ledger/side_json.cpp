@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace zm::sidejson {
+namespace zm::ledger::sidejson {
 
 void corrupt(const QString& message) { throw Failure(FailureCode::corruptData, message); }
 
@@ -125,4 +125,4 @@ std::optional<bool> optionalBool(const Json& value, const QString& message)
     return value.get<bool>();
 }
 
-} // namespace zm::sidejson
+} // namespace zm::ledger::sidejson

@@ -8,13 +8,13 @@
 
 #include <QString>
 
+#include "core/json_text.h"
+
 #include <nlohmann/json.hpp>
 
 #include <optional>
 
-namespace zm {
-
-using Json = nlohmann::ordered_json;
+namespace zm::ledger {
 
 namespace sidejson {
 
@@ -102,4 +102,4 @@ using jsontext::toStd;
 
 } // namespace sidejson
 
-} // namespace zm
+} // namespace zm::ledger

@@ -2,7 +2,7 @@
 
 #include <QDateTime>
 
-namespace zm {
+namespace zm::ledger {
 
 TransferFeeTimes computeTransferWithFeeTimestamps(qint64 recordTimeMs)
 {
@@ -12,4 +12,4 @@ TransferFeeTimes computeTransferWithFeeTimestamps(qint64 recordTimeMs)
     return {recordTimeMs - 1, recordTimeMs};
 }
 
-} // namespace zm
+} // namespace zm::ledger

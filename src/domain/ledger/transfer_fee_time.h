@@ -4,7 +4,7 @@
 
 #include <QtGlobal>
 
-namespace zm {
+namespace zm::ledger {
 
 struct TransferFeeTimes {
     qint64 recordTimeMs = 0; // the transfer
@@ -17,4 +17,4 @@ struct TransferFeeTimes {
 // day) the transfer gets t - 1 and the fee t.
 TransferFeeTimes computeTransferWithFeeTimestamps(qint64 recordTimeMs);
 
-} // namespace zm
+} // namespace zm::ledger

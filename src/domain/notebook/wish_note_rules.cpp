@@ -5,7 +5,7 @@
 #include <QDateTime>
 #include <QHashFunctions>
 
-namespace zm {
+namespace zm::notebook {
 
 namespace {
 
@@ -158,4 +158,4 @@ QString resolveNoteDisplayTitle(const QString& content, const std::optional<QStr
     return QStringLiteral("无标题便签");
 }
 
-} // namespace zm
+} // namespace zm::notebook

@@ -20,7 +20,7 @@
 #include <optional>
 #include <vector>
 
-namespace zm {
+namespace zm::notebook {
 
 struct ValidatedWishInput {
     QString content; // trimmed, 1 to 100 code points
@@ -206,4 +206,4 @@ QList<T> filterNotesByQuery(const QList<T>& items, const QString& query, std::fu
     return out;
 }
 
-} // namespace zm
+} // namespace zm::notebook

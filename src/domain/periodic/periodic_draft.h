@@ -12,7 +12,7 @@
 
 #include <optional>
 
-namespace zm {
+namespace zm::periodic {
 
 // The `record_type` of a rule (the records it produces).
 enum class PeriodRecordType : int {
@@ -87,4 +87,4 @@ inline nlohmann::ordered_json PeriodicDraft::payload() const
     return out;
 }
 
-} // namespace zm
+} // namespace zm::periodic

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <set>
 
-namespace zm {
+namespace zm::periodic {
 
 namespace {
 
@@ -104,7 +104,7 @@ CalendarDate CalendarDate::fromEpochMs(qint64 ms) { return fromQDate(localZoneDa
 
 CalendarDate CalendarDate::fromDateTime(const QDateTime& dateTime) { return fromQDate(dateTime.date()); }
 
-QDate CalendarDate::toQDate() const { return normalizedDate(m_year, m_month, m_day); }
+QDate CalendarDate::toQDate() const { return ledger::normalizedDate(m_year, m_month, m_day); }
 
 qint64 CalendarDate::startOfDayMs() const { return localZoneStartOfDayMs(toQDate()); }
 
@@ -235,7 +235,7 @@ int clampFrequency(int periodType, int frequency)
     }
 }
 
-int daysInMonth(int year, int month) { return normalizedDate(year, month + 1, 0).day(); }
+int daysInMonth(int year, int month) { return ledger::normalizedDate(year, month + 1, 0).day(); }
 
 std::optional<QString> tryNormalizeYearlyToken(const QString& token)
 {
@@ -583,4 +583,4 @@ QString formatPeriodEndSummary(qint64 value)
     return QStringLiteral("截止 ") + CalendarDate::fromEpochMs(value).formatIso();
 }
 
-} // namespace zm
+} // namespace zm::periodic

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-namespace zm {
+namespace zm::periodic {
 
 // A date without time of day or zone: year, month (1..12), day (1..31).
 // The constructor keeps the numbers as given; every operation that builds a
@@ -204,9 +204,9 @@ QString formatPeriodCycleSummary(int frequency, int periodType, const QString& t
 // "永不结束", "共 n 次" or "截止 YYYY-MM-DD".
 QString formatPeriodEndSummary(qint64 value);
 
-} // namespace zm
+} // namespace zm::periodic
 
 template <>
-struct std::hash<zm::CalendarDate> {
-    size_t operator()(const zm::CalendarDate& d) const noexcept { return zm::qHash(d); }
+struct std::hash<zm::periodic::CalendarDate> {
+    size_t operator()(const zm::periodic::CalendarDate& d) const noexcept { return zm::periodic::qHash(d); }
 };

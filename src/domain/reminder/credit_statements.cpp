@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace zm {
+namespace zm::reminder {
 
 namespace {
 
@@ -21,7 +21,7 @@ qint64 cycleStartMs(QDate date) { return localZoneWallMs(date, QTime(0, 0)); }
 qint64 cycleEndMs(QDate date) { return localZoneWallMs(date, QTime(23, 59, 59, 999)); }
 
 // The view touches the card in one of its three accounts.
-bool touchesCard(const LedgerEntry& view, qint64 cardId)
+bool touchesCard(const ledger::LedgerEntry& view, qint64 cardId)
 {
     return view.assetId == cardId || view.fromAssetId == cardId || view.toAssetId == cardId;
 }
@@ -29,14 +29,14 @@ bool touchesCard(const LedgerEntry& view, qint64 cardId)
 // The absolute amounts of a link list: the linked record's own amount in the
 // card's currency when it is one of the card's records, else the amount the
 // list holds for it.
-BigInt sumCreditLinks(const std::optional<BillLinks>& links, const CreditRecordViews& all, qint64 cardId)
+BigInt sumCreditLinks(const std::optional<ledger::BillLinks>& links, const CreditRecordViews& all, qint64 cardId)
 {
     BigInt total = 0;
     if (!links)
         return total;
-    for (const LinkedBill& bill : links->links) {
-        const LedgerEntry* linked = all.find(bill.childId);
-        total += linked && touchesCard(*linked, cardId) ? creditAbs(creditRecordAmount(*linked, cardId))
+    for (const ledger::LinkedBill& bill : links->links) {
+        const ledger::LedgerEntry* linked = all.find(bill.childId);
+        total += linked && touchesCard(*linked, cardId) ? creditAbs(installment::creditRecordAmount(*linked, cardId))
                                                         : creditAbs(bill.amountMinor);
     }
     return total;
@@ -46,7 +46,7 @@ BigInt sumCreditLinks(const std::optional<BillLinks>& links, const CreditRecordV
 std::optional<CreditCycleSettings> readCycleSettings(const std::optional<QString>& creditInfo)
 {
     try {
-        const CreditInfo info = CreditInfo::parse(creditInfo);
+        const ledger::CreditInfo info = ledger::CreditInfo::parse(creditInfo);
         if (!info.configured() || !info.hasRepaymentSchedule())
             return std::nullopt;
         CreditCycleSettings s;
@@ -76,7 +76,7 @@ public:
         m_prefix.reserve(order.size() + 1);
         m_prefix.emplace_back(0);
         for (qsizetype i : order) {
-            const LedgerEntry& v = all.views[static_cast<size_t>(i)];
+            const ledger::LedgerEntry& v = all.views[static_cast<size_t>(i)];
             m_times.push_back(v.recordTime);
             m_prefix.push_back(m_prefix.back() + creditStatementContribution(cardId, v, all));
         }
@@ -135,10 +135,10 @@ CreditRecordViews parseCreditRecords(const std::vector<DueReminderRecordInput>& 
     CreditRecordViews out;
     out.views.reserve(records.size());
     for (const DueReminderRecordInput& in : records) {
-        LedgerEntry v;
+        ledger::LedgerEntry v;
         v.recordId = in.recordId;
         v.recordTime = in.recordTime;
-        v.type = recordTypeOf(in.type);
+        v.type = ledger::recordTypeOf(in.type);
         v.subType = in.subType;
         v.moneyMinor = in.moneyMinor;
         v.assetId = in.assetId;
@@ -148,14 +148,14 @@ CreditRecordViews parseCreditRecords(const std::vector<DueReminderRecordInput>& 
         v.installment = in.installment;
         // One damaged record must not stop every reminder: unreadable side
         // data reads as no snapshot, unreadable relations as no links.
-        v.curr = currencyOfExtraInfo(in.extraInfo, BadSideData::ignore);
-        v.relations = relationsOfRelInfo(in.relInfo, BadSideData::ignore);
+        v.curr = ledger::currencyOfExtraInfo(in.extraInfo, ledger::BadSideData::ignore);
+        v.relations = ledger::relationsOfRelInfo(in.relInfo, ledger::BadSideData::ignore);
         out.views.push_back(std::move(v));
     }
     return out;
 }
 
-const LedgerEntry* CreditRecordViews::find(const QString& recordId) const
+const ledger::LedgerEntry* CreditRecordViews::find(const QString& recordId) const
 {
     if (!m_indexById) {
         QHash<QString, qsizetype> index;
@@ -172,7 +172,7 @@ QHash<qint64, std::vector<qsizetype>> groupCreditRecordsByCard(const CreditRecor
 {
     QHash<qint64, std::vector<qsizetype>> byCard;
     for (qsizetype i = 0; i < static_cast<qsizetype>(records.views.size()); ++i) {
-        const LedgerEntry& v = records.views[static_cast<size_t>(i)];
+        const ledger::LedgerEntry& v = records.views[static_cast<size_t>(i)];
         if (v.assetId > 0)
             byCard[v.assetId].push_back(i);
         if (v.fromAssetId != v.assetId && v.fromAssetId > 0)
@@ -195,8 +195,8 @@ CreditCycleWindow buildCreditCycleWindow(const CreditCycleSettings& s, int month
         w.billDate = s.billDayCounted ? last : first.addMonths(1);
     } else {
         const QDate prevFirst = first.addMonths(-1);
-        const int p = anchorDay(prevFirst.year(), prevFirst.month(), b);
-        const int c = anchorDay(year, month, b);
+        const int p = installment::anchorDay(prevFirst.year(), prevFirst.month(), b);
+        const int c = installment::anchorDay(year, month, b);
         if (s.billDayCounted) {
             w.startMs = cycleStartMs(prevFirst.addDays(p));
             w.endMs = cycleEndMs(first.addDays(c - 1));
@@ -216,57 +216,57 @@ std::optional<QDate> computeCreditDueStartDate(bool afterBillDay, int repaymentD
         return std::nullopt;
     if (afterBillDay)
         return repaymentDay < 1 ? billDate : billDate.addDays(repaymentDay);
-    const int thisMonth = anchorDay(billDate.year(), billDate.month(), repaymentDay);
+    const int thisMonth = installment::anchorDay(billDate.year(), billDate.month(), repaymentDay);
     if (billDate.day() < thisMonth)
         return QDate(billDate.year(), billDate.month(), thisMonth);
     const QDate next = QDate(billDate.year(), billDate.month(), 1).addMonths(1);
-    return QDate(next.year(), next.month(), anchorDay(next.year(), next.month(), repaymentDay));
+    return QDate(next.year(), next.month(), installment::anchorDay(next.year(), next.month(), repaymentDay));
 }
 
-BigInt creditStatementContribution(qint64 cardId, const LedgerEntry& v, const CreditRecordViews& all)
+BigInt creditStatementContribution(qint64 cardId, const ledger::LedgerEntry& v, const CreditRecordViews& all)
 {
-    const BigInt m = creditRecordAmount(v, cardId);
+    const BigInt m = installment::creditRecordAmount(v, cardId);
     const BigInt absM = creditAbs(m);
     const bool fromCard = v.fromAssetId == cardId;
     const bool toCard = v.toAssetId == cardId;
     switch (v.type) {
-    case RecordType::transfer:
+    case ledger::RecordType::transfer:
         if (toCard)
             return 0; // a repayment, not part of a statement
         break;
-    case RecordType::advanceIncome:
-    case RecordType::advanceExpense: return 0;
-    case RecordType::reimbursementReceipt: return -absM;
+    case ledger::RecordType::advanceIncome:
+    case ledger::RecordType::advanceExpense: return 0;
+    case ledger::RecordType::reimbursementReceipt: return -absM;
     default: break;
     }
     if (v.isRefundOfAnother())
-        return v.type == RecordType::income ? absM : BigInt(-absM);
+        return v.type == ledger::RecordType::income ? absM : BigInt(-absM);
     switch (v.type) {
-    case RecordType::billInstallment: return 0;
-    case RecordType::balanceAdjustment: return -m;
-    case RecordType::fee:
-    case RecordType::expense:
-    case RecordType::installmentPrincipal: return m;
-    case RecordType::income: return -m;
-    case RecordType::reimbursableExpense:
+    case ledger::RecordType::billInstallment: return 0;
+    case ledger::RecordType::balanceAdjustment: return -m;
+    case ledger::RecordType::fee:
+    case ledger::RecordType::expense:
+    case ledger::RecordType::installmentPrincipal: return m;
+    case ledger::RecordType::income: return -m;
+    case ledger::RecordType::reimbursableExpense:
         return sumCreditLinks(v.relations.refunds(), all, cardId) != 0
                 || sumCreditLinks(v.relations.reimbursements(), all, cardId) != 0
             ? m
             : absM;
-    case RecordType::transfer:
-    case RecordType::lending:
-    case RecordType::repayment:
+    case ledger::RecordType::transfer:
+    case ledger::RecordType::lending:
+    case ledger::RecordType::repayment:
         if (fromCard)
             return absM;
         break;
-    case RecordType::loanInterest:
-        if (v.subType == RecordSubType::outgoing)
+    case ledger::RecordType::loanInterest:
+        if (v.subType == ledger::RecordSubType::outgoing)
             return absM;
-        if (v.subType == RecordSubType::incoming)
+        if (v.subType == ledger::RecordSubType::incoming)
             return -absM;
         break;
-    case RecordType::borrowing:
-    case RecordType::collection:
+    case ledger::RecordType::borrowing:
+    case ledger::RecordType::collection:
         if (toCard)
             return -absM;
         if (fromCard)
@@ -274,9 +274,9 @@ BigInt creditStatementContribution(qint64 cardId, const LedgerEntry& v, const Cr
         break;
     default: break;
     }
-    if (v.subType == RecordSubType::outgoing)
+    if (v.subType == ledger::RecordSubType::outgoing)
         return absM;
-    if (v.subType == RecordSubType::incoming)
+    if (v.subType == ledger::RecordSubType::incoming)
         return -absM;
     return 0;
 }
@@ -286,7 +286,7 @@ BigInt calculateCreditStatementMinor(qint64 cardId, const std::vector<qsizetype>
 {
     BigInt sum = 0;
     for (qsizetype i : cardViews) {
-        const LedgerEntry& v = all.views[static_cast<size_t>(i)];
+        const ledger::LedgerEntry& v = all.views[static_cast<size_t>(i)];
         if (v.recordTime >= window.startMs && v.recordTime <= window.endMs)
             sum += creditStatementContribution(cardId, v, all);
     }
@@ -332,7 +332,7 @@ UnpaidCreditStatements findUnpaidIssuedCreditStatements(qint64 cardId, const Big
                 continue;
             if (dueFrom && *window.dueDate < *dueFrom)
                 return out;
-            const CalendarDate due = CalendarDate::fromQDate(*window.dueDate);
+            const periodic::CalendarDate due = periodic::CalendarDate::fromQDate(*window.dueDate);
             auto it = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == due; });
             if (it == out.end())
                 out.emplace_back(due, share);
@@ -343,4 +343,4 @@ UnpaidCreditStatements findUnpaidIssuedCreditStatements(qint64 cardId, const Big
     return out;
 }
 
-} // namespace zm
+} // namespace zm::reminder

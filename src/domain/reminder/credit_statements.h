@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-namespace zm {
+namespace zm::reminder {
 
 // One record row that touches a credit card in debt.
 struct DueReminderRecordInput {
@@ -44,11 +44,11 @@ struct DueReminderRecordInput {
 // The records read once: every view in input order, and by record id (a
 // later record with the same id replaces the earlier one).
 struct CreditRecordViews {
-    std::vector<LedgerEntry> views;
+    std::vector<ledger::LedgerEntry> views;
 
     // The view of `recordId`, or null. Only linked bills are looked up, and
     // few cards hold any: the index by id is built on the first call.
-    const LedgerEntry* find(const QString& recordId) const;
+    const ledger::LedgerEntry* find(const QString& recordId) const;
 
 private:
     mutable std::optional<QHash<QString, qsizetype>> m_indexById;
@@ -89,13 +89,13 @@ CreditCycleWindow buildCreditCycleWindow(const CreditCycleSettings& settings, in
 std::optional<QDate> computeCreditDueStartDate(bool afterBillDay, int repaymentDay, QDate billDate);
 // What one view adds to a cycle total of `cardId` (signed). Fails with
 // corruptData when the view's link lists cannot be read.
-BigInt creditStatementContribution(qint64 cardId, const LedgerEntry& view, const CreditRecordViews& all);
+BigInt creditStatementContribution(qint64 cardId, const ledger::LedgerEntry& view, const CreditRecordViews& all);
 // The cycle's total over the card's views inside the window; 0 when negative.
 BigInt calculateCreditStatementMinor(qint64 cardId, const std::vector<qsizetype>& cardViews,
                                      const CreditRecordViews& all, const CreditCycleWindow& window);
 
 // Unpaid amount (> 0) per due date, in the order the due dates were first met.
-using UnpaidCreditStatements = std::vector<std::pair<CalendarDate, BigInt>>;
+using UnpaidCreditStatements = std::vector<std::pair<periodic::CalendarDate, BigInt>>;
 
 // The card's issued statements that its present debt still covers. Empty for
 // a balance of 0 or more, for credit settings that cannot be read, and for a
@@ -110,4 +110,4 @@ UnpaidCreditStatements findUnpaidIssuedCreditStatements(qint64 cardId, const Big
                                                         const CreditRecordViews& all, qint64 nowMs,
                                                         std::optional<QDate> dueFrom = std::nullopt);
 
-} // namespace zm
+} // namespace zm::reminder

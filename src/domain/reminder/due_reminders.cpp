@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <map>
 
-namespace zm {
+namespace zm::reminder {
 
 namespace {
 
@@ -25,7 +25,7 @@ constexpr qint64 kNoAccountId = -1;
 
 struct Candidate {
     QString key;
-    CalendarDate date{1970, 1, 1};
+    periodic::CalendarDate date{1970, 1, 1};
     int hour = 0;
     int minute = 0;
     qint64 fireMs = 0;
@@ -38,7 +38,7 @@ qint64 dueLocalMs(QDate date, int hour, int minute) { return localZoneWallMs(dat
 
 QString dueTwoDigits(int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); }
 
-QString reminderMonthDay(const CalendarDate& d)
+QString monthDay(const periodic::CalendarDate& d)
 {
     return dueTwoDigits(d.month()) + QLatin1Char('-') + dueTwoDigits(d.day());
 }
@@ -81,9 +81,9 @@ struct Frame {
 
     // A candidate on due date `due` minus `offset` days at the remind time,
     // when its instant lies in (now, horizon end].
-    std::optional<Candidate> plan(const CalendarDate& due, int offset) const
+    std::optional<Candidate> plan(const periodic::CalendarDate& due, int offset) const
     {
-        const CalendarDate on = due.plusDays(-offset);
+        const periodic::CalendarDate on = due.plusDays(-offset);
         // A day two or more before today or after the horizon's day cannot
         // give an instant inside, whatever the zone does on those days: no
         // local-time conversion is needed to drop it.
@@ -94,7 +94,7 @@ struct Frame {
         if (fire <= nowMs || fire > horizonEndMs)
             return std::nullopt;
         Candidate c;
-        c.date = CalendarDate::fromQDate(on.toQDate());
+        c.date = periodic::CalendarDate::fromQDate(on.toQDate());
         c.hour = remindTime.hour();
         c.minute = remindTime.minute();
         c.fireMs = fire;
@@ -114,7 +114,7 @@ void planCredit(const Frame& f, const DueReminderAssetInput& a, const UnpaidCred
     const bool hidden = f.isHidden(a.id);
     const QString name = dueAccountName(a);
     for (const auto& [due, amount] : unpaid) {
-        const QString m = reminderMonthDay(due);
+        const QString m = monthDay(due);
         const QString s = dueReminderAmountText(amount, a.currency);
         for (int n : f.offsets) {
             std::optional<Candidate> c = f.plan(due, n);
@@ -138,41 +138,41 @@ void planCredit(const Frame& f, const DueReminderAssetInput& a, const UnpaidCred
     }
 }
 
-QList<FixedDepositItem> readDeposits(const DueReminderAssetInput& a)
+QList<deposit::FixedDepositItem> readDeposits(const DueReminderAssetInput& a)
 {
     try {
-        return decodeFixedDepositList(a.fixedDepositInfo);
+        return deposit::decodeFixedDepositList(a.fixedDepositInfo);
     } catch (const Failure&) {
         return {};
     }
 }
 
-bool isOpenDeposit(const FixedDepositItem& item)
+bool isOpenDeposit(const deposit::FixedDepositItem& item)
 {
     return item.status == 0 && (!item.incomeRecordId || item.incomeRecordId->trimmed().isEmpty()) && item.dueDate >= 1;
 }
 
-QString depositCurrency(const FixedDepositItem& item, const DueReminderAssetInput& a)
+QString depositCurrency(const deposit::FixedDepositItem& item, const DueReminderAssetInput& a)
 {
     for (const QString& c : {item.currency, item.assetCurrency, a.currency.value_or(QString())}) {
         const QString code = c.trimmed().toUpper();
         if (!code.isEmpty())
             return code;
     }
-    return kAnchorCurrency;
+    return ledger::kAnchorCurrency;
 }
 
 void planDeposits(const Frame& f, const DueReminderAssetInput& a, std::vector<Candidate>& out)
 {
     const bool hidden = f.isHidden(a.id);
     const QString name = dueAccountName(a);
-    const QList<FixedDepositItem> items = readDeposits(a);
+    const QList<deposit::FixedDepositItem> items = readDeposits(a);
     for (qsizetype i = 0; i < items.size(); ++i) {
-        const FixedDepositItem& item = items[i];
+        const deposit::FixedDepositItem& item = items[i];
         if (!isOpenDeposit(item))
             continue;
-        const CalendarDate due = CalendarDate::fromEpochMs(item.dueDate);
-        const QString m = reminderMonthDay(due);
+        const periodic::CalendarDate due = periodic::CalendarDate::fromEpochMs(item.dueDate);
+        const QString m = monthDay(due);
         const QString s = dueReminderAmountText(item.moneyMinor, depositCurrency(item, a));
         for (int n : f.offsets) {
             std::optional<Candidate> c = f.plan(due, n);
@@ -198,16 +198,16 @@ void planDeposits(const Frame& f, const DueReminderAssetInput& a, std::vector<Ca
 
 // An open loan with an agreed end date and principal left.
 struct OpenLoan {
-    CalendarDate due{1970, 1, 1};
+    periodic::CalendarDate due{1970, 1, 1};
     BigInt principalLeft;
     QString currency;
 };
 
 std::optional<OpenLoan> openLoanOf(const DueReminderAssetInput& a)
 {
-    LoanInfo info;
+    debt::LoanInfo info;
     try {
-        info = LoanInfo::parse(a.loanInfo);
+        info = debt::LoanInfo::parse(a.loanInfo);
     } catch (const Failure&) {
         return std::nullopt;
     }
@@ -218,7 +218,7 @@ std::optional<OpenLoan> openLoanOf(const DueReminderAssetInput& a)
     if (a.balance > 0) {
         left = a.balance;
     } else {
-        for (const LoanCurrencyPosition& p : info.currencyPositions) {
+        for (const debt::LoanCurrencyPosition& p : info.currencyPositions) {
             if (p.principalBalanceMinor > 0) {
                 left += p.principalBalanceMinor;
                 codes.insert(p.currencyCode);
@@ -227,8 +227,8 @@ std::optional<OpenLoan> openLoanOf(const DueReminderAssetInput& a)
     }
     if (left <= 0)
         return std::nullopt;
-    OpenLoan loan{CalendarDate::fromEpochMs(info.endDate), left, kAnchorCurrency};
-    if (const std::optional<QString> own = normalizeCurrency(a.currency))
+    OpenLoan loan{periodic::CalendarDate::fromEpochMs(info.endDate), left, ledger::kAnchorCurrency};
+    if (const std::optional<QString> own = ledger::normalizeCurrency(a.currency))
         loan.currency = *own;
     else if (a.balance <= 0 && codes.size() == 1)
         loan.currency = *codes.cbegin();
@@ -241,10 +241,10 @@ void planLoan(const Frame& f, const DueReminderAssetInput& a, std::vector<Candid
     if (!loan)
         return;
     const bool hidden = f.isHidden(a.id);
-    const bool lent = a.subType == kLoanSubTypeLent;
+    const bool lent = a.subType == ledger::kLoanSubTypeLent;
     const QString direction = lent ? QStringLiteral("借出收款") : QStringLiteral("借入还款");
     const QString principal = lent ? QStringLiteral("待收本金") : QStringLiteral("待还本金");
-    const QString m = reminderMonthDay(loan->due);
+    const QString m = monthDay(loan->due);
     const QString s = hidden ? QString() : dueReminderAmountText(loan->principalLeft, loan->currency);
     for (int n : f.offsets) {
         std::optional<Candidate> c = f.plan(loan->due, n);
@@ -268,9 +268,9 @@ void planLoan(const Frame& f, const DueReminderAssetInput& a, std::vector<Candid
     }
 }
 
-PeriodScheduleSpec dueScheduleOf(const DueReminderPeriodicInput& r, int state)
+periodic::PeriodScheduleSpec dueScheduleOf(const DueReminderPeriodicInput& r, int state)
 {
-    PeriodScheduleSpec schedule;
+    periodic::PeriodScheduleSpec schedule;
     schedule.periodType = r.periodType;
     schedule.periodTypeDate = r.periodTypeDate;
     schedule.frequency = r.frequency;
@@ -287,10 +287,10 @@ PeriodScheduleSpec dueScheduleOf(const DueReminderPeriodicInput& r, int state)
 ReminderTime ruleTimeOfDay(const DueReminderPeriodicInput& r, const ReminderTime& fallback)
 {
     try {
-        const PeriodExtra extra = PeriodExtra::parse(r.exi);
+        const periodic::PeriodExtra extra = periodic::PeriodExtra::parse(r.exi);
         if (extra.recordTimeEnabled()) {
             const std::optional<QString> text = extra.recordTime() ? extra.recordTime() : r.time;
-            if (const auto hm = parseHourMinute(text))
+            if (const auto hm = periodic::parseHourMinute(text))
                 return ReminderTime(hm->first, hm->second);
         }
     } catch (const Failure&) {}
@@ -298,21 +298,21 @@ ReminderTime ruleTimeOfDay(const DueReminderPeriodicInput& r, const ReminderTime
 }
 
 struct PeriodicRun {
-    CalendarDate date{1970, 1, 1};
+    periodic::CalendarDate date{1970, 1, 1};
     qint64 fireMs = 0;
     ReminderTime time{0, 0};
 };
 
 std::optional<PeriodicRun> nextPeriodicFire(const DueReminderPeriodicInput& r, const Frame& f)
 {
-    PeriodScheduleSpec schedule = dueScheduleOf(r, static_cast<int>(r.state));
+    periodic::PeriodScheduleSpec schedule = dueScheduleOf(r, static_cast<int>(r.state));
     const ReminderTime time = ruleTimeOfDay(r, f.remindTime);
     for (int step = 0; step < kNextRunSearchSteps; ++step) {
-        std::optional<CalendarDate> next;
+        std::optional<periodic::CalendarDate> next;
         try {
-            if (shouldRuleEnd(schedule))
+            if (periodic::shouldRuleEnd(schedule))
                 return std::nullopt;
-            next = computeNextDueDate(schedule);
+            next = periodic::computeNextDueDate(schedule);
         } catch (const Failure&) {
             return std::nullopt;
         }
@@ -340,19 +340,19 @@ const DueReminderAssetInput* findAsset(const std::vector<DueReminderAssetInput>&
 bool usableRuleAccount(const std::vector<DueReminderAssetInput>& assets, qint64 id)
 {
     const DueReminderAssetInput* a = findAsset(assets, id);
-    return a && a->type != kLoanAccountType && a->status == 0;
+    return a && a->type != ledger::kLoanAccountType && a->status == 0;
 }
 
 void planPeriodic(const Frame& f, const std::vector<DueReminderAssetInput>& assets, const DueReminderPeriodicInput& r,
                   std::vector<Candidate>& out)
 {
-    const RecordType type = recordTypeOf(r.recordType);
+    const ledger::RecordType type = ledger::recordTypeOf(r.recordType);
     QString label;
-    if (type == RecordType::expense || type == RecordType::income) {
+    if (type == ledger::RecordType::expense || type == ledger::RecordType::income) {
         if (r.assetId != kNoAccountId && !usableRuleAccount(assets, r.assetId))
             return;
-        label = type == RecordType::expense ? QStringLiteral("支出") : QStringLiteral("收入");
-    } else if (type == RecordType::transfer) {
+        label = type == ledger::RecordType::expense ? QStringLiteral("支出") : QStringLiteral("收入");
+    } else if (type == ledger::RecordType::transfer) {
         if (r.assetId == r.assetId2 || !usableRuleAccount(assets, r.assetId) || !usableRuleAccount(assets, r.assetId2))
             return;
         label = QStringLiteral("转账");
@@ -363,12 +363,12 @@ void planPeriodic(const Frame& f, const std::vector<DueReminderAssetInput>& asse
     if (!run)
         return;
     const bool hidden = f.hideAll || (r.assetId >= 1 && f.hidden->contains(r.assetId))
-        || (type == RecordType::transfer && r.assetId2 >= 1 && f.hidden->contains(r.assetId2));
+        || (type == ledger::RecordType::transfer && r.assetId2 >= 1 && f.hidden->contains(r.assetId2));
     const QString remark = r.remark.trimmed();
     const QString name = remark.isEmpty() ? QStringLiteral("周期") + label : remark;
     const DueReminderAssetInput* account = findAsset(assets, r.assetId);
     const QString s = hidden ? QString() : dueReminderAmountText(r.amount, account ? account->currency : std::nullopt);
-    const QString m = reminderMonthDay(run->date);
+    const QString m = monthDay(run->date);
     Candidate c;
     c.key = QStringLiteral("periodic:%1:%2").arg(r.id).arg(run->date.formatIso());
     c.date = run->date;
@@ -417,7 +417,7 @@ qint64 deterministicDueReminderId(const QString& key)
 
 QString dueReminderAmountText(const BigInt& minor, const std::optional<QString>& currency)
 {
-    const QString prefix = currencyPrefix(normalizeCurrency(currency).value_or(kAnchorCurrency));
+    const QString prefix = currencyPrefix(ledger::normalizeCurrency(currency).value_or(ledger::kAnchorCurrency));
     const QString digits = minorDecimalText(minor < 0 ? BigInt(-minor) : minor);
     return (minor < 0 ? QStringLiteral("-") : QString()) + prefix + digits;
 }
@@ -444,7 +444,7 @@ std::vector<ScheduledReminder> computeDueScheduledReminders(const DueReminderInp
     for (const DueReminderAssetInput& a : inputs.assets) {
         if (a.status != 0)
             continue;
-        if (settings.creditRepayEnabled && a.type == kCreditAccountType) {
+        if (settings.creditRepayEnabled && a.type == ledger::kCreditAccountType) {
             if (!views) {
                 views = parseCreditRecords(inputs.records);
                 byCard = groupCreditRecordsByCard(*views);
@@ -456,9 +456,9 @@ std::vector<ScheduledReminder> computeDueScheduledReminders(const DueReminderInp
                 a.id, a.balance, a.creditInfo, cardViews, *views, f.nowMs, f.earliestPlannedDue());
             planCredit(f, a, unpaid, candidates);
         } else if (settings.fixedDepositEnabled
-                   && isFixedDepositEligibleAccount(static_cast<int>(a.status), static_cast<int>(a.type))) {
+                   && deposit::isFixedDepositEligibleAccount(static_cast<int>(a.status), static_cast<int>(a.type))) {
             planDeposits(f, a, candidates);
-        } else if (settings.debtDueEnabled && a.type == kLoanAccountType) {
+        } else if (settings.debtDueEnabled && a.type == ledger::kLoanAccountType) {
             planLoan(f, a, candidates);
         }
     }
@@ -479,15 +479,15 @@ DueReminderCounts computeDueReminderCounts(const DueReminderInputs& inputs, cons
     for (const DueReminderAssetInput& a : inputs.assets) {
         if (a.status != 0)
             continue;
-        if (a.type == kLoanAccountType) {
+        if (a.type == ledger::kLoanAccountType) {
             if (openLoanOf(a))
                 ++counts.debtCount;
-        } else if (a.type == kCreditAccountType) {
+        } else if (a.type == ledger::kCreditAccountType) {
             if (!findUnpaidIssuedCreditStatements(a.id, a.balance, a.creditInfo, byCard.value(a.id), views, nowMs)
                      .empty())
                 ++counts.creditAccountCount;
         } else {
-            for (const FixedDepositItem& item : readDeposits(a))
+            for (const deposit::FixedDepositItem& item : readDeposits(a))
                 if (isOpenDeposit(item))
                     ++counts.fixedDepositCount;
         }
@@ -496,8 +496,8 @@ DueReminderCounts computeDueReminderCounts(const DueReminderInputs& inputs, cons
         if (r.state != 0)
             continue;
         try {
-            const PeriodScheduleSpec schedule = dueScheduleOf(r, 0);
-            if (!shouldRuleEnd(schedule) && computeNextDueDate(schedule))
+            const periodic::PeriodScheduleSpec schedule = dueScheduleOf(r, 0);
+            if (!periodic::shouldRuleEnd(schedule) && computeNextDueDate(schedule))
                 ++counts.periodicRuleCount;
         } catch (const Failure&) {}
     }
@@ -544,4 +544,4 @@ std::vector<ScheduledReminder> trimRemindersForPlatformQuota(const std::vector<S
     return out;
 }
 
-} // namespace zm
+} // namespace zm::reminder

@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-namespace zm {
+namespace zm::reminder {
 
 // One `asset` row.
 struct DueReminderAssetInput {
@@ -97,4 +97,4 @@ qint64 deterministicDueReminderId(const QString& key);
 // in front for a negative amount.
 QString dueReminderAmountText(const BigInt& minor, const std::optional<QString>& currency);
 
-} // namespace zm
+} // namespace zm::reminder

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace zm {
+namespace zm::reminder {
 
 namespace {
 
@@ -323,4 +323,4 @@ QDateTime computeNextReminderFireTime(const ReminderTime& time, const QDateTime&
     return QDateTime::fromMSecsSinceEpoch(localMsOf(today.addDays(1), time.hour(), time.minute()), Qt::LocalTime);
 }
 
-} // namespace zm
+} // namespace zm::reminder

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace zm {
+namespace zm::reminder {
 
 // A time of day, 00:00 .. 23:59. Immutable.
 class ReminderTime {
@@ -174,4 +174,4 @@ size_t qHash(const ScheduledReminder& reminder, size_t seed = 0) noexcept;
 // ahead, else the same time tomorrow.
 QDateTime computeNextReminderFireTime(const ReminderTime& time, const QDateTime& now);
 
-} // namespace zm
+} // namespace zm::reminder

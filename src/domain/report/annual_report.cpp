@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-namespace zm {
+namespace zm::report {
 
 namespace {
 
@@ -61,17 +61,18 @@ private:
 // billing month.
 struct YearRecords {
     std::vector<const AnnualRecordItem*> items;
-    std::vector<IncomeExpenseAccumulator> months;
+    std::vector<ledger::IncomeExpenseAccumulator> months;
 };
 
 YearRecords collectYearRecords(std::span<const AnnualRecordItem> records, int startDay, int year)
 {
-    const BillingPeriod window = BillingPeriod::year(year, startDay);
+    const ledger::BillingPeriod window = ledger::BillingPeriod::year(year, startDay);
     std::vector<qint64> monthStarts;
     for (int m = 1; m <= 12; ++m)
-        monthStarts.push_back(BillingPeriod::starting(year, m, startDay).startMs());
+        monthStarts.push_back(ledger::BillingPeriod::starting(year, m, startDay).startMs());
     YearRecords collected;
-    collected.months.assign(12, IncomeExpenseAccumulator(StatScope::defaultScope(), kAnchorCurrency));
+    collected.months.assign(
+        12, ledger::IncomeExpenseAccumulator(ledger::StatScope::defaultScope(), ledger::kAnchorCurrency));
     for (const AnnualRecordItem& item : records) {
         const qint64 t = item.entry.recordTime;
         if (!window.contains(t))
@@ -85,10 +86,10 @@ YearRecords collectYearRecords(std::span<const AnnualRecordItem> records, int st
 }
 
 // The twelve month summaries and the year's totals.
-void summarizeMonths(AnnualReportResult& result, const std::vector<IncomeExpenseAccumulator>& months)
+void summarizeMonths(AnnualReportResult& result, const std::vector<ledger::IncomeExpenseAccumulator>& months)
 {
     for (int m = 0; m < 12; ++m) {
-        const IncomeExpense& ie = months[static_cast<size_t>(m)].result();
+        const ledger::IncomeExpense& ie = months[static_cast<size_t>(m)].result();
         MonthlyBucketSummary s;
         s.year = result.year;
         s.month = m + 1;
@@ -107,19 +108,19 @@ void summarizeMonths(AnnualReportResult& result, const std::vector<IncomeExpense
 // The records the highlights count: everything but transfers, balance
 // adjustments, loans, bill instalments, reimbursement receipts and records
 // left out of income and expense.
-bool countsForHighlights(const LedgerEntry& r)
+bool countsForHighlights(const ledger::LedgerEntry& r)
 {
     if (r.excludeExIn)
         return false;
     switch (r.type) {
-    case RecordType::transfer:
-    case RecordType::balanceAdjustment:
-    case RecordType::borrowing:
-    case RecordType::lending:
-    case RecordType::repayment:
-    case RecordType::collection:
-    case RecordType::billInstallment:
-    case RecordType::reimbursementReceipt: return false;
+    case ledger::RecordType::transfer:
+    case ledger::RecordType::balanceAdjustment:
+    case ledger::RecordType::borrowing:
+    case ledger::RecordType::lending:
+    case ledger::RecordType::repayment:
+    case ledger::RecordType::collection:
+    case ledger::RecordType::billInstallment:
+    case ledger::RecordType::reimbursementReceipt: return false;
     default: return true;
     }
 }
@@ -132,13 +133,13 @@ struct RecordSides {
     BigInt income;
 };
 
-std::optional<RecordSides> highlightSides(const LedgerEntry& r)
+std::optional<RecordSides> highlightSides(const ledger::LedgerEntry& r)
 {
-    const BigInt a = amountIn(r, kAnchorCurrency);
+    const BigInt a = ledger::amountIn(r, ledger::kAnchorCurrency);
     RecordSides sides;
-    if (r.type == RecordType::expense || r.type == RecordType::income) {
-        const bool isExpense = r.type == RecordType::expense;
-        const std::optional<BillLinks> refunds = r.relations.refunds();
+    if (r.type == ledger::RecordType::expense || r.type == ledger::RecordType::income) {
+        const bool isExpense = r.type == ledger::RecordType::expense;
+        const std::optional<ledger::BillLinks> refunds = r.relations.refunds();
         if (a >= 0) {
             const BigInt n = a - annualLinkedTotal(refunds);
             const bool own = n >= 0;
@@ -151,9 +152,9 @@ std::optional<RecordSides> highlightSides(const LedgerEntry& r)
         }
         return sides;
     }
-    if (r.type == RecordType::reimbursableExpense) {
+    if (r.type == ledger::RecordType::reimbursableExpense) {
         const BigInt n = a - annualLinkedTotal(r.relations.refunds());
-        const std::optional<BillLinks> reimbursements = r.relations.reimbursements();
+        const std::optional<ledger::BillLinks> reimbursements = r.relations.reimbursements();
         if (!reimbursements || reimbursements->links.empty()) {
             if (n >= 0)
                 return std::nullopt;
@@ -169,16 +170,16 @@ std::optional<RecordSides> highlightSides(const LedgerEntry& r)
             return std::nullopt;
         return sides;
     }
-    if (r.type == RecordType::fee) {
+    if (r.type == ledger::RecordType::fee) {
         if (!(a > 0 || (a < 0 && r.hasInstallmentKey())))
             return std::nullopt;
         sides.expense = a;
         return sides;
     }
     const BigInt value = a < 0 && r.hasInstallmentKey() ? a : absOf(a);
-    if (r.subType == RecordSubType::outgoing)
+    if (r.subType == ledger::RecordSubType::outgoing)
         sides.expense = value;
-    else if (r.subType == RecordSubType::incoming)
+    else if (r.subType == ledger::RecordSubType::incoming)
         sides.income = value;
     else
         return std::nullopt;
@@ -204,9 +205,9 @@ struct Highlights {
 
 void collectHighlights(AnnualReportResult& result, Highlights& h, const std::vector<const AnnualRecordItem*>& items)
 {
-    LocalDayCache localDays;
+    ledger::LocalDayCache localDays;
     for (const AnnualRecordItem* item : items) {
-        const LedgerEntry& r = item->entry;
+        const ledger::LedgerEntry& r = item->entry;
         if (!countsForHighlights(r))
             continue;
         const std::optional<RecordSides> sides = highlightSides(r);
@@ -215,7 +216,7 @@ void collectHighlights(AnnualReportResult& result, Highlights& h, const std::vec
         h.days.add(localDays.dateOf(r.recordTime).toJulianDay());
         if (item->assetName && !item->assetName->isEmpty())
             h.accounts.add(*item->assetName);
-        result.discountTotalMinor += discountIn(r, kAnchorCurrency);
+        result.discountTotalMinor += ledger::discountIn(r, ledger::kAnchorCurrency);
         ++h.counted;
         const QString name = item->categoryName ? *item->categoryName : QStringLiteral("未分类");
         if (sides->expense != 0) {
@@ -299,12 +300,12 @@ double AnnualReportResult::savingsRate() const
     return (totalIncomeMinor - totalExpenseMinor).convert_to<double>() / totalIncomeMinor.convert_to<double>();
 }
 
-BigInt annualLinkedTotal(const std::optional<BillLinks>& links)
+BigInt annualLinkedTotal(const std::optional<ledger::BillLinks>& links)
 {
     BigInt total = 0;
     if (!links)
         return total;
-    for (const LinkedBill& bill : links->links) {
+    for (const ledger::LinkedBill& bill : links->links) {
         if (isCny(bill.accountCurrency) && bill.accountMinor)
             total += absOf(*bill.accountMinor);
         else if (isCny(bill.baseCurrency))
@@ -319,7 +320,7 @@ AnnualReportResult computeAnnualReport(std::span<const AnnualRecordItem> records
 {
     AnnualReportResult result;
     result.year = year;
-    const YearRecords yearRecords = collectYearRecords(records, normalizeStartDay(startDay), year);
+    const YearRecords yearRecords = collectYearRecords(records, ledger::normalizeStartDay(startDay), year);
     summarizeMonths(result, yearRecords.months);
     Highlights highlights;
     collectHighlights(result, highlights, yearRecords.items);
@@ -329,4 +330,4 @@ AnnualReportResult computeAnnualReport(std::span<const AnnualRecordItem> records
     return result;
 }
 
-} // namespace zm
+} // namespace zm::report

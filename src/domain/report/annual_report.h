@@ -14,13 +14,13 @@
 #include <span>
 #include <vector>
 
-namespace zm {
+namespace zm::report {
 
 // One record of the report: its entry and what the report's query joins to
 // it (the effective, that is top-level, category and the funding account).
 struct AnnualRecordItem {
-    LedgerEntry entry;
-    qint64 categoryId = kNoCategory; // the top-level category
+    ledger::LedgerEntry entry;
+    qint64 categoryId = ledger::kNoCategory; // the top-level category
     std::optional<QString> categoryName;
     std::optional<QString> categoryIcon;
     std::optional<QString> assetName;
@@ -32,7 +32,8 @@ struct AnnualRecordItem {
 template <typename Row>
 AnnualRecordItem annualRecordItemOf(const Row& row)
 {
-    return AnnualRecordItem{ledgerEntryOf(row), row.effectiveCatId, row.categoryName, row.categoryIcon, row.assetName};
+    return AnnualRecordItem{ledger::ledgerEntryOf(row), row.effectiveCatId, row.categoryName, row.categoryIcon,
+                            row.assetName};
 }
 
 struct MonthlyBucketSummary {
@@ -96,7 +97,7 @@ struct AnnualReportResult {
 // Absolute total of a link list in CNY (account amount when its currency is
 // CNY, else the base amount or the link amount when the base is CNY, else
 // the link amount); 0 for none.
-BigInt annualLinkedTotal(const std::optional<BillLinks>& links);
+BigInt annualLinkedTotal(const std::optional<ledger::BillLinks>& links);
 
 // The report of `year` (billing year of `startDay`, clamped to 1..28) from
 // the records inside its window; the order of `records` decides ties. Fails
@@ -104,4 +105,4 @@ BigInt annualLinkedTotal(const std::optional<BillLinks>& links);
 // unreadable; no partial report.
 AnnualReportResult computeAnnualReport(std::span<const AnnualRecordItem> records, int startDay, int year);
 
-} // namespace zm
+} // namespace zm::report

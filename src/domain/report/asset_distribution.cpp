@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace zm {
+namespace zm::report {
 
 namespace {
 
@@ -20,7 +20,8 @@ std::vector<AssetDistributionItem> rankedSide(std::vector<AssetDistributionItem>
 
 } // namespace
 
-AssetDistributionResult computeAssetDistribution(const std::vector<TrendAccount>& accounts, const RateTable& rateTable)
+AssetDistributionResult computeAssetDistribution(const std::vector<TrendAccount>& accounts,
+                                                 const ledger::RateTable& rateTable)
 {
     const QString base = rateTable.anchor();
     AssetDistributionResult out;
@@ -60,4 +61,4 @@ QString formatTrendBalance(const BigInt& balanceMinor, bool isCreditView, const 
     return prefix + currencySymbol + digits;
 }
 
-} // namespace zm
+} // namespace zm::report

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-namespace zm {
+namespace zm::report {
 
 // One account of the distribution.
 struct AssetDistributionItem {
@@ -35,7 +35,8 @@ struct AssetDistributionResult {
 // placed by the sign of its value: a borrowed loan's positive balance is a
 // liability, any other account's positive balance an asset, negative
 // balances the other side, zero neither. Never fails.
-AssetDistributionResult computeAssetDistribution(const std::vector<TrendAccount>& accounts, const RateTable& rateTable);
+AssetDistributionResult computeAssetDistribution(const std::vector<TrendAccount>& accounts,
+                                                 const ledger::RateTable& rateTable);
 
 // The label of one trend balance, the magnitude written with two decimals
 // and no grouping: in credit view "溢存款：" for a balance above 0, else
@@ -43,4 +44,4 @@ AssetDistributionResult computeAssetDistribution(const std::vector<TrendAccount>
 // symbol stands between the prefix and the digits.
 QString formatTrendBalance(const BigInt& balanceMinor, bool isCreditView, const QString& currencySymbol);
 
-} // namespace zm
+} // namespace zm::report

@@ -17,7 +17,7 @@
 #include <set>
 #include <utility>
 
-namespace zm {
+namespace zm::report {
 
 namespace {
 
@@ -36,7 +36,7 @@ qint64 clampedStorageMinor(const BigInt& v)
 std::optional<qint64> loanSettledAtMs(const std::optional<QString>& text)
 {
     try {
-        return LoanInfo::parse(text).settledAtMs;
+        return debt::LoanInfo::parse(text).settledAtMs;
     } catch (const Failure&) {
         return std::nullopt;
     }
@@ -94,8 +94,8 @@ public:
             return m_month;
         const QDate date = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date();
         m_month = periodMonth(date, m_startDay);
-        m_lo = localStartOfDay(dateInMonth(m_month, m_startDay)).toMSecsSinceEpoch();
-        m_hi = localStartOfDay(dateInMonth(m_month + 1, m_startDay)).toMSecsSinceEpoch() - 1;
+        m_lo = ledger::localStartOfDay(dateInMonth(m_month, m_startDay)).toMSecsSinceEpoch();
+        m_hi = ledger::localStartOfDay(dateInMonth(m_month + 1, m_startDay)).toMSecsSinceEpoch() - 1;
         m_valid = ms >= m_lo && ms <= m_hi;
         return m_month;
     }
@@ -142,8 +142,8 @@ bool isBlankText(const QString& text)
 class TrendAmountRule {
 public:
     // `displayCurrency` normalised, the table's anchor when blank.
-    TrendAmountRule(const RateTable& rateTable, const QString& displayCurrency)
-        : m_rates(rateTable), m_target(normalizeCurrency(displayCurrency).value_or(rateTable.anchor()))
+    TrendAmountRule(const ledger::RateTable& rateTable, const QString& displayCurrency)
+        : m_rates(rateTable), m_target(ledger::normalizeCurrency(displayCurrency).value_or(rateTable.anchor()))
     {}
 
     const QString& target() const { return m_target; }
@@ -158,9 +158,9 @@ private:
     // The code normalises to the display currency.
     bool isDisplay(const QString& code) const
     {
-        if (isNormalizedCurrency(code))
+        if (ledger::isNormalizedCurrency(code))
             return code == m_target;
-        const std::optional<QString> n = normalizeCurrency(code);
+        const std::optional<QString> n = ledger::normalizeCurrency(code);
         return n && *n == m_target;
     }
     bool isDisplay(const std::optional<QString>& code) const { return code && isDisplay(*code); }
@@ -176,22 +176,22 @@ private:
         return code ? toDisplay(amount, *code) : toDisplay(amount, QString());
     }
 
-    const RateTable& m_rates;
+    const ledger::RateTable& m_rates;
     QString m_target;
 };
 
 // Both codes present and equal once normalised.
 bool sameCurrency(const std::optional<QString>& a, const std::optional<QString>& b)
 {
-    const std::optional<QString> na = normalizeCurrency(a);
-    const std::optional<QString> nb = normalizeCurrency(b);
+    const std::optional<QString> na = ledger::normalizeCurrency(a);
+    const std::optional<QString> nb = ledger::normalizeCurrency(b);
     return na && nb && *na == *nb;
 }
 
 BigInt TrendAmountRule::amountOf(const std::optional<QString>& accountCurrency, const TrendEntry& record,
                                  bool isDebtPrincipalSide, bool isFromSide) const
 {
-    const bool isTransfer = record.type == RecordType::transfer;
+    const bool isTransfer = record.type == ledger::RecordType::transfer;
     const BigInt discount = record.discountMinor;
 
     if (!record.curr || isBlankText(record.curr->sourceCurrency)) {
@@ -202,7 +202,7 @@ BigInt TrendAmountRule::amountOf(const std::optional<QString>& accountCurrency, 
             return amount;
         return m_rates.convert(amount, *accountCurrency, m_target);
     }
-    const CurrencySnapshot& s = *record.curr;
+    const ledger::CurrencySnapshot& s = *record.curr;
     if (isDebtPrincipalSide)
         return isDisplay(s.sourceCurrency) ? s.sourceMinor : toDisplay(s.sourceMinor, s.sourceCurrency);
     if (isTransfer && isFromSide) {
@@ -242,7 +242,7 @@ BigInt TrendAmountRule::amountOf(const std::optional<QString>& accountCurrency, 
         return *s.accountMinor;
     if (isDisplay(s.baseCurrency) && s.baseMinor)
         return *s.baseMinor;
-    if (isDebtMovement(record.type)) {
+    if (ledger::isDebtMovement(record.type)) {
         if (s.accountMinor && s.accountCurrency)
             return toDisplay(*s.accountMinor, s.accountCurrency);
         if (s.baseMinor && s.baseCurrency)
@@ -262,14 +262,17 @@ BigInt TrendAmountRule::amountOf(const std::optional<QString>& accountCurrency, 
 
 bool TrendAccount::isCounted() const
 {
-    if (status != kAccountActive)
+    if (status != ledger::kAccountActive)
         return false;
-    return type == kLoanAccountType ? isEffectiveAsset == 0 : isEffectiveAsset == 1;
+    return type == ledger::kLoanAccountType ? isEffectiveAsset == 0 : isEffectiveAsset == 1;
 }
 
-bool TrendAccount::isCredit() const { return type == kCreditAccountType; }
+bool TrendAccount::isCredit() const { return type == ledger::kCreditAccountType; }
 
-bool TrendAccount::isBorrowedLoan() const { return type == kLoanAccountType && subType == kLoanSubTypeBorrowed; }
+bool TrendAccount::isBorrowedLoan() const
+{
+    return type == ledger::kLoanAccountType && subType == ledger::kLoanSubTypeBorrowed;
+}
 
 AssetTrendFilter AssetTrendFilter::category(int category)
 {
@@ -297,12 +300,12 @@ bool AssetTrendFilter::matches(const TrendAccount& account) const
     switch (m_kind) {
     case Kind::allEffective: return account.isCounted();
     case Kind::category:
-        if (account.status != kAccountActive)
+        if (account.status != ledger::kAccountActive)
             return false;
-        if (m_category == kLoanSubTypeLent || m_category == kLoanSubTypeBorrowed)
-            return account.type == kLoanAccountType && account.subType == m_category;
+        if (m_category == ledger::kLoanSubTypeLent || m_category == ledger::kLoanSubTypeBorrowed)
+            return account.type == ledger::kLoanAccountType && account.subType == m_category;
         return account.type == m_category;
-    case Kind::customGroup: return account.status == kAccountActive && account.groupName == m_groupName;
+    case Kind::customGroup: return account.status == ledger::kAccountActive && account.groupName == m_groupName;
     case Kind::singleAsset: return account.id == m_assetId;
     }
     return false;
@@ -345,7 +348,7 @@ QString assetTrendPerspectiveText(AssetTrendPerspective perspective)
 
 QString currencySymbolOf(const QString& code)
 {
-    const std::optional<QString> c = normalizeCurrency(code);
+    const std::optional<QString> c = ledger::normalizeCurrency(code);
     if (!c || *c == QLatin1String("CNY") || *c == QLatin1String("JPY"))
         return QStringLiteral("¥");
     if (*c == QLatin1String("USD"))
@@ -358,7 +361,7 @@ QString currencySymbolOf(const QString& code)
         return QStringLiteral("HK$");
     // Any other code: the catalogue's symbol, so an AUD account does not
     // read as yuan; an unknown code shows itself followed by a blank.
-    if (const auto row = findWorldCurrency(*c)) {
+    if (const auto row = catalog::findWorldCurrency(*c)) {
         const QString symbol = row->symbol.trimmed();
         if (!symbol.isEmpty())
             return symbol;
@@ -380,7 +383,8 @@ QString getPeriodKey(qint64 timeMs, int startDay)
 }
 
 BigInt computeTrendAnchor(const std::vector<TrendAccount>& accounts, const AssetTrendFilter& filter,
-                          AssetTrendPerspective perspective, const RateTable& rateTable, bool useOriginalCurrency)
+                          AssetTrendPerspective perspective, const ledger::RateTable& rateTable,
+                          bool useOriginalCurrency)
 {
     std::vector<const TrendAccount*> scope;
     for (const TrendAccount& a : accounts) {
@@ -407,15 +411,15 @@ BigInt computeTrendAnchor(const std::vector<TrendAccount>& accounts, const Asset
     return perspectiveValue(perspective, assets, liabilities);
 }
 
-BigInt selectTrendAmount(const std::optional<QString>& accountCurrency, const RateTable& rateTable,
-                         const LedgerEntry& record, const QString& displayCurrency, bool isDebtPrincipalSide,
+BigInt selectTrendAmount(const std::optional<QString>& accountCurrency, const ledger::RateTable& rateTable,
+                         const ledger::LedgerEntry& record, const QString& displayCurrency, bool isDebtPrincipalSide,
                          bool isFromSide)
 {
     return TrendAmountRule(rateTable, displayCurrency)
-        .amountOf(normalizeCurrency(accountCurrency), trendEntryOf(record), isDebtPrincipalSide, isFromSide);
+        .amountOf(ledger::normalizeCurrency(accountCurrency), trendEntryOf(record), isDebtPrincipalSide, isFromSide);
 }
 
-TrendEntry trendEntryOf(const LedgerEntry& entry)
+TrendEntry trendEntryOf(const ledger::LedgerEntry& entry)
 {
     TrendEntry out;
     out.type = entry.type;
@@ -534,7 +538,7 @@ struct TrendScope {
 };
 
 TrendScope resolveTrendScope(const std::vector<TrendAccount>& accounts, const AssetTrendFilter& filter,
-                             const RateTable& rateTable, bool useOriginalCurrency)
+                             const ledger::RateTable& rateTable, bool useOriginalCurrency)
 {
     TrendScope scope(accounts);
     std::vector<bool> named(scope.known.size(), false);
@@ -542,11 +546,11 @@ TrendScope resolveTrendScope(const std::vector<TrendAccount>& accounts, const As
         const auto slot = static_cast<size_t>(scope.idSlots.slotOf(a.id));
         if (!named[slot]) {
             named[slot] = true;
-            scope.known[slot].currency = normalizeCurrency(a.currency);
+            scope.known[slot].currency = ledger::normalizeCurrency(a.currency);
         }
         if (filter.matches(a)) {
             scope.accounts.push_back(&a);
-            if (a.id != kNoAccount)
+            if (a.id != ledger::kNoAccount)
                 scope.known[slot].inScope = true;
         }
     }
@@ -554,7 +558,7 @@ TrendScope resolveTrendScope(const std::vector<TrendAccount>& accounts, const As
         scope.single = scope.accounts.front();
     scope.display = rateTable.anchor();
     if (useOriginalCurrency && scope.single) {
-        if (const auto c = normalizeCurrency(scope.single->currency))
+        if (const auto c = ledger::normalizeCurrency(scope.single->currency))
             scope.display = *c;
     }
     return scope;
@@ -565,8 +569,8 @@ TrendScope resolveTrendScope(const std::vector<TrendAccount>& accounts, const As
 // (those move none).
 bool isRelevantRecord(const TrendEntry& r, const TrendScope& scope)
 {
-    if (r.recordTime < 1 || r.type == RecordType::advanceIncome || r.type == RecordType::billInstallment
-        || r.type == RecordType::advanceExpense)
+    if (r.recordTime < 1 || r.type == ledger::RecordType::advanceIncome || r.type == ledger::RecordType::billInstallment
+        || r.type == ledger::RecordType::advanceExpense)
         return false;
     return scope.contains(r.assetId) || scope.contains(r.fromAssetId) || scope.contains(r.toAssetId);
 }
@@ -639,7 +643,7 @@ int yearOfMonth(MonthIndex index) { return static_cast<int>(index >= 0 ? index /
 // The movements of the scope booked into billing months.
 class TrendLedger {
 public:
-    TrendLedger(const TrendScope& scope, int startDay, const RateTable& rateTable)
+    TrendLedger(const TrendScope& scope, int startDay, const ledger::RateTable& rateTable)
         : m_scope(scope), m_monthCache(startDay), m_amounts(rateTable, scope.display),
           m_latestTime(scope.known.size(), 0)
     {}
@@ -756,35 +760,35 @@ void TrendLedger::bookRecord(const TrendEntry& r)
 {
     MonthData& month = monthAt(r.recordTime);
     switch (r.type) {
-    case RecordType::expense:
-    case RecordType::fee:
-    case RecordType::installmentPrincipal: bookSigned(month, r, r.assetId, Movement::out); break;
-    case RecordType::income:
-    case RecordType::reimbursementReceipt:
-    case RecordType::depositInterest: bookSigned(month, r, r.assetId, Movement::in); break;
-    case RecordType::transfer: bookTransfer(month, r); break;
-    case RecordType::reimbursableExpense:
-    case RecordType::balanceAdjustment:
-        bookSigned(month, r, r.fromAssetId != kNoAccount ? r.fromAssetId : r.assetId,
-                   r.type == RecordType::reimbursableExpense ? Movement::out : Movement::in);
+    case ledger::RecordType::expense:
+    case ledger::RecordType::fee:
+    case ledger::RecordType::installmentPrincipal: bookSigned(month, r, r.assetId, Movement::out); break;
+    case ledger::RecordType::income:
+    case ledger::RecordType::reimbursementReceipt:
+    case ledger::RecordType::depositInterest: bookSigned(month, r, r.assetId, Movement::in); break;
+    case ledger::RecordType::transfer: bookTransfer(month, r); break;
+    case ledger::RecordType::reimbursableExpense:
+    case ledger::RecordType::balanceAdjustment:
+        bookSigned(month, r, r.fromAssetId != ledger::kNoAccount ? r.fromAssetId : r.assetId,
+                   r.type == ledger::RecordType::reimbursableExpense ? Movement::out : Movement::in);
         break;
-    case RecordType::borrowing:
-    case RecordType::collection:
+    case ledger::RecordType::borrowing:
+    case ledger::RecordType::collection:
         // The money arrives on the fund account; the debt account gives it.
         bookLoanPair(month, r, r.toAssetId, r.fromAssetId, Movement::in);
         break;
-    case RecordType::lending:
-    case RecordType::repayment: bookLoanPair(month, r, r.fromAssetId, r.toAssetId, Movement::out); break;
-    case RecordType::loanInterest:
-        if (r.subType == RecordSubType::outgoing)
+    case ledger::RecordType::lending:
+    case ledger::RecordType::repayment: bookLoanPair(month, r, r.fromAssetId, r.toAssetId, Movement::out); break;
+    case ledger::RecordType::loanInterest:
+        if (r.subType == ledger::RecordSubType::outgoing)
             bookMovement(month, r, r.fromAssetId, Movement::out);
-        else if (r.subType == RecordSubType::incoming)
+        else if (r.subType == ledger::RecordSubType::incoming)
             bookMovement(month, r, r.toAssetId, Movement::in);
         break;
-    case RecordType::reimbursementDifference:
-        if (r.subType == RecordSubType::outgoing)
+    case ledger::RecordType::reimbursementDifference:
+        if (r.subType == ledger::RecordSubType::outgoing)
             bookMovement(month, r, r.assetId, Movement::out);
-        else if (r.subType == RecordSubType::incoming)
+        else if (r.subType == ledger::RecordSubType::incoming)
             bookMovement(month, r, r.assetId, Movement::in);
         break;
     default: break;
@@ -841,12 +845,12 @@ void TrendLedger::bookLoanPair(MonthData& month, const TrendEntry& r, qint64 fun
 // The movements no record carries: recordless fixed deposits flow into their
 // account, and a settled loan account with nothing left closes its running
 // total at its settlement time (else at its latest movement).
-void bookAccountMovements(TrendLedger& ledger, const TrendScope& scope, const RateTable& rateTable)
+void bookAccountMovements(TrendLedger& ledger, const TrendScope& scope, const ledger::RateTable& rateTable)
 {
     for (const TrendAccount* a : scope.accounts) {
         const int slot = scope.scopeSlotOf(a->id);
-        const QString code = normalizeCurrency(a->currency).value_or(rateTable.anchor());
-        for (const RecordlessAnchor& deposit : recordlessFixedDepositAnchors(a->fixedDepositInfo)) {
+        const QString code = ledger::normalizeCurrency(a->currency).value_or(rateTable.anchor());
+        for (const deposit::RecordlessAnchor& deposit : deposit::recordlessFixedDepositAnchors(a->fixedDepositInfo)) {
             const BigInt amount = code == scope.display ? deposit.amountMinor
                                                         : rateTable.convert(deposit.amountMinor, code, scope.display);
             if (amount <= 0)
@@ -855,10 +859,10 @@ void bookAccountMovements(TrendLedger& ledger, const TrendScope& scope, const Ra
             month.inflow += amount;
             ledger.book(month, slot, amount, Movement::in, 0);
         }
-        if (a->type == kLoanAccountType && a->status == kAccountSettled && a->balanceMinor == 0) {
+        if (a->type == ledger::kLoanAccountType && a->status == ledger::kAccountSettled && a->balanceMinor == 0) {
             const BigInt n = ledger.runningTotal(slot);
-            const bool closes =
-                (a->subType == kLoanSubTypeBorrowed && n < 0) || (a->subType == kLoanSubTypeLent && n > 0);
+            const bool closes = (a->subType == ledger::kLoanSubTypeBorrowed && n < 0)
+                || (a->subType == ledger::kLoanSubTypeLent && n > 0);
             if (closes) {
                 qint64 time = loanSettledAtMs(a->loanInfo).value_or(0);
                 if (time < 1)
@@ -897,7 +901,7 @@ std::vector<TrendPoint> flatTrendSeries(const BigInt& anchor, std::optional<int>
 // liabilities per month), from the anchor and the month flows for one account.
 std::map<MonthIndex, BigInt> reconstructMonthValues(const std::map<MonthIndex, MonthData>& months,
                                                     const TrendScope& scope, AssetTrendPerspective perspective,
-                                                    const RateTable& rateTable, const BigInt& anchor)
+                                                    const ledger::RateTable& rateTable, const BigInt& anchor)
 {
     std::map<MonthIndex, BigInt> values;
     if (!scope.single) {
@@ -1015,13 +1019,13 @@ void selectTrendSeries(AssetTrendResult& result, const std::vector<TrendPoint>& 
 
 AssetTrendResult computeAssetTrend(const std::vector<TrendAccount>& accounts, std::optional<qint64> currentBookId,
                                    const std::map<qint64, int>& bookStartDays, const AssetTrendFilter& filter,
-                                   AssetTrendPerspective perspective, const RateTable& rateTable,
-                                   std::span<const LedgerEntry> records, std::optional<int> selectedYear,
+                                   AssetTrendPerspective perspective, const ledger::RateTable& rateTable,
+                                   std::span<const ledger::LedgerEntry> records, std::optional<int> selectedYear,
                                    bool useOriginalCurrency, std::optional<qint64> nowMs)
 {
     std::vector<TrendEntry> entries;
     entries.reserve(records.size());
-    for (const LedgerEntry& r : records)
+    for (const ledger::LedgerEntry& r : records)
         entries.push_back(trendEntryOf(r));
     return computeAssetTrend(accounts, currentBookId, bookStartDays, filter, perspective, rateTable, entries,
                              selectedYear, useOriginalCurrency, nowMs);
@@ -1029,14 +1033,14 @@ AssetTrendResult computeAssetTrend(const std::vector<TrendAccount>& accounts, st
 
 AssetTrendResult computeAssetTrend(const std::vector<TrendAccount>& accounts, std::optional<qint64> currentBookId,
                                    const std::map<qint64, int>& bookStartDays, const AssetTrendFilter& filter,
-                                   AssetTrendPerspective perspective, const RateTable& rateTable,
+                                   AssetTrendPerspective perspective, const ledger::RateTable& rateTable,
                                    std::span<const TrendEntry> records, std::optional<int> selectedYear,
                                    bool useOriginalCurrency, std::optional<qint64> nowMs)
 {
     const TrendScope scope = resolveTrendScope(accounts, filter, rateTable, useOriginalCurrency);
     AssetTrendResult result;
     result.isCreditView = (scope.single && scope.single->isCredit())
-        || (filter.kind() == AssetTrendFilter::Kind::category && filter.categoryValue() == kCreditAccountType);
+        || (filter.kind() == AssetTrendFilter::Kind::category && filter.categoryValue() == ledger::kCreditAccountType);
     result.currencySymbol = currencySymbolOf(scope.display);
     const BigInt anchor = computeTrendAnchor(accounts, filter, perspective, rateTable, useOriginalCurrency);
     const int currentYear =
@@ -1078,4 +1082,4 @@ AssetTrendResult computeAssetTrend(const std::vector<TrendAccount>& accounts, st
     return result;
 }
 
-} // namespace zm
+} // namespace zm::report

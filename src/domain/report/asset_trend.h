@@ -15,7 +15,7 @@
 #include <span>
 #include <vector>
 
-namespace zm {
+namespace zm::report {
 
 // One account row as the trend sees it.
 struct TrendAccount {
@@ -46,18 +46,18 @@ struct TrendEntry {
     qint64 moneyMinor = 0;
     qint64 discountMinor = 0; // the record's discount when above 0, else 0
     qint64 recordTime = 0;
-    qint64 assetId = kNoAccount;
-    qint64 fromAssetId = kNoAccount;
-    qint64 toAssetId = kNoAccount;
+    qint64 assetId = ledger::kNoAccount;
+    qint64 fromAssetId = ledger::kNoAccount;
+    qint64 toAssetId = ledger::kNoAccount;
     qint64 accountBookId = -1;
-    SharedCurrencySnapshot curr;
-    qint32 subType = RecordSubType::unset;
-    RecordType type = RecordType::expense;
+    ledger::SharedCurrencySnapshot curr;
+    qint32 subType = ledger::RecordSubType::unset;
+    ledger::RecordType type = ledger::RecordType::expense;
 };
 
 // The trend's reading of a ledger entry. Amounts outside the stored 64-bit
 // range (which no stored record has) are clamped to it.
-TrendEntry trendEntryOf(const LedgerEntry& entry);
+TrendEntry trendEntryOf(const ledger::LedgerEntry& entry);
 
 // The scope of the trend: all counted accounts, one account category, one
 // custom group, or one account. Immutable value.
@@ -126,27 +126,28 @@ struct AssetTrendResult {
 // `ledgerEntryOf(row, BadSideData::ignore)`.
 AssetTrendResult computeAssetTrend(const std::vector<TrendAccount>& accounts, std::optional<qint64> currentBookId,
                                    const std::map<qint64, int>& bookStartDays, const AssetTrendFilter& filter,
-                                   AssetTrendPerspective perspective, const RateTable& rateTable,
-                                   std::span<const LedgerEntry> records, std::optional<int> selectedYear,
+                                   AssetTrendPerspective perspective, const ledger::RateTable& rateTable,
+                                   std::span<const ledger::LedgerEntry> records, std::optional<int> selectedYear,
                                    bool useOriginalCurrency, std::optional<qint64> nowMs = std::nullopt);
 // The same over the trend's own entries (what the trend read gives).
 AssetTrendResult computeAssetTrend(const std::vector<TrendAccount>& accounts, std::optional<qint64> currentBookId,
                                    const std::map<qint64, int>& bookStartDays, const AssetTrendFilter& filter,
-                                   AssetTrendPerspective perspective, const RateTable& rateTable,
+                                   AssetTrendPerspective perspective, const ledger::RateTable& rateTable,
                                    std::span<const TrendEntry> records, std::optional<int> selectedYear,
                                    bool useOriginalCurrency, std::optional<qint64> nowMs = std::nullopt);
 
 // The present-day value of the scope.
 BigInt computeTrendAnchor(const std::vector<TrendAccount>& accounts, const AssetTrendFilter& filter,
-                          AssetTrendPerspective perspective, const RateTable& rateTable, bool useOriginalCurrency);
+                          AssetTrendPerspective perspective, const ledger::RateTable& rateTable,
+                          bool useOriginalCurrency);
 
 // "YYYY-MM" of the billing month (start day 1..28, else 1) holding the instant.
 QString getPeriodKey(qint64 timeMs, int startDay);
 
 // The amount of one side of a record in the display currency.
-BigInt selectTrendAmount(const std::optional<QString>& accountCurrency, const RateTable& rateTable,
-                         const LedgerEntry& record, const QString& displayCurrency, bool isDebtPrincipalSide = false,
-                         bool isFromSide = false);
+BigInt selectTrendAmount(const std::optional<QString>& accountCurrency, const ledger::RateTable& rateTable,
+                         const ledger::LedgerEntry& record, const QString& displayCurrency,
+                         bool isDebtPrincipalSide = false, bool isFromSide = false);
 
 // The symbol of a display currency: "¥" for CNY, JPY and a blank code, "$",
 // "€", "£", "HK$" for USD, EUR, GBP, HKD; any other code takes its catalogue
@@ -156,4 +157,4 @@ QString currencySymbolOf(const QString& code);
 // None or a value outside 1..28 gives 1.
 int normalizeTrendStartDay(std::optional<int> day);
 
-} // namespace zm
+} // namespace zm::report

@@ -9,7 +9,7 @@
 #include <ctime>
 #include <limits>
 
-namespace zm {
+namespace zm::savings {
 
 namespace {
 
@@ -17,7 +17,7 @@ using Json = nlohmann::ordered_json;
 
 QString normalizedOr(const std::optional<QString>& code, const QString& fallback)
 {
-    return normalizeCurrency(code).value_or(fallback);
+    return ledger::normalizeCurrency(code).value_or(fallback);
 }
 
 std::optional<DecimalValue> parsedRate(const QString& text)
@@ -42,15 +42,15 @@ LocalCalendarDate nextScheduleDate(qint64 cycle, const LocalCalendarDate& d)
     return d.plusDays(1);
 }
 
-RateTable savingsRateTable(const SavingsRawRates& rates)
+ledger::RateTable rateTable(const SavingsRawRates& rates)
 {
-    return RateTable(validSavingsRateMap(rates, kSavingsBaseCurrency), kSavingsBaseCurrency);
+    return ledger::RateTable(validSavingsRateMap(rates, kSavingsBaseCurrency), kSavingsBaseCurrency);
 }
 
 // The converted amount; the caller has checked both rates.
-BigInt convertChecked(const BigInt& amount, const QString& from, const QString& to, const RateTable& table)
+BigInt convertChecked(const BigInt& amount, const QString& from, const QString& to, const ledger::RateTable& table)
 {
-    return tryConvertMinor(amount, from, to, table).value_or(BigInt(0));
+    return deposit::tryConvertMinor(amount, from, to, table).value_or(BigInt(0));
 }
 
 } // namespace
@@ -358,7 +358,7 @@ SavingsTransferQuote quoteSavingsTransfer(const BigInt& amountMinor, const std::
         if (!hasValidExchangeRate(rates, code, base))
             throwValidation(QStringLiteral("外币 ") + code + QStringLiteral(" 汇率缺失或无效，请先设置有效汇率"));
     }
-    const RateTable table = savingsRateTable(rates);
+    const ledger::RateTable table = rateTable(rates);
     const BigInt toMinor = to == plan ? amountMinor : convertChecked(amountMinor, plan, to, table);
     const BigInt fromMinor = from == plan ? amountMinor
         : from == to                      ? toMinor
@@ -367,14 +367,15 @@ SavingsTransferQuote quoteSavingsTransfer(const BigInt& amountMinor, const std::
         throwValidation(QStringLiteral("折算后转账金额须大于 0"));
     const BigInt fromChecked = Money(fromMinor, from).storageMinor();
     const BigInt toChecked = Money(toMinor, to).storageMinor();
-    return SavingsTransferQuote{fromChecked, toChecked, transferSnapshot(fromChecked, table, from, to, toChecked)};
+    return SavingsTransferQuote{fromChecked, toChecked,
+                                ledger::transferSnapshot(fromChecked, table, from, to, toChecked)};
 }
 
 SavingsActiveSummary summarizeActiveSavingsPlans(const std::vector<SavingsActivePlanInput>& inputs,
                                                  const SavingsRawRates& rates)
 {
     const QString base = kSavingsBaseCurrency;
-    const RateTable table = savingsRateTable(rates);
+    const ledger::RateTable table = rateTable(rates);
     SavingsActiveSummary out;
     out.totalMinor = 0;
     for (const SavingsActivePlanInput& input : inputs) {
@@ -511,4 +512,4 @@ QString resolveCurrencySymbol(const std::optional<QString>& code, const std::vec
     return c == kSavingsBaseCurrency ? QStringLiteral("¥") : c + u' ';
 }
 
-} // namespace zm
+} // namespace zm::savings

@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-namespace zm {
+namespace zm::savings {
 
 // The currency every savings total is kept in.
 inline const QString kSavingsBaseCurrency = QStringLiteral("CNY");
@@ -274,7 +274,7 @@ using SavingsRawRates = std::vector<std::pair<QString, QString>>;
 struct SavingsTransferQuote {
     BigInt fromMinor;
     BigInt toMinor;
-    std::optional<CurrencySnapshot> snapshot;
+    std::optional<ledger::CurrencySnapshot> snapshot;
 };
 
 // The usable rates: the base at "1", then every entry with a non-blank code
@@ -361,4 +361,4 @@ struct SavingsCurrencySymbol {
 // as stored, else "¥" for CNY and "CODE " for others. Never fails.
 QString resolveCurrencySymbol(const std::optional<QString>& code, const std::vector<SavingsCurrencySymbol>& currencies);
 
-} // namespace zm
+} // namespace zm::savings

@@ -9,7 +9,7 @@
 #include <QSet>
 #include <QUrl>
 
-namespace zm {
+namespace zm::settings {
 
 using Json = nlohmann::ordered_json;
 
@@ -407,4 +407,4 @@ size_t qHash(const AppSettings& s, size_t seed) noexcept
                       s.launchToQuickRecord(), pins);
 }
 
-} // namespace zm
+} // namespace zm::settings

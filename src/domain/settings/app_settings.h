@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <optional>
 
-namespace zm {
+namespace zm::settings {
 
 // Which budget the record editor's hint uses. `automatic` is stored as "auto".
 enum class RecordBudgetHintMode { automatic, monthly, yearly };
@@ -141,4 +141,4 @@ private:
 
 size_t qHash(const AppSettings& settings, size_t seed = 0) noexcept;
 
-} // namespace zm
+} // namespace zm::settings

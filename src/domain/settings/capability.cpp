@@ -1,6 +1,6 @@
 #include "domain/settings/capability.h"
 
-namespace zm {
+namespace zm::settings {
 
 QString capabilityStateText(CapabilityState state)
 {
@@ -12,4 +12,4 @@ QString capabilityStateText(CapabilityState state)
     return QStringLiteral("CapabilityState.unsupported");
 }
 
-} // namespace zm
+} // namespace zm::settings

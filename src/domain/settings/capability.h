@@ -7,7 +7,7 @@
 
 #include <QString>
 
-namespace zm {
+namespace zm::settings {
 
 enum class CapabilityState : int {
     available = 0,
@@ -49,4 +49,4 @@ private:
     QString m_message;
 };
 
-} // namespace zm
+} // namespace zm::settings

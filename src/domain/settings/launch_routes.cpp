@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-namespace zm {
+namespace zm::settings {
 
 namespace {
 
@@ -70,4 +70,4 @@ std::optional<QString> sanitizeExternalLaunchRoute(const std::optional<QString>&
     return std::nullopt;
 }
 
-} // namespace zm
+} // namespace zm::settings

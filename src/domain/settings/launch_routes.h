@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace zm {
+namespace zm::settings {
 
 // The trimmed route when it is an allowed launch route, else none. Allowed:
 // 1 to 256 characters after trimming, starting with "/" but not "//", no
@@ -20,4 +20,4 @@ namespace zm {
 // Never throws.
 std::optional<QString> sanitizeExternalLaunchRoute(const std::optional<QString>& route);
 
-} // namespace zm
+} // namespace zm::settings

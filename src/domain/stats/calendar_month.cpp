@@ -5,7 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 
-namespace zm {
+namespace zm::stats {
 
 CalendarMonth CalendarMonth::of(int year, int month)
 {
@@ -22,12 +22,13 @@ CalendarMonth CalendarMonth::of(int year, int month)
 
 int CalendarMonth::dayCount() const { return QDate(year, month, 1).daysInMonth(); }
 
-std::vector<CalendarDay> summarizeCalendarMonth(const CalendarMonth& month, std::span<const LedgerEntry> entries)
+std::vector<CalendarDay> summarizeCalendarMonth(const CalendarMonth& month,
+                                                std::span<const ledger::LedgerEntry> entries)
 {
     std::vector<CalendarDay> days(size_t(month.dayCount()));
     for (size_t i = 0; i < days.size(); ++i)
         days[i].day = int(i) + 1;
-    std::vector<std::vector<LedgerEntry>> byDay(days.size());
+    std::vector<std::vector<ledger::LedgerEntry>> byDay(days.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         const QDate date = localDateOf(entries[i].recordTime);
         if (date.year() != month.year || date.month() != month.month)
@@ -37,8 +38,8 @@ std::vector<CalendarDay> summarizeCalendarMonth(const CalendarMonth& month, std:
         byDay[d].push_back(entries[i]);
     }
     for (size_t d = 0; d < days.size(); ++d)
-        days[d].totals = aggregateIncomeExpense(byDay[d]);
+        days[d].totals = ledger::aggregateIncomeExpense(byDay[d]);
     return days;
 }
 
-} // namespace zm
+} // namespace zm::stats

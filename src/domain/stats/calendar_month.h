@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-namespace zm {
+namespace zm::stats {
 
 // A calendar month: from local midnight of day 1 to the last millisecond
 // before day 1 of the next month.
@@ -30,7 +30,7 @@ struct CalendarMonth {
 // positions of its entries in the list handed to summarizeCalendarMonth.
 struct CalendarDay {
     int day = 0;
-    IncomeExpense totals;
+    ledger::IncomeExpense totals;
     std::vector<size_t> entryIndices;
 };
 
@@ -38,8 +38,9 @@ struct CalendarDay {
 // included, each entry counted on the local day of its recordTime (entries
 // outside the month are left out). Fails like aggregateIncomeExpense (an
 // entry whose links cannot be read).
-std::vector<CalendarDay> summarizeCalendarMonth(const CalendarMonth& month, std::span<const LedgerEntry> entries);
+std::vector<CalendarDay> summarizeCalendarMonth(const CalendarMonth& month,
+                                                std::span<const ledger::LedgerEntry> entries);
 
-} // namespace zm
+} // namespace zm::stats
 
-Q_DECLARE_METATYPE(zm::CalendarMonth)
+Q_DECLARE_METATYPE(zm::stats::CalendarMonth)

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-namespace zm {
+namespace zm::stats {
 
 namespace {
 
@@ -25,12 +25,12 @@ bool codeMatches(const std::optional<QString>& code, const QString& key)
 // Absolute total of a link list in the target currency: the account amount
 // when its currency matches, else the base amount when that matches, else
 // the link amount.
-BigInt linkedTotalIn(const std::optional<BillLinks>& links, const QString& key)
+BigInt linkedTotalIn(const std::optional<ledger::BillLinks>& links, const QString& key)
 {
     BigInt total = 0;
     if (!links)
         return total;
-    for (const LinkedBill& bill : links->links) {
+    for (const ledger::LinkedBill& bill : links->links) {
         if (codeMatches(bill.accountCurrency, key) && bill.accountMinor)
             total += absOf(*bill.accountMinor);
         else if (codeMatches(bill.baseCurrency, key))
@@ -76,8 +76,8 @@ TrendBucket bucket(QString label, QDate first, QDate next)
 {
     TrendBucket b;
     b.label = std::move(label);
-    b.start = localStartOfDay(first);
-    b.end = localStartOfDay(next).addMSecs(-1);
+    b.start = ledger::localStartOfDay(first);
+    b.end = ledger::localStartOfDay(next).addMSecs(-1);
     return b;
 }
 
@@ -85,22 +85,22 @@ TrendBucket bucket(QString label, QDate first, QDate next)
 
 QString UncategorizedRowItem::ratioText() const { return formatBasisPoints(ratioBasisPoints); }
 
-std::optional<CategoryCount> processCategoryEntry(const LedgerEntry& entry, bool includeExcludeBudget,
+std::optional<CategoryCount> processCategoryEntry(const ledger::LedgerEntry& entry, bool includeExcludeBudget,
                                                   const QString& targetCurrency)
 {
     if (entry.excludeExIn)
         return std::nullopt;
     if (!includeExcludeBudget && entry.excludeBudget)
         return std::nullopt;
-    if (entry.type == RecordType::transfer || entry.type == RecordType::reimbursementReceipt)
+    if (entry.type == ledger::RecordType::transfer || entry.type == ledger::RecordType::reimbursementReceipt)
         return std::nullopt;
-    const std::optional<BillLinks> refunds = entry.relations.refunds();
+    const std::optional<ledger::BillLinks> refunds = entry.relations.refunds();
     if (refunds && !jsontext::isBlank(refunds->originId))
         return std::nullopt;
 
     const QString key = targetCurrency.trimmed().toUpper();
-    const BigInt amount = amountIn(entry, targetCurrency);
-    const BigInt discount = discountIn(entry, targetCurrency);
+    const BigInt amount = ledger::amountIn(entry, targetCurrency);
+    const BigInt discount = ledger::discountIn(entry, targetCurrency);
 
     std::optional<StatDimension> dimension;
     BigInt billAmount;
@@ -111,9 +111,9 @@ std::optional<CategoryCount> processCategoryEntry(const LedgerEntry& entry, bool
         billDiscount = std::move(disc);
     };
     switch (entry.type) {
-    case RecordType::expense:
-    case RecordType::income: {
-        const bool isExpense = entry.type == RecordType::expense;
+    case ledger::RecordType::expense:
+    case ledger::RecordType::income: {
+        const bool isExpense = entry.type == ledger::RecordType::expense;
         const StatDimension own = isExpense ? StatDimension::expense : StatDimension::income;
         const StatDimension other = isExpense ? StatDimension::income : StatDimension::expense;
         if (amount < 0) {
@@ -127,9 +127,9 @@ std::optional<CategoryCount> processCategoryEntry(const LedgerEntry& entry, bool
         }
         break;
     }
-    case RecordType::reimbursableExpense: {
+    case ledger::RecordType::reimbursableExpense: {
         const BigInt net = amount - linkedTotalIn(refunds, key);
-        const std::optional<BillLinks> reimbursements = entry.relations.reimbursements();
+        const std::optional<ledger::BillLinks> reimbursements = entry.relations.reimbursements();
         if (reimbursements && !reimbursements->links.empty()) {
             const BigInt reimbursed = linkedTotalIn(reimbursements, key);
             if (reimbursed < net)
@@ -141,15 +141,15 @@ std::optional<CategoryCount> processCategoryEntry(const LedgerEntry& entry, bool
         }
         break;
     }
-    case RecordType::fee:
+    case ledger::RecordType::fee:
         if (amount > 0 || (amount < 0 && entry.hasInstallmentKey()))
             make(StatDimension::expense, amount, 0);
         break;
     default: {
         const BigInt value = entry.hasInstallmentKey() && amount < 0 ? amount : absOf(amount);
-        if (entry.subType == RecordSubType::outgoing)
+        if (entry.subType == ledger::RecordSubType::outgoing)
             make(StatDimension::expense, value, discount);
-        else if (entry.subType == RecordSubType::incoming)
+        else if (entry.subType == ledger::RecordSubType::incoming)
             make(StatDimension::income, value, discount);
         break;
     }
@@ -163,7 +163,7 @@ namespace {
 
 // The bills of `dimension` among `entries`, in entry order, and their total;
 // returns the storage of the run's bill list.
-CategoryBillList::Store collectDimensionBills(CategoryStatsResult& result, std::span<const LedgerEntry> entries,
+CategoryBillList::Store collectDimensionBills(CategoryStatsResult& result, std::span<const ledger::LedgerEntry> entries,
                                               bool includeExcludeBudget, const QString& targetCurrency)
 {
     auto bills = std::make_shared<std::vector<CategoryBill>>();
@@ -182,7 +182,7 @@ CategoryBillList::Store collectDimensionBills(CategoryStatsResult& result, std::
 
 // The total per elapsed day of the period, rounded half up; 0 before the
 // period starts.
-void computeDailyAverage(CategoryStatsResult& result, const BillingPeriod& period, qint64 nowMs)
+void computeDailyAverage(CategoryStatsResult& result, const ledger::BillingPeriod& period, qint64 nowMs)
 {
     result.elapsedDays = period.elapsedDays(nowMs);
     result.dailyAverageMinor =
@@ -214,7 +214,7 @@ TopLevelGroups groupByTopLevelCategory(const std::map<qint64, CategoryMeta>& met
         const CategoryBill& bill = all[position];
         const qint64 cat = result.entryOf(bill).recordCatId;
         const auto meta = metas.find(cat);
-        if (cat == kNoCategory || meta == metas.end()) {
+        if (cat == ledger::kNoCategory || meta == metas.end()) {
             groups.uncategorized.push_back(position);
             groups.uncategorizedSum += bill.amountMinor;
             continue;
@@ -313,7 +313,7 @@ CategoryRowItem topLevelRow(const std::map<qint64, CategoryMeta>& metas, qint64 
     top.name = groupMeta.name;
     top.icon = groupMeta.icon;
     top.isTopLevel = true;
-    top.parentId = kNoCategory;
+    top.parentId = ledger::kNoCategory;
     top.moneyMinor = groupSum;
     top.count = static_cast<int>(bills.size());
     top.ratioBasisPoints = categoryShareBp(groupSum, groups.topBase, total);
@@ -365,12 +365,12 @@ void flattenRows(CategoryStatsResult& result)
 
 // The change of the total against the previous period's total in basis
 // points, none when that total is 0 or less; clamped to the int range.
-std::optional<int> changeAgainstPrevious(const BigInt& total, std::span<const LedgerEntry> previousEntries,
+std::optional<int> changeAgainstPrevious(const BigInt& total, std::span<const ledger::LedgerEntry> previousEntries,
                                          StatDimension dimension, bool includeExcludeBudget,
                                          const QString& targetCurrency)
 {
     BigInt previous = 0;
-    for (const LedgerEntry& entry : previousEntries) {
+    for (const ledger::LedgerEntry& entry : previousEntries) {
         const auto bill = processCategoryEntry(entry, includeExcludeBudget, targetCurrency);
         if (bill && bill->dimension == dimension)
             previous += bill->amountMinor;
@@ -388,12 +388,12 @@ std::optional<int> changeAgainstPrevious(const BigInt& total, std::span<const Le
 
 CategoryStatsResult aggregateCategoryStats(const std::map<qint64, CategoryMeta>& metas, StatDimension dimension,
                                            SharedLedgerEntries entries, bool includeExcludeBudget,
-                                           const BillingPeriod& period, StatRangeKind rangeKind,
+                                           const ledger::BillingPeriod& period, StatRangeKind rangeKind,
                                            const CategoryStatsOptions& options)
 {
     CategoryStatsResult result;
     result.dimension = dimension;
-    result.entries = entries ? std::move(entries) : std::make_shared<const std::vector<LedgerEntry>>();
+    result.entries = entries ? std::move(entries) : std::make_shared<const std::vector<ledger::LedgerEntry>>();
     CategoryBillList::Store bills =
         collectDimensionBills(result, *result.entries, includeExcludeBudget, options.targetCurrency);
     computeDailyAverage(result, period, options.nowMs.value_or(QDateTime::currentMSecsSinceEpoch()));
@@ -415,8 +415,9 @@ CategoryStatsResult aggregateCategoryStats(const std::map<qint64, CategoryMeta>&
     return result;
 }
 
-std::vector<TrendBucket> generateTrendBuckets(std::span<const CategoryBill> bills, std::span<const LedgerEntry> entries,
-                                              const BillingPeriod& period, StatRangeKind rangeKind,
+std::vector<TrendBucket> generateTrendBuckets(std::span<const CategoryBill> bills,
+                                              std::span<const ledger::LedgerEntry> entries,
+                                              const ledger::BillingPeriod& period, StatRangeKind rangeKind,
                                               OutlierSmoothing smoothing)
 {
     std::vector<TrendBucket> buckets;
@@ -436,8 +437,8 @@ std::vector<TrendBucket> generateTrendBuckets(std::span<const CategoryBill> bill
             buckets.push_back(bucket(monthLabel(m), m, m.addMonths(1)));
         }
     } else if (period.totalDays() > 31) {
-        for (QDate m(startDate.year(), startDate.month(), 1); localStartOfDay(m).toMSecsSinceEpoch() < period.endMs();
-             m = m.addMonths(1))
+        for (QDate m(startDate.year(), startDate.month(), 1);
+             ledger::localStartOfDay(m).toMSecsSinceEpoch() < period.endMs(); m = m.addMonths(1))
             buckets.push_back(bucket(monthLabel(m), m, m.addMonths(1)));
     } else {
         daily();
@@ -524,4 +525,4 @@ QString formatSignedTenthsPercentFromBasisPoints(int bp)
         + QString::number(tenths % 10) + QLatin1Char('%');
 }
 
-} // namespace zm
+} // namespace zm::stats

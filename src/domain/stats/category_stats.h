@@ -21,7 +21,7 @@
 #include <span>
 #include <vector>
 
-namespace zm {
+namespace zm::stats {
 
 enum class StatDimension : int { expense = 0, income };
 enum class StatRangeKind : int { month = 0, year = 1, custom = 2 };
@@ -159,7 +159,7 @@ struct TrendBucket {
 
 // The entries a statistics run reads, shared by the result (no entry is
 // copied); its bills name them by position.
-using SharedLedgerEntries = std::shared_ptr<const std::vector<LedgerEntry>>;
+using SharedLedgerEntries = std::shared_ptr<const std::vector<ledger::LedgerEntry>>;
 
 struct CategoryStatsResult {
     SharedLedgerEntries entries; // never null; the bills' entryIndex indexes it
@@ -177,7 +177,7 @@ struct CategoryStatsResult {
     CategoryBillList bills; // every bill of the run; the rows share them
 
     // The entry `bill` counts; `bill` is one of this result's bills.
-    const LedgerEntry& entryOf(const CategoryBill& bill) const { return (*entries)[bill.entryIndex]; }
+    const ledger::LedgerEntry& entryOf(const CategoryBill& bill) const { return (*entries)[bill.entryIndex]; }
 };
 
 // The meta of a category row (the category table's row type).
@@ -191,13 +191,13 @@ CategoryMeta categoryMetaOf(const Category& category)
 
 // How an entry counts, or none when it does not count. Fails only with the
 // link parser's corruptData "账单关联信息格式损坏".
-std::optional<CategoryCount> processCategoryEntry(const LedgerEntry& entry, bool includeExcludeBudget,
+std::optional<CategoryCount> processCategoryEntry(const ledger::LedgerEntry& entry, bool includeExcludeBudget,
                                                   const QString& targetCurrency = QStringLiteral("CNY"));
 
 struct CategoryStatsOptions {
     // The previous period's entries; only their total in the dimension is
     // read.
-    std::optional<std::span<const LedgerEntry>> lastPeriodEntries;
+    std::optional<std::span<const ledger::LedgerEntry>> lastPeriodEntries;
     std::optional<qint64> nowMs; // the current time when none
     OutlierSmoothing outlierSmoothing = OutlierSmoothing::none;
     QString targetCurrency = QStringLiteral("CNY");
@@ -208,14 +208,15 @@ struct CategoryStatsOptions {
 // only with the link parser's corruptData "账单关联信息格式损坏".
 CategoryStatsResult aggregateCategoryStats(const std::map<qint64, CategoryMeta>& metas, StatDimension dimension,
                                            SharedLedgerEntries entries, bool includeExcludeBudget,
-                                           const BillingPeriod& period, StatRangeKind rangeKind,
+                                           const ledger::BillingPeriod& period, StatRangeKind rangeKind,
                                            const CategoryStatsOptions& options = {});
 
 // Daily buckets for a month or a custom range of up to 31 days, calendar
 // months for a year or a longer custom range; then smoothing. `bills` index
 // `entries`.
-std::vector<TrendBucket> generateTrendBuckets(std::span<const CategoryBill> bills, std::span<const LedgerEntry> entries,
-                                              const BillingPeriod& period, StatRangeKind rangeKind,
+std::vector<TrendBucket> generateTrendBuckets(std::span<const CategoryBill> bills,
+                                              std::span<const ledger::LedgerEntry> entries,
+                                              const ledger::BillingPeriod& period, StatRangeKind rangeKind,
                                               OutlierSmoothing smoothing);
 // Tukey fences over the positive bucket amounts; capped buckets are drawn at
 // the median. Fewer than 4 positive buckets, or `none`: unchanged.
@@ -226,4 +227,4 @@ QString formatBasisPoints(int bp);
 // "+12.3%", "-12.3%", "0.0%".
 QString formatSignedTenthsPercentFromBasisPoints(int bp);
 
-} // namespace zm
+} // namespace zm::stats

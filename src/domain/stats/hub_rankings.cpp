@@ -4,16 +4,19 @@
 
 #include <algorithm>
 
-namespace zm {
+namespace zm::stats {
 
 namespace {
 
-QString targetCurrencyOf(const QString& code) { return normalizeCurrency(code).value_or(QStringLiteral("CNY")); }
+QString targetCurrencyOf(const QString& code)
+{
+    return ledger::normalizeCurrency(code).value_or(QStringLiteral("CNY"));
+}
 
 } // namespace
 
 std::vector<RankedPeriodBill> rankTopPeriodBills(const std::vector<CategoryBill>& bills,
-                                                 std::span<const LedgerEntry> entries, const BigInt& total)
+                                                 std::span<const ledger::LedgerEntry> entries, const BigInt& total)
 {
     std::vector<const CategoryBill*> kept;
     BigInt keptSum = 0;
@@ -28,8 +31,8 @@ std::vector<RankedPeriodBill> rankTopPeriodBills(const std::vector<CategoryBill>
     std::stable_sort(kept.begin(), kept.end(), [&entries](const CategoryBill* a, const CategoryBill* b) {
         if (a->amountMinor != b->amountMinor)
             return a->amountMinor > b->amountMinor;
-        const LedgerEntry& ea = entries[a->entryIndex];
-        const LedgerEntry& eb = entries[b->entryIndex];
+        const ledger::LedgerEntry& ea = entries[a->entryIndex];
+        const ledger::LedgerEntry& eb = entries[b->entryIndex];
         if (ea.recordTime != eb.recordTime)
             return ea.recordTime > eb.recordTime;
         return QString::compare(ea.recordId, eb.recordId, Qt::CaseSensitive) > 0;
@@ -42,36 +45,36 @@ std::vector<RankedPeriodBill> rankTopPeriodBills(const std::vector<CategoryBill>
     return out;
 }
 
-qint64 resolveStatEntryAccountId(const LedgerEntry& e)
+qint64 resolveStatEntryAccountId(const ledger::LedgerEntry& e)
 {
-    const auto either = [](qint64 first, qint64 second) { return first != kNoAccount ? first : second; };
+    const auto either = [](qint64 first, qint64 second) { return first != ledger::kNoAccount ? first : second; };
     switch (e.type) {
-    case RecordType::reimbursableExpense:
-    case RecordType::lending:
-    case RecordType::repayment: return either(e.fromAssetId, e.assetId);
-    case RecordType::borrowing:
-    case RecordType::collection: return either(e.toAssetId, e.assetId);
-    case RecordType::loanInterest:
-        if (e.subType == RecordSubType::outgoing)
+    case ledger::RecordType::reimbursableExpense:
+    case ledger::RecordType::lending:
+    case ledger::RecordType::repayment: return either(e.fromAssetId, e.assetId);
+    case ledger::RecordType::borrowing:
+    case ledger::RecordType::collection: return either(e.toAssetId, e.assetId);
+    case ledger::RecordType::loanInterest:
+        if (e.subType == ledger::RecordSubType::outgoing)
             return either(e.fromAssetId, e.assetId);
-        if (e.subType == RecordSubType::incoming)
+        if (e.subType == ledger::RecordSubType::incoming)
             return either(e.toAssetId, e.assetId);
         return e.assetId;
-    case RecordType::fee: return either(e.assetId, e.fromAssetId);
+    case ledger::RecordType::fee: return either(e.assetId, e.fromAssetId);
     default: return e.assetId;
     }
 }
 
-bool hasExactTargetSnapshot(const SharedCurrencySnapshot& snapshot, const QString& targetCurrency)
+bool hasExactTargetSnapshot(const ledger::SharedCurrencySnapshot& snapshot, const QString& targetCurrency)
 {
     const QString target = targetCurrencyOf(targetCurrency);
     if (!snapshot || snapshot->sourceCurrency.trimmed().isEmpty())
         return false;
-    if (normalizeCurrency(snapshot->sourceCurrency) == target)
+    if (ledger::normalizeCurrency(snapshot->sourceCurrency) == target)
         return true;
-    if (normalizeCurrency(snapshot->accountCurrency) == target && snapshot->accountMinor)
+    if (ledger::normalizeCurrency(snapshot->accountCurrency) == target && snapshot->accountMinor)
         return true;
-    return normalizeCurrency(snapshot->baseCurrency) == target && snapshot->baseMinor.has_value();
+    return ledger::normalizeCurrency(snapshot->baseCurrency) == target && snapshot->baseMinor.has_value();
 }
 
 namespace {
@@ -83,8 +86,8 @@ struct AccountSum {
 
 // The amount of one counted record in the target: converted from the
 // account's currency when the record has no amount in the target.
-BigInt accountAmountInTarget(const BigInt& amount, const LedgerEntry& entry, const AccountStatMeta* meta,
-                             const RateTable* rates, const QString& target)
+BigInt accountAmountInTarget(const BigInt& amount, const ledger::LedgerEntry& entry, const AccountStatMeta* meta,
+                             const ledger::RateTable* rates, const QString& target)
 {
     if (amount == 0 || !rates || !meta || hasExactTargetSnapshot(entry.curr, target))
         return amount;
@@ -121,14 +124,15 @@ AccountStatRowItem accountRow(qint64 key, const AccountSum& sum, const std::map<
 } // namespace
 
 AccountStatsRankingResult computeAccountStatsRanking(const std::map<qint64, AccountStatMeta>& accounts,
-                                                     StatDimension dimension, std::span<const LedgerEntry> entries,
-                                                     const RateTable* rates, const QString& baseCurrency)
+                                                     StatDimension dimension,
+                                                     std::span<const ledger::LedgerEntry> entries,
+                                                     const ledger::RateTable* rates, const QString& baseCurrency)
 {
     const QString target = targetCurrencyOf(baseCurrency);
     std::vector<qint64> order;
     std::map<qint64, AccountSum> sums;
-    for (const LedgerEntry& entry : entries) {
-        if (entry.type == RecordType::balanceAdjustment)
+    for (const ledger::LedgerEntry& entry : entries) {
+        if (entry.type == ledger::RecordType::balanceAdjustment)
             continue;
         const std::optional<CategoryCount> bill = processCategoryEntry(entry, true, target);
         if (!bill || bill->dimension != dimension)
@@ -161,4 +165,4 @@ AccountStatsRankingResult computeAccountStatsRanking(const std::map<qint64, Acco
     return result;
 }
 
-} // namespace zm
+} // namespace zm::stats

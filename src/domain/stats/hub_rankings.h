@@ -14,7 +14,7 @@
 #include <span>
 #include <vector>
 
-namespace zm {
+namespace zm::stats {
 
 struct RankedPeriodBill {
     int rank = 0; // from 1
@@ -65,15 +65,15 @@ inline constexpr int kTopPeriodBillLimit = 20;
 // kept bills' sum. `entries` are the run's entries the bills index; the
 // ranked bills keep their indexes into them.
 std::vector<RankedPeriodBill> rankTopPeriodBills(const std::vector<CategoryBill>& bills,
-                                                 std::span<const LedgerEntry> entries, const BigInt& total);
+                                                 std::span<const ledger::LedgerEntry> entries, const BigInt& total);
 
 // The account a record's amount belongs to, by record type; -1 for none.
-qint64 resolveStatEntryAccountId(const LedgerEntry& entry);
+qint64 resolveStatEntryAccountId(const ledger::LedgerEntry& entry);
 
 // Whether the amount the statistics took for a record with this snapshot is
 // already in `targetCurrency` (blank: "CNY"): the snapshot's source, or its
 // account or base currency with that amount present, is the target.
-bool hasExactTargetSnapshot(const SharedCurrencySnapshot& snapshot, const QString& targetCurrency);
+bool hasExactTargetSnapshot(const ledger::SharedCurrencySnapshot& snapshot, const QString& targetCurrency);
 
 // The accounts of the counted records of `dimension` (balance adjustments
 // never), amounts converted from the account's currency when the record has
@@ -82,7 +82,8 @@ bool hasExactTargetSnapshot(const SharedCurrencySnapshot& snapshot, const QStrin
 // `rates` may be null (nothing converted). Fails only with the link parser's
 // corruptData.
 AccountStatsRankingResult computeAccountStatsRanking(const std::map<qint64, AccountStatMeta>& accounts,
-                                                     StatDimension dimension, std::span<const LedgerEntry> entries,
-                                                     const RateTable* rates, const QString& baseCurrency);
+                                                     StatDimension dimension,
+                                                     std::span<const ledger::LedgerEntry> entries,
+                                                     const ledger::RateTable* rates, const QString& baseCurrency);
 
-} // namespace zm
+} // namespace zm::stats

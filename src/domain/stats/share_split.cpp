@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-namespace zm {
+namespace zm::stats {
 
 int shareBasisPoints(const BigInt& amount, const BigInt& denominator)
 {
@@ -48,4 +48,4 @@ std::vector<int> splitBasisPoints(const std::vector<BigInt>& amounts)
     return parts;
 }
 
-} // namespace zm
+} // namespace zm::stats

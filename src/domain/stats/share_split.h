@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace zm {
+namespace zm::stats {
 
 // amount × 10000 ÷ denominator rounded half away from zero, clamped to
 // 0…10000; 0 when the amount or the denominator is 0 or less.
@@ -19,4 +19,4 @@ int shareBasisPoints(const BigInt& amount, const BigInt& denominator);
 // amount is positive every part is 0.
 std::vector<int> splitBasisPoints(const std::vector<BigInt>& amounts);
 
-} // namespace zm
+} // namespace zm::stats

@@ -1,24 +1,26 @@
 #include "domain/stats/stats_periods.h"
 
-namespace zm {
+namespace zm::stats {
 
-BillingPeriod categoryStatsActivePeriod(StatRangeKind kind, qint64 offset,
-                                        const std::optional<StatsCustomRange>& customRange, int startDay, qint64 nowMs)
+ledger::BillingPeriod categoryStatsActivePeriod(StatRangeKind kind, qint64 offset,
+                                                const std::optional<StatsCustomRange>& customRange, int startDay,
+                                                qint64 nowMs)
 {
     switch (kind) {
     case StatRangeKind::custom:
         if (customRange)
-            return BillingPeriod::custom(customRange->start, customRange->end);
-        return BillingPeriod::containing(nowMs, startDay);
+            return ledger::BillingPeriod::custom(customRange->start, customRange->end);
+        return ledger::BillingPeriod::containing(nowMs, startDay);
     case StatRangeKind::year:
-        return BillingPeriod::year(BillingPeriod::containingYear(nowMs, startDay).year() + int(offset), startDay);
+        return ledger::BillingPeriod::year(ledger::BillingPeriod::containingYear(nowMs, startDay).year() + int(offset),
+                                           startDay);
     case StatRangeKind::month: break;
     }
-    const BillingPeriod holding = BillingPeriod::containing(nowMs, startDay);
-    return BillingPeriod::starting(holding.year(), holding.month() + int(offset), startDay);
+    const ledger::BillingPeriod holding = ledger::BillingPeriod::containing(nowMs, startDay);
+    return ledger::BillingPeriod::starting(holding.year(), holding.month() + int(offset), startDay);
 }
 
-BillingPeriod categoryStatsPreviousPeriod(const BillingPeriod& active, StatRangeKind kind, int startDay)
+ledger::BillingPeriod categoryStatsPreviousPeriod(const ledger::BillingPeriod& active, StatRangeKind kind, int startDay)
 {
     switch (kind) {
     case StatRangeKind::year: return active.previousYear(startDay);
@@ -26,20 +28,21 @@ BillingPeriod categoryStatsPreviousPeriod(const BillingPeriod& active, StatRange
         // Counted in calendar days, so a range across a clock change is
         // followed by one of as many whole days.
         const QDate lastDay = active.startDate().addDays(-1);
-        return BillingPeriod::custom(lastDay.addDays(1 - active.totalDays()), lastDay);
+        return ledger::BillingPeriod::custom(lastDay.addDays(1 - active.totalDays()), lastDay);
     }
     case StatRangeKind::month: break;
     }
     return active.previous(startDay);
 }
 
-BillingPeriod statsHubPeriod(StatRangeKind granularity, qint64 offset, int startDay, qint64 nowMs)
+ledger::BillingPeriod statsHubPeriod(StatRangeKind granularity, qint64 offset, int startDay, qint64 nowMs)
 {
     return categoryStatsActivePeriod(granularity == StatRangeKind::year ? StatRangeKind::year : StatRangeKind::month,
                                      offset, std::nullopt, startDay, nowMs);
 }
 
-std::optional<BillingPeriod> resolveTagStatsPeriod(TagStatsPeriodMode mode, qint64 offset, int startDay, qint64 nowMs)
+std::optional<ledger::BillingPeriod> resolveTagStatsPeriod(TagStatsPeriodMode mode, qint64 offset, int startDay,
+                                                           qint64 nowMs)
 {
     switch (mode) {
     case TagStatsPeriodMode::all: return std::nullopt;
@@ -50,7 +53,7 @@ std::optional<BillingPeriod> resolveTagStatsPeriod(TagStatsPeriodMode mode, qint
     return categoryStatsActivePeriod(StatRangeKind::month, offset, std::nullopt, startDay, nowMs);
 }
 
-QString formatTagStatsPeriodLabel(TagStatsPeriodMode mode, const std::optional<BillingPeriod>& period)
+QString formatTagStatsPeriodLabel(TagStatsPeriodMode mode, const std::optional<ledger::BillingPeriod>& period)
 {
     if (mode == TagStatsPeriodMode::all)
         return QStringLiteral("全部时间");
@@ -63,13 +66,13 @@ QString formatTagStatsPeriodLabel(TagStatsPeriodMode mode, const std::optional<B
 
 qint64 monthOffsetTo(int year, int month, int startDay, qint64 nowMs)
 {
-    const BillingPeriod current = BillingPeriod::containing(nowMs, startDay);
+    const ledger::BillingPeriod current = ledger::BillingPeriod::containing(nowMs, startDay);
     return qint64(year - current.year()) * 12 + month - current.month();
 }
 
 qint64 yearOffsetTo(int year, int startDay, qint64 nowMs)
 {
-    return year - BillingPeriod::containingYear(nowMs, startDay).year();
+    return year - ledger::BillingPeriod::containingYear(nowMs, startDay).year();
 }
 
-} // namespace zm
+} // namespace zm::stats

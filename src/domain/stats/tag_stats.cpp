@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace zm {
+namespace zm::stats {
 
 std::optional<QString> TagStatMeta::normalizedParentId() const
 {
@@ -69,14 +69,16 @@ struct TagRowSum {
 
 // The bills of the bucket: one per record id (the first entry of an id
 // decides, even when it yields none), never reimbursement receipts.
-std::vector<std::pair<const LedgerEntry*, BigInt>> bucketBills(StatBucket bucket, std::span<const LedgerEntry> entries,
-                                                               bool includeExcludeBudget, const QString& baseCurrency)
+std::vector<std::pair<const ledger::LedgerEntry*, BigInt>> bucketBills(StatBucket bucket,
+                                                                       std::span<const ledger::LedgerEntry> entries,
+                                                                       bool includeExcludeBudget,
+                                                                       const QString& baseCurrency)
 {
-    std::vector<std::pair<const LedgerEntry*, BigInt>> out;
+    std::vector<std::pair<const ledger::LedgerEntry*, BigInt>> out;
     QSet<QString> seen;
     const StatDimension dimension = toStatDimension(bucket);
-    for (const LedgerEntry& entry : entries) {
-        if (entry.type == RecordType::reimbursementReceipt || seen.contains(entry.recordId))
+    for (const ledger::LedgerEntry& entry : entries) {
+        if (entry.type == ledger::RecordType::reimbursementReceipt || seen.contains(entry.recordId))
             continue;
         seen.insert(entry.recordId);
         const std::optional<CategoryCount> bill = processCategoryEntry(entry, includeExcludeBudget, baseCurrency);
@@ -99,7 +101,7 @@ bool rankingBefore(const TagRankingItem& a, const TagRankingItem& b)
 
 } // namespace
 
-TagRankingsResult computeTagRankings(StatBucket bucket, std::span<const LedgerEntry> entries,
+TagRankingsResult computeTagRankings(StatBucket bucket, std::span<const ledger::LedgerEntry> entries,
                                      const RecordTagIds& recordTagIds, const std::vector<TagStatMeta>& tags,
                                      const QString& baseCurrency, TagRankingOptions options)
 {
@@ -177,7 +179,7 @@ qint64 breakdownKeyOf(qint64 categoryId, const std::map<qint64, CategoryMeta>& c
 }
 
 std::vector<TagCategoryBreakdownItem>
-buildCategoryBreakdown(const std::vector<std::pair<const LedgerEntry*, BigInt>>& bills, const BigInt& total,
+buildCategoryBreakdown(const std::vector<std::pair<const ledger::LedgerEntry*, BigInt>>& bills, const BigInt& total,
                        const std::map<qint64, CategoryMeta>& categories)
 {
     std::vector<TagCategoryBreakdownItem> items;
@@ -224,19 +226,19 @@ buildCategoryBreakdown(const std::vector<std::pair<const LedgerEntry*, BigInt>>&
 }
 
 struct MatchedRecord {
-    const LedgerEntry* entry = nullptr;
+    const ledger::LedgerEntry* entry = nullptr;
     QSet<QString> tagIds;
 };
 
 // The records carrying one of `targets`, each once, newest first (record
 // time, creation time, id, all descending).
-std::vector<MatchedRecord> matchTagRecords(std::span<const LedgerEntry> entries, const RecordTagIds& recordTagIds,
-                                           const QSet<QString>& targets)
+std::vector<MatchedRecord> matchTagRecords(std::span<const ledger::LedgerEntry> entries,
+                                           const RecordTagIds& recordTagIds, const QSet<QString>& targets)
 {
     std::vector<MatchedRecord> matched;
     QSet<QString> seen;
-    for (const LedgerEntry& entry : entries) {
-        if (entry.type == RecordType::reimbursementReceipt)
+    for (const ledger::LedgerEntry& entry : entries) {
+        if (entry.type == ledger::RecordType::reimbursementReceipt)
             continue;
         const auto links = recordTagIds.constFind(entry.recordId);
         if (links == recordTagIds.constEnd())
@@ -284,9 +286,9 @@ TagChildBreakdownItem childRow(const TagStatMeta& tag, const QString& id, const 
 } // namespace
 
 SingleTagStatsResult computeSingleTagStats(const std::map<qint64, CategoryMeta>& categoriesById,
-                                           std::span<const LedgerEntry> entries, const RecordTagIds& recordTagIds,
-                                           const std::vector<TagStatMeta>& tags, const QString& baseCurrency,
-                                           const QString& tagId)
+                                           std::span<const ledger::LedgerEntry> entries,
+                                           const RecordTagIds& recordTagIds, const std::vector<TagStatMeta>& tags,
+                                           const QString& baseCurrency, const QString& tagId)
 {
     const TagIndex index(tags);
     SingleTagStatsResult result;
@@ -309,19 +311,20 @@ SingleTagStatsResult computeSingleTagStats(const std::map<qint64, CategoryMeta>&
             targets.insert(child.tagId);
     const std::vector<MatchedRecord> matched = matchTagRecords(entries, recordTagIds, targets);
     result.recordCount = int(matched.size());
-    std::vector<LedgerEntry> matchedEntries;
+    std::vector<ledger::LedgerEntry> matchedEntries;
     matchedEntries.reserve(matched.size());
     for (const MatchedRecord& m : matched) {
         result.recordIds.append(m.entry->recordId);
         matchedEntries.push_back(*m.entry);
     }
-    const IncomeExpense totals = aggregateIncomeExpense(matchedEntries, StatScope::defaultScope(), baseCurrency);
+    const ledger::IncomeExpense totals =
+        ledger::aggregateIncomeExpense(matchedEntries, ledger::StatScope::defaultScope(), baseCurrency);
     result.expenseMinor = totals.expenseSumMinor;
     result.incomeMinor = totals.incomeSumMinor;
     result.netMinor = result.incomeMinor - result.expenseMinor;
 
     QHash<QString, CategoryCount> billOf;
-    std::vector<std::pair<const LedgerEntry*, BigInt>> expenseBills, incomeBills;
+    std::vector<std::pair<const ledger::LedgerEntry*, BigInt>> expenseBills, incomeBills;
     for (const MatchedRecord& m : matched) {
         const std::optional<CategoryCount> bill = processCategoryEntry(*m.entry, true, baseCurrency);
         if (!bill)
@@ -432,4 +435,4 @@ std::optional<quint32> parseTagColorArgb(const std::optional<QString>& text)
     return std::nullopt;
 }
 
-} // namespace zm
+} // namespace zm::stats

@@ -19,7 +19,7 @@
 #include <span>
 #include <vector>
 
-namespace zm {
+namespace zm::stats {
 
 enum class StatBucket : int { expense = 0, income };
 // The period choice of the tag screens, in this order.
@@ -118,7 +118,7 @@ struct TagRankingOptions {
 // counts once per row and once in the totals, however many tags it carries;
 // a repeated record id counts only its first entry; reimbursement receipts
 // never count. Fails only with the link parser's corruptData.
-TagRankingsResult computeTagRankings(StatBucket bucket, std::span<const LedgerEntry> entries,
+TagRankingsResult computeTagRankings(StatBucket bucket, std::span<const ledger::LedgerEntry> entries,
                                      const RecordTagIds& recordTagIds, const std::vector<TagStatMeta>& tags,
                                      const QString& baseCurrency, TagRankingOptions options = {});
 
@@ -126,9 +126,9 @@ TagRankingsResult computeTagRankings(StatBucket bucket, std::span<const LedgerEn
 // an unknown id is viewed as the placeholder "未知标签". Fails only with the
 // link parser's corruptData.
 SingleTagStatsResult computeSingleTagStats(const std::map<qint64, CategoryMeta>& categoriesById,
-                                           std::span<const LedgerEntry> entries, const RecordTagIds& recordTagIds,
-                                           const std::vector<TagStatMeta>& tags, const QString& baseCurrency,
-                                           const QString& tagId);
+                                           std::span<const ledger::LedgerEntry> entries,
+                                           const RecordTagIds& recordTagIds, const std::vector<TagStatMeta>& tags,
+                                           const QString& baseCurrency, const QString& tagId);
 
 // Tag id → number of distinct records linked to it (a group: to it or any of
 // its children), one entry per tag of `tags`.
@@ -139,4 +139,4 @@ std::map<QString, int> computeTagRecordCounts(const RecordTagIds& recordTagIds, 
 // text.
 std::optional<quint32> parseTagColorArgb(const std::optional<QString>& text);
 
-} // namespace zm
+} // namespace zm::stats

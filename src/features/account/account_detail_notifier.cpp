@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-namespace zm {
+namespace zm::account {
 
 namespace {
 
@@ -26,7 +26,7 @@ QString maskedMinor(const BigInt& minor, bool hide) { return hide ? QStringLiter
 QString monthDay(const QDate& d) { return ui::two(d.month()) + QLatin1Char('-') + ui::two(d.day()); }
 
 // " · 还款 05-18" or " · 还款 05-18~05-20"; empty without a due date.
-QString dueSegment(const CreditStatementPeriod& p)
+QString dueSegment(const installment::CreditStatementPeriod& p)
 {
     if (!p.hasDueDate)
         return QString();
@@ -108,16 +108,18 @@ QSet<int> defaultFundExpansion(const StatementFoldState& state, int year,
     return {today.month()};
 }
 
-QSet<int> defaultCreditExpansion(const StatementFoldState& state, const CreditInfo& info, int year,
-                                 const std::vector<CreditStatementItem>& statements,
-                                 const std::vector<CreditStatementItem>& visible, qint64 nowMs)
+QSet<int> defaultCreditExpansion(const StatementFoldState& state, const ledger::CreditInfo& info, int year,
+                                 const std::vector<installment::CreditStatementItem>& statements,
+                                 const std::vector<installment::CreditStatementItem>& visible, qint64 nowMs)
 {
     if (state.touched)
         return state.expanded;
     if (year != QDateTime::fromMSecsSinceEpoch(nowMs).date().year())
         return {};
-    const CreditStatementPeriod current = currentCreditPeriodForToday(info, nowMs);
-    const auto hasBills = [](const CreditStatementItem& s) { return s.billCount > 0 || s.statementAmount > 0; };
+    const installment::CreditStatementPeriod current = installment::currentCreditPeriodForToday(info, nowMs);
+    const auto hasBills = [](const installment::CreditStatementItem& s) {
+        return s.billCount > 0 || s.statementAmount > 0;
+    };
     if (current.year == year) {
         const auto it = std::find_if(statements.begin(), statements.end(),
                                      [&](const auto& s) { return s.period.month == current.month; });
@@ -207,7 +209,7 @@ void AccountDetailNotifier::inputsChanged()
     // A card opens on the cycle that holds today, once its row is known.
     if (m_creditYearPending && m_account && c) {
         m_creditYearPending = false;
-        if (m_account->type == kCreditAccountType)
+        if (m_account->type == ledger::kCreditAccountType)
             StatementYears::openCreditOnToday(*c, *m_account);
     }
     if (auto flow = inputs().valueOf(assetFlowRecordsProvider(m_accountId)))
@@ -223,21 +225,21 @@ void AccountDetailNotifier::buildLabelContext()
     m_categories.clear();
     for (const db::RecordCategory& cat :
          inputs().valueOf(crossBookCategoriesProvider).value_or(std::vector<db::RecordCategory>())) {
-        m_categoryMetas.push_back(categoryMetaOf(cat));
+        m_categoryMetas.push_back(stats::categoryMetaOf(cat));
         m_categories.insert(cat.id, cat);
     }
     m_labelAccounts.clear();
     for (const db::Asset& a : inputs().valueOf(assetsProvider).value_or(std::vector<db::Asset>()))
-        m_labelAccounts.push_back(labelAccountOf(a));
+        m_labelAccounts.push_back(ledger::labelAccountOf(a));
 }
 
 QString AccountDetailNotifier::kind() const
 {
     if (!m_account)
         return QString();
-    if (m_account->type == kCreditAccountType)
+    if (m_account->type == ledger::kCreditAccountType)
         return QStringLiteral("credit");
-    if (m_account->type == kLoanAccountType)
+    if (m_account->type == ledger::kLoanAccountType)
         return QStringLiteral("loan");
     return QStringLiteral("fund");
 }
@@ -246,10 +248,10 @@ bool AccountDetailNotifier::masked() const
 {
     if (!m_account)
         return false;
-    const AppSettings settings = inputs().settings().value_or(AppSettings());
+    const settings::AppSettings settings = inputs().settings().value_or(settings::AppSettings());
     const AssetListDisplayPrefs prefs =
         inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
-    return settings.hideAssetMoney() || m_account->status == kAccountHidden
+    return settings.hideAssetMoney() || m_account->status == ledger::kAccountHidden
         || prefs.hiddenAmountAssetIds().contains(m_account->id);
 }
 
@@ -257,7 +259,7 @@ bool AccountDetailNotifier::limitMasked() const
 {
     if (masked())
         return true;
-    const CreditInfo info = safeCreditInfo(m_account->creditInfo);
+    const ledger::CreditInfo info = safeCreditInfo(m_account->creditInfo);
     const auto shared = inputs().valueOf(creditSharedLimitProvider(m_accountId));
     const bool isShared = shared ? shared->isShared : info.sharedLimitAssetId().has_value();
     if (!isShared)
@@ -277,7 +279,7 @@ QString AccountDetailNotifier::collapsedPill() const
 {
     if (!m_account)
         return QString();
-    const bool credit = m_account->type == kCreditAccountType;
+    const bool credit = m_account->type == ledger::kCreditAccountType;
     if (masked())
         return credit ? QStringLiteral("***") : QStringLiteral("余额 ***");
     return credit ? creditBalanceLabel(m_account->balanceMinor)
@@ -286,7 +288,7 @@ QString AccountDetailNotifier::collapsedPill() const
 
 int AccountDetailNotifier::selectedYear() const
 {
-    const bool credit = m_account && m_account->type == kCreditAccountType;
+    const bool credit = m_account && m_account->type == ledger::kCreditAccountType;
     return inputs()
         .valueOf(credit ? creditSelectedYearProvider : fundSelectedYearProvider)
         .value_or(QDate::currentDate().year());
@@ -296,7 +298,7 @@ void AccountDetailNotifier::setSelectedYear(int year)
 {
     if (!container() || year == selectedYear())
         return;
-    if (m_account && m_account->type == kCreditAccountType)
+    if (m_account && m_account->type == ledger::kCreditAccountType)
         StatementYears::setCreditYear(*container(), year);
     else
         StatementYears::setFundYear(*container(), year);
@@ -324,13 +326,13 @@ QVariantList AccountDetailNotifier::menuEntries() const
     add("trend", "资产趋势");
     add("edit", "编辑账户");
     add("customizeIcon", "更换图标");
-    if (m_account->type != kLoanAccountType)
+    if (m_account->type != ledger::kLoanAccountType)
         add("adjust", "调整余额");
-    if (m_account->status == kAccountHidden)
+    if (m_account->status == ledger::kAccountHidden)
         add("unhide", "取消隐藏");
     else
         add("hide", "隐藏账户");
-    if (m_account->status == kAccountSettled)
+    if (m_account->status == ledger::kAccountSettled)
         add("unsettle", "恢复为正常");
     else
         add("settle", "标记为已结清");
@@ -345,10 +347,10 @@ void AccountDetailNotifier::rebuild()
     m_section.clear();
     if (m_account) {
         m_header = buildHeader();
-        if (m_account->type == kCreditAccountType) {
+        if (m_account->type == ledger::kCreditAccountType) {
             m_section = buildCreditSection();
             if (auto banner = inputs().valueOf(creditPendingBannerProvider(m_accountId)); banner && *banner) {
-                const CreditPendingBannerInfo& b = **banner;
+                const installment::CreditPendingBannerInfo& b = **banner;
                 const bool hide = masked();
                 m_banner = QVariantMap{
                     {QStringLiteral("text"),
@@ -360,7 +362,7 @@ void AccountDetailNotifier::rebuild()
                      hide ? QStringLiteral("0") : QString::fromStdString(b.remaining.str())},
                 };
             }
-        } else if (m_account->type == kLoanAccountType) {
+        } else if (m_account->type == ledger::kLoanAccountType) {
             m_section = buildLoanSection();
         } else {
             m_section = buildFundSection(selectedYear(), false);
@@ -381,9 +383,9 @@ QVariantMap AccountDetailNotifier::buildHeader() const
                                               : QStringLiteral("资金账户"));
     h.insert(QStringLiteral("currency"), a.currency.value_or(QString()).trimmed());
     h.insert(QStringLiteral("statusText"),
-             a.status == kAccountHidden        ? QStringLiteral("已隐藏")
-                 : a.status == kAccountSettled ? QStringLiteral("已结清")
-                                               : QString());
+             a.status == ledger::kAccountHidden        ? QStringLiteral("已隐藏")
+                 : a.status == ledger::kAccountSettled ? QStringLiteral("已结清")
+                                                       : QString());
     const bool counted = k == QLatin1String("loan") ? a.isEffectiveAsset == 0 : a.isEffectiveAsset == 1;
     h.insert(QStringLiteral("notCounted"), !counted);
     h.insert(QStringLiteral("isDefault"), isDefaultEntryAccount(a, inputs().valueOf(diyToolbarConfigProvider)));
@@ -395,19 +397,20 @@ QVariantMap AccountDetailNotifier::buildHeader() const
     QVariantList facts;
     const QDateTime now = QDateTime::currentDateTime();
     if (k == QLatin1String("credit")) {
-        const CreditInfo info = safeCreditInfo(a.creditInfo);
-        const AssetExtra extra = safeAssetExtra(a.extraInfo);
+        const ledger::CreditInfo info = safeCreditInfo(a.creditInfo);
+        const ledger::AssetExtra extra = safeAssetExtra(a.extraInfo);
         const qint64 nowMs = now.toMSecsSinceEpoch();
         const bool temp = extra.activeTempAmount(nowMs) > 0;
-        const int freeDays = info.configured() ? calculateInterestFreeDays(info, nowMs) : 0;
+        const int freeDays = info.configured() ? installment::calculateInterestFreeDays(info, nowMs) : 0;
         h.insert(QStringLiteral("interestFree"),
                  freeDays > 0 ? QStringLiteral("今日享 %1 天免息期").arg(freeDays) : QString());
-        SharedLimitResult limit;
+        installment::SharedLimitResult limit;
         if (auto shared = inputs().valueOf(creditSharedLimitProvider(m_accountId))) {
             limit = *shared;
         } else {
             limit.limit = a.initMoneyMinor + extra.activeTempAmount(nowMs);
-            limit.available = limit.limit + calculateCardDisplayBalance(a.balanceMinor, info.installments());
+            limit.available =
+                limit.limit + installment::calculateCardDisplayBalance(a.balanceMinor, info.installments());
             limit.isShared = info.sharedLimitAssetId().has_value();
         }
         const bool lm = limitMasked();
@@ -423,7 +426,7 @@ QVariantMap AccountDetailNotifier::buildHeader() const
         facts << fact(info.billDay() == -1 ? QStringLiteral("尚未设置账单日与还款日")
                                            : QStringLiteral("账单日 ") + creditDayLabel(info.billDay())
                               + QStringLiteral(" · 还款日 ") + creditRepaymentSummaryLabel(info));
-        const BigInt uncredited = calculateTotalUncreditedInstallments(info.installments());
+        const BigInt uncredited = installment::calculateTotalUncreditedInstallments(info.installments());
         if (uncredited > 0)
             facts << fact(QStringLiteral("分期未入账 ") + maskedMinor(uncredited, hide), true);
     } else {
@@ -441,16 +444,16 @@ QVariantMap AccountDetailNotifier::buildHeader() const
             h.insert(QStringLiteral("inflow"), QStringLiteral("+") + maskedMinor(in, hide));
             h.insert(QStringLiteral("outflow"), QStringLiteral("-") + maskedMinor(out, hide));
         }
-        const std::optional<QString> currency = normalizeCurrency(a.currency);
-        if (currency && *currency != kAnchorCurrency) {
-            const RateTable rates = inputs().valueOf(rateTableProvider).value_or(RateTable::usable({}));
+        const std::optional<QString> currency = ledger::normalizeCurrency(a.currency);
+        if (currency && *currency != ledger::kAnchorCurrency) {
+            const ledger::RateTable rates = inputs().valueOf(rateTableProvider).value_or(ledger::RateTable::usable({}));
             // Without a usable rate the amount would read as CNY unconverted:
             // leave the line out instead.
             if (hide)
                 facts << fact(QStringLiteral("折合 CNY ***"));
             else if (rates.hasValidPositiveRate(*currency))
                 facts << fact(QStringLiteral("折合 CNY ")
-                              + plain(rates.convert(a.balanceMinor, *currency, kAnchorCurrency)));
+                              + plain(rates.convert(a.balanceMinor, *currency, ledger::kAnchorCurrency)));
         }
         facts << fact(QStringLiteral("累计 %1 笔流水").arg(m_recordCount));
     }
@@ -465,15 +468,15 @@ QVariantMap AccountDetailNotifier::recordRow(const db::LedgerRecord& r, const Re
 {
     const db::Asset& a = *m_account;
     const bool hide = masked();
-    const RecordLabel label = recordLabelOf(r, m_categoryMetas, m_labelAccounts, a.id);
-    const bool adjustment = r.type == recordTypeCode(RecordType::balanceAdjustment);
+    const ledger::RecordLabel label = ledger::recordLabelOf(r, m_categoryMetas, m_labelAccounts, a.id);
+    const bool adjustment = r.type == ledger::recordTypeCode(ledger::RecordType::balanceAdjustment);
     const QString amount = hide && adjustment ? QStringLiteral("***") : label.amountText;
     QString balance;
     if (m_reconciliationMode && balances.contains(r.recordId)) {
         const BigInt b = balances.value(r.recordId);
-        if (a.type == kCreditAccountType)
+        if (a.type == ledger::kCreditAccountType)
             balance = hide ? QStringLiteral("***") : creditBalanceLabel(b);
-        else if (a.type == kLoanAccountType)
+        else if (a.type == ledger::kLoanAccountType)
             balance = QStringLiteral("剩余本金：") + maskedMinor(b, hide);
         else
             balance = QStringLiteral("余额：") + maskedMinor(b, hide);
@@ -484,10 +487,11 @@ QVariantMap AccountDetailNotifier::recordRow(const db::LedgerRecord& r, const Re
     QString color;
     QString icon;
     QString parentIcon;
-    const auto cat = r.recordCatId != kNoCategory ? m_categories.constFind(r.recordCatId) : m_categories.constEnd();
+    const auto cat =
+        r.recordCatId != ledger::kNoCategory ? m_categories.constFind(r.recordCatId) : m_categories.constEnd();
     if (cat != m_categories.constEnd()) {
-        const auto parent =
-            cat->parentCatId != kNoCategory ? m_categories.constFind(cat->parentCatId) : m_categories.constEnd();
+        const auto parent = cat->parentCatId != ledger::kNoCategory ? m_categories.constFind(cat->parentCatId)
+                                                                    : m_categories.constEnd();
         const bool hasParent = parent != m_categories.constEnd();
         category = hasParent ? parent->name + QStringLiteral(" · ") + cat->name : cat->name;
         icon = cat->icon;
@@ -498,9 +502,10 @@ QVariantMap AccountDetailNotifier::recordRow(const db::LedgerRecord& r, const Re
                 color = parent->colorFill.value_or(QString()).trimmed();
         }
     }
-    const RecordType type = recordTypeOf(r.type);
+    const ledger::RecordType type = ledger::recordTypeOf(r.type);
     // An expense or income below 0 is a refund-like entry.
-    const bool negative = (type == RecordType::expense || type == RecordType::income) && r.moneyMinor < 0;
+    const bool negative =
+        (type == ledger::RecordType::expense || type == ledger::RecordType::income) && r.moneyMinor < 0;
     QString subtitle = ui::formatDateTime(QDateTime::fromMSecsSinceEpoch(r.recordTime));
     if (!label.subtitle.isEmpty())
         subtitle += QStringLiteral(" · ") + label.subtitle;
@@ -543,7 +548,7 @@ QVariantMap AccountDetailNotifier::buildLoanSection() const
         return s;
     }
     const bool hide = masked();
-    const bool loan = m_account->type == kLoanAccountType;
+    const bool loan = m_account->type == ledger::kLoanAccountType;
     QVariantList cards;
     for (const auto& g : inputs().valueOf(assetMonthGroupsProvider(m_accountId)).value_or(AccountMonthGroups())) {
         const QString summary = loan ? QStringLiteral("本金增加 %1  本金归还 %2")
@@ -589,7 +594,7 @@ QVariantMap AccountDetailNotifier::buildFundSection(int year, bool asCreditFallb
     m_effective = defaultFundExpansion(m_fold, year, statements, now);
     const VisibleFundStatements visible = filterVisibleFundMonthlyStatements(m_fold.showAll, statements, now);
     const bool hide = masked();
-    const bool credit = a.type == kCreditAccountType;
+    const bool credit = a.type == ledger::kCreditAccountType;
     QVariantList cards;
     for (const FundMonthlyStatementItem& item : visible.visible) {
         const BigInt net = item.netFlowMinor();
@@ -651,9 +656,9 @@ QVariantMap AccountDetailNotifier::buildFundSection(int year, bool asCreditFallb
 QVariantMap AccountDetailNotifier::buildCreditSection()
 {
     const db::Asset& a = *m_account;
-    CreditInfo info;
+    ledger::CreditInfo info;
     try {
-        info = CreditInfo::parse(a.creditInfo);
+        info = ledger::CreditInfo::parse(a.creditInfo);
     } catch (const Failure& f) {
         return QVariantMap{{QStringLiteral("kind"), QStringLiteral("credit")},
                            {QStringLiteral("error"), QStringLiteral("账单加载出错: ") + f.message()}};
@@ -676,21 +681,23 @@ QVariantMap AccountDetailNotifier::buildCreditSection()
         s.insert(QStringLiteral("loading"), true);
         return s;
     }
-    const auto statements =
-        inputs().valueOf(creditStatementsProvider(m_accountId)).value_or(std::vector<CreditStatementItem>());
+    const auto statements = inputs()
+                                .valueOf(creditStatementsProvider(m_accountId))
+                                .value_or(std::vector<installment::CreditStatementItem>());
     if (statements.empty()) {
         s.insert(QStringLiteral("emptyText"), QStringLiteral("本年度暂无账单数据"));
         return s;
     }
     const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
     m_fold.sync(a.id, year);
-    const VisibleCreditStatements visible = filterVisibleCreditStatements(m_fold.showAll, statements, nowMs);
+    const installment::VisibleCreditStatements visible =
+        installment::filterVisibleCreditStatements(m_fold.showAll, statements, nowMs);
     m_effective = defaultCreditExpansion(m_fold, info, year, statements, visible.visible, nowMs);
     const bool hide = masked();
-    const AppSettings settings = inputs().settings().value_or(AppSettings());
+    const settings::AppSettings settings = inputs().settings().value_or(settings::AppSettings());
     QVariantList cards;
-    for (const CreditStatementItem& item : visible.visible) {
-        const CreditStatementPeriod& p = item.period;
+    for (const installment::CreditStatementItem& item : visible.visible) {
+        const installment::CreditStatementPeriod& p = item.period;
         const bool open = m_effective.contains(p.month);
         const bool pending = item.isIssued && item.remaining > 0;
         QVariantMap card{
@@ -778,7 +785,7 @@ QVariantMap AccountDetailNotifier::adjustSetup() const
 {
     if (!m_account)
         return {};
-    const bool credit = m_account->type == kCreditAccountType;
+    const bool credit = m_account->type == ledger::kCreditAccountType;
     return QVariantMap{
         {QStringLiteral("title"),
          QStringLiteral("调整“") + m_account->name + QStringLiteral("”")
@@ -800,9 +807,9 @@ QCoro::Task<bool> AccountDetailNotifier::submitAdjustAsync(QString text)
     std::function<QCoro::Task<>()> body = [this, c, account, text]() -> QCoro::Task<> {
         if (!c || !account)
             co_return;
-        const bool credit = account->type == kCreditAccountType;
+        const bool credit = account->type == ledger::kCreditAccountType;
         const Money target = adjustmentTargetOf(text, credit);
-        std::shared_ptr<LedgerService> service = co_await m_action.step(c->read(ledgerServiceProvider));
+        std::shared_ptr<ledger::LedgerService> service = co_await m_action.step(c->read(ledgerServiceProvider));
         const qint64 bookId = co_await m_action.step(c->read(currentBookIdProvider));
         const qint64 seq = m_opSeq++;
         const qint64 at = QDateTime::currentMSecsSinceEpoch();
@@ -823,14 +830,14 @@ QCoro::Task<bool> AccountDetailNotifier::runActionAsync(QString action)
         if (!c || !account)
             co_return;
         const qint64 id = account->id;
-        const bool loan = account->type == kLoanAccountType;
+        const bool loan = account->type == ledger::kLoanAccountType;
         if (action == QLatin1String("delete")) {
             if (loan) {
-                std::shared_ptr<DebtService> debts = co_await m_action.step(c->read(debtServiceProvider));
+                std::shared_ptr<debt::DebtService> debts = co_await m_action.step(c->read(debtServiceProvider));
                 const QString cid = m_commandIds.forPayload(Json::array({"delete-debt", id}));
                 co_await m_action.step(debts->deleteDebt(cid, id));
             } else {
-                std::shared_ptr<LedgerService> ledger = co_await m_action.step(c->read(ledgerServiceProvider));
+                std::shared_ptr<ledger::LedgerService> ledger = co_await m_action.step(c->read(ledgerServiceProvider));
                 const QString cid = m_commandIds.forPayload(Json::array({"delete", id}));
                 co_await m_action.step(ledger->deleteAsset(cid, id));
             }
@@ -839,18 +846,18 @@ QCoro::Task<bool> AccountDetailNotifier::runActionAsync(QString action)
         }
         const qint64 seq = m_opSeq++;
         if (loan && action == QLatin1String("settle")) {
-            std::shared_ptr<DebtService> debts = co_await m_action.step(c->read(debtServiceProvider));
+            std::shared_ptr<debt::DebtService> debts = co_await m_action.step(c->read(debtServiceProvider));
             const QString cid = m_commandIds.forPayload(Json::array({"settle-debt", id, seq}));
             co_await m_action.step(debts->settleDebt(cid, id));
         } else if (loan && action == QLatin1String("unsettle")) {
-            std::shared_ptr<DebtService> debts = co_await m_action.step(c->read(debtServiceProvider));
+            std::shared_ptr<debt::DebtService> debts = co_await m_action.step(c->read(debtServiceProvider));
             const QString cid = m_commandIds.forPayload(Json::array({"reopen-debt", id, seq}));
             co_await m_action.step(debts->reopenDebt(cid, id));
         } else {
-            const qint64 status = action == QLatin1String("hide") ? kAccountHidden
-                : action == QLatin1String("settle")               ? kAccountSettled
-                                                                  : kAccountActive;
-            std::shared_ptr<LedgerService> ledger = co_await m_action.step(c->read(ledgerServiceProvider));
+            const qint64 status = action == QLatin1String("hide") ? ledger::kAccountHidden
+                : action == QLatin1String("settle")               ? ledger::kAccountSettled
+                                                                  : ledger::kAccountActive;
+            std::shared_ptr<ledger::LedgerService> ledger = co_await m_action.step(c->read(ledgerServiceProvider));
             const QString cid = m_commandIds.forPayload(Json::array({"status", id, status, seq}));
             co_await m_action.step(ledger->setAssetStatus(cid, id, status));
         }
@@ -861,4 +868,4 @@ QCoro::Task<bool> AccountDetailNotifier::runActionAsync(QString action)
     co_return ok;
 }
 
-} // namespace zm
+} // namespace zm::account

@@ -21,7 +21,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm {
+namespace zm::account {
 
 // "/record/new?type=2&to=<card>[&from=<repay>][&amount=…&toAmount=…]&remark=信用账户还款":
 // the location of a card repayment; the amount only when above 0.
@@ -47,9 +47,9 @@ struct StatementFoldState {
 QSet<int> defaultFundExpansion(const StatementFoldState& state, int year,
                                const std::vector<FundMonthlyStatementItem>& statements, const QDateTime& now);
 // The periods open by default in a credit section.
-QSet<int> defaultCreditExpansion(const StatementFoldState& state, const CreditInfo& info, int year,
-                                 const std::vector<CreditStatementItem>& statements,
-                                 const std::vector<CreditStatementItem>& visible, qint64 nowMs);
+QSet<int> defaultCreditExpansion(const StatementFoldState& state, const ledger::CreditInfo& info, int year,
+                                 const std::vector<installment::CreditStatementItem>& statements,
+                                 const std::vector<installment::CreditStatementItem>& visible, qint64 nowMs);
 
 class AccountDetailNotifier : public fw::ScreenViewModel {
     Q_OBJECT
@@ -149,12 +149,12 @@ private:
     StatementFoldState m_fold;
     bool m_creditYearPending = false; // the card's year follows today's cycle once loaded
     QSet<int> m_effective;
-    std::vector<CategoryMeta> m_categoryMetas;
+    std::vector<stats::CategoryMeta> m_categoryMetas;
     QHash<qint64, db::RecordCategory> m_categories;
-    std::vector<LabelAccount> m_labelAccounts;
+    std::vector<ledger::LabelAccount> m_labelAccounts;
     fw::CommandIds m_commandIds;
     qint64 m_opSeq = 0;
     fw::AsyncAction m_action{[this] { emit changed(); }};
 };
 
-} // namespace zm
+} // namespace zm::account

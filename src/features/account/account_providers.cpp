@@ -7,7 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 
-namespace zm {
+namespace zm::account {
 
 namespace {
 
@@ -51,7 +51,8 @@ QCoro::Task<> watchAccountRecords(fw::Ref ref, qint64 id)
 QCoro::Task<> watchEntryPreferences(fw::Ref ref)
 {
     DatabasePtr database = co_await ref.watch(databaseProvider);
-    fw::holdUntilDisposed(ref, SettingsService(database).watchEntryPreferences(fw::emitTo<DiyToolbarConfig>(ref)));
+    fw::holdUntilDisposed(
+        ref, settings::SettingsService(database).watchEntryPreferences(fw::emitTo<entry::DiyToolbarConfig>(ref)));
 }
 
 QCoro::Task<> watchCards(fw::Ref ref)
@@ -67,23 +68,23 @@ QCoro::Task<> watchCardRecords(fw::Ref ref, qint64 id)
 }
 
 // The rows as ledger entries; an unreadable side column fails.
-std::shared_ptr<const std::vector<LedgerEntry>> accountEntriesOf(const std::vector<db::LedgerRecord>& rows)
+std::shared_ptr<const std::vector<ledger::LedgerEntry>> entriesOf(const std::vector<db::LedgerRecord>& rows)
 {
-    auto entries = std::make_shared<std::vector<LedgerEntry>>();
+    auto entries = std::make_shared<std::vector<ledger::LedgerEntry>>();
     entries->reserve(rows.size());
     for (const db::LedgerRecord& r : rows)
-        entries->push_back(ledgerEntryOf(r, BadSideData::refuse));
+        entries->push_back(ledger::ledgerEntryOf(r, ledger::BadSideData::refuse));
     return entries;
 }
 
 QCoro::Task<AccountFlowRecords> computeFlowRecords(fw::Ref ref, qint64 id)
 {
     AccountRecordRows rows = co_await ref.watch(assetRecordsProvider(id));
-    AccountFlowRecords out{rows, accountEntriesOf(*rows)};
+    AccountFlowRecords out{rows, entriesOf(*rows)};
     co_return out;
 }
 
-bool isLoan(const db::Asset& a) { return a.type == kLoanAccountType; }
+bool isLoan(const db::Asset& a) { return a.type == ledger::kLoanAccountType; }
 
 QCoro::Task<AccountMonthGroups> computeMonthGroups(fw::Ref ref, qint64 id)
 {
@@ -97,7 +98,7 @@ QCoro::Task<AccountMonthGroups> computeMonthGroups(fw::Ref ref, qint64 id)
         indices[i] = qsizetype(i);
     const QString currency = account->currency.value_or(QString());
     const bool loan = isLoan(*account);
-    const std::vector<LedgerEntry>& entries = *flow.entries;
+    const std::vector<ledger::LedgerEntry>& entries = *flow.entries;
     groups = groupItemsByMonth(
         indices, [&entries](qsizetype i) { return entries[size_t(i)].recordTime; },
         [&](qsizetype i) { return recordForwardDelta(currency, id, entries[size_t(i)], loan); });
@@ -130,21 +131,21 @@ QCoro::Task<std::vector<FundMonthlyStatementItem>> computeFundStatements(fw::Ref
     co_return items;
 }
 
-QCoro::Task<std::vector<CreditStatementItem>> computeCreditStatements(fw::Ref ref, qint64 id)
+QCoro::Task<std::vector<installment::CreditStatementItem>> computeCreditStatements(fw::Ref ref, qint64 id)
 {
     const std::optional<db::Asset> card = co_await ref.watch(assetProvider(id));
-    std::vector<CreditStatementItem> items;
+    std::vector<installment::CreditStatementItem> items;
     if (!card)
         co_return items;
-    const CreditInfo info = CreditInfo::parse(card->creditInfo);
+    const ledger::CreditInfo info = ledger::CreditInfo::parse(card->creditInfo);
     if (!info.configured())
         co_return items;
     // The detail's own record list, read and mapped once for every section
     // (newest first, as the statements search it).
     const AccountFlowRecords flow = co_await ref.watch(assetFlowRecordsProvider(id));
     const int year = co_await ref.watch(creditSelectedYearProvider);
-    const RecordsByTime byTime(*flow.entries, RecordsByTime::NewestFirst{});
-    items = dropStatementsBeforeCard(
+    const installment::RecordsByTime byTime(*flow.entries, installment::RecordsByTime::NewestFirst{});
+    items = installment::dropStatementsBeforeCard(
         calculateCreditStatements(card->balanceMinor, id, info, byTime, year, QDateTime::currentMSecsSinceEpoch()),
         card->createDate);
     co_return items;
@@ -168,33 +169,33 @@ QCoro::Task<CreditCardListSummary> computeSummary(fw::Ref ref, qint64 id)
     CreditCardListSummary summary;
     if (!card)
         co_return summary;
-    const RateTable rates = co_await ref.watch(rateTableProvider);
+    const ledger::RateTable rates = co_await ref.watch(rateTableProvider);
     const AccountRecordRows rows = co_await ref.watch(creditCardRecordsProvider(id));
     summary = creditCardListSummaryOf(cards, *card, *rows, rates, QDateTime::currentDateTime());
     co_return summary;
 }
 
-QCoro::Task<SharedLimitResult> computeSharedLimit(fw::Ref ref, qint64 id)
+QCoro::Task<installment::SharedLimitResult> computeSharedLimit(fw::Ref ref, qint64 id)
 {
     const std::vector<db::Asset> cards = co_await ref.watch(allCreditCardsProvider);
     const std::optional<db::Asset> card = co_await cardOf(ref, id, cards);
-    const RateTable rates = co_await ref.watch(rateTableProvider);
-    SharedLimitResult result;
+    const ledger::RateTable rates = co_await ref.watch(rateTableProvider);
+    installment::SharedLimitResult result;
     if (!card)
         co_return result;
-    std::vector<SharedGroupCard> group;
+    std::vector<installment::SharedGroupCard> group;
     for (const db::Asset& c : cards)
         group.push_back(sharedGroupCardOf(creditCardAccountOf(c), true));
-    result = calculateSharedLimit(group, QDateTime::currentMSecsSinceEpoch(), rates,
-                                  sharedGroupCardOf(creditCardAccountOf(*card), true));
+    result = installment::calculateSharedLimit(group, QDateTime::currentMSecsSinceEpoch(), rates,
+                                               sharedGroupCardOf(creditCardAccountOf(*card), true));
     co_return result;
 }
 
-QCoro::Task<std::optional<CreditPendingBannerInfo>> computeBanner(fw::Ref ref, qint64 id)
+QCoro::Task<std::optional<installment::CreditPendingBannerInfo>> computeBanner(fw::Ref ref, qint64 id)
 {
-    const std::vector<CreditStatementItem> statements = co_await ref.watch(creditStatementsProvider(id));
+    const std::vector<installment::CreditStatementItem> statements = co_await ref.watch(creditStatementsProvider(id));
     const int year = co_await ref.watch(creditSelectedYearProvider);
-    std::optional<CreditPendingBannerInfo> banner =
+    std::optional<installment::CreditPendingBannerInfo> banner =
         findPendingRepaymentBanner(year, statements, QDateTime::currentMSecsSinceEpoch());
     co_return banner;
 }
@@ -221,24 +222,24 @@ const fw::Provider<int> fundSelectedYearProvider =
     fw::lazyStateProvider<int>(QStringLiteral("fundSelectedYear"), &todaysYear);
 const fw::Provider<int> creditSelectedYearProvider =
     fw::lazyStateProvider<int>(QStringLiteral("creditSelectedYear"), &todaysYear);
-const fw::Provider<DiyToolbarConfig> diyToolbarConfigProvider =
-    fw::streamProvider<DiyToolbarConfig>(QStringLiteral("diyToolbarConfig"), &watchEntryPreferences);
+const fw::Provider<entry::DiyToolbarConfig> diyToolbarConfigProvider =
+    fw::streamProvider<entry::DiyToolbarConfig>(QStringLiteral("diyToolbarConfig"), &watchEntryPreferences);
 const fw::Provider<std::vector<db::Asset>> allCreditCardsProvider =
     fw::streamProvider<std::vector<db::Asset>>(QStringLiteral("allCreditCards"), &watchCards);
 const fw::StreamFamily<qint64, AccountRecordRows> creditCardRecordsProvider{
     QStringLiteral("creditCardRecords"), &watchCardRecords, fw::ProviderLifetime::autoDispose};
-const fw::FutureFamily<qint64, std::vector<CreditStatementItem>> creditStatementsProvider{
+const fw::FutureFamily<qint64, std::vector<installment::CreditStatementItem>> creditStatementsProvider{
     QStringLiteral("creditStatements"), &computeCreditStatements, fw::ProviderLifetime::autoDispose};
 const fw::FutureFamily<qint64, CreditCardListSummary> creditCardListSummaryProvider{
     QStringLiteral("creditCardListSummary"), &computeSummary, fw::ProviderLifetime::autoDispose};
-const fw::FutureFamily<qint64, SharedLimitResult> creditSharedLimitProvider{
+const fw::FutureFamily<qint64, installment::SharedLimitResult> creditSharedLimitProvider{
     QStringLiteral("creditSharedLimit"), &computeSharedLimit, fw::ProviderLifetime::autoDispose};
-const fw::FutureFamily<qint64, std::optional<CreditPendingBannerInfo>> creditPendingBannerProvider{
+const fw::FutureFamily<qint64, std::optional<installment::CreditPendingBannerInfo>> creditPendingBannerProvider{
     QStringLiteral("creditPendingBanner"), &computeBanner, fw::ProviderLifetime::autoDispose};
 
-bool isDefaultEntryAccount(const db::Asset& account, const std::optional<DiyToolbarConfig>& config)
+bool isDefaultEntryAccount(const db::Asset& account, const std::optional<entry::DiyToolbarConfig>& config)
 {
-    return account.status == kAccountActive && account.type != kLoanAccountType && config
+    return account.status == ledger::kAccountActive && account.type != ledger::kLoanAccountType && config
         && config->autoSelectDefaultAccount() && config->defaultAccountId() == account.id;
 }
 
@@ -264,10 +265,10 @@ void StatementYears::openCreditOnToday(fw::ProviderContainer& c, const db::Asset
 {
     int year = 0;
     try {
-        const CreditInfo info = CreditInfo::parse(card.creditInfo);
+        const ledger::CreditInfo info = ledger::CreditInfo::parse(card.creditInfo);
         if (!info.configured())
             return;
-        year = creditStatementYearOfToday(info, QDateTime::currentMSecsSinceEpoch());
+        year = installment::creditStatementYearOfToday(info, QDateTime::currentMSecsSinceEpoch());
     } catch (const Failure&) {
         return; // the section reports the unreadable settings itself
     }
@@ -290,17 +291,17 @@ CreditCardAccount creditCardAccountOf(const db::Asset& asset)
 }
 
 CreditCardListSummary creditCardListSummaryOf(const std::vector<db::Asset>& cards, const db::Asset& card,
-                                              const std::vector<db::LedgerRecord>& records, const RateTable& rates,
-                                              const QDateTime& now)
+                                              const std::vector<db::LedgerRecord>& records,
+                                              const ledger::RateTable& rates, const QDateTime& now)
 {
     std::vector<CreditCardAccount> accounts;
     accounts.reserve(cards.size());
     for (const db::Asset& c : cards)
         accounts.push_back(creditCardAccountOf(c));
     const CreditCardAccount self = creditCardAccountOf(card);
-    std::shared_ptr<const std::vector<LedgerEntry>> entries;
+    std::shared_ptr<const std::vector<ledger::LedgerEntry>> entries;
     try {
-        entries = accountEntriesOf(records);
+        entries = entriesOf(records);
     } catch (const Failure&) {
         // One unreadable record must not take the whole list down; the
         // card's statements still report it in its detail.
@@ -309,4 +310,4 @@ CreditCardListSummary creditCardListSummaryOf(const std::vector<db::Asset>& card
     return buildCreditCardListSummary(accounts, self, *entries, rates, now);
 }
 
-} // namespace zm
+} // namespace zm::account

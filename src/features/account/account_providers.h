@@ -22,13 +22,13 @@
 #include <optional>
 #include <vector>
 
-namespace zm {
+namespace zm::account {
 
 // An account's records as stored (newest first) and the same records as
 // ledger entries, index for index. Shared, never copied.
 struct AccountFlowRecords {
     std::shared_ptr<const std::vector<db::LedgerRecord>> rows;
-    std::shared_ptr<const std::vector<LedgerEntry>> entries;
+    std::shared_ptr<const std::vector<ledger::LedgerEntry>> entries;
     size_t size() const { return rows ? rows->size() : 0; }
 };
 
@@ -66,23 +66,23 @@ extern const fw::StreamFamily<qint64, AccountRecordRows> creditCardRecordsProvid
 // record list (assetFlowRecordsProvider: one read and one mapping serve the
 // whole detail): empty without a bill day or when the card is gone; fails
 // with corruptData for unreadable credit info or an unreadable record.
-extern const fw::FutureFamily<qint64, std::vector<CreditStatementItem>> creditStatementsProvider;
+extern const fw::FutureFamily<qint64, std::vector<installment::CreditStatementItem>> creditStatementsProvider;
 // The list summary of a card; never fails for unreadable side data.
 extern const fw::FutureFamily<qint64, CreditCardListSummary> creditCardListSummaryProvider;
 // The card's limit alone or in its group; fails with corruptData
 // "账户附加信息格式损坏" for unreadable credit or extra info of any card.
-extern const fw::FutureFamily<qint64, SharedLimitResult> creditSharedLimitProvider;
+extern const fw::FutureFamily<qint64, installment::SharedLimitResult> creditSharedLimitProvider;
 // The oldest unpaid statement of the selected year when it is this year.
-extern const fw::FutureFamily<qint64, std::optional<CreditPendingBannerInfo>> creditPendingBannerProvider;
+extern const fw::FutureFamily<qint64, std::optional<installment::CreditPendingBannerInfo>> creditPendingBannerProvider;
 
 // The record-entry preferences ("record_diy_toolbar"), followed live: the
 // account new records start on and whether the editor picks it by itself.
 // The defaults while the document is absent.
-extern const fw::Provider<DiyToolbarConfig> diyToolbarConfigProvider;
+extern const fw::Provider<entry::DiyToolbarConfig> diyToolbarConfigProvider;
 
 // True when the detail header marks `account` as the default account of new
 // records: active, not a loan, and the preferences pick it by themselves.
-bool isDefaultEntryAccount(const db::Asset& account, const std::optional<DiyToolbarConfig>& config);
+bool isDefaultEntryAccount(const db::Asset& account, const std::optional<entry::DiyToolbarConfig>& config);
 
 // The holders of the two selected years.
 struct StatementYears {
@@ -103,7 +103,7 @@ CreditCardAccount creditCardAccountOf(const db::Asset& asset);
 // cannot be read does not fail it: the card then gets the summary of a card
 // without due text and with nothing pending.
 CreditCardListSummary creditCardListSummaryOf(const std::vector<db::Asset>& cards, const db::Asset& card,
-                                              const std::vector<db::LedgerRecord>& records, const RateTable& rates,
-                                              const QDateTime& now);
+                                              const std::vector<db::LedgerRecord>& records,
+                                              const ledger::RateTable& rates, const QDateTime& now);
 
-} // namespace zm
+} // namespace zm::account

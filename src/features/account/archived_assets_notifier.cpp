@@ -12,28 +12,28 @@
 
 #include <QPointer>
 
-namespace zm {
+namespace zm::account {
 
 QString archivedAssetAmountText(const db::Asset& asset, bool masked)
 {
     if (masked)
         return QStringLiteral("***");
-    if (asset.type == kLoanAccountType) {
+    if (asset.type == ledger::kLoanAccountType) {
         const bool hasCurrency = asset.currency && !asset.currency->trimmed().isEmpty();
-        const bool shownZero = asset.status == kAccountSettled || (hasCurrency && asset.balanceMinor < 0);
+        const bool shownZero = asset.status == ledger::kAccountSettled || (hasCurrency && asset.balanceMinor < 0);
         return ui::formatMinor(shownZero ? BigInt(0) : asset.balanceMinor);
     }
-    if (asset.type == kCreditAccountType)
+    if (asset.type == ledger::kCreditAccountType)
         return creditBalanceLabel(asset.balanceMinor);
     return ui::formatMinor(asset.balanceMinor);
 }
 
 QString archivedAssetKindText(const db::Asset& asset)
 {
-    QString kind = asset.type == kLoanAccountType
-        ? (asset.subType == kLoanSubTypeLent ? QStringLiteral("借出") : QStringLiteral("借入"))
-        : asset.type == kCreditAccountType ? QStringLiteral("信用账户")
-                                           : QStringLiteral("资金账户");
+    QString kind = asset.type == ledger::kLoanAccountType
+        ? (asset.subType == ledger::kLoanSubTypeLent ? QStringLiteral("借出") : QStringLiteral("借入"))
+        : asset.type == ledger::kCreditAccountType ? QStringLiteral("信用账户")
+                                                   : QStringLiteral("资金账户");
     if (asset.currency && !asset.currency->isEmpty())
         kind += QStringLiteral(" · ") + *asset.currency;
     return kind;
@@ -74,12 +74,12 @@ void ArchivedAssetsNotifier::inputsChanged()
     if (assets) {
         m_archived.clear();
         for (const db::Asset& a : *assets) {
-            if (a.status != kAccountActive)
+            if (a.status != ledger::kAccountActive)
                 m_archived.push_back(a);
         }
         qsizetype hidden = 0;
         for (const db::Asset& a : m_archived)
-            hidden += a.status != kAccountSettled ? 1 : 0;
+            hidden += a.status != ledger::kAccountSettled ? 1 : 0;
         const qsizetype settled = qsizetype(m_archived.size()) - hidden;
         // The first list decides the tab: "已结清" when it alone has accounts.
         if (!m_tabDecided) {
@@ -111,7 +111,7 @@ QVariantMap ArchivedAssetsNotifier::rowMap(const db::Asset& asset, bool masked) 
 
 void ArchivedAssetsNotifier::rebuild()
 {
-    const AppSettings settings = inputs().settings().value_or(AppSettings());
+    const settings::AppSettings settings = inputs().settings().value_or(settings::AppSettings());
     const AssetListDisplayPrefs prefs =
         inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs::defaults());
     m_hiddenRows.clear();
@@ -119,7 +119,7 @@ void ArchivedAssetsNotifier::rebuild()
     for (const db::Asset& a : m_archived) {
         const bool masked =
             m_hideAllAmounts || settings.hideAssetMoney() || prefs.hiddenAmountAssetIds().contains(a.id);
-        (a.status == kAccountSettled ? m_settledRows : m_hiddenRows) << rowMap(a, masked);
+        (a.status == ledger::kAccountSettled ? m_settledRows : m_hiddenRows) << rowMap(a, masked);
     }
     emit changed();
 }
@@ -128,7 +128,7 @@ bool ArchivedAssetsNotifier::isLoan(int id) const
 {
     for (const db::Asset& a : m_archived) {
         if (a.id == id)
-            return a.type == kLoanAccountType;
+            return a.type == ledger::kLoanAccountType;
     }
     return false;
 }
@@ -147,16 +147,16 @@ QCoro::Task<bool> ArchivedAssetsNotifier::restoreAsync(qint64 id)
     m_restoring.insert(id);
     rebuild();
     QPointer<fw::ProviderContainer> c = container();
-    const bool settledLoan = account->type == kLoanAccountType && account->status == kAccountSettled;
+    const bool settledLoan = account->type == ledger::kLoanAccountType && account->status == ledger::kAccountSettled;
     std::function<QCoro::Task<>()> body = [this, c, id, settledLoan]() -> QCoro::Task<> {
         if (!c)
             co_return;
         if (settledLoan) {
-            std::shared_ptr<DebtService> debts = co_await m_action.step(c->read(debtServiceProvider));
+            std::shared_ptr<debt::DebtService> debts = co_await m_action.step(c->read(debtServiceProvider));
             co_await m_action.step(debts->reopenDebt(fw::freshUuid(), id));
         } else {
-            std::shared_ptr<LedgerService> ledger = co_await m_action.step(c->read(ledgerServiceProvider));
-            co_await m_action.step(ledger->setAssetStatus(fw::freshUuid(), id, kAccountActive));
+            std::shared_ptr<ledger::LedgerService> ledger = co_await m_action.step(c->read(ledgerServiceProvider));
+            co_await m_action.step(ledger->setAssetStatus(fw::freshUuid(), id, ledger::kAccountActive));
         }
         syncDesktopWidgetsBestEffort(c);
     };
@@ -170,4 +170,4 @@ QCoro::Task<bool> ArchivedAssetsNotifier::restoreAsync(qint64 id)
     co_return ok;
 }
 
-} // namespace zm
+} // namespace zm::account

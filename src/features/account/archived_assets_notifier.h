@@ -15,7 +15,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm {
+namespace zm::account {
 
 // The amount an archived row shows ("***" when masked): a loan 0 when it is
 // settled or has a currency and a negative balance; a card its
@@ -78,4 +78,4 @@ private:
     fw::AsyncAction m_action{[this] { emit changed(); }};
 };
 
-} // namespace zm
+} // namespace zm::account

@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-namespace zm {
+namespace zm::account {
 
 QString showAllAmountsLabel(const AssetListDisplayPrefs& prefs, const QList<qint64>& activeIds)
 {
@@ -68,7 +68,7 @@ void AssetDisplaySettingsNotifier::inputsChanged()
     m_storedPrefs = inputs().valueOf(assetListDisplayPrefsProvider);
     m_active.clear();
     for (const db::Asset& a : inputs().valueOf(bookAssetsProvider).value_or(std::vector<db::Asset>())) {
-        if (a.status == kAccountActive)
+        if (a.status == ledger::kAccountActive)
             m_active.push_back(a);
     }
     rebuild();
@@ -84,9 +84,9 @@ void AssetDisplaySettingsNotifier::rebuild()
     for (const QString& key : p.groupOrder()) {
         QVariantList rows;
         for (const db::Asset& a : m_active) {
-            const QString k = a.type == kCreditAccountType ? QStringLiteral("credit")
-                : a.type == kLoanAccountType               ? QStringLiteral("debts")
-                                                           : QStringLiteral("normal");
+            const QString k = a.type == ledger::kCreditAccountType ? QStringLiteral("credit")
+                : a.type == ledger::kLoanAccountType               ? QStringLiteral("debts")
+                                                                   : QStringLiteral("normal");
             if (k != key || (!needle.isEmpty() && !a.name.toLower().contains(needle)))
                 continue;
             rows << QVariantMap{{QStringLiteral("id"), a.id},
@@ -167,11 +167,12 @@ QCoro::Task<bool> AssetDisplaySettingsNotifier::setBannerAsync(bool on)
     std::function<QCoro::Task<>()> body = [this, c, on]() -> QCoro::Task<> {
         if (!c)
             throw std::runtime_error("no provider container");
-        std::shared_ptr<SettingsService> service = co_await m_action.step(c->read(appSettingsServiceProvider));
-        const AppSettings base = co_await m_action.step(service->getSettings());
-        AppSettingsChanges changes;
+        std::shared_ptr<settings::SettingsService> service =
+            co_await m_action.step(c->read(appSettingsServiceProvider));
+        const settings::AppSettings base = co_await m_action.step(service->getSettings());
+        settings::AppSettingsChanges changes;
         changes.showHomeAssetSummaryBanner = on;
-        const AppSettings wanted = base.copyWith(changes);
+        const settings::AppSettings wanted = base.copyWith(changes);
         co_await m_action.step(service->changeSettings(fw::freshUuid(), base, wanted));
     };
     fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) {
@@ -183,4 +184,4 @@ QCoro::Task<bool> AssetDisplaySettingsNotifier::setBannerAsync(bool on)
     co_return ok;
 }
 
-} // namespace zm
+} // namespace zm::account

@@ -20,7 +20,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm {
+namespace zm::account {
 
 // The label of the section button: "已隐藏 N 项 · 全部显示" where N counts the
 // hidden ids among `activeIds` plus one for a hidden header; "全部显示"
@@ -82,7 +82,7 @@ private:
     void rebuild();
 
     QPointer<AssetListNotifier> m_list;
-    AppSettings m_settings;
+    settings::AppSettings m_settings;
     std::optional<AssetListDisplayPrefs> m_storedPrefs;
     std::optional<AssetListDisplayPrefs> m_optimisticPrefs;
     std::optional<bool> m_optimisticBanner;
@@ -93,4 +93,4 @@ private:
     fw::AsyncAction m_action{[this] { emit changed(); }};
 };
 
-} // namespace zm
+} // namespace zm::account

@@ -12,7 +12,7 @@
 
 #include <QPointer>
 
-namespace zm {
+namespace zm::account {
 
 namespace {
 
@@ -27,7 +27,7 @@ std::optional<QString> nonEmpty(const QString& text)
 Json textOrNull(const std::optional<QString>& text) { return text ? Json(text->toStdString()) : Json(); }
 
 // Whether the record editor picks `row` as its default account under `config`.
-bool isDefaultAccountOf(const db::Asset& row, const DiyToolbarConfig& config)
+bool isDefaultAccountOf(const db::Asset& row, const entry::DiyToolbarConfig& config)
 {
     return row.status == 0 && row.type != kLoanKind && config.autoSelectDefaultAccount()
         && config.defaultAccountId() == row.id;
@@ -68,8 +68,8 @@ void AssetEditorNotifier::restart()
     m_loadStarted = false;
     m_loading = editing();
     m_card = CreditCardSettings{};
-    m_creditInfo = CreditInfo();
-    m_extra = AssetExtra();
+    m_creditInfo = ledger::CreditInfo();
+    m_extra = ledger::AssetExtra();
     if (fw::ProviderContainer* c = container())
         setContainer(c); // follows the new account too
 
@@ -128,8 +128,8 @@ void AssetEditorNotifier::loadFrom(const db::Asset& row)
         m_setAsDefault = isDefaultAccountOf(row, *config);
     QVariantMap form{{QStringLiteral("name"), row.name}, {QStringLiteral("remark"), row.remark.value_or(QString())}};
     try {
-        m_creditInfo = CreditInfo::parse(row.creditInfo);
-        m_extra = AssetExtra::parse(row.extraInfo);
+        m_creditInfo = ledger::CreditInfo::parse(row.creditInfo);
+        m_extra = ledger::AssetExtra::parse(row.extraInfo);
         if (row.type == kCreditKind) {
             form.insert(QStringLiteral("limit"), ui::formatMinor(row.initMoneyMinor));
             m_card = loadCreditCardSettings(m_creditInfo, m_extra);
@@ -195,7 +195,7 @@ void AssetEditorNotifier::rebuildOptions()
     m_currencyOptions = {QVariantMap{{QStringLiteral("value"), QString()},
                                      {QStringLiteral("label"), QStringLiteral("本位币（人民币）")}}};
     for (const db::Currency& c : inputs().valueOf(currenciesProvider).value_or(std::vector<db::Currency>())) {
-        if (c.code == kAnchorCurrency)
+        if (c.code == ledger::kAnchorCurrency)
             continue;
         m_currencyOptions << QVariantMap{
             {QStringLiteral("value"), c.code},
@@ -263,7 +263,7 @@ QString AssetEditorNotifier::defaultSubtitle() const
 {
     if (!defaultBlocked())
         return QStringLiteral("开启后新建账单时默认自动填入此账户");
-    const bool settled = watchedAsset()->status == kAccountSettled;
+    const bool settled = watchedAsset()->status == ledger::kAccountSettled;
     return QStringLiteral("该账户当前") + (settled ? QStringLiteral("已结清") : QStringLiteral("已隐藏"))
         + QStringLiteral("，恢复为正常状态后才可设为默认账户");
 }
@@ -301,9 +301,9 @@ void AssetEditorNotifier::setBillDayCounted(bool counted)
 
 void AssetEditorNotifier::setRepayMode(int mode)
 {
-    if (mode < int(CreditRepaymentMode::fixedDay) || mode > int(CreditRepaymentMode::unset))
+    if (mode < int(ledger::CreditRepaymentMode::fixedDay) || mode > int(ledger::CreditRepaymentMode::unset))
         return;
-    setCard(withRepaymentMode(m_card, CreditRepaymentMode(mode)));
+    setCard(withRepaymentMode(m_card, ledger::CreditRepaymentMode(mode)));
 }
 
 void AssetEditorNotifier::setRepayDay(int day)
@@ -347,10 +347,10 @@ QVariantList AssetEditorNotifier::repayModeOptions() const
 {
     QVariantList out;
     static const char* const names[] = {"fixedDay", "fixedRange", "afterBillDays", "afterBillRange", "unset"};
-    for (int m = int(CreditRepaymentMode::fixedDay); m <= int(CreditRepaymentMode::unset); ++m)
+    for (int m = int(ledger::CreditRepaymentMode::fixedDay); m <= int(ledger::CreditRepaymentMode::unset); ++m)
         out << QVariantMap{{QStringLiteral("value"), m},
-                           {QStringLiteral("label"), creditRepaymentModeTitle(CreditRepaymentMode(m))},
-                           {QStringLiteral("subtitle"), creditRepaymentModeSubtitle(CreditRepaymentMode(m))},
+                           {QStringLiteral("label"), creditRepaymentModeTitle(ledger::CreditRepaymentMode(m))},
+                           {QStringLiteral("subtitle"), creditRepaymentModeSubtitle(ledger::CreditRepaymentMode(m))},
                            {QStringLiteral("tileKey"), QStringLiteral("repay-mode-") + QString::fromLatin1(names[m])}};
     return out;
 }
@@ -445,9 +445,9 @@ QCoro::Task<bool> AssetEditorNotifier::saveAsync(QVariantMap v)
         std::optional<QString> extraText = m_loaded ? m_loaded->extraInfo : std::nullopt;
         std::optional<Money> limit;
         if (m_type == kCreditKind) {
-            limit = parsePlainAmount(v.value(QStringLiteral("limit")).toString());
-            CreditInfo info = m_creditInfo;
-            AssetExtra extra = m_extra;
+            limit = entry::parsePlainAmount(v.value(QStringLiteral("limit")).toString());
+            ledger::CreditInfo info = m_creditInfo;
+            ledger::AssetExtra extra = m_extra;
             writeCreditCardSettings(m_card, info, extra);
             creditText = info.encode();
             extraText = extra.encode();
@@ -455,7 +455,7 @@ QCoro::Task<bool> AssetEditorNotifier::saveAsync(QVariantMap v)
         const icons::AssetVisual look = visualFor(m_type, name, m_iconKey, m_colorHex, m_visualPicked, m_loaded);
         if (!c)
             throw Failure(FailureCode::cancelled, kGenericErrorMessage);
-        std::shared_ptr<LedgerService> s = co_await m_action.step(c->read(ledgerServiceProvider));
+        std::shared_ptr<ledger::LedgerService> s = co_await m_action.step(c->read(ledgerServiceProvider));
         ledger::AssetFields f;
         f.name = name;
         f.icon = look.key;
@@ -472,7 +472,7 @@ QCoro::Task<bool> AssetEditorNotifier::saveAsync(QVariantMap v)
         const Json setDefault = f.setAsDefaultAccount ? Json(*f.setAsDefaultAccount) : Json();
         if (!editing()) {
             ledger::NewAsset n;
-            Money amount = parsePlainAmount(v.value(QStringLiteral("balance")).toString());
+            Money amount = entry::parsePlainAmount(v.value(QStringLiteral("balance")).toString());
             if (m_type == kCreditKind)
                 amount = -amount;
             n.fields = f;
@@ -504,4 +504,4 @@ QCoro::Task<bool> AssetEditorNotifier::saveAsync(QVariantMap v)
 
 void AssetEditorNotifier::save(const QVariantMap& values) { saveAsync(values); }
 
-} // namespace zm
+} // namespace zm::account

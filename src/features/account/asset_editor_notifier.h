@@ -19,7 +19,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm {
+namespace zm::account {
 
 class AssetEditorNotifier : public fw::ScreenViewModel {
     Q_OBJECT
@@ -172,10 +172,10 @@ private:
     bool m_counted = true;
     bool m_setAsDefault = false;
     bool m_defaultTouched = false;
-    std::optional<DiyToolbarConfig> m_lastConfig;
+    std::optional<entry::DiyToolbarConfig> m_lastConfig;
     CreditCardSettings m_card;
-    CreditInfo m_creditInfo;
-    AssetExtra m_extra;
+    ledger::CreditInfo m_creditInfo;
+    ledger::AssetExtra m_extra;
     QVariantList m_currencyOptions;
     QVariantList m_repayOptions;
     QList<qint64> m_repayCandidates;
@@ -184,4 +184,4 @@ private:
     fw::AsyncAction m_action{[this] { emit changed(); }};
 };
 
-} // namespace zm
+} // namespace zm::account

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace zm {
+namespace zm::account {
 
 namespace {
 
@@ -40,9 +40,9 @@ QString assetGroupTitle(const QString& key)
 // The group of an active account outside manager mode.
 QString assetGroupKeyOf(const db::Asset& a)
 {
-    if (a.type == kLoanAccountType)
+    if (a.type == ledger::kLoanAccountType)
         return kDebtsKey;
-    return a.type == kCreditAccountType ? kCreditKey : kNormalKey;
+    return a.type == ledger::kCreditAccountType ? kCreditKey : kNormalKey;
 }
 
 QList<qint64> assetIdsOf(const std::vector<db::Asset>& accounts)
@@ -127,7 +127,8 @@ void AssetListNotifier::followInputs()
 void AssetListNotifier::followCardSummaries()
 {
     for (const db::Asset& a : m_bookAssets) {
-        if (a.status == kAccountActive && a.type == kCreditAccountType && !m_followedCards.contains(a.id)) {
+        if (a.status == ledger::kAccountActive && a.type == ledger::kCreditAccountType
+            && !m_followedCards.contains(a.id)) {
             m_followedCards.insert(a.id);
             inputs().follow(creditCardListSummaryProvider(a.id));
         }
@@ -155,7 +156,7 @@ void AssetListNotifier::inputsChanged()
     followCardSummaries();
     m_summaries.clear();
     for (const db::Asset& a : m_bookAssets) {
-        if (a.type != kCreditAccountType || a.status != kAccountActive)
+        if (a.type != ledger::kCreditAccountType || a.status != ledger::kAccountActive)
             continue;
         if (auto s = inputs().valueOf(creditCardListSummaryProvider(a.id)))
             m_summaries.insert(a.id, *s);
@@ -190,9 +191,9 @@ std::vector<AssetListNotifier::Group> AssetListNotifier::buildGroups() const
     for (const QString& key : keys) {
         Group g{key, assetGroupTitle(key), {}};
         for (const db::Asset& a : m_bookAssets) {
-            if (a.status != kAccountActive)
+            if (a.status != ledger::kAccountActive)
                 continue;
-            const bool member = key == kSpendableKey ? a.type != kLoanAccountType : assetGroupKeyOf(a) == key;
+            const bool member = key == kSpendableKey ? a.type != ledger::kLoanAccountType : assetGroupKeyOf(a) == key;
             if (member)
                 g.accounts.push_back(a);
         }
@@ -204,7 +205,7 @@ std::vector<AssetListNotifier::Group> AssetListNotifier::buildGroups() const
 
 std::optional<CreditCardListSummary> AssetListNotifier::summaryOf(const db::Asset& asset) const
 {
-    if (asset.type != kCreditAccountType)
+    if (asset.type != ledger::kCreditAccountType)
         return std::nullopt;
     const auto it = m_summaries.constFind(asset.id);
     if (it == m_summaries.constEnd())
@@ -216,7 +217,7 @@ bool AssetListNotifier::isFoldedAway(const db::Asset& asset, const AssetListDisp
 {
     const bool hidden = prefs.hiddenAmountAssetIds().contains(asset.id);
     return isZeroIdleAccount(accountListRowOf(asset), summaryOf(asset), hidden,
-                             debtSection || asset.type == kLoanAccountType);
+                             debtSection || asset.type == ledger::kLoanAccountType);
 }
 
 QString AssetListNotifier::subtotalOf(const std::vector<db::Asset>& accounts, const AssetListDisplayPrefs& prefs) const
@@ -253,7 +254,7 @@ QSet<qint64> AssetListNotifier::sharedPoolMaskedIds(const AssetListDisplayPrefs&
         cards = overviewAccountsOf(*m_allCards);
     } else {
         for (const db::Asset& a : m_bookAssets) {
-            if (a.type == kCreditAccountType)
+            if (a.type == ledger::kCreditAccountType)
                 cards.push_back(overviewAccountOf(a));
         }
     }
@@ -263,7 +264,7 @@ QSet<qint64> AssetListNotifier::sharedPoolMaskedIds(const AssetListDisplayPrefs&
 QVariantMap AssetListNotifier::rowMap(const db::Asset& asset, const AssetListDisplayPrefs& prefs, bool debtSection,
                                       bool creditBadge, const QSet<qint64>& poolMasked) const
 {
-    const bool loan = debtSection || asset.type == kLoanAccountType;
+    const bool loan = debtSection || asset.type == ledger::kLoanAccountType;
     const bool individuallyHidden = prefs.hiddenAmountAssetIds().contains(asset.id);
     const bool masked = hideAll() || individuallyHidden;
     const std::optional<CreditCardListSummary> summary = summaryOf(asset);
@@ -293,7 +294,7 @@ QVariantMap AssetListNotifier::rowMap(const db::Asset& asset, const AssetListDis
         {QStringLiteral("quiet"), amount.quiet},
         {QStringLiteral("loan"), loan},
         {QStringLiteral("hidden"), individuallyHidden},
-        {QStringLiteral("creditBadge"), creditBadge && asset.type == kCreditAccountType},
+        {QStringLiteral("creditBadge"), creditBadge && asset.type == ledger::kCreditAccountType},
         {QStringLiteral("selected"), m_twoPane && !loan && m_shownSelected == asset.id},
     };
 }
@@ -384,7 +385,7 @@ void AssetListNotifier::rebuild()
     m_activeCount = 0;
     m_archivedCount = 0;
     for (const db::Asset& a : m_bookAssets)
-        (a.status == kAccountActive ? m_activeCount : m_archivedCount) += 1;
+        (a.status == ledger::kAccountActive ? m_activeCount : m_archivedCount) += 1;
     m_listEmpty = m_activeCount == 0;
     if (m_groupReorderMode && (m_listEmpty || m_managerMode))
         m_groupReorderMode = false;
@@ -446,11 +447,12 @@ QCoro::Task<bool> AssetListNotifier::toggleHideAllAsync()
     std::function<QCoro::Task<>()> body = [this, c, next]() -> QCoro::Task<> {
         if (!c)
             co_return;
-        std::shared_ptr<SettingsService> service = co_await m_action.step(c->read(appSettingsServiceProvider));
-        const AppSettings base = co_await m_action.step(service->getSettings());
-        AppSettingsChanges changes;
+        std::shared_ptr<settings::SettingsService> service =
+            co_await m_action.step(c->read(appSettingsServiceProvider));
+        const settings::AppSettings base = co_await m_action.step(service->getSettings());
+        settings::AppSettingsChanges changes;
         changes.hideAssetMoney = next;
-        const AppSettings wanted = base.copyWith(changes);
+        const settings::AppSettings wanted = base.copyWith(changes);
         co_await m_action.step(service->changeSettings(fw::freshUuid(), base, wanted));
         syncDesktopWidgetsBestEffort(c);
     };
@@ -536,7 +538,7 @@ QCoro::Task<bool> AssetListNotifier::moveRowAsync(QString key, int from, int to)
     std::function<QCoro::Task<>()> body = [this, c, ordered]() -> QCoro::Task<> {
         if (!c)
             co_return;
-        std::shared_ptr<LedgerService> service = co_await m_action.step(c->read(ledgerServiceProvider));
+        std::shared_ptr<ledger::LedgerService> service = co_await m_action.step(c->read(ledgerServiceProvider));
         co_await m_action.step(service->reorderAssets(fw::freshUuid(), ordered));
     };
     fw::AsyncAction::FailureHandler failed = [this, key, ordered](std::exception_ptr e) {
@@ -592,10 +594,10 @@ QCoro::Task<> AssetListNotifier::saveIcon(db::Asset account, QString icon, QStri
         changes.fields.extraInfo = account.extraInfo;
         // Stored inverted for loans: the flag read back as it is stored.
         changes.fields.countedInTotals =
-            account.type == kLoanAccountType ? account.isEffectiveAsset == 0 : account.isEffectiveAsset == 1;
+            account.type == ledger::kLoanAccountType ? account.isEffectiveAsset == 0 : account.isEffectiveAsset == 1;
         changes.groupName = account.groupName;
         changes.subType = account.subType;
-        std::shared_ptr<LedgerService> service = co_await m_action.step(c->read(ledgerServiceProvider));
+        std::shared_ptr<ledger::LedgerService> service = co_await m_action.step(c->read(ledgerServiceProvider));
         co_await m_action.step(service->updateAsset(fw::freshUuid(), account.id, changes));
         syncDesktopWidgetsBestEffort(c);
     };
@@ -609,4 +611,4 @@ void AssetListNotifier::report(std::exception_ptr failure)
     emit message(m_lastFailure);
 }
 
-} // namespace zm
+} // namespace zm::account

@@ -26,7 +26,7 @@
 
 #include <optional>
 
-namespace zm {
+namespace zm::account {
 
 // The row inputs of one account as the list and its sheets read them.
 AccountListRow accountListRowOf(const db::Asset& asset);
@@ -141,10 +141,10 @@ private:
     bool m_loading = true;
     QString m_error;
     std::vector<db::Asset> m_bookAssets;
-    AppSettings m_settings;
+    settings::AppSettings m_settings;
     std::optional<AssetListDisplayPrefs> m_storedPrefs;
     std::optional<AssetOverview> m_overview;
-    RateTable m_rates;
+    ledger::RateTable m_rates;
     std::optional<bool> m_optimisticHidden;
     std::optional<AssetListDisplayPrefs> m_optimisticPrefs;
     QHash<QString, QList<qint64>> m_optimisticOrders;
@@ -169,4 +169,4 @@ private:
     fw::AsyncAction m_action{[this] { emit changed(); }};
 };
 
-} // namespace zm
+} // namespace zm::account

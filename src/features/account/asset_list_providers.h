@@ -6,10 +6,10 @@
 #include "domain/entry/entry_preferences.h"
 #include "features/framework/app_providers.h"
 
-namespace zm {
+namespace zm::account {
 
 // "record_diy_toolbar" now and after every change; the defaults when the row
 // is missing or unreadable.
-extern const fw::Provider<DiyToolbarConfig> accountEntryPreferencesProvider;
+extern const fw::Provider<entry::DiyToolbarConfig> accountEntryPreferencesProvider;
 
-} // namespace zm
+} // namespace zm::account

@@ -1,15 +1,15 @@
 #include "features/batch/batch_data.h"
 
-namespace zm {
+namespace zm::batch {
 
-BookChoice batchBookChoice(const BatchQuery& query)
+ledger::BookChoice batchBookChoice(const BatchQuery& query)
 {
     return [query](const std::vector<db::AccountBook>& books) {
         return effectiveBatchBook(books, query.pageBookId, query.currentBookId);
     };
 }
 
-BatchSnapshot batchSnapshotOf(const BatchQuery& query, BookRecordsPage page)
+BatchSnapshot batchSnapshotOf(const BatchQuery& query, ledger::BookRecordsPage page)
 {
     BatchSnapshot s;
     s.query = query;
@@ -34,4 +34,4 @@ BatchSnapshot batchSnapshotOf(const BatchQuery& query, BookRecordsPage page)
     return s;
 }
 
-} // namespace zm
+} // namespace zm::batch

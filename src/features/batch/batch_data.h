@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-namespace zm {
+namespace zm::batch {
 
 struct BatchQuery {
     std::optional<qint64> pageBookId;
@@ -31,12 +31,12 @@ struct BatchSnapshot {
     std::vector<db::Asset> accounts;
     std::vector<db::Tag> tags;
     QHash<qint64, QSet<qint64>> bindings; // account id → its books
-    RecordLockSet locks;
+    ledger::RecordLockSet locks;
 };
 
 // The effective book of `query` among `books` (effectiveBatchBook).
-BookChoice batchBookChoice(const BatchQuery& query);
+ledger::BookChoice batchBookChoice(const BatchQuery& query);
 // The snapshot of a page read for `query` (runs on the reader thread).
-BatchSnapshot batchSnapshotOf(const BatchQuery& query, BookRecordsPage page);
+BatchSnapshot batchSnapshotOf(const BatchQuery& query, ledger::BookRecordsPage page);
 
-} // namespace zm
+} // namespace zm::batch

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace zm {
+namespace zm::batch {
 
 namespace {
 
@@ -87,7 +87,7 @@ QVariant BatchEditSheetNotifier::category() const { return variantOf(m_derived.e
 
 QVariantList BatchEditSheetNotifier::accountOptions() const
 {
-    QVariantList out{option(qint64(kNoAccount), QStringLiteral("无账户"))};
+    QVariantList out{option(qint64(ledger::kNoAccount), QStringLiteral("无账户"))};
     for (const auto& a : m_derived.candidateAccounts)
         out.append(option(a.id, a.name));
     return out;
@@ -155,7 +155,7 @@ void BatchEditSheetNotifier::setAccountOn(bool on)
 
 void BatchEditSheetNotifier::chooseAccount(const QVariant& id)
 {
-    m_choices.targetAccount = optionalId(id).value_or(kNoAccount);
+    m_choices.targetAccount = optionalId(id).value_or(ledger::kNoAccount);
     update();
 }
 
@@ -242,8 +242,8 @@ void BatchEditNotifier::restartWatch()
         return;
     m_db = db;
     m_query = q;
-    m_watch = LedgerQueries(db).watchBookRecordsPage<BatchSnapshot>(
-        batchBookChoice(q), [q](BookRecordsPage page) { return batchSnapshotOf(q, std::move(page)); },
+    m_watch = ledger::LedgerQueries(db).watchBookRecordsPage<BatchSnapshot>(
+        batchBookChoice(q), [q](ledger::BookRecordsPage page) { return batchSnapshotOf(q, std::move(page)); },
         m_action.guard([this](BatchSnapshot s) {
             if (!m_query || !(s.query == *m_query))
                 return;
@@ -295,7 +295,8 @@ QString BatchEditNotifier::bookName() const
 
 bool BatchEditNotifier::bookHighlighted() const
 {
-    return m_snapshot && m_snapshot->bookId && *m_snapshot->bookId != inputs().currentBookId().value_or(kDefaultBookId);
+    return m_snapshot && m_snapshot->bookId
+        && *m_snapshot->bookId != inputs().currentBookId().value_or(ledger::kDefaultBookId);
 }
 
 QVariant BatchEditNotifier::bookId() const { return m_snapshot ? variantOf(m_snapshot->bookId) : QVariant(); }
@@ -507,4 +508,4 @@ QCoro::Task<> BatchEditNotifier::deleteTicked()
     co_await m_action.run(std::move(remove));
 }
 
-} // namespace zm
+} // namespace zm::batch

@@ -20,7 +20,7 @@
 #include <memory>
 #include <optional>
 
-namespace zm {
+namespace zm::batch {
 
 // One opening of the patch sheet: its choices and what they come to. Every
 // setter recomputes the derived values, so the form always follows the
@@ -219,4 +219,4 @@ private:
     fw::AsyncAction m_action{[this]() { emit changed(); }};
 };
 
-} // namespace zm
+} // namespace zm::batch

@@ -12,7 +12,7 @@
 
 #include <QDateTime>
 
-namespace zm {
+namespace zm::batch {
 
 namespace {
 
@@ -38,7 +38,7 @@ QString categoryTitle(std::span<const db::RecordCategory> categories, qint64 id)
 
 QString accountTitle(std::span<const db::Asset> accounts, qint64 id)
 {
-    if (id == kNoAccount)
+    if (id == ledger::kNoAccount)
         return QStringLiteral("无账户");
     for (const auto& a : accounts) {
         if (a.id == id)
@@ -49,23 +49,25 @@ QString accountTitle(std::span<const db::Asset> accounts, qint64 id)
 
 bool showsCategory(qint64 type)
 {
-    return recordTypeOf(type) == RecordType::expense || recordTypeOf(type) == RecordType::income
-        || recordTypeOf(type) == RecordType::reimbursableExpense || recordTypeOf(type) == RecordType::advanceIncome
-        || recordTypeOf(type) == RecordType::advanceExpense;
+    return ledger::recordTypeOf(type) == ledger::RecordType::expense
+        || ledger::recordTypeOf(type) == ledger::RecordType::income
+        || ledger::recordTypeOf(type) == ledger::RecordType::reimbursableExpense
+        || ledger::recordTypeOf(type) == ledger::RecordType::advanceIncome
+        || ledger::recordTypeOf(type) == ledger::RecordType::advanceExpense;
 }
 
 QString signOf(const db::LedgerRecord& r)
 {
     const bool negative = r.moneyMinor < 0;
-    switch (recordTypeOf(r.type)) {
-    case RecordType::expense:
-    case RecordType::reimbursableExpense:
-    case RecordType::fee:
-    case RecordType::installmentPrincipal: return negative ? QStringLiteral("+") : QStringLiteral("-");
-    case RecordType::income: return negative ? QStringLiteral("-") : QStringLiteral("+");
-    case RecordType::advanceExpense: return QStringLiteral("-");
-    case RecordType::advanceIncome:
-    case RecordType::depositInterest: return QStringLiteral("+");
+    switch (ledger::recordTypeOf(r.type)) {
+    case ledger::RecordType::expense:
+    case ledger::RecordType::reimbursableExpense:
+    case ledger::RecordType::fee:
+    case ledger::RecordType::installmentPrincipal: return negative ? QStringLiteral("+") : QStringLiteral("-");
+    case ledger::RecordType::income: return negative ? QStringLiteral("-") : QStringLiteral("+");
+    case ledger::RecordType::advanceExpense: return QStringLiteral("-");
+    case ledger::RecordType::advanceIncome:
+    case ledger::RecordType::depositInterest: return QStringLiteral("+");
     default: return {};
     }
 }
@@ -73,10 +75,10 @@ QString signOf(const db::LedgerRecord& r)
 // The type's name as the record lists show it; "账单" outside the table.
 QString typeTitle(qint64 code)
 {
-    const RecordType type = recordTypeOf(code);
-    if (!isKnownRecordType(type))
+    const ledger::RecordType type = ledger::recordTypeOf(code);
+    if (!ledger::isKnownRecordType(type))
         return QStringLiteral("账单");
-    return recordTypeLabel(type);
+    return ledger::recordTypeLabel(type);
 }
 
 } // namespace
@@ -89,15 +91,16 @@ BatchRecordDescription describeBatchRecord(const db::LedgerRecord& r, std::span<
     const BigInt magnitude = r.moneyMinor < 0 ? BigInt(-BigInt(r.moneyMinor)) : BigInt(r.moneyMinor);
     // An amount booked in another currency than CNY carries its code, as
     // the record labels of the other lists write it ("JPY 500.00").
-    std::vector<LabelAccount> labelAccounts;
+    std::vector<ledger::LabelAccount> labelAccounts;
     labelAccounts.reserve(accounts.size());
     for (const db::Asset& a : accounts)
-        labelAccounts.push_back(labelAccountOf(a));
-    const QString booked = recordBookedCurrency(ledgerEntryOf(r, BadSideData::ignore), labelAccounts);
+        labelAccounts.push_back(ledger::labelAccountOf(a));
+    const QString booked =
+        ledger::recordBookedCurrency(ledger::ledgerEntryOf(r, ledger::BadSideData::ignore), labelAccounts);
     const QString digits =
-        (booked == kAnchorCurrency ? QString() : booked + QLatin1Char(' ')) + ui::formatMinor(magnitude);
+        (booked == ledger::kAnchorCurrency ? QString() : booked + QLatin1Char(' ')) + ui::formatMinor(magnitude);
     const QString remark = r.remark.trimmed().isEmpty() ? QString() : r.remark;
-    if (recordTypeOf(r.type) == RecordType::transfer) {
+    if (ledger::recordTypeOf(r.type) == ledger::RecordType::transfer) {
         d.title = QStringLiteral("转账");
         QStringList parts{
             date, accountTitle(accounts, r.fromAssetId) + QStringLiteral(" → ") + accountTitle(accounts, r.toAssetId)};
@@ -108,14 +111,15 @@ BatchRecordDescription describeBatchRecord(const db::LedgerRecord& r, std::span<
         return d;
     }
     d.title = showsCategory(r.type) ? categoryTitle(categories, r.recordCatId) : typeTitle(r.type);
-    if ((recordTypeOf(r.type) == RecordType::expense || recordTypeOf(r.type) == RecordType::income) && r.moneyMinor < 0
-        && !isInstallmentGeneratedRecord(r.installment))
+    if ((ledger::recordTypeOf(r.type) == ledger::RecordType::expense
+         || ledger::recordTypeOf(r.type) == ledger::RecordType::income)
+        && r.moneyMinor < 0 && !isInstallmentGeneratedRecord(r.installment))
         d.title = QStringLiteral("退款 · ") + d.title;
-    const qint64 account = recordTypeOf(r.type) == RecordType::reimbursableExpense
-        ? (r.fromAssetId != kNoAccount ? r.fromAssetId : r.assetId)
+    const qint64 account = ledger::recordTypeOf(r.type) == ledger::RecordType::reimbursableExpense
+        ? (r.fromAssetId != ledger::kNoAccount ? r.fromAssetId : r.assetId)
         : r.assetId;
     QStringList parts{date};
-    if (account != kNoAccount)
+    if (account != ledger::kNoAccount)
         parts.append(accountTitle(accounts, account));
     if (!remark.isEmpty())
         parts.append(remark);
@@ -127,10 +131,10 @@ BatchRecordDescription describeBatchRecord(const db::LedgerRecord& r, std::span<
 std::vector<db::LedgerRecord> listableBatchRecords(std::vector<db::LedgerRecord> records)
 {
     std::erase_if(records, [](const db::LedgerRecord& r) {
-        if (recordTypeOf(r.type) != RecordType::fee)
+        if (ledger::recordTypeOf(r.type) != ledger::RecordType::fee)
             return false;
         try {
-            const auto fee = RecordRelations::parse(r.relInfo).transferFee();
+            const auto fee = ledger::RecordRelations::parse(r.relInfo).transferFee();
             return fee && !fee->tfobid.trimmed().isEmpty();
         } catch (const Failure&) {
             return false;
@@ -165,26 +169,27 @@ bool batchDescriptionMatches(const BatchRecordDescription& d, const QString& sea
 }
 
 namespace {
-RecordLocks batchLocksOf(const db::LedgerRecord& record, const RecordLockSet& locks)
+ledger::RecordLocks batchLocksOf(const db::LedgerRecord& record, const ledger::RecordLockSet& locks)
 {
-    return locksOf(RecordFacts::of(record, locks.ownersOf(record)));
+    return locksOf(ledger::RecordFacts::of(record, locks.ownersOf(record)));
 }
 } // namespace
 
-bool isBatchRecordEditable(const db::LedgerRecord& record, const RecordLockSet& locks)
+bool isBatchRecordEditable(const db::LedgerRecord& record, const ledger::RecordLockSet& locks)
 {
     try {
-        return !refusalOf(batchLocksOf(record, locks), RecordAction::batchEdit);
+        return !refusalOf(batchLocksOf(record, locks), ledger::RecordAction::batchEdit);
     } catch (...) {
         return false;
     }
 }
 
-std::optional<QString> firstBatchEditRefusal(std::span<const db::LedgerRecord> selected, const RecordLockSet& locks)
+std::optional<QString> firstBatchEditRefusal(std::span<const db::LedgerRecord> selected,
+                                             const ledger::RecordLockSet& locks)
 {
     for (const auto& r : selected) {
         try {
-            if (auto refusal = refusalOf(batchLocksOf(r, locks), RecordAction::batchEdit))
+            if (auto refusal = refusalOf(batchLocksOf(r, locks), ledger::RecordAction::batchEdit))
                 return refusal;
         } catch (const Failure& f) {
             return f.message();
@@ -195,13 +200,13 @@ std::optional<QString> firstBatchEditRefusal(std::span<const db::LedgerRecord> s
     return std::nullopt;
 }
 
-std::optional<QString> batchDeleteLockReason(const db::LedgerRecord& record, const RecordLockSet& locks)
+std::optional<QString> batchDeleteLockReason(const db::LedgerRecord& record, const ledger::RecordLockSet& locks)
 {
-    return refusalOf(batchLocksOf(record, locks), RecordAction::batchRemove);
+    return refusalOf(batchLocksOf(record, locks), ledger::RecordAction::batchRemove);
 }
 
 QStringList tickAllVisible(std::span<const db::LedgerRecord> visible, const QStringList& selected,
-                           const RecordLockSet& locks)
+                           const ledger::RecordLockSet& locks)
 {
     QStringList out = selected;
     std::vector<bool> editable;
@@ -239,11 +244,13 @@ std::optional<qint64> uniformCategoryDirection(std::span<const db::LedgerRecord>
     std::optional<qint64> direction;
     for (const auto& r : records) {
         qint64 d;
-        if (recordTypeOf(r.type) == RecordType::expense || recordTypeOf(r.type) == RecordType::reimbursableExpense
-            || recordTypeOf(r.type) == RecordType::advanceExpense)
-            d = recordTypeCode(RecordType::expense);
-        else if (recordTypeOf(r.type) == RecordType::income || recordTypeOf(r.type) == RecordType::advanceIncome)
-            d = recordTypeCode(RecordType::income);
+        if (ledger::recordTypeOf(r.type) == ledger::RecordType::expense
+            || ledger::recordTypeOf(r.type) == ledger::RecordType::reimbursableExpense
+            || ledger::recordTypeOf(r.type) == ledger::RecordType::advanceExpense)
+            d = ledger::recordTypeCode(ledger::RecordType::expense);
+        else if (ledger::recordTypeOf(r.type) == ledger::RecordType::income
+                 || ledger::recordTypeOf(r.type) == ledger::RecordType::advanceIncome)
+            d = ledger::recordTypeCode(ledger::RecordType::income);
         else
             return std::nullopt;
         if (direction && *direction != d)
@@ -272,7 +279,7 @@ BatchSheetDerived deriveBatchSheet(const BatchSheetInputs& in, const BatchSheetC
         out.effectiveCategory = out.candidateCategories.front().id;
 
     for (const auto& a : in.accounts) {
-        if (a.type == kLoanAccountType || a.status != kAccountActive)
+        if (a.type == ledger::kLoanAccountType || a.status != ledger::kAccountActive)
             continue;
         const auto binding = in.bindings.constFind(a.id);
         const bool inBook = binding == in.bindings.cend() || binding->isEmpty()
@@ -280,7 +287,7 @@ BatchSheetDerived deriveBatchSheet(const BatchSheetInputs& in, const BatchSheetC
         if (inBook)
             out.candidateAccounts.push_back(a);
     }
-    out.effectiveAccount = kNoAccount;
+    out.effectiveAccount = ledger::kNoAccount;
     for (const auto& a : out.candidateAccounts) {
         if (a.id == choices.targetAccount)
             out.effectiveAccount = a.id;
@@ -299,7 +306,7 @@ BatchSheetDerived deriveBatchSheet(const BatchSheetInputs& in, const BatchSheetC
 
     out.accountChangeAllowed = std::all_of(in.records.begin(), in.records.end(), [](const db::LedgerRecord& r) {
         try {
-            return batchEditableAssetSlot(RecordRelations::parse(r.relInfo), recordTypeOf(r.type))
+            return batchEditableAssetSlot(ledger::RecordRelations::parse(r.relInfo), ledger::recordTypeOf(r.type))
                 != BatchAssetSlot::unsupported;
         } catch (...) {
             return false;
@@ -338,4 +345,4 @@ BatchEditPatch batchPatchOf(const BatchSheetDerived& derived, const BatchSheetCh
     return patch;
 }
 
-} // namespace zm
+} // namespace zm::batch

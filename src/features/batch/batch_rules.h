@@ -18,7 +18,7 @@
 #include <span>
 #include <vector>
 
-namespace zm {
+namespace zm::batch {
 
 struct BatchRecordDescription {
     QString title;
@@ -49,19 +49,20 @@ bool batchDescriptionMatches(const BatchRecordDescription& d, const QString& sea
 
 // Whether the record may be changed in a batch under `locks`; unreadable
 // side data makes it not editable.
-bool isBatchRecordEditable(const db::LedgerRecord& record, const RecordLockSet& locks);
+bool isBatchRecordEditable(const db::LedgerRecord& record, const ledger::RecordLockSet& locks);
 // The message of the first selected record that may not be changed in a
 // batch, or none.
-std::optional<QString> firstBatchEditRefusal(std::span<const db::LedgerRecord> selected, const RecordLockSet& locks);
+std::optional<QString> firstBatchEditRefusal(std::span<const db::LedgerRecord> selected,
+                                             const ledger::RecordLockSet& locks);
 // The delete lock of the record in a batch (early-settled instalment,
 // savings plan, fixed deposit): its message, or none.
-std::optional<QString> batchDeleteLockReason(const db::LedgerRecord& record, const RecordLockSet& locks);
+std::optional<QString> batchDeleteLockReason(const db::LedgerRecord& record, const ledger::RecordLockSet& locks);
 
 // Tick all over the visible records: every editable visible record ticked
 // and the other visible ones unticked; when none is editable, every visible
 // record without a delete lock. Ticks of hidden records stay.
 QStringList tickAllVisible(std::span<const db::LedgerRecord> visible, const QStringList& selected,
-                           const RecordLockSet& locks);
+                           const ledger::RecordLockSet& locks);
 // Invert over the visible records; hidden ticks stay.
 QStringList invertVisible(std::span<const db::LedgerRecord> visible, const QStringList& selected);
 
@@ -118,4 +119,4 @@ QString batchCategoryOptionLabel(const db::RecordCategory& category, std::span<c
 // The patch the sheet closes with (category mapping always on).
 BatchEditPatch batchPatchOf(const BatchSheetDerived& derived, const BatchSheetChoices& choices);
 
-} // namespace zm
+} // namespace zm::batch

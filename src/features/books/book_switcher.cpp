@@ -8,7 +8,7 @@
 #include "features/framework/budget_reads.h"
 #include "features/framework/provider_container.h"
 
-namespace zm {
+namespace zm::books {
 
 BookSwitcherModel::BookSwitcherModel(QObject* parent) : fw::ScreenViewModel(parent) {}
 
@@ -34,8 +34,8 @@ QCoro::Task<> BookSwitcherModel::loadAsync()
 {
     fw::ProviderContainer* c = container();
     std::function<QCoro::Task<>()> body = [this, c]() -> QCoro::Task<> {
-        std::shared_ptr<LedgerQueries> queries = co_await m_action.step(c->read(queriesProvider));
-        const LedgerQueries::Books books = co_await m_action.step(queries->getBooks());
+        std::shared_ptr<ledger::LedgerQueries> queries = co_await m_action.step(c->read(queriesProvider));
+        const ledger::LedgerQueries::Books books = co_await m_action.step(queries->getBooks());
         const qint64 currentId = co_await m_action.step(queries->getCurrentBookId());
         QVariantList rows;
         for (const db::AccountBook& b : books)
@@ -65,7 +65,8 @@ QCoro::Task<> BookSwitcherModel::chooseAsync(qint64 bookId)
 {
     fw::ProviderContainer* c = container();
     std::function<QCoro::Task<>()> body = [this, c, bookId]() -> QCoro::Task<> {
-        std::shared_ptr<SettingsService> settings = co_await m_action.step(c->read(appSettingsServiceProvider));
+        std::shared_ptr<settings::SettingsService> settings =
+            co_await m_action.step(c->read(appSettingsServiceProvider));
         co_await m_action.step(settings->setCurrentBookId(bookId));
         // Only reached while the caller is still there.
         c->setState(periodOffsetProvider, qint64(0));
@@ -84,4 +85,4 @@ QCoro::Task<> BookSwitcherModel::chooseAsync(qint64 bookId)
 
 void BookSwitcherModel::dismissed() { setBusy(false); }
 
-} // namespace zm
+} // namespace zm::books

@@ -12,7 +12,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm {
+namespace zm::books {
 
 class BookSwitcherModel : public fw::ScreenViewModel {
     Q_OBJECT
@@ -53,4 +53,4 @@ private:
     fw::AsyncAction m_action;
 };
 
-} // namespace zm
+} // namespace zm::books

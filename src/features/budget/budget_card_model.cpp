@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace zm {
+namespace zm::budget {
 
 using ui::formatCurrencyMinor;
 using ui::formatDateTime;
@@ -25,9 +25,9 @@ BudgetUsageTexts budgetUsageTexts(const BudgetUsage& usage)
     return t;
 }
 
-QString budgetPeriodLabel(BudgetMode mode, const BillingPeriod& period)
+QString budgetPeriodLabel(ledger::BudgetMode mode, const ledger::BillingPeriod& period)
 {
-    if (mode == BudgetMode::yearly)
+    if (mode == ledger::BudgetMode::yearly)
         return QStringLiteral("%1年").arg(period.year());
     return QStringLiteral("%1年%2月").arg(period.year()).arg(period.month());
 }
@@ -117,9 +117,9 @@ void BudgetSummaryCardModel::refresh()
         emit changed();
         return;
     }
-    const BudgetMode mode = inputs().valueOf(budgetModeProvider).value_or(m_kept->mode);
+    const ledger::BudgetMode mode = inputs().valueOf(budgetModeProvider).value_or(m_kept->mode);
     const std::optional<db::AccountBook> bookRow = inputs().currentBook();
-    const BillingPeriod period = fresh
+    const ledger::BillingPeriod period = fresh
         ? m_kept->period
         : budgetPeriodForOffset(mode, shownOffset, bookRow ? int(bookRow->startDay) : 1, inputs().localDate());
     const QString label = budgetPeriodLabel(mode, period);
@@ -146,23 +146,26 @@ void BudgetSummaryCardModel::checkAutoCarryover()
     if (inputs().valueOf(initialStartupSyncPendingProvider).value_or(false))
         return;
     const std::optional<db::AccountBook> book = inputs().currentBook();
-    const std::optional<BudgetMode> mode = inputs().valueOf(budgetModeProvider);
+    const std::optional<ledger::BudgetMode> mode = inputs().valueOf(budgetModeProvider);
     if (!book || !mode)
         return;
     const int startDay = int(book->startDay);
     const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
-    const BillingPeriod period = *mode == BudgetMode::yearly ? BillingPeriod::containingYear(nowMs, startDay)
-                                                             : BillingPeriod::containing(nowMs, startDay);
-    const QString key =
-        QStringLiteral("%1-%2-%3").arg(book->id).arg(budgetModeValue(*mode)).arg(budgetSectionFor(*mode, period));
+    const ledger::BillingPeriod period = *mode == ledger::BudgetMode::yearly
+        ? ledger::BillingPeriod::containingYear(nowMs, startDay)
+        : ledger::BillingPeriod::containing(nowMs, startDay);
+    const QString key = QStringLiteral("%1-%2-%3")
+                            .arg(book->id)
+                            .arg(ledger::budgetModeValue(*mode))
+                            .arg(ledger::budgetSectionFor(*mode, period));
     if (m_tried.contains(key))
         return;
     m_tried.insert(key); // before the work: a failed attempt is not repeated by this card
     runCarryover(book->id, QStringLiteral("auto-carryover-") + key, period, *mode, startDay);
 }
 
-QCoro::Task<> BudgetSummaryCardModel::runCarryover(qint64 bookId, QString commandId, BillingPeriod period,
-                                                   BudgetMode mode, int startDay)
+QCoro::Task<> BudgetSummaryCardModel::runCarryover(qint64 bookId, QString commandId, ledger::BillingPeriod period,
+                                                   ledger::BudgetMode mode, int startDay)
 {
     std::function<QCoro::Task<>()> body = [this, bookId, commandId, period, mode, startDay]() -> QCoro::Task<> {
         std::shared_ptr<BudgetService> service = co_await m_action.step(container()->read(budgetServiceProvider));
@@ -173,4 +176,4 @@ QCoro::Task<> BudgetSummaryCardModel::runCarryover(qint64 bookId, QString comman
     co_await m_action.launch(std::move(body), std::move(failed));
 }
 
-} // namespace zm
+} // namespace zm::budget

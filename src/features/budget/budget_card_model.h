@@ -14,7 +14,7 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm {
+namespace zm::budget {
 
 // The figures of one budget's usage as the budget screens write them.
 struct BudgetUsageTexts {
@@ -26,7 +26,7 @@ struct BudgetUsageTexts {
 };
 BudgetUsageTexts budgetUsageTexts(const BudgetUsage& usage);
 // "2025年3月" or "2025年" (the drill-down's period label).
-QString budgetPeriodLabel(BudgetMode mode, const BillingPeriod& period);
+QString budgetPeriodLabel(ledger::BudgetMode mode, const ledger::BillingPeriod& period);
 
 class BudgetSummaryCardModel : public fw::ScreenViewModel {
     Q_OBJECT
@@ -76,7 +76,8 @@ private:
     void inputsChanged() override;
     void refresh();
     void checkAutoCarryover();
-    QCoro::Task<> runCarryover(qint64 bookId, QString commandId, BillingPeriod period, BudgetMode mode, int startDay);
+    QCoro::Task<> runCarryover(qint64 bookId, QString commandId, ledger::BillingPeriod period, ledger::BudgetMode mode,
+                               int startDay);
 
     std::optional<qint64> m_fixedOffset;
     bool m_hideWhenEmpty = false;
@@ -93,4 +94,4 @@ private:
     fw::AsyncAction m_action; // last: ends pending work first
 };
 
-} // namespace zm
+} // namespace zm::budget

@@ -11,7 +11,7 @@
 #include <QSet>
 #include <QUuid>
 
-namespace zm {
+namespace zm::budget {
 
 using ui::formatCurrencyMinor;
 using ui::formatDateTime;
@@ -22,7 +22,7 @@ namespace {
 // The usage of the period's budget of that kind (0 the total, 1 an expense
 // category, 2 a savings category) on the category; none when the period has
 // no such budget.
-std::optional<BudgetUsage> budgetUsageIn(const BudgetOverview& overview, int budgetType, qint64 categoryId)
+std::optional<BudgetUsage> usageIn(const BudgetOverview& overview, int budgetType, qint64 categoryId)
 {
     if (budgetType == 0)
         return overview.totalUsage;
@@ -87,7 +87,7 @@ std::optional<BigInt> dialogAmount(const QString& text)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    return parsePlainAmount(trimmed).storageMinor();
+    return entry::parsePlainAmount(trimmed).storageMinor();
 }
 
 } // namespace
@@ -135,7 +135,7 @@ QString BudgetPageNotifier::periodTitle() const
 {
     if (!m_period)
         return QString();
-    if (m_mode == BudgetMode::yearly)
+    if (m_mode == ledger::BudgetMode::yearly)
         return QStringLiteral("%1 年").arg(m_period->year());
     return QStringLiteral("%1 年 %2 月").arg(m_period->year()).arg(m_period->month());
 }
@@ -156,13 +156,13 @@ int BudgetPageNotifier::startDay() const
 int BudgetPageNotifier::currentYear() const
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    return yearly() ? BillingPeriod::containingYear(now, startDay()).year()
-                    : BillingPeriod::containing(now, startDay()).year();
+    return yearly() ? ledger::BillingPeriod::containingYear(now, startDay()).year()
+                    : ledger::BillingPeriod::containing(now, startDay()).year();
 }
 
 int BudgetPageNotifier::currentMonth() const
 {
-    return BillingPeriod::containing(QDateTime::currentMSecsSinceEpoch(), startDay()).month();
+    return ledger::BillingPeriod::containing(QDateTime::currentMSecsSinceEpoch(), startDay()).month();
 }
 
 QVariant BudgetPageNotifier::total() const
@@ -217,7 +217,7 @@ QVariantList BudgetPageNotifier::optionsOf(qint64 type) const
 
 bool BudgetPageNotifier::showHomeCard() const
 {
-    return inputs().settings().value_or(AppSettings::defaults()).showHomeBudgetCard();
+    return inputs().settings().value_or(settings::AppSettings::defaults()).showHomeBudgetCard();
 }
 
 // ---- the period ---------------------------------------------------------------------
@@ -262,7 +262,8 @@ void BudgetPageNotifier::pickYear(int year)
 
 void BudgetPageNotifier::pickMonth(int year, int month)
 {
-    const BillingPeriod now = BillingPeriod::containing(QDateTime::currentMSecsSinceEpoch(), startDay());
+    const ledger::BillingPeriod now =
+        ledger::BillingPeriod::containing(QDateTime::currentMSecsSinceEpoch(), startDay());
     if (fw::ProviderContainer* c = container())
         BudgetOffset::set(*c, qint64(year - now.year()) * 12 + month - now.month());
 }
@@ -274,10 +275,10 @@ QCoro::Task<std::pair<qint64, QString>> BudgetPageNotifier::resolveBookAndSectio
     fw::ProviderContainer* c = container();
     const qint64 bookId = co_await m_action.step(c->read(currentBookIdProvider));
     std::shared_ptr<BudgetQueries> queries = co_await m_action.step(c->read(budgetQueriesProvider));
-    const BudgetMode mode = co_await m_action.step(queries->getBudgetMode(bookId));
+    const ledger::BudgetMode mode = co_await m_action.step(queries->getBudgetMode(bookId));
     const QDate today = inputs().localDate();
-    const BillingPeriod period = budgetPeriodForOffset(mode, offset(), startDay(), today);
-    std::pair<qint64, QString> out{bookId, budgetSectionFor(mode, period)};
+    const ledger::BillingPeriod period = budgetPeriodForOffset(mode, offset(), startDay(), today);
+    std::pair<qint64, QString> out{bookId, ledger::budgetSectionFor(mode, period)};
     co_return out;
 }
 
@@ -285,11 +286,11 @@ void BudgetPageNotifier::setYearly(bool yearlyMode)
 {
     std::function<QCoro::Task<>()> body = [this, yearlyMode]() -> QCoro::Task<> {
         fw::ProviderContainer* c = container();
-        const BudgetMode mode = yearlyMode ? BudgetMode::yearly : BudgetMode::monthly;
+        const ledger::BudgetMode mode = yearlyMode ? ledger::BudgetMode::yearly : ledger::BudgetMode::monthly;
         const qint64 bookId = co_await m_action.step(c->read(currentBookIdProvider));
         std::shared_ptr<BudgetService> service = co_await m_action.step(c->read(budgetServiceProvider));
-        const QString id = m_commandIds.forPayload(
-            nlohmann::ordered_json::array({"set_mode", bookId, budgetModeValue(mode), fw::freshUuid().toStdString()}));
+        const QString id = m_commandIds.forPayload(nlohmann::ordered_json::array(
+            {"set_mode", bookId, ledger::budgetModeValue(mode), fw::freshUuid().toStdString()}));
         co_await m_action.step(service->setBudgetMode(bookId, id, mode));
         BudgetOffset::reset(*c);
     };
@@ -379,12 +380,12 @@ void BudgetPageNotifier::setShowHomeCard(bool on)
     if (!inputs().settings())
         return;
     std::function<QCoro::Task<>()> body = [this, on]() -> QCoro::Task<> {
-        const AppSettings base = *inputs().settings();
-        std::shared_ptr<SettingsService> service =
+        const settings::AppSettings base = *inputs().settings();
+        std::shared_ptr<settings::SettingsService> service =
             co_await m_action.step(container()->read(appSettingsServiceProvider));
         const QString id = m_commandIds.forPayload(
             nlohmann::ordered_json::array({"budget-home-card", on, fw::freshUuid().toStdString()}));
-        AppSettingsChanges change;
+        settings::AppSettingsChanges change;
         change.showHomeBudgetCard = on;
         co_await m_action.step(service->changeSettings(id, base, base.copyWith(change)));
     };
@@ -397,7 +398,7 @@ QVariantMap BudgetPageNotifier::drilldownArgs(int budgetType, qint64 categoryId)
     QVariantMap args;
     if (!m_overview)
         return args;
-    const std::optional<BudgetUsage> usage = budgetUsageIn(*m_overview, budgetType, categoryId);
+    const std::optional<BudgetUsage> usage = usageIn(*m_overview, budgetType, categoryId);
     if (!usage)
         return args;
     QString title = QStringLiteral("总预算明细");
@@ -486,7 +487,7 @@ void BudgetDrilldownNotifier::refreshLiveUsage()
     const std::optional<BudgetOverview> overview = inputs().valueOf(budgetOverviewProvider);
     if (!overview)
         return;
-    if (std::optional<BudgetUsage> usage = budgetUsageIn(*overview, m_budgetType, m_categoryId))
+    if (std::optional<BudgetUsage> usage = usageIn(*overview, m_budgetType, m_categoryId))
         m_liveUsage = std::move(usage);
 }
 
@@ -551,4 +552,4 @@ QVariantList BudgetDrilldownNotifier::rows() const
     return rows;
 }
 
-} // namespace zm
+} // namespace zm::budget

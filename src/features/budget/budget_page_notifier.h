@@ -17,7 +17,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm {
+namespace zm::budget {
 
 class BudgetPageNotifier : public fw::ScreenViewModel {
     Q_OBJECT
@@ -56,7 +56,7 @@ public:
     ~BudgetPageNotifier() override;
 
     bool modeLoaded() const { return m_mode.has_value(); }
-    bool yearly() const { return m_mode == BudgetMode::yearly; }
+    bool yearly() const { return m_mode == ledger::BudgetMode::yearly; }
     qint64 offset() const;
     bool periodLoaded() const { return m_period.has_value(); }
     QString periodError() const { return m_periodError; }
@@ -122,8 +122,8 @@ private:
     // The book and section a save lands in, read now (stored mode, offset).
     QCoro::Task<std::pair<qint64, QString>> resolveBookAndSection();
 
-    std::optional<BudgetMode> m_mode;
-    std::optional<BillingPeriod> m_period;
+    std::optional<ledger::BudgetMode> m_mode;
+    std::optional<ledger::BillingPeriod> m_period;
     QString m_periodError;
     std::optional<BudgetOverview> m_overview;
     QString m_overviewError;
@@ -194,4 +194,4 @@ private:
     std::optional<qint64> m_followedBook;
 };
 
-} // namespace zm
+} // namespace zm::budget

@@ -8,7 +8,7 @@
 
 #include <map>
 
-namespace zm {
+namespace zm::budget {
 
 namespace {
 
@@ -23,30 +23,30 @@ QCoro::Task<> watchBudgetMode(fw::Ref ref)
 {
     std::shared_ptr<BudgetQueries> q = co_await ref.watch(budgetQueriesProvider);
     const qint64 bookId = co_await ref.watch(currentBookIdProvider);
-    fw::holdUntilDisposed(ref, q->watchBudgetMode(bookId, fw::emitTo<BudgetMode>(ref), fw::failTo(ref)));
+    fw::holdUntilDisposed(ref, q->watchBudgetMode(bookId, fw::emitTo<ledger::BudgetMode>(ref), fw::failTo(ref)));
 }
 
-QCoro::Task<BillingPeriod> computePeriodForOffset(fw::Ref ref, qint64 offset)
+QCoro::Task<ledger::BillingPeriod> computePeriodForOffset(fw::Ref ref, qint64 offset)
 {
     const std::optional<db::AccountBook> book = co_await ref.watch(currentBookProvider);
-    const BudgetMode mode = co_await ref.watch(budgetModeProvider);
+    const ledger::BudgetMode mode = co_await ref.watch(budgetModeProvider);
     const QDate today = co_await ref.watch(localDateProvider);
-    BillingPeriod period = budgetPeriodForOffset(mode, offset, book ? int(book->startDay) : 1, today);
+    ledger::BillingPeriod period = budgetPeriodForOffset(mode, offset, book ? int(book->startDay) : 1, today);
     co_return period;
 }
 
-QCoro::Task<BillingPeriod> computeCurrentBudgetPeriod(fw::Ref ref)
+QCoro::Task<ledger::BillingPeriod> computeCurrentBudgetPeriod(fw::Ref ref)
 {
     const qint64 offset = co_await ref.watch(budgetOffsetProvider);
-    BillingPeriod period = co_await ref.watch(budgetPeriodForOffsetProvider(offset));
+    ledger::BillingPeriod period = co_await ref.watch(budgetPeriodForOffsetProvider(offset));
     co_return period;
 }
 
 QCoro::Task<QString> computeSectionForOffset(fw::Ref ref, qint64 offset)
 {
-    const BudgetMode mode = co_await ref.watch(budgetModeProvider);
-    const BillingPeriod period = co_await ref.watch(budgetPeriodForOffsetProvider(offset));
-    QString section = budgetSectionFor(mode, period);
+    const ledger::BudgetMode mode = co_await ref.watch(budgetModeProvider);
+    const ledger::BillingPeriod period = co_await ref.watch(budgetPeriodForOffsetProvider(offset));
+    QString section = ledger::budgetSectionFor(mode, period);
     co_return section;
 }
 
@@ -76,7 +76,7 @@ QCoro::Task<> watchPeriodRecordsForOffset(fw::Ref ref, qint64 offset)
 {
     std::shared_ptr<BudgetQueries> q = co_await ref.watch(budgetQueriesProvider);
     const qint64 bookId = co_await ref.watch(currentBookIdProvider);
-    const BillingPeriod period = co_await ref.watch(budgetPeriodForOffsetProvider(offset));
+    const ledger::BillingPeriod period = co_await ref.watch(budgetPeriodForOffsetProvider(offset));
     fw::holdUntilDisposed(ref,
                           q->watchBudgetPeriodRecords(bookId, period.startMs(), period.endMs(),
                                                       fw::emitTo<BudgetQueries::Records>(ref), fw::failTo(ref)));
@@ -86,10 +86,10 @@ QCoro::Task<> watchPeriodEntriesForOffset(fw::Ref ref, qint64 offset)
 {
     std::shared_ptr<BudgetQueries> q = co_await ref.watch(budgetQueriesProvider);
     const qint64 bookId = co_await ref.watch(currentBookIdProvider);
-    const BillingPeriod period = co_await ref.watch(budgetPeriodForOffsetProvider(offset));
+    const ledger::BillingPeriod period = co_await ref.watch(budgetPeriodForOffsetProvider(offset));
     fw::holdUntilDisposed(ref,
                           q->watchBudgetPeriodEntries(bookId, period.startMs(), period.endMs(),
-                                                      fw::emitTo<SharedLedgerEntries>(ref), fw::failTo(ref)));
+                                                      fw::emitTo<stats::SharedLedgerEntries>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchCurrentPeriodRecords(fw::Ref ref)
@@ -100,12 +100,12 @@ QCoro::Task<> watchCurrentPeriodRecords(fw::Ref ref)
 
 QCoro::Task<BudgetOverview> computeOverviewForOffset(fw::Ref ref, qint64 offset)
 {
-    const BudgetMode mode = co_await ref.watch(budgetModeProvider);
-    const BillingPeriod period = co_await ref.watch(budgetPeriodForOffsetProvider(offset));
+    const ledger::BudgetMode mode = co_await ref.watch(budgetModeProvider);
+    const ledger::BillingPeriod period = co_await ref.watch(budgetPeriodForOffsetProvider(offset));
     co_await ref.watch(budgetSectionForOffsetProvider(offset));
     const qint64 bookId = co_await ref.watch(currentBookIdProvider);
     const BudgetQueries::Budgets budgets = co_await ref.watch(budgetsForOffsetProvider(offset));
-    const SharedLedgerEntries entries = co_await ref.watch(budgetPeriodEntriesForOffsetProvider(offset));
+    const stats::SharedLedgerEntries entries = co_await ref.watch(budgetPeriodEntriesForOffsetProvider(offset));
     const std::vector<db::RecordCategory> categories = co_await ref.watch(categoriesProvider(bookId));
     BudgetOverview overview = computeBudgetOverview(mode, period, budgets, *entries, categories);
     co_return overview;
@@ -120,20 +120,21 @@ QCoro::Task<BudgetOverview> computeCurrentOverview(fw::Ref ref)
 
 } // namespace
 
-BudgetOverview computeBudgetOverview(BudgetMode mode, const BillingPeriod& period,
+BudgetOverview computeBudgetOverview(ledger::BudgetMode mode, const ledger::BillingPeriod& period,
                                      const std::vector<db::Budget>& budgets,
                                      const std::vector<db::LedgerRecord>& records,
                                      const std::vector<db::RecordCategory>& categories)
 {
-    std::vector<LedgerEntry> entries;
+    std::vector<ledger::LedgerEntry> entries;
     entries.reserve(records.size());
     for (const db::LedgerRecord& record : records)
-        entries.push_back(statEntryOf(record));
+        entries.push_back(ledger::statEntryOf(record));
     return computeBudgetOverview(mode, period, budgets, entries, categories);
 }
 
-BudgetOverview computeBudgetOverview(BudgetMode mode, const BillingPeriod& period,
-                                     const std::vector<db::Budget>& budgets, std::span<const LedgerEntry> entries,
+BudgetOverview computeBudgetOverview(ledger::BudgetMode mode, const ledger::BillingPeriod& period,
+                                     const std::vector<db::Budget>& budgets,
+                                     std::span<const ledger::LedgerEntry> entries,
                                      const std::vector<db::RecordCategory>& categories)
 {
     std::vector<BudgetCategoryNode> nodes;
@@ -182,23 +183,24 @@ BudgetOverview computeBudgetOverview(BudgetMode mode, const BillingPeriod& perio
     return overview;
 }
 
-BillingPeriod budgetPeriodForOffset(BudgetMode mode, qint64 offset, int startDay, const QDate& today)
+ledger::BillingPeriod budgetPeriodForOffset(ledger::BudgetMode mode, qint64 offset, int startDay, const QDate& today)
 {
     const qint64 nowMs = QDateTime(today, QTime(12, 0)).toMSecsSinceEpoch();
-    if (mode == BudgetMode::yearly)
-        return BillingPeriod::year(BillingPeriod::containingYear(nowMs, startDay).year() + int(offset), startDay);
-    const BillingPeriod holding = BillingPeriod::containing(nowMs, startDay);
-    return BillingPeriod::starting(holding.year(), holding.month() + int(offset), startDay);
+    if (mode == ledger::BudgetMode::yearly)
+        return ledger::BillingPeriod::year(ledger::BillingPeriod::containingYear(nowMs, startDay).year() + int(offset),
+                                           startDay);
+    const ledger::BillingPeriod holding = ledger::BillingPeriod::containing(nowMs, startDay);
+    return ledger::BillingPeriod::starting(holding.year(), holding.month() + int(offset), startDay);
 }
 
 const fw::Provider<std::shared_ptr<BudgetService>> budgetServiceProvider =
     fw::futureProvider<std::shared_ptr<BudgetService>>(QStringLiteral("budgetService"), &makeBudgetService);
-const fw::Provider<BudgetMode> budgetModeProvider =
-    fw::streamProvider<BudgetMode>(QStringLiteral("budgetMode"), &watchBudgetMode);
-const fw::FutureFamily<qint64, BillingPeriod> budgetPeriodForOffsetProvider{QStringLiteral("budgetPeriodForOffset"),
-                                                                            &computePeriodForOffset};
-const fw::Provider<BillingPeriod> budgetPeriodProvider =
-    fw::futureProvider<BillingPeriod>(QStringLiteral("budgetPeriod"), &computeCurrentBudgetPeriod);
+const fw::Provider<ledger::BudgetMode> budgetModeProvider =
+    fw::streamProvider<ledger::BudgetMode>(QStringLiteral("budgetMode"), &watchBudgetMode);
+const fw::FutureFamily<qint64, ledger::BillingPeriod> budgetPeriodForOffsetProvider{
+    QStringLiteral("budgetPeriodForOffset"), &computePeriodForOffset};
+const fw::Provider<ledger::BillingPeriod> budgetPeriodProvider =
+    fw::futureProvider<ledger::BillingPeriod>(QStringLiteral("budgetPeriod"), &computeCurrentBudgetPeriod);
 const fw::FutureFamily<qint64, QString> budgetSectionForOffsetProvider{QStringLiteral("budgetSectionForOffset"),
                                                                        &computeSectionForOffset};
 const fw::Provider<QString> budgetSectionProvider =
@@ -209,7 +211,7 @@ const fw::Provider<BudgetQueries::Budgets> currentBudgetsProvider =
     fw::streamProvider<BudgetQueries::Budgets>(QStringLiteral("currentBudgets"), &watchCurrentBudgets);
 const fw::StreamFamily<qint64, BudgetQueries::Records> budgetPeriodRecordsForOffsetProvider{
     QStringLiteral("budgetPeriodRecordsForOffset"), &watchPeriodRecordsForOffset};
-const fw::StreamFamily<qint64, SharedLedgerEntries> budgetPeriodEntriesForOffsetProvider{
+const fw::StreamFamily<qint64, stats::SharedLedgerEntries> budgetPeriodEntriesForOffsetProvider{
     QStringLiteral("budgetPeriodEntriesForOffset"), &watchPeriodEntriesForOffset};
 const fw::Provider<BudgetQueries::Records> budgetPeriodRecordsProvider =
     fw::streamProvider<BudgetQueries::Records>(QStringLiteral("budgetPeriodRecords"), &watchCurrentPeriodRecords);
@@ -218,4 +220,4 @@ const fw::FutureFamily<qint64, BudgetOverview> budgetOverviewForOffsetProvider{
 const fw::Provider<BudgetOverview> budgetOverviewProvider =
     fw::futureProvider<BudgetOverview>(QStringLiteral("budgetOverview"), &computeCurrentOverview);
 
-} // namespace zm
+} // namespace zm::budget

@@ -22,7 +22,7 @@
 #include <span>
 #include <vector>
 
-namespace zm {
+namespace zm::budget {
 
 class BudgetService;
 
@@ -36,8 +36,8 @@ struct CategoryBudgetDetail {
 
 // What the budget page and card show of one period.
 struct BudgetOverview {
-    BudgetMode mode = BudgetMode::monthly;
-    BillingPeriod period = BillingPeriod::starting(2000, 1, 1); // set by computeBudgetOverview
+    ledger::BudgetMode mode = ledger::BudgetMode::monthly;
+    ledger::BillingPeriod period = ledger::BillingPeriod::starting(2000, 1, 1); // set by computeBudgetOverview
     std::optional<db::Budget> totalBudget;
     std::optional<BudgetUsage> totalUsage; // none without a total budget
     std::vector<CategoryBudgetDetail> expenseDetails; // type 1, in row order
@@ -50,19 +50,20 @@ struct BudgetOverview {
 // categories: the first total row and its usage, then every category
 // budget whose category still exists with its usage and parent. Fails
 // with corruptData when a record's links cannot be read.
-BudgetOverview computeBudgetOverview(BudgetMode mode, const BillingPeriod& period,
+BudgetOverview computeBudgetOverview(ledger::BudgetMode mode, const ledger::BillingPeriod& period,
                                      const std::vector<db::Budget>& budgets,
                                      const std::vector<db::LedgerRecord>& records,
                                      const std::vector<db::RecordCategory>& categories);
 // The same over the records already read as entries (statEntryOf of each).
-BudgetOverview computeBudgetOverview(BudgetMode mode, const BillingPeriod& period,
-                                     const std::vector<db::Budget>& budgets, std::span<const LedgerEntry> entries,
+BudgetOverview computeBudgetOverview(ledger::BudgetMode mode, const ledger::BillingPeriod& period,
+                                     const std::vector<db::Budget>& budgets,
+                                     std::span<const ledger::LedgerEntry> entries,
                                      const std::vector<db::RecordCategory>& categories);
 
 // The billing period `offset` periods from the one holding `today` (noon
 // local time), in months or years after `mode`, for a book starting on
 // `startDay`.
-BillingPeriod budgetPeriodForOffset(BudgetMode mode, qint64 offset, int startDay, const QDate& today);
+ledger::BillingPeriod budgetPeriodForOffset(ledger::BudgetMode mode, qint64 offset, int startDay, const QDate& today);
 
 // ---- providers ----------------------------------------------------------------
 
@@ -70,11 +71,11 @@ extern const fw::Provider<std::shared_ptr<BudgetService>> budgetServiceProvider;
 // budgetQueriesProvider, budgetOffsetProvider with BudgetOffset and the
 // record-entry hint: features/framework/budget_reads.h.
 // The current book's mode (live).
-extern const fw::Provider<BudgetMode> budgetModeProvider;
+extern const fw::Provider<ledger::BudgetMode> budgetModeProvider;
 // The period at an offset: the current book's start day (1 without a book),
 // today's local date (it rolls over at midnight), the book's mode.
-extern const fw::FutureFamily<qint64, BillingPeriod> budgetPeriodForOffsetProvider;
-extern const fw::Provider<BillingPeriod> budgetPeriodProvider;
+extern const fw::FutureFamily<qint64, ledger::BillingPeriod> budgetPeriodForOffsetProvider;
+extern const fw::Provider<ledger::BillingPeriod> budgetPeriodProvider;
 // The section key of that period in the book's mode.
 extern const fw::FutureFamily<qint64, QString> budgetSectionForOffsetProvider;
 extern const fw::Provider<QString> budgetSectionProvider;
@@ -87,9 +88,9 @@ extern const fw::StreamFamily<qint64, BudgetQueries::Records> budgetPeriodRecord
 extern const fw::Provider<BudgetQueries::Records> budgetPeriodRecordsProvider;
 // The same records of that period as the entries the budget rules count
 // (live); what the overview computes over.
-extern const fw::StreamFamily<qint64, SharedLedgerEntries> budgetPeriodEntriesForOffsetProvider;
+extern const fw::StreamFamily<qint64, stats::SharedLedgerEntries> budgetPeriodEntriesForOffsetProvider;
 // The overview of that period.
 extern const fw::FutureFamily<qint64, BudgetOverview> budgetOverviewForOffsetProvider;
 extern const fw::Provider<BudgetOverview> budgetOverviewProvider;
 
-} // namespace zm
+} // namespace zm::budget

@@ -11,16 +11,16 @@
 #include <QPointer>
 #include <QUuid>
 
-namespace zm {
+namespace zm::debt {
 
 namespace {
 
-Json debtMoneyJson(const Money& m) { return m.toJson(); }
+Json moneyJson(const Money& m) { return m.toJson(); }
 
-std::optional<CurrencySnapshot> validDebtSnapshot(const db::LedgerRecord& r)
+std::optional<ledger::CurrencySnapshot> validDebtSnapshot(const db::LedgerRecord& r)
 {
     try {
-        auto s = RecordExtra::parse(r.extraInfo).currency();
+        auto s = ledger::RecordExtra::parse(r.extraInfo).currency();
         if (s && s->isValid())
             return s;
     } catch (const Failure&) {}
@@ -29,13 +29,13 @@ std::optional<CurrencySnapshot> validDebtSnapshot(const db::LedgerRecord& r)
 
 // The record's funding account: the target for 5, 8 and incoming interest,
 // else the source; -1 when that is the loan itself.
-qint64 debtFundingIdOf(const db::LedgerRecord& r, qint64 loanId)
+qint64 fundingIdOf(const db::LedgerRecord& r, qint64 loanId)
 {
-    const RecordType t = recordTypeOf(r.type);
-    const bool toSide = t == RecordType::borrowing || t == RecordType::collection
-        || (t == RecordType::loanInterest && r.subType == RecordSubType::incoming);
+    const ledger::RecordType t = ledger::recordTypeOf(r.type);
+    const bool toSide = t == ledger::RecordType::borrowing || t == ledger::RecordType::collection
+        || (t == ledger::RecordType::loanInterest && r.subType == ledger::RecordSubType::incoming);
     const qint64 id = toSide ? r.toAssetId : r.fromAssetId;
-    return id == loanId ? kNoAccount : id;
+    return id == loanId ? ledger::kNoAccount : id;
 }
 
 QString localDayText(qint64 ms) { return ui::formatDate(QDateTime::fromMSecsSinceEpoch(ms).date()); }
@@ -44,10 +44,10 @@ QString localDayText(qint64 ms) { return ui::formatDate(QDateTime::fromMSecsSinc
 
 QString debtRecordTypeLabel(qint64 type, qint64 subType)
 {
-    const RecordType t = recordTypeOf(type);
-    if (!isKnownRecordType(t))
+    const ledger::RecordType t = ledger::recordTypeOf(type);
+    if (!ledger::isKnownRecordType(t))
         return QStringLiteral("流水");
-    return recordTypeDisplayLabel(t, subType);
+    return ledger::recordTypeDisplayLabel(t, subType);
 }
 
 DebtDetailNotifier::DebtDetailNotifier(QObject* parent) : fw::ScreenViewModel(parent) {}
@@ -93,7 +93,8 @@ void DebtDetailNotifier::inputsChanged()
 
 QString DebtDetailNotifier::loanCurrency() const
 {
-    return m_view ? normalizeCurrency(m_view->asset.currency).value_or(kAnchorCurrency) : kAnchorCurrency;
+    return m_view ? ledger::normalizeCurrency(m_view->asset.currency).value_or(ledger::kAnchorCurrency)
+                  : ledger::kAnchorCurrency;
 }
 
 DebtDetailNotifier::RowContext DebtDetailNotifier::rowContext() const
@@ -101,9 +102,9 @@ DebtDetailNotifier::RowContext DebtDetailNotifier::rowContext() const
     RowContext context;
     if (!m_view)
         return context;
-    const AppSettings settings = inputs().settings().value_or(AppSettings());
-    const AssetListDisplayPrefs prefs =
-        inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
+    const settings::AppSettings settings = inputs().settings().value_or(settings::AppSettings());
+    const account::AssetListDisplayPrefs prefs =
+        inputs().valueOf(assetListDisplayPrefsProvider).value_or(account::AssetListDisplayPrefs());
     context.loanId = m_view->asset.id;
     context.loanCurrency = loanCurrency();
     context.hideAll = settings.hideAssetMoney();
@@ -119,10 +120,10 @@ QVariantMap DebtDetailNotifier::recordMap(const db::LedgerRecord& r, const RowCo
 {
     const qint64 loanId = context.loanId;
     const QString& loan = context.loanCurrency;
-    const qint64 funding = debtFundingIdOf(r, loanId);
-    const bool hidden = context.hidden(loanId) || (funding != kNoAccount && context.hidden(funding));
+    const qint64 funding = fundingIdOf(r, loanId);
+    const bool hidden = context.hidden(loanId) || (funding != ledger::kNoAccount && context.hidden(funding));
     QStringList parts{localDayText(r.recordTime)};
-    if (funding == kNoAccount)
+    if (funding == ledger::kNoAccount)
         parts << QStringLiteral("无关联账户");
     else
         parts << context.accountNames.value(funding, QStringLiteral("账户#%1").arg(funding));
@@ -131,18 +132,18 @@ QVariantMap DebtDetailNotifier::recordMap(const db::LedgerRecord& r, const RowCo
         parts << r.remark;
     const auto snapshot = validDebtSnapshot(r);
     BigInt amount = r.moneyMinor;
-    if (snapshot && normalizeCurrency(snapshot->sourceCurrency).value_or(QString()) == loan)
+    if (snapshot && ledger::normalizeCurrency(snapshot->sourceCurrency).value_or(QString()) == loan)
         amount = snapshot->sourceMinor;
     QString discountLine;
-    if (r.type == recordTypeCode(RecordType::repayment) && r.discountMinor && *r.discountMinor > 0) {
+    if (r.type == ledger::recordTypeCode(ledger::RecordType::repayment) && r.discountMinor && *r.discountMinor > 0) {
         if (hidden) {
             discountLine = QStringLiteral("优惠 *** · 实扣 ***");
         } else {
             const BigInt paid = snapshot && snapshot->accountMinor ? *snapshot->accountMinor : BigInt(r.moneyMinor);
-            QString c = snapshot && normalizeCurrency(snapshot->accountCurrency)
-                ? *normalizeCurrency(snapshot->accountCurrency)
-                : funding == kNoAccount ? loan
-                                        : context.accountCurrencies.value(funding, kAnchorCurrency);
+            QString c = snapshot && ledger::normalizeCurrency(snapshot->accountCurrency)
+                ? *ledger::normalizeCurrency(snapshot->accountCurrency)
+                : funding == ledger::kNoAccount ? loan
+                                                : context.accountCurrencies.value(funding, ledger::kAnchorCurrency);
             const QString prefix = c != loan ? c + QLatin1Char(' ') : QString();
             discountLine = QStringLiteral("优惠 ") + prefix + ui::formatMinor(*r.discountMinor)
                 + QStringLiteral(" · 实扣 ") + prefix + ui::formatMinor(paid);
@@ -161,10 +162,10 @@ void DebtDetailNotifier::rebuild()
     if (m_view) {
         const db::Asset& a = m_view->asset;
         const DebtDetailMetrics& m = m_view->metrics;
-        const bool borrowed = a.subType == kLoanSubTypeBorrowed;
-        const AppSettings settings = inputs().settings().value_or(AppSettings());
-        const AssetListDisplayPrefs prefs =
-            inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
+        const bool borrowed = a.subType == ledger::kLoanSubTypeBorrowed;
+        const settings::AppSettings settings = inputs().settings().value_or(settings::AppSettings());
+        const account::AssetListDisplayPrefs prefs =
+            inputs().valueOf(assetListDisplayPrefsProvider).value_or(account::AssetListDisplayPrefs());
         const bool hidden = settings.hideAssetMoney() || prefs.hiddenAmountAssetIds().contains(a.id);
         QVariantList pills{borrowed ? QStringLiteral("借入（应付）") : QStringLiteral("借出（应收）")};
         QString dates;
@@ -176,7 +177,7 @@ void DebtDetailNotifier::rebuild()
         m_summary = QVariantMap{
             {QStringLiteral("name"), a.name},
             {QStringLiteral("borrowed"), borrowed},
-            {QStringLiteral("settled"), a.status == kAccountSettled},
+            {QStringLiteral("settled"), a.status == ledger::kAccountSettled},
             {QStringLiteral("currency"), a.currency ? QVariant(*a.currency) : QVariant()},
             {QStringLiteral("counted"), m.counted},
             {QStringLiteral("remaining"), ui::maskedAmountText(m.remainingMinor, hidden)},
@@ -242,7 +243,7 @@ QVariantList DebtDetailNotifier::fundingOptions(qint64 keepId) const
                                  {QStringLiteral("tileKey"), QStringLiteral("debt_funding_option_none")}}};
     const bool listed =
         std::any_of(m_funding.begin(), m_funding.end(), [&](const db::Asset& a) { return a.id == keepId; });
-    if (keepId != kNoAccount && !listed && m_view)
+    if (keepId != ledger::kNoAccount && !listed && m_view)
         out << QVariantMap{
             {QStringLiteral("value"), keepId},
             {QStringLiteral("label"), m_view->accountNames.value(keepId, QStringLiteral("账户#%1").arg(keepId))}};
@@ -257,9 +258,9 @@ QVariantMap DebtDetailNotifier::repaySetup(bool interestOnly) const
 {
     if (!m_view)
         return {};
-    const bool borrowed = m_view->asset.subType == kLoanSubTypeBorrowed;
+    const bool borrowed = m_view->asset.subType == ledger::kLoanSubTypeBorrowed;
     const QString loan = loanCurrency();
-    qint64 book = inputs().currentBookId().value_or(kDefaultBookId);
+    qint64 book = inputs().currentBookId().value_or(ledger::kDefaultBookId);
     const auto& bound = m_view->boundBookIds;
     if (!bound.empty() && std::find(bound.begin(), bound.end(), book) == bound.end())
         book = bound.front();
@@ -287,7 +288,7 @@ QVariantMap DebtDetailNotifier::repaySetup(bool interestOnly) const
         {QStringLiteral("initialPrincipal"), ui::formatMinor(m_view->metrics.remainingMinor)},
         {QStringLiteral("books"), books},
         {QStringLiteral("initialBookId"), book},
-        {QStringLiteral("funding"), fundingOptions(kNoAccount)},
+        {QStringLiteral("funding"), fundingOptions(ledger::kNoAccount)},
     };
 }
 
@@ -319,7 +320,7 @@ QVariantMap DebtDetailNotifier::overRepaymentQuestion(const QString& principalTe
     const QString loan = loanCurrency();
     try {
         const Money principal = parseDebtAmount(principalText, loan);
-        return debtOverRepaymentQuestion(m_view->asset.subType == kLoanSubTypeBorrowed, loan, principal.units(),
+        return debtOverRepaymentQuestion(m_view->asset.subType == ledger::kLoanSubTypeBorrowed, loan, principal.units(),
                                          m_view->metrics.remainingMinor);
     } catch (const Failure&) {
         return {};
@@ -343,9 +344,9 @@ QVariantMap DebtDetailNotifier::editRecordSetup(const QString& recordId) const
     if (!r)
         return {};
     const QString loan = loanCurrency();
-    const qint64 funding = debtFundingIdOf(*r, m_view->asset.id);
+    const qint64 funding = fundingIdOf(*r, m_view->asset.id);
     const auto snapshot = validDebtSnapshot(*r);
-    const BigInt amount = snapshot && normalizeCurrency(snapshot->sourceCurrency).value_or(QString()) == loan
+    const BigInt amount = snapshot && ledger::normalizeCurrency(snapshot->sourceCurrency).value_or(QString()) == loan
         ? snapshot->sourceMinor
         : BigInt(r->moneyMinor);
     QString discount;
@@ -362,19 +363,20 @@ QVariantMap DebtDetailNotifier::editRecordSetup(const QString& recordId) const
         {QStringLiteral("fundingId"), funding},
         {QStringLiteral("funding"), fundingOptions(funding)},
         {QStringLiteral("discountAllowed"),
-         m_view->asset.subType == kLoanSubTypeBorrowed && r->type == recordTypeCode(RecordType::repayment)},
+         m_view->asset.subType == ledger::kLoanSubTypeBorrowed
+             && r->type == ledger::recordTypeCode(ledger::RecordType::repayment)},
     };
 }
 
 QString DebtDetailNotifier::fundingCurrencyOf(int fundingId) const
 {
-    if (fundingId == kNoAccount)
+    if (fundingId == ledger::kNoAccount)
         return loanCurrency();
     for (const db::Asset& a : m_funding) {
         if (a.id == fundingId)
-            return normalizeCurrency(a.currency).value_or(kAnchorCurrency);
+            return ledger::normalizeCurrency(a.currency).value_or(ledger::kAnchorCurrency);
     }
-    return m_view ? m_view->accountCurrencies.value(fundingId, kAnchorCurrency) : kAnchorCurrency;
+    return m_view ? m_view->accountCurrencies.value(fundingId, ledger::kAnchorCurrency) : ledger::kAnchorCurrency;
 }
 
 QVariantMap DebtDetailNotifier::discountPreview(const QString& discountText, const QString& principalText,
@@ -432,14 +434,14 @@ QCoro::Task<bool> DebtDetailNotifier::submitRepayAsync(QVariantMap v)
             if (!d.isZero())
                 r.discount = d;
         }
-        r.bookId = v.value(QStringLiteral("bookId"), kDefaultBookId).toLongLong();
+        r.bookId = v.value(QStringLiteral("bookId"), ledger::kDefaultBookId).toLongLong();
         r.fundingAccountId = fundingId;
         r.excludeInterestFromBudget = v.value(QStringLiteral("excludeBudget")).toBool();
         r.recordTimeMs = v.value(QStringLiteral("dateMs")).toLongLong();
         r.remark = v.value(QStringLiteral("remark")).toString();
         const Json payload =
-            Json::array({"repay-dialog", loanId, debtMoneyJson(r.principal), debtMoneyJson(r.interest),
-                         r.discount ? debtMoneyJson(*r.discount) : Json(), r.recordTimeMs, r.bookId, r.fundingAccountId,
+            Json::array({"repay-dialog", loanId, moneyJson(r.principal), moneyJson(r.interest),
+                         r.discount ? moneyJson(*r.discount) : Json(), r.recordTimeMs, r.bookId, r.fundingAccountId,
                          r.excludeInterestFromBudget, r.remark.toStdString(), fw::freshUuid().toStdString()});
         const QString id = m_commandIds.forPayload(payload);
         co_await s->recordRepayment(id, r);
@@ -457,11 +459,11 @@ QCoro::Task<bool> DebtDetailNotifier::submitAddPrincipalAsync(QVariantMap v)
         DebtPrincipalAddition a;
         a.debtId = loanId;
         a.amount = parseDebtAmount(v.value(QStringLiteral("amount")).toString(), loan);
-        a.bookId = v.value(QStringLiteral("bookId"), kDefaultBookId).toLongLong();
+        a.bookId = v.value(QStringLiteral("bookId"), ledger::kDefaultBookId).toLongLong();
         a.fundingAccountId = v.value(QStringLiteral("fundingId"), -1).toLongLong();
         a.recordTimeMs = v.value(QStringLiteral("dateMs")).toLongLong();
         a.remark = v.value(QStringLiteral("remark")).toString();
-        const Json payload = Json::array({"add-principal", loanId, debtMoneyJson(a.amount), a.recordTimeMs, a.bookId,
+        const Json payload = Json::array({"add-principal", loanId, moneyJson(a.amount), a.recordTimeMs, a.bookId,
                                           a.fundingAccountId, a.remark.toStdString(), fw::freshUuid().toStdString()});
         const QString id = m_commandIds.forPayload(payload);
         co_await s->addPrincipal(id, a);
@@ -487,8 +489,8 @@ QCoro::Task<bool> DebtDetailNotifier::submitEditRecordAsync(QVariantMap v)
         }
         e.fundingAccountId = fundingId;
         e.remark = v.value(QStringLiteral("remark")).toString();
-        const Json payload = Json::array({"edit-rec", e.recordId.toStdString(), debtMoneyJson(e.amount),
-                                          e.discount ? debtMoneyJson(*e.discount) : Json(), e.fundingAccountId,
+        const Json payload = Json::array({"edit-rec", e.recordId.toStdString(), moneyJson(e.amount),
+                                          e.discount ? moneyJson(*e.discount) : Json(), e.fundingAccountId,
                                           e.remark.toStdString(), fw::freshUuid().toStdString()});
         const QString id = m_commandIds.forPayload(payload);
         co_await s->updateDebtRecord(id, e);
@@ -548,4 +550,4 @@ void DebtDetailNotifier::settle() { menuActionAsync(QStringLiteral("settle"), {}
 void DebtDetailNotifier::reopen() { menuActionAsync(QStringLiteral("reopen"), {}); }
 void DebtDetailNotifier::deleteDebt() { menuActionAsync(QStringLiteral("deleteDebt"), {}); }
 
-} // namespace zm
+} // namespace zm::debt

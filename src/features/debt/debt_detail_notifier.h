@@ -17,7 +17,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm {
+namespace zm::debt {
 
 // The label of a record type on the loan screens: the shared display label
 // (recordTypeDisplayLabel: "还款", "利息收入", …), "流水" for an unknown code.
@@ -163,4 +163,4 @@ private:
     fw::AsyncAction m_action{[this] { emit changed(); }};
 };
 
-} // namespace zm
+} // namespace zm::debt

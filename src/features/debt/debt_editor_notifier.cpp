@@ -6,7 +6,7 @@
 
 #include <QPointer>
 
-namespace zm {
+namespace zm::debt {
 
 namespace {
 
@@ -56,7 +56,7 @@ void DebtEditorNotifier::followInputs()
 
 void DebtEditorNotifier::inputsChanged()
 {
-    m_currentBook = inputs().currentBookId().value_or(kDefaultBookId);
+    m_currentBook = inputs().currentBookId().value_or(ledger::kDefaultBookId);
     m_books.clear();
     for (const db::AccountBook& b : inputs().valueOf(booksProvider).value_or(std::vector<db::AccountBook>()))
         m_books << QVariantMap{{QStringLiteral("value"), b.id},
@@ -64,8 +64,8 @@ void DebtEditorNotifier::inputsChanged()
                                {QStringLiteral("tileKey"), QStringLiteral("debt_book_chip_%1").arg(b.id)}};
     m_currencies.clear();
     for (const db::Currency& c : inputs().valueOf(currenciesProvider).value_or(std::vector<db::Currency>())) {
-        const QString code = normalizeCurrency(c.code).value_or(QString());
-        if (!code.isEmpty() && code != kAnchorCurrency)
+        const QString code = ledger::normalizeCurrency(c.code).value_or(QString());
+        if (!code.isEmpty() && code != ledger::kAnchorCurrency)
             m_currencies << QVariantMap{
                 {QStringLiteral("value"), code},
                 {QStringLiteral("label"), c.name + QStringLiteral(" (") + code + QStringLiteral(")")}};
@@ -73,12 +73,13 @@ void DebtEditorNotifier::inputsChanged()
     m_fundingRows = inputs().valueOf(debtFundingAccountsProvider).value_or(std::vector<db::Asset>());
     m_funding.clear();
     for (const db::Asset& a : m_fundingRows)
-        m_funding << QVariantMap{{QStringLiteral("id"), a.id},
-                                 {QStringLiteral("value"), a.id},
-                                 {QStringLiteral("name"), a.name},
-                                 {QStringLiteral("label"), a.name},
-                                 {QStringLiteral("tileKey"), QStringLiteral("debt_funding_option_%1").arg(a.id)},
-                                 {QStringLiteral("currency"), normalizeCurrency(a.currency).value_or(kAnchorCurrency)}};
+        m_funding << QVariantMap{
+            {QStringLiteral("id"), a.id},
+            {QStringLiteral("value"), a.id},
+            {QStringLiteral("name"), a.name},
+            {QStringLiteral("label"), a.name},
+            {QStringLiteral("tileKey"), QStringLiteral("debt_funding_option_%1").arg(a.id)},
+            {QStringLiteral("currency"), ledger::normalizeCurrency(a.currency).value_or(ledger::kAnchorCurrency)}};
     m_loadError = inputs().errorMessage();
     if (m_debtId < 0) {
         m_loading = !inputs().valueOf(booksProvider) && m_loadError.isEmpty();
@@ -122,9 +123,9 @@ QString DebtEditorNotifier::fundingCurrencyOf(int fundingId) const
 {
     for (const db::Asset& a : m_fundingRows) {
         if (a.id == fundingId)
-            return normalizeCurrency(a.currency).value_or(kAnchorCurrency);
+            return ledger::normalizeCurrency(a.currency).value_or(ledger::kAnchorCurrency);
     }
-    return kAnchorCurrency;
+    return ledger::kAnchorCurrency;
 }
 
 QCoro::Task<bool> DebtEditorNotifier::saveAsync(QVariantMap v)
@@ -152,13 +153,14 @@ QCoro::Task<bool> DebtEditorNotifier::saveAsync(QVariantMap v)
             co_await m_action.step(s->updateDebt(id, e));
         } else {
             DebtDraft d;
-            d.subType = v.value(QStringLiteral("subType")).toLongLong() == kLoanSubTypeBorrowed ? kLoanSubTypeBorrowed
-                                                                                                : kLoanSubTypeLent;
+            d.subType = v.value(QStringLiteral("subType")).toLongLong() == ledger::kLoanSubTypeBorrowed
+                ? ledger::kLoanSubTypeBorrowed
+                : ledger::kLoanSubTypeLent;
             d.name = name;
             const QString chosen = v.value(QStringLiteral("currency")).toString();
             if (!chosen.isEmpty())
                 d.currency = chosen;
-            const QString loan = normalizeCurrency(d.currency).value_or(kAnchorCurrency);
+            const QString loan = ledger::normalizeCurrency(d.currency).value_or(ledger::kAnchorCurrency);
             d.principal = parseDebtAmount(v.value(QStringLiteral("principal")).toString(), loan);
             d.bookId = books.front();
             d.bookIds = books;
@@ -168,7 +170,7 @@ QCoro::Task<bool> DebtEditorNotifier::saveAsync(QVariantMap v)
             const QString fundingCurrency = fundingCurrencyOf(int(d.fundingAccountId));
             const QString amountText = v.value(QStringLiteral("fundingAmount")).toString();
             // The amount of a hidden field never counts, whatever it still holds.
-            if (debtFundingAmountApplies(d.fundingAccountId != kNoAccount, fundingCurrency, loan)
+            if (debtFundingAmountApplies(d.fundingAccountId != ledger::kNoAccount, fundingCurrency, loan)
                 && !amountText.trimmed().isEmpty())
                 d.fundingAmount = parseDebtAmount(amountText, fundingCurrency);
             d.counted = counted;
@@ -189,4 +191,4 @@ QCoro::Task<bool> DebtEditorNotifier::saveAsync(QVariantMap v)
 
 void DebtEditorNotifier::save(const QVariantMap& values) { saveAsync(values); }
 
-} // namespace zm
+} // namespace zm::debt

@@ -14,7 +14,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm {
+namespace zm::debt {
 
 class DebtEditorNotifier : public fw::ScreenViewModel {
     Q_OBJECT
@@ -72,10 +72,10 @@ private:
     QString m_loadError;
     QVariantList m_books, m_currencies, m_funding;
     std::vector<db::Asset> m_fundingRows;
-    qint64 m_currentBook = kDefaultBookId;
+    qint64 m_currentBook = ledger::kDefaultBookId;
     QVariantMap m_initial;
     fw::CommandIds m_commandIds;
     fw::AsyncAction m_action{[this] { emit changed(); }};
 };
 
-} // namespace zm
+} // namespace zm::debt

@@ -4,11 +4,11 @@
 
 #include <QDateTime>
 
-namespace zm {
+namespace zm::debt {
 
 namespace {
 
-bool debtAmountHidden(qint64 id, const AppSettings& settings, const AssetListDisplayPrefs& prefs)
+bool amountHidden(qint64 id, const settings::AppSettings& settings, const account::AssetListDisplayPrefs& prefs)
 {
     return settings.hideAssetMoney() || prefs.hiddenAmountAssetIds().contains(id);
 }
@@ -28,7 +28,7 @@ void DebtListNotifier::followInputs()
 QVariantMap DebtListNotifier::itemMap(const DebtListItem& item, bool hidden)
 {
     const db::Asset& a = item.asset;
-    const bool borrowed = a.subType == kLoanSubTypeBorrowed;
+    const bool borrowed = a.subType == ledger::kLoanSubTypeBorrowed;
     QStringList parts{borrowed ? QStringLiteral("借入") : QStringLiteral("借出"),
                       QStringLiteral("总额 ") + ui::maskedAmountText(item.totalPrincipalMinor, hidden)};
     if (a.currency)
@@ -54,21 +54,21 @@ void DebtListNotifier::inputsChanged()
     m_scopeLabel = m_allBooks ? QStringLiteral("全部账本") : book ? book->name : QStringLiteral("当前账本");
     m_error = inputs().errorMessage();
     const auto view = inputs().valueOf(debtListViewProvider);
-    const AppSettings settings = inputs().settings().value_or(AppSettings());
-    const AssetListDisplayPrefs prefs =
-        inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
+    const settings::AppSettings settings = inputs().settings().value_or(settings::AppSettings());
+    const account::AssetListDisplayPrefs prefs =
+        inputs().valueOf(assetListDisplayPrefsProvider).value_or(account::AssetListDisplayPrefs());
     m_loading = !view && m_error.isEmpty();
     if (view) {
         bool masked = settings.hideAssetMoney() || prefs.hideOverviewHeader();
         m_active.clear();
         m_settled.clear();
         for (const DebtListItem& item : view->activeItems) {
-            const bool hidden = debtAmountHidden(item.asset.id, settings, prefs);
+            const bool hidden = amountHidden(item.asset.id, settings, prefs);
             masked = masked || prefs.hiddenAmountAssetIds().contains(item.asset.id);
             m_active << itemMap(item, hidden);
         }
         for (const DebtListItem& item : view->settledItems)
-            m_settled << itemMap(item, debtAmountHidden(item.asset.id, settings, prefs));
+            m_settled << itemMap(item, amountHidden(item.asset.id, settings, prefs));
         m_receivable = ui::maskedAmountText(view->overview.receivableMinor, masked);
         m_payable = ui::maskedAmountText(view->overview.payableMinor, masked);
         m_net = ui::maskedAmountText(view->overview.receivableMinor - view->overview.payableMinor, masked);
@@ -88,4 +88,4 @@ void DebtListNotifier::toggleScope()
         DebtScreenState::toggleAllBooksScope(*container());
 }
 
-} // namespace zm
+} // namespace zm::debt

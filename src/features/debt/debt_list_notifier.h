@@ -10,7 +10,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm {
+namespace zm::debt {
 
 class DebtListNotifier : public fw::ScreenViewModel {
     Q_OBJECT
@@ -65,4 +65,4 @@ private:
     QString m_scopeLabel;
 };
 
-} // namespace zm
+} // namespace zm::debt

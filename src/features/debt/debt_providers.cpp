@@ -3,7 +3,7 @@
 #include "domain/ledger/record_extra.h"
 #include "features/framework/provider_streams.h"
 
-namespace zm {
+namespace zm::debt {
 
 namespace {
 
@@ -54,7 +54,7 @@ QCoro::Task<> watchScopedDebts(fw::Ref ref)
 QCoro::Task<DebtListView> computeDebtListView(fw::Ref ref)
 {
     const std::vector<db::Asset> loans = co_await ref.watch(scopedDebtsProvider);
-    const RateTable rates = co_await ref.watch(rateTableProvider);
+    const ledger::RateTable rates = co_await ref.watch(rateTableProvider);
     DebtListView view = buildDebtListView(loans, rates);
     co_return view;
 }
@@ -70,16 +70,16 @@ QCoro::Task<std::optional<DebtDetailView>> computeDebtDetailView(fw::Ref ref, qi
     view.boundBookIds = co_await ref.watch(debtBoundBookIdsProvider(id));
     const std::vector<db::Asset> accounts = co_await ref.watch(assetsProvider);
     const std::vector<db::AccountBook> books = co_await ref.watch(booksProvider);
-    const RateTable rates = co_await ref.watch(rateTableProvider);
-    QList<LedgerEntry> entries;
+    const ledger::RateTable rates = co_await ref.watch(rateTableProvider);
+    QList<ledger::LedgerEntry> entries;
     entries.reserve(qsizetype(view.records.size()));
     for (const db::LedgerRecord& r : view.records)
-        entries.push_back(ledgerEntryOf(r));
+        entries.push_back(ledger::ledgerEntryOf(r));
     view.metrics = computeDebtDetailMetrics(loan->balanceMinor, loan->currency, int(loan->isEffectiveAsset),
                                             loan->loanInfo, rates, entries, int(loan->status));
     for (const db::Asset& a : accounts) {
         view.accountNames.insert(a.id, a.name);
-        view.accountCurrencies.insert(a.id, normalizeCurrency(a.currency).value_or(kAnchorCurrency));
+        view.accountCurrencies.insert(a.id, ledger::normalizeCurrency(a.currency).value_or(ledger::kAnchorCurrency));
     }
     for (const db::AccountBook& book : books)
         view.bookNames.insert(book.id, book.name);
@@ -126,7 +126,7 @@ void DebtScreenState::reset(fw::ProviderContainer& c)
     c.setState(debtAllBooksScopeProvider, false);
 }
 
-DebtListView buildDebtListView(const std::vector<db::Asset>& loans, const RateTable& rates)
+DebtListView buildDebtListView(const std::vector<db::Asset>& loans, const ledger::RateTable& rates)
 {
     DebtListView view;
     QList<DebtSummaryInput> inputs;
@@ -135,14 +135,14 @@ DebtListView buildDebtListView(const std::vector<db::Asset>& loans, const RateTa
                                           int(loan.isEffectiveAsset), loan.currency});
     view.overview = computeDebtOverview(inputs, rates);
     for (const db::Asset& loan : loans) {
-        if (loan.status != kAccountActive && loan.status != kAccountSettled)
+        if (loan.status != ledger::kAccountActive && loan.status != ledger::kAccountSettled)
             continue;
         const DebtDetailMetrics m = computeDebtDetailMetrics(
             loan.balanceMinor, loan.currency, int(loan.isEffectiveAsset), loan.loanInfo, rates, {}, int(loan.status));
         DebtListItem item{loan, m.loanInfo, m.counted, m.totalPrincipalMinor, m.remainingMinor, m.progressText};
-        (loan.status == kAccountActive ? view.activeItems : view.settledItems).push_back(std::move(item));
+        (loan.status == ledger::kAccountActive ? view.activeItems : view.settledItems).push_back(std::move(item));
     }
     return view;
 }
 
-} // namespace zm
+} // namespace zm::debt

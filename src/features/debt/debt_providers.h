@@ -20,7 +20,7 @@
 #include <optional>
 #include <vector>
 
-namespace zm {
+namespace zm::debt {
 
 // One loan of the list: the row and the figures of its detail metrics
 // computed without records.
@@ -111,6 +111,6 @@ struct DebtScreenState {
 };
 
 // The list view of `loans` (in their order) with `rates`.
-DebtListView buildDebtListView(const std::vector<db::Asset>& loans, const RateTable& rates);
+DebtListView buildDebtListView(const std::vector<db::Asset>& loans, const ledger::RateTable& rates);
 
-} // namespace zm
+} // namespace zm::debt

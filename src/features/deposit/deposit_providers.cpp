@@ -3,7 +3,7 @@
 #include "features/framework/backup_sync.h"
 #include "features/framework/provider_streams.h"
 
-namespace zm {
+namespace zm::deposit {
 
 namespace {
 
@@ -63,4 +63,4 @@ QCoro::Task<> settleDueDepositsChore(QPointer<fw::ProviderContainer> container)
     } catch (...) {}
 }
 
-} // namespace zm
+} // namespace zm::deposit

@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-namespace zm {
+namespace zm::deposit {
 
 extern const fw::Provider<std::shared_ptr<FixedDepositQueries>> fixedDepositQueriesProvider;
 extern const fw::Provider<std::shared_ptr<FixedDepositService>> fixedDepositServiceProvider;
@@ -36,4 +36,4 @@ void invalidateDepositOverviews(fw::ProviderContainer& container);
 // The lifecycle chore: settles the due deposits of every host; errors dropped.
 QCoro::Task<> settleDueDepositsChore(QPointer<fw::ProviderContainer> container);
 
-} // namespace zm
+} // namespace zm::deposit

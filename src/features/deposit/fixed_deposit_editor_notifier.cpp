@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 
-namespace zm {
+namespace zm::deposit {
 
 namespace {
 
@@ -109,7 +109,7 @@ void FixedDepositEditorNotifier::fillFrom(const FixedDepositItem& item)
     m_count = QString::number(item.periodCount);
     m_principal = ui::formatMinor(item.moneyMinor);
     m_rate = annualRateToPercentString(item.annualRate);
-    m_currency = normalizeCurrency(item.currency).value_or(QString());
+    m_currency = ledger::normalizeCurrency(item.currency).value_or(QString());
     m_depositDate = item.depositDate;
     m_dueDate = item.dueDate;
     m_income = ui::formatMinor(item.expectedIncomeMinor);
@@ -143,7 +143,7 @@ QCoro::Task<> FixedDepositEditorNotifier::load()
             const FixedDepositItem item = items[m_editIndex];
             const bool sourceListed = std::any_of(m_loadedEligible.begin(), m_loadedEligible.end(),
                                                   [&](const db::Asset& a) { return a.id == item.fromAssetId; });
-            if (item.fromAssetId != kNoAccount && !sourceListed) {
+            if (item.fromAssetId != ledger::kNoAccount && !sourceListed) {
                 const qint64 sourceId = item.fromAssetId;
                 auto readSource = [sourceId](db::Connection& conn) {
                     return conn.selectRows(db::AssetsTable(), QStringLiteral("WHERE id = ?1"), {sourceId});
@@ -185,7 +185,7 @@ void FixedDepositEditorNotifier::recalculateDerived()
     else
         m_dueDate.reset();
     try {
-        const Money amount = parsePlainAmount(m_principal);
+        const Money amount = entry::parsePlainAmount(m_principal);
         if (amount.units() <= 0 || count < 1 || m_rate.trimmed().isEmpty()) {
             m_income = QStringLiteral("0.00");
             return;
@@ -379,7 +379,7 @@ QVariantList FixedDepositEditorNotifier::currencyOptions() const
         return name + QStringLiteral("（") + code + QStringLiteral("）");
     };
     for (const db::Currency& row : rows) {
-        const QString code = normalizeCurrency(row.code).value_or(QString());
+        const QString code = ledger::normalizeCurrency(row.code).value_or(QString());
         if (!row.enable || code.isEmpty() || offered.contains(code))
             continue;
         offered << code;
@@ -388,7 +388,7 @@ QVariantList FixedDepositEditorNotifier::currencyOptions() const
     if (!m_currency.isEmpty() && !offered.contains(m_currency)) {
         QString label = m_currency;
         for (const db::Currency& row : rows) {
-            if (normalizeCurrency(row.code) == m_currency)
+            if (ledger::normalizeCurrency(row.code) == m_currency)
                 label = labelOf(row.name, m_currency);
         }
         out << depositOption(m_currency, label);
@@ -403,7 +403,7 @@ FixedDepositDraft FixedDepositEditorNotifier::buildDraft() const
 {
     if (m_hostId == -1)
         throwValidation(QStringLiteral("请选择定存宿主账户"));
-    const Money principal = parsePlainAmount(m_principal);
+    const Money principal = entry::parsePlainAmount(m_principal);
     if (principal.units() <= 0)
         throwValidation(QStringLiteral("定存本金须大于 0"));
     const DecimalValue rate = percentToAnnualRate(m_rate);
@@ -412,7 +412,7 @@ FixedDepositDraft FixedDepositEditorNotifier::buildDraft() const
         throwValidation(QStringLiteral("存期须为正整数"));
     if (!m_depositDate)
         throwValidation(QStringLiteral("请选择存入日期"));
-    const Money income = parsePlainAmount(m_income);
+    const Money income = entry::parsePlainAmount(m_income);
     if (income.units() < 0)
         throwValidation(QStringLiteral("预期收益不能为负数"));
     FixedDepositDraft d;
@@ -468,4 +468,4 @@ QCoro::Task<bool> FixedDepositEditorNotifier::saveAsync()
     co_return ok;
 }
 
-} // namespace zm
+} // namespace zm::deposit

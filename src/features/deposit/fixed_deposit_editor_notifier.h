@@ -15,7 +15,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm {
+namespace zm::deposit {
 
 class FixedDepositEditorNotifier : public fw::ScreenViewModel {
     Q_OBJECT
@@ -170,4 +170,4 @@ private:
     fw::AsyncAction m_action{[this] { emit changed(); }};
 };
 
-} // namespace zm
+} // namespace zm::deposit

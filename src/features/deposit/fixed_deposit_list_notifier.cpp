@@ -8,11 +8,11 @@
 #include <QDateTime>
 #include <QPointer>
 
-namespace zm {
+namespace zm::deposit {
 
 namespace {
 
-QString depositDateText(const LocalClock& clock, qint64 ms) { return ui::formatDate(clock.dateOf(ms)); }
+QString dateText(const LocalClock& clock, qint64 ms) { return ui::formatDate(clock.dateOf(ms)); }
 
 // "¥" for CNY, else the code and a blank ("USD ").
 QString depositSymbol(const QString& currency)
@@ -87,8 +87,8 @@ QVariantMap FixedDepositListNotifier::entryMap(const FixedDepositEntry& entry, b
         {QStringLiteral("incomeText"), (settled ? QStringLiteral("已结收益 ") : QStringLiteral("预期收益 ")) + amount},
         {QStringLiteral("rateLine"),
          QStringLiteral("年化 ") + annualRateToPercentString(item.annualRate) + QStringLiteral("% · 存期 ")
-             + termText(item) + QStringLiteral(" · ") + depositDateText(clock, item.depositDate)
-             + QStringLiteral(" 至 ") + depositDateText(clock, item.dueDate)},
+             + termText(item) + QStringLiteral(" · ") + dateText(clock, item.depositDate) + QStringLiteral(" 至 ")
+             + dateText(clock, item.dueDate)},
         {QStringLiteral("sourceLine"), source},
         {QStringLiteral("remarkLine"), remark},
         {QStringLiteral("masked"), masked},
@@ -110,9 +110,9 @@ void FixedDepositListNotifier::inputsChanged()
     if (m_error.isEmpty() && snapshot.status == fw::ProviderStatus::error)
         m_error = snapshot.errorMessage;
     m_loading = !m_overview && m_error.isEmpty();
-    const AppSettings settings = inputs().settings().value_or(AppSettings());
-    const AssetListDisplayPrefs prefs =
-        inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
+    const settings::AppSettings settings = inputs().settings().value_or(settings::AppSettings());
+    const account::AssetListDisplayPrefs prefs =
+        inputs().valueOf(assetListDisplayPrefsProvider).value_or(account::AssetListDisplayPrefs());
     const auto hiddenIds = prefs.hiddenAmountAssetIds();
     m_options = {QVariantMap{{QStringLiteral("value"), -1}, {QStringLiteral("label"), QStringLiteral("全部合格账户")}}};
     m_shownFilter = -1;
@@ -263,4 +263,4 @@ QCoro::Task<> FixedDepositListNotifier::openIncomeAsync(qint64 hostId, qint64 in
     co_await m_action.launch(std::move(body), std::move(failed));
 }
 
-} // namespace zm
+} // namespace zm::deposit

@@ -16,7 +16,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm {
+namespace zm::deposit {
 
 class FixedDepositListNotifier : public fw::ScreenViewModel {
     Q_OBJECT
@@ -104,4 +104,4 @@ private:
     fw::AsyncAction m_action{[this] { emit changed(); }};
 };
 
-} // namespace zm
+} // namespace zm::deposit

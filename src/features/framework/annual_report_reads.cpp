@@ -6,24 +6,24 @@ namespace zm {
 
 namespace {
 
-QCoro::Task<std::shared_ptr<AnnualReportQueries>> makeAnnualQueries(fw::Ref ref)
+QCoro::Task<std::shared_ptr<report::AnnualReportQueries>> makeAnnualQueries(fw::Ref ref)
 {
     DatabasePtr database = co_await ref.watch(databaseProvider);
-    auto queries = std::make_shared<AnnualReportQueries>(database);
+    auto queries = std::make_shared<report::AnnualReportQueries>(database);
     co_return queries;
 }
 
 QCoro::Task<> watchReport(fw::Ref ref, AnnualReportKey key)
 {
-    std::shared_ptr<AnnualReportQueries> q = co_await ref.watch(annualReportQueriesProvider);
-    fw::holdUntilDisposed(
-        ref,
-        q->watchAnnualReport(key.bookId, key.startDay, key.year, fw::emitTo<AnnualReportResult>(ref), fw::failTo(ref)));
+    std::shared_ptr<report::AnnualReportQueries> q = co_await ref.watch(annualReportQueriesProvider);
+    fw::holdUntilDisposed(ref,
+                          q->watchAnnualReport(key.bookId, key.startDay, key.year,
+                                               fw::emitTo<report::AnnualReportResult>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchYears(fw::Ref ref, std::optional<qint64> bookId)
 {
-    std::shared_ptr<AnnualReportQueries> q = co_await ref.watch(annualReportQueriesProvider);
+    std::shared_ptr<report::AnnualReportQueries> q = co_await ref.watch(annualReportQueriesProvider);
     fw::holdUntilDisposed(ref, q->watchAvailableYears(bookId, fw::emitTo<std::vector<int>>(ref), fw::failTo(ref)));
 }
 
@@ -34,14 +34,14 @@ QString bookKeyText(const std::optional<qint64>& bookId)
 
 } // namespace
 
-fw::Provider<AnnualReportResult> AnnualReportFamily::operator()(const AnnualReportKey& key) const
+fw::Provider<report::AnnualReportResult> AnnualReportFamily::operator()(const AnnualReportKey& key) const
 {
     auto def = std::make_shared<fw::ProviderDef>();
     def->id = name + QLatin1Char('#') + bookKeyText(key.bookId) + QLatin1Char(':') + QString::number(key.startDay)
         + QLatin1Char(':') + QString::number(key.year);
     def->kind = fw::ProviderKind::stream;
     def->subscribe = [key](fw::Ref ref) { return watchReport(std::move(ref), key); };
-    return fw::Provider<AnnualReportResult>{def};
+    return fw::Provider<report::AnnualReportResult>{def};
 }
 
 fw::Provider<std::vector<int>> AnnualYearsFamily::operator()(std::optional<qint64> bookId) const
@@ -53,8 +53,9 @@ fw::Provider<std::vector<int>> AnnualYearsFamily::operator()(std::optional<qint6
     return fw::Provider<std::vector<int>>{def};
 }
 
-const fw::Provider<std::shared_ptr<AnnualReportQueries>> annualReportQueriesProvider =
-    fw::futureProvider<std::shared_ptr<AnnualReportQueries>>(QStringLiteral("annualReportQueries"), &makeAnnualQueries);
+const fw::Provider<std::shared_ptr<report::AnnualReportQueries>> annualReportQueriesProvider =
+    fw::futureProvider<std::shared_ptr<report::AnnualReportQueries>>(QStringLiteral("annualReportQueries"),
+                                                                     &makeAnnualQueries);
 const AnnualReportFamily annualReportDataProvider{QStringLiteral("annualReportData")};
 const AnnualYearsFamily annualAvailableYearsProvider{QStringLiteral("annualAvailableYears")};
 

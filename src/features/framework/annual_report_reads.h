@@ -29,7 +29,7 @@ struct AnnualReportKey {
 // member and one live read.
 struct AnnualReportFamily {
     QString name;
-    fw::Provider<AnnualReportResult> operator()(const AnnualReportKey& key) const;
+    fw::Provider<report::AnnualReportResult> operator()(const AnnualReportKey& key) const;
 };
 struct AnnualYearsFamily {
     QString name;
@@ -37,7 +37,7 @@ struct AnnualYearsFamily {
 };
 
 // A new AnnualReportQueries over the database (recreated with it).
-extern const fw::Provider<std::shared_ptr<AnnualReportQueries>> annualReportQueriesProvider;
+extern const fw::Provider<std::shared_ptr<report::AnnualReportQueries>> annualReportQueriesProvider;
 // AnnualReportQueries::watchAnnualReport of the key.
 extern const AnnualReportFamily annualReportDataProvider;
 // AnnualReportQueries::watchAvailableYears of the book.

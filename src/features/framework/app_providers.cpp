@@ -56,8 +56,8 @@ QCoro::Task<std::shared_ptr<S>> makeOverDatabase(fw::Ref ref)
 
 QCoro::Task<> watchAppSettings(fw::Ref ref)
 {
-    std::shared_ptr<SettingsService> service = co_await ref.watch(appSettingsServiceProvider);
-    fw::holdUntilDisposed(ref, service->watchSettings(fw::emitTo<AppSettings>(ref), fw::failTo(ref)));
+    std::shared_ptr<settings::SettingsService> service = co_await ref.watch(appSettingsServiceProvider);
+    fw::holdUntilDisposed(ref, service->watchSettings(fw::emitTo<settings::AppSettings>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchAssetListDisplayPrefs(fw::Ref ref)
@@ -65,45 +65,47 @@ QCoro::Task<> watchAssetListDisplayPrefs(fw::Ref ref)
     DatabasePtr database = co_await ref.watch(databaseProvider);
     fw::holdUntilDisposed(
         ref,
-        database->watch([](db::Connection& c) { return db::readPreference(c, db::prefs::assetListDisplay); },
-                        [ref](std::optional<QString> text) { ref.emitValue(AssetListDisplayPrefs::parse(text)); },
-                        fw::failTo(ref)));
+        database->watch(
+            [](db::Connection& c) { return db::readPreference(c, db::prefs::assetListDisplay); },
+            [ref](std::optional<QString> text) { ref.emitValue(account::AssetListDisplayPrefs::parse(text)); },
+            fw::failTo(ref)));
 }
 
 QCoro::Task<> watchCurrentBookId(fw::Ref ref)
 {
-    std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
+    std::shared_ptr<ledger::LedgerQueries> q = co_await ref.watch(queriesProvider);
     fw::holdUntilDisposed(ref, q->watchCurrentBookId(fw::emitTo<qint64>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchBooks(fw::Ref ref)
 {
-    std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
-    fw::holdUntilDisposed(ref, q->watchBooks(fw::emitTo<LedgerQueries::Books>(ref), fw::failTo(ref)));
+    std::shared_ptr<ledger::LedgerQueries> q = co_await ref.watch(queriesProvider);
+    fw::holdUntilDisposed(ref, q->watchBooks(fw::emitTo<ledger::LedgerQueries::Books>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchCurrentBook(fw::Ref ref)
 {
-    std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
+    std::shared_ptr<ledger::LedgerQueries> q = co_await ref.watch(queriesProvider);
     const qint64 bookId = co_await ref.watch(currentBookIdProvider);
     fw::holdUntilDisposed(ref, q->watchBook(bookId, fw::emitTo<std::optional<db::AccountBook>>(ref), fw::failTo(ref)));
 }
 
 // ---- the period -------------------------------------------------------------------
 
-QCoro::Task<BillingPeriod> computeCurrentPeriod(fw::Ref ref)
+QCoro::Task<ledger::BillingPeriod> computeCurrentPeriod(fw::Ref ref)
 {
     const std::optional<db::AccountBook> book = co_await ref.watch(currentBookProvider);
     const qint64 offset = co_await ref.watch(periodOffsetProvider);
     const QDate today = co_await ref.watch(localDateProvider);
     const int startDay = book ? int(book->startDay) : 1;
     const qint64 nowMs = QDateTime(today, QTime(12, 0)).toMSecsSinceEpoch();
-    const BillingPeriod holding = BillingPeriod::containing(nowMs, startDay);
-    BillingPeriod period = BillingPeriod::starting(holding.year(), holding.month() + int(offset), startDay);
+    const ledger::BillingPeriod holding = ledger::BillingPeriod::containing(nowMs, startDay);
+    ledger::BillingPeriod period =
+        ledger::BillingPeriod::starting(holding.year(), holding.month() + int(offset), startDay);
     co_return period;
 }
 
-bool showsBalanceChanges(const AppSettings& settings) { return settings.showBalanceChangeRecordOnHome(); }
+bool showsBalanceChanges(const settings::AppSettings& settings) { return settings.showBalanceChangeRecordOnHome(); }
 
 // The balance-change flag: the settings' value, the last one kept while they
 // fail, false when there never was one. Only a change of the flag
@@ -120,34 +122,34 @@ QCoro::Task<bool> balanceChangeFlag(fw::Ref ref)
     } catch (...) {}
     fw::ProviderContainer* container = ref.container();
     const fw::ProviderSnapshot s = container ? container->snapshot(appSettingsProvider, false) : fw::ProviderSnapshot();
-    co_return s.hasValue&& fw::detail::fromVariant<AppSettings>(s.value).showBalanceChangeRecordOnHome();
+    co_return s.hasValue&& fw::detail::fromVariant<settings::AppSettings>(s.value).showBalanceChangeRecordOnHome();
 }
 
 QCoro::Task<> watchPeriodRecords(fw::Ref ref)
 {
     const bool keepAdjustments = co_await balanceChangeFlag(ref);
     ref.throwIfStale();
-    std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
+    std::shared_ptr<ledger::LedgerQueries> q = co_await ref.watch(queriesProvider);
     const qint64 bookId = co_await ref.watch(currentBookIdProvider);
-    const BillingPeriod period = co_await ref.watch(currentPeriodProvider);
+    const ledger::BillingPeriod period = co_await ref.watch(currentPeriodProvider);
     fw::holdUntilDisposed(ref,
                           q->watchRecords(bookId, period.startMs(), period.endMs(), keepAdjustments,
                                           fw::emitTo<LedgerRecords>(ref), fw::failTo(ref)));
 }
 
-IncomeExpense incomeExpenseOf(const LedgerRecords& records)
+ledger::IncomeExpense incomeExpenseOf(const LedgerRecords& records)
 {
-    std::vector<LedgerEntry> entries;
+    std::vector<ledger::LedgerEntry> entries;
     entries.reserve(records.size());
     for (const db::LedgerRecord& r : records)
-        entries.push_back(statEntryOf(r));
+        entries.push_back(ledger::statEntryOf(r));
     return aggregateIncomeExpense(entries);
 }
 
-QCoro::Task<IncomeExpense> computePeriodSummary(fw::Ref ref)
+QCoro::Task<ledger::IncomeExpense> computePeriodSummary(fw::Ref ref)
 {
     const LedgerRecords records = co_await ref.watch(periodRecordsProvider);
-    IncomeExpense out = incomeExpenseOf(records);
+    ledger::IncomeExpense out = incomeExpenseOf(records);
     co_return out;
 }
 
@@ -155,80 +157,82 @@ QCoro::Task<IncomeExpense> computePeriodSummary(fw::Ref ref)
 
 QCoro::Task<> watchRecord(fw::Ref ref, QString recordId)
 {
-    std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
+    std::shared_ptr<ledger::LedgerQueries> q = co_await ref.watch(queriesProvider);
     fw::holdUntilDisposed(ref,
                           q->watchRecord(recordId, fw::emitTo<std::optional<db::LedgerRecord>>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchRecordTags(fw::Ref ref, QString recordId)
 {
-    std::shared_ptr<CatalogQueries> q = co_await ref.watch(catalogQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchTagsForRecord(recordId, fw::emitTo<CatalogQueries::Tags>(ref), fw::failTo(ref)));
+    std::shared_ptr<catalog::CatalogQueries> q = co_await ref.watch(catalogQueriesProvider);
+    fw::holdUntilDisposed(
+        ref, q->watchTagsForRecord(recordId, fw::emitTo<catalog::CatalogQueries::Tags>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchTags(fw::Ref ref)
 {
-    std::shared_ptr<CatalogQueries> q = co_await ref.watch(catalogQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchTags(fw::emitTo<CatalogQueries::Tags>(ref), fw::failTo(ref)));
+    std::shared_ptr<catalog::CatalogQueries> q = co_await ref.watch(catalogQueriesProvider);
+    fw::holdUntilDisposed(ref, q->watchTags(fw::emitTo<catalog::CatalogQueries::Tags>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchActiveTags(fw::Ref ref)
 {
-    std::shared_ptr<CatalogQueries> q = co_await ref.watch(catalogQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchActiveTags(fw::emitTo<CatalogQueries::Tags>(ref), fw::failTo(ref)));
+    std::shared_ptr<catalog::CatalogQueries> q = co_await ref.watch(catalogQueriesProvider);
+    fw::holdUntilDisposed(ref, q->watchActiveTags(fw::emitTo<catalog::CatalogQueries::Tags>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchLedgerCategories(fw::Ref ref, qint64 bookId)
 {
-    std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
-    fw::holdUntilDisposed(ref, q->watchCategories(bookId, fw::emitTo<LedgerQueries::Categories>(ref), fw::failTo(ref)));
+    std::shared_ptr<ledger::LedgerQueries> q = co_await ref.watch(queriesProvider);
+    fw::holdUntilDisposed(
+        ref, q->watchCategories(bookId, fw::emitTo<ledger::LedgerQueries::Categories>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchCatalogCategories(fw::Ref ref, qint64 bookId)
 {
-    std::shared_ptr<CatalogQueries> q = co_await ref.watch(catalogQueriesProvider);
-    fw::holdUntilDisposed(ref,
-                          q->watchCategories(bookId, fw::emitTo<CatalogQueries::Categories>(ref), fw::failTo(ref)));
+    std::shared_ptr<catalog::CatalogQueries> q = co_await ref.watch(catalogQueriesProvider);
+    fw::holdUntilDisposed(
+        ref, q->watchCategories(bookId, fw::emitTo<catalog::CatalogQueries::Categories>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchActiveCategories(fw::Ref ref, qint64 bookId)
 {
-    std::shared_ptr<CatalogQueries> q = co_await ref.watch(catalogQueriesProvider);
+    std::shared_ptr<catalog::CatalogQueries> q = co_await ref.watch(catalogQueriesProvider);
     fw::holdUntilDisposed(
-        ref, q->watchActiveCategories(bookId, fw::emitTo<CatalogQueries::Categories>(ref), fw::failTo(ref)));
+        ref, q->watchActiveCategories(bookId, fw::emitTo<catalog::CatalogQueries::Categories>(ref), fw::failTo(ref)));
 }
 
 // ---- currencies and accounts ---------------------------------------------------------------
 
 QCoro::Task<> watchCurrencies(fw::Ref ref)
 {
-    std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
-    fw::holdUntilDisposed(ref, q->watchCurrencies(fw::emitTo<LedgerQueries::Currencies>(ref), fw::failTo(ref)));
+    std::shared_ptr<ledger::LedgerQueries> q = co_await ref.watch(queriesProvider);
+    fw::holdUntilDisposed(ref, q->watchCurrencies(fw::emitTo<ledger::LedgerQueries::Currencies>(ref), fw::failTo(ref)));
 }
 
-QCoro::Task<RateTable> computeRateTable(fw::Ref ref)
+QCoro::Task<ledger::RateTable> computeRateTable(fw::Ref ref)
 {
     const std::vector<db::Currency> currencies = co_await ref.watch(currenciesProvider);
-    RateTable table = usableRateTable(currencies);
+    ledger::RateTable table = usableRateTable(currencies);
     co_return table;
 }
 
 QCoro::Task<> watchAssets(fw::Ref ref)
 {
-    std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
-    fw::holdUntilDisposed(ref, q->watchAssets(fw::emitTo<LedgerQueries::Assets>(ref), fw::failTo(ref)));
+    std::shared_ptr<ledger::LedgerQueries> q = co_await ref.watch(queriesProvider);
+    fw::holdUntilDisposed(ref, q->watchAssets(fw::emitTo<ledger::LedgerQueries::Assets>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchAsset(fw::Ref ref, qint64 assetId)
 {
-    std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
+    std::shared_ptr<ledger::LedgerQueries> q = co_await ref.watch(queriesProvider);
     fw::holdUntilDisposed(ref, q->watchAsset(assetId, fw::emitTo<std::optional<db::Asset>>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchAssetBooks(fw::Ref ref)
 {
-    std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
-    fw::holdUntilDisposed(ref, q->watchAssetBooks(fw::emitTo<LedgerQueries::AssetBooks>(ref), fw::failTo(ref)));
+    std::shared_ptr<ledger::LedgerQueries> q = co_await ref.watch(queriesProvider);
+    fw::holdUntilDisposed(ref, q->watchAssetBooks(fw::emitTo<ledger::LedgerQueries::AssetBooks>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<std::vector<db::Asset>> computeBookAssets(fw::Ref ref)
@@ -240,39 +244,39 @@ QCoro::Task<std::vector<db::Asset>> computeBookAssets(fw::Ref ref)
     co_return shown;
 }
 
-QCoro::Task<AssetOverview> computeAssetOverview(fw::Ref ref)
+QCoro::Task<account::AssetOverview> computeAssetOverview(fw::Ref ref)
 {
     const std::vector<db::Asset> accounts = co_await ref.watch(bookAssetsProvider);
     const std::vector<db::Currency> currencies = co_await ref.watch(currenciesProvider);
-    std::vector<OverviewAccount> overview;
+    std::vector<account::OverviewAccount> overview;
     overview.reserve(accounts.size());
     for (const db::Asset& a : accounts)
         overview.push_back(overviewAccountOf(a));
-    AssetOverview out = computeAssetOverview(overview, usableRateTable(currencies));
+    account::AssetOverview out = computeAssetOverview(overview, usableRateTable(currencies));
     co_return out;
 }
 
 // ---- calendar --------------------------------------------------------------------------------
 
-QCoro::Task<CalendarMonth> computeCalendarMonth(fw::Ref ref, qint64 offset)
+QCoro::Task<stats::CalendarMonth> computeCalendarMonth(fw::Ref ref, qint64 offset)
 {
     const QDate today = co_await ref.watch(localDateProvider);
-    CalendarMonth month = CalendarMonth::of(today.year(), today.month() + int(offset));
+    stats::CalendarMonth month = stats::CalendarMonth::of(today.year(), today.month() + int(offset));
     co_return month;
 }
 
-QCoro::Task<CalendarMonth> computeCalendarCurrentMonth(fw::Ref ref)
+QCoro::Task<stats::CalendarMonth> computeCalendarCurrentMonth(fw::Ref ref)
 {
     const qint64 offset = co_await ref.watch(calendarMonthOffsetProvider);
-    CalendarMonth month = co_await ref.watch(calendarMonthForOffsetProvider(offset));
+    stats::CalendarMonth month = co_await ref.watch(calendarMonthForOffsetProvider(offset));
     co_return month;
 }
 
 QCoro::Task<> watchMonthRecords(fw::Ref ref, qint64 offset)
 {
-    std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
+    std::shared_ptr<ledger::LedgerQueries> q = co_await ref.watch(queriesProvider);
     const qint64 bookId = co_await ref.watch(currentBookIdProvider);
-    const CalendarMonth month = co_await ref.watch(calendarMonthForOffsetProvider(offset));
+    const stats::CalendarMonth month = co_await ref.watch(calendarMonthForOffsetProvider(offset));
     fw::holdUntilDisposed(
         ref,
         q->watchRecords(bookId, month.startMs, month.endMs, false, fw::emitTo<LedgerRecords>(ref), fw::failTo(ref)));
@@ -286,14 +290,14 @@ QCoro::Task<> watchCalendarRecords(fw::Ref ref)
 
 QCoro::Task<CalendarDailySummaries> computeDailySummaries(fw::Ref ref, qint64 offset)
 {
-    const CalendarMonth month = co_await ref.watch(calendarMonthForOffsetProvider(offset));
+    const stats::CalendarMonth month = co_await ref.watch(calendarMonthForOffsetProvider(offset));
     const LedgerRecords records = co_await ref.watch(calendarRecordsForOffsetProvider(offset));
-    std::vector<LedgerEntry> entries;
+    std::vector<ledger::LedgerEntry> entries;
     entries.reserve(records.size());
     for (const db::LedgerRecord& r : records)
-        entries.push_back(statEntryOf(r));
+        entries.push_back(ledger::statEntryOf(r));
     CalendarDailySummaries out;
-    for (const CalendarDay& day : summarizeCalendarMonth(month, entries)) {
+    for (const stats::CalendarDay& day : stats::summarizeCalendarMonth(month, entries)) {
         CalendarDailySummary summary{day.totals, {}};
         for (size_t i : day.entryIndices)
             summary.records.push_back(records[i]);
@@ -309,32 +313,32 @@ QCoro::Task<CalendarDailySummaries> computeCurrentDailySummaries(fw::Ref ref)
     co_return out;
 }
 
-QCoro::Task<IncomeExpense> computeMonthSummary(fw::Ref ref, qint64 offset)
+QCoro::Task<ledger::IncomeExpense> computeMonthSummary(fw::Ref ref, qint64 offset)
 {
     const LedgerRecords records = co_await ref.watch(calendarRecordsForOffsetProvider(offset));
-    IncomeExpense out = incomeExpenseOf(records);
+    ledger::IncomeExpense out = incomeExpenseOf(records);
     co_return out;
 }
 
-QCoro::Task<IncomeExpense> computeCurrentMonthSummary(fw::Ref ref)
+QCoro::Task<ledger::IncomeExpense> computeCurrentMonthSummary(fw::Ref ref)
 {
     const qint64 offset = co_await ref.watch(calendarMonthOffsetProvider);
-    IncomeExpense out = co_await ref.watch(calendarMonthSummaryForOffsetProvider(offset));
+    ledger::IncomeExpense out = co_await ref.watch(calendarMonthSummaryForOffsetProvider(offset));
     co_return out;
 }
 
 // ---- search ----------------------------------------------------------------------------------
 
-QCoro::Task<> watchSearchRecords(fw::Ref ref, SearchFilter filter)
+QCoro::Task<> watchSearchRecords(fw::Ref ref, search::SearchFilter filter)
 {
-    std::shared_ptr<SearchQueries> q = co_await ref.watch(searchQueriesProvider);
+    std::shared_ptr<search::SearchQueries> q = co_await ref.watch(searchQueriesProvider);
     fw::holdUntilDisposed(ref, q->watchRecords(filter, fw::emitTo<LedgerRecords>(ref), fw::failTo(ref)));
 }
 
-QCoro::Task<> watchSearchSummary(fw::Ref ref, SearchFilter filter)
+QCoro::Task<> watchSearchSummary(fw::Ref ref, search::SearchFilter filter)
 {
-    std::shared_ptr<SearchQueries> q = co_await ref.watch(searchQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchSummary(filter, fw::emitTo<IncomeExpense>(ref), fw::failTo(ref)));
+    std::shared_ptr<search::SearchQueries> q = co_await ref.watch(searchQueriesProvider);
+    fw::holdUntilDisposed(ref, q->watchSummary(filter, fw::emitTo<ledger::IncomeExpense>(ref), fw::failTo(ref)));
 }
 
 template <typename T>
@@ -373,15 +377,15 @@ std::vector<db::Asset> bookAssetsOf(const std::vector<db::Asset>& accounts, cons
     for (const db::Asset& a : accounts) {
         const auto it = booksOf.constFind(a.id);
         const bool bound = it != booksOf.constEnd();
-        if (bound ? it->contains(bookId) : (a.type != kLoanAccountType || bookId == 1))
+        if (bound ? it->contains(bookId) : (a.type != ledger::kLoanAccountType || bookId == 1))
             out.push_back(a);
     }
     return out;
 }
 
-OverviewAccount overviewAccountOf(const db::Asset& a)
+account::OverviewAccount overviewAccountOf(const db::Asset& a)
 {
-    OverviewAccount o;
+    account::OverviewAccount o;
     o.id = a.id;
     o.type = a.type;
     o.subType = a.subType;
@@ -393,10 +397,10 @@ OverviewAccount overviewAccountOf(const db::Asset& a)
     return o;
 }
 
-bool isAssetOverviewMasked(const std::vector<db::Asset>& bookAccounts, const AssetListDisplayPrefs& prefs,
+bool isAssetOverviewMasked(const std::vector<db::Asset>& bookAccounts, const account::AssetListDisplayPrefs& prefs,
                            bool hideAssetMoney)
 {
-    std::vector<OverviewAccount> shown;
+    std::vector<account::OverviewAccount> shown;
     shown.reserve(bookAccounts.size());
     for (const db::Asset& a : bookAccounts)
         shown.push_back(overviewAccountOf(a));
@@ -404,16 +408,16 @@ bool isAssetOverviewMasked(const std::vector<db::Asset>& bookAccounts, const Ass
                                           prefs.hideOverviewHeader());
 }
 
-RateTable usableRateTable(const std::vector<db::Currency>& currencies)
+ledger::RateTable usableRateTable(const std::vector<db::Currency>& currencies)
 {
-    std::vector<RateRow> rows;
+    std::vector<ledger::RateRow> rows;
     rows.reserve(currencies.size());
     for (const db::Currency& c : currencies)
         rows.push_back({c.code, c.rateToAnchor});
-    return RateTable::usable(rows);
+    return ledger::RateTable::usable(rows);
 }
 
-QString searchFilterKey(const SearchFilter& f)
+QString searchFilterKey(const search::SearchFilter& f)
 {
     const QString keyword =
         f.keyword ? QString::number(f.keyword->size()) + QLatin1Char(':') + *f.keyword : QStringLiteral("-");
@@ -429,31 +433,33 @@ QString searchFilterKey(const SearchFilter& f)
 
 const fw::Provider<DatabasePtr> databaseProvider =
     fw::futureProvider<DatabasePtr>(QStringLiteral("database"), &openDatabase);
-const fw::Provider<std::shared_ptr<SettingsService>> appSettingsServiceProvider =
-    fw::futureProvider<std::shared_ptr<SettingsService>>(QStringLiteral("appSettingsService"),
-                                                         &makeOverDatabase<SettingsService>);
-const fw::Provider<std::shared_ptr<LedgerService>> ledgerServiceProvider =
-    fw::futureProvider<std::shared_ptr<LedgerService>>(QStringLiteral("ledgerService"),
-                                                       &makeOverDatabase<LedgerService>);
-const fw::Provider<std::shared_ptr<LedgerQueries>> queriesProvider =
-    fw::futureProvider<std::shared_ptr<LedgerQueries>>(QStringLiteral("queries"), &makeOverDatabase<LedgerQueries>);
-const fw::Provider<std::shared_ptr<CatalogQueries>> catalogQueriesProvider =
-    fw::futureProvider<std::shared_ptr<CatalogQueries>>(QStringLiteral("catalogQueries"),
-                                                        &makeOverDatabase<CatalogQueries>);
-const fw::Provider<std::shared_ptr<CatalogService>> catalogServiceProvider =
-    fw::futureProvider<std::shared_ptr<CatalogService>>(QStringLiteral("catalogService"),
-                                                        &makeOverDatabase<CatalogService>);
-const fw::Provider<std::shared_ptr<CurrencyService>> currencyServiceProvider =
-    fw::futureProvider<std::shared_ptr<CurrencyService>>(QStringLiteral("currencyService"),
-                                                         &makeOverDatabase<CurrencyService>);
-const fw::Provider<std::shared_ptr<SearchQueries>> searchQueriesProvider =
-    fw::futureProvider<std::shared_ptr<SearchQueries>>(QStringLiteral("searchQueries"),
-                                                       &makeOverDatabase<SearchQueries>);
+const fw::Provider<std::shared_ptr<settings::SettingsService>> appSettingsServiceProvider =
+    fw::futureProvider<std::shared_ptr<settings::SettingsService>>(QStringLiteral("appSettingsService"),
+                                                                   &makeOverDatabase<settings::SettingsService>);
+const fw::Provider<std::shared_ptr<ledger::LedgerService>> ledgerServiceProvider =
+    fw::futureProvider<std::shared_ptr<ledger::LedgerService>>(QStringLiteral("ledgerService"),
+                                                               &makeOverDatabase<ledger::LedgerService>);
+const fw::Provider<std::shared_ptr<ledger::LedgerQueries>> queriesProvider =
+    fw::futureProvider<std::shared_ptr<ledger::LedgerQueries>>(QStringLiteral("queries"),
+                                                               &makeOverDatabase<ledger::LedgerQueries>);
+const fw::Provider<std::shared_ptr<catalog::CatalogQueries>> catalogQueriesProvider =
+    fw::futureProvider<std::shared_ptr<catalog::CatalogQueries>>(QStringLiteral("catalogQueries"),
+                                                                 &makeOverDatabase<catalog::CatalogQueries>);
+const fw::Provider<std::shared_ptr<catalog::CatalogService>> catalogServiceProvider =
+    fw::futureProvider<std::shared_ptr<catalog::CatalogService>>(QStringLiteral("catalogService"),
+                                                                 &makeOverDatabase<catalog::CatalogService>);
+const fw::Provider<std::shared_ptr<catalog::CurrencyService>> currencyServiceProvider =
+    fw::futureProvider<std::shared_ptr<catalog::CurrencyService>>(QStringLiteral("currencyService"),
+                                                                  &makeOverDatabase<catalog::CurrencyService>);
+const fw::Provider<std::shared_ptr<search::SearchQueries>> searchQueriesProvider =
+    fw::futureProvider<std::shared_ptr<search::SearchQueries>>(QStringLiteral("searchQueries"),
+                                                               &makeOverDatabase<search::SearchQueries>);
 
-const fw::Provider<AppSettings> appSettingsProvider =
-    fw::streamProvider<AppSettings>(QStringLiteral("appSettings"), &watchAppSettings);
-const fw::Provider<AssetListDisplayPrefs> assetListDisplayPrefsProvider =
-    fw::streamProvider<AssetListDisplayPrefs>(QStringLiteral("assetListDisplayPrefs"), &watchAssetListDisplayPrefs);
+const fw::Provider<settings::AppSettings> appSettingsProvider =
+    fw::streamProvider<settings::AppSettings>(QStringLiteral("appSettings"), &watchAppSettings);
+const fw::Provider<account::AssetListDisplayPrefs> assetListDisplayPrefsProvider =
+    fw::streamProvider<account::AssetListDisplayPrefs>(QStringLiteral("assetListDisplayPrefs"),
+                                                       &watchAssetListDisplayPrefs);
 const fw::Provider<qint64> currentBookIdProvider =
     fw::streamProvider<qint64>(QStringLiteral("currentBookId"), &watchCurrentBookId);
 const fw::Provider<std::vector<db::AccountBook>> booksProvider =
@@ -468,12 +474,12 @@ const fw::Provider<qint64> calendarMonthOffsetProvider =
     fw::stateProvider<qint64>(QStringLiteral("calendarMonthOffset"), 0);
 const fw::Provider<bool> initialStartupSyncPendingProvider =
     fw::stateProvider<bool>(QStringLiteral("initialStartupSyncPending"), false);
-const fw::Provider<BillingPeriod> currentPeriodProvider =
-    fw::futureProvider<BillingPeriod>(QStringLiteral("currentPeriod"), &computeCurrentPeriod);
+const fw::Provider<ledger::BillingPeriod> currentPeriodProvider =
+    fw::futureProvider<ledger::BillingPeriod>(QStringLiteral("currentPeriod"), &computeCurrentPeriod);
 const fw::Provider<LedgerRecords> periodRecordsProvider =
     fw::streamProvider<LedgerRecords>(QStringLiteral("periodRecords"), &watchPeriodRecords);
-const fw::Provider<IncomeExpense> periodSummaryProvider =
-    fw::futureProvider<IncomeExpense>(QStringLiteral("periodSummary"), &computePeriodSummary);
+const fw::Provider<ledger::IncomeExpense> periodSummaryProvider =
+    fw::futureProvider<ledger::IncomeExpense>(QStringLiteral("periodSummary"), &computePeriodSummary);
 
 const fw::StreamFamily<QString, std::optional<db::LedgerRecord>> recordProvider{QStringLiteral("record"), &watchRecord};
 const fw::StreamFamily<QString, std::vector<db::Tag>> recordTagsProvider{QStringLiteral("recordTags"),
@@ -491,8 +497,8 @@ const fw::StreamFamily<qint64, std::vector<db::RecordCategory>> activeCategories
 
 const fw::Provider<std::vector<db::Currency>> currenciesProvider =
     fw::streamProvider<std::vector<db::Currency>>(QStringLiteral("currencies"), &watchCurrencies);
-const fw::Provider<RateTable> rateTableProvider =
-    fw::futureProvider<RateTable>(QStringLiteral("rateTable"), &computeRateTable);
+const fw::Provider<ledger::RateTable> rateTableProvider =
+    fw::futureProvider<ledger::RateTable>(QStringLiteral("rateTable"), &computeRateTable);
 const fw::Provider<std::vector<db::Asset>> assetsProvider =
     fw::streamProvider<std::vector<db::Asset>>(QStringLiteral("assets"), &watchAssets);
 const fw::StreamFamily<qint64, std::optional<db::Asset>> assetProvider{QStringLiteral("asset"), &watchAsset};
@@ -500,13 +506,13 @@ const fw::Provider<std::vector<db::AssetBook>> assetBooksProvider =
     fw::streamProvider<std::vector<db::AssetBook>>(QStringLiteral("assetBooks"), &watchAssetBooks);
 const fw::Provider<std::vector<db::Asset>> bookAssetsProvider =
     fw::futureProvider<std::vector<db::Asset>>(QStringLiteral("bookAssets"), &computeBookAssets);
-const fw::Provider<AssetOverview> assetOverviewProvider =
-    fw::futureProvider<AssetOverview>(QStringLiteral("assetOverview"), &computeAssetOverview);
+const fw::Provider<account::AssetOverview> assetOverviewProvider =
+    fw::futureProvider<account::AssetOverview>(QStringLiteral("assetOverview"), &computeAssetOverview);
 
-const fw::FutureFamily<qint64, CalendarMonth> calendarMonthForOffsetProvider{QStringLiteral("calendarMonthForOffset"),
-                                                                             &computeCalendarMonth};
-const fw::Provider<CalendarMonth> calendarCurrentMonthProvider =
-    fw::futureProvider<CalendarMonth>(QStringLiteral("calendarCurrentMonth"), &computeCalendarCurrentMonth);
+const fw::FutureFamily<qint64, stats::CalendarMonth> calendarMonthForOffsetProvider{
+    QStringLiteral("calendarMonthForOffset"), &computeCalendarMonth};
+const fw::Provider<stats::CalendarMonth> calendarCurrentMonthProvider =
+    fw::futureProvider<stats::CalendarMonth>(QStringLiteral("calendarCurrentMonth"), &computeCalendarCurrentMonth);
 const fw::StreamFamily<qint64, LedgerRecords> calendarRecordsForOffsetProvider{
     QStringLiteral("calendarRecordsForOffset"), &watchMonthRecords};
 const fw::Provider<LedgerRecords> calendarRecordsProvider =
@@ -515,13 +521,13 @@ const fw::FutureFamily<qint64, CalendarDailySummaries> calendarDailySummariesFor
     QStringLiteral("calendarDailySummariesForOffset"), &computeDailySummaries};
 const fw::Provider<CalendarDailySummaries> calendarDailySummariesProvider =
     fw::futureProvider<CalendarDailySummaries>(QStringLiteral("calendarDailySummaries"), &computeCurrentDailySummaries);
-const fw::FutureFamily<qint64, IncomeExpense> calendarMonthSummaryForOffsetProvider{
+const fw::FutureFamily<qint64, ledger::IncomeExpense> calendarMonthSummaryForOffsetProvider{
     QStringLiteral("calendarMonthSummaryForOffset"), &computeMonthSummary};
-const fw::Provider<IncomeExpense> calendarMonthSummaryProvider =
-    fw::futureProvider<IncomeExpense>(QStringLiteral("calendarMonthSummary"), &computeCurrentMonthSummary);
+const fw::Provider<ledger::IncomeExpense> calendarMonthSummaryProvider =
+    fw::futureProvider<ledger::IncomeExpense>(QStringLiteral("calendarMonthSummary"), &computeCurrentMonthSummary);
 
 const SearchFamily<LedgerRecords> searchRecordsProvider{QStringLiteral("searchRecords"), &watchSearchRecords};
-const SearchFamily<IncomeExpense> searchSummaryProvider{QStringLiteral("searchSummary"), &watchSearchSummary};
+const SearchFamily<ledger::IncomeExpense> searchSummaryProvider{QStringLiteral("searchSummary"), &watchSearchSummary};
 
 // ---- offsets and the date -------------------------------------------------------------------------
 

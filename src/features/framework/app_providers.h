@@ -43,19 +43,26 @@
 #include <memory>
 #include <optional>
 
-namespace zm {
-
+namespace zm::catalog {
 class CatalogService;
+}
+namespace zm::catalog {
 class CurrencyService;
+}
+namespace zm::ledger {
 class LedgerService;
+}
+namespace zm::settings {
 class SettingsService;
+}
+namespace zm {
 
 using DatabasePtr = std::shared_ptr<db::AppDatabase>;
 using LedgerRecords = std::vector<db::LedgerRecord>;
 
 // One day of the calendar page: its totals and its records, newest first.
 struct CalendarDailySummary {
-    IncomeExpense totals;
+    ledger::IncomeExpense totals;
     LedgerRecords records;
 };
 // Day of month (1 to the last day, every day present) → its summary.
@@ -71,21 +78,21 @@ using CalendarDailySummaries = std::map<int, CalendarDailySummary>;
 // database with ScreenInputs::injectDatabase yields that one instead.
 extern const fw::Provider<DatabasePtr> databaseProvider;
 // A new service or query object over the database (recreated with it).
-extern const fw::Provider<std::shared_ptr<SettingsService>> appSettingsServiceProvider;
-extern const fw::Provider<std::shared_ptr<LedgerService>> ledgerServiceProvider;
-extern const fw::Provider<std::shared_ptr<LedgerQueries>> queriesProvider;
-extern const fw::Provider<std::shared_ptr<CatalogQueries>> catalogQueriesProvider;
-extern const fw::Provider<std::shared_ptr<CatalogService>> catalogServiceProvider;
-extern const fw::Provider<std::shared_ptr<CurrencyService>> currencyServiceProvider;
-extern const fw::Provider<std::shared_ptr<SearchQueries>> searchQueriesProvider;
+extern const fw::Provider<std::shared_ptr<settings::SettingsService>> appSettingsServiceProvider;
+extern const fw::Provider<std::shared_ptr<ledger::LedgerService>> ledgerServiceProvider;
+extern const fw::Provider<std::shared_ptr<ledger::LedgerQueries>> queriesProvider;
+extern const fw::Provider<std::shared_ptr<catalog::CatalogQueries>> catalogQueriesProvider;
+extern const fw::Provider<std::shared_ptr<catalog::CatalogService>> catalogServiceProvider;
+extern const fw::Provider<std::shared_ptr<catalog::CurrencyService>> currencyServiceProvider;
+extern const fw::Provider<std::shared_ptr<search::SearchQueries>> searchQueriesProvider;
 
 // ---- settings and the current book ------------------------------------------
 
 // The "app_settings" document (SettingsService::watchSettings); the defaults
 // when it is missing or unreadable.
-extern const fw::Provider<AppSettings> appSettingsProvider;
+extern const fw::Provider<settings::AppSettings> appSettingsProvider;
 // "asset_list_display_prefs"; the defaults when missing or unreadable.
-extern const fw::Provider<AssetListDisplayPrefs> assetListDisplayPrefsProvider;
+extern const fw::Provider<account::AssetListDisplayPrefs> assetListDisplayPrefsProvider;
 // "current_book_id", 1 when missing or not an integer.
 extern const fw::Provider<qint64> currentBookIdProvider;
 // Every book, by sort then id.
@@ -103,14 +110,14 @@ extern const fw::Provider<qint64> periodOffsetProvider;
 extern const fw::Provider<qint64> calendarMonthOffsetProvider;
 // The billing period shown on the home screen: the period of the current
 // book (start day 1 without a book) holding today, moved by the offset.
-extern const fw::Provider<BillingPeriod> currentPeriodProvider;
+extern const fw::Provider<ledger::BillingPeriod> currentPeriodProvider;
 // The current book's records inside the current period, newest first:
 // never reimbursement receipts, balance adjustments only while the setting
 // showBalanceChangeRecordOnHome is on (no other setting recomputes it).
 extern const fw::Provider<LedgerRecords> periodRecordsProvider;
 // Income and expense (CNY, default scope) of the period's records; fails
 // with corruptData when a record's links cannot be read.
-extern const fw::Provider<IncomeExpense> periodSummaryProvider;
+extern const fw::Provider<ledger::IncomeExpense> periodSummaryProvider;
 
 // ---- records, tags, categories -----------------------------------------------
 
@@ -133,7 +140,7 @@ extern const fw::StreamFamily<qint64, std::vector<db::RecordCategory>> activeCat
 // Every currency row.
 extern const fw::Provider<std::vector<db::Currency>> currenciesProvider;
 // The usable rate table of the currency list (only CNY when it is empty).
-extern const fw::Provider<RateTable> rateTableProvider;
+extern const fw::Provider<ledger::RateTable> rateTableProvider;
 // Every account, by sort then id, every status.
 extern const fw::Provider<std::vector<db::Asset>> assetsProvider;
 // One account by id, or none.
@@ -144,14 +151,14 @@ extern const fw::Provider<std::vector<db::AssetBook>> assetBooksProvider;
 extern const fw::Provider<std::vector<db::Asset>> bookAssetsProvider;
 // Assets, liabilities and unbilled instalments of the book's accounts, in
 // CNY minor units, and the currencies without a usable rate.
-extern const fw::Provider<AssetOverview> assetOverviewProvider;
+extern const fw::Provider<account::AssetOverview> assetOverviewProvider;
 
 // ---- the calendar page ---------------------------------------------------------
 
 // The calendar month `offset` months from today's month.
-extern const fw::FutureFamily<qint64, CalendarMonth> calendarMonthForOffsetProvider;
+extern const fw::FutureFamily<qint64, stats::CalendarMonth> calendarMonthForOffsetProvider;
 // The calendar page's month.
-extern const fw::Provider<CalendarMonth> calendarCurrentMonthProvider;
+extern const fw::Provider<stats::CalendarMonth> calendarCurrentMonthProvider;
 // The current book's records of the month `offset` months away, newest
 // first; never balance adjustments nor reimbursement receipts.
 extern const fw::StreamFamily<qint64, LedgerRecords> calendarRecordsForOffsetProvider;
@@ -162,8 +169,8 @@ extern const fw::Provider<LedgerRecords> calendarRecordsProvider;
 extern const fw::FutureFamily<qint64, CalendarDailySummaries> calendarDailySummariesForOffsetProvider;
 extern const fw::Provider<CalendarDailySummaries> calendarDailySummariesProvider;
 // The month's income and expense.
-extern const fw::FutureFamily<qint64, IncomeExpense> calendarMonthSummaryForOffsetProvider;
-extern const fw::Provider<IncomeExpense> calendarMonthSummaryProvider;
+extern const fw::FutureFamily<qint64, ledger::IncomeExpense> calendarMonthSummaryForOffsetProvider;
+extern const fw::Provider<ledger::IncomeExpense> calendarMonthSummaryProvider;
 
 // ---- search ----------------------------------------------------------------------
 
@@ -172,15 +179,15 @@ extern const fw::Provider<IncomeExpense> calendarMonthSummaryProvider;
 template <typename T>
 struct SearchFamily {
     QString name;
-    QCoro::Task<> (*fn)(fw::Ref, SearchFilter);
-    fw::Provider<T> operator()(const SearchFilter& filter) const;
+    QCoro::Task<> (*fn)(fw::Ref, search::SearchFilter);
+    fw::Provider<T> operator()(const search::SearchFilter& filter) const;
 };
 // The text two filters share exactly when they are equal.
-QString searchFilterKey(const SearchFilter& filter);
+QString searchFilterKey(const search::SearchFilter& filter);
 // The matching records (SearchQueries::watchRecords) and their totals
 // (SearchQueries::watchSummary).
 extern const SearchFamily<LedgerRecords> searchRecordsProvider;
-extern const SearchFamily<IncomeExpense> searchSummaryProvider;
+extern const SearchFamily<ledger::IncomeExpense> searchSummaryProvider;
 
 // ---- the shell --------------------------------------------------------------------
 
@@ -196,14 +203,14 @@ extern const fw::Provider<bool> initialStartupSyncPendingProvider;
 std::vector<db::Asset> bookAssetsOf(const std::vector<db::Asset>& accounts, const std::vector<db::AssetBook>& bindings,
                                     qint64 bookId);
 // The overview's view of an account row.
-OverviewAccount overviewAccountOf(const db::Asset& account);
+account::OverviewAccount overviewAccountOf(const db::Asset& account);
 // Whether the net-worth summary of `bookAccounts` (the home's, the account
 // list header's, the statistics hub's card) shows "***":
 // shouldMaskAssetOverviewSummary over those accounts. Never fails.
-bool isAssetOverviewMasked(const std::vector<db::Asset>& bookAccounts, const AssetListDisplayPrefs& prefs,
+bool isAssetOverviewMasked(const std::vector<db::Asset>& bookAccounts, const account::AssetListDisplayPrefs& prefs,
                            bool hideAssetMoney);
 // RateTable::usable over the currency rows' codes and rates.
-RateTable usableRateTable(const std::vector<db::Currency>& currencies);
+ledger::RateTable usableRateTable(const std::vector<db::Currency>& currencies);
 
 // The offset notifiers' operations: next adds one month, previous subtracts
 // one, reset returns to 0; next and previous answer the new offset.
@@ -233,7 +240,7 @@ private:
 };
 
 template <typename T>
-fw::Provider<T> SearchFamily<T>::operator()(const SearchFilter& filter) const
+fw::Provider<T> SearchFamily<T>::operator()(const search::SearchFilter& filter) const
 {
     auto def = std::make_shared<fw::ProviderDef>();
     def->id = name + QLatin1Char('#') + searchFilterKey(filter);

@@ -10,21 +10,25 @@ namespace {
 // none, and the shell builds no scheduler.
 QCoro::Task<BackupServicePtr> noBackupService(fw::Ref) { co_return BackupServicePtr{}; }
 
-QCoro::Task<std::shared_ptr<AppWidgetBridge>> makeWidgetBridge(fw::Ref) { co_return createAppWidgetBridge(); }
+QCoro::Task<std::shared_ptr<automation::AppWidgetBridge>> makeWidgetBridge(fw::Ref)
+{
+    co_return automation::createAppWidgetBridge();
+}
 
 QCoro::Task<WidgetSnapshotServicePtr> makeWidgetSnapshotService(fw::Ref ref)
 {
     DatabasePtr database = co_await ref.watch(databaseProvider);
-    std::shared_ptr<AppWidgetBridge> bridge = co_await ref.watch(appWidgetBridgeProvider);
-    co_return std::make_shared<WidgetSnapshotService>(std::move(database), std::move(bridge));
+    std::shared_ptr<automation::AppWidgetBridge> bridge = co_await ref.watch(appWidgetBridgeProvider);
+    co_return std::make_shared<automation::WidgetSnapshotService>(std::move(database), std::move(bridge));
 }
 
 } // namespace
 
 const fw::Provider<BackupServicePtr> zorvelBackupServiceProvider =
     fw::futureProvider<BackupServicePtr>(QStringLiteral("zorvelBackupService"), &noBackupService);
-const fw::Provider<std::shared_ptr<AppWidgetBridge>> appWidgetBridgeProvider =
-    fw::futureProvider<std::shared_ptr<AppWidgetBridge>>(QStringLiteral("appWidgetBridge"), &makeWidgetBridge);
+const fw::Provider<std::shared_ptr<automation::AppWidgetBridge>> appWidgetBridgeProvider =
+    fw::futureProvider<std::shared_ptr<automation::AppWidgetBridge>>(QStringLiteral("appWidgetBridge"),
+                                                                     &makeWidgetBridge);
 const fw::Provider<WidgetSnapshotServicePtr> widgetSnapshotServiceProvider =
     fw::futureProvider<WidgetSnapshotServicePtr>(QStringLiteral("widgetSnapshotService"), &makeWidgetSnapshotService);
 const fw::Provider<SyncBackoffState> syncBackoffStateProvider =

@@ -106,12 +106,12 @@ public:
 using BackupServicePtr = std::shared_ptr<backup::ZorvelBackupService>;
 using BackupSyncSchedulerFactory =
     std::function<std::shared_ptr<BackupSyncScheduler>(BackupServicePtr, BackupSyncScheduler::Callbacks)>;
-using WidgetSnapshotServicePtr = std::shared_ptr<WidgetSnapshotService>;
+using WidgetSnapshotServicePtr = std::shared_ptr<automation::WidgetSnapshotService>;
 
 // The one backup service; none until the backup subsystem provides one.
 extern const fw::Provider<BackupServicePtr> zorvelBackupServiceProvider;
 // The desktop-widget host of this platform (in memory, unsupported).
-extern const fw::Provider<std::shared_ptr<AppWidgetBridge>> appWidgetBridgeProvider;
+extern const fw::Provider<std::shared_ptr<automation::AppWidgetBridge>> appWidgetBridgeProvider;
 // The desktop-widget snapshot service over the database and that host.
 // There is no app lock yet, so it never defers a push.
 extern const fw::Provider<WidgetSnapshotServicePtr> widgetSnapshotServiceProvider;

@@ -6,10 +6,10 @@ namespace zm {
 
 namespace {
 
-QCoro::Task<std::shared_ptr<BudgetQueries>> makeBudgetQueries(fw::Ref ref)
+QCoro::Task<std::shared_ptr<budget::BudgetQueries>> makeBudgetQueries(fw::Ref ref)
 {
     DatabasePtr database = co_await ref.watch(databaseProvider);
-    auto queries = std::make_shared<BudgetQueries>(database);
+    auto queries = std::make_shared<budget::BudgetQueries>(database);
     co_return queries;
 }
 
@@ -18,22 +18,24 @@ QCoro::Task<std::shared_ptr<BudgetQueries>> makeBudgetQueries(fw::Ref ref)
 // any table it reads: a changed setting, book, category, budget or record
 // recomputes it, and a question answered early (switched off, an income
 // record without a category) still follows the settings.
-QCoro::Task<> watchResolvedHint(fw::Ref ref, RecordBudgetHintQuery query)
+QCoro::Task<> watchResolvedHint(fw::Ref ref, budget::RecordBudgetHintQuery query)
 {
     if (query.categoryId <= 0 && query.incomeSide != 0) {
-        ref.emitValue(std::optional<ResolvedRecordBudgetHint>());
+        ref.emitValue(std::optional<budget::ResolvedRecordBudgetHint>());
         co_return;
     }
-    std::shared_ptr<BudgetQueries> q = co_await ref.watch(budgetQueriesProvider);
-    fw::holdUntilDisposed(
-        ref,
-        q->watchRecordBudgetHint(query, fw::emitTo<std::optional<ResolvedRecordBudgetHint>>(ref), fw::failTo(ref)));
+    std::shared_ptr<budget::BudgetQueries> q = co_await ref.watch(budgetQueriesProvider);
+    fw::holdUntilDisposed(ref,
+                          q->watchRecordBudgetHint(query,
+                                                   fw::emitTo<std::optional<budget::ResolvedRecordBudgetHint>>(ref),
+                                                   fw::failTo(ref)));
 }
 
-QCoro::Task<std::optional<BudgetUsage>> computeHintUsage(fw::Ref ref, RecordBudgetHintQuery query)
+QCoro::Task<std::optional<budget::BudgetUsage>> computeHintUsage(fw::Ref ref, budget::RecordBudgetHintQuery query)
 {
-    const std::optional<ResolvedRecordBudgetHint> hint = co_await ref.watch(resolvedRecordBudgetHintProvider(query));
-    std::optional<BudgetUsage> usage;
+    const std::optional<budget::ResolvedRecordBudgetHint> hint =
+        co_await ref.watch(resolvedRecordBudgetHintProvider(query));
+    std::optional<budget::BudgetUsage> usage;
     if (hint)
         usage = hint->usage;
     co_return usage;
@@ -41,7 +43,7 @@ QCoro::Task<std::optional<BudgetUsage>> computeHintUsage(fw::Ref ref, RecordBudg
 
 } // namespace
 
-QString recordBudgetHintKey(const RecordBudgetHintQuery& query)
+QString recordBudgetHintKey(const budget::RecordBudgetHintQuery& query)
 {
     return QStringLiteral("%1|%2|%3|%4")
         .arg(query.bookId)
@@ -50,31 +52,32 @@ QString recordBudgetHintKey(const RecordBudgetHintQuery& query)
         .arg(query.incomeSide);
 }
 
-fw::Provider<std::optional<ResolvedRecordBudgetHint>>
-RecordBudgetHintFamily::operator()(const RecordBudgetHintQuery& query) const
+fw::Provider<std::optional<budget::ResolvedRecordBudgetHint>>
+RecordBudgetHintFamily::operator()(const budget::RecordBudgetHintQuery& query) const
 {
     auto def = std::make_shared<fw::ProviderDef>();
     def->id = QStringLiteral("resolvedRecordBudgetHint#") + recordBudgetHintKey(query);
     def->kind = fw::ProviderKind::stream;
     def->lifetime = fw::ProviderLifetime::autoDispose;
     def->subscribe = [query](fw::Ref ref) { return watchResolvedHint(std::move(ref), query); };
-    return fw::Provider<std::optional<ResolvedRecordBudgetHint>>{def};
+    return fw::Provider<std::optional<budget::ResolvedRecordBudgetHint>>{def};
 }
 
-fw::Provider<std::optional<BudgetUsage>> RecordBudgetUsageFamily::operator()(const RecordBudgetHintQuery& query) const
+fw::Provider<std::optional<budget::BudgetUsage>>
+RecordBudgetUsageFamily::operator()(const budget::RecordBudgetHintQuery& query) const
 {
     auto def = std::make_shared<fw::ProviderDef>();
     def->id = QStringLiteral("recordBudgetHint#") + recordBudgetHintKey(query);
     def->kind = fw::ProviderKind::future;
     def->lifetime = fw::ProviderLifetime::autoDispose;
     def->compute = [query](fw::Ref ref) {
-        return fw::detail::asVariant<std::optional<BudgetUsage>>(computeHintUsage(std::move(ref), query));
+        return fw::detail::asVariant<std::optional<budget::BudgetUsage>>(computeHintUsage(std::move(ref), query));
     };
-    return fw::Provider<std::optional<BudgetUsage>>{def};
+    return fw::Provider<std::optional<budget::BudgetUsage>>{def};
 }
 
-const fw::Provider<std::shared_ptr<BudgetQueries>> budgetQueriesProvider =
-    fw::futureProvider<std::shared_ptr<BudgetQueries>>(QStringLiteral("budgetQueries"), &makeBudgetQueries);
+const fw::Provider<std::shared_ptr<budget::BudgetQueries>> budgetQueriesProvider =
+    fw::futureProvider<std::shared_ptr<budget::BudgetQueries>>(QStringLiteral("budgetQueries"), &makeBudgetQueries);
 const fw::Provider<qint64> budgetOffsetProvider = fw::stateProvider<qint64>(QStringLiteral("budgetOffset"), 0);
 const RecordBudgetHintFamily resolvedRecordBudgetHintProvider{};
 const RecordBudgetUsageFamily recordBudgetHintProvider{};

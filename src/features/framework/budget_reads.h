@@ -17,7 +17,7 @@
 namespace zm {
 
 // A new BudgetQueries over the database (recreated with it).
-extern const fw::Provider<std::shared_ptr<BudgetQueries>> budgetQueriesProvider;
+extern const fw::Provider<std::shared_ptr<budget::BudgetQueries>> budgetQueriesProvider;
 // Periods from the current one in the book's mode; change it with
 // BudgetOffset. 0 at start.
 extern const fw::Provider<qint64> budgetOffsetProvider;
@@ -26,16 +26,17 @@ extern const fw::Provider<qint64> budgetOffsetProvider;
 // under and how it stands, or none. Live: it is read again after every
 // write to the settings, books, categories, budgets or records.
 struct RecordBudgetHintFamily {
-    fw::Provider<std::optional<ResolvedRecordBudgetHint>> operator()(const RecordBudgetHintQuery& query) const;
+    fw::Provider<std::optional<budget::ResolvedRecordBudgetHint>>
+    operator()(const budget::RecordBudgetHintQuery& query) const;
 };
 extern const RecordBudgetHintFamily resolvedRecordBudgetHintProvider;
 // Its usage alone.
 struct RecordBudgetUsageFamily {
-    fw::Provider<std::optional<BudgetUsage>> operator()(const RecordBudgetHintQuery& query) const;
+    fw::Provider<std::optional<budget::BudgetUsage>> operator()(const budget::RecordBudgetHintQuery& query) const;
 };
 extern const RecordBudgetUsageFamily recordBudgetHintProvider;
 // The text that names a hint question in provider ids.
-QString recordBudgetHintKey(const RecordBudgetHintQuery& query);
+QString recordBudgetHintKey(const budget::RecordBudgetHintQuery& query);
 
 // The offset's operations; next and previous answer the new offset.
 struct BudgetOffset {

@@ -4,16 +4,16 @@ namespace zm {
 
 namespace {
 
-QCoro::Task<std::shared_ptr<DebtService>> makeDebtService(fw::Ref ref)
+QCoro::Task<std::shared_ptr<debt::DebtService>> makeDebtService(fw::Ref ref)
 {
     DatabasePtr database = co_await ref.watch(databaseProvider);
-    auto service = std::make_shared<DebtService>(database);
+    auto service = std::make_shared<debt::DebtService>(database);
     co_return service;
 }
 
 } // namespace
 
-const fw::Provider<std::shared_ptr<DebtService>> debtServiceProvider =
-    fw::futureProvider<std::shared_ptr<DebtService>>(QStringLiteral("debtService"), &makeDebtService);
+const fw::Provider<std::shared_ptr<debt::DebtService>> debtServiceProvider =
+    fw::futureProvider<std::shared_ptr<debt::DebtService>>(QStringLiteral("debtService"), &makeDebtService);
 
 } // namespace zm

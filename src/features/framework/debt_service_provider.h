@@ -11,6 +11,6 @@
 namespace zm {
 
 // A new DebtService over the database (recreated with it).
-extern const fw::Provider<std::shared_ptr<DebtService>> debtServiceProvider;
+extern const fw::Provider<std::shared_ptr<debt::DebtService>> debtServiceProvider;
 
 } // namespace zm

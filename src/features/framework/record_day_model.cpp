@@ -40,7 +40,7 @@ QVariantMap HomeDayModel::rowMap(const HomeRow& row)
             {QStringLiteral("title"), row.title},
             {QStringLiteral("subtitle"), row.subtitle},
             {QStringLiteral("amountText"), row.amountText},
-            {QStringLiteral("income"), recordTypeOf(row.type) == RecordType::income},
+            {QStringLiteral("income"), ledger::recordTypeOf(row.type) == ledger::RecordType::income},
             {QStringLiteral("categoryText"), row.category.text},
             {QStringLiteral("icon"), row.category.icon},
             {QStringLiteral("parentIcon"), row.category.parentIcon},

@@ -14,17 +14,17 @@ namespace zm {
 std::vector<HomeDay> buildRecordDays(const std::vector<db::LedgerRecord>& records,
                                      const std::vector<db::RecordCategory>& categories,
                                      const std::vector<db::Asset>& accounts, const QHash<QString, QStringList>& tags,
-                                     const RecordLockSet& locks)
+                                     const ledger::RecordLockSet& locks)
 {
     std::vector<HomeDay> days;
-    std::vector<CategoryMeta> metas;
+    std::vector<stats::CategoryMeta> metas;
     metas.reserve(categories.size());
     for (const auto& c : categories)
-        metas.push_back(categoryMetaOf(c));
-    std::vector<LabelAccount> labelAccounts;
+        metas.push_back(stats::categoryMetaOf(c));
+    std::vector<ledger::LabelAccount> labelAccounts;
     labelAccounts.reserve(accounts.size());
     for (const auto& a : accounts)
-        labelAccounts.push_back(labelAccountOf(a));
+        labelAccounts.push_back(ledger::labelAccountOf(a));
     std::vector<qint64> times;
     times.reserve(records.size());
     for (const auto& r : records)
@@ -32,12 +32,12 @@ std::vector<HomeDay> buildRecordDays(const std::vector<db::LedgerRecord>& record
     for (const ui::DayGroup& g : ui::groupByLocalDay(times)) {
         HomeDay day;
         day.day = g.day;
-        std::vector<LedgerEntry> dayEntries;
+        std::vector<ledger::LedgerEntry> dayEntries;
         dayEntries.reserve(g.indices.size());
         for (int i : g.indices)
-            dayEntries.push_back(ledgerEntryOf(records[size_t(i)], BadSideData::ignore));
+            dayEntries.push_back(ledger::ledgerEntryOf(records[size_t(i)], ledger::BadSideData::ignore));
         try {
-            const IncomeExpense totals = aggregateIncomeExpense(dayEntries);
+            const ledger::IncomeExpense totals = ledger::aggregateIncomeExpense(dayEntries);
             day.expenseMinor = totals.expenseSumMinor;
             day.incomeMinor = totals.incomeSumMinor;
         } catch (const Failure&) {
@@ -54,7 +54,7 @@ std::vector<HomeDay> buildRecordDays(const std::vector<db::LedgerRecord>& record
             row.refund = isRefundLook(r);
             row.tags = tags.value(r.recordId);
             row.actions = homeRecordActions(r, locks, locks.fixedDepositRecordIds);
-            const RecordLabel label = recordLabelOf(r, metas, labelAccounts);
+            const ledger::RecordLabel label = ledger::recordLabelOf(r, metas, labelAccounts);
             row.title = label.title;
             row.subtitle = label.subtitle;
             row.amountText = label.amountText;

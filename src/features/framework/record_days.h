@@ -43,6 +43,6 @@ struct HomeDay {
 std::vector<HomeDay> buildRecordDays(const std::vector<db::LedgerRecord>& records,
                                      const std::vector<db::RecordCategory>& categories,
                                      const std::vector<db::Asset>& accounts, const QHash<QString, QStringList>& tags,
-                                     const RecordLockSet& locks);
+                                     const ledger::RecordLockSet& locks);
 
 } // namespace zm

@@ -23,10 +23,10 @@ QString queryComponent(const QString& text)
 
 } // namespace
 
-HomeRecordActions homeRecordActions(const db::LedgerRecord& record, const RecordLockSet& locks,
+HomeRecordActions homeRecordActions(const db::LedgerRecord& record, const ledger::RecordLockSet& locks,
                                     const QSet<QString>& fixedDepositIds)
 {
-    RecordOwners owners = locks.ownersOf(record);
+    ledger::RecordOwners owners = locks.ownersOf(record);
     owners.fixedDeposit = fixedDepositIds.contains(record.recordId);
     HomeRecordActions a;
     a.savings = owners.savingsPlan;
@@ -34,14 +34,14 @@ HomeRecordActions homeRecordActions(const db::LedgerRecord& record, const Record
     a.advanceWithChildren = owners.settlementRecords;
     a.installmentSibling = owners.installmentSibling;
     a.earlySettled = owners.earlySettled;
-    const RecordLocks recordLocks = locksOf(RecordFacts::of(record, owners));
+    const ledger::RecordLocks recordLocks = ledger::locksOf(ledger::RecordFacts::of(record, owners));
     try {
         if (const Failure* unreadable = recordLocks.sideDataFailure())
             throw *unreadable;
-        a.generatedTransferFee = recordLocks.holds(RecordLock::transferFee);
-        a.editable = offers(recordLocks, RecordAction::edit);
-        a.duplicable = offers(recordLocks, RecordAction::copy);
-        a.deletable = offers(recordLocks, RecordAction::remove);
+        a.generatedTransferFee = recordLocks.holds(ledger::RecordLock::transferFee);
+        a.editable = ledger::offers(recordLocks, ledger::RecordAction::edit);
+        a.duplicable = ledger::offers(recordLocks, ledger::RecordAction::copy);
+        a.deletable = ledger::offers(recordLocks, ledger::RecordAction::remove);
     } catch (const Failure&) {
         a.damaged = true;
         a.editable = a.duplicable = a.deletable = false;
@@ -53,24 +53,24 @@ QString buildDuplicateRecordRoute(const db::LedgerRecord& record)
 {
     const BigInt discount =
         record.discountMinor && *record.discountMinor > 0 ? BigInt(*record.discountMinor) : BigInt(0);
-    std::optional<CurrencySnapshot> snapshot;
+    std::optional<ledger::CurrencySnapshot> snapshot;
     try {
-        snapshot = RecordExtra::parse(record.extraInfo).currency();
+        snapshot = ledger::RecordExtra::parse(record.extraInfo).currency();
     } catch (const Failure&) {
         snapshot.reset();
     }
     std::optional<BigInt> amount;
     std::optional<BigInt> toAmount;
     std::optional<QString> sourceCurrency;
-    const bool transfer = recordTypeOf(record.type) == RecordType::transfer;
+    const bool transfer = ledger::recordTypeOf(record.type) == ledger::RecordType::transfer;
     if (transfer) {
         if (BigInt(record.moneyMinor) + discount > 0)
             amount = BigInt(record.moneyMinor) + discount;
         if (snapshot && !snapshot->sourceCurrency.trimmed().isEmpty() && snapshot->accountMinor)
             toAmount = *snapshot->accountMinor;
     } else if (snapshot && !snapshot->sourceCurrency.trimmed().isEmpty()) {
-        const auto source = normalizeCurrency(snapshot->sourceCurrency);
-        const auto account = normalizeCurrency(snapshot->accountCurrency);
+        const auto source = ledger::normalizeCurrency(snapshot->sourceCurrency);
+        const auto account = ledger::normalizeCurrency(snapshot->accountCurrency);
         if (snapshot->sourceMinor > 0)
             amount = snapshot->sourceMinor;
         if (source && account && *source != *account)
@@ -78,9 +78,9 @@ QString buildDuplicateRecordRoute(const db::LedgerRecord& record)
     } else if (record.moneyMinor > 0 || discount > 0) {
         amount = BigInt(record.moneyMinor) + discount;
     }
-    qint64 account = kNoAccount;
-    if (recordTypeOf(record.type) == RecordType::reimbursableExpense)
-        account = record.fromAssetId != kNoAccount ? record.fromAssetId : record.assetId;
+    qint64 account = ledger::kNoAccount;
+    if (ledger::recordTypeOf(record.type) == ledger::RecordType::reimbursableExpense)
+        account = record.fromAssetId != ledger::kNoAccount ? record.fromAssetId : record.assetId;
     else
         account = record.assetId > 0 ? record.assetId : record.fromAssetId;
 
@@ -92,8 +92,8 @@ QString buildDuplicateRecordRoute(const db::LedgerRecord& record)
     if (transfer && toAmount)
         query.append({QStringLiteral("toAmount"), ui::formatMinor(*toAmount)});
     if (discount > 0
-        && (recordTypeOf(record.type) == RecordType::expense || recordTypeOf(record.type) == RecordType::income
-            || transfer))
+        && (ledger::recordTypeOf(record.type) == ledger::RecordType::expense
+            || ledger::recordTypeOf(record.type) == ledger::RecordType::income || transfer))
         query.append({QStringLiteral("discount"), ui::formatMinor(discount)});
     if (sourceCurrency)
         query.append({QStringLiteral("sc"), *sourceCurrency});
@@ -121,7 +121,7 @@ QString buildDuplicateRecordRoute(const db::LedgerRecord& record)
 RecordCategoryDisplay recordCategoryDisplay(qint64 categoryId, std::span<const db::RecordCategory> categories)
 {
     RecordCategoryDisplay out;
-    if (categoryId == kNoCategory)
+    if (categoryId == ledger::kNoCategory)
         return out;
     const db::RecordCategory* category = nullptr;
     for (const auto& c : categories) {
@@ -151,8 +151,9 @@ RecordCategoryDisplay recordCategoryDisplay(qint64 categoryId, std::span<const d
 
 bool isRefundLook(const db::LedgerRecord& record)
 {
-    return (recordTypeOf(record.type) == RecordType::expense || recordTypeOf(record.type) == RecordType::income)
-        && record.moneyMinor < 0 && !isInstallmentGeneratedRecord(record.installment);
+    return (ledger::recordTypeOf(record.type) == ledger::RecordType::expense
+            || ledger::recordTypeOf(record.type) == ledger::RecordType::income)
+        && record.moneyMinor < 0 && !batch::isInstallmentGeneratedRecord(record.installment);
 }
 
 QString homePeriodLabel(int year, int month)

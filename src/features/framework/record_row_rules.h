@@ -36,7 +36,7 @@ struct HomeRecordActions {
 
 // The actions of one record under `locks` (the home list reads the
 // fixed-deposit ids from its accounts). Never fails.
-HomeRecordActions homeRecordActions(const db::LedgerRecord& record, const RecordLockSet& locks,
+HomeRecordActions homeRecordActions(const db::LedgerRecord& record, const ledger::RecordLockSet& locks,
                                     const QSet<QString>& fixedDepositIds);
 
 // The editor route that starts a new record as a copy of `record`:

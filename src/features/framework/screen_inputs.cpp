@@ -89,7 +89,7 @@ void ScreenInputs::followDef(const std::shared_ptr<const ProviderDef>& def)
 }
 
 DatabasePtr ScreenInputs::database() const { return valueOf(databaseProvider).value_or(nullptr); }
-std::optional<AppSettings> ScreenInputs::settings() const { return valueOf(appSettingsProvider); }
+std::optional<settings::AppSettings> ScreenInputs::settings() const { return valueOf(appSettingsProvider); }
 std::optional<qint64> ScreenInputs::currentBookId() const { return valueOf(currentBookIdProvider); }
 
 std::optional<db::AccountBook> ScreenInputs::currentBook() const

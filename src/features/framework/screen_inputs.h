@@ -58,7 +58,7 @@ public:
 
     // Null while the database provider has no value.
     DatabasePtr database() const;
-    std::optional<AppSettings> settings() const;
+    std::optional<settings::AppSettings> settings() const;
     std::optional<qint64> currentBookId() const;
     std::optional<db::AccountBook> currentBook() const;
     // Today's local date (the shell moves it at midnight and on resume).

@@ -8,25 +8,25 @@
 
 #include <QDateTime>
 
-namespace zm {
+namespace zm::home {
 
-HomeSnapshot homeSnapshotOf(RecordListPage page)
+HomeSnapshot homeSnapshotOf(ledger::RecordListPage page)
 {
     HomeSnapshot s;
     s.query = page.query;
     s.records = std::move(page.records);
     s.locks = std::move(page.locks);
-    std::vector<LedgerEntry> entries;
+    std::vector<ledger::LedgerEntry> entries;
     entries.reserve(s.records.size());
     for (const auto& r : s.records)
-        entries.push_back(ledgerEntryOf(r, BadSideData::ignore));
+        entries.push_back(ledger::ledgerEntryOf(r, ledger::BadSideData::ignore));
     try {
-        s.summary = aggregateIncomeExpense(entries);
+        s.summary = ledger::aggregateIncomeExpense(entries);
     } catch (const Failure&) {
-        s.summary = IncomeExpense::zero();
+        s.summary = ledger::IncomeExpense::zero();
     }
     s.days = buildRecordDays(s.records, page.categories, page.accounts, page.tagNames, s.locks);
     return s;
 }
 
-} // namespace zm
+} // namespace zm::home

@@ -17,21 +17,21 @@
 #include <memory>
 #include <vector>
 
-namespace zm {
+namespace zm::home {
 
 // The book, the period's bounds and whether balance adjustments are listed.
-using HomeQuery = RecordListQuery;
+using HomeQuery = ledger::RecordListQuery;
 
 struct HomeSnapshot {
     HomeQuery query;
     std::vector<db::LedgerRecord> records; // newest first
     std::vector<HomeDay> days;
-    IncomeExpense summary;
-    RecordLockSet locks;
+    ledger::IncomeExpense summary;
+    ledger::RecordLockSet locks;
 };
 
 // The snapshot of a page (runs on the reader thread). Never fails for bad
 // side data of single records (they show as damaged rows).
-HomeSnapshot homeSnapshotOf(RecordListPage page);
+HomeSnapshot homeSnapshotOf(ledger::RecordListPage page);
 
-} // namespace zm
+} // namespace zm::home

@@ -8,7 +8,7 @@
 
 #include <QDateTime>
 
-namespace zm {
+namespace zm::home {
 
 // ---- HomeNotifier ---------------------------------------------------------
 
@@ -25,7 +25,7 @@ void HomeNotifier::followInputs()
     inputs().follow(assetListDisplayPrefsProvider);
 }
 
-std::optional<BillingPeriod> HomeNotifier::period() const { return inputs().valueOf(currentPeriodProvider); }
+std::optional<ledger::BillingPeriod> HomeNotifier::period() const { return inputs().valueOf(currentPeriodProvider); }
 
 qint64 HomeNotifier::shownOffset() const { return inputs().valueOf(periodOffsetProvider).value_or(0); }
 
@@ -70,8 +70,8 @@ void HomeNotifier::restartWatch()
         return;
     }
     std::shared_ptr<db::AppDatabase> db = inputs().database();
-    const std::optional<BillingPeriod> shown = period();
-    const std::optional<AppSettings> settings = inputs().settings();
+    const std::optional<ledger::BillingPeriod> shown = period();
+    const std::optional<settings::AppSettings> settings = inputs().settings();
     if (!db || !shown)
         return;
     HomeQuery q;
@@ -83,7 +83,7 @@ void HomeNotifier::restartWatch()
         return;
     m_db = db;
     m_query = q;
-    m_watch = LedgerQueries(db).watchRecordListPage<HomeSnapshot>(
+    m_watch = ledger::LedgerQueries(db).watchRecordListPage<HomeSnapshot>(
         q, &homeSnapshotOf, m_action.guard([this](HomeSnapshot s) { applySnapshot(std::move(s)); }),
         m_action.guard([this](std::exception_ptr e) {
             m_error = failureMessageOf(e);
@@ -228,7 +228,8 @@ QVariantMap HomeNotifier::todayPeriod() const
 {
     const auto book = inputs().currentBook();
     const int startDay = book ? int(book->startDay) : 1;
-    const BillingPeriod today = BillingPeriod::containing(QDateTime::currentMSecsSinceEpoch(), startDay);
+    const ledger::BillingPeriod today =
+        ledger::BillingPeriod::containing(QDateTime::currentMSecsSinceEpoch(), startDay);
     return {{QStringLiteral("year"), today.year()}, {QStringLiteral("month"), today.month()}};
 }
 
@@ -277,8 +278,9 @@ QString HomeNotifier::deleteQuestion(const QString& recordId) const
     const QVariantMap row = rowOf(recordId);
     if (!row.value(QStringLiteral("deletable")).toBool())
         return {};
-    return recordTypeOf(r->type) == RecordType::transfer ? QStringLiteral("转账及其手续费会一并删除，账户余额会恢复。")
-                                                         : QStringLiteral("删除后账户余额会恢复。");
+    return ledger::recordTypeOf(r->type) == ledger::RecordType::transfer
+        ? QStringLiteral("转账及其手续费会一并删除，账户余额会恢复。")
+        : QStringLiteral("删除后账户余额会恢复。");
 }
 
 void HomeNotifier::deleteRecord(const QString& recordId) { deleteImpl(recordId); }
@@ -293,7 +295,7 @@ QCoro::Task<> HomeNotifier::deleteImpl(QString recordId)
         const QString commandId = m_commandIds.forPayload(payload);
         std::shared_ptr<db::AppDatabase> db = m_db;
         try {
-            LedgerService service(db);
+            ledger::LedgerService service(db);
             co_await m_action.step(service.deleteRecord(commandId, recordId));
             // A later delete is a new submission, not a replay of this one.
             m_commandIds = fw::CommandIds();
@@ -311,4 +313,4 @@ QCoro::Task<> HomeNotifier::deleteImpl(QString recordId)
     co_await m_action.run(std::move(remove));
 }
 
-} // namespace zm
+} // namespace zm::home

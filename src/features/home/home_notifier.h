@@ -26,7 +26,7 @@
 #include <memory>
 #include <optional>
 
-namespace zm {
+namespace zm::home {
 
 class HomeNotifier : public fw::ScreenViewModel {
     Q_OBJECT
@@ -136,7 +136,7 @@ protected:
 
 private:
     void restartWatch();
-    std::optional<BillingPeriod> period() const;
+    std::optional<ledger::BillingPeriod> period() const;
     qint64 shownOffset() const;
     void setPeriodOffset(qint64 offset);
     void applySnapshot(HomeSnapshot snapshot);
@@ -159,4 +159,4 @@ private:
     fw::AsyncAction m_action{[this]() { emit changed(); }};
 };
 
-} // namespace zm
+} // namespace zm::home

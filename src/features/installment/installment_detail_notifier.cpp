@@ -8,7 +8,7 @@
 
 #include <QDateTime>
 
-namespace zm {
+namespace zm::installment {
 
 QString installmentFeeWayLabel(qint64 code)
 {
@@ -86,9 +86,10 @@ QString InstallmentDetailNotifier::title() const
 QString InstallmentDetailNotifier::currencyCode() const
 {
     if (!m_view)
-        return kAnchorCurrency;
+        return ledger::kAnchorCurrency;
     const auto a = m_accounts.constFind(m_view->summary.row.assetId);
-    return normalizeCurrency(a != m_accounts.constEnd() ? a->currency : std::nullopt).value_or(kAnchorCurrency);
+    return ledger::normalizeCurrency(a != m_accounts.constEnd() ? a->currency : std::nullopt)
+        .value_or(ledger::kAnchorCurrency);
 }
 
 void InstallmentDetailNotifier::inputsChanged()
@@ -123,9 +124,9 @@ void InstallmentDetailNotifier::rebuild()
         return;
     const InstallmentSummaryView& sv = m_view->summary;
     const db::Installment& p = sv.row;
-    const AppSettings settings = inputs().settings().value_or(AppSettings());
-    const AssetListDisplayPrefs prefs =
-        inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
+    const settings::AppSettings settings = inputs().settings().value_or(settings::AppSettings());
+    const account::AssetListDisplayPrefs prefs =
+        inputs().valueOf(assetListDisplayPrefsProvider).value_or(account::AssetListDisplayPrefs());
     const bool hidden = settings.hideAssetMoney() || prefs.hiddenAmountAssetIds().contains(p.assetId);
     const QString symbol = installmentCurrencySymbol(currencyCode());
     auto money = [&](const BigInt& m) { return formatInstallmentAmount(m, symbol, hidden); };
@@ -153,11 +154,11 @@ void InstallmentDetailNotifier::rebuild()
     for (const auto& t : inputs().valueOf(tagsProvider).value_or(std::vector<db::Tag>{}))
         tagNames.insert(t.tagId, t.name);
     const auto account = m_accounts.constFind(p.assetId);
-    const QString accountName = p.assetId == kNoAccount ? QStringLiteral("无账户")
-        : account != m_accounts.constEnd()              ? account->name
-                                                        : QStringLiteral("账户已删除");
-    const QString categoryText =
-        p.catId == kNoCategory ? QStringLiteral("账单分期") : categories.value(p.catId, QStringLiteral("未分类"));
+    const QString accountName = p.assetId == ledger::kNoAccount ? QStringLiteral("无账户")
+        : account != m_accounts.constEnd()                      ? account->name
+                                                                : QStringLiteral("账户已删除");
+    const QString categoryText = p.catId == ledger::kNoCategory ? QStringLiteral("账单分期")
+                                                                : categories.value(p.catId, QStringLiteral("未分类"));
     QStringList tagChips;
     for (const QString& id : parseInstallmentTags(p.tags))
         tagChips << tagNames.value(id, id);
@@ -218,10 +219,10 @@ void InstallmentDetailNotifier::rebuild()
         } else if (!records.empty()) {
             state = QStringLiteral("records");
             for (const db::LedgerRecord& r : records) {
-                const bool fee = r.type == qint64(RecordType::fee);
-                const QString title = fee          ? QStringLiteral("分期手续费")
-                    : r.recordCatId == kNoCategory ? QStringLiteral("分期还款本金")
-                                                   : categories.value(r.recordCatId, QStringLiteral("未分类"));
+                const bool fee = r.type == qint64(ledger::RecordType::fee);
+                const QString title = fee                  ? QStringLiteral("分期手续费")
+                    : r.recordCatId == ledger::kNoCategory ? QStringLiteral("分期还款本金")
+                                                           : categories.value(r.recordCatId, QStringLiteral("未分类"));
                 const QDateTime time = QDateTime::fromMSecsSinceEpoch(r.recordTime);
                 const QString subtitle = r.remark.isEmpty()
                     ? ui::formatDateTime(time)
@@ -300,7 +301,7 @@ QVariantMap InstallmentDetailNotifier::settleSetup() const
              .arg(p.periods - m_liability.effectiveCredited.size())
              .arg(formatInstallmentAmount(m_liability.remainingPrincipalMinor, symbol))},
         {QStringLiteral("defaultFee"), ui::formatMinor(defaultFee)},
-        {QStringLiteral("prefix"), code == kAnchorCurrency ? QStringLiteral("¥ ") : code + QLatin1Char(' ')},
+        {QStringLiteral("prefix"), code == ledger::kAnchorCurrency ? QStringLiteral("¥ ") : code + QLatin1Char(' ')},
     };
 }
 
@@ -321,7 +322,7 @@ QVariantMap InstallmentDetailNotifier::deleteSetup() const
 QVariantMap InstallmentDetailNotifier::checkSettleFee(const QString& feeText, bool waive) const
 {
     try {
-        const Money fee = waive ? Money::zero() : parsePlainAmount(feeText);
+        const Money fee = waive ? Money::zero() : entry::parsePlainAmount(feeText);
         if (fee.units() < 0)
             return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("结清手续费不能为负数")}};
         return {{QStringLiteral("ok"), true}, {QStringLiteral("error"), QString()}};
@@ -336,7 +337,7 @@ void InstallmentDetailNotifier::settle(const QString& feeText, bool waive)
 {
     Money fee = Money::zero();
     try {
-        fee = waive ? Money::zero() : parsePlainAmount(feeText);
+        fee = waive ? Money::zero() : entry::parsePlainAmount(feeText);
     } catch (...) {
         emit message(failureMessageOf(std::current_exception()));
         return;
@@ -383,4 +384,4 @@ QCoro::Task<> InstallmentDetailNotifier::write(QString kind, qint64 period, bool
     co_await m_action.run(std::move(body), std::move(failed));
 }
 
-} // namespace zm
+} // namespace zm::installment

@@ -14,7 +14,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm {
+namespace zm::installment {
 
 // The labels of the plan's rule codes (unknown codes read as the default).
 QString installmentFeeWayLabel(qint64 code);
@@ -88,4 +88,4 @@ private:
     fw::AsyncAction m_action{[this] { emit changed(); }};
 };
 
-} // namespace zm
+} // namespace zm::installment

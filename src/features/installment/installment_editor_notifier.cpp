@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace zm {
+namespace zm::installment {
 
 namespace {
 
@@ -103,14 +103,14 @@ void InstallmentEditorNotifier::followInputs()
 
 void InstallmentEditorNotifier::inputsChanged()
 {
-    m_currentBook = inputs().currentBookId().value_or(kDefaultBookId);
+    m_currentBook = inputs().currentBookId().value_or(ledger::kDefaultBookId);
     m_books.clear();
     for (const db::AccountBook& b : inputs().valueOf(booksProvider).value_or(std::vector<db::AccountBook>{}))
         m_books << QVariantMap{{QStringLiteral("value"), b.id}, {QStringLiteral("label"), b.name}};
     m_assetRows = inputs().valueOf(assetsProvider).value_or(std::vector<db::Asset>{});
     m_accounts.clear();
     for (const db::Asset& a : m_assetRows) {
-        if (a.status != kAccountActive || a.type == kLoanAccountType)
+        if (a.status != ledger::kAccountActive || a.type == ledger::kLoanAccountType)
             continue;
         m_accounts << accountSelectOption(a);
     }
@@ -208,12 +208,13 @@ QVariantMap InstallmentEditorNotifier::accountInfo(int accountId) const
         if (a.id == accountId)
             account = &a;
     }
-    const QString code = normalizeCurrency(account ? account->currency : std::nullopt).value_or(kAnchorCurrency);
+    const QString code =
+        ledger::normalizeCurrency(account ? account->currency : std::nullopt).value_or(ledger::kAnchorCurrency);
     return QVariantMap{
         {QStringLiteral("code"), code},
-        {QStringLiteral("prefix"), code == kAnchorCurrency ? QStringLiteral("¥ ") : code + QLatin1Char(' ')},
+        {QStringLiteral("prefix"), code == ledger::kAnchorCurrency ? QStringLiteral("¥ ") : code + QLatin1Char(' ')},
         {QStringLiteral("symbol"), installmentCurrencySymbol(code)},
-        {QStringLiteral("credit"), account && account->type == kCreditAccountType},
+        {QStringLiteral("credit"), account && account->type == ledger::kCreditAccountType},
         {QStringLiteral("name"), account ? account->name : QStringLiteral("账户已删除")}};
 }
 
@@ -224,8 +225,8 @@ QVariantMap InstallmentEditorNotifier::preview(const QString& principal, const Q
     if (startMs <= 0)
         return {};
     try {
-        const Money p = parsePlainAmount(principal);
-        const Money f = parsePlainAmount(fee);
+        const Money p = entry::parsePlainAmount(principal);
+        const Money f = entry::parsePlainAmount(fee);
         const qint64 n = periodsOf(periods);
         if (p.units() <= 0 || f.units() < 0 || n < 1 || n > 360)
             return {};
@@ -283,15 +284,15 @@ QCoro::Task<> InstallmentEditorNotifier::saveAsync(QVariantMap v)
         if (m_planId <= 0) {
             InstallmentDraft d;
             d.assetId = v.value(QStringLiteral("accountId")).toLongLong();
-            if (d.assetId == kNoAccount)
+            if (d.assetId == ledger::kNoAccount)
                 throwValidation(QStringLiteral("请选择扣款账户"));
             const double startMs = v.value(QStringLiteral("startMs")).toDouble();
             if (startMs <= 0)
                 throwValidation(QStringLiteral("请选择首期入账日期"));
             d.name = name;
             d.catId = catId;
-            d.principal = parsePlainAmount(v.value(QStringLiteral("principal")).toString());
-            d.charge = parsePlainAmount(v.value(QStringLiteral("fee")).toString());
+            d.principal = entry::parsePlainAmount(v.value(QStringLiteral("principal")).toString());
+            d.charge = entry::parsePlainAmount(v.value(QStringLiteral("fee")).toString());
             d.periods = periodsOf(v.value(QStringLiteral("periods")).toString());
             d.chargeWay = static_cast<FeeCharging>(v.value(QStringLiteral("feeWay")).toInt());
             d.calWay = static_cast<InstallmentRounding>(v.value(QStringLiteral("rounding")).toInt());
@@ -324,4 +325,4 @@ QCoro::Task<> InstallmentEditorNotifier::saveAsync(QVariantMap v)
     co_await m_action.run(std::move(body), std::move(failed));
 }
 
-} // namespace zm
+} // namespace zm::installment

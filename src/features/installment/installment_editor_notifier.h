@@ -12,7 +12,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm {
+namespace zm::installment {
 
 // The preview rows of a schedule: "第 1 期", "第 2 期" or "第 2..{n-1} 期",
 // "第 {n} 期" (at most three rows), each {label, amount}, and the total line.
@@ -83,10 +83,10 @@ private:
     std::optional<db::Installment> m_plan;
     QVariantList m_books, m_accounts, m_tags;
     std::vector<db::Asset> m_assetRows;
-    qint64 m_currentBook = kDefaultBookId;
+    qint64 m_currentBook = ledger::kDefaultBookId;
     QVariantMap m_initial;
     fw::CommandIds m_commandIds;
     fw::AsyncAction m_action{[this] { emit changed(); }};
 };
 
-} // namespace zm
+} // namespace zm::installment

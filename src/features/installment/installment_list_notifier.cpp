@@ -12,12 +12,12 @@
 #include <QHash>
 #include <QSet>
 
-namespace zm {
+namespace zm::installment {
 
 QString installmentCurrencySymbol(const std::optional<QString>& currency)
 {
-    const QString code = normalizeCurrency(currency).value_or(kAnchorCurrency);
-    return code == kAnchorCurrency ? QStringLiteral("¥") : code + QLatin1Char(' ');
+    const QString code = ledger::normalizeCurrency(currency).value_or(ledger::kAnchorCurrency);
+    return code == ledger::kAnchorCurrency ? QStringLiteral("¥") : code + QLatin1Char(' ');
 }
 
 QString formatInstallmentAmount(const BigInt& minor, const QString& symbol, bool masked)
@@ -31,8 +31,8 @@ struct ListContext {
     QHash<qint64, db::Asset> accounts;
     QHash<qint64, QString> books;
     QHash<qint64, QString> categories; // every followed book's categories
-    AppSettings settings;
-    AssetListDisplayPrefs prefs;
+    settings::AppSettings settings;
+    account::AssetListDisplayPrefs prefs;
     bool allBooks = false;
 };
 
@@ -53,8 +53,8 @@ InstallmentKeptCard cardFrameOf(const db::Installment& p, const ListContext& ctx
     QStringList subtitle;
     if (ctx.allBooks)
         subtitle << ctx.books.value(p.bookId, QStringLiteral("已删账本"));
-    subtitle << (p.catId == kNoCategory ? QStringLiteral("账单分期")
-                                        : ctx.categories.value(p.catId, QStringLiteral("未分类")));
+    subtitle << (p.catId == ledger::kNoCategory ? QStringLiteral("账单分期")
+                                                : ctx.categories.value(p.catId, QStringLiteral("未分类")));
     subtitle << (account != ctx.accounts.constEnd() ? account->name : QStringLiteral("账户已删除"));
     frame.subtitle = subtitle.join(QStringLiteral(" · "));
     return frame;
@@ -111,7 +111,7 @@ QVariantList cardsOf(const std::vector<InstallmentSummaryView>& items, const Lis
 }
 
 QVariantMap summaryMap(const std::vector<InstallmentSummaryView>& items, bool active, const ListContext& ctx,
-                       const std::optional<RateTable>& rates)
+                       const std::optional<ledger::RateTable>& rates)
 {
     std::map<qint64, std::optional<QString>> currencies;
     bool masked = ctx.settings.hideAssetMoney() || ctx.prefs.hideOverviewHeader();
@@ -164,8 +164,8 @@ void InstallmentListNotifier::inputsChanged()
 {
     ListContext ctx;
     ctx.allBooks = inputs().valueOf(installmentAllBooksProvider).value_or(false);
-    ctx.settings = inputs().settings().value_or(AppSettings());
-    ctx.prefs = inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
+    ctx.settings = inputs().settings().value_or(settings::AppSettings());
+    ctx.prefs = inputs().valueOf(assetListDisplayPrefsProvider).value_or(account::AssetListDisplayPrefs());
     for (const db::Asset& a : inputs().valueOf(assetsProvider).value_or(std::vector<db::Asset>{}))
         ctx.accounts.insert(a.id, a);
     for (const db::AccountBook& b : inputs().valueOf(booksProvider).value_or(std::vector<db::AccountBook>{}))
@@ -248,4 +248,4 @@ QCoro::Task<> InstallmentListNotifier::catchUpAsync(bool silent)
     co_await m_catchUp.run(std::move(body), std::move(failed));
 }
 
-} // namespace zm
+} // namespace zm::installment

@@ -12,7 +12,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm {
+namespace zm::installment {
 
 // "¥" for CNY (or none), else the code and a blank.
 QString installmentCurrencySymbol(const std::optional<QString>& currency);
@@ -86,4 +86,4 @@ private:
     fw::AsyncAction m_catchUp{[this] { emit changed(); }};
 };
 
-} // namespace zm
+} // namespace zm::installment

@@ -2,7 +2,7 @@
 
 #include "features/framework/provider_streams.h"
 
-namespace zm {
+namespace zm::installment {
 
 namespace {
 
@@ -125,4 +125,4 @@ QCoro::Task<> runInstallmentLifecycleCatchUp(QPointer<fw::ProviderContainer> con
     }
 }
 
-} // namespace zm
+} // namespace zm::installment

@@ -20,7 +20,7 @@
 #include <optional>
 #include <vector>
 
-namespace zm {
+namespace zm::installment {
 
 extern const fw::Provider<std::shared_ptr<InstallmentService>> installmentServiceProvider;
 extern const fw::Provider<std::shared_ptr<InstallmentQueries>> installmentQueriesProvider;
@@ -50,4 +50,4 @@ struct InstallmentBookScopeNotifier {
 // screen's own run shows it).
 QCoro::Task<> runInstallmentLifecycleCatchUp(QPointer<fw::ProviderContainer> container);
 
-} // namespace zm
+} // namespace zm::installment

@@ -4,7 +4,7 @@
 
 #include <QUrl>
 
-namespace zm {
+namespace zm::me {
 
 namespace {
 QVariantList sectionsList(const QList<MeSection>& sections)
@@ -54,11 +54,11 @@ void MeNotifier::setSupportsWidgets(bool v)
     }
 }
 
-std::optional<AppSettings> MeNotifier::settings() const { return inputs().settings(); }
+std::optional<settings::AppSettings> MeNotifier::settings() const { return inputs().settings(); }
 
 QStringList MeNotifier::effectivePins() const
 {
-    return settings().value_or(AppSettings::defaults()).effectiveSidebarPinnedRoutes(m_isTablet);
+    return settings().value_or(settings::AppSettings::defaults()).effectiveSidebarPinnedRoutes(m_isTablet);
 }
 
 QStringList MeNotifier::pinnedRoutes() const { return m_sideNavigation ? effectivePins() : QStringList(); }
@@ -141,4 +141,4 @@ QVariantMap MeNotifier::resolve(const QString& route) const
     return t ? t->toMap() : QVariantMap();
 }
 
-} // namespace zm
+} // namespace zm::me

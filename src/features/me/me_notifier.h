@@ -11,7 +11,7 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm {
+namespace zm::me {
 
 class MeNotifier : public fw::ScreenViewModel {
     Q_OBJECT
@@ -67,7 +67,7 @@ protected:
     void inputsChanged() override { emit changed(); }
 
 private:
-    std::optional<AppSettings> settings() const;
+    std::optional<settings::AppSettings> settings() const;
     QStringList effectivePins() const;
 
     bool m_sideNavigation = false;
@@ -78,4 +78,4 @@ private:
     std::optional<QString> m_lastOpenedSection;
 };
 
-} // namespace zm
+} // namespace zm::me

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace zm {
+namespace zm::me {
 
 namespace {
 
@@ -303,4 +303,4 @@ QString moduleTitle(const QString& route)
     return {};
 }
 
-} // namespace zm
+} // namespace zm::me

@@ -11,7 +11,7 @@
 
 #include <optional>
 
-namespace zm {
+namespace zm::me {
 
 struct MeMenuEntry {
     QString key; // control key, e.g. "me-books"
@@ -72,4 +72,4 @@ ModuleTarget workspaceTarget(const QString& targetText, const QStringList& effec
 // The title of a module route ("账本管理"); empty for other routes.
 QString moduleTitle(const QString& route);
 
-} // namespace zm
+} // namespace zm::me

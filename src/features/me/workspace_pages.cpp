@@ -1,6 +1,6 @@
 #include "features/me/workspace_pages.h"
 
-namespace zm {
+namespace zm::me {
 
 const QList<WorkspacePage>& workspacePages()
 {
@@ -26,4 +26,4 @@ QUrl workspacePageUrl(const QString& route)
     return QUrl();
 }
 
-} // namespace zm
+} // namespace zm::me

@@ -12,7 +12,7 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm {
+namespace zm::me {
 
 struct WorkspacePage {
     QString route; // a module route, "/records/batch"
@@ -38,4 +38,4 @@ public:
     Q_INVOKABLE QUrl pageFor(const QString& route) const { return workspacePageUrl(route); }
 };
 
-} // namespace zm
+} // namespace zm::me

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace zm {
+namespace zm::periodic {
 
 namespace {
 
@@ -162,7 +162,7 @@ void PeriodicEditorNotifier::fillFrom(const db::RecordPeriod& r, const std::vect
         m_targetId = r.assetId2;
         m_feeText = r.feeMinor > 0 ? ui::formatMinor(r.feeMinor) : QString();
     } else {
-        m_categoryId = r.catId == kNoCategory ? std::nullopt : std::optional<qint64>(r.catId);
+        m_categoryId = r.catId == ledger::kNoCategory ? std::nullopt : std::optional<qint64>(r.catId);
         m_accountId = r.assetId;
     }
     m_remark = r.remark;
@@ -359,7 +359,7 @@ QVariantList PeriodicEditorNotifier::categoryOptions() const
     QVariantList out;
     bool selectedListed = false;
     for (const db::RecordCategory& parent : cats) {
-        if (parent.type != m_recordType || parent.parentCatId != kNoCategory || parent.isHide)
+        if (parent.type != m_recordType || parent.parentCatId != ledger::kNoCategory || parent.isHide)
             continue;
         out << periodicOption(parent.id, parent.name, kCategoryKey);
         selectedListed = selectedListed || (m_categoryId && *m_categoryId == parent.id);
@@ -396,7 +396,7 @@ int PeriodicEditorNotifier::pickerAccountCount() const
 {
     const auto accounts = allAccounts();
     return int(std::count_if(accounts.begin(), accounts.end(), [](const db::Asset& a) {
-        return a.status == kAccountActive && a.type != kLoanAccountType;
+        return a.status == ledger::kAccountActive && a.type != ledger::kLoanAccountType;
     }));
 }
 
@@ -410,12 +410,12 @@ QVariantList PeriodicEditorNotifier::accountOptions(int selectedId, bool allowNo
     for (const db::Asset& a : accounts) {
         if (a.id == selectedId)
             selected = &a;
-        if (a.status == kAccountActive && a.type != kLoanAccountType)
+        if (a.status == ledger::kAccountActive && a.type != ledger::kLoanAccountType)
             out << periodicOption(a.id, a.name);
     }
     if (selectedId != -1 && !selected)
         out << periodicOption(qint64(selectedId), QStringLiteral("账户#%1 (已删除)").arg(selectedId));
-    else if (selected && selected->status != kAccountActive)
+    else if (selected && selected->status != ledger::kAccountActive)
         out << periodicOption(selected->id, selected->name + QStringLiteral(" (已停用)"));
     return out;
 }
@@ -437,10 +437,10 @@ QVariantList PeriodicEditorNotifier::pickerAssets(int selectedId) const
     for (const db::Asset& a : accounts) {
         if (a.id == selectedId)
             selected = &a;
-        if (a.status == kAccountActive && a.type != kLoanAccountType)
+        if (a.status == ledger::kAccountActive && a.type != ledger::kLoanAccountType)
             out << accountPickerEntry(a);
     }
-    if (selected && selected->status != kAccountActive)
+    if (selected && selected->status != ledger::kAccountActive)
         out << accountPickerEntry(*selected, selected->name + QStringLiteral(" (已停用)"));
     return out;
 }
@@ -448,13 +448,13 @@ QVariantList PeriodicEditorNotifier::pickerAssets(int selectedId) const
 QString PeriodicEditorNotifier::currencyPrefix() const
 {
     const qint64 id = m_recordType == int(PeriodRecordType::transfer) ? m_sourceId : m_accountId;
-    if (id == kNoAccount)
-        return kAnchorCurrency;
+    if (id == ledger::kNoAccount)
+        return ledger::kAnchorCurrency;
     for (const db::Asset& a : allAccounts()) {
         if (a.id == id)
-            return normalizeCurrency(a.currency).value_or(kAnchorCurrency);
+            return ledger::normalizeCurrency(a.currency).value_or(ledger::kAnchorCurrency);
     }
-    return kAnchorCurrency;
+    return ledger::kAnchorCurrency;
 }
 
 PeriodicDraft PeriodicEditorNotifier::buildDraft(qint64 bookId) const
@@ -476,9 +476,9 @@ PeriodicDraft PeriodicEditorNotifier::buildDraft(qint64 bookId) const
     d.periodEndDate = resolvePeriodicEndValue(m_endMode, m_countText, m_end, *m_start);
     d.feeFromTarget = m_feeFromTarget;
     d.remark = m_remark.trimmed();
-    d.catId = transfer ? kNoCategory : *m_categoryId;
+    d.catId = transfer ? ledger::kNoCategory : *m_categoryId;
     d.assetId = transfer ? m_sourceId : m_accountId;
-    d.assetId2 = transfer ? m_targetId : kNoAccount;
+    d.assetId2 = transfer ? m_targetId : ledger::kNoAccount;
     d.bookId = bookId;
     d.periodType = m_periodType;
     d.periodTypeDates = m_periodType == int(PeriodType::weekly) ? m_weekly
@@ -533,4 +533,4 @@ QCoro::Task<> PeriodicEditorNotifier::saveAsync()
     }
 }
 
-} // namespace zm
+} // namespace zm::periodic

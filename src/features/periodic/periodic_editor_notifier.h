@@ -16,7 +16,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm {
+namespace zm::periodic {
 
 // The amount of a form text: trimmed; empty gives zero with `allowZero`,
 // else "请输入金额"; a trailing "." is dropped and a leading one gets a "0";
@@ -140,4 +140,4 @@ private:
     fw::AsyncAction m_action{[this] { emit changed(); }};
 };
 
-} // namespace zm
+} // namespace zm::periodic

@@ -7,7 +7,7 @@
 
 #include <QDateTime>
 
-namespace zm {
+namespace zm::periodic {
 
 QString periodicHistorySummary(const std::optional<db::RecordPeriod>& rule, int count)
 {
@@ -42,18 +42,18 @@ void PeriodicHistoryNotifier::inputsChanged()
     m_loading = !snap.hasValue && m_error.isEmpty();
     const auto records = inputs().valueOf(periodicHistoryProvider(m_ruleId)).value_or(std::vector<db::LedgerRecord>());
     const auto rule = inputs().valueOf(periodicRuleProvider(m_ruleId)).value_or(std::nullopt);
-    std::vector<CategoryMeta> metas;
+    std::vector<stats::CategoryMeta> metas;
     for (const db::RecordCategory& cat :
          inputs().valueOf(periodicAllCategoriesProvider).value_or(std::vector<db::RecordCategory>()))
-        metas.push_back(categoryMetaOf(cat));
-    std::vector<LabelAccount> accounts;
+        metas.push_back(stats::categoryMetaOf(cat));
+    std::vector<ledger::LabelAccount> accounts;
     for (const db::Asset& a : inputs().valueOf(assetsProvider).value_or(std::vector<db::Asset>()))
-        accounts.push_back(labelAccountOf(a));
+        accounts.push_back(ledger::labelAccountOf(a));
 
     m_summary = periodicHistorySummary(rule, int(records.size()));
     m_rows.clear();
     for (const db::LedgerRecord& r : records) {
-        const RecordLabel label = recordLabelOf(r, metas, accounts);
+        const ledger::RecordLabel label = ledger::recordLabelOf(r, metas, accounts);
         const QString when = ui::formatDateTime(QDateTime::fromMSecsSinceEpoch(r.recordTime));
         m_rows << QVariantMap{
             {QStringLiteral("recordId"), r.recordId},
@@ -66,4 +66,4 @@ void PeriodicHistoryNotifier::inputsChanged()
     emit changed();
 }
 
-} // namespace zm
+} // namespace zm::periodic

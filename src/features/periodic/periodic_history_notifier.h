@@ -9,7 +9,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm {
+namespace zm::periodic {
 
 // The summary of a history of `count` records; `rule` none: the rule is gone.
 QString periodicHistorySummary(const std::optional<db::RecordPeriod>& rule, int count);
@@ -50,4 +50,4 @@ private:
     QVariantList m_rows;
 };
 
-} // namespace zm
+} // namespace zm::periodic

@@ -7,12 +7,11 @@
 #include "domain/stats/category_stats.h"
 #include "ui/kit/display_format.h"
 
-namespace zm {
+namespace zm::periodic {
 
 namespace {
 
-const std::array<QString, 3> kPeriodicTabTitles{QStringLiteral("进行中"), QStringLiteral("已结束"),
-                                                QStringLiteral("已停用")};
+const std::array<QString, 3> kTabTitles{QStringLiteral("进行中"), QStringLiteral("已结束"), QStringLiteral("已停用")};
 
 const db::Asset* findPeriodicAsset(const std::vector<db::Asset>& accounts, qint64 id)
 {
@@ -39,20 +38,20 @@ QString periodicAccountIssue(const db::RecordPeriod& rule, const std::vector<db:
         const db::Asset* to = findPeriodicAsset(accounts, rule.assetId2);
         if (!from || !to)
             return deleted;
-        if (from->status != kAccountActive || to->status != kAccountActive)
+        if (from->status != ledger::kAccountActive || to->status != ledger::kAccountActive)
             return unusable;
         return {};
     }
-    if (rule.assetId == kNoAccount)
+    if (rule.assetId == ledger::kNoAccount)
         return {};
     const db::Asset* a = findPeriodicAsset(accounts, rule.assetId);
     if (!a)
         return deleted;
-    return a->status != kAccountActive ? unusable : QString();
+    return a->status != ledger::kAccountActive ? unusable : QString();
 }
 
-QVariantMap periodicCardMap(const db::RecordPeriod& r, std::span<const CategoryMeta> categories,
-                            std::span<const LabelAccount> accounts, const std::vector<db::Asset>& assets,
+QVariantMap periodicCardMap(const db::RecordPeriod& r, std::span<const stats::CategoryMeta> categories,
+                            std::span<const ledger::LabelAccount> accounts, const std::vector<db::Asset>& assets,
                             const std::vector<db::AccountBook>& books)
 {
     const bool transfer = r.recordType == qint64(PeriodRecordType::transfer);
@@ -88,7 +87,7 @@ QVariantMap periodicCardMap(const db::RecordPeriod& r, std::span<const CategoryM
     return {
         {QStringLiteral("id"), r.id},
         {QStringLiteral("state"), r.state},
-        {QStringLiteral("title"), transfer ? QStringLiteral("转账") : categoryName(categories, r.catId)},
+        {QStringLiteral("title"), transfer ? QStringLiteral("转账") : ledger::categoryName(categories, r.catId)},
         {QStringLiteral("amount"),
          transfer     ? QStringLiteral("¥") + amount
              : income ? QStringLiteral("+¥") + amount
@@ -116,7 +115,7 @@ QString periodicCatchUpMessage(const CatchUpResult& result)
 
 PeriodicListNotifier::PeriodicListNotifier(QObject* parent) : fw::ScreenViewModel(parent)
 {
-    for (const QString& title : kPeriodicTabTitles)
+    for (const QString& title : kTabTitles)
         m_tabLabels << title;
 }
 
@@ -143,18 +142,17 @@ void PeriodicListNotifier::inputsChanged()
         ? std::array<qint64, 3>{counts->runningCount, counts->endedCount, counts->disabledCount}
         : std::array<qint64, 3>{};
     for (int i = 0; i < 3; ++i)
-        m_tabLabels << (counts ? kPeriodicTabTitles[i] + QStringLiteral(" (%1)").arg(values[i])
-                               : kPeriodicTabTitles[i]);
+        m_tabLabels << (counts ? kTabTitles[i] + QStringLiteral(" (%1)").arg(values[i]) : kTabTitles[i]);
 
     const auto categories = inputs().valueOf(periodicAllCategoriesProvider).value_or(std::vector<db::RecordCategory>());
     const auto assets = inputs().valueOf(assetsProvider).value_or(std::vector<db::Asset>());
     const auto books = inputs().valueOf(booksProvider).value_or(std::vector<db::AccountBook>());
-    std::vector<CategoryMeta> metas;
+    std::vector<stats::CategoryMeta> metas;
     for (const db::RecordCategory& c : categories)
-        metas.push_back(categoryMetaOf(c));
-    std::vector<LabelAccount> accounts;
+        metas.push_back(stats::categoryMetaOf(c));
+    std::vector<ledger::LabelAccount> accounts;
     for (const db::Asset& a : assets)
-        accounts.push_back(labelAccountOf(a));
+        accounts.push_back(ledger::labelAccountOf(a));
 
     m_pages.clear();
     for (qint64 state = 0; state < 3; ++state) {
@@ -244,4 +242,4 @@ void PeriodicListNotifier::pause(int id) { ruleActionAsync(QStringLiteral("pause
 void PeriodicListNotifier::resume(int id) { ruleActionAsync(QStringLiteral("resume"), id); }
 void PeriodicListNotifier::deleteRule(int id) { ruleActionAsync(QStringLiteral("delete"), id); }
 
-} // namespace zm
+} // namespace zm::periodic

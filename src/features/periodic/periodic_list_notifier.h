@@ -18,10 +18,13 @@
 #include <array>
 #include <span>
 
-namespace zm {
-
+namespace zm::stats {
 struct CategoryMeta;
+}
+namespace zm::ledger {
 struct LabelAccount;
+}
+namespace zm::periodic {
 
 // The account issue of a rule among all accounts: "关联账户已删除，暂停补记",
 // "关联账户已隐藏或归档，暂停补记", or empty.
@@ -30,8 +33,8 @@ QString periodicAccountIssue(const db::RecordPeriod& rule, const std::vector<db:
 // The card texts of one rule: id, state, title, amount, amountKind
 // ("income", "expense", "transfer"), detail, schedule, next (empty when
 // none), issue, and the menu entries [{value, label}].
-QVariantMap periodicCardMap(const db::RecordPeriod& rule, std::span<const CategoryMeta> categories,
-                            std::span<const LabelAccount> accounts, const std::vector<db::Asset>& assets,
+QVariantMap periodicCardMap(const db::RecordPeriod& rule, std::span<const stats::CategoryMeta> categories,
+                            std::span<const ledger::LabelAccount> accounts, const std::vector<db::Asset>& assets,
                             const std::vector<db::AccountBook>& books);
 
 // The transient text of a finished manual catch-up.
@@ -90,4 +93,4 @@ private:
     fw::AsyncAction m_action{[this] { emit changed(); }};
 };
 
-} // namespace zm
+} // namespace zm::periodic

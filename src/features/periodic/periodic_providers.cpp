@@ -2,7 +2,7 @@
 
 #include "features/framework/provider_streams.h"
 
-namespace zm {
+namespace zm::periodic {
 
 namespace {
 
@@ -84,9 +84,9 @@ qint64 PeriodicTabNotifier::current(fw::ProviderContainer& c)
     return tab == 1 || tab == 2 ? tab : 0;
 }
 
-} // namespace zm
+} // namespace zm::periodic
 
-namespace zm {
+namespace zm::periodic {
 
 QCoro::Task<> runLifecyclePeriodicCatchUp(QPointer<fw::ProviderContainer> container, bool initialStartup)
 {
@@ -98,4 +98,4 @@ QCoro::Task<> runLifecyclePeriodicCatchUp(QPointer<fw::ProviderContainer> contai
     co_await service->runCatchUp(initialStartup);
 }
 
-} // namespace zm
+} // namespace zm::periodic

@@ -20,7 +20,7 @@
 #include <optional>
 #include <vector>
 
-namespace zm {
+namespace zm::periodic {
 
 extern const fw::Provider<std::shared_ptr<PeriodicService>> periodicServiceProvider;
 extern const fw::Provider<std::shared_ptr<PeriodicQueries>> periodicQueriesProvider;
@@ -42,9 +42,9 @@ struct PeriodicTabNotifier {
     static qint64 current(fw::ProviderContainer& c);
 };
 
-} // namespace zm
+} // namespace zm::periodic
 
-namespace zm {
+namespace zm::periodic {
 
 // The lifecycle chore's run: one catch-up, forced on the start-up pass and
 // throttled on later passes. Returns when it is done; fails as runCatchUp
@@ -52,4 +52,4 @@ namespace zm {
 // is gone.
 QCoro::Task<> runLifecyclePeriodicCatchUp(QPointer<fw::ProviderContainer> container, bool initialStartup);
 
-} // namespace zm
+} // namespace zm::periodic

@@ -3,12 +3,12 @@
 #include "core/failure.h"
 #include "domain/entry/plain_amount.h"
 
-namespace zm {
+namespace zm::record_detail {
 
 QString detailDialogAmountError(const QString& text, bool settlement)
 {
     try {
-        const Money amount = parsePlainAmount(text);
+        const Money amount = entry::parsePlainAmount(text);
         if (amount.units() <= 0)
             return settlement ? QStringLiteral("结算金额须大于 0") : QStringLiteral("金额须大于 0");
         return QString();
@@ -19,4 +19,4 @@ QString detailDialogAmountError(const QString& text, bool settlement)
     }
 }
 
-} // namespace zm
+} // namespace zm::record_detail

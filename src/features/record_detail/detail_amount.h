@@ -7,7 +7,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm {
+namespace zm::record_detail {
 
 // The message the dialog shows for `text` as the shared plain-amount parser
 // (domain/entry/plain_amount.h) reads it: the parser's, "金额须大于 0"
@@ -29,4 +29,4 @@ public:
     }
 };
 
-} // namespace zm
+} // namespace zm::record_detail

@@ -1,6 +1,6 @@
 #include "features/record_detail/detail_picker_styles_notifier.h"
 
-namespace zm {
+namespace zm::record_detail {
 
 DetailPickerStylesNotifier::DetailPickerStylesNotifier(QObject* parent) : fw::ScreenViewModel(parent) {}
 
@@ -23,7 +23,7 @@ void DetailPickerStylesNotifier::onDatabase()
     m_writer = database ? std::make_unique<PickerStyleWriter>(database) : nullptr;
     if (!database)
         return;
-    m_configSub = watchDiyToolbarConfig(database, m_action.guard([this](DiyToolbarConfig config) {
+    m_configSub = watchDiyToolbarConfig(database, m_action.guard([this](entry::DiyToolbarConfig config) {
         m_config = std::move(config);
         emit changed();
     }));
@@ -33,8 +33,9 @@ void DetailPickerStylesNotifier::persist(bool dateWheelStyle, bool timeDialStyle
 {
     if (!m_writer)
         return;
-    m_writer->persist(dateWheelStyle ? RecordDatePickerStyle::wheel : RecordDatePickerStyle::calendar,
-                      timeDialStyle ? RecordTimePickerStyle::dial : RecordTimePickerStyle::wheel, m_config);
+    m_writer->persist(dateWheelStyle ? entry::RecordDatePickerStyle::wheel : entry::RecordDatePickerStyle::calendar,
+                      timeDialStyle ? entry::RecordTimePickerStyle::dial : entry::RecordTimePickerStyle::wheel,
+                      m_config);
 }
 
-} // namespace zm
+} // namespace zm::record_detail

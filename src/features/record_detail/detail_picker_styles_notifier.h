@@ -12,7 +12,7 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm {
+namespace zm::record_detail {
 
 class DetailPickerStylesNotifier : public fw::ScreenViewModel {
     Q_OBJECT
@@ -25,10 +25,10 @@ public:
     explicit DetailPickerStylesNotifier(QObject* parent = nullptr);
     ~DetailPickerStylesNotifier() override;
 
-    bool dateWheelStyle() const { return config().datePickerStyle() == RecordDatePickerStyle::wheel; }
-    bool timeDialStyle() const { return config().timePickerStyle() == RecordTimePickerStyle::dial; }
+    bool dateWheelStyle() const { return config().datePickerStyle() == entry::RecordDatePickerStyle::wheel; }
+    bool timeDialStyle() const { return config().timePickerStyle() == entry::RecordTimePickerStyle::dial; }
     // The document held now: the stored one, or the defaults before it loads.
-    DiyToolbarConfig config() const { return m_config.value_or(DiyToolbarConfig::defaults()); }
+    entry::DiyToolbarConfig config() const { return m_config.value_or(entry::DiyToolbarConfig::defaults()); }
 
     // Stores both styles in the document without waiting for it; does
     // nothing while there is no database. Failures are silent.
@@ -46,9 +46,9 @@ private:
     DatabasePtr m_db; // the database the reads above run on
     std::unique_ptr<db::Subscription> m_configSub;
     std::unique_ptr<PickerStyleWriter> m_writer;
-    std::optional<DiyToolbarConfig> m_config;
+    std::optional<entry::DiyToolbarConfig> m_config;
     // The liveness of the watch (the last member: destroyed first).
     fw::AsyncAction m_action;
 };
 
-} // namespace zm
+} // namespace zm::record_detail

@@ -2,7 +2,7 @@
 
 #include "data/ledger/ledger_queries.h"
 
-namespace zm {
+namespace zm::record_detail {
 
 RecordLinkStateHub::RecordLinkStateHub(std::shared_ptr<db::AppDatabase> database)
     : m_db(std::move(database)), m_self(std::make_shared<RecordLinkStateHub*>(this))
@@ -23,9 +23,9 @@ std::unique_ptr<RecordLinkStateHub::Hold> RecordLinkStateHub::watch(const QStrin
     if (it == m_streams.end()) {
         it = m_streams.emplace(recordId, Stream{}).first;
         std::weak_ptr<RecordLinkStateHub*> self = m_self;
-        it->second.subscription = LedgerQueries(m_db).watchRecordLinkState(
+        it->second.subscription = ledger::LedgerQueries(m_db).watchRecordLinkState(
             recordId,
-            [self, recordId](RecordDetailLinkState state) {
+            [self, recordId](ledger::RecordDetailLinkState state) {
                 if (auto hub = self.lock())
                     (*hub)->deliver(recordId, state);
             },
@@ -37,7 +37,7 @@ std::unique_ptr<RecordLinkStateHub::Hold> RecordLinkStateHub::watch(const QStrin
     return std::unique_ptr<Hold>(new Hold(m_self, recordId, id));
 }
 
-std::optional<RecordDetailLinkState> RecordLinkStateHub::current(const QString& recordId) const
+std::optional<ledger::RecordDetailLinkState> RecordLinkStateHub::current(const QString& recordId) const
 {
     auto it = m_streams.find(recordId);
     return it == m_streams.end() ? std::nullopt : it->second.last;
@@ -53,7 +53,7 @@ void RecordLinkStateHub::release(const QString& recordId, quint64 id)
         m_streams.erase(it); // ends the watch query
 }
 
-void RecordLinkStateHub::deliver(const QString& recordId, const RecordDetailLinkState& state)
+void RecordLinkStateHub::deliver(const QString& recordId, const ledger::RecordDetailLinkState& state)
 {
     auto it = m_streams.find(recordId);
     if (it == m_streams.end())
@@ -76,4 +76,4 @@ void RecordLinkStateHub::deliver(const QString& recordId, const RecordDetailLink
     }
 }
 
-} // namespace zm
+} // namespace zm::record_detail

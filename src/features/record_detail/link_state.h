@@ -18,13 +18,13 @@
 #include <memory>
 #include <optional>
 
-namespace zm {
+namespace zm::record_detail {
 
 // The link-state streams of one database, shared by every screen that shows
 // a record. UI thread only.
 class RecordLinkStateHub {
 public:
-    using OnState = std::function<void(const RecordDetailLinkState&)>;
+    using OnState = std::function<void(const ledger::RecordDetailLinkState&)>;
 
     explicit RecordLinkStateHub(std::shared_ptr<db::AppDatabase> database);
     ~RecordLinkStateHub();
@@ -56,18 +56,18 @@ public:
     std::unique_ptr<Hold> watch(const QString& recordId, OnState onState);
 
     // The last state of a stream that is running; none otherwise.
-    std::optional<RecordDetailLinkState> current(const QString& recordId) const;
+    std::optional<ledger::RecordDetailLinkState> current(const QString& recordId) const;
     // Streams running now (one per record id held by some watcher).
     int streamCount() const { return int(m_streams.size()); }
 
 private:
     struct Stream {
         std::unique_ptr<db::Subscription> subscription;
-        std::optional<RecordDetailLinkState> last;
+        std::optional<ledger::RecordDetailLinkState> last;
         std::map<quint64, OnState> watchers;
     };
     void release(const QString& recordId, quint64 id);
-    void deliver(const QString& recordId, const RecordDetailLinkState& state);
+    void deliver(const QString& recordId, const ledger::RecordDetailLinkState& state);
 
     std::shared_ptr<db::AppDatabase> m_db;
     std::shared_ptr<RecordLinkStateHub*> m_self; // weak handles let holds outlive the hub
@@ -75,4 +75,4 @@ private:
     quint64 m_nextId = 1;
 };
 
-} // namespace zm
+} // namespace zm::record_detail

@@ -2,19 +2,19 @@
 
 #include "data/settings/settings_service.h"
 
-namespace zm {
+namespace zm::record_detail {
 
-QCoro::Task<DiyToolbarConfig> readDiyToolbarConfig(DatabasePtr database)
+QCoro::Task<entry::DiyToolbarConfig> readDiyToolbarConfig(DatabasePtr database)
 {
-    SettingsService settings(std::move(database));
-    DiyToolbarConfig config = co_await settings.getEntryPreferences();
+    settings::SettingsService settings(std::move(database));
+    entry::DiyToolbarConfig config = co_await settings.getEntryPreferences();
     co_return config;
 }
 
 std::unique_ptr<db::Subscription> watchDiyToolbarConfig(const DatabasePtr& database,
-                                                        std::function<void(DiyToolbarConfig)> onConfig)
+                                                        std::function<void(entry::DiyToolbarConfig)> onConfig)
 {
-    return SettingsService(database).watchEntryPreferences(std::move(onConfig));
+    return settings::SettingsService(database).watchEntryPreferences(std::move(onConfig));
 }
 
 PickerStyleWriter::PickerStyleWriter(DatabasePtr database) : m_state(std::make_shared<Queue>())
@@ -22,8 +22,8 @@ PickerStyleWriter::PickerStyleWriter(DatabasePtr database) : m_state(std::make_s
     m_state->db = std::move(database);
 }
 
-void PickerStyleWriter::persist(RecordDatePickerStyle date, RecordTimePickerStyle time,
-                                std::optional<DiyToolbarConfig> fallback)
+void PickerStyleWriter::persist(entry::RecordDatePickerStyle date, entry::RecordTimePickerStyle time,
+                                std::optional<entry::DiyToolbarConfig> fallback)
 {
     if (!m_state->db)
         return;
@@ -35,14 +35,14 @@ void PickerStyleWriter::persist(RecordDatePickerStyle date, RecordTimePickerStyl
 QCoro::Task<> PickerStyleWriter::drain(std::shared_ptr<Queue> state)
 {
     state->running = true;
-    SettingsService settings(state->db);
+    settings::SettingsService settings(state->db);
     while (!state->queue.empty()) {
         const Job job = state->queue.front();
         state->queue.pop_front();
         try {
-            const RecordPickerStyles styles{job.date, job.time};
-            const DiyToolbarConfig fallback = job.fallback.value_or(DiyToolbarConfig::defaults());
-            auto commandIdFor = [state, seq = job.seq](const DiyToolbarConfig& next) {
+            const entry::RecordPickerStyles styles{job.date, job.time};
+            const entry::DiyToolbarConfig fallback = job.fallback.value_or(entry::DiyToolbarConfig::defaults());
+            auto commandIdFor = [state, seq = job.seq](const entry::DiyToolbarConfig& next) {
                 return state->commandIds.forPayload(Json::array({"detail-dialog-dt-style", seq, next.toJson()}));
             };
             auto save = settings.savePickerStyles(commandIdFor, styles, fallback);
@@ -54,4 +54,4 @@ QCoro::Task<> PickerStyleWriter::drain(std::shared_ptr<Queue> state)
     state->running = false;
 }
 
-} // namespace zm
+} // namespace zm::record_detail

@@ -17,17 +17,17 @@
 #include <memory>
 #include <optional>
 
-namespace zm {
+namespace zm::record_detail {
 
 // The stored document ("record_diy_toolbar"); the defaults when absent.
 // Storage errors propagate.
-QCoro::Task<DiyToolbarConfig> readDiyToolbarConfig(DatabasePtr database);
+QCoro::Task<entry::DiyToolbarConfig> readDiyToolbarConfig(DatabasePtr database);
 
 // Calls `onConfig` with the stored document now and after every change of
 // it (the defaults when absent); a failed read calls nothing. Ends with the
 // subscription.
 std::unique_ptr<db::Subscription> watchDiyToolbarConfig(const DatabasePtr& database,
-                                                        std::function<void(DiyToolbarConfig)> onConfig);
+                                                        std::function<void(entry::DiyToolbarConfig)> onConfig);
 
 class PickerStyleWriter {
 public:
@@ -39,7 +39,8 @@ public:
     // of ("detail-dialog-dt-style", counter, document); the counter is taken
     // before it grows. Queued saves finish also after the writer is gone.
     // Errors are dropped. Without a database nothing happens.
-    void persist(RecordDatePickerStyle date, RecordTimePickerStyle time, std::optional<DiyToolbarConfig> fallback);
+    void persist(entry::RecordDatePickerStyle date, entry::RecordTimePickerStyle time,
+                 std::optional<entry::DiyToolbarConfig> fallback);
 
     // No save is queued or running.
     bool idle() const { return !m_state->running && m_state->queue.empty(); }
@@ -47,9 +48,9 @@ public:
 
 private:
     struct Job {
-        RecordDatePickerStyle date;
-        RecordTimePickerStyle time;
-        std::optional<DiyToolbarConfig> fallback;
+        entry::RecordDatePickerStyle date;
+        entry::RecordTimePickerStyle time;
+        std::optional<entry::DiyToolbarConfig> fallback;
         qint64 seq;
     };
     struct Queue {
@@ -64,4 +65,4 @@ private:
     qint64 m_counter = 0;
 };
 
-} // namespace zm
+} // namespace zm::record_detail

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace zm {
+namespace zm::record_detail {
 
 namespace {
 
@@ -49,7 +49,7 @@ qreal textHeight(const QFont& font, const QString& text, qreal width)
 // Draws only when a painter is given, so the same walk measures the height.
 class TicketLayout {
 public:
-    TicketLayout(QPainter* p, const ReceiptViewModel& m, const QRectF& box, const QFont& base)
+    TicketLayout(QPainter* p, const ledger::ReceiptViewModel& m, const QRectF& box, const QFont& base)
         : m_p(p), m_m(m), m_box(box), m_f(base), m_left(box.left() + kPad), m_width(box.width() - 2 * kPad),
           m_y(box.top() + kTop)
     {}
@@ -194,7 +194,7 @@ private:
     }
 
     QPainter* m_p;
-    const ReceiptViewModel& m_m;
+    const ledger::ReceiptViewModel& m_m;
     const QRectF m_box;
     const Fonts m_f;
     const qreal m_left;
@@ -204,7 +204,7 @@ private:
 
 // Walks the layout once; paints when a painter is given, and returns the
 // total height either way.
-qreal layoutTicket(QPainter* p, const ReceiptViewModel& m, const QRectF& box, const QFont& base)
+qreal layoutTicket(QPainter* p, const ledger::ReceiptViewModel& m, const QRectF& box, const QFont& base)
 {
     return TicketLayout(p, m, box, base).run();
 }
@@ -228,12 +228,13 @@ QPainterPath serratedPaper(qreal w, qreal h)
 
 } // namespace
 
-qreal receiptTicketHeight(const ReceiptViewModel& model, qreal width, const QFont& baseFont)
+qreal receiptTicketHeight(const ledger::ReceiptViewModel& model, qreal width, const QFont& baseFont)
 {
     return layoutTicket(nullptr, model, QRectF(0, 0, width, 0), baseFont);
 }
 
-void paintReceiptTicket(QPainter& painter, const ReceiptViewModel& model, const QRectF& box, const QFont& baseFont)
+void paintReceiptTicket(QPainter& painter, const ledger::ReceiptViewModel& model, const QRectF& box,
+                        const QFont& baseFont)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -256,7 +257,8 @@ void paintReceiptTicket(QPainter& painter, const ReceiptViewModel& model, const 
     painter.restore();
 }
 
-QImage renderReceiptImage(const ReceiptViewModel& model, qreal logicalWidth, const QFont& baseFont, qreal pixelRatio)
+QImage renderReceiptImage(const ledger::ReceiptViewModel& model, qreal logicalWidth, const QFont& baseFont,
+                          qreal pixelRatio)
 {
     const qreal height = receiptTicketHeight(model, logicalWidth, baseFont) + 4; // room for the shadow
     QImage image(QSize(qCeil(logicalWidth * pixelRatio), qCeil(height * pixelRatio)),
@@ -279,4 +281,4 @@ QByteArray encodeReceiptPng(const QImage& image)
     return bytes;
 }
 
-} // namespace zm
+} // namespace zm::record_detail

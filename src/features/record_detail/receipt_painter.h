@@ -11,7 +11,7 @@
 #include <QPainter>
 #include <QSizeF>
 
-namespace zm {
+namespace zm::record_detail {
 
 // The paper colour (#FAF8F2), ink (#222222), grey ink (#66635B) and the
 // dashed line colour (#C5C0B3).
@@ -23,19 +23,20 @@ struct ReceiptInk {
 };
 
 // The logical height of the ticket laid out at `width`.
-qreal receiptTicketHeight(const ReceiptViewModel& model, qreal width, const QFont& baseFont);
+qreal receiptTicketHeight(const ledger::ReceiptViewModel& model, qreal width, const QFont& baseFont);
 
 // Paints the ticket into the box (logical units; the painter's transform
 // carries any pixel ratio).
-void paintReceiptTicket(QPainter& painter, const ReceiptViewModel& model, const QRectF& box, const QFont& baseFont);
+void paintReceiptTicket(QPainter& painter, const ledger::ReceiptViewModel& model, const QRectF& box,
+                        const QFont& baseFont);
 
 // The ticket at `logicalWidth` rendered at `pixelRatio` (the image is that
 // many times the ticket's logical size), on a transparent background.
-QImage renderReceiptImage(const ReceiptViewModel& model, qreal logicalWidth, const QFont& baseFont,
+QImage renderReceiptImage(const ledger::ReceiptViewModel& model, qreal logicalWidth, const QFont& baseFont,
                           qreal pixelRatio = 2.0);
 
 // PNG bytes of the image; fails with storageUnavailable "生成小票 PNG 图片失败"
 // when encoding gives nothing.
 QByteArray encodeReceiptPng(const QImage& image);
 
-} // namespace zm
+} // namespace zm::record_detail

@@ -2,7 +2,7 @@
 
 #include "features/record_detail/receipt_painter.h"
 
-namespace zm {
+namespace zm::record_detail {
 
 ReceiptTicketItem::ReceiptTicketItem(QQuickItem* parent) : QQuickPaintedItem(parent)
 {
@@ -38,4 +38,4 @@ void ReceiptTicketItem::paint(QPainter* painter)
     paintReceiptTicket(*painter, *m_receipt->receipt(), QRectF(0, 0, width(), implicitHeight()), m_receipt->font());
 }
 
-} // namespace zm
+} // namespace zm::record_detail

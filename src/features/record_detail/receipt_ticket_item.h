@@ -9,12 +9,12 @@
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm {
+namespace zm::record_detail {
 
 class ReceiptTicketItem : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(zm::RecordReceiptNotifier* receipt READ receipt WRITE setReceipt NOTIFY receiptChanged)
+    Q_PROPERTY(zm::record_detail::RecordReceiptNotifier* receipt READ receipt WRITE setReceipt NOTIFY receiptChanged)
 
 public:
     explicit ReceiptTicketItem(QQuickItem* parent = nullptr);
@@ -32,4 +32,4 @@ private:
     QMetaObject::Connection m_connection;
 };
 
-} // namespace zm
+} // namespace zm::record_detail

@@ -9,7 +9,7 @@
 #include "domain/catalog/currency_catalog.h"
 #include "domain/ledger/rate_table.h"
 
-namespace zm {
+namespace zm::record_detail {
 
 namespace {
 
@@ -58,10 +58,10 @@ void RecordDetailNotifier::holdLinkState()
     // Letting go of the old hold ends that record's stream when no other
     // screen shows it.
     m_linkHold.reset();
-    m_inputs.link = RecordDetailLinkState();
+    m_inputs.link = ledger::RecordDetailLinkState();
     if (!m_hub || m_recordId.isEmpty())
         return;
-    m_linkHold = m_hub->watch(m_recordId, m_action.guard([this](const RecordDetailLinkState& state) {
+    m_linkHold = m_hub->watch(m_recordId, m_action.guard([this](const ledger::RecordDetailLinkState& state) {
         m_inputs.link = state;
         rebuild();
     }));
@@ -96,7 +96,7 @@ void RecordDetailNotifier::subscribe()
         return;
     }
     const QString id = m_recordId;
-    LedgerQueries queries(m_db);
+    ledger::LedgerQueries queries(m_db);
     m_recordSub = queries.watchRecord(id, m_action.guard([this](std::optional<db::LedgerRecord> record) {
         const qint64 book = record ? record->accountBookId : -1;
         m_inputs.record = std::move(record);
@@ -106,8 +106,8 @@ void RecordDetailNotifier::subscribe()
             m_categorySub.reset();
             m_inputs.categories.clear();
             if (book != -1) {
-                m_categorySub =
-                    LedgerQueries(m_db).watchCategories(book, m_action.guard([this](LedgerQueries::Categories rows) {
+                m_categorySub = ledger::LedgerQueries(m_db).watchCategories(
+                    book, m_action.guard([this](ledger::LedgerQueries::Categories rows) {
                         m_inputs.categories = std::move(rows);
                         rebuild();
                     }));
@@ -119,19 +119,20 @@ void RecordDetailNotifier::subscribe()
                                           m_hasRecordValue = true;
                                           setError(failureMessageOf(e));
                                       }));
-    m_tagSub = CatalogQueries(m_db).watchTagsForRecord(id, m_action.guard([this](CatalogQueries::Tags rows) {
-        m_inputs.tags = std::move(rows);
-        rebuild();
-    }));
+    m_tagSub =
+        catalog::CatalogQueries(m_db).watchTagsForRecord(id, m_action.guard([this](catalog::CatalogQueries::Tags rows) {
+            m_inputs.tags = std::move(rows);
+            rebuild();
+        }));
     if (!m_assetSub) {
-        m_assetSub = queries.watchAssets(m_action.guard([this](LedgerQueries::Assets rows) {
+        m_assetSub = queries.watchAssets(m_action.guard([this](ledger::LedgerQueries::Assets rows) {
             m_inputs.assets = std::move(rows);
             rebuild();
         }));
         m_assetBookSub = queries.watchAssetBooks(
-            m_action.guard([this](LedgerQueries::AssetBooks rows) { m_assetBooks = std::move(rows); }));
+            m_action.guard([this](ledger::LedgerQueries::AssetBooks rows) { m_assetBooks = std::move(rows); }));
         m_currencySub = queries.watchCurrencies(
-            m_action.guard([this](LedgerQueries::Currencies rows) { m_currencies = std::move(rows); }));
+            m_action.guard([this](ledger::LedgerQueries::Currencies rows) { m_currencies = std::move(rows); }));
     }
     rebuild();
 }
@@ -167,7 +168,7 @@ std::vector<db::Asset> RecordDetailNotifier::eligibleAssets() const
         return out;
     const qint64 book = m_inputs.record->accountBookId;
     for (const auto& a : m_inputs.assets) {
-        if (a.status != kAccountActive || a.type == kLoanAccountType)
+        if (a.status != ledger::kAccountActive || a.type == ledger::kLoanAccountType)
             continue;
         bool bound = false;
         bool boundHere = false;
@@ -187,7 +188,7 @@ QString RecordDetailNotifier::symbolFor(const QString& code) const
     for (const auto& c : m_currencies)
         if (c.code.trimmed().toUpper() == code && !c.symbol.trimmed().isEmpty())
             return c.symbol.trimmed();
-    return defaultCurrencySymbol(code);
+    return catalog::defaultCurrencySymbol(code);
 }
 
 QVariantMap RecordDetailNotifier::linkDialogSetup(bool isRefund) const
@@ -195,7 +196,7 @@ QVariantMap RecordDetailNotifier::linkDialogSetup(bool isRefund) const
     QVariantList accounts;
     const QString origin = m_view.originCurrency;
     for (const auto& a : eligibleAssets())
-        if (normalizeCurrency(a.currency).value_or(QStringLiteral("CNY")) == origin)
+        if (ledger::normalizeCurrency(a.currency).value_or(QStringLiteral("CNY")) == origin)
             accounts << QVariantMap{{QStringLiteral("value"), a.id}, {QStringLiteral("label"), a.name}};
     return {
         {QStringLiteral("title"), isRefund ? QStringLiteral("添加退款") : QStringLiteral("登记报销款")},
@@ -229,7 +230,7 @@ QCoro::Task<> RecordDetailNotifier::deleteRecordAsync()
     const QString commandId = m_commandIds.forPayload(payload);
     auto database = m_db;
     std::function<QCoro::Task<>()> remove = [this, database, commandId, recordId]() -> QCoro::Task<> {
-        LedgerService service(database);
+        ledger::LedgerService service(database);
         co_await m_action.step(service.deleteRecord(commandId, recordId));
         emit deleted();
     };
@@ -267,7 +268,7 @@ QCoro::Task<> RecordDetailNotifier::submitChildAsync(ChildKind kind, QVariantMap
 QCoro::Task<QString> RecordDetailNotifier::writeChild(ChildKind kind, const QVariantMap& result)
 {
     const QString originId = m_recordId;
-    const Money amount = parsePlainAmount(result.value(QStringLiteral("amount")).toString());
+    const Money amount = entry::parsePlainAmount(result.value(QStringLiteral("amount")).toString());
     const qint64 assetId = result.value(QStringLiteral("assetId"), -1).toLongLong();
     const qint64 time = result.value(QStringLiteral("recordTime")).toLongLong();
     const QString remark = result.value(QStringLiteral("remark")).toString().trimmed();
@@ -281,7 +282,7 @@ QCoro::Task<QString> RecordDetailNotifier::writeChild(ChildKind kind, const QVar
         : Json::array({kind == ChildKind::refund, originId.toStdString(), amount.toJson(), assetId, time,
                        remark.toStdString(), seq});
     const QString commandId = m_commandIds.forPayload(payload);
-    LedgerService service(m_db);
+    ledger::LedgerService service(m_db);
     const ledger::ChildRecordDraft draft{amount, assetId, time, remark};
     if (kind == ChildKind::refund)
         return service.addRefund(commandId, originId, draft);
@@ -290,4 +291,4 @@ QCoro::Task<QString> RecordDetailNotifier::writeChild(ChildKind kind, const QVar
     return service.settleAdvance(commandId, originId, draft, finish);
 }
 
-} // namespace zm
+} // namespace zm::record_detail

@@ -19,11 +19,11 @@
 
 #include <memory>
 
-namespace zm {
-
-namespace fw {
+namespace zm::fw {
 class ProviderContainer;
 }
+
+namespace zm::record_detail {
 
 // The link-state streams of the current database.
 extern const fw::Provider<std::shared_ptr<RecordLinkStateHub>> recordLinkStateHubProvider;
@@ -134,4 +134,4 @@ private:
     fw::AsyncAction m_action{[this] { announceAction(); }};
 };
 
-} // namespace zm
+} // namespace zm::record_detail

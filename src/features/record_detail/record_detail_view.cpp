@@ -11,7 +11,7 @@
 #include "domain/ledger/record_labels.h"
 #include "ui/kit/display_format.h"
 
-namespace zm {
+namespace zm::record_detail {
 
 namespace {
 
@@ -23,7 +23,7 @@ QString prefixOf(const QString& c) { return c == kCny ? QString() : c + QLatin1C
 
 const db::Asset* findAsset(const std::vector<db::Asset>& assets, qint64 id)
 {
-    if (id == kNoAccount)
+    if (id == ledger::kNoAccount)
         return nullptr;
     for (const auto& a : assets)
         if (a.id == id)
@@ -33,7 +33,7 @@ const db::Asset* findAsset(const std::vector<db::Asset>& assets, qint64 id)
 
 const db::RecordCategory* findCategory(const std::vector<db::RecordCategory>& categories, qint64 id)
 {
-    if (id == kNoCategory)
+    if (id == ledger::kNoCategory)
         return nullptr;
     for (const auto& c : categories)
         if (c.id == id)
@@ -46,7 +46,7 @@ const db::RecordCategory* findCategory(const std::vector<db::RecordCategory>& ca
 std::optional<QString> currencyOf(const std::vector<db::Asset>& assets, qint64 id)
 {
     const db::Asset* a = findAsset(assets, id);
-    return a ? normalizeCurrency(a->currency) : std::nullopt;
+    return a ? ledger::normalizeCurrency(a->currency) : std::nullopt;
 }
 
 QVariantMap textRow(const QString& label, const QString& value, const QString& key = QString())
@@ -58,7 +58,7 @@ QVariantMap textRow(const QString& label, const QString& value, const QString& k
 }
 
 QVariantMap accountRow(const QString& label, qint64 id, const std::vector<db::Asset>& assets,
-                       const std::vector<LabelAccount>& accounts)
+                       const std::vector<ledger::LabelAccount>& accounts)
 {
     QVariantMap row{{QStringLiteral("kind"), QStringLiteral("account")}, {QStringLiteral("label"), label}};
     if (const db::Asset* a = findAsset(assets, id)) {
@@ -70,37 +70,37 @@ QVariantMap accountRow(const QString& label, qint64 id, const std::vector<db::As
         row[QStringLiteral("subType")] = a->subType;
     } else {
         row[QStringLiteral("found")] = false;
-        row[QStringLiteral("value")] = assetName(accounts, id);
+        row[QStringLiteral("value")] = ledger::assetName(accounts, id);
     }
     return row;
 }
 
 // The side data of the record, each part read on its own.
 struct SideData {
-    RecordExtra extra;
-    RecordRelations relations;
-    std::optional<CurrencySnapshot> snapshot; // only one with a source currency
-    std::optional<BillLinks> refunds;
-    std::optional<BillLinks> reimbursements;
-    std::optional<TransferFeeLink> feeLink;
+    ledger::RecordExtra extra;
+    ledger::RecordRelations relations;
+    std::optional<ledger::CurrencySnapshot> snapshot; // only one with a source currency
+    std::optional<ledger::BillLinks> refunds;
+    std::optional<ledger::BillLinks> reimbursements;
+    std::optional<ledger::TransferFeeLink> feeLink;
     QString error;
 
     explicit SideData(const db::LedgerRecord& r)
     {
         try {
-            relations = RecordRelations::parse(r.relInfo);
+            relations = ledger::RecordRelations::parse(r.relInfo);
             refunds = relations.refunds();
             reimbursements = relations.reimbursements();
             feeLink = relations.transferFee();
         } catch (const Failure& f) {
             error = f.message();
-            relations = RecordRelations();
+            relations = ledger::RecordRelations();
             refunds.reset();
             reimbursements.reset();
             feeLink.reset();
         }
         try {
-            extra = RecordExtra::parse(r.extraInfo);
+            extra = ledger::RecordExtra::parse(r.extraInfo);
             auto s = extra.currency();
             if (s && s->isValid())
                 snapshot = s;
@@ -108,7 +108,7 @@ struct SideData {
         } catch (const Failure& f) {
             if (error.isEmpty())
                 error = f.message();
-            extra = RecordExtra();
+            extra = ledger::RecordExtra();
             snapshot.reset();
         }
     }
@@ -120,10 +120,10 @@ void currencyRows(const db::LedgerRecord& r, const SideData& side, const std::ve
     const auto& snap = side.snapshot;
     const QString discountKey = QStringLiteral("detail-discount-tile");
     const BigInt money = r.moneyMinor;
-    if (recordTypeOf(r.type) == RecordType::transfer) {
-        const QString out = snap ? normalizeCurrency(snap->sourceCurrency).value_or(kCny)
+    if (ledger::recordTypeOf(r.type) == ledger::RecordType::transfer) {
+        const QString out = snap ? ledger::normalizeCurrency(snap->sourceCurrency).value_or(kCny)
                                  : currencyOf(assets, r.fromAssetId).value_or(kCny);
-        std::optional<QString> snapIn = snap ? normalizeCurrency(snap->accountCurrency) : std::nullopt;
+        std::optional<QString> snapIn = snap ? ledger::normalizeCurrency(snap->accountCurrency) : std::nullopt;
         const QString in = snapIn ? *snapIn : currencyOf(assets, r.toAssetId).value_or(out);
         const QString inPrefix = (out == kCny && in == kCny) ? QString() : in + QLatin1Char(' ');
         BigInt inAmount =
@@ -139,10 +139,10 @@ void currencyRows(const db::LedgerRecord& r, const SideData& side, const std::ve
             rows << textRow(QStringLiteral("折算本位币"), QStringLiteral("CNY ") + fmt(absOf(*snap->baseMinor)));
         return;
     }
-    if (recordTypeOf(r.type) == RecordType::repayment) {
-        const QString principal = snap ? normalizeCurrency(snap->sourceCurrency).value_or(kCny)
+    if (ledger::recordTypeOf(r.type) == ledger::RecordType::repayment) {
+        const QString principal = snap ? ledger::normalizeCurrency(snap->sourceCurrency).value_or(kCny)
                                        : currencyOf(assets, r.toAssetId).value_or(kCny);
-        std::optional<QString> snapFunding = snap ? normalizeCurrency(snap->accountCurrency) : std::nullopt;
+        std::optional<QString> snapFunding = snap ? ledger::normalizeCurrency(snap->accountCurrency) : std::nullopt;
         const QString funding = snapFunding ? *snapFunding : currencyOf(assets, r.fromAssetId).value_or(kCny);
         const QString principalPrefix =
             (principal == kCny && funding == kCny) ? QString() : principal + QLatin1Char(' ');
@@ -159,8 +159,8 @@ void currencyRows(const db::LedgerRecord& r, const SideData& side, const std::ve
         return;
     }
     if (snap) {
-        const QString source = normalizeCurrency(snap->sourceCurrency).value_or(kCny);
-        const QString account = normalizeCurrency(snap->accountCurrency).value_or(origin);
+        const QString source = ledger::normalizeCurrency(snap->sourceCurrency).value_or(kCny);
+        const QString account = ledger::normalizeCurrency(snap->accountCurrency).value_or(origin);
         const BigInt sm = absOf(snap->sourceMinor);
         const BigInt net = sm > discount ? BigInt(sm - discount) : BigInt(0);
         if (source != account)
@@ -169,33 +169,35 @@ void currencyRows(const db::LedgerRecord& r, const SideData& side, const std::ve
             rows << textRow(QStringLiteral("折算本位币"), QStringLiteral("CNY ") + fmt(absOf(*snap->baseMinor)));
     }
     if (discount > 0) {
-        const QString c = snap ? normalizeCurrency(snap->sourceCurrency).value_or(kCny) : origin;
+        const QString c = snap ? ledger::normalizeCurrency(snap->sourceCurrency).value_or(kCny) : origin;
         rows << textRow(QStringLiteral("优惠"), prefixOf(c) + fmt(discount), discountKey);
     }
 }
 
 void accountRows(const db::LedgerRecord& r, const std::vector<db::Asset>& assets,
-                 const std::vector<LabelAccount>& accounts, QVariantList& rows)
+                 const std::vector<ledger::LabelAccount>& accounts, QVariantList& rows)
 {
     const QString loanItem = QStringLiteral("借贷项目");
     const QString funds = QStringLiteral("资金账户");
-    const bool interestIn = recordTypeOf(r.type) == RecordType::loanInterest && r.subType == RecordSubType::incoming;
-    const bool interestOut = recordTypeOf(r.type) == RecordType::loanInterest && r.subType == RecordSubType::outgoing;
-    if (recordTypeOf(r.type) == RecordType::transfer) {
+    const bool interestIn = ledger::recordTypeOf(r.type) == ledger::RecordType::loanInterest
+        && r.subType == ledger::RecordSubType::incoming;
+    const bool interestOut = ledger::recordTypeOf(r.type) == ledger::RecordType::loanInterest
+        && r.subType == ledger::RecordSubType::outgoing;
+    if (ledger::recordTypeOf(r.type) == ledger::RecordType::transfer) {
         rows << accountRow(QStringLiteral("转出"), r.fromAssetId, assets, accounts);
         rows << accountRow(QStringLiteral("转入"), r.toAssetId, assets, accounts);
-    } else if (recordTypeOf(r.type) == RecordType::borrowing || recordTypeOf(r.type) == RecordType::collection
-               || interestIn) {
+    } else if (ledger::recordTypeOf(r.type) == ledger::RecordType::borrowing
+               || ledger::recordTypeOf(r.type) == ledger::RecordType::collection || interestIn) {
         rows << accountRow(loanItem, r.fromAssetId, assets, accounts);
         rows << accountRow(funds, r.toAssetId, assets, accounts);
-    } else if (recordTypeOf(r.type) == RecordType::lending || recordTypeOf(r.type) == RecordType::repayment
-               || interestOut) {
+    } else if (ledger::recordTypeOf(r.type) == ledger::RecordType::lending
+               || ledger::recordTypeOf(r.type) == ledger::RecordType::repayment || interestOut) {
         rows << accountRow(funds, r.fromAssetId, assets, accounts);
         rows << accountRow(loanItem, r.toAssetId, assets, accounts);
-    } else if (recordTypeOf(r.type) == RecordType::reimbursableExpense) {
-        rows << accountRow(QStringLiteral("账户"), effectiveReimburseAssetId(r.fromAssetId, r.assetId), assets,
+    } else if (ledger::recordTypeOf(r.type) == ledger::RecordType::reimbursableExpense) {
+        rows << accountRow(QStringLiteral("账户"), ledger::effectiveReimburseAssetId(r.fromAssetId, r.assetId), assets,
                            accounts);
-    } else if (recordTypeOf(r.type) == RecordType::balanceAdjustment) {
+    } else if (ledger::recordTypeOf(r.type) == ledger::RecordType::balanceAdjustment) {
         rows << accountRow(QStringLiteral("账户"), r.fromAssetId, assets, accounts);
     } else {
         rows << accountRow(QStringLiteral("账户"), r.assetId, assets, accounts);
@@ -211,23 +213,23 @@ QString numbered(const QString& base, int count, int index, const QString& tail)
 
 } // namespace
 
-QString resolveOriginCurrency(const db::LedgerRecord& record, const std::optional<CurrencySnapshot>& snapshot,
+QString resolveOriginCurrency(const db::LedgerRecord& record, const std::optional<ledger::CurrencySnapshot>& snapshot,
                               const std::vector<db::Asset>& assets)
 {
     if (snapshot)
-        if (auto ac = normalizeCurrency(snapshot->accountCurrency))
+        if (auto ac = ledger::normalizeCurrency(snapshot->accountCurrency))
             return *ac;
-    const qint64 own = recordTypeOf(record.type) == RecordType::reimbursableExpense
-        ? effectiveReimburseAssetId(record.fromAssetId, record.assetId)
+    const qint64 own = ledger::recordTypeOf(record.type) == ledger::RecordType::reimbursableExpense
+        ? ledger::effectiveReimburseAssetId(record.fromAssetId, record.assetId)
         : record.assetId;
-    if (own == kNoAccount)
+    if (own == ledger::kNoAccount)
         return kCny;
     return currencyOf(assets, own).value_or(kCny);
 }
 
-BigInt linkAmountInOriginCurrency(const LinkedBill& link, const QString& originCurrency)
+BigInt linkAmountInOriginCurrency(const ledger::LinkedBill& link, const QString& originCurrency)
 {
-    if (link.accountMinor && normalizeCurrency(link.accountCurrency) == originCurrency)
+    if (link.accountMinor && ledger::normalizeCurrency(link.accountCurrency) == originCurrency)
         return *link.accountMinor;
     return link.amountMinor;
 }
@@ -237,13 +239,13 @@ namespace {
 // What the record says of itself and of its links, read once for every part
 // of the detail view.
 struct DetailFacts {
-    std::vector<LabelAccount> accounts;
-    RecordLabel label;
+    std::vector<ledger::LabelAccount> accounts;
+    ledger::RecordLabel label;
     bool damaged = false;
     std::optional<QString> originId; // of a refund or reimbursement child
     bool linkChild = false;
     QString advanceOrigin;
-    std::optional<InstallmentRecordKey> installmentKey;
+    std::optional<installment::InstallmentRecordKey> installmentKey;
     bool generatedLock = false;
     bool advance = false;
     bool settled = false;
@@ -266,8 +268,8 @@ struct DetailFacts {
 // any other record.
 QString advanceOriginOf(const SideData& side)
 {
-    if (auto it = side.extra.raw().find(kSettlementOriginKey); it != side.extra.raw().end() && it->is_string())
-        return sidejson::stringOf(*it).trimmed();
+    if (auto it = side.extra.raw().find(ledger::kSettlementOriginKey); it != side.extra.raw().end() && it->is_string())
+        return ledger::sidejson::stringOf(*it).trimmed();
     return {};
 }
 
@@ -277,7 +279,7 @@ QStringList settlementsOf(const RecordDetailInputs& in, const SideData& side)
 {
     QStringList settlements = in.link.advanceSettlementChildIds;
     if (auto it = side.extra.raw().find("adbi_settled_id"); it != side.extra.raw().end() && it->is_string()) {
-        const QString id = sidejson::stringOf(*it).trimmed();
+        const QString id = ledger::sidejson::stringOf(*it).trimmed();
         if (!id.isEmpty() && !settlements.contains(id))
             settlements << id;
     }
@@ -285,7 +287,7 @@ QStringList settlementsOf(const RecordDetailInputs& in, const SideData& side)
 }
 
 // The sum of the links' amounts in the origin currency; 0 without links.
-BigInt linkedTotal(const std::optional<BillLinks>& links, const QString& origin)
+BigInt linkedTotal(const std::optional<ledger::BillLinks>& links, const QString& origin)
 {
     BigInt total = 0;
     if (links)
@@ -298,17 +300,18 @@ BigInt linkedTotal(const std::optional<BillLinks>& links, const QString& origin)
 void readPermissions(const RecordDetailInputs& in, const SideData& side, DetailFacts& f)
 {
     const db::LedgerRecord& r = *in.record;
-    RecordOwners owners;
+    ledger::RecordOwners owners;
     owners.savingsPlan = in.link.savingsPlanId.has_value();
     owners.fixedDeposit = in.link.fixedDepositHost.has_value();
     owners.settlementRecords = !f.settlements.isEmpty();
-    const RecordLocks locks = locksOf(RecordFacts::of(r, owners));
-    f.generatedFee = locks.holds(RecordLock::transferFee);
-    f.editable = !f.damaged && offers(locks, RecordAction::edit);
-    f.copyable = !f.damaged && offers(locks, RecordAction::copy);
+    const ledger::RecordLocks locks = ledger::locksOf(ledger::RecordFacts::of(r, owners));
+    f.generatedFee = locks.holds(ledger::RecordLock::transferFee);
+    f.editable = !f.damaged && offers(locks, ledger::RecordAction::edit);
+    f.copyable = !f.damaged && offers(locks, ledger::RecordAction::copy);
     f.refundable = !f.damaged && !f.linkChild && !f.generatedLock && r.moneyMinor > 0
-        && (recordTypeOf(r.type) == RecordType::expense || recordTypeOf(r.type) == RecordType::income
-            || recordTypeOf(r.type) == RecordType::reimbursableExpense);
+        && (ledger::recordTypeOf(r.type) == ledger::RecordType::expense
+            || ledger::recordTypeOf(r.type) == ledger::RecordType::income
+            || ledger::recordTypeOf(r.type) == ledger::RecordType::reimbursableExpense);
 }
 
 // Reads the facts of `in.record` (which must be set) and its side data.
@@ -317,12 +320,12 @@ DetailFacts detailFactsOf(const RecordDetailInputs& in, const SideData& side)
     const db::LedgerRecord& r = *in.record;
     DetailFacts f;
     f.damaged = !side.error.isEmpty();
-    std::vector<CategoryMeta> metas;
+    std::vector<stats::CategoryMeta> metas;
     for (const auto& c : in.categories)
-        metas.push_back(categoryMetaOf(c));
+        metas.push_back(stats::categoryMetaOf(c));
     for (const auto& a : in.assets)
-        f.accounts.push_back(labelAccountOf(a));
-    f.label = recordLabelOf(r, metas, f.accounts);
+        f.accounts.push_back(ledger::labelAccountOf(a));
+    f.label = ledger::recordLabelOf(r, metas, f.accounts);
 
     if (side.refunds && side.refunds->originId)
         f.originId = side.refunds->originId;
@@ -330,10 +333,11 @@ DetailFacts detailFactsOf(const RecordDetailInputs& in, const SideData& side)
         f.originId = side.reimbursements->originId;
     f.linkChild = f.originId && !f.originId->trimmed().isEmpty();
     f.advanceOrigin = advanceOriginOf(side);
-    f.installmentKey = parseInstallmentRecordKey(r.installment);
-    f.generatedLock = isInstallmentGeneratedRecord(r.installment) || isAdvanceSettlementChildRecord(side.extra)
-        || in.link.savingsPlanId || in.link.fixedDepositHost;
-    f.advance = recordTypeOf(r.type) == RecordType::advanceIncome || recordTypeOf(r.type) == RecordType::advanceExpense;
+    f.installmentKey = installment::parseInstallmentRecordKey(r.installment);
+    f.generatedLock = batch::isInstallmentGeneratedRecord(r.installment)
+        || batch::isAdvanceSettlementChildRecord(side.extra) || in.link.savingsPlanId || in.link.fixedDepositHost;
+    f.advance = ledger::recordTypeOf(r.type) == ledger::RecordType::advanceIncome
+        || ledger::recordTypeOf(r.type) == ledger::RecordType::advanceExpense;
     f.settled = f.advance && side.extra.advance().has_value();
     f.settlements = settlementsOf(in, side);
     readPermissions(in, side, f);
@@ -342,15 +346,17 @@ DetailFacts detailFactsOf(const RecordDetailInputs& in, const SideData& side)
     f.refunded = linkedTotal(side.refunds, f.origin);
     f.reimbursed = linkedTotal(side.reimbursements, f.origin);
     f.base = r.moneyMinor;
-    if (side.snapshot && side.snapshot->accountMinor && normalizeCurrency(side.snapshot->accountCurrency) == f.origin)
+    if (side.snapshot && side.snapshot->accountMinor
+        && ledger::normalizeCurrency(side.snapshot->accountCurrency) == f.origin)
         f.base = *side.snapshot->accountMinor;
     f.discount = (r.discountMinor && *r.discountMinor > 0) ? BigInt(*r.discountMinor) : BigInt(0);
     f.category = findCategory(in.categories, r.recordCatId);
-    f.parent = f.category && f.category->parentCatId != kNoCategory
+    f.parent = f.category && f.category->parentCatId != ledger::kNoCategory
         ? findCategory(in.categories, f.category->parentCatId)
         : nullptr;
-    f.shownAsRefund = (recordTypeOf(r.type) == RecordType::expense || recordTypeOf(r.type) == RecordType::income)
-        && r.moneyMinor < 0 && !isInstallmentGeneratedRecord(r.installment);
+    f.shownAsRefund = (ledger::recordTypeOf(r.type) == ledger::RecordType::expense
+                       || ledger::recordTypeOf(r.type) == ledger::RecordType::income)
+        && r.moneyMinor < 0 && !batch::isInstallmentGeneratedRecord(r.installment);
     return f;
 }
 
@@ -368,7 +374,7 @@ QVariantMap headerOf(const db::LedgerRecord& r, const DetailFacts& f)
     return {
         {QStringLiteral("type"), r.type},
         {QStringLiteral("subType"), r.subType},
-        {QStringLiteral("typeName"), recordTypeNameOrBill(recordTypeOf(r.type))},
+        {QStringLiteral("typeName"), ledger::recordTypeNameOrBill(ledger::recordTypeOf(r.type))},
         {QStringLiteral("amountText"), f.label.amountText},
         {QStringLiteral("title"), f.label.title},
         {QStringLiteral("categoryLabel"), avatarLabel},
@@ -384,7 +390,7 @@ QVariantMap headerOf(const db::LedgerRecord& r, const DetailFacts& f)
 void locationAndImageRows(const db::LedgerRecord& r, const SideData& side, QVariantList& rows)
 {
     try {
-        if (auto location = recordExtraLocation(side.extra)) {
+        if (auto location = ledger::recordExtraLocation(side.extra)) {
             if (!location->name().isEmpty() || !location->simpleName().isEmpty() || location->latitude()
                 || location->longitude()) {
                 QString text = location->displayLabel();
@@ -395,7 +401,7 @@ void locationAndImageRows(const db::LedgerRecord& r, const SideData& side, QVari
         }
     } catch (const Failure&) {}
     try {
-        const QStringList images = parseRecordImages(r.images);
+        const QStringList images = ledger::parseRecordImages(r.images);
         if (!images.isEmpty())
             rows << QVariantMap{{QStringLiteral("kind"), QStringLiteral("images")},
                                 {QStringLiteral("label"), QStringLiteral("图片")},
@@ -447,15 +453,15 @@ void fillLinksCard(const db::LedgerRecord& r, const DetailFacts& f, RecordDetail
     view.reimbursedTotal = f.reimbursed;
     BigInt pending = f.base - f.refunded - f.reimbursed;
     view.pendingReimbursement = pending < 0 ? BigInt(0) : pending;
-    view.linksShown =
-        r.excludeExIn || r.excludeBudget || f.refunded > 0 || recordTypeOf(r.type) == RecordType::reimbursableExpense;
+    view.linksShown = r.excludeExIn || r.excludeBudget || f.refunded > 0
+        || ledger::recordTypeOf(r.type) == ledger::RecordType::reimbursableExpense;
     if (r.excludeExIn)
         view.linkRows << textRow(QStringLiteral("不计入收支"), QString());
     if (r.excludeBudget)
         view.linkRows << textRow(QStringLiteral("不计入预算"), QString());
     if (f.refunded > 0)
         view.linkRows << textRow(QStringLiteral("已退款"), fmt(f.refunded), QStringLiteral("refunded"));
-    if (recordTypeOf(r.type) == RecordType::reimbursableExpense) {
+    if (ledger::recordTypeOf(r.type) == ledger::RecordType::reimbursableExpense) {
         QVariantMap row = textRow(QStringLiteral("已报销"), fmt(f.reimbursed), QStringLiteral("reimbursed"));
         row[QStringLiteral("secondLine")] = QStringLiteral("待报销 ") + fmt(view.pendingReimbursement);
         view.linkRows << row;
@@ -463,7 +469,7 @@ void fillLinksCard(const db::LedgerRecord& r, const DetailFacts& f, RecordDetail
 }
 
 // One button per linked child, numbered when there are several.
-void addLinkButtons(const std::optional<BillLinks>& links, const QString& base, const QString& keyPrefix,
+void addLinkButtons(const std::optional<ledger::BillLinks>& links, const QString& base, const QString& keyPrefix,
                     const QString& origin, std::vector<DetailViewButton>& buttons)
 {
     if (!links)
@@ -515,7 +521,8 @@ void fillActions(const RecordDetailInputs& in, const SideData& side, const Detai
     }
     view.actions.settle = !f.damaged && f.advance && !f.settled;
     view.actions.refund = f.refundable;
-    view.actions.reimburse = !f.damaged && recordTypeOf(r.type) == RecordType::reimbursableExpense && !f.generatedLock;
+    view.actions.reimburse =
+        !f.damaged && ledger::recordTypeOf(r.type) == ledger::RecordType::reimbursableExpense && !f.generatedLock;
     view.actions.edit = f.editable;
     view.actions.copy = f.copyable;
     view.actions.remove = !in.link.isDeleteLocked;
@@ -539,10 +546,10 @@ RecordDetailView buildRecordDetailView(const RecordDetailInputs& in)
     fillLinksCard(r, facts, view);
     view.viewButtons = relatedButtonsOf(in, side, facts);
     fillActions(in, side, facts, view);
-    view.linkPreselectedAssetId = recordTypeOf(r.type) == RecordType::reimbursableExpense
-        ? effectiveReimburseAssetId(r.fromAssetId, r.assetId)
+    view.linkPreselectedAssetId = ledger::recordTypeOf(r.type) == ledger::RecordType::reimbursableExpense
+        ? ledger::effectiveReimburseAssetId(r.fromAssetId, r.assetId)
         : r.assetId;
-    view.advanceIncome = recordTypeOf(r.type) == RecordType::advanceIncome;
+    view.advanceIncome = ledger::recordTypeOf(r.type) == ledger::RecordType::advanceIncome;
     return view;
 }
 
@@ -573,4 +580,4 @@ QVariantMap RecordDetailView::toVariant() const
     };
 }
 
-} // namespace zm
+} // namespace zm::record_detail

@@ -15,14 +15,14 @@
 #include <optional>
 #include <vector>
 
-namespace zm {
+namespace zm::record_detail {
 
 struct RecordDetailInputs {
     std::optional<db::LedgerRecord> record;
     std::vector<db::Asset> assets;
     std::vector<db::RecordCategory> categories; // of the record's book
     std::vector<db::Tag> tags; // of the record, in order
-    RecordDetailLinkState link;
+    ledger::RecordDetailLinkState link;
 };
 
 // One "查看…" button.
@@ -73,11 +73,11 @@ RecordDetailView buildRecordDetailView(const RecordDetailInputs& in);
 
 // The currency a record's amounts are entered in: the snapshot's account
 // currency, else that of the record's own account, else "CNY".
-QString resolveOriginCurrency(const db::LedgerRecord& record, const std::optional<CurrencySnapshot>& snapshot,
+QString resolveOriginCurrency(const db::LedgerRecord& record, const std::optional<ledger::CurrencySnapshot>& snapshot,
                               const std::vector<db::Asset>& assets);
 
 // A link's amount in the origin currency: its account amount when that is in
 // the origin currency, else its plain amount.
-BigInt linkAmountInOriginCurrency(const LinkedBill& link, const QString& originCurrency);
+BigInt linkAmountInOriginCurrency(const ledger::LinkedBill& link, const QString& originCurrency);
 
-} // namespace zm
+} // namespace zm::record_detail

@@ -16,29 +16,29 @@
 #include <coroutine>
 #include <utility>
 
-namespace zm {
+namespace zm::record_detail {
 
 namespace {
 
-RecordExtra extraOrEmpty(const std::optional<QString>& text)
+ledger::RecordExtra extraOrEmpty(const std::optional<QString>& text)
 {
     try {
-        return RecordExtra::parse(text);
+        return ledger::RecordExtra::parse(text);
     } catch (const Failure&) {
-        return RecordExtra();
+        return ledger::RecordExtra();
     }
 }
 
-RecordRelations relationsOrEmpty(const std::optional<QString>& text)
+ledger::RecordRelations relationsOrEmpty(const std::optional<QString>& text)
 {
     try {
-        return RecordRelations::parse(text);
+        return ledger::RecordRelations::parse(text);
     } catch (const Failure&) {
-        return RecordRelations();
+        return ledger::RecordRelations();
     }
 }
 
-std::optional<CurrencySnapshot> snapshotOf(const RecordExtra& extra)
+std::optional<ledger::CurrencySnapshot> snapshotOf(const ledger::RecordExtra& extra)
 {
     try {
         auto s = extra.currency();
@@ -52,37 +52,38 @@ std::optional<CurrencySnapshot> snapshotOf(const RecordExtra& extra)
 // currency.
 std::optional<QString> accountCurrency(const std::vector<db::Asset>& assets, qint64 id)
 {
-    if (id == kNoAccount)
+    if (id == ledger::kNoAccount)
         return std::nullopt;
     for (const auto& a : assets)
         if (a.id == id)
-            return normalizeCurrency(a.currency);
+            return ledger::normalizeCurrency(a.currency);
     return std::nullopt;
 }
 
 // The receipt currency of a record: candidates by type, the first that gives
 // a code; "CNY" when none does.
 QString resolveReceiptCurrency(const db::LedgerRecord& r, const std::vector<db::Asset>& assets,
-                               const RecordExtra& extra)
+                               const ledger::RecordExtra& extra)
 {
     const auto snap = snapshotOf(extra);
-    const std::optional<QString> source = snap ? normalizeCurrency(snap->sourceCurrency) : std::nullopt;
-    const std::optional<QString> account = snap ? normalizeCurrency(snap->accountCurrency) : std::nullopt;
+    const std::optional<QString> source = snap ? ledger::normalizeCurrency(snap->sourceCurrency) : std::nullopt;
+    const std::optional<QString> account = snap ? ledger::normalizeCurrency(snap->accountCurrency) : std::nullopt;
     auto acc = [&](qint64 id) { return accountCurrency(assets, id); };
-    const qint64 fromOrOwn = r.fromAssetId == kNoAccount ? r.assetId : r.fromAssetId;
+    const qint64 fromOrOwn = r.fromAssetId == ledger::kNoAccount ? r.assetId : r.fromAssetId;
     std::vector<std::optional<QString>> candidates;
-    switch (recordTypeOf(r.type)) {
-    case RecordType::transfer: candidates = {source, acc(r.fromAssetId), account}; break;
-    case RecordType::reimbursableExpense: candidates = {account, acc(fromOrOwn), source}; break;
-    case RecordType::balanceAdjustment: candidates = {account, source, acc(fromOrOwn)}; break;
-    case RecordType::borrowing:
-    case RecordType::collection: candidates = {account, acc(r.toAssetId), source, acc(r.fromAssetId)}; break;
-    case RecordType::lending:
-    case RecordType::repayment: candidates = {account, acc(r.fromAssetId), source, acc(r.toAssetId)}; break;
-    case RecordType::loanInterest: {
-        qint64 one = r.subType != RecordSubType::outgoing ? (r.toAssetId == kNoAccount ? r.fromAssetId : r.toAssetId)
-                                                          : (r.fromAssetId == kNoAccount ? r.toAssetId : r.fromAssetId);
-        if (one == kNoAccount)
+    switch (ledger::recordTypeOf(r.type)) {
+    case ledger::RecordType::transfer: candidates = {source, acc(r.fromAssetId), account}; break;
+    case ledger::RecordType::reimbursableExpense: candidates = {account, acc(fromOrOwn), source}; break;
+    case ledger::RecordType::balanceAdjustment: candidates = {account, source, acc(fromOrOwn)}; break;
+    case ledger::RecordType::borrowing:
+    case ledger::RecordType::collection: candidates = {account, acc(r.toAssetId), source, acc(r.fromAssetId)}; break;
+    case ledger::RecordType::lending:
+    case ledger::RecordType::repayment: candidates = {account, acc(r.fromAssetId), source, acc(r.toAssetId)}; break;
+    case ledger::RecordType::loanInterest: {
+        qint64 one = r.subType != ledger::RecordSubType::outgoing
+            ? (r.toAssetId == ledger::kNoAccount ? r.fromAssetId : r.toAssetId)
+            : (r.fromAssetId == ledger::kNoAccount ? r.toAssetId : r.fromAssetId);
+        if (one == ledger::kNoAccount)
             one = r.assetId;
         candidates = {account, source, acc(one)};
         break;
@@ -98,20 +99,20 @@ QString resolveReceiptCurrency(const db::LedgerRecord& r, const std::vector<db::
 QString receiptAssetLabel(const db::LedgerRecord& r, const std::vector<db::Asset>& assets)
 {
     auto name = [&](qint64 id) -> QString {
-        if (id == kNoAccount)
+        if (id == ledger::kNoAccount)
             return QString();
         for (const auto& a : assets)
             if (a.id == id)
                 return a.name;
         return QStringLiteral("已删除账户");
     };
-    switch (recordTypeOf(r.type)) {
-    case RecordType::transfer:
-    case RecordType::borrowing:
-    case RecordType::lending:
-    case RecordType::repayment:
-    case RecordType::collection:
-    case RecordType::loanInterest: {
+    switch (ledger::recordTypeOf(r.type)) {
+    case ledger::RecordType::transfer:
+    case ledger::RecordType::borrowing:
+    case ledger::RecordType::lending:
+    case ledger::RecordType::repayment:
+    case ledger::RecordType::collection:
+    case ledger::RecordType::loanInterest: {
         const QString from = name(r.fromAssetId);
         const QString to = name(r.toAssetId);
         if (!from.isEmpty() && !to.isEmpty())
@@ -120,19 +121,21 @@ QString receiptAssetLabel(const db::LedgerRecord& r, const std::vector<db::Asset
             return from.isEmpty() ? to : from;
         return name(r.assetId);
     }
-    case RecordType::reimbursableExpense:
-    case RecordType::balanceAdjustment: return name(r.fromAssetId == kNoAccount ? r.assetId : r.fromAssetId);
+    case ledger::RecordType::reimbursableExpense:
+    case ledger::RecordType::balanceAdjustment:
+        return name(r.fromAssetId == ledger::kNoAccount ? r.assetId : r.fromAssetId);
     default: return name(r.assetId);
     }
 }
 
 } // namespace
 
-ReceiptInputs receiptInputsOf(const db::LedgerRecord& r, const std::vector<db::AccountBook>& books,
-                              const std::vector<db::RecordCategory>& categories, const std::vector<db::Asset>& assets,
-                              const std::vector<db::Tag>& tags, const std::optional<db::LedgerRecord>& feeRecord)
+ledger::ReceiptInputs receiptInputsOf(const db::LedgerRecord& r, const std::vector<db::AccountBook>& books,
+                                      const std::vector<db::RecordCategory>& categories,
+                                      const std::vector<db::Asset>& assets, const std::vector<db::Tag>& tags,
+                                      const std::optional<db::LedgerRecord>& feeRecord)
 {
-    ReceiptInputs in;
+    ledger::ReceiptInputs in;
     in.bookName = QStringLiteral("日常账本");
     for (const auto& b : books)
         if (b.id == r.accountBookId)
@@ -140,18 +143,18 @@ ReceiptInputs receiptInputsOf(const db::LedgerRecord& r, const std::vector<db::A
     in.extra = extraOrEmpty(r.extraInfo);
     in.relations = relationsOrEmpty(r.relInfo);
     try {
-        in.imageCount = int(parseRecordImages(r.images).size());
+        in.imageCount = int(ledger::parseRecordImages(r.images).size());
     } catch (const Failure&) {
         in.imageCount = 0;
     }
     in.currency = resolveReceiptCurrency(r, assets, in.extra);
-    if (recordTypeOf(r.type) == RecordType::transfer) {
+    if (ledger::recordTypeOf(r.type) == ledger::RecordType::transfer) {
         const auto snap = snapshotOf(in.extra);
-        std::optional<QString> to = snap ? normalizeCurrency(snap->accountCurrency) : std::nullopt;
+        std::optional<QString> to = snap ? ledger::normalizeCurrency(snap->accountCurrency) : std::nullopt;
         if (!to)
             to = accountCurrency(assets, r.toAssetId);
-        in.toCurrency = to ? *to : normalizeCurrency(in.currency).value_or(QStringLiteral("CNY"));
-        std::optional<TransferFeeLink> link;
+        in.toCurrency = to ? *to : ledger::normalizeCurrency(in.currency).value_or(QStringLiteral("CNY"));
+        std::optional<ledger::TransferFeeLink> link;
         try {
             link = in.relations.transferFee();
         } catch (const Failure&) {}
@@ -163,14 +166,14 @@ ReceiptInputs receiptInputsOf(const db::LedgerRecord& r, const std::vector<db::A
             }
         }
     }
-    std::vector<CategoryMeta> metas;
+    std::vector<stats::CategoryMeta> metas;
     for (const auto& c : categories)
-        metas.push_back(categoryMetaOf(c));
-    in.categoryName = categoryName(metas, r.recordCatId);
+        metas.push_back(stats::categoryMetaOf(c));
+    in.categoryName = ledger::categoryName(metas, r.recordCatId);
     in.accountLabel = receiptAssetLabel(r, assets);
     for (const auto& t : tags)
         in.tagNames << t.name;
-    in.type = recordTypeOf(r.type);
+    in.type = ledger::recordTypeOf(r.type);
     in.subType = r.subType;
     in.money = r.moneyMinor;
     if (r.discountMinor)
@@ -325,7 +328,7 @@ void RecordReceiptNotifier::subscribe()
         return;
     }
     const QString id = m_recordId;
-    LedgerQueries queries(m_db);
+    ledger::LedgerQueries queries(m_db);
     m_recordSub = queries.watchRecord(id, m_action.guard([this](std::optional<db::LedgerRecord> record) {
         m_recordKnown = true;
         if (record)
@@ -336,8 +339,8 @@ void RecordReceiptNotifier::subscribe()
         const qint64 book = shown ? shown->accountBookId : -1;
         if (book != m_bookId) {
             m_bookId = book;
-            m_categorySub =
-                LedgerQueries(m_db).watchCategories(book, m_action.guard([this](LedgerQueries::Categories rows) {
+            m_categorySub = ledger::LedgerQueries(m_db).watchCategories(
+                book, m_action.guard([this](ledger::LedgerQueries::Categories rows) {
                     m_categories = std::move(rows);
                     rebuild();
                 }));
@@ -348,20 +351,21 @@ void RecordReceiptNotifier::subscribe()
                                           m_recordKnown = true;
                                           rebuild();
                                       }));
-    m_tagSub = CatalogQueries(m_db).watchTagsForRecord(id, m_action.guard([this](CatalogQueries::Tags rows) {
-        m_tags = std::move(rows);
-        rebuild();
-    }));
+    m_tagSub =
+        catalog::CatalogQueries(m_db).watchTagsForRecord(id, m_action.guard([this](catalog::CatalogQueries::Tags rows) {
+            m_tags = std::move(rows);
+            rebuild();
+        }));
     m_feeSub = queries.watchFeeChildOf(id, m_action.guard([this](std::optional<db::LedgerRecord> fee) {
         m_feeRecord = std::move(fee);
         rebuild();
     }));
     if (!m_assetSub) {
-        m_assetSub = queries.watchAssets(m_action.guard([this](LedgerQueries::Assets rows) {
+        m_assetSub = queries.watchAssets(m_action.guard([this](ledger::LedgerQueries::Assets rows) {
             m_assets = std::move(rows);
             rebuild();
         }));
-        m_bookSub = queries.watchBooks(m_action.guard([this](LedgerQueries::Books rows) {
+        m_bookSub = queries.watchBooks(m_action.guard([this](ledger::LedgerQueries::Books rows) {
             m_books = std::move(rows);
             rebuild();
         }));
@@ -380,7 +384,8 @@ void RecordReceiptNotifier::rebuild()
 {
     const std::optional<db::LedgerRecord>& shown = m_record ? m_record : m_recordAtHand;
     if (shown)
-        m_model = buildReceiptViewModel(receiptInputsOf(*shown, m_books, m_categories, m_assets, m_tags, m_feeRecord));
+        m_model = ledger::buildReceiptViewModel(
+            receiptInputsOf(*shown, m_books, m_categories, m_assets, m_tags, m_feeRecord));
     else
         m_model.reset();
     emit modelChanged();
@@ -438,7 +443,7 @@ QCoro::Task<> RecordReceiptNotifier::saveAsync(qreal ticketWidth)
         try {
             if (!m_model || ticketWidth <= 0)
                 throw Failure(FailureCode::storageUnavailable, QStringLiteral("小票画布尚未就绪，请稍后重试"));
-            const ReceiptViewModel model = *m_model;
+            const ledger::ReceiptViewModel model = *m_model;
             const QByteArray bytes = encodeReceiptPng(renderReceiptImage(model, ticketWidth, m_font, 2.0));
             ReceiptFileAccess* access = m_fileAccess;
             co_await m_action.step(access->saveBytes(model.fileName, bytes, QStringLiteral("image/png")));
@@ -455,4 +460,4 @@ QCoro::Task<> RecordReceiptNotifier::saveAsync(qreal ticketWidth)
     co_await m_action.run(std::move(save));
 }
 
-} // namespace zm
+} // namespace zm::record_detail

@@ -18,17 +18,18 @@
 
 #include <memory>
 
-namespace zm {
-
-namespace fw {
+namespace zm::fw {
 class ProviderContainer;
 }
 
+namespace zm::record_detail {
+
 // The inputs of the ticket from the record and the catalog rows; side data
 // that cannot be read counts as empty.
-ReceiptInputs receiptInputsOf(const db::LedgerRecord& record, const std::vector<db::AccountBook>& books,
-                              const std::vector<db::RecordCategory>& categories, const std::vector<db::Asset>& assets,
-                              const std::vector<db::Tag>& tags, const std::optional<db::LedgerRecord>& feeRecord);
+ledger::ReceiptInputs receiptInputsOf(const db::LedgerRecord& record, const std::vector<db::AccountBook>& books,
+                                      const std::vector<db::RecordCategory>& categories,
+                                      const std::vector<db::Asset>& assets, const std::vector<db::Tag>& tags,
+                                      const std::optional<db::LedgerRecord>& feeRecord);
 
 class RecordReceiptNotifier : public fw::ScreenViewModel {
     Q_OBJECT
@@ -55,7 +56,7 @@ public:
     QString recordId() const { return m_recordId; }
     void setRecordId(const QString& id);
     QString status() const;
-    const std::optional<ReceiptViewModel>& receipt() const { return m_model; }
+    const std::optional<ledger::ReceiptViewModel>& receipt() const { return m_model; }
     QVariantMap modelMap() const;
     bool busy() const { return m_action.busy(); }
     QString feedback() const { return m_feedback; }
@@ -110,7 +111,7 @@ private:
     std::vector<db::Tag> m_tags;
     std::optional<db::LedgerRecord> m_feeRecord;
     std::unique_ptr<db::Subscription> m_recordSub, m_bookSub, m_categorySub, m_assetSub, m_tagSub, m_feeSub;
-    std::optional<ReceiptViewModel> m_model;
+    std::optional<ledger::ReceiptViewModel> m_model;
     QFont m_font;
 
     QString m_feedback;
@@ -121,4 +122,4 @@ private:
     fw::AsyncAction m_action{[this] { announceBusy(); }};
 };
 
-} // namespace zm
+} // namespace zm::record_detail

@@ -15,7 +15,7 @@ namespace zm::editor {
 namespace {
 
 const QString kResultNegative = QStringLiteral("计算结果不能小于 0");
-const QString& kOverMaximum = kPlainAmountOverMaximum;
+const QString& kOverMaximum = entry::kPlainAmountOverMaximum;
 
 bool isOperatorChar(QChar c)
 {
@@ -66,7 +66,7 @@ KeypadValue applyBackspace(const KeypadValue& value)
         const int end = std::max(value.selectionStart, value.selectionEnd);
         QString next = value.text;
         next.remove(start, end - start);
-        next = dropLoneSign(sanitizeKeypadExpression(next));
+        next = dropLoneSign(entry::sanitizeKeypadExpression(next));
         if (!areAllOperandsValid(next))
             return value;
         return collapsed(next, std::min(start, int(next.size())));
@@ -77,18 +77,18 @@ KeypadValue applyBackspace(const KeypadValue& value)
             return value;
         QString next = value.text;
         next.remove(at - 1, 1);
-        next = dropLoneSign(sanitizeKeypadExpression(next));
+        next = dropLoneSign(entry::sanitizeKeypadExpression(next));
         if (!areAllOperandsValid(next))
             return value;
         return collapsed(next, at - 1);
     }
-    const QString next = applyKeypadKey(value.text, QStringLiteral("BACKSPACE"));
+    const QString next = entry::applyKeypadKey(value.text, QStringLiteral("BACKSPACE"));
     return KeypadValue::atEnd(next);
 }
 
 KeypadValue applyOneKey(const KeypadValue& value, const QString& key)
 {
-    const bool isOperator = canonicalKeypadOperator(key.trimmed()).has_value();
+    const bool isOperator = entry::canonicalKeypadOperator(key.trimmed()).has_value();
     QString text = value.text;
     int position = -1; // -1: the end
     if (hasRange(value)) {
@@ -106,15 +106,15 @@ KeypadValue applyOneKey(const KeypadValue& value, const QString& key)
     if (position >= 0 && position < text.size()) {
         const QString prefix = text.left(position);
         const QString suffix = text.mid(position);
-        const QString edited = applyKeypadKey(prefix, key);
-        if (edited == sanitizeKeypadExpression(prefix))
+        const QString edited = entry::applyKeypadKey(prefix, key);
+        if (edited == entry::sanitizeKeypadExpression(prefix))
             return value;
-        const QString next = sanitizeKeypadExpression(edited + suffix);
+        const QString next = entry::sanitizeKeypadExpression(edited + suffix);
         if (!areAllOperandsValid(next))
             return value;
         return collapsed(next, std::min(int(edited.size()), int(next.size())));
     }
-    const QString next = applyKeypadKey(text, key);
+    const QString next = entry::applyKeypadKey(text, key);
     if (!isOperator && !isActiveOperandValid(next))
         return value;
     return KeypadValue::atEnd(next);
@@ -129,9 +129,10 @@ bool isEditorRecordType(int type)
 
 std::optional<int> categoryTypeForRecordType(int type)
 {
-    if (recordTypeOf(type) == RecordType::transfer)
+    if (ledger::recordTypeOf(type) == ledger::RecordType::transfer)
         return std::nullopt;
-    if (recordTypeOf(type) == RecordType::income || recordTypeOf(type) == RecordType::advanceIncome)
+    if (ledger::recordTypeOf(type) == ledger::RecordType::income
+        || ledger::recordTypeOf(type) == ledger::RecordType::advanceIncome)
         return 1;
     return 0;
 }
@@ -144,7 +145,7 @@ bool isSegmentValid(const QString& operand)
     if (point >= 0 && (operand.indexOf(QLatin1Char('.'), point + 1) >= 0 || operand.size() - point - 1 > 2))
         return false;
     try {
-        return BigRational::parseDecimal(operand).toMinorHalfUp() <= maxKeypadAmountMinor();
+        return entry::BigRational::parseDecimal(operand).toMinorHalfUp() <= entry::maxKeypadAmountMinor();
     } catch (const Failure&) {
         return false;
     }
@@ -152,7 +153,7 @@ bool isSegmentValid(const QString& operand)
 
 bool isActiveOperandValid(const QString& expression)
 {
-    const QString s = sanitizeKeypadExpression(expression);
+    const QString s = entry::sanitizeKeypadExpression(expression);
     if (s.isEmpty())
         return true;
     for (int i = s.size() - 1; i >= 0; --i) {
@@ -164,7 +165,7 @@ bool isActiveOperandValid(const QString& expression)
 
 bool areAllOperandsValid(const QString& expression)
 {
-    const QString s = sanitizeKeypadExpression(expression);
+    const QString s = entry::sanitizeKeypadExpression(expression);
     if (s.isEmpty())
         return true;
     int start = isSign(s, 0) ? 1 : 0;
@@ -208,7 +209,7 @@ std::optional<KeypadValue> filterAmountFieldEdit(const KeypadValue& edited)
 std::optional<QString> inPlaceEvaluationError(const QString& expression)
 {
     try {
-        const KeypadEvalResult r = evaluateKeypadExpression(expression);
+        const entry::KeypadEvalResult r = entry::evaluateKeypadExpression(expression);
         if (r.dividedByZero)
             return kExpressionInvalid;
         if (r.belowZero)
@@ -223,14 +224,14 @@ std::optional<QString> inPlaceEvaluationError(const QString& expression)
     }
 }
 
-Money parseAmount(const QString& text) { return parsePlainAmount(text); }
+Money parseAmount(const QString& text) { return entry::parsePlainAmount(text); }
 
 std::optional<BigInt> clampedExpressionMinor(const QString& expression)
 {
     if (expression.trimmed().isEmpty())
         return std::nullopt;
     try {
-        return evaluateKeypadExpression(expression).clampedMinor;
+        return entry::evaluateKeypadExpression(expression).clampedMinor;
     } catch (const Failure&) {
         return std::nullopt;
     }
@@ -285,19 +286,19 @@ bool isSelectableBookAsset(qint64 accountId, const AccountBindings& bindings,
         std::find_if(accounts.begin(), accounts.end(), [&](const EditorAccount& a) { return a.id == accountId; });
     if (it == accounts.end())
         return false;
-    return it->status == zm::kAccountActive && it->type != zm::kLoanAccountType
+    return it->status == zm::ledger::kAccountActive && it->type != zm::ledger::kLoanAccountType
         && isAssetVisibleInBook(accountId, bookId, bindings);
 }
 
 qint64 effectiveDefaultAccountId(const AccountBindings& bindings, const std::vector<EditorAccount>& accounts,
-                                 std::optional<qint64> bookId, const DiyToolbarConfig& config)
+                                 std::optional<qint64> bookId, const entry::DiyToolbarConfig& config)
 {
     if (!bookId)
         return -1;
-    QList<DiyAccountRef> refs;
+    QList<entry::DiyAccountRef> refs;
     refs.reserve(qsizetype(accounts.size()));
     for (const EditorAccount& a : accounts)
-        refs.append(DiyAccountRef{a.id, int(a.status), int(a.type)});
+        refs.append(entry::DiyAccountRef{a.id, int(a.status), int(a.type)});
     return resolveEffectiveDefaultAccountId(bindings, refs, *bookId, config);
 }
 
@@ -310,7 +311,7 @@ ReconciledAccounts reconcileCreateModeAccounts(const FormAccounts& current, int 
     qint64 a = current.assetId;
     qint64 f = current.fromAssetId;
     qint64 t = current.toAssetId;
-    const bool transfer = recordTypeOf(type) == RecordType::transfer;
+    const bool transfer = ledger::recordTypeOf(type) == ledger::RecordType::transfer;
 
     if (t != -1 && !selectable(t))
         t = -1;

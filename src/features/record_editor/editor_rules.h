@@ -116,7 +116,7 @@ bool isSelectableBookAsset(qint64 accountId, const AccountBindings& bindings,
                            const std::vector<EditorAccount>& accounts, std::optional<qint64> bookId);
 // The default account of the book under the entry configuration, or -1.
 qint64 effectiveDefaultAccountId(const AccountBindings& bindings, const std::vector<EditorAccount>& accounts,
-                                 std::optional<qint64> bookId, const DiyToolbarConfig& config);
+                                 std::optional<qint64> bookId, const entry::DiyToolbarConfig& config);
 
 struct FormAccounts {
     qint64 assetId = -1;

@@ -36,10 +36,10 @@ QStringList usableTagIds(const std::vector<db::Tag>& tags, const QStringList& id
     return out;
 }
 
-std::optional<BillLocationInfo> locationOf(const std::optional<QString>& extraInfo)
+std::optional<ledger::BillLocationInfo> locationOf(const std::optional<QString>& extraInfo)
 {
     try {
-        return recordExtraLocation(RecordExtra::parse(extraInfo));
+        return recordExtraLocation(ledger::RecordExtra::parse(extraInfo));
     } catch (const Failure&) {
         return std::nullopt;
     }
@@ -59,16 +59,16 @@ void RecordEditorNotifier::loadFromRecord(const db::LedgerRecord& r, const QStri
 
 void RecordEditorNotifier::loadForEdit(const db::LedgerRecord& r, const QStringList& tagIds)
 {
-    checkAllowed(locksOf(RecordFacts::of(r, m_catalog.recordOwners)), RecordAction::edit);
+    checkAllowed(ledger::locksOf(ledger::RecordFacts::of(r, m_catalog.recordOwners)), ledger::RecordAction::edit);
     const int type = int(r.type);
     m_bookId = r.accountBookId;
     m_type = type;
-    m_categoryId = r.recordCatId != kNoCategory ? std::optional<qint64>(r.recordCatId) : std::nullopt;
+    m_categoryId = r.recordCatId != ledger::kNoCategory ? std::optional<qint64>(r.recordCatId) : std::nullopt;
     if (m_categoryId) {
         const db::RecordCategory* c = findCategory(*m_categoryId);
         m_parentCategoryId = c && c->parentCatId != -1 ? c->parentCatId : *m_categoryId;
     }
-    if (recordTypeOf(type) == RecordType::reimbursableExpense) {
+    if (ledger::recordTypeOf(type) == ledger::RecordType::reimbursableExpense) {
         const qint64 a = r.fromAssetId != -1 ? r.fromAssetId : r.assetId;
         m_accounts = {a, a, r.toAssetId};
     } else {
@@ -81,18 +81,18 @@ void RecordEditorNotifier::loadForEdit(const db::LedgerRecord& r, const QStringL
     m_excludeExIn = r.excludeExIn;
     m_recordTime = QDateTime::fromMSecsSinceEpoch(r.recordTime);
     try {
-        m_images = parseRecordImages(r.images);
+        m_images = ledger::parseRecordImages(r.images);
     } catch (const Failure&) {
         m_images.clear();
     }
     m_showImages = !m_images.isEmpty();
     m_location = locationOf(r.extraInfo);
-    const std::optional<CurrencySnapshot> snapshot = RecordExtra::parse(r.extraInfo).currency();
+    const std::optional<ledger::CurrencySnapshot> snapshot = ledger::RecordExtra::parse(r.extraInfo).currency();
     if (snapshot && snapshot->isValid() && snapshot->accountMinor) {
         const QString s = normalizedOrAnchor(snapshot->sourceCurrency);
         const QString a = normalizedOrAnchor(snapshot->accountCurrency);
         if (s != a) {
-            if (recordTypeOf(type) != RecordType::transfer) {
+            if (ledger::recordTypeOf(type) != ledger::RecordType::transfer) {
                 m_sourceCurrency = s;
                 setAmountTextAtEnd(ui::formatMinor(snapshot->sourceMinor));
             }
@@ -102,7 +102,7 @@ void RecordEditorNotifier::loadForEdit(const db::LedgerRecord& r, const QStringL
         }
     }
     if (const std::optional<db::LedgerRecord>& fee = m_catalog.feeRecord) {
-        const std::optional<TransferFeeLink> feeLink = RecordRelations::parse(r.relInfo).transferFee();
+        const std::optional<ledger::TransferFeeLink> feeLink = ledger::RecordRelations::parse(r.relInfo).transferFee();
         m_feeText = ui::formatMinor(fee->moneyMinor);
         m_feeFromTarget = feeLink && feeLink->feeFromTarget;
         m_recordTime =
@@ -117,14 +117,14 @@ void RecordEditorNotifier::takeStoredAmounts(const db::LedgerRecord& r)
 {
     const BigInt money = r.moneyMinor;
     const BigInt discount = r.discountMinor.value_or(0);
-    const bool discounted = allowsDiscount(recordTypeOf(r.type)) && discount > 0;
+    const bool discounted = ledger::allowsDiscount(ledger::recordTypeOf(r.type)) && discount > 0;
     setAmountTextAtEnd(ui::formatMinor(discounted ? BigInt(money + discount) : money));
     m_discountText = discounted ? ui::formatMinor(discount) : QString();
 }
 
 void RecordEditorNotifier::loadCopy(const db::LedgerRecord& r, const QStringList& tagIds)
 {
-    checkAllowed(locksOf(RecordFacts::of(r, m_catalog.recordOwners)), RecordAction::copy);
+    checkAllowed(ledger::locksOf(ledger::RecordFacts::of(r, m_catalog.recordOwners)), ledger::RecordAction::copy);
     const qint64 book = bookExists(m_catalog.books, r.accountBookId) ? r.accountBookId : m_catalog.currentBookId;
     m_copySourceBookId = book;
     m_bookId = book;
@@ -137,7 +137,7 @@ void RecordEditorNotifier::loadCopy(const db::LedgerRecord& r, const QStringList
     autoConvert();
     const std::optional<db::LedgerRecord>& fee = m_catalog.feeRecord;
     if (fee && fee->moneyMinor > 0) {
-        const std::optional<TransferFeeLink> feeLink = RecordRelations::parse(r.relInfo).transferFee();
+        const std::optional<ledger::TransferFeeLink> feeLink = ledger::RecordRelations::parse(r.relInfo).transferFee();
         m_feeText = ui::formatMinor(fee->moneyMinor);
         m_feeFromTarget = feeLink && feeLink->feeFromTarget;
     } else {
@@ -158,7 +158,7 @@ void RecordEditorNotifier::loadCopy(const db::LedgerRecord& r, const QStringList
 
 void RecordEditorNotifier::copyCategory(const db::LedgerRecord& r)
 {
-    if (recordTypeOf(m_type) == RecordType::transfer) {
+    if (ledger::recordTypeOf(m_type) == ledger::RecordType::transfer) {
         clearCategorySelection();
         if (m_bottomPanelMode == BottomPanelMode::frequentRemarks)
             m_bottomPanelMode = BottomPanelMode::customKeypad;
@@ -173,7 +173,7 @@ void RecordEditorNotifier::copyCategory(const db::LedgerRecord& r)
         m_categoryChosen = true;
         return;
     }
-    const auto first = entryConfig().isEnabled(DiyToolbarAction::autoSelectFirstCategory)
+    const auto first = entryConfig().isEnabled(entry::DiyToolbarAction::autoSelectFirstCategory)
         ? firstTopCategoryForType(m_type)
         : std::nullopt;
     m_categoryId = first;
@@ -184,7 +184,7 @@ void RecordEditorNotifier::copyCategory(const db::LedgerRecord& r)
 void RecordEditorNotifier::copyAccounts(const db::LedgerRecord& r, qint64 book)
 {
     const qint64 d = effectiveDefaultAccountId(m_catalog.bindings, m_catalog.accounts, book, entryConfig());
-    if (recordTypeOf(m_type) == RecordType::transfer) {
+    if (ledger::recordTypeOf(m_type) == ledger::RecordType::transfer) {
         m_accounts.toAssetId = selectable(r.toAssetId, book) ? r.toAssetId : -1;
         if (selectable(r.fromAssetId, book) && r.fromAssetId != m_accounts.toAssetId) {
             m_accounts.fromAssetId = r.fromAssetId;
@@ -196,7 +196,7 @@ void RecordEditorNotifier::copyAccounts(const db::LedgerRecord& r, qint64 book)
         m_accounts.assetId = -1;
         return;
     }
-    const qint64 own = recordTypeOf(m_type) == RecordType::reimbursableExpense
+    const qint64 own = ledger::recordTypeOf(m_type) == ledger::RecordType::reimbursableExpense
         ? (r.fromAssetId != -1 ? r.fromAssetId : r.assetId)
         : r.assetId;
     if (own == -1) {
@@ -219,10 +219,10 @@ void RecordEditorNotifier::copyConversion(const db::LedgerRecord& r)
     m_targetAmountText.clear();
     m_targetAmountManual = false;
     m_targetAmountLoaded = false;
-    const std::optional<CurrencySnapshot> snapshot = RecordExtra::parse(r.extraInfo).currency();
+    const std::optional<ledger::CurrencySnapshot> snapshot = ledger::RecordExtra::parse(r.extraInfo).currency();
     if (!snapshot || !snapshot->isValid() || !snapshot->accountMinor)
         return;
-    const bool transfer = recordTypeOf(m_type) == RecordType::transfer;
+    const bool transfer = ledger::recordTypeOf(m_type) == ledger::RecordType::transfer;
     const QString s = normalizedOrAnchor(snapshot->sourceCurrency);
     const QString a = normalizedOrAnchor(snapshot->accountCurrency);
     if (s == a)
@@ -246,7 +246,7 @@ void RecordEditorNotifier::switchType(int type)
     if (m_action.busy() || !isEditorRecordType(type) || type == m_type)
         return;
     const std::optional<int> oldKind = categoryTypeForRecordType(m_type);
-    const bool wasTransfer = recordTypeOf(m_type) == RecordType::transfer;
+    const bool wasTransfer = ledger::recordTypeOf(m_type) == ledger::RecordType::transfer;
     m_type = type;
     m_typeFixed = true;
     const std::optional<int> kind = categoryTypeForRecordType(type);
@@ -267,7 +267,7 @@ void RecordEditorNotifier::switchType(int type)
         }
         if (kind != oldKind) {
             const bool create = !m_params.recordId;
-            const auto first = entryConfig().isEnabled(DiyToolbarAction::autoSelectFirstCategory) || !create
+            const auto first = entryConfig().isEnabled(entry::DiyToolbarAction::autoSelectFirstCategory) || !create
                 ? firstTopCategoryForType(type)
                 : std::nullopt;
             m_categoryId = create ? first : std::nullopt;
@@ -287,7 +287,7 @@ void RecordEditorNotifier::switchType(int type)
 int RecordEditorNotifier::nextFocusField(int current, bool backwards) const
 {
     std::vector<EditorField> ring{EditorField::amount};
-    if (recordTypeOf(m_type) == RecordType::transfer)
+    if (ledger::recordTypeOf(m_type) == ledger::RecordType::transfer)
         ring.push_back(EditorField::fee);
     ring.push_back(EditorField::remark);
     const auto it = std::find(ring.begin(), ring.end(), EditorField(current));
@@ -371,7 +371,7 @@ void RecordEditorNotifier::triggerEnter()
 {
     if (!canSubmitNow())
         return;
-    if (hasPendingOperator(m_amount.text))
+    if (entry::hasPendingOperator(m_amount.text))
         evaluateInPlace();
     else
         save();
@@ -439,7 +439,7 @@ RecordForm RecordEditorNotifier::formNow() const
     RecordForm f;
     f.recordId = m_params.recordId;
     f.loadedBookId = m_existing ? std::optional<qint64>(m_existing->accountBookId) : std::nullopt;
-    f.type = recordTypeOf(m_type);
+    f.type = ledger::recordTypeOf(m_type);
     f.amountText = m_amount.text;
     f.discountText = m_discountText;
     f.targetAmountText = m_targetAmountText;
@@ -492,10 +492,10 @@ QCoro::Task<EditorCatalog> RecordEditorNotifier::readSaveCatalog()
 {
     // The stored record's book, else the form's; its categories even when
     // the book is gone (the save then refuses it).
-    const FormCatalogQuery query{
+    const catalog::FormCatalogQuery query{
         .recordId = m_params.recordId, .book = saveBook(), .followRecord = true, .knownBookOnly = false};
-    FormCatalogQueries queries(m_db);
-    FormCatalogRead read = co_await queries.get(query);
+    catalog::FormCatalogQueries queries(m_db);
+    catalog::FormCatalogRead read = co_await queries.get(query);
     co_return editorCatalogOf(std::move(read));
 }
 
@@ -507,7 +507,7 @@ QCoro::Task<std::optional<DraftOutcome>> RecordEditorNotifier::draftAsking(Edito
 {
     RecordForm form = formNow();
     form.zeroConfirmed = zeroConfirmed;
-    const RateTable rates = RateTable::usable(rateRowsOf(fresh.currencies));
+    const ledger::RateTable rates = ledger::RateTable::usable(rateRowsOf(fresh.currencies));
     DraftOutcome outcome = draftOf(form, fresh, rates);
     applyFormFixes(outcome, fresh);
     if (outcome.kind != DraftOutcome::Kind::askZero)
@@ -539,7 +539,7 @@ QCoro::Task<std::optional<DraftOutcome>> RecordEditorNotifier::draftAsking(Edito
 
 // Writes the draft under a command id of the form's content and answers the
 // saved record's id.
-QCoro::Task<QString> RecordEditorNotifier::writeDraft(const RecordDraft& draft)
+QCoro::Task<QString> RecordEditorNotifier::writeDraft(const ledger::RecordDraft& draft)
 {
     const std::optional<QString> recordId = m_params.recordId;
     Json payload = Json::array();
@@ -549,7 +549,7 @@ QCoro::Task<QString> RecordEditorNotifier::writeDraft(const RecordDraft& draft)
         payload.push_back(v);
     const QString commandId = m_saveCommandIds.forPayload(payload);
     m_lastSaveCommandId = commandId;
-    LedgerService service(m_db);
+    ledger::LedgerService service(m_db);
     return recordId ? service.updateRecord(commandId, *recordId, draft) : service.createRecord(commandId, draft);
 }
 
@@ -574,7 +574,7 @@ QCoro::Task<> RecordEditorNotifier::saveSteps(bool again, bool zeroConfirmed)
         if (!m_images.contains(name))
             dropped.append(name);
     }
-    const DiyToolbarConfig config = DiyToolbarConfig::decode(fresh.entryConfigText);
+    const entry::DiyToolbarConfig config = entry::DiyToolbarConfig::decode(fresh.entryConfigText);
     co_await afterSaved(database, savedId, generation, config, dropped);
     finishSaved(savedId, again, fresh);
 }
@@ -588,13 +588,15 @@ void RecordEditorNotifier::finishSaved(const QString& savedId, bool again, const
         if (!again)
             emit closeRequested(savedId);
         else
-            emit newRecordRequested(storedDefaultType().value_or(int(recordTypeCode(RecordType::expense))));
+            emit newRecordRequested(
+                storedDefaultType().value_or(int(ledger::recordTypeCode(ledger::RecordType::expense))));
         return;
     }
     // The next record of this form.
     std::optional<qint64> firstCategory;
-    const bool chooseFirst = recordTypeOf(m_type) != RecordType::transfer
-        && DiyToolbarConfig::decode(fresh.entryConfigText).isEnabled(DiyToolbarAction::autoSelectFirstCategory);
+    const bool chooseFirst = ledger::recordTypeOf(m_type) != ledger::RecordType::transfer
+        && entry::DiyToolbarConfig::decode(fresh.entryConfigText)
+               .isEnabled(entry::DiyToolbarAction::autoSelectFirstCategory);
     if (chooseFirst)
         firstCategory = firstTopCategoryForType(m_type);
     resetForNextRecord(chooseFirst ? firstCategory : std::optional<qint64>(-2), fresh);
@@ -655,11 +657,11 @@ void RecordEditorNotifier::resetForNextRecord(std::optional<qint64> firstCategor
 void RecordEditorNotifier::resetAccountsForNextRecord(const EditorCatalog& catalog)
 {
     const qint64 book = catalog.categoriesBookId.value_or(catalog.currentBookId);
-    const DiyToolbarConfig config = DiyToolbarConfig::decode(catalog.entryConfigText);
+    const entry::DiyToolbarConfig config = entry::DiyToolbarConfig::decode(catalog.entryConfigText);
     const qint64 def = effectiveDefaultAccountId(catalog.bindings, catalog.accounts, book, config);
     const std::optional<qint64> initial = m_params.initialAssetId;
     const bool initialUsable = initial && selectable(*initial, book);
-    const bool transfer = recordTypeOf(m_type) == RecordType::transfer;
+    const bool transfer = ledger::recordTypeOf(m_type) == ledger::RecordType::transfer;
     m_accountsGiven = initialUsable;
     if (initialUsable) {
         if (transfer) {
@@ -705,7 +707,7 @@ void RecordEditorNotifier::reorderAccounts(const QVariantList& orderedIds)
     m_action.launch([this, database, commandId, ids]() -> QCoro::Task<> {
         QString error;
         try {
-            LedgerService service(database);
+            ledger::LedgerService service(database);
             co_await m_action.step(service.reorderAssets(commandId, ids));
         } catch (const fw::OwnerGone&) {
             throw;
@@ -726,9 +728,11 @@ void RecordEditorNotifier::startWatching()
     const std::optional<qint64> fixedBook =
         recordId ? m_bookId : (m_copySourceBookId && !m_followCurrentBook ? m_copySourceBookId : std::nullopt);
     m_watchedBook = fixedBook;
-    const FormCatalogQuery query{.recordId = recordId, .book = fixedBook, .followRecord = true, .knownBookOnly = true};
-    m_watch = FormCatalogQueries(m_db).watch(
-        query, m_action.guard([this](FormCatalogRead read) { applyLiveCatalog(editorCatalogOf(std::move(read))); }));
+    const catalog::FormCatalogQuery query{
+        .recordId = recordId, .book = fixedBook, .followRecord = true, .knownBookOnly = true};
+    m_watch = catalog::FormCatalogQueries(m_db).watch(query, m_action.guard([this](catalog::FormCatalogRead read) {
+        applyLiveCatalog(editorCatalogOf(std::move(read)));
+    }));
 }
 
 void RecordEditorNotifier::refreshAccounts()
@@ -737,13 +741,13 @@ void RecordEditorNotifier::refreshAccounts()
         return;
     const std::optional<qint64> fixedBook =
         m_copySourceBookId && !m_followCurrentBook ? m_copySourceBookId : std::nullopt;
-    const FormCatalogQuery query{
+    const catalog::FormCatalogQuery query{
         .recordId = std::nullopt, .book = fixedBook, .followRecord = true, .knownBookOnly = true};
     std::shared_ptr<db::AppDatabase> database = m_db;
     // A failed refresh leaves the accounts as they are, without a message.
     m_action.launch([this, database, query]() -> QCoro::Task<> {
         try {
-            FormCatalogQueries queries(database);
+            catalog::FormCatalogQueries queries(database);
             const EditorCatalog catalog = editorCatalogOf(co_await m_action.step(queries.get(query)));
             if (m_params.recordId)
                 co_return;
@@ -780,7 +784,7 @@ void RecordEditorNotifier::applyLiveCatalog(EditorCatalog catalog)
         std::optional<qint64> previousDefault;
         if (prev.entryConfigText != m_catalog.entryConfigText)
             previousDefault = effectiveDefaultAccountId(m_catalog.bindings, m_catalog.accounts, reconcileBook(),
-                                                        DiyToolbarConfig::decode(prev.entryConfigText));
+                                                        entry::DiyToolbarConfig::decode(prev.entryConfigText));
         reconcileAccounts(previousDefault);
     }
     // Before the category checks below, so that what the stored record
@@ -815,9 +819,10 @@ void RecordEditorNotifier::followCurrentBook()
             m_excludeBudget = false;
         return;
     }
-    const bool autoFirst = entryConfig().isEnabled(DiyToolbarAction::autoSelectFirstCategory);
-    const auto first =
-        recordTypeOf(m_type) != RecordType::transfer && autoFirst ? firstTopCategoryForType(m_type) : std::nullopt;
+    const bool autoFirst = entryConfig().isEnabled(entry::DiyToolbarAction::autoSelectFirstCategory);
+    const auto first = ledger::recordTypeOf(m_type) != ledger::RecordType::transfer && autoFirst
+        ? firstTopCategoryForType(m_type)
+        : std::nullopt;
     m_categoryId = first;
     m_parentCategoryId = first;
     if (!m_excludeBudgetExplicit) {
@@ -834,7 +839,7 @@ void RecordEditorNotifier::followEditedRecord()
         return;
     }
     const db::LedgerRecord& r = *m_catalog.record;
-    const bool transfer = recordTypeOf(m_type) == RecordType::transfer;
+    const bool transfer = ledger::recordTypeOf(m_type) == ledger::RecordType::transfer;
     if (r.accountBookId == m_existing->accountBookId) {
         if (r.recordCatId != m_existing->recordCatId && !m_categoryChosen && r.type == m_type && !transfer) {
             const std::optional<qint64> sid = r.recordCatId != -1 ? std::optional<qint64>(r.recordCatId) : std::nullopt;
@@ -890,13 +895,14 @@ void RecordEditorNotifier::chooseFirstCategory()
 void RecordEditorNotifier::keepCategoryValid(const EditorCatalog& prev)
 {
     const bool create = !m_params.recordId;
-    const bool transfer = recordTypeOf(m_type) == RecordType::transfer;
-    const bool autoFirst = entryConfig().isEnabled(DiyToolbarAction::autoSelectFirstCategory);
+    const bool transfer = ledger::recordTypeOf(m_type) == ledger::RecordType::transfer;
+    const bool autoFirst = entryConfig().isEnabled(entry::DiyToolbarAction::autoSelectFirstCategory);
     const bool categoriesReady = !m_bookId || m_catalog.categoriesBookId == m_bookId;
     // Automatic first-category selection just turned on: a new record
     // without a category gets one at once, whatever it was opened with.
     const bool autoFirstTurnedOn = autoFirst
-        && !DiyToolbarConfig::decode(prev.entryConfigText).isEnabled(DiyToolbarAction::autoSelectFirstCategory);
+        && !entry::DiyToolbarConfig::decode(prev.entryConfigText)
+                .isEnabled(entry::DiyToolbarAction::autoSelectFirstCategory);
     if (autoFirstTurnedOn && create && !transfer && categoriesReady && !saving() && !m_categoryId && !m_categoryChosen
         && firstTopCategoryForType(m_type)) {
         chooseFirstCategory();

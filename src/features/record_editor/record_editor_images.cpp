@@ -22,7 +22,8 @@ const QString kImageAlreadyAdded = QStringLiteral("该图片已在当前账单�
 
 // Deletes the names that nothing refers to; failures are dropped (the orphan
 // scan finds what stays behind). `pending` counts the deletions under way.
-QCoro::Task<> deleteUnreferenced(BillAttachmentService service, QStringList names, std::shared_ptr<int> pending)
+QCoro::Task<> deleteUnreferenced(attachment::BillAttachmentService service, QStringList names,
+                                 std::shared_ptr<int> pending)
 {
     try {
         co_await service.deleteUnreferencedAttachmentFiles(names);
@@ -44,14 +45,15 @@ std::optional<qint64> idArg(const QVariantMap& map, const char* key)
 
 // ---- images ---------------------------------------------------------------------
 
-BillAttachmentService& RecordEditorNotifier::attachments()
+attachment::BillAttachmentService& RecordEditorNotifier::attachments()
 {
     if (!m_attachments) {
         const QString directory = m_attachmentDirectory;
-        BillAttachmentService::DirectoryProvider provider = directory.isEmpty()
-            ? BillAttachmentService::DirectoryProvider(BillAttachmentService::defaultAttachmentsDirectory)
-            : BillAttachmentService::DirectoryProvider([directory] { return directory; });
-        m_attachments = std::make_unique<BillAttachmentService>(m_db, std::move(provider));
+        attachment::BillAttachmentService::DirectoryProvider provider = directory.isEmpty()
+            ? attachment::BillAttachmentService::DirectoryProvider(
+                attachment::BillAttachmentService::defaultAttachmentsDirectory)
+            : attachment::BillAttachmentService::DirectoryProvider([directory] { return directory; });
+        m_attachments = std::make_unique<attachment::BillAttachmentService>(m_db, std::move(provider));
     }
     return *m_attachments;
 }
@@ -67,7 +69,7 @@ QStringList RecordEditorNotifier::storedImages() const
     if (!m_existing)
         return {};
     try {
-        return parseRecordImages(m_existing->images);
+        return ledger::parseRecordImages(m_existing->images);
     } catch (const Failure&) {
         return {};
     }
@@ -101,14 +103,14 @@ void RecordEditorNotifier::setImages(const QStringList& names)
         if (before.contains(name) || stored.contains(name) || m_sessionStagedImages.contains(name))
             continue;
         m_sessionStagedImages.insert(name);
-        BillAttachmentService::pinDraftAttachment(name);
+        attachment::BillAttachmentService::pinDraftAttachment(name);
     }
     // Names of this session dropped again: nothing else may know them.
     QStringList released;
     for (const QString& name : m_images) {
         if (after.contains(name) || !m_sessionStagedImages.remove(name))
             continue;
-        BillAttachmentService::unpinDraftAttachment(name);
+        attachment::BillAttachmentService::unpinDraftAttachment(name);
         released.append(name);
     }
     m_images = names;
@@ -124,7 +126,7 @@ void RecordEditorNotifier::addImage(const QString& name)
         emit imageMessage(kImageAlreadyAdded);
         return;
     }
-    if (m_images.size() >= kMaxRecordImages) {
+    if (m_images.size() >= ledger::kMaxRecordImages) {
         emit imageMessage(kTooManyImages);
         return;
     }
@@ -149,7 +151,7 @@ QCoro::Task<> RecordEditorNotifier::addImageFileTask(QString pathOrUrl)
 {
     if (m_action.busy() || !m_db)
         co_return;
-    if (m_images.size() >= kMaxRecordImages) {
+    if (m_images.size() >= ledger::kMaxRecordImages) {
         emit imageMessage(kTooManyImages);
         co_return;
     }
@@ -162,8 +164,8 @@ QCoro::Task<> RecordEditorNotifier::addImageFileTask(QString pathOrUrl)
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
                 throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法读取本地图片附件"));
-            const QByteArray bytes = file.read(kMaxAttachmentBytes + 1);
-            BillAttachmentService service = attachments();
+            const QByteArray bytes = file.read(attachment::kMaxAttachmentBytes + 1);
+            attachment::BillAttachmentService service = attachments();
             const QString fileName = path.section(QLatin1Char('/'), -1);
             addImage(co_await m_action.step(service.saveImageBytes(bytes, fileName)));
         } catch (const fw::OwnerGone&) {
@@ -181,7 +183,7 @@ void RecordEditorNotifier::cleanupSessionStagedImages()
         return;
     QStringList names;
     for (const QString& name : std::as_const(m_sessionStagedImages)) {
-        BillAttachmentService::unpinDraftAttachment(name);
+        attachment::BillAttachmentService::unpinDraftAttachment(name);
         names.append(name);
     }
     m_sessionStagedImages.clear();
@@ -191,30 +193,31 @@ void RecordEditorNotifier::cleanupSessionStagedImages()
 // ---- after a successful save ------------------------------------------------------
 
 QCoro::Task<> RecordEditorNotifier::afterSaved(std::shared_ptr<db::AppDatabase> database, QString savedId,
-                                               int generation, DiyToolbarConfig config, QStringList droppedImages)
+                                               int generation, entry::DiyToolbarConfig config,
+                                               QStringList droppedImages)
 {
     // Each step below is best effort: its failure is dropped.
     // The record now holds its staged images: they need no pin any more.
     for (const QString& name : std::as_const(m_sessionStagedImages))
-        BillAttachmentService::unpinDraftAttachment(name);
+        attachment::BillAttachmentService::unpinDraftAttachment(name);
     m_sessionStagedImages.clear();
 
     // Images the record no longer refers to go when nothing else does.
     if (!droppedImages.isEmpty()) {
-        BillAttachmentService service = attachments();
+        attachment::BillAttachmentService service = attachments();
         co_await m_action.attempt(service.deleteUnreferencedAttachmentFiles(droppedImages));
     }
 
     // The remark's use feeds the frequent remarks of its category (their
     // lists watch the remark table and follow by themselves).
     const QString remark = m_remark.trimmed();
-    if (config.isEnabled(DiyToolbarAction::frequentRemarks) && recordTypeOf(m_type) != RecordType::transfer
-        && !remark.isEmpty()) {
+    if (config.isEnabled(entry::DiyToolbarAction::frequentRemarks)
+        && ledger::recordTypeOf(m_type) != ledger::RecordType::transfer && !remark.isEmpty()) {
         const qint64 category = m_categoryId.value_or(-1);
         Json payload =
             Json::array({"editor-remark-usage", generation, savedId.toStdString(), category, remark.toStdString()});
         const QString commandId = m_remarkUsageCommandIds.forPayload(payload);
-        TemplateRemarkService remarks(database);
+        templates::TemplateRemarkService remarks(database);
         co_await m_action.attempt(remarks.recordRemarkUsage(commandId, remark, category));
     }
 
@@ -257,9 +260,9 @@ void RecordEditorNotifier::applySmartQuickPrefill(const QVariantMap& result)
 
 std::pair<FormAccounts, bool> RecordEditorNotifier::smartPrefillAccounts(const SmartQuickPrefillResult& r,
                                                                          std::optional<qint64> book,
-                                                                         const DiyToolbarConfig& config) const
+                                                                         const entry::DiyToolbarConfig& config) const
 {
-    const bool transfer = recordTypeOf(r.type) == RecordType::transfer;
+    const bool transfer = ledger::recordTypeOf(r.type) == ledger::RecordType::transfer;
     // Accounts: the result's when usable in the book, else the default.
     const qint64 d = effectiveDefaultAccountId(m_catalog.bindings, m_catalog.accounts, book, config);
     const qint64 own = r.assetId.value_or(-1);
@@ -289,10 +292,10 @@ void RecordEditorNotifier::applySmartQuickPrefill(const SmartQuickPrefillResult&
 {
     if (!smartPrefillAvailable() || !isEditorRecordType(r.type))
         return;
-    const DiyToolbarConfig config = entryConfig();
+    const entry::DiyToolbarConfig config = entryConfig();
     const std::optional<qint64> book = reconcileBook();
     const bool categoriesOfBook = book && m_catalog.categoriesBookId == book;
-    const bool transfer = recordTypeOf(r.type) == RecordType::transfer;
+    const bool transfer = ledger::recordTypeOf(r.type) == ledger::RecordType::transfer;
 
     // Category: the named one when the book has it for the record's kind,
     // else the first top-level one of the kind, whatever the configuration.
@@ -323,8 +326,8 @@ void RecordEditorNotifier::applySmartQuickPrefill(const SmartQuickPrefillResult&
     m_accounts = accounts;
     m_accountsGiven = given;
     setAmountTextAtEnd(r.amount.decimal());
-    m_sourceCurrency = transfer ? std::nullopt : normalizeCurrency(r.currency);
-    const bool discounted = r.discount && !r.discount->isZero() && allowsDiscount(recordTypeOf(r.type));
+    m_sourceCurrency = transfer ? std::nullopt : ledger::normalizeCurrency(r.currency);
+    const bool discounted = r.discount && !r.discount->isZero() && ledger::allowsDiscount(ledger::recordTypeOf(r.type));
     m_discountText = discounted ? r.discount->decimal() : QString();
     m_remark = r.remark;
     m_recordTime = QDateTime::fromMSecsSinceEpoch(r.recordTimeMs);

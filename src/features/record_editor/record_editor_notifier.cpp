@@ -106,7 +106,7 @@ RecordEditorParams RecordEditorParams::fromRouteArgs(const QVariantMap& args)
 
 // ---- catalog -------------------------------------------------------------------
 
-EditorCatalog editorCatalogOf(FormCatalogRead read)
+EditorCatalog editorCatalogOf(catalog::FormCatalogRead read)
 {
     EditorCatalog out;
     out.bindings = read.picker.bookSets();
@@ -206,12 +206,13 @@ void RecordEditorNotifier::applyOpeningSteps()
     const RecordEditorParams& p = m_params;
     const bool edit = p.recordId.has_value();
     // The type: the stored default arrives with the load; until then expense.
-    m_type = p.initialType.value_or(int(recordTypeCode(RecordType::expense)));
+    m_type = p.initialType.value_or(int(ledger::recordTypeCode(ledger::RecordType::expense)));
     if (!isEditorRecordType(m_type))
-        m_type = recordTypeCode(RecordType::expense);
+        m_type = ledger::recordTypeCode(ledger::RecordType::expense);
     m_categoryId = p.initialCategoryId;
     m_accounts = {p.initialAssetId.value_or(-1), p.initialFromAssetId.value_or(-1), p.initialToAssetId.value_or(-1)};
-    if (!edit && recordTypeOf(m_type) == RecordType::transfer && !p.initialFromAssetId && p.initialAssetId) {
+    if (!edit && ledger::recordTypeOf(m_type) == ledger::RecordType::transfer && !p.initialFromAssetId
+        && p.initialAssetId) {
         m_accounts.fromAssetId = *p.initialAssetId;
         m_accounts.assetId = -1;
     }
@@ -221,8 +222,8 @@ void RecordEditorNotifier::applyOpeningSteps()
     if (!edit) {
         if (!isBlank(p.initialDiscount))
             m_discountText = p.initialDiscount->trimmed();
-        if (recordTypeOf(m_type) != RecordType::transfer && !isBlank(p.initialSourceCurrency))
-            m_sourceCurrency = normalizeCurrency(*p.initialSourceCurrency);
+        if (ledger::recordTypeOf(m_type) != ledger::RecordType::transfer && !isBlank(p.initialSourceCurrency))
+            m_sourceCurrency = ledger::normalizeCurrency(*p.initialSourceCurrency);
         if (!isBlank(p.initialFee))
             m_feeText = p.initialFee->trimmed();
         m_feeFromTarget = p.initialFeeFromTarget;
@@ -257,9 +258,9 @@ QCoro::Task<> RecordEditorNotifier::load()
         // Edit and copy read their record; the category book follows it.
         std::optional<QString> wanted = recordId ? recordId : copyId;
         const std::optional<qint64> templateId = !recordId && !copyId ? m_params.templateId : std::nullopt;
-        const FormCatalogQuery query{
+        const catalog::FormCatalogQuery query{
             .recordId = wanted, .book = std::nullopt, .followRecord = true, .knownBookOnly = true};
-        FormCatalogQueries queries(database);
+        catalog::FormCatalogQueries queries(database);
         auto [read, prefill] = co_await m_action.step(queries.getWithTemplate(query, templateId));
         EditorCatalog catalog = editorCatalogOf(std::move(read));
         m_loadedTemplate = std::move(prefill);
@@ -311,9 +312,9 @@ void RecordEditorNotifier::openNewRecord()
     }
     if (!p.initialType && !m_typeFixed) {
         if (!p.initialCategoryId) {
-            const int stored = storedDefaultType().value_or(int(recordTypeCode(RecordType::expense)));
+            const int stored = storedDefaultType().value_or(int(ledger::recordTypeCode(ledger::RecordType::expense)));
             m_type = stored;
-            if (recordTypeOf(stored) == RecordType::transfer) {
+            if (ledger::recordTypeOf(stored) == ledger::RecordType::transfer) {
                 m_categoryId.reset();
                 m_parentCategoryId.reset();
                 if (m_accounts.fromAssetId == -1 && !p.initialFromAssetId && p.initialAssetId) {
@@ -322,17 +323,18 @@ void RecordEditorNotifier::openNewRecord()
                 }
             }
         } else if (const db::RecordCategory* c = findCategory(*p.initialCategoryId); c && c->type == 1) {
-            m_type = recordTypeCode(RecordType::income);
+            m_type = ledger::recordTypeCode(ledger::RecordType::income);
         }
     }
     if (m_categoryId) {
         if (const db::RecordCategory* c = findCategory(*m_categoryId))
             m_parentCategoryId = c->parentCatId != -1 ? c->parentCatId : c->id;
     }
-    if (p.initialCategoryId || recordTypeOf(m_type) == RecordType::transfer || m_categoryId || m_categoryChosen) {
-        if (m_categoryId && recordTypeOf(m_type) != RecordType::transfer)
+    if (p.initialCategoryId || ledger::recordTypeOf(m_type) == ledger::RecordType::transfer || m_categoryId
+        || m_categoryChosen) {
+        if (m_categoryId && ledger::recordTypeOf(m_type) != ledger::RecordType::transfer)
             syncExcludeBudgetForCategory();
-    } else if (entryConfig().isEnabled(DiyToolbarAction::autoSelectFirstCategory)) {
+    } else if (entryConfig().isEnabled(entry::DiyToolbarAction::autoSelectFirstCategory)) {
         if (const auto first = firstTopCategoryForType(m_type)) {
             m_categoryId = first;
             m_parentCategoryId = first;
@@ -347,13 +349,13 @@ void RecordEditorNotifier::takeOpeningTargetAmount()
 {
     // A cross-currency transfer opened with a target amount.
     const RecordEditorParams& p = m_params;
-    if (recordTypeOf(m_type) == RecordType::transfer && !isBlank(p.initialToAmount)) {
+    if (ledger::recordTypeOf(m_type) == ledger::RecordType::transfer && !isBlank(p.initialToAmount)) {
         const auto [s, t] = currencies();
         if (s != t) {
             m_targetAmountText = p.initialToAmount->trimmed();
             m_targetAmountManual = true;
             if (p.initialAmount && *p.initialAmount == *p.initialToAmount) {
-                const RateTable rates = RateTable::usable(rateRowsOf(m_catalog.currencies));
+                const ledger::RateTable rates = ledger::RateTable::usable(rateRowsOf(m_catalog.currencies));
                 if (rates.hasValidPositiveRate(s) && rates.hasValidPositiveRate(t)) {
                     try {
                         const Money target = parseAmount(m_targetAmountText);
@@ -372,20 +374,20 @@ std::optional<int> RecordEditorNotifier::storedDefaultType() const
 {
     try {
         if (m_catalog.appSettingsText) {
-            const qint64 t = AppSettings::parse(m_catalog.appSettingsText).defaultRecordType();
+            const qint64 t = settings::AppSettings::parse(m_catalog.appSettingsText).defaultRecordType();
             if (t >= 0 && t <= 2)
                 return int(t);
-            return int(recordTypeCode(RecordType::expense));
+            return int(ledger::recordTypeCode(ledger::RecordType::expense));
         }
     } catch (const Failure&) {}
     return std::nullopt;
 }
 
-DiyToolbarConfig RecordEditorNotifier::entryConfig() const
+entry::DiyToolbarConfig RecordEditorNotifier::entryConfig() const
 {
     if (m_haveCatalog)
-        return DiyToolbarConfig::decode(m_catalog.entryConfigText);
-    return DiyToolbarConfig::defaults();
+        return entry::DiyToolbarConfig::decode(m_catalog.entryConfigText);
+    return entry::DiyToolbarConfig::defaults();
 }
 
 const db::RecordCategory* RecordEditorNotifier::findCategory(qint64 id) const
@@ -411,7 +413,7 @@ std::optional<qint64> RecordEditorNotifier::firstTopCategoryForType(int type) co
 
 void RecordEditorNotifier::syncExcludeBudgetForCategory()
 {
-    if (m_excludeBudgetExplicit || recordTypeOf(m_type) == RecordType::transfer || !m_categoryId)
+    if (m_excludeBudgetExplicit || ledger::recordTypeOf(m_type) == ledger::RecordType::transfer || !m_categoryId)
         return;
     const db::RecordCategory* c = findCategory(*m_categoryId);
     if (!c) {
@@ -441,7 +443,7 @@ std::optional<qint64> RecordEditorNotifier::reconcileBook() const
 void RecordEditorNotifier::reconcileAccounts(std::optional<qint64> previousDefault)
 {
     const std::optional<qint64> book = reconcileBook();
-    const DiyToolbarConfig config = entryConfig();
+    const entry::DiyToolbarConfig config = entryConfig();
     const qint64 d = effectiveDefaultAccountId(m_catalog.bindings, m_catalog.accounts, book, config);
     const ReconciledAccounts r = reconcileCreateModeAccounts(m_accounts, m_type, m_accountsGiven, d, previousDefault,
                                                              [this, book](qint64 id) { return selectable(id, book); });
@@ -458,14 +460,14 @@ void RecordEditorNotifier::clearCategorySelection()
     m_categoryChosen = false;
 }
 
-void RecordEditorNotifier::applyTemplatePrefill(const TemplatePrefill& t)
+void RecordEditorNotifier::applyTemplatePrefill(const entry::TemplatePrefill& t)
 {
-    const DiyToolbarConfig config = entryConfig();
+    const entry::DiyToolbarConfig config = entryConfig();
     const std::optional<qint64> book =
         m_existing ? std::optional<qint64>(m_existing->accountBookId) : std::optional<qint64>(m_catalog.currentBookId);
-    const bool transfer = recordTypeOf(t.type) == RecordType::transfer;
+    const bool transfer = ledger::recordTypeOf(t.type) == ledger::RecordType::transfer;
     std::optional<qint64> fallback;
-    if (!t.categoryId && !transfer && config.isEnabled(DiyToolbarAction::autoSelectFirstCategory)
+    if (!t.categoryId && !transfer && config.isEnabled(entry::DiyToolbarAction::autoSelectFirstCategory)
         && m_catalog.categoriesBookId == book)
         fallback = firstTopCategoryForType(t.type);
     const qint64 d = m_existing ? -1 : effectiveDefaultAccountId(m_catalog.bindings, m_catalog.accounts, book, config);
@@ -507,7 +509,7 @@ void RecordEditorNotifier::applyTemplatePrefill(const TemplatePrefill& t)
     m_excludeBudgetExplicit = t.excludeBudget;
     m_excludeExIn = t.excludeExIn;
     m_tagIds = QSet<QString>(t.tagIds.begin(), t.tagIds.end());
-    m_sourceCurrency = transfer ? std::nullopt : normalizeCurrency(t.sourceCurrency);
+    m_sourceCurrency = transfer ? std::nullopt : ledger::normalizeCurrency(t.sourceCurrency);
     if (transfer && m_bottomPanelMode == BottomPanelMode::frequentRemarks)
         m_bottomPanelMode = BottomPanelMode::customKeypad;
     m_targetAmountManual = false;
@@ -522,9 +524,9 @@ QCoro::Task<> RecordEditorNotifier::applyTemplateTask(qint64 templateId)
         co_return;
     std::shared_ptr<db::AppDatabase> database = m_db;
     try {
-        TemplateRemarkService service(database);
-        QCoro::Task<TemplatePrefill> build = service.buildTemplatePrefill(templateId);
-        const TemplatePrefill prefill = co_await m_action.step(std::move(build));
+        templates::TemplateRemarkService service(database);
+        QCoro::Task<entry::TemplatePrefill> build = service.buildTemplatePrefill(templateId);
+        const entry::TemplatePrefill prefill = co_await m_action.step(std::move(build));
         if (m_action.busy())
             co_return;
         applyTemplatePrefill(prefill);
@@ -601,7 +603,7 @@ void RecordEditorNotifier::evaluateInPlace()
         return;
     }
     emit floatingMessagesDismissed();
-    const KeypadEvalResult r = evaluateKeypadExpression(m_amount.text);
+    const entry::KeypadEvalResult r = entry::evaluateKeypadExpression(m_amount.text);
     m_action.markError(QString());
     m_savedAgainBanner = false;
     setAmountTextAtEnd(r.formatted());
@@ -635,7 +637,7 @@ QString RecordEditorNotifier::amountPreview() const
     if (!hasPendingOperatorNow())
         return QString();
     try {
-        const KeypadEvalResult r = evaluateKeypadExpression(m_amount.text);
+        const entry::KeypadEvalResult r = entry::evaluateKeypadExpression(m_amount.text);
         if (r.dividedByZero || r.belowZero || r.aboveMax)
             return QString();
         return QStringLiteral("= ") + r.formatted();
@@ -644,40 +646,41 @@ QString RecordEditorNotifier::amountPreview() const
     }
 }
 
-bool RecordEditorNotifier::hasPendingOperatorNow() const { return hasPendingOperator(m_amount.text); }
+bool RecordEditorNotifier::hasPendingOperatorNow() const { return entry::hasPendingOperator(m_amount.text); }
 
 // ---- conversion ----------------------------------------------------------------
 
 QString RecordEditorNotifier::currencyOf(qint64 accountId) const
 {
     if (accountId == -1)
-        return kAnchorCurrency;
+        return ledger::kAnchorCurrency;
     for (const EditorAccount& a : m_catalog.accounts) {
         if (a.id == accountId)
             return a.currency;
     }
-    return kAnchorCurrency;
+    return ledger::kAnchorCurrency;
 }
 
 std::pair<QString, QString> RecordEditorNotifier::currencies() const
 {
-    if (recordTypeOf(m_type) == RecordType::transfer)
+    if (ledger::recordTypeOf(m_type) == ledger::RecordType::transfer)
         return {currencyOf(m_accounts.fromAssetId), currencyOf(m_accounts.toAssetId)};
     const QString account = currencyOf(m_accounts.assetId);
     return {m_sourceCurrency ? normalizedOrAnchor(*m_sourceCurrency) : account, account};
 }
 
-std::optional<RateTable> RecordEditorNotifier::rateTable() const
+std::optional<ledger::RateTable> RecordEditorNotifier::rateTable() const
 {
     if (!m_haveCatalog)
         return std::nullopt;
-    return RateTable::usable(rateRowsOf(m_catalog.currencies));
+    return ledger::RateTable::usable(rateRowsOf(m_catalog.currencies));
 }
 
 qint64 RecordEditorNotifier::currentDiscountMinor() const
 {
-    if (recordTypeOf(m_type) != RecordType::expense && recordTypeOf(m_type) != RecordType::income
-        && recordTypeOf(m_type) != RecordType::transfer)
+    if (ledger::recordTypeOf(m_type) != ledger::RecordType::expense
+        && ledger::recordTypeOf(m_type) != ledger::RecordType::income
+        && ledger::recordTypeOf(m_type) != ledger::RecordType::transfer)
         return 0;
     if (m_discountText.trimmed().isEmpty())
         return 0;
@@ -731,7 +734,8 @@ void RecordEditorNotifier::autoConvert()
         m_targetAmountText.clear();
         return;
     }
-    const BigInt minor = recordTypeOf(m_type) == RecordType::transfer ? *gross : netSourceMinorFromGross(*gross);
+    const BigInt minor =
+        ledger::recordTypeOf(m_type) == ledger::RecordType::transfer ? *gross : netSourceMinorFromGross(*gross);
     m_targetAmountText = ui::formatMinor(rates->convert(minor, s, t));
 }
 
@@ -753,7 +757,8 @@ QString RecordEditorNotifier::convertedPreview() const
     const auto gross = clampedExpressionMinor(m_amount.text);
     if (!gross)
         return QStringLiteral("0.00");
-    const BigInt minor = recordTypeOf(m_type) == RecordType::transfer ? *gross : netSourceMinorFromGross(*gross);
+    const BigInt minor =
+        ledger::recordTypeOf(m_type) == ledger::RecordType::transfer ? *gross : netSourceMinorFromGross(*gross);
     return ui::formatMinor(rates->convert(minor, s, t));
 }
 
@@ -761,21 +766,21 @@ QString RecordEditorNotifier::symbolForCurrency(const QString& code) const
 {
     const QString c = normalizedOrAnchor(code);
     for (const db::Currency& row : m_catalog.currencies) {
-        if (normalizeCurrency(row.code) == c && !row.symbol.trimmed().isEmpty())
+        if (ledger::normalizeCurrency(row.code) == c && !row.symbol.trimmed().isEmpty())
             return row.symbol.trimmed();
     }
-    return defaultCurrencySymbol(c);
+    return catalog::defaultCurrencySymbol(c);
 }
 
 QString RecordEditorNotifier::discountSummary() const
 {
-    if (recordTypeOf(m_type) != RecordType::transfer || currentDiscountMinor() <= 0)
+    if (ledger::recordTypeOf(m_type) != ledger::RecordType::transfer || currentDiscountMinor() <= 0)
         return QString();
     const qint64 d = currentDiscountMinor();
     std::optional<BigInt> gross;
     try {
         if (!m_amount.text.trimmed().isEmpty()) {
-            const KeypadEvalResult r = evaluateKeypadExpression(m_amount.text);
+            const entry::KeypadEvalResult r = entry::evaluateKeypadExpression(m_amount.text);
             if (!r.dividedByZero && !r.belowZero && !r.aboveMax)
                 gross = r.clampedMinor;
         }
@@ -786,7 +791,7 @@ QString RecordEditorNotifier::discountSummary() const
     const BigInt net = g > d ? BigInt(g - d) : BigInt(0);
     const auto [s, t] = currencies();
     const QString received = s == t ? ui::formatMinor(g) : convertedPreview();
-    if (s == kAnchorCurrency && t == kAnchorCurrency)
+    if (s == ledger::kAnchorCurrency && t == ledger::kAnchorCurrency)
         return QStringLiteral("转出实扣 ") + ui::formatMinor(net) + QStringLiteral(" · 转入到账 ") + received;
     return QStringLiteral("转出实扣 ") + s + QLatin1Char(' ') + ui::formatMinor(net) + QStringLiteral(" · 转入到账 ")
         + t + QLatin1Char(' ') + received;
@@ -970,7 +975,7 @@ void RecordEditorNotifier::setLocationMap(const QVariantMap& map)
         m_location.reset();
     else {
         try {
-            m_location = BillLocationInfo(name, simple, lat, lng);
+            m_location = ledger::BillLocationInfo(name, simple, lat, lng);
         } catch (const Failure&) {
             return; // the form checks the lengths first; an over-long place keeps the old one
         }
@@ -988,7 +993,7 @@ void RecordEditorNotifier::setShowAllRemarks(bool on)
 
 void RecordEditorNotifier::selectCategory(qint64 categoryId)
 {
-    if (m_action.busy() || recordTypeOf(m_type) == RecordType::transfer)
+    if (m_action.busy() || ledger::recordTypeOf(m_type) == ledger::RecordType::transfer)
         return;
     const db::RecordCategory* c = findCategory(categoryId);
     if (!c)
@@ -1048,9 +1053,9 @@ void RecordEditorNotifier::swapTransferAccounts()
 
 void RecordEditorNotifier::selectSourceCurrency(const QString& code)
 {
-    if (m_action.busy() || recordTypeOf(m_type) == RecordType::transfer)
+    if (m_action.busy() || ledger::recordTypeOf(m_type) == ledger::RecordType::transfer)
         return;
-    const auto normalized = normalizeCurrency(code);
+    const auto normalized = ledger::normalizeCurrency(code);
     // The account's own code is stored too: the bill then keeps that currency
     // when the account changes; only the follow-account choice (empty) clears it.
     m_sourceCurrency = normalized;
@@ -1082,7 +1087,7 @@ QString RecordEditorNotifier::checkDiscount(const QString& text) const
         std::optional<BigInt> amount;
         try {
             if (!m_amount.text.trimmed().isEmpty()) {
-                const KeypadEvalResult r = evaluateKeypadExpression(m_amount.text);
+                const entry::KeypadEvalResult r = entry::evaluateKeypadExpression(m_amount.text);
                 if (!r.dividedByZero && !r.belowZero)
                     amount = r.clampedMinor;
             }
@@ -1185,7 +1190,7 @@ qint64 RecordEditorNotifier::defaultAccountId() const
 
 bool RecordEditorNotifier::frequentRemarksEnabled() const
 {
-    return entryConfig().isEnabled(DiyToolbarAction::frequentRemarks);
+    return entryConfig().isEnabled(entry::DiyToolbarAction::frequentRemarks);
 }
 
 } // namespace zm::editor

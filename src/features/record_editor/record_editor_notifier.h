@@ -90,7 +90,7 @@ struct RecordEditorParams {
 
 // The editor's catalog from one form catalog read: the accounts as the
 // editor's rules see them, the bindings by account, the rest as read.
-EditorCatalog editorCatalogOf(FormCatalogRead read);
+EditorCatalog editorCatalogOf(catalog::FormCatalogRead read);
 
 // What the smart quick-entry sheet hands back when the user confirms a parsed
 // bill: the record's type, its amount before the discount, the optional
@@ -442,7 +442,7 @@ private:
     QCoro::Task<> saveSteps(bool again, bool zeroConfirmed);
     QCoro::Task<EditorCatalog> readSaveCatalog();
     QCoro::Task<std::optional<DraftOutcome>> draftAsking(EditorCatalog fresh, bool again, bool zeroConfirmed);
-    QCoro::Task<QString> writeDraft(const RecordDraft& draft);
+    QCoro::Task<QString> writeDraft(const ledger::RecordDraft& draft);
     void finishSaved(const QString& savedId, bool again, const EditorCatalog& fresh);
     // The form as a plain value, and what a draft's outcome changes in it.
     RecordForm formNow() const;
@@ -470,8 +470,8 @@ private:
     qint64 currentDiscountMinor() const;
     BigInt netSourceMinorFromGross(const BigInt& gross) const;
     QString currencyOf(qint64 accountId) const;
-    std::optional<RateTable> rateTable() const;
-    DiyToolbarConfig entryConfig() const;
+    std::optional<ledger::RateTable> rateTable() const;
+    entry::DiyToolbarConfig entryConfig() const;
     std::optional<int> storedDefaultType() const;
     const db::RecordCategory* findCategory(qint64 id) const;
     std::optional<qint64> firstTopCategoryForType(int type) const;
@@ -487,19 +487,19 @@ private:
     void copyCategory(const db::LedgerRecord& record);
     void copyAccounts(const db::LedgerRecord& record, qint64 book);
     void copyConversion(const db::LedgerRecord& record);
-    void applyTemplatePrefill(const TemplatePrefill& prefill);
+    void applyTemplatePrefill(const entry::TemplatePrefill& prefill);
     // The smart prefill's accounts when usable in `book`, else the default;
     // and whether they count as given.
     std::pair<FormAccounts, bool> smartPrefillAccounts(const SmartQuickPrefillResult& result,
                                                        std::optional<qint64> book,
-                                                       const DiyToolbarConfig& config) const;
-    std::optional<TemplatePrefill> m_loadedTemplate;
+                                                       const entry::DiyToolbarConfig& config) const;
+    std::optional<entry::TemplatePrefill> m_loadedTemplate;
     std::optional<qint64> saveBook() const;
     void resetForNextRecord(std::optional<qint64> firstCategory, const EditorCatalog& catalog);
     void resetAccountsForNextRecord(const EditorCatalog& catalog);
     // Escape, Tab and the two Enter shortcuts, wherever the focus is.
     bool handleSharedShortcut(int key, int modifiers, int field, bool composing);
-    BillAttachmentService& attachments();
+    attachment::BillAttachmentService& attachments();
     QStringList storedImages() const;
     void deleteInBackground(QStringList names);
     void cleanupSessionStagedImages();
@@ -507,7 +507,7 @@ private:
     // save-and-again; none while loading.
     std::optional<RecordForm> m_openedForm;
     QCoro::Task<> afterSaved(std::shared_ptr<db::AppDatabase> database, QString savedId, int generation,
-                             DiyToolbarConfig config, QStringList droppedImages);
+                             entry::DiyToolbarConfig config, QStringList droppedImages);
     // Announces a state change: changed(), then the signal of every group
     // whose values differ from what was last announced.
     void notify();
@@ -534,7 +534,7 @@ private:
     int m_liveRuns = 0;
 
     // The form.
-    int m_type = recordTypeCode(RecordType::expense);
+    int m_type = ledger::recordTypeCode(ledger::RecordType::expense);
     KeypadValue m_amount;
     QString m_targetAmountText;
     QString m_discountText;
@@ -560,12 +560,12 @@ private:
     QSet<QString> m_tagIds;
     QStringList m_images;
     bool m_showImages = false;
-    std::optional<BillLocationInfo> m_location;
+    std::optional<ledger::BillLocationInfo> m_location;
     std::optional<db::LedgerRecord> m_existing;
     fw::CommandIds m_saveCommandIds;
     fw::CommandIds m_remarkUsageCommandIds;
     QSet<QString> m_sessionStagedImages;
-    std::unique_ptr<BillAttachmentService> m_attachments;
+    std::unique_ptr<attachment::BillAttachmentService> m_attachments;
     QString m_attachmentDirectory;
     std::shared_ptr<int> m_imageWork = std::make_shared<int>(0);
     WidgetSnapshotSync m_widgetSync;

@@ -18,13 +18,13 @@ inline bool isBlank(const std::optional<QString>& s) { return !s || s->trimmed()
 // The normalised code, "CNY" for a blank one.
 inline QString normalizedOrAnchor(const std::optional<QString>& code)
 {
-    return normalizeCurrency(code).value_or(kAnchorCurrency);
+    return ledger::normalizeCurrency(code).value_or(ledger::kAnchorCurrency);
 }
 
 // The currency rows as the rate table reads them.
-inline std::vector<RateRow> rateRowsOf(const std::vector<db::Currency>& currencies)
+inline std::vector<ledger::RateRow> rateRowsOf(const std::vector<db::Currency>& currencies)
 {
-    std::vector<RateRow> rows;
+    std::vector<ledger::RateRow> rows;
     rows.reserve(currencies.size());
     for (const db::Currency& c : currencies)
         rows.push_back({c.code, c.rateToAnchor});

@@ -13,7 +13,7 @@ namespace {
 // A refusal raised inside the steps below; draftOf turns it into its outcome.
 Failure refusal(const QString& message) { return Failure(FailureCode::validation, message); }
 
-bool sameCurrency(const std::optional<QString>& a, const QString& b) { return normalizeCurrency(a) == b; }
+bool sameCurrency(const std::optional<QString>& a, const QString& b) { return ledger::normalizeCurrency(a) == b; }
 
 const db::RecordCategory* categoryIn(const EditorCatalog& catalog, qint64 id)
 {
@@ -25,26 +25,26 @@ const db::RecordCategory* categoryIn(const EditorCatalog& catalog, qint64 id)
 QString currencyOfAccount(const EditorCatalog& catalog, qint64 accountId)
 {
     if (accountId == -1)
-        return kAnchorCurrency;
+        return ledger::kAnchorCurrency;
     for (const EditorAccount& a : catalog.accounts) {
         if (a.id == accountId)
             return a.currency;
     }
-    return kAnchorCurrency;
+    return ledger::kAnchorCurrency;
 }
 
 // The state the steps share while a form becomes a draft.
 struct Drafting {
     const RecordForm& form;
     const EditorCatalog& catalog;
-    const RateTable& rates;
+    const ledger::RateTable& rates;
     DraftOutcome& out;
     qint64 book = 1;
     const db::LedgerRecord* existing = nullptr; // the edited record as stored now
     bool sameType = false;
     BigInt gross = 0;
     BigInt discount = 0;
-    RecordExtra extra;
+    ledger::RecordExtra extra;
 };
 
 // The edited record as stored now: gone, or moved to a book without the
@@ -59,9 +59,9 @@ void checkStoredRecord(Drafting& s)
         throw Failure(FailureCode::conflict, kRecordMissing);
     }
     const bool movedBook = s.form.loadedBookId && *s.form.loadedBookId != stored->accountBookId;
-    if (movedBook && s.form.type != RecordType::transfer && s.form.categoryId) {
+    if (movedBook && s.form.type != ledger::RecordType::transfer && s.form.categoryId) {
         const db::RecordCategory* c = categoryIn(s.catalog, *s.form.categoryId);
-        if (!c || c->type != *categoryTypeForRecordType(int(recordTypeCode(s.form.type)))) {
+        if (!c || c->type != *categoryTypeForRecordType(int(ledger::recordTypeCode(s.form.type)))) {
             s.out.clearCategory = true;
             throw refusal(kBookChanged);
         }
@@ -74,14 +74,14 @@ void checkStoredRecord(Drafting& s)
 void evaluateAmount(Drafting& s)
 {
     try {
-        if (evaluateKeypadExpression(s.form.amountText).dividedByZero)
+        if (entry::evaluateKeypadExpression(s.form.amountText).dividedByZero)
             throw refusal(kExpressionInvalid);
     } catch (const Failure& f) {
         if (f.code() == FailureCode::validation)
             throw refusal(kExpressionInvalid);
         throw;
     }
-    const Money gross = confirmKeypadAmount(s.form.amountText);
+    const Money gross = entry::confirmKeypadAmount(s.form.amountText);
     s.gross = gross.units();
     if (!s.form.amountText.trimmed().isEmpty())
         s.out.amountText = gross.decimal();
@@ -91,30 +91,32 @@ void evaluateAmount(Drafting& s)
 // question must be asked first.
 bool checkCategoryAndAmount(Drafting& s)
 {
-    const RecordType type = s.form.type;
-    if (type != RecordType::transfer) {
+    const ledger::RecordType type = s.form.type;
+    if (type != ledger::RecordType::transfer) {
         if (!s.form.categoryId)
             throw refusal(kChooseCategory);
         const db::RecordCategory* c = categoryIn(s.catalog, *s.form.categoryId);
-        if (!c || c->accountBookId != s.book || c->type != *categoryTypeForRecordType(int(recordTypeCode(type)))) {
+        if (!c || c->accountBookId != s.book
+            || c->type != *categoryTypeForRecordType(int(ledger::recordTypeCode(type)))) {
             s.out.clearCategory = true;
             throw refusal(kCategoryInvalid);
         }
     }
-    const bool mustBePositive = type == RecordType::reimbursableExpense || type == RecordType::advanceIncome
-        || type == RecordType::advanceExpense;
+    const bool mustBePositive = type == ledger::RecordType::reimbursableExpense
+        || type == ledger::RecordType::advanceIncome || type == ledger::RecordType::advanceExpense;
     if (mustBePositive && s.gross <= 0)
         throw refusal(kAmountNotPositive);
-    if ((type == RecordType::expense || type == RecordType::income) && s.gross == 0 && !s.form.zeroConfirmed)
+    if ((type == ledger::RecordType::expense || type == ledger::RecordType::income) && s.gross == 0
+        && !s.form.zeroConfirmed)
         return false;
-    if (type == RecordType::transfer && s.gross <= 0)
+    if (type == ledger::RecordType::transfer && s.gross <= 0)
         throw refusal(kTransferNotPositive);
     return true;
 }
 
 void checkDiscount(Drafting& s)
 {
-    if (s.form.type > RecordType::transfer || s.form.discountText.trimmed().isEmpty())
+    if (s.form.type > ledger::RecordType::transfer || s.form.discountText.trimmed().isEmpty())
         return;
     const Money d = parseAmount(s.form.discountText);
     if (d.units() < 0)
@@ -134,9 +136,9 @@ void checkAccounts(Drafting& s)
     const EditorCatalog& c = s.catalog;
     const qint64 book = s.book;
     const qint64 def =
-        effectiveDefaultAccountId(c.bindings, c.accounts, book, DiyToolbarConfig::decode(c.entryConfigText));
+        effectiveDefaultAccountId(c.bindings, c.accounts, book, entry::DiyToolbarConfig::decode(c.entryConfigText));
     const ReconciledAccounts r = reconcileCreateModeAccounts(
-        s.form.accounts, int(recordTypeCode(s.form.type)), s.form.accountsGiven, def, std::nullopt,
+        s.form.accounts, int(ledger::recordTypeCode(s.form.type)), s.form.accountsGiven, def, std::nullopt,
         [&](qint64 id) { return isSelectableBookAsset(id, c.bindings, c.accounts, book); });
     if (r.changed) {
         s.out.accounts = r.accounts;
@@ -149,10 +151,10 @@ void settleTransferCurrency(Drafting& s, const QString& src, const QString& dst,
 {
     const BigInt g = s.gross, d = s.discount, n = g - d;
     const BigInt storedDiscount = s.existing ? s.existing->discountMinor.value_or(0) : BigInt(0);
-    const std::optional<CurrencySnapshot> ss = s.sameType ? s.extra.currency() : std::nullopt;
+    const std::optional<ledger::CurrencySnapshot> ss = s.sameType ? s.extra.currency() : std::nullopt;
     const std::optional<BigInt> discountArg = d > 0 ? std::optional<BigInt>(d) : std::nullopt;
-    if (src == kAnchorCurrency && dst == kAnchorCurrency) {
-        s.extra.setCurrency(transferSnapshot(n, s.rates, src, dst, g, discountArg, true));
+    if (src == ledger::kAnchorCurrency && dst == ledger::kAnchorCurrency) {
+        s.extra.setCurrency(ledger::transferSnapshot(n, s.rates, src, dst, g, discountArg, true));
     } else if (src == dst) {
         const BigInt storedAm = ss && ss->accountMinor ? *ss->accountMinor
             : s.existing                               ? BigInt(s.existing->moneyMinor + storedDiscount)
@@ -160,7 +162,7 @@ void settleTransferCurrency(Drafting& s, const QString& src, const QString& dst,
         const bool keep = ss && !ss->sourceCurrency.trimmed().isEmpty() && sameCurrency(ss->sourceCurrency, src)
             && ss->sourceMinor == n && sameCurrency(ss->accountCurrency, dst) && storedAm == g && storedDiscount == d;
         if (!keep)
-            s.extra.setCurrency(transferSnapshot(n, s.rates, src, dst, g, discountArg, true));
+            s.extra.setCurrency(ledger::transferSnapshot(n, s.rates, src, dst, g, discountArg, true));
     } else {
         const bool keep = !typed.isEmpty() && ss && sameCurrency(ss->sourceCurrency, src) && ss->sourceMinor == n
             && sameCurrency(ss->accountCurrency, dst) && ss->accountMinor
@@ -171,7 +173,7 @@ void settleTransferCurrency(Drafting& s, const QString& src, const QString& dst,
             const BigInt t = !typed.isEmpty() ? parseAmount(typed).units() : s.rates.convertStrict(g, src, dst);
             if (g > 0 && t <= 0)
                 throw refusal(kConvertedNotPositive);
-            s.extra.setCurrency(transferSnapshot(n, s.rates, src, dst, t, discountArg, true));
+            s.extra.setCurrency(ledger::transferSnapshot(n, s.rates, src, dst, t, discountArg, true));
         }
     }
 }
@@ -182,9 +184,9 @@ BigInt settleBillCurrency(Drafting& s, const QString& src, const QString& dst, c
 {
     const BigInt g = s.gross, d = s.discount, n = g - d;
     const BigInt storedDiscount = s.existing ? s.existing->discountMinor.value_or(0) : BigInt(0);
-    const std::optional<CurrencySnapshot> ss = s.sameType ? s.extra.currency() : std::nullopt;
+    const std::optional<ledger::CurrencySnapshot> ss = s.sameType ? s.extra.currency() : std::nullopt;
     const std::optional<BigInt> discountArg = d > 0 ? std::optional<BigInt>(d) : std::nullopt;
-    if (src == dst && src == kAnchorCurrency) {
+    if (src == dst && src == ledger::kAnchorCurrency) {
         s.extra.setCurrency(std::nullopt);
         return n;
     }
@@ -195,7 +197,7 @@ BigInt settleBillCurrency(Drafting& s, const QString& src, const QString& dst, c
         const bool keep = ss && sameCurrency(ss->sourceCurrency, src) && ss->sourceMinor == g
             && sameCurrency(ss->accountCurrency, dst) && storedAm == n && storedDiscount == d;
         if (!keep)
-            s.extra.setCurrency(billSnapshot(dst, n, s.rates, src, g, discountArg, true));
+            s.extra.setCurrency(ledger::billSnapshot(dst, n, s.rates, src, g, discountArg, true));
         return n;
     }
     const std::optional<BigInt> typed =
@@ -212,7 +214,7 @@ BigInt settleBillCurrency(Drafting& s, const QString& src, const QString& dst, c
     const BigInt m = typed ? *typed : n == 0 ? BigInt(0) : s.rates.convertStrict(n, src, dst);
     if (n > 0 && m <= 0)
         throw refusal(kConvertedNotPositive);
-    s.extra.setCurrency(billSnapshot(dst, m, s.rates, src, g, discountArg, true));
+    s.extra.setCurrency(ledger::billSnapshot(dst, m, s.rates, src, g, discountArg, true));
     return m;
 }
 
@@ -220,8 +222,8 @@ BigInt settleBillCurrency(Drafting& s, const QString& src, const QString& dst, c
 void buildDraft(Drafting& s, BigInt money)
 {
     const RecordForm& f = s.form;
-    const bool transfer = f.type == RecordType::transfer;
-    RecordDraft& draft = s.out.draft;
+    const bool transfer = f.type == ledger::RecordType::transfer;
+    ledger::RecordDraft& draft = s.out.draft;
     draft.type = f.type;
     draft.subType = -1;
     draft.money = Money::minor(money);
@@ -231,7 +233,7 @@ void buildDraft(Drafting& s, BigInt money)
     if (transfer) {
         draft.fromAssetId = f.accounts.fromAssetId;
         draft.toAssetId = f.accounts.toAssetId;
-    } else if (f.type == RecordType::reimbursableExpense) {
+    } else if (f.type == ledger::RecordType::reimbursableExpense) {
         draft.fromAssetId = f.accounts.assetId;
     } else {
         draft.assetId = f.accounts.assetId;
@@ -239,19 +241,19 @@ void buildDraft(Drafting& s, BigInt money)
     draft.remark = f.remark.trimmed();
     draft.excludeBudget = f.excludeBudget;
     draft.excludeExIn = f.excludeExIn;
-    if (f.type <= RecordType::transfer && s.discount != 0)
+    if (f.type <= ledger::RecordType::transfer && s.discount != 0)
         draft.discount = Money::minor(s.discount);
     draft.extra = s.extra;
-    draft.relations = s.sameType ? RecordRelations::parse(s.existing->relInfo) : RecordRelations();
+    draft.relations = s.sameType ? ledger::RecordRelations::parse(s.existing->relInfo) : ledger::RecordRelations();
     if (transfer)
         draft.fee = parseAmount(f.feeText);
     draft.feeFromTarget = f.feeFromTarget;
     draft.tagIds = f.tagIds;
     draft.images = f.images;
 
-    const SnapshotInputs inputs = ledger::snapshotInputsOf(
+    const ledger::SnapshotInputs inputs = ledger::snapshotInputsOf(
         draft, s.catalog.record, [&](qint64 assetId) { return currencyOfAccount(s.catalog, assetId); });
-    s.out.snapshot = settleSnapshot(inputs, SnapshotRates(s.rates));
+    s.out.snapshot = ledger::settleSnapshot(inputs, ledger::SnapshotRates(s.rates));
     if (s.out.snapshot)
         draft.extra.raw()["curr"] = *s.out.snapshot;
     else
@@ -266,8 +268,8 @@ void draftSteps(Drafting& s)
         s.out.kind = DraftOutcome::Kind::askZero;
         return;
     }
-    s.sameType = s.existing && recordTypeOf(s.existing->type) == s.form.type;
-    s.extra = s.sameType ? RecordExtra::parse(s.existing->extraInfo) : RecordExtra();
+    s.sameType = s.existing && ledger::recordTypeOf(s.existing->type) == s.form.type;
+    s.extra = s.sameType ? ledger::RecordExtra::parse(s.existing->extraInfo) : ledger::RecordExtra();
     setRecordExtraLocation(s.extra, s.form.location);
     checkDiscount(s);
     checkAccounts(s);
@@ -275,7 +277,7 @@ void draftSteps(Drafting& s)
     // A converted amount the user did not fix is recomputed from the rates.
     const QString typed = s.form.targetAmountManual ? s.form.targetAmountText.trimmed() : QString();
     BigInt money = s.gross - s.discount;
-    if (s.form.type == RecordType::transfer)
+    if (s.form.type == ledger::RecordType::transfer)
         settleTransferCurrency(s, src, dst, typed);
     else
         money = settleBillCurrency(s, src, dst, typed);
@@ -289,24 +291,26 @@ qint64 saveBookOf(const EditorCatalog& catalog) { return catalog.categoriesBookI
 
 std::pair<QString, QString> currencyPairOf(const RecordForm& form, const EditorCatalog& catalog)
 {
-    if (form.type == RecordType::transfer)
+    if (form.type == ledger::RecordType::transfer)
         return {currencyOfAccount(catalog, form.accounts.fromAssetId),
                 currencyOfAccount(catalog, form.accounts.toAssetId)};
     const QString account = currencyOfAccount(catalog, form.accounts.assetId);
-    return {form.entryCurrency ? normalizeCurrency(*form.entryCurrency).value_or(kAnchorCurrency) : account, account};
+    return {form.entryCurrency ? ledger::normalizeCurrency(*form.entryCurrency).value_or(ledger::kAnchorCurrency)
+                               : account,
+            account};
 }
 
-DraftOutcome draftOf(const RecordForm& form, const EditorCatalog& catalog, const RateTable& rates)
+DraftOutcome draftOf(const RecordForm& form, const EditorCatalog& catalog, const ledger::RateTable& rates)
 {
     DraftOutcome out;
-    Drafting s{form, catalog, rates, out, saveBookOf(catalog), nullptr, false, 0, 0, RecordExtra()};
+    Drafting s{form, catalog, rates, out, saveBookOf(catalog), nullptr, false, 0, 0, ledger::RecordExtra()};
     try {
         draftSteps(s);
     } catch (const Failure& f) {
         out.kind = DraftOutcome::Kind::refused;
         out.code = f.code();
         out.message = f.message();
-        out.draft = RecordDraft();
+        out.draft = ledger::RecordDraft();
         out.snapshot.reset();
     }
     return out;

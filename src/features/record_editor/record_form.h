@@ -36,7 +36,7 @@ struct EditorCatalog {
     std::optional<db::LedgerRecord> record; // the edited record, when asked for
     QStringList recordTagIds; // its tags
     std::optional<db::LedgerRecord> feeRecord; // its transfer fee record
-    RecordOwners recordOwners; // what other tables say about it
+    ledger::RecordOwners recordOwners; // what other tables say about it
 
     bool operator==(const EditorCatalog&) const = default;
 };
@@ -45,7 +45,7 @@ struct EditorCatalog {
 struct RecordForm {
     std::optional<QString> recordId; // an edit of this record
     std::optional<qint64> loadedBookId; // the edited record's book as the form knows it
-    RecordType type = RecordType::expense;
+    ledger::RecordType type = ledger::RecordType::expense;
     QString amountText; // the amount expression, before the discount
     QString discountText;
     QString targetAmountText; // the converted amount
@@ -60,7 +60,7 @@ struct RecordForm {
     std::optional<QString> entryCurrency; // the bill currency of a non-transfer, none = the account's
     QStringList tagIds;
     QStringList images;
-    std::optional<BillLocationInfo> location;
+    std::optional<ledger::BillLocationInfo> location;
     bool excludeBudget = false;
     bool excludeExIn = false;
     bool zeroConfirmed = false; // the user agreed to save an amount of 0.00
@@ -79,7 +79,7 @@ struct DraftOutcome {
     Kind kind = Kind::refused;
 
     // kind == draft: what to save, and the currency snapshot it carries.
-    RecordDraft draft;
+    ledger::RecordDraft draft;
     std::optional<Json> snapshot;
 
     // kind == refused: the failure to show (code and exact message).
@@ -135,6 +135,6 @@ std::pair<QString, QString> currencyPairOf(const RecordForm& form, const EditorC
 // ("所选账户已失效…", with the replaced accounts); the converted amount
 // ("折算金额须大于 0" and the rate table's failures). Every Failure raised on
 // the way is a refusal; other exceptions propagate.
-DraftOutcome draftOf(const RecordForm& form, const EditorCatalog& catalog, const RateTable& rates);
+DraftOutcome draftOf(const RecordForm& form, const EditorCatalog& catalog, const ledger::RateTable& rates);
 
 } // namespace zm::editor

@@ -4,20 +4,20 @@
 
 #include <QPointer>
 
-namespace zm {
+namespace zm::reminder {
 
 namespace {
 
-const QString kReminderRetryText = QStringLiteral("操作未完成，请重试。");
+const QString kRetryText = QStringLiteral("操作未完成，请重试。");
 
-QString reminderFailureText(std::exception_ptr e)
+QString failureText(std::exception_ptr e)
 {
     try {
         std::rethrow_exception(e);
     } catch (const Failure& f) {
         return f.message();
     } catch (...) {
-        return kReminderRetryText;
+        return kRetryText;
     }
 }
 
@@ -124,11 +124,11 @@ QCoro::Task<> ReminderNotifier::runScreenAction(std::function<QCoro::Task<>(std:
     fw::ProviderContainer* c = container();
     std::function<QCoro::Task<>()> run = [this, c, body]() -> QCoro::Task<> {
         if (!c)
-            throw Failure(FailureCode::cancelled, kReminderRetryText);
+            throw Failure(FailureCode::cancelled, kRetryText);
         std::shared_ptr<ReminderService> service = co_await m_action.step(c->read(reminderServiceProvider));
         co_await m_action.step(body(service));
     };
-    fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) { emit message(reminderFailureText(e)); };
+    fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) { emit message(failureText(e)); };
     co_await m_action.launch(std::move(run), std::move(failed));
 }
 
@@ -232,7 +232,7 @@ QCoro::Task<> ReminderNotifier::saveReminderAsync(qint64 id, int hour, int minut
     try {
         const ReminderTime time(hour, minute);
         if (!c)
-            throw Failure(FailureCode::cancelled, kReminderRetryText);
+            throw Failure(FailureCode::cancelled, kRetryText);
         std::shared_ptr<ReminderService> s = co_await c->read(reminderServiceProvider);
         if (!self)
             co_return;
@@ -247,7 +247,7 @@ QCoro::Task<> ReminderNotifier::saveReminderAsync(qint64 id, int hour, int minut
             co_await s->updateReminder(commandId, time.hour(), id, time.minute(), tip);
         }
     } catch (...) {
-        failure = reminderFailureText(std::current_exception());
+        failure = failureText(std::current_exception());
     }
     if (self)
         emit self->editorFinished(failure.isEmpty(), failure);
@@ -263,7 +263,7 @@ QCoro::Task<> ReminderNotifier::saveDueScheduleAsync(int mode, int hour, int min
     try {
         const ReminderTime time(hour, minute);
         if (!c)
-            throw Failure(FailureCode::cancelled, kReminderRetryText);
+            throw Failure(FailureCode::cancelled, kRetryText);
         // The switches as stored now, not as they were when the sheet opened.
         const DueReminderSettings base = inputs().valueOf(dueReminderSettingsProvider).value_or(m_settings);
         const DueReminderSettings next =
@@ -275,10 +275,10 @@ QCoro::Task<> ReminderNotifier::saveDueScheduleAsync(int mode, int hour, int min
             m_editorIds.forPayload(nlohmann::ordered_json::array({"save-due-schedule", time.minuteOfDay(), mode}));
         co_await s->saveDueReminderSettings(commandId, next);
     } catch (...) {
-        failure = reminderFailureText(std::current_exception());
+        failure = failureText(std::current_exception());
     }
     if (self)
         emit self->scheduleFinished(failure.isEmpty(), failure);
 }
 
-} // namespace zm
+} // namespace zm::reminder

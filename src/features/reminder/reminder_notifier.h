@@ -13,7 +13,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm {
+namespace zm::reminder {
 
 class ReminderNotifier : public fw::ScreenViewModel {
     Q_OBJECT
@@ -124,4 +124,4 @@ private:
     fw::AsyncAction m_action; // last: destroyed first
 };
 
-} // namespace zm
+} // namespace zm::reminder

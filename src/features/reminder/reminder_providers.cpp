@@ -2,7 +2,7 @@
 
 #include "features/framework/provider_streams.h"
 
-namespace zm {
+namespace zm::reminder {
 
 namespace {
 
@@ -16,16 +16,16 @@ QCoro::Task<std::shared_ptr<ReminderService>> makeReminderService(fw::Ref ref)
     co_return service;
 }
 
-QCoro::Task<std::shared_ptr<ReminderQueries>> makeReminderQueries(fw::Ref ref)
+QCoro::Task<std::shared_ptr<periodic::ReminderQueries>> makeReminderQueries(fw::Ref ref)
 {
     DatabasePtr database = co_await ref.watch(databaseProvider);
-    auto queries = std::make_shared<ReminderQueries>(database);
+    auto queries = std::make_shared<periodic::ReminderQueries>(database);
     co_return queries;
 }
 
 QCoro::Task<> watchReminderItems(fw::Ref ref)
 {
-    std::shared_ptr<ReminderQueries> q = co_await ref.watch(reminderQueriesProvider);
+    std::shared_ptr<periodic::ReminderQueries> q = co_await ref.watch(reminderQueriesProvider);
     fw::holdUntilDisposed(ref, q->watchReminders(fw::emitTo<std::vector<ReminderItem>>(ref), fw::failTo(ref)));
 }
 
@@ -61,8 +61,9 @@ const fw::Provider<ReminderSchedulerPtr> reminderSchedulerProvider =
     fw::lazyStateProvider<ReminderSchedulerPtr>(QStringLiteral("reminderScheduler"), makeInMemoryScheduler);
 const fw::Provider<std::shared_ptr<ReminderService>> reminderServiceProvider =
     fw::futureProvider<std::shared_ptr<ReminderService>>(QStringLiteral("reminderService"), makeReminderService);
-const fw::Provider<std::shared_ptr<ReminderQueries>> reminderQueriesProvider =
-    fw::futureProvider<std::shared_ptr<ReminderQueries>>(QStringLiteral("reminderQueries"), makeReminderQueries);
+const fw::Provider<std::shared_ptr<periodic::ReminderQueries>> reminderQueriesProvider =
+    fw::futureProvider<std::shared_ptr<periodic::ReminderQueries>>(QStringLiteral("reminderQueries"),
+                                                                   makeReminderQueries);
 const fw::Provider<std::vector<ReminderItem>> remindersProvider =
     fw::streamProvider<std::vector<ReminderItem>>(QStringLiteral("reminders"), watchReminderItems);
 const fw::Provider<DueReminderSettings> dueReminderSettingsProvider =
@@ -86,4 +87,4 @@ void invalidateReminderState(fw::ProviderContainer* container)
     container->invalidate(dueReminderCountsProvider);
 }
 
-} // namespace zm
+} // namespace zm::reminder

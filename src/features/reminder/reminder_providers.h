@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-namespace zm {
+namespace zm::reminder {
 
 using ReminderSchedulerPtr = std::shared_ptr<ReminderScheduler>;
 
@@ -18,7 +18,7 @@ using ReminderSchedulerPtr = std::shared_ptr<ReminderScheduler>;
 // InMemoryReminderScheduler; the application sets its desktop delivery.
 extern const fw::Provider<ReminderSchedulerPtr> reminderSchedulerProvider;
 extern const fw::Provider<std::shared_ptr<ReminderService>> reminderServiceProvider;
-extern const fw::Provider<std::shared_ptr<ReminderQueries>> reminderQueriesProvider;
+extern const fw::Provider<std::shared_ptr<periodic::ReminderQueries>> reminderQueriesProvider;
 // Every daily reminder, sorted by minute of day and id.
 extern const fw::Provider<std::vector<ReminderItem>> remindersProvider;
 extern const fw::Provider<DueReminderSettings> dueReminderSettingsProvider;
@@ -30,4 +30,4 @@ extern const fw::Provider<ReminderDeliveryDiagnostics> reminderDeliveryDiagnosti
 // The providers a whole-database replacement invalidates before it resyncs.
 void invalidateReminderState(fw::ProviderContainer* container);
 
-} // namespace zm
+} // namespace zm::reminder

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace zm {
+namespace zm::report {
 
 namespace {
 constexpr double kLabelBand = 24;
@@ -83,4 +83,4 @@ void AnnualBarChart::paint(QPainter* p)
     }
 }
 
-} // namespace zm
+} // namespace zm::report

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-namespace zm {
+namespace zm::report {
 
 struct AnnualBarMonth {
     double incomeMinor = 0;
@@ -53,4 +53,4 @@ private:
     QColor m_income, m_expense, m_grid, m_label;
 };
 
-} // namespace zm
+} // namespace zm::report

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace zm {
+namespace zm::report {
 
 namespace {
 
@@ -375,4 +375,4 @@ QVariantMap AnnualReportNotifier::review() const
     return out;
 }
 
-} // namespace zm
+} // namespace zm::report

@@ -17,7 +17,7 @@
 
 #include <optional>
 
-namespace zm {
+namespace zm::report {
 
 // The savings rate with one decimal and "%": "0.0%" for −0.0005 < x ≤ 0
 // and never "-0.0%".
@@ -115,4 +115,4 @@ private:
     bool m_reportLoading = true;
 };
 
-} // namespace zm
+} // namespace zm::report

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace zm {
+namespace zm::report {
 
 namespace {
 
@@ -47,4 +47,4 @@ int AnnualReportYearNotifier::next(fw::ProviderContainer& c)
     return current(c);
 }
 
-} // namespace zm
+} // namespace zm::report

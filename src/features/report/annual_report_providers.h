@@ -10,7 +10,7 @@
 
 #include <QDate>
 
-namespace zm {
+namespace zm::report {
 
 // The report key, the report and years families and the queries:
 // features/framework/annual_report_reads.h.
@@ -37,4 +37,4 @@ struct AnnualReportYearNotifier {
     static bool isValidYear(int year) { return year >= kFirstYear && year <= kLastYear; }
 };
 
-} // namespace zm
+} // namespace zm::report

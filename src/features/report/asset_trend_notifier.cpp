@@ -11,16 +11,16 @@
 
 #include <algorithm>
 
-namespace zm {
+namespace zm::report {
 
 namespace {
 
 const QString kAllTimeMode = QStringLiteral("1");
 const QString kYearMode = QStringLiteral("0");
 
-OverviewAccount overviewOf(const TrendAccount& a)
+account::OverviewAccount overviewOf(const TrendAccount& a)
 {
-    OverviewAccount o;
+    account::OverviewAccount o;
     o.id = a.id;
     o.type = a.type;
     o.subType = a.subType;
@@ -32,9 +32,9 @@ OverviewAccount overviewOf(const TrendAccount& a)
     return o;
 }
 
-std::vector<OverviewAccount> overviewsOf(const std::vector<TrendAccount>& accounts)
+std::vector<account::OverviewAccount> overviewsOf(const std::vector<TrendAccount>& accounts)
 {
-    std::vector<OverviewAccount> out;
+    std::vector<account::OverviewAccount> out;
     out.reserve(accounts.size());
     for (const TrendAccount& a : accounts)
         out.push_back(overviewOf(a));
@@ -76,7 +76,7 @@ bool offersOriginalCurrency(const std::optional<QString>& currency)
 {
     if (!currency)
         return false;
-    const std::optional<QString> code = normalizeCurrency(*currency);
+    const std::optional<QString> code = ledger::normalizeCurrency(*currency);
     return !code || *code != QLatin1String("CNY");
 }
 
@@ -257,8 +257,8 @@ void AssetTrendNotifier::writeMode(const QString& mode)
             fw::ProviderContainer* c = container();
             if (!c)
                 co_return;
-            QCoro::Task<std::shared_ptr<SettingsService>> reading = c->read(appSettingsServiceProvider);
-            std::shared_ptr<SettingsService> service = co_await m_action.step(std::move(reading));
+            QCoro::Task<std::shared_ptr<settings::SettingsService>> reading = c->read(appSettingsServiceProvider);
+            std::shared_ptr<settings::SettingsService> service = co_await m_action.step(std::move(reading));
             QCoro::Task<> write = service->setAssetTrendMode(mode);
             co_await m_action.step(std::move(write));
         } catch (const fw::OwnerGone&) {
@@ -298,7 +298,7 @@ void AssetTrendNotifier::computeOwnResults()
     if (!m_pending || *m_pending == providerScope())
         return;
     const std::optional<std::vector<TrendAccount>> all = inputs().valueOf(trendAccountsProvider);
-    const std::optional<RateTable> rates = inputs().valueOf(trendRateTableProvider);
+    const std::optional<ledger::RateTable> rates = inputs().valueOf(trendRateTableProvider);
     const std::optional<TrendRecords> records = inputs().valueOf(trendRecordsProvider);
     if (!all || !rates)
         return;
@@ -387,13 +387,13 @@ const TrendAccount* AssetTrendNotifier::singleAccountRow(const std::vector<Trend
 
 bool AssetTrendNotifier::hideMoney() const
 {
-    const std::optional<AppSettings> s = inputs().settings();
+    const std::optional<settings::AppSettings> s = inputs().settings();
     return s && s->hideAssetMoney();
 }
 
-AssetListDisplayPrefs AssetTrendNotifier::displayPrefs() const
+account::AssetListDisplayPrefs AssetTrendNotifier::displayPrefs() const
 {
-    return inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
+    return inputs().valueOf(assetListDisplayPrefsProvider).value_or(account::AssetListDisplayPrefs());
 }
 
 const AssetTrendResult* AssetTrendNotifier::trend() const
@@ -475,7 +475,7 @@ void AssetTrendNotifier::setShowLiabilities(bool show)
 
 bool AssetTrendNotifier::buildDistributionMasked() const
 {
-    const AssetListDisplayPrefs prefs = displayPrefs();
+    const account::AssetListDisplayPrefs prefs = displayPrefs();
     const bool allScope = effectiveScope().kind() == AssetTrendFilter::Kind::allEffective;
     return shouldMaskAssetOverviewSummary(overviewsOf(matchingAccounts()), idSet(prefs.hiddenAmountAssetIds()),
                                           hideMoney(), allScope && prefs.hideOverviewHeader());
@@ -485,12 +485,12 @@ bool AssetTrendNotifier::buildChartMasked() const
 {
     if (hideMoney())
         return true;
-    const AssetListDisplayPrefs prefs = displayPrefs();
+    const account::AssetListDisplayPrefs prefs = displayPrefs();
     if (effectiveScope().kind() == AssetTrendFilter::Kind::allEffective && prefs.hideOverviewHeader())
         return true;
     const QSet<qint64> hidden = idSet(prefs.hiddenAmountAssetIds());
     for (const TrendAccount& a : matchingAccounts())
-        if (hidden.contains(a.id) || a.status == kAccountHidden)
+        if (hidden.contains(a.id) || a.status == ledger::kAccountHidden)
             return true;
     return false;
 }
@@ -643,9 +643,9 @@ QVariantList trendPickerAccountRows(const std::vector<TrendAccount>& accounts, c
         const db::Asset* row = rowById.value(a.id, nullptr);
         const QString symbol = currencySymbolOf(a.currency);
         QString balance;
-        if (hideAll || hiddenAmounts.contains(a.id) || a.status == kAccountHidden)
+        if (hideAll || hiddenAmounts.contains(a.id) || a.status == ledger::kAccountHidden)
             balance = QStringLiteral("***");
-        else if (a.type == kCreditAccountType)
+        else if (a.type == ledger::kCreditAccountType)
             balance = formatTrendBalance(a.balanceMinor, true, symbol);
         else
             balance = ui::formatCurrencyMinor(a.balanceMinor, symbol);
@@ -653,8 +653,8 @@ QVariantList trendPickerAccountRows(const std::vector<TrendAccount>& accounts, c
             {QStringLiteral("scopeKey"), QStringLiteral("asset:") + QString::number(a.id)},
             {QStringLiteral("id"), a.id},
             {QStringLiteral("name"), a.name},
-            {QStringLiteral("hidden"), a.status == kAccountHidden},
-            {QStringLiteral("subtitle"), a.status == kAccountHidden ? QStringLiteral("已隐藏") : a.currency},
+            {QStringLiteral("hidden"), a.status == ledger::kAccountHidden},
+            {QStringLiteral("subtitle"), a.status == ledger::kAccountHidden ? QStringLiteral("已隐藏") : a.currency},
             {QStringLiteral("balanceText"), balance},
             {QStringLiteral("iconKey"), row ? row->icon : QString()},
             {QStringLiteral("colorHex"), row ? row->color.value_or(QString()) : QString()},
@@ -764,24 +764,25 @@ void AssetTrendOverviewNotifier::followInputs()
     inputs().follow(assetListDisplayPrefsProvider);
 }
 
-std::optional<AssetOverview> AssetTrendOverviewNotifier::shown() const
+std::optional<account::AssetOverview> AssetTrendOverviewNotifier::shown() const
 {
     return inputs().valueOf(assetOverviewProvider);
 }
 
 bool AssetTrendOverviewNotifier::masked() const
 {
-    const std::optional<AppSettings> s = inputs().settings();
-    return isAssetOverviewMasked(inputs().valueOf(bookAssetsProvider).value_or(std::vector<db::Asset>{}),
-                                 inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs()),
-                                 s && s->hideAssetMoney());
+    const std::optional<settings::AppSettings> s = inputs().settings();
+    return isAssetOverviewMasked(
+        inputs().valueOf(bookAssetsProvider).value_or(std::vector<db::Asset>{}),
+        inputs().valueOf(assetListDisplayPrefsProvider).value_or(account::AssetListDisplayPrefs()),
+        s && s->hideAssetMoney());
 }
 
 QString AssetTrendOverviewNotifier::netText() const
 {
     if (masked())
         return QStringLiteral("***");
-    const std::optional<AssetOverview> o = shown();
+    const std::optional<account::AssetOverview> o = shown();
     return ui::formatCurrencyMinor(o ? o->netAsset() : BigInt(0));
 }
 
@@ -789,7 +790,7 @@ QString AssetTrendOverviewNotifier::assetText() const
 {
     if (masked())
         return QStringLiteral("总资产 ***");
-    const std::optional<AssetOverview> o = shown();
+    const std::optional<account::AssetOverview> o = shown();
     return QStringLiteral("总资产 ") + ui::formatCurrencyMinor(o ? o->assetSumMinor : BigInt(0));
 }
 
@@ -797,7 +798,7 @@ bool AssetTrendOverviewNotifier::showLiability() const
 {
     if (masked())
         return true;
-    const std::optional<AssetOverview> o = shown();
+    const std::optional<account::AssetOverview> o = shown();
     return o && o->liabilitySumMinor > 0;
 }
 
@@ -805,13 +806,13 @@ QString AssetTrendOverviewNotifier::liabilityText() const
 {
     if (masked())
         return QStringLiteral("总负债 ***");
-    const std::optional<AssetOverview> o = shown();
+    const std::optional<account::AssetOverview> o = shown();
     return QStringLiteral("总负债 ") + ui::formatCurrencyMinor(o ? o->liabilitySumMinor : BigInt(0));
 }
 
 QString AssetTrendOverviewNotifier::installmentNote() const
 {
-    const std::optional<AssetOverview> o = shown();
+    const std::optional<account::AssetOverview> o = shown();
     if (!o || o->uncreditedInstallmentSumMinor <= 0)
         return QString();
     return QStringLiteral("总负债含未入账分期 ")
@@ -820,7 +821,7 @@ QString AssetTrendOverviewNotifier::installmentNote() const
 
 double AssetTrendOverviewNotifier::ringRatio() const
 {
-    const std::optional<AssetOverview> o = shown();
+    const std::optional<account::AssetOverview> o = shown();
     if (!o)
         return 0;
     return overviewRingRatio(o->netAsset(), o->assetSumMinor, masked());
@@ -862,4 +863,4 @@ QVariantList AssetTrendNotifier::chartPoints() const
     return *m_shownChartPoints;
 }
 
-} // namespace zm
+} // namespace zm::report

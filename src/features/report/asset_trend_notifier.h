@@ -27,7 +27,7 @@
 #include <optional>
 #include <set>
 
-namespace zm {
+namespace zm::report {
 
 // The title of a scope; `account` is the single account when found.
 QString assetTrendTitle(const AssetTrendFilter& scope, const TrendAccount* account);
@@ -173,7 +173,7 @@ private:
     QVariantList buildChartPoints() const;
     const TrendAccount* singleAccountRow(const std::vector<TrendAccount>& all) const;
     bool hideMoney() const;
-    AssetListDisplayPrefs displayPrefs() const;
+    account::AssetListDisplayPrefs displayPrefs() const;
     void scheduleOpening();
     void computeOwnResults();
     void refreshRecordYears();
@@ -252,11 +252,11 @@ protected:
     void inputsChanged() override { emit changed(); }
 
 private:
-    std::optional<AssetOverview> shown() const;
+    std::optional<account::AssetOverview> shown() const;
 };
 
 // The ring of the overview card: net ÷ assets clamped to 0..1, 0 when
 // masked or without assets; a ratio above 0.98 and below 1 draws as 0.98.
 double overviewRingRatio(const BigInt& netMinor, const BigInt& assetMinor, bool masked);
 
-} // namespace zm
+} // namespace zm::report

@@ -4,7 +4,7 @@
 
 #include <QDate>
 
-namespace zm {
+namespace zm::report {
 
 namespace {
 
@@ -76,7 +76,7 @@ QCoro::Task<> watchRecords(fw::Ref ref)
 QCoro::Task<> watchTrendRates(fw::Ref ref)
 {
     std::shared_ptr<AssetTrendQueries> q = co_await ref.watch(assetTrendQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchRateTable(fw::emitTo<RateTable>(ref), fw::failTo(ref)));
+    fw::holdUntilDisposed(ref, q->watchRateTable(fw::emitTo<ledger::RateTable>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchStartDays(fw::Ref ref)
@@ -105,7 +105,7 @@ QCoro::Task<AssetTrendResult> computeTrend(fw::Ref ref)
 {
     const std::vector<TrendAccount> accounts = co_await latestOf(ref, trendAccountsProvider);
     const TrendRecords records = co_await latestOf(ref, trendRecordsProvider);
-    const RateTable rates = co_await latestOf(ref, trendRateTableProvider);
+    const ledger::RateTable rates = co_await latestOf(ref, trendRateTableProvider);
     const std::optional<std::map<qint64, int>> startDays = co_await optionalLatestOf(ref, trendBookStartDaysProvider);
     const std::optional<qint64> bookId = co_await optionalLatestOf(ref, currentBookIdProvider);
     const AssetTrendFilter filter = co_await ref.watch(trendFilterProvider);
@@ -123,7 +123,7 @@ QCoro::Task<AssetTrendResult> computeTrend(fw::Ref ref)
 QCoro::Task<AssetDistributionResult> computeFilteredDistribution(fw::Ref ref)
 {
     const std::vector<TrendAccount> accounts = co_await latestOf(ref, trendAccountsProvider);
-    const RateTable rates = co_await latestOf(ref, trendRateTableProvider);
+    const ledger::RateTable rates = co_await latestOf(ref, trendRateTableProvider);
     const AssetTrendFilter filter = co_await ref.watch(trendFilterProvider);
     ref.throwIfStale();
     std::vector<TrendAccount> matching;
@@ -137,7 +137,7 @@ QCoro::Task<AssetDistributionResult> computeFilteredDistribution(fw::Ref ref)
 QCoro::Task<AssetDistributionResult> computeAllDistribution(fw::Ref ref)
 {
     const std::vector<TrendAccount> accounts = co_await latestOf(ref, trendAccountsProvider);
-    const RateTable rates = co_await latestOf(ref, trendRateTableProvider);
+    const ledger::RateTable rates = co_await latestOf(ref, trendRateTableProvider);
     ref.throwIfStale();
     AssetDistributionResult result = computeAssetDistribution(accounts, rates);
     co_return result;
@@ -152,8 +152,8 @@ const fw::Provider<std::vector<TrendAccount>> trendAccountsProvider =
     fw::streamProvider<std::vector<TrendAccount>>(QStringLiteral("trendAccounts"), &watchAccounts);
 const fw::Provider<TrendRecords> trendRecordsProvider =
     fw::streamProvider<TrendRecords>(QStringLiteral("trendRecords"), &watchRecords);
-const fw::Provider<RateTable> trendRateTableProvider =
-    fw::streamProvider<RateTable>(QStringLiteral("trendRateTable"), &watchTrendRates);
+const fw::Provider<ledger::RateTable> trendRateTableProvider =
+    fw::streamProvider<ledger::RateTable>(QStringLiteral("trendRateTable"), &watchTrendRates);
 const fw::Provider<std::map<qint64, int>> trendBookStartDaysProvider =
     fw::streamProvider<std::map<qint64, int>>(QStringLiteral("trendBookStartDays"), &watchStartDays);
 const fw::Provider<std::vector<db::AccountBook>> trendBooksProvider =
@@ -194,4 +194,4 @@ void AssetTrendState::invalidateInputs(fw::ProviderContainer& container)
         container.invalidate(id);
 }
 
-} // namespace zm
+} // namespace zm::report

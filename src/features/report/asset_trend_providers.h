@@ -20,7 +20,7 @@
 #include <optional>
 #include <vector>
 
-namespace zm {
+namespace zm::report {
 
 // The trend records as the trend's compact entries, shared rather than
 // copied between readers.
@@ -35,7 +35,7 @@ extern const fw::Provider<std::vector<TrendAccount>> trendAccountsProvider;
 // Every record with a time above 0, newest first.
 extern const fw::Provider<TrendRecords> trendRecordsProvider;
 // The usable rate table of the currency rows.
-extern const fw::Provider<RateTable> trendRateTableProvider;
+extern const fw::Provider<ledger::RateTable> trendRateTableProvider;
 // Book id → the book's month start day.
 extern const fw::Provider<std::map<qint64, int>> trendBookStartDaysProvider;
 // Every book by sort then id.
@@ -73,4 +73,4 @@ struct AssetTrendState {
     static void invalidateInputs(fw::ProviderContainer& container);
 };
 
-} // namespace zm
+} // namespace zm::report

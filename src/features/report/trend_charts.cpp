@@ -12,7 +12,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace zm {
+namespace zm::report {
 
 namespace {
 
@@ -245,4 +245,4 @@ void TrendMiniRing::paint(QPainter* p)
     p->drawArc(ring, qtAngle(-std::numbers::pi / 2), qtAngle(m_progress * 2 * std::numbers::pi));
 }
 
-} // namespace zm
+} // namespace zm::report

@@ -9,7 +9,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm {
+namespace zm::report {
 
 // Line chart. `points` are maps {key: "YYYY-MM", month: 1..12, balance:
 // the balance in minor units as text, balanceText: its tooltip label}.
@@ -88,4 +88,4 @@ private:
 // The chart text font: the Chinese font list at `pixelSize`.
 QFont chartFont(int pixelSize, bool bold = false);
 
-} // namespace zm
+} // namespace zm::report

@@ -1,6 +1,6 @@
 #include "features/report/trend_rows_model.h"
 
-namespace zm {
+namespace zm::report {
 
 int TrendRowsModel::rowCount(const QModelIndex& parent) const
 {
@@ -62,4 +62,4 @@ void TrendRowsModel::updatePart(QVariantList& old, const QVariantList& rows, int
     }
 }
 
-} // namespace zm
+} // namespace zm::report

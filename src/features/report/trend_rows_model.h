@@ -10,7 +10,7 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm {
+namespace zm::report {
 
 class TrendRowsModel : public QAbstractListModel {
     Q_OBJECT
@@ -46,4 +46,4 @@ private:
     QVariantList m_flows;
 };
 
-} // namespace zm
+} // namespace zm::report

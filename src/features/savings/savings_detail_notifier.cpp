@@ -9,7 +9,7 @@
 #include <QDateTime>
 #include <QPointer>
 
-namespace zm {
+namespace zm::savings {
 
 namespace {
 
@@ -100,9 +100,9 @@ void SavingsDetailNotifier::rebuild()
         return;
     }
     const db::MoneySavePlan& plan = m_view->plan;
-    const AppSettings settings = inputs().settings().value_or(AppSettings());
-    const AssetListDisplayPrefs prefs =
-        inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
+    const settings::AppSettings settings = inputs().settings().value_or(settings::AppSettings());
+    const account::AssetListDisplayPrefs prefs =
+        inputs().valueOf(assetListDisplayPrefsProvider).value_or(account::AssetListDisplayPrefs());
     const auto hiddenList = prefs.hiddenAmountAssetIds();
     const QSet<qint64> hiddenIds(hiddenList.begin(), hiddenList.end());
     QSet<qint64> hiddenStatus;
@@ -336,4 +336,4 @@ void SavingsDetailNotifier::submitFreeCheckIn(bool cumulative, const QString& am
     submitFreeCheckInAsync(cumulative, amountText, remark, QDateTime::currentMSecsSinceEpoch());
 }
 
-} // namespace zm
+} // namespace zm::savings

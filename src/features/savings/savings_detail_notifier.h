@@ -19,7 +19,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm {
+namespace zm::savings {
 
 class SavingsDetailNotifier : public fw::ScreenViewModel {
     Q_OBJECT
@@ -123,4 +123,4 @@ private:
     fw::AsyncAction m_action{[this] { emit changed(); }};
 };
 
-} // namespace zm
+} // namespace zm::savings

@@ -11,7 +11,7 @@
 #include <QDateTime>
 #include <QPointer>
 
-namespace zm {
+namespace zm::savings {
 
 namespace {
 
@@ -187,7 +187,7 @@ QCoro::Task<> SavingsEditorNotifier::load()
     const fw::Liveness alive = m_action.liveness();
     QPointer<fw::ProviderContainer> c = container();
     try {
-        std::shared_ptr<LedgerQueries> q = co_await c->read(queriesProvider);
+        std::shared_ptr<ledger::LedgerQueries> q = co_await c->read(queriesProvider);
         std::vector<db::Asset> accounts = co_await q->getAssets(true);
         std::vector<db::AccountBook> books = co_await q->getBooks();
         std::vector<db::Currency> rows = co_await q->getCurrencies();
@@ -221,11 +221,12 @@ QVariantList SavingsEditorNotifier::pickerOptions(qint64 selected, bool lockCurr
     QVariantList out;
     for (const db::Asset& a : accounts()) {
         const bool isSelected = a.id == selected;
-        if (!isSelected && (a.status != kAccountActive || a.type == kLoanAccountType))
+        if (!isSelected && (a.status != ledger::kAccountActive || a.type == ledger::kLoanAccountType))
             continue;
         if (!isSelected && lockCurrency && m_lockedCurrency && lockedCurrencyOf(a) != *m_lockedCurrency)
             continue;
-        out << accountPickerEntry(a, a.status != kAccountActive ? a.name + QStringLiteral(" (已停用)") : a.name);
+        out << accountPickerEntry(a,
+                                  a.status != ledger::kAccountActive ? a.name + QStringLiteral(" (已停用)") : a.name);
     }
     return out;
 }
@@ -271,7 +272,7 @@ QString SavingsEditorNotifier::effectiveCurrency() const
         return QStringLiteral("CNY");
     for (const db::Asset& a : accounts())
         if (a.id == to)
-            return normalizeCurrency(a.currency).value_or(QStringLiteral("CNY"));
+            return ledger::normalizeCurrency(a.currency).value_or(QStringLiteral("CNY"));
     return QStringLiteral("CNY");
 }
 
@@ -428,4 +429,4 @@ QCoro::Task<bool> SavingsEditorNotifier::saveAsync()
     co_return ok;
 }
 
-} // namespace zm
+} // namespace zm::savings

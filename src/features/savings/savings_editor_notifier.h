@@ -17,7 +17,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm {
+namespace zm::savings {
 
 class SavingsEditorNotifier : public fw::ScreenViewModel {
     Q_OBJECT
@@ -172,4 +172,4 @@ private:
     fw::AsyncAction m_action{[this] { emit changed(); }};
 };
 
-} // namespace zm
+} // namespace zm::savings

@@ -6,7 +6,7 @@
 #include <QDateTime>
 #include <QPointer>
 
-namespace zm {
+namespace zm::savings {
 
 namespace {
 
@@ -100,9 +100,9 @@ void SavingsListNotifier::inputsChanged()
     const auto assets = inputs().valueOf(assetsProvider);
     const std::vector<db::Currency> currencies =
         inputs().valueOf(currenciesProvider).value_or(std::vector<db::Currency>());
-    const AppSettings settings = inputs().settings().value_or(AppSettings());
-    const AssetListDisplayPrefs prefs =
-        inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
+    const settings::AppSettings settings = inputs().settings().value_or(settings::AppSettings());
+    const account::AssetListDisplayPrefs prefs =
+        inputs().valueOf(assetListDisplayPrefsProvider).value_or(account::AssetListDisplayPrefs());
 
     m_error = inputs().errorMessage();
     if (m_error.isEmpty())
@@ -171,4 +171,4 @@ QCoro::Task<> SavingsListNotifier::openingAutoSaveAsync()
     co_await m_action.launch(std::move(body), std::move(dropped));
 }
 
-} // namespace zm
+} // namespace zm::savings

@@ -14,7 +14,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm {
+namespace zm::savings {
 
 class SavingsListNotifier : public fw::ScreenViewModel {
     Q_OBJECT
@@ -83,4 +83,4 @@ private:
     fw::AsyncAction m_action{[this] { emit changed(); }};
 };
 
-} // namespace zm
+} // namespace zm::savings

@@ -4,15 +4,15 @@
 
 #include <algorithm>
 
-namespace zm {
+namespace zm::savings {
 
 namespace {
 
-const QString kSavingsPlanFamily = QStringLiteral("savingsPlan");
-const QString kSavingsRecordsFamily = QStringLiteral("savingsPlanRecords");
-const QString kSavingsTransfersFamily = QStringLiteral("savingsLiveTransfers");
-const QString kSavingsDetailFamily = QStringLiteral("savingsDetailView");
-const QString kSavingsDetailSourceFamily = QStringLiteral("savingsDetailSource");
+const QString kPlanFamily = QStringLiteral("savingsPlan");
+const QString kRecordsFamily = QStringLiteral("savingsPlanRecords");
+const QString kTransfersFamily = QStringLiteral("savingsLiveTransfers");
+const QString kDetailFamily = QStringLiteral("savingsDetailView");
+const QString kDetailSourceFamily = QStringLiteral("savingsDetailSource");
 
 QCoro::Task<std::shared_ptr<SavingsService>> makeSavingsService(fw::Ref ref)
 {
@@ -70,8 +70,7 @@ QCoro::Task<> watchDetailSource(fw::Ref ref, qint64 id)
 
 // One member per plan: the plan, its rows and live transfer ids in one value,
 // so a check-in, which changes all three, recomputes the detail once.
-const fw::StreamFamily<qint64, SavingsPlanDetailSource> savingsDetailSourceProvider{kSavingsDetailSourceFamily,
-                                                                                    &watchDetailSource};
+const fw::StreamFamily<qint64, SavingsPlanDetailSource> detailSourceProvider{kDetailSourceFamily, &watchDetailSource};
 
 QCoro::Task<> watchHistoricalIds(fw::Ref ref)
 {
@@ -119,7 +118,7 @@ std::shared_ptr<const SavingsPlannedSlots> previousPlannedSlots(const fw::Ref& r
 QCoro::Task<std::optional<SavingsPlanDetailView>> computeSavingsDetail(fw::Ref ref, qint64 id)
 {
     std::shared_ptr<const SavingsPlannedSlots> known = previousPlannedSlots(ref, id);
-    const SavingsPlanDetailSource source = co_await ref.watch(savingsDetailSourceProvider(id));
+    const SavingsPlanDetailSource source = co_await ref.watch(detailSourceProvider(id));
     if (!source.plan)
         co_return std::nullopt;
     const std::vector<db::Asset> assets = co_await ref.watch(assetsProvider);
@@ -142,15 +141,14 @@ const fw::Provider<std::vector<db::MoneySavePlan>> archivedSavingsPlansProvider 
     fw::streamProvider<std::vector<db::MoneySavePlan>>(QStringLiteral("archivedSavingsPlans"), &watchArchivedPlans);
 const fw::Provider<std::optional<db::MoneySavePlan>> topActiveSavingsPlanProvider =
     fw::streamProvider<std::optional<db::MoneySavePlan>>(QStringLiteral("topActiveSavingsPlan"), &watchTopPlan);
-const fw::StreamFamily<qint64, std::optional<db::MoneySavePlan>> savingsPlanProvider{kSavingsPlanFamily, &watchOnePlan};
-const fw::StreamFamily<qint64, SavingsPlanRows> savingsPlanRecordsProvider{kSavingsRecordsFamily, &watchPlanRows};
-const fw::StreamFamily<qint64, QSet<QString>> savingsLiveTransfersProvider{kSavingsTransfersFamily,
-                                                                           &watchLiveTransfers};
+const fw::StreamFamily<qint64, std::optional<db::MoneySavePlan>> savingsPlanProvider{kPlanFamily, &watchOnePlan};
+const fw::StreamFamily<qint64, SavingsPlanRows> savingsPlanRecordsProvider{kRecordsFamily, &watchPlanRows};
+const fw::StreamFamily<qint64, QSet<QString>> savingsLiveTransfersProvider{kTransfersFamily, &watchLiveTransfers};
 const fw::Provider<SavingsHistoricalAssetIds> savingsHistoricalAssetIdsByPlanProvider =
     fw::streamProvider<SavingsHistoricalAssetIds>(QStringLiteral("savingsHistoricalAssetIds"), &watchHistoricalIds);
 const fw::Provider<SavingsActiveSummary> savingsActiveSummaryProvider =
     fw::futureProvider<SavingsActiveSummary>(QStringLiteral("savingsActiveSummary"), &computeSavingsSummary);
-const fw::FutureFamily<qint64, std::optional<SavingsPlanDetailView>> savingsDetailViewProvider{kSavingsDetailFamily,
+const fw::FutureFamily<qint64, std::optional<SavingsPlanDetailView>> savingsDetailViewProvider{kDetailFamily,
                                                                                                &computeSavingsDetail};
 
 std::vector<SavingsCurrencySymbol> savingsCurrencySymbols(const std::vector<db::Currency>& currencies)
@@ -211,12 +209,12 @@ SavingsDetailSchedule detailScheduleOf(const SavingsScheduleParams& p, SavingsPl
     sortSavingsRows(rows, dateOf, [](const Row& r) { return r.id; });
     SavingsDetailSchedule out;
     if (isFreeSavingsPlan(p.planType)) {
-        out.freeRows = SavingsSharedList<FreePlanRecordRow<Row>>(
+        out.freeRows = SharedList<FreePlanRecordRow<Row>>(
             freePlanRecordRows(rows, [](const Row& r) { return r.recordMoneyMinor; }));
         return out;
     }
     if (!hasUsableSchedule(p)) {
-        out.extraRecords = SavingsSharedList<Row>(std::vector<Row>(rows.rbegin(), rows.rend()));
+        out.extraRecords = SharedList<Row>(std::vector<Row>(rows.rbegin(), rows.rend()));
         return out;
     }
     std::shared_ptr<const SavingsPlannedSlots> planned =
@@ -231,7 +229,7 @@ SavingsDetailSchedule detailScheduleOf(const SavingsScheduleParams& p, SavingsPl
     // Rows come by date and so do the slots: the matches are already by index.
     std::reverse(extra.begin(), extra.end());
     out.scheduleSlots = SavingsDetailSlots(std::move(planned), std::move(matches));
-    out.extraRecords = SavingsSharedList<Row>(std::move(extra));
+    out.extraRecords = SharedList<Row>(std::move(extra));
     return out;
 }
 
@@ -272,10 +270,10 @@ void invalidateSavingsProviders(fw::ProviderContainer& container)
     container.invalidate(activeSavingsPlansProvider);
     container.invalidate(archivedSavingsPlansProvider);
     container.invalidate(topActiveSavingsPlanProvider);
-    container.invalidateFamily(kSavingsPlanFamily);
-    container.invalidateFamily(kSavingsRecordsFamily);
-    container.invalidateFamily(kSavingsTransfersFamily);
-    container.invalidateFamily(kSavingsDetailSourceFamily);
+    container.invalidateFamily(kPlanFamily);
+    container.invalidateFamily(kRecordsFamily);
+    container.invalidateFamily(kTransfersFamily);
+    container.invalidateFamily(kDetailSourceFamily);
     container.invalidate(savingsHistoricalAssetIdsByPlanProvider);
     container.invalidate(savingsActiveSummaryProvider);
 }
@@ -292,4 +290,4 @@ QCoro::Task<> runSavingsAutoSaveChore(QPointer<fw::ProviderContainer> container)
     } catch (...) {}
 }
 
-} // namespace zm
+} // namespace zm::savings

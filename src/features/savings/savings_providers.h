@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-namespace zm {
+namespace zm::savings {
 
 using SavingsPlanRows = std::vector<db::MoneySavePlanRecord>;
 
@@ -32,11 +32,10 @@ using SavingsPlanRows = std::vector<db::MoneySavePlanRecord>;
 // by value, and a 100-year daily plan's slots cost more to copy at each step
 // than to make the screen from.
 template <typename T>
-class SavingsSharedList {
+class SharedList {
 public:
-    SavingsSharedList() = default;
-    explicit SavingsSharedList(std::vector<T> items) : m_items(std::make_shared<const std::vector<T>>(std::move(items)))
-    {}
+    SharedList() = default;
+    explicit SharedList(std::vector<T> items) : m_items(std::make_shared<const std::vector<T>>(std::move(items))) {}
 
     const std::vector<T>& items() const { return m_items ? *m_items : none(); }
     size_t size() const { return items().size(); }
@@ -106,7 +105,7 @@ public:
 
 private:
     std::shared_ptr<const SavingsPlannedSlots> m_planned;
-    SavingsSharedList<Match> m_matches;
+    SharedList<Match> m_matches;
 };
 
 // The detail's schedule: the slots with their matched rows, the rows matched
@@ -114,8 +113,8 @@ private:
 // plan are placed as mergeSavingsSchedule places them.
 struct SavingsDetailSchedule {
     SavingsDetailSlots scheduleSlots; // schedule order
-    SavingsSharedList<db::MoneySavePlanRecord> extraRecords; // newest first
-    SavingsSharedList<FreePlanRecordRow<db::MoneySavePlanRecord>> freeRows; // newest first
+    SharedList<db::MoneySavePlanRecord> extraRecords; // newest first
+    SharedList<FreePlanRecordRow<db::MoneySavePlanRecord>> freeRows; // newest first
 };
 
 // What the detail screen shows of one plan.
@@ -168,4 +167,4 @@ void invalidateSavingsProviders(fw::ProviderContainer& container);
 // it made deposits; errors dropped.
 QCoro::Task<> runSavingsAutoSaveChore(QPointer<fw::ProviderContainer> container);
 
-} // namespace zm
+} // namespace zm::savings

@@ -6,7 +6,7 @@
 
 #include <QDateTime>
 
-namespace zm {
+namespace zm::search {
 
 namespace {
 
@@ -72,8 +72,8 @@ void SearchNotifier::restart()
     const qint64 book = bookId();
     if (db != m_db || m_catalogBook != book || !m_catalogWatch) {
         m_catalogBook = book;
-        m_catalogWatch =
-            CatalogQueries(db).watchPickerCatalog(m_action.guard([this, book](PickerCatalog cat) {
+        m_catalogWatch = catalog::CatalogQueries(db).watchPickerCatalog(
+            m_action.guard([this, book](catalog::PickerCatalog cat) {
                 m_categories = cat.categoriesOf(book);
                 m_accounts = std::move(cat.accounts);
                 m_tags = std::move(cat.tags);
@@ -81,7 +81,7 @@ void SearchNotifier::restart()
                 restart(); // group tags may expand differently now
                 emit changed();
             }),
-                                                  m_action.guard([this](std::exception_ptr e) { watchFailed(e); }));
+            m_action.guard([this](std::exception_ptr e) { watchFailed(e); }));
     }
     const SearchFilter f = filter();
     if (db == m_db && m_filter && *m_filter == f && m_recordsWatch)
@@ -102,7 +102,7 @@ void SearchNotifier::restart()
         emit resultsApplied();
     }),
                                           m_action.guard([this](std::exception_ptr e) { watchFailed(e); }));
-    m_summaryWatch = queries.watchSummary(f, m_action.guard([this, f](IncomeExpense summary) {
+    m_summaryWatch = queries.watchSummary(f, m_action.guard([this, f](ledger::IncomeExpense summary) {
         if (!m_filter || !(*m_filter == f))
             return;
         m_summary = summary;
@@ -288,4 +288,4 @@ QVariantList SearchNotifier::tagOptions() const
     return out;
 }
 
-} // namespace zm
+} // namespace zm::search

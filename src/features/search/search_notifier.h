@@ -16,7 +16,7 @@
 #include <memory>
 #include <optional>
 
-namespace zm {
+namespace zm::search {
 
 class SearchNotifier : public fw::ScreenViewModel {
     Q_OBJECT
@@ -113,7 +113,7 @@ private:
     std::unique_ptr<db::Subscription> m_summaryWatch;
     std::unique_ptr<db::Subscription> m_catalogWatch;
     std::optional<std::vector<db::LedgerRecord>> m_records;
-    std::optional<IncomeExpense> m_summary;
+    std::optional<ledger::IncomeExpense> m_summary;
     std::vector<db::RecordCategory> m_categories;
     std::vector<db::Asset> m_accounts;
     std::vector<db::Tag> m_tags;
@@ -123,4 +123,4 @@ private:
     fw::AsyncAction m_action;
 };
 
-} // namespace zm
+} // namespace zm::search

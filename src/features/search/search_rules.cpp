@@ -3,7 +3,7 @@
 #include "core/failure.h"
 #include "core/money.h"
 
-namespace zm {
+namespace zm::search {
 
 std::optional<qint64> parseSearchAmountBound(const QString& text)
 {
@@ -41,4 +41,4 @@ bool hasActiveSearchFilters(const SearchFormState& s)
         || !s.maximumText.trimmed().isEmpty();
 }
 
-} // namespace zm
+} // namespace zm::search

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-namespace zm {
+namespace zm::search {
 
 // The minor units of an amount bound ("12.5" → 1250, "-3" → -300); none
 // for blank or unparsable text and for digits beyond the second decimal
@@ -36,4 +36,4 @@ struct SearchFormState {
 // True when any filter is set; an amount text that does not parse counts.
 bool hasActiveSearchFilters(const SearchFormState& s);
 
-} // namespace zm
+} // namespace zm::search

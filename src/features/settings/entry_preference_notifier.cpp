@@ -5,17 +5,17 @@
 #include "data/settings/settings_service.h"
 #include "features/framework/app_scope.h"
 
-namespace zm {
+namespace zm::settings {
 
 namespace {
 
-QString fixedSubtitle(DiyToolbarAction action)
+QString fixedSubtitle(entry::DiyToolbarAction action)
 {
     switch (action) {
-    case DiyToolbarAction::templates: return QStringLiteral("从常用记账模板快速填充账单");
-    case DiyToolbarAction::frequentRemarks: return QStringLiteral("展示分类常用备注并统计词频");
-    case DiyToolbarAction::keypadMultiplyDivide: return QStringLiteral("数字键盘长按 + / − 输入 × / ÷");
-    case DiyToolbarAction::autoSelectFirstCategory: return QStringLiteral("进入记一笔或切类型自动选首分类");
+    case entry::DiyToolbarAction::templates: return QStringLiteral("从常用记账模板快速填充账单");
+    case entry::DiyToolbarAction::frequentRemarks: return QStringLiteral("展示分类常用备注并统计词频");
+    case entry::DiyToolbarAction::keypadMultiplyDivide: return QStringLiteral("数字键盘长按 + / − 输入 × / ÷");
+    case entry::DiyToolbarAction::autoSelectFirstCategory: return QStringLiteral("进入记一笔或切类型自动选首分类");
     default: return QString();
     }
 }
@@ -42,7 +42,7 @@ void EntryPreferenceNotifier::onDatabase()
     if (!m_db)
         return;
     SettingsService service(m_db);
-    m_configSub = service.watchEntryPreferences(m_action.guard([this](DiyToolbarConfig config) {
+    m_configSub = service.watchEntryPreferences(m_action.guard([this](entry::DiyToolbarConfig config) {
         m_config = std::move(config);
         emit changed();
     }));
@@ -53,20 +53,20 @@ void EntryPreferenceNotifier::onDatabase()
     }));
 }
 
-DiyToolbarConfig EntryPreferenceNotifier::shownConfig() const
+entry::DiyToolbarConfig EntryPreferenceNotifier::shownConfig() const
 {
     if (m_pending)
         return *m_pending;
-    return m_config.value_or(DiyToolbarConfig::defaults());
+    return m_config.value_or(entry::DiyToolbarConfig::defaults());
 }
 
 QVariantList EntryPreferenceNotifier::pills() const
 {
     QVariantList out;
-    const DiyToolbarConfig config = shownConfig();
+    const entry::DiyToolbarConfig config = shownConfig();
     for (const auto& item : config.sortableItems())
-        out << QVariantMap{{QStringLiteral("key"), diyToolbarActionKey(item.action)},
-                           {QStringLiteral("label"), diyToolbarActionLabel(item.action)},
+        out << QVariantMap{{QStringLiteral("key"), entry::diyToolbarActionKey(item.action)},
+                           {QStringLiteral("label"), entry::diyToolbarActionLabel(item.action)},
                            {QStringLiteral("enabled"), item.enabled}};
     return out;
 }
@@ -74,10 +74,10 @@ QVariantList EntryPreferenceNotifier::pills() const
 QVariantList EntryPreferenceNotifier::fixedSwitches() const
 {
     QVariantList out;
-    const DiyToolbarConfig config = shownConfig();
+    const entry::DiyToolbarConfig config = shownConfig();
     for (const auto& item : config.fixedSwitchItems())
-        out << QVariantMap{{QStringLiteral("key"), diyToolbarActionKey(item.action)},
-                           {QStringLiteral("label"), diyToolbarActionLabel(item.action)},
+        out << QVariantMap{{QStringLiteral("key"), entry::diyToolbarActionKey(item.action)},
+                           {QStringLiteral("label"), entry::diyToolbarActionLabel(item.action)},
                            {QStringLiteral("subtitle"), fixedSubtitle(item.action)},
                            {QStringLiteral("enabled"), item.enabled}};
     return out;
@@ -111,7 +111,7 @@ QCoro::Task<> EntryPreferenceNotifier::runWrite(std::function<QCoro::Task<>()> b
 
 void EntryPreferenceNotifier::setActionEnabled(const QString& actionKey, bool enabled)
 {
-    const auto action = diyToolbarActionFromKey(actionKey);
+    const auto action = entry::diyToolbarActionFromKey(actionKey);
     if (m_action.busy() || !m_config || !action)
         return;
     persist(shownConfig().setEnabled(*action, enabled));
@@ -177,11 +177,11 @@ void EntryPreferenceNotifier::resetAll()
     resetAllAsync();
 }
 
-QCoro::Task<> EntryPreferenceNotifier::persist(DiyToolbarConfig config)
+QCoro::Task<> EntryPreferenceNotifier::persist(entry::DiyToolbarConfig config)
 {
     if (m_action.busy() || !m_db)
         co_return;
-    const DiyToolbarConfig base = shownConfig();
+    const entry::DiyToolbarConfig base = shownConfig();
     m_pending = config;
     std::function<QCoro::Task<>()> body = [this, base, config]() -> QCoro::Task<> {
         try {
@@ -223,9 +223,9 @@ QCoro::Task<> EntryPreferenceNotifier::resetAllAsync()
 {
     if (m_action.busy() || !m_db || !m_config)
         co_return;
-    const DiyToolbarConfig current = *m_config;
-    const DiyToolbarConfig next =
-        DiyToolbarConfig::defaults()
+    const entry::DiyToolbarConfig current = *m_config;
+    const entry::DiyToolbarConfig next =
+        entry::DiyToolbarConfig::defaults()
             .copyWithStyles(current.datePickerStyle(), current.timePickerStyle())
             .copyWithDefaultAccount(current.autoSelectDefaultAccount(), current.defaultAccountId());
     m_reorderMode = false;
@@ -272,4 +272,4 @@ QCoro::Task<> EntryPreferenceNotifier::resetSettingsFields()
     m_settings = co_await m_action.step(std::move(save));
 }
 
-} // namespace zm
+} // namespace zm::settings

@@ -18,11 +18,11 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm {
-
-namespace fw {
+namespace zm::fw {
 class ProviderContainer;
 }
+
+namespace zm::settings {
 
 class EntryPreferenceNotifier : public fw::ScreenViewModel {
     Q_OBJECT
@@ -56,7 +56,7 @@ public:
     // "off", "auto", "monthly" or "yearly".
     QString budgetHintChoice() const;
     // The document shown: the one being written, else the stored one.
-    DiyToolbarConfig shownConfig() const;
+    entry::DiyToolbarConfig shownConfig() const;
     AppSettings settings() const { return m_settings.value_or(AppSettings::defaults()); }
 
     Q_INVOKABLE void setActionEnabled(const QString& actionKey, bool enabled);
@@ -68,7 +68,7 @@ public:
     Q_INVOKABLE void resetAll();
 
     // Stores the parts in which `config` differs from the shown document.
-    QCoro::Task<> persist(DiyToolbarConfig config);
+    QCoro::Task<> persist(entry::DiyToolbarConfig config);
     // Stores the fields in which `next` differs from the shown settings.
     QCoro::Task<> saveSettings(AppSettings next);
     QCoro::Task<> resetAllAsync();
@@ -91,8 +91,8 @@ private:
     DatabasePtr m_db; // the database the reads above run on
     std::unique_ptr<db::Subscription> m_configSub;
     std::unique_ptr<db::Subscription> m_settingsSub;
-    std::optional<DiyToolbarConfig> m_config;
-    std::optional<DiyToolbarConfig> m_pending;
+    std::optional<entry::DiyToolbarConfig> m_config;
+    std::optional<entry::DiyToolbarConfig> m_pending;
     std::optional<AppSettings> m_settings;
     fw::CommandIds m_commandIds;
     qint64 m_counter = 0;
@@ -100,4 +100,4 @@ private:
     fw::AsyncAction m_action{[this] { emit changed(); }}; // last: goes first
 };
 
-} // namespace zm
+} // namespace zm::settings

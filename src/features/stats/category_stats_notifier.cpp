@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace zm {
+namespace zm::stats {
 
 using ui::formatCurrencyMinor;
 
@@ -305,10 +305,10 @@ QVariantMap CategoryStatsNotifier::currentPeriod() const
 {
     const int startDay = stateOf(statsStartDayProvider, 1);
     const qint64 now = nowOf(inputs().localDate());
-    const BillingPeriod month = BillingPeriod::containing(now, startDay);
+    const ledger::BillingPeriod month = ledger::BillingPeriod::containing(now, startDay);
     return QVariantMap{{QStringLiteral("year"), month.year()},
                        {QStringLiteral("month"), month.month()},
-                       {QStringLiteral("billingYear"), BillingPeriod::containingYear(now, startDay).year()}};
+                       {QStringLiteral("billingYear"), ledger::BillingPeriod::containingYear(now, startDay).year()}};
 }
 
 void CategoryStatsNotifier::chooseRangeKind(int kind)
@@ -518,7 +518,7 @@ const CategoryRowItem* findFlat(const std::vector<CategoryRowItem>& rows, qint64
 QVariantMap CategoryStatsNotifier::billMap(const CategoryBill& bill, const QString& title, bool uncategorizedMode,
                                            const QVariantMap& pageLook) const
 {
-    const LedgerEntry& e = m_result->entryOf(bill);
+    const ledger::LedgerEntry& e = m_result->entryOf(bill);
     const auto cat = e.recordCatId != -1 ? m_categories.find(e.recordCatId) : m_categories.end();
     const db::RecordCategory* category = cat != m_categories.end() ? &cat->second : nullptr;
     const auto par =
@@ -534,7 +534,8 @@ QVariantMap CategoryStatsNotifier::billMap(const CategoryBill& bill, const QStri
         fill = nonBlank(parent->colorFill);
     if (fill.isEmpty())
         fill = pageLook.value(QStringLiteral("colorHex")).toString();
-    const bool refund = (e.type == RecordType::expense || e.type == RecordType::income) && e.moneyMinor < 0;
+    const bool refund =
+        (e.type == ledger::RecordType::expense || e.type == ledger::RecordType::income) && e.moneyMinor < 0;
     return QVariantMap{
         {QStringLiteral("recordId"), e.recordId},
         {QStringLiteral("title"), e.remark.isEmpty() ? title : e.remark},
@@ -544,7 +545,7 @@ QVariantMap CategoryStatsNotifier::billMap(const CategoryBill& bill, const QStri
         {QStringLiteral("amount"), bill.amountMinor.convert_to<double>()},
         {QStringLiteral("amountText"), formatCurrencyMinor(bill.amountMinor)},
         {QStringLiteral("categoryLabel"), label},
-        {QStringLiteral("recordType"), recordTypeCode(e.type)},
+        {QStringLiteral("recordType"), ledger::recordTypeCode(e.type)},
         {QStringLiteral("subType"), e.subType},
         {QStringLiteral("refund"), refund},
         {QStringLiteral("iconKey"), category ? category->icon : pageLook.value(QStringLiteral("iconKey")).toString()},
@@ -608,4 +609,4 @@ QVariantMap CategoryStatsNotifier::drilldown(int categoryId) const
     return out;
 }
 
-} // namespace zm
+} // namespace zm::stats

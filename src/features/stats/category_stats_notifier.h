@@ -16,7 +16,7 @@
 
 #include <optional>
 
-namespace zm {
+namespace zm::stats {
 
 class CategoryStatsNotifier : public fw::ScreenViewModel {
     Q_OBJECT
@@ -132,4 +132,4 @@ private:
     std::optional<QVariantMap> m_shown; // what `changed` last announced
 };
 
-} // namespace zm
+} // namespace zm::stats

@@ -3,7 +3,7 @@
 #include "data/ledger/ledger_queries.h"
 #include "features/framework/provider_streams.h"
 
-namespace zm {
+namespace zm::stats {
 
 namespace {
 
@@ -42,11 +42,11 @@ QCoro::Task<T> watchOr(fw::Ref ref, fw::Provider<T> p, T fallback)
 }
 
 // The rate table once it has a value; none while it fails.
-QCoro::Task<std::optional<RateTable>> watchRates(fw::Ref ref)
+QCoro::Task<std::optional<ledger::RateTable>> watchRates(fw::Ref ref)
 {
     try {
-        const RateTable table = co_await ref.watch(rateTableProvider);
-        std::optional<RateTable> out = table;
+        const ledger::RateTable table = co_await ref.watch(rateTableProvider);
+        std::optional<ledger::RateTable> out = table;
         co_return out;
     } catch (const fw::StaleComputation&) {
         throw;
@@ -56,27 +56,27 @@ QCoro::Task<std::optional<RateTable>> watchRates(fw::Ref ref)
     co_return std::nullopt;
 }
 
-SharedLedgerEntries noEntries() { return std::make_shared<const std::vector<LedgerEntry>>(); }
+SharedLedgerEntries noEntries() { return std::make_shared<const std::vector<ledger::LedgerEntry>>(); }
 
 // ---- the category statistics screen --------------------------------------------------------------
 
-QCoro::Task<BillingPeriod> computeCategoryActivePeriod(fw::Ref ref)
+QCoro::Task<ledger::BillingPeriod> computeCategoryActivePeriod(fw::Ref ref)
 {
     const int startDay = co_await ref.watch(statsStartDayProvider);
     const StatRangeKind kind = co_await ref.watch(categoryStatsRangeKindProvider);
     const qint64 offset = co_await ref.watch(categoryStatsOffsetProvider);
     const std::optional<StatsCustomRange> range = co_await ref.watch(categoryStatsCustomRangeProvider);
     const QDate today = co_await ref.watch(localDateProvider);
-    BillingPeriod period = categoryStatsActivePeriod(kind, offset, range, startDay, statsNowMs(today));
+    ledger::BillingPeriod period = categoryStatsActivePeriod(kind, offset, range, startDay, statsNowMs(today));
     co_return period;
 }
 
-QCoro::Task<BillingPeriod> computeCategoryPreviousPeriod(fw::Ref ref)
+QCoro::Task<ledger::BillingPeriod> computeCategoryPreviousPeriod(fw::Ref ref)
 {
-    const BillingPeriod active = co_await ref.watch(categoryStatsActivePeriodProvider);
+    const ledger::BillingPeriod active = co_await ref.watch(categoryStatsActivePeriodProvider);
     const StatRangeKind kind = co_await ref.watch(categoryStatsRangeKindProvider);
     const int startDay = co_await ref.watch(statsStartDayProvider);
-    BillingPeriod period = categoryStatsPreviousPeriod(active, kind, startDay);
+    ledger::BillingPeriod period = categoryStatsPreviousPeriod(active, kind, startDay);
     co_return period;
 }
 
@@ -84,7 +84,7 @@ QCoro::Task<AnalyzeFilter> computeCategoryFilter(fw::Ref ref)
 {
     const FilterConfigState config = co_await ref.watch(categoryStatsFilterConfigProvider);
     const qint64 bookId = co_await ref.watch(currentBookIdProvider);
-    const BillingPeriod period = co_await ref.watch(categoryStatsActivePeriodProvider);
+    const ledger::BillingPeriod period = co_await ref.watch(categoryStatsActivePeriodProvider);
     AnalyzeFilter f;
     f.bookIds = config.selectedBookIds && !config.selectedBookIds->empty() ? *config.selectedBookIds
                                                                            : std::vector<qint64>{bookId};
@@ -121,7 +121,7 @@ QCoro::Task<> watchCategoryPreviousRecords(fw::Ref ref)
 {
     std::shared_ptr<CategoryStatsQueries> q = co_await ref.watch(categoryStatsQueriesProvider);
     const AnalyzeFilter filter = co_await ref.watchSelect(categoryStatsAnalyzeFilterProvider, &readPartOf);
-    const BillingPeriod previous = co_await ref.watch(categoryStatsPreviousPeriodProvider);
+    const ledger::BillingPeriod previous = co_await ref.watch(categoryStatsPreviousPeriodProvider);
     fw::holdUntilDisposed(ref,
                           q->watchStatEntries(filter.copyWith(previous.startMs(), previous.endMs()),
                                               fw::emitTo<SharedLedgerEntries>(ref),
@@ -144,12 +144,12 @@ QCoro::Task<> watchCategoryMetas(fw::Ref ref)
 QCoro::Task<CategoryStatsResult> computeCategoryResult(fw::Ref ref)
 {
     const AnalyzeFilter filter = co_await ref.watch(categoryStatsAnalyzeFilterProvider);
-    const BillingPeriod period = co_await ref.watch(categoryStatsActivePeriodProvider);
+    const ledger::BillingPeriod period = co_await ref.watch(categoryStatsActivePeriodProvider);
     const SharedLedgerEntries entries = co_await ref.watch(categoryStatsRecordsProvider);
     const CategoryMetas metas = co_await ref.watch(categoryStatsCategoriesProvider);
     const SharedLedgerEntries previous = co_await watchOr(ref, categoryStatsPreviousPeriodRecordsProvider, noEntries());
     CategoryStatsOptions options;
-    options.lastPeriodEntries = std::span<const LedgerEntry>(*previous);
+    options.lastPeriodEntries = std::span<const ledger::LedgerEntry>(*previous);
     options.outlierSmoothing = filter.outlierSmoothing;
     CategoryStatsResult result = aggregateCategoryStats(metas, filter.dimension, entries, filter.includeExcludeBudget,
                                                         period, filter.rangeKind, options);
@@ -158,22 +158,22 @@ QCoro::Task<CategoryStatsResult> computeCategoryResult(fw::Ref ref)
 
 // ---- the hub ----------------------------------------------------------------------------------------
 
-QCoro::Task<BillingPeriod> computeHubActivePeriod(fw::Ref ref)
+QCoro::Task<ledger::BillingPeriod> computeHubActivePeriod(fw::Ref ref)
 {
     const int startDay = co_await ref.watch(statsStartDayProvider);
     const StatRangeKind granularity = co_await ref.watch(statsHubGranularityProvider);
     const qint64 offset = co_await ref.watch(statsHubOffsetProvider);
     const QDate today = co_await ref.watch(localDateProvider);
-    BillingPeriod period = statsHubPeriod(granularity, offset, startDay, statsNowMs(today));
+    ledger::BillingPeriod period = statsHubPeriod(granularity, offset, startDay, statsNowMs(today));
     co_return period;
 }
 
-QCoro::Task<BillingPeriod> computeHubPreviousPeriod(fw::Ref ref)
+QCoro::Task<ledger::BillingPeriod> computeHubPreviousPeriod(fw::Ref ref)
 {
-    const BillingPeriod active = co_await ref.watch(statsHubActivePeriodProvider);
+    const ledger::BillingPeriod active = co_await ref.watch(statsHubActivePeriodProvider);
     const StatRangeKind granularity = co_await ref.watch(statsHubGranularityProvider);
     const int startDay = co_await ref.watch(statsStartDayProvider);
-    BillingPeriod period = categoryStatsPreviousPeriod(
+    ledger::BillingPeriod period = categoryStatsPreviousPeriod(
         active, granularity == StatRangeKind::year ? StatRangeKind::year : StatRangeKind::month, startDay);
     co_return period;
 }
@@ -181,7 +181,7 @@ QCoro::Task<BillingPeriod> computeHubPreviousPeriod(fw::Ref ref)
 QCoro::Task<AnalyzeFilter> computeHubFilter(fw::Ref ref)
 {
     const qint64 bookId = co_await ref.watch(currentBookIdProvider);
-    const BillingPeriod period = co_await ref.watch(statsHubActivePeriodProvider);
+    const ledger::BillingPeriod period = co_await ref.watch(statsHubActivePeriodProvider);
     const StatRangeKind granularity = co_await ref.watch(statsHubGranularityProvider);
     AnalyzeFilter f;
     f.bookIds = {bookId};
@@ -203,7 +203,7 @@ QCoro::Task<> watchHubPreviousRecords(fw::Ref ref)
 {
     std::shared_ptr<CategoryStatsQueries> q = co_await ref.watch(categoryStatsQueriesProvider);
     const AnalyzeFilter filter = co_await ref.watch(statsHubCategoryFilterProvider);
-    const BillingPeriod previous = co_await ref.watch(statsHubPreviousPeriodProvider);
+    const ledger::BillingPeriod previous = co_await ref.watch(statsHubPreviousPeriodProvider);
     fw::holdUntilDisposed(ref,
                           q->watchStatEntries(filter.copyWith(previous.startMs(), previous.endMs()),
                                               fw::emitTo<SharedLedgerEntries>(ref),
@@ -231,25 +231,25 @@ QCoro::Task<QString> computeBaseCurrency(fw::Ref ref)
 QCoro::Task<CategoryStatsResult> computeHubOverview(fw::Ref ref)
 {
     const AnalyzeFilter filter = co_await ref.watch(statsHubCategoryFilterProvider);
-    const BillingPeriod period = co_await ref.watch(statsHubActivePeriodProvider);
+    const ledger::BillingPeriod period = co_await ref.watch(statsHubActivePeriodProvider);
     const SharedLedgerEntries entries = co_await ref.watch(statsHubCategoryRecordsProvider);
     const CategoryMetas metas = co_await ref.watch(statsHubCategoryMetasProvider);
     const StatDimension dimension = co_await ref.watch(statsHubDimensionProvider);
     const QString currency = co_await ref.watch(statsBaseCurrencyProvider);
     const SharedLedgerEntries previous = co_await watchOr(ref, statsHubPrevRecordsProvider, noEntries());
     CategoryStatsOptions options;
-    options.lastPeriodEntries = std::span<const LedgerEntry>(*previous);
+    options.lastPeriodEntries = std::span<const ledger::LedgerEntry>(*previous);
     options.targetCurrency = currency;
     CategoryStatsResult result =
         aggregateCategoryStats(metas, dimension, entries, true, period, filter.rangeKind, options);
     co_return result;
 }
 
-QCoro::Task<IncomeExpense> computeHubSummary(fw::Ref ref)
+QCoro::Task<ledger::IncomeExpense> computeHubSummary(fw::Ref ref)
 {
     const SharedLedgerEntries entries = co_await ref.watch(statsHubCategoryRecordsProvider);
     const QString currency = co_await ref.watch(statsBaseCurrencyProvider);
-    IncomeExpense out = aggregateIncomeExpense(*entries, StatScope::defaultScope(), currency);
+    ledger::IncomeExpense out = ledger::aggregateIncomeExpense(*entries, ledger::StatScope::defaultScope(), currency);
     co_return out;
 }
 
@@ -267,7 +267,7 @@ QCoro::Task<AccountStatsRankingResult> computeHubAccountRanking(fw::Ref ref)
     const std::vector<db::Asset> assets = co_await ref.watch(assetsProvider);
     const StatDimension dimension = co_await ref.watch(statsHubDimensionProvider);
     const QString currency = co_await ref.watch(statsBaseCurrencyProvider);
-    const std::optional<RateTable> rates = co_await watchRates(ref);
+    const std::optional<ledger::RateTable> rates = co_await watchRates(ref);
     std::map<qint64, AccountStatMeta> metas;
     for (const db::Asset& a : assets)
         metas.emplace(a.id, accountStatMetaOf(a));
@@ -280,7 +280,7 @@ QCoro::Task<> watchHubRecordTagIds(fw::Ref ref)
 {
     std::shared_ptr<TagStatsQueries> q = co_await ref.watch(tagStatsQueriesProvider);
     const qint64 bookId = co_await ref.watch(currentBookIdProvider);
-    const BillingPeriod period = co_await ref.watch(statsHubActivePeriodProvider);
+    const ledger::BillingPeriod period = co_await ref.watch(statsHubActivePeriodProvider);
     fw::holdUntilDisposed(ref,
                           q->watchWindowRecordTagIds(StatsWindow{bookId, period.startMs(), period.endMs()},
                                                      fw::emitTo<RecordTagIds>(ref), fw::failTo(ref)));
@@ -331,10 +331,11 @@ const fw::Provider<std::shared_ptr<TagStatsQueries>> tagStatsQueriesProvider =
 const fw::Provider<int> statsStartDayProvider =
     fw::futureProvider<int>(QStringLiteral("statsStartDay"), &computeStartDay);
 
-const fw::Provider<BillingPeriod> categoryStatsActivePeriodProvider =
-    fw::futureProvider<BillingPeriod>(QStringLiteral("categoryStatsActivePeriod"), &computeCategoryActivePeriod);
-const fw::Provider<BillingPeriod> categoryStatsPreviousPeriodProvider =
-    fw::futureProvider<BillingPeriod>(QStringLiteral("categoryStatsPreviousPeriod"), &computeCategoryPreviousPeriod);
+const fw::Provider<ledger::BillingPeriod> categoryStatsActivePeriodProvider = fw::futureProvider<ledger::BillingPeriod>(
+    QStringLiteral("categoryStatsActivePeriod"), &computeCategoryActivePeriod);
+const fw::Provider<ledger::BillingPeriod> categoryStatsPreviousPeriodProvider =
+    fw::futureProvider<ledger::BillingPeriod>(QStringLiteral("categoryStatsPreviousPeriod"),
+                                              &computeCategoryPreviousPeriod);
 const fw::Provider<AnalyzeFilter> categoryStatsAnalyzeFilterProvider =
     fw::futureProvider<AnalyzeFilter>(QStringLiteral("categoryStatsAnalyzeFilter"), &computeCategoryFilter);
 const fw::Provider<SharedLedgerEntries> categoryStatsRecordsProvider =
@@ -347,10 +348,10 @@ const fw::Provider<CategoryMetas> categoryStatsCategoriesProvider =
 const fw::Provider<CategoryStatsResult> categoryStatsResultProvider =
     fw::futureProvider<CategoryStatsResult>(QStringLiteral("categoryStatsResult"), &computeCategoryResult);
 
-const fw::Provider<BillingPeriod> statsHubActivePeriodProvider =
-    fw::futureProvider<BillingPeriod>(QStringLiteral("statsHubActivePeriod"), &computeHubActivePeriod);
-const fw::Provider<BillingPeriod> statsHubPreviousPeriodProvider =
-    fw::futureProvider<BillingPeriod>(QStringLiteral("statsHubPreviousPeriod"), &computeHubPreviousPeriod);
+const fw::Provider<ledger::BillingPeriod> statsHubActivePeriodProvider =
+    fw::futureProvider<ledger::BillingPeriod>(QStringLiteral("statsHubActivePeriod"), &computeHubActivePeriod);
+const fw::Provider<ledger::BillingPeriod> statsHubPreviousPeriodProvider =
+    fw::futureProvider<ledger::BillingPeriod>(QStringLiteral("statsHubPreviousPeriod"), &computeHubPreviousPeriod);
 const fw::Provider<AnalyzeFilter> statsHubCategoryFilterProvider =
     fw::futureProvider<AnalyzeFilter>(QStringLiteral("statsHubCategoryFilter"), &computeHubFilter);
 const fw::Provider<SharedLedgerEntries> statsHubCategoryRecordsProvider =
@@ -364,8 +365,8 @@ const fw::Provider<QString> statsBaseCurrencyProvider =
 const fw::Provider<QString>& statsHubBaseCurrencyProvider = statsBaseCurrencyProvider;
 const fw::Provider<CategoryStatsResult> statsHubCategoryOverviewProvider =
     fw::futureProvider<CategoryStatsResult>(QStringLiteral("statsHubCategoryOverview"), &computeHubOverview);
-const fw::Provider<IncomeExpense> statsHubSummaryProvider =
-    fw::futureProvider<IncomeExpense>(QStringLiteral("statsHubSummary"), &computeHubSummary);
+const fw::Provider<ledger::IncomeExpense> statsHubSummaryProvider =
+    fw::futureProvider<ledger::IncomeExpense>(QStringLiteral("statsHubSummary"), &computeHubSummary);
 const fw::Provider<RankedPeriodBills> statsHubTopBillsProvider =
     fw::futureProvider<RankedPeriodBills>(QStringLiteral("statsHubTopBills"), &computeHubTopBills);
 const fw::Provider<AccountStatsRankingResult> statsHubAccountRankingProvider =
@@ -376,4 +377,4 @@ const fw::Provider<RecordTagIds> statsHubRecordTagIdsProvider =
 const fw::Provider<TagRankingsResult> statsHubLinkedTagRankingsProvider =
     fw::futureProvider<TagRankingsResult>(QStringLiteral("statsHubLinkedTagRankings"), &computeHubTagRankings);
 
-} // namespace zm
+} // namespace zm::stats

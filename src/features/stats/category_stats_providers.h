@@ -20,7 +20,7 @@
 #include <map>
 #include <memory>
 
-namespace zm {
+namespace zm::stats {
 
 using CategoryMetas = std::map<qint64, CategoryMeta>;
 
@@ -40,8 +40,8 @@ extern const fw::Provider<int> statsStartDayProvider;
 
 // The period the range kind, offset and custom range select (today's date
 // moves it at midnight).
-extern const fw::Provider<BillingPeriod> categoryStatsActivePeriodProvider;
-extern const fw::Provider<BillingPeriod> categoryStatsPreviousPeriodProvider;
+extern const fw::Provider<ledger::BillingPeriod> categoryStatsActivePeriodProvider;
+extern const fw::Provider<ledger::BillingPeriod> categoryStatsPreviousPeriodProvider;
 // What selects the records: the filter's books (else the current book), the
 // active period, accounts, tags, the budget switch; dimension, range kind
 // and smoothing ride along.
@@ -60,8 +60,8 @@ extern const fw::Provider<CategoryStatsResult> categoryStatsResultProvider;
 
 // ---- the statistics hub ---------------------------------------------------------------------------
 
-extern const fw::Provider<BillingPeriod> statsHubActivePeriodProvider;
-extern const fw::Provider<BillingPeriod> statsHubPreviousPeriodProvider;
+extern const fw::Provider<ledger::BillingPeriod> statsHubActivePeriodProvider;
+extern const fw::Provider<ledger::BillingPeriod> statsHubPreviousPeriodProvider;
 // The current book, the hub period, budget-excluded records included,
 // always for expense (one read serves both dimensions).
 extern const fw::Provider<AnalyzeFilter> statsHubCategoryFilterProvider;
@@ -75,7 +75,7 @@ extern const fw::Provider<QString>& statsHubBaseCurrencyProvider;
 // The hub's category statistics in its dimension and base currency.
 extern const fw::Provider<CategoryStatsResult> statsHubCategoryOverviewProvider;
 // Income and expense of the hub period in the base currency.
-extern const fw::Provider<IncomeExpense> statsHubSummaryProvider;
+extern const fw::Provider<ledger::IncomeExpense> statsHubSummaryProvider;
 // The 20 largest bills of the overview.
 extern const fw::Provider<RankedPeriodBills> statsHubTopBillsProvider;
 // The accounts of the hub's records in its dimension (the rate table
@@ -94,4 +94,4 @@ CategoryMetas categoryMetasOf(const std::vector<db::RecordCategory>& categories)
 // trimmed and in capitals; "CNY" without one.
 QString statsBaseCurrencyOf(const std::vector<db::Currency>& currencies);
 
-} // namespace zm
+} // namespace zm::stats

@@ -7,15 +7,15 @@
 
 #include <algorithm>
 
-namespace zm {
+namespace zm::stats {
 
-MonthlyCardRows monthlyCardRows(const std::vector<MonthlyBucketSummary>& months, int year,
-                                std::optional<int> selectedMonth, const BillingPeriod& current, bool showAll)
+MonthlyCardRows monthlyCardRows(const std::vector<report::MonthlyBucketSummary>& months, int year,
+                                std::optional<int> selectedMonth, const ledger::BillingPeriod& current, bool showAll)
 {
     MonthlyCardRows out;
     const bool isCurrentYear = year == current.year();
     bool leftOut = false;
-    for (const MonthlyBucketSummary& m : months) {
+    for (const report::MonthlyBucketSummary& m : months) {
         const bool future = m.month > current.month();
         const bool empty = m.incomeCount + m.expenseCount == 0;
         if (isCurrentYear && !showAll && future && empty && selectedMonth != m.month) {
@@ -29,11 +29,11 @@ MonthlyCardRows monthlyCardRows(const std::vector<MonthlyBucketSummary>& months,
     return out;
 }
 
-QString topBillLabel(RecordType type, const std::optional<QString>& categoryName,
+QString topBillLabel(ledger::RecordType type, const std::optional<QString>& categoryName,
                      const std::optional<QString>& parentName)
 {
     if (!categoryName) {
-        const QString label = isKnownRecordType(type) ? recordTypeLabel(type) : QString();
+        const QString label = ledger::isKnownRecordType(type) ? ledger::recordTypeLabel(type) : QString();
         return label.isEmpty() ? QStringLiteral("未分类") : label;
     }
     return parentName ? *parentName + QStringLiteral(" · ") + *categoryName : *categoryName;
@@ -62,15 +62,15 @@ std::vector<QColor> hubSliceColors(const std::vector<IndexedColor>& rowColors)
     return out;
 }
 
-std::optional<HubPeriodChoice> hubGranularitySwitch(StatRangeKind from, StatRangeKind to, const BillingPeriod& shown,
-                                                    int startDay, qint64 nowMs)
+std::optional<HubPeriodChoice> hubGranularitySwitch(StatRangeKind from, StatRangeKind to,
+                                                    const ledger::BillingPeriod& shown, int startDay, qint64 nowMs)
 {
     if (from == to)
         return std::nullopt;
     if (to == StatRangeKind::year)
         return HubPeriodChoice{StatRangeKind::year,
-                               shown.year() - BillingPeriod::containingYear(nowMs, startDay).year()};
-    const BillingPeriod cur = BillingPeriod::containing(nowMs, startDay);
+                               shown.year() - ledger::BillingPeriod::containingYear(nowMs, startDay).year()};
+    const ledger::BillingPeriod cur = ledger::BillingPeriod::containing(nowMs, startDay);
     if (shown.year() == cur.year())
         return HubPeriodChoice{StatRangeKind::month, 0};
     return HubPeriodChoice{StatRangeKind::month, qint64(shown.year() - cur.year()) * 12};
@@ -78,15 +78,15 @@ std::optional<HubPeriodChoice> hubGranularitySwitch(StatRangeKind from, StatRang
 
 HubPeriodChoice hubJumpToMonth(int year, int month, int startDay, qint64 nowMs)
 {
-    const BillingPeriod cur = BillingPeriod::containing(nowMs, startDay);
+    const ledger::BillingPeriod cur = ledger::BillingPeriod::containing(nowMs, startDay);
     return HubPeriodChoice{StatRangeKind::month, qint64(year - cur.year()) * 12 + (month - cur.month())};
 }
 
-QString hubPeriodLabel(StatRangeKind granularity, const BillingPeriod& period)
+QString hubPeriodLabel(StatRangeKind granularity, const ledger::BillingPeriod& period)
 {
     if (granularity == StatRangeKind::year)
         return QStringLiteral("%1年").arg(period.year());
     return QStringLiteral("%1年%2月").arg(period.year()).arg(period.month());
 }
 
-} // namespace zm
+} // namespace zm::stats

@@ -15,22 +15,22 @@
 #include <optional>
 #include <vector>
 
-namespace zm {
+namespace zm::stats {
 
 // The months the monthly card lists, latest first, and whether its
 // "all months" button shows. In the current year (of `current`) without
 // `showAll`, months after the current one that hold no records are left out,
 // except the selected month.
 struct MonthlyCardRows {
-    std::vector<MonthlyBucketSummary> months;
+    std::vector<report::MonthlyBucketSummary> months;
     bool showToggle = false;
 };
-MonthlyCardRows monthlyCardRows(const std::vector<MonthlyBucketSummary>& months, int year,
-                                std::optional<int> selectedMonth, const BillingPeriod& current, bool showAll);
+MonthlyCardRows monthlyCardRows(const std::vector<report::MonthlyBucketSummary>& months, int year,
+                                std::optional<int> selectedMonth, const ledger::BillingPeriod& current, bool showAll);
 
 // The label of a bill's category: "parent · name", the name, or without a
 // known category the record type's label ("未分类" for an unknown type).
-QString topBillLabel(RecordType type, const std::optional<QString>& categoryName,
+QString topBillLabel(ledger::RecordType type, const std::optional<QString>& categoryName,
                      const std::optional<QString>& parentName);
 // "MM-dd HH:mm" of the local time, then " · " and the account name when
 // the name is not empty.
@@ -55,11 +55,11 @@ struct HubPeriodChoice {
 // Switching from `from` (showing `shown`) to `to`: none when nothing
 // changes; to year the year of the shown period; to month the current
 // month's number in the shown year (offset 0 in the current year).
-std::optional<HubPeriodChoice> hubGranularitySwitch(StatRangeKind from, StatRangeKind to, const BillingPeriod& shown,
-                                                    int startDay, qint64 nowMs);
+std::optional<HubPeriodChoice> hubGranularitySwitch(StatRangeKind from, StatRangeKind to,
+                                                    const ledger::BillingPeriod& shown, int startDay, qint64 nowMs);
 HubPeriodChoice hubJumpToMonth(int year, int month, int startDay, qint64 nowMs);
 
 // "2025年3月" / "2025年".
-QString hubPeriodLabel(StatRangeKind granularity, const BillingPeriod& period);
+QString hubPeriodLabel(StatRangeKind granularity, const ledger::BillingPeriod& period);
 
-} // namespace zm
+} // namespace zm::stats

@@ -7,7 +7,7 @@
 
 #include <QDateTime>
 
-namespace zm {
+namespace zm::stats {
 
 using ui::formatCurrencyMinor;
 using ui::formatMinor;
@@ -42,7 +42,7 @@ QVariantMap hubState(bool loading, const QString& error)
 } // namespace
 
 StatsHubNotifier::StatsHubNotifier(QObject* parent)
-    : fw::ScreenViewModel(parent), m_period(BillingPeriod::containing(QDateTime::currentMSecsSinceEpoch(), 1))
+    : fw::ScreenViewModel(parent), m_period(ledger::BillingPeriod::containing(QDateTime::currentMSecsSinceEpoch(), 1))
 {}
 
 template <typename T>
@@ -187,7 +187,7 @@ void StatsHubNotifier::applyCardInputs()
 
 void StatsHubNotifier::rebuild()
 {
-    const std::optional<BillingPeriod> active = inputs().valueOf(statsHubActivePeriodProvider);
+    const std::optional<ledger::BillingPeriod> active = inputs().valueOf(statsHubActivePeriodProvider);
     m_period = active
         ? *active
         : statsHubPeriod(StatRangeKind(granularity()), stateOf(statsHubOffsetProvider, qint64(0)), startDay(), nowMs());
@@ -208,7 +208,8 @@ void StatsHubNotifier::rebuild()
 void StatsHubNotifier::rebuildSummary()
 {
     const QString error = errorOf(statsHubSummaryProvider);
-    const std::optional<IncomeExpense> s = error.isEmpty() ? inputs().valueOf(statsHubSummaryProvider) : std::nullopt;
+    const std::optional<ledger::IncomeExpense> s =
+        error.isEmpty() ? inputs().valueOf(statsHubSummaryProvider) : std::nullopt;
     m_summary =
         hubState(!s && error.isEmpty(), error.isEmpty() ? QString() : QStringLiteral("加载收支概览失败：") + error);
     if (!s)
@@ -355,7 +356,7 @@ void StatsHubNotifier::rebuildTopBills()
     for (const RankedPeriodBill& ranked : r->bills) {
         if (!m_cards.topBillsExpanded && rows.size() >= kHubTopBillsCollapsed)
             break;
-        const LedgerEntry& e = (*r->entries)[ranked.bill.entryIndex];
+        const ledger::LedgerEntry& e = (*r->entries)[ranked.bill.entryIndex];
         const auto cat = e.recordCatId != -1 ? m_categories.find(e.recordCatId) : m_categories.end();
         const db::RecordCategory* category = cat != m_categories.end() ? &cat->second : nullptr;
         const auto par =
@@ -375,7 +376,7 @@ void StatsHubNotifier::rebuildTopBills()
                         {QStringLiteral("subtitle"),
                          topBillSubtitle(e.recordTime, account != accountNames.end() ? account->second : QString())},
                         {QStringLiteral("categoryLabel"), label},
-                        {QStringLiteral("recordType"), recordTypeCode(e.type)},
+                        {QStringLiteral("recordType"), ledger::recordTypeCode(e.type)},
                         {QStringLiteral("subType"), e.subType},
                         {QStringLiteral("iconKey"), category ? category->icon : QString()},
                         {QStringLiteral("parentIconKey"), parent ? parent->icon : QString()},
@@ -413,14 +414,15 @@ void StatsHubNotifier::rebuildMonthly()
         m_monthly.insert(QStringLiteral("title"), QStringLiteral("%1年账单统计").arg(year));
         return;
     }
-    if (!s.hasValue || s.value.metaType() != QMetaType::fromType<AnnualReportResult>())
+    if (!s.hasValue || s.value.metaType() != QMetaType::fromType<report::AnnualReportResult>())
         return;
-    const AnnualReportResult report = s.value.value<AnnualReportResult>();
+    const report::AnnualReportResult report = s.value.value<report::AnnualReportResult>();
     m_monthly.insert(QStringLiteral("loading"), false);
     const std::optional<int> selected =
         StatRangeKind(granularity()) == StatRangeKind::month ? std::optional<int>(m_period.month()) : std::nullopt;
-    const MonthlyCardRows listed = monthlyCardRows(
-        report.months, year, selected, BillingPeriod::containing(nowMs(), startDay()), m_cards.monthlyShowAllMonths);
+    const MonthlyCardRows listed =
+        monthlyCardRows(report.months, year, selected, ledger::BillingPeriod::containing(nowMs(), startDay()),
+                        m_cards.monthlyShowAllMonths);
     const BigInt balance = report.totalIncomeMinor - report.totalExpenseMinor;
     m_monthly.insert(QStringLiteral("totals"),
                      QVariantMap{{QStringLiteral("incomeText"), formatCurrencyMinor(report.totalIncomeMinor)},
@@ -428,7 +430,7 @@ void StatsHubNotifier::rebuildMonthly()
                                  {QStringLiteral("balanceText"), hubSignedCurrency(balance)},
                                  {QStringLiteral("balanceNegative"), balance < 0}});
     QVariantList rows;
-    for (const MonthlyBucketSummary& m : listed.months) {
+    for (const report::MonthlyBucketSummary& m : listed.months) {
         const BigInt b = m.balance();
         rows.append(
             QVariantMap{{QStringLiteral("year"), m.year},
@@ -523,10 +525,10 @@ void StatsHubNotifier::rebuildAccounts()
 QVariantMap StatsHubNotifier::currentPeriod() const
 {
     const qint64 now = nowMs();
-    const BillingPeriod month = BillingPeriod::containing(now, startDay());
+    const ledger::BillingPeriod month = ledger::BillingPeriod::containing(now, startDay());
     return QVariantMap{{QStringLiteral("year"), month.year()},
                        {QStringLiteral("month"), month.month()},
-                       {QStringLiteral("billingYear"), BillingPeriod::containingYear(now, startDay()).year()}};
+                       {QStringLiteral("billingYear"), ledger::BillingPeriod::containingYear(now, startDay()).year()}};
 }
 
 void StatsHubNotifier::switchGranularity(int kind)
@@ -605,4 +607,4 @@ void StatsHubNotifier::syncTagStatsState()
                 StatDimension(dimension()) == StatDimension::expense ? StatBucket::expense : StatBucket::income);
 }
 
-} // namespace zm
+} // namespace zm::stats

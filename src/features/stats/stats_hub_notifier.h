@@ -19,7 +19,7 @@
 
 #include <optional>
 
-namespace zm {
+namespace zm::stats {
 
 class StatsHubNotifier : public fw::ScreenViewModel {
     Q_OBJECT
@@ -122,7 +122,7 @@ private:
     void applyCardInputs();
     void announce();
 
-    BillingPeriod m_period;
+    ledger::BillingPeriod m_period;
     StatsHubCardStates m_cards;
     std::optional<StatsHubCardInputs> m_cardInputs;
     std::optional<AnnualReportKey> m_annualKey;
@@ -137,4 +137,4 @@ private:
     std::optional<QVariantMap> m_shown;
 };
 
-} // namespace zm
+} // namespace zm::stats

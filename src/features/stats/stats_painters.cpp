@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace zm {
+namespace zm::stats {
 
 namespace {
 
@@ -427,4 +427,4 @@ void HubTrendPainter::paintSelection(QPainter* p, const std::vector<QPointF>& po
                                {QStringLiteral("amount"), amount}});
 }
 
-} // namespace zm
+} // namespace zm::stats

@@ -13,7 +13,7 @@
 
 #include <vector>
 
-namespace zm {
+namespace zm::stats {
 
 // The plot's margins: 32 left, 16 right, 24 top and bottom.
 struct TrendGeometry {
@@ -192,4 +192,4 @@ private:
     QVariantMap m_drawn;
 };
 
-} // namespace zm
+} // namespace zm::stats

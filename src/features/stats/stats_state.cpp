@@ -1,6 +1,6 @@
 #include "features/stats/stats_state.h"
 
-namespace zm {
+namespace zm::stats {
 
 FilterConfigState FilterConfigState::copyWith(const Changes& ch) const
 {
@@ -100,4 +100,4 @@ StatsHubCardStates StatsHubCardStates::rebuilt(const StatsHubCardInputs& before,
     return out;
 }
 
-} // namespace zm
+} // namespace zm::stats

@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-namespace zm {
+namespace zm::stats {
 
 // The multi-filter of the category statistics. Absent selections mean no
 // restriction (books: the current book); an empty selection is never stored.
@@ -102,4 +102,4 @@ struct StatsHubCardStates {
     StatsHubCardStates rebuilt(const StatsHubCardInputs& before, const StatsHubCardInputs& after) const;
 };
 
-} // namespace zm
+} // namespace zm::stats

@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace zm {
+namespace zm::stats {
 
 namespace {
 
@@ -36,18 +36,18 @@ QColor tagSlicePaletteColor(int index)
 
 QVariant TagColor::parseTagColor(const QVariant& text) const
 {
-    const std::optional<QColor> c = zm::parseTagColor(tagColorTextOf(text));
+    const std::optional<QColor> c = zm::stats::parseTagColor(tagColorTextOf(text));
     return c ? QVariant::fromValue(*c) : QVariant();
 }
 
 QColor TagColor::colorOr(const QVariant& text, const QColor& fallback) const
 {
-    return zm::parseTagColor(tagColorTextOf(text)).value_or(fallback);
+    return zm::stats::parseTagColor(tagColorTextOf(text)).value_or(fallback);
 }
 
 QColor TagColor::sliceColor(const QVariant& text, int index) const
 {
-    return zm::parseTagColor(tagColorTextOf(text)).value_or(tagSlicePaletteColor(index));
+    return zm::stats::parseTagColor(tagColorTextOf(text)).value_or(tagSlicePaletteColor(index));
 }
 
-} // namespace zm
+} // namespace zm::stats

@@ -12,7 +12,7 @@
 
 #include <optional>
 
-namespace zm {
+namespace zm::stats {
 
 // The colour of a tag colour text: alpha, red, green and blue from the
 // ARGB value parseTagColorArgb reads; none for absent, blank or unreadable
@@ -40,4 +40,4 @@ public:
     Q_INVOKABLE QColor sliceColor(const QVariant& text, int index) const;
 };
 
-} // namespace zm
+} // namespace zm::stats

@@ -8,7 +8,7 @@
 
 #include <QDateTime>
 
-namespace zm {
+namespace zm::stats {
 
 using ui::formatCurrencyMinor;
 using ui::formatMinor;
@@ -149,16 +149,17 @@ void TagPeriodNotifier::pickMonth(int year, int month)
 QVariantMap TagPeriodNotifier::pickerSeed() const
 {
     const qint64 now = nowMs();
-    std::optional<BillingPeriod> period = loadedPeriod();
+    std::optional<ledger::BillingPeriod> period = loadedPeriod();
     if (!period)
         period = resolveTagStatsPeriod(TagStatsPeriodMode(mode()), offset(), startDay(), now);
-    const BillingPeriod cur = BillingPeriod::containing(now, startDay());
-    return QVariantMap{{QStringLiteral("loaded"), period.has_value()},
-                       {QStringLiteral("year"), period ? period->year() : cur.year()},
-                       {QStringLiteral("month"), period ? period->month() : cur.month()},
-                       {QStringLiteral("currentYear"), cur.year()},
-                       {QStringLiteral("currentMonth"), cur.month()},
-                       {QStringLiteral("currentBillingYear"), BillingPeriod::containingYear(now, startDay()).year()}};
+    const ledger::BillingPeriod cur = ledger::BillingPeriod::containing(now, startDay());
+    return QVariantMap{
+        {QStringLiteral("loaded"), period.has_value()},
+        {QStringLiteral("year"), period ? period->year() : cur.year()},
+        {QStringLiteral("month"), period ? period->month() : cur.month()},
+        {QStringLiteral("currentYear"), cur.year()},
+        {QStringLiteral("currentMonth"), cur.month()},
+        {QStringLiteral("currentBillingYear"), ledger::BillingPeriod::containingYear(now, startDay()).year()}};
 }
 
 void TagPeriodNotifier::announce(const QVariantMap& shown)
@@ -210,7 +211,7 @@ QString TagRankingsNotifier::error() const
     return s.status == fw::ProviderStatus::error ? tagErrorText(s) : QString();
 }
 
-std::optional<BillingPeriod> TagRankingsNotifier::loadedPeriod() const
+std::optional<ledger::BillingPeriod> TagRankingsNotifier::loadedPeriod() const
 {
     return m_data ? m_data->period : std::nullopt;
 }
@@ -299,7 +300,7 @@ void TagDetailStatsNotifier::setTagId(const QString& id)
 bool TagDetailStatsNotifier::loading() const { return m_loading; }
 QString TagDetailStatsNotifier::error() const { return m_error; }
 
-std::optional<BillingPeriod> TagDetailStatsNotifier::loadedPeriod() const
+std::optional<ledger::BillingPeriod> TagDetailStatsNotifier::loadedPeriod() const
 {
     return m_data ? m_data->period : std::nullopt;
 }
@@ -461,9 +462,9 @@ QVariantList TagDetailStatsNotifier::billDays(const TagDetailViewData& d) const
         metas.push_back(categoryMetaOf(c));
         byId.emplace(c.id, &c);
     }
-    std::vector<LabelAccount> accounts;
+    std::vector<ledger::LabelAccount> accounts;
     for (const db::Asset& a : d.assets)
-        accounts.push_back(labelAccountOf(a));
+        accounts.push_back(ledger::labelAccountOf(a));
     auto find = [&byId](qint64 id) -> const db::RecordCategory* {
         const auto it = id != -1 ? byId.find(id) : byId.end();
         return it != byId.end() ? it->second : nullptr;
@@ -482,7 +483,7 @@ QVariantList TagDetailStatsNotifier::billDays(const TagDetailViewData& d) const
             flush();
             lastDate = date;
         }
-        const RecordLabel label = recordLabelOf(rec, metas, accounts);
+        const ledger::RecordLabel label = ledger::recordLabelOf(rec, metas, accounts);
         const db::RecordCategory* cat = find(rec.recordCatId);
         const db::RecordCategory* parent = cat ? find(cat->parentCatId) : nullptr;
         QString fill = cat ? tagNonBlank(cat->colorFill) : QString();
@@ -518,4 +519,4 @@ QVariantList TagDetailStatsNotifier::billDays(const TagDetailViewData& d) const
     return days;
 }
 
-} // namespace zm
+} // namespace zm::stats

@@ -15,7 +15,7 @@
 
 #include <optional>
 
-namespace zm {
+namespace zm::stats {
 
 // The parts of a tag donut: the items above 0 in order, each coloured by
 // its tag colour or the palette entry of its position, with its share of
@@ -70,7 +70,7 @@ signals:
 protected:
     void followInputs() override;
     // The period of the loaded view data (none in mode all or while loading).
-    virtual std::optional<BillingPeriod> loadedPeriod() const = 0;
+    virtual std::optional<ledger::BillingPeriod> loadedPeriod() const = 0;
     int startDay() const;
     qint64 nowMs() const;
     // Emits `changed` when `shown` differs from what was announced last.
@@ -111,7 +111,7 @@ public:
 protected:
     void followInputs() override;
     void inputsChanged() override;
-    std::optional<BillingPeriod> loadedPeriod() const override;
+    std::optional<ledger::BillingPeriod> loadedPeriod() const override;
 
 private:
     std::optional<TagRankingsViewData> m_data;
@@ -151,7 +151,7 @@ public:
 protected:
     void followInputs() override;
     void inputsChanged() override;
-    std::optional<BillingPeriod> loadedPeriod() const override;
+    std::optional<ledger::BillingPeriod> loadedPeriod() const override;
 
 private:
     TagDetailKey key() const;
@@ -168,4 +168,4 @@ private:
     QVariantMap m_view;
 };
 
-} // namespace zm
+} // namespace zm::stats

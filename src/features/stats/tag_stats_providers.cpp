@@ -5,7 +5,7 @@
 
 #include <QSet>
 
-namespace zm {
+namespace zm::stats {
 
 QString TagDetailKey::key() const
 {
@@ -23,7 +23,7 @@ TagDetailKey TagDetailKey::fromKey(const QString& text)
     return k;
 }
 
-StatsWindow statsWindowOf(qint64 bookId, const std::optional<BillingPeriod>& period)
+StatsWindow statsWindowOf(qint64 bookId, const std::optional<ledger::BillingPeriod>& period)
 {
     if (!period)
         return StatsWindow{bookId, std::nullopt, std::nullopt};
@@ -105,22 +105,22 @@ std::vector<TagStatMeta> tagMetasOf(const std::vector<db::Tag>& tags)
     return metas;
 }
 
-std::vector<LedgerEntry> entriesOf(const LedgerRecords& records)
+std::vector<ledger::LedgerEntry> entriesOf(const LedgerRecords& records)
 {
-    std::vector<LedgerEntry> entries;
+    std::vector<ledger::LedgerEntry> entries;
     entries.reserve(records.size());
     for (const db::LedgerRecord& r : records)
-        entries.push_back(statEntryOf(r));
+        entries.push_back(ledger::statEntryOf(r));
     return entries;
 }
 
 // The start day of the current book (1 without one) and the period of the
 // tag screens' mode and offset.
-QCoro::Task<std::optional<BillingPeriod>> tagPeriod(fw::Ref ref, TagStatsPeriodMode mode, qint64 offset)
+QCoro::Task<std::optional<ledger::BillingPeriod>> tagPeriod(fw::Ref ref, TagStatsPeriodMode mode, qint64 offset)
 {
     const std::optional<db::AccountBook> book = co_await ref.watch(currentBookProvider);
     const QDate today = co_await ref.watch(localDateProvider);
-    std::optional<BillingPeriod> period =
+    std::optional<ledger::BillingPeriod> period =
         resolveTagStatsPeriod(mode, offset, book ? int(book->startDay) : 1, tagStatsNowMs(today));
     co_return period;
 }
@@ -217,7 +217,7 @@ QCoro::Task<TagRankingsResult> computeHubMonthTagRankings(fw::Ref ref)
     const qint64 bookId = co_await ref.watch(currentBookIdProvider);
     const std::vector<db::Tag> tags = co_await ref.watch(tagsProvider);
     const QString currency = co_await ref.watch(statsBaseCurrencyProvider);
-    const std::optional<BillingPeriod> period = co_await tagPeriod(ref, TagStatsPeriodMode::month, 0);
+    const std::optional<ledger::BillingPeriod> period = co_await tagPeriod(ref, TagStatsPeriodMode::month, 0);
     const StatsWindow window = statsWindowOf(bookId, period);
     QCoro::Task<LedgerRecords> recordsRead = ref.watch(windowRecordsProvider(window));
     QCoro::Task<RecordTagIds> linksRead = ref.watch(windowRecordTagIdsProvider(window));
@@ -270,4 +270,4 @@ const fw::Provider<TagRankingsResult> statsHubTagRankingsProvider =
 const fw::Provider<std::map<QString, int>> tagRecordCountsProvider =
     fw::futureProvider<std::map<QString, int>>(QStringLiteral("tagRecordCounts"), &computeTagRecordCountsOfBook);
 
-} // namespace zm
+} // namespace zm::stats

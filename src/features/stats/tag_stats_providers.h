@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-namespace zm {
+namespace zm::stats {
 
 // The detail screen's key: period mode, offset and the tag viewed.
 struct TagDetailKey {
@@ -26,14 +26,14 @@ struct TagDetailKey {
 };
 
 struct TagRankingsViewData {
-    std::optional<BillingPeriod> period; // none in mode all
+    std::optional<ledger::BillingPeriod> period; // none in mode all
     TagRankingsResult result;
     bool hasTags = false; // hidden tags included
     bool hasGroupTags = false; // a tag row with the group flag
 };
 
 struct TagDetailViewData {
-    std::optional<BillingPeriod> period;
+    std::optional<ledger::BillingPeriod> period;
     SingleTagStatsResult result;
     LedgerRecords records; // of result.recordIds, in that order
     QHash<QString, std::vector<db::Tag>> tagsByRecord; // each linked tag once, in link order
@@ -70,6 +70,6 @@ extern const fw::Provider<TagRankingsResult> statsHubTagRankingsProvider;
 extern const fw::Provider<std::map<QString, int>> tagRecordCountsProvider;
 
 // The window of a period: its first and last millisecond; all time without.
-StatsWindow statsWindowOf(qint64 bookId, const std::optional<BillingPeriod>& period);
+StatsWindow statsWindowOf(qint64 bookId, const std::optional<ledger::BillingPeriod>& period);
 
-} // namespace zm
+} // namespace zm::stats

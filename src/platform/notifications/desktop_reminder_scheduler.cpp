@@ -24,10 +24,10 @@ constexpr qint64 kMaxWaitMs = 60LL * 60 * 1000;
 constexpr int kNotifyTimeoutMs = 5000;
 
 // When the reminder fires next after `nowMs`, or none when it never will.
-std::optional<qint64> nextFireAfter(const ScheduledReminder& r, qint64 nowMs)
+std::optional<qint64> nextFireAfter(const reminder::ScheduledReminder& r, qint64 nowMs)
 {
     const qint64 at = r.effectiveFireAtEpochMs(nowMs);
-    if (r.kindEnum() == ScheduledReminderKind::once && at <= nowMs)
+    if (r.kindEnum() == reminder::ScheduledReminderKind::once && at <= nowMs)
         return std::nullopt;
     return at;
 }
@@ -53,11 +53,11 @@ DesktopReminderScheduler::~DesktopReminderScheduler()
                          SLOT(onActionInvoked(uint, QString)));
 }
 
-QCoro::Task<> DesktopReminderScheduler::syncReminders(std::vector<ScheduledReminder> reminders)
+QCoro::Task<> DesktopReminderScheduler::syncReminders(std::vector<reminder::ScheduledReminder> reminders)
 {
     const qint64 nowMs = now();
     m_entries.clear();
-    for (ScheduledReminder& r : reminders) {
+    for (reminder::ScheduledReminder& r : reminders) {
         if (const std::optional<qint64> at = nextFireAfter(r, nowMs))
             m_entries.push_back(Entry{*at, std::move(r)});
     }
@@ -65,9 +65,9 @@ QCoro::Task<> DesktopReminderScheduler::syncReminders(std::vector<ScheduledRemin
     co_return;
 }
 
-std::vector<std::pair<qint64, ScheduledReminder>> DesktopReminderScheduler::pending() const
+std::vector<std::pair<qint64, reminder::ScheduledReminder>> DesktopReminderScheduler::pending() const
 {
-    std::vector<std::pair<qint64, ScheduledReminder>> out;
+    std::vector<std::pair<qint64, reminder::ScheduledReminder>> out;
     for (const Entry& e : m_entries)
         out.emplace_back(e.fireMs, e.reminder);
     std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -77,7 +77,7 @@ std::vector<std::pair<qint64, ScheduledReminder>> DesktopReminderScheduler::pend
 void DesktopReminderScheduler::deliverDue()
 {
     const qint64 nowMs = now();
-    std::vector<ScheduledReminder> due;
+    std::vector<reminder::ScheduledReminder> due;
     std::vector<Entry> kept;
     for (Entry& e : m_entries) {
         if (e.fireMs > nowMs) {
@@ -86,14 +86,14 @@ void DesktopReminderScheduler::deliverDue()
         }
         due.push_back(e.reminder);
         // A daily reminder comes back at the same local time tomorrow.
-        if (e.reminder.kindEnum() == ScheduledReminderKind::daily) {
+        if (e.reminder.kindEnum() == reminder::ScheduledReminderKind::daily) {
             if (const std::optional<qint64> at = nextFireAfter(e.reminder, nowMs))
                 kept.push_back(Entry{*at, std::move(e.reminder)});
         }
     }
     m_entries = std::move(kept);
     rearm();
-    for (const ScheduledReminder& r : due)
+    for (const reminder::ScheduledReminder& r : due)
         show(r);
 }
 
@@ -109,7 +109,7 @@ void DesktopReminderScheduler::rearm()
     m_timer.start(static_cast<int>(wait));
 }
 
-void DesktopReminderScheduler::show(const ScheduledReminder& r)
+void DesktopReminderScheduler::show(const reminder::ScheduledReminder& r)
 {
     if (!m_bus.isConnected()) {
         emit delivered(r.id, 0);
@@ -163,31 +163,31 @@ QCoro::Task<bool> DesktopReminderScheduler::areNotificationsEnabled()
 
 QCoro::Task<> DesktopReminderScheduler::openNotificationSettings()
 {
-    throw Failure(FailureCode::unsupportedCapability, kOpenNotificationSettingsFailed);
+    throw Failure(FailureCode::unsupportedCapability, reminder::kOpenNotificationSettingsFailed);
     co_return;
 }
 
 QCoro::Task<> DesktopReminderScheduler::openAutostartSettings()
 {
-    throw Failure(FailureCode::unsupportedCapability, kOpenAutostartSettingsFailed);
+    throw Failure(FailureCode::unsupportedCapability, reminder::kOpenAutostartSettingsFailed);
     co_return;
 }
 
 QCoro::Task<> DesktopReminderScheduler::openBatteryOptimizationSettings()
 {
-    throw Failure(FailureCode::unsupportedCapability, kOpenBatterySettingsFailed);
+    throw Failure(FailureCode::unsupportedCapability, reminder::kOpenBatterySettingsFailed);
     co_return;
 }
 
 QCoro::Task<> DesktopReminderScheduler::openExactAlarmSettings()
 {
-    throw Failure(FailureCode::unsupportedCapability, kOpenExactAlarmSettingsFailed);
+    throw Failure(FailureCode::unsupportedCapability, reminder::kOpenExactAlarmSettingsFailed);
     co_return;
 }
 
-QCoro::Task<ReminderDeliveryDiagnostics> DesktopReminderScheduler::getDeliveryDiagnostics()
+QCoro::Task<reminder::ReminderDeliveryDiagnostics> DesktopReminderScheduler::getDeliveryDiagnostics()
 {
-    co_return ReminderDeliveryDiagnostics{};
+    co_return reminder::ReminderDeliveryDiagnostics{};
 }
 
 } // namespace zm

@@ -22,7 +22,7 @@
 
 namespace zm {
 
-class DesktopReminderScheduler : public QObject, public ReminderScheduler {
+class DesktopReminderScheduler : public QObject, public reminder::ReminderScheduler {
     Q_OBJECT
 public:
     using Clock = std::function<qint64()>;
@@ -35,7 +35,7 @@ public:
 
     // Replaces the pending set; never fails. A one-shot reminder whose
     // instant has passed is left out.
-    QCoro::Task<> syncReminders(std::vector<ScheduledReminder> reminders) override;
+    QCoro::Task<> syncReminders(std::vector<reminder::ScheduledReminder> reminders) override;
     // Both answer whether the notification service is on the bus.
     QCoro::Task<bool> requestPermission() override;
     QCoro::Task<bool> areNotificationsEnabled() override;
@@ -44,11 +44,11 @@ public:
     QCoro::Task<> openAutostartSettings() override;
     QCoro::Task<> openBatteryOptimizationSettings() override;
     QCoro::Task<> openExactAlarmSettings() override;
-    QCoro::Task<ReminderDeliveryDiagnostics> getDeliveryDiagnostics() override;
+    QCoro::Task<reminder::ReminderDeliveryDiagnostics> getDeliveryDiagnostics() override;
 
     // The pending reminders and their next firing instants (epoch ms), in
     // firing order.
-    std::vector<std::pair<qint64, ScheduledReminder>> pending() const;
+    std::vector<std::pair<qint64, reminder::ScheduledReminder>> pending() const;
     // Shows every reminder due at the clock's now and plans the next wake-up.
     // The timer calls it; tests call it after moving their clock.
     void deliverDue();
@@ -64,12 +64,12 @@ private slots:
 private:
     struct Entry {
         qint64 fireMs = 0;
-        ScheduledReminder reminder;
+        reminder::ScheduledReminder reminder;
     };
 
     qint64 now() const { return m_clock(); }
     void rearm();
-    void show(const ScheduledReminder& reminder);
+    void show(const reminder::ScheduledReminder& reminder);
 
     QDBusConnection m_bus;
     RouteSink m_onRoute;

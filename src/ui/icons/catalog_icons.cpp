@@ -399,12 +399,12 @@ const AssetIconSpec* matchAssetByKeyword(const QString& rawName, int accountType
     auto has = [&](std::initializer_list<const char16_t*> words) { return containsAny(name, words); };
     auto lowerHas = [&](const char* word) { return lower.contains(QLatin1String(word)); };
 
-    if (accountType == kLoanAccountType) {
+    if (accountType == ledger::kLoanAccountType) {
         if (has({u"押金", u"保证金"}))
             return asset("iou_note");
-        if (subType == kLoanSubTypeLent || has({u"借出", u"借给", u"应收"}))
+        if (subType == ledger::kLoanSubTypeLent || has({u"借出", u"借给", u"应收"}))
             return asset("lend");
-        if (subType == kLoanSubTypeBorrowed || has({u"借入", u"借款", u"欠"}))
+        if (subType == ledger::kLoanSubTypeBorrowed || has({u"借入", u"借款", u"欠"}))
             return asset("borrow");
     }
     if (has({u"花呗"}) || lowerHas("huabei"))
@@ -467,16 +467,16 @@ const AssetIconSpec* matchAssetByKeyword(const QString& rawName, int accountType
     if (has({u"信用卡", u"贷记卡"}))
         return asset("credit_card");
     if (containsAny(name, kBankWords))
-        return asset(accountType == kCreditAccountType ? "credit_card" : "bank_card");
+        return asset(accountType == ledger::kCreditAccountType ? "credit_card" : "bank_card");
     return nullptr;
 }
 
 const AssetIconSpec& fallbackAssetSpecForType(int accountType, std::optional<int> subType)
 {
-    if (accountType == kCreditAccountType)
+    if (accountType == ledger::kCreditAccountType)
         return *asset("credit_card");
-    if (accountType == kLoanAccountType)
-        return *asset(subType == kLoanSubTypeLent ? "lend" : "borrow");
+    if (accountType == ledger::kLoanAccountType)
+        return *asset(subType == ledger::kLoanSubTypeLent ? "lend" : "borrow");
     return *asset("bank_card");
 }
 

@@ -117,7 +117,7 @@ QColor IconVisuals::parseColor(const QString& text) const
 
 QString IconVisuals::encodeBankCardMeta(const QString& colorHex, const QString& iconKey) const
 {
-    return tryEncodeBankCardVisualMeta(colorHex, iconKey).value_or(QString());
+    return bank_card::tryEncodeBankCardVisualMeta(colorHex, iconKey).value_or(QString());
 }
 
 QVariantList IconVisuals::presetSections(const QString& query, const QString& filter, int accountType) const

@@ -107,7 +107,7 @@ QStringList SvgVectorCache::commonIconPaths()
     QStringList paths{QStringLiteral("assets/icons/wechat.svg"), QStringLiteral("assets/icons/alipay.svg"),
                       QStringLiteral("assets/icons/social/douyin.svg"),
                       QStringLiteral("assets/icons/social/xiaohongshu.svg")};
-    for (const BankIconDescriptor& d : BankIconCatalog::bundled().reviewedEntries())
+    for (const account::BankIconDescriptor& d : account::BankIconCatalog::bundled().reviewedEntries())
         paths.append(d.assetPath);
     return paths;
 }

@@ -10,12 +10,12 @@ namespace zm::icons {
 
 namespace {
 
-QList<PickerTileSpec> bankTiles(const QList<BankIconDescriptor>& entries)
+QList<PickerTileSpec> bankTiles(const QList<account::BankIconDescriptor>& entries)
 {
     QList<PickerTileSpec> tiles;
-    for (const BankIconDescriptor& d : entries) {
+    for (const account::BankIconDescriptor& d : entries) {
         QStringList words;
-        if (auto code = BankIconCatalog::codeFor(d.key))
+        if (auto code = account::BankIconCatalog::codeFor(d.key))
             words.append(*code);
         words.append(d.aliases);
         tiles.append({d.key, QStringLiteral("visual-icon-") + d.key, d.displayName, d.defaultColorHex, words});
@@ -60,7 +60,7 @@ const QList<PickerTileSpec>& accountPickerTiles(const QString& group)
         QHash<QString, QList<PickerTileSpec>> h;
         for (const AssetIconSpec& entry : assetIconCatalog()) {
             QStringList words{entry.key};
-            for (const ExtraVectorIconSpec& extra : extraVectorIconSpecs()) {
+            for (const account::ExtraVectorIconSpec& extra : account::extraVectorIconSpecs()) {
                 if (extra.canonicalKey == entry.key) {
                     words.append(extra.key);
                     words.append(extra.displayName);
@@ -79,13 +79,13 @@ const QList<PickerTileSpec>& accountPickerTiles(const QString& group)
 
 const QList<PickerTileSpec>& reviewedBankPickerTiles()
 {
-    static const QList<PickerTileSpec> tiles = bankTiles(BankIconCatalog::bundled().reviewedEntries());
+    static const QList<PickerTileSpec> tiles = bankTiles(account::BankIconCatalog::bundled().reviewedEntries());
     return tiles;
 }
 
 const QList<PickerTileSpec>& libraryBankPickerTiles()
 {
-    static const QList<PickerTileSpec> tiles = bankTiles(BankIconCatalog::bundled().libraryEntries());
+    static const QList<PickerTileSpec> tiles = bankTiles(account::BankIconCatalog::bundled().libraryEntries());
     return tiles;
 }
 
@@ -93,7 +93,7 @@ const QList<PickerTileSpec>& extraVectorPickerTiles()
 {
     static const QList<PickerTileSpec> tiles = [] {
         QList<PickerTileSpec> list;
-        for (const ExtraVectorIconSpec& s : extraVectorIconSpecs()) {
+        for (const account::ExtraVectorIconSpec& s : account::extraVectorIconSpecs()) {
             if (assetSpecByKey(s.canonicalKey))
                 continue;
             list.append({s.canonicalKey, QStringLiteral("visual-icon-") + s.canonicalKey, s.displayName,
@@ -121,9 +121,9 @@ QList<PickerSection> orderedAccountSections(int accountType)
     const PickerSection normal{QStringLiteral("资金账户"), accountPickerTiles(QStringLiteral("normal"))};
     const PickerSection credit{QStringLiteral("信用账户"), accountPickerTiles(QStringLiteral("credit"))};
     const PickerSection debt{QStringLiteral("借贷账户"), accountPickerTiles(QStringLiteral("debt"))};
-    if (accountType == kCreditAccountType)
+    if (accountType == ledger::kCreditAccountType)
         return {credit, normal, debt};
-    if (accountType == kLoanAccountType)
+    if (accountType == ledger::kLoanAccountType)
         return {debt, normal, credit};
     return {normal, credit, debt};
 }

@@ -73,12 +73,13 @@ AssetVisual plainAssetVisual(const QString& key, const QString& label, const QSt
     return v;
 }
 
-AssetVisual vectorVisual(int accountType, const std::optional<QString>& colorText, const ResolvedVectorIcon& icon)
+AssetVisual vectorVisual(int accountType, const std::optional<QString>& colorText,
+                         const account::ResolvedVectorIcon& icon)
 {
     const AssetIconSpec* entry = assetSpecByKey(icon.canonicalKey);
     const QString glyph = entry
         ? entry->glyph
-        : (accountType == kCreditAccountType ? rounded("credit_card") : rounded("account_balance"));
+        : (accountType == ledger::kCreditAccountType ? rounded("credit_card") : rounded("account_balance"));
     const QString label = entry ? entry->label : icon.displayName;
     const QColor color = tryParseCatalogColor(colorText).value_or(colorOf(icon.defaultColorHex));
     AssetVisual v = plainAssetVisual(icon.canonicalKey, label, glyph, color);
@@ -94,7 +95,7 @@ AssetVisual categoryKeyedAssetVisual(const CategoryIconSpec& entry, const std::o
 }
 
 struct RecordTypeRow {
-    RecordType type;
+    ledger::RecordType type;
     const char* key;
     const char* label;
     const char* glyph;
@@ -102,25 +103,25 @@ struct RecordTypeRow {
 };
 
 const RecordTypeRow kRecordTypeRows[] = {
-    {RecordType::income, "payments", "收入", "payments", "#2E7D32"},
-    {RecordType::transfer, "transfer", "转账", "swap_horiz", "#1677FF"},
-    {RecordType::reimbursableExpense, "reimbursable", "报销", "receipt_long", "#5C6BC0"},
-    {RecordType::balanceAdjustment, "balance_adjust", "余额变更", "tune", "#78909C"},
-    {RecordType::borrowing, "borrow_in", "借入", "call_received", "#F4511E"},
-    {RecordType::lending, "lend_out", "借出", "call_made", "#00897B"},
-    {RecordType::repayment, "repay", "还款", "credit_score", "#5C6BC0"},
-    {RecordType::collection, "collect", "收款", "savings", "#2E7D32"},
-    {RecordType::advanceIncome, "advance_income", "预收", "schedule", "#2E7D32"},
-    {RecordType::loanInterest, "debt_interest", "借贷利息", "percent", "#F59E0B"},
-    {RecordType::reimbursementDifference, "reimburse_diff", "报销差额", "compare_arrows", "#8E24AA"},
-    {RecordType::fee, "fee", "手续费", "percent", "#78909C"},
-    {RecordType::billInstallment, "bill_installment", "账单分期", "date_range", "#7E57C2"},
-    {RecordType::installmentPrincipal, "installment_principal", "分期本金", "calendar_month", "#7E57C2"},
-    {RecordType::reimbursementReceipt, "reimburse_receipt", "报销收款", "task_alt", "#2E7D32"},
-    {RecordType::advanceExpense, "advance_expense", "预支", "pending_actions", "#FB8C00"},
-    {RecordType::depositInterest, "deposit_interest", "定存收益", "trending_up", "#2E7D32"},
+    {ledger::RecordType::income, "payments", "收入", "payments", "#2E7D32"},
+    {ledger::RecordType::transfer, "transfer", "转账", "swap_horiz", "#1677FF"},
+    {ledger::RecordType::reimbursableExpense, "reimbursable", "报销", "receipt_long", "#5C6BC0"},
+    {ledger::RecordType::balanceAdjustment, "balance_adjust", "余额变更", "tune", "#78909C"},
+    {ledger::RecordType::borrowing, "borrow_in", "借入", "call_received", "#F4511E"},
+    {ledger::RecordType::lending, "lend_out", "借出", "call_made", "#00897B"},
+    {ledger::RecordType::repayment, "repay", "还款", "credit_score", "#5C6BC0"},
+    {ledger::RecordType::collection, "collect", "收款", "savings", "#2E7D32"},
+    {ledger::RecordType::advanceIncome, "advance_income", "预收", "schedule", "#2E7D32"},
+    {ledger::RecordType::loanInterest, "debt_interest", "借贷利息", "percent", "#F59E0B"},
+    {ledger::RecordType::reimbursementDifference, "reimburse_diff", "报销差额", "compare_arrows", "#8E24AA"},
+    {ledger::RecordType::fee, "fee", "手续费", "percent", "#78909C"},
+    {ledger::RecordType::billInstallment, "bill_installment", "账单分期", "date_range", "#7E57C2"},
+    {ledger::RecordType::installmentPrincipal, "installment_principal", "分期本金", "calendar_month", "#7E57C2"},
+    {ledger::RecordType::reimbursementReceipt, "reimburse_receipt", "报销收款", "task_alt", "#2E7D32"},
+    {ledger::RecordType::advanceExpense, "advance_expense", "预支", "pending_actions", "#FB8C00"},
+    {ledger::RecordType::depositInterest, "deposit_interest", "定存收益", "trending_up", "#2E7D32"},
 };
-const RecordTypeRow kExpenseRow{RecordType::expense, "expense", "支出", "receipt", "#FF7043"};
+const RecordTypeRow kExpenseRow{ledger::RecordType::expense, "expense", "支出", "receipt", "#FF7043"};
 
 } // namespace
 
@@ -256,7 +257,7 @@ AssetVisual resolveAssetVisual(int accountType, const QString& name, const std::
         }
     }
     if (!key.isEmpty()) {
-        if (auto icon = resolveBundledVectorIcon(key))
+        if (auto icon = account::resolveBundledVectorIcon(key))
             return vectorVisual(accountType, colorHex, *icon);
         if (const AssetIconSpec* entry = assetSpecByKey(key))
             return plainAssetVisual(entry->key, entry->label, entry->glyph, parsed.value_or(colorOf(entry->colorHex)));
@@ -270,26 +271,26 @@ AssetVisual resolveAssetVisual(int accountType, const QString& name, const std::
             return categoryKeyedAssetVisual(*lowered, parsed);
         }
     }
-    if (auto match = matchReviewedInstitution(name, accountType)) {
-        if (auto icon = resolveBundledVectorIcon(match->iconKey))
+    if (auto match = account::matchReviewedInstitution(name, accountType)) {
+        if (auto icon = account::resolveBundledVectorIcon(match->iconKey))
             return vectorVisual(accountType, colorHex, *icon);
     }
     const AssetIconSpec& kind = kindEntry(accountType, name, subType);
-    if (auto icon = resolveBundledVectorIcon(kind.key))
+    if (auto icon = account::resolveBundledVectorIcon(kind.key))
         return vectorVisual(accountType, colorHex, *icon);
     return plainAssetVisual(kind.key, kind.label, kind.glyph, parsed.value_or(colorOf(kind.colorHex)));
 }
 
 BankCardVisual resolveBankCardVisual(const std::optional<QString>& metaText, const QString& bankName, int cardKind)
 {
-    const BankCardVisualMeta meta = tryParseBankCardVisualMeta(metaText);
-    const int accountType = cardKind == 1 ? int(kCreditAccountType) : 0;
+    const bank_card::BankCardVisualMeta meta = bank_card::tryParseBankCardVisualMeta(metaText);
+    const int accountType = cardKind == 1 ? int(ledger::kCreditAccountType) : 0;
     if (meta.iconKey)
         return {resolveAssetVisual(accountType, bankName, meta.colorHex, meta.iconKey), meta.iconKey, false};
     const QString name = bankName.trimmed();
     if (!name.isEmpty()) {
-        if (auto match = matchReviewedInstitution(name, accountType, true)) {
-            if (auto icon = resolveBundledVectorIcon(match->iconKey))
+        if (auto match = account::matchReviewedInstitution(name, accountType, true)) {
+            if (auto icon = account::resolveBundledVectorIcon(match->iconKey))
                 return {vectorVisual(accountType, meta.colorHex, *icon), std::nullopt, true};
         }
     }
@@ -303,7 +304,7 @@ CategoryVisual resolveRecordTypeVisual(const std::optional<QString>& colorText,
                                        const std::optional<QString>& parentIconKey, int recordTypeCode,
                                        int recordSubType)
 {
-    const RecordType recordType = recordTypeOf(recordTypeCode);
+    const ledger::RecordType recordType = ledger::recordTypeOf(recordTypeCode);
     const QString name = trimmedOrNone(categoryName).value_or(QString());
     if (refund || name.startsWith(QStringLiteral("退款"))) {
         const QColor c = colorOf(QStringLiteral("#00897B"));
@@ -312,11 +313,12 @@ CategoryVisual resolveRecordTypeVisual(const std::optional<QString>& colorText,
     const bool hasCategory = (categoryIconKey && !categoryIconKey->trimmed().isEmpty())
         || (parentIconKey && !parentIconKey->trimmed().isEmpty())
         || (!name.isEmpty() && name != QStringLiteral("未分类"));
-    const bool categorised = recordType == RecordType::expense || recordType == RecordType::income
-        || recordType == RecordType::reimbursableExpense || recordType == RecordType::advanceIncome
-        || recordType == RecordType::advanceExpense;
+    const bool categorised = recordType == ledger::RecordType::expense || recordType == ledger::RecordType::income
+        || recordType == ledger::RecordType::reimbursableExpense || recordType == ledger::RecordType::advanceIncome
+        || recordType == ledger::RecordType::advanceExpense;
     if (categorised && hasCategory) {
-        const int categoryType = (recordType == RecordType::income || recordType == RecordType::advanceIncome)
+        const int categoryType =
+            (recordType == ledger::RecordType::income || recordType == ledger::RecordType::advanceIncome)
             ? kCategoryIncome
             : kCategoryExpense;
         return resolveCategoryVisual(colorText, categoryIconKey, name, categoryType, parentIconKey);
@@ -327,7 +329,7 @@ CategoryVisual resolveRecordTypeVisual(const std::optional<QString>& colorText,
             row = &r;
     }
     QString colour = QLatin1String(row->colour);
-    if (recordType == RecordType::loanInterest && recordSubType == 1)
+    if (recordType == ledger::RecordType::loanInterest && recordSubType == 1)
         colour = QStringLiteral("#2E7D32");
     const QColor c = colorOf(colour);
     return {QLatin1String(row->key), QString::fromUtf8(row->label), rounded(row->glyph), c, formatCatalogColorHex(c)};

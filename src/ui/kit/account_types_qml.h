@@ -21,9 +21,9 @@ class AccountTypes : public QObject {
 public:
     explicit AccountTypes(QObject* parent = nullptr) : QObject(parent) {}
 
-    static int ordinary() { return int(kOrdinaryAccountType); }
-    static int loan() { return int(kLoanAccountType); }
-    static int credit() { return int(kCreditAccountType); }
+    static int ordinary() { return int(ledger::kOrdinaryAccountType); }
+    static int loan() { return int(ledger::kLoanAccountType); }
+    static int credit() { return int(ledger::kCreditAccountType); }
 };
 
 } // namespace zm::ui

@@ -65,16 +65,16 @@ double fieldShellVerticalPadding(bool labelShown, bool dense, bool desktop, doub
 
 QString accountSubtitle(qint64 type, const QString& currency, const BigInt& balanceMinor, bool masked)
 {
-    const QString code = normalizeCurrency(currency).value_or(QStringLiteral("CNY"));
+    const QString code = ledger::normalizeCurrency(currency).value_or(QStringLiteral("CNY"));
     const QString amount = maskedAmountText(balanceMinor, masked);
     const QString line = code + QStringLiteral(" · ") + amount;
-    return type == kCreditAccountType ? QStringLiteral("信用账户 · ") + line : line;
+    return type == ledger::kCreditAccountType ? QStringLiteral("信用账户 · ") + line : line;
 }
 
 bool showsDefaultBadge(qint64 defaultAccountId, qint64 accountId, qint64 status, qint64 type)
 {
-    return defaultAccountId != -1 && defaultAccountId == accountId && status == kAccountActive
-        && type != kLoanAccountType;
+    return defaultAccountId != -1 && defaultAccountId == accountId && status == ledger::kAccountActive
+        && type != ledger::kLoanAccountType;
 }
 
 QString accountFieldPlaceholder(const QString& noneLabel)

@@ -8,7 +8,7 @@ namespace zm::ui {
 
 QValidator::State PlainAmountValidator::validate(QString& input, int& pos) const
 {
-    const QString kept = filterPlainAmountInput(input);
+    const QString kept = entry::filterPlainAmountInput(input);
     if (kept.size() != input.size()) {
         input = kept;
         pos = std::clamp(pos, 0, int(kept.size()));
@@ -16,6 +16,6 @@ QValidator::State PlainAmountValidator::validate(QString& input, int& pos) const
     return Acceptable;
 }
 
-void PlainAmountValidator::fixup(QString& input) const { input = filterPlainAmountInput(input); }
+void PlainAmountValidator::fixup(QString& input) const { input = entry::filterPlainAmountInput(input); }
 
 } // namespace zm::ui

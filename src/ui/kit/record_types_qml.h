@@ -38,27 +38,27 @@ class RecordTypes : public QObject {
 public:
     explicit RecordTypes(QObject* parent = nullptr) : QObject(parent) {}
 
-    static int expense() { return code(RecordType::expense); }
-    static int income() { return code(RecordType::income); }
-    static int transfer() { return code(RecordType::transfer); }
-    static int reimbursableExpense() { return code(RecordType::reimbursableExpense); }
-    static int balanceAdjustment() { return code(RecordType::balanceAdjustment); }
-    static int borrowing() { return code(RecordType::borrowing); }
-    static int lending() { return code(RecordType::lending); }
-    static int repayment() { return code(RecordType::repayment); }
-    static int collection() { return code(RecordType::collection); }
-    static int advanceIncome() { return code(RecordType::advanceIncome); }
-    static int loanInterest() { return code(RecordType::loanInterest); }
-    static int reimbursementDifference() { return code(RecordType::reimbursementDifference); }
-    static int fee() { return code(RecordType::fee); }
-    static int billInstallment() { return code(RecordType::billInstallment); }
-    static int installmentPrincipal() { return code(RecordType::installmentPrincipal); }
-    static int reimbursementReceipt() { return code(RecordType::reimbursementReceipt); }
-    static int advanceExpense() { return code(RecordType::advanceExpense); }
-    static int depositInterest() { return code(RecordType::depositInterest); }
+    static int expense() { return code(ledger::RecordType::expense); }
+    static int income() { return code(ledger::RecordType::income); }
+    static int transfer() { return code(ledger::RecordType::transfer); }
+    static int reimbursableExpense() { return code(ledger::RecordType::reimbursableExpense); }
+    static int balanceAdjustment() { return code(ledger::RecordType::balanceAdjustment); }
+    static int borrowing() { return code(ledger::RecordType::borrowing); }
+    static int lending() { return code(ledger::RecordType::lending); }
+    static int repayment() { return code(ledger::RecordType::repayment); }
+    static int collection() { return code(ledger::RecordType::collection); }
+    static int advanceIncome() { return code(ledger::RecordType::advanceIncome); }
+    static int loanInterest() { return code(ledger::RecordType::loanInterest); }
+    static int reimbursementDifference() { return code(ledger::RecordType::reimbursementDifference); }
+    static int fee() { return code(ledger::RecordType::fee); }
+    static int billInstallment() { return code(ledger::RecordType::billInstallment); }
+    static int installmentPrincipal() { return code(ledger::RecordType::installmentPrincipal); }
+    static int reimbursementReceipt() { return code(ledger::RecordType::reimbursementReceipt); }
+    static int advanceExpense() { return code(ledger::RecordType::advanceExpense); }
+    static int depositInterest() { return code(ledger::RecordType::depositInterest); }
 
 private:
-    static int code(RecordType type) { return int(recordTypeCode(type)); }
+    static int code(ledger::RecordType type) { return int(ledger::recordTypeCode(type)); }
 };
 
 } // namespace zm::ui

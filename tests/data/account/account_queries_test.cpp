@@ -3,13 +3,14 @@
 #include "data/ledger/row_queries_fixture.h"
 
 namespace zm::test {
+using namespace zm::account;
 namespace {
 
 class AccountQueriesTest : public RowQueriesFixture {
 public:
     AssetFlowQueries flow{database};
     CreditQueries credit{database};
-    DebtQueries debts{database};
+    debt::DebtQueries debts{database};
 
     static QStringList ids(const AccountQueryTypes::Records& rows)
     {

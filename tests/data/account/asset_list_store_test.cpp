@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 
 namespace zm::test {
+using namespace zm::account;
 namespace {
 
 class AssetListStoreTest : public RowQueriesFixture {};

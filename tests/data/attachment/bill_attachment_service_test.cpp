@@ -15,6 +15,7 @@
 #include <thread>
 
 namespace zm::test {
+using namespace zm::attachment;
 namespace {
 
 class BillAttachmentTest : public LedgerFixture {
@@ -220,8 +221,8 @@ TEST(BillAttachmentAwaited, CleanupToolbarAndDeletionRunThroughTheDatabase)
     EXPECT_EQ(await(service.deleteUnreferencedAttachmentFiles({name, QStringLiteral("../x")})), 1);
     EXPECT_EQ(await(service.cleanupOrphanAttachments(QStringLiteral("c"))), OrphanCleanupResult{});
 
-    EXPECT_EQ(await(service.getDiyToolbarConfig()), DiyToolbarConfig::defaults());
-    const DiyToolbarConfig changed = DiyToolbarConfig::defaults().copyWithDefaultAccount(true, 7);
+    EXPECT_EQ(await(service.getDiyToolbarConfig()), entry::DiyToolbarConfig::defaults());
+    const entry::DiyToolbarConfig changed = entry::DiyToolbarConfig::defaults().copyWithDefaultAccount(true, 7);
     EXPECT_EQ(await(service.saveDiyToolbarConfig(QStringLiteral("t"), changed)), changed);
     EXPECT_EQ(await(service.saveDiyToolbarConfig(QStringLiteral("t"), changed)), changed);
     EXPECT_EQ(await(service.getDiyToolbarConfig()), changed);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::automation;
 namespace {
 
 class WidgetSnapshotServiceTest : public ::testing::Test {
@@ -61,13 +62,13 @@ TEST_F(WidgetSnapshotServiceTest, PeriodTodayAndBudgetFollowTheirScopes)
         b.expense(cash, 2000, localMs(2025, 3, 2, 9), {.excludeBudget = true});
         b.income(cash, 10000, localMs(2025, 3, 5, 9));
         b.expense(cash, 9900, localMs(2025, 2, 28, 9)); // last month
-        b.totalBudget(kDefaultBookId, QStringLiteral("2025-3"), 10000);
+        b.totalBudget(ledger::kDefaultBookId, QStringLiteral("2025-3"), 10000);
     });
     // A balance adjustment and a reimbursement receipt never count.
     exec(QStringLiteral("INSERT INTO record (record_id, type, money_minor, record_time, account_book_id, create_date) "
                         "VALUES ('adj', ?1, 7000, ?2, 1, ?2), ('rcpt', ?3, 6000, ?2, 1, ?2)"),
-         {recordTypeCode(RecordType::balanceAdjustment), localMs(2025, 3, 10, 10),
-          recordTypeCode(RecordType::reimbursementReceipt)});
+         {recordTypeCode(ledger::RecordType::balanceAdjustment), localMs(2025, 3, 10, 10),
+          recordTypeCode(ledger::RecordType::reimbursementReceipt)});
 
     const WidgetSnapshotPayload p = snapshot();
     EXPECT_EQ(p.bookName, QStringLiteral("日常账本"));
@@ -152,8 +153,8 @@ TEST_F(WidgetSnapshotServiceTest, YearlyBudgetCountsTheYearAndAnEmptyMonthIsCarr
 {
     buildLedger(database, [](LedgerBuilder& b) {
         const qint64 cash = b.account(QStringLiteral("现金"), 100000);
-        b.budgetMode(kDefaultBookId, BudgetMode::yearly);
-        b.totalBudget(kDefaultBookId, QStringLiteral("2025"), 50000);
+        b.budgetMode(ledger::kDefaultBookId, ledger::BudgetMode::yearly);
+        b.totalBudget(ledger::kDefaultBookId, QStringLiteral("2025"), 50000);
         b.expense(cash, 10000, localMs(2025, 1, 5));
         b.expense(cash, 5000, localMs(2025, 3, 1));
     });
@@ -162,8 +163,8 @@ TEST_F(WidgetSnapshotServiceTest, YearlyBudgetCountsTheYearAndAnEmptyMonthIsCarr
     // Back in monthly mode March is empty: the February budget marked
     // auto-copy is carried in.
     buildLedger(database, [](LedgerBuilder& b) {
-        b.budgetMode(kDefaultBookId, BudgetMode::monthly);
-        b.totalBudget(kDefaultBookId, QStringLiteral("2025-2"), 20000, /*autoCopy=*/true);
+        b.budgetMode(ledger::kDefaultBookId, ledger::BudgetMode::monthly);
+        b.totalBudget(ledger::kDefaultBookId, QStringLiteral("2025-2"), 20000, /*autoCopy=*/true);
     });
     EXPECT_EQ(snapshot().budgetRemainingFormatted(), QStringLiteral("150.00"));
     const int rows = await(database->read([](db::Connection& c) {
@@ -216,7 +217,7 @@ TEST_F(WidgetSnapshotServiceTest, TheLockDefersThePushUntilAFlush)
 TEST(AppWidgetBridgeTest, TheDesktopBridgeIsUnsupportedAndNeverPins)
 {
     const auto bridge = createAppWidgetBridge();
-    EXPECT_EQ(bridge->capability().state(), CapabilityState::unsupported);
+    EXPECT_EQ(bridge->capability().state(), settings::CapabilityState::unsupported);
     EXPECT_EQ(bridge->capability().message(), kDesktopWidgetsUnsupportedMessage);
     EXPECT_FALSE(bridge->requestPinWidget(DesktopWidgetKind::monthBar));
     const WidgetCounts counts = bridge->getActiveWidgetCounts();
@@ -228,9 +229,12 @@ TEST(AppWidgetBridgeTest, TheDesktopBridgeIsUnsupportedAndNeverPins)
 TEST(WidgetSnapshotPayloadTest, PeriodLabels)
 {
     ScopedTimeZone zone{"Asia/Shanghai"};
-    EXPECT_EQ(widgetPeriodLabel(BillingPeriod::containing(localMs(2025, 3, 10), 1), 1), QStringLiteral("2025年3月"));
-    EXPECT_EQ(widgetPeriodLabel(BillingPeriod::containing(localMs(2025, 3, 10), 15), 15), QStringLiteral("2月账期"));
-    EXPECT_EQ(widgetPeriodLabel(BillingPeriod::containing(localMs(2025, 1, 3), 5), 5), QStringLiteral("12月账期"));
+    EXPECT_EQ(widgetPeriodLabel(ledger::BillingPeriod::containing(localMs(2025, 3, 10), 1), 1),
+              QStringLiteral("2025年3月"));
+    EXPECT_EQ(widgetPeriodLabel(ledger::BillingPeriod::containing(localMs(2025, 3, 10), 15), 15),
+              QStringLiteral("2月账期"));
+    EXPECT_EQ(widgetPeriodLabel(ledger::BillingPeriod::containing(localMs(2025, 1, 3), 5), 5),
+              QStringLiteral("12月账期"));
 }
 
 } // namespace

@@ -23,12 +23,12 @@ TEST(BackupEndToEndTest, ArchiveOfSavedRecordsPassesOutsideTools)
     const QString attachmentsDir = dir.file(QStringLiteral("support/attachments"));
     auto database = db::openDatabaseFile(dir.file(QStringLiteral("app.sqlite")));
     {
-        LedgerService ledgerService(database);
-        BillAttachmentService images(database, [attachmentsDir] { return attachmentsDir; });
+        ledger::LedgerService ledgerService(database);
+        attachment::BillAttachmentService images(database, [attachmentsDir] { return attachmentsDir; });
         const QByteArray photo = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray("photo").repeated(200);
         const QString imageName = test::await(images.saveImageBytes(photo, QStringLiteral("receipt.jpg")));
         for (int i = 0; i < 3; ++i) {
-            RecordDraft draft;
+            ledger::RecordDraft draft;
             draft.money = Money::minor(1250 + i);
             draft.bookId = 1;
             draft.recordTime = 1709622489000 + i;
@@ -39,7 +39,8 @@ TEST(BackupEndToEndTest, ArchiveOfSavedRecordsPassesOutsideTools)
             test::await(ledgerService.createRecord(QStringLiteral("e2e-%1").arg(i), draft));
         }
 
-        auto reminders = std::make_shared<ReminderService>(database, std::make_shared<InMemoryReminderScheduler>());
+        auto reminders = std::make_shared<reminder::ReminderService>(
+            database, std::make_shared<reminder::InMemoryReminderScheduler>());
         ZorvelBackupService service(database, reminders, nullptr, {}, {},
                                     [attachmentsDir]() -> QCoro::Task<QString> { co_return attachmentsDir; });
         const SnapshotRows rows = test::await(service.exportAll22Tables());

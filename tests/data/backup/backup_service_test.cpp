@@ -32,7 +32,8 @@ struct ServiceFixture {
         db::DatabaseOptions options;
         options.clock = [this] { return clockMs; };
         database = db::openDatabaseFile(dir.file(QStringLiteral("service.sqlite")), options);
-        reminders = std::make_shared<ReminderService>(database, std::make_shared<InMemoryReminderScheduler>());
+        reminders = std::make_shared<reminder::ReminderService>(
+            database, std::make_shared<reminder::InMemoryReminderScheduler>());
         service = makeService(overrides);
     }
     ~ServiceFixture()
@@ -55,7 +56,7 @@ struct ServiceFixture {
     QString attachments = dir.file(QStringLiteral("support/attachments"));
     QString backups = dir.file(QStringLiteral("support/backups"));
     std::shared_ptr<db::AppDatabase> database;
-    std::shared_ptr<ReminderService> reminders;
+    std::shared_ptr<reminder::ReminderService> reminders;
     std::unique_ptr<ZorvelBackupService> service;
 };
 
@@ -149,7 +150,7 @@ TEST(BackupServiceFrameTest, DirectoriesDepthsAndEtags)
     EXPECT_FALSE(root.isEmpty());
     EXPECT_EQ(test::await(s.backupsDirectory()), QDir(root).filePath(QStringLiteral("backups")));
     EXPECT_EQ(test::await(s.attachmentsDirectory()), QDir(root).filePath(QStringLiteral("attachments")));
-    EXPECT_EQ(test::await(s.attachmentsDirectory()), BillAttachmentService::defaultAttachmentsDirectory());
+    EXPECT_EQ(test::await(s.attachmentsDirectory()), attachment::BillAttachmentService::defaultAttachmentsDirectory());
     EXPECT_EQ(s.nowMs(), kT);
     EXPECT_EQ(s.replaceInProgressDepth(), 0);
     EXPECT_EQ(s.attachmentStagingSequence(), 0);

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 namespace zm::test {
+using namespace zm::backup;
 
 inline bool writeFile(const QString& path, const QByteArray& bytes)
 {

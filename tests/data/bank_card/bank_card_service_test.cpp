@@ -6,6 +6,7 @@
 #include "data/command/tool_commands.h"
 
 namespace zm::test {
+using namespace zm::bank_card;
 namespace {
 
 class BankCardServiceTest : public LedgerFixture {

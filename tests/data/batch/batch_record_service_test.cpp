@@ -11,6 +11,7 @@
 #include <QTimeZone>
 
 namespace zm::test {
+using namespace zm::batch;
 namespace {
 
 class BatchRecordServiceTest : public LedgerFixture {
@@ -204,7 +205,7 @@ TEST_F(BatchRecordServiceTest, TargetsAndRecordsThatMayNotBeChangedAreRefusedWit
     EXPECT_EQ(record(a)->assetId, x);
 
     // A refund child may not be edited on its own.
-    insertRecord(QStringLiteral("child"), recordTypeCode(RecordType::expense), -10, x,
+    insertRecord(QStringLiteral("child"), ledger::recordTypeCode(ledger::RecordType::expense), -10, x,
                  QStringLiteral(R"({"lrefundi":{"rfobid":"%1"}})").arg(a));
     BatchEditPatch flags;
     flags.excludeBudget = true;
@@ -221,7 +222,7 @@ TEST_F(BatchRecordServiceTest, MovingToAnotherBookCopiesTheCategoryPathOnce)
     const qint64 breakfast = category(QStringLiteral("早餐"), 0, 1, food);
     const qint64 lunch = category(QStringLiteral(" 午餐 "), 0, 1, food);
     category(QStringLiteral("旧"), 0, bookB, -1, 7); // the next top-level sort in B is 8
-    RecordDraft d = expense(100, x);
+    ledger::RecordDraft d = expense(100, x);
     d.categoryId = breakfast;
     const QString r1 = save(d);
     const QString r2 = save(d);
@@ -267,9 +268,9 @@ TEST_F(BatchRecordServiceTest, ReimbursableExpenseAccountLandsInTheChargedColumn
 {
     const qint64 x = addAccount(QStringLiteral("X"), 10000);
     const qint64 y = addAccount(QStringLiteral("Y"), 10000);
-    insertRecord(QStringLiteral("new"), recordTypeCode(RecordType::reimbursableExpense), 1000, -1, std::nullopt,
-                 std::nullopt, std::nullopt, kNow, x);
-    insertRecord(QStringLiteral("old"), recordTypeCode(RecordType::reimbursableExpense), 2000, x);
+    insertRecord(QStringLiteral("new"), ledger::recordTypeCode(ledger::RecordType::reimbursableExpense), 1000, -1,
+                 std::nullopt, std::nullopt, std::nullopt, kNow, x);
+    insertRecord(QStringLiteral("old"), ledger::recordTypeCode(ledger::RecordType::reimbursableExpense), 2000, x);
     ASSERT_EQ(balance(x), 7000);
     BatchEditPatch patch;
     patch.assetId = y;
@@ -288,7 +289,7 @@ TEST_F(BatchRecordServiceTest, NewDateMovesTransferAndFeeAndTagsReachTheFee)
     const qint64 a = addAccount(QStringLiteral("A"), 10000);
     const qint64 b = addAccount(QStringLiteral("B"), 0);
     const QString t = save(transfer(1000, a, b, 100));
-    const QString fee = recordsOfType(recordTypeCode(RecordType::fee)).at(0).recordId;
+    const QString fee = recordsOfType(ledger::recordTypeCode(ledger::RecordType::fee)).at(0).recordId;
     addTag(QStringLiteral("t1"));
     addTag(QStringLiteral("t2"));
     conn.execute(QStringLiteral("INSERT INTO tag_record (tag_id, record_id) VALUES ('t2', ?1)"), {t});
@@ -309,14 +310,14 @@ TEST_F(BatchRecordServiceTest, NewDateMovesTransferAndFeeAndTagsReachTheFee)
 TEST_F(BatchRecordServiceTest, ChildrenFollowTheBookAndCategoryAndReceiptsStayAfterTheirParent)
 {
     const qint64 x = addAccount(QStringLiteral("X"), 10000);
-    const qint64 otherExpense = addCategory(recordTypeCode(RecordType::expense));
-    insertRecord(QStringLiteral("p"), recordTypeCode(RecordType::reimbursableExpense), 1000, -1, std::nullopt,
-                 std::nullopt, std::nullopt, kNow, x);
-    insertRecord(QStringLiteral("rf"), recordTypeCode(RecordType::expense), -100, x,
+    const qint64 otherExpense = addCategory(ledger::recordTypeCode(ledger::RecordType::expense));
+    insertRecord(QStringLiteral("p"), ledger::recordTypeCode(ledger::RecordType::reimbursableExpense), 1000, -1,
+                 std::nullopt, std::nullopt, std::nullopt, kNow, x);
+    insertRecord(QStringLiteral("rf"), ledger::recordTypeCode(ledger::RecordType::expense), -100, x,
                  QStringLiteral(R"({"lrefundi":{"rfobid":"p"}})"), std::nullopt, std::nullopt, kNow + 5);
-    insertRecord(QStringLiteral("early"), recordTypeCode(RecordType::reimbursementReceipt), 100, x,
+    insertRecord(QStringLiteral("early"), ledger::recordTypeCode(ledger::RecordType::reimbursementReceipt), 100, x,
                  QStringLiteral(R"({"lreimbursei":{"riobid":"p"}})"), std::nullopt, std::nullopt, kNow + 10);
-    insertRecord(QStringLiteral("late"), recordTypeCode(RecordType::reimbursementReceipt), 100, x,
+    insertRecord(QStringLiteral("late"), ledger::recordTypeCode(ledger::RecordType::reimbursementReceipt), 100, x,
                  QStringLiteral(R"({"lreimbursei":{"riobid":"p"}})"), std::nullopt, std::nullopt,
                  kNow + 100LL * 86400000);
     conn.execute(
@@ -347,7 +348,7 @@ TEST_F(BatchRecordServiceTest, DeletingATransferTakesItsFeeAndAFeeAloneUnlinksIt
     EXPECT_EQ(count(QStringLiteral("record")), 0);
 
     const QString t2 = save(transfer(1000, a, b, 100));
-    const QString fee = recordsOfType(recordTypeCode(RecordType::fee)).at(0).recordId;
+    const QString fee = recordsOfType(ledger::recordTypeCode(ledger::RecordType::fee)).at(0).recordId;
     EXPECT_EQ(erase({fee}, QStringLiteral("fee")), (BatchDeleteResult{1, 1}));
     EXPECT_FALSE(record(t2)->relInfo.has_value());
     EXPECT_EQ(balance(a), 9000);
@@ -360,15 +361,15 @@ TEST_F(BatchRecordServiceTest, DeletingARefundAloneShortensItsParentsList)
 {
     const qint64 x = addAccount(QStringLiteral("X"), 10000);
     const QString p = save(expense(1000, x));
-    insertRecord(QStringLiteral("rf1"), recordTypeCode(RecordType::expense), -100, x,
+    insertRecord(QStringLiteral("rf1"), ledger::recordTypeCode(ledger::RecordType::expense), -100, x,
                  QStringLiteral(R"({"lrefundi":{"rfobid":"%1"}})").arg(p));
-    insertRecord(QStringLiteral("rf2"), recordTypeCode(RecordType::expense), -200, x,
+    insertRecord(QStringLiteral("rf2"), ledger::recordTypeCode(ledger::RecordType::expense), -200, x,
                  QStringLiteral(R"({"lrefundi":{"rfobid":"%1"}})").arg(p));
     conn.execute(
         QStringLiteral("UPDATE record SET rel_info = ?1 WHERE record_id = ?2"),
         {QStringLiteral(R"({"lrefundi":{"rfbinfo":[{"lbid":"rf1","lbm":"100"},{"lbid":"rf2","lbm":"200"}]}})"), p});
     erase({QStringLiteral("rf1")});
-    const RecordRelations relations = RecordRelations::parse(record(p)->relInfo);
+    const ledger::RecordRelations relations = ledger::RecordRelations::parse(record(p)->relInfo);
     ASSERT_TRUE(relations.refunds().has_value());
     ASSERT_EQ(relations.refunds()->links.size(), 1u);
     EXPECT_EQ(relations.refunds()->links[0].childId, QStringLiteral("rf2"));
@@ -379,9 +380,10 @@ TEST_F(BatchRecordServiceTest, HalfAnInstalmentPeriodIsRefusedAndBothHalvesGoTog
 {
     const qint64 card = addAccount(QStringLiteral("卡"), 0, std::nullopt, 6);
     const QString key = QStringLiteral("7_1");
-    insertRecord(QStringLiteral("principal"), recordTypeCode(RecordType::installmentPrincipal), 10000, card,
-                 std::nullopt, std::nullopt, key);
-    insertRecord(QStringLiteral("charge"), recordTypeCode(RecordType::fee), 100, card, std::nullopt, std::nullopt, key);
+    insertRecord(QStringLiteral("principal"), ledger::recordTypeCode(ledger::RecordType::installmentPrincipal), 10000,
+                 card, std::nullopt, std::nullopt, key);
+    insertRecord(QStringLiteral("charge"), ledger::recordTypeCode(ledger::RecordType::fee), 100, card, std::nullopt,
+                 std::nullopt, key);
     EXPECT_FAILURE(erase({QStringLiteral("principal")}), validation,
                    "该期分期包含本金与手续费两笔关联账单，不能只删除半边；请前往分期详情统一管理，或整期一并删除");
     EXPECT_EQ(count(QStringLiteral("record")), 2);
@@ -394,10 +396,10 @@ TEST_F(BatchRecordServiceTest, DeletingARepaymentRecomputesItsLoan)
     const qint64 cash = addAccount(QStringLiteral("现金"), 100000);
     const qint64 loan = addAccount(QStringLiteral("借款"), 100000, std::nullopt, 4, 2, 100);
     conn.execute(QStringLiteral("UPDATE asset SET loan_info = '{\"sv\":2}' WHERE id = ?1"), {loan});
-    insertRecord(QStringLiteral("borrow"), recordTypeCode(RecordType::borrowing), 100000, -1, std::nullopt,
-                 std::nullopt, std::nullopt, kNow, loan, cash);
-    insertRecord(QStringLiteral("repay"), recordTypeCode(RecordType::repayment), 100000, -1, std::nullopt, std::nullopt,
-                 std::nullopt, kNow + 1, cash, loan);
+    insertRecord(QStringLiteral("borrow"), ledger::recordTypeCode(ledger::RecordType::borrowing), 100000, -1,
+                 std::nullopt, std::nullopt, std::nullopt, kNow, loan, cash);
+    insertRecord(QStringLiteral("repay"), ledger::recordTypeCode(ledger::RecordType::repayment), 100000, -1,
+                 std::nullopt, std::nullopt, std::nullopt, kNow + 1, cash, loan);
     conn.execute(QStringLiteral("UPDATE asset SET balance_minor = 0 WHERE id = ?1"), {loan});
     erase({QStringLiteral("repay")});
     const db::Asset after = ledger::requireAsset(conn, loan);
@@ -411,14 +413,14 @@ TEST(BatchRecordServiceAwaited, ResultsReachTheCallerAlikeOnReplay)
     TempDir dir;
     auto database =
         db::openDatabaseFile(dir.file(QStringLiteral("batch.sqlite")), db::DatabaseOptions{[] { return kNow; }, {}});
-    LedgerService ledgerService(database);
+    ledger::LedgerService ledgerService(database);
     BatchRecordService service(database);
     ledger::NewAsset cash;
     cash.fields.name = QStringLiteral("现金");
     cash.openingBalance = Money::minor(1000);
     const qint64 x = await(ledgerService.createAsset(QStringLiteral("c1"), cash));
-    RecordDraft draft;
-    draft.type = RecordType::expense;
+    ledger::RecordDraft draft;
+    draft.type = ledger::RecordType::expense;
     draft.money = Money::minor(300);
     draft.bookId = 1;
     draft.recordTime = kNow;

@@ -3,6 +3,7 @@
 #include "data/ledger/ledger_read_fixture.h"
 
 namespace zm::test {
+using namespace zm::budget;
 namespace {
 
 class BudgetQueriesTest : public LedgerReadFixture {
@@ -19,10 +20,10 @@ public:
 
 TEST_F(BudgetQueriesTest, BudgetModeReadsYearlyOnlyForTheIntegerOne)
 {
-    EXPECT_EQ(await(queries.getBudgetMode(1)), BudgetMode::monthly);
-    const std::vector<std::pair<QString, BudgetMode>> cases = {
-        {"1", BudgetMode::yearly},       {"0", BudgetMode::monthly}, {"2", BudgetMode::monthly},
-        {"yearly", BudgetMode::monthly}, {"", BudgetMode::monthly},
+    EXPECT_EQ(await(queries.getBudgetMode(1)), ledger::BudgetMode::monthly);
+    const std::vector<std::pair<QString, ledger::BudgetMode>> cases = {
+        {"1", ledger::BudgetMode::yearly},       {"0", ledger::BudgetMode::monthly}, {"2", ledger::BudgetMode::monthly},
+        {"yearly", ledger::BudgetMode::monthly}, {"", ledger::BudgetMode::monthly},
     };
     for (const auto& [value, mode] : cases) {
         exec(QStringLiteral("INSERT INTO zm_preference (key, value) VALUES ('budget_mode_1', ?1) ON CONFLICT (key) DO "
@@ -35,25 +36,25 @@ TEST_F(BudgetQueriesTest, BudgetModeReadsYearlyOnlyForTheIntegerOne)
 TEST_F(BudgetQueriesTest, BudgetModeStreamFollowsItsOwnBookOnly)
 {
     addBook(2, 2);
-    Emissions<BudgetMode> one;
-    Emissions<BudgetMode> two;
+    Emissions<ledger::BudgetMode> one;
+    Emissions<ledger::BudgetMode> two;
     auto a = queries.watchBudgetMode(1, one.onResult());
     auto b = queries.watchBudgetMode(2, two.onResult());
     ASSERT_TRUE(one.waitFor(1) && two.waitFor(1));
     exec(QStringLiteral("INSERT INTO zm_preference (key, value) VALUES ('budget_mode_2', '1')"));
-    ASSERT_TRUE(waitUntil([&] { return two.last() == BudgetMode::yearly; }));
-    EXPECT_EQ(one.last(), BudgetMode::monthly);
-    EXPECT_EQ(await(queries.getBudgetMode(1)), BudgetMode::monthly);
+    ASSERT_TRUE(waitUntil([&] { return two.last() == ledger::BudgetMode::yearly; }));
+    EXPECT_EQ(one.last(), ledger::BudgetMode::monthly);
+    EXPECT_EQ(await(queries.getBudgetMode(1)), ledger::BudgetMode::monthly);
 }
 
 TEST_F(BudgetQueriesTest, PeriodRecordsIncludeBothEndsAndFlaggedRecordsButNoAdjustmentsOrReceipts)
 {
-    addRecord(QStringLiteral("start"), RecordType::expense, 100, kReadNow);
-    addRecord(QStringLiteral("end"), RecordType::income, 100, kReadNow + 10);
-    addRecord(QStringLiteral("outside"), RecordType::expense, 100, kReadNow + 11);
-    addRecord(QStringLiteral("adjust"), RecordType::balanceAdjustment, 100, kReadNow + 1);
-    addRecord(QStringLiteral("receipt"), RecordType::reimbursementReceipt, 100, kReadNow + 2);
-    addRecord(QStringLiteral("flagged"), RecordType::expense, 100, kReadNow + 3);
+    addRecord(QStringLiteral("start"), ledger::RecordType::expense, 100, kReadNow);
+    addRecord(QStringLiteral("end"), ledger::RecordType::income, 100, kReadNow + 10);
+    addRecord(QStringLiteral("outside"), ledger::RecordType::expense, 100, kReadNow + 11);
+    addRecord(QStringLiteral("adjust"), ledger::RecordType::balanceAdjustment, 100, kReadNow + 1);
+    addRecord(QStringLiteral("receipt"), ledger::RecordType::reimbursementReceipt, 100, kReadNow + 2);
+    addRecord(QStringLiteral("flagged"), ledger::RecordType::expense, 100, kReadNow + 3);
     exec(QStringLiteral("UPDATE record SET exclude_budget = 1, exclude_ex_in = 1 WHERE record_id = 'flagged'"));
 
     const QStringList expected{"end", "flagged", "start"};
@@ -62,7 +63,7 @@ TEST_F(BudgetQueriesTest, PeriodRecordsIncludeBothEndsAndFlaggedRecordsButNoAdju
     auto sub = queries.watchBudgetPeriodRecords(1, kReadNow, kReadNow + 10, seen.onResult());
     ASSERT_TRUE(seen.waitFor(1));
     EXPECT_EQ(recordIds(seen.last()), expected);
-    addRecord(QStringLiteral("new"), RecordType::expense, 100, kReadNow + 5);
+    addRecord(QStringLiteral("new"), ledger::RecordType::expense, 100, kReadNow + 5);
     ASSERT_TRUE(seen.waitFor(2));
     EXPECT_EQ(recordIds(seen.last()), (QStringList{"end", "new", "flagged", "start"}));
 }

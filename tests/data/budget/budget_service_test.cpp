@@ -5,6 +5,7 @@
 #include "support/local_time.h"
 
 namespace zm::test {
+using namespace zm::budget;
 namespace {
 
 const BigInt kMaxAmount("9223372036854775807");
@@ -184,9 +185,9 @@ TEST_F(BudgetServiceTest, DeleteRemovesOnlyThatRowAndModeKeepsEachModesBudgets)
 
     await(budgets.upsertTotalBudget(1, QStringLiteral("2025"), BigInt(9000), false, false, nextId()));
     const QString mode = QStringLiteral("SELECT value FROM zm_preference WHERE key = 'budget_mode_1'");
-    await(budgets.setBudgetMode(1, nextId(), BudgetMode::yearly));
+    await(budgets.setBudgetMode(1, nextId(), ledger::BudgetMode::yearly));
     EXPECT_EQ(column(mode), QStringList{"1"});
-    await(budgets.setBudgetMode(1, nextId(), BudgetMode::monthly));
+    await(budgets.setBudgetMode(1, nextId(), ledger::BudgetMode::monthly));
     EXPECT_EQ(column(mode), QStringList{"0"});
     EXPECT_EQ(section(QStringLiteral("2025-3")).size(), 1);
     EXPECT_EQ(section(QStringLiteral("2025")).size(), 1);
@@ -196,7 +197,7 @@ TEST_F(BudgetServiceTest, DeleteRemovesOnlyThatRowAndModeKeepsEachModesBudgets)
 
 class BudgetCarryoverTest : public BudgetServiceTest {
 public:
-    const BillingPeriod march = BillingPeriod::starting(2025, 3, 1);
+    const ledger::BillingPeriod march = ledger::BillingPeriod::starting(2025, 3, 1);
 
     // A book of its own with a cash account; returns the book id.
     qint64 freshBook()
@@ -212,7 +213,7 @@ public:
     }
     int carry(qint64 book, const QString& cmd)
     {
-        return await(budgets.ensureAutoCarryoverIfNeeded(book, cmd, march, BudgetMode::monthly, 1));
+        return await(budgets.ensureAutoCarryoverIfNeeded(book, cmd, march, ledger::BudgetMode::monthly, 1));
     }
 };
 
@@ -232,7 +233,7 @@ TEST_F(BudgetCarryoverTest, CopiesAutoCopyBudgetsWithTheirRemainder)
          [&](qint64 book) {
              buildLedger(database, [=](LedgerBuilder& b) {
                  b.totalBudget(book, QStringLiteral("2025-2"), 3000, true, true);
-                 b.categoryBudget(book, QStringLiteral("2025-3"), b.firstCategory(book, CategoryType::income),
+                 b.categoryBudget(book, QStringLiteral("2025-3"), b.firstCategory(book, catalog::CategoryType::income),
                                   BudgetType::savingsCategory, 100);
              });
          },
@@ -343,14 +344,14 @@ TEST_F(BudgetCarryoverTest, CopiedRowsKeepSortAndRemarkAndARepeatWritesNothing)
         column(QStringLiteral("SELECT payload_hash FROM zm_write_command WHERE command_id = ?1"), {cmd});
     EXPECT_EQ(payload,
               QStringList{commandPayloadHash(
-                  BudgetService::autoCarryoverCommand(book, march, BudgetMode::monthly, 1).payload)});
+                  BudgetService::autoCarryoverCommand(book, march, ledger::BudgetMode::monthly, 1).payload)});
 }
 
 TEST_F(BudgetCarryoverTest, YearlyModeFillsTheYearFromTheYearBefore)
 {
     const qint64 book = freshBook();
     buildLedger(database, [=](LedgerBuilder& b) { b.totalBudget(book, QStringLiteral("2024"), 50000, true, false); });
-    EXPECT_EQ(await(budgets.ensureAutoCarryoverIfNeeded(book, nextId(), march, BudgetMode::yearly, 1)), 1);
+    EXPECT_EQ(await(budgets.ensureAutoCarryoverIfNeeded(book, nextId(), march, ledger::BudgetMode::yearly, 1)), 1);
     EXPECT_EQ(section(QStringLiteral("2025"), book), QStringList{"0:-1:50000:" + extra(true, false, 50000)});
     EXPECT_TRUE(section(QStringLiteral("2025-3"), book).isEmpty());
 }
@@ -360,7 +361,7 @@ TEST_F(BudgetCarryoverTest, AmountsBeyondSixtyFourBitsFailAndCopyNothing)
     const qint64 book = freshBook();
     buildLedger(database, [=](LedgerBuilder& b) {
         b.totalBudget(book, QStringLiteral("2025-2"), 5000000000000000000, true, true);
-        b.categoryBudget(book, QStringLiteral("2025-2"), b.firstCategory(book, CategoryType::income),
+        b.categoryBudget(book, QStringLiteral("2025-2"), b.firstCategory(book, catalog::CategoryType::income),
                          BudgetType::savingsCategory, 100, true);
     });
     EXPECT_FAILURE(carry(book, nextId()), validation, "预算金额超出系统上限");

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::budget;
 namespace {
 
 // The hint as it is defined: every budget usage computed over all of the
@@ -21,21 +22,21 @@ std::optional<ResolvedRecordBudgetHint> hintOverTheWholePeriod(db::Connection& c
     const int startDay = books.empty() ? 1 : int(books.front().startDay);
     std::map<qint64, BudgetCategoryNode> nodes;
     std::vector<BudgetCategoryNode> nodeList;
-    for (const db::RecordCategory& category : bookCategories(c, q.bookId)) {
+    for (const db::RecordCategory& category : ledger::bookCategories(c, q.bookId)) {
         nodes.emplace(category.id, budgetCategoryNodeOf(category));
         nodeList.push_back(budgetCategoryNodeOf(category));
     }
-    auto attempt = [&](BudgetMode mode) -> std::optional<ResolvedRecordBudgetHint> {
-        const BillingPeriod period = mode == BudgetMode::yearly
-            ? BillingPeriod::containingYear(q.recordTimeMs, startDay)
-            : BillingPeriod::containing(q.recordTimeMs, startDay);
+    auto attempt = [&](ledger::BudgetMode mode) -> std::optional<ResolvedRecordBudgetHint> {
+        const ledger::BillingPeriod period = mode == ledger::BudgetMode::yearly
+            ? ledger::BillingPeriod::containingYear(q.recordTimeMs, startDay)
+            : ledger::BillingPeriod::containing(q.recordTimeMs, startDay);
         const auto budgets = c.selectRows(
             db::BudgetsTable(),
             QStringLiteral("WHERE book_id = ?1 AND section = ?2 ORDER BY budget_type ASC, sort ASC, id ASC"),
-            {q.bookId, budgetSectionFor(mode, period)});
+            {q.bookId, ledger::budgetSectionFor(mode, period)});
         if (budgets.empty())
             return std::nullopt;
-        const SharedLedgerEntries entries =
+        const stats::SharedLedgerEntries entries =
             BudgetQueries::readBudgetPeriodEntries(c, q.bookId, period.startMs(), period.endMs());
         std::optional<BudgetUsage> total;
         std::map<qint64, BudgetUsage> usages;
@@ -53,9 +54,9 @@ std::optional<ResolvedRecordBudgetHint> hintOverTheWholePeriod(db::Connection& c
             return std::nullopt;
         return ResolvedRecordBudgetHint{mode, std::move(*usage)};
     };
-    if (auto monthly = attempt(BudgetMode::monthly))
+    if (auto monthly = attempt(ledger::BudgetMode::monthly))
         return monthly;
-    return attempt(BudgetMode::yearly);
+    return attempt(ledger::BudgetMode::yearly);
 }
 
 class RecordBudgetHintTest : public ::testing::Test {
@@ -73,12 +74,12 @@ TEST_F(RecordBudgetHintTest, HintReadingOnlyThePickedBudgetsRecordsEqualsTheWhol
     // savings budget on "salary"; "rent" has none. 2025 holds a yearly
     // total and a yearly budget on "rent". February has no budgets at all.
     const qint64 food = l.category(1, QStringLiteral("餐饮"));
-    const qint64 lunch = l.category(1, QStringLiteral("午餐"), CategoryType::expense, food);
+    const qint64 lunch = l.category(1, QStringLiteral("午餐"), catalog::CategoryType::expense, food);
     const qint64 taxi = l.category(1, QStringLiteral("打车"));
     const qint64 rent = l.category(1, QStringLiteral("房租"));
-    const qint64 salary = l.category(1, QStringLiteral("工资"), CategoryType::income);
-    const qint64 bonus = l.category(1, QStringLiteral("奖金"), CategoryType::income);
-    const qint64 tip = l.category(1, QStringLiteral("小费"), CategoryType::income, salary);
+    const qint64 salary = l.category(1, QStringLiteral("工资"), catalog::CategoryType::income);
+    const qint64 bonus = l.category(1, QStringLiteral("奖金"), catalog::CategoryType::income);
+    const qint64 tip = l.category(1, QStringLiteral("小费"), catalog::CategoryType::income, salary);
     const qint64 cash = l.account(QStringLiteral("现金"), 10'000'000);
     const qint64 card = l.account(QStringLiteral("储蓄卡"), 10'000'000);
     l.totalBudget(1, QStringLiteral("2025-1"), 500000);
@@ -116,22 +117,22 @@ TEST_F(RecordBudgetHintTest, HintReadingOnlyThePickedBudgetsRecordsEqualsTheWhol
     struct Case {
         const char* what;
         RecordBudgetHintQuery query;
-        std::optional<BudgetMode> mode; // none: no hint
+        std::optional<ledger::BudgetMode> mode; // none: no hint
     };
     const std::vector<Case> cases = {
-        {"a budgeted parent", {1, january, food, 0}, BudgetMode::monthly},
-        {"a child under its parent's budget", {1, january, lunch, 0}, BudgetMode::monthly},
-        {"a budgeted category with a reimbursement", {1, january, taxi, 0}, BudgetMode::monthly},
-        {"an expense category without a budget: the total", {1, january, rent, 0}, BudgetMode::monthly},
-        {"no category: the total", {1, january, -1, 0}, BudgetMode::monthly},
-        {"an unknown category: the total", {1, january, 99999, 0}, BudgetMode::monthly},
+        {"a budgeted parent", {1, january, food, 0}, ledger::BudgetMode::monthly},
+        {"a child under its parent's budget", {1, january, lunch, 0}, ledger::BudgetMode::monthly},
+        {"a budgeted category with a reimbursement", {1, january, taxi, 0}, ledger::BudgetMode::monthly},
+        {"an expense category without a budget: the total", {1, january, rent, 0}, ledger::BudgetMode::monthly},
+        {"no category: the total", {1, january, -1, 0}, ledger::BudgetMode::monthly},
+        {"an unknown category: the total", {1, january, 99999, 0}, ledger::BudgetMode::monthly},
         {"an unknown category on the income side", {1, january, 99999, 1}, std::nullopt},
-        {"a savings budget", {1, january, salary, 1}, BudgetMode::monthly},
-        {"a child under a savings budget", {1, january, tip, 1}, BudgetMode::monthly},
+        {"a savings budget", {1, january, salary, 1}, ledger::BudgetMode::monthly},
+        {"a child under a savings budget", {1, january, tip, 1}, ledger::BudgetMode::monthly},
         {"an income category without a budget", {1, january, bonus, 1}, std::nullopt},
         {"income without a category", {1, january, -1, 1}, std::nullopt},
-        {"no monthly budgets: the yearly category", {1, february, rent, 0}, BudgetMode::yearly},
-        {"no monthly budgets: the yearly total", {1, february, food, 0}, BudgetMode::yearly},
+        {"no monthly budgets: the yearly category", {1, february, rent, 0}, ledger::BudgetMode::yearly},
+        {"no monthly budgets: the yearly total", {1, february, food, 0}, ledger::BudgetMode::yearly},
         {"a book without budgets", {2, january, food, 0}, std::nullopt},
     };
     for (const Case& k : cases) {

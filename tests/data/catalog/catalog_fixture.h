@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::catalog;
 
 inline constexpr qint64 kCatalogNow = 1767225600000; // 2026-01-01 08:00 in Shanghai
 

@@ -1,6 +1,7 @@
 #include "data/catalog/catalog_fixture.h"
 
 namespace zm::test {
+using namespace zm::catalog;
 namespace {
 
 class CategoryTest : public CatalogFixture {

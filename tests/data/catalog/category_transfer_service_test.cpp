@@ -7,6 +7,7 @@
 #include "data/catalog/category_transfer_service.h"
 
 namespace zm::test {
+using namespace zm::catalog;
 namespace {
 
 class CategoryTransferTest : public LedgerFixture {
@@ -184,7 +185,7 @@ TEST_F(CategoryTransferTest, MigratingASubOntoItsParentFoldsItsBudgetAndRaisesTh
     budget(x2, 800);
     const qint64 total = budget(-1, 1000, 0);
     const qint64 cash = addAccount(QStringLiteral("现金"), 10000);
-    RecordDraft d = expense(100, cash);
+    ledger::RecordDraft d = expense(100, cash);
     d.categoryId = x1;
     const QString r = save(d);
 

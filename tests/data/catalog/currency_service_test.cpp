@@ -3,6 +3,7 @@
 #include "data/db/preference_keys.h"
 
 namespace zm::test {
+using namespace zm::catalog;
 namespace {
 
 class CurrencyServiceTest : public CatalogFixture {

@@ -12,6 +12,7 @@
 #include <map>
 
 namespace zm::test {
+using namespace zm::catalog;
 namespace {
 
 using namespace std::chrono_literals;
@@ -95,7 +96,7 @@ TEST(ExchangeRateProviderTest, CustomSourceOnLoopbackYieldsTheUsableRatesOnly)
     server.answer(QStringLiteral("/usd"), {200, R"({"amount":100,"base":"USD","rates":{"EUR":90}})"});
 
     const auto p = provider(enabledWith(server.url(QStringLiteral("/rates"))), {});
-    EXPECT_EQ(p->capability(), Capability::available(QStringLiteral("已开启（自定义源：127.0.0.1）")));
+    EXPECT_EQ(p->capability(), settings::Capability::available(QStringLiteral("已开启（自定义源：127.0.0.1）")));
     const FetchedExchangeRates fetched = await(p->fetchRatesRelativeToBase(QStringLiteral("CNY")));
     EXPECT_EQ(fetched.rates,
               (QMap<QString, QString>{{QStringLiteral("USD"), QStringLiteral("0.14")},
@@ -171,12 +172,12 @@ TEST(ExchangeRateProviderTest, BodiesAreCappedAtFourMebibytes)
 TEST(ExchangeRateProviderTest, CapabilityCandidatesAndRefusalsBeforeAnyRequest)
 {
     EXPECT_EQ(HttpExchangeRateProvider(OnlineRateSettings()).capability(),
-              Capability::unconfigured(QStringLiteral("默认离线（未开启联网汇率）")));
+              settings::Capability::unconfigured(QStringLiteral("默认离线（未开启联网汇率）")));
     EXPECT_EQ(HttpExchangeRateProvider(enabledWith()).capability(),
-              Capability::available(QStringLiteral("已开启（公共免密钥多源容灾）")));
+              settings::Capability::available(QStringLiteral("已开启（公共免密钥多源容灾）")));
     const OnlineRateSettings badAddress(true, true, 24, QStringLiteral("ftp://x"), 0, QString());
     EXPECT_EQ(HttpExchangeRateProvider(badAddress).capability(),
-              Capability::unconfigured(QStringLiteral("自定义汇率源须为有效的 https:// 或 http:// 地址")));
+              settings::Capability::unconfigured(QStringLiteral("自定义汇率源须为有效的 https:// 或 http:// 地址")));
 
     const QStringList publics = HttpExchangeRateProvider::publicEndpointsForBase(QStringLiteral(" cny "));
     ASSERT_EQ(publics.size(), 3);

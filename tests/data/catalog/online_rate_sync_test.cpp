@@ -3,15 +3,16 @@
 #include "data/db/preference_keys.h"
 
 namespace zm::test {
+using namespace zm::catalog;
 namespace {
 
 // A provider that answers from memory and counts its fetches.
 class MemoryRateProvider : public ExchangeRateProvider {
 public:
-    Capability capability() const override
+    settings::Capability capability() const override
     {
-        return available ? Capability::available(QStringLiteral("可用"))
-                         : Capability::unconfigured(QStringLiteral("关"));
+        return available ? settings::Capability::available(QStringLiteral("可用"))
+                         : settings::Capability::unconfigured(QStringLiteral("关"));
     }
     QCoro::Task<FetchedExchangeRates> fetchRatesRelativeToBase(QString) override
     {

@@ -3,6 +3,7 @@
 #include <QUuid>
 
 namespace zm::test {
+using namespace zm::catalog;
 namespace {
 
 class TagTest : public CatalogFixture {

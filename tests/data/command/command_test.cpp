@@ -29,12 +29,13 @@ TEST_F(CommandValueTest, InsideAnOpenTransactionAFailedCommandRollsBackAlone)
     conn.transaction([&] {
         EXPECT_EQ(runCommandIn(conn, kNow, QStringLiteral("one"), storeMode(QStringLiteral("1"))), QStringLiteral("1"));
         // Another service's command composes the same way.
-        runCommandIn(conn, kNow, QStringLiteral("pins"), SettingsService::sidebarPinsCommand(QStringList{"/notes"}));
+        runCommandIn(conn, kNow, QStringLiteral("pins"),
+                     settings::SettingsService::sidebarPinsCommand(QStringList{"/notes"}));
         EXPECT_FAILURE(runCommandIn(conn, kNow, QStringLiteral("two"), storeMode(QStringLiteral("bad"))), validation,
                        "坏值");
     });
     EXPECT_EQ(db::readPreference(conn, db::prefs::assetTrendMode), std::optional<QString>(QStringLiteral("1")));
-    EXPECT_EQ(AppSettings::parse(db::readPreference(conn, db::prefs::appSettings)).sidebarPinnedRoutes(),
+    EXPECT_EQ(settings::AppSettings::parse(db::readPreference(conn, db::prefs::appSettings)).sidebarPinnedRoutes(),
               std::optional<QStringList>(QStringList{"/notes"}));
     EXPECT_TRUE(findWriteCommand(conn, QStringLiteral("one")));
     EXPECT_TRUE(findWriteCommand(conn, QStringLiteral("pins")));

@@ -32,20 +32,20 @@ TEST(JournalPayloadTest, CatalogCommandsJournalTheirEarlierPayloads)
     TempDir dir;
     auto database = db::openDatabaseFile(dir.file(QStringLiteral("j.sqlite")),
                                          db::DatabaseOptions{[] { return qint64(1700000000000); }, {}});
-    CatalogService catalog(database);
+    catalog::CatalogService catalog(database);
     const qint64 book = await(catalog.createBook(QStringLiteral("b"), QStringLiteral(" 旅行 "), 5));
     await(catalog.updateBook(QStringLiteral("u"), book, QStringLiteral("出差\n"), 6));
     await(catalog.reorderBooks(QStringLiteral("o"), {book, 1}));
     await(catalog.setCurrentBook(QStringLiteral("c"), book));
     const qint64 category = await(catalog.createCategory(QStringLiteral("k"), book,
-                                                         CategoryDraft{.name = QStringLiteral("书"),
-                                                                       .type = 0,
-                                                                       .parentId = -1,
-                                                                       .icon = QStringLiteral("book"),
-                                                                       .color = QStringLiteral("#FF0000")}));
+                                                         catalog::CategoryDraft{.name = QStringLiteral("书"),
+                                                                                .type = 0,
+                                                                                .parentId = -1,
+                                                                                .icon = QStringLiteral("book"),
+                                                                                .color = QStringLiteral("#FF0000")}));
     await(catalog.setCategoryHidden(QStringLiteral("h"), category, true));
     const QString tag =
-        await(catalog.createTag(QStringLiteral("t"), TagDraft{.name = QStringLiteral("组"), .isGroup = true}));
+        await(catalog.createTag(QStringLiteral("t"), catalog::TagDraft{.name = QStringLiteral("组"), .isGroup = true}));
     await(catalog.deleteTag(QStringLiteral("d"), tag));
 
     // The payload texts as the inline commands built them.
@@ -70,9 +70,9 @@ TEST(JournalPayloadTest, CatalogCommandsJournalTheirEarlierPayloads)
 
 constexpr qint64 kJournalNow = kBuilderNow;
 
-class NoFetchRates : public ExchangeRateProvider {
+class NoFetchRates : public catalog::ExchangeRateProvider {
 public:
-    Capability capability() const override { return Capability::available(QStringLiteral("测试")); }
+    settings::Capability capability() const override { return settings::Capability::available(QStringLiteral("测试")); }
     QCoro::Task<FetchedExchangeRates> fetchRatesRelativeToBase(QString) override
     {
         throw Failure(FailureCode::unsupportedCapability, QStringLiteral("不应联网"));
@@ -99,62 +99,72 @@ TEST(JournalPayloadTest, BankCardsCurrenciesAndNotebookJournalTheirEarlierPayloa
     const QString wish = await(database->write([](db::Connection& c) {
         LedgerBuilder b(c, kJournalNow);
         const qint64 cash = b.account(QStringLiteral("现金"), 0);
-        BankCardDraft card{.cardType = 1,
-                           .cardName = QStringLiteral(" 招行 "),
-                           .cardNo = QStringLiteral("6225 8801"),
-                           .cardOwner = QStringLiteral("张三"),
-                           .remark = QString(),
-                           .cardColor = QStringLiteral("#112233"),
-                           .cardAssetId = cash};
-        const qint64 cardId = resultAsId(runCommandIn(c, kJournalNow, QStringLiteral("card"),
-                                                      BankCardService::saveBankCardCommand(std::nullopt, card)));
+        bank_card::BankCardDraft card{.cardType = 1,
+                                      .cardName = QStringLiteral(" 招行 "),
+                                      .cardNo = QStringLiteral("6225 8801"),
+                                      .cardOwner = QStringLiteral("张三"),
+                                      .remark = QString(),
+                                      .cardColor = QStringLiteral("#112233"),
+                                      .cardAssetId = cash};
+        const qint64 cardId =
+            resultAsId(runCommandIn(c, kJournalNow, QStringLiteral("card"),
+                                    bank_card::BankCardService::saveBankCardCommand(std::nullopt, card)));
         runCommandIn(c, kJournalNow, QStringLiteral("card-order"),
-                     BankCardService::reorderBankCardsCommand({cardId, 7}));
-        runCommandIn(c, kJournalNow, QStringLiteral("card-del"), BankCardService::deleteBankCardCommand(cardId));
+                     bank_card::BankCardService::reorderBankCardsCommand({cardId, 7}));
+        runCommandIn(c, kJournalNow, QStringLiteral("card-del"),
+                     bank_card::BankCardService::deleteBankCardCommand(cardId));
 
-        runCommandIn(c, kJournalNow, QStringLiteral("cur1"),
-                     CurrencyService::saveCurrencyCommand(QStringLiteral("usd"),
-                                                          CurrencyDraft{.name = QStringLiteral("美元"),
-                                                                        .symbol = QStringLiteral("$"),
-                                                                        .price = QStringLiteral("7.2")}));
-        runCommandIn(c, kJournalNow, QStringLiteral("cur2"),
-                     CurrencyService::saveCurrencyCommand(QStringLiteral("EUR"),
-                                                          CurrencyDraft{.name = QStringLiteral("欧元"),
-                                                                        .price = QStringLiteral("7.8"),
-                                                                        .rateToAnchor = QStringLiteral("0.128"),
-                                                                        .rateSource = QStringLiteral("手动")}));
-        OnlineRateSettings::parse(runCommandIn(c, kJournalNow, QStringLiteral("rates"),
-                                               CurrencyService::saveOnlineRateSettingsCommand(
-                                                   OnlineRateSettings(true, false, 12, QString(), 0, QString()))));
-
-        const qint64 note =
-            resultAsId(runCommandIn(c, kJournalNow, QStringLiteral("note"),
-                                    NoteService::createNoteCommand(QStringLiteral("内容"), QStringLiteral("标题"))));
-        runCommandIn(c, kJournalNow, QStringLiteral("note-edit"),
-                     NoteService::updateNoteCommand(note, QStringLiteral("改\n"), std::nullopt));
-        runCommandIn(c, kJournalNow, QStringLiteral("note-trash"), NoteService::moveToTrashCommand(note));
-        runCommandIn(c, kJournalNow, QStringLiteral("note-back"), NoteService::restoreFromTrashCommand(note));
-        runCommandIn(c, kJournalNow, QStringLiteral("note-del"), NoteService::deletePermanentlyCommand(note));
-        resultAsId(runCommandIn(c, kJournalNow, QStringLiteral("note-empty"), NoteService::emptyTrashCommand()));
-
-        const QString wish = runCommandIn(c, kJournalNow, QStringLiteral("wish"),
-                                          WishService::createWishCommand(WishDraft{.content = QStringLiteral("相机"),
-                                                                                   .targetDate = 20270101,
-                                                                                   .value = Money::minor(880000),
-                                                                                   .icon = QStringLiteral("camera")}));
         runCommandIn(
-            c, kJournalNow, QStringLiteral("wish-edit"),
-            WishService::updateWishCommand(
-                wish,
-                WishDraft{.content = QStringLiteral("旅行"), .targetDate = 0, .value = Money::minor(100), .sort = 3}));
-        runCommandIn(c, kJournalNow, QStringLiteral("wish-done"), WishService::setWishRealizedCommand(wish, true));
-        runCommandIn(c, kJournalNow, QStringLiteral("wish-del"), WishService::deleteWishCommand(wish));
+            c, kJournalNow, QStringLiteral("cur1"),
+            catalog::CurrencyService::saveCurrencyCommand(QStringLiteral("usd"),
+                                                          catalog::CurrencyDraft{.name = QStringLiteral("美元"),
+                                                                                 .symbol = QStringLiteral("$"),
+                                                                                 .price = QStringLiteral("7.2")}));
+        runCommandIn(c, kJournalNow, QStringLiteral("cur2"),
+                     catalog::CurrencyService::saveCurrencyCommand(
+                         QStringLiteral("EUR"),
+                         catalog::CurrencyDraft{.name = QStringLiteral("欧元"),
+                                                .price = QStringLiteral("7.8"),
+                                                .rateToAnchor = QStringLiteral("0.128"),
+                                                .rateSource = QStringLiteral("手动")}));
+        catalog::OnlineRateSettings::parse(
+            runCommandIn(c, kJournalNow, QStringLiteral("rates"),
+                         catalog::CurrencyService::saveOnlineRateSettingsCommand(
+                             catalog::OnlineRateSettings(true, false, 12, QString(), 0, QString()))));
+
+        const qint64 note = resultAsId(
+            runCommandIn(c, kJournalNow, QStringLiteral("note"),
+                         notebook::NoteService::createNoteCommand(QStringLiteral("内容"), QStringLiteral("标题"))));
+        runCommandIn(c, kJournalNow, QStringLiteral("note-edit"),
+                     notebook::NoteService::updateNoteCommand(note, QStringLiteral("改\n"), std::nullopt));
+        runCommandIn(c, kJournalNow, QStringLiteral("note-trash"), notebook::NoteService::moveToTrashCommand(note));
+        runCommandIn(c, kJournalNow, QStringLiteral("note-back"), notebook::NoteService::restoreFromTrashCommand(note));
+        runCommandIn(c, kJournalNow, QStringLiteral("note-del"), notebook::NoteService::deletePermanentlyCommand(note));
+        resultAsId(
+            runCommandIn(c, kJournalNow, QStringLiteral("note-empty"), notebook::NoteService::emptyTrashCommand()));
+
+        const QString wish = runCommandIn(
+            c, kJournalNow, QStringLiteral("wish"),
+            notebook::WishService::createWishCommand(notebook::WishDraft{.content = QStringLiteral("相机"),
+                                                                         .targetDate = 20270101,
+                                                                         .value = Money::minor(880000),
+                                                                         .icon = QStringLiteral("camera")}));
+        runCommandIn(c, kJournalNow, QStringLiteral("wish-edit"),
+                     notebook::WishService::updateWishCommand(wish,
+                                                              notebook::WishDraft{.content = QStringLiteral("旅行"),
+                                                                                  .targetDate = 0,
+                                                                                  .value = Money::minor(100),
+                                                                                  .sort = 3}));
+        runCommandIn(c, kJournalNow, QStringLiteral("wish-done"),
+                     notebook::WishService::setWishRealizedCommand(wish, true));
+        runCommandIn(c, kJournalNow, QStringLiteral("wish-del"), notebook::WishService::deleteWishCommand(wish));
         return wish;
     }));
-    await(CurrencyService(database).deleteCurrency(QStringLiteral("cur-del"), QStringLiteral(" usd ")));
-    await(CurrencyService(database).saveCurrency(
-        QStringLiteral("cur3"), QStringLiteral("JPY"),
-        CurrencyDraft{.name = QStringLiteral("日元"), .symbol = QStringLiteral("¥"), .price = QStringLiteral("0.05")}));
+    await(catalog::CurrencyService(database).deleteCurrency(QStringLiteral("cur-del"), QStringLiteral(" usd ")));
+    await(catalog::CurrencyService(database).saveCurrency(QStringLiteral("cur3"), QStringLiteral("JPY"),
+                                                          catalog::CurrencyDraft{.name = QStringLiteral("日元"),
+                                                                                 .symbol = QStringLiteral("¥"),
+                                                                                 .price = QStringLiteral("0.05")}));
 
     expectJournalled(
         *database,
@@ -195,84 +205,91 @@ TEST(JournalPayloadTest, RecordsTemplatesAttachmentsBatchesAndCategoriesJournalT
         LedgerBuilder b(c, kJournalNow);
         const qint64 cash = b.account(QStringLiteral("现金"), 100000);
         const qint64 food = b.firstCategory();
-        const qint64 other = b.category(kDefaultBookId, QStringLiteral("杂项"));
+        const qint64 other = b.category(ledger::kDefaultBookId, QStringLiteral("杂项"));
         const qint64 travel = b.book(QStringLiteral("旅行"));
         const qint64 time = localMs(2025, 12, 30, 12);
         b.expense(cash, 1200, time, {.id = QStringLiteral("r1")});
         b.expense(cash, 3400, time, {.id = QStringLiteral("r2")});
 
-        RecordDraft draft;
-        draft.type = RecordType::expense;
+        ledger::RecordDraft draft;
+        draft.type = ledger::RecordType::expense;
         draft.money = Money::minor(2500);
-        draft.bookId = kDefaultBookId;
+        draft.bookId = ledger::kDefaultBookId;
         draft.recordTime = time;
         draft.categoryId = food;
         draft.assetId = cash;
         draft.remark = QStringLiteral("午餐");
         const QString saved =
-            runCommandIn(c, kJournalNow, QStringLiteral("rec"), LedgerService::createRecordCommand(draft));
+            runCommandIn(c, kJournalNow, QStringLiteral("rec"), ledger::LedgerService::createRecordCommand(draft));
         draft.remark = QStringLiteral("晚餐");
-        runCommandIn(c, kJournalNow, QStringLiteral("rec-edit"), LedgerService::updateRecordCommand(saved, draft));
-        runCommandIn(c, kJournalNow, QStringLiteral("rec-del"), LedgerService::deleteRecordCommand(saved));
+        runCommandIn(c, kJournalNow, QStringLiteral("rec-edit"),
+                     ledger::LedgerService::updateRecordCommand(saved, draft));
+        runCommandIn(c, kJournalNow, QStringLiteral("rec-del"), ledger::LedgerService::deleteRecordCommand(saved));
 
-        TemplateDraft t;
+        templates::TemplateDraft t;
         t.type = 0;
         t.money = Money::minor(1800);
-        t.bookId = kDefaultBookId;
+        t.bookId = ledger::kDefaultBookId;
         t.name = QStringLiteral(" 早餐 ");
         t.categoryId = food;
         t.assetId = cash;
         t.remark = QStringLiteral("豆浆");
-        const qint64 tpl = resultAsId(runCommandIn(c, kJournalNow, QStringLiteral("tpl"),
-                                                   TemplateRemarkService::saveTemplateCommand(std::nullopt, t)));
+        const qint64 tpl =
+            resultAsId(runCommandIn(c, kJournalNow, QStringLiteral("tpl"),
+                                    templates::TemplateRemarkService::saveTemplateCommand(std::nullopt, t)));
         runCommandIn(c, kJournalNow, QStringLiteral("tpl-order"),
-                     TemplateRemarkService::reorderTemplatesCommand({tpl}));
+                     templates::TemplateRemarkService::reorderTemplatesCommand({tpl}));
         runCommandIn(c, kJournalNow, QStringLiteral("tpl-auto"),
-                     TemplateRemarkService::setTemplateAutoSaveCommand(tpl, false));
-        runCommandIn(c, kJournalNow, QStringLiteral("tpl-apply"),
-                     TemplateRemarkService::applyTemplateInstantCommand(QStringLiteral("tpl-apply"), tpl, time));
-        runCommandIn(c, kJournalNow, QStringLiteral("tpl-del"), TemplateRemarkService::deleteTemplateCommand(tpl));
-        const qint64 remark =
-            resultAsId(runCommandIn(c, kJournalNow, QStringLiteral("rmk"),
-                                    TemplateRemarkService::createRemarkCommand(QStringLiteral("午饭"), food, 2)));
+                     templates::TemplateRemarkService::setTemplateAutoSaveCommand(tpl, false));
+        runCommandIn(
+            c, kJournalNow, QStringLiteral("tpl-apply"),
+            templates::TemplateRemarkService::applyTemplateInstantCommand(QStringLiteral("tpl-apply"), tpl, time));
+        runCommandIn(c, kJournalNow, QStringLiteral("tpl-del"),
+                     templates::TemplateRemarkService::deleteTemplateCommand(tpl));
+        const qint64 remark = resultAsId(
+            runCommandIn(c, kJournalNow, QStringLiteral("rmk"),
+                         templates::TemplateRemarkService::createRemarkCommand(QStringLiteral("午饭"), food, 2)));
         runCommandIn(c, kJournalNow, QStringLiteral("rmk-edit"),
-                     TemplateRemarkService::updateRemarkCommand(remark, QStringLiteral("晚饭"), food, 3));
-        resultAsId(runCommandIn(c, kJournalNow, QStringLiteral("rmk-use"),
-                                TemplateRemarkService::recordRemarkUsageCommand(QStringLiteral(" 夜宵 "), food)));
-        runCommandIn(c, kJournalNow, QStringLiteral("rmk-del"), TemplateRemarkService::deleteRemarkCommand(remark));
+                     templates::TemplateRemarkService::updateRemarkCommand(remark, QStringLiteral("晚饭"), food, 3));
+        resultAsId(
+            runCommandIn(c, kJournalNow, QStringLiteral("rmk-use"),
+                         templates::TemplateRemarkService::recordRemarkUsageCommand(QStringLiteral(" 夜宵 "), food)));
+        runCommandIn(c, kJournalNow, QStringLiteral("rmk-del"),
+                     templates::TemplateRemarkService::deleteRemarkCommand(remark));
 
-        BillAttachmentService::storedImageNamesOf(
+        attachment::BillAttachmentService::storedImageNamesOf(
             runCommandIn(c, kJournalNow, QStringLiteral("img"),
-                         BillAttachmentService::setRecordImagesCommand(QStringLiteral("r1"), {})));
-        OrphanCleanupResult::fromJson(
+                         attachment::BillAttachmentService::setRecordImagesCommand(QStringLiteral("r1"), {})));
+        attachment::OrphanCleanupResult::fromJson(
             mapResultOf(runCommandIn(c, kJournalNow, QStringLiteral("img-clean"),
-                                     BillAttachmentService::cleanupOrphanAttachmentsCommand(attachments))));
+                                     attachment::BillAttachmentService::cleanupOrphanAttachmentsCommand(attachments))));
 
-        BatchEditPatch patch;
+        batch::BatchEditPatch patch;
         patch.excludeBudget = true;
         patch.removeTagIds = {QStringLiteral(" t2 "), QStringLiteral("t1")};
         patch.date = QDate(2025, 12, 1);
-        BatchEditResult::fromJson(mapResultOf(
-            runCommandIn(c, kJournalNow, QStringLiteral("batch"),
-                         BatchRecordService::batchEditCommand({QStringLiteral("r1"), QStringLiteral(" r1 ")}, patch))));
-        BatchDeleteResult::fromJson(
+        batch::BatchEditResult::fromJson(mapResultOf(runCommandIn(
+            c, kJournalNow, QStringLiteral("batch"),
+            batch::BatchRecordService::batchEditCommand({QStringLiteral("r1"), QStringLiteral(" r1 ")}, patch))));
+        batch::BatchDeleteResult::fromJson(
             mapResultOf(runCommandIn(c, kJournalNow, QStringLiteral("batch-del"),
-                                     BatchRecordService::batchDeleteCommand({QStringLiteral("r2")}))));
+                                     batch::BatchRecordService::batchDeleteCommand({QStringLiteral("r2")}))));
 
-        CategoryMergeResult::fromJson(
+        catalog::CategoryMergeResult::fromJson(
             mapResultOf(runCommandIn(c, kJournalNow, QStringLiteral("cat-copy"),
-                                     CategoryTransferService::copyCategoriesBetweenBooksCommand(
-                                         kDefaultBookId, travel, QSet<qint64>{other, food}, false))));
-        const CategoryPack pack = CategoryPack::decodeUtf8Bytes(QByteArray(R"([{"name":"A","type":0}])"));
-        CategoryMergeResult::fromJson(
+                                     catalog::CategoryTransferService::copyCategoriesBetweenBooksCommand(
+                                         ledger::kDefaultBookId, travel, QSet<qint64>{other, food}, false))));
+        const catalog::CategoryPack pack =
+            catalog::CategoryPack::decodeUtf8Bytes(QByteArray(R"([{"name":"A","type":0}])"));
+        catalog::CategoryMergeResult::fromJson(
             mapResultOf(runCommandIn(c, kJournalNow, QStringLiteral("cat-import"),
-                                     CategoryTransferService::importCategoryPackCommand(travel, pack))));
-        CategoryMigrationResult::fromJson(
-            mapResultOf(runCommandIn(c, kJournalNow, QStringLiteral("cat-move"),
-                                     CategoryTransferService::migrateCategoryBillsCommand(other, food, false, true))));
+                                     catalog::CategoryTransferService::importCategoryPackCommand(travel, pack))));
+        catalog::CategoryMigrationResult::fromJson(mapResultOf(
+            runCommandIn(c, kJournalNow, QStringLiteral("cat-move"),
+                         catalog::CategoryTransferService::migrateCategoryBillsCommand(other, food, false, true))));
         return saved;
     }));
-    await(CurrencyService(database).syncOnlineRates(QStringLiteral("sync"), std::make_shared<NoFetchRates>()));
+    await(catalog::CurrencyService(database).syncOnlineRates(QStringLiteral("sync"), std::make_shared<NoFetchRates>()));
 
     const QString money1800 = QStringLiteral(R"({"units":"1800","scale":2,"currency":"CNY"})");
     const QString money2500 = QStringLiteral(R"({"units":"2500","scale":2,"currency":"CNY"})");

@@ -42,7 +42,7 @@ TEST(CommandPayloadTest, CompactTextFollowsTheEscapingRules)
 
 TEST(CommandPayloadTest, HashIsSha256OfTheCompactText)
 {
-    EXPECT_EQ(commandPayloadHash(LedgerService::deleteRecordCommand(QStringLiteral("r1")).payload),
+    EXPECT_EQ(commandPayloadHash(ledger::LedgerService::deleteRecordCommand(QStringLiteral("r1")).payload),
               QStringLiteral("f64b3012e51d04b25c82ea9f1175682553497fb35b8b487f7aefd36b01db0f4f"));
 }
 
@@ -65,7 +65,8 @@ TEST_F(CommandTest, DeleteJournalsTheHashOfItsPayloadAndTheRecordId)
     const qint64 cash = addAccount(QStringLiteral("现金"), 10000);
     const QString id = save(expense(500, cash));
     conn.execute(QStringLiteral("UPDATE record SET record_id = 'r1' WHERE record_id = ?1"), {id});
-    runCommandIn(conn, kNow + 5, QStringLiteral("c1"), LedgerService::deleteRecordCommand(QStringLiteral("r1")));
+    runCommandIn(conn, kNow + 5, QStringLiteral("c1"),
+                 ledger::LedgerService::deleteRecordCommand(QStringLiteral("r1")));
     const auto row = findWriteCommand(conn, QStringLiteral("c1"));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->payloadHash, QStringLiteral("f64b3012e51d04b25c82ea9f1175682553497fb35b8b487f7aefd36b01db0f4f"));
@@ -74,8 +75,8 @@ TEST_F(CommandTest, DeleteJournalsTheHashOfItsPayloadAndTheRecordId)
     EXPECT_EQ(balance(cash), 10000);
 
     // A replay returns without touching the ledger, although r1 is gone.
-    EXPECT_NO_THROW(
-        runCommandIn(conn, kNow + 9, QStringLiteral("c1"), LedgerService::deleteRecordCommand(QStringLiteral("r1"))));
+    EXPECT_NO_THROW(runCommandIn(conn, kNow + 9, QStringLiteral("c1"),
+                                 ledger::LedgerService::deleteRecordCommand(QStringLiteral("r1"))));
     EXPECT_EQ(findWriteCommand(conn, QStringLiteral("c1"))->committedAt, kNow + 5);
 }
 
@@ -83,20 +84,20 @@ TEST_F(CommandTest, ReplayReturnsTheStoredIdAndChangedPayloadConflicts)
 {
     const qint64 cash = addAccount(QStringLiteral("现金"), 10000);
     const QString first =
-        runCommandIn(conn, kNow, QStringLiteral("k"), LedgerService::createRecordCommand(expense(500, cash)));
+        runCommandIn(conn, kNow, QStringLiteral("k"), ledger::LedgerService::createRecordCommand(expense(500, cash)));
     const QString again =
-        runCommandIn(conn, kNow, QStringLiteral("k"), LedgerService::createRecordCommand(expense(500, cash)));
+        runCommandIn(conn, kNow, QStringLiteral("k"), ledger::LedgerService::createRecordCommand(expense(500, cash)));
     EXPECT_EQ(first, again);
     EXPECT_EQ(count(QStringLiteral("record")), 1);
     EXPECT_EQ(count(QStringLiteral("zm_write_command")), 1);
     EXPECT_EQ(balance(cash), 9500);
 
     EXPECT_FAILURE(
-        runCommandIn(conn, kNow, QStringLiteral("k"), LedgerService::createRecordCommand(expense(501, cash))), conflict,
-        "同一提交标识的内容发生变化");
+        runCommandIn(conn, kNow, QStringLiteral("k"), ledger::LedgerService::createRecordCommand(expense(501, cash))),
+        conflict, "同一提交标识的内容发生变化");
     // The hash covers the command name: the same id under another command.
-    EXPECT_FAILURE(runCommandIn(conn, kNow, QStringLiteral("k"), LedgerService::deleteRecordCommand(first)), conflict,
-                   "同一提交标识的内容发生变化");
+    EXPECT_FAILURE(runCommandIn(conn, kNow, QStringLiteral("k"), ledger::LedgerService::deleteRecordCommand(first)),
+                   conflict, "同一提交标识的内容发生变化");
     EXPECT_EQ(balance(cash), 9500);
     EXPECT_EQ(record(first)->moneyMinor, 500);
 }
@@ -104,11 +105,12 @@ TEST_F(CommandTest, ReplayReturnsTheStoredIdAndChangedPayloadConflicts)
 TEST_F(CommandTest, FailedActionLeavesNoJournalRowSoTheIdCanBeReused)
 {
     const qint64 cash = addAccount(QStringLiteral("现金"), 10000);
-    EXPECT_FAILURE(runCommandIn(conn, kNow, QStringLiteral("k"), LedgerService::createRecordCommand(expense(-1, cash))),
-                   validation, "金额不能为负数");
+    EXPECT_FAILURE(
+        runCommandIn(conn, kNow, QStringLiteral("k"), ledger::LedgerService::createRecordCommand(expense(-1, cash))),
+        validation, "金额不能为负数");
     EXPECT_EQ(count(QStringLiteral("zm_write_command")), 0);
     const QString id =
-        runCommandIn(conn, kNow, QStringLiteral("k"), LedgerService::createRecordCommand(expense(1, cash)));
+        runCommandIn(conn, kNow, QStringLiteral("k"), ledger::LedgerService::createRecordCommand(expense(1, cash)));
     EXPECT_EQ(record(id)->moneyMinor, 1);
 }
 
@@ -117,9 +119,10 @@ TEST_F(CommandTest, NestedCommandRollsBackAloneInsideTheOuterTransaction)
     const qint64 cash = addAccount(QStringLiteral("现金"), 10000);
     QString kept;
     conn.transaction([&] {
-        kept = runCommandIn(conn, kNow, QStringLiteral("a"), LedgerService::createRecordCommand(expense(100, cash)));
+        kept = runCommandIn(conn, kNow, QStringLiteral("a"),
+                            ledger::LedgerService::createRecordCommand(expense(100, cash)));
         EXPECT_THROW(runCommandIn(conn, kNow, QStringLiteral("b"),
-                                  LedgerService::createRecordCommand(transfer(100, cash, cash))),
+                                  ledger::LedgerService::createRecordCommand(transfer(100, cash, cash))),
                      Failure);
     });
     EXPECT_TRUE(record(kept));
@@ -156,7 +159,7 @@ protected:
     QString file = dir.file(QStringLiteral("svc.sqlite"));
     std::shared_ptr<db::AppDatabase> database =
         db::openDatabaseFile(file, db::DatabaseOptions{[] { return kNow; }, {}});
-    LedgerService service{database};
+    ledger::LedgerService service{database};
     ~CommandServiceTest() override { await(database->close()); }
 };
 
@@ -180,7 +183,7 @@ TEST_F(CommandServiceTest, SaveThroughTheWorkerReplaysTheSameId)
                                             .createDate = kNow,
                                             .initMoneyMinor = BigInt(1000)});
     }));
-    RecordDraft draft;
+    ledger::RecordDraft draft;
     draft.money = Money::minor(250);
     draft.bookId = 1;
     draft.recordTime = kNow;

@@ -188,15 +188,15 @@ TEST(CategoryNib, AcceptedValuesAndParentFallback)
 TEST(AutoMapKeys, ReservedKeysInAnyCaseAreNotRules)
 {
     for (const char* key : {"KEY_DRAFT", "key_draft", " Key_Config ", "KEY_CONFIG", "", "   "})
-        EXPECT_FALSE(isAutoMapRuleKey(QString(key))) << key;
+        EXPECT_FALSE(auto_bill::isAutoMapRuleKey(QString(key))) << key;
     for (const char* key : {"星巴克", "KEY_DRAFTS", "key draft", "美团"})
-        EXPECT_TRUE(isAutoMapRuleKey(QString(key))) << key;
+        EXPECT_TRUE(auto_bill::isAutoMapRuleKey(QString(key))) << key;
 
-    EXPECT_FALSE(isValidAutoMapKeyword(" key_config"));
-    EXPECT_FALSE(isValidAutoMapKeyword("  "));
-    EXPECT_TRUE(isValidAutoMapKeyword(QString(100, u'字')));
-    EXPECT_FALSE(isValidAutoMapKeyword(QString(101, u'字')));
-    EXPECT_TRUE(isValidAutoMapKeyword("  " + QString(100, u'a') + "  ")); // measured trimmed
+    EXPECT_FALSE(auto_bill::isValidAutoMapKeyword(" key_config"));
+    EXPECT_FALSE(auto_bill::isValidAutoMapKeyword("  "));
+    EXPECT_TRUE(auto_bill::isValidAutoMapKeyword(QString(100, u'字')));
+    EXPECT_FALSE(auto_bill::isValidAutoMapKeyword(QString(101, u'字')));
+    EXPECT_TRUE(auto_bill::isValidAutoMapKeyword("  " + QString(100, u'a') + "  ")); // measured trimmed
 }
 
 } // namespace

@@ -940,7 +940,7 @@ TEST_F(Tables, TemplateTagsAndAutoMapKeysReadFromStoredRows)
         db().insert(AutoMapsTable(), AutoMapsCompanion{.key = QString(key)});
     QStringList rules;
     for (const AutoMap& row : db().selectRows(AutoMapsTable(), "ORDER BY id"))
-        if (isAutoMapRuleKey(row.key))
+        if (auto_bill::isAutoMapRuleKey(row.key))
             rules << row.key;
     EXPECT_EQ(rules, QStringList{"美团"});
 }

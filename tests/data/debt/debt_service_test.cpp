@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::debt;
 namespace {
 
 constexpr qint64 kDebtStart = 1767196800000; // 2026-01-01 00:00 in Shanghai
@@ -85,9 +86,9 @@ public:
                          [&](const db::RowCursor& row) { n = row.integer(0); });
         return n;
     }
-    static std::optional<CurrencySnapshot> snapshotOf(const db::LedgerRecord& r)
+    static std::optional<ledger::CurrencySnapshot> snapshotOf(const db::LedgerRecord& r)
     {
-        return RecordExtra::parse(r.extraInfo).currency();
+        return ledger::RecordExtra::parse(r.extraInfo).currency();
     }
 };
 
@@ -95,38 +96,38 @@ TEST_F(DebtServiceTest, CreateBindsTheChosenBooksOnceAndBooksTheRecordInTheFirst
 {
     const qint64 two = b.book(QStringLiteral("二"));
     const qint64 three = b.book(QStringLiteral("三"));
-    DebtDraft d = draft(kLoanSubTypeLent, 10000);
+    DebtDraft d = draft(ledger::kLoanSubTypeLent, 10000);
     d.bookIds = {three, two, three};
     const qint64 loan = create(d);
     EXPECT_EQ(booksOf(loan), (QList<qint64>{three, two}));
     EXPECT_EQ(recordsOf(loan).front().accountBookId, three);
 
-    DebtDraft fallback = draft(kLoanSubTypeLent, 10000);
+    DebtDraft fallback = draft(ledger::kLoanSubTypeLent, 10000);
     fallback.bookId = two;
     const qint64 second = create(fallback);
     EXPECT_EQ(booksOf(second), (QList<qint64>{two}));
 
     DebtEdit edit{second, QStringLiteral("李四"), kDebtStart, -1, true, QString(), {}};
     run(DebtService::updateDebtCommand(edit));
-    EXPECT_EQ(booksOf(second), (QList<qint64>{kDefaultBookId}));
+    EXPECT_EQ(booksOf(second), (QList<qint64>{ledger::kDefaultBookId}));
     EXPECT_EQ(asset(second).name, QStringLiteral("李四"));
 }
 
 TEST_F(DebtServiceTest, BorrowedLoanFundedInItsCurrencyMovesTheFundingAccount)
 {
     const qint64 cash = b.account(QStringLiteral("现金"), 5000);
-    const qint64 loan = create(draft(kLoanSubTypeBorrowed, 100000, cash));
+    const qint64 loan = create(draft(ledger::kLoanSubTypeBorrowed, 100000, cash));
     EXPECT_EQ(balance(cash), 105000);
     const auto records = recordsOf(loan);
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].type, recordTypeCode(RecordType::borrowing));
+    EXPECT_EQ(records[0].type, ledger::recordTypeCode(ledger::RecordType::borrowing));
     EXPECT_EQ(records[0].fromAssetId, loan);
     EXPECT_EQ(records[0].toAssetId, cash);
     EXPECT_FALSE(records[0].extraInfo.has_value());
     EXPECT_EQ(records[0].recordTime, kDebtStart + 1);
     const db::Asset account = asset(loan);
     EXPECT_EQ(qint64(account.balanceMinor), 100000);
-    EXPECT_EQ(account.status, kAccountActive);
+    EXPECT_EQ(account.status, ledger::kAccountActive);
     EXPECT_EQ(account.isEffectiveAsset, 0);
     EXPECT_EQ(LoanInfo::parse(account.loanInfo).totalDebtMoneyMinor, BigInt(100000));
 }
@@ -134,7 +135,7 @@ TEST_F(DebtServiceTest, BorrowedLoanFundedInItsCurrencyMovesTheFundingAccount)
 TEST_F(DebtServiceTest, ForeignLoanWithoutFundingCarriesItsBaseAmount)
 {
     b.currency(QStringLiteral("USD"), QStringLiteral("0.14"));
-    const qint64 loan = create(draft(kLoanSubTypeLent, 10000, -1, QStringLiteral("USD")));
+    const qint64 loan = create(draft(ledger::kLoanSubTypeLent, 10000, -1, QStringLiteral("USD")));
     const db::LedgerRecord r = recordsOf(loan).front();
     EXPECT_EQ(qint64(r.moneyMinor), 10000);
     const auto s = snapshotOf(r);
@@ -151,13 +152,13 @@ TEST_F(DebtServiceTest, ForeignLoanWithoutFundingCarriesItsBaseAmount)
 TEST_F(DebtServiceTest, RepaymentWithDiscountTakesOnlyTheNetFromTheFundingAccount)
 {
     const qint64 cash = b.account(QStringLiteral("现金"), 50000);
-    const qint64 loan = create(draft(kLoanSubTypeBorrowed, 30000, cash));
+    const qint64 loan = create(draft(ledger::kLoanSubTypeBorrowed, 30000, cash));
     const qint64 before = balance(cash);
     DebtRepayment r = repayment(loan, 10000, 0, cash);
     r.discount = Money::minor(2000);
     const QString id = run(DebtService::recordRepaymentCommand(r));
     const db::LedgerRecord rec = recordById(id);
-    EXPECT_EQ(rec.type, recordTypeCode(RecordType::repayment));
+    EXPECT_EQ(rec.type, ledger::recordTypeCode(ledger::RecordType::repayment));
     EXPECT_EQ(qint64(rec.moneyMinor), 8000);
     EXPECT_EQ(rec.discountMinor, BigInt(2000));
     const auto s = snapshotOf(rec);
@@ -178,8 +179,8 @@ TEST_F(DebtServiceTest, RepaymentWithDiscountTakesOnlyTheNetFromTheFundingAccoun
 TEST_F(DebtServiceTest, DiscountRefusals)
 {
     const qint64 cash = b.account(QStringLiteral("现金"), 50000);
-    const qint64 borrowed = create(draft(kLoanSubTypeBorrowed, 30000, cash));
-    const qint64 lent = create(draft(kLoanSubTypeLent, 30000, cash));
+    const qint64 borrowed = create(draft(ledger::kLoanSubTypeBorrowed, 30000, cash));
+    const qint64 lent = create(draft(ledger::kLoanSubTypeLent, 30000, cash));
     struct Case {
         const char* name;
         DebtRepayment repayment;
@@ -205,49 +206,49 @@ TEST_F(DebtServiceTest, DiscountRefusals)
 TEST_F(DebtServiceTest, InterestAloneOnASettledLoanAndRepaymentWithInterest)
 {
     const qint64 cash = b.account(QStringLiteral("现金"), 50000);
-    const qint64 loan = create(draft(kLoanSubTypeBorrowed, 10000, cash));
+    const qint64 loan = create(draft(ledger::kLoanSubTypeBorrowed, 10000, cash));
     run(DebtService::settleDebtCommand(loan));
     const QString interestId = run(DebtService::recordRepaymentCommand(repayment(loan, 0, 500, cash)));
     const db::LedgerRecord interest = recordById(interestId);
-    EXPECT_EQ(interest.type, recordTypeCode(RecordType::loanInterest));
-    EXPECT_EQ(interest.subType, RecordSubType::outgoing);
+    EXPECT_EQ(interest.type, ledger::recordTypeCode(ledger::RecordType::loanInterest));
+    EXPECT_EQ(interest.subType, ledger::RecordSubType::outgoing);
     EXPECT_EQ(interest.recordTime, kDebtStart + 86400000 + 2);
-    EXPECT_EQ(asset(loan).status, kAccountSettled);
+    EXPECT_EQ(asset(loan).status, ledger::kAccountSettled);
     EXPECT_EQ(recordsOf(loan).size(), 2u);
 
-    const qint64 open = create(draft(kLoanSubTypeBorrowed, 10000, cash));
+    const qint64 open = create(draft(ledger::kLoanSubTypeBorrowed, 10000, cash));
     const QString id = run(DebtService::recordRepaymentCommand(repayment(open, 3000, 500, cash)));
     const auto records = recordsOf(open);
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[1].recordId, id);
     EXPECT_EQ(records[1].recordTime, kDebtStart + 86400000 + 1);
-    EXPECT_EQ(records[2].type, recordTypeCode(RecordType::loanInterest));
+    EXPECT_EQ(records[2].type, ledger::recordTypeCode(ledger::RecordType::loanInterest));
     EXPECT_EQ(records[2].recordTime, kDebtStart + 86400000 + 2);
     EXPECT_EQ(balance(open), 7000);
 }
 
 TEST_F(DebtServiceTest, ManualSettlementKeepsTheSnapshotUntilReopened)
 {
-    const qint64 loan = create(draft(kLoanSubTypeLent, 25000));
+    const qint64 loan = create(draft(ledger::kLoanSubTypeLent, 25000));
     run(DebtService::settleDebtCommand(loan));
     db::Asset settled = asset(loan);
     EXPECT_EQ(qint64(settled.balanceMinor), 0);
-    EXPECT_EQ(settled.status, kAccountSettled);
+    EXPECT_EQ(settled.status, ledger::kAccountSettled);
     const LoanInfo info = LoanInfo::parse(settled.loanInfo);
     EXPECT_TRUE(info.manualSettled);
     EXPECT_EQ(info.settledSnapshotMinor, BigInt(25000));
     EXPECT_EQ(info.settledCurrencyCode, QStringLiteral("CNY"));
     EXPECT_NE(settled.loanInfo->indexOf(QStringLiteral("\"sb\":\"25000\"")), -1);
 
-    DebtPrincipalAddition more{loan, Money::minor(1000), kDefaultBookId, -1, kDebtStart, QString()};
+    DebtPrincipalAddition more{loan, Money::minor(1000), ledger::kDefaultBookId, -1, kDebtStart, QString()};
     EXPECT_FAILURE(run(DebtService::addPrincipalCommand(more)), validation, "该借贷已结清，请先重新开启后再追加本金");
     EXPECT_FAILURE(run(DebtService::recordRepaymentCommand(repayment(loan, 100, 0))), validation,
                    "该借贷已结清，请先重新开启后再记录本金收还");
     run(DebtService::recalibrateDebtCommand(loan));
-    EXPECT_EQ(asset(loan).status, kAccountSettled);
+    EXPECT_EQ(asset(loan).status, ledger::kAccountSettled);
 
     run(DebtService::reopenDebtCommand(loan));
-    EXPECT_EQ(asset(loan).status, kAccountActive);
+    EXPECT_EQ(asset(loan).status, ledger::kAccountActive);
     EXPECT_EQ(balance(loan), 25000);
     run(DebtService::addPrincipalCommand(more));
     EXPECT_EQ(balance(loan), 26000);
@@ -255,11 +256,11 @@ TEST_F(DebtServiceTest, ManualSettlementKeepsTheSnapshotUntilReopened)
 
 TEST_F(DebtServiceTest, ReopenOfAFullyRepaidLoanLeavesItSettledByItsRecords)
 {
-    const qint64 loan = create(draft(kLoanSubTypeBorrowed, 10000));
+    const qint64 loan = create(draft(ledger::kLoanSubTypeBorrowed, 10000));
     run(DebtService::recordRepaymentCommand(repayment(loan, 10000, 0)));
-    EXPECT_EQ(asset(loan).status, kAccountSettled);
+    EXPECT_EQ(asset(loan).status, ledger::kAccountSettled);
     run(DebtService::reopenDebtCommand(loan));
-    EXPECT_EQ(asset(loan).status, kAccountSettled);
+    EXPECT_EQ(asset(loan).status, ledger::kAccountSettled);
     EXPECT_FALSE(LoanInfo::parse(asset(loan).loanInfo).manualSettled);
 }
 
@@ -278,13 +279,13 @@ TEST_F(DebtServiceTest, RepaymentsBelowAtAndAboveTheRemainingPrincipalAreBookedI
     };
     constexpr qint64 owed = 587269;
     const Case cases[] = {
-        {"borrowed, below", kLoanSubTypeBorrowed, 500000, 87269, kAccountActive},
-        {"borrowed, one cent below", kLoanSubTypeBorrowed, owed - 1, 1, kAccountActive},
-        {"borrowed, at", kLoanSubTypeBorrowed, owed, 0, kAccountSettled},
-        {"borrowed, one cent above", kLoanSubTypeBorrowed, owed + 1, 0, kAccountSettled},
-        {"borrowed, far above", kLoanSubTypeBorrowed, 99999900, 0, kAccountSettled},
-        {"lent, below", kLoanSubTypeLent, 1, owed - 1, kAccountActive},
-        {"lent, far above", kLoanSubTypeLent, 99999900, 0, kAccountSettled},
+        {"borrowed, below", ledger::kLoanSubTypeBorrowed, 500000, 87269, ledger::kAccountActive},
+        {"borrowed, one cent below", ledger::kLoanSubTypeBorrowed, owed - 1, 1, ledger::kAccountActive},
+        {"borrowed, at", ledger::kLoanSubTypeBorrowed, owed, 0, ledger::kAccountSettled},
+        {"borrowed, one cent above", ledger::kLoanSubTypeBorrowed, owed + 1, 0, ledger::kAccountSettled},
+        {"borrowed, far above", ledger::kLoanSubTypeBorrowed, 99999900, 0, ledger::kAccountSettled},
+        {"lent, below", ledger::kLoanSubTypeLent, 1, owed - 1, ledger::kAccountActive},
+        {"lent, far above", ledger::kLoanSubTypeLent, 99999900, 0, ledger::kAccountSettled},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,7 +294,7 @@ TEST_F(DebtServiceTest, RepaymentsBelowAtAndAboveTheRemainingPrincipalAreBookedI
         const qint64 cashBefore = balance(cash);
         const QString id = run(DebtService::recordRepaymentCommand(repayment(loan, c.principal, 0, cash)));
         EXPECT_EQ(qint64(recordById(id).moneyMinor), c.principal);
-        EXPECT_EQ(balance(cash) - cashBefore, c.subType == kLoanSubTypeBorrowed ? -c.principal : c.principal);
+        EXPECT_EQ(balance(cash) - cashBefore, c.subType == ledger::kLoanSubTypeBorrowed ? -c.principal : c.principal);
         EXPECT_EQ(balance(loan), c.balanceAfter);
         EXPECT_EQ(asset(loan).status, c.statusAfter);
         const LoanInfo info = LoanInfo::parse(asset(loan).loanInfo);
@@ -308,12 +309,12 @@ TEST_F(DebtServiceTest, EditAndDeleteOfRecordsMoveFundingAndPrincipal)
     const qint64 cash = b.account(QStringLiteral("现金"), 50000);
     const qint64 card = b.account(QStringLiteral("卡"), 50000);
     const qint64 spare = b.account(QStringLiteral("备用"), 0);
-    const qint64 loan = create(draft(kLoanSubTypeBorrowed, 10000, cash));
+    const qint64 loan = create(draft(ledger::kLoanSubTypeBorrowed, 10000, cash));
     const QString repay = run(DebtService::recordRepaymentCommand(repayment(loan, 4000, 0, cash)));
     EXPECT_EQ(balance(cash), 56000);
 
-    b.accountStatus(cash, kAccountHidden);
-    b.accountStatus(spare, kAccountHidden);
+    b.accountStatus(cash, ledger::kAccountHidden);
+    b.accountStatus(spare, ledger::kAccountHidden);
     // The hidden account the record already uses keeps working; another one does not.
     run(DebtService::updateDebtRecordCommand(
         DebtRecordEdit{repay, Money::minor(5000), std::nullopt, cash, QStringLiteral(" 改 ")}));
@@ -339,11 +340,11 @@ TEST_F(DebtServiceTest, EditAndDeleteOfRecordsMoveFundingAndPrincipal)
 
 // What the recompute reads of a loan's records (type, amount, snapshot,
 // links), as text, in the order given.
-QStringList principalTexts(const QList<LedgerEntry>& entries)
+QStringList principalTexts(const QList<ledger::LedgerEntry>& entries)
 {
     QStringList out;
-    for (const LedgerEntry& e : entries) {
-        out << QStringList{QString::number(recordTypeCode(e.type)), bigIntText(e.moneyMinor),
+    for (const ledger::LedgerEntry& e : entries) {
+        out << QStringList{QString::number(ledger::recordTypeCode(e.type)), bigIntText(e.moneyMinor),
                            e.curr ? QString::fromStdString(e.curr->toJson().dump()) : QStringLiteral("-"),
                            QString::number(e.relations.refunds().has_value())}
                    .join(QLatin1Char('|'));
@@ -355,8 +356,8 @@ TEST_F(DebtServiceTest, PrincipalEntriesAreWhatTheWholeRowsGiveInRecomputeOrder)
 {
     b.currency(QStringLiteral("USD"), QStringLiteral("0.14"));
     const qint64 cash = b.account(QStringLiteral("现金"), 500000);
-    const qint64 usd = create(draft(kLoanSubTypeLent, 10000, cash, QStringLiteral("USD")));
-    const qint64 cny = create(draft(kLoanSubTypeBorrowed, 30000, cash));
+    const qint64 usd = create(draft(ledger::kLoanSubTypeLent, 10000, cash, QStringLiteral("USD")));
+    const qint64 cny = create(draft(ledger::kLoanSubTypeBorrowed, 30000, cash));
     DebtRepayment discounted = repayment(cny, 10000, 500, cash);
     discounted.discount = Money::minor(2000);
     run(DebtService::recordRepaymentCommand(discounted));
@@ -370,13 +371,13 @@ TEST_F(DebtServiceTest, PrincipalEntriesAreWhatTheWholeRowsGiveInRecomputeOrder)
 
     // The whole rows the recompute read before, mapped as it mapped them.
     auto whole = [&](qint64 account) {
-        QList<LedgerEntry> out;
+        QList<ledger::LedgerEntry> out;
         for (const db::LedgerRecord& r : conn->selectRows(
                  db::RecordsTable(),
                  QStringLiteral("WHERE (from_asset_id = ?1 OR to_asset_id = ?1) AND type IN (5, 6, 7, 8) ORDER BY "
                                 "record_time ASC, create_date ASC, record_id ASC"),
                  {account}))
-            out.push_back(ledgerEntryOf(r));
+            out.push_back(ledger::ledgerEntryOf(r));
         return out;
     };
     for (const qint64 account : {usd, cny, cash}) {
@@ -398,23 +399,23 @@ TEST_F(DebtServiceTest, RefusalsWriteNoRowAndNoJournalEntry)
     conn->execute(QStringLiteral("UPDATE currency SET rate_to_anchor = '0' WHERE code = 'EUR'"));
     const qint64 cash = b.account(QStringLiteral("现金"), 0);
     const QString expense = b.expense(cash, 100, kDebtStart);
-    const qint64 loan = create(draft(kLoanSubTypeLent, 10000));
+    const qint64 loan = create(draft(ledger::kLoanSubTypeLent, 10000));
     auto named = [&](const QString& name) {
-        DebtDraft d = draft(kLoanSubTypeLent, 10000);
+        DebtDraft d = draft(ledger::kLoanSubTypeLent, 10000);
         d.name = name;
         return DebtService::createDebtCommand(d);
     };
     auto remarked = [&](const QString& remark) {
-        DebtDraft d = draft(kLoanSubTypeLent, 10000);
+        DebtDraft d = draft(ledger::kLoanSubTypeLent, 10000);
         d.remark = remark;
         return DebtService::createDebtCommand(d);
     };
     auto inCurrency = [&](const QString& code) {
-        return DebtService::createDebtCommand(draft(kLoanSubTypeLent, 10000, -1, code));
+        return DebtService::createDebtCommand(draft(ledger::kLoanSubTypeLent, 10000, -1, code));
     };
-    auto badType = draft(kLoanSubTypeLent, 10000);
+    auto badType = draft(ledger::kLoanSubTypeLent, 10000);
     badType.subType = 5;
-    auto endBeforeStart = draft(kLoanSubTypeLent, 10000);
+    auto endBeforeStart = draft(ledger::kLoanSubTypeLent, 10000);
     endBeforeStart.endDateMs = kDebtStart - 1;
     struct Case {
         const char* name;
@@ -427,7 +428,7 @@ TEST_F(DebtServiceTest, RefusalsWriteNoRowAndNoJournalEntry)
         {"sub-type", DebtService::createDebtCommand(badType), v, "借贷类型无效"},
         {"name of 51", named(QString(51, QLatin1Char('x'))), v, "借贷对象名称须为 1–50 字"},
         {"blank name", named(QStringLiteral("   ")), v, "借贷对象名称须为 1–50 字"},
-        {"zero principal", DebtService::createDebtCommand(draft(kLoanSubTypeLent, 0)), v, "本金金额须大于 0"},
+        {"zero principal", DebtService::createDebtCommand(draft(ledger::kLoanSubTypeLent, 0)), v, "本金金额须大于 0"},
         {"end before start", DebtService::createDebtCommand(endBeforeStart), v, "到期日期不能早于借款日期"},
         {"remark of 2001", remarked(QString(2001, QLatin1Char('x'))), v, "备注过长"},
         {"missing currency row", inCurrency(QStringLiteral("JPY")), v, "缺少币种汇率：JPY"},
@@ -438,11 +439,11 @@ TEST_F(DebtServiceTest, RefusalsWriteNoRowAndNoJournalEntry)
         {"not a loan record", DebtService::deleteDebtRecordCommand(expense), v, "该记录不是借贷流水"},
         {"funding is a loan",
          DebtService::addPrincipalCommand(
-             DebtPrincipalAddition{loan, Money::minor(100), kDefaultBookId, loan, kDebtStart, {}}),
+             DebtPrincipalAddition{loan, Money::minor(100), ledger::kDefaultBookId, loan, kDebtStart, {}}),
          v, "不能选择借贷账户作为资金账户"},
         {"missing funding",
          DebtService::addPrincipalCommand(
-             DebtPrincipalAddition{loan, Money::minor(100), kDefaultBookId, 999, kDebtStart, {}}),
+             DebtPrincipalAddition{loan, Money::minor(100), ledger::kDefaultBookId, 999, kDebtStart, {}}),
          v, "资金账户不存在"},
         {"record amount zero",
          DebtService::updateDebtRecordCommand(
@@ -464,9 +465,9 @@ TEST_F(DebtServiceTest, RefusalsWriteNoRowAndNoJournalEntry)
 
 TEST_F(DebtServiceTest, TextAndDatesNoFormProducesAreRefusedAndWriteNothing)
 {
-    const qint64 loan = create(draft(kLoanSubTypeBorrowed, 10000));
+    const qint64 loan = create(draft(ledger::kLoanSubTypeBorrowed, 10000));
     const auto created = [&](const std::function<void(DebtDraft&)>& change) {
-        DebtDraft d = draft(kLoanSubTypeLent, 10000);
+        DebtDraft d = draft(ledger::kLoanSubTypeLent, 10000);
         change(d);
         return DebtService::createDebtCommand(d);
     };
@@ -482,7 +483,7 @@ TEST_F(DebtServiceTest, TextAndDatesNoFormProducesAreRefusedAndWriteNothing)
     };
     const auto added = [&](qint64 timeMs, const QString& remark) {
         return DebtService::addPrincipalCommand(
-            DebtPrincipalAddition{loan, Money::minor(100), kDefaultBookId, -1, timeMs, remark});
+            DebtPrincipalAddition{loan, Money::minor(100), ledger::kDefaultBookId, -1, timeMs, remark});
     };
     const QString halfName = QStringLiteral("借贷对象名称包含无效字符");
     const QString halfRemark = QStringLiteral("备注包含无效字符");
@@ -534,7 +535,7 @@ TEST_F(DebtServiceTest, TextAndDatesNoFormProducesAreRefusedAndWriteNothing)
     EXPECT_EQ(asset(loan).loanInfo, before.loanInfo);
     EXPECT_EQ(balance(loan), 10000);
 
-    DebtDraft whole = draft(kLoanSubTypeLent, 10000);
+    DebtDraft whole = draft(ledger::kLoanSubTypeLent, 10000);
     whole.name = withWholeEmoji(QStringLiteral("张"));
     whole.startDateMs = localMs(2000, 1, 1);
     whole.endDateMs = localMs(2100, 12, 31, 23, 59);
@@ -544,7 +545,7 @@ TEST_F(DebtServiceTest, TextAndDatesNoFormProducesAreRefusedAndWriteNothing)
 TEST_F(DebtServiceTest, EveryCommandReplaysItsFirstResultAndRefusesAnotherPayload)
 {
     const qint64 cash = b.account(QStringLiteral("现金"), 100000);
-    const qint64 loan = create(draft(kLoanSubTypeBorrowed, 50000, cash));
+    const qint64 loan = create(draft(ledger::kLoanSubTypeBorrowed, 50000, cash));
     const QString repaid = run(DebtService::recordRepaymentCommand(repayment(loan, 1000, 0, cash)));
     const QString spare = run(DebtService::recordRepaymentCommand(repayment(loan, 1000, 0, cash)));
     struct Case {
@@ -552,9 +553,9 @@ TEST_F(DebtServiceTest, EveryCommandReplaysItsFirstResultAndRefusesAnotherPayloa
         Command command;
         Command other;
     };
-    DebtDraft otherDraft = draft(kLoanSubTypeBorrowed, 50001, cash);
+    DebtDraft otherDraft = draft(ledger::kLoanSubTypeBorrowed, 50001, cash);
     const std::vector<Case> cases = {
-        {"create", DebtService::createDebtCommand(draft(kLoanSubTypeBorrowed, 100, cash)),
+        {"create", DebtService::createDebtCommand(draft(ledger::kLoanSubTypeBorrowed, 100, cash)),
          DebtService::createDebtCommand(otherDraft)},
         {"update", DebtService::updateDebtCommand(DebtEdit{loan, QStringLiteral("甲"), kDebtStart, -1, true, {}, {}}),
          DebtService::updateDebtCommand(DebtEdit{loan, QStringLiteral("乙"), kDebtStart, -1, true, {}, {}})},
@@ -592,7 +593,7 @@ TEST_F(DebtServiceTest, TheAwaitedFormDecodesTheJournalledResult)
     auto database = db::openDatabaseFile(dir.file(QStringLiteral("awaited.db")),
                                          db::DatabaseOptions{[] { return kBuilderNow; }, {}});
     DebtService service(database);
-    DebtDraft d = draft(kLoanSubTypeLent, 10000);
+    DebtDraft d = draft(ledger::kLoanSubTypeLent, 10000);
     const qint64 first = await(service.createDebt(QStringLiteral("same"), d));
     EXPECT_GT(first, 0);
     EXPECT_EQ(await(service.createDebt(QStringLiteral("same"), d)), first);

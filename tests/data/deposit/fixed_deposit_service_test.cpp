@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::deposit;
 namespace {
 
 class FixedDepositServiceTest : public ::testing::Test {
@@ -160,7 +161,7 @@ TEST_F(FixedDepositServiceTest, TransferFromAForeignSourceMovesBothCurrenciesAnd
     ASSERT_TRUE(transfer);
     EXPECT_EQ(transfer->type, 2);
     EXPECT_EQ(transfer->moneyMinor, 100000);
-    const auto snapshot = RecordExtra::parse(transfer->extraInfo).currency();
+    const auto snapshot = ledger::RecordExtra::parse(transfer->extraInfo).currency();
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(snapshot->accountMinor, 800000);
     EXPECT_EQ(asset(source).usedTimes, 1);
@@ -249,7 +250,7 @@ TEST_F(FixedDepositServiceTest, HiddenHostRefusesWritesButLetsItsDepositsGo)
     FixedDepositDraft d = draft(host, 100000);
     d.updateAssetBalance = true;
     create(d);
-    b.accountStatus(host, kAccountHidden);
+    b.accountStatus(host, ledger::kAccountHidden);
     EXPECT_FAILURE(create(d), validation, "隐藏或已归档账户不支持此操作");
     EXPECT_FAILURE(run(FixedDepositService::updateDepositCommand(host, d, 0)), validation,
                    "隐藏或已归档账户不支持此操作");
@@ -293,7 +294,7 @@ TEST_F(FixedDepositServiceTest, RecordsGoToTheCurrentBookElseTheFirstBySort)
     EXPECT_EQ(record(items(host)[0].adjustRecordId)->accountBookId, second);
     db::writePreference(*conn, db::prefs::currentBookId, QStringLiteral("999"));
     create(d);
-    EXPECT_EQ(record(items(host)[1].adjustRecordId)->accountBookId, kDefaultBookId);
+    EXPECT_EQ(record(items(host)[1].adjustRecordId)->accountBookId, ledger::kDefaultBookId);
 }
 
 TEST_F(FixedDepositServiceTest, JournalReplaysTheSameDraftAndRefusesAChangedOne)
@@ -470,7 +471,7 @@ TEST_F(FixedDepositServiceTest, ForeignDepositWaitsForItsRateThenSettlesWithASna
     const auto interest = records().front();
     EXPECT_EQ(interest.moneyMinor, 2400 * 8);
     EXPECT_EQ(interest.recordTime, items(host).front().dueDate);
-    const auto snapshot = RecordExtra::parse(interest.extraInfo).currency();
+    const auto snapshot = ledger::RecordExtra::parse(interest.extraInfo).currency();
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(snapshot->sourceCurrency, QStringLiteral("USD"));
     EXPECT_EQ(snapshot->sourceMinor, 2400);

@@ -2,6 +2,7 @@
 #include "data/ledger/row_queries_fixture.h"
 
 namespace zm::test {
+using namespace zm::imports;
 namespace {
 
 class ImportBatchQueriesTest : public RowQueriesFixture {

@@ -3,6 +3,7 @@
 #include "support/local_time.h"
 
 namespace zm::test {
+using namespace zm::installment;
 namespace {
 
 class InstallmentQueriesTest : public RowQueriesFixture {
@@ -269,7 +270,7 @@ TEST_F(InstallmentQueriesTest, TabTotalsConvertEachPlanFromItsAccountCurrency)
     // account 1 is in US dollars (stored with blanks, lower case); account 2
     // has no currency; account 3 is not in the map
     const std::map<qint64, std::optional<QString>> currencies{{1, QStringLiteral(" usd ")}, {2, std::nullopt}};
-    const RateTable rates = RateTable::usable({{QStringLiteral("USD"), QStringLiteral("0.5")}});
+    const ledger::RateTable rates = ledger::RateTable::usable({{QStringLiteral("USD"), QStringLiteral("0.5")}});
     const InstallmentTabTotals converted = InstallmentTabTotals::fromItems(items, currencies, rates);
     EXPECT_EQ(converted.planCount, 3);
     EXPECT_EQ(converted.principalTotalMinor, BigInt(240000 + 120000 * 2));

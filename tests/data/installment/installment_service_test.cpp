@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::installment;
 namespace {
 
 // The record ids a post or settle command stored.
@@ -50,7 +51,7 @@ public:
         d.remainderIn = RemainderPeriod::first;
         d.startDate = startMs;
         d.assetId = account;
-        d.bookId = kDefaultBookId;
+        d.bookId = ledger::kDefaultBookId;
         return d;
     }
     qint64 create(const InstallmentDraft& d) { return b.installment(d); }
@@ -89,10 +90,10 @@ public:
         return conn->selectRows(db::AssetsTable(), QStringLiteral("WHERE id = ?1"), {id}).front();
     }
     // The card's unposted entry of the plan, if any.
-    std::optional<UncreditedInstallment> entry(qint64 account, qint64 planId)
+    std::optional<ledger::UncreditedInstallment> entry(qint64 account, qint64 planId)
     {
-        const auto list = CreditInfo::parse(asset(account).creditInfo).installments();
-        for (const auto& e : list.value_or(std::vector<UncreditedInstallment>{})) {
+        const auto list = ledger::CreditInfo::parse(asset(account).creditInfo).installments();
+        for (const auto& e : list.value_or(std::vector<ledger::UncreditedInstallment>{})) {
             if (e.iid == QString::number(planId))
                 return e;
         }
@@ -190,7 +191,7 @@ TEST_F(InstallmentServiceTest, UnpostablePlansAreSkippedUntilRepaired)
     const qint64 cash = b.account(QStringLiteral("现金"), 100000);
     const qint64 book2 = b.book(QStringLiteral("旅行"));
     const qint64 otherBookCat = b.firstCategory(book2);
-    const qint64 incomeCat = b.firstCategory(kDefaultBookId, CategoryType::income);
+    const qint64 incomeCat = b.firstCategory(ledger::kDefaultBookId, catalog::CategoryType::income);
     const qint64 usd = b.account(QStringLiteral("美元卡"), 0, {.currency = QStringLiteral("USD")});
     struct SkipCase {
         const char* name;
@@ -200,11 +201,11 @@ TEST_F(InstallmentServiceTest, UnpostablePlansAreSkippedUntilRepaired)
     };
     const SkipCase cases[] = {
         {"hidden account", [&] { return create(draft(3000, 3, 0, localMs(2026, 3, 15), cash)); },
-         [&](qint64) { b.accountStatus(cash, kAccountHidden); },
-         [&](qint64) { b.accountStatus(cash, kAccountActive); }},
+         [&](qint64) { b.accountStatus(cash, ledger::kAccountHidden); },
+         [&](qint64) { b.accountStatus(cash, ledger::kAccountActive); }},
         {"deleted book", [&] { return create(draft(3000, 3, 0, localMs(2026, 3, 15), cash)); },
          [&](qint64 id) { setPlan(id, {.bookId = qint64(999)}); },
-         [&](qint64 id) { setPlan(id, {.bookId = kDefaultBookId}); }},
+         [&](qint64 id) { setPlan(id, {.bookId = ledger::kDefaultBookId}); }},
         {"category of another book", [&] { return create(draft(3000, 3, 0, localMs(2026, 3, 15), cash)); },
          [&](qint64 id) { setPlan(id, {.catId = otherBookCat}); },
          [&](qint64 id) { setPlan(id, {.catId = qint64(-1)}); }},
@@ -235,7 +236,7 @@ TEST_F(InstallmentServiceTest, ForeignAccountRecordsCarryTheirSnapshot)
     catchUp(localMs(2026, 3, 20));
     const auto rows = records(id);
     ASSERT_EQ(rows.size(), 1u);
-    const auto snapshot = RecordExtra::parse(rows[0].extraInfo).currency();
+    const auto snapshot = ledger::RecordExtra::parse(rows[0].extraInfo).currency();
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(snapshot->sourceCurrency, QStringLiteral("USD"));
     EXPECT_EQ(snapshot->sourceMinor, BigInt(1200));
@@ -279,7 +280,7 @@ TEST_F(InstallmentServiceTest, PostPeriodAheadAgainAndItsRefusals)
     // Records of period 3 deleted by hand: it posts again at its own date.
     for (const auto& r : records(id, true)) {
         if (r.installment == QStringLiteral("%1-3").arg(id))
-            b.debtCommand(LedgerService::deleteRecordCommand(r.recordId));
+            b.debtCommand(ledger::LedgerService::deleteRecordCommand(r.recordId));
     }
     run(InstallmentService::postPeriodCommand(id, 3), now);
     bool found = false;
@@ -341,9 +342,9 @@ TEST_F(InstallmentServiceTest, CreateWithCatchUpNowPostsWhatIsDue)
 
 TEST_F(InstallmentServiceTest, CreateRefusalsInOrder)
 {
-    const qint64 loan = b.account(QStringLiteral("借款"), 0, {.kind = kLoanAccountType});
+    const qint64 loan = b.account(QStringLiteral("借款"), 0, {.kind = ledger::kLoanAccountType});
     const qint64 hidden = b.account(QStringLiteral("旧卡"));
-    b.accountStatus(hidden, kAccountHidden);
+    b.accountStatus(hidden, ledger::kAccountHidden);
     const QString group = b.tagGroup(QStringLiteral("组"));
     struct Case {
         const char* name;
@@ -410,7 +411,8 @@ TEST_F(InstallmentServiceTest, CreateAndUpdateRefuseNamesAndDatesNoFormProducesA
     const qint64 id = create(whole);
     EXPECT_EQ(plan(id).name, withWholeEmoji(QStringLiteral("手机")));
     InstallmentUpdate half{
-        id, withHalfEmoji(QStringLiteral("新手机")), plan(id).catId, kDefaultBookId, false, false, {}, true, false};
+        id,   withHalfEmoji(QStringLiteral("新手机")), plan(id).catId, ledger::kDefaultBookId, false, false, {}, true,
+        false};
     EXPECT_FAILURE(run(InstallmentService::updateInstallmentCommand(half), kBuilderNow), validation,
                    "分期名称包含无效字符");
     EXPECT_EQ(plan(id).name, withWholeEmoji(QStringLiteral("手机")));
@@ -464,8 +466,8 @@ TEST_F(InstallmentServiceTest, UpdateChangesDescriptionAndTheCardFlags)
 {
     const qint64 id = create(draft(30000, 3, 300, localMs(2026, 3, 15), card));
     const qint64 cat = b.firstCategory();
-    run(InstallmentService::updateInstallmentCommand(
-            InstallmentUpdate{id, QStringLiteral("  新手机 "), cat, kDefaultBookId, true, false, {}, false, true}),
+    run(InstallmentService::updateInstallmentCommand(InstallmentUpdate{
+            id, QStringLiteral("  新手机 "), cat, ledger::kDefaultBookId, true, false, {}, false, true}),
         kBuilderNow);
     const db::Installment p = plan(id);
     EXPECT_EQ(p.name, QStringLiteral("新手机"));
@@ -476,7 +478,7 @@ TEST_F(InstallmentServiceTest, UpdateChangesDescriptionAndTheCardFlags)
     InstallmentUpdate blank;
     blank.id = id;
     blank.name = QStringLiteral(" ");
-    blank.bookId = kDefaultBookId;
+    blank.bookId = ledger::kDefaultBookId;
     EXPECT_FAILURE(run(InstallmentService::updateInstallmentCommand(blank), kBuilderNow), validation,
                    "分期名称须为 1–50 字");
     blank.id = 999;
@@ -507,7 +509,7 @@ TEST(InstallmentServiceLockTest, TwoRunsStartedTogetherPostEachPeriodOnce)
         d.periods = 3;
         d.startDate = localMs(2026, 3, 15);
         d.assetId = b.creditCard(QStringLiteral("信用卡"));
-        d.bookId = kDefaultBookId;
+        d.bookId = ledger::kDefaultBookId;
         return b.installment(d);
     });
     InstallmentService service(database);

@@ -9,6 +9,7 @@
 #include "support/unpickable_inputs.h"
 
 namespace zm::test {
+using namespace zm::ledger;
 namespace {
 
 using ledger::AssetChanges;
@@ -49,14 +50,14 @@ public:
         return c;
     }
     void update(qint64 id, const AssetChanges& changes) { run(ledger::updateAssetCommand(id, changes)); }
-    DiyToolbarConfig entryPrefs()
+    entry::DiyToolbarConfig entryPrefs()
     {
-        return DiyToolbarConfig::decode(db::readPreference(conn, db::prefs::entryPreferences));
+        return entry::DiyToolbarConfig::decode(db::readPreference(conn, db::prefs::entryPreferences));
     }
     void setEntryDefault(qint64 id)
     {
         db::writePreference(conn, db::prefs::entryPreferences,
-                            DiyToolbarConfig::defaults().copyWithDefaultAccount(true, id).encode());
+                            entry::DiyToolbarConfig::defaults().copyWithDefaultAccount(true, id).encode());
     }
     std::vector<qint64> listedIds()
     {
@@ -89,23 +90,26 @@ TEST_F(AccountCommandsTest, newAccountsEnterAtTheTopWithTheirAmountsAndFlags)
     EXPECT_EQ(cash.currency, std::nullopt);
     EXPECT_EQ(count(QStringLiteral("record")), 0);
 
-    const qint64 credit = create(QStringLiteral("信用卡"), -20000, zm::kCreditAccountType, 500000);
+    const qint64 credit = create(QStringLiteral("信用卡"), -20000, zm::ledger::kCreditAccountType, 500000);
     EXPECT_EQ(ledger::requireAsset(conn, credit).initMoneyMinor, BigInt(500000));
     EXPECT_EQ(ledger::requireAsset(conn, credit).balanceMinor, BigInt(-20000));
-    EXPECT_EQ(ledger::requireAsset(conn, create(QStringLiteral("借出"), 0, zm::kLoanAccountType)).isEffectiveAsset, 0);
+    EXPECT_EQ(
+        ledger::requireAsset(conn, create(QStringLiteral("借出"), 0, zm::ledger::kLoanAccountType)).isEffectiveAsset,
+        0);
     EXPECT_EQ(ledger::requireAsset(conn, create(QStringLiteral("不计"), 0, 0, {}, {}, false)).isEffectiveAsset, 0);
 
     const int accounts = count(QStringLiteral("asset"));
     for (const QString& name : {QString(51, QLatin1Char('x')), QStringLiteral("   ")})
         expectFailure([&] { create(name); }, FailureCode::validation, QStringLiteral("账户名称须为 1–50 字"));
     EXPECT_NO_THROW(create(QString(50, QLatin1Char('x'))));
-    EXPECT_FAILURE(create(QStringLiteral("负额度"), 0, zm::kCreditAccountType, -1), validation, "额度不能为负数");
+    EXPECT_FAILURE(create(QStringLiteral("负额度"), 0, zm::ledger::kCreditAccountType, -1), validation,
+                   "额度不能为负数");
     EXPECT_EQ(count(QStringLiteral("asset")), accounts + 1);
 }
 
 TEST_F(AccountCommandsTest, createAndUpdateRefuseRemarksAndCardDaysNoFormProducesAndWriteNothing)
 {
-    const qint64 card = create(QStringLiteral("信用卡"), 0, zm::kCreditAccountType, 500000);
+    const qint64 card = create(QStringLiteral("信用卡"), 0, zm::ledger::kCreditAccountType, 500000);
     const auto creditInfo = [](const char* json) { return std::optional<QString>(QString::fromUtf8(json)); };
     struct Case {
         const char* name;
@@ -122,20 +126,21 @@ TEST_F(AccountCommandsTest, createAndUpdateRefuseRemarksAndCardDaysNoFormProduce
          QStringLiteral("备注包含无效字符")},
         {"name ends in half an emoji", 0, [](auto& f) { f.name = withHalfEmoji(QStringLiteral("现金")); },
          QStringLiteral("账户名称包含无效字符")},
-        {"bill day 0", zm::kCreditAccountType, [&](auto& f) { f.creditInfo = creditInfo(R"({"bill_day":0})"); },
+        {"bill day 0", zm::ledger::kCreditAccountType, [&](auto& f) { f.creditInfo = creditInfo(R"({"bill_day":0})"); },
          QStringLiteral("账单日须为每月 1–30 日或月底")},
-        {"bill day 32", zm::kCreditAccountType, [&](auto& f) { f.creditInfo = creditInfo(R"({"bill_day":32})"); },
+        {"bill day 32", zm::ledger::kCreditAccountType,
+         [&](auto& f) { f.creditInfo = creditInfo(R"({"bill_day":32})"); },
          QStringLiteral("账单日须为每月 1–30 日或月底")},
-        {"repayment day 31", zm::kCreditAccountType,
+        {"repayment day 31", zm::ledger::kCreditAccountType,
          [&](auto& f) { f.creditInfo = creditInfo(R"({"bill_day":5,"repayment_day":31})"); },
          QStringLiteral("还款日须为每月 1–30 日或月底")},
-        {"after-bill count 61", zm::kCreditAccountType,
+        {"after-bill count 61", zm::ledger::kCreditAccountType,
          [&](auto& f) {
              f.creditInfo = creditInfo(R"({"bill_day":5,"repayment_day":61,"repayment_day_after_bd":true})");
          },
          QStringLiteral("“账单日后天数”须为 0–60")},
-        {"settings that are no object", zm::kCreditAccountType, [&](auto& f) { f.creditInfo = creditInfo("[1]"); },
-         QStringLiteral("账单与还款设置格式无效")},
+        {"settings that are no object", zm::ledger::kCreditAccountType,
+         [&](auto& f) { f.creditInfo = creditInfo("[1]"); }, QStringLiteral("账单与还款设置格式无效")},
     };
     const db::Asset before = ledger::requireAsset(conn, card);
     const int accounts = count(QStringLiteral("asset"));
@@ -146,7 +151,7 @@ TEST_F(AccountCommandsTest, createAndUpdateRefuseRemarksAndCardDaysNoFormProduce
         asset.kind = c.kind;
         c.change(asset.fields);
         expectFailure([&] { run(ledger::createAssetCommand(asset)); }, FailureCode::validation, c.message);
-        if (c.kind == zm::kCreditAccountType) {
+        if (c.kind == zm::ledger::kCreditAccountType) {
             AssetChanges changes = changesOf(card);
             c.change(changes.fields);
             expectFailure([&] { update(card, changes); }, FailureCode::validation, c.message);
@@ -210,7 +215,7 @@ TEST_F(AccountCommandsTest, defaultAccountFollowsTheFlagAndTheStatus)
     // A hidden account cannot become the default; the setting pointing
     // elsewhere is left alone, one pointing to it is cleared.
     const qint64 hidden = create(QStringLiteral("乙"));
-    run(ledger::setAssetStatusCommand(hidden, zm::kAccountHidden));
+    run(ledger::setAssetStatusCommand(hidden, zm::ledger::kAccountHidden));
     AssetChanges asDefault = changesOf(hidden);
     asDefault.fields.setAsDefaultAccount = true;
     update(hidden, asDefault);
@@ -222,10 +227,10 @@ TEST_F(AccountCommandsTest, defaultAccountFollowsTheFlagAndTheStatus)
 
     // Hiding or settling the default account clears the setting.
     setEntryDefault(a);
-    run(ledger::setAssetStatusCommand(a, zm::kAccountSettled));
+    run(ledger::setAssetStatusCommand(a, zm::ledger::kAccountSettled));
     EXPECT_FALSE(entryPrefs().autoSelectDefaultAccount());
     EXPECT_EQ(entryPrefs().defaultAccountId(), -1);
-    EXPECT_EQ(ledger::requireAsset(conn, a).status, zm::kAccountSettled);
+    EXPECT_EQ(ledger::requireAsset(conn, a).status, zm::ledger::kAccountSettled);
     run(ledger::setAssetStatusCommand(a, 0));
     EXPECT_EQ(ledger::requireAsset(conn, a).status, 0);
 
@@ -281,7 +286,7 @@ TEST_F(AccountCommandsTest, adjustBalanceWritesTheDifferenceAsOneRecord)
               (CurrencySnapshot{QStringLiteral("USD"), BigInt(1400), QStringLiteral("USD"), BigInt(1400),
                                 QStringLiteral("CNY"), BigInt(10000), std::nullopt, std::nullopt}));
 
-    const qint64 loan = addAccount(QStringLiteral("借出"), 0, std::nullopt, zm::kLoanAccountType);
+    const qint64 loan = addAccount(QStringLiteral("借出"), 0, std::nullopt, zm::ledger::kLoanAccountType);
     EXPECT_FAILURE(run(ledger::adjustBalanceCommand(loan, 1, kNow, Money::minor(1))), validation,
                    "借贷账户不支持直接余额变更");
 }
@@ -377,8 +382,8 @@ public:
     AccountDeletionCleanup()
     {
         gone = addAccount(QStringLiteral("将删"), 0);
-        card = addAccount(QStringLiteral("信用卡"), 0, std::nullopt, zm::kCreditAccountType);
-        shared = addAccount(QStringLiteral("共享"), 0, std::nullopt, zm::kCreditAccountType);
+        card = addAccount(QStringLiteral("信用卡"), 0, std::nullopt, zm::ledger::kCreditAccountType);
+        shared = addAccount(QStringLiteral("共享"), 0, std::nullopt, zm::ledger::kCreditAccountType);
         kept = addAccount(QStringLiteral("保留"), 0);
         conn.execute(QStringLiteral("UPDATE asset SET extra_info = ?1 WHERE id = ?2"),
                      {QStringLiteral(R"({"repay_asset":%1})").arg(gone), card});
@@ -409,7 +414,7 @@ public:
         bindAccountToBook(kept, 1);
         setEntryDefault(gone);
         db::writePreference(conn, db::prefs::assetListDisplay,
-                            AssetListDisplayPrefs(std::nullopt, {}, {kept, gone}, false, false).encode());
+                            account::AssetListDisplayPrefs(std::nullopt, {}, {kept, gone}, false, false).encode());
     }
 
     std::optional<QString> mapInfo(const QString& key)
@@ -456,9 +461,9 @@ TEST_F(AccountDeletionCleanup, removesOrRewritesEveryReference)
     EXPECT_EQ(integer(QStringLiteral("SELECT COUNT(*) AS v FROM asset_book")), 1);
     EXPECT_FALSE(entryPrefs().autoSelectDefaultAccount());
     EXPECT_EQ(entryPrefs().defaultAccountId(), -1);
-    EXPECT_EQ(
-        AssetListDisplayPrefs::parse(db::readPreference(conn, db::prefs::assetListDisplay)).hiddenAmountAssetIds(),
-        (QList<qint64>{kept}));
+    EXPECT_EQ(account::AssetListDisplayPrefs::parse(db::readPreference(conn, db::prefs::assetListDisplay))
+                  .hiddenAmountAssetIds(),
+              (QList<qint64>{kept}));
 
     // A replay succeeds without touching anything; a new command finds no account.
     EXPECT_EQ(run(ledger::deleteAssetCommand(gone), QStringLiteral("del")), QString::number(gone));

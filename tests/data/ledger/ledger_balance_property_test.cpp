@@ -6,6 +6,7 @@
 #include <random>
 
 namespace zm::test {
+using namespace zm::ledger;
 namespace {
 
 class LedgerBalanceProperty : public LedgerFixture {

@@ -9,6 +9,7 @@
 #include "data/ledger/ledger_records.h"
 
 namespace zm::test {
+using namespace zm::ledger;
 
 LedgerFixture::LedgerFixture()
     : conn(dir.file(QStringLiteral("ledger.sqlite")), nullptr, [](db::Connection& c) {
@@ -172,7 +173,7 @@ std::map<qint64, qint64> LedgerFixture::recomputedBalances()
     const NetEffects net = netEffects({}, all);
     std::map<qint64, qint64> out;
     for (const auto& a : conn.selectRows(db::AssetsTable())) {
-        if (a.type == zm::kLoanAccountType)
+        if (a.type == zm::ledger::kLoanAccountType)
             continue;
         out[a.id] = storageMinor(a.initMoneyMinor + net.value(a.id));
     }
@@ -183,7 +184,7 @@ std::map<qint64, qint64> LedgerFixture::storedBalances()
 {
     std::map<qint64, qint64> out;
     for (const auto& a : conn.selectRows(db::AssetsTable())) {
-        if (a.type != zm::kLoanAccountType)
+        if (a.type != zm::ledger::kLoanAccountType)
             out[a.id] = storageMinor(a.balanceMinor);
     }
     return out;

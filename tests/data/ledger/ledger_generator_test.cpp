@@ -15,6 +15,7 @@
 #include "support/local_time.h"
 
 namespace zm::test {
+using namespace zm::ledger;
 namespace {
 
 using LedgerGeneratorTest = LedgerFixture;
@@ -113,7 +114,7 @@ TEST_F(LedgerGeneratorTest, PlansAddBilledCardsWithoutChangingTheOrdinaryRecords
     const auto cards = c.selectRows(db::AssetsTable(), QStringLiteral("WHERE credit_info IS NOT NULL"));
     ASSERT_EQ(cards.size(), 1u);
     const db::Asset& card = cards.front();
-    EXPECT_EQ(card.type, zm::kCreditAccountType);
+    EXPECT_EQ(card.type, zm::ledger::kCreditAccountType);
     const CreditInfo info = CreditInfo::parse(card.creditInfo);
     EXPECT_GE(info.billDay(), 1);
     EXPECT_LE(info.billDay(), 28);
@@ -198,7 +199,7 @@ TEST_F(LedgerGeneratorTest, PlansWriteLoansDepositsSavingsRulesRemindersAndBudge
         else
             EXPECT_EQ(recordTypeOf(r.type), RecordType::loanInterest);
     }
-    EXPECT_EQ(LoanInfo::parse(loan.loanInfo).totalDebtMoneyMinor, principal);
+    EXPECT_EQ(debt::LoanInfo::parse(loan.loanInfo).totalDebtMoneyMinor, principal);
     EXPECT_GT(repaid, BigInt(0));
     EXPECT_EQ(loan.balanceMinor, principal - repaid);
     EXPECT_EQ(loan.status, repaid >= principal ? 2 : 0);
@@ -206,9 +207,9 @@ TEST_F(LedgerGeneratorTest, PlansWriteLoansDepositsSavingsRulesRemindersAndBudge
     // The deposit names its transfer (and, when due, its interest record).
     const auto hosts = conn.selectRows(db::AssetsTable(), QStringLiteral("WHERE fixed_deposit_info IS NOT NULL"));
     ASSERT_EQ(hosts.size(), 1u);
-    const QList<FixedDepositItem> deposits = decodeFixedDepositList(hosts.front().fixedDepositInfo);
+    const QList<deposit::FixedDepositItem> deposits = deposit::decodeFixedDepositList(hosts.front().fixedDepositInfo);
     ASSERT_EQ(deposits.size(), 1);
-    const FixedDepositItem& deposit = deposits.front();
+    const deposit::FixedDepositItem& deposit = deposits.front();
     const auto transfer = record(*deposit.transferRecordId);
     ASSERT_TRUE(transfer);
     EXPECT_EQ(transfer->toAssetId, hosts.front().id);

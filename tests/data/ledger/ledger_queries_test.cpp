@@ -4,6 +4,7 @@
 #include "data/settings/settings_service.h"
 
 namespace zm::test {
+using namespace zm::ledger;
 namespace {
 
 using LedgerRecords = LedgerQueries::Records;
@@ -153,7 +154,7 @@ TEST_F(LedgerQueriesTest, UnreadableCurrentBookFallsBackToTheFirstBookOnlyInTheO
     EXPECT_EQ(seen.last(), 1);
 
     // A stored id of a book that no longer exists stays as it is.
-    await(SettingsService(database).setCurrentBookId(42));
+    await(settings::SettingsService(database).setCurrentBookId(42));
     ASSERT_TRUE(seen.waitFor(2));
     EXPECT_EQ(seen.last(), 42);
     EXPECT_EQ(await(queries.getCurrentBookId()), 42);
@@ -201,7 +202,7 @@ TEST_F(LedgerQueriesTest, StatEntryCopiesTheRecordAndRefusesDamagedSideData)
     db::LedgerRecord row;
     row.recordId = QStringLiteral("r");
     row.type = recordTypeCode(RecordType::expense);
-    row.subType = RecordSubType::outgoing;
+    row.subType = ledger::RecordSubType::outgoing;
     row.moneyMinor = BigInt(1000);
     row.discountMinor = BigInt(50);
     row.installment = QStringLiteral("3-1");
@@ -211,7 +212,7 @@ TEST_F(LedgerQueriesTest, StatEntryCopiesTheRecordAndRefusesDamagedSideData)
     row.relInfo = QStringLiteral(R"({"refund":{"origin_id":"o1"}})");
     const LedgerEntry entry = statEntryOf(row);
     EXPECT_EQ(entry.type, RecordType::expense);
-    EXPECT_EQ(entry.subType, RecordSubType::outgoing);
+    EXPECT_EQ(entry.subType, ledger::RecordSubType::outgoing);
     EXPECT_EQ(entry.moneyMinor, BigInt(1000));
     EXPECT_EQ(entry.discountMinor, BigInt(50));
     EXPECT_EQ(entry.installment, QStringLiteral("3-1"));

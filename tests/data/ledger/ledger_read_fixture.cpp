@@ -7,6 +7,7 @@
 #include "data/db/tables/tag_table.h"
 
 namespace zm::test {
+using namespace zm::ledger;
 
 LedgerReadFixture::LedgerReadFixture(bool seeded)
     : database(db::openDatabaseFile(dir.file(QStringLiteral("read.sqlite")),

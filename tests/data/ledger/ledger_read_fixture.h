@@ -17,6 +17,7 @@
 #include <vector>
 
 namespace zm::test {
+using namespace zm::ledger;
 
 inline constexpr qint64 kReadNow = 1767225600000; // 2026-01-01 08:00 in Shanghai
 

@@ -4,6 +4,7 @@
 #include "data/ledger/ledger_fixture.h"
 
 namespace zm::test {
+using namespace zm::ledger;
 namespace {
 
 class LedgerServiceCommandsTest : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include "support/test_support.h"
 
 namespace zm::test {
+using namespace zm::ledger;
 
 inline constexpr qint64 kListNow = 1767225600000; // 2026-01-01 08:00 in Shanghai
 

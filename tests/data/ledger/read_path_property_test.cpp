@@ -24,6 +24,7 @@
 #include <stdexcept>
 
 namespace zm::test {
+using namespace zm::ledger;
 namespace {
 
 // Every field of an entry, as text, to compare entries read on two paths.
@@ -106,7 +107,7 @@ protected:
     }
 
     // Reads each filter's records on both paths and compares the entries.
-    void compareStatEntries(const std::vector<AnalyzeFilter>& filters);
+    void compareStatEntries(const std::vector<stats::AnalyzeFilter>& filters);
     // Runs `body` with the unreadable extra_info texts set to NULL, then
     // undoes that.
     template <typename Body>
@@ -132,7 +133,7 @@ TEST_F(ReadPathPropertyTest, TrendRecordsMatchTheSortedWholeRows)
     std::vector<LedgerEntry> expected;
     for (const db::LedgerRecord& row : conn.selectRows(
              db::RecordsTable(), QStringLiteral("WHERE record_time > 0 ORDER BY record_time DESC, record_id DESC")))
-        expected.push_back(AssetTrendQueries::recordFromLedger(row));
+        expected.push_back(report::AssetTrendQueries::recordFromLedger(row));
     // The trend reads no id, remark or links: compare what it does read.
     for (LedgerEntry& e : expected) {
         LedgerEntry kept;
@@ -148,13 +149,13 @@ TEST_F(ReadPathPropertyTest, TrendRecordsMatchTheSortedWholeRows)
         kept.curr = e.curr;
         e = std::move(kept);
     }
-    const std::vector<LedgerEntry> actual = AssetTrendQueries::readTrendRecords(conn);
+    const std::vector<LedgerEntry> actual = report::AssetTrendQueries::readTrendRecords(conn);
     ASSERT_GT(actual.size(), 1000u);
     EXPECT_EQ(entryTexts(actual), entryTexts(expected));
 }
 
 // Every field of the trend's compact entry, as text.
-QString trendEntryText(const TrendEntry& e)
+QString trendEntryText(const report::TrendEntry& e)
 {
     return QStringList{QString::number(recordTypeCode(e.type)),
                        QString::number(e.subType),
@@ -173,30 +174,34 @@ constexpr qint64 kTrendNow = 1767225600000; // 2026-01-01
 
 TEST_F(ReadPathPropertyTest, TrendEntriesMatchTheWholeRowsAndGiveTheSameTrend)
 {
-    const std::vector<LedgerEntry> whole = AssetTrendQueries::readTrendRecords(conn);
-    const std::vector<TrendEntry> compact = AssetTrendQueries::readTrendEntries(conn);
+    const std::vector<LedgerEntry> whole = report::AssetTrendQueries::readTrendRecords(conn);
+    const std::vector<report::TrendEntry> compact = report::AssetTrendQueries::readTrendEntries(conn);
     ASSERT_GT(compact.size(), 1000u);
     // Newest first; records of one instant in any order.
-    EXPECT_TRUE(std::is_sorted(compact.begin(), compact.end(),
-                               [](const TrendEntry& a, const TrendEntry& b) { return a.recordTime > b.recordTime; }));
+    EXPECT_TRUE(
+        std::is_sorted(compact.begin(), compact.end(), [](const report::TrendEntry& a, const report::TrendEntry& b) {
+            return a.recordTime > b.recordTime;
+        }));
     QStringList expected, actual;
     for (const LedgerEntry& e : whole)
-        expected << trendEntryText(trendEntryOf(e));
-    for (const TrendEntry& e : compact)
+        expected << trendEntryText(report::trendEntryOf(e));
+    for (const report::TrendEntry& e : compact)
         actual << trendEntryText(e);
     expected.sort();
     actual.sort();
     EXPECT_EQ(actual, expected);
 
-    const AssetTrendQueries::Accounts accounts = AssetTrendQueries::readAccounts(conn);
+    const report::AssetTrendQueries::Accounts accounts = report::AssetTrendQueries::readAccounts(conn);
     const RateTable rates = ledger::loadRates(conn);
     const std::map<qint64, int> days{{1, 1}, {2, 15}};
-    for (const AssetTrendFilter& filter : {AssetTrendFilter::allEffective(), AssetTrendFilter::singleAsset(1)}) {
-        const AssetTrendResult a = computeAssetTrend(accounts, 1, days, filter, AssetTrendPerspective::netWorth, rates,
-                                                     whole, std::nullopt, false, kTrendNow);
-        const AssetTrendResult b =
-            computeAssetTrend(accounts, 1, days, filter, AssetTrendPerspective::netWorth, rates,
-                              std::span<const TrendEntry>(compact), std::nullopt, false, kTrendNow);
+    for (const report::AssetTrendFilter& filter :
+         {report::AssetTrendFilter::allEffective(), report::AssetTrendFilter::singleAsset(1)}) {
+        const report::AssetTrendResult a =
+            computeAssetTrend(accounts, 1, days, filter, report::AssetTrendPerspective::netWorth, rates, whole,
+                              std::nullopt, false, kTrendNow);
+        const report::AssetTrendResult b =
+            computeAssetTrend(accounts, 1, days, filter, report::AssetTrendPerspective::netWorth, rates,
+                              std::span<const report::TrendEntry>(compact), std::nullopt, false, kTrendNow);
         EXPECT_EQ(a.points, b.points);
         EXPECT_EQ(a.flowRows, b.flowRows);
     }
@@ -204,17 +209,17 @@ TEST_F(ReadPathPropertyTest, TrendEntriesMatchTheWholeRowsAndGiveTheSameTrend)
 
 TEST_F(ReadPathPropertyTest, StatEntriesMatchStatEntryOfEachWholeRow)
 {
-    AnalyzeFilter year;
+    stats::AnalyzeFilter year;
     year.bookIds = {1, 2};
     year.startMs = 0;
     year.endMs = std::numeric_limits<qint64>::max();
-    AnalyzeFilter oneBook = year;
+    stats::AnalyzeFilter oneBook = year;
     oneBook.bookIds = {2};
     oneBook.includeExcludeBudget = true;
-    AnalyzeFilter accounts = year;
+    stats::AnalyzeFilter accounts = year;
     accounts.accountIds = QSet<qint64>{1, 2, 3};
     // Unreadable side data fails the statistics on both paths alike.
-    EXPECT_THROW(CategoryStatsQueries::readStatEntries(conn, year), Failure);
+    EXPECT_THROW(stats::CategoryStatsQueries::readStatEntries(conn, year), Failure);
     struct UndoChanges {};
     try {
         conn.transaction([&] {
@@ -236,37 +241,39 @@ std::vector<LedgerEntry> statEntriesOfRows(db::Connection& c, const QString& tai
 
 TEST_F(ReadPathPropertyTest, TagWindowAndBudgetPeriodEntriesMatchStatEntryOfEachWholeRow)
 {
-    const StatsWindow allTime{1, std::nullopt, std::nullopt};
+    const stats::StatsWindow allTime{1, std::nullopt, std::nullopt};
     // Unreadable side data fails both reads as it fails statEntryOf.
-    EXPECT_THROW(TagStatsQueries::readWindowEntries(conn, allTime), Failure);
-    EXPECT_THROW(BudgetQueries::readBudgetPeriodEntries(conn, 1, 0, std::numeric_limits<qint64>::max()), Failure);
+    EXPECT_THROW(stats::TagStatsQueries::readWindowEntries(conn, allTime), Failure);
+    EXPECT_THROW(budget::BudgetQueries::readBudgetPeriodEntries(conn, 1, 0, std::numeric_limits<qint64>::max()),
+                 Failure);
     withReadableSideData([&] {
         const qint64 end = ledger::LedgerGeneratorOptions().endMs; // the newest record
         const qint64 day = 86400000;
         // All time holds the records of equal time, so every tie-break of
         // the order is taken.
-        for (const StatsWindow& window :
-             {allTime, StatsWindow{2, std::nullopt, std::nullopt}, StatsWindow{1, end - 90 * day, end}}) {
+        for (const stats::StatsWindow& window :
+             {allTime, stats::StatsWindow{2, std::nullopt, std::nullopt}, stats::StatsWindow{1, end - 90 * day, end}}) {
             std::vector<LedgerEntry> expected;
-            for (const db::LedgerRecord& row : TagStatsQueries::readWindowRecords(conn, window))
+            for (const db::LedgerRecord& row : stats::TagStatsQueries::readWindowRecords(conn, window))
                 expected.push_back(statEntryOf(row));
             EXPECT_GT(expected.size(), 20u) << qPrintable(window.key());
-            EXPECT_EQ(entryTexts(*TagStatsQueries::readWindowEntries(conn, window)), entryTexts(expected))
+            EXPECT_EQ(entryTexts(*stats::TagStatsQueries::readWindowEntries(conn, window)), entryTexts(expected))
                 << qPrintable(window.key());
             // The rankings' read: the records with a tag link, in the same order.
-            const RecordTagIds links = TagStatsQueries::readWindowRecordTagIds(conn, window);
+            const stats::RecordTagIds links = stats::TagStatsQueries::readWindowRecordTagIds(conn, window);
             std::vector<LedgerEntry> tagged;
             for (const LedgerEntry& e : expected)
                 if (links.contains(e.recordId))
                     tagged.push_back(e);
             EXPECT_GT(tagged.size(), 0u) << qPrintable(window.key());
             EXPECT_LT(tagged.size(), expected.size()) << qPrintable(window.key());
-            EXPECT_EQ(entryTexts(*TagStatsQueries::readWindowTaggedEntries(conn, window)), entryTexts(tagged))
+            EXPECT_EQ(entryTexts(*stats::TagStatsQueries::readWindowTaggedEntries(conn, window)), entryTexts(tagged))
                 << qPrintable(window.key());
             // Read with their links in one pass: the same entries, and the
             // links as the window's link read gives them (each record's tags
             // in the same order).
-            const TaggedWindowEntries both = TagStatsQueries::readWindowTaggedEntriesAndLinks(conn, window);
+            const stats::TaggedWindowEntries both =
+                stats::TagStatsQueries::readWindowTaggedEntriesAndLinks(conn, window);
             EXPECT_EQ(entryTexts(*both.entries), entryTexts(tagged)) << qPrintable(window.key());
             EXPECT_TRUE(both.links == links) << qPrintable(window.key());
         }
@@ -279,7 +286,7 @@ TEST_F(ReadPathPropertyTest, TagWindowAndBudgetPeriodEntriesMatchStatEntryOfEach
                                    "type <> 4 ORDER BY record_time DESC, create_date DESC, record_id DESC"),
                     {book, from, to});
                 EXPECT_GT(expected.size(), 10u) << book << " " << from;
-                EXPECT_EQ(entryTexts(*BudgetQueries::readBudgetPeriodEntries(conn, book, from, to)),
+                EXPECT_EQ(entryTexts(*budget::BudgetQueries::readBudgetPeriodEntries(conn, book, from, to)),
                           entryTexts(expected))
                     << book << " " << from;
             }
@@ -289,7 +296,7 @@ TEST_F(ReadPathPropertyTest, TagWindowAndBudgetPeriodEntriesMatchStatEntryOfEach
 
 TEST_F(ReadPathPropertyTest, TaggedWindowEntriesRefuseUnreadableSideDataOfTaggedRecordsOnly)
 {
-    const StatsWindow allTime{1, std::nullopt, std::nullopt};
+    const stats::StatsWindow allTime{1, std::nullopt, std::nullopt};
     withReadableSideData([&] {
         const QString tagged = QStringLiteral("SELECT record_id FROM record WHERE account_book_id = 1 AND type <> 15 "
                                               "AND record_id %1 IN (SELECT record_id FROM tag_record) LIMIT 1");
@@ -304,9 +311,9 @@ TEST_F(ReadPathPropertyTest, TaggedWindowEntriesRefuseUnreadableSideDataOfTagged
                 conn.transaction([&] {
                     conn.execute(QStringLiteral("UPDATE record SET rel_info = '{oops' WHERE record_id = ?1"), {id});
                     if (withTag)
-                        EXPECT_THROW(TagStatsQueries::readWindowTaggedEntries(conn, allTime), Failure);
+                        EXPECT_THROW(stats::TagStatsQueries::readWindowTaggedEntries(conn, allTime), Failure);
                     else
-                        EXPECT_NO_THROW(TagStatsQueries::readWindowTaggedEntries(conn, allTime));
+                        EXPECT_NO_THROW(stats::TagStatsQueries::readWindowTaggedEntries(conn, allTime));
                     throw UndoBreak{};
                 });
             } catch (const UndoBreak&) {}
@@ -322,7 +329,7 @@ QString entryOutcome(ReadEntry read)
     try {
         const LedgerEntry e = read();
         const std::optional<TransferFeeLink> fee = e.relations.transferFee();
-        const std::optional<CategoryCount> counted = processCategoryEntry(e, true, QStringLiteral("CNY"));
+        const std::optional<stats::CategoryCount> counted = stats::processCategoryEntry(e, true, QStringLiteral("CNY"));
         return entryText(e) + QStringLiteral("|fee ")
             + (fee ? QString::fromStdString(fee->toJson().dump()) : QStringLiteral("-")) + QStringLiteral("|counts ")
             + (counted ? QString::number(int(counted->dimension)) + QLatin1Char(' ') + bigIntText(counted->amountMinor)
@@ -374,8 +381,8 @@ TEST_F(ReadPathPropertyTest, EntryReadsTakeSideDataFromTheStoredBytesAsWholeRows
                                          .front();
         const QString id = picked.textValue(u"record_id").value_or(QString());
         const qint64 time = picked.intValue(u"record_time").value_or(0);
-        const StatsWindow instant{1, time, time};
-        AnalyzeFilter filter;
+        const stats::StatsWindow instant{1, time, time};
+        stats::AnalyzeFilter filter;
         filter.bookIds = {1};
         filter.startMs = time;
         filter.endMs = time;
@@ -399,12 +406,13 @@ TEST_F(ReadPathPropertyTest, EntryReadsTakeSideDataFromTheStoredBytesAsWholeRows
                     });
                     EXPECT_EQ(expected.startsWith(QStringLiteral("refused ")), c.refused)
                         << c.name << " " << qPrintable(expected);
-                    EXPECT_EQ(entryOutcome([&] { return readOne(*TagStatsQueries::readWindowEntries(conn, instant)); }),
+                    EXPECT_EQ(entryOutcome(
+                                  [&] { return readOne(*stats::TagStatsQueries::readWindowEntries(conn, instant)); }),
                               expected)
                         << c.name;
-                    EXPECT_EQ(
-                        entryOutcome([&] { return readOne(*CategoryStatsQueries::readStatEntries(conn, filter)); }),
-                        expected)
+                    EXPECT_EQ(entryOutcome(
+                                  [&] { return readOne(*stats::CategoryStatsQueries::readStatEntries(conn, filter)); }),
+                              expected)
                         << c.name;
                     throw Undo{};
                 });
@@ -420,14 +428,15 @@ TEST_F(ReadPathPropertyTest, EntryReadsTakeSideDataFromTheStoredBytesAsWholeRows
                                    "= ?1")
                         .arg(snapshot, refund),
                     {id});
-                const LedgerEntry e = readOne(*CategoryStatsQueries::readStatEntries(conn, filter));
+                const LedgerEntry e = readOne(*stats::CategoryStatsQueries::readStatEntries(conn, filter));
                 ASSERT_TRUE(e.curr.has_value());
                 EXPECT_EQ(bigIntText(*e.curr->baseMinor), QStringLiteral("7100"));
                 ASSERT_TRUE(e.relations.refunds().has_value());
                 EXPECT_EQ(e.relations.refunds()->links.size(), 1u);
-                const std::optional<CategoryCount> counted = processCategoryEntry(e, true, QStringLiteral("CNY"));
+                const std::optional<stats::CategoryCount> counted =
+                    stats::processCategoryEntry(e, true, QStringLiteral("CNY"));
                 ASSERT_TRUE(counted.has_value());
-                EXPECT_EQ(counted->dimension, StatDimension::expense);
+                EXPECT_EQ(counted->dimension, stats::StatDimension::expense);
                 EXPECT_EQ(bigIntText(counted->amountMinor), QStringLiteral("6800")); // 7100 base less the 300 refunded
                 throw Undo{};
             });
@@ -453,8 +462,8 @@ TEST_F(ReadPathPropertyTest, AnnualRecordsComeInTheOrderSQLiteWouldSortThem)
                 conn.forEachRow(sql + QStringLiteral(" ORDER BY record_time DESC, record_id DESC"), args,
                                 [&expected](const db::RowCursor& row) { expected << row.text(0); });
                 QStringList actual;
-                for (const AnnualRecordItem& item :
-                     AnnualReportQueries::readAnnualRecords(conn, book, 0, std::numeric_limits<qint64>::max()))
+                for (const report::AnnualRecordItem& item :
+                     report::AnnualReportQueries::readAnnualRecords(conn, book, 0, std::numeric_limits<qint64>::max()))
                     actual << item.entry.recordId;
                 EXPECT_GT(expected.size(), 500);
                 if (!book) { // both tie-breaks of the order are taken
@@ -468,9 +477,9 @@ TEST_F(ReadPathPropertyTest, AnnualRecordsComeInTheOrderSQLiteWouldSortThem)
     } catch (const UndoChanges&) {}
 }
 
-void ReadPathPropertyTest::compareStatEntries(const std::vector<AnalyzeFilter>& filters)
+void ReadPathPropertyTest::compareStatEntries(const std::vector<stats::AnalyzeFilter>& filters)
 {
-    for (const AnalyzeFilter& f : filters) {
+    for (const stats::AnalyzeFilter& f : filters) {
         std::vector<LedgerEntry> expected;
         QString where = QStringLiteral("WHERE account_book_id IN (%1) AND exclude_ex_in = 0")
                             .arg(f.bookIds.size() == 2 ? QStringLiteral("1, 2") : QStringLiteral("2"));
@@ -483,7 +492,7 @@ void ReadPathPropertyTest::compareStatEntries(const std::vector<AnalyzeFilter>& 
              conn.selectRows(db::RecordsTable(),
                              where + QStringLiteral(" ORDER BY record_time DESC, create_date DESC, record_id DESC")))
             expected.push_back(statEntryOf(row));
-        const SharedLedgerEntries actual = CategoryStatsQueries::readStatEntries(conn, f);
+        const stats::SharedLedgerEntries actual = stats::CategoryStatsQueries::readStatEntries(conn, f);
         EXPECT_GT(expected.size(), 100u);
         EXPECT_EQ(entryTexts(*actual), entryTexts(expected));
     }
@@ -492,17 +501,17 @@ void ReadPathPropertyTest::compareStatEntries(const std::vector<AnalyzeFilter>& 
 TEST_F(ReadPathPropertyTest, AmountBoundsSplitTheMatchAndPagesArePrefixes)
 {
     for (const qint64 book : {qint64(1), qint64(2)}) {
-        SearchFilter all;
+        search::SearchFilter all;
         all.bookId = book;
-        const QStringList everything = recordIdsOf(searchRecords(conn, all, false));
+        const QStringList everything = recordIdsOf(search::searchRecords(conn, all, false));
         ASSERT_GT(everything.size(), 200);
         for (const qint64 split : {qint64(1), qint64(20000), qint64(100000), qint64(1000000)}) {
-            SearchFilter below = all;
+            search::SearchFilter below = all;
             below.maxBaseMinor = split - 1;
-            SearchFilter atOrAbove = all;
+            search::SearchFilter atOrAbove = all;
             atOrAbove.minBaseMinor = split;
-            const QStringList low = recordIdsOf(searchRecords(conn, below, false));
-            const QStringList high = recordIdsOf(searchRecords(conn, atOrAbove, false));
+            const QStringList low = recordIdsOf(search::searchRecords(conn, below, false));
+            const QStringList high = recordIdsOf(search::searchRecords(conn, atOrAbove, false));
             // The two bounds split the match: every record once, each side in list order.
             EXPECT_EQ(low.size() + high.size(), everything.size()) << split;
             for (const QString& id : everything) {
@@ -518,7 +527,7 @@ TEST_F(ReadPathPropertyTest, AmountBoundsSplitTheMatchAndPagesArePrefixes)
             // A page is the first `limit` of the whole bounded match.
             for (const qint64 limit : {qint64(0), qint64(1), qint64(50), qint64(5000)}) {
                 atOrAbove.limit = limit;
-                EXPECT_EQ(recordIdsOf(searchRecords(conn, atOrAbove, true)), high.mid(0, limit))
+                EXPECT_EQ(recordIdsOf(search::searchRecords(conn, atOrAbove, true)), high.mid(0, limit))
                     << split << " " << limit;
             }
         }

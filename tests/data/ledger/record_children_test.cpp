@@ -6,6 +6,7 @@
 #include "data/ledger/record_children.h"
 
 namespace zm::test {
+using namespace zm::ledger;
 namespace {
 
 class RecordChildrenTest : public LedgerFixture {
@@ -110,7 +111,7 @@ TEST_F(RecordChildrenTest, refundRefusals)
 {
     const qint64 card = addAccount(QStringLiteral("卡"), 100000);
     const qint64 usd = addAccount(QStringLiteral("美元"), 0, QStringLiteral("USD"));
-    const qint64 hidden = addAccount(QStringLiteral("隐藏"), 0, std::nullopt, 0, zm::kAccountHidden);
+    const qint64 hidden = addAccount(QStringLiteral("隐藏"), 0, std::nullopt, 0, zm::ledger::kAccountHidden);
     const QString origin = save(expense(8000, card));
     const QString child = refund(origin, 100, card);
     insertRecord(QStringLiteral("transfer"), recordTypeCode(RecordType::transfer), 100, kNoAccount, {}, {}, {}, kNow,

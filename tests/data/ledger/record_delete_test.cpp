@@ -4,6 +4,7 @@
 #include "data/ledger/record_deletion.h"
 
 namespace zm::test {
+using namespace zm::ledger;
 namespace {
 
 using RecordDeleteTest = LedgerFixture;

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zm {
+namespace zm::ledger {
 namespace {
 
 using test::ListTestDb;
@@ -181,4 +181,4 @@ TEST(RecordFacts, OwnersOfTheGivenRecords)
 }
 
 } // namespace
-} // namespace zm
+} // namespace zm::ledger

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::ledger;
 namespace {
 
 class RecordListPageTest : public ::testing::Test {
@@ -38,7 +39,7 @@ TEST_F(RecordListPageTest, ThePickerCatalogHoldsEveryBooksRowsInPickerOrder)
         l.connection().insert(db::AssetBooksTable(), db::AssetBooksCompanion{.assetId = out.card, .bookId = out.book2});
         return out;
     });
-    const PickerCatalog catalog = await(CatalogQueries(database).getPickerCatalog());
+    const catalog::PickerCatalog catalog = await(catalog::CatalogQueries(database).getPickerCatalog());
     ASSERT_EQ(catalog.books.size(), 2u);
     EXPECT_EQ(catalog.accounts.size(), 2u);
     EXPECT_EQ(catalog.tags.size(), 2u);

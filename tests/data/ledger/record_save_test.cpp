@@ -5,6 +5,7 @@
 #include <QDateTime>
 
 namespace zm::test {
+using namespace zm::ledger;
 namespace {
 
 using RecordSaveTest = LedgerFixture;

@@ -7,6 +7,7 @@
 #include "data/notebook/wish_service.h"
 
 namespace zm::test {
+using namespace zm::notebook;
 namespace {
 
 class WishServiceTest : public LedgerFixture {

@@ -3,6 +3,7 @@
 #include "support/local_time.h"
 
 namespace zm::test {
+using namespace zm::periodic;
 namespace {
 
 class PeriodicQueriesTest : public RowQueriesFixture {
@@ -30,7 +31,7 @@ public:
     static QList<qint64> ids(const ReminderQueries::Items& items)
     {
         QList<qint64> out;
-        for (const ReminderItem& i : items)
+        for (const reminder::ReminderItem& i : items)
             out << i.id();
         return out;
     }

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::periodic;
 namespace {
 
 class PeriodicServiceTest : public ::testing::Test {
@@ -28,7 +29,7 @@ public:
     LedgerBuilder b{*conn};
     int seq = 0;
     qint64 cash = b.account(QStringLiteral("现金"), 100000);
-    qint64 food = b.firstCategory(kDefaultBookId, CategoryType::expense);
+    qint64 food = b.firstCategory(ledger::kDefaultBookId, catalog::CategoryType::expense);
 
     QString run(const Command& command, qint64 nowMs, std::optional<QString> id = std::nullopt)
     {
@@ -194,8 +195,9 @@ TEST_F(PeriodicServiceTest, transferWithFeeWritesLinkedFeeRecordOneMillisecondLa
     EXPECT_EQ(qint64(fee.moneyMinor), 100);
     EXPECT_EQ(fee.assetId, cash);
     EXPECT_EQ(fee.recordTime, now + 1);
-    EXPECT_EQ(relationsOfRelInfo(fee.relInfo, BadSideData::refuse).transferFee()->tfobid, moved.recordId);
-    EXPECT_EQ(relationsOfRelInfo(moved.relInfo, BadSideData::refuse).transferFee()->tfobid, QString());
+    EXPECT_EQ(ledger::relationsOfRelInfo(fee.relInfo, ledger::BadSideData::refuse).transferFee()->tfobid,
+              moved.recordId);
+    EXPECT_EQ(ledger::relationsOfRelInfo(moved.relInfo, ledger::BadSideData::refuse).transferFee()->tfobid, QString());
     EXPECT_EQ(tagsOf(moved.recordId), QStringList{tag});
     EXPECT_EQ(tagsOf(fee.recordId), QStringList{tag});
     EXPECT_EQ(asset(cash).usedTimes, cashUsed + 2);
@@ -236,7 +238,7 @@ TEST_F(PeriodicServiceTest, unusableTargetsSkipTheRuleAndLeaveItActive)
     const qint64 badSide = save(daily(300, start), start);
     const qint64 healthy = save(daily(400, start), start);
     exec(QStringLiteral("UPDATE currency SET rate_to_anchor = '0' WHERE code = 'USD'"));
-    b.accountStatus(card, kAccountSettled);
+    b.accountStatus(card, ledger::kAccountSettled);
     exec(QStringLiteral("UPDATE record_period SET exi = '[1]' WHERE id = ?1"), {badSide});
 
     const qint64 now = localMs(2024, 6, 3, 10);
@@ -258,7 +260,7 @@ TEST_F(PeriodicServiceTest, unusableTargetsSkipTheRuleAndLeaveItActive)
     EXPECT_EQ(recordsOf(healthy).size(), 3u);
 
     // Restored, the archived account's rule makes every missed date.
-    b.accountStatus(card, kAccountActive);
+    b.accountStatus(card, ledger::kAccountActive);
     const CatchUpResult later = catchUp(now + 60000);
     EXPECT_EQ(recordsOf(archived).size(), 3u);
     EXPECT_EQ(later.skippedCount(), 2);
@@ -324,8 +326,8 @@ TEST_F(PeriodicServiceTest, saveRefusesInvalidDraftsInOrder)
     exec(QStringLiteral("DELETE FROM currency WHERE code = 'USD'"));
     exec(QStringLiteral("UPDATE currency SET rate_to_anchor = '0' WHERE code = 'JPY'"));
     const qint64 other = b.book(QStringLiteral("副账本"));
-    const qint64 otherFood = b.firstCategory(other, CategoryType::expense);
-    const qint64 income = b.firstCategory(kDefaultBookId, CategoryType::income);
+    const qint64 otherFood = b.firstCategory(other, catalog::CategoryType::expense);
+    const qint64 income = b.firstCategory(ledger::kDefaultBookId, catalog::CategoryType::income);
     const QString group = b.tagGroup(QStringLiteral("分组"));
     const qint64 start = localMs(2024, 6, 10);
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::reminder;
 namespace {
 
 // Logs the start and end of every hand-over; the first one waits a moment.

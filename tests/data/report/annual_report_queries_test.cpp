@@ -3,6 +3,7 @@
 #include "support/local_time.h"
 
 namespace zm::test {
+using namespace zm::report;
 namespace {
 
 class AnnualReportQueriesTest : public RowQueriesFixture {

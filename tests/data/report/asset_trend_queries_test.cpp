@@ -6,12 +6,13 @@
 #include "support/local_time.h"
 
 namespace zm::test {
+using namespace zm::report;
 namespace {
 
 class AssetTrendQueriesTest : public RowQueriesFixture {
 public:
     AssetTrendQueries queries{database};
-    SettingsService settings{database};
+    settings::SettingsService settings{database};
 };
 
 TEST_F(AssetTrendQueriesTest, ModeReadsZeroWithoutARowAndFollowsTheSetterWithOneRow)
@@ -60,11 +61,11 @@ TEST_F(AssetTrendQueriesTest, TrendRecordsLeaveOutUndatedRecordsAndNeverFailOnSi
     const AssetTrendQueries::Records& rows = seen.last();
     // newest first; equal times by the larger record_id ("c" before "b")
     std::vector<qint64> money;
-    for (const LedgerEntry& e : rows)
+    for (const ledger::LedgerEntry& e : rows)
         money.push_back(static_cast<qint64>(e.moneyMinor));
     EXPECT_EQ(money, (std::vector<qint64>{44, 33, 22, 11}));
-    const LedgerEntry& usd = rows.front();
-    EXPECT_EQ(usd.type, RecordType::transfer);
+    const ledger::LedgerEntry& usd = rows.front();
+    EXPECT_EQ(usd.type, ledger::RecordType::transfer);
     EXPECT_EQ(usd.subType, 1);
     EXPECT_EQ(usd.discountMinor, std::optional<BigInt>(5));
     EXPECT_EQ(usd.fromAssetId, 3);
@@ -97,7 +98,7 @@ TEST_F(AssetTrendQueriesTest, AccountsBooksAndRatesFollowTheirTables)
     Collected<AssetTrendQueries::Accounts> accounts;
     Collected<AssetTrendQueries::Books> books;
     Collected<AssetTrendQueries::StartDays> days;
-    Collected<RateTable> rates;
+    Collected<ledger::RateTable> rates;
     auto a = queries.watchAccounts(accounts.onResult(), accounts.onError());
     auto b = queries.watchBooks(books.onResult(), books.onError());
     auto d = queries.watchBookStartDays(days.onResult(), days.onError());

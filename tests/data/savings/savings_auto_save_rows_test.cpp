@@ -23,6 +23,7 @@
 #include <limits>
 
 namespace zm::test {
+using namespace zm::savings;
 namespace {
 
 // One ledger with two CNY accounts and a USD account, on its own file.
@@ -217,7 +218,7 @@ TEST(SavingsAutoSaveRowsTest, EachRuleWritesTheSameRowsAsBefore)
         {"a loan from-account: deposits without transfers",
          [](AutoSaveLedger& l) {
              l.plan(kFixedPlan, localMs(2024, 3, 1), localMs(2024, 3, 30), 1000);
-             l.sql(QStringLiteral("UPDATE asset SET type = ?1 WHERE id = ?2"), {kLoanAccountType, l.cash});
+             l.sql(QStringLiteral("UPDATE asset SET type = ?1 WHERE id = ?2"), {ledger::kLoanAccountType, l.cash});
          },
          localMs(2024, 3, 2, 12, 0), 2,
          lines({R"(account 现金 balance=100000 used=0 status=0)", R"(account 银行卡 balance=0 used=0 status=0)",

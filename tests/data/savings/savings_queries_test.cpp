@@ -5,6 +5,7 @@
 #include "data/ledger/row_queries_fixture.h"
 
 namespace zm::test {
+using namespace zm::savings;
 namespace {
 
 class SavingsQueriesTest : public RowQueriesFixture {

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::savings;
 namespace {
 
 constexpr qint64 kDaily = 1, kWeekly = 2;
@@ -116,7 +117,7 @@ public:
 
 TEST_F(SavingsServiceTest, PlanRefusalsInOrder)
 {
-    const qint64 loan = b.account(QStringLiteral("借款"), 0, {.kind = kLoanAccountType});
+    const qint64 loan = b.account(QStringLiteral("借款"), 0, {.kind = ledger::kLoanAccountType});
     const qint64 hidden = b.account(QStringLiteral("旧卡"), 0);
     b.accountStatus(hidden, 1);
     const qint64 usd = b.account(QStringLiteral("美元户"), 0, {.currency = QStringLiteral("USD")});

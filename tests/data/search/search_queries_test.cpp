@@ -3,6 +3,7 @@
 #include "data/ledger/ledger_read_fixture.h"
 
 namespace zm::test {
+using namespace zm::search;
 namespace {
 
 using SearchRecords = SearchQueries::Records;
@@ -72,11 +73,12 @@ TEST(SearchFilterValue, FiltersThatDifferOnlyInSetOrderAreEqualAndHashAlike)
 TEST_F(SearchQueriesTest, BookAndLimitAloneGiveTheNewestPageAndNeverAReceipt)
 {
     for (int i = 0; i < 60; ++i)
-        add(QStringLiteral("r%1").arg(i, 2, 10, QLatin1Char('0')), recordTypeCode(RecordType::expense), 100,
-            kReadNow + i);
-    add(QStringLiteral("receipt"), recordTypeCode(RecordType::reimbursementReceipt), 100, kReadNow + 100);
+        add(QStringLiteral("r%1").arg(i, 2, 10, QLatin1Char('0')), ledger::recordTypeCode(ledger::RecordType::expense),
+            100, kReadNow + i);
+    add(QStringLiteral("receipt"), ledger::recordTypeCode(ledger::RecordType::reimbursementReceipt), 100,
+        kReadNow + 100);
     addBook(2, 2);
-    addRecord(QStringLiteral("other"), RecordType::expense, 100, kReadNow + 200, -1, 2);
+    addRecord(QStringLiteral("other"), ledger::RecordType::expense, 100, kReadNow + 200, -1, 2);
 
     SearchFilter filter;
     const QStringList page = search(filter);
@@ -96,17 +98,17 @@ TEST_F(SearchQueriesTest, ConditionsOnTimeTypeCategoryAccountTagAndKeyword)
     const qint64 grandchild = addCategory(child);
     const qint64 five = addAccount(QStringLiteral("五"));
     const qint64 other = addAccount(QStringLiteral("他"));
-    add(QStringLiteral("top"), recordTypeCode(RecordType::expense), 100, kReadNow + 1, top,
+    add(QStringLiteral("top"), ledger::recordTypeCode(ledger::RecordType::expense), 100, kReadNow + 1, top,
         QStringLiteral("打折 50% 优惠"), other);
-    add(QStringLiteral("child"), recordTypeCode(RecordType::expense), 100, kReadNow + 2, child,
+    add(QStringLiteral("child"), ledger::recordTypeCode(ledger::RecordType::expense), 100, kReadNow + 2, child,
         QStringLiteral("500 元"), other);
-    add(QStringLiteral("grand"), recordTypeCode(RecordType::expense), 100, kReadNow + 3, grandchild,
+    add(QStringLiteral("grand"), ledger::recordTypeCode(ledger::RecordType::expense), 100, kReadNow + 3, grandchild,
         QStringLiteral("a_b"), other);
-    add(QStringLiteral("out"), recordTypeCode(RecordType::transfer), 100, kReadNow + 4, -1, QStringLiteral("axb"), -1,
-        five, other);
-    add(QStringLiteral("in"), recordTypeCode(RecordType::transfer), 100, kReadNow + 5, -1, QStringLiteral("c:\\d"), -1,
-        other, five);
-    add(QStringLiteral("income"), recordTypeCode(RecordType::income), 100, kReadNow + 6, -1, {}, five);
+    add(QStringLiteral("out"), ledger::recordTypeCode(ledger::RecordType::transfer), 100, kReadNow + 4, -1,
+        QStringLiteral("axb"), -1, five, other);
+    add(QStringLiteral("in"), ledger::recordTypeCode(ledger::RecordType::transfer), 100, kReadNow + 5, -1,
+        QStringLiteral("c:\\d"), -1, other, five);
+    add(QStringLiteral("income"), ledger::recordTypeCode(ledger::RecordType::income), 100, kReadNow + 6, -1, {}, five);
     addTag(QStringLiteral("t1"));
     addTag(QStringLiteral("t2"));
     tagRecord(QStringLiteral("top"), QStringLiteral("t1"));
@@ -125,7 +127,9 @@ TEST_F(SearchQueriesTest, ConditionsOnTimeTypeCategoryAccountTagAndKeyword)
              f.toMs = kReadNow + 4;
          },
          {"out", "grand", "child"}},
-        {"type", [](SearchFilter& f) { f.recordType = recordTypeCode(RecordType::transfer); }, {"in", "out"}},
+        {"type",
+         [](SearchFilter& f) { f.recordType = ledger::recordTypeCode(ledger::RecordType::transfer); },
+         {"in", "out"}},
         {"category and its direct children, not grandchildren",
          [top](SearchFilter& f) { f.categoryIds = QSet<qint64>{top}; },
          {"child", "top"}},
@@ -133,7 +137,7 @@ TEST_F(SearchQueriesTest, ConditionsOnTimeTypeCategoryAccountTagAndKeyword)
          [](SearchFilter& f) { f.categoryIds = QSet<qint64>{}; },
          {"income", "in", "out", "grand", "child", "top"}},
         {"account -1 imposes nothing",
-         [](SearchFilter& f) { f.accountId = kNoAccount; },
+         [](SearchFilter& f) { f.accountId = ledger::kNoAccount; },
          {"income", "in", "out", "grand", "child", "top"}},
         {"account on any side", [five](SearchFilter& f) { f.accountId = five; }, {"income", "in", "out"}},
         {"any of the tags, each record once",
@@ -153,7 +157,7 @@ TEST_F(SearchQueriesTest, ConditionsOnTimeTypeCategoryAccountTagAndKeyword)
         {"conditions combine",
          [five](SearchFilter& f) {
              f.accountId = five;
-             f.recordType = recordTypeCode(RecordType::transfer);
+             f.recordType = ledger::recordTypeCode(ledger::RecordType::transfer);
              f.tagIds = QSet<QString>{QStringLiteral("t2")};
          },
          {"in"}},
@@ -172,22 +176,27 @@ TEST_F(SearchQueriesTest, AmountBoundsMeasureEachRecordInYuan)
     const qint64 noRate = addAccount(QStringLiteral("无汇率"), QStringLiteral("XYZ"));
     const qint64 cny = addAccount(QStringLiteral("人民币"));
     // Snapshot with a base amount: 720.00 CNY.
-    add(QStringLiteral("bm"), recordTypeCode(RecordType::expense), 10000, kReadNow + 1, -1, {}, usd, -1, -1,
-        QStringLiteral(R"({"curr":{"sc":"USD","sm":"10000","ac":"USD","am":"10000","bc":"CNY","bm":"72000"}})"));
+    add(QStringLiteral("bm"), ledger::recordTypeCode(ledger::RecordType::expense), 10000, kReadNow + 1, -1, {}, usd, -1,
+        -1, QStringLiteral(R"({"curr":{"sc":"USD","sm":"10000","ac":"USD","am":"10000","bc":"CNY","bm":"72000"}})"));
     // Snapshot without a base amount: 14.00 USD converts to 100.00 CNY.
-    add(QStringLiteral("am"), recordTypeCode(RecordType::expense), 1400, kReadNow + 2, -1, {}, usd, -1, -1,
-        QStringLiteral(R"({"curr":{"sc":"USD","sm":"1400","ac":"USD","am":"1400"}})"));
+    add(QStringLiteral("am"), ledger::recordTypeCode(ledger::RecordType::expense), 1400, kReadNow + 2, -1, {}, usd, -1,
+        -1, QStringLiteral(R"({"curr":{"sc":"USD","sm":"1400","ac":"USD","am":"1400"}})"));
     // No snapshot, account currency without a rate: compared unconverted.
-    add(QStringLiteral("norate-big"), recordTypeCode(RecordType::expense), 12000, kReadNow + 3, -1, {}, noRate);
-    add(QStringLiteral("norate-small"), recordTypeCode(RecordType::expense), 9000, kReadNow + 4, -1, {}, noRate);
+    add(QStringLiteral("norate-big"), ledger::recordTypeCode(ledger::RecordType::expense), 12000, kReadNow + 3, -1, {},
+        noRate);
+    add(QStringLiteral("norate-small"), ledger::recordTypeCode(ledger::RecordType::expense), 9000, kReadNow + 4, -1, {},
+        noRate);
     // No snapshot on a USD account: 7.00 USD is 50.00 CNY.
-    add(QStringLiteral("usd-plain"), recordTypeCode(RecordType::expense), 700, kReadNow + 5, -1, {}, usd);
+    add(QStringLiteral("usd-plain"), ledger::recordTypeCode(ledger::RecordType::expense), 700, kReadNow + 5, -1, {},
+        usd);
     // Unreadable side data: measured by its account's currency (USD), 100.00 CNY.
-    add(QStringLiteral("damaged"), recordTypeCode(RecordType::expense), 1400, kReadNow + 6, -1, {}, usd, -1, -1,
-        QStringLiteral("{oops"));
+    add(QStringLiteral("damaged"), ledger::recordTypeCode(ledger::RecordType::expense), 1400, kReadNow + 6, -1, {}, usd,
+        -1, -1, QStringLiteral("{oops"));
     // A transfer is measured by its sending account; negative amounts by size.
-    add(QStringLiteral("transfer"), recordTypeCode(RecordType::transfer), 1400, kReadNow + 7, -1, {}, -1, usd, cny);
-    add(QStringLiteral("negative"), recordTypeCode(RecordType::expense), -20000, kReadNow + 8, -1, {}, cny);
+    add(QStringLiteral("transfer"), ledger::recordTypeCode(ledger::RecordType::transfer), 1400, kReadNow + 7, -1, {},
+        -1, usd, cny);
+    add(QStringLiteral("negative"), ledger::recordTypeCode(ledger::RecordType::expense), -20000, kReadNow + 8, -1, {},
+        cny);
 
     SearchFilter filter;
     filter.minBaseMinor = 10000;
@@ -203,11 +212,11 @@ TEST_F(SearchQueriesTest, AmountBoundsFindASnapshotHoweverItsKeyIsSpelled)
 {
     const qint64 cny = addAccount(QStringLiteral("人民币"));
     // The snapshot's key written with an escape: its base amount, 720.00, counts.
-    add(QStringLiteral("escaped"), recordTypeCode(RecordType::expense), 100, kReadNow + 1, -1, {}, cny, -1, -1,
-        QStringLiteral(R"({"\u0063urr":{"sc":"USD","sm":"10000","bc":"CNY","bm":"72000"}})"));
+    add(QStringLiteral("escaped"), ledger::recordTypeCode(ledger::RecordType::expense), 100, kReadNow + 1, -1, {}, cny,
+        -1, -1, QStringLiteral(R"({"\u0063urr":{"sc":"USD","sm":"10000","bc":"CNY","bm":"72000"}})"));
     // Side data without a snapshot: the record's own amount, 500.00, counts.
-    add(QStringLiteral("other"), recordTypeCode(RecordType::expense), 50000, kReadNow + 2, -1, {}, cny, -1, -1,
-        QStringLiteral(R"({"tags":["出差"],"merchant":"便利店"})"));
+    add(QStringLiteral("other"), ledger::recordTypeCode(ledger::RecordType::expense), 50000, kReadNow + 2, -1, {}, cny,
+        -1, -1, QStringLiteral(R"({"tags":["出差"],"merchant":"便利店"})"));
     SearchFilter filter;
     filter.minBaseMinor = 60000;
     EXPECT_EQ(search(filter), QStringList{QStringLiteral("escaped")});
@@ -219,11 +228,11 @@ TEST_F(SearchQueriesTest, AmountBoundsFindASnapshotHoweverItsKeyIsSpelled)
 TEST_F(SearchQueriesTest, AmountBoundsCutThePageAfterFiltering)
 {
     for (int i = 0; i < 70; ++i)
-        add(QStringLiteral("big%1").arg(i, 2, 10, QLatin1Char('0')), recordTypeCode(RecordType::expense), 50000,
-            kReadNow + i);
+        add(QStringLiteral("big%1").arg(i, 2, 10, QLatin1Char('0')),
+            ledger::recordTypeCode(ledger::RecordType::expense), 50000, kReadNow + i);
     for (int i = 0; i < 30; ++i) // the newest records all fail the bound
-        add(QStringLiteral("small%1").arg(i, 2, 10, QLatin1Char('0')), recordTypeCode(RecordType::expense), 10,
-            kReadNow + 100 + i);
+        add(QStringLiteral("small%1").arg(i, 2, 10, QLatin1Char('0')),
+            ledger::recordTypeCode(ledger::RecordType::expense), 10, kReadNow + 100 + i);
     SearchFilter filter;
     filter.minBaseMinor = 10000;
     const QStringList page = search(filter);
@@ -236,7 +245,7 @@ TEST_F(SearchQueriesTest, AmountBoundsCutThePageAfterFiltering)
 TEST_F(SearchQueriesTest, LiveResultsFollowTheTablesTheSearchReads)
 {
     addTag(QStringLiteral("t1"));
-    add(QStringLiteral("r1"), recordTypeCode(RecordType::expense), 100, kReadNow + 1);
+    add(QStringLiteral("r1"), ledger::recordTypeCode(ledger::RecordType::expense), 100, kReadNow + 1);
     SearchFilter byTag;
     byTag.tagIds = QSet<QString>{QStringLiteral("t1")};
     Emissions<SearchRecords> tagged;
@@ -248,7 +257,8 @@ TEST_F(SearchQueriesTest, LiveResultsFollowTheTablesTheSearchReads)
     EXPECT_EQ(recordIds(tagged.last()), QStringList{"r1"});
 
     const qint64 account = addAccount(QStringLiteral("外币"), QStringLiteral("EUR"));
-    add(QStringLiteral("eur"), recordTypeCode(RecordType::expense), 1000, kReadNow + 2, -1, {}, account);
+    add(QStringLiteral("eur"), ledger::recordTypeCode(ledger::RecordType::expense), 1000, kReadNow + 2, -1, {},
+        account);
     SearchFilter bounded;
     bounded.minBaseMinor = 5000;
     Emissions<SearchRecords> amounts;
@@ -264,17 +274,17 @@ TEST_F(SearchQueriesTest, LiveResultsFollowTheTablesTheSearchReads)
 
 TEST_F(SearchQueriesTest, SummaryCoversEveryMatchNotOnlyThePage)
 {
-    add(QStringLiteral("origin"), recordTypeCode(RecordType::expense), 10000, kReadNow + 1, -1, {}, -1, -1, -1,
-        std::nullopt, QStringLiteral(R"({"lrefundi":{"rfbinfo":[{"lbid":"refund","lbm":"3000"}]}})"));
-    add(QStringLiteral("refund"), recordTypeCode(RecordType::expense), -3000, kReadNow + 2, -1, {}, -1, -1, -1,
-        std::nullopt, QStringLiteral(R"({"lrefundi":{"rfobid":"origin"}})"));
-    add(QStringLiteral("income"), recordTypeCode(RecordType::income), 500, kReadNow + 3);
-    add(QStringLiteral("excluded"), recordTypeCode(RecordType::expense), 999, kReadNow + 4);
+    add(QStringLiteral("origin"), ledger::recordTypeCode(ledger::RecordType::expense), 10000, kReadNow + 1, -1, {}, -1,
+        -1, -1, std::nullopt, QStringLiteral(R"({"lrefundi":{"rfbinfo":[{"lbid":"refund","lbm":"3000"}]}})"));
+    add(QStringLiteral("refund"), ledger::recordTypeCode(ledger::RecordType::expense), -3000, kReadNow + 2, -1, {}, -1,
+        -1, -1, std::nullopt, QStringLiteral(R"({"lrefundi":{"rfobid":"origin"}})"));
+    add(QStringLiteral("income"), ledger::recordTypeCode(ledger::RecordType::income), 500, kReadNow + 3);
+    add(QStringLiteral("excluded"), ledger::recordTypeCode(ledger::RecordType::expense), 999, kReadNow + 4);
     exec(QStringLiteral("UPDATE record SET exclude_ex_in = 1 WHERE record_id = 'excluded'"));
 
     SearchFilter filter;
     filter.limit = 1;
-    Emissions<IncomeExpense> seen;
+    Emissions<ledger::IncomeExpense> seen;
     auto sub = queries.watchSummary(filter, seen.onResult(), seen.onError());
     ASSERT_TRUE(seen.waitFor(1));
     EXPECT_EQ(seen.last().expenseSumMinor, BigInt(7000));

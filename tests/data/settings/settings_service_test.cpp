@@ -8,6 +8,7 @@
 #include "data/ledger/row_queries_fixture.h"
 
 namespace zm::test {
+using namespace zm::settings;
 namespace {
 
 class SettingsServiceTest : public RowQueriesFixture {
@@ -33,19 +34,20 @@ public:
 // One writer of the record-entry preferences: the part it changes.
 struct EntryWriter {
     const char* name;
-    std::function<DiyToolbarConfig(const DiyToolbarConfig&)> change;
+    std::function<entry::DiyToolbarConfig(const entry::DiyToolbarConfig&)> change;
 };
 
 const std::vector<EntryWriter>& entryWriters()
 {
     static const std::vector<EntryWriter> writers{
         {"picker styles",
-         [](const DiyToolbarConfig& c) {
-             return c.copyWithStyles(RecordDatePickerStyle::wheel, RecordTimePickerStyle::dial);
+         [](const entry::DiyToolbarConfig& c) {
+             return c.copyWithStyles(entry::RecordDatePickerStyle::wheel, entry::RecordTimePickerStyle::dial);
          }},
-        {"pill flag", [](const DiyToolbarConfig& c) { return c.setEnabled(DiyToolbarAction::images, false); }},
-        {"pill order", [](const DiyToolbarConfig& c) { return c.moveSortableItem(0, 5); }},
-        {"default account", [](const DiyToolbarConfig& c) { return c.copyWithDefaultAccount(true, 7); }},
+        {"pill flag",
+         [](const entry::DiyToolbarConfig& c) { return c.setEnabled(entry::DiyToolbarAction::images, false); }},
+        {"pill order", [](const entry::DiyToolbarConfig& c) { return c.moveSortableItem(0, 5); }},
+        {"default account", [](const entry::DiyToolbarConfig& c) { return c.copyWithDefaultAccount(true, 7); }},
     };
     return writers;
 }
@@ -59,17 +61,17 @@ TEST_F(SettingsServiceTest, InterleavedEntryPreferenceWritersOfDifferentPartsBot
                 || (QByteArray(first.name).startsWith("pill") && QByteArray(second.name).startsWith("pill")))
                 continue; // the same part: the later write wins
             SCOPED_TRACE(std::string(first.name) + " then " + std::string(second.name));
-            store(db::prefs::entryPreferences, DiyToolbarConfig::defaults().encode());
+            store(db::prefs::entryPreferences, entry::DiyToolbarConfig::defaults().encode());
             // Both screens read the same stored copy, then both write.
-            const DiyToolbarConfig seen = await(service.getEntryPreferences());
+            const entry::DiyToolbarConfig seen = await(service.getEntryPreferences());
             auto a = service.changeEntryPreferences(QStringLiteral("a%1").arg(n), seen, first.change(seen));
             auto b = service.changeEntryPreferences(QStringLiteral("b%1").arg(n), seen, second.change(seen));
             await(std::move(a));
-            const DiyToolbarConfig last = await(std::move(b));
+            const entry::DiyToolbarConfig last = await(std::move(b));
             ++n;
-            const DiyToolbarConfig expected = second.change(first.change(seen));
+            const entry::DiyToolbarConfig expected = second.change(first.change(seen));
             EXPECT_EQ(last, expected);
-            EXPECT_EQ(DiyToolbarConfig::decode(stored(db::prefs::entryPreferences)), expected);
+            EXPECT_EQ(entry::DiyToolbarConfig::decode(stored(db::prefs::entryPreferences)), expected);
         }
     }
     EXPECT_EQ(n, 10);
@@ -79,21 +81,21 @@ TEST_F(SettingsServiceTest, PickerStylesAndTheAccountCommandKeepEachOthersChange
 {
     // The editor's style write starts from a copy read before the account
     // editor made account 7 the default inside its own command.
-    const DiyToolbarConfig seen = await(service.getEntryPreferences());
+    const entry::DiyToolbarConfig seen = await(service.getEntryPreferences());
     await(database->write([](db::Connection& c) {
-        DiyToolbarChanges changes;
-        changes.defaultAccount = DiyDefaultAccount{true, 7};
+        entry::DiyToolbarChanges changes;
+        changes.defaultAccount = entry::DiyDefaultAccount{true, 7};
         SettingsService::applyEntryPreferenceChanges(c, changes);
     }));
-    std::optional<DiyToolbarConfig> named;
-    auto idFor = [&named](const DiyToolbarConfig& document) {
+    std::optional<entry::DiyToolbarConfig> named;
+    auto idFor = [&named](const entry::DiyToolbarConfig& document) {
         named = document;
         return QStringLiteral("style-1");
     };
-    const RecordPickerStyles styles{RecordDatePickerStyle::wheel, RecordTimePickerStyle::dial};
-    const DiyToolbarConfig written = await(service.savePickerStyles(idFor, styles, seen));
+    const entry::RecordPickerStyles styles{entry::RecordDatePickerStyle::wheel, entry::RecordTimePickerStyle::dial};
+    const entry::DiyToolbarConfig written = await(service.savePickerStyles(idFor, styles, seen));
     EXPECT_EQ(written, seen.copyWithStyles(styles.date, styles.time).copyWithDefaultAccount(true, 7));
-    EXPECT_EQ(DiyToolbarConfig::decode(stored(db::prefs::entryPreferences)), written);
+    EXPECT_EQ(entry::DiyToolbarConfig::decode(stored(db::prefs::entryPreferences)), written);
     // The command is named from the stored document read just before.
     ASSERT_TRUE(named);
     EXPECT_EQ(*named, written);
@@ -152,8 +154,8 @@ TEST_F(SettingsServiceTest, InterleavedSettingsWritersOfDifferentFieldsBothSurvi
 
 TEST_F(SettingsServiceTest, CommandsKeepTheirNamesAndPayloads)
 {
-    const DiyToolbarConfig config = DiyToolbarConfig::defaults();
-    const DiyToolbarConfig next = config.setEnabled(DiyToolbarAction::tags, false);
+    const entry::DiyToolbarConfig config = entry::DiyToolbarConfig::defaults();
+    const entry::DiyToolbarConfig next = config.setEnabled(entry::DiyToolbarAction::tags, false);
     await(service.changeEntryPreferences(QStringLiteral("entry"), config, next));
     EXPECT_EQ(payloadHashOf(QStringLiteral("entry")),
               commandPayloadHash(Json::array({"save-diy-toolbar-v1", next.toJson()})));
@@ -177,9 +179,10 @@ TEST_F(SettingsServiceTest, CommandsKeepTheirNamesAndPayloads)
               commandPayloadHash(Json::array({"app-settings-save-v1", "sidebar-pins", false, nullptr})));
 
     // A replay writes nothing and answers the stored document.
-    store(db::prefs::entryPreferences, DiyToolbarConfig::defaults().encode());
+    store(db::prefs::entryPreferences, entry::DiyToolbarConfig::defaults().encode());
     EXPECT_EQ(await(service.changeEntryPreferences(QStringLiteral("entry"), config, next)), next);
-    EXPECT_EQ(DiyToolbarConfig::decode(stored(db::prefs::entryPreferences)), DiyToolbarConfig::defaults());
+    EXPECT_EQ(entry::DiyToolbarConfig::decode(stored(db::prefs::entryPreferences)),
+              entry::DiyToolbarConfig::defaults());
 }
 
 TEST_F(SettingsServiceTest, UnreadableSettingsAreChangedFromTheDefaultsButRefuseThePins)

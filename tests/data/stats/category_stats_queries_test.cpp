@@ -3,6 +3,7 @@
 #include "data/ledger/ledger_read_fixture.h"
 
 namespace zm::test {
+using namespace zm::stats;
 namespace {
 
 using StatsRecords = CategoryStatsQueries::Records;
@@ -23,7 +24,7 @@ public:
     void add(const QString& id, qint64 time, qint64 asset = -1, qint64 from = -1, qint64 to = -1, qint64 book = 1)
     {
         addRecord(db::RecordsCompanion{.recordId = id,
-                                       .type = qint64(RecordType::expense),
+                                       .type = qint64(ledger::RecordType::expense),
                                        .moneyMinor = BigInt(100),
                                        .recordTime = time,
                                        .assetId = asset,

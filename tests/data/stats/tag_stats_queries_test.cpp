@@ -3,6 +3,7 @@
 #include "data/ledger/ledger_read_fixture.h"
 
 namespace zm::test {
+using namespace zm::stats;
 namespace {
 
 class TagStatsQueriesTest : public LedgerReadFixture {
@@ -37,12 +38,12 @@ public:
 TEST_F(TagStatsQueriesTest, WindowKeepsItsBoundsItsBookAndNoReceipts)
 {
     addBook(2, 2);
-    addRecord(QStringLiteral("first"), RecordType::expense, 100, kReadNow);
-    addRecord(QStringLiteral("last"), RecordType::income, 100, kReadNow + 100);
-    addRecord(QStringLiteral("before"), RecordType::expense, 100, kReadNow - 1);
-    addRecord(QStringLiteral("after"), RecordType::expense, 100, kReadNow + 101);
-    addRecord(QStringLiteral("receipt"), RecordType::reimbursementReceipt, 100, kReadNow + 5);
-    addRecord(QStringLiteral("other"), RecordType::expense, 100, kReadNow + 6, -1, 2);
+    addRecord(QStringLiteral("first"), ledger::RecordType::expense, 100, kReadNow);
+    addRecord(QStringLiteral("last"), ledger::RecordType::income, 100, kReadNow + 100);
+    addRecord(QStringLiteral("before"), ledger::RecordType::expense, 100, kReadNow - 1);
+    addRecord(QStringLiteral("after"), ledger::RecordType::expense, 100, kReadNow + 101);
+    addRecord(QStringLiteral("receipt"), ledger::RecordType::reimbursementReceipt, 100, kReadNow + 5);
+    addRecord(QStringLiteral("other"), ledger::RecordType::expense, 100, kReadNow + 6, -1, 2);
     for (const char* tag : {"a", "b"})
         addTag(QString::fromLatin1(tag));
     for (const char* id : {"first", "before", "receipt", "other"})
@@ -65,12 +66,12 @@ TEST_F(TagStatsQueriesTest, WindowKeepsItsBoundsItsBookAndNoReceipts)
 TEST_F(TagStatsQueriesTest, TagRecordsAreTheWindowsRecordsLinkedToTheTagsNewestFirst)
 {
     addBook(2, 2);
-    addRecord(QStringLiteral("first"), RecordType::expense, 100, kReadNow);
-    addRecord(QStringLiteral("second"), RecordType::income, 100, kReadNow + 50);
-    addRecord(QStringLiteral("untagged"), RecordType::expense, 100, kReadNow + 60);
-    addRecord(QStringLiteral("before"), RecordType::expense, 100, kReadNow - 1);
-    addRecord(QStringLiteral("receipt"), RecordType::reimbursementReceipt, 100, kReadNow + 5);
-    addRecord(QStringLiteral("other"), RecordType::expense, 100, kReadNow + 6, -1, 2);
+    addRecord(QStringLiteral("first"), ledger::RecordType::expense, 100, kReadNow);
+    addRecord(QStringLiteral("second"), ledger::RecordType::income, 100, kReadNow + 50);
+    addRecord(QStringLiteral("untagged"), ledger::RecordType::expense, 100, kReadNow + 60);
+    addRecord(QStringLiteral("before"), ledger::RecordType::expense, 100, kReadNow - 1);
+    addRecord(QStringLiteral("receipt"), ledger::RecordType::reimbursementReceipt, 100, kReadNow + 5);
+    addRecord(QStringLiteral("other"), ledger::RecordType::expense, 100, kReadNow + 6, -1, 2);
     for (const char* tag : {"a", "b", "c"})
         addTag(QString::fromLatin1(tag));
     for (const char* id : {"first", "before", "receipt", "other"})
@@ -108,7 +109,7 @@ TEST_F(TagStatsQueriesTest, TagRecordsAreTheWindowsRecordsLinkedToTheTagsNewestF
 
 TEST_F(TagStatsQueriesTest, LinksFollowWritesToTheLinkTable)
 {
-    addRecord(QStringLiteral("r"), RecordType::expense, 100, kReadNow);
+    addRecord(QStringLiteral("r"), ledger::RecordType::expense, 100, kReadNow);
     addTag(QStringLiteral("a"));
     Emissions<RecordTagIds> seen;
     auto sub =

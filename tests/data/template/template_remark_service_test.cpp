@@ -6,6 +6,7 @@
 #include "data/template/template_remark_service.h"
 
 namespace zm::test {
+using namespace zm::templates;
 namespace {
 
 class TemplateServiceTest : public LedgerFixture {
@@ -13,7 +14,7 @@ protected:
     TemplateDraft expenseDraft(qint64 minor, qint64 assetId) const
     {
         TemplateDraft d;
-        d.type = recordTypeCode(RecordType::expense);
+        d.type = ledger::recordTypeCode(ledger::RecordType::expense);
         d.money = Money::minor(minor);
         d.bookId = 1;
         d.name = QStringLiteral(" 早餐 ");
@@ -47,7 +48,7 @@ TEST_F(TemplateServiceTest, IdsSortsSideColumnAndTags)
     EXPECT_EQ(stored(first).sort, 1);
     EXPECT_EQ(stored(first).tags, QStringLiteral("hid"));
     EXPECT_EQ(stored(first).remark, QStringLiteral("包子"));
-    EXPECT_EQ(TemplateExtra::parse(stored(first).exi).name(), QStringLiteral("早餐"));
+    EXPECT_EQ(entry::TemplateExtra::parse(stored(first).exi).name(), QStringLiteral("早餐"));
     const qint64 second = saveTemplate(expenseDraft(100, cash));
     runCommandIn(conn, kNow, QStringLiteral("r"), TemplateRemarkService::reorderTemplatesCommand({second, first, 99}));
     EXPECT_EQ(stored(second).sort, 1);
@@ -62,7 +63,7 @@ TEST_F(TemplateServiceTest, IdsSortsSideColumnAndTags)
                                 "WHERE id = ?1"),
                  {third});
     saveTemplate(expenseDraft(200, cash), third);
-    const TemplateExtra extra = TemplateExtra::parse(stored(third).exi);
+    const entry::TemplateExtra extra = entry::TemplateExtra::parse(stored(third).exi);
     EXPECT_TRUE(extra.json().contains("keep"));
     EXPECT_FALSE(extra.unboundAsset());
     EXPECT_FALSE(extra.json().contains("fee_from"));
@@ -89,7 +90,7 @@ TEST_F(TemplateServiceTest, TransfersAndAutoSave)
     const qint64 b = addAccount(QStringLiteral("B"), 0);
     const qint64 hidden = addAccount(QStringLiteral("H"), 0, std::nullopt, 0, 1);
     TemplateDraft t;
-    t.type = recordTypeCode(RecordType::transfer);
+    t.type = ledger::recordTypeCode(ledger::RecordType::transfer);
     t.money = Money::minor(0);
     t.bookId = 1;
     t.assetId = a;
@@ -97,7 +98,7 @@ TEST_F(TemplateServiceTest, TransfersAndAutoSave)
     t.feeFromTarget = true;
     t.sourceCurrency = QStringLiteral("usd");
     const qint64 id = saveTemplate(t);
-    const TemplateExtra extra = TemplateExtra::parse(stored(id).exi);
+    const entry::TemplateExtra extra = entry::TemplateExtra::parse(stored(id).exi);
     EXPECT_EQ(extra.json().value("fee_from", 0), 1);
     EXPECT_FALSE(extra.json().contains("sc"));
     EXPECT_FALSE(stored(id).recordCatId.has_value());
@@ -127,14 +128,14 @@ TEST_F(TemplateServiceTest, InstantPostingIsOneRecordPerCommandIdAndConvertsCurr
     EXPECT_EQ(runCommandIn(conn, kNow, QStringLiteral("go"),
                            TemplateRemarkService::applyTemplateInstantCommand(QStringLiteral("go"), id, kNow + 5)),
               recordId);
-    EXPECT_EQ(recordsOfType(recordTypeCode(RecordType::expense)).size(), 1u);
+    EXPECT_EQ(recordsOfType(ledger::recordTypeCode(ledger::RecordType::expense)).size(), 1u);
     EXPECT_FAILURE(runCommandIn(conn, kNow, QStringLiteral("go"),
                                 TemplateRemarkService::applyTemplateInstantCommand(QStringLiteral("go"), id, kNow + 6)),
                    conflict, "同一提交标识的内容发生变化");
     const db::LedgerRecord r = *record(recordId);
     EXPECT_EQ(r.moneyMinor, 8000); // 10.00 USD in CNY
     EXPECT_EQ(r.recordTime, kNow + 5);
-    const auto snapshot = RecordExtra::parse(r.extraInfo).currency();
+    const auto snapshot = ledger::RecordExtra::parse(r.extraInfo).currency();
     ASSERT_TRUE(snapshot.has_value());
     EXPECT_EQ(snapshot->sourceCurrency, QStringLiteral("USD"));
     EXPECT_EQ(balance(cash), 100000 - 8000);
@@ -143,12 +144,12 @@ TEST_F(TemplateServiceTest, InstantPostingIsOneRecordPerCommandIdAndConvertsCurr
     const QString second =
         runCommandIn(conn, kNow, QStringLiteral("go2"),
                      TemplateRemarkService::applyTemplateInstantCommand(QStringLiteral("go2"), plain, std::nullopt));
-    EXPECT_FALSE(RecordExtra::parse(record(second)->extraInfo).currency().has_value());
+    EXPECT_FALSE(ledger::RecordExtra::parse(record(second)->extraInfo).currency().has_value());
     EXPECT_EQ(record(second)->recordTime, kNow);
 
     // A reimbursable expense posts its account as the paying account.
     TemplateDraft reimb = expenseDraft(100, cash);
-    reimb.type = recordTypeCode(RecordType::reimbursableExpense);
+    reimb.type = ledger::recordTypeCode(ledger::RecordType::reimbursableExpense);
     const QString third = runCommandIn(
         conn, kNow, QStringLiteral("go3"),
         TemplateRemarkService::applyTemplateInstantCommand(QStringLiteral("go3"), saveTemplate(reimb), std::nullopt));
@@ -160,7 +161,7 @@ TEST_F(TemplateServiceTest, PrefillReadsTheTemplate)
 {
     const qint64 cash = addAccount(QStringLiteral("现金"), 0);
     const qint64 id = saveTemplate(expenseDraft(1234, cash));
-    const TemplatePrefill prefill = TemplateRemarkService::buildTemplatePrefillIn(conn, id);
+    const entry::TemplatePrefill prefill = TemplateRemarkService::buildTemplatePrefillIn(conn, id);
     EXPECT_EQ(prefill.amountText(), QStringLiteral("12.34"));
     EXPECT_EQ(prefill.assetId, cash);
     EXPECT_EQ(prefill.name, QStringLiteral("早餐"));
@@ -228,7 +229,7 @@ TEST(TemplateServiceAwaited, SaveApplyAndWatchRemarks)
         db::openDatabaseFile(dir.file(QStringLiteral("t.sqlite")), db::DatabaseOptions{[] { return kNow; }, {}});
     TemplateRemarkService service(database);
     TemplateDraft d;
-    d.type = recordTypeCode(RecordType::expense);
+    d.type = ledger::recordTypeCode(ledger::RecordType::expense);
     d.money = Money::minor(500);
     d.bookId = 1;
     d.categoryId = 1;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace zm;
+using namespace zm::account;
 
 namespace {
 
@@ -45,12 +46,13 @@ TEST(AccountListRows, Subtitles)
     CreditCardListSummary due = cardSummary(1000000, 400000, 0, true);
     due.dueText = QStringLiteral("3 天后到期");
     const Case cases[] = {
-        {listRow(kOrdinaryAccountType, 100, "CNY", " 工资卡 "), std::nullopt, false, false, "CNY · 工资卡"},
-        {listRow(kOrdinaryAccountType, 100), std::nullopt, false, false, ""},
-        {listRow(kCreditAccountType, -100, "CNY"), cardSummary(500000, 400000, 0), false, false, "剩余 4000.00"},
-        {listRow(kCreditAccountType, -100, "usd"), cardSummary(0, 0, 0), false, false, "USD"},
-        {listRow(kCreditAccountType, -100), due, true, false, "3 天后到期 · 共享剩余 ***"},
-        {listRow(kLoanAccountType, -100, "USD", "周转"), std::nullopt, false, true, "借入 · USD · 周转"},
+        {listRow(ledger::kOrdinaryAccountType, 100, "CNY", " 工资卡 "), std::nullopt, false, false, "CNY · 工资卡"},
+        {listRow(ledger::kOrdinaryAccountType, 100), std::nullopt, false, false, ""},
+        {listRow(ledger::kCreditAccountType, -100, "CNY"), cardSummary(500000, 400000, 0), false, false,
+         "剩余 4000.00"},
+        {listRow(ledger::kCreditAccountType, -100, "usd"), cardSummary(0, 0, 0), false, false, "USD"},
+        {listRow(ledger::kCreditAccountType, -100), due, true, false, "3 天后到期 · 共享剩余 ***"},
+        {listRow(ledger::kLoanAccountType, -100, "USD", "周转"), std::nullopt, false, true, "借入 · USD · 周转"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(accountRowSubtitle(c.row, c.summary, c.masked, false, c.loan).text, QString::fromUtf8(c.expected));
@@ -68,15 +70,15 @@ TEST(AccountListRows, AmountColumn)
         bool quiet;
     };
     const Case cases[] = {
-        {listRow(kCreditAccountType, 0), cardSummary(0, 0, 0), false, false, "欠款 0.00", "", true},
-        {listRow(kCreditAccountType, -50000), cardSummary(0, 0, 30000), false, false, "欠款 500.00", "待还 300.00",
-         false},
-        {listRow(kCreditAccountType, -50000), cardSummary(0, 0, 50000), false, false, "欠款 500.00", "", false},
-        {listRow(kCreditAccountType, 1200), std::nullopt, false, false, "溢存款 12.00", "", false},
-        {listRow(kCreditAccountType, -50000), cardSummary(0, 0, 30000), true, false, "***", "待还 ***", false},
-        {listRow(kLoanAccountType, -2000, "USD"), std::nullopt, false, true, "0.00", "", true},
-        {listRow(kLoanAccountType, -2000), std::nullopt, false, true, "-20.00", "", false},
-        {listRow(kOrdinaryAccountType, 0), std::nullopt, true, false, "***", "", false},
+        {listRow(ledger::kCreditAccountType, 0), cardSummary(0, 0, 0), false, false, "欠款 0.00", "", true},
+        {listRow(ledger::kCreditAccountType, -50000), cardSummary(0, 0, 30000), false, false, "欠款 500.00",
+         "待还 300.00", false},
+        {listRow(ledger::kCreditAccountType, -50000), cardSummary(0, 0, 50000), false, false, "欠款 500.00", "", false},
+        {listRow(ledger::kCreditAccountType, 1200), std::nullopt, false, false, "溢存款 12.00", "", false},
+        {listRow(ledger::kCreditAccountType, -50000), cardSummary(0, 0, 30000), true, false, "***", "待还 ***", false},
+        {listRow(ledger::kLoanAccountType, -2000, "USD"), std::nullopt, false, true, "0.00", "", true},
+        {listRow(ledger::kLoanAccountType, -2000), std::nullopt, false, true, "-20.00", "", false},
+        {listRow(ledger::kOrdinaryAccountType, 0), std::nullopt, true, false, "***", "", false},
     };
     for (const Case& c : cases) {
         const AccountRowAmount a = accountRowAmount(c.row, c.summary, c.masked, c.loan);
@@ -88,7 +90,7 @@ TEST(AccountListRows, AmountColumn)
 
 TEST(AccountListRows, UnbilledInstalmentsKeepACardAtZeroOutOfTheQuietStyleAndFolding)
 {
-    AccountListRow card = listRow(kCreditAccountType, 0);
+    AccountListRow card = listRow(ledger::kCreditAccountType, 0);
     card.creditInfo = QStringLiteral(R"({"inst":[{"iid":"p1","b":"3000","i":"100"}]})");
     EXPECT_FALSE(accountRowAmount(card, cardSummary(0, 0, 0), false, false).quiet);
     EXPECT_FALSE(isZeroIdleAccount(card, cardSummary(0, 0, 0), false, false));
@@ -96,11 +98,11 @@ TEST(AccountListRows, UnbilledInstalmentsKeepACardAtZeroOutOfTheQuietStyleAndFol
 
 TEST(AccountListRows, ZeroIdleAccounts)
 {
-    EXPECT_TRUE(isZeroIdleAccount(listRow(kOrdinaryAccountType, 0), std::nullopt, false, false));
-    EXPECT_FALSE(isZeroIdleAccount(listRow(kOrdinaryAccountType, 0), std::nullopt, true, false));
-    EXPECT_TRUE(isZeroIdleAccount(listRow(kLoanAccountType, -5, "USD"), std::nullopt, false, true));
-    EXPECT_FALSE(isZeroIdleAccount(listRow(kLoanAccountType, -5), std::nullopt, false, true));
-    EXPECT_FALSE(isZeroIdleAccount(listRow(kCreditAccountType, 0), cardSummary(0, 0, 100), false, false));
+    EXPECT_TRUE(isZeroIdleAccount(listRow(ledger::kOrdinaryAccountType, 0), std::nullopt, false, false));
+    EXPECT_FALSE(isZeroIdleAccount(listRow(ledger::kOrdinaryAccountType, 0), std::nullopt, true, false));
+    EXPECT_TRUE(isZeroIdleAccount(listRow(ledger::kLoanAccountType, -5, "USD"), std::nullopt, false, true));
+    EXPECT_FALSE(isZeroIdleAccount(listRow(ledger::kLoanAccountType, -5), std::nullopt, false, true));
+    EXPECT_FALSE(isZeroIdleAccount(listRow(ledger::kCreditAccountType, 0), cardSummary(0, 0, 100), false, false));
 }
 
 TEST(AccountListRows, DraggingWithinAGroupKeepsFoldedSlots)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace zm;
+using namespace zm::account;
 
 namespace {
 
@@ -22,14 +23,14 @@ OverviewAccount overviewAccount(qint64 id, qint64 type, qint64 balance, std::opt
 
 OverviewAccount card(qint64 id, std::optional<QString> creditInfo, qint64 status = 0)
 {
-    OverviewAccount a = overviewAccount(id, kCreditAccountType, 0, std::nullopt, -1, 1, status);
+    OverviewAccount a = overviewAccount(id, ledger::kCreditAccountType, 0, std::nullopt, -1, 1, status);
     a.creditInfo = std::move(creditInfo);
     return a;
 }
 
-RateTable overviewRates()
+ledger::RateTable overviewRates()
 {
-    return RateTable({{QStringLiteral("USD"), QStringLiteral("0.14")}}, QStringLiteral("CNY"));
+    return ledger::RateTable({{QStringLiteral("USD"), QStringLiteral("0.14")}}, QStringLiteral("CNY"));
 }
 
 struct Sums {
@@ -158,7 +159,7 @@ TEST(AccountOverviewTest, SharedCreditLimitsSpreadTheMask)
     EXPECT_EQ(propagateSharedCreditPoolMaskedAssetIds(cards, {4}), (QSet<qint64>{4}));
     EXPECT_EQ(propagateSharedCreditPoolMaskedAssetIds(cards, {}), QSet<qint64>{});
     std::vector<OverviewAccount> withHidden = cards;
-    withHidden[2].status = kAccountHidden;
+    withHidden[2].status = ledger::kAccountHidden;
     EXPECT_EQ(propagateSharedCreditPoolMaskedAssetIds(withHidden, {}), (QSet<qint64>{1, 2, 3}));
 }
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zm {
+namespace zm::account {
 namespace {
 
 TEST(BankIconCatalog, TableShapeAndOrder)
@@ -189,4 +189,4 @@ TEST(BankIconCatalog, MatchReviewedInstitution)
 }
 
 } // namespace
-} // namespace zm
+} // namespace zm::account

@@ -6,18 +6,19 @@
 #include <gtest/gtest.h>
 
 using namespace zm;
+using namespace zm::account;
 
 namespace {
 
 struct Written {
-    CreditInfo info;
-    AssetExtra extra;
+    ledger::CreditInfo info;
+    ledger::AssetExtra extra;
 };
 
 Written writeOnto(const CreditCardSettings& s, const char* infoText = nullptr)
 {
-    Written w{CreditInfo::parse(infoText ? std::optional<QString>(QString::fromUtf8(infoText)) : std::nullopt),
-              AssetExtra::parse(std::nullopt)};
+    Written w{ledger::CreditInfo::parse(infoText ? std::optional<QString>(QString::fromUtf8(infoText)) : std::nullopt),
+              ledger::AssetExtra::parse(std::nullopt)};
     writeCreditCardSettings(s, w.info, w.extra);
     return w;
 }
@@ -33,7 +34,7 @@ QString failureOf(const CreditCardSettings& s)
     return {};
 }
 
-CreditCardSettings afterBill(CreditRepaymentMode mode, const char* start, const char* end)
+CreditCardSettings afterBill(ledger::CreditRepaymentMode mode, const char* start, const char* end)
 {
     CreditCardSettings s;
     s.mode = mode;
@@ -67,10 +68,10 @@ TEST(CreditCardSettings, SwitchingFixedDayToRangeProposesAnEnd)
         {10, 13, "每月 10～13 日"},
     };
     for (const Case& c : cases) {
-        CreditInfo info(Json{{"bill_day", 5}, {"repayment_day", c.day}});
-        CreditCardSettings s = loadCreditCardSettings(info, AssetExtra());
-        ASSERT_EQ(s.mode, CreditRepaymentMode::fixedDay);
-        s = withRepaymentMode(s, CreditRepaymentMode::fixedRange);
+        ledger::CreditInfo info(Json{{"bill_day", 5}, {"repayment_day", c.day}});
+        CreditCardSettings s = loadCreditCardSettings(info, ledger::AssetExtra());
+        ASSERT_EQ(s.mode, ledger::CreditRepaymentMode::fixedDay);
+        s = withRepaymentMode(s, ledger::CreditRepaymentMode::fixedRange);
         EXPECT_EQ(s.repaymentDayEnd, c.end) << c.day;
         EXPECT_EQ(creditRepaymentRangeDayLabel(s.repaymentDay, s.repaymentDayEnd), QString::fromUtf8(c.note));
     }
@@ -78,7 +79,7 @@ TEST(CreditCardSettings, SwitchingFixedDayToRangeProposesAnEnd)
 
 TEST(CreditCardSettings, AfterBillRangeStoresBothEndsAndReadsBack)
 {
-    const Written w = writeOnto(afterBill(CreditRepaymentMode::afterBillRange, "18", " 20 "));
+    const Written w = writeOnto(afterBill(ledger::CreditRepaymentMode::afterBillRange, "18", " 20 "));
     EXPECT_EQ(w.info.repaymentDay(), 18);
     EXPECT_EQ(w.info.repaymentDayEnd(), 20);
     EXPECT_TRUE(w.info.repaymentAfterBillDay());
@@ -88,21 +89,21 @@ TEST(CreditCardSettings, AfterBillRangeStoresBothEndsAndReadsBack)
 TEST(CreditCardSettings, AfterBillCountsAreRefusedInOrder)
 {
     struct Case {
-        CreditRepaymentMode mode;
+        ledger::CreditRepaymentMode mode;
         const char* start;
         const char* end;
         QString message; // empty: accepted
     };
     const Case cases[] = {
-        {CreditRepaymentMode::afterBillRange, "20", "18", kAfterBillRangeReversed},
-        {CreditRepaymentMode::afterBillRange, "61", "62", kAfterBillDaysOutOfRange},
-        {CreditRepaymentMode::afterBillRange, "", "20", kAfterBillDaysOutOfRange},
-        {CreditRepaymentMode::afterBillRange, "20", "", kAfterBillDaysOutOfRange},
-        {CreditRepaymentMode::afterBillRange, "-1", "3", kAfterBillDaysOutOfRange},
-        {CreditRepaymentMode::afterBillDays, "61", "", kAfterBillDaysOutOfRange},
-        {CreditRepaymentMode::afterBillDays, "", "", kAfterBillDaysOutOfRange},
-        {CreditRepaymentMode::afterBillDays, "0", "", {}},
-        {CreditRepaymentMode::afterBillDays, "60", "", {}},
+        {ledger::CreditRepaymentMode::afterBillRange, "20", "18", kAfterBillRangeReversed},
+        {ledger::CreditRepaymentMode::afterBillRange, "61", "62", kAfterBillDaysOutOfRange},
+        {ledger::CreditRepaymentMode::afterBillRange, "", "20", kAfterBillDaysOutOfRange},
+        {ledger::CreditRepaymentMode::afterBillRange, "20", "", kAfterBillDaysOutOfRange},
+        {ledger::CreditRepaymentMode::afterBillRange, "-1", "3", kAfterBillDaysOutOfRange},
+        {ledger::CreditRepaymentMode::afterBillDays, "61", "", kAfterBillDaysOutOfRange},
+        {ledger::CreditRepaymentMode::afterBillDays, "", "", kAfterBillDaysOutOfRange},
+        {ledger::CreditRepaymentMode::afterBillDays, "0", "", {}},
+        {ledger::CreditRepaymentMode::afterBillDays, "60", "", {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(failureOf(afterBill(c.mode, c.start, c.end)), c.message) << c.start << " " << c.end;
@@ -113,21 +114,21 @@ TEST(CreditCardSettings, DaysThePickersDoNotOfferAreRefused)
     struct Case {
         const char* name;
         qint64 billDay;
-        CreditRepaymentMode mode;
+        ledger::CreditRepaymentMode mode;
         qint64 repaymentDay;
         qint64 repaymentDayEnd;
         QString message; // empty: accepted
     };
     const Case cases[] = {
-        {"bill day 0", 0, CreditRepaymentMode::fixedDay, 20, 23, kBillDayOutOfRange},
-        {"bill day 32", 32, CreditRepaymentMode::fixedDay, 20, 23, kBillDayOutOfRange},
-        {"bill day 31", 31, CreditRepaymentMode::fixedDay, 20, 23, kBillDayOutOfRange},
-        {"bill day -3", -3, CreditRepaymentMode::fixedDay, 20, 23, kBillDayOutOfRange},
-        {"repayment day 0", 5, CreditRepaymentMode::fixedDay, 0, 23, kRepaymentDayOutOfRange},
-        {"range end 32", 5, CreditRepaymentMode::fixedRange, 20, 32, kRepaymentDayOutOfRange},
-        {"bill day 30, month end", 30, CreditRepaymentMode::fixedRange, -2, 3, {}},
-        {"month end bill day", -2, CreditRepaymentMode::fixedDay, 1, 23, {}},
-        {"unset repayment keeps any stored day aside", 1, CreditRepaymentMode::unset, 99, 99, {}},
+        {"bill day 0", 0, ledger::CreditRepaymentMode::fixedDay, 20, 23, kBillDayOutOfRange},
+        {"bill day 32", 32, ledger::CreditRepaymentMode::fixedDay, 20, 23, kBillDayOutOfRange},
+        {"bill day 31", 31, ledger::CreditRepaymentMode::fixedDay, 20, 23, kBillDayOutOfRange},
+        {"bill day -3", -3, ledger::CreditRepaymentMode::fixedDay, 20, 23, kBillDayOutOfRange},
+        {"repayment day 0", 5, ledger::CreditRepaymentMode::fixedDay, 0, 23, kRepaymentDayOutOfRange},
+        {"range end 32", 5, ledger::CreditRepaymentMode::fixedRange, 20, 32, kRepaymentDayOutOfRange},
+        {"bill day 30, month end", 30, ledger::CreditRepaymentMode::fixedRange, -2, 3, {}},
+        {"month end bill day", -2, ledger::CreditRepaymentMode::fixedDay, 1, 23, {}},
+        {"unset repayment keeps any stored day aside", 1, ledger::CreditRepaymentMode::unset, 99, 99, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,18 +139,18 @@ TEST(CreditCardSettings, DaysThePickersDoNotOfferAreRefused)
         s.repaymentDayEnd = c.repaymentDayEnd;
         EXPECT_EQ(failureOf(s), c.message);
     }
-    EXPECT_THROW(validateCreditDays(CreditInfo(Json{{"bill_day", 32}})), Failure);
-    EXPECT_THROW(
-        validateCreditDays(CreditInfo(Json{{"bill_day", 5}, {"repayment_day", 61}, {"repayment_day_after_bd", true}})),
-        Failure);
-    EXPECT_NO_THROW(validateCreditDays(CreditInfo()));
+    EXPECT_THROW(validateCreditDays(ledger::CreditInfo(Json{{"bill_day", 32}})), Failure);
+    EXPECT_THROW(validateCreditDays(ledger::CreditInfo(
+                     Json{{"bill_day", 5}, {"repayment_day", 61}, {"repayment_day_after_bd", true}})),
+                 Failure);
+    EXPECT_NO_THROW(validateCreditDays(ledger::CreditInfo()));
 }
 
 TEST(CreditCardSettings, RefusedWriteLeavesTheObjectsAlone)
 {
-    CreditInfo info(Json{{"bill_day", 9}, {"repayment_day", 3}});
-    AssetExtra extra(Json{{"repay_asset", 4}});
-    CreditCardSettings s = afterBill(CreditRepaymentMode::afterBillRange, "20", "18");
+    ledger::CreditInfo info(Json{{"bill_day", 9}, {"repayment_day", 3}});
+    ledger::AssetExtra extra(Json{{"repay_asset", 4}});
+    CreditCardSettings s = afterBill(ledger::CreditRepaymentMode::afterBillRange, "20", "18");
     s.billDay = 12;
     EXPECT_THROW(writeCreditCardSettings(s, info, extra), Failure);
     EXPECT_EQ(info.billDay(), 9);
@@ -158,21 +159,21 @@ TEST(CreditCardSettings, RefusedWriteLeavesTheObjectsAlone)
 
 TEST(CreditCardSettings, ZeroDaysAfterBillIsValid)
 {
-    const Written w = writeOnto(afterBill(CreditRepaymentMode::afterBillDays, "0", "23"));
+    const Written w = writeOnto(afterBill(ledger::CreditRepaymentMode::afterBillDays, "0", "23"));
     EXPECT_EQ(w.info.repaymentDay(), 0);
-    EXPECT_EQ(w.info.repaymentMode(), CreditRepaymentMode::afterBillDays);
+    EXPECT_EQ(w.info.repaymentMode(), ledger::CreditRepaymentMode::afterBillDays);
 }
 
 TEST(CreditCardSettings, EqualRangeEndsStoreOneDayAndReopenAsFixedDay)
 {
     CreditCardSettings s;
-    s.mode = CreditRepaymentMode::fixedRange;
+    s.mode = ledger::CreditRepaymentMode::fixedRange;
     s.repaymentDay = 15;
     s.repaymentDayEnd = 15;
     const Written w = writeOnto(s);
     EXPECT_FALSE(w.info.raw().contains("repayment_day_end"));
     const CreditCardSettings back = loadCreditCardSettings(w.info, w.extra);
-    EXPECT_EQ(back.mode, CreditRepaymentMode::fixedDay);
+    EXPECT_EQ(back.mode, ledger::CreditRepaymentMode::fixedDay);
     EXPECT_EQ(back.repaymentDayEnd, 18);
 }
 
@@ -185,8 +186,8 @@ TEST(CreditCardSettings, SwitchingToAfterBillRangeFixesAShortEnd)
     };
     const Case cases[] = {{"25", "23", "28"}, {"59", "23", "60"}, {"10", "23", "23"}, {"x", "", "23"}};
     for (const Case& c : cases) {
-        const CreditCardSettings s = withRepaymentMode(afterBill(CreditRepaymentMode::fixedDay, c.start, c.end),
-                                                       CreditRepaymentMode::afterBillRange);
+        const CreditCardSettings s = withRepaymentMode(afterBill(ledger::CreditRepaymentMode::fixedDay, c.start, c.end),
+                                                       ledger::CreditRepaymentMode::afterBillRange);
         EXPECT_EQ(s.afterBillEndText, QString::fromUtf8(c.expectedEnd)) << c.start;
         EXPECT_EQ(s.afterBillStartText, QString::fromUtf8(c.start));
     }
@@ -194,12 +195,12 @@ TEST(CreditCardSettings, SwitchingToAfterBillRangeFixesAShortEnd)
 
 TEST(CreditCardSettings, LoadFillsTheModeFieldsAndKeepsOtherDefaults)
 {
-    const CreditInfo info(
+    const ledger::CreditInfo info(
         Json{{"bill_day", -1}, {"bill_day_count", false}, {"repayment_day", 58}, {"repayment_day_after_bd", true}});
-    const CreditCardSettings s = loadCreditCardSettings(info, AssetExtra(Json{{"repay_asset", 7}}));
+    const CreditCardSettings s = loadCreditCardSettings(info, ledger::AssetExtra(Json{{"repay_asset", 7}}));
     EXPECT_EQ(s.billDay, 1);
     EXPECT_FALSE(s.billDayCounted);
-    EXPECT_EQ(s.mode, CreditRepaymentMode::afterBillDays);
+    EXPECT_EQ(s.mode, ledger::CreditRepaymentMode::afterBillDays);
     EXPECT_EQ(s.afterBillStartText, QStringLiteral("58"));
     EXPECT_EQ(s.afterBillEndText, QStringLiteral("60"));
     EXPECT_EQ(s.repaymentDay, 20);
@@ -209,14 +210,14 @@ TEST(CreditCardSettings, LoadFillsTheModeFieldsAndKeepsOtherDefaults)
 
 TEST(CreditCardSettings, LoadOfAWronglyTypedKeyFails)
 {
-    const CreditInfo info(Json{{"bill_day", "5"}});
-    EXPECT_THROW(loadCreditCardSettings(info, AssetExtra()), Failure);
+    const ledger::CreditInfo info(Json{{"bill_day", "5"}});
+    EXPECT_THROW(loadCreditCardSettings(info, ledger::AssetExtra()), Failure);
 }
 
 TEST(CreditCardSettings, UnknownKeysSurviveAndUnsetRemovesTheRange)
 {
     CreditCardSettings s;
-    s.mode = CreditRepaymentMode::unset;
+    s.mode = ledger::CreditRepaymentMode::unset;
     const Written w = writeOnto(s, R"({"share_amt_asset":3,"repayment_day_end":9,"ifc":false})");
     EXPECT_EQ(w.info.encode().value_or(QString()),
               QStringLiteral(R"({"share_amt_asset":3,"ifc":false,"bill_day":1,"bill_day_count":true,)"

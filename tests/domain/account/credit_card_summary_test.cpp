@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace zm;
+using namespace zm::account;
 using zm::test::localDt;
 using zm::test::localMs;
 using zm::test::ScopedTimeZone;
@@ -24,11 +25,11 @@ CreditCardAccount summaryCard(qint64 id, qint64 balance, const char* creditInfo,
     return c;
 }
 
-LedgerEntry cardExpense(QString id, qint64 cardId, qint64 time, qint64 money)
+ledger::LedgerEntry cardExpense(QString id, qint64 cardId, qint64 time, qint64 money)
 {
-    LedgerEntry r;
+    ledger::LedgerEntry r;
     r.recordId = std::move(id);
-    r.type = RecordType::expense;
+    r.type = ledger::RecordType::expense;
     r.moneyMinor = money;
     r.assetId = cardId;
     r.fromAssetId = cardId;
@@ -36,13 +37,13 @@ LedgerEntry cardExpense(QString id, qint64 cardId, qint64 time, qint64 money)
     return r;
 }
 
-RateTable summaryRates() { return RateTable::usable({}); }
+ledger::RateTable summaryRates() { return ledger::RateTable::usable({}); }
 
 struct DueCase {
     const char* name;
     const char* creditInfo;
     qint64 balance;
-    std::vector<LedgerEntry> records;
+    std::vector<ledger::LedgerEntry> records;
     QDateTime now;
     std::optional<QString> dueText;
     bool overdue;
@@ -57,9 +58,9 @@ TEST(CreditCardSummary, DueTexts)
     // Bill day 5, repayment day 25: February's purchases make the statement
     // of 5 March, due 25 March; March's the one of 5 April, due 25 April.
     const char* cycle = R"({"bill_day":5,"repayment_day":25})";
-    const std::vector<LedgerEntry> feb{cardExpense("f", 1, localMs(2025, 2, 10, 12), 10000)};
-    const std::vector<LedgerEntry> febMar{cardExpense("m", 1, localMs(2025, 3, 10, 12), 20000),
-                                          cardExpense("f", 1, localMs(2025, 2, 10, 12), 10000)};
+    const std::vector<ledger::LedgerEntry> feb{cardExpense("f", 1, localMs(2025, 2, 10, 12), 10000)};
+    const std::vector<ledger::LedgerEntry> febMar{cardExpense("m", 1, localMs(2025, 3, 10, 12), 20000),
+                                                  cardExpense("f", 1, localMs(2025, 2, 10, 12), 10000)};
     const std::vector<DueCase> cases{
         {"no bill day, before the day",
          R"({"repayment_day":25})",

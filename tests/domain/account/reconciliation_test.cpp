@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace zm;
+using namespace zm::account;
 using zm::test::localDt;
 using zm::test::localMs;
 using zm::test::ScopedTimeZone;
@@ -14,11 +15,12 @@ namespace {
 constexpr qint64 kAcc = 7;
 constexpr qint64 kOther = 8;
 
-LedgerEntry reconRecord(QString id, int type, qint64 money, qint64 asset, qint64 from, qint64 to, qint64 time = 0)
+ledger::LedgerEntry reconRecord(QString id, int type, qint64 money, qint64 asset, qint64 from, qint64 to,
+                                qint64 time = 0)
 {
-    LedgerEntry r;
+    ledger::LedgerEntry r;
     r.recordId = std::move(id);
-    r.type = recordTypeOf(type);
+    r.type = ledger::recordTypeOf(type);
     r.moneyMinor = money;
     r.assetId = asset;
     r.fromAssetId = from;
@@ -27,9 +29,9 @@ LedgerEntry reconRecord(QString id, int type, qint64 money, qint64 asset, qint64
     return r;
 }
 
-CurrencySnapshot reconSnap(const char* sc, qint64 sm)
+ledger::CurrencySnapshot reconSnap(const char* sc, qint64 sm)
 {
-    CurrencySnapshot s;
+    ledger::CurrencySnapshot s;
     s.sourceCurrency = QString::fromUtf8(sc);
     s.sourceMinor = sm;
     return s;
@@ -38,7 +40,7 @@ CurrencySnapshot reconSnap(const char* sc, qint64 sm)
 struct DeltaCase {
     const char* name;
     QString accountCurrency;
-    LedgerEntry record;
+    ledger::LedgerEntry record;
     bool loan;
     qint64 expected;
 };
@@ -46,7 +48,7 @@ struct DeltaCase {
 std::vector<DeltaCase> deltaCases()
 {
     std::vector<DeltaCase> cases;
-    const auto add = [&](const char* name, LedgerEntry r, qint64 expected, bool loan = false,
+    const auto add = [&](const char* name, ledger::LedgerEntry r, qint64 expected, bool loan = false,
                          QString currency = QStringLiteral("CNY")) {
         cases.push_back({name, std::move(currency), std::move(r), loan, expected});
     };
@@ -61,7 +63,7 @@ std::vector<DeltaCase> deltaCases()
     add("transfer to the same account", reconRecord("a", 2, 100, -1, kAcc, kAcc), 0);
     add("transfer out", reconRecord("a", 2, 100, -1, kAcc, kOther), -100);
     {
-        LedgerEntry r = reconRecord("a", 4, -2345, -1, kAcc, -1);
+        ledger::LedgerEntry r = reconRecord("a", 4, -2345, -1, kAcc, -1);
         r.curr = reconSnap("USD", 99999);
         add("adjustment keeps its stored signed amount", r, -2345);
     }
@@ -70,7 +72,7 @@ std::vector<DeltaCase> deltaCases()
     add(
         "loan interest paid",
         [] {
-            LedgerEntry r = reconRecord("a", 10, 100, -1, kAcc, -1);
+            ledger::LedgerEntry r = reconRecord("a", 10, 100, -1, kAcc, -1);
             r.subType = 0;
             return r;
         }(),
@@ -78,7 +80,7 @@ std::vector<DeltaCase> deltaCases()
     add(
         "loan interest received",
         [] {
-            LedgerEntry r = reconRecord("a", 10, 100, -1, -1, kAcc);
+            ledger::LedgerEntry r = reconRecord("a", 10, 100, -1, -1, kAcc);
             r.subType = 1;
             return r;
         }(),
@@ -86,14 +88,14 @@ std::vector<DeltaCase> deltaCases()
     add(
         "loan interest other sub-type",
         [] {
-            LedgerEntry r = reconRecord("a", 10, 100, -1, kAcc, kAcc);
+            ledger::LedgerEntry r = reconRecord("a", 10, 100, -1, kAcc, kAcc);
             r.subType = 2;
             return r;
         }(),
         0);
     {
-        LedgerEntry r = reconRecord("a", 7, 10000, -1, kOther, kAcc);
-        CurrencySnapshot s = reconSnap("USD", 1400);
+        ledger::LedgerEntry r = reconRecord("a", 7, 10000, -1, kOther, kAcc);
+        ledger::CurrencySnapshot s = reconSnap("USD", 1400);
         s.accountCurrency = QStringLiteral("CNY");
         s.accountMinor = 10000;
         s.discountAccountMinor = 500;
@@ -107,7 +109,7 @@ std::vector<DeltaCase> deltaCases()
         add("loan repayment without discount", r, -10000, true);
     }
     {
-        LedgerEntry r = reconRecord("a", 0, 9999, kAcc, -1, -1);
+        ledger::LedgerEntry r = reconRecord("a", 0, 9999, kAcc, -1, -1);
         r.curr = reconSnap("CNY", 5000);
         r.discountMinor = 300;
         add("expense with source-only snapshot takes the discount off", r, -4700);
@@ -115,14 +117,14 @@ std::vector<DeltaCase> deltaCases()
         add("expense without snapshot keeps its amount", r, -9999);
     }
     {
-        LedgerEntry r = reconRecord("a", 2, 10000, -1, kOther, kAcc);
+        ledger::LedgerEntry r = reconRecord("a", 2, 10000, -1, kOther, kAcc);
         r.discountMinor = 200;
         add("incoming transfer credits the discount", r, 10200);
         r.discountMinor = -200;
         add("incoming transfer ignores a negative discount", r, 10000);
     }
     {
-        LedgerEntry r = reconRecord("a", 0, 9999, kAcc, -1, -1);
+        ledger::LedgerEntry r = reconRecord("a", 0, 9999, kAcc, -1, -1);
         r.curr = reconSnap("cny ", 5000);
         add("blank account currency reads as CNY", r, -5000, false, QStringLiteral("  "));
     }
@@ -142,7 +144,7 @@ TEST(Reconciliation, ForwardDeltaTable)
 TEST(Reconciliation, LoanBalancesStartAtZeroAndNeverGoNegative)
 {
     // Newest first: a borrowing after a repayment that would go below 0.
-    const std::vector<LedgerEntry> records{
+    const std::vector<ledger::LedgerEntry> records{
         reconRecord("b", 5, 3000, -1, kAcc, kOther, 2000),
         reconRecord("r", 7, 1000, -1, kOther, kAcc, 1000),
     };
@@ -159,7 +161,7 @@ TEST(Reconciliation, FundBalancesWalkBackAndTakeOffLaterAnchors)
     const QString deposits =
         QStringLiteral(R"([{"money_minor":"50000","update_asset_balance":true,"deposit_date":1500},)"
                        R"({"money_minor":"7000","update_asset_balance":true,"deposit_date":1000}])");
-    const std::vector<LedgerEntry> records{
+    const std::vector<ledger::LedgerEntry> records{
         reconRecord("b", 1, 2000, kAcc, -1, -1, 2000),
         reconRecord("a", 0, 1000, kAcc, -1, -1, 1000),
     };
@@ -172,14 +174,14 @@ TEST(Reconciliation, FundBalancesWalkBackAndTakeOffLaterAnchors)
 TEST(Reconciliation, MonthGroupsFollowInputOrder)
 {
     ScopedTimeZone tz("Europe/Berlin");
-    const std::vector<LedgerEntry> items{
+    const std::vector<ledger::LedgerEntry> items{
         reconRecord("m1", 1, 100, kAcc, -1, -1, localMs(2025, 3, 30)),
         reconRecord("a", 0, 50, kAcc, -1, -1, localMs(2025, 4, 2)),
         reconRecord("m2", 0, 0, kAcc, -1, -1, localMs(2025, 3, 1)),
     };
-    const auto groups = groupRecordsByMonth<LedgerEntry>(
-        items, [](const LedgerEntry& r) { return r.recordTime; },
-        [](const LedgerEntry& r) { return recordForwardDelta(QString(), kAcc, r); });
+    const auto groups = groupRecordsByMonth<ledger::LedgerEntry>(
+        items, [](const ledger::LedgerEntry& r) { return r.recordTime; },
+        [](const ledger::LedgerEntry& r) { return recordForwardDelta(QString(), kAcc, r); });
     ASSERT_EQ(groups.size(), 3u);
     EXPECT_EQ(groups[0].month, 3);
     EXPECT_EQ(groups[0].inflowMinor, BigInt(100));
@@ -187,7 +189,7 @@ TEST(Reconciliation, MonthGroupsFollowInputOrder)
     EXPECT_EQ(groups[1].outflowMinor, BigInt(50));
     EXPECT_EQ(groups[2].month, 3);
     EXPECT_EQ(groups[2].inflowMinor + groups[2].outflowMinor, BigInt(0));
-    EXPECT_TRUE(groupRecordsByMonth<LedgerEntry>({}, nullptr, nullptr).empty());
+    EXPECT_TRUE(groupRecordsByMonth<ledger::LedgerEntry>({}, nullptr, nullptr).empty());
 }
 
 TEST(Reconciliation, NaturalMonthPeriodBoundsAcrossDaylightSaving)
@@ -218,7 +220,7 @@ TEST(FundStatements, PresentYearKeepsThePresentMonthAndMonthsWithRecords)
 {
     ScopedTimeZone tz("Europe/Berlin");
     const QDateTime now = localDt(2025, 6, 15, 10);
-    const std::vector<LedgerEntry> records{
+    const std::vector<ledger::LedgerEntry> records{
         reconRecord("x", 0, 1000, kAcc, -1, -1, localMs(2025, 3, 10)),
     };
     const auto items = calculateFundMonthlyStatements(QStringLiteral("CNY"), kAcc, 9000, records, 2025, now);
@@ -243,7 +245,7 @@ TEST(FundStatements, PastYearWithoutRecordsFoldsAllTwelveMonths)
 {
     ScopedTimeZone tz("Europe/Berlin");
     const QDateTime now = localDt(2025, 6, 15, 10);
-    const std::vector<LedgerEntry> records{
+    const std::vector<ledger::LedgerEntry> records{
         reconRecord("late", 1, 700, kAcc, -1, -1, localMs(2025, 1, 5)),
     };
     const auto items = calculateFundMonthlyStatements(QStringLiteral("CNY"), kAcc, 1700, records, 2023, now);
@@ -267,21 +269,21 @@ TEST(FundStatements, PastYearWithoutRecordsFoldsAllTwelveMonths)
 namespace {
 
 // Records of all types touching the account on every side, newest first.
-std::vector<LedgerEntry> generatedFundRecords()
+std::vector<ledger::LedgerEntry> generatedFundRecords()
 {
-    std::vector<LedgerEntry> records;
+    std::vector<ledger::LedgerEntry> records;
     const qint64 start = localMs(2020, 1, 1, 0);
     const qint64 end = localMs(2025, 6, 1, 0);
     const qint64 accounts[] = {kAcc, kOther, -1};
     for (int i = 0; i < 3000; ++i) {
-        LedgerEntry r =
+        ledger::LedgerEntry r =
             reconRecord(QStringLiteral("f%1").arg(i), (i * 7) % 20 - 1, 100 + (i * 7919) % 90000, accounts[i % 3],
                         accounts[(i / 3) % 3], accounts[(i / 9) % 3], start + (end - start) / 3000 * i);
         r.subType = (i / 2) % 3 - 1;
         if (i % 5 == 0)
             r.discountMinor = BigInt((i % 4) * 50 - 50);
         if (i % 13 == 0) {
-            CurrencySnapshot s = reconSnap(i % 2 ? "USD" : "CNY", 123 + i);
+            ledger::CurrencySnapshot s = reconSnap(i % 2 ? "USD" : "CNY", 123 + i);
             s.accountCurrency = QStringLiteral("CNY");
             s.accountMinor = BigInt(200 + i);
             r.curr = s;
@@ -297,7 +299,7 @@ std::vector<LedgerEntry> generatedFundRecords()
 TEST(FundMonthlyStatements, MonthEndBalancesAgreeWithTheDeltasOnAGeneratedLedger)
 {
     const ScopedTimeZone zone("Europe/Berlin");
-    const std::vector<LedgerEntry> records = generatedFundRecords();
+    const std::vector<ledger::LedgerEntry> records = generatedFundRecords();
     const BigInt current = 987654;
     const QDateTime now = localDt(2025, 6, 15, 10);
     for (const int year : {2019, 2020, 2023, 2025}) {
@@ -307,7 +309,7 @@ TEST(FundMonthlyStatements, MonthEndBalancesAgreeWithTheDeltasOnAGeneratedLedger
             if (!item.closingBalanceMinor)
                 continue;
             BigInt expected = current;
-            for (const LedgerEntry& r : records) {
+            for (const ledger::LedgerEntry& r : records) {
                 if (r.recordTime > item.period.endMs())
                     expected -= recordForwardDelta(QStringLiteral("CNY"), kAcc, r);
             }
@@ -323,7 +325,7 @@ TEST(FundMonthlyStatements, MonthEndBalancesAgreeWithTheDeltasOnAGeneratedLedger
 TEST(FundMonthlyStatements, MonthFlowsAgreeWithTheDeltasOnAGeneratedLedger)
 {
     const ScopedTimeZone zone("Europe/Berlin");
-    std::vector<LedgerEntry> records = generatedFundRecords();
+    std::vector<ledger::LedgerEntry> records = generatedFundRecords();
     for (size_t k = 0; k < records.size(); k += 11)
         records[k].moneyMinor = -records[k].moneyMinor;
     const BigInt current = -12345;
@@ -336,7 +338,7 @@ TEST(FundMonthlyStatements, MonthFlowsAgreeWithTheDeltasOnAGeneratedLedger)
             BigInt outflow = 0;
             BigInt closing = current;
             int count = 0;
-            for (const LedgerEntry& r : records) {
+            for (const ledger::LedgerEntry& r : records) {
                 const BigInt d = recordForwardDelta(QStringLiteral("CNY"), kAcc, r);
                 if (r.recordTime > item.period.endMs())
                     closing -= d;

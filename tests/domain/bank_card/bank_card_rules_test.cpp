@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::bank_card;
 namespace {
 
 TEST(BankCardRulesTest, NumbersAreNormalisedGroupedAndMasked)

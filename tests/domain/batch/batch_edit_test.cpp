@@ -9,28 +9,30 @@
 #include <QDateTime>
 
 using namespace zm;
+using namespace zm::batch;
 
 namespace {
 
-RecordRelations batchRelations(const char* json = nullptr)
+ledger::RecordRelations batchRelations(const char* json = nullptr)
 {
-    return RecordRelations::parse(json ? std::optional<QString>(QString::fromUtf8(json)) : std::nullopt);
+    return ledger::RecordRelations::parse(json ? std::optional<QString>(QString::fromUtf8(json)) : std::nullopt);
 }
-RecordExtra batchExtra(const char* json = nullptr)
+ledger::RecordExtra batchExtra(const char* json = nullptr)
 {
-    return RecordExtra::parse(json ? std::optional<QString>(QString::fromUtf8(json)) : std::nullopt);
+    return ledger::RecordExtra::parse(json ? std::optional<QString>(QString::fromUtf8(json)) : std::nullopt);
 }
 
-QString refusal(const RecordExtra& extra, const std::optional<QString>& installment, bool deposit, bool settlements,
-                bool savings, const RecordRelations& relations, int type)
+QString refusal(const ledger::RecordExtra& extra, const std::optional<QString>& installment, bool deposit,
+                bool settlements, bool savings, const ledger::RecordRelations& relations, int type)
 {
-    RecordOwners owners;
+    ledger::RecordOwners owners;
     owners.fixedDeposit = deposit;
     owners.settlementRecords = settlements;
     owners.savingsPlan = savings;
-    const RecordFacts facts{recordTypeOf(type), BigInt(100), installment, relations.encode(), extra.encode(), owners};
+    const ledger::RecordFacts facts{ledger::recordTypeOf(type), BigInt(100),    installment,
+                                    relations.encode(),         extra.encode(), owners};
     try {
-        checkAllowed(locksOf(facts), RecordAction::batchEdit);
+        checkAllowed(ledger::locksOf(facts), ledger::RecordAction::batchEdit);
     } catch (const Failure& f) {
         EXPECT_EQ(f.code(), FailureCode::validation);
         return f.message();
@@ -93,26 +95,28 @@ TEST(BatchEditRulesTest, ProtectionsInOrder)
 
 TEST(BatchEditRulesTest, AssetSlots)
 {
-    EXPECT_EQ(batchEditableAssetSlot(batchRelations(), recordTypeOf(12)), BatchAssetSlot::assetColumn);
-    EXPECT_EQ(batchEditableAssetSlot(batchRelations(R"({"ltfeei":{"tfobid":"t1"}})"), recordTypeOf(12)),
+    EXPECT_EQ(batchEditableAssetSlot(batchRelations(), ledger::recordTypeOf(12)), BatchAssetSlot::assetColumn);
+    EXPECT_EQ(batchEditableAssetSlot(batchRelations(R"({"ltfeei":{"tfobid":"t1"}})"), ledger::recordTypeOf(12)),
               BatchAssetSlot::unsupported);
-    EXPECT_EQ(batchEditableAssetSlot(batchRelations(), recordTypeOf(3)), BatchAssetSlot::fromAssetColumn);
+    EXPECT_EQ(batchEditableAssetSlot(batchRelations(), ledger::recordTypeOf(3)), BatchAssetSlot::fromAssetColumn);
     for (int type : {0, 1, 9, 11, 16})
-        EXPECT_EQ(batchEditableAssetSlot(batchRelations(), recordTypeOf(type)), BatchAssetSlot::assetColumn) << type;
+        EXPECT_EQ(batchEditableAssetSlot(batchRelations(), ledger::recordTypeOf(type)), BatchAssetSlot::assetColumn)
+            << type;
     for (int type : {2, 4, 5, 6, 7, 8, 10, 13, 14, 15, 17})
-        EXPECT_EQ(batchEditableAssetSlot(batchRelations(), recordTypeOf(type)), BatchAssetSlot::unsupported) << type;
-    EXPECT_EQ(batchEditableAssetSlot(batchRelations(), recordTypeOf(0), QStringLiteral("1-1")),
+        EXPECT_EQ(batchEditableAssetSlot(batchRelations(), ledger::recordTypeOf(type)), BatchAssetSlot::unsupported)
+            << type;
+    EXPECT_EQ(batchEditableAssetSlot(batchRelations(), ledger::recordTypeOf(0), QStringLiteral("1-1")),
               BatchAssetSlot::unsupported);
-    EXPECT_EQ(batchEditableAssetSlot(batchRelations(), recordTypeOf(0), std::nullopt,
+    EXPECT_EQ(batchEditableAssetSlot(batchRelations(), ledger::recordTypeOf(0), std::nullopt,
                                      batchExtra(R"({"adbi_origin_id":"x"})")),
               BatchAssetSlot::unsupported);
-    EXPECT_EQ(batchEditableAssetSlot(batchRelations(R"({"lrefundi":{"rfobid":"r"}})"), recordTypeOf(1)),
+    EXPECT_EQ(batchEditableAssetSlot(batchRelations(R"({"lrefundi":{"rfobid":"r"}})"), ledger::recordTypeOf(1)),
               BatchAssetSlot::unsupported);
 }
 
 TEST(BatchEditRulesTest, CurrencyCompatibility)
 {
-    auto check = [](std::optional<QString> oldCur, qint64 oldId, std::optional<CurrencySnapshot> snap,
+    auto check = [](std::optional<QString> oldCur, qint64 oldId, std::optional<ledger::CurrencySnapshot> snap,
                     std::optional<QString> newCur, qint64 newId) -> QString {
         try {
             validateBatchAssetCurrencyCompatibility(oldCur, oldId, snap, newCur, newId);
@@ -129,7 +133,7 @@ TEST(BatchEditRulesTest, CurrencyCompatibility)
     EXPECT_EQ(check(std::nullopt, 1, std::nullopt, std::nullopt, -1), QString()); // missing account counts as CNY
     EXPECT_EQ(check(QString("CNY"), -1, std::nullopt, QString("  "), 3), QString());
 
-    CurrencySnapshot hkd;
+    ledger::CurrencySnapshot hkd;
     hkd.sourceCurrency = QStringLiteral("USD");
     hkd.sourceMinor = 100;
     hkd.accountCurrency = QStringLiteral("hkd");

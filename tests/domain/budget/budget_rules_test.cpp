@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace zm;
+using namespace zm::budget;
 
 TEST(BudgetExtra, LenientReadingAndWrittenForm)
 {
@@ -122,16 +123,17 @@ TEST(BudgetRules, RecordBudgetHint)
 
 namespace {
 
-LedgerEntry input(const char* id, qint64 cat, qint64 type, qint64 money, int subType = -1, const char* rel = nullptr)
+ledger::LedgerEntry input(const char* id, qint64 cat, qint64 type, qint64 money, int subType = -1,
+                          const char* rel = nullptr)
 {
-    LedgerEntry in;
+    ledger::LedgerEntry in;
     in.recordId = QString::fromUtf8(id);
     in.recordCatId = cat;
-    in.type = recordTypeOf(type);
+    in.type = ledger::recordTypeOf(type);
     in.subType = subType;
     in.moneyMinor = money;
     if (rel)
-        in.relations = RecordRelations::parse(QString::fromUtf8(rel));
+        in.relations = ledger::RecordRelations::parse(QString::fromUtf8(rel));
     return in;
 }
 
@@ -141,11 +143,11 @@ TEST(BudgetRules, TotalAndCategoryUsage)
 {
     const char* fullRefund = R"({"lrefundi":{"rfbinfo":[{"lbid":"x","lbm":"100"}]}})";
     const char* overRefund = R"({"lrefundi":{"rfbinfo":[{"lbid":"x","lbm":"150"}]}})";
-    LedgerEntry excluded = input("ex", 2, 0, 999);
+    ledger::LedgerEntry excluded = input("ex", 2, 0, 999);
     excluded.excludeBudget = true;
-    LedgerEntry exInOnly = input("exin", 2, 0, 40);
+    ledger::LedgerEntry exInOnly = input("exin", 2, 0, 40);
     exInOnly.excludeExIn = true;
-    const std::vector<LedgerEntry> records{
+    const std::vector<ledger::LedgerEntry> records{
         input("a", 1, 0, 300), // parent's own record
         input("b", 2, 0, 200), // child of 1
         input("r", 2, 0, 100, -1, fullRefund), // refunded to zero: listed, nothing used
@@ -185,9 +187,9 @@ TEST(BudgetRules, TotalAndCategoryUsage)
 TEST(BudgetRules, CategoryUsagesInOnePassEqualEachBudgetAlone)
 {
     const char* fullRefund = R"({"lrefundi":{"rfbinfo":[{"lbid":"x","lbm":"100"}]}})";
-    LedgerEntry excluded = input("ex", 2, 0, 999);
+    ledger::LedgerEntry excluded = input("ex", 2, 0, 999);
     excluded.excludeBudget = true;
-    const std::vector<LedgerEntry> records{
+    const std::vector<ledger::LedgerEntry> records{
         input("a", 1, 0, 300),
         input("b", 2, 0, 200),
         input("r", 2, 0, 100, -1, fullRefund),

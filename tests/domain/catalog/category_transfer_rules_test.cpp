@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::catalog;
 namespace {
 
 using Json = nlohmann::ordered_json;

@@ -8,6 +8,7 @@
 #include <QSet>
 
 using namespace zm;
+using namespace zm::catalog;
 
 TEST(CurrencyCatalogTest, CatalogueShape)
 {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::catalog;
 namespace {
 
 using Json = nlohmann::ordered_json;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::debt;
 namespace {
 
 TEST(DebtAmountTest, ParserTable)
@@ -46,12 +47,12 @@ TEST(DebtAmountTest, ParserTable)
 
 TEST(DebtAmountTest, DiscountPreview)
 {
-    const RateTable rates({{QStringLiteral("USD"), QStringLiteral("0.14")}}, QStringLiteral("CNY"));
+    const ledger::RateTable rates({{QStringLiteral("USD"), QStringLiteral("0.14")}}, QStringLiteral("CNY"));
     using P = DebtDiscountPreview;
     struct Case {
         const char* name;
         QString loan, discount, funding, principal;
-        const RateTable* rates;
+        const ledger::RateTable* rates;
         std::optional<P> preview;
     };
     const QString cny = QStringLiteral("CNY");

@@ -6,26 +6,27 @@
 #include <gtest/gtest.h>
 
 using namespace zm;
+using namespace zm::debt;
 using zm::test::expectFailure;
 using zm::test::failureOf;
 
 namespace {
 
-LedgerEntry debtEntry(int type, qint64 money, std::optional<CurrencySnapshot> curr)
+ledger::LedgerEntry debtEntry(int type, qint64 money, std::optional<ledger::CurrencySnapshot> curr)
 {
-    LedgerEntry e;
-    e.type = recordTypeOf(type);
+    ledger::LedgerEntry e;
+    e.type = ledger::recordTypeOf(type);
     e.moneyMinor = money;
     e.curr = std::move(curr);
     return e;
 }
 
-LedgerEntry plain(int type, qint64 minor) { return debtEntry(type, minor, std::nullopt); }
+ledger::LedgerEntry plain(int type, qint64 minor) { return debtEntry(type, minor, std::nullopt); }
 
-LedgerEntry foreign(int type, qint64 money, const char* sc, qint64 sm, std::optional<qint64> bm,
-                    std::optional<qint64> am = std::nullopt, const char* ac = nullptr)
+ledger::LedgerEntry foreign(int type, qint64 money, const char* sc, qint64 sm, std::optional<qint64> bm,
+                            std::optional<qint64> am = std::nullopt, const char* ac = nullptr)
 {
-    CurrencySnapshot s;
+    ledger::CurrencySnapshot s;
     s.sourceCurrency = QString::fromUtf8(sc);
     s.sourceMinor = sm;
     if (bm) {
@@ -39,9 +40,9 @@ LedgerEntry foreign(int type, qint64 money, const char* sc, qint64 sm, std::opti
     return debtEntry(type, money, s);
 }
 
-const RateTable& loanRates()
+const ledger::RateTable& loanRates()
 {
-    static const RateTable table = RateTable::usable({{"USD", "0.14"}, {"HKD", "1.1"}});
+    static const ledger::RateTable table = ledger::RateTable::usable({{"USD", "0.14"}, {"HKD", "1.1"}});
     return table;
 }
 
@@ -151,7 +152,7 @@ TEST(DebtRecomputeTest, ForeignCurrencyPositions)
 
     // Mixed entries: a CNY principal and a USD repayment with an account amount in CNY and a discount.
     auto repay = foreign(7, 700, "USD", 1000, 7000, 6500, "CNY");
-    CurrencySnapshot withDiscount = *repay.curr;
+    ledger::CurrencySnapshot withDiscount = *repay.curr;
     withDiscount.discountAccountMinor = BigInt(500);
     repay.curr = withDiscount;
     r = recomputeDebtPrincipal({plain(5, 20000), repay}, fresh, 0, QString("CNY"), 100, loanRates());
@@ -168,7 +169,7 @@ TEST(DebtRecomputeTest, ManualSettlementAndReopen)
 {
     const QString stored = QStringLiteral(R"({"first":true,"sv":2,"s":true,"sb":"0","scc":"CNY","sa":77,"cp":[]})");
     const LoanInfo manual = LoanInfo::parse(stored);
-    const QList<LedgerEntry> records{plain(5, 50000), plain(7, 20000)};
+    const QList<ledger::LedgerEntry> records{plain(5, 50000), plain(7, 20000)};
     auto r = recomputeDebtPrincipal(records, manual, 2, QString("CNY"), 100, loanRates(), false, 999);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.remainingMinor, 0);
@@ -221,7 +222,7 @@ TEST(DebtFiguresTest, ProgressVisibilityAndOverview)
                                                {99, 0, 5000, 1, std::nullopt},
                                                {99, 0, -5, 0, std::nullopt},
                                                {99, 0, 1, 0, QString("JPY")}},
-                                              RateTable::usable({{"USD", "0.14"}, {"JPY", "0"}}));
+                                              ledger::RateTable::usable({{"USD", "0.14"}, {"JPY", "0"}}));
     EXPECT_EQ(overview.receivableMinor, 10000);
     EXPECT_EQ(overview.payableMinor, 10000);
 

@@ -9,6 +9,7 @@
 #include <QDateTime>
 
 using namespace zm;
+using namespace zm::deposit;
 using zm::test::expectFailure;
 using zm::test::failureOf;
 using Json = nlohmann::ordered_json;
@@ -22,9 +23,9 @@ qint64 local(int y, int m, int d, int h, int min)
     return QDateTime(QDate(y, m, d), QTime(h, min), Qt::LocalTime).toMSecsSinceEpoch();
 }
 
-const RateTable& depositRates()
+const ledger::RateTable& depositRates()
 {
-    static const RateTable table = RateTable::usable({{"USD", "0.14"}, {"HKD", "1.1"}});
+    static const ledger::RateTable table = ledger::RateTable::usable({{"USD", "0.14"}, {"HKD", "1.1"}});
     return table;
 }
 

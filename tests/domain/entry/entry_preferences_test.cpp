@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace zm;
+using namespace zm::entry;
 using A = DiyToolbarAction;
 
 namespace {

@@ -10,6 +10,7 @@
 #include <optional>
 
 using namespace zm;
+using namespace zm::entry;
 
 TEST(PlainAmount, TextsToAmountOrRefusal)
 {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace zm;
+using namespace zm::entry;
 using zm::test::expectFailure;
 using zm::test::failureOf;
 

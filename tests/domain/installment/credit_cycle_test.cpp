@@ -7,33 +7,34 @@
 #include <gtest/gtest.h>
 
 using namespace zm;
+using namespace zm::installment;
 using zm::test::localDt;
 using zm::test::localMs;
 
 namespace {
 
-LedgerEntry cycleRecord(QString id, qint64 time, int type, qint64 money, qint64 from, qint64 to,
-                        const char* relations = nullptr)
+ledger::LedgerEntry cycleRecord(QString id, qint64 time, int type, qint64 money, qint64 from, qint64 to,
+                                const char* relations = nullptr)
 {
-    LedgerEntry r;
+    ledger::LedgerEntry r;
     r.recordId = std::move(id);
     r.recordTime = time;
-    r.type = recordTypeOf(type);
+    r.type = ledger::recordTypeOf(type);
     r.moneyMinor = money;
-    r.subType = RecordSubType::outgoing;
+    r.subType = ledger::RecordSubType::outgoing;
     r.fromAssetId = from;
     r.toAssetId = to;
     if (relations)
-        r.relations = RecordRelations::parse(QString::fromUtf8(relations));
+        r.relations = ledger::RecordRelations::parse(QString::fromUtf8(relations));
     return r;
 }
 
-CreditInfo info(const char* json) { return CreditInfo::parse(QString::fromUtf8(json)); }
+ledger::CreditInfo info(const char* json) { return ledger::CreditInfo::parse(QString::fromUtf8(json)); }
 
 // Card 10, bill day 5 (counted), repayment day 23: two expenses in the
 // February cycle (one partly refunded in March), a repayment transfer, a fee
 // and an expense after the March statement date.
-std::vector<LedgerEntry> cardRecords()
+std::vector<ledger::LedgerEntry> cardRecords()
 {
     return {
         cycleRecord("e1", localMs(2025, 2, 10, 12), 0, 30000, 10, -1),
@@ -50,7 +51,7 @@ std::vector<LedgerEntry> cardRecords()
 
 TEST(CreditCycle, StatementsNetRefundsAndRepaymentsAndTheBannerTurnsOverdue)
 {
-    const CreditInfo card = info(R"({"bill_day":5,"repayment_day":23})");
+    const ledger::CreditInfo card = info(R"({"bill_day":5,"repayment_day":23})");
     const CreditStatementPeriod march = adjacentCreditPeriod(card, computePeriod(5, true, 2, false, 23, -1, 2025), 1);
     EXPECT_EQ(march.start, localDt(2025, 2, 6));
     EXPECT_EQ(march.end, localDt(2025, 3, 5, 23, 59, 59, 999));
@@ -105,7 +106,7 @@ TEST(CreditCycle, StatementsNetRefundsAndRepaymentsAndTheBannerTurnsOverdue)
 
 TEST(CreditCycle, InterestFreeDaysAndDueRanges)
 {
-    const CreditInfo card = info(R"({"bill_day":5,"repayment_day":23})");
+    const ledger::CreditInfo card = info(R"({"bill_day":5,"repayment_day":23})");
     EXPECT_EQ(calculateInterestFreeDays(card, localMs(2025, 3, 15, 10)), 40);
     EXPECT_EQ(calculateInterestFreeDays(card, localMs(2025, 3, 5, 10)), 19);
     EXPECT_EQ(calculateInterestFreeDays(card, localMs(2025, 3, 4, 10)), 20);
@@ -172,7 +173,7 @@ TEST(CreditCycle, PeriodShapesForSpecialBillDays)
     EXPECT_EQ(pLast.statementDate, QDate(2025, 2, 28));
     EXPECT_EQ(pLast.dueDate, QDate(2025, 3, 31));
     // adjacent across the year and consecutive periods tile
-    const CreditInfo card = info(R"({"bill_day":5})");
+    const ledger::CreditInfo card = info(R"({"bill_day":5})");
     const auto jan = computePeriod(5, true, 1, false, -1, -1, 2025);
     const auto dec = adjacentCreditPeriod(card, jan, -1);
     EXPECT_EQ(dec.year, 2024);
@@ -190,16 +191,16 @@ TEST(CreditCycle, PeriodShapesForSpecialBillDays)
 
 TEST(CreditCycle, StatementRowsAndBoundaries)
 {
-    const CreditInfo card = info(R"({"bill_day":5,"repayment_day":23})");
+    const ledger::CreditInfo card = info(R"({"bill_day":5,"repayment_day":23})");
     const auto period = computePeriod(5, true, 3, false, 23, -1, 2025);
     const qint64 inside = localMs(2025, 3, 1);
-    LedgerEntry transferOut = cycleRecord("t", inside, 2, 9999, 10, 20);
-    transferOut.curr =
-        CurrencySnapshot{"USD", 700, QString("CNY"), 5000, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
-    LedgerEntry reimbursable = cycleRecord("x", inside, 3, 800, 10, -1);
-    LedgerEntry reimbursed =
+    ledger::LedgerEntry transferOut = cycleRecord("t", inside, 2, 9999, 10, 20);
+    transferOut.curr = ledger::CurrencySnapshot{"USD",        700,          QString("CNY"), 5000,
+                                                std::nullopt, std::nullopt, std::nullopt,   std::nullopt};
+    ledger::LedgerEntry reimbursable = cycleRecord("x", inside, 3, 800, 10, -1);
+    ledger::LedgerEntry reimbursed =
         cycleRecord("y", inside, 3, 800, 10, -1, R"({"lreimbursei":{"ribinfo":[{"lbid":"z","lbm":"300"}]}})");
-    const std::vector<LedgerEntry> records{
+    const std::vector<ledger::LedgerEntry> records{
         transferOut, // + source amount 700
         cycleRecord("in", inside, 2, 5000, 20, 10), // skipped, not counted
         cycleRecord("adv", inside, 9, 5000, 10, -1), // skipped
@@ -213,7 +214,7 @@ TEST(CreditCycle, StatementRowsAndBoundaries)
         cycleRecord("edge", period.endMs(), 0, 1, 10, -1), // inside at the end
         cycleRecord("after", period.endMs() + 1, 0, 1, 10, -1) // next period
     };
-    QHash<QString, const LedgerEntry*> index;
+    QHash<QString, const ledger::LedgerEntry*> index;
     for (const auto& r : records)
         index.insert(r.recordId, &r);
     const CreditPeriodAmounts a = calculatePeriodStatement(10, period, index, records);
@@ -222,18 +223,18 @@ TEST(CreditCycle, StatementRowsAndBoundaries)
     EXPECT_EQ(sumLinkedReimbursements(reimbursed, index, 10), 300);
 
     // bill instalments move part of a statement into instalments
-    const std::vector<LedgerEntry> inst{cycleRecord("s", inside, 0, 1000, 10, -1),
-                                        cycleRecord("b", inside, 13, 300, 10, -1)};
+    const std::vector<ledger::LedgerEntry> inst{cycleRecord("s", inside, 0, 1000, 10, -1),
+                                                cycleRecord("b", inside, 13, 300, 10, -1)};
     const CreditPeriodAmounts withInst = calculatePeriodStatement(10, period, {}, inst);
     EXPECT_EQ(withInst.statementAmount, 1000);
     EXPECT_EQ(withInst.installmentAmount, 300);
     EXPECT_EQ(withInst.normalAmount, 700);
-    const std::vector<LedgerEntry> bigInst{cycleRecord("s", inside, 0, 100, 10, -1),
-                                           cycleRecord("b", inside, 13, 300, 10, -1)};
+    const std::vector<ledger::LedgerEntry> bigInst{cycleRecord("s", inside, 0, 100, 10, -1),
+                                                   cycleRecord("b", inside, 13, 300, 10, -1)};
     EXPECT_EQ(calculatePeriodStatement(10, period, {}, bigInst).normalAmount, 0);
     // money coming back beyond spending
-    const std::vector<LedgerEntry> back{cycleRecord("i", inside, 1, 500, 10, -1),
-                                        cycleRecord("s", inside, 0, 100, 10, -1)};
+    const std::vector<ledger::LedgerEntry> back{cycleRecord("i", inside, 1, 500, 10, -1),
+                                                cycleRecord("s", inside, 0, 100, 10, -1)};
     EXPECT_EQ(calculatePeriodStatement(10, period, {}, back).statementAmount, 0);
 
     // a card with no debt: every statement paid in full and no banner
@@ -262,7 +263,7 @@ TEST(CreditCycle, StatementRowsAndBoundaries)
 TEST(CreditCycle, DisplayBalanceAndSharedLimit)
 {
     const auto inst =
-        CreditInfo::parse(
+        ledger::CreditInfo::parse(
             QStringLiteral(
                 R"({"inst":[{"iid":"1","b":"60000","i":"3000","cb":true,"ci":false},{"iid":"2","b":"7","i":"7"}]})"))
             .installments();
@@ -279,17 +280,18 @@ TEST(CreditCycle, DisplayBalanceAndSharedLimit)
         0,
         QString("CNY"),
         info(R"({"bill_day":5})"),
-        AssetExtra::parse(
+        ledger::AssetExtra::parse(
             QString(R"({"temp_amt":[{"m":"30000","ddl":%1,"upd":1},{"m":"999","ddl":1,"upd":1}]})").arg(now + 1000))};
-    SharedGroupCard member{11, -5000, 0, 0, QString("CNY"), info(R"({"share_amt_asset":10})"), AssetExtra()};
+    SharedGroupCard member{11, -5000, 0, 0, QString("CNY"), info(R"({"share_amt_asset":10})"), ledger::AssetExtra()};
     const std::vector<SharedGroupCard> cards{main, member};
     const SharedLimitResult expected{130000, 77000, true};
     EXPECT_EQ(calculateSharedLimit(cards, now, std::nullopt, main), expected);
     EXPECT_EQ(calculateSharedLimit(cards, now, std::nullopt, member), expected);
 
-    SharedGroupCard alone{12, -10000, 50000, 0, QString("CNY"), info("{}"), AssetExtra()};
+    SharedGroupCard alone{12, -10000, 50000, 0, QString("CNY"), info("{}"), ledger::AssetExtra()};
     EXPECT_EQ(calculateSharedLimit({alone}, now, std::nullopt, alone), (SharedLimitResult{50000, 40000, false}));
-    SharedGroupCard orphan{13, -10000, 50000, 0, QString("CNY"), info(R"({"share_amt_asset":99})"), AssetExtra()};
+    SharedGroupCard orphan{
+        13, -10000, 50000, 0, QString("CNY"), info(R"({"share_amt_asset":99})"), ledger::AssetExtra()};
     EXPECT_EQ(calculateSharedLimit({orphan}, now, std::nullopt, orphan), (SharedLimitResult{50000, 40000, false}));
 }
 
@@ -297,11 +299,11 @@ TEST(CreditCycle, SharedLimitConvertsMembersWithoutCurrencyAsCny)
 {
     // A USD main card; a member with no currency holds CNY debt, which must be
     // converted like any CNY member instead of being added as dollars.
-    const RateTable rates = RateTable::usable({{"CNY", "1"}, {"USD", "0.14"}});
+    const ledger::RateTable rates = ledger::RateTable::usable({{"CNY", "1"}, {"USD", "0.14"}});
     const qint64 now = localMs(2025, 3, 15);
-    SharedGroupCard usd{20, -1000, 100000, 0, QString("USD"), info("{}"), AssetExtra()};
-    SharedGroupCard noCurrency{21, -70000, 0, 0, std::nullopt, info(R"({"share_amt_asset":20})"), AssetExtra()};
-    SharedGroupCard blank{22, -70000, 0, 0, QString("  "), info(R"({"share_amt_asset":20})"), AssetExtra()};
+    SharedGroupCard usd{20, -1000, 100000, 0, QString("USD"), info("{}"), ledger::AssetExtra()};
+    SharedGroupCard noCurrency{21, -70000, 0, 0, std::nullopt, info(R"({"share_amt_asset":20})"), ledger::AssetExtra()};
+    SharedGroupCard blank{22, -70000, 0, 0, QString("  "), info(R"({"share_amt_asset":20})"), ledger::AssetExtra()};
     const auto result = calculateSharedLimit({usd, noCurrency, blank}, now, rates, noCurrency);
     EXPECT_TRUE(result.isShared);
     EXPECT_EQ(result.limit, 100000);
@@ -315,8 +317,8 @@ TEST(CreditCycle, DayCountsAcrossDaylightSavingAreCalendarDays)
     // Bill day 25, repayment day 5: the statement of 2025-02-25 is due on
     // 2025-03-05. Clocks spring forward on 2025-03-09, so the midnights of the
     // due date and of 2025-03-10 are 5 days less one hour apart.
-    const CreditInfo card = info(R"({"bill_day":25,"repayment_day":5})");
-    const std::vector<LedgerEntry> records{cycleRecord("e", localMs(2025, 2, 10, 12), 0, 5000, 10, -1)};
+    const ledger::CreditInfo card = info(R"({"bill_day":25,"repayment_day":5})");
+    const std::vector<ledger::LedgerEntry> records{cycleRecord("e", localMs(2025, 2, 10, 12), 0, 5000, 10, -1)};
     const qint64 now = localMs(2025, 3, 10, 9);
     const auto items = calculateCreditStatements(-5000, 10, card, records, 2025, now);
     const auto banner = findPendingRepaymentBanner(2025, items, now);
@@ -335,12 +337,12 @@ TEST(CreditCycle, DayCountsAcrossDaylightSavingAreCalendarDays)
 // an amount stays too.
 TEST(CreditCycle, StatementsBeforeTheCardWasMadeAreLeftOutWhenEmpty)
 {
-    const CreditInfo card = info(R"({"bill_day":5,"repayment_day":23})");
+    const ledger::CreditInfo card = info(R"({"bill_day":5,"repayment_day":23})");
     const qint64 created = localMs(2025, 3, 15, 9);
     const qint64 now = localMs(2025, 3, 18, 10);
     struct Case {
         const char* name;
-        std::vector<LedgerEntry> records;
+        std::vector<ledger::LedgerEntry> records;
         BigInt balance;
         std::vector<int> months; // the months kept, highest first
     };

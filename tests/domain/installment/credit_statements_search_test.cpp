@@ -16,6 +16,7 @@
 #include <random>
 
 using namespace zm;
+using namespace zm::installment;
 using zm::test::localMs;
 
 namespace {
@@ -26,14 +27,15 @@ constexpr qint64 kLedgerBank = 20;
 // The straightforward rule: every period from the year before the oldest
 // record (or the selected or present year) to the year after the later of
 // the selected and present year, each summed over all records.
-std::vector<CreditStatementItem> scanEveryPeriod(const BigInt& balance, const CreditInfo& info,
-                                                 std::span<const LedgerEntry> records, int selectedYear, qint64 nowMs)
+std::vector<CreditStatementItem> scanEveryPeriod(const BigInt& balance, const ledger::CreditInfo& info,
+                                                 std::span<const ledger::LedgerEntry> records, int selectedYear,
+                                                 qint64 nowMs)
 {
     const int billDay = int(info.billDay());
-    QHash<QString, const LedgerEntry*> index;
+    QHash<QString, const ledger::LedgerEntry*> index;
     const int nowYear = QDateTime::fromMSecsSinceEpoch(nowMs).date().year();
     int firstYear = std::min(selectedYear, nowYear);
-    for (const LedgerEntry& r : records) {
+    for (const ledger::LedgerEntry& r : records) {
         index.insert(r.recordId, &r);
         firstYear = std::min(firstYear, QDateTime::fromMSecsSinceEpoch(r.recordTime).date().year());
     }
@@ -72,14 +74,14 @@ std::vector<CreditStatementItem> scanEveryPeriod(const BigInt& balance, const Cr
 }
 
 // About 1,500 records of the card from 2019 to 2026, newest first.
-std::vector<LedgerEntry> generatedCardLedger()
+std::vector<ledger::LedgerEntry> generatedCardLedger()
 {
     QRandomGenerator rng(39);
     const qint64 start = localMs(2019, 1, 1, 0);
     const qint64 end = localMs(2026, 12, 31, 23);
-    std::vector<LedgerEntry> records;
+    std::vector<ledger::LedgerEntry> records;
     for (int i = 0; i < 1500; ++i) {
-        LedgerEntry r;
+        ledger::LedgerEntry r;
         r.recordId = QStringLiteral("g%1").arg(i);
         // Whole days at midnight now and then, to hit period boundaries.
         qint64 t = start + qint64(rng.bounded(double(end - start)));
@@ -88,34 +90,35 @@ std::vector<LedgerEntry> generatedCardLedger()
         if (i % 11 == 0)
             t = QDateTime(QDateTime::fromMSecsSinceEpoch(t).date(), QTime(23, 59, 59, 999)).toMSecsSinceEpoch();
         r.recordTime = t;
-        r.type = recordTypeOf(int(rng.bounded(18)));
-        r.subType = rng.bounded(2) == 0 ? RecordSubType::outgoing : RecordSubType::incoming;
+        r.type = ledger::recordTypeOf(int(rng.bounded(18)));
+        r.subType = rng.bounded(2) == 0 ? ledger::RecordSubType::outgoing : ledger::RecordSubType::incoming;
         r.moneyMinor = 100 + rng.bounded(50000);
         r.assetId = kLedgerCard;
         r.fromAssetId = kLedgerCard;
-        if (r.type == RecordType::transfer && rng.bounded(2) == 0) {
+        if (r.type == ledger::RecordType::transfer && rng.bounded(2) == 0) {
             r.fromAssetId = kLedgerBank;
             r.toAssetId = kLedgerCard;
-        } else if (r.type == RecordType::borrowing || r.type == RecordType::collection) {
+        } else if (r.type == ledger::RecordType::borrowing || r.type == ledger::RecordType::collection) {
             r.fromAssetId = rng.bounded(2) == 0 ? kLedgerCard : kLedgerBank;
             r.toAssetId = r.fromAssetId == kLedgerCard ? kLedgerBank : kLedgerCard;
         }
-        if (r.type == RecordType::balanceAdjustment && rng.bounded(2) == 0)
+        if (r.type == ledger::RecordType::balanceAdjustment && rng.bounded(2) == 0)
             r.moneyMinor = -r.moneyMinor;
         records.push_back(std::move(r));
     }
     // A refund of an earlier expense and a reimbursable expense with a
     // linked reimbursement, both among the card's records.
-    records[0].type = RecordType::expense;
-    records[1].type = RecordType::income;
+    records[0].type = ledger::RecordType::expense;
+    records[1].type = ledger::RecordType::income;
     records[1].moneyMinor = -1200;
-    records[1].relations = RecordRelations::parse(QStringLiteral(R"({"lrefundi":{"rfobid":"g0"}})"));
-    records[2].type = RecordType::reimbursableExpense;
+    records[1].relations = ledger::RecordRelations::parse(QStringLiteral(R"({"lrefundi":{"rfobid":"g0"}})"));
+    records[2].type = ledger::RecordType::reimbursableExpense;
     records[2].relations =
-        RecordRelations::parse(QStringLiteral(R"({"lreimbursei":{"ribinfo":[{"lbid":"g3","lbm":"800"}]}})"));
-    records[3].type = RecordType::reimbursementReceipt;
-    std::stable_sort(records.begin(), records.end(),
-                     [](const LedgerEntry& a, const LedgerEntry& b) { return a.recordTime > b.recordTime; });
+        ledger::RecordRelations::parse(QStringLiteral(R"({"lreimbursei":{"ribinfo":[{"lbid":"g3","lbm":"800"}]}})"));
+    records[3].type = ledger::RecordType::reimbursementReceipt;
+    std::stable_sort(records.begin(), records.end(), [](const ledger::LedgerEntry& a, const ledger::LedgerEntry& b) {
+        return a.recordTime > b.recordTime;
+    });
     return records;
 }
 
@@ -140,8 +143,8 @@ void expectSameStatements(const std::vector<CreditStatementItem>& got, const std
 TEST(CreditStatementsSearch, GivesTheStatementsOfTheFullScanOnAGeneratedLedger)
 {
     const test::ScopedTimeZone zone("Europe/Berlin"); // with daylight saving
-    const std::vector<LedgerEntry> stored = generatedCardLedger();
-    std::vector<LedgerEntry> shuffled = stored;
+    const std::vector<ledger::LedgerEntry> stored = generatedCardLedger();
+    std::vector<ledger::LedgerEntry> shuffled = stored;
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
     const qint64 now = localMs(2025, 6, 15, 10);
     const char* settings[] = {
@@ -154,7 +157,7 @@ TEST(CreditStatementsSearch, GivesTheStatementsOfTheFullScanOnAGeneratedLedger)
     };
     const qint64 balances[] = {-2345678, 0, 50000};
     for (const char* json : settings) {
-        const CreditInfo info = CreditInfo::parse(QString::fromUtf8(json));
+        const ledger::CreditInfo info = ledger::CreditInfo::parse(QString::fromUtf8(json));
         for (const qint64 balance : balances) {
             for (const int year : {2017, 2019, 2022, 2025, 2026, 2028}) {
                 const std::string where =
@@ -182,8 +185,8 @@ TEST(CreditStatementsSearch, OneSharedSearchServesEverySettingYearAndBalance)
     // periods it remembers from one computation must never leak into another
     // card setting, and a remembered period gives the same sums again.
     const test::ScopedTimeZone zone("Europe/Berlin");
-    const std::vector<LedgerEntry> stored = generatedCardLedger();
-    std::vector<LedgerEntry> shuffled = stored;
+    const std::vector<ledger::LedgerEntry> stored = generatedCardLedger();
+    std::vector<ledger::LedgerEntry> shuffled = stored;
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(11));
     const RecordsByTime storedSearch(stored);
     const RecordsByTime shuffledSearch(shuffled);
@@ -195,7 +198,7 @@ TEST(CreditStatementsSearch, OneSharedSearchServesEverySettingYearAndBalance)
     };
     for (int round = 0; round < 2; ++round) {
         for (const char* json : settings) {
-            const CreditInfo info = CreditInfo::parse(QString::fromUtf8(json));
+            const ledger::CreditInfo info = ledger::CreditInfo::parse(QString::fromUtf8(json));
             for (const qint64 balance : {qint64(-2345678), qint64(0)}) {
                 for (const int year : {2019, 2025, 2026}) {
                     const std::string where = std::string(json) + " round " + std::to_string(round) + " balance "

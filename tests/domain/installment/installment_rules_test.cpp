@@ -9,6 +9,7 @@
 #include <QDateTime>
 
 using namespace zm;
+using namespace zm::installment;
 using zm::test::expectFailure;
 using zm::test::failureOf;
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace zm;
+using namespace zm::ledger;
 
 namespace {
 
@@ -162,5 +163,5 @@ TEST(AssetSideDataTest, ActiveTempAmountCountsUpToTheDeadline)
     EXPECT_EQ(e.activeTempAmount(now), 2000);
     EXPECT_EQ(e.activeTempAmount(now + 1), 0);
     EXPECT_EQ(e.activeTempAmount(now - 86400000), 3000);
-    EXPECT_EQ(sidejson::dump(list[0].toJson()), QStringLiteral(R"({"m":"1000","ddl":1699913600000,"upd":1})"));
+    EXPECT_EQ(ledger::sidejson::dump(list[0].toJson()), QStringLiteral(R"({"m":"1000","ddl":1699913600000,"upd":1})"));
 }

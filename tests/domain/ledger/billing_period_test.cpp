@@ -9,6 +9,7 @@
 #include <vector>
 
 using namespace zm;
+using namespace zm::ledger;
 using zm::test::localDt;
 using zm::test::localMs;
 

@@ -7,6 +7,7 @@
 #include <random>
 
 using namespace zm;
+using namespace zm::ledger;
 
 namespace {
 
@@ -128,14 +129,14 @@ TEST(RateTableTest, BillSnapshots)
 
     const auto s = billSnapshot(USD, BigInt(137), t, CNY, BigInt(1000), BigInt(100), true);
     ASSERT_TRUE(s.has_value());
-    EXPECT_EQ(sidejson::dump(s->toJson()),
+    EXPECT_EQ(ledger::sidejson::dump(s->toJson()),
               QStringLiteral(
                   R"({"sc":"CNY","sm":"1000","ac":"USD","am":"137","bc":"CNY","bm":"900","dam":"14","dbm":"100"})"));
 
     // Foreign source on a CNY account: base is the account amount.
     const auto s2 = billSnapshot(CNY, BigInt(71429), t, USD, BigInt(10000), BigInt(500));
     EXPECT_EQ(
-        sidejson::dump(s2->toJson()),
+        ledger::sidejson::dump(s2->toJson()),
         QStringLiteral(
             R"({"sc":"USD","sm":"10000","ac":"CNY","am":"71429","bc":"CNY","bm":"71429","dam":"3571","dbm":"3571"})"));
     // Foreign source on a foreign account: base converts from the account.
@@ -168,12 +169,12 @@ TEST(RateTableTest, TransferSnapshots)
     EXPECT_EQ(transferSnapshot(BigInt(1000), t, CNY, CNY, BigInt(1000)), std::nullopt);
     const auto fee = transferSnapshot(BigInt(1000), t, CNY, CNY, BigInt(1000), BigInt(100));
     ASSERT_TRUE(fee.has_value());
-    EXPECT_EQ(sidejson::dump(fee->toJson()),
+    EXPECT_EQ(ledger::sidejson::dump(fee->toJson()),
               QStringLiteral(
                   R"({"sc":"CNY","sm":"1000","ac":"CNY","am":"1000","bc":"CNY","bm":"1000","dam":"100","dbm":"100"})"));
 
     const auto toUsd = transferSnapshot(BigInt(1000), t, CNY, USD, BigInt(140), std::nullopt, true);
-    EXPECT_EQ(sidejson::dump(toUsd->toJson()),
+    EXPECT_EQ(ledger::sidejson::dump(toUsd->toJson()),
               QStringLiteral(R"({"sc":"CNY","sm":"1000","ac":"USD","am":"140","bc":"CNY","bm":"1000"})"));
     // From USD to CNY without discount: base is the received amount.
     EXPECT_EQ(transferSnapshot(BigInt(140), t, USD, CNY, BigInt(990))->baseMinor, 990);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace zm;
+using namespace zm::ledger;
 
 namespace {
 

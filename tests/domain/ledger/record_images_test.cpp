@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace zm;
+using namespace zm::ledger;
 using zm::test::expectFailure;
 using zm::test::failureOf;
 using Json = nlohmann::ordered_json;

@@ -5,10 +5,11 @@
 #include <vector>
 
 using namespace zm;
+using namespace zm::ledger;
 
 namespace {
 
-const std::vector<CategoryMeta> kCategories = {
+const std::vector<stats::CategoryMeta> kCategories = {
     {1, QStringLiteral("餐饮"), {}, 0, -1, 0},
     {2, QStringLiteral("咖啡"), {}, 0, 1, 0},
     {3, QStringLiteral("孤儿"), {}, 0, 99, 0},

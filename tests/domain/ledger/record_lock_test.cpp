@@ -7,6 +7,7 @@
 #include <array>
 
 using namespace zm;
+using namespace zm::ledger;
 
 namespace {
 

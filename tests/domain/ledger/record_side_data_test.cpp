@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace zm;
+using namespace zm::ledger;
 
 namespace {
 
@@ -109,14 +110,14 @@ TEST(RecordExtraTest, SnapshotReading)
     EXPECT_EQ(full->accountMinor, BigInt(-700));
     EXPECT_EQ(full->discountBaseMinor, BigInt(1));
     EXPECT_EQ(
-        sidejson::dump(full->toJson()),
+        ledger::sidejson::dump(full->toJson()),
         QStringLiteral(R"({"sc":"USD","sm":"-5","ac":"JPY","am":"-700","bc":"CNY","bm":"-36","dam":"3","dbm":"1"})"));
 
     CurrencySnapshot partial;
     partial.sourceCurrency = QStringLiteral("USD");
     partial.sourceMinor = -5;
     partial.baseMinor = 30;
-    EXPECT_EQ(sidejson::dump(partial.toJson()), QStringLiteral(R"({"sc":"USD","sm":"-5","bm":"30"})"));
+    EXPECT_EQ(ledger::sidejson::dump(partial.toJson()), QStringLiteral(R"({"sc":"USD","sm":"-5","bm":"30"})"));
     // Amounts beyond 64 bits stay exact.
     partial.sourceMinor = BigInt("-123456789012345678901234567890");
     RecordExtra e;
@@ -201,7 +202,7 @@ TEST(RecordRelationsTest, BillLinksReadAndWrite)
     EXPECT_EQ(one->links[0].childId, QStringLiteral("a"));
     EXPECT_EQ(one->links[0].amountMinor, 300);
     EXPECT_EQ(one->links[0].accountMinor, BigInt(42));
-    EXPECT_EQ(sidejson::dump(one->toJson("ribinfo", "riobid")),
+    EXPECT_EQ(ledger::sidejson::dump(one->toJson("ribinfo", "riobid")),
               QStringLiteral(R"({"ribinfo":[{"lbid":"a","lbm":"300","ac":"USD","am":"42","bc":"CNY","bm":"300"}]})"));
 
     for (const char* bad :

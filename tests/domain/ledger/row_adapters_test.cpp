@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace zm;
+using namespace zm::ledger;
 
 namespace {
 
@@ -22,7 +23,7 @@ db::LedgerRecord storedRecord()
     db::LedgerRecord record{};
     record.recordId = "r1";
     record.type = recordTypeCode(RecordType::expense);
-    record.subType = RecordSubType::unset;
+    record.subType = ledger::RecordSubType::unset;
     record.moneyMinor = 10000;
     record.recordTime = 1700000000000;
     record.recordCatId = 11;
@@ -61,7 +62,7 @@ TEST(RuleRowAdapters, StoredRecordMapsToOneLedgerEntry)
     EXPECT_EQ(e.assetAmount(), 7143);
     ASSERT_TRUE(e.relations.refunds());
     EXPECT_EQ(e.createDate, 5);
-    EXPECT_EQ(processCategoryEntry(e, true)->amountMinor, 7143 - 1000);
+    EXPECT_EQ(stats::processCategoryEntry(e, true)->amountMinor, 7143 - 1000);
 
     TrendColumns narrow;
     narrow.type = recordTypeCode(RecordType::income);
@@ -74,7 +75,7 @@ TEST(RuleRowAdapters, StoredRecordMapsToOneLedgerEntry)
     EXPECT_EQ(n.recordTime, 42);
     EXPECT_EQ(n.assetId, 3);
     EXPECT_EQ(n.fromAssetId, kNoAccount);
-    EXPECT_EQ(n.subType, RecordSubType::unset);
+    EXPECT_EQ(n.subType, ledger::RecordSubType::unset);
     ASSERT_TRUE(n.curr);
     EXPECT_EQ(n.curr->sourceMinor, 250);
     EXPECT_TRUE(n.relations.raw().empty());
@@ -120,11 +121,11 @@ TEST(RuleRowAdapters, CategoryAndPeriodRows)
     category.type = 0;
     category.sort = 3;
     category.parentCatId = 1;
-    const CategoryMeta meta = categoryMetaOf(category);
+    const stats::CategoryMeta meta = stats::categoryMetaOf(category);
     EXPECT_EQ(meta.parentId, 1);
     EXPECT_FALSE(meta.isParent());
     EXPECT_EQ(meta.sort, 3);
-    const BudgetCategoryNode node = budgetCategoryNodeOf(category);
+    const budget::BudgetCategoryNode node = budget::budgetCategoryNodeOf(category);
     EXPECT_EQ(node.id, 11);
     EXPECT_EQ(node.parentId, 1);
 
@@ -132,12 +133,12 @@ TEST(RuleRowAdapters, CategoryAndPeriodRows)
     rule.periodType = 2;
     rule.periodTypeDate = R"(["31"])";
     rule.frequency = 1;
-    rule.periodStartDate = CalendarDate(2024, 1, 1).startOfDayMs();
+    rule.periodStartDate = periodic::CalendarDate(2024, 1, 1).startOfDayMs();
     rule.periodEndDate = -1;
-    rule.lastAddDate = CalendarDate(2024, 1, 31).startOfDayMs();
+    rule.lastAddDate = periodic::CalendarDate(2024, 1, 31).startOfDayMs();
     rule.periodAddTimes = 1;
     rule.state = 0;
-    const PeriodScheduleSpec spec = scheduleSpecOf(rule);
+    const periodic::PeriodScheduleSpec spec = periodic::scheduleSpecOf(rule);
     EXPECT_EQ(spec.periodAddTimes, 1);
-    EXPECT_EQ(computeNextDueDate(spec), CalendarDate(2024, 2, 29));
+    EXPECT_EQ(periodic::computeNextDueDate(spec), periodic::CalendarDate(2024, 2, 29));
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::notebook;
 namespace {
 
 const Money kOne = Money::minor(100);

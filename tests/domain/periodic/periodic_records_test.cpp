@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 using namespace zm;
+using namespace zm::periodic;
 using zm::test::expectFailure;
 using zm::test::failureOf;
 using zm::test::localMs;

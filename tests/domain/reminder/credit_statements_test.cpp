@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace zm;
+using namespace zm::reminder;
 using zm::test::localMs;
 
 namespace {
@@ -14,8 +15,8 @@ CreditCycleSettings cycle(int billDay, bool counted, int repaymentDay = 20, bool
     return CreditCycleSettings{billDay, counted, repaymentDay, after};
 }
 
-DueReminderRecordInput rec(QString id, qint64 time, RecordType type, qint64 minor, qint64 asset, qint64 from = -1,
-                           qint64 to = -1)
+DueReminderRecordInput rec(QString id, qint64 time, ledger::RecordType type, qint64 minor, qint64 asset,
+                           qint64 from = -1, qint64 to = -1)
 {
     DueReminderRecordInput r;
     r.recordId = std::move(id);
@@ -111,13 +112,13 @@ TEST(CreditStatements, DebtCoversTheRunningCycleFirst)
 {
     // Statement closing 10 March: 800.00; running cycle (from 11 March): 300.00.
     const std::vector<DueReminderRecordInput> records{
-        rec("a", localMs(2025, 2, 20, 12), RecordType::expense, 80000, kCard),
-        rec("b", localMs(2025, 3, 12, 12), RecordType::expense, 30000, kCard),
+        rec("a", localMs(2025, 2, 20, 12), ledger::RecordType::expense, 80000, kCard),
+        rec("b", localMs(2025, 3, 12, 12), ledger::RecordType::expense, 30000, kCard),
     };
     const qint64 now = localMs(2025, 3, 15, 12);
     const UnpaidCreditStatements unpaid = unpaidOf(records, -50000, now);
     ASSERT_EQ(unpaid.size(), 1u);
-    EXPECT_EQ(unpaid[0].first, CalendarDate(2025, 3, 20));
+    EXPECT_EQ(unpaid[0].first, periodic::CalendarDate(2025, 3, 20));
     EXPECT_EQ(unpaid[0].second, 20000);
     EXPECT_TRUE(unpaidOf(records, -30000, now).empty());
     // Nothing for a card not in debt or without a repayment day.
@@ -136,22 +137,23 @@ TEST(CreditStatements, StatementsAcrossYearsWithEmptyMonthsBetween)
         const char* name;
         QString settings;
         qint64 firstTime, secondTime, thirdTime;
-        CalendarDate firstDue, secondDue, thirdDue;
+        periodic::CalendarDate firstDue, secondDue, thirdDue;
     };
     const Case cases[] = {
         {"bill day 10 counted", kCardSettings, localMs(2024, 1, 11), localMs(2024, 11, 5, 12),
-         localMs(2025, 2, 10, 23, 59, 59, 999), CalendarDate(2024, 2, 20), CalendarDate(2024, 11, 20),
-         CalendarDate(2025, 2, 20)},
+         localMs(2025, 2, 10, 23, 59, 59, 999), periodic::CalendarDate(2024, 2, 20),
+         periodic::CalendarDate(2024, 11, 20), periodic::CalendarDate(2025, 2, 20)},
         {"bill day 1 not counted", QStringLiteral(R"({"bill_day":1,"bill_day_count":false,"repayment_day":20})"),
          localMs(2024, 1, 1), localMs(2024, 11, 30, 23, 59, 59, 999), localMs(2025, 2, 10, 12),
-         CalendarDate(2024, 2, 20), CalendarDate(2024, 12, 20), CalendarDate(2025, 3, 20)},
+         periodic::CalendarDate(2024, 2, 20), periodic::CalendarDate(2024, 12, 20),
+         periodic::CalendarDate(2025, 3, 20)},
     };
     const qint64 now = localMs(2025, 3, 15, 12);
     for (const Case& c : cases) {
         const std::vector<DueReminderRecordInput> records{
-            rec("a", c.firstTime, RecordType::expense, 10000, kCard),
-            rec("b", c.secondTime, RecordType::expense, 20000, kCard),
-            rec("c", c.thirdTime, RecordType::expense, 40000, kCard),
+            rec("a", c.firstTime, ledger::RecordType::expense, 10000, kCard),
+            rec("b", c.secondTime, ledger::RecordType::expense, 20000, kCard),
+            rec("c", c.thirdTime, ledger::RecordType::expense, 40000, kCard),
         };
         const CreditRecordViews views = parseCreditRecords(records);
         const std::vector<qsizetype> cardViews = groupCreditRecordsByCard(views).value(kCard);
@@ -172,8 +174,8 @@ TEST(CreditStatements, SpreadHoldsInADaylightSavingZone)
 {
     zm::test::ScopedTimeZone tz("America/New_York");
     const std::vector<DueReminderRecordInput> records{
-        rec("a", localMs(2025, 3, 10, 23, 30), RecordType::expense, 80000, kCard),
-        rec("b", localMs(2025, 3, 11, 0, 30), RecordType::expense, 30000, kCard),
+        rec("a", localMs(2025, 3, 10, 23, 30), ledger::RecordType::expense, 80000, kCard),
+        rec("b", localMs(2025, 3, 11, 0, 30), ledger::RecordType::expense, 30000, kCard),
     };
     const UnpaidCreditStatements unpaid = unpaidOf(records, -50000, localMs(2025, 3, 15, 12));
     ASSERT_EQ(unpaid.size(), 1u);
@@ -184,9 +186,9 @@ TEST(CreditStatements, CycleTotalContributions)
 {
     const CreditCycleWindow w = buildCreditCycleWindow(cycle(10, true), 3, 2025);
     const qint64 t = localMs(2025, 3, 1, 12);
-    auto refundChild = rec("child", t, RecordType::expense, -3000, kCard);
+    auto refundChild = rec("child", t, ledger::RecordType::expense, -3000, kCard);
     refundChild.relInfo = QStringLiteral(R"({"lrefundi":{"rfobid":"parent"}})");
-    auto parent = rec("parent", t, RecordType::expense, 10000, kCard);
+    auto parent = rec("parent", t, ledger::RecordType::expense, 10000, kCard);
     parent.relInfo = QStringLiteral(R"({"lrefundi":{"rfbinfo":[{"lbid":"child","lbm":"3000"}]}})");
 
     struct Case {
@@ -196,15 +198,17 @@ TEST(CreditStatements, CycleTotalContributions)
     };
     const Case cases[] = {
         {"a transfer into the card does not lower the total",
-         {rec("e", t, RecordType::expense, 80000, kCard), rec("r", t, RecordType::transfer, 50000, -1, 3, kCard)},
+         {rec("e", t, ledger::RecordType::expense, 80000, kCard),
+          rec("r", t, ledger::RecordType::transfer, 50000, -1, 3, kCard)},
          80000},
         {"a refund child lowers its parent", {parent, refundChild}, 7000},
-        {"income lowers, never below zero", {rec("i", t, RecordType::income, 5000, kCard)}, 0},
-        {"a transfer out of the card counts", {rec("o", t, RecordType::transfer, 2000, -1, kCard, 3)}, 2000},
+        {"income lowers, never below zero", {rec("i", t, ledger::RecordType::income, 5000, kCard)}, 0},
+        {"a transfer out of the card counts", {rec("o", t, ledger::RecordType::transfer, 2000, -1, kCard, 3)}, 2000},
         {"instalment bills and advances count nothing",
-         {rec("x", t, RecordType::billInstallment, 9000, kCard), rec("y", t, RecordType::advanceExpense, 9000, kCard)},
+         {rec("x", t, ledger::RecordType::billInstallment, 9000, kCard),
+          rec("y", t, ledger::RecordType::advanceExpense, 9000, kCard)},
          0},
-        {"outside the window", {rec("z", localMs(2025, 3, 11), RecordType::expense, 9000, kCard)}, 0},
+        {"outside the window", {rec("z", localMs(2025, 3, 11), ledger::RecordType::expense, 9000, kCard)}, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(cycleTotal(c.records, w), c.total) << c.name;
@@ -212,7 +216,7 @@ TEST(CreditStatements, CycleTotalContributions)
 
 TEST(CreditStatements, DamagedSideDataCountsWithoutIt)
 {
-    auto damaged = rec("a", localMs(2025, 2, 20, 12), RecordType::expense, 80000, kCard);
+    auto damaged = rec("a", localMs(2025, 2, 20, 12), ledger::RecordType::expense, 80000, kCard);
     damaged.extraInfo = QStringLiteral("{");
     damaged.relInfo = QStringLiteral("{");
     const UnpaidCreditStatements unpaid = unpaidOf({damaged}, -50000, localMs(2025, 3, 15, 12));

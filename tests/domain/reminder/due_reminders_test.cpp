@@ -7,6 +7,7 @@
 #include <QHash>
 
 using namespace zm;
+using namespace zm::reminder;
 using zm::test::localDt;
 using zm::test::localMs;
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace zm;
+using namespace zm::reminder;
 using zm::test::localDt;
 using zm::test::localMs;
 

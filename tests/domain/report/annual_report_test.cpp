@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace zm;
+using namespace zm::report;
 using zm::test::localMs;
 
 namespace {
@@ -17,7 +18,7 @@ AnnualRecordItem annualItem(const char* id, int type, qint64 money, qint64 time,
 {
     AnnualRecordItem r;
     r.entry.recordId = QString::fromUtf8(id);
-    r.entry.type = recordTypeOf(type);
+    r.entry.type = ledger::recordTypeOf(type);
     r.entry.subType = subType;
     r.entry.moneyMinor = money;
     r.entry.recordTime = time;
@@ -27,7 +28,7 @@ AnnualRecordItem annualItem(const char* id, int type, qint64 money, qint64 time,
     if (asset)
         r.assetName = QString::fromUtf8(asset);
     if (rel)
-        r.entry.relations = RecordRelations::parse(QString::fromUtf8(rel));
+        r.entry.relations = ledger::RecordRelations::parse(QString::fromUtf8(rel));
     return r;
 }
 
@@ -199,7 +200,7 @@ TEST(AnnualReport, WindowsStartDaysAndDerivedFigures)
 TEST(AnnualReport, UnreadableLinksFailTheReport)
 {
     AnnualRecordItem bad = annualItem("x", 0, 100, localMs(2025, 3, 1));
-    bad.entry.relations = RecordRelations::parse(QStringLiteral(R"({"lrefundi":[1]})"));
+    bad.entry.relations = ledger::RecordRelations::parse(QStringLiteral(R"({"lrefundi":[1]})"));
     try {
         computeAnnualReport(std::vector{bad}, 1, 2025);
         ADD_FAILURE() << "expected a failure";
@@ -208,7 +209,7 @@ TEST(AnnualReport, UnreadableLinksFailTheReport)
         EXPECT_EQ(f.message(), "账单关联信息格式损坏");
     }
     // links in CNY: account amount, else base (or link) amount
-    BillLinks links;
+    ledger::BillLinks links;
     links.links.push_back({"a", 100, QString("cny"), BigInt(700), std::nullopt, std::nullopt});
     links.links.push_back({"b", 100, QString("USD"), BigInt(14), QString("CNY"), std::nullopt});
     links.links.push_back({"c", -100, QString("USD"), BigInt(14), QString("CNY"), BigInt(-80)});

@@ -6,6 +6,7 @@
 #include <vector>
 
 using namespace zm;
+using namespace zm::report;
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST(AssetDistribution, PlacesCountedAccountsBySignAndKind)
          1000},
         {"no counted accounts", {}, {}, {}, 0},
     };
-    const RateTable rates = RateTable::usable({{"CNY", "1"}});
+    const ledger::RateTable rates = ledger::RateTable::usable({{"CNY", "1"}});
     for (const DistributionCase& c : cases) {
         SCOPED_TRACE(c.name);
         const AssetDistributionResult r = computeAssetDistribution(c.accounts, rates);
@@ -95,7 +96,7 @@ TEST(AssetDistribution, PlacesCountedAccountsBySignAndKind)
 
 TEST(AssetDistribution, SharesAreOfTheirSideTotal)
 {
-    const RateTable rates = RateTable::usable({{"CNY", "1"}});
+    const ledger::RateTable rates = ledger::RateTable::usable({{"CNY", "1"}});
     const AssetDistributionResult r =
         computeAssetDistribution({account("大", 60000), account("小", 40000), account("卡", -25000, 6)}, rates);
     ASSERT_EQ(r.assetItems.size(), 2u);
@@ -109,7 +110,7 @@ TEST(AssetDistribution, SharesAreOfTheirSideTotal)
 
 TEST(AssetDistribution, ConvertsToTheBaseCurrency)
 {
-    const RateTable rates = RateTable::usable({{"CNY", "1"}, {"USD", "0.5"}});
+    const ledger::RateTable rates = ledger::RateTable::usable({{"CNY", "1"}, {"USD", "0.5"}});
     const AssetDistributionResult r = computeAssetDistribution({account("美元", 1000, 0, 0, "USD")}, rates);
     ASSERT_EQ(r.assetItems.size(), 1u);
     EXPECT_EQ(r.assetItems[0].amountMinor, 2000);

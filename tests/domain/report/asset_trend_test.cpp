@@ -8,6 +8,7 @@
 #include <type_traits>
 
 using namespace zm;
+using namespace zm::report;
 using zm::test::localMs;
 
 namespace {
@@ -27,11 +28,11 @@ TrendAccount trendAccount(qint64 id, qint64 balance, int type = 0, int subType =
     return a;
 }
 
-LedgerEntry record(int type, qint64 money, qint64 time, qint64 asset, qint64 from = -1, qint64 to = -1, int subType = 0,
-                   qint64 book = 1)
+ledger::LedgerEntry record(int type, qint64 money, qint64 time, qint64 asset, qint64 from = -1, qint64 to = -1,
+                           int subType = 0, qint64 book = 1)
 {
-    LedgerEntry r;
-    r.type = recordTypeOf(type);
+    ledger::LedgerEntry r;
+    r.type = ledger::recordTypeOf(type);
     r.subType = subType;
     r.moneyMinor = money;
     r.recordTime = time;
@@ -45,21 +46,21 @@ LedgerEntry record(int type, qint64 money, qint64 time, qint64 asset, qint64 fro
 // Gives the record a snapshot, whether the entry holds it by value or
 // through a shared pointer.
 template <typename Entry>
-void giveSnapshot(Entry& entry, const CurrencySnapshot& snapshot)
+void giveSnapshot(Entry& entry, const ledger::CurrencySnapshot& snapshot)
 {
-    if constexpr (std::is_assignable_v<decltype(entry.curr)&, const CurrencySnapshot&>)
+    if constexpr (std::is_assignable_v<decltype(entry.curr)&, const ledger::CurrencySnapshot&>)
         entry.curr = snapshot;
     else
-        entry.curr = std::make_shared<const CurrencySnapshot>(snapshot);
+        entry.curr = std::make_shared<const ledger::CurrencySnapshot>(snapshot);
 }
 
-RateTable cnyOnly() { return RateTable::usable({{"CNY", "1"}}); }
+ledger::RateTable cnyOnly() { return ledger::RateTable::usable({{"CNY", "1"}}); }
 
 AssetTrendResult trend(const std::vector<TrendAccount>& accounts, const AssetTrendFilter& filter,
-                       const std::vector<LedgerEntry>& records, std::optional<int> year = std::nullopt,
+                       const std::vector<ledger::LedgerEntry>& records, std::optional<int> year = std::nullopt,
                        AssetTrendPerspective perspective = AssetTrendPerspective::netWorth,
                        std::map<qint64, int> startDays = {{1, 1}}, std::optional<qint64> currentBook = 1,
-                       const RateTable& rates = cnyOnly(), bool original = false)
+                       const ledger::RateTable& rates = cnyOnly(), bool original = false)
 {
     return computeAssetTrend(accounts, currentBook, startDays, filter, perspective, rates, records, year, original,
                              kNow);
@@ -147,12 +148,12 @@ TEST(AssetTrend, StartDaysAndMonthKeys)
     EXPECT_EQ(normalizeTrendStartDay(28), 28);
 
     const std::vector<TrendAccount> accounts{trendAccount(1, 1000)};
-    const LedgerEntry march5 = record(0, 100, localMs(2025, 3, 5), 1, -1, -1, 0, 1);
+    const ledger::LedgerEntry march5 = record(0, 100, localMs(2025, 3, 5), 1, -1, -1, 0, 1);
     EXPECT_EQ(trend(accounts, AssetTrendFilter::allEffective(), {march5}, {}, {}, {{1, 10}}).points[0].key, "2025-02");
     // start day 31 in the book is read as 1
     EXPECT_EQ(trend(accounts, AssetTrendFilter::allEffective(), {march5}, {}, {}, {{1, 31}}).points[0].key, "2025-03");
     // records of two books with different start days, no current book: 1
-    const LedgerEntry other = record(0, 100, localMs(2025, 4, 20), 1, -1, -1, 0, 2);
+    const ledger::LedgerEntry other = record(0, 100, localMs(2025, 4, 20), 1, -1, -1, 0, 2);
     const std::map<qint64, int> two{{1, 1}, {2, 15}};
     EXPECT_EQ(
         trend(accounts, AssetTrendFilter::allEffective(), {march5, other}, {}, {}, two, std::nullopt).points[0].key,
@@ -167,7 +168,7 @@ TEST(AssetTrend, TransfersLoansAndIgnoredRecords)
     const std::vector<TrendAccount> accounts{trendAccount(1, 50000), trendAccount(2, 20000),
                                              trendAccount(3, 80000, 4, 100)};
     // transfer out of scope account 1 into account 2 outside a single scope
-    const LedgerEntry transfer = record(2, 10000, localMs(2025, 4, 3), -1, 1, 2);
+    const ledger::LedgerEntry transfer = record(2, 10000, localMs(2025, 4, 3), -1, 1, 2);
     const auto single = trend(accounts, AssetTrendFilter::singleAsset(1), {transfer});
     EXPECT_EQ(single.points[0].outflowMinor, 10000);
     EXPECT_EQ(single.points[0].inflowMinor, 0);
@@ -189,7 +190,7 @@ TEST(AssetTrend, TransfersLoansAndIgnoredRecords)
     EXPECT_EQ(ignored.points.size(), 3u);
 
     // borrowing 80000 into account 1 with the borrowed loan counted
-    const LedgerEntry borrow = record(5, 80000, localMs(2025, 2, 10), -1, 3, 1);
+    const ledger::LedgerEntry borrow = record(5, 80000, localMs(2025, 2, 10), -1, 3, 1);
     const auto net = trend(accounts, AssetTrendFilter::allEffective(), {borrow});
     EXPECT_EQ(net.points[0].inflowMinor, 80000);
     EXPECT_EQ(net.points[0].outflowMinor, 80000);
@@ -209,8 +210,8 @@ TEST(AssetTrend, SettledLoanAndRecordlessDeposit)
     loan.loanInfo = QString(R"({"sa":%1})").arg(localMs(2025, 8, 3));
     const std::vector<TrendAccount> accounts{trendAccount(1, 0), loan};
     // records of the loan net to -80000 (borrowed 100000, repaid 20000)
-    const std::vector<LedgerEntry> records{record(5, 100000, localMs(2025, 2, 1), -1, 3, 1),
-                                           record(7, 20000, localMs(2025, 5, 1), -1, 1, 3)};
+    const std::vector<ledger::LedgerEntry> records{record(5, 100000, localMs(2025, 2, 1), -1, 3, 1),
+                                                   record(7, 20000, localMs(2025, 5, 1), -1, 1, 3)};
     const auto r = trend(accounts, AssetTrendFilter::singleAsset(3), records, 2025);
     // the debt is shown until August and is 0 after
     EXPECT_EQ(r.points[7].balanceMinor, 0);
@@ -240,11 +241,11 @@ TEST(AssetTrend, SettledLoanAndRecordlessDeposit)
 
 TEST(AssetTrend, CurrenciesSymbolsAndCreditView)
 {
-    const RateTable rates = RateTable::usable({{"CNY", "1"}, {"USD", "0.14"}, {"AUD", "0.2"}});
+    const ledger::RateTable rates = ledger::RateTable::usable({{"CNY", "1"}, {"USD", "0.14"}, {"AUD", "0.2"}});
     std::vector<TrendAccount> accounts{trendAccount(1, 10000, 0, 0, "USD"), trendAccount(2, 700, 6, 0, "CNY")};
-    LedgerEntry usdExpense = record(0, 1000, localMs(2025, 4, 1), 1);
+    ledger::LedgerEntry usdExpense = record(0, 1000, localMs(2025, 4, 1), 1);
     usdExpense.curr =
-        CurrencySnapshot{"USD", 1000, QString("USD"), 1000, QString("CNY"), 7143, std::nullopt, std::nullopt};
+        ledger::CurrencySnapshot{"USD", 1000, QString("USD"), 1000, QString("CNY"), 7143, std::nullopt, std::nullopt};
     const auto original =
         trend(accounts, AssetTrendFilter::singleAsset(1), {usdExpense}, {}, {}, {{1, 1}}, 1, rates, true);
     EXPECT_EQ(original.currencySymbol, "$");
@@ -275,30 +276,30 @@ TEST(AssetTrend, CurrenciesSymbolsAndCreditView)
 
 TEST(AssetTrend, SelectTrendAmountRules)
 {
-    const RateTable rates = RateTable::usable({{"CNY", "1"}, {"USD", "0.14"}});
-    LedgerEntry plain = record(2, 1000, 1, -1, 1, 2);
+    const ledger::RateTable rates = ledger::RateTable::usable({{"CNY", "1"}, {"USD", "0.14"}});
+    ledger::LedgerEntry plain = record(2, 1000, 1, -1, 1, 2);
     plain.discountMinor = 50;
     EXPECT_EQ(selectTrendAmount(std::nullopt, rates, plain, "CNY"), 1050); // target side adds the discount
     EXPECT_EQ(selectTrendAmount(std::nullopt, rates, plain, "CNY", false, true), 1000);
     EXPECT_EQ(selectTrendAmount(QString("USD"), rates, plain, "CNY", false, true), 7143);
 
-    LedgerEntry t = record(2, 1000, 1, -1, 1, 2);
-    t.curr = CurrencySnapshot{"USD",          1000, QString("CNY"), 7100,
-                              QString("CNY"), 7143, std::nullopt,   QString("10").toLongLong()};
+    ledger::LedgerEntry t = record(2, 1000, 1, -1, 1, 2);
+    t.curr = ledger::CurrencySnapshot{"USD",          1000, QString("CNY"), 7100,
+                                      QString("CNY"), 7143, std::nullopt,   QString("10").toLongLong()};
     EXPECT_EQ(selectTrendAmount(std::nullopt, rates, t, "CNY", false, true), 7143); // source: base
     EXPECT_EQ(selectTrendAmount(std::nullopt, rates, t, "CNY"), 7100); // target: account amount
     EXPECT_EQ(selectTrendAmount(std::nullopt, rates, t, "USD", false, true), 1000);
 
-    LedgerEntry e = record(0, 1000, 1, 1);
+    ledger::LedgerEntry e = record(0, 1000, 1, 1);
     e.discountMinor = 100;
-    e.curr = CurrencySnapshot{"USD",        1000,         std::nullopt, std::nullopt,
-                              std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    e.curr = ledger::CurrencySnapshot{"USD",        1000,         std::nullopt, std::nullopt,
+                                      std::nullopt, std::nullopt, std::nullopt, std::nullopt};
     EXPECT_EQ(selectTrendAmount(std::nullopt, rates, e, "USD"), 900);
     EXPECT_EQ(selectTrendAmount(std::nullopt, rates, e, "CNY"), 6429); // conv(900 USD)
 
-    LedgerEntry loan = record(5, 1000, 1, -1, 3, 1);
-    loan.curr =
-        CurrencySnapshot{"USD", 1000, QString("CNY"), 7143, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    ledger::LedgerEntry loan = record(5, 1000, 1, -1, 3, 1);
+    loan.curr = ledger::CurrencySnapshot{"USD",        1000,         QString("CNY"), 7143,
+                                         std::nullopt, std::nullopt, std::nullopt,   std::nullopt};
     EXPECT_EQ(selectTrendAmount(std::nullopt, rates, loan, "CNY", true), 7143);
     EXPECT_EQ(selectTrendAmount(std::nullopt, rates, loan, "USD", true), 1000);
 }
@@ -343,11 +344,12 @@ TEST(AssetTrend, FiltersAndPerspectives)
 TEST(AssetTrend, SelectTrendAmountAcrossCurrencies)
 {
     // USD 0.14 and EUR 0.13 per yuan, XXX unusable (rate 0), JPY without a rate.
-    const RateTable rates = RateTable::usable({{"CNY", "1"}, {"USD", "0.14"}, {"EUR", "0.13"}, {"XXX", "0"}});
+    const ledger::RateTable rates =
+        ledger::RateTable::usable({{"CNY", "1"}, {"USD", "0.14"}, {"EUR", "0.13"}, {"XXX", "0"}});
     const auto snapshot = [](QString sc, qint64 sm, std::optional<QString> ac = std::nullopt,
                              std::optional<qint64> am = std::nullopt, std::optional<QString> bc = std::nullopt,
                              std::optional<qint64> bm = std::nullopt, std::optional<qint64> dbm = std::nullopt) {
-        CurrencySnapshot s;
+        ledger::CurrencySnapshot s;
         s.sourceCurrency = std::move(sc);
         s.sourceMinor = sm;
         s.accountCurrency = std::move(ac);
@@ -364,21 +366,35 @@ TEST(AssetTrend, SelectTrendAmountAcrossCurrencies)
     struct Case {
         const char* name;
         std::optional<QString> accountCurrency;
-        RecordType type;
+        ledger::RecordType type;
         std::optional<qint64> discount;
-        std::optional<CurrencySnapshot> curr;
+        std::optional<ledger::CurrencySnapshot> curr;
         QString display;
         Side side;
         qint64 expected;
     };
-    const CurrencySnapshot usdPaidInYuan = snapshot("usd", 1000, "CNY", 7100, "CNY", 7143, 10);
+    const ledger::CurrencySnapshot usdPaidInYuan = snapshot("usd", 1000, "CNY", 7100, "CNY", 7143, 10);
     const std::vector<Case> cases{
-        {"no snapshot, no account currency", std::nullopt, RecordType::expense, {}, {}, "CNY", Side::plain, 1000},
-        {"padded lower-case account currency converts", " usd ", RecordType::expense, {}, {}, "CNY", Side::plain, 7143},
-        {"display code is normalised", "USD", RecordType::expense, {}, {}, " usd", Side::plain, 1000},
+        {"no snapshot, no account currency",
+         std::nullopt,
+         ledger::RecordType::expense,
+         {},
+         {},
+         "CNY",
+         Side::plain,
+         1000},
+        {"padded lower-case account currency converts",
+         " usd ",
+         ledger::RecordType::expense,
+         {},
+         {},
+         "CNY",
+         Side::plain,
+         7143},
+        {"display code is normalised", "USD", ledger::RecordType::expense, {}, {}, " usd", Side::plain, 1000},
         {"transfer target adds the discount before converting",
          "USD",
-         RecordType::transfer,
+         ledger::RecordType::transfer,
          50,
          {},
          "CNY",
@@ -386,18 +402,18 @@ TEST(AssetTrend, SelectTrendAmountAcrossCurrencies)
          7500},
         {"transfer source leaves the discount out",
          "USD",
-         RecordType::transfer,
+         ledger::RecordType::transfer,
          50,
          {},
          "CNY",
          Side::transferSource,
          7143},
-        {"negative discount is ignored", std::nullopt, RecordType::transfer, -50, {}, "CNY", Side::plain, 1000},
-        {"missing rate keeps the amount", "JPY", RecordType::expense, {}, {}, "CNY", Side::plain, 1000},
-        {"unusable rate gives 0", "XXX", RecordType::expense, {}, {}, "CNY", Side::plain, 0},
+        {"negative discount is ignored", std::nullopt, ledger::RecordType::transfer, -50, {}, "CNY", Side::plain, 1000},
+        {"missing rate keeps the amount", "JPY", ledger::RecordType::expense, {}, {}, "CNY", Side::plain, 1000},
+        {"unusable rate gives 0", "XXX", ledger::RecordType::expense, {}, {}, "CNY", Side::plain, 0},
         {"blank snapshot source reads as no snapshot",
          "USD",
-         RecordType::expense,
+         ledger::RecordType::expense,
          {},
          snapshot("  ", 5),
          "CNY",
@@ -405,7 +421,7 @@ TEST(AssetTrend, SelectTrendAmountAcrossCurrencies)
          7143},
         {"debt side in the source currency",
          std::nullopt,
-         RecordType::borrowing,
+         ledger::RecordType::borrowing,
          {},
          usdPaidInYuan,
          "USD",
@@ -413,7 +429,7 @@ TEST(AssetTrend, SelectTrendAmountAcrossCurrencies)
          1000},
         {"debt side converted from the source",
          std::nullopt,
-         RecordType::borrowing,
+         ledger::RecordType::borrowing,
          {},
          usdPaidInYuan,
          "CNY",
@@ -421,7 +437,7 @@ TEST(AssetTrend, SelectTrendAmountAcrossCurrencies)
          7143},
         {"transfer source in the source currency",
          std::nullopt,
-         RecordType::transfer,
+         ledger::RecordType::transfer,
          {},
          usdPaidInYuan,
          "USD",
@@ -429,7 +445,7 @@ TEST(AssetTrend, SelectTrendAmountAcrossCurrencies)
          1000},
         {"transfer source in the base currency",
          std::nullopt,
-         RecordType::transfer,
+         ledger::RecordType::transfer,
          {},
          usdPaidInYuan,
          "CNY",
@@ -437,7 +453,7 @@ TEST(AssetTrend, SelectTrendAmountAcrossCurrencies)
          7143},
         {"transfer source in the account currency",
          std::nullopt,
-         RecordType::transfer,
+         ledger::RecordType::transfer,
          {},
          snapshot("EUR", 1000, "usd", 140, "CNY", 7692),
          "USD",
@@ -445,7 +461,7 @@ TEST(AssetTrend, SelectTrendAmountAcrossCurrencies)
          140},
         {"transfer source from the base without a rate",
          std::nullopt,
-         RecordType::transfer,
+         ledger::RecordType::transfer,
          {},
          snapshot("EUR", 1000, "usd", 140, "CNY", 7692),
          "JPY",
@@ -453,7 +469,7 @@ TEST(AssetTrend, SelectTrendAmountAcrossCurrencies)
          7692},
         {"transfer source converted from the source",
          std::nullopt,
-         RecordType::transfer,
+         ledger::RecordType::transfer,
          {},
          snapshot("EUR", 1000),
          "CNY",
@@ -461,7 +477,7 @@ TEST(AssetTrend, SelectTrendAmountAcrossCurrencies)
          7692},
         {"transfer target in the account currency",
          std::nullopt,
-         RecordType::transfer,
+         ledger::RecordType::transfer,
          {},
          usdPaidInYuan,
          "CNY",
@@ -469,7 +485,7 @@ TEST(AssetTrend, SelectTrendAmountAcrossCurrencies)
          7100},
         {"transfer target in base plus base discount",
          std::nullopt,
-         RecordType::transfer,
+         ledger::RecordType::transfer,
          {},
          snapshot("USD", 1000, " usd", 990, "CNY", 7143, 10),
          "CNY",
@@ -477,29 +493,29 @@ TEST(AssetTrend, SelectTrendAmountAcrossCurrencies)
          7153},
         {"transfer target converted from the account",
          std::nullopt,
-         RecordType::transfer,
+         ledger::RecordType::transfer,
          {},
          snapshot("USD", 1000, "EUR", 900, "CNY", 7143),
          "CNY",
          Side::plain,
          6923},
-        {"transfer target in the source plus discount", std::nullopt, RecordType::transfer, 50,
+        {"transfer target in the source plus discount", std::nullopt, ledger::RecordType::transfer, 50,
          snapshot("USD", 1000, std::nullopt, std::nullopt, "CNY", 7143), "USD", Side::plain, 1050},
-        {"transfer target in base plus converted discount", std::nullopt, RecordType::transfer, 13,
+        {"transfer target in base plus converted discount", std::nullopt, ledger::RecordType::transfer, 13,
          snapshot("EUR", 1000, std::nullopt, std::nullopt, "CNY", 7692), "CNY", Side::plain, 7792},
         {"transfer target converted from base plus base discount",
          std::nullopt,
-         RecordType::transfer,
+         ledger::RecordType::transfer,
          {},
          snapshot("EUR", 1000, std::nullopt, std::nullopt, "USD", 1077, 3),
          "CNY",
          Side::plain,
          7714},
-        {"transfer target converted from source plus discount", std::nullopt, RecordType::transfer, 300,
+        {"transfer target converted from source plus discount", std::nullopt, ledger::RecordType::transfer, 300,
          snapshot("EUR", 1000), "CNY", Side::plain, 10000},
         {"expense in the account currency",
          std::nullopt,
-         RecordType::expense,
+         ledger::RecordType::expense,
          {},
          usdPaidInYuan,
          "CNY",
@@ -507,7 +523,7 @@ TEST(AssetTrend, SelectTrendAmountAcrossCurrencies)
          7100},
         {"expense in the lower-case base currency",
          std::nullopt,
-         RecordType::expense,
+         ledger::RecordType::expense,
          {},
          snapshot("USD", 1000, "EUR", 900, "cny", 7143),
          "CNY",
@@ -515,7 +531,7 @@ TEST(AssetTrend, SelectTrendAmountAcrossCurrencies)
          7143},
         {"borrowing converted from the account",
          std::nullopt,
-         RecordType::borrowing,
+         ledger::RecordType::borrowing,
          {},
          snapshot("CNY", 7000, "EUR", 1000, "CNY", 7000),
          "USD",
@@ -523,7 +539,7 @@ TEST(AssetTrend, SelectTrendAmountAcrossCurrencies)
          1077},
         {"borrowing converted from the base",
          std::nullopt,
-         RecordType::borrowing,
+         ledger::RecordType::borrowing,
          {},
          snapshot("EUR", 1000, std::nullopt, std::nullopt, "CNY", 7692),
          "USD",
@@ -531,19 +547,19 @@ TEST(AssetTrend, SelectTrendAmountAcrossCurrencies)
          1077},
         {"borrowing converted from the source",
          std::nullopt,
-         RecordType::borrowing,
+         ledger::RecordType::borrowing,
          {},
          snapshot("EUR", 1000),
          "USD",
          Side::plain,
          1077},
-        {"expense in the source less discount", std::nullopt, RecordType::expense, 100, snapshot("USD", 1000), "usd",
-         Side::plain, 900},
-        {"expense converted from the source less discount", std::nullopt, RecordType::expense, 100,
+        {"expense in the source less discount", std::nullopt, ledger::RecordType::expense, 100, snapshot("USD", 1000),
+         "usd", Side::plain, 900},
+        {"expense converted from the source less discount", std::nullopt, ledger::RecordType::expense, 100,
          snapshot("EUR", 1000), "CNY", Side::plain, 6923},
         {"expense converted from the base",
          std::nullopt,
-         RecordType::expense,
+         ledger::RecordType::expense,
          {},
          snapshot("EUR", 1000, std::nullopt, std::nullopt, "USD", 1077),
          "CNY",
@@ -551,7 +567,7 @@ TEST(AssetTrend, SelectTrendAmountAcrossCurrencies)
          7693},
         {"expense source without a rate",
          std::nullopt,
-         RecordType::expense,
+         ledger::RecordType::expense,
          {},
          snapshot("JPY", 1000),
          "CNY",
@@ -560,7 +576,7 @@ TEST(AssetTrend, SelectTrendAmountAcrossCurrencies)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LedgerEntry r = record(recordTypeCode(c.type), 1000, 1, 1, 2, 3);
+        ledger::LedgerEntry r = record(ledger::recordTypeCode(c.type), 1000, 1, 1, 2, 3);
         if (c.discount)
             r.discountMinor = BigInt(*c.discount);
         if (c.curr)
@@ -583,7 +599,7 @@ TEST(AssetTrend, BillingMonthsAcrossMidnightTimeChanges)
     const std::vector<TrendAccount> accounts{trendAccount(1, 100000)};
     struct Boundary {
         int startDay;
-        std::vector<LedgerEntry> records;
+        std::vector<ledger::LedgerEntry> records;
         std::vector<std::pair<QString, qint64>> outflows; // month key, outflow
     };
     const std::vector<Boundary> boundaries{
@@ -600,7 +616,7 @@ TEST(AssetTrend, BillingMonthsAcrossMidnightTimeChanges)
     for (const Boundary& b : boundaries) {
         SCOPED_TRACE(b.startDay);
         for (const bool newestFirst : {false, true}) {
-            std::vector<LedgerEntry> records = b.records;
+            std::vector<ledger::LedgerEntry> records = b.records;
             if (newestFirst)
                 std::reverse(records.begin(), records.end());
             const auto r = trend(accounts, AssetTrendFilter::allEffective(), records, {}, {}, {{1, b.startDay}});
@@ -619,11 +635,11 @@ TEST(AssetTrend, StartDayOfRecordsInBooksWithoutARow)
     // A book without a start-day row counts as day 1, beside books that
     // start on day 1 (31 reads as 1) and beside a book that starts on the 10th.
     const std::vector<TrendAccount> accounts{trendAccount(1, 1000)};
-    const LedgerEntry march5InBook7 = record(0, 100, localMs(2025, 3, 5), 1, -1, -1, 0, 7);
-    const LedgerEntry march5InBook1 = record(0, 100, localMs(2025, 3, 5), 1, -1, -1, 0, 1);
+    const ledger::LedgerEntry march5InBook7 = record(0, 100, localMs(2025, 3, 5), 1, -1, -1, 0, 7);
+    const ledger::LedgerEntry march5InBook1 = record(0, 100, localMs(2025, 3, 5), 1, -1, -1, 0, 1);
     struct Case {
         std::map<qint64, int> startDays;
-        std::vector<LedgerEntry> records;
+        std::vector<ledger::LedgerEntry> records;
         std::optional<qint64> currentBook;
         QString firstKey;
     };

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::savings;
 namespace {
 
 constexpr qint64 kDaily = 1, kWeekly = 2, kMonthly = 3, kYearly = 5;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace zm;
+using namespace zm::settings;
 
 TEST(Capability, StatesMessagesAndTheRefusalOfAnUnavailableFeature)
 {

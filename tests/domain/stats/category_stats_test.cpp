@@ -5,27 +5,28 @@
 #include <gtest/gtest.h>
 
 using namespace zm;
+using namespace zm::stats;
 using zm::test::localMs;
 
 namespace {
 
-LedgerEntry statsEntry(int type, qint64 money, qint64 cat = -1, int subType = -1, const char* rel = nullptr,
-                       qint64 time = localMs(2025, 3, 10, 12))
+ledger::LedgerEntry statsEntry(int type, qint64 money, qint64 cat = -1, int subType = -1, const char* rel = nullptr,
+                               qint64 time = localMs(2025, 3, 10, 12))
 {
     static int counter = 0;
-    LedgerEntry e;
+    ledger::LedgerEntry e;
     e.recordId = QStringLiteral("r") + QString::number(++counter);
     e.recordTime = time;
-    e.type = recordTypeOf(type);
+    e.type = ledger::recordTypeOf(type);
     e.subType = subType;
     e.moneyMinor = money;
     e.recordCatId = cat;
     if (rel)
-        e.relations = RecordRelations::parse(QString::fromUtf8(rel));
+        e.relations = ledger::RecordRelations::parse(QString::fromUtf8(rel));
     return e;
 }
 
-std::optional<std::pair<StatDimension, BigInt>> billOf(const LedgerEntry& e, bool includeExcludeBudget = true)
+std::optional<std::pair<StatDimension, BigInt>> billOf(const ledger::LedgerEntry& e, bool includeExcludeBudget = true)
 {
     const auto bill = processCategoryEntry(e, includeExcludeBudget);
     if (!bill)
@@ -44,15 +45,15 @@ std::map<qint64, CategoryMeta> metas()
     };
 }
 
-const BillingPeriod kMarch = BillingPeriod::starting(2025, 3, 1);
+const ledger::BillingPeriod kMarch = ledger::BillingPeriod::starting(2025, 3, 1);
 const qint64 kEndOfMarch = localMs(2025, 4, 30);
 
-CategoryStatsResult aggregate(const std::vector<LedgerEntry>& entries, CategoryStatsOptions options = {})
+CategoryStatsResult aggregate(const std::vector<ledger::LedgerEntry>& entries, CategoryStatsOptions options = {})
 {
     if (!options.nowMs)
         options.nowMs = kEndOfMarch;
-    return aggregateCategoryStats(metas(), kExpense, std::make_shared<const std::vector<LedgerEntry>>(entries), true,
-                                  kMarch, StatRangeKind::month, options);
+    return aggregateCategoryStats(metas(), kExpense, std::make_shared<const std::vector<ledger::LedgerEntry>>(entries),
+                                  true, kMarch, StatRangeKind::month, options);
 }
 
 } // namespace
@@ -79,16 +80,16 @@ TEST(CategoryStats, WhichEntriesCountAndHowMuch)
     EXPECT_EQ(billOf(statsEntry(0, -500, -1, -1, R"({"lrefundi":{"rfobid":"x"}})")), std::nullopt);
     EXPECT_EQ(billOf(statsEntry(2, 500)), std::nullopt);
     EXPECT_EQ(billOf(statsEntry(15, 500)), std::nullopt);
-    LedgerEntry excluded = statsEntry(0, 500);
+    ledger::LedgerEntry excluded = statsEntry(0, 500);
     excluded.excludeExIn = true;
     EXPECT_EQ(billOf(excluded), std::nullopt);
-    LedgerEntry budgetExcluded = statsEntry(0, 500);
+    ledger::LedgerEntry budgetExcluded = statsEntry(0, 500);
     budgetExcluded.excludeBudget = true;
     EXPECT_EQ(billOf(budgetExcluded, true), std::pair(kExpense, BigInt(500)));
     EXPECT_EQ(billOf(budgetExcluded, false), std::nullopt);
 
     EXPECT_EQ(billOf(statsEntry(12, -500)), std::nullopt);
-    LedgerEntry instFee = statsEntry(12, -500);
+    ledger::LedgerEntry instFee = statsEntry(12, -500);
     instFee.installment = QStringLiteral("3-2");
     EXPECT_EQ(billOf(instFee), std::pair(kExpense, BigInt(-500)));
     EXPECT_EQ(billOf(statsEntry(4, -5000, -1, 1)), std::pair(kIncome, BigInt(5000)));
@@ -96,9 +97,10 @@ TEST(CategoryStats, WhichEntriesCountAndHowMuch)
     EXPECT_EQ(billOf(statsEntry(0, -800)), std::pair(kExpense, BigInt(-800)));
 
     // amounts and discounts in the target currency from the snapshot
-    LedgerEntry usd = statsEntry(0, 1000);
+    ledger::LedgerEntry usd = statsEntry(0, 1000);
     usd.discountMinor = 100;
-    usd.curr = CurrencySnapshot{"USD", 1000, QString("USD"), 1000, QString("CNY"), 7143, std::nullopt, BigInt(714)};
+    usd.curr =
+        ledger::CurrencySnapshot{"USD", 1000, QString("USD"), 1000, QString("CNY"), 7143, std::nullopt, BigInt(714)};
     const auto cny = processCategoryEntry(usd, true);
     EXPECT_EQ(cny->amountMinor, 7143);
     EXPECT_EQ(cny->discountMinor, 714);
@@ -194,7 +196,7 @@ TEST(CategoryStats, BillsNameTheirEntryInAnyCopyOfTheResult)
     EXPECT_EQ(copy.entryOf(copy.rows[0].bills[0]).recordId, carId);
     for (const CategoryRowItem& child : copy.rows[1].children) {
         for (const CategoryBill& bill : child.bills) {
-            const LedgerEntry& entry = copy.entryOf(bill);
+            const ledger::LedgerEntry& entry = copy.entryOf(bill);
             EXPECT_EQ(entry.recordCatId, child.categoryId);
             EXPECT_EQ(BigInt(entry.moneyMinor), bill.amountMinor);
         }
@@ -211,9 +213,9 @@ TEST(CategoryStats, AveragesChangesAndFormatting)
     EXPECT_EQ(aggregate({statsEntry(0, 1000, 2)}, {std::nullopt, localMs(2025, 2, 6, 9)}).dailyAverageMinor, 0);
 
     EXPECT_FALSE(aggregate({statsEntry(0, 25000, 2)}).changeBasisPoints);
-    EXPECT_FALSE(
-        aggregate({statsEntry(0, 25000, 2)}, {.lastPeriodEntries = std::vector<LedgerEntry>{}, .nowMs = std::nullopt})
-            .changeBasisPoints);
+    EXPECT_FALSE(aggregate({statsEntry(0, 25000, 2)},
+                           {.lastPeriodEntries = std::vector<ledger::LedgerEntry>{}, .nowMs = std::nullopt})
+                     .changeBasisPoints);
     EXPECT_EQ(aggregate({statsEntry(0, 25000, 2)},
                         {.lastPeriodEntries = std::vector{statsEntry(0, 20000, 2)}, .nowMs = std::nullopt})
                   .changeBasisPoints,
@@ -243,19 +245,20 @@ TEST(CategoryStats, TrendBucketsAndTukeyCapping)
     EXPECT_EQ(buckets[4].label, "03-05");
     EXPECT_EQ(buckets[0].end.toMSecsSinceEpoch() + 1, buckets[1].start.toMSecsSinceEpoch());
 
-    const auto year =
-        generateTrendBuckets({}, {}, BillingPeriod::year(2025, 10), StatRangeKind::year, OutlierSmoothing::none);
+    const auto year = generateTrendBuckets({}, {}, ledger::BillingPeriod::year(2025, 10), StatRangeKind::year,
+                                           OutlierSmoothing::none);
     ASSERT_EQ(year.size(), 12u);
     EXPECT_EQ(year[2].label, "3月");
     EXPECT_EQ(year[0].start, zm::test::localDt(2025, 1, 1));
     EXPECT_EQ(year[11].end, zm::test::localDt(2025, 12, 31, 23, 59, 59, 999));
 
-    const auto longCustom = generateTrendBuckets({}, {}, BillingPeriod::custom(QDate(2024, 11, 20), QDate(2025, 2, 3)),
-                                                 StatRangeKind::custom, OutlierSmoothing::none);
+    const auto longCustom =
+        generateTrendBuckets({}, {}, ledger::BillingPeriod::custom(QDate(2024, 11, 20), QDate(2025, 2, 3)),
+                             StatRangeKind::custom, OutlierSmoothing::none);
     ASSERT_EQ(longCustom.size(), 4u);
     EXPECT_EQ(longCustom[0].label, "11月");
     EXPECT_EQ(longCustom[3].label, "2月");
-    EXPECT_EQ(generateTrendBuckets({}, {}, BillingPeriod::custom(QDate(2025, 5, 3), QDate(2025, 5, 20)),
+    EXPECT_EQ(generateTrendBuckets({}, {}, ledger::BillingPeriod::custom(QDate(2025, 5, 3), QDate(2025, 5, 20)),
                                    StatRangeKind::custom, OutlierSmoothing::none)
                   .size(),
               18u);

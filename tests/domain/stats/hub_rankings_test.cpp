@@ -5,13 +5,14 @@
 #include <gtest/gtest.h>
 
 using namespace zm;
+using namespace zm::stats;
 using zm::test::localMs;
 
 namespace {
 
-LedgerEntry hubEntry(QString id, RecordType type, qint64 money, qint64 time = localMs(2025, 3, 10, 12))
+ledger::LedgerEntry hubEntry(QString id, ledger::RecordType type, qint64 money, qint64 time = localMs(2025, 3, 10, 12))
 {
-    LedgerEntry e;
+    ledger::LedgerEntry e;
     e.recordId = std::move(id);
     e.type = type;
     e.moneyMinor = money;
@@ -19,7 +20,7 @@ LedgerEntry hubEntry(QString id, RecordType type, qint64 money, qint64 time = lo
     return e;
 }
 
-std::vector<CategoryBill> billsOf(const std::vector<LedgerEntry>& entries)
+std::vector<CategoryBill> billsOf(const std::vector<ledger::LedgerEntry>& entries)
 {
     std::vector<CategoryBill> bills;
     for (std::size_t i = 0; i < entries.size(); ++i)
@@ -32,15 +33,15 @@ std::vector<CategoryBill> billsOf(const std::vector<LedgerEntry>& entries)
 
 TEST(TopPeriodBillsTest, KeepsTwentyLargestWithTimeAndIdTieBreaks)
 {
-    std::vector<LedgerEntry> entries;
+    std::vector<ledger::LedgerEntry> entries;
     for (int i = 0; i < 25; ++i)
-        entries.push_back(hubEntry(QStringLiteral("b%1").arg(i, 2, 10, QLatin1Char('0')), RecordType::expense,
+        entries.push_back(hubEntry(QStringLiteral("b%1").arg(i, 2, 10, QLatin1Char('0')), ledger::RecordType::expense,
                                    1000 - i * 10, localMs(2025, 3, 1 + i % 20)));
-    entries.push_back(hubEntry(QStringLiteral("tieOld"), RecordType::expense, 5000, localMs(2025, 3, 2)));
-    entries.push_back(hubEntry(QStringLiteral("tieNew"), RecordType::expense, 5000, localMs(2025, 3, 3)));
-    entries.push_back(hubEntry(QStringLiteral("sameA"), RecordType::expense, 4000, localMs(2025, 3, 3)));
-    entries.push_back(hubEntry(QStringLiteral("sameB"), RecordType::expense, 4000, localMs(2025, 3, 3)));
-    entries.push_back(hubEntry(QStringLiteral("neg"), RecordType::expense, -300));
+    entries.push_back(hubEntry(QStringLiteral("tieOld"), ledger::RecordType::expense, 5000, localMs(2025, 3, 2)));
+    entries.push_back(hubEntry(QStringLiteral("tieNew"), ledger::RecordType::expense, 5000, localMs(2025, 3, 3)));
+    entries.push_back(hubEntry(QStringLiteral("sameA"), ledger::RecordType::expense, 4000, localMs(2025, 3, 3)));
+    entries.push_back(hubEntry(QStringLiteral("sameB"), ledger::RecordType::expense, 4000, localMs(2025, 3, 3)));
+    entries.push_back(hubEntry(QStringLiteral("neg"), ledger::RecordType::expense, -300));
     const auto bills = billsOf(entries);
     const auto ranked = rankTopPeriodBills(bills, entries, 0);
     ASSERT_EQ(ranked.size(), 20u);
@@ -51,21 +52,21 @@ TEST(TopPeriodBillsTest, KeepsTwentyLargestWithTimeAndIdTieBreaks)
     EXPECT_EQ(entries[ranked[2].bill.entryIndex].recordId, "sameB");
     EXPECT_EQ(entries[ranked[3].bill.entryIndex].recordId, "sameA");
 
-    const std::vector<LedgerEntry> negative{hubEntry("n", RecordType::expense, -5)};
+    const std::vector<ledger::LedgerEntry> negative{hubEntry("n", ledger::RecordType::expense, -5)};
     EXPECT_TRUE(rankTopPeriodBills(billsOf(negative), negative, 0).empty());
 }
 
 TEST(TopPeriodBillsTest, SharesAgainstTheLargerOfTotalAndKeptSum)
 {
-    const std::vector<LedgerEntry> entries{hubEntry("a", RecordType::expense, 3000),
-                                           hubEntry("b", RecordType::expense, 9000)};
+    const std::vector<ledger::LedgerEntry> entries{hubEntry("a", ledger::RecordType::expense, 3000),
+                                                   hubEntry("b", ledger::RecordType::expense, 9000)};
     const auto bills = billsOf(entries);
     const auto ranked = rankTopPeriodBills(bills, entries, 10000);
     ASSERT_EQ(ranked.size(), 2u);
     EXPECT_EQ(ranked[1].ratioBasisPoints, 2500);
     EXPECT_EQ(ranked[1].ratioText(), "25.00%");
 
-    const std::vector<LedgerEntry> tinyEntries{hubEntry("t", RecordType::expense, 1)};
+    const std::vector<ledger::LedgerEntry> tinyEntries{hubEntry("t", ledger::RecordType::expense, 1)};
     const auto tiny = billsOf(tinyEntries);
     EXPECT_EQ(rankTopPeriodBills(tiny, tinyEntries, 30000)[0].ratioBasisPoints, 0);
     EXPECT_EQ(rankTopPeriodBills(tiny, tinyEntries, 20000)[0].ratioBasisPoints, 1);
@@ -74,26 +75,26 @@ TEST(TopPeriodBillsTest, SharesAgainstTheLargerOfTotalAndKeptSum)
 TEST(AccountStatsTest, ResolvesTheAccountByRecordType)
 {
     const struct {
-        RecordType type;
+        ledger::RecordType type;
         qint64 subType, asset, from, to, expected;
     } cases[] = {
-        {RecordType::expense, 0, 1, 2, 3, 1},
-        {RecordType::fee, 0, -1, 2, 3, 2},
-        {RecordType::fee, 0, 1, 2, 3, 1},
-        {RecordType::borrowing, 0, 1, 2, 3, 3},
-        {RecordType::borrowing, 0, 1, 2, -1, 1},
-        {RecordType::collection, 0, 1, 2, 3, 3},
-        {RecordType::reimbursableExpense, 0, 1, 2, 3, 2},
-        {RecordType::lending, 0, 1, -1, 3, 1},
-        {RecordType::repayment, 0, 1, 2, 3, 2},
-        {RecordType::loanInterest, 0, 1, 2, 3, 2},
-        {RecordType::loanInterest, 1, 1, 2, 3, 3},
-        {RecordType::loanInterest, 5, 1, 2, 3, 1},
-        {RecordType::transfer, 0, 1, 2, 3, 1},
-        {RecordType::depositInterest, 0, -1, 2, 3, -1},
+        {ledger::RecordType::expense, 0, 1, 2, 3, 1},
+        {ledger::RecordType::fee, 0, -1, 2, 3, 2},
+        {ledger::RecordType::fee, 0, 1, 2, 3, 1},
+        {ledger::RecordType::borrowing, 0, 1, 2, 3, 3},
+        {ledger::RecordType::borrowing, 0, 1, 2, -1, 1},
+        {ledger::RecordType::collection, 0, 1, 2, 3, 3},
+        {ledger::RecordType::reimbursableExpense, 0, 1, 2, 3, 2},
+        {ledger::RecordType::lending, 0, 1, -1, 3, 1},
+        {ledger::RecordType::repayment, 0, 1, 2, 3, 2},
+        {ledger::RecordType::loanInterest, 0, 1, 2, 3, 2},
+        {ledger::RecordType::loanInterest, 1, 1, 2, 3, 3},
+        {ledger::RecordType::loanInterest, 5, 1, 2, 3, 1},
+        {ledger::RecordType::transfer, 0, 1, 2, 3, 1},
+        {ledger::RecordType::depositInterest, 0, -1, 2, 3, -1},
     };
     for (const auto& c : cases) {
-        LedgerEntry e = hubEntry("x", c.type, 100);
+        ledger::LedgerEntry e = hubEntry("x", c.type, 100);
         e.subType = c.subType;
         e.assetId = c.asset;
         e.fromAssetId = c.from;
@@ -110,18 +111,23 @@ TEST(AccountStatsTest, RanksAccountsWithoutAdjustmentsOrNegativeSums)
         {3, {3, "退款多", "x", std::nullopt, 0, 0, std::nullopt}},
         {4, {4, "同额", "y", std::nullopt, 0, 0, std::nullopt}},
     };
-    auto on = [](LedgerEntry e, qint64 asset) {
+    auto on = [](ledger::LedgerEntry e, qint64 asset) {
         e.assetId = asset;
         return e;
     };
-    LedgerEntry adjustment = on(hubEntry("adj", RecordType::balanceAdjustment, 99999), 1);
+    ledger::LedgerEntry adjustment = on(hubEntry("adj", ledger::RecordType::balanceAdjustment, 99999), 1);
     adjustment.subType = 0;
-    const std::vector<LedgerEntry> entries{
-        on(hubEntry("a", RecordType::expense, 6000), 1),  adjustment,
-        on(hubEntry("b", RecordType::expense, 3000), 2),  on(hubEntry("b2", RecordType::expense, 3000), 2),
-        on(hubEntry("c", RecordType::expense, 500), 3),   on(hubEntry("c2", RecordType::expense, -900), 3),
-        on(hubEntry("d", RecordType::expense, 6000), 4),  on(hubEntry("u", RecordType::expense, 2000), 77),
-        on(hubEntry("v", RecordType::expense, 1000), -1), on(hubEntry("i", RecordType::income, 1000), 1),
+    const std::vector<ledger::LedgerEntry> entries{
+        on(hubEntry("a", ledger::RecordType::expense, 6000), 1),
+        adjustment,
+        on(hubEntry("b", ledger::RecordType::expense, 3000), 2),
+        on(hubEntry("b2", ledger::RecordType::expense, 3000), 2),
+        on(hubEntry("c", ledger::RecordType::expense, 500), 3),
+        on(hubEntry("c2", ledger::RecordType::expense, -900), 3),
+        on(hubEntry("d", ledger::RecordType::expense, 6000), 4),
+        on(hubEntry("u", ledger::RecordType::expense, 2000), 77),
+        on(hubEntry("v", ledger::RecordType::expense, 1000), -1),
+        on(hubEntry("i", ledger::RecordType::income, 1000), 1),
     };
     const auto r = computeAccountStatsRanking(accounts, StatDimension::expense, entries, nullptr, QString());
     ASSERT_EQ(r.rows.size(), 4u);
@@ -138,14 +144,14 @@ TEST(AccountStatsTest, RanksAccountsWithoutAdjustmentsOrNegativeSums)
 
 TEST(AccountStatsTest, ConvertsForeignAccountsWithoutATargetAmount)
 {
-    const RateTable rates({{QStringLiteral("USD"), QStringLiteral("0.5")}}, QStringLiteral("CNY"));
+    const ledger::RateTable rates({{QStringLiteral("USD"), QStringLiteral("0.5")}}, QStringLiteral("CNY"));
     const std::map<qint64, AccountStatMeta> accounts{
         {9, {9, "美元卡", "card", std::nullopt, 0, 0, QStringLiteral(" usd ")}}};
-    LedgerEntry plain = hubEntry("p", RecordType::expense, 1000);
+    ledger::LedgerEntry plain = hubEntry("p", ledger::RecordType::expense, 1000);
     plain.assetId = 9;
-    LedgerEntry snapshotted = hubEntry("s", RecordType::expense, 1000);
+    ledger::LedgerEntry snapshotted = hubEntry("s", ledger::RecordType::expense, 1000);
     snapshotted.assetId = 9;
-    CurrencySnapshot snap;
+    ledger::CurrencySnapshot snap;
     snap.sourceCurrency = QStringLiteral("USD");
     snap.sourceMinor = 1000;
     snap.baseCurrency = QStringLiteral("CNY");
@@ -165,6 +171,6 @@ TEST(AccountStatsTest, ConvertsForeignAccountsWithoutATargetAmount)
         computeAccountStatsRanking(accounts, StatDimension::expense, std::vector{plain}, nullptr, "CNY");
     EXPECT_EQ(noRates.rows[0].moneyMinor, 1000);
     // the bill ranking does not convert
-    const std::vector<LedgerEntry> plainEntries{plain};
+    const std::vector<ledger::LedgerEntry> plainEntries{plain};
     EXPECT_EQ(rankTopPeriodBills(billsOf(plainEntries), plainEntries, 0)[0].bill.amountMinor, 1000);
 }

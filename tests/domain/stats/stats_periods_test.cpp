@@ -5,11 +5,12 @@
 #include <gtest/gtest.h>
 
 using namespace zm;
+using namespace zm::stats;
 using zm::test::localMs;
 
 namespace {
 
-std::pair<QDate, QDate> datesOf(const BillingPeriod& p) { return {p.startDate(), p.endDate()}; }
+std::pair<QDate, QDate> datesOf(const ledger::BillingPeriod& p) { return {p.startDate(), p.endDate()}; }
 std::pair<QDate, QDate> span(int y1, int m1, int d1, int y2, int m2, int d2)
 {
     return {QDate(y1, m1, d1), QDate(y2, m2, d2)};
@@ -40,19 +41,19 @@ TEST(StatsPeriodsTest, CategoryPeriodsFollowTheStartDayAndOffset)
             << int(c.kind) << " " << c.offset;
 
     const StatsCustomRange range{QDate(2025, 3, 19), QDate(2025, 3, 10)};
-    const BillingPeriod custom = categoryStatsActivePeriod(StatRangeKind::custom, 3, range, 5, march3);
+    const ledger::BillingPeriod custom = categoryStatsActivePeriod(StatRangeKind::custom, 3, range, 5, march3);
     EXPECT_EQ(datesOf(custom), span(2025, 3, 10, 2025, 3, 19));
     EXPECT_EQ(custom.totalDays(), 10);
     // the ten whole days ending on the 9th
     EXPECT_EQ(datesOf(categoryStatsPreviousPeriod(custom, StatRangeKind::custom, 5)), span(2025, 2, 28, 2025, 3, 9));
     // a range across the spring clock change keeps whole days
-    const BillingPeriod dst = categoryStatsActivePeriod(
+    const ledger::BillingPeriod dst = categoryStatsActivePeriod(
         StatRangeKind::custom, 0, StatsCustomRange{QDate(2025, 3, 31), QDate(2025, 4, 2)}, 1, march3);
     EXPECT_EQ(datesOf(categoryStatsPreviousPeriod(dst, StatRangeKind::custom, 1)), span(2025, 3, 28, 2025, 3, 30));
 
-    const BillingPeriod month = categoryStatsActivePeriod(StatRangeKind::month, 0, std::nullopt, 5, march3);
+    const ledger::BillingPeriod month = categoryStatsActivePeriod(StatRangeKind::month, 0, std::nullopt, 5, march3);
     EXPECT_EQ(datesOf(categoryStatsPreviousPeriod(month, StatRangeKind::month, 5)), span(2025, 1, 5, 2025, 2, 4));
-    const BillingPeriod year = categoryStatsActivePeriod(StatRangeKind::year, 0, std::nullopt, 1, march3);
+    const ledger::BillingPeriod year = categoryStatsActivePeriod(StatRangeKind::year, 0, std::nullopt, 1, march3);
     EXPECT_EQ(datesOf(categoryStatsPreviousPeriod(year, StatRangeKind::year, 1)), span(2024, 1, 1, 2024, 12, 31));
 
     // the first and last millisecond belong to the period

@@ -6,14 +6,15 @@
 #include <gtest/gtest.h>
 
 using namespace zm;
+using namespace zm::stats;
 using zm::test::localMs;
 
 namespace {
 
-LedgerEntry tagEntry(const char* id, RecordType type, qint64 money, qint64 time = localMs(2025, 3, 10, 12),
-                     qint64 cat = -1)
+ledger::LedgerEntry tagEntry(const char* id, ledger::RecordType type, qint64 money,
+                             qint64 time = localMs(2025, 3, 10, 12), qint64 cat = -1)
 {
-    LedgerEntry e;
+    ledger::LedgerEntry e;
     e.recordId = QString::fromUtf8(id);
     e.type = type;
     e.moneyMinor = money;
@@ -30,7 +31,7 @@ TagStatMeta tag(const char* id, const char* name, std::optional<QString> parent 
 
 const QString kCny = QStringLiteral("CNY");
 
-TagRankingsResult rank(const std::vector<LedgerEntry>& entries, const RecordTagIds& links,
+TagRankingsResult rank(const std::vector<ledger::LedgerEntry>& entries, const RecordTagIds& links,
                        const std::vector<TagStatMeta>& tags, TagRankingOptions options = {})
 {
     return computeTagRankings(StatBucket::expense, entries, links, tags, kCny, options);
@@ -67,7 +68,7 @@ TEST(TagColorTest, ReadsEveryColourForm)
 TEST(TagRankingsTest, CountsARecordOncePerRowAndOnceInTheTotals)
 {
     const std::vector<TagStatMeta> tags{tag("A", "甲"), tag("B", "乙")};
-    const auto r = rank({tagEntry("r1", RecordType::expense, 100)}, {{"r1", {"A", "B", "A"}}}, tags);
+    const auto r = rank({tagEntry("r1", ledger::RecordType::expense, 100)}, {{"r1", {"A", "B", "A"}}}, tags);
     ASSERT_EQ(r.items.size(), 2u);
     for (const TagRankingItem& item : r.items) {
         EXPECT_EQ(item.moneyMinor, 100);
@@ -78,7 +79,7 @@ TEST(TagRankingsTest, CountsARecordOncePerRowAndOnceInTheTotals)
     EXPECT_EQ(r.taggedRecordCount, 1);
 
     // nothing tagged, or only unknown tags: empty
-    const auto none = rank({tagEntry("r1", RecordType::expense, 100)}, {{"r1", {"Z", ""}}}, tags);
+    const auto none = rank({tagEntry("r1", ledger::RecordType::expense, 100)}, {{"r1", {"Z", ""}}}, tags);
     EXPECT_TRUE(none.items.empty());
     EXPECT_EQ(none.totalMinor, 0);
     EXPECT_EQ(none.taggedRecordCount, 0);
@@ -89,9 +90,9 @@ TEST(TagRankingsTest, RollsChildrenUpIntoTheirGroups)
     const std::vector<TagStatMeta> tags{tag("G", "组", std::nullopt, true), tag("A", "甲", QStringLiteral("G")),
                                         tag("B", "乙", QStringLiteral(" G ")),
                                         tag("O", "孤", QStringLiteral("missing"))};
-    const std::vector<LedgerEntry> entries{tagEntry("r1", RecordType::expense, 100),
-                                           tagEntry("r2", RecordType::expense, 40),
-                                           tagEntry("r3", RecordType::expense, 7)};
+    const std::vector<ledger::LedgerEntry> entries{tagEntry("r1", ledger::RecordType::expense, 100),
+                                                   tagEntry("r2", ledger::RecordType::expense, 40),
+                                                   tagEntry("r3", ledger::RecordType::expense, 7)};
     const RecordTagIds links{{"r1", {"A", "B"}}, {"r2", {"G", "A"}}, {"r3", {"O"}}};
 
     const auto rolled = rank(entries, links, tags, {true, true});
@@ -125,17 +126,17 @@ TEST(TagRankingsTest, SkipsRepeatedRecordsAndReceiptsAndKeepsNegativesOutOfTheSh
 {
     const std::vector<TagStatMeta> tags{tag("A", "甲", std::nullopt, false, 2), tag("B", "乙", std::nullopt, false, 1),
                                         tag("C", "丙", std::nullopt, false, 1), tag("D", "丁", std::nullopt, false, 1)};
-    LedgerEntry excluded = tagEntry("r1", RecordType::expense, 500);
+    ledger::LedgerEntry excluded = tagEntry("r1", ledger::RecordType::expense, 500);
     excluded.excludeExIn = true;
-    const std::vector<LedgerEntry> entries{
+    const std::vector<ledger::LedgerEntry> entries{
         excluded, // yields no bill, but r1 is seen
-        tagEntry("r1", RecordType::expense, 900), // repeated id: never counted
-        tagEntry("r2", RecordType::reimbursementReceipt, 800), // never counted
-        tagEntry("r3", RecordType::expense, 300),
-        tagEntry("r4", RecordType::expense, -100), // a refund-like negative expense
-        tagEntry("r5", RecordType::expense, 300),
-        tagEntry("r6", RecordType::expense, 150),
-        tagEntry("r7", RecordType::expense, 150),
+        tagEntry("r1", ledger::RecordType::expense, 900), // repeated id: never counted
+        tagEntry("r2", ledger::RecordType::reimbursementReceipt, 800), // never counted
+        tagEntry("r3", ledger::RecordType::expense, 300),
+        tagEntry("r4", ledger::RecordType::expense, -100), // a refund-like negative expense
+        tagEntry("r5", ledger::RecordType::expense, 300),
+        tagEntry("r6", ledger::RecordType::expense, 150),
+        tagEntry("r7", ledger::RecordType::expense, 150),
     };
     const RecordTagIds links{{"r1", {"A"}}, {"r2", {"A"}},      {"r3", {"A"}}, {"r4", {"A"}},
                              {"r5", {"B"}}, {"r6", {"C", "D"}}, {"r7", {"D"}}};
@@ -154,10 +155,10 @@ TEST(TagRankingsTest, SkipsRepeatedRecordsAndReceiptsAndKeepsNegativesOutOfTheSh
     EXPECT_EQ(r.items[2].ratioBasisPoints, 2222);
 
     // equal amounts and counts: sort key, then id
-    const auto ties =
-        rank(std::vector<LedgerEntry>{tagEntry("x", RecordType::expense, 10), tagEntry("y", RecordType::expense, 10),
-                                      tagEntry("z", RecordType::expense, 10)},
-             {{"x", {"A"}}, {"y", {"C"}}, {"z", {"B"}}}, tags);
+    const auto ties = rank(std::vector<ledger::LedgerEntry>{tagEntry("x", ledger::RecordType::expense, 10),
+                                                            tagEntry("y", ledger::RecordType::expense, 10),
+                                                            tagEntry("z", ledger::RecordType::expense, 10)},
+                           {{"x", {"A"}}, {"y", {"C"}}, {"z", {"B"}}}, tags);
     ASSERT_EQ(ties.items.size(), 3u);
     EXPECT_EQ(ties.items[0].tagId, "B");
     EXPECT_EQ(ties.items[1].tagId, "C");
@@ -171,10 +172,11 @@ TEST(SingleTagStatsTest, BreaksAGroupDownByCategoryAndChild)
                                         tag("B", "飞机", QStringLiteral("G"), false, 1)};
     const std::map<qint64, CategoryMeta> cats{
         {1, {1, "交通", "car", 0, -1, 0}}, {11, {11, "高铁", "train", 0, 1, 0}}, {50, {50, "孤儿", "x", 0, 99, 3}}};
-    const std::vector<LedgerEntry> entries{tagEntry("r1", RecordType::expense, 100, localMs(2025, 3, 1), 11),
-                                           tagEntry("r2", RecordType::expense, 300, localMs(2025, 3, 5), 50),
-                                           tagEntry("r3", RecordType::income, 50, localMs(2025, 3, 3), -1),
-                                           tagEntry("r4", RecordType::transfer, 70, localMs(2025, 3, 4))};
+    const std::vector<ledger::LedgerEntry> entries{
+        tagEntry("r1", ledger::RecordType::expense, 100, localMs(2025, 3, 1), 11),
+        tagEntry("r2", ledger::RecordType::expense, 300, localMs(2025, 3, 5), 50),
+        tagEntry("r3", ledger::RecordType::income, 50, localMs(2025, 3, 3), -1),
+        tagEntry("r4", ledger::RecordType::transfer, 70, localMs(2025, 3, 4))};
     const RecordTagIds links{{"r1", {"A"}}, {"r2", {"G", "B"}}, {"r3", {"B", "B"}}, {"r4", {"A"}}};
     const auto s = computeSingleTagStats(cats, entries, links, tags, kCny, QStringLiteral("G"));
     EXPECT_TRUE(s.isGroupView);
@@ -205,7 +207,7 @@ TEST(SingleTagStatsTest, BreaksAGroupDownByCategoryAndChild)
 TEST(SingleTagStatsTest, ViewsAnUnknownIdAsAPlaceholderWithItsChildren)
 {
     const std::vector<TagStatMeta> tags{tag("A", "甲", QStringLiteral("gone")), tag("E", "空组", std::nullopt, true)};
-    const std::vector<LedgerEntry> entries{tagEntry("r1", RecordType::expense, 10)};
+    const std::vector<ledger::LedgerEntry> entries{tagEntry("r1", ledger::RecordType::expense, 10)};
     const auto s = computeSingleTagStats({}, entries, {{"r1", {"A"}}}, tags, kCny, QStringLiteral("gone"));
     EXPECT_EQ(s.tag.name, "未知标签");
     EXPECT_EQ(s.tag.sort, 0);

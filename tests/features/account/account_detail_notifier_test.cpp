@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::account;
 namespace {
 
 class AccountDetailTest : public ::testing::Test {
@@ -119,7 +120,7 @@ TEST_F(AccountDetailTest, StatusChangesAreNewCommandsAndDeletesShareOneId)
     EXPECT_TRUE(await(vm.runActionAsync(QStringLiteral("hide"))));
     EXPECT_TRUE(await(vm.runActionAsync(QStringLiteral("hide"))));
     EXPECT_EQ(journalRows(), before + 2);
-    EXPECT_EQ(statusOf(s.cash), kAccountHidden);
+    EXPECT_EQ(statusOf(s.cash), ledger::kAccountHidden);
     ASSERT_TRUE(waitUntil([&] { return actionsOf(vm.menuEntries()).contains(QStringLiteral("unhide")); }));
     // Hidden: the balance is masked everywhere on the screen.
     EXPECT_EQ(vm.header().value(QStringLiteral("balance")).toString(), QStringLiteral("***"));
@@ -150,8 +151,8 @@ TEST_F(AccountDetailTest, StatusChangesAreNewCommandsAndDeletesShareOneId)
 TEST_F(AccountDetailTest, ALoanSettlesAndReopensThroughTheLoanService)
 {
     const qint64 loan = buildLedger(database, [](LedgerBuilder& b) {
-        DebtDraft d;
-        d.subType = kLoanSubTypeLent;
+        debt::DebtDraft d;
+        d.subType = ledger::kLoanSubTypeLent;
         d.name = QStringLiteral("借给小王");
         d.principal = Money::minor(50000);
         d.startDateMs = kBuilderNow - 86400000;
@@ -163,10 +164,10 @@ TEST_F(AccountDetailTest, ALoanSettlesAndReopensThroughTheLoanService)
     EXPECT_FALSE(actionsOf(vm.menuEntries()).contains(QStringLiteral("adjust")));
     EXPECT_EQ(vm.menuEntries().size(), 6);
     EXPECT_TRUE(await(vm.runActionAsync(QStringLiteral("settle"))));
-    EXPECT_EQ(statusOf(loan), kAccountSettled);
+    EXPECT_EQ(statusOf(loan), ledger::kAccountSettled);
     ASSERT_TRUE(waitUntil([&] { return actionsOf(vm.menuEntries()).contains(QStringLiteral("unsettle")); }));
     EXPECT_TRUE(await(vm.runActionAsync(QStringLiteral("unsettle"))));
-    EXPECT_EQ(statusOf(loan), kAccountActive);
+    EXPECT_EQ(statusOf(loan), ledger::kAccountActive);
     // The loan's flow: month headers in principal words.
     ASSERT_TRUE(waitUntil([&] { return !vm.section().value(QStringLiteral("cards")).toList().isEmpty(); }));
     const QString summary = vm.section()
@@ -232,23 +233,23 @@ TEST_F(AccountDetailTest, APastYearWithoutRecordsFoldsItsTwelveMonths)
 
 TEST(DefaultEntryAccount, OnlyAnActiveNonLoanAccountPickedByThePreferences)
 {
-    const DiyToolbarConfig picks5 = DiyToolbarConfig::defaults().copyWithDefaultAccount(true, 5);
+    const entry::DiyToolbarConfig picks5 = entry::DiyToolbarConfig::defaults().copyWithDefaultAccount(true, 5);
     struct Case {
         const char* name;
         qint64 id, status, type;
-        std::optional<DiyToolbarConfig> config;
+        std::optional<entry::DiyToolbarConfig> config;
         bool shown;
     };
     const Case cases[] = {
-        {"picked", 5, kAccountActive, 0, picks5, true},
-        {"a card picked", 5, kAccountActive, kCreditAccountType, picks5, true},
-        {"another account", 6, kAccountActive, 0, picks5, false},
-        {"hidden", 5, kAccountHidden, 0, picks5, false},
-        {"settled", 5, kAccountSettled, 0, picks5, false},
-        {"a loan", 5, kAccountActive, kLoanAccountType, picks5, false},
-        {"not picked by itself", 5, kAccountActive, 0, DiyToolbarConfig::defaults().copyWithDefaultAccount(false, 5),
-         false},
-        {"no preferences", 5, kAccountActive, 0, std::nullopt, false},
+        {"picked", 5, ledger::kAccountActive, 0, picks5, true},
+        {"a card picked", 5, ledger::kAccountActive, ledger::kCreditAccountType, picks5, true},
+        {"another account", 6, ledger::kAccountActive, 0, picks5, false},
+        {"hidden", 5, ledger::kAccountHidden, 0, picks5, false},
+        {"settled", 5, ledger::kAccountSettled, 0, picks5, false},
+        {"a loan", 5, ledger::kAccountActive, ledger::kLoanAccountType, picks5, false},
+        {"not picked by itself", 5, ledger::kAccountActive, 0,
+         entry::DiyToolbarConfig::defaults().copyWithDefaultAccount(false, 5), false},
+        {"no preferences", 5, ledger::kAccountActive, 0, std::nullopt, false},
     };
     for (const Case& c : cases) {
         db::Asset a;
@@ -268,7 +269,7 @@ TEST_F(AccountDetailTest, TheHeaderMarksTheDefaultAccountAndFollowsThePreference
         return Seed{b.account(QStringLiteral("现金"), 5000), b.account(QStringLiteral("银行卡"), 5000)};
     });
     const auto pick = [&](qint64 id) {
-        const QString text = DiyToolbarConfig::defaults().copyWithDefaultAccount(true, id).encode();
+        const QString text = entry::DiyToolbarConfig::defaults().copyWithDefaultAccount(true, id).encode();
         await(database->write([text](db::Connection& c) {
             db::writePreference(c, db::PreferenceKey::unregistered(QStringLiteral("record_diy_toolbar")), text);
             return 0;
@@ -288,8 +289,9 @@ TEST_F(AccountDetailTest, RecordRowsCarryTheirAvatarCategoryUnderItsParent)
         qint64 cash, lunch;
     };
     const Seed s = buildLedger(database, [](LedgerBuilder& b) {
-        const qint64 food = b.category(kDefaultBookId, QStringLiteral("餐饮"));
-        const qint64 lunch = b.category(kDefaultBookId, QStringLiteral("午饭"), CategoryType::expense, food);
+        const qint64 food = b.category(ledger::kDefaultBookId, QStringLiteral("餐饮"));
+        const qint64 lunch =
+            b.category(ledger::kDefaultBookId, QStringLiteral("午饭"), catalog::CategoryType::expense, food);
         const qint64 cash = b.account(QStringLiteral("现金"), 5000);
         b.expense(cash, 1200, QDateTime::currentMSecsSinceEpoch() - 60000, {.categoryId = lunch});
         return Seed{cash, lunch};
@@ -307,7 +309,7 @@ TEST_F(AccountDetailTest, RecordRowsCarryTheirAvatarCategoryUnderItsParent)
         return !row.value(QStringLiteral("category")).toString().isEmpty();
     })) << row.value(QStringLiteral("title")).toString().toStdString();
     EXPECT_EQ(row.value(QStringLiteral("category")).toString(), QStringLiteral("餐饮 · 午饭"));
-    EXPECT_EQ(row.value(QStringLiteral("type")).toInt(), int(RecordType::expense));
+    EXPECT_EQ(row.value(QStringLiteral("type")).toInt(), int(ledger::RecordType::expense));
     EXPECT_FALSE(row.value(QStringLiteral("negative")).toBool());
 }
 
@@ -352,7 +354,7 @@ TEST(CreditCardListSummaryOf, OneUnreadableRecordLeavesTheCardASummary)
     ScopedTimeZone zone("Asia/Shanghai");
     db::Asset a;
     a.id = 1;
-    a.type = kCreditAccountType;
+    a.type = ledger::kCreditAccountType;
     a.balanceMinor = -10000;
     a.initMoneyMinor = 500000;
     a.creditInfo = QStringLiteral(R"({"bill_day":5,"repayment_day":25})");
@@ -368,7 +370,7 @@ TEST(CreditCardListSummaryOf, OneUnreadableRecordLeavesTheCardASummary)
     db::LedgerRecord bad = good;
     bad.recordId = QStringLiteral("b");
     bad.extraInfo = QStringLiteral("{");
-    const RateTable rates = RateTable::usable({});
+    const ledger::RateTable rates = ledger::RateTable::usable({});
     const QDateTime now = localDt(2025, 3, 20, 9);
     const std::vector<db::Asset> cards{a, b};
     const CreditCardListSummary broken = creditCardListSummaryOf(cards, a, {bad, good}, rates, now);

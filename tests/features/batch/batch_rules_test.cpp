@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zm {
+namespace zm::batch {
 namespace {
 
 db::LedgerRecord batchRecord(const QString& id, qint64 type, qint64 money)
@@ -121,7 +121,7 @@ TEST(BatchList, FeesOfTransfersAreNotListed)
 
 TEST(BatchTicks, TickAllPrefersEditableRecordsElseUnlocked)
 {
-    RecordLockSet locks;
+    ledger::RecordLockSet locks;
     locks.earlySettledInstallments.insert(5, 5);
     auto p4 = batchRecord(QStringLiteral("p4"), 14, 100);
     p4.installment = QStringLiteral("5-4");
@@ -294,4 +294,4 @@ TEST(BatchSheet, CategoryLabelNamesItsParent)
 }
 
 } // namespace
-} // namespace zm
+} // namespace zm::batch

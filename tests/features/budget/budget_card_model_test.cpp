@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::budget;
 namespace {
 
 TEST(BudgetCardTexts, FiguresOfAUsage)
@@ -68,12 +69,16 @@ protected:
             return out;
         }));
     }
-    QString key(qint64 book, BudgetMode mode)
+    QString key(qint64 book, ledger::BudgetMode mode)
     {
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        const BillingPeriod p =
-            mode == BudgetMode::yearly ? BillingPeriod::containingYear(now, 1) : BillingPeriod::containing(now, 1);
-        return QStringLiteral("%1-%2-%3").arg(book).arg(budgetModeValue(mode)).arg(budgetSectionFor(mode, p));
+        const ledger::BillingPeriod p = mode == ledger::BudgetMode::yearly
+            ? ledger::BillingPeriod::containingYear(now, 1)
+            : ledger::BillingPeriod::containing(now, 1);
+        return QStringLiteral("%1-%2-%3")
+            .arg(book)
+            .arg(ledger::budgetModeValue(mode))
+            .arg(ledger::budgetSectionFor(mode, p));
     }
     bool tried(const QSet<QString>& keys)
     {
@@ -97,24 +102,25 @@ TEST_F(BudgetCardCarryoverTest, RunsOnlyForTheCurrentPeriodOncePerBookAndMode)
     EXPECT_TRUE(card->triedCarryoverKeys().isEmpty());
 
     card->setFixedOffset(0);
-    ASSERT_TRUE(tried({key(1, BudgetMode::monthly)}));
+    ASSERT_TRUE(tried({key(1, ledger::BudgetMode::monthly)}));
 
     // Another book and back: each key once.
     buildLedger(database, [=](LedgerBuilder& b) { b.makeCurrent(second); });
-    ASSERT_TRUE(tried({key(1, BudgetMode::monthly), key(second, BudgetMode::monthly)}));
+    ASSERT_TRUE(tried({key(1, ledger::BudgetMode::monthly), key(second, ledger::BudgetMode::monthly)}));
     buildLedger(database, [](LedgerBuilder& b) { b.makeCurrent(1); });
     waitUntil([] { return false; }, 200);
-    ASSERT_TRUE(tried({key(1, BudgetMode::monthly), key(second, BudgetMode::monthly)}));
+    ASSERT_TRUE(tried({key(1, ledger::BudgetMode::monthly), key(second, ledger::BudgetMode::monthly)}));
 
     // Another mode is another key.
-    buildLedger(database, [](LedgerBuilder& b) { b.budgetMode(1, BudgetMode::yearly); });
-    ASSERT_TRUE(tried({key(1, BudgetMode::monthly), key(second, BudgetMode::monthly), key(1, BudgetMode::yearly)}));
+    buildLedger(database, [](LedgerBuilder& b) { b.budgetMode(1, ledger::BudgetMode::yearly); });
+    ASSERT_TRUE(tried({key(1, ledger::BudgetMode::monthly), key(second, ledger::BudgetMode::monthly),
+                       key(1, ledger::BudgetMode::yearly)}));
     for (int i = 0; i < 50 && carryoverIds().size() < 3; ++i) // the last run may still be writing
         waitUntil([] { return false; }, 100);
-    EXPECT_EQ(
-        carryoverIds(),
-        (QStringList{"auto-carryover-" + key(1, BudgetMode::monthly), "auto-carryover-" + key(1, BudgetMode::yearly),
-                     "auto-carryover-" + key(second, BudgetMode::monthly)}));
+    EXPECT_EQ(carryoverIds(),
+              (QStringList{"auto-carryover-" + key(1, ledger::BudgetMode::monthly),
+                           "auto-carryover-" + key(1, ledger::BudgetMode::yearly),
+                           "auto-carryover-" + key(second, ledger::BudgetMode::monthly)}));
 }
 
 TEST_F(BudgetCardCarryoverTest, WaitsForTheFirstStartupSync)
@@ -126,7 +132,7 @@ TEST_F(BudgetCardCarryoverTest, WaitsForTheFirstStartupSync)
     waitUntil([] { return false; }, 100);
     EXPECT_TRUE(card->triedCarryoverKeys().isEmpty());
     container.setState(initialStartupSyncPendingProvider, false);
-    ASSERT_TRUE(tried({key(1, BudgetMode::monthly)}));
+    ASSERT_TRUE(tried({key(1, ledger::BudgetMode::monthly)}));
 }
 
 } // namespace

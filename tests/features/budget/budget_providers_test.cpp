@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::budget;
 namespace {
 
 constexpr qint64 kBudgetNow = 1736049600000; // 2025-01-05 12:00 in Shanghai
@@ -51,14 +52,15 @@ protected:
         return settled;
     }
 
-    void setMode(qint64 book, BudgetMode mode)
+    void setMode(qint64 book, ledger::BudgetMode mode)
     {
         buildLedger(database, [=](LedgerBuilder& b) { b.budgetMode(book, mode); });
     }
-    void changeSettings(const AppSettingsChanges& changes)
+    void changeSettings(const settings::AppSettingsChanges& changes)
     {
-        const AppSettings base = valueOf(appSettingsProvider);
-        await(SettingsService(database).changeSettings(QUuid::createUuid().toString(), base, base.copyWith(changes)));
+        const settings::AppSettings base = valueOf(appSettingsProvider);
+        await(settings::SettingsService(database).changeSettings(QUuid::createUuid().toString(), base,
+                                                                 base.copyWith(changes)));
     }
 
     ScopedTimeZone zone{"Asia/Shanghai"};
@@ -75,7 +77,7 @@ TEST_F(BudgetProvidersTest, PeriodsAndSectionsOfOffsets)
         b.makeCurrent(id);
         return id;
     });
-    const BillingPeriod current = valueOf(budgetPeriodForOffsetProvider(0));
+    const ledger::BillingPeriod current = valueOf(budgetPeriodForOffsetProvider(0));
     EXPECT_EQ(current.startMs(), localMs(2024, 12, 10));
     EXPECT_EQ(current.endMs(), localMs(2025, 1, 10) - 1);
     struct Case {
@@ -93,9 +95,10 @@ TEST_F(BudgetProvidersTest, PeriodsAndSectionsOfOffsets)
 
     // Yearly with start day 1: offset -1 is the previous calendar year.
     buildLedger(database, [](LedgerBuilder& b) { b.makeCurrent(1); });
-    setMode(1, BudgetMode::yearly);
-    ASSERT_TRUE(settlesTo<BudgetMode>(budgetModeProvider, [](const BudgetMode& m) { return m == BudgetMode::yearly; }));
-    const BillingPeriod lastYear = valueOf(budgetPeriodForOffsetProvider(-1));
+    setMode(1, ledger::BudgetMode::yearly);
+    ASSERT_TRUE(settlesTo<ledger::BudgetMode>(
+        budgetModeProvider, [](const ledger::BudgetMode& m) { return m == ledger::BudgetMode::yearly; }));
+    const ledger::BillingPeriod lastYear = valueOf(budgetPeriodForOffsetProvider(-1));
     EXPECT_EQ(lastYear.startMs(), localMs(2024, 1, 1));
     EXPECT_EQ(lastYear.endMs(), localMs(2025, 1, 1) - 1);
     EXPECT_EQ(valueOf(budgetSectionForOffsetProvider(-1)), QStringLiteral("2024"));
@@ -114,7 +117,7 @@ TEST_F(BudgetProvidersTest, PeriodsAndSectionsOfOffsets)
 TEST_F(BudgetProvidersTest, OverviewOfAnEmptyPeriod)
 {
     const BudgetOverview overview = valueOf(budgetOverviewForOffsetProvider(0));
-    EXPECT_EQ(overview.mode, BudgetMode::monthly);
+    EXPECT_EQ(overview.mode, ledger::BudgetMode::monthly);
     EXPECT_EQ(overview.period.monthlySection(), QStringLiteral("2025-1"));
     EXPECT_FALSE(overview.totalBudget);
     EXPECT_FALSE(overview.totalUsage);
@@ -131,9 +134,9 @@ TEST_F(BudgetProvidersTest, OverviewCountsUsagesAndFollowsWrites)
     const Built b = buildLedger(database, [](LedgerBuilder& l) {
         Built out;
         out.food = l.category(1, QStringLiteral("餐饮"));
-        out.lunch = l.category(1, QStringLiteral("午餐"), CategoryType::expense, out.food);
+        out.lunch = l.category(1, QStringLiteral("午餐"), catalog::CategoryType::expense, out.food);
         out.gone = l.category(1, QStringLiteral("旧"));
-        out.salary = l.firstCategory(1, CategoryType::income);
+        out.salary = l.firstCategory(1, catalog::CategoryType::income);
         out.cash = l.account(QStringLiteral("现金"));
         const QString s = QStringLiteral("2025-1");
         l.categoryBudget(1, s, out.lunch, BudgetType::expenseCategory, 30000);
@@ -186,14 +189,14 @@ TEST_F(BudgetHintProvidersTest, HintFollowsTheSettingAndPrefersTheMonthlyBudgets
 {
     const auto [food, salary] = buildLedger(database, [](LedgerBuilder& l) {
         const qint64 f = l.category(1, QStringLiteral("餐饮"));
-        const qint64 s = l.firstCategory(1, CategoryType::income);
+        const qint64 s = l.firstCategory(1, catalog::CategoryType::income);
         l.totalBudget(1, QStringLiteral("2025"), 1200000);
         return std::pair{f, s};
     });
     // Auto with only a yearly budget: the yearly total.
     std::optional<ResolvedRecordBudgetHint> h = hint(food);
     ASSERT_TRUE(h);
-    EXPECT_EQ(h->mode, BudgetMode::yearly);
+    EXPECT_EQ(h->mode, ledger::BudgetMode::yearly);
     EXPECT_EQ(h->usage.amountMinor, BigInt(1200000));
 
     // A monthly total comes before a yearly category budget.
@@ -202,8 +205,10 @@ TEST_F(BudgetHintProvidersTest, HintFollowsTheSettingAndPrefersTheMonthlyBudgets
         l.totalBudget(1, QStringLiteral("2025-1"), 300000);
     });
     const RecordBudgetHintQuery q{1, kBudgetNow, food, 0};
-    ASSERT_TRUE(settlesTo<std::optional<ResolvedRecordBudgetHint>>(
-        resolvedRecordBudgetHintProvider(q), [](const auto& r) { return r && r->mode == BudgetMode::monthly; }));
+    ASSERT_TRUE(
+        settlesTo<std::optional<ResolvedRecordBudgetHint>>(resolvedRecordBudgetHintProvider(q), [](const auto& r) {
+            return r && r->mode == ledger::BudgetMode::monthly;
+        }));
     EXPECT_EQ(hint(food)->usage.amountMinor, BigInt(300000));
     EXPECT_EQ(valueOf(recordBudgetHintProvider(q))->amountMinor, BigInt(300000));
 

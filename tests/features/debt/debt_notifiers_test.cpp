@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::debt;
 namespace {
 
 constexpr qint64 kNotifierStart = 1767196800000; // 2026-01-01 00:00 in Shanghai
@@ -42,7 +43,7 @@ protected:
     void hideAmountsOf(QList<qint64> ids)
     {
         buildLedger(database, [ids](LedgerBuilder& b) {
-            AssetListDisplayPrefs prefs(std::nullopt, {}, ids, false, false);
+            account::AssetListDisplayPrefs prefs(std::nullopt, {}, ids, false, false);
             db::writePreference(b.connection(), db::prefs::assetListDisplay, prefs.encode());
         });
     }
@@ -69,9 +70,9 @@ TEST_F(DebtNotifiersTest, ListMasksTheTotalsForAHiddenLoanInProgressOnly)
     };
     const Loans l = buildLedger(database, [](LedgerBuilder& b) {
         Loans out;
-        out.open = b.debt(loan(kLoanSubTypeLent, 10000));
-        out.other = b.debt(loan(kLoanSubTypeBorrowed, 2000)); // no end date (-1)
-        DebtDraft ends = loan(kLoanSubTypeLent, 300);
+        out.open = b.debt(loan(ledger::kLoanSubTypeLent, 10000));
+        out.other = b.debt(loan(ledger::kLoanSubTypeBorrowed, 2000)); // no end date (-1)
+        DebtDraft ends = loan(ledger::kLoanSubTypeLent, 300);
         ends.endDateMs = kNotifierStart + 86400000;
         out.settled = b.debt(ends);
         b.debtCommand(DebtService::settleDebtCommand(out.settled));
@@ -109,7 +110,7 @@ TEST_F(DebtNotifiersTest, DetailOfASettledLoanAndOfAHiddenOne)
     const Seed s = buildLedger(database, [](LedgerBuilder& b) {
         Seed out;
         out.cash = b.account(QStringLiteral("现金"), 100000);
-        out.lent = b.debt(loan(kLoanSubTypeLent, 5, out.cash));
+        out.lent = b.debt(loan(ledger::kLoanSubTypeLent, 5, out.cash));
         DebtRepayment r;
         r.debtId = out.lent;
         r.interest = Money::minor(100);
@@ -143,7 +144,7 @@ TEST_F(DebtNotifiersTest, DetailOfASettledLoanAndOfAHiddenOne)
     EXPECT_EQ(vm.summary().value(QStringLiteral("progress")).toString(), QStringLiteral("100.0%"));
     EXPECT_FALSE(await(vm.submitRepayAsync(values)));
 
-    buildLedger(database, [&](LedgerBuilder& b) { b.accountStatus(s.lent, kAccountHidden); });
+    buildLedger(database, [&](LedgerBuilder& b) { b.accountStatus(s.lent, ledger::kAccountHidden); });
     hideAmountsOf({s.lent});
     ASSERT_TRUE(
         waitUntil([&] { return vm.summary().value(QStringLiteral("remaining")).toString() == QStringLiteral("***"); }));
@@ -163,7 +164,7 @@ TEST_F(DebtNotifiersTest, DetailRowsKeptAcrossWritesAreTheRowsOfAFreshDetail)
     const Seed s = buildLedger(database, [](LedgerBuilder& b) {
         Seed out;
         out.cash = b.account(QStringLiteral("现金"), 100000);
-        out.loan = b.debt(loan(kLoanSubTypeBorrowed, 50000, out.cash));
+        out.loan = b.debt(loan(ledger::kLoanSubTypeBorrowed, 50000, out.cash));
         DebtRepayment r;
         r.debtId = out.loan;
         r.principal = Money::minor(10000);
@@ -249,7 +250,7 @@ TEST_F(DebtNotifiersTest, RepaySetupOfABorrowedLoanPreviewsTheDiscount)
     const Seed s = buildLedger(database, [](LedgerBuilder& b) {
         Seed out;
         out.cash = b.account(QStringLiteral("现金"), 0);
-        out.loan = b.debt(loan(kLoanSubTypeBorrowed, 10000, out.cash));
+        out.loan = b.debt(loan(ledger::kLoanSubTypeBorrowed, 10000, out.cash));
         return out;
     });
     DebtDetailNotifier vm;
@@ -277,8 +278,8 @@ TEST_F(DebtNotifiersTest, OverRepaymentQuestionOnlyAboveWhatIsStillOwed)
     };
     const Seed s = buildLedger(database, [](LedgerBuilder& b) {
         Seed out;
-        out.borrowed = b.debt(loan(kLoanSubTypeBorrowed, 10000));
-        out.lent = b.debt(loan(kLoanSubTypeLent, 587269));
+        out.borrowed = b.debt(loan(ledger::kLoanSubTypeBorrowed, 10000));
+        out.lent = b.debt(loan(ledger::kLoanSubTypeLent, 587269));
         DebtRepayment r;
         r.debtId = out.borrowed;
         r.principal = Money::minor(2500);

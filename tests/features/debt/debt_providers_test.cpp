@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::debt;
 namespace {
 
 constexpr qint64 kProviderStart = 1767196800000; // 2026-01-01 00:00 in Shanghai
@@ -88,10 +89,10 @@ TEST_F(DebtProvidersTest, ScopeFollowsTheCurrentBookAndTheAllBooksSwitch)
     const Loans l = buildLedger(database, [](LedgerBuilder& b) {
         Loans out;
         out.book2 = b.book(QStringLiteral("二"));
-        out.inBook1 = b.debt(loan(kLoanSubTypeLent, 100, {1}));
-        out.unbound = b.debt(loan(kLoanSubTypeLent, 200));
+        out.inBook1 = b.debt(loan(ledger::kLoanSubTypeLent, 100, {1}));
+        out.unbound = b.debt(loan(ledger::kLoanSubTypeLent, 200));
         b.connection().execute(QStringLiteral("DELETE FROM asset_book WHERE asset_id = ?1"), {out.unbound});
-        out.inBook2 = b.debt(loan(kLoanSubTypeLent, 300, {out.book2}));
+        out.inBook2 = b.debt(loan(ledger::kLoanSubTypeLent, 300, {out.book2}));
         return out;
     });
     auto sorted = [](QList<qint64> ids) {
@@ -128,13 +129,13 @@ TEST_F(DebtProvidersTest, ListsSplitByStatusAndTheOverviewCountsOnlyOpenCountedL
     };
     const Loans l = buildLedger(database, [](LedgerBuilder& b) {
         Loans out;
-        out.lent = b.debt(loan(kLoanSubTypeLent, 10000));
-        out.borrowed = b.debt(loan(kLoanSubTypeBorrowed, 3000));
-        out.settled = b.debt(loan(kLoanSubTypeLent, 500));
+        out.lent = b.debt(loan(ledger::kLoanSubTypeLent, 10000));
+        out.borrowed = b.debt(loan(ledger::kLoanSubTypeBorrowed, 3000));
+        out.settled = b.debt(loan(ledger::kLoanSubTypeLent, 500));
         b.debtCommand(DebtService::settleDebtCommand(out.settled));
-        out.hidden = b.debt(loan(kLoanSubTypeLent, 700));
-        b.accountStatus(out.hidden, kAccountHidden);
-        DebtDraft d = loan(kLoanSubTypeBorrowed, 900);
+        out.hidden = b.debt(loan(ledger::kLoanSubTypeLent, 700));
+        b.accountStatus(out.hidden, ledger::kAccountHidden);
+        DebtDraft d = loan(ledger::kLoanSubTypeBorrowed, 900);
         d.counted = false;
         out.uncounted = b.debt(d);
         return out;
@@ -161,7 +162,7 @@ TEST_F(DebtProvidersTest, DetailFollowsWritesMadeElsewhereAndTurnsIntoNoneWhenDe
     const Seed s = buildLedger(database, [](LedgerBuilder& b) {
         Seed out;
         out.cash = b.account(QStringLiteral("现金"), 100000);
-        DebtDraft d = loan(kLoanSubTypeBorrowed, 10000);
+        DebtDraft d = loan(ledger::kLoanSubTypeBorrowed, 10000);
         d.fundingAccountId = out.cash;
         out.loan = b.debt(d);
         return out;
@@ -204,7 +205,7 @@ TEST_F(DebtProvidersTest, DetailsOpenedAndClosedLeaveNoMemberAlive)
     const QList<qint64> loans = buildLedger(database, [](LedgerBuilder& b) {
         QList<qint64> out;
         for (int i = 0; i < 50; ++i)
-            out << b.debt(loan(kLoanSubTypeLent, 100 + i));
+            out << b.debt(loan(ledger::kLoanSubTypeLent, 100 + i));
         return out;
     });
     for (qint64 id : loans) {

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::deposit;
 namespace {
 
 class DepositNotifiersTest : public ::testing::Test {
@@ -53,7 +54,7 @@ protected:
     void hideAmountsOf(QList<qint64> ids)
     {
         buildLedger(database, [ids](LedgerBuilder& b) {
-            AssetListDisplayPrefs prefs(std::nullopt, {}, ids, false, false);
+            account::AssetListDisplayPrefs prefs(std::nullopt, {}, ids, false, false);
             db::writePreference(b.connection(), db::prefs::assetListDisplay, prefs.encode());
         });
     }
@@ -188,7 +189,7 @@ TEST_F(DepositNotifiersTest, FilterOnAHiddenAccountReadsAllAndListsNothing)
         const qint64 id = b.account(QStringLiteral("甲"));
         create(b, draft(id, 100000));
         b.account(QStringLiteral("乙"));
-        b.accountStatus(id, kAccountHidden);
+        b.accountStatus(id, ledger::kAccountHidden);
         return id;
     });
     FixedDepositListNotifier vm;

@@ -127,7 +127,7 @@ TEST_F(DataProvidersTest, CatalogProvidersListTheSeededAndBuiltRows)
         anyUsd = anyUsd || c.code == QStringLiteral("USD");
     EXPECT_TRUE(anyUsd);
     EXPECT_TRUE(valueOf(rateTableProvider).rateOf(QStringLiteral("USD")).has_value());
-    EXPECT_EQ(valueOf(appSettingsProvider), AppSettings::defaults());
+    EXPECT_EQ(valueOf(appSettingsProvider), settings::AppSettings::defaults());
 }
 
 TEST_F(DataProvidersTest, PeriodRecordsFollowTheBookPeriodAndTheBalanceChangeSetting)
@@ -152,14 +152,14 @@ TEST_F(DataProvidersTest, PeriodRecordsFollowTheBookPeriodAndTheBalanceChangeSet
     LedgerRecords records = valueOf(periodRecordsProvider);
     ASSERT_EQ(records.size(), 2u); // no balance adjustment while the setting is off
     EXPECT_EQ(records.front().recordId, b.march);
-    IncomeExpense summary = valueOf(periodSummaryProvider);
+    ledger::IncomeExpense summary = valueOf(periodSummaryProvider);
     EXPECT_EQ(summary.expenseSumMinor, BigInt(2000));
     EXPECT_EQ(summary.incomeSumMinor, BigInt(9000));
 
     // Turning the setting on recomputes the list with the adjustment.
-    SettingsService settings(database);
-    const AppSettings base = await(settings.getSettings());
-    AppSettingsChanges on;
+    settings::SettingsService settings(database);
+    const settings::AppSettings base = await(settings.getSettings());
+    settings::AppSettingsChanges on;
     on.showBalanceChangeRecordOnHome = true;
     await(settings.changeSettings(QStringLiteral("show-adjustments"), base, base.copyWith(on)));
     ASSERT_TRUE(
@@ -198,7 +198,7 @@ TEST_F(DataProvidersTest, CalendarDaysCoverTheWholeMonthWithTheirRecords)
     EXPECT_TRUE(days.at(3).records.empty()); // adjustments never appear in the calendar
     EXPECT_TRUE(days.at(15).records.empty());
 
-    const IncomeExpense month = valueOf(calendarMonthSummaryProvider);
+    const ledger::IncomeExpense month = valueOf(calendarMonthSummaryProvider);
     EXPECT_EQ(month.expenseSumMinor, BigInt(1500));
     EXPECT_EQ(month.incomeSumMinor, BigInt(5000));
     EXPECT_EQ(valueOf(calendarRecordsProvider).size(), 3u);
@@ -206,7 +206,8 @@ TEST_F(DataProvidersTest, CalendarDaysCoverTheWholeMonthWithTheirRecords)
     MonthOffset::next(container, calendarMonthOffsetProvider);
     ASSERT_TRUE(waitUntil([&] {
         const auto s = container.snapshot(calendarMonthSummaryProvider);
-        return s.status == fw::ProviderStatus::data && s.value.value<IncomeExpense>().expenseSumMinor == BigInt(999);
+        return s.status == fw::ProviderStatus::data
+            && s.value.value<ledger::IncomeExpense>().expenseSumMinor == BigInt(999);
     }));
     EXPECT_EQ(valueOf(calendarDailySummariesProvider).size(), 31u);
 }
@@ -218,24 +219,24 @@ TEST_F(DataProvidersTest, SearchProvidersShareOneMemberPerFilter)
         l.expense(cash, 1200, localMs(2024, 3, 2, 20), {.remark = QStringLiteral("午餐 100%")});
         l.expense(cash, 300, localMs(2024, 3, 3, 8), {.remark = QStringLiteral("晚餐")});
     });
-    SearchFilter filter;
+    search::SearchFilter filter;
     filter.keyword = QStringLiteral("100%");
-    SearchFilter same = filter;
+    search::SearchFilter same = filter;
     EXPECT_EQ(searchRecordsProvider(filter).id(), searchRecordsProvider(same).id());
-    SearchFilter other = filter;
+    search::SearchFilter other = filter;
     other.keyword = QStringLiteral("晚");
     EXPECT_NE(searchRecordsProvider(filter).id(), searchRecordsProvider(other).id());
-    SearchFilter tags1;
+    search::SearchFilter tags1;
     tags1.tagIds = QSet<QString>{QStringLiteral("a"), QStringLiteral("b")};
-    SearchFilter tags2;
+    search::SearchFilter tags2;
     tags2.tagIds = QSet<QString>{QStringLiteral("b"), QStringLiteral("a")};
     EXPECT_EQ(searchSummaryProvider(tags1).id(), searchSummaryProvider(tags2).id());
-    SearchFilter noTags;
+    search::SearchFilter noTags;
     noTags.tagIds = QSet<QString>{};
-    EXPECT_NE(searchSummaryProvider(noTags).id(), searchSummaryProvider(SearchFilter()).id());
+    EXPECT_NE(searchSummaryProvider(noTags).id(), searchSummaryProvider(search::SearchFilter()).id());
 
     EXPECT_EQ(valueOf(searchRecordsProvider(filter)).size(), 1u);
-    EXPECT_EQ(valueOf(searchSummaryProvider(SearchFilter())).expenseSumMinor, BigInt(1500));
+    EXPECT_EQ(valueOf(searchSummaryProvider(search::SearchFilter())).expenseSumMinor, BigInt(1500));
 }
 
 // ---- accounts of the book and their overview ----------------------------------------------
@@ -252,11 +253,11 @@ TEST_F(DataProvidersTest, BookAccountsAndOverviewFollowBindingsStatusAndRates)
         out.cash = l.account(QStringLiteral("现金"), 10000);
         out.hidden = l.account(QStringLiteral("隐藏"), 7000);
         runCommandIn(l.connection(), l.now(), QStringLiteral("hide"),
-                     ledger::setAssetStatusCommand(out.hidden, kAccountHidden));
+                     ledger::setAssetStatusCommand(out.hidden, ledger::kAccountHidden));
         out.boundElsewhere = l.account(QStringLiteral("别本"), 3000);
         out.boundHereAndThere = l.account(QStringLiteral("两本"), 2000);
-        out.loan = l.account(QStringLiteral("借出"), 500, {.kind = kLoanAccountType});
-        out.boundLoan = l.account(QStringLiteral("借出二"), 400, {.kind = kLoanAccountType});
+        out.loan = l.account(QStringLiteral("借出"), 500, {.kind = ledger::kLoanAccountType});
+        out.boundLoan = l.account(QStringLiteral("借出二"), 400, {.kind = ledger::kLoanAccountType});
         out.usd = l.account(QStringLiteral("美元"), 100, {.currency = QStringLiteral("USD")});
         out.eur = l.account(QStringLiteral("欧元"), 100, {.currency = QStringLiteral("EUR")});
         return out;
@@ -298,11 +299,11 @@ TEST_F(DataProvidersTest, BookAccountsAndOverviewFollowBindingsStatusAndRates)
     for (const db::Asset& a : valueOf(bookAssetsProvider))
         shownInOne.push_back(a.id);
     EXPECT_EQ(shownInOne, inListOrder(cases[0].shown));
-    const AssetOverview overview = valueOf(assetOverviewProvider);
-    std::vector<OverviewAccount> expectedAccounts;
+    const account::AssetOverview overview = valueOf(assetOverviewProvider);
+    std::vector<account::OverviewAccount> expectedAccounts;
     for (const db::Asset& a : valueOf(bookAssetsProvider))
         expectedAccounts.push_back(overviewAccountOf(a));
-    EXPECT_EQ(overview, computeAssetOverview(expectedAccounts, valueOf(rateTableProvider)));
+    EXPECT_EQ(overview, account::computeAssetOverview(expectedAccounts, valueOf(rateTableProvider)));
     EXPECT_EQ(overview.missingRateCurrencies, QStringList{QStringLiteral("EUR")});
     EXPECT_EQ(overview.assetSumMinor, BigInt(10000 + 2000 + 500 + 1000 + 100));
 
@@ -315,7 +316,7 @@ TEST_F(DataProvidersTest, BookAccountsAndOverviewFollowBindingsStatusAndRates)
     ASSERT_TRUE(waitUntil([&] {
         const auto s = container.snapshot(assetOverviewProvider);
         return s.status == fw::ProviderStatus::data
-            && s.value.value<AssetOverview>().assetSumMinor == BigInt(10000 + 3000 + 2000 + 400 + 1000 + 100);
+            && s.value.value<account::AssetOverview>().assetSumMinor == BigInt(10000 + 3000 + 2000 + 400 + 1000 + 100);
     }));
 }
 
@@ -410,9 +411,9 @@ TEST_F(DataProvidersTest, AWriteToAProvidersTablesReEmitsItAndOtherWritesDoNot)
          QStringLiteral("asset"), addAccount},
         {"calendarMonthSummary", calendarMonthSummaryProvider.def, QStringLiteral("record"), addRecord,
          QStringLiteral("currency"), addCurrency},
-        {"searchRecords", searchRecordsProvider(SearchFilter()).def, QStringLiteral("record"), addRecord,
+        {"searchRecords", searchRecordsProvider(search::SearchFilter()).def, QStringLiteral("record"), addRecord,
          QStringLiteral("account_book"), addBook},
-        {"searchSummary", searchSummaryProvider(SearchFilter()).def, QStringLiteral("record"), addRecord,
+        {"searchSummary", searchSummaryProvider(search::SearchFilter()).def, QStringLiteral("record"), addRecord,
          QStringLiteral("tag"), addTag},
     };
     for (const Row& row : rows) {

@@ -81,7 +81,7 @@ TEST_F(ProvidersTest, TheBillingPeriodFollowsStartDayOffsetAndTheDateRollingOver
     write(QStringLiteral("UPDATE account_book SET start_day = 10 WHERE id = 1"));
 
     auto periodIs = [&](QDate start, QDate end) {
-        return settlesTo<BillingPeriod>(currentPeriodProvider, [=](const BillingPeriod& p) {
+        return settlesTo<ledger::BillingPeriod>(currentPeriodProvider, [=](const ledger::BillingPeriod& p) {
             return p.startDate() == start && p.endDate() == end;
         });
     };
@@ -108,11 +108,11 @@ TEST_F(ProvidersTest, CalendarMonthsCarryIntoNeighbouringYearsAndRollOver)
     };
     for (const Case c : {Case{2025, 0, 2024, 12}, Case{2025, 13, 2026, 1}, Case{2025, -11, 2024, 1},
                          Case{2025, -12, 2023, 12}, Case{2024, 2, 2024, 2}}) {
-        const CalendarMonth m = CalendarMonth::of(c.year, c.month);
+        const stats::CalendarMonth m = stats::CalendarMonth::of(c.year, c.month);
         EXPECT_EQ(m.year, c.eYear);
         EXPECT_EQ(m.month, c.eMonth);
     }
-    const CalendarMonth feb = CalendarMonth::of(2024, 2);
+    const stats::CalendarMonth feb = stats::CalendarMonth::of(2024, 2);
     EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(feb.endMs).date(), QDate(2024, 2, 29));
     EXPECT_EQ(feb.endMs + 1, QDate(2024, 3, 1).startOfDay(Qt::LocalTime).toMSecsSinceEpoch());
 
@@ -120,22 +120,24 @@ TEST_F(ProvidersTest, CalendarMonthsCarryIntoNeighbouringYearsAndRollOver)
     LocalDateTicker ticker(container.get(), [&] { return now; });
     ticker.refresh();
     container->setState(calendarMonthOffsetProvider, qint64(1));
-    EXPECT_TRUE(settlesTo<CalendarMonth>(calendarCurrentMonthProvider,
-                                         [](const CalendarMonth& m) { return m.year == 2026 && m.month == 1; }));
+    EXPECT_TRUE(settlesTo<stats::CalendarMonth>(
+        calendarCurrentMonthProvider, [](const stats::CalendarMonth& m) { return m.year == 2026 && m.month == 1; }));
     now = localAt(2026, 1, 1, 0);
     ticker.refresh();
-    EXPECT_TRUE(settlesTo<CalendarMonth>(calendarCurrentMonthProvider,
-                                         [](const CalendarMonth& m) { return m.year == 2026 && m.month == 2; }));
+    EXPECT_TRUE(settlesTo<stats::CalendarMonth>(
+        calendarCurrentMonthProvider, [](const stats::CalendarMonth& m) { return m.year == 2026 && m.month == 2; }));
 }
 
 TEST_F(ProvidersTest, AnUnreadableSettingsDocumentReadsAsDefaults)
 {
-    EXPECT_EQ(test::await(container->read(appSettingsProvider)), AppSettings::defaults());
+    EXPECT_EQ(test::await(container->read(appSettingsProvider)), settings::AppSettings::defaults());
     write(QStringLiteral("INSERT INTO zm_preference (key, value) VALUES ('app_settings', ?1)"),
           db::SqlArgs{QStringLiteral("{\"hideAssetMoney\":true}")});
-    EXPECT_TRUE(settlesTo<AppSettings>(appSettingsProvider, [](const AppSettings& s) { return s.hideAssetMoney(); }));
+    EXPECT_TRUE(settlesTo<settings::AppSettings>(appSettingsProvider,
+                                                 [](const settings::AppSettings& s) { return s.hideAssetMoney(); }));
     write(QStringLiteral("UPDATE zm_preference SET value = '{broken' WHERE key = 'app_settings'"));
-    EXPECT_TRUE(settlesTo<AppSettings>(appSettingsProvider, [](const AppSettings& s) { return !s.hideAssetMoney(); }));
+    EXPECT_TRUE(settlesTo<settings::AppSettings>(appSettingsProvider,
+                                                 [](const settings::AppSettings& s) { return !s.hideAssetMoney(); }));
 }
 
 TEST_F(ProvidersTest, InvalidatingTheDatabaseClosesItAndOpensANewObject)

@@ -28,7 +28,8 @@ struct ServiceFixture {
 
     BackupServicePtr make()
     {
-        auto reminders = std::make_shared<ReminderService>(database, std::make_shared<InMemoryReminderScheduler>());
+        auto reminders = std::make_shared<reminder::ReminderService>(
+            database, std::make_shared<reminder::InMemoryReminderScheduler>());
         services.push_back(std::make_shared<backup::ZorvelBackupService>(database, reminders, nullptr));
         return services.back();
     }
@@ -92,15 +93,15 @@ public:
     bool disposed = false;
 };
 
-class FakeWidgetService : public WidgetSnapshotService {
+class FakeWidgetService : public automation::WidgetSnapshotService {
 public:
-    FakeWidgetService() : WidgetSnapshotService(nullptr) {}
-    QCoro::Task<WidgetSync> syncToPlatform() override
+    FakeWidgetService() : automation::WidgetSnapshotService(nullptr) {}
+    QCoro::Task<automation::WidgetSync> syncToPlatform() override
     {
         ++pushes;
         if (fails)
             throw std::runtime_error("widget host gone");
-        co_return WidgetSync{};
+        co_return automation::WidgetSync{};
     }
     int pushes = 0;
     bool fails = false;

@@ -23,7 +23,7 @@ db::LedgerRecord homeRecord(const QString& id, qint64 type, qint64 money)
 
 TEST(HomeRecordActions, LocksDecideEditCopyAndDelete)
 {
-    RecordLockSet locks;
+    ledger::RecordLockSet locks;
     locks.savingsRecordIds.insert(QStringLiteral("sav"));
     locks.advanceOriginsWithChildren.insert(QStringLiteral("adv"));
     locks.siblingInstallmentKeys.insert(QStringLiteral("4-2"));

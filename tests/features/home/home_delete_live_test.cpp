@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::home;
 namespace {
 
 constexpr qint64 kHomeNow = 1709600000000; // 2024-03-05 in Shanghai
@@ -31,8 +32,8 @@ protected:
 
     QString saveExpense(qint64 minor, const QString& commandId)
     {
-        RecordDraft d;
-        d.type = RecordType::expense;
+        ledger::RecordDraft d;
+        d.type = ledger::RecordType::expense;
         d.money = Money::minor(minor);
         d.bookId = 1;
         d.recordTime = kHomeNow;
@@ -51,7 +52,7 @@ protected:
     TempDir dir;
     std::shared_ptr<db::AppDatabase> database =
         db::openDatabaseFile(dir.file(QStringLiteral("home.sqlite")), db::DatabaseOptions{[] { return kHomeNow; }, {}});
-    LedgerService service{database};
+    ledger::LedgerService service{database};
     fw::ProviderContainer container;
     qint64 cash = await(database->write([](db::Connection& c) {
         c.execute(QStringLiteral("INSERT INTO asset (name, balance_minor, type, create_date, init_money_minor) "

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::installment;
 namespace {
 
 TEST(InstallmentTexts, AmountsCarryTheAccountsSymbolAndSign)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::installment;
 namespace {
 
 class InstallmentProvidersTest : public ::testing::Test {
@@ -63,7 +64,7 @@ TEST_F(InstallmentProvidersTest, ScopeChoosesTheBooksAndCatchUpMovesPlansToFinis
     const auto [mine, other] = buildLedger(database, [this](LedgerBuilder& b) {
         const qint64 card = b.creditCard(QStringLiteral("信用卡"));
         const qint64 travel = b.book(QStringLiteral("旅行"));
-        return std::pair<qint64, qint64>{plan(b, kDefaultBookId, card), plan(b, travel, card)};
+        return std::pair<qint64, qint64>{plan(b, ledger::kDefaultBookId, card), plan(b, travel, card)};
     });
     using Summaries = std::vector<InstallmentSummaryView>;
     auto ids = [](const Summaries& list) {
@@ -95,8 +96,8 @@ TEST_F(InstallmentProvidersTest, ListCardsKeptAcrossChangesEqualAFreshList)
         const qint64 account = b.creditCard(QStringLiteral("信用卡"));
         const qint64 travel = b.book(QStringLiteral("旅行"));
         plan(b, travel, account);
-        plan(b, kDefaultBookId, account);
-        return std::pair<qint64, qint64>{plan(b, kDefaultBookId, account), account};
+        plan(b, ledger::kDefaultBookId, account);
+        return std::pair<qint64, qint64>{plan(b, ledger::kDefaultBookId, account), account};
     });
     const qint64 mine = seeded.first;
     const qint64 card = seeded.second;

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zm {
+namespace zm::me {
 namespace {
 
 TEST(MeRoutes, ResolvesAliasesTabsAndIds)
@@ -103,4 +103,4 @@ TEST(MeNotifier, SelectionFollowsIntoTheSectionOnlyWhenOnePresent)
 }
 
 } // namespace
-} // namespace zm
+} // namespace zm::me

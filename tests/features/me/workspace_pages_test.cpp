@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zm {
+namespace zm::me {
 namespace {
 
 TEST(WorkspacePages, EveryLineIsAHubModuleWithAPageResource)
@@ -41,4 +41,4 @@ TEST(WorkspacePages, RoutesOutsideTheTableHaveNoPage)
 }
 
 } // namespace
-} // namespace zm
+} // namespace zm::me

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::periodic;
 namespace {
 
 TEST(PeriodicEditorRules, amountTextsParseOrFailWithTheirMessages)
@@ -110,10 +111,10 @@ TEST(PeriodicListRules, cardMenuNextDateAndIssueFollowTheRuleState)
 {
     ScopedTimeZone zone("Europe/Berlin");
     const std::vector<db::Asset> assets{periodicAccount(1, 0), periodicAccount(2, 2)};
-    std::vector<LabelAccount> labels;
+    std::vector<ledger::LabelAccount> labels;
     for (const db::Asset& a : assets)
-        labels.push_back(labelAccountOf(a));
-    const std::vector<CategoryMeta> cats{CategoryMeta{7, QStringLiteral("房租"), {}, 0, -1, 0}};
+        labels.push_back(ledger::labelAccountOf(a));
+    const std::vector<stats::CategoryMeta> cats{stats::CategoryMeta{7, QStringLiteral("房租"), {}, 0, -1, 0}};
     const auto card = [&](const db::RecordPeriod& r) { return periodicCardMap(r, cats, labels, assets, {}); };
 
     const QVariantMap active = card(periodicRule(1, 0, 0, 1));

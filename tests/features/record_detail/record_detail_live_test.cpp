@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::record_detail;
 namespace {
 
 constexpr qint64 kDetailNow = 1709600000000; // 2024-03-05 in Shanghai
@@ -47,8 +48,8 @@ protected:
 
     QString saveExpense(int type, qint64 minor, const QString& commandId, qint64 time = kDetailNow)
     {
-        RecordDraft d;
-        d.type = recordTypeOf(type);
+        ledger::RecordDraft d;
+        d.type = ledger::recordTypeOf(type);
         d.money = Money::minor(minor);
         d.bookId = 1;
         d.recordTime = time;
@@ -60,7 +61,7 @@ protected:
     TempDir dir;
     std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(
         dir.file(QStringLiteral("detail.sqlite")), db::DatabaseOptions{[] { return kDetailNow; }, {}});
-    LedgerService service{database};
+    ledger::LedgerService service{database};
     fw::ProviderContainer container;
     qint64 cash = exec(QStringLiteral("INSERT INTO asset (name, balance_minor, type, create_date, init_money_minor) "
                                       "VALUES ('现金', 0, 0, 0, 0)"));
@@ -72,18 +73,18 @@ TEST_F(RecordDetailLiveTest, LinkStateStreamsEndWithTheirLastWatcher)
     const QString id = saveExpense(0, 1000, QStringLiteral("s1"));
     std::vector<std::unique_ptr<RecordLinkStateHub::Hold>> opened;
     for (int i = 0; i < 50; ++i)
-        opened.push_back(hub.watch(QStringLiteral("gone-%1").arg(i), [](const RecordDetailLinkState&) {}));
+        opened.push_back(hub.watch(QStringLiteral("gone-%1").arg(i), [](const ledger::RecordDetailLinkState&) {}));
     EXPECT_EQ(hub.streamCount(), 50);
     opened.clear();
     EXPECT_EQ(hub.streamCount(), 0);
 
     int seen = 0;
-    std::optional<RecordDetailLinkState> last;
-    auto first = hub.watch(id, [&](const RecordDetailLinkState& s) {
+    std::optional<ledger::RecordDetailLinkState> last;
+    auto first = hub.watch(id, [&](const ledger::RecordDetailLinkState& s) {
         ++seen;
         last = s;
     });
-    auto second = hub.watch(id, [](const RecordDetailLinkState&) {});
+    auto second = hub.watch(id, [](const ledger::RecordDetailLinkState&) {});
     EXPECT_EQ(hub.streamCount(), 1);
     ASSERT_TRUE(waitUntil([&] { return seen >= 1; }));
     EXPECT_FALSE(last->isDeleteLocked);
@@ -182,7 +183,7 @@ TEST_F(RecordDetailLiveTest, HomePaneKeepsALinkedRecordOutsideThePeriod)
 {
     const QString listed = saveExpense(0, 1000, QStringLiteral("s1"));
     const QString earlier = saveExpense(0, 2000, QStringLiteral("s2"), kDetailNow - 40LL * 86400000);
-    HomeNotifier home;
+    home::HomeNotifier home;
     home.setContainer(&container);
     ASSERT_TRUE(waitUntil([&] { return home.recordCount() == 1; }));
 
@@ -231,13 +232,13 @@ TEST_F(RecordDetailLiveTest, ReceiptOfAMissingRecord)
 TEST_F(RecordDetailLiveTest, QuickStyleSwitchesStoreTheLastPair)
 {
     PickerStyleWriter writer(database);
-    writer.persist(RecordDatePickerStyle::wheel, RecordTimePickerStyle::dial, std::nullopt);
-    writer.persist(RecordDatePickerStyle::calendar, RecordTimePickerStyle::wheel, std::nullopt);
-    writer.persist(RecordDatePickerStyle::wheel, RecordTimePickerStyle::wheel, std::nullopt);
+    writer.persist(entry::RecordDatePickerStyle::wheel, entry::RecordTimePickerStyle::dial, std::nullopt);
+    writer.persist(entry::RecordDatePickerStyle::calendar, entry::RecordTimePickerStyle::wheel, std::nullopt);
+    writer.persist(entry::RecordDatePickerStyle::wheel, entry::RecordTimePickerStyle::wheel, std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return writer.idle(); }));
-    const DiyToolbarConfig stored = await(readDiyToolbarConfig(database));
-    EXPECT_EQ(stored.datePickerStyle(), RecordDatePickerStyle::wheel);
-    EXPECT_EQ(stored.timePickerStyle(), RecordTimePickerStyle::wheel);
+    const entry::DiyToolbarConfig stored = await(readDiyToolbarConfig(database));
+    EXPECT_EQ(stored.datePickerStyle(), entry::RecordDatePickerStyle::wheel);
+    EXPECT_EQ(stored.timePickerStyle(), entry::RecordTimePickerStyle::wheel);
     EXPECT_EQ(writer.counter(), 3);
     // Every switch is its own write, also when it repeats a pair.
     const auto journalled = await(database->read([](db::Connection& c) {
@@ -267,8 +268,8 @@ TEST_F(RecordDetailLiveTest, FormPickerStylesFollowTheDocumentAndOutliveTheForm)
     DetailPickerStylesNotifier next;
     next.setContainer(&container);
     ASSERT_TRUE(waitUntil([&] {
-        return next.config().timePickerStyle() == RecordTimePickerStyle::dial
-            && next.config().datePickerStyle() == RecordDatePickerStyle::calendar;
+        return next.config().timePickerStyle() == entry::RecordTimePickerStyle::dial
+            && next.config().datePickerStyle() == entry::RecordDatePickerStyle::calendar;
     }));
     ASSERT_TRUE(waitUntil([&] {
         return await(database->read([](db::Connection& c) {
@@ -283,49 +284,51 @@ TEST_F(RecordDetailLiveTest, FormPickerStylesFollowTheDocumentAndOutliveTheForm)
 
 TEST_F(RecordDetailLiveTest, EntryPreferencePageWrites)
 {
-    EntryPreferenceNotifier page;
+    settings::EntryPreferenceNotifier page;
     page.setContainer(&container);
     ASSERT_TRUE(waitUntil([&] { return page.loaded() && page.settingsLoaded(); }));
 
     // Turning one pill off changes only its flag and keeps the order.
-    const DiyToolbarConfig before = page.shownConfig();
-    await(page.persist(before.setEnabled(DiyToolbarAction::images, false)));
-    DiyToolbarConfig stored = await(readDiyToolbarConfig(database));
-    EXPECT_EQ(stored, before.setEnabled(DiyToolbarAction::images, false));
+    const entry::DiyToolbarConfig before = page.shownConfig();
+    await(page.persist(before.setEnabled(entry::DiyToolbarAction::images, false)));
+    entry::DiyToolbarConfig stored = await(readDiyToolbarConfig(database));
+    EXPECT_EQ(stored, before.setEnabled(entry::DiyToolbarAction::images, false));
 
     // The first pill to the last place; then a reset keeps styles and the
     // default account but restores order and flags.
-    await(page.persist(
-        stored.moveSortableItem(0, 6).copyWithStyles(RecordDatePickerStyle::wheel, RecordTimePickerStyle::dial)));
+    await(page.persist(stored.moveSortableItem(0, 6).copyWithStyles(entry::RecordDatePickerStyle::wheel,
+                                                                    entry::RecordTimePickerStyle::dial)));
     stored = await(readDiyToolbarConfig(database));
     EXPECT_EQ(stored.sortableItems().last().action, before.sortableItems().first().action);
     await(page.resetAllAsync());
     stored = await(readDiyToolbarConfig(database));
     EXPECT_EQ(stored,
-              DiyToolbarConfig::defaults().copyWithStyles(RecordDatePickerStyle::wheel, RecordTimePickerStyle::dial));
+              entry::DiyToolbarConfig::defaults().copyWithStyles(entry::RecordDatePickerStyle::wheel,
+                                                                 entry::RecordTimePickerStyle::dial));
 
     // Budget hint: off keeps the mode; the same choice stores nothing.
     page.setBudgetHintChoice(QStringLiteral("yearly"));
     ASSERT_TRUE(waitUntil([&] { return !page.busy() && page.budgetHintChoice() == QStringLiteral("yearly"); }));
     page.setBudgetHintChoice(QStringLiteral("off"));
     ASSERT_TRUE(waitUntil([&] { return !page.busy() && page.budgetHintChoice() == QStringLiteral("off"); }));
-    EXPECT_EQ(page.settings().recordBudgetHintMode(), RecordBudgetHintMode::yearly);
+    EXPECT_EQ(page.settings().recordBudgetHintMode(), settings::RecordBudgetHintMode::yearly);
     page.setBudgetHintChoice(QStringLiteral("off"));
     EXPECT_FALSE(page.busy());
 }
 
 TEST_F(RecordDetailLiveTest, EntryPreferencePageKeepsChangesMadeElsewhereSinceItRead)
 {
-    EntryPreferenceNotifier page;
+    settings::EntryPreferenceNotifier page;
     page.setContainer(&container);
     ASSERT_TRUE(waitUntil([&] { return page.loaded() && page.settingsLoaded(); }));
-    SettingsService settings(database);
+    settings::SettingsService settings(database);
 
     // Another screen stores the picker styles and the pins; in the same turn,
     // before the page has seen either, the page changes a pill and a setting.
-    const DiyToolbarConfig seen = page.shownConfig();
+    const entry::DiyToolbarConfig seen = page.shownConfig();
     auto styles = settings.changeEntryPreferences(
-        QStringLiteral("styles"), seen, seen.copyWithStyles(RecordDatePickerStyle::wheel, RecordTimePickerStyle::dial));
+        QStringLiteral("styles"), seen,
+        seen.copyWithStyles(entry::RecordDatePickerStyle::wheel, entry::RecordTimePickerStyle::dial));
     page.setActionEnabled(QStringLiteral("images"), false);
     await(std::move(styles));
     ASSERT_TRUE(waitUntil([&] { return !page.busy(); }));
@@ -334,11 +337,11 @@ TEST_F(RecordDetailLiveTest, EntryPreferencePageKeepsChangesMadeElsewhereSinceIt
     await(std::move(pins));
     ASSERT_TRUE(waitUntil([&] { return !page.busy(); }));
 
-    const DiyToolbarConfig config = await(readDiyToolbarConfig(database));
-    EXPECT_FALSE(config.isEnabled(DiyToolbarAction::images));
-    EXPECT_EQ(config.datePickerStyle(), RecordDatePickerStyle::wheel);
-    EXPECT_EQ(config.timePickerStyle(), RecordTimePickerStyle::dial);
-    const AppSettings stored = await(settings.getSettings());
+    const entry::DiyToolbarConfig config = await(readDiyToolbarConfig(database));
+    EXPECT_FALSE(config.isEnabled(entry::DiyToolbarAction::images));
+    EXPECT_EQ(config.datePickerStyle(), entry::RecordDatePickerStyle::wheel);
+    EXPECT_EQ(config.timePickerStyle(), entry::RecordTimePickerStyle::dial);
+    const settings::AppSettings stored = await(settings.getSettings());
     EXPECT_TRUE(stored.launchToQuickRecord());
     EXPECT_EQ(stored.sidebarPinnedRoutes(), std::optional<QStringList>(QStringList{QStringLiteral("/notes")}));
     // What the page shows catches up with the stored documents.
@@ -347,19 +350,19 @@ TEST_F(RecordDetailLiveTest, EntryPreferencePageKeepsChangesMadeElsewhereSinceIt
 
 TEST_F(RecordDetailLiveTest, DetailStyleWritesKeepThePillsChangedMeanwhile)
 {
-    EntryPreferenceNotifier page;
+    settings::EntryPreferenceNotifier page;
     page.setContainer(&container);
     ASSERT_TRUE(waitUntil([&] { return page.loaded(); }));
     // The detail's dialog falls back to a copy of its own; the page turns a
     // pill off while the style write reads the stored document.
     PickerStyleWriter writer(database);
-    writer.persist(RecordDatePickerStyle::wheel, RecordTimePickerStyle::dial, page.shownConfig());
+    writer.persist(entry::RecordDatePickerStyle::wheel, entry::RecordTimePickerStyle::dial, page.shownConfig());
     page.setActionEnabled(QStringLiteral("tags"), false);
     ASSERT_TRUE(waitUntil([&] { return writer.idle() && !page.busy(); }));
-    const DiyToolbarConfig config = await(readDiyToolbarConfig(database));
-    EXPECT_FALSE(config.isEnabled(DiyToolbarAction::tags));
-    EXPECT_EQ(config.datePickerStyle(), RecordDatePickerStyle::wheel);
-    EXPECT_EQ(config.timePickerStyle(), RecordTimePickerStyle::dial);
+    const entry::DiyToolbarConfig config = await(readDiyToolbarConfig(database));
+    EXPECT_FALSE(config.isEnabled(entry::DiyToolbarAction::tags));
+    EXPECT_EQ(config.datePickerStyle(), entry::RecordDatePickerStyle::wheel);
+    EXPECT_EQ(config.timePickerStyle(), entry::RecordTimePickerStyle::dial);
 }
 
 } // namespace

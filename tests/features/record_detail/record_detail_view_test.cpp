@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace zm;
+using namespace zm::record_detail;
 
 namespace {
 
@@ -40,7 +41,7 @@ db::RecordCategory detailCategory(qint64 id, const char* name)
     return c;
 }
 
-RecordDetailView build(const db::LedgerRecord& r, RecordDetailLinkState link = {})
+RecordDetailView build(const db::LedgerRecord& r, ledger::RecordDetailLinkState link = {})
 {
     RecordDetailInputs in;
     in.record = r;
@@ -126,7 +127,7 @@ TEST(RecordDetailView, RefundChildAndAdvanceStates)
     EXPECT_FALSE(v.actions.refund || v.actions.edit || v.actions.copy);
 
     db::LedgerRecord advance = row(9, 800);
-    RecordDetailLinkState link;
+    ledger::RecordDetailLinkState link;
     link.advanceSettlementChildIds = {QStringLiteral("s-1")};
     v = build(advance, link);
     EXPECT_EQ(rowValue(v.rows, QStringLiteral("状态")), QStringLiteral("部分结算中（剩余待结暂不计入收支与余额）"));
@@ -172,7 +173,7 @@ TEST(RecordDetailView, CurrencyRows)
 
 TEST(RecordDetailView, LinkStateLocksAndPlans)
 {
-    RecordDetailLinkState link;
+    ledger::RecordDetailLinkState link;
     link.savingsPlanId = 4;
     link.isDeleteLocked = true;
     const RecordDetailView v = build(row(2, 100), link);

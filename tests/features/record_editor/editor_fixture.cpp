@@ -11,6 +11,7 @@
 #include "domain/entry/entry_preferences.h"
 
 namespace zm::test {
+using namespace zm::editor;
 
 namespace {
 constexpr qint64 kEditorNow = 1767225600000; // 2026-01-01 08:00 in Shanghai
@@ -111,9 +112,10 @@ void EditorFixture::setPreference(const QString& key, const QString& value)
 
 void EditorFixture::setEntryConfig(bool autoFirstCategory, qint64 defaultAccount)
 {
-    const DiyToolbarConfig config = DiyToolbarConfig::defaults()
-                                        .setEnabled(DiyToolbarAction::autoSelectFirstCategory, autoFirstCategory)
-                                        .copyWithDefaultAccount(defaultAccount > 0, defaultAccount);
+    const entry::DiyToolbarConfig config =
+        entry::DiyToolbarConfig::defaults()
+            .setEnabled(entry::DiyToolbarAction::autoSelectFirstCategory, autoFirstCategory)
+            .copyWithDefaultAccount(defaultAccount > 0, defaultAccount);
     setPreference(QStringLiteral("record_diy_toolbar"), config.encode());
 }
 

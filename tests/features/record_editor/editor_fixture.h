@@ -13,6 +13,7 @@
 #include <memory>
 
 namespace zm::test {
+using namespace zm::editor;
 
 class EditorFixture : public ::testing::Test {
 public:

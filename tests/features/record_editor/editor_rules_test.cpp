@@ -127,7 +127,7 @@ TEST_F(EditorAccountRules, SelectableAccountsAndDefaults)
     EXPECT_TRUE(isSelectableBookAsset(5, bindings, accounts, 2));
     EXPECT_FALSE(isSelectableBookAsset(5, bindings, accounts, 3));
 
-    const DiyToolbarConfig on = DiyToolbarConfig::defaults().copyWithDefaultAccount(true, 3);
+    const entry::DiyToolbarConfig on = entry::DiyToolbarConfig::defaults().copyWithDefaultAccount(true, 3);
     EXPECT_EQ(effectiveDefaultAccountId(bindings, accounts, 1, on), -1); // a loan account gives no default
     EXPECT_EQ(effectiveDefaultAccountId(bindings, accounts, 1, on.copyWithDefaultAccount(true, 2)), 2);
     EXPECT_EQ(effectiveDefaultAccountId(bindings, accounts, 3, on.copyWithDefaultAccount(true, 5)), -1);

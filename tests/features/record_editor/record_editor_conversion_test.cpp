@@ -3,6 +3,7 @@
 #include "domain/ledger/record_extra.h"
 
 namespace zm::test {
+using namespace zm::editor;
 namespace {
 
 using editor::RecordEditorParams;
@@ -37,7 +38,7 @@ TEST_F(EditorConversion, AMissingRateLeavesTheConvertedAmountEmptyAndRefusesTheS
     const auto rows = records();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].moneyMinor, 50000);
-    const auto curr = RecordExtra::parse(rows[0].extraInfo).currency();
+    const auto curr = ledger::RecordExtra::parse(rows[0].extraInfo).currency();
     ASSERT_TRUE(curr);
     EXPECT_EQ(curr->sourceCurrency, QStringLiteral("USD"));
     EXPECT_EQ(curr->sourceMinor, BigInt(10000));

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 namespace zm::test {
+using namespace zm::editor;
 namespace {
 
 using editor::RecordEditorNotifier;
@@ -20,7 +21,8 @@ protected:
     // Stores `bytes` as an attachment file and returns its name.
     QString storeImage(const QByteArray& bytes)
     {
-        return BillAttachmentService::saveImageBytesIn(attachmentsDir(), bytes, QStringLiteral("photo.png"));
+        return attachment::BillAttachmentService::saveImageBytesIn(attachmentsDir(), bytes,
+                                                                   QStringLiteral("photo.png"));
     }
     bool fileExists(const QString& name) const { return QFileInfo::exists(attachmentsDir() + "/" + name); }
     std::unique_ptr<RecordEditorNotifier> openWithImages(RecordEditorParams p = {})
@@ -33,7 +35,10 @@ protected:
     {
         EXPECT_TRUE(waitUntil([&] { return m.pendingImageWork() == 0; }));
     }
-    static bool pinned(const QString& name) { return BillAttachmentService::pinnedDraftFileNames().contains(name); }
+    static bool pinned(const QString& name)
+    {
+        return attachment::BillAttachmentService::pinnedDraftFileNames().contains(name);
+    }
 };
 
 TEST_F(EditorImages, ImagesAddedInASessionArePinnedUntilSavedAndADroppedOneIsDeleted)
@@ -161,7 +166,7 @@ TEST_F(EditorImages, ARefusedSaveKeepsStagedImagesPinned)
     EXPECT_TRUE(pinned(name));
     EXPECT_EQ(m->stagedImages(), QStringList{name});
     // The orphan clean-up spares it meanwhile.
-    BillAttachmentService service(database, [this] { return attachmentsDir(); });
+    attachment::BillAttachmentService service(database, [this] { return attachmentsDir(); });
     await(service.deleteUnreferencedAttachmentFiles({name}));
     EXPECT_TRUE(fileExists(name));
     m->selectCategory(food);
@@ -173,8 +178,9 @@ class EditorAfterSave : public EditorFixture {
 protected:
     void enableFrequentRemarks(bool on)
     {
-        setPreference(QStringLiteral("record_diy_toolbar"),
-                      DiyToolbarConfig::defaults().setEnabled(DiyToolbarAction::frequentRemarks, on).encode());
+        setPreference(
+            QStringLiteral("record_diy_toolbar"),
+            entry::DiyToolbarConfig::defaults().setEnabled(entry::DiyToolbarAction::frequentRemarks, on).encode());
     }
     std::vector<db::Remark> remarks()
     {

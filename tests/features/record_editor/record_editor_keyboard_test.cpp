@@ -3,6 +3,7 @@
 #include <Qt>
 
 namespace zm::test {
+using namespace zm::editor;
 namespace {
 
 using editor::EditorField;

@@ -3,6 +3,7 @@
 #include "domain/entry/entry_preferences.h"
 
 namespace zm::test {
+using namespace zm::editor;
 namespace {
 
 using editor::RecordEditorNotifier;

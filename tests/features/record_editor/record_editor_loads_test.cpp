@@ -1,6 +1,7 @@
 #include "features/record_editor/editor_fixture.h"
 
 namespace zm::test {
+using namespace zm::editor;
 namespace {
 
 using editor::RecordEditorParams;

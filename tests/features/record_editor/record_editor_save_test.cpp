@@ -3,6 +3,7 @@
 #include "data/db/preferences.h"
 
 namespace zm::test {
+using namespace zm::editor;
 namespace {
 
 using editor::RecordEditorNotifier;

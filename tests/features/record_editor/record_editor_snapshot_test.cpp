@@ -3,6 +3,7 @@
 #include "domain/ledger/record_extra.h"
 
 namespace zm::test {
+using namespace zm::editor;
 namespace {
 
 using editor::RecordEditorNotifier;
@@ -13,7 +14,7 @@ class EditorSnapshot : public EditorFixture {};
 // The "curr" entry of a stored record's side data, none without one.
 std::optional<Json> storedCurr(const db::LedgerRecord& r)
 {
-    const RecordExtra extra = RecordExtra::parse(r.extraInfo);
+    const ledger::RecordExtra extra = ledger::RecordExtra::parse(r.extraInfo);
     const auto it = extra.raw().find("curr");
     return it == extra.raw().end() ? std::nullopt : std::optional<Json>(*it);
 }

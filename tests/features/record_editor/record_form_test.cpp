@@ -68,7 +68,7 @@ db::LedgerRecord storedExpenseRow(qint64 book)
 {
     db::LedgerRecord r;
     r.recordId = QStringLiteral("r1");
-    r.type = recordTypeCode(RecordType::expense);
+    r.type = ledger::recordTypeCode(ledger::RecordType::expense);
     r.moneyMinor = 500;
     r.recordTime = 1700000000000;
     r.recordCatId = kFood;
@@ -81,7 +81,7 @@ db::LedgerRecord storedExpenseRow(qint64 book)
 RecordForm sampleForm()
 {
     RecordForm f;
-    f.type = RecordType::expense;
+    f.type = ledger::RecordType::expense;
     f.amountText = QStringLiteral("12");
     f.recordTimeMs = 1700000000000;
     f.categoryId = kFood;
@@ -92,10 +92,10 @@ RecordForm sampleForm()
 
 DraftOutcome draftOutcomeOf(const RecordForm& f, const EditorCatalog& c)
 {
-    std::vector<RateRow> rows;
+    std::vector<ledger::RateRow> rows;
     for (const db::Currency& cur : c.currencies)
         rows.push_back({cur.code, cur.rateToAnchor});
-    return draftOf(f, c, RateTable::usable(rows));
+    return draftOf(f, c, ledger::RateTable::usable(rows));
 }
 
 struct DraftRefusalCase {
@@ -137,20 +137,20 @@ TEST(DraftOf, EveryRefusalOfTheEditorComesBackWithItsExactMessage)
          QStringLiteral("所选分类已失效或不属于当前账本，请重新选择分类")},
         {"reimbursable expense of 0",
          [](RecordForm& f, EditorCatalog&) {
-             f.type = RecordType::reimbursableExpense;
+             f.type = ledger::RecordType::reimbursableExpense;
              f.amountText = QStringLiteral("0");
          },
          QStringLiteral("金额须大于 0")},
         {"advance income of 0",
          [](RecordForm& f, EditorCatalog&) {
-             f.type = RecordType::advanceIncome;
+             f.type = ledger::RecordType::advanceIncome;
              f.categoryId = kSalary;
              f.amountText.clear();
          },
          QStringLiteral("金额须大于 0")},
         {"transfer of 0",
          [](RecordForm& f, EditorCatalog&) {
-             f.type = RecordType::transfer;
+             f.type = ledger::RecordType::transfer;
              f.accounts = {-1, kCash, kDollar};
              f.amountText = QStringLiteral("0");
          },
@@ -172,7 +172,7 @@ TEST(DraftOf, EveryRefusalOfTheEditorComesBackWithItsExactMessage)
          QStringLiteral("请先设置 JPY 的有效汇率")},
         {"transfer fee that is no amount",
          [](RecordForm& f, EditorCatalog&) {
-             f.type = RecordType::transfer;
+             f.type = ledger::RecordType::transfer;
              f.accounts = {-1, kCash, kDollar};
              f.feeText = QStringLiteral("1,5");
          },
@@ -228,7 +228,7 @@ TEST(DraftOf, AZeroExpenseAsksFirstAndSavesOnceConfirmed)
     RecordForm f = sampleForm();
     f.amountText = QStringLiteral("0");
     EXPECT_EQ(draftOutcomeOf(f, sampleCatalog()).kind, DraftOutcome::Kind::askZero);
-    f.type = RecordType::income;
+    f.type = ledger::RecordType::income;
     f.categoryId = kSalary;
     EXPECT_EQ(draftOutcomeOf(f, sampleCatalog()).kind, DraftOutcome::Kind::askZero);
     f.zeroConfirmed = true;
@@ -263,7 +263,7 @@ TEST(DraftOf, DraftsCarryTheAccountsAmountsAndSnapshotOfTheirType)
 
     // A reimbursable expense pays from its account as the source.
     f = sampleForm();
-    f.type = RecordType::reimbursableExpense;
+    f.type = ledger::RecordType::reimbursableExpense;
     out = draftOutcomeOf(f, sampleCatalog());
     ASSERT_TRUE(out.isDraft());
     EXPECT_EQ(out.draft.fromAssetId, kCash);
@@ -280,7 +280,7 @@ TEST(DraftOf, DraftsCarryTheAccountsAmountsAndSnapshotOfTheirType)
 
     // A transfer names both accounts and no category.
     f = sampleForm();
-    f.type = RecordType::transfer;
+    f.type = ledger::RecordType::transfer;
     f.accounts = {-1, kCash, kDollar};
     f.feeText = QStringLiteral("1");
     out = draftOutcomeOf(f, sampleCatalog());
@@ -306,7 +306,7 @@ TEST(FormContentChanged, EachUserFieldCountsAndTheEditorsOwnFlagsDoNot)
         {"remark", [](RecordForm& f) { f.remark = QStringLiteral("午饭"); }},
         {"category", [](RecordForm& f) { f.categoryId = 4; }},
         {"account", [](RecordForm& f) { f.accounts.assetId = 6; }},
-        {"type", [](RecordForm& f) { f.type = RecordType::income; }},
+        {"type", [](RecordForm& f) { f.type = ledger::RecordType::income; }},
         {"time", [](RecordForm& f) { f.recordTimeMs += 60000; }},
         {"discount", [](RecordForm& f) { f.discountText = QStringLiteral("1"); }},
         {"fee", [](RecordForm& f) { f.feeText = QStringLiteral("1"); }},

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace zm;
+using namespace zm::report;
 using namespace zm::trendchart;
 
 TEST(TrendChartGeometry, RangesAndAxisLabels)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::report;
 namespace {
 
 const qint64 kStateNow = localMs(2024, 6, 15, 12);

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::report;
 namespace {
 
 const qint64 kModelsNow = localMs(2024, 6, 15, 12);
@@ -41,11 +42,11 @@ protected:
     void hideMoney()
     {
         buildLedger(database, [](LedgerBuilder& b) {
-            AppSettingsChanges changes;
+            settings::AppSettingsChanges changes;
             changes.hideAssetMoney = true;
-            const AppSettings next = AppSettings::defaults().copyWith(changes);
+            const settings::AppSettings next = settings::AppSettings::defaults().copyWith(changes);
             runCommandIn(b.connection(), b.now(), QStringLiteral("hide-money"),
-                         SettingsService::settingsCommand(AppSettings::defaults(), next));
+                         settings::SettingsService::settingsCommand(settings::AppSettings::defaults(), next));
         });
     }
 
@@ -193,7 +194,8 @@ TEST_F(ReportViewModelsTest, ReviewRanksCategoriesAndTheTopAccount)
         const qint64 root = b.firstCategory();
         std::vector<qint64> categories{root};
         for (int k = 0; k < 7; ++k)
-            categories.push_back(b.category(kDefaultBookId, QStringLiteral("分类%1").arg(k), CategoryType::expense));
+            categories.push_back(
+                b.category(ledger::kDefaultBookId, QStringLiteral("分类%1").arg(k), catalog::CategoryType::expense));
         for (size_t k = 0; k < categories.size(); ++k)
             b.expense(k < 2 ? cash : card, 1000 + qint64(k), localMs(2024, 2, 3, 12), {.categoryId = categories[k]});
     });
@@ -214,9 +216,9 @@ TEST_F(ReportViewModelsTest, ReviewOfThreeRecords)
     buildLedger(database, [](LedgerBuilder& b) {
         const qint64 cash = b.account(QStringLiteral("现金"), 100000);
         const qint64 card = b.account(QStringLiteral("银行卡"), 100000);
-        const qint64 a = b.category(kDefaultBookId, QStringLiteral("甲"), CategoryType::expense);
-        const qint64 c = b.category(kDefaultBookId, QStringLiteral("乙"), CategoryType::expense);
-        const qint64 d = b.category(kDefaultBookId, QStringLiteral("丙"), CategoryType::expense);
+        const qint64 a = b.category(ledger::kDefaultBookId, QStringLiteral("甲"), catalog::CategoryType::expense);
+        const qint64 c = b.category(ledger::kDefaultBookId, QStringLiteral("乙"), catalog::CategoryType::expense);
+        const qint64 d = b.category(ledger::kDefaultBookId, QStringLiteral("丙"), catalog::CategoryType::expense);
         b.expense(cash, 3000, localMs(2024, 2, 3, 12), {.categoryId = a});
         b.expense(cash, 2000, localMs(2024, 2, 3, 13), {.categoryId = c});
         b.expense(card, 1000, localMs(2024, 5, 3, 12), {.categoryId = d});
@@ -295,19 +297,19 @@ TEST_F(ReportViewModelsTest, OverviewCardShowsTheBookNetWorthWithUnbilledInstalm
         travel = b.book(QStringLiteral("旅行"));
         b.account(QStringLiteral("现金"), 1000000);
         const qint64 card = b.creditCard(QStringLiteral("信用卡"));
-        InstallmentDraft d;
+        installment::InstallmentDraft d;
         d.name = QStringLiteral("电脑");
         d.principal = Money::minor(600000);
         d.periods = 6;
         d.startDate = kModelsNow;
         d.assetId = card;
-        d.bookId = kDefaultBookId;
+        d.bookId = ledger::kDefaultBookId;
         b.installment(d); // no period billed before a catch-up: 6,000.00 unbilled
-        DebtDraft loan;
-        loan.subType = kLoanSubTypeBorrowed;
+        debt::DebtDraft loan;
+        loan.subType = ledger::kLoanSubTypeBorrowed;
         loan.name = QStringLiteral("房贷");
         loan.principal = Money::minor(200000);
-        loan.bookIds = {kDefaultBookId};
+        loan.bookIds = {ledger::kDefaultBookId};
         loan.startDateMs = kModelsNow;
         b.debt(loan);
     });

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::report;
 namespace {
 
 QVariantList trendRowsNamed(const QStringList& names)

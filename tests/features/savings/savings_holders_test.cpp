@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::savings;
 namespace {
 
 class SavingsHoldersTest : public ::testing::Test {

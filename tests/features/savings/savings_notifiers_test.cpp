@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::savings;
 namespace {
 
 class SavingsNotifiersTest : public ::testing::Test {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zm {
+namespace zm::search {
 namespace {
 
 TEST(SearchAmountBound, ParsesExactCnyAmountsOnly)
@@ -46,4 +46,4 @@ TEST(SearchTags, GroupsAddTheirMembers)
 }
 
 } // namespace
-} // namespace zm
+} // namespace zm::search

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::stats;
 namespace {
 
 constexpr qint64 kNotifierNow = 1741000000000; // 2025-03-03 in Shanghai
@@ -52,7 +53,7 @@ TEST_F(CategoryStatsNotifierTest, DrilldownFindsChildOrFlattenedRowAndLabelsBill
     buildLedger(database, [&](LedgerBuilder& l) {
         const qint64 cash = l.account(QStringLiteral("现金"), 100000);
         parent = l.category(1, QStringLiteral("餐饮"));
-        child = l.category(1, QStringLiteral("午餐"), CategoryType::expense, parent);
+        child = l.category(1, QStringLiteral("午餐"), catalog::CategoryType::expense, parent);
         other = l.category(1, QStringLiteral("交通"));
         l.expense(cash, 1000, localMs(2025, 3, 1, 9), {.categoryId = parent});
         l.expense(cash, 3000, localMs(2025, 3, 1, 12), {.categoryId = child, .remark = QStringLiteral("面")});

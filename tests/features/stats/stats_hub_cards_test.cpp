@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::stats;
 namespace {
 
 struct ColourCase {
@@ -82,11 +83,11 @@ TEST(TagChildAmountTest, SignsFollowTheSideAndANegativeAmountFlipsIt)
     EXPECT_EQ(tagChildAmountText(BigInt(0), BigInt(-100)), QStringLiteral("-¥1.00"));
 }
 
-std::vector<MonthlyBucketSummary> yearOf(int year, std::initializer_list<int> monthsWithRecords)
+std::vector<report::MonthlyBucketSummary> yearOf(int year, std::initializer_list<int> monthsWithRecords)
 {
-    std::vector<MonthlyBucketSummary> months;
+    std::vector<report::MonthlyBucketSummary> months;
     for (int m = 1; m <= 12; ++m) {
-        MonthlyBucketSummary s;
+        report::MonthlyBucketSummary s;
         s.year = year;
         s.month = m;
         for (int with : monthsWithRecords)
@@ -100,14 +101,14 @@ std::vector<MonthlyBucketSummary> yearOf(int year, std::initializer_list<int> mo
 std::vector<int> monthNumbers(const MonthlyCardRows& rows)
 {
     std::vector<int> out;
-    for (const MonthlyBucketSummary& m : rows.months)
+    for (const report::MonthlyBucketSummary& m : rows.months)
         out.push_back(m.month);
     return out;
 }
 
 TEST(MonthlyCardRowsTest, CurrentYearListsMonthsSoFarPastYearsAllTwelve)
 {
-    const BillingPeriod may = BillingPeriod::starting(2025, 5, 1);
+    const ledger::BillingPeriod may = ledger::BillingPeriod::starting(2025, 5, 1);
     MonthlyCardRows rows = monthlyCardRows(yearOf(2025, {1, 3}), 2025, 5, may, false);
     EXPECT_EQ(monthNumbers(rows), (std::vector<int>{5, 4, 3, 2, 1}));
     EXPECT_TRUE(rows.showToggle);
@@ -122,17 +123,17 @@ TEST(MonthlyCardRowsTest, CurrentYearListsMonthsSoFarPastYearsAllTwelve)
     rows = monthlyCardRows(yearOf(2024, {}), 2024, std::nullopt, may, false);
     EXPECT_EQ(monthNumbers(rows).size(), 12u);
     EXPECT_FALSE(rows.showToggle);
-    rows = monthlyCardRows(yearOf(2025, {}), 2025, std::nullopt, BillingPeriod::starting(2025, 12, 1), false);
+    rows = monthlyCardRows(yearOf(2025, {}), 2025, std::nullopt, ledger::BillingPeriod::starting(2025, 12, 1), false);
     EXPECT_FALSE(rows.showToggle);
 }
 
 TEST(TopBillLabelTest, CategoryParentTypeAndAccount)
 {
-    EXPECT_EQ(topBillLabel(RecordType::fee, std::nullopt, std::nullopt), QStringLiteral("手续费"));
-    EXPECT_EQ(topBillLabel(RecordType(99), std::nullopt, std::nullopt), QStringLiteral("未分类"));
-    EXPECT_EQ(topBillLabel(RecordType::expense, QStringLiteral("早餐"), QStringLiteral("餐饮")),
+    EXPECT_EQ(topBillLabel(ledger::RecordType::fee, std::nullopt, std::nullopt), QStringLiteral("手续费"));
+    EXPECT_EQ(topBillLabel(ledger::RecordType(99), std::nullopt, std::nullopt), QStringLiteral("未分类"));
+    EXPECT_EQ(topBillLabel(ledger::RecordType::expense, QStringLiteral("早餐"), QStringLiteral("餐饮")),
               QStringLiteral("餐饮 · 早餐"));
-    EXPECT_EQ(topBillLabel(RecordType::expense, QStringLiteral("早餐"), std::nullopt), QStringLiteral("早餐"));
+    EXPECT_EQ(topBillLabel(ledger::RecordType::expense, QStringLiteral("早餐"), std::nullopt), QStringLiteral("早餐"));
     EXPECT_EQ(topBillSubtitle(localMs(2025, 3, 7, 9, 5), QStringLiteral("现金")), QStringLiteral("03-07 09:05 · 现金"));
     EXPECT_EQ(topBillSubtitle(localMs(2025, 3, 7, 9, 5), QString()), QStringLiteral("03-07 09:05"));
 }
@@ -150,28 +151,29 @@ TEST(HubPeriodTest, GranularitySwitchKeepsTheShownTimeAndMonthJumpCounts)
 {
     const qint64 now = localMs(2025, 6, 15, 12);
     // March 2023 to year: 2023 at offset -2; back to month: June 2023.
-    auto toYear =
-        hubGranularitySwitch(StatRangeKind::month, StatRangeKind::year, BillingPeriod::starting(2023, 3, 1), 1, now);
+    auto toYear = hubGranularitySwitch(StatRangeKind::month, StatRangeKind::year,
+                                       ledger::BillingPeriod::starting(2023, 3, 1), 1, now);
     ASSERT_TRUE(toYear);
     EXPECT_EQ(toYear->offset, -2);
     auto toMonth =
-        hubGranularitySwitch(StatRangeKind::year, StatRangeKind::month, BillingPeriod::year(2023, 1), 1, now);
+        hubGranularitySwitch(StatRangeKind::year, StatRangeKind::month, ledger::BillingPeriod::year(2023, 1), 1, now);
     ASSERT_TRUE(toMonth);
     EXPECT_EQ(toMonth->offset, -24);
     EXPECT_EQ(statsHubPeriod(StatRangeKind::month, toMonth->offset, 1, now).month(), 6);
-    toMonth = hubGranularitySwitch(StatRangeKind::year, StatRangeKind::month, BillingPeriod::year(2025, 1), 1, now);
+    toMonth =
+        hubGranularitySwitch(StatRangeKind::year, StatRangeKind::month, ledger::BillingPeriod::year(2025, 1), 1, now);
     EXPECT_EQ(toMonth->offset, 0);
-    EXPECT_FALSE(
-        hubGranularitySwitch(StatRangeKind::month, StatRangeKind::month, BillingPeriod::starting(2025, 6, 1), 1, now));
+    EXPECT_FALSE(hubGranularitySwitch(StatRangeKind::month, StatRangeKind::month,
+                                      ledger::BillingPeriod::starting(2025, 6, 1), 1, now));
     EXPECT_EQ(hubJumpToMonth(2024, 3, 1, now).offset, -15);
 
     // January 2025 stepped back: December 2024.
-    const BillingPeriod back = statsHubPeriod(StatRangeKind::month, -1, 1, localMs(2025, 1, 10, 12));
+    const ledger::BillingPeriod back = statsHubPeriod(StatRangeKind::month, -1, 1, localMs(2025, 1, 10, 12));
     EXPECT_EQ(hubPeriodLabel(StatRangeKind::month, back), QStringLiteral("2024年12月"));
     // Start day 25 on 20 December: the month that began on 25 November.
-    const BillingPeriod cur = statsHubPeriod(StatRangeKind::month, 0, 25, localMs(2025, 12, 20, 12));
+    const ledger::BillingPeriod cur = statsHubPeriod(StatRangeKind::month, 0, 25, localMs(2025, 12, 20, 12));
     EXPECT_EQ(cur.month(), 11);
-    EXPECT_EQ(hubPeriodLabel(StatRangeKind::year, BillingPeriod::year(2025, 1)), QStringLiteral("2025年"));
+    EXPECT_EQ(hubPeriodLabel(StatRangeKind::year, ledger::BillingPeriod::year(2025, 1)), QStringLiteral("2025年"));
 }
 
 TEST(TagPeriodPickTest, PickedMonthAndYearBecomeOffsets)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::stats;
 namespace {
 
 constexpr qint64 kHubNow = 1741000000000; // 2025-03-03 in Shanghai

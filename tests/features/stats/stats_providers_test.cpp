@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::stats;
 namespace {
 
 constexpr qint64 kStatsNow = 1741000000000; // 2025-03-03 19:06 in Shanghai
@@ -227,7 +228,7 @@ TEST_F(StatsProvidersTest, HubDimensionSwitchReusesTheRecordRead)
     const Seeded s = seedMarch(database);
     const SharedLedgerEntries before = valueOf(statsHubCategoryRecordsProvider);
     EXPECT_EQ(valueOf(statsHubCategoryOverviewProvider).totalMinor, 4700);
-    const IncomeExpense summary = valueOf(statsHubSummaryProvider);
+    const ledger::IncomeExpense summary = valueOf(statsHubSummaryProvider);
     EXPECT_EQ(summary.expenseSumMinor, 4700);
     EXPECT_EQ(summary.incomeSumMinor, 8000);
 

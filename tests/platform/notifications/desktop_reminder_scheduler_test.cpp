@@ -94,11 +94,12 @@ public:
     }
 };
 
-ScheduledReminder daily(qint64 id, int hour, int minute)
+reminder::ScheduledReminder daily(qint64 id, int hour, int minute)
 {
-    return ScheduledReminder::daily(id, hour, minute, QStringLiteral("是时候来记账啦！"),
-                                    ReminderItem(id, ReminderTime(hour, minute), QString()).notificationBody(),
-                                    QStringLiteral("/record/new"));
+    return reminder::ScheduledReminder::daily(
+        id, hour, minute, QStringLiteral("是时候来记账啦！"),
+        reminder::ReminderItem(id, reminder::ReminderTime(hour, minute), QString()).notificationBody(),
+        QStringLiteral("/record/new"));
 }
 
 TEST_F(DesktopReminderTest, SyncReplacesThePendingSetAndSkipsPastOneShots)
@@ -109,9 +110,9 @@ TEST_F(DesktopReminderTest, SyncReplacesThePendingSetAndSkipsPastOneShots)
     EXPECT_EQ(s->pending().size(), 2u);
     const qint64 past = localMs(2026, 3, 28, 7, 0);
     const qint64 future = localMs(2026, 3, 30, 9, 0);
-    await(s->syncReminders({daily(3, 7, 30),
-                            ScheduledReminder::once(1000001, 7, 0, "t", "b", "/debts/4", 2026, 3, 28, past),
-                            ScheduledReminder::once(1000002, 9, 0, "t", "b", "/debts/4", 2026, 3, 30, future)}));
+    await(s->syncReminders(
+        {daily(3, 7, 30), reminder::ScheduledReminder::once(1000001, 7, 0, "t", "b", "/debts/4", 2026, 3, 28, past),
+         reminder::ScheduledReminder::once(1000002, 9, 0, "t", "b", "/debts/4", 2026, 3, 30, future)}));
     const auto pending = s->pending();
     ASSERT_EQ(pending.size(), 2u);
     EXPECT_EQ(pending[0].second.id, 3); // tomorrow 07:30
@@ -147,7 +148,7 @@ TEST_F(DesktopReminderTest, AClickHandsTheRouteToTheIntake)
     QSignalSpy shown(s.get(), &DesktopReminderScheduler::delivered);
     const qint64 at = localMs(2026, 3, 28, 9, 0);
     await(s->syncReminders(
-        {ScheduledReminder::once(1000003, 9, 0, "卡 今日到期还款", "b", "/assets/7", 2026, 3, 28, at)}));
+        {reminder::ScheduledReminder::once(1000003, 9, 0, "卡 今日到期还款", "b", "/assets/7", 2026, 3, 28, at)}));
     now = at;
     s->deliverDue();
     ASSERT_TRUE(shown.wait(5000));
@@ -170,7 +171,7 @@ TEST_F(DesktopReminderTest, WithoutTheServiceNotificationsAreOff)
     auto s = scheduler();
     EXPECT_FALSE(await(s->areNotificationsEnabled()));
     EXPECT_FALSE(await(s->requestPermission()));
-    EXPECT_EQ(await(s->getDeliveryDiagnostics()), ReminderDeliveryDiagnostics{});
+    EXPECT_EQ(await(s->getDeliveryDiagnostics()), reminder::ReminderDeliveryDiagnostics{});
     try {
         await(s->openExactAlarmSettings());
         ADD_FAILURE();

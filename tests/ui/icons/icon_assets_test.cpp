@@ -40,9 +40,9 @@ TEST(IconAssets, EveryTableGlyphIsShipped)
 
 TEST(IconAssets, EveryCatalogueAssetIsShipped)
 {
-    for (const BankIconDescriptor& d : BankIconCatalog::bundled().entries())
+    for (const account::BankIconDescriptor& d : account::BankIconCatalog::bundled().entries())
         expectParses(d.assetPath);
-    for (const ExtraVectorIconSpec& s : extraVectorIconSpecs())
+    for (const account::ExtraVectorIconSpec& s : account::extraVectorIconSpecs())
         expectParses(s.assetPath);
     EXPECT_TRUE(QFile::exists(QStringLiteral(":/assets/icons/banks/LICENSE.txt")));
     EXPECT_TRUE(QFile::exists(QStringLiteral(":/assets/material/LICENSE")));

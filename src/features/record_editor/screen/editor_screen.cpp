@@ -115,8 +115,8 @@ QVariantList EditorScreen::toolbarPills(const QVariantMap& m) const
     in.type = m.value(QStringLiteral("type")).toInt();
     for (const QVariant& v : m.value(QStringLiteral("items")).toList()) {
         const QVariantMap item = v.toMap();
-        if (auto action = diyToolbarActionFromKey(item.value(QStringLiteral("key")).toString()))
-            in.items.append(DiyToolbarItem{*action, item.value(QStringLiteral("enabled")).toBool()});
+        if (auto action = entry::diyToolbarActionFromKey(item.value(QStringLiteral("key")).toString()))
+            in.items.append(entry::DiyToolbarItem{*action, item.value(QStringLiteral("enabled")).toBool()});
     }
     in.accountName = variantText(m.value(QStringLiteral("accountName")));
     in.recordTime = m.value(QStringLiteral("recordTime")).toDateTime();

@@ -12,9 +12,9 @@ namespace zm::editor {
 struct EditorToolbarNotifier::Writer {
     struct Job {
         int sequence = 0;
-        RecordDatePickerStyle date = RecordDatePickerStyle::calendar;
-        RecordTimePickerStyle time = RecordTimePickerStyle::wheel;
-        std::optional<DiyToolbarConfig> snapshot;
+        entry::RecordDatePickerStyle date = entry::RecordDatePickerStyle::calendar;
+        entry::RecordTimePickerStyle time = entry::RecordTimePickerStyle::wheel;
+        std::optional<entry::DiyToolbarConfig> snapshot;
     };
 
     std::shared_ptr<db::AppDatabase> db;
@@ -47,11 +47,11 @@ void EditorToolbarNotifier::start(std::shared_ptr<db::AppDatabase> database)
     m_writer = std::make_shared<Writer>();
     m_writer->db = m_db;
     m_writer->announce = m_action.guard([this] { emit changed(); });
-    m_watch = SettingsService(m_db).watchEntryPreferences(
-        m_action.guard([this](DiyToolbarConfig config) { deliver(std::move(config)); }));
+    m_watch = settings::SettingsService(m_db).watchEntryPreferences(
+        m_action.guard([this](entry::DiyToolbarConfig config) { deliver(std::move(config)); }));
 }
 
-void EditorToolbarNotifier::deliver(DiyToolbarConfig config)
+void EditorToolbarNotifier::deliver(entry::DiyToolbarConfig config)
 {
     m_config = std::move(config);
     if (pendingStyleSaves() == 0) {
@@ -61,37 +61,39 @@ void EditorToolbarNotifier::deliver(DiyToolbarConfig config)
     emit changed();
 }
 
-const DiyToolbarConfig& EditorToolbarNotifier::config() const
+const entry::DiyToolbarConfig& EditorToolbarNotifier::config() const
 {
-    static const DiyToolbarConfig defaults = DiyToolbarConfig::defaults();
+    static const entry::DiyToolbarConfig defaults = entry::DiyToolbarConfig::defaults();
     return m_config ? *m_config : defaults;
 }
 
 QVariantList EditorToolbarNotifier::itemList() const
 {
     QVariantList out;
-    for (const DiyToolbarItem& item : config().items())
-        out.append(QVariantMap{{QStringLiteral("key"), diyToolbarActionKey(item.action)},
+    for (const entry::DiyToolbarItem& item : config().items())
+        out.append(QVariantMap{{QStringLiteral("key"), entry::diyToolbarActionKey(item.action)},
                                {QStringLiteral("enabled"), item.enabled}});
     return out;
 }
 
 bool EditorToolbarNotifier::dateWheelStyle() const
 {
-    return m_dateOverride.value_or(config().datePickerStyle()) == RecordDatePickerStyle::wheel;
+    return m_dateOverride.value_or(config().datePickerStyle()) == entry::RecordDatePickerStyle::wheel;
 }
 
 bool EditorToolbarNotifier::timeDialStyle() const
 {
-    return m_timeOverride.value_or(config().timePickerStyle()) == RecordTimePickerStyle::dial;
+    return m_timeOverride.value_or(config().timePickerStyle()) == entry::RecordTimePickerStyle::dial;
 }
 
 int EditorToolbarNotifier::pendingStyleSaves() const { return m_writer ? m_writer->pending : 0; }
 
 void EditorToolbarNotifier::storeStyles(bool dateWheel, bool timeDial)
 {
-    const RecordDatePickerStyle date = dateWheel ? RecordDatePickerStyle::wheel : RecordDatePickerStyle::calendar;
-    const RecordTimePickerStyle time = timeDial ? RecordTimePickerStyle::dial : RecordTimePickerStyle::wheel;
+    const entry::RecordDatePickerStyle date =
+        dateWheel ? entry::RecordDatePickerStyle::wheel : entry::RecordDatePickerStyle::calendar;
+    const entry::RecordTimePickerStyle time =
+        timeDial ? entry::RecordTimePickerStyle::dial : entry::RecordTimePickerStyle::wheel;
     m_dateOverride = date;
     m_timeOverride = time;
     if (m_writer) {
@@ -107,14 +109,14 @@ void EditorToolbarNotifier::storeStyles(bool dateWheel, bool timeDial)
 QCoro::Task<> EditorToolbarNotifier::runStyleWrites(std::shared_ptr<Writer> writer)
 {
     writer->running = true;
-    SettingsService service(writer->db);
+    settings::SettingsService service(writer->db);
     while (!writer->jobs.empty()) {
         const Writer::Job job = writer->jobs.front();
         writer->jobs.pop_front();
         try {
-            const RecordPickerStyles styles{job.date, job.time};
-            const DiyToolbarConfig fallback = job.snapshot ? *job.snapshot : DiyToolbarConfig::defaults();
-            auto commandIdFor = [writer, sequence = job.sequence](const DiyToolbarConfig& copy) {
+            const entry::RecordPickerStyles styles{job.date, job.time};
+            const entry::DiyToolbarConfig fallback = job.snapshot ? *job.snapshot : entry::DiyToolbarConfig::defaults();
+            auto commandIdFor = [writer, sequence = job.sequence](const entry::DiyToolbarConfig& copy) {
                 return writer->commandIds.forPayload(
                     nlohmann::ordered_json::array({"editor-dt-style", sequence, copy.toJson()}));
             };

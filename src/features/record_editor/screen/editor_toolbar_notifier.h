@@ -55,7 +55,7 @@ public:
     Q_INVOKABLE void storeStyles(bool dateWheel, bool timeDial);
 
     bool loaded() const { return m_config.has_value(); }
-    const DiyToolbarConfig& config() const;
+    const entry::DiyToolbarConfig& config() const;
     QVariantList itemList() const;
     bool dateWheelStyle() const;
     bool timeDialStyle() const;
@@ -66,15 +66,15 @@ signals:
 
 private:
     struct Writer;
-    void deliver(DiyToolbarConfig config);
+    void deliver(entry::DiyToolbarConfig config);
     // Runs the queued style writes one after another until none is left.
     static QCoro::Task<> runStyleWrites(std::shared_ptr<Writer> writer);
 
     std::shared_ptr<db::AppDatabase> m_db;
     std::unique_ptr<db::Subscription> m_watch;
-    std::optional<DiyToolbarConfig> m_config;
-    std::optional<RecordDatePickerStyle> m_dateOverride;
-    std::optional<RecordTimePickerStyle> m_timeOverride;
+    std::optional<entry::DiyToolbarConfig> m_config;
+    std::optional<entry::RecordDatePickerStyle> m_dateOverride;
+    std::optional<entry::RecordTimePickerStyle> m_timeOverride;
     std::shared_ptr<Writer> m_writer;
     bool m_started = false;
     fw::AsyncAction m_action; // last: goes first, so no callback reaches a half-destroyed editor

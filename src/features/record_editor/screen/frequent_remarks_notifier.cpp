@@ -26,20 +26,20 @@ void FrequentRemarksNotifier::start(std::shared_ptr<db::AppDatabase> database)
         return;
     m_started = true;
     m_db = std::move(database);
-    m_remarkWatch =
-        TemplateRemarkService(m_db).watchAllRemarks(std::nullopt, m_action.guard([this](std::vector<db::Remark> rows) {
+    m_remarkWatch = templates::TemplateRemarkService(m_db).watchAllRemarks(
+        std::nullopt, m_action.guard([this](std::vector<db::Remark> rows) {
             m_remarks = std::move(rows);
             m_status = Ready;
             recompute();
         }),
-                                                    m_action.guard([this](std::exception_ptr) {
-                                                        m_remarks.reset();
-                                                        m_status = Failed;
-                                                        recompute();
-                                                    }));
+        m_action.guard([this](std::exception_ptr) {
+            m_remarks.reset();
+            m_status = Failed;
+            recompute();
+        }));
     // A category list that fails to load only narrows the scope.
     m_categoryWatch =
-        AssetFlowQueries(m_db).watchAllCategories(m_action.guard([this](std::vector<db::RecordCategory> rows) {
+        account::AssetFlowQueries(m_db).watchAllCategories(m_action.guard([this](std::vector<db::RecordCategory> rows) {
             m_allCategories = std::move(rows);
             recompute();
         }));

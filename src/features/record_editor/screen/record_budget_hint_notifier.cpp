@@ -9,12 +9,12 @@ namespace zm::editor {
 
 bool recordBudgetHintApplies(int type, qint64 categoryId)
 {
-    switch (recordTypeOf(type)) {
-    case RecordType::expense:
-    case RecordType::reimbursableExpense:
-    case RecordType::advanceExpense: return true;
-    case RecordType::income:
-    case RecordType::advanceIncome: return categoryId > 0;
+    switch (ledger::recordTypeOf(type)) {
+    case ledger::RecordType::expense:
+    case ledger::RecordType::reimbursableExpense:
+    case ledger::RecordType::advanceExpense: return true;
+    case ledger::RecordType::income:
+    case ledger::RecordType::advanceIncome: return categoryId > 0;
     default: return false;
     }
 }
@@ -96,11 +96,12 @@ void RecordBudgetHintNotifier::requery()
 {
     if (!m_started)
         return;
-    std::optional<RecordBudgetHintQuery> query;
+    std::optional<budget::RecordBudgetHintQuery> query;
     if (!m_excludeBudget && m_bookId > 0 && m_recordTime.isValid() && recordBudgetHintApplies(m_type, m_categoryId)) {
-        const bool incomeSide =
-            recordTypeOf(m_type) == RecordType::income || recordTypeOf(m_type) == RecordType::advanceIncome;
-        query = RecordBudgetHintQuery{m_bookId, m_recordTime.toMSecsSinceEpoch(), m_categoryId, incomeSide ? 1 : 0};
+        const bool incomeSide = ledger::recordTypeOf(m_type) == ledger::RecordType::income
+            || ledger::recordTypeOf(m_type) == ledger::RecordType::advanceIncome;
+        query =
+            budget::RecordBudgetHintQuery{m_bookId, m_recordTime.toMSecsSinceEpoch(), m_categoryId, incomeSide ? 1 : 0};
     }
     if (query == m_query)
         return;
@@ -127,16 +128,16 @@ void RecordBudgetHintNotifier::showProviderState()
         show(std::nullopt);
         return;
     }
-    show(fw::detail::fromVariant<std::optional<ResolvedRecordBudgetHint>>(s.value));
+    show(fw::detail::fromVariant<std::optional<budget::ResolvedRecordBudgetHint>>(s.value));
 }
 
-void RecordBudgetHintNotifier::show(std::optional<ResolvedRecordBudgetHint> hint)
+void RecordBudgetHintNotifier::show(std::optional<budget::ResolvedRecordBudgetHint> hint)
 {
     m_hint = std::move(hint);
     if (m_hint) {
-        const BudgetUsage& u = m_hint->usage;
-        const BudgetHintView view =
-            budgetHintView(m_hint->mode == BudgetMode::yearly, u.budgetType, u.amountMinor, u.usedMinor, u.percent());
+        const budget::BudgetUsage& u = m_hint->usage;
+        const BudgetHintView view = budgetHintView(m_hint->mode == ledger::BudgetMode::yearly, u.budgetType,
+                                                   u.amountMinor, u.usedMinor, u.percent());
         m_text = view.text;
         m_tone = view.tone;
         m_warning = view.warning;

@@ -21,9 +21,9 @@
 
 namespace zm::editor {
 
-using zm::RecordBudgetHintQuery;
-using zm::ResolvedRecordBudgetHint;
-using zm::resolveRecordBudgetHintIn;
+using zm::budget::RecordBudgetHintQuery;
+using zm::budget::ResolvedRecordBudgetHint;
+using zm::budget::resolveRecordBudgetHintIn;
 
 // Whether the editor shows the bar for a record of `type`: expense-like types
 // always, income-like ones only with a category.
@@ -76,7 +76,7 @@ public:
     QString text() const { return m_text; }
     QString tone() const { return m_tone; }
     bool warning() const { return m_warning; }
-    const std::optional<ResolvedRecordBudgetHint>& hint() const { return m_hint; }
+    const std::optional<budget::ResolvedRecordBudgetHint>& hint() const { return m_hint; }
 
 signals:
     void inputsChanged();
@@ -87,10 +87,10 @@ private:
     void stopListening();
     // Shows the provider's value: nothing before its first answer or after an error.
     void showProviderState();
-    void show(std::optional<ResolvedRecordBudgetHint> hint);
+    void show(std::optional<budget::ResolvedRecordBudgetHint> hint);
 
     QPointer<fw::ProviderContainer> m_container;
-    std::optional<RecordBudgetHintQuery> m_query;
+    std::optional<budget::RecordBudgetHintQuery> m_query;
     std::shared_ptr<const fw::ProviderDef> m_hintDef; // the question listened to
     quint64 m_listener = 0; // 0: none
     bool m_started = false;
@@ -101,7 +101,7 @@ private:
     bool m_excludeBudget = false;
     int m_type = 0;
 
-    std::optional<ResolvedRecordBudgetHint> m_hint;
+    std::optional<budget::ResolvedRecordBudgetHint> m_hint;
     QString m_text;
     QString m_tone;
     bool m_warning = false;

@@ -33,61 +33,61 @@ QString discountLabel(const QString& text, const QString& symbol)
 }
 
 // The optional pill of one preference item, or none when it is not shown.
-std::optional<ToolbarPill> optionalPill(const ToolbarPillInputs& in, const DiyToolbarItem& item)
+std::optional<ToolbarPill> optionalPill(const ToolbarPillInputs& in, const entry::DiyToolbarItem& item)
 {
-    const bool transfer = recordTypeOf(in.type) == RecordType::transfer;
+    const bool transfer = ledger::recordTypeOf(in.type) == ledger::RecordType::transfer;
     switch (item.action) {
-    case DiyToolbarAction::tags:
+    case entry::DiyToolbarAction::tags:
         if (!item.enabled && !in.hasTagIds)
             return std::nullopt;
         return ToolbarPill{QStringLiteral("editor-tags-pill"), tagsLabel(in.chosenTagNames),
                            QStringLiteral("sell_rounded"), in.hasTagIds};
-    case DiyToolbarAction::images:
+    case entry::DiyToolbarAction::images:
         if (!item.enabled && in.imageCount == 0)
             return std::nullopt;
         return ToolbarPill{QStringLiteral("editor-images-pill"),
                            in.imageCount == 0 ? QStringLiteral("图片") : QStringLiteral("图片(%1)").arg(in.imageCount),
                            QStringLiteral("photo_camera_rounded"), in.showImages || in.imageCount > 0};
-    case DiyToolbarAction::discount: {
+    case entry::DiyToolbarAction::discount: {
         const bool hasDiscount = !in.discountText.trimmed().isEmpty();
-        const bool typeAllows =
-            recordTypeOf(in.type) == RecordType::expense || recordTypeOf(in.type) == RecordType::income || transfer;
+        const bool typeAllows = ledger::recordTypeOf(in.type) == ledger::RecordType::expense
+            || ledger::recordTypeOf(in.type) == ledger::RecordType::income || transfer;
         if (!typeAllows || (!item.enabled && !hasDiscount))
             return std::nullopt;
         return ToolbarPill{QStringLiteral("editor-discount-pill"),
                            discountLabel(in.discountText, in.amountCurrencySymbol),
                            QStringLiteral("local_offer_rounded"), hasDiscount};
     }
-    case DiyToolbarAction::location:
+    case entry::DiyToolbarAction::location:
         if (!item.enabled && !in.locationLabel)
             return std::nullopt;
         return ToolbarPill{QStringLiteral("record-location-tile"), in.locationLabel.value_or(QStringLiteral("地点")),
                            QStringLiteral("place_rounded"), in.locationLabel.has_value()};
-    case DiyToolbarAction::excludeBudget:
+    case entry::DiyToolbarAction::excludeBudget:
         if (transfer || (!item.enabled && !in.excludeBudget))
             return std::nullopt;
         return ToolbarPill{QStringLiteral("editor-exclude-budget-pill"), QStringLiteral("不计预算"),
                            in.excludeBudget ? QStringLiteral("do_not_disturb_on_rounded")
                                             : QStringLiteral("pie_chart_rounded"),
                            in.excludeBudget};
-    case DiyToolbarAction::excludeExIn:
+    case entry::DiyToolbarAction::excludeExIn:
         if (transfer || (!item.enabled && !in.excludeExIn))
             return std::nullopt;
         return ToolbarPill{QStringLiteral("editor-exclude-exin-pill"), QStringLiteral("不计收支"),
                            in.excludeExIn ? QStringLiteral("visibility_off_rounded")
                                           : QStringLiteral("bar_chart_rounded"),
                            in.excludeExIn};
-    case DiyToolbarAction::currency: {
+    case entry::DiyToolbarAction::currency: {
         const bool foreign = in.amountCurrency != in.accountCurrency;
         if (transfer || !((item.enabled && in.currencyCount > 1) || foreign))
             return std::nullopt;
         return ToolbarPill{QStringLiteral("editor-currency-pill"), in.amountCurrency,
                            QStringLiteral("currency_exchange_rounded"), foreign};
     }
-    case DiyToolbarAction::templates:
-    case DiyToolbarAction::frequentRemarks:
-    case DiyToolbarAction::keypadMultiplyDivide:
-    case DiyToolbarAction::autoSelectFirstCategory: return std::nullopt;
+    case entry::DiyToolbarAction::templates:
+    case entry::DiyToolbarAction::frequentRemarks:
+    case entry::DiyToolbarAction::keypadMultiplyDivide:
+    case entry::DiyToolbarAction::autoSelectFirstCategory: return std::nullopt;
     }
     return std::nullopt;
 }
@@ -97,12 +97,12 @@ std::optional<ToolbarPill> optionalPill(const ToolbarPillInputs& in, const DiyTo
 std::vector<ToolbarPill> toolbarPills(const ToolbarPillInputs& in)
 {
     std::vector<ToolbarPill> pills;
-    if (recordTypeOf(in.type) != RecordType::transfer)
+    if (ledger::recordTypeOf(in.type) != ledger::RecordType::transfer)
         pills.push_back(ToolbarPill{QStringLiteral("asset"), in.accountName.value_or(QStringLiteral("不选账户")),
                                     QStringLiteral("account_balance_wallet_rounded"), in.accountName.has_value()});
     pills.push_back(ToolbarPill{QStringLiteral("editor-date-pill"), datePillLabel(in.recordTime, in.now),
                                 QStringLiteral("schedule_rounded"), false});
-    for (const DiyToolbarItem& item : in.items) {
+    for (const entry::DiyToolbarItem& item : in.items) {
         if (std::optional<ToolbarPill> pill = optionalPill(in, item))
             pills.push_back(std::move(*pill));
     }

@@ -19,7 +19,7 @@ namespace zm::editor {
 // What the toolbar reads of the form.
 struct ToolbarPillInputs {
     int type = 0;
-    QList<DiyToolbarItem> items; // the preference document's items, in stored order
+    QList<entry::DiyToolbarItem> items; // the preference document's items, in stored order
     std::optional<QString> accountName; // the chosen account, none for no account
     QDateTime recordTime;
     QDateTime now;

@@ -11,6 +11,7 @@
 #include "features/record_editor/screen/record_budget_hint_notifier.h"
 
 namespace zm::test {
+using namespace zm::editor;
 namespace {
 
 using editor::RecordBudgetHintQuery;
@@ -25,10 +26,11 @@ public:
              {content, category, used});
     }
 
-    void addBudget(qint64 id, int type, qint64 category, qint64 amountMinor, BudgetMode mode, qint64 bookId = 1)
+    void addBudget(qint64 id, int type, qint64 category, qint64 amountMinor, ledger::BudgetMode mode, qint64 bookId = 1)
     {
-        const BillingPeriod period =
-            mode == BudgetMode::yearly ? BillingPeriod::containingYear(kJan1, 1) : BillingPeriod::containing(kJan1, 1);
+        const ledger::BillingPeriod period = mode == ledger::BudgetMode::yearly
+            ? ledger::BillingPeriod::containingYear(kJan1, 1)
+            : ledger::BillingPeriod::containing(kJan1, 1);
         auto body = [=](db::Connection& c) {
             c.insert(db::BudgetsTable(),
                      db::BudgetsCompanion{.id = id,
@@ -36,19 +38,19 @@ public:
                                           .recordCatId = category,
                                           .amountMinor = BigInt(amountMinor),
                                           .bookId = bookId,
-                                          .section = budgetSectionFor(mode, period),
+                                          .section = ledger::budgetSectionFor(mode, period),
                                           .createDate = kJan1});
             return 0;
         };
         await(database->write(body));
     }
 
-    void setHintSettings(bool show, RecordBudgetHintMode mode)
+    void setHintSettings(bool show, settings::RecordBudgetHintMode mode)
     {
-        AppSettingsChanges changes;
+        settings::AppSettingsChanges changes;
         changes.showRecordBudgetHint = show;
         changes.recordBudgetHintMode = mode;
-        setPreference(QStringLiteral("app_settings"), AppSettings::defaults().copyWith(changes).encode());
+        setPreference(QStringLiteral("app_settings"), settings::AppSettings::defaults().copyWith(changes).encode());
     }
 
     std::optional<editor::ResolvedRecordBudgetHint> hint(qint64 category, int incomeSide = 0)
@@ -106,15 +108,15 @@ TEST_F(EditorScreenData, BudgetHintPicksCategoryParentOrTotal)
 {
     const qint64 lunch = addCategory(0, 1, food, std::nullopt, QStringLiteral("午餐"));
     const qint64 transport = addCategory(0, 1, -1, std::nullopt, QStringLiteral("交通"));
-    addBudget(1, 0, -1, 300000, BudgetMode::monthly);
-    addBudget(2, 1, food, 100000, BudgetMode::monthly);
+    addBudget(1, 0, -1, 300000, ledger::BudgetMode::monthly);
+    addBudget(2, 1, food, 100000, ledger::BudgetMode::monthly);
     insertRecord(QStringLiteral("r1"), 0, 40000, cash, lunch);
     insertRecord(QStringLiteral("r2"), 0, 20000, cash, transport);
 
     // A subcategory falls under its parent's budget.
     auto viaParent = hint(lunch);
     ASSERT_TRUE(viaParent);
-    EXPECT_EQ(viaParent->mode, BudgetMode::monthly);
+    EXPECT_EQ(viaParent->mode, ledger::BudgetMode::monthly);
     EXPECT_EQ(viaParent->usage.budgetType, 1);
     EXPECT_EQ(viaParent->usage.usedMinor, BigInt(40000));
     // A category without its own or its parent's budget, or none: the total.
@@ -128,27 +130,27 @@ TEST_F(EditorScreenData, BudgetHintPicksCategoryParentOrTotal)
     EXPECT_FALSE(hint(-1, 1));
     EXPECT_FALSE(hint(salary, 1));
     // Switched off in the settings: nothing.
-    setHintSettings(false, RecordBudgetHintMode::automatic);
+    setHintSettings(false, settings::RecordBudgetHintMode::automatic);
     EXPECT_FALSE(hint(lunch));
 }
 
 TEST_F(EditorScreenData, BudgetHintModeChoosesTheYearlyBudget)
 {
-    addBudget(1, 0, -1, 1200000, BudgetMode::yearly);
+    addBudget(1, 0, -1, 1200000, ledger::BudgetMode::yearly);
     insertRecord(QStringLiteral("r1"), 0, 12345, cash, food);
     auto automatic = hint(food);
     ASSERT_TRUE(automatic);
-    EXPECT_EQ(automatic->mode, BudgetMode::yearly);
-    setHintSettings(true, RecordBudgetHintMode::monthly);
+    EXPECT_EQ(automatic->mode, ledger::BudgetMode::yearly);
+    setHintSettings(true, settings::RecordBudgetHintMode::monthly);
     EXPECT_FALSE(hint(food));
-    setHintSettings(true, RecordBudgetHintMode::yearly);
+    setHintSettings(true, settings::RecordBudgetHintMode::yearly);
     EXPECT_TRUE(hint(food));
 }
 
 TEST_F(EditorScreenData, BudgetHintBarFollowsTheFormAndNewRecords)
 {
-    addBudget(1, 0, -1, 100000, BudgetMode::monthly);
-    addBudget(2, 2, salary, 200000, BudgetMode::monthly);
+    addBudget(1, 0, -1, 100000, ledger::BudgetMode::monthly);
+    addBudget(2, 2, salary, 200000, ledger::BudgetMode::monthly);
     insertRecord(QStringLiteral("r1"), 0, 60000, cash, food);
 
     // The bar reads through the app-wide hint provider of a container over the test file.
@@ -194,7 +196,7 @@ TEST_F(EditorScreenData, BudgetHintBarFollowsTheFormAndNewRecords)
 TEST_F(EditorScreenData, PickerStylesAreStoredInOrderAndOpenTheNextEditor)
 {
     setPreference(QStringLiteral("record_diy_toolbar"),
-                  DiyToolbarConfig::defaults().setEnabled(DiyToolbarAction::tags, false).encode());
+                  entry::DiyToolbarConfig::defaults().setEnabled(entry::DiyToolbarAction::tags, false).encode());
     auto first = std::make_unique<editor::EditorToolbarNotifier>();
     first->start(database);
     ASSERT_TRUE(waitUntil([&] { return first->loaded(); }));
@@ -209,15 +211,15 @@ TEST_F(EditorScreenData, PickerStylesAreStoredInOrderAndOpenTheNextEditor)
     EXPECT_EQ(first->pendingStyleSaves(), 2);
     first.reset();
 
-    BillAttachmentService service(database);
+    attachment::BillAttachmentService service(database);
     ASSERT_TRUE(waitUntil([&] {
-        const DiyToolbarConfig stored = await(service.getDiyToolbarConfig());
-        return stored.timePickerStyle() == RecordTimePickerStyle::dial;
+        const entry::DiyToolbarConfig stored = await(service.getDiyToolbarConfig());
+        return stored.timePickerStyle() == entry::RecordTimePickerStyle::dial;
     }));
-    const DiyToolbarConfig stored = await(service.getDiyToolbarConfig());
-    EXPECT_EQ(stored.datePickerStyle(), RecordDatePickerStyle::wheel);
+    const entry::DiyToolbarConfig stored = await(service.getDiyToolbarConfig());
+    EXPECT_EQ(stored.datePickerStyle(), entry::RecordDatePickerStyle::wheel);
     // The rest of the document survives the style writes.
-    EXPECT_FALSE(stored.isEnabled(DiyToolbarAction::tags));
+    EXPECT_FALSE(stored.isEnabled(entry::DiyToolbarAction::tags));
     // Two different writes, two journal entries.
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM zm_write_command")), 2);
 

@@ -5,11 +5,11 @@
 namespace zm::editor {
 namespace {
 
-QList<DiyToolbarItem> allPills(bool enabled)
+QList<entry::DiyToolbarItem> allPills(bool enabled)
 {
-    QList<DiyToolbarItem> items;
-    for (DiyToolbarAction action : allDiyToolbarActions())
-        items.append(DiyToolbarItem{action, enabled});
+    QList<entry::DiyToolbarItem> items;
+    for (entry::DiyToolbarAction action : entry::allDiyToolbarActions())
+        items.append(entry::DiyToolbarItem{action, enabled});
     return items;
 }
 
@@ -67,11 +67,11 @@ TEST(ToolbarPills, FollowTheStoredOrder)
 {
     ToolbarPillInputs in = baseInputs();
     in.currencyCount = 2;
-    in.items = {{DiyToolbarAction::currency, true},       {DiyToolbarAction::excludeExIn, true},
-                {DiyToolbarAction::tags, true},           {DiyToolbarAction::images, false},
-                {DiyToolbarAction::discount, false},      {DiyToolbarAction::location, false},
-                {DiyToolbarAction::excludeBudget, true},  {DiyToolbarAction::templates, true},
-                {DiyToolbarAction::frequentRemarks, true}};
+    in.items = {{entry::DiyToolbarAction::currency, true},       {entry::DiyToolbarAction::excludeExIn, true},
+                {entry::DiyToolbarAction::tags, true},           {entry::DiyToolbarAction::images, false},
+                {entry::DiyToolbarAction::discount, false},      {entry::DiyToolbarAction::location, false},
+                {entry::DiyToolbarAction::excludeBudget, true},  {entry::DiyToolbarAction::templates, true},
+                {entry::DiyToolbarAction::frequentRemarks, true}};
     EXPECT_EQ(keys(toolbarPills(in)),
               (QStringList{QStringLiteral("asset"), QStringLiteral("editor-date-pill"),
                            QStringLiteral("editor-currency-pill"), QStringLiteral("editor-exclude-exin-pill"),
