@@ -106,10 +106,12 @@ BackupSyncHookup::~BackupSyncHookup()
         m_flight->finish(nullptr, nullptr);
 }
 
+fw::ProviderContainer* BackupSyncHookup::container() const { return m_scope ? m_scope->container() : nullptr; }
+
 void BackupSyncHookup::invalidate(const QString& id)
 {
-    if (m_scope)
-        m_scope->container()->invalidate(id);
+    if (fw::ProviderContainer* c = container())
+        c->invalidate(id);
 }
 
 QCoro::Task<std::shared_ptr<BackupSyncScheduler>> BackupSyncHookup::ensureScheduler() { return ensureScheduler(-1); }
@@ -174,9 +176,10 @@ BackupSyncScheduler::Callbacks BackupSyncHookup::makeCallbacks()
 QCoro::Task<std::shared_ptr<BackupSyncScheduler>> BackupSyncHookup::initOrUpdateScheduler()
 {
     const fw::Liveness alive = m_action.liveness();
-    if (!m_scope)
+    fw::ProviderContainer* c = container();
+    if (!c)
         co_return std::shared_ptr<BackupSyncScheduler>{};
-    BackupServicePtr service = co_await m_scope->container()->read(m_sources.backupService);
+    BackupServicePtr service = co_await c->read(m_sources.backupService);
     if (!alive || !m_scope || !service)
         co_return std::shared_ptr<BackupSyncScheduler>{};
     if (!m_scheduler || m_scheduler->isDisposed() || m_schedulerService != service) {
@@ -200,8 +203,8 @@ QCoro::Task<std::shared_ptr<BackupSyncScheduler>> BackupSyncHookup::initOrUpdate
         m_schedulerService = service;
         m_scheduler = created;
         m_backoffSubscription = created->watchBackoffState(m_action.guard([this](SyncBackoffState state) {
-            if (m_scope)
-                m_scope->container()->setState(syncBackoffStateProvider, state);
+            if (fw::ProviderContainer* c = container())
+                c->setState(syncBackoffStateProvider, state);
         }));
     }
     std::shared_ptr<BackupSyncScheduler> scheduler = m_scheduler;
@@ -295,9 +298,11 @@ QCoro::Task<> BackupSyncHookup::refreshWidgetSnapshotBestEffort()
 {
     const fw::Liveness alive = m_action.liveness();
     try {
-        if (!m_scope)
+        // A closing chore can run while the scope tears its container down.
+        fw::ProviderContainer* c = container();
+        if (!c)
             co_return;
-        WidgetSnapshotServicePtr service = co_await m_scope->container()->read(m_sources.widgetSnapshotService);
+        WidgetSnapshotServicePtr service = co_await c->read(m_sources.widgetSnapshotService);
         if (!alive || !m_scope || !service)
             co_return;
         co_await service->syncToPlatform();

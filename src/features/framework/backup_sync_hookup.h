@@ -100,6 +100,8 @@ private:
     BackupSyncScheduler::Callbacks makeCallbacks();
     void invalidate(const QString& id);
 
+    // The scope's provider container, or null once the scope or its container is gone.
+    fw::ProviderContainer* container() const;
     QPointer<fw::AppScope> m_scope;
     Sources m_sources;
     RootHooks m_hooks;

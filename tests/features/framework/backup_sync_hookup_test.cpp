@@ -422,3 +422,36 @@ TEST_F(BackupSyncHookupTest, WidgetSnapshotIsPushedWhenAServiceExistsAndFailures
     EXPECT_EQ(widget->pushes, 2);
     EXPECT_EQ(snapshot.count, 2);
 }
+
+// A closing chore can still be running while the scope tears its container
+// down: a read it awaited ends with the disposal, and the chore's next step,
+// the widget refresh, then finds no container. It must end quietly.
+TEST_F(BackupSyncHookupTest, WidgetRefreshDuringTheContainerTeardownEndsQuietly)
+{
+    auto def = std::make_shared<fw::ProviderDef>();
+    def->id = QStringLiteral("test.never");
+    def->kind = fw::ProviderKind::future;
+    def->compute = [](fw::Ref) -> QCoro::Task<QVariant> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+        co_return QVariant(0);
+    };
+    const fw::Provider<int> never{def};
+    auto widget = std::make_shared<FakeWidgetService>();
+    container()->setState(testWidgetProvider, WidgetSnapshotServicePtr(widget));
+
+    bool ended = false;
+    auto chore = [](fw::ProviderContainer* c, fw::Provider<int> p, BackupSyncHookup* h, bool* done) -> QCoro::Task<> {
+        try {
+            co_await c->read(p);
+        } catch (...) {}
+        co_await h->refreshWidgetSnapshotBestEffort();
+        *done = true;
+    };
+    QCoro::Task<> running = chore(container(), never, hookup.get(), &ended);
+    test::waitUntil([] { return false; }, 20);
+    messages = nullptr;
+    scope.reset();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(widget->pushes, 0);
+    test::waitUntil([] { return false; }, 500); // the read's computation ends after the container
+}
