@@ -68,12 +68,18 @@ TEST(ZorvelManifestTest, ReadingRules)
         {"database_file", "", FailureCode::corruptData, "备份清单 database_file 无效"},
         {"database_file", "..", FailureCode::corruptData, "拒绝包含路径穿越的 ZIP 条目：.."},
         {"database_sha256", "abc", FailureCode::corruptData, "备份清单 database_sha256 格式损坏"},
+        {"database_sha256", (kDigestA + QLatin1Char('\n')).toStdString(), FailureCode::corruptData,
+         "备份清单 database_sha256 格式损坏"},
         {"table_counts", absent, FailureCode::corruptData, "备份清单 table_counts 缺失"},
         {"table_counts", Json::parse(R"({"record": -1})"), FailureCode::corruptData, "备份清单 table_counts 条目损坏"},
         {"table_counts", Json::parse(R"({"record": 1.5})"), FailureCode::corruptData, "备份清单 table_counts 条目损坏"},
         {"files_checksum", Json::array(), FailureCode::corruptData, "备份清单 files_checksum 缺失"},
         {"files_checksum", Json::parse(R"({"attachments/a.jpg": "xyz"})"), FailureCode::corruptData,
          "备份清单 files_checksum 条目损坏"},
+        {"files_checksum", Json::object({{"attachments/a.jpg", (kDigestA + QLatin1Char('\n')).toStdString()}}),
+         FailureCode::corruptData, "备份清单 files_checksum 条目损坏"},
+        {"remote_attachment_manifest", Json::object({{"a.jpg", (kDigestA + QLatin1Char('\n')).toStdString()}}),
+         FailureCode::corruptData, "备份清单 remote_attachment_manifest 条目损坏"},
         {"files_checksum", Json::object({{"images/a.jpg", kDigestA.toStdString()}}), FailureCode::corruptData,
          "备份清单附件路径非法：images/a.jpg"},
         {"files_checksum", Json::object({{"attachments/", kDigestA.toStdString()}}), FailureCode::corruptData,
@@ -174,6 +180,9 @@ TEST(ZorvelArchiveTest, PacksAndVerifiesAnArchive)
     EXPECT_EQ(remote.manifest.remoteAttachmentManifest,
               (DigestsByPath{{QStringLiteral("attachments/x.jpg"), QString(64, QLatin1Char('c'))}}));
     EXPECT_FAILURE(packZorvelArchive(0, false, SnapshotRows{}, {}, {{QStringLiteral("x.jpg"), QStringLiteral("zz")}}),
+                   validation, "非法的远端附件摘要：x.jpg");
+    EXPECT_FAILURE(packZorvelArchive(0, false, SnapshotRows{}, {},
+                                     {{QStringLiteral("x.jpg"), QString(64, QLatin1Char('c')) + QLatin1Char('\n')}}),
                    validation, "非法的远端附件摘要：x.jpg");
     EXPECT_FAILURE(packZorvelArchive(0, true, SnapshotRows{},
                                      {{QStringLiteral("a.jpg"), QByteArray("1")},
