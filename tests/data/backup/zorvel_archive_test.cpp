@@ -1,5 +1,6 @@
 #include "data/backup/zorvel_archive.h"
 
+#include "data/backup/backup_file_metadata.h"
 #include "data/backup/zip_archive.h"
 #include "support/failure_expect.h"
 
@@ -252,6 +253,21 @@ TEST(ZorvelArchiveTest, VerificationRefusesDamagedOrForeignArchives)
     EXPECT_EQ(unpackAndVerifyZorvelArchive(archiveOf({{m, other}, {d, database}, {a, image}})).manifest.totalRows(),
               packed.manifest.totalRows() + 7);
     EXPECT_FAILURE(extractZorvelManifestOnly(archiveOf({{d, database}})), corruptData, "备份包缺少 manifest.json");
+}
+
+TEST(ZorvelArchiveTest, ListingMetadataCarriesTheManifestOfItsArchive)
+{
+    const PackedZorvelBackup packed = packZorvelArchive(1709622489500, false, twoRecords(), {});
+    const ZorvelManifest read = extractZorvelManifestOnly(packed.bytes);
+    const BackupFileMetadata listed{QStringLiteral("backup_20240305_070809.zorvel"), packed.bytes.size(),
+                                    read.createdAtMs, read};
+    EXPECT_EQ(listed.manifest, packed.manifest);
+    EXPECT_EQ(listed.toRetentionItem(),
+              (BackupRetentionItem{QStringLiteral("backup_20240305_070809.zorvel"), 1709622489500}));
+    // A file whose manifest could not be read is listed with its file time.
+    const BackupFileMetadata unread{QStringLiteral("x.zorvel"), 3, 77, std::nullopt};
+    EXPECT_EQ(unread.toRetentionItem(), (BackupRetentionItem{QStringLiteral("x.zorvel"), 77}));
+    EXPECT_NE(unread, listed);
 }
 
 TEST(ZorvelArchiveTest, ReferencedAttachmentPaths)
