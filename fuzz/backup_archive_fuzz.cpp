@@ -27,10 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     using namespace zm::backup;
-    refusedOnlyByFailure([&] { backup::ZipArchive::decode(bytes); });
-    refusedOnlyByFailure([&] { backup::ZipArchive::readSingleEntryFromBytes(bytes, QStringLiteral("manifest.json")); });
+    refusedOnlyByFailure([&] { ZipArchive::decode(bytes); });
+    refusedOnlyByFailure([&] { ZipArchive::readSingleEntryFromBytes(bytes, QStringLiteral("manifest.json")); });
     refusedOnlyByFailure([&] {
-        const backup::VerifiedZorvelArchive verified = backup::unpackAndVerifyZorvelArchive(bytes);
+        const VerifiedZorvelArchive verified = unpackAndVerifyZorvelArchive(bytes);
         parseAndValidateAll22Tables(verified.tables, &verified.manifest, true);
     });
     const zm::jsontext::Json document = zm::jsontext::Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);

@@ -17,6 +17,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <atomic>
 #include <unistd.h>
 
 namespace zm::attachment {
@@ -215,9 +216,23 @@ OrphanCleanupResult OrphanCleanupResult::fromJson(const Json& json)
     return result;
 }
 
+namespace {
+
+QString systemSupportLocation() { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); }
+
+std::atomic<BillAttachmentService::SupportLocationQuery> supportLocationQuery{&systemSupportLocation};
+
+} // namespace
+
+BillAttachmentService::SupportLocationQuery
+BillAttachmentService::replaceSupportLocationQuery(SupportLocationQuery query)
+{
+    return supportLocationQuery.exchange(query ? query : &systemSupportLocation);
+}
+
 QString BillAttachmentService::supportRootDirectory()
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString base = supportLocationQuery.load()();
     if (base.isEmpty())
         throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法访问应用数据目录"));
     return base;

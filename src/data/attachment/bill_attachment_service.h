@@ -71,6 +71,12 @@ public:
     // "无法访问应用数据目录" when the system names none: a temporary
     // directory instead would be purged with the images in it.
     static QString supportRootDirectory();
+    // The query behind supportRootDirectory: the writable application-data
+    // location, empty when the system names none.
+    using SupportLocationQuery = QString (*)();
+    // Installs `query` (null: the system's) and returns the one it replaces;
+    // lets a test see the failure above.
+    static SupportLocationQuery replaceSupportLocationQuery(SupportLocationQuery query);
     // "attachments" in the application-support directory (the one the
     // backup service uses too). Not created here; fails like
     // supportRootDirectory.

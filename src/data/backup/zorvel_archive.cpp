@@ -65,7 +65,7 @@ PackedZorvelBackup packDatabaseText(qint64 createdAtMs, bool includeAttachments,
             manifest.filesChecksum.emplace_back(path, sha256Hex(it.value()));
         }
     } else {
-        static const QRegularExpression digestPattern(QStringLiteral("^[0-9a-fA-F]{64}$"));
+        static const QRegularExpression digestPattern(QStringLiteral("^[0-9a-fA-F]{64}\\z"));
         for (auto it = remoteAttachmentManifest.constBegin(); it != remoteAttachmentManifest.constEnd(); ++it) {
             if (!digestPattern.match(it.value()).hasMatch())
                 throwValidation(QStringLiteral("非法的远端附件摘要：") + it.key());

@@ -18,7 +18,7 @@ using jsontext::Json;
 
 const QRegularExpression& hexDigestPattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9a-fA-F]{64}$"));
+    static const QRegularExpression pattern(QStringLiteral("^[0-9a-fA-F]{64}\\z"));
     return pattern;
 }
 

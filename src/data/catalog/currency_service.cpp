@@ -28,7 +28,7 @@ QString saveCurrencyAction(Connection& c, qint64 nowMs, const QString& code, con
     const QString& price = draft.price;
     const std::optional<QString>& rateToAnchor = draft.rateToAnchor;
     const std::optional<QString>& rateSource = draft.rateSource;
-    static const QRegularExpression codePattern(QStringLiteral("^[A-Z]{3,8}$"));
+    static const QRegularExpression codePattern(QStringLiteral("^[A-Z]{3,8}\\z"));
     const std::optional<QString> normalized = ledger::normalizeCurrency(code);
     if (!normalized || !codePattern.match(*normalized).hasMatch())
         throw invalid(QStringLiteral("币种代码须为 3–8 位英文字母"));

@@ -201,7 +201,7 @@ QCoro::Task<FetchedExchangeRates> HttpExchangeRateProvider::fetchRatesRelativeTo
 {
     if (!m_settings.enabled())
         throw Failure(FailureCode::unsupportedCapability, kOfflineMessage);
-    static const QRegularExpression codePattern(QStringLiteral("^[A-Z]{3,8}$"));
+    static const QRegularExpression codePattern(QStringLiteral("^[A-Z]{3,8}\\z"));
     const QString code = ledger::normalizeCurrency(base).value_or(QString());
     if (!codePattern.match(code).hasMatch())
         throw Failure(FailureCode::validation, QStringLiteral("本位币代码无效"));

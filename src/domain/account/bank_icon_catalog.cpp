@@ -226,7 +226,7 @@ std::optional<QString> BankIconCatalog::codeFor(const QString& key)
         code = key.mid(kLibraryPrefix.size());
     else
         return std::nullopt;
-    static const QRegularExpression codePattern(QStringLiteral("^[a-z0-9]+(?:[_-][a-z0-9]+)*$"));
+    static const QRegularExpression codePattern(QStringLiteral("^[a-z0-9]+(?:[_-][a-z0-9]+)*\\z"));
     if (!codePattern.match(code).hasMatch())
         return std::nullopt;
     return code;

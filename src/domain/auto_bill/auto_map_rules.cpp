@@ -69,7 +69,7 @@ std::optional<int> recordTypeRule(const Json* value)
 // Minor units at scale 2 of a plain or scientific decimal text.
 BigInt decimalOrScientificToMinor(const QString& input)
 {
-    static const QRegularExpression scientific(QStringLiteral("^(-?)(\\d+)(?:\\.(\\d+))?[eE]([+-]?\\d+)$"));
+    static const QRegularExpression scientific(QStringLiteral("^(-?)(\\d+)(?:\\.(\\d+))?[eE]([+-]?\\d+)\\z"));
     QString text = input.trimmed();
     text.remove(u',');
     if (text.startsWith(u'+'))

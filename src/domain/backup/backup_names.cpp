@@ -15,7 +15,7 @@ namespace {
 const QRegularExpression& collisionSuffixPattern()
 {
     static const QRegularExpression pattern(
-        QStringLiteral("^(.*?_\\d{8}_\\d{6})(?:_([1-9][0-9]*))?\\.(zorvel|zorvelzip)$"),
+        QStringLiteral("^(.*?_\\d{8}_\\d{6})(?:_([1-9][0-9]*))?\\.(zorvel|zorvelzip)\\z"),
         QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }

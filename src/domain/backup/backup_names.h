@@ -16,24 +16,16 @@
 
 namespace zm::backup {
 
-// Where an archive lives.
-enum class BackupTarget { local, external, webdav, s3 };
+// The kind of place an archive lives in. (`BackupTarget` is the interface
+// the places themselves implement.)
+enum class BackupTargetKind { local, external, webdav, s3 };
 
-// One item of a history, as pruning sees it.
+// One item of a history, as pruning sees it; a listing's
+// `BackupFileMetadata::toRetentionItem` builds it.
 struct BackupRetentionItem {
     QString name;
     qint64 timeMs = 0;
     bool operator==(const BackupRetentionItem&) const = default;
-};
-
-// One archive of a target's listing.
-struct BackupFileMetadata {
-    BackupTarget target = BackupTarget::local;
-    QString fileName;
-    qint64 sizeBytes = 0;
-    qint64 modifiedAtMs = 0;
-    BackupRetentionItem toRetentionItem() const { return {fileName, modifiedAtMs}; }
-    bool operator==(const BackupFileMetadata&) const = default;
 };
 
 // A name split by the collision pattern: stem lower-cased, collision number

@@ -4,6 +4,7 @@
 #include "core/failure.h"
 #include "core/money.h"
 
+#include <exception>
 #include <limits>
 
 namespace zm::backup {
@@ -55,7 +56,7 @@ void appendMinorJson(QByteArray& out, qint64 units)
 
 const QRegularExpression& strictIntPattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("^-?(?:0|[1-9][0-9]*)$"));
+    static const QRegularExpression pattern(QStringLiteral("^-?(?:0|[1-9][0-9]*)\\z"));
     return pattern;
 }
 
@@ -72,7 +73,16 @@ qint64 decodeMinorJson(const jsontext::Json& value, const QString& field)
             throwMinorFailure(field, " 必须为整数分字符串，拒绝小数或非法字符");
         if (text.size() > 24)
             throwMinorFailure(field, " 超出 int64 整数分范围");
-        return checkedMinor(BigInt(text.toStdString()), field);
+        // The pattern admits only an optional "-" and ASCII digits, so the
+        // parse cannot fail; a throw of the number library still must not
+        // escape as anything but this refusal.
+        BigInt units;
+        try {
+            units = BigInt(text.toStdString());
+        } catch (const std::exception&) {
+            throwMinorFailure(field, " 必须为整数分字符串，拒绝小数或非法字符");
+        }
+        return checkedMinor(units, field);
     }
     throwMinorFailure(field, " 必须为整数分，禁止浮点数或空值");
 }

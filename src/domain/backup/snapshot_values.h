@@ -27,7 +27,8 @@ jsontext::Json encodeMinorJson(const BigInt& units);
 // JSON text.
 void appendMinorJson(QByteArray& out, qint64 units);
 
-// "^-?(?:0|[1-9][0-9]*)$": the only money texts a document may hold.
+// "^-?(?:0|[1-9][0-9]*)\z": the only money texts a document may hold (no
+// final line break either).
 const QRegularExpression& strictIntPattern();
 
 // The minor units of a decoded money value; `field` names the column in

@@ -44,7 +44,7 @@ std::optional<QString> sanitizeBankCardIconKey(const std::optional<QString>& key
 
 std::optional<QString> checkedCardColor(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^#(?:[0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})$"));
+    static const QRegularExpression pattern(QStringLiteral("^#(?:[0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})\\z"));
     const QString withHash = text.startsWith(u'#') ? text : QStringLiteral("#") + text;
     if (!pattern.match(withHash).hasMatch())
         return std::nullopt;

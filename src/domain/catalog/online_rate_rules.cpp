@@ -23,7 +23,7 @@ constexpr qint64 kHourMs = 3600000;
 
 const QRegularExpression& currencyCodePattern()
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Z]{3,8}$"));
+    static const QRegularExpression re(QStringLiteral("^[A-Z]{3,8}\\z"));
     return re;
 }
 
@@ -186,7 +186,7 @@ DecimalValue parsePositiveOnlineDecimal(const Json& value)
     if (kNotFinite.contains(text.toLower()))
         throw validationFailure(QStringLiteral("汇率值不能为 NaN 或无穷大"));
 
-    static const QRegularExpression plain(QStringLiteral("^[0-9]+(?:\\.[0-9]{1,30})?$"));
+    static const QRegularExpression plain(QStringLiteral("^[0-9]+(?:\\.[0-9]{1,30})?\\z"));
     if (plain.match(text).hasMatch()) {
         const DecimalValue d = DecimalValue::parse(text);
         if (d.sign() <= 0)
@@ -194,7 +194,7 @@ DecimalValue parsePositiveOnlineDecimal(const Json& value)
         return d;
     }
     static const QRegularExpression scientific(
-        QStringLiteral("^([+-]?)([0-9]+)(?:\\.([0-9]+))?(?:[eE]([+-]?[0-9]{1,4}))?$"));
+        QStringLiteral("^([+-]?)([0-9]+)(?:\\.([0-9]+))?(?:[eE]([+-]?[0-9]{1,4}))?\\z"));
     const QRegularExpressionMatch m = scientific.match(text);
     if (!m.hasMatch())
         throw validationFailure(QStringLiteral("汇率格式无效"));

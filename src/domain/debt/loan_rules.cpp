@@ -18,7 +18,7 @@ namespace {
 
 const QRegularExpression& wholeNumber()
 {
-    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
+    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+\\z"));
     return pattern;
 }
 

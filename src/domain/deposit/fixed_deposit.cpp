@@ -20,7 +20,7 @@ namespace {
 
 std::optional<qint64> int64OfText(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
+    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+\\z"));
     if (!pattern.match(text).hasMatch())
         return std::nullopt;
     bool ok = false;
@@ -34,7 +34,7 @@ BigInt tenToPower(const BigInt& n) { return boost::multiprecision::pow(BigInt(10
 DecimalValue parseDecimalOrScientific(const QString& text)
 {
     static const QRegularExpression grammar(
-        QStringLiteral("^([+-]?)(?:([0-9]+)(?:\\.([0-9]*))?|\\.([0-9]+))(?:[eE]([+-]?[0-9]+))?$"));
+        QStringLiteral("^([+-]?)(?:([0-9]+)(?:\\.([0-9]*))?|\\.([0-9]+))(?:[eE]([+-]?[0-9]+))?\\z"));
     const auto m = grammar.match(text);
     if (!m.hasMatch())
         throwValidation(QStringLiteral("请输入有效的十进制数"));

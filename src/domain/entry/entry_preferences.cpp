@@ -59,8 +59,8 @@ QList<DiyToolbarItem> normaliseItems(const QList<DiyToolbarItem>& items)
 
 qint64 parseAccountIdText(const QString& raw)
 {
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
-    static const QRegularExpression hex(QStringLiteral("^([+-]?)0[xX]([0-9a-fA-F]+)$"));
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+\\z"));
+    static const QRegularExpression hex(QStringLiteral("^([+-]?)0[xX]([0-9a-fA-F]+)\\z"));
     const QString text = raw.trimmed();
     bool ok = false;
     if (decimal.match(text).hasMatch()) {

@@ -15,7 +15,7 @@ namespace {
 
 const QRegularExpression& currencyPattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Z]{3,8}$"));
+    static const QRegularExpression pattern(QStringLiteral("^[A-Z]{3,8}\\z"));
     return pattern;
 }
 

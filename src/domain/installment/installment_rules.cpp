@@ -48,7 +48,7 @@ std::optional<qint64> jsonInt64(const Json& v)
 
 std::optional<qint64> int64FromText(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
+    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+\\z"));
     const QString t = text.trimmed();
     if (!pattern.match(t).hasMatch())
         return std::nullopt;
@@ -543,7 +543,7 @@ QString formatInstallmentRecordKey(qint64 installmentId, qint64 period)
 
 std::optional<InstallmentRecordKey> parseInstallmentRecordKey(const std::optional<QString>& text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^([0-9]+)-([0-9]+)$"));
+    static const QRegularExpression pattern(QStringLiteral("^([0-9]+)-([0-9]+)\\z"));
     if (!text)
         return std::nullopt;
     const auto match = pattern.match(text->trimmed());

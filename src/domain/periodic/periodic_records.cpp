@@ -475,7 +475,7 @@ std::optional<std::pair<int, int>> parseHourMinute(const std::optional<QString>&
 {
     if (!text)
         return std::nullopt;
-    static const QRegularExpression pattern(QStringLiteral("^([0-9]{1,2}):([0-9]{1,2})$"));
+    static const QRegularExpression pattern(QStringLiteral("^([0-9]{1,2}):([0-9]{1,2})\\z"));
     const auto match = pattern.match(text->trimmed());
     if (!match.hasMatch())
         return std::nullopt;

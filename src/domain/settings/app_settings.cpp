@@ -203,7 +203,7 @@ std::optional<SidebarPinnableItem> sidebarPinnableItemForRoute(const std::option
 
 QString normalizeThemeSeedHex(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9a-fA-F]{6}$"));
+    static const QRegularExpression pattern(QStringLiteral("^[0-9a-fA-F]{6}\\z"));
     QString seed = text.trimmed();
     if (seed.startsWith(u'#'))
         seed.remove(0, 1);

@@ -50,20 +50,20 @@ std::optional<QString> sanitizeExternalLaunchRoute(const std::optional<QString>&
     }
 
     static const QRegularExpression withIds[] = {
-        QRegularExpression(QStringLiteral("^/assets/([1-9]\\d{0,17})$")),
-        QRegularExpression(QStringLiteral("^/debts/([1-9]\\d{0,17})$")),
-        QRegularExpression(QStringLiteral("^/deposits\\?assetId=([1-9]\\d{0,17})$")),
-        QRegularExpression(QStringLiteral("^/automation/auto-bill\\?draftId=([1-9]\\d{0,17})$")),
+        QRegularExpression(QStringLiteral("^/assets/([1-9]\\d{0,17})\\z")),
+        QRegularExpression(QStringLiteral("^/debts/([1-9]\\d{0,17})\\z")),
+        QRegularExpression(QStringLiteral("^/deposits\\?assetId=([1-9]\\d{0,17})\\z")),
+        QRegularExpression(QStringLiteral("^/automation/auto-bill\\?draftId=([1-9]\\d{0,17})\\z")),
     };
     for (const QRegularExpression& p : withIds) {
         if (matchesPositiveId(p, r))
             return r;
     }
     static const QRegularExpression capture(
-        QStringLiteral("^/automation/auto-bill\\?captureId=([A-Za-z0-9._:%-]{1,128})$"));
+        QStringLiteral("^/automation/auto-bill\\?captureId=([A-Za-z0-9._:%-]{1,128})\\z"));
     if (capture.match(r).hasMatch())
         return r;
-    static const QRegularExpression record(QStringLiteral("^/record/([A-Za-z0-9_-]{1,128})(/edit)?$"));
+    static const QRegularExpression record(QStringLiteral("^/record/([A-Za-z0-9_-]{1,128})(/edit)?\\z"));
     const QRegularExpressionMatch m = record.match(r);
     if (m.hasMatch() && m.captured(1) != QLatin1String("new"))
         return r;

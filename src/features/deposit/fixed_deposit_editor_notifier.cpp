@@ -48,19 +48,19 @@ FixedDepositEditorNotifier::~FixedDepositEditorNotifier() { m_action.ownerGone()
 
 bool FixedDepositEditorNotifier::acceptsRateText(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\d*\\.?\\d{0,8}$"));
+    static const QRegularExpression pattern(QStringLiteral("^\\d*\\.?\\d{0,8}\\z"));
     return pattern.match(text).hasMatch();
 }
 
 bool FixedDepositEditorNotifier::acceptsAmountText(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\d*\\.?\\d{0,2}$"));
+    static const QRegularExpression pattern(QStringLiteral("^\\d*\\.?\\d{0,2}\\z"));
     return pattern.match(text).hasMatch();
 }
 
 bool FixedDepositEditorNotifier::acceptsCountText(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\d*$"));
+    static const QRegularExpression pattern(QStringLiteral("^\\d*\\z"));
     return pattern.match(text).hasMatch();
 }
 

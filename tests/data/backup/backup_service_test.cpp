@@ -201,6 +201,23 @@ TEST(BackupServiceFrameTest, DirectoriesDepthsAndEtags)
         EXPECT_EQ(ZorvelBackupService::sanitizeHeadEtag(c.etag), c.want);
 }
 
+TEST(BackupServiceFrameTest, MissingSupportLocationFailsInsteadOfFallingBack)
+{
+    using attachment::BillAttachmentService;
+    struct Restore {
+        BillAttachmentService::SupportLocationQuery previous =
+            BillAttachmentService::replaceSupportLocationQuery([] { return QString(); });
+        ~Restore() { BillAttachmentService::replaceSupportLocationQuery(previous); }
+    } noLocation;
+    ServiceFixture plain(false);
+    EXPECT_FAILURE(ZorvelBackupService::resolveSupportRoot(), storageUnavailable, "无法访问应用数据目录");
+    EXPECT_FAILURE(BillAttachmentService::defaultAttachmentsDirectory(), storageUnavailable, "无法访问应用数据目录");
+    EXPECT_FAILURE(test::await(plain.service->backupsDirectory()), storageUnavailable, "无法访问应用数据目录");
+    EXPECT_FAILURE(test::await(plain.service->attachmentsDirectory()), storageUnavailable, "无法访问应用数据目录");
+    // The self-heal never fails, even without its directories.
+    test::await(plain.service->ensureSandboxSelfHealedOnce());
+}
+
 TEST(BackupServiceArchiveTest, LargeJobsRunOnAPoolThread)
 {
     ServiceFixture f;
@@ -310,6 +327,9 @@ TEST(BackupSelfHealTest, InterruptedUpdateMovesBackOnlyMissingFiles)
     const QString idle = f.attachments + QStringLiteral(".bak_9_2");
     writeTestFile(idle + QStringLiteral("/other.jpg"));
     setModifiedMs(idle, kT - kMinute);
+    const QString staleIdle = f.attachments + QStringLiteral(".bak_9_5");
+    writeTestFile(staleIdle + QStringLiteral("/older.jpg"));
+    setModifiedMs(staleIdle, kT - 60 * kMinute);
     const QString youngStaging = f.attachments + QStringLiteral(".staging_9_3");
     const QString oldStaging = f.attachments + QStringLiteral(".staging_9_4");
     QDir().mkpath(youngStaging);
@@ -323,6 +343,8 @@ TEST(BackupSelfHealTest, InterruptedUpdateMovesBackOnlyMissingFiles)
     EXPECT_FALSE(QFileInfo::exists(f.attachments + QStringLiteral("/.in_progress")));
     EXPECT_FALSE(QFileInfo::exists(rollback));
     EXPECT_TRUE(QFileInfo::exists(idle)) << "without a marker and young: left alone";
+    EXPECT_FALSE(QFileInfo::exists(staleIdle)) << "without a marker and stale: deleted";
+    EXPECT_FALSE(QFileInfo::exists(f.attachments + QStringLiteral("/older.jpg")));
     EXPECT_TRUE(QFileInfo::exists(youngStaging));
     EXPECT_FALSE(QFileInfo::exists(oldStaging));
 }
@@ -372,6 +394,35 @@ TEST(BackupSelfHealTest, StaleTempFilesAndJournalRows)
     test::await(std::move(a));
     test::await(std::move(b));
     EXPECT_TRUE(QFileInfo::exists(oldTmp));
+}
+
+TEST(BackupSelfHealTest, TwoFirstCallersShareOneRun)
+{
+    ServiceFixture f;
+    const qint64 month = ZorvelBackupService::writeCommandRetentionMs;
+    test::await(f.database->write([month](db::Connection& c) {
+        insertWriteCommand(c, QStringLiteral("expired"), QStringLiteral("h"), QStringLiteral("r"), kT - month - 1);
+        return 0;
+    }));
+    int directoryQueries = 0;
+    const QString a = f.attachments, b = f.backups;
+    ZorvelBackupService service(
+        f.database, f.reminders, nullptr, ZorvelBackupService::HttpClientFactory(),
+        [b]() -> QCoro::Task<QString> { co_return b; },
+        [a, &directoryQueries]() -> QCoro::Task<QString> {
+            ++directoryQueries;
+            co_return a;
+        });
+    auto first = service.ensureSandboxSelfHealedOnce();
+    auto second = service.ensureSandboxSelfHealedOnce();
+    // The second caller returns only once the shared run is over.
+    test::await(std::move(second));
+    const auto journal = test::await(f.database->read([](db::Connection& c) {
+        return c.selectRows(db::WriteCommandsTable(), QStringLiteral("WHERE command_id = 'expired'")).size();
+    }));
+    EXPECT_EQ(journal, 0u);
+    test::await(std::move(first));
+    EXPECT_EQ(directoryQueries, 1);
 }
 
 } // namespace

@@ -239,6 +239,8 @@ TEST(SnapshotValidationTest, ValueRules)
         {"record", "money_minor", "+12", "字段 record.money_minor 必须为整数分字符串，拒绝小数或非法字符"},
         {"record", "money_minor", " 12", "字段 record.money_minor 必须为整数分字符串，拒绝小数或非法字符"},
         {"record", "money_minor", "1.5", "字段 record.money_minor 必须为整数分字符串，拒绝小数或非法字符"},
+        {"record", "money_minor", "12\n", "字段 record.money_minor 必须为整数分字符串，拒绝小数或非法字符"},
+        {"record", "money_minor", "-\n", "字段 record.money_minor 必须为整数分字符串，拒绝小数或非法字符"},
         {"record", "money_minor", 12.0, "字段 record.money_minor 必须为整数分，禁止浮点数或空值"},
         {"record", "money_minor", nullptr, "字段 record.money_minor 必须为整数分，禁止浮点数或空值"},
         {"record", "money_minor", absent, "字段 record.money_minor 必须为整数分，禁止浮点数或空值"},

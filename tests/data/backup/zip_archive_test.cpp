@@ -323,6 +323,17 @@ TEST(ZipArchiveTest, NamesAndDirectoryEntries)
     EXPECT_EQ(skipped.entries()[0].name(), QStringLiteral("bbb"));
     withDir.replace("bbb", "x//");
     EXPECT_FAILURE(ZipArchive::decode(withDir), corruptData, "拒绝包含路径穿越的 ZIP 条目：x/");
+
+    // A lone "/" is a directory record of nothing: skipped, not refused.
+    QByteArray withRoot = ZipArchive::encode(
+        {ZipEntry(QStringLiteral("@"), QByteArray()), ZipEntry(QStringLiteral("c.txt"), QByteArray("z"))},
+        kArchiveTime);
+    ASSERT_EQ(withRoot.count('@'), 2); // the local and the central name, nothing else
+    withRoot.replace('@', '/');
+    const ZipArchive rootSkipped = ZipArchive::decode(withRoot);
+    ASSERT_EQ(rootSkipped.entries().size(), 1u);
+    EXPECT_EQ(rootSkipped.entries()[0].name(), QStringLiteral("c.txt"));
+    EXPECT_EQ(rootSkipped[QStringLiteral("c.txt")]->bytes(), QByteArray("z"));
 }
 
 TEST(ZipArchiveTest, EntryCountLimitOfZip32)

@@ -1,5 +1,6 @@
 #include "data/backup/zorvel_archive.h"
 
+#include "data/backup/backup_file_metadata.h"
 #include "data/backup/zip_archive.h"
 #include "support/failure_expect.h"
 
@@ -68,12 +69,18 @@ TEST(ZorvelManifestTest, ReadingRules)
         {"database_file", "", FailureCode::corruptData, "备份清单 database_file 无效"},
         {"database_file", "..", FailureCode::corruptData, "拒绝包含路径穿越的 ZIP 条目：.."},
         {"database_sha256", "abc", FailureCode::corruptData, "备份清单 database_sha256 格式损坏"},
+        {"database_sha256", (kDigestA + QLatin1Char('\n')).toStdString(), FailureCode::corruptData,
+         "备份清单 database_sha256 格式损坏"},
         {"table_counts", absent, FailureCode::corruptData, "备份清单 table_counts 缺失"},
         {"table_counts", Json::parse(R"({"record": -1})"), FailureCode::corruptData, "备份清单 table_counts 条目损坏"},
         {"table_counts", Json::parse(R"({"record": 1.5})"), FailureCode::corruptData, "备份清单 table_counts 条目损坏"},
         {"files_checksum", Json::array(), FailureCode::corruptData, "备份清单 files_checksum 缺失"},
         {"files_checksum", Json::parse(R"({"attachments/a.jpg": "xyz"})"), FailureCode::corruptData,
          "备份清单 files_checksum 条目损坏"},
+        {"files_checksum", Json::object({{"attachments/a.jpg", (kDigestA + QLatin1Char('\n')).toStdString()}}),
+         FailureCode::corruptData, "备份清单 files_checksum 条目损坏"},
+        {"remote_attachment_manifest", Json::object({{"a.jpg", (kDigestA + QLatin1Char('\n')).toStdString()}}),
+         FailureCode::corruptData, "备份清单 remote_attachment_manifest 条目损坏"},
         {"files_checksum", Json::object({{"images/a.jpg", kDigestA.toStdString()}}), FailureCode::corruptData,
          "备份清单附件路径非法：images/a.jpg"},
         {"files_checksum", Json::object({{"attachments/", kDigestA.toStdString()}}), FailureCode::corruptData,
@@ -175,6 +182,9 @@ TEST(ZorvelArchiveTest, PacksAndVerifiesAnArchive)
               (DigestsByPath{{QStringLiteral("attachments/x.jpg"), QString(64, QLatin1Char('c'))}}));
     EXPECT_FAILURE(packZorvelArchive(0, false, SnapshotRows{}, {}, {{QStringLiteral("x.jpg"), QStringLiteral("zz")}}),
                    validation, "非法的远端附件摘要：x.jpg");
+    EXPECT_FAILURE(packZorvelArchive(0, false, SnapshotRows{}, {},
+                                     {{QStringLiteral("x.jpg"), QString(64, QLatin1Char('c')) + QLatin1Char('\n')}}),
+                   validation, "非法的远端附件摘要：x.jpg");
     EXPECT_FAILURE(packZorvelArchive(0, true, SnapshotRows{},
                                      {{QStringLiteral("a.jpg"), QByteArray("1")},
                                       {QStringLiteral("attachments/a.jpg"), QByteArray("2")}}),
@@ -243,6 +253,21 @@ TEST(ZorvelArchiveTest, VerificationRefusesDamagedOrForeignArchives)
     EXPECT_EQ(unpackAndVerifyZorvelArchive(archiveOf({{m, other}, {d, database}, {a, image}})).manifest.totalRows(),
               packed.manifest.totalRows() + 7);
     EXPECT_FAILURE(extractZorvelManifestOnly(archiveOf({{d, database}})), corruptData, "备份包缺少 manifest.json");
+}
+
+TEST(ZorvelArchiveTest, ListingMetadataCarriesTheManifestOfItsArchive)
+{
+    const PackedZorvelBackup packed = packZorvelArchive(1709622489500, false, twoRecords(), {});
+    const ZorvelManifest read = extractZorvelManifestOnly(packed.bytes);
+    const BackupFileMetadata listed{QStringLiteral("backup_20240305_070809.zorvel"), packed.bytes.size(),
+                                    read.createdAtMs, read};
+    EXPECT_EQ(listed.manifest, packed.manifest);
+    EXPECT_EQ(listed.toRetentionItem(),
+              (BackupRetentionItem{QStringLiteral("backup_20240305_070809.zorvel"), 1709622489500}));
+    // A file whose manifest could not be read is listed with its file time.
+    const BackupFileMetadata unread{QStringLiteral("x.zorvel"), 3, 77, std::nullopt};
+    EXPECT_EQ(unread.toRetentionItem(), (BackupRetentionItem{QStringLiteral("x.zorvel"), 77}));
+    EXPECT_NE(unread, listed);
 }
 
 TEST(ZorvelArchiveTest, ReferencedAttachmentPaths)

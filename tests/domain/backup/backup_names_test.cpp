@@ -80,8 +80,6 @@ TEST(BackupNamesTest, NewestFirstAndPruning)
     withConflict.push_back({QStringLiteral(" Conflict_20240101_000000.zorvel"), 0});
     EXPECT_TRUE(isConflictBackupFileName(QStringLiteral(" Conflict_x.zorvel")));
     EXPECT_EQ(selectNonConflictBackupsToPrune(withConflict, 10), selectBackupsToPrune(items, 10));
-    const BackupFileMetadata meta{BackupTarget::local, kCanonical, 10, 77};
-    EXPECT_EQ(meta.toRetentionItem(), (BackupRetentionItem{kCanonical, 77}));
 }
 
 TEST(BackupNamesTest, SafeArchiveNames)

@@ -342,6 +342,10 @@ TEST_F(DepositEditorTest, InputFiltersRefuseWhatTheFieldsCannotHold)
         {&FixedDepositEditorNotifier::acceptsAmountText, "100.255", false},
         {&FixedDepositEditorNotifier::acceptsCountText, "007", true},
         {&FixedDepositEditorNotifier::acceptsCountText, "1.5", false},
+        // A final line break is not a digit either.
+        {&FixedDepositEditorNotifier::acceptsRateText, "2.5\n", false},
+        {&FixedDepositEditorNotifier::acceptsAmountText, "100\n", false},
+        {&FixedDepositEditorNotifier::acceptsCountText, "7\n", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.accepts(QString::fromUtf8(c.text)), c.expected) << c.text;

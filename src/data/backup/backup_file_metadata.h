@@ -1,0 +1,26 @@
+// BackupFileMetadata: one archive as a target's listing or write reports it,
+// with the archive's manifest when that could be read.
+#pragma once
+
+#include "data/backup/zorvel_manifest.h"
+#include "domain/backup/backup_names.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace zm::backup {
+
+struct BackupFileMetadata {
+    QString fileName; // trimmed
+    qint64 sizeBytes = 0; // as the target reports it
+    // The manifest's createdAtMs when a manifest was read, else the file's time.
+    qint64 modifiedAtMs = 0;
+    std::optional<ZorvelManifest> manifest;
+
+    // The pruning input: the file name and the backup time.
+    BackupRetentionItem toRetentionItem() const { return {fileName, modifiedAtMs}; }
+    bool operator==(const BackupFileMetadata&) const = default;
+};
+
+} // namespace zm::backup
