@@ -10,6 +10,7 @@
 #include "data/ledger/record_children.h"
 #include "data/ledger/record_facts.h"
 #include "data/ledger/record_deletion.h"
+#include "data/ledger/record_posting.h"
 #include "domain/batch/batch_edit.h"
 
 #include <algorithm>
@@ -98,15 +99,29 @@ std::vector<LoadedRecord> loadEditableSelection(Connection& db, const QStringLis
     return records;
 }
 
-// The balance change of the net, with every account checked to exist first
-// (validation "关联账户不存在").
-void applyNetChecked(Connection& db, const ledger::NetEffects& net)
+// Every account the net moves exists, else validation "关联账户不存在".
+void requireAccountsOf(Connection& db, const ledger::NetEffects& net)
 {
     for (const ledger::AssetDelta& d : net) {
         if (!ledger::findAsset(db, d.assetId))
             throw Failure(FailureCode::validation, QStringLiteral("关联账户不存在"));
     }
+}
+
+// The balance change of the net, with every account checked to exist first.
+void applyNetChecked(Connection& db, const ledger::NetEffects& net)
+{
+    requireAccountsOf(db, net);
     ledger::applyNet(db, net);
+}
+
+// Every account whose balance removing `rows` moves exists (requireAccountsOf).
+void requireNamedAccounts(Connection& db, const std::vector<LedgerRecord>& rows)
+{
+    std::vector<ledger::LedgerEntry> before;
+    for (const LedgerRecord& r : rows)
+        before.push_back(ledger::factsOf(r));
+    requireAccountsOf(db, ledger::netEffects(before, {}));
 }
 
 // The category type a record of `type` needs, or none when its category may
@@ -520,16 +535,10 @@ BatchDeleteResult runBatchDelete(Connection& db, qint64 nowMs, const QStringList
     for (const LedgerRecord& fee : feesOfSurvivingTransfers)
         ledger::unlinkFeeFromTransfer(db, fee);
 
-    // Balances, advances, rows, then the follow-ups.
-    std::vector<ledger::LedgerEntry> before;
-    for (const LedgerRecord& r : doomed)
-        before.push_back(ledger::factsOf(r));
-    applyNetChecked(db, ledger::netEffects(before, {}));
+    // Accounts, advances, rows with their balances, then the follow-ups.
+    requireNamedAccounts(db, doomed);
     ledger::handleAdvanceLinksForDeletedRecords(db, doomed, doomedIds);
-    for (const LedgerRecord& r : doomed)
-        db.deleteWhere(db::TagRecordsTable(), QStringLiteral("record_id = ?"), {r.recordId});
-    for (const LedgerRecord& r : doomed)
-        db.deleteWhere(db::RecordsTable(), QStringLiteral("record_id = ?"), {r.recordId});
+    ledger::removeRecords(db, doomed);
     ledger::recomputeAffectedDebtsAfterDelete(db, doomed, nowMs);
     ledger::syncAffectedInstallmentCreditInfoAfterDelete(db, doomed);
     return BatchDeleteResult{.deletedPrimaryCount = qint64(ids.size()), .deletedTotalRowCount = qint64(doomed.size())};

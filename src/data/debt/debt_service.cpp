@@ -11,6 +11,8 @@
 #include "data/debt/loan_balance.h"
 #include "data/ledger/account_commands.h"
 #include "data/ledger/ledger_records.h"
+#include "data/ledger/record_posting.h"
+#include "domain/ledger/record_text_limits.h"
 #include "domain/debt/loan_rules.h"
 #include "domain/ledger/record_extra.h"
 
@@ -57,13 +59,13 @@ BigInt nonNegativeMinor(const Money& money, const QString& message)
     return money.units();
 }
 
-// The trimmed remark; more than 2000 UTF-16 units fail with "备注过长",
-// half a character with "备注包含无效字符".
+// The trimmed remark; more than kRecordRemarkLimit UTF-16 units fail with
+// "备注过长", half a character with "备注包含无效字符".
 QString debtRemark(const QString& text)
 {
     const QString trimmed = text.trimmed();
-    if (trimmed.size() > 2000)
-        throwValidation(QStringLiteral("备注过长"));
+    if (trimmed.size() > ledger::kRecordRemarkLimit)
+        throwValidation(ledger::kRemarkTooLongMessage);
     requireWholeCharacters(trimmed, QStringLiteral("备注"));
     return trimmed;
 }
@@ -367,46 +369,24 @@ qint64 fundingIdOfDebtRecord(const db::LedgerRecord& record, qint64 loanId)
     return id == loanId ? ledger::kNoAccount : id;
 }
 
-db::RecordsCompanion newDebtRecordRow(const DebtRecordRole& role, const DebtAmounts& amounts, qint64 bookId,
-                                      qint64 recordTime, const QString& remark, bool excludeBudget, qint64 nowMs)
+ledger::NewRecord newDebtRecordRow(const DebtRecordRole& role, const DebtAmounts& amounts, qint64 bookId,
+                                   qint64 recordTime, const QString& remark, bool excludeBudget, qint64 nowMs)
 {
-    return db::RecordsCompanion{
-        .recordId = QUuid::createUuid().toString(QUuid::WithoutBraces),
-        .type = ledger::recordTypeCode(role.type),
-        .subType = role.subType,
-        .moneyMinor = amounts.recordMoneyMinor,
-        .remark = remark,
-        .recordTime = recordTime,
-        .recordCatId = ledger::kNoCategory,
-        .assetId = ledger::kNoAccount,
-        .fromAssetId = role.fromAssetId,
-        .toAssetId = role.toAssetId,
-        .accountBookId = bookId,
-        .excludeBudget = excludeBudget,
-        .excludeExIn = false,
-        .discountMinor = amounts.discountMinor,
-        .extraInfo = amounts.extraInfo,
-        .createDate = std::optional<qint64>(nowMs),
-    };
-}
-
-// Applies the new rows' balance effects together, raises their accounts'
-// usage and inserts them in order.
-void insertDebtRecords(Connection& c, const std::vector<db::RecordsCompanion>& rows)
-{
-    std::vector<ledger::LedgerEntry> after;
-    for (const auto& row : rows)
-        after.push_back(factsOfCompanion(row));
-    applyNet(c, ledger::netEffects({}, after));
-    touchAssets(c, after);
-    for (const auto& row : rows)
-        c.insert(db::RecordsTable(), row);
-}
-
-void deleteDebtRecordRow(Connection& c, const QString& recordId)
-{
-    c.execute(QStringLiteral("DELETE FROM tag_record WHERE record_id = ?1"), {recordId});
-    c.execute(QStringLiteral("DELETE FROM record WHERE record_id = ?1"), {recordId});
+    ledger::NewRecord record;
+    record.recordId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    record.type = role.type;
+    record.subType = role.subType;
+    record.moneyMinor = amounts.recordMoneyMinor;
+    record.remark = remark;
+    record.recordTime = recordTime;
+    record.fromAssetId = role.fromAssetId;
+    record.toAssetId = role.toAssetId;
+    record.bookId = bookId;
+    record.excludeBudget = excludeBudget;
+    record.discountMinor = amounts.discountMinor;
+    record.extraInfo = amounts.extraInfo;
+    record.createDate = nowMs;
+    return record;
 }
 
 // Recomputes the loan from its records and stores the result. A command
@@ -471,7 +451,9 @@ qint64 createDebtAction(Connection& c, qint64 nowMs, const DebtDraft& d)
     for (qint64 book : books)
         c.upsert(db::AssetBooksTable(), db::AssetBooksCompanion{.assetId = id, .bookId = book});
     const DebtRecordRole role = roleOf(DebtRecordKind::principal, d.subType, id, d.fundingAccountId);
-    insertDebtRecords(c, {newDebtRecordRow(role, amounts, books.front(), d.startDateMs + 1, remark, false, nowMs)});
+    const ledger::NewRecord principalRecord =
+        newDebtRecordRow(role, amounts, books.front(), d.startDateMs + 1, remark, false, nowMs);
+    ledger::postRecords(c, std::span(&principalRecord, 1));
     recomputeAndSaveDebt(c, id, nowMs);
     return id;
 }
@@ -524,7 +506,7 @@ QString recordRepaymentAction(Connection& c, qint64 nowMs, const DebtRepayment& 
     const DebtRateRows rateRows = readDebtRateRows(c);
     const ledger::RateTable& rates = checkedDebtRates(rateRows, {currency});
 
-    std::vector<db::RecordsCompanion> rows;
+    std::vector<ledger::NewRecord> rows;
     if (principal != 0) {
         const DebtAmounts amounts =
             resolveDebtAmounts(c, rateRows,
@@ -541,10 +523,10 @@ QString recordRepaymentAction(Connection& c, qint64 nowMs, const DebtRepayment& 
         rows.push_back(newDebtRecordRow(role, amounts, r.bookId, r.recordTimeMs + 2, remark,
                                         borrowed && r.excludeInterestFromBudget, nowMs));
     }
-    insertDebtRecords(c, rows);
+    ledger::postRecords(c, rows);
     if (principal != 0)
         debt::saveLoanRecompute(c, loan, rates, nowMs, false);
-    return rows.front().recordId.get();
+    return rows.front().recordId;
 }
 
 QString addPrincipalAction(Connection& c, qint64 nowMs, const DebtPrincipalAddition& a)
@@ -562,11 +544,10 @@ QString addPrincipalAction(Connection& c, qint64 nowMs, const DebtPrincipalAddit
     const DebtAmounts amounts = resolveDebtAmounts(
         c, rateRows, DebtAmountInput{a.bookId, currency, std::nullopt, a.fundingAccountId, true, amount, {}, false});
     const DebtRecordRole role = roleOf(DebtRecordKind::principal, loan.subType, loan.id, a.fundingAccountId);
-    const db::RecordsCompanion row =
-        newDebtRecordRow(role, amounts, a.bookId, a.recordTimeMs + 1, remark, false, nowMs);
-    insertDebtRecords(c, {row});
+    const ledger::NewRecord row = newDebtRecordRow(role, amounts, a.bookId, a.recordTimeMs + 1, remark, false, nowMs);
+    ledger::postRecords(c, std::span(&row, 1));
     debt::saveLoanRecompute(c, loan, rates, nowMs, false);
-    return row.recordId.get();
+    return row.recordId;
 }
 
 QString updateDebtRecordAction(Connection& c, qint64 nowMs, const DebtRecordEdit& e)
@@ -632,8 +613,7 @@ QString deleteDebtRecordAction(Connection& c, qint64 nowMs, const QString& recor
 {
     const db::LedgerRecord record = requireDebtRecord(c, recordId);
     const auto loan = associatedDebtOf(c, record);
-    applyNet(c, ledger::netEffects({factsOf(record)}, {}));
-    deleteDebtRecordRow(c, record.recordId);
+    ledger::removeRecords(c, std::span(&record, 1));
     if (loan && ledger::recordTypeOf(record.type) != ledger::RecordType::loanInterest)
         recomputeAndSaveDebt(c, loan->id, nowMs);
     return record.recordId;
@@ -660,13 +640,8 @@ void deleteDebtAction(Connection& c, qint64 debtId)
     requireDebt(c, debtId);
     const auto records = c.selectRows(
         db::RecordsTable(), QStringLiteral("WHERE asset_id = ?1 OR from_asset_id = ?1 OR to_asset_id = ?1"), {debtId});
-    std::vector<ledger::LedgerEntry> before;
-    for (const auto& r : records)
-        before.push_back(factsOf(r));
-    // The loan's own balance is not touched: applyNet passes loan accounts over.
-    applyNet(c, ledger::netEffects(before, {}));
-    for (const auto& r : records)
-        deleteDebtRecordRow(c, r.recordId);
+    // The loan's own balance is not touched: removal passes loan accounts over.
+    ledger::removeRecords(c, records);
     c.execute(QStringLiteral("DELETE FROM asset_book WHERE asset_id = ?1"), {debtId});
     c.execute(QStringLiteral("DELETE FROM asset WHERE id = ?1"), {debtId});
     ledger::removeDeletedAssetFromDisplayPrefs(c, debtId);

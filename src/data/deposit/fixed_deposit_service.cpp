@@ -9,6 +9,8 @@
 #include "data/db/preferences.h"
 #include "data/db/tables/account_book_table.h"
 #include "data/ledger/ledger_records.h"
+#include "data/ledger/record_posting.h"
+#include "domain/ledger/record_text_limits.h"
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/record_extra.h"
 
@@ -28,7 +30,6 @@ constexpr qint64 kUnitMonths = 1;
 constexpr qint64 kUnitYears = 2;
 constexpr qint64 kDepositActive = 0;
 constexpr qint64 kDepositSettled = 1;
-constexpr qsizetype kRemarkMaxLength = 2000;
 // 1000 % a year, as a fraction.
 const DecimalValue kRateMax{10, 0};
 // The maturity field offers days up to 2150; a deposit made on its first
@@ -38,10 +39,19 @@ constexpr int kLastMaturityYear = 2150;
 
 QString newDepositRecordId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
+// Splits a stored remark that the deposit rules built around the user's
+// remark into the label they added and the user's trimmed text.
+void setLabelledRemark(ledger::NewRecord& record, const QString& stored, const QString& userRemark)
+{
+    const QString trimmed = userRemark.trimmed();
+    record.remark = trimmed;
+    record.remarkLabel = stored.left(stored.size() - trimmed.size());
+}
+
 void checkDepositRemark(const QString& remark)
 {
-    if (remark.size() > kRemarkMaxLength)
-        throwValidation(QStringLiteral("备注过长"));
+    if (remark.size() > ledger::kRecordRemarkLimit)
+        throwValidation(ledger::kRemarkTooLongMessage);
     requireWholeCharacters(remark, QStringLiteral("备注"));
 }
 
@@ -254,7 +264,7 @@ PreparedDeposit prepareDraft(Connection& c, const FixedDepositDraft& draft, cons
 
 // ---- booking the principal ---------------------------------------------------
 
-db::RecordsCompanion adjustmentRow(const PreparedDeposit& p, qint64 nowMs)
+ledger::NewRecord adjustmentRow(const PreparedDeposit& p, qint64 nowMs)
 {
     std::optional<QString> extra;
     if (p.hostCurrency != p.baseCurrency) {
@@ -269,21 +279,21 @@ db::RecordsCompanion adjustmentRow(const PreparedDeposit& p, qint64 nowMs)
         recordExtra.setCurrency(s);
         extra = recordExtra.encode();
     }
-    return db::RecordsCompanion{
-        .recordId = newDepositRecordId(),
-        .type = ledger::recordTypeCode(ledger::RecordType::balanceAdjustment),
-        .subType = qint64(ledger::RecordSubType::unset),
-        .moneyMinor = p.hostAmountMinor,
-        .remark = depositAdjustRemark(p.draft.remark),
-        .recordTime = p.draft.depositDate,
-        .fromAssetId = p.hostId,
-        .accountBookId = p.bookId,
-        .extraInfo = extra,
-        .createDate = std::optional<qint64>(nowMs),
-    };
+    ledger::NewRecord record;
+    record.recordId = newDepositRecordId();
+    record.type = ledger::RecordType::balanceAdjustment;
+    record.moneyMinor = p.hostAmountMinor;
+    setLabelledRemark(record, depositAdjustRemark(p.draft.remark), p.draft.remark);
+    record.recordTime = p.draft.depositDate;
+    record.fromAssetId = p.hostId;
+    record.bookId = p.bookId;
+    record.extraInfo = extra;
+    record.createDate = nowMs;
+    record.countsUse = false;
+    return record;
 }
 
-db::RecordsCompanion transferRow(const PreparedDeposit& p, qint64 nowMs)
+ledger::NewRecord transferRow(const PreparedDeposit& p, qint64 nowMs)
 {
     std::optional<QString> extra;
     if (p.plan->snapshot) {
@@ -291,30 +301,19 @@ db::RecordsCompanion transferRow(const PreparedDeposit& p, qint64 nowMs)
         recordExtra.setCurrency(*p.plan->snapshot);
         extra = recordExtra.encode();
     }
-    return db::RecordsCompanion{
-        .recordId = newDepositRecordId(),
-        .type = ledger::recordTypeCode(ledger::RecordType::transfer),
-        .subType = qint64(0),
-        .moneyMinor = p.plan->fromAmountMinor,
-        .remark = p.draft.remark,
-        .recordTime = p.draft.depositDate,
-        .fromAssetId = p.draft.fromAssetId,
-        .toAssetId = p.hostId,
-        .accountBookId = p.bookId,
-        .extraInfo = extra,
-        .createDate = std::optional<qint64>(nowMs),
-    };
-}
-
-// Applies the new record's balance effects (and, for a transfer, raises
-// both accounts' usage), then inserts it.
-void insertBookedRecord(Connection& c, const db::RecordsCompanion& row, bool touch)
-{
-    const std::vector<ledger::LedgerEntry> after{ledger::factsOfCompanion(row)};
-    ledger::applyNet(c, ledger::netEffects({}, after));
-    if (touch)
-        ledger::touchAssets(c, after);
-    c.insert(db::RecordsTable(), row);
+    ledger::NewRecord record;
+    record.recordId = newDepositRecordId();
+    record.type = ledger::RecordType::transfer;
+    record.subType = 0;
+    record.moneyMinor = p.plan->fromAmountMinor;
+    record.remark = p.draft.remark;
+    record.recordTime = p.draft.depositDate;
+    record.fromAssetId = p.draft.fromAssetId;
+    record.toAssetId = p.hostId;
+    record.bookId = p.bookId;
+    record.extraInfo = extra;
+    record.createDate = nowMs;
+    return record;
 }
 
 FixedDepositItem itemOf(const PreparedDeposit& p)
@@ -388,13 +387,13 @@ qint64 applyAndAppendPrepared(Connection& c, qint64 nowMs, const PreparedDeposit
     FixedDepositItem item = itemOf(p);
     const FixedDepositDraft& d = p.draft;
     if (d.fromAssetId != ledger::kNoAccount) {
-        const db::RecordsCompanion row = transferRow(p, nowMs);
-        insertBookedRecord(c, row, true);
-        item.transferRecordId = row.recordId.get();
+        const ledger::NewRecord row = transferRow(p, nowMs);
+        ledger::postRecords(c, std::span(&row, 1));
+        item.transferRecordId = row.recordId;
     } else if (d.updateAssetBalance && d.recordAdjust) {
-        const db::RecordsCompanion row = adjustmentRow(p, nowMs);
-        insertBookedRecord(c, row, false);
-        item.adjustRecordId = row.recordId.get();
+        const ledger::NewRecord row = adjustmentRow(p, nowMs);
+        ledger::postRecords(c, std::span(&row, 1));
+        item.adjustRecordId = row.recordId;
     } else if (d.updateAssetBalance) {
         ledger::NetEffects net;
         net.add(p.hostId, p.hostAmountMinor);
@@ -417,12 +416,6 @@ std::optional<db::LedgerRecord> liveRecordOrNull(Connection& c, const std::optio
     return ledger::findRecord(c, *id);
 }
 
-void deleteRecordRow(Connection& c, const QString& recordId)
-{
-    c.execute(QStringLiteral("DELETE FROM tag_record WHERE record_id = ?1"), {recordId});
-    c.execute(QStringLiteral("DELETE FROM record WHERE record_id = ?1"), {recordId});
-}
-
 // Reverses the record's balance effects (a transfer's fee record with it)
 // and deletes the rows with their tag links.
 void deleteLiveRecordAndReverse(Connection& c, const db::LedgerRecord& record)
@@ -432,12 +425,7 @@ void deleteLiveRecordAndReverse(Connection& c, const db::LedgerRecord& record)
         if (auto fee = ledger::feeChild(c, record.recordId))
             rows.push_back(std::move(*fee));
     }
-    std::vector<ledger::LedgerEntry> before;
-    for (const db::LedgerRecord& row : rows)
-        before.push_back(ledger::factsOf(row));
-    ledger::applyNet(c, ledger::netEffects(before, {}));
-    for (const db::LedgerRecord& row : rows)
-        deleteRecordRow(c, row.recordId);
+    ledger::removeRecords(c, rows);
 }
 
 void checkIndex(const QList<FixedDepositItem>& items, qint64 index)
@@ -594,15 +582,11 @@ std::optional<QString> interestExtra(const QString& depositCurrency, const QStri
 // savepoint of its own; true when booked. A deposit that cannot be booked
 // (an income beyond what a balance or a record can hold, a storage error)
 // is rolled back alone and listed in `out.failed` with its reason.
-bool bookDepositInterest(Connection& c, const db::Asset& host, qsizetype index, const db::RecordsCompanion& row,
-                         bool movesBalance, HostSettlement& out)
+bool bookDepositInterest(Connection& c, const db::Asset& host, qsizetype index, const ledger::NewRecord& row,
+                         HostSettlement& out)
 {
     try {
-        c.transaction([&] {
-            c.insert(db::RecordsTable(), row);
-            if (movesBalance)
-                ledger::applyNet(c, ledger::netEffects({}, {ledger::factsOfCompanion(row)}));
-        });
+        c.transaction([&] { ledger::postRecords(c, std::span(&row, 1)); });
         return true;
     } catch (...) {
         out.failed.push_back(
@@ -638,24 +622,25 @@ HostSettlement settleHost(Connection& c, qint64 nowMs, const db::Asset& host, co
         }
         if (!bookId)
             bookId = resolveBookId(c, std::nullopt, host.id);
-        const db::RecordsCompanion row{
-            .recordId = newDepositRecordId(),
-            .type = ledger::recordTypeCode(ledger::RecordType::depositInterest),
-            .subType = qint64(ledger::RecordSubType::incoming),
-            .moneyMinor = inHost,
-            .remark = depositIncomeRemark(item.remark),
-            .recordTime = item.dueDate,
-            .assetId = host.id,
-            .accountBookId = *bookId,
-            .extraInfo = interestExtra(depositCurrency, hostCurrency, base, item.expectedIncomeMinor, inHost, inBase),
-            .createDate = std::optional<qint64>(nowMs),
-        };
-        if (!bookDepositInterest(c, host, i, row, inHost > 0, out))
+        ledger::NewRecord row;
+        row.recordId = newDepositRecordId();
+        row.type = ledger::RecordType::depositInterest;
+        row.subType = ledger::RecordSubType::incoming;
+        row.moneyMinor = inHost;
+        setLabelledRemark(row, depositIncomeRemark(item.remark), item.remark);
+        row.recordTime = item.dueDate;
+        row.assetId = host.id;
+        row.bookId = *bookId;
+        row.extraInfo = interestExtra(depositCurrency, hostCurrency, base, item.expectedIncomeMinor, inHost, inBase);
+        row.createDate = nowMs;
+        row.movesBalance = inHost > 0;
+        row.countsUse = false;
+        if (!bookDepositInterest(c, host, i, row, out))
             continue;
         if (inHost > 0)
             ++out.postings;
         items[i] = item.copyWith(
-            FixedDepositItemChanges{.status = kDepositSettled, .incomeRecordId = std::optional(row.recordId.get())});
+            FixedDepositItemChanges{.status = kDepositSettled, .incomeRecordId = std::optional(row.recordId)});
         ++out.settled;
     }
     return out;

@@ -10,6 +10,8 @@
 #include "data/db/tables/tag_table.h"
 #include "data/installment/installment_credit_sync.h"
 #include "data/ledger/ledger_records.h"
+#include "data/ledger/record_posting.h"
+#include "domain/ledger/record_text_limits.h"
 #include "domain/ledger/record_extra.h"
 
 #include <QUuid>
@@ -214,23 +216,6 @@ QStringList idListOf(const QString& text)
     return ids;
 }
 
-// Gives the balances of `records` back to their accounts; accounts that no
-// longer exist and loan accounts are passed over.
-void applyNetSafely(Connection& c, const std::vector<db::LedgerRecord>& records)
-{
-    std::vector<ledger::LedgerEntry> before;
-    for (const db::LedgerRecord& r : records)
-        before.push_back(ledger::factsOf(r));
-    const ledger::NetEffects net = ledger::netEffects(before, {});
-    ledger::NetEffects kept;
-    for (const ledger::AssetDelta& d : net) {
-        const auto account = ledger::findAsset(c, d.assetId);
-        if (account && account->type != ledger::kLoanAccountType)
-            kept.add(d.assetId, d.delta);
-    }
-    ledger::applyNet(c, kept);
-}
-
 } // namespace
 
 // ---- shared posting steps -----------------------------------------------------------
@@ -262,67 +247,35 @@ QStringList InstallmentService::insertPeriodRecordsIn(Connection& c, const db::A
     const QString currency = accountCurrency(account);
     const QStringList tags = linkableTags(c, plan);
 
-    std::vector<db::RecordsCompanion> rows;
-    QStringList ids{newPeriodRecordId()};
-    rows.push_back(db::RecordsCompanion{
-        .recordId = ids.front(),
-        .type = ledger::recordTypeCode(plan.catId == ledger::kNoCategory ? ledger::RecordType::installmentPrincipal
-                                                                         : ledger::RecordType::expense),
-        .subType = qint64(-1),
-        .moneyMinor = posting.principalMinor,
-        .remark = posting.remark,
-        .recordTime = posting.recordTimeMs,
-        .recordCatId = plan.catId,
-        .assetId = plan.assetId,
-        .fromAssetId = ledger::kNoAccount,
-        .toAssetId = ledger::kNoAccount,
-        .accountBookId = plan.bookId,
-        .excludeBudget = plan.excludeBudget,
-        .excludeExIn = plan.excludeExIn,
-        .installment = std::optional<QString>(key),
-        .images = plan.images,
-        .relInfo = std::optional<QString>(),
-        .discountMinor = std::optional<BigInt>(),
-        .extraInfo = snapshotExtra(currency, posting.principalMinor, rates),
-        .createDate = std::optional<qint64>(nowMs),
-    });
-    if (posting.feeMinor != 0) {
-        ids.push_back(newPeriodRecordId());
-        rows.push_back(db::RecordsCompanion{
-            .recordId = ids.back(),
-            .type = ledger::recordTypeCode(ledger::RecordType::fee),
-            .subType = qint64(0),
-            .moneyMinor = posting.feeMinor,
-            .remark = posting.feeRemark,
-            .recordTime = posting.recordTimeMs,
-            .recordCatId = ledger::kNoCategory,
-            .assetId = plan.assetId,
-            .fromAssetId = ledger::kNoAccount,
-            .toAssetId = ledger::kNoAccount,
-            .accountBookId = plan.bookId,
-            .excludeBudget = plan.excludeBudget,
-            .excludeExIn = plan.excludeExIn,
-            .installment = std::optional<QString>(key),
-            .images = std::optional<QString>(),
-            .relInfo = std::optional<QString>(),
-            .discountMinor = std::optional<BigInt>(),
-            .extraInfo = snapshotExtra(currency, posting.feeMinor, rates),
-            .createDate = std::optional<qint64>(nowMs),
-        });
-    }
-
-    std::vector<ledger::LedgerEntry> after;
-    for (const auto& row : rows)
-        after.push_back(ledger::factsOfCompanion(row));
-    ledger::applyNet(c, ledger::netEffects({}, after));
-    ledger::touchAssets(c, after);
-
-    for (size_t i = 0; i < rows.size(); ++i) {
-        c.insert(db::RecordsTable(), rows[i]);
-        for (const QString& tag : tags)
-            c.insert(db::TagRecordsTable(), db::TagRecordsCompanion{.tagId = tag, .recordId = ids.at(qsizetype(i))});
-    }
-    return ids;
+    const auto periodRecord = [&](ledger::RecordType type, qint64 subType, const BigInt& money, const QString& remark,
+                                  qint64 categoryId) {
+        ledger::NewRecord r;
+        r.recordId = newPeriodRecordId();
+        r.type = type;
+        r.subType = subType;
+        r.moneyMinor = money;
+        r.remark = remark;
+        r.recordTime = posting.recordTimeMs;
+        r.categoryId = categoryId;
+        r.assetId = plan.assetId;
+        r.bookId = plan.bookId;
+        r.excludeBudget = plan.excludeBudget;
+        r.excludeExIn = plan.excludeExIn;
+        r.installment = key;
+        r.extraInfo = snapshotExtra(currency, money, rates);
+        r.tagIds = tags;
+        r.createDate = nowMs;
+        return r;
+    };
+    std::vector<ledger::NewRecord> records;
+    records.push_back(periodRecord(plan.catId == ledger::kNoCategory ? ledger::RecordType::installmentPrincipal
+                                                                     : ledger::RecordType::expense,
+                                   -1, posting.principalMinor, posting.remark, plan.catId));
+    records.back().images = plan.images;
+    if (posting.feeMinor != 0)
+        records.push_back(
+            periodRecord(ledger::RecordType::fee, 0, posting.feeMinor, posting.feeRemark, ledger::kNoCategory));
+    return ledger::postRecords(c, records);
 }
 
 // ---- catch-up ---------------------------------------------------------------------
@@ -692,11 +645,7 @@ void deleteAction(Connection& c, bool deleteRecords, qint64 id)
     if (deleteRecords) {
         const std::vector<db::LedgerRecord> doomed = recordsToDelete(c, id);
         if (!doomed.empty()) {
-            applyNetSafely(c, doomed);
-            for (const db::LedgerRecord& r : doomed) {
-                c.execute(QStringLiteral("DELETE FROM tag_record WHERE record_id = ?1"), {r.recordId});
-                c.execute(QStringLiteral("DELETE FROM record WHERE record_id = ?1"), {r.recordId});
-            }
+            ledger::removeRecords(c, doomed, ledger::MissingAccount::passOver);
         }
     }
     installment::syncCreditEntry(c, plan.assetId, plan.exi, id, true, 0, 0, true);

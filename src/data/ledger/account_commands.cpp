@@ -1,4 +1,5 @@
 #include "data/ledger/account_commands.h"
+#include "data/ledger/record_posting.h"
 #include "domain/ledger/rate_table.h"
 
 #include "core/text_limit.h"
@@ -469,21 +470,16 @@ Command adjustBalanceCommand(qint64 assetId, qint64 bookId, qint64 recordTime, c
         if (currency != kAnchorCurrency)
             extra.setCurrency(
                 billSnapshot(currency, difference, loadRates(db), currency, difference, std::nullopt, true));
-        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        const db::RecordsCompanion row{
-            .recordId = id,
-            .type = qint64(RecordType::balanceAdjustment),
-            .moneyMinor = difference,
-            .remark = QString(),
-            .recordTime = recordTime,
-            .fromAssetId = assetId,
-            .accountBookId = bookId,
-            .extraInfo = extra.encode(),
-            .createDate = std::optional<qint64>(nowMs),
-        };
-        applyNet(db, netEffects({}, {factsOfCompanion(row)}));
-        db.insert(db::RecordsTable(), row);
-        return id;
+        NewRecord row;
+        row.type = RecordType::balanceAdjustment;
+        row.moneyMinor = difference;
+        row.recordTime = recordTime;
+        row.fromAssetId = assetId;
+        row.bookId = bookId;
+        row.extraInfo = extra.encode();
+        row.createDate = nowMs;
+        row.countsUse = false;
+        return postRecords(db, std::span(&row, 1)).front();
     };
     return Command{std::move(payload), action};
 }

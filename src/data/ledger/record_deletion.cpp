@@ -1,4 +1,5 @@
 #include "data/ledger/record_deletion.h"
+#include "data/ledger/record_posting.h"
 
 #include "data/debt/loan_balance.h"
 
@@ -383,20 +384,12 @@ void deleteRecordWithDependents(Connection& db, const QString& recordId, qint64 
     take(feeChild(db, recordId));
     for (const QString& childId : childIds(RecordRelations::parse(target.relInfo)))
         take(findRecord(db, childId));
-    std::vector<LedgerEntry> before;
-    for (const LedgerRecord& r : doomed)
-        before.push_back(factsOf(r));
-
-    applyNet(db, netEffects(before, {}));
     if (isLinkedChild(target))
         unlinkFromOrigin(db, target);
     if (recordTypeOf(target.type) == RecordType::fee)
         unlinkFeeFromTransfer(db, target);
     handleAdvanceLinksForDeletedRecords(db, doomed, doomedIds);
-    for (const LedgerRecord& r : doomed) {
-        db.deleteWhere(db::TagRecordsTable(), QStringLiteral("record_id = ?1"), {r.recordId});
-        db.deleteWhere(db::RecordsTable(), QStringLiteral("record_id = ?1"), {r.recordId});
-    }
+    removeRecords(db, doomed);
     recomputeAffectedDebtsAfterDelete(db, doomed, nowMs);
     syncAffectedInstallmentCreditInfoAfterDelete(db, doomed);
 }

@@ -11,6 +11,7 @@
 #include "domain/batch/batch_edit.h"
 #include "domain/entry/keypad.h"
 #include "domain/ledger/record_images.h"
+#include "domain/ledger/record_text_limits.h"
 
 #include <QUuid>
 
@@ -57,7 +58,6 @@ namespace {
 
 const QString kAmountLimitMessage = QStringLiteral("金额不能超过 88888888888.00");
 constexpr qint64 kTimeLimitMs = 8640000000000000;
-constexpr int kRemarkLimit = 2000;
 
 bool aboveLimit(const BigInt& v) { return v > entry::maxKeypadAmountMinor(); }
 
@@ -160,7 +160,7 @@ void requireZeroOrAbsent(const std::optional<Money>& m, const QString& message)
 void validateRemarkCharacters(const QString& remark)
 {
     if (hasLoneSurrogate(remark))
-        throwValidation(QStringLiteral("备注包含无效字符"));
+        throwValidation(kRemarkInvalidCharactersMessage);
 }
 
 void validateDraft(Connection& db, const RecordDraft& draft, const std::optional<LedgerRecord>& stored)
@@ -175,8 +175,8 @@ void validateDraft(Connection& db, const RecordDraft& draft, const std::optional
         && (aboveLimit(absOf(proposal->sourceMinor))
             || (proposal->accountMinor && aboveLimit(absOf(*proposal->accountMinor)))))
         throwValidation(kAmountLimitMessage);
-    if (draft.remark.size() > kRemarkLimit)
-        throwValidation(QStringLiteral("备注过长"));
+    if (draft.remark.size() > kRecordRemarkLimit)
+        throwValidation(kRemarkTooLongMessage);
     validateRemarkCharacters(draft.remark);
     if (db.select(QStringLiteral("SELECT 1 FROM account_book WHERE id = ?1"), {draft.bookId}).empty())
         throwValidation(QStringLiteral("账本不存在"));

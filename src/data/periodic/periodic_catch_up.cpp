@@ -18,6 +18,8 @@
 #include "data/db/tables/record_table.h"
 #include "data/db/tables/tag_table.h"
 #include "data/ledger/ledger_records.h"
+#include "data/ledger/record_posting.h"
+#include "domain/ledger/record_text_limits.h"
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/rate_table.h"
 #include "domain/ledger/record_extra.h"
@@ -187,36 +189,14 @@ QStringList resolveTagIds(const CatchUpCatalog& k, const db::RecordPeriod& rule)
     return ids;
 }
 
-// The state of one run: what the generated records do to the accounts,
-// summed as they are written (no record is kept in memory).
+// The state of one run: the ledger's poster, which sums what the generated
+// records do to the accounts as they are written and writes each account
+// once at the end (no record is kept in memory).
 struct CatchUpWrites {
-    ledger::NetEffects net; // balance change of every generated record
-    std::vector<std::pair<qint64, qint64>> uses; // account id, records naming it; first use first
-    std::vector<ledger::AssetDelta> effects; // scratch for one record's effects
+    explicit CatchUpWrites(Connection& c) : poster(c) {}
+    ledger::RecordPoster poster;
     bool wroteRecords = false;
     CatchUpResult result;
-
-    // Adds one generated record (fees included): its balance effects, and a
-    // use of each distinct account it names.
-    void count(const ledger::LedgerEntry& record)
-    {
-        effects.clear();
-        appendBalanceEffects(record, effects);
-        for (const ledger::AssetDelta& d : effects)
-            net.add(d.assetId, d.delta);
-        const qint64 named[] = {record.assetId, record.fromAssetId, record.toAssetId};
-        for (size_t i = 0; i < std::size(named); ++i) {
-            const qint64 id = named[i];
-            if (id == ledger::kNoAccount || std::find(named, named + i, id) != named + i)
-                continue;
-            const auto use = std::find_if(uses.begin(), uses.end(), [id](const auto& u) { return u.first == id; });
-            if (use == uses.end())
-                uses.emplace_back(id, 1);
-            else
-                ++use->second;
-        }
-        wroteRecords = true;
-    }
 };
 
 std::optional<QString> extraWithSnapshot(const std::optional<ledger::CurrencySnapshot>& snapshot)
@@ -230,67 +210,53 @@ std::optional<QString> extraWithSnapshot(const std::optional<ledger::CurrencySna
 
 QString newPeriodicRecordId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-void checkPeriodicStorable(const BigInt& minor)
+ledger::NewRecord baseRecord(const db::RecordPeriod& rule, qint64 nowMs)
 {
-    if (minor > std::numeric_limits<qint64>::max() || minor < std::numeric_limits<qint64>::min())
-        throwValidation(ledger::kBalanceOutOfRangeMessage);
+    ledger::NewRecord r;
+    r.recordId = newPeriodicRecordId();
+    r.remark = rule.remark;
+    r.bookId = rule.bookId;
+    r.excludeBudget = rule.excludeBudget;
+    r.excludeExIn = rule.excludeExIn;
+    r.periodId = rule.id;
+    r.createDate = nowMs;
+    return r;
 }
 
-db::RecordsCompanion baseRow(const db::RecordPeriod& rule, qint64 nowMs)
+// Posts one generated record with its tags; its balance effects and uses
+// are kept by the poster until the run ends.
+void postGenerated(ledger::NewRecord record, const QStringList& tagIds, CatchUpWrites& w)
 {
-    db::RecordsCompanion row;
-    row.recordId = newPeriodicRecordId();
-    row.subType = qint64(-1);
-    row.remark = rule.remark;
-    row.recordCatId = ledger::kNoCategory;
-    row.assetId = ledger::kNoAccount;
-    row.fromAssetId = ledger::kNoAccount;
-    row.toAssetId = ledger::kNoAccount;
-    row.accountBookId = rule.bookId;
-    row.excludeBudget = rule.excludeBudget;
-    row.excludeExIn = rule.excludeExIn;
-    row.platformId = qint64(-1);
-    row.periodId = rule.id;
-    row.createDate = std::optional<qint64>(nowMs);
-    return row;
-}
-
-// Inserts one generated record with its tags and keeps its balance facts.
-void insertGenerated(Connection& c, const db::RecordsCompanion& row, const QStringList& tagIds, CatchUpWrites& w)
-{
-    checkPeriodicStorable(row.moneyMinor.get());
-    c.insert(db::RecordsTable(), row);
-    for (const QString& tagId : tagIds)
-        c.insert(db::TagRecordsTable(), db::TagRecordsCompanion{.tagId = tagId, .recordId = row.recordId.get()},
-                 db::InsertMode::insertOrIgnore);
-    w.count(ledger::factsOfCompanion(row));
+    record.tagIds = tagIds;
+    w.poster.post(record);
+    w.wroteRecords = true;
 }
 
 // An expense or income on date `t`; returns its record id.
-QString generateBill(Connection& c, const CatchUpCatalog& k, const db::RecordPeriod& rule, qint64 t,
-                     const QStringList& tagIds, qint64 nowMs, CatchUpWrites& w)
+QString generateBill(const CatchUpCatalog& k, const db::RecordPeriod& rule, qint64 t, const QStringList& tagIds,
+                     qint64 nowMs, CatchUpWrites& w)
 {
     const QString currency =
         rule.assetId == ledger::kNoAccount ? ledger::kAnchorCurrency : recordCurrencyOf(k, rule.assetId);
-    db::RecordsCompanion row = baseRow(rule, nowMs);
-    row.type = rule.recordType;
+    ledger::NewRecord row = baseRecord(rule, nowMs);
+    row.type = ledger::recordTypeOf(rule.recordType);
     row.moneyMinor = rule.moneyMinor;
     row.recordTime = t;
-    row.recordCatId = rule.catId;
+    row.categoryId = rule.catId;
     row.assetId = rule.assetId;
     row.images = rule.images;
     if (currency != ledger::kAnchorCurrency)
         row.extraInfo =
             extraWithSnapshot(ledger::billSnapshot(currency, rule.moneyMinor, k.rates, currency, rule.moneyMinor));
-    const QString id = row.recordId.get();
-    insertGenerated(c, row, tagIds, w);
+    const QString id = row.recordId;
+    postGenerated(std::move(row), tagIds, w);
     return id;
 }
 
 // A transfer on date `t` with its fee record when the rule has a fee;
 // returns the transfer's record id.
-QString generateTransfer(Connection& c, const CatchUpCatalog& k, const db::RecordPeriod& rule, const PeriodExtra& extra,
-                         qint64 t, const QStringList& tagIds, qint64 nowMs, CatchUpWrites& w)
+QString generateTransfer(const CatchUpCatalog& k, const db::RecordPeriod& rule, const PeriodExtra& extra, qint64 t,
+                         const QStringList& tagIds, qint64 nowMs, CatchUpWrites& w)
 {
     const QString from = recordCurrencyOf(k, rule.assetId);
     const QString to = recordCurrencyOf(k, rule.assetId2);
@@ -306,9 +272,9 @@ QString generateTransfer(Connection& c, const CatchUpCatalog& k, const db::Recor
     const auto target = k.accounts.find(rule.assetId2);
     const bool repay = target != k.accounts.end() && target->second.type == ledger::kCreditAccountType;
 
-    db::RecordsCompanion transfer = baseRow(rule, nowMs);
-    const QString transferId = transfer.recordId.get();
-    transfer.type = qint64(ledger::RecordType::transfer);
+    ledger::NewRecord transfer = baseRecord(rule, nowMs);
+    const QString transferId = transfer.recordId;
+    transfer.type = ledger::RecordType::transfer;
     transfer.moneyMinor = rule.moneyMinor;
     transfer.recordTime = times.recordTimeMs;
     transfer.fromAssetId = rule.assetId;
@@ -319,14 +285,14 @@ QString generateTransfer(Connection& c, const CatchUpCatalog& k, const db::Recor
     if (hasFee)
         relations.setTransferFee(ledger::TransferFeeLink{feeFromTarget, repay, QString()});
     transfer.relInfo = relations.encode();
-    insertGenerated(c, transfer, tagIds, w);
+    postGenerated(std::move(transfer), tagIds, w);
     if (!hasFee)
         return transferId;
 
     const qint64 feeAccount = feeFromTarget ? rule.assetId2 : rule.assetId;
     const QString feeCurrency = recordCurrencyOf(k, feeAccount);
-    db::RecordsCompanion fee = baseRow(rule, nowMs);
-    fee.type = qint64(ledger::RecordType::fee);
+    ledger::NewRecord fee = baseRecord(rule, nowMs);
+    fee.type = ledger::RecordType::fee;
     fee.subType = kFeeSubType;
     fee.moneyMinor = rule.feeMinor;
     fee.recordTime = times.feeTimeMs;
@@ -337,7 +303,7 @@ QString generateTransfer(Connection& c, const CatchUpCatalog& k, const db::Recor
     ledger::RecordRelations feeRelations;
     feeRelations.setTransferFee(ledger::TransferFeeLink{feeFromTarget, repay, transferId});
     fee.relInfo = feeRelations.encode();
-    insertGenerated(c, fee, tagIds, w);
+    postGenerated(std::move(fee), tagIds, w);
     return transferId;
 }
 
@@ -378,37 +344,12 @@ void catchUpRule(Connection& c, std::optional<CatchUpCatalog>& catalog, const db
     const bool transfer = rule.recordType == qint64(PeriodRecordType::transfer);
     for (const CalendarDate& date : plan.dueDates) {
         const qint64 t = computePeriodicRecordTime(date, extra, rule.time, nowMs);
-        w.result.generatedIds.push_back(transfer ? generateTransfer(c, k, rule, extra, t, tagIds, nowMs, w)
-                                                 : generateBill(c, k, rule, t, tagIds, nowMs, w));
+        w.result.generatedIds.push_back(transfer ? generateTransfer(k, rule, extra, t, tagIds, nowMs, w)
+                                                 : generateBill(k, rule, t, tagIds, nowMs, w));
     }
     c.execute(QStringLiteral("UPDATE record_period SET state = ?1, last_add_date = ?2, period_add_times = ?3 "
                              "WHERE id = ?4"),
               {qint64(plan.state), plan.lastAddDateMs, qint64(plan.periodAddTimes), rule.id});
-}
-
-// One balance write per account, from the loaded balance plus the net delta
-// of every generated record; unknown and loan accounts and accounts whose
-// records cancel out are passed over.
-void applyBalances(Connection& c, const CatchUpCatalog& k, ledger::NetEffects net)
-{
-    net.dropZeros();
-    for (const ledger::AssetDelta& delta : net) {
-        const auto it = k.accounts.find(delta.assetId);
-        if (it == k.accounts.end() || it->second.type == ledger::kLoanAccountType)
-            continue;
-        const BigInt balance = it->second.balanceMinor + delta.delta;
-        checkPeriodicStorable(balance);
-        c.update(db::AssetsTable(), db::AssetsCompanion{.balanceMinor = balance}, QStringLiteral("id = ?"),
-                 {delta.assetId});
-    }
-}
-
-// Each generated record (fees included) counted once for each distinct
-// account it names; one update per account, in order of first use.
-void touchAssets(Connection& c, const std::vector<std::pair<qint64, qint64>>& counts)
-{
-    for (const auto& [id, count] : counts)
-        c.execute(QStringLiteral("UPDATE asset SET used_times = used_times + ? WHERE id = ?"), {count, id});
 }
 
 // True when the unforced run must not run yet; otherwise stamps now.
@@ -440,13 +381,11 @@ CatchUpResult PeriodicService::catchUpIn(Connection& c, qint64 nowMs, bool force
             return none;
         std::optional<CatchUpCatalog> catalog;
         const CalendarDate today = CalendarDate::fromEpochMs(nowMs);
-        CatchUpWrites writes;
+        CatchUpWrites writes(c);
         for (const db::RecordPeriod& rule : rules)
             catchUpRule(c, catalog, rule, today, nowMs, writes);
-        if (writes.wroteRecords) {
-            applyBalances(c, *catalog, std::move(writes.net));
-            touchAssets(c, writes.uses);
-        }
+        if (writes.wroteRecords)
+            writes.poster.flush();
         return std::move(writes.result);
     });
 }

@@ -12,6 +12,8 @@
 #include "data/db/tables/record_period_table.h"
 #include "data/db/tables/tag_table.h"
 #include "data/ledger/ledger_records.h"
+#include "data/ledger/record_posting.h"
+#include "domain/ledger/record_text_limits.h"
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/rate_table.h"
 #include "domain/periodic/periodic_records.h"
@@ -25,7 +27,6 @@ namespace {
 using db::Connection;
 
 constexpr qint64 kPeriodMaxAmountMinor = 8888888888800;
-constexpr int kPeriodRemarkMax = 2000;
 constexpr qint64 kRuleActive = 0;
 constexpr qint64 kRuleEnded = 1;
 constexpr qint64 kRulePaused = 2;
@@ -185,8 +186,8 @@ QStringList validatePeriodicDraft(Connection& c, const PeriodicDraft& d)
     if (d.fee)
         periodFeeMinor(*d.fee);
     QStringList tagIds = sanitizeAndValidatePeriodicTags(c, d.tags);
-    if (d.remark.size() > kPeriodRemarkMax)
-        throwValidation(QStringLiteral("备注过长"));
+    if (d.remark.size() > ledger::kRecordRemarkLimit)
+        throwValidation(ledger::kRemarkTooLongMessage);
     requireWholeCharacters(d.remark, QStringLiteral("备注"));
     if (c.selectRows(db::AccountBooksTable(), QStringLiteral("WHERE id = ?1"), {d.bookId}).empty())
         throwValidation(QStringLiteral("账本不存在"));

@@ -11,6 +11,7 @@
 #include "data/db/tables/account_book_table.h"
 #include "data/db/tables/money_save_plan_table.h"
 #include "data/ledger/ledger_records.h"
+#include "data/ledger/record_posting.h"
 #include "domain/entry/keypad.h"
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/rate_table.h"
@@ -19,7 +20,6 @@
 #include <QUuid>
 
 #include <algorithm>
-#include <deque>
 #include <limits>
 
 namespace zm::savings {
@@ -151,26 +151,9 @@ void writePlanState(Connection& c, qint64 planId, const BigInt& saved, qint64 st
 
 // ---- balances and linked transfers -----------------------------------------------
 
-// Adds each delta to its account's balance; missing and loan accounts are
-// passed over. Fails with "金额超出可存储范围" outside the 64-bit range.
-void applySavingsNet(Connection& c, const ledger::NetEffects& net)
-{
-    static const BigInt maxBalance(std::numeric_limits<qint64>::max());
-    static const BigInt minBalance(std::numeric_limits<qint64>::min());
-    for (const ledger::AssetDelta& d : net) {
-        const auto asset = ledger::findAsset(c, d.assetId);
-        if (!asset || asset->type == ledger::kLoanAccountType)
-            continue;
-        const BigInt balance = asset->balanceMinor + d.delta;
-        if (balance > maxBalance || balance < minBalance)
-            throwValidation(ledger::kBalanceOutOfRangeMessage);
-        c.update(db::AssetsTable(), db::AssetsCompanion{.balanceMinor = balance}, QStringLiteral("id = ?"),
-                 {d.assetId});
-    }
-}
-
 // Removes the transfer and its fee record with their tag links and reverses
-// their balance effects; a record that no longer exists is passed over.
+// their balance effects (missing and loan accounts passed over); a record
+// that no longer exists is passed over.
 void deleteLinkedTransferIfLive(Connection& c, const QString& recordId)
 {
     const auto transfer = ledger::findRecord(c, recordId);
@@ -179,14 +162,7 @@ void deleteLinkedTransferIfLive(Connection& c, const QString& recordId)
     std::vector<db::LedgerRecord> rows{*transfer};
     if (auto fee = ledger::feeChild(c, recordId))
         rows.push_back(std::move(*fee));
-    std::vector<ledger::LedgerEntry> before;
-    for (const auto& row : rows)
-        before.push_back(ledger::factsOf(row));
-    applySavingsNet(c, ledger::netEffects(before, {}));
-    for (const auto& row : rows) {
-        c.execute(QStringLiteral("DELETE FROM tag_record WHERE record_id = ?1"), {row.recordId});
-        c.execute(QStringLiteral("DELETE FROM record WHERE record_id = ?1"), {row.recordId});
-    }
+    ledger::removeRecords(c, rows, ledger::MissingAccount::passOver);
 }
 
 bool bookExists(Connection& c, qint64 id)
@@ -248,8 +224,8 @@ public:
     // be set, different, existing, active, no loan account and visible in
     // the plan's book (or its fallback), else no deposit gets a transfer.
     TransferPoster(Connection& c, const db::MoneySavePlan& plan, qint64 nowMs)
-        : m_c(c), m_nowMs(nowMs), m_from(plan.fromAssetId), m_to(plan.toAssetId),
-          m_remark(kSavingsTransferRemarkPrefix + plan.name)
+        : m_nowMs(nowMs), m_from(plan.fromAssetId), m_to(plan.toAssetId),
+          m_remark(kSavingsTransferRemarkPrefix + plan.name), m_poster(c)
     {
         if (m_from == -1 || m_to == -1 || m_from == m_to)
             return;
@@ -262,8 +238,6 @@ public:
         m_fromCurrency = fromAsset->currency;
         m_toCurrency = toAsset->currency;
         m_rates = loadRawRates(c);
-        m_accounts.push_back(Account{fromAsset->id, fromAsset->balanceMinor, false});
-        m_accounts.push_back(Account{toAsset->id, toAsset->balanceMinor, false});
     }
 
     // The transfer of one deposit of `amount` (plan currency) at `timeMs`,
@@ -284,107 +258,24 @@ public:
             recordExtra.setCurrency(*quote.snapshot);
             extraText = recordExtra.encode();
         }
-        const db::RecordsCompanion row{
-            .recordId = QUuid::createUuid().toString(QUuid::WithoutBraces),
-            .type = ledger::recordTypeCode(ledger::RecordType::transfer),
-            .subType = qint64(ledger::RecordSubType::unset),
-            .moneyMinor = quote.fromMinor,
-            .remark = m_remark,
-            .recordTime = timeMs,
-            .recordCatId = qint64(-1),
-            .assetId = qint64(-1),
-            .fromAssetId = m_from,
-            .toAssetId = m_to,
-            .accountBookId = m_book,
-            .extraInfo = extraText,
-            .createDate = std::optional<qint64>(m_nowMs),
-        };
-        const std::vector<ledger::LedgerEntry> after{ledger::factsOfCompanion(row)};
-        std::vector<std::pair<Account*, BigInt>> balances = checkedBalances(ledger::netEffects({}, after));
-        m_c.insert(db::RecordsTable(), row);
-        for (auto& [account, balance] : balances) {
-            account->balance = std::move(balance);
-            account->changed = true;
-        }
-        noteUses(after);
-        return TransferLink{row.recordId.get(), m_from, m_to};
+        ledger::NewRecord record;
+        record.type = ledger::RecordType::transfer;
+        record.moneyMinor = quote.fromMinor;
+        record.remark = m_remark;
+        record.recordTime = timeMs;
+        record.fromAssetId = m_from;
+        record.toAssetId = m_to;
+        record.bookId = m_book;
+        record.extraInfo = extraText;
+        record.createDate = m_nowMs;
+        const QString id = m_poster.post(record);
+        return TransferLink{id, m_from, m_to};
     }
 
     // Writes the balances and use counters of the transfers posted so far.
-    void flush()
-    {
-        for (Account& a : m_accounts) {
-            if (a.changed)
-                m_c.update(db::AssetsTable(), db::AssetsCompanion{.balanceMinor = a.balance}, QStringLiteral("id = ?"),
-                           {a.id});
-            a.changed = false;
-        }
-        for (auto& [id, uses] : m_uses)
-            m_c.execute(QStringLiteral("UPDATE asset SET used_times = used_times + ?2 WHERE id = ?1"), {id, uses});
-        m_uses.clear();
-    }
+    void flush() { m_poster.flush(); }
 
 private:
-    struct Account {
-        qint64 id = -1;
-        BigInt balance;
-        bool changed = false;
-    };
-
-    // The account kept for `id`, read on first use; null for a missing or
-    // loan account, whose balance no transfer moves.
-    Account* account(qint64 id)
-    {
-        for (Account& a : m_accounts) {
-            if (a.id == id)
-                return &a;
-        }
-        const auto asset = ledger::findAsset(m_c, id);
-        if (!asset || asset->type == ledger::kLoanAccountType)
-            return nullptr;
-        m_accounts.push_back(Account{asset->id, asset->balanceMinor, false});
-        return &m_accounts.back();
-    }
-
-    // Each delta's account with its new balance; fails with "金额超出可存储范围"
-    // when one leaves the 64-bit range.
-    std::vector<std::pair<Account*, BigInt>> checkedBalances(const ledger::NetEffects& net)
-    {
-        static const BigInt maxBalance(std::numeric_limits<qint64>::max());
-        static const BigInt minBalance(std::numeric_limits<qint64>::min());
-        std::vector<std::pair<Account*, BigInt>> out;
-        for (const ledger::AssetDelta& d : net) {
-            Account* a = account(d.assetId);
-            if (!a)
-                continue;
-            BigInt balance = a->balance + d.delta;
-            if (balance > maxBalance || balance < minBalance)
-                throwValidation(ledger::kBalanceOutOfRangeMessage);
-            out.emplace_back(a, std::move(balance));
-        }
-        return out;
-    }
-
-    // One use of every account the records name, once per record.
-    void noteUses(const std::vector<ledger::LedgerEntry>& facts)
-    {
-        for (const ledger::LedgerEntry& f : facts) {
-            std::vector<qint64> ids;
-            for (qint64 id : {f.assetId, f.fromAssetId, f.toAssetId}) {
-                if (id != ledger::kNoAccount && std::find(ids.begin(), ids.end(), id) == ids.end())
-                    ids.push_back(id);
-            }
-            for (qint64 id : ids) {
-                auto it = std::find_if(m_uses.begin(), m_uses.end(), [id](const auto& u) { return u.first == id; });
-                if (it == m_uses.end())
-                    m_uses.emplace_back(id, 1);
-                else
-                    ++it->second;
-            }
-        }
-    }
-
-    Connection& m_c;
     qint64 m_nowMs;
     qint64 m_from;
     qint64 m_to;
@@ -394,8 +285,7 @@ private:
     std::optional<QString> m_fromCurrency;
     std::optional<QString> m_toCurrency;
     SavingsRawRates m_rates;
-    std::deque<Account> m_accounts; // stable addresses
-    std::vector<std::pair<qint64, qint64>> m_uses;
+    ledger::RecordPoster m_poster;
 };
 
 qint64 nextDepositId(Connection& c) { return nextIdOf(c, QStringLiteral("money_save_plan_record")); }

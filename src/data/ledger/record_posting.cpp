@@ -1,0 +1,251 @@
+#include "data/ledger/record_posting.h"
+
+#include "core/failure.h"
+#include "core/text_limit.h"
+#include "data/db/tables/asset_table.h"
+#include "data/db/tables/tag_table.h"
+#include "data/ledger/ledger_records.h"
+#include "domain/ledger/account_codes.h"
+#include "domain/ledger/record_text_limits.h"
+#include "domain/ledger/record_types.h"
+
+#include <QUuid>
+
+#include <algorithm>
+#include <limits>
+
+namespace zm::ledger {
+
+namespace {
+
+bool fitsStorage(const BigInt& v) { return v <= storageMinorUpperBound() && v >= storageMinorLowerBound(); }
+
+QStringList distinctTagIds(const QStringList& ids)
+{
+    QStringList out;
+    for (const QString& raw : ids) {
+        const QString id = raw.trimmed();
+        if (!id.isEmpty() && !out.contains(id))
+            out << id;
+    }
+    return out;
+}
+
+} // namespace
+
+// ---- the poster -------------------------------------------------------------------
+
+RecordPoster::RecordPoster(db::Connection& c) : m_c(c) {}
+
+RecordPoster::Account* RecordPoster::account(qint64 id)
+{
+    if (const auto it = m_accountById.constFind(id); it != m_accountById.constEnd())
+        return *it;
+    if (m_missingAccounts.contains(id))
+        return nullptr;
+    const auto asset = findAsset(m_c, id);
+    if (!asset) {
+        m_missingAccounts.insert(id);
+        return nullptr;
+    }
+    m_accounts.push_back(Account{asset->id, asset->type, asset->balanceMinor, false, std::nullopt});
+    m_accountById.insert(id, &m_accounts.back());
+    return &m_accounts.back();
+}
+
+bool RecordPoster::bookExists(qint64 bookId)
+{
+    if (const auto it = m_books.constFind(bookId); it != m_books.constEnd())
+        return *it;
+    const bool exists = !m_c.select(QStringLiteral("SELECT 1 FROM account_book WHERE id = ?1"), {bookId}).empty();
+    m_books.insert(bookId, exists);
+    return exists;
+}
+
+bool RecordPoster::categoryExists(qint64 categoryId)
+{
+    if (const auto it = m_categories.constFind(categoryId); it != m_categories.constEnd())
+        return *it;
+    const bool exists =
+        !m_c.select(QStringLiteral("SELECT 1 FROM record_category WHERE id = ?1"), {categoryId}).empty();
+    m_categories.insert(categoryId, exists);
+    return exists;
+}
+
+void RecordPoster::validate(const NewRecord& r)
+{
+    const int code = recordTypeCode(r.type);
+    if (code < recordTypeCode(kFirstRecordType) || code > recordTypeCode(kLastRecordType))
+        throw Failure(FailureCode::unsupportedCapability, QStringLiteral("未知的账单类型 %1").arg(code));
+    if (!fitsStorage(r.moneyMinor) || (r.discountMinor && !fitsStorage(*r.discountMinor)))
+        throwValidation(kBalanceOutOfRangeMessage);
+    if (r.remark.size() > kRecordRemarkLimit)
+        throwValidation(kRemarkTooLongMessage);
+    if (hasLoneSurrogate(r.remark) || hasLoneSurrogate(r.remarkLabel))
+        throwValidation(kRemarkInvalidCharactersMessage);
+    if (!bookExists(r.bookId))
+        throwValidation(QStringLiteral("账本不存在"));
+    if (r.categoryId != kNoCategory && !categoryExists(r.categoryId))
+        throwValidation(QStringLiteral("分类不存在"));
+    for (const qint64 id : {r.assetId, r.fromAssetId, r.toAssetId}) {
+        if (id == kNoAccount)
+            continue;
+        Account* a = account(id);
+        if (!a)
+            throwValidation(kAccountMissingMessage);
+        if (!a->books) {
+            QSet<qint64> books;
+            for (const db::ResultRow& row :
+                 m_c.select(QStringLiteral("SELECT book_id FROM asset_book WHERE asset_id = ?1"), {id}))
+                books.insert(row.intValue(u"book_id").value_or(-1));
+            a->books = std::move(books);
+        }
+        if (!a->books->isEmpty() && !a->books->contains(r.bookId))
+            throwValidation(QStringLiteral("所选账户未绑定到当前账本"));
+    }
+}
+
+db::RecordsCompanion RecordPoster::rowOf(const NewRecord& r, const QString& id) const
+{
+    return db::RecordsCompanion{
+        .recordId = id,
+        .type = recordTypeCode(r.type),
+        .subType = r.subType,
+        .moneyMinor = r.moneyMinor,
+        .remark = r.storedRemark(),
+        .recordTime = r.recordTime,
+        .recordCatId = r.categoryId,
+        .assetId = r.assetId,
+        .fromAssetId = r.fromAssetId,
+        .toAssetId = r.toAssetId,
+        .accountBookId = r.bookId,
+        .excludeBudget = r.excludeBudget,
+        .excludeExIn = r.excludeExIn,
+        .platformId = qint64(-1),
+        .periodId = r.periodId,
+        .installment = r.installment,
+        .images = r.images,
+        .relInfo = r.relInfo,
+        .discountMinor = r.discountMinor,
+        .extraInfo = r.extraInfo,
+        .createDate = std::optional<qint64>(r.createDate),
+    };
+}
+
+QStringList RecordPoster::post(std::span<const NewRecord> records)
+{
+    // Rules first: nothing of the posting is written before all pass.
+    for (const NewRecord& r : records)
+        validate(r);
+    std::vector<db::RecordsCompanion> rows;
+    rows.reserve(records.size());
+    QStringList ids;
+    for (const NewRecord& r : records) {
+        ids << (r.recordId.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : r.recordId);
+        rows.push_back(rowOf(r, ids.back()));
+    }
+
+    // Running balances, checked before any row is written.
+    std::vector<LedgerEntry> moving;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (records[i].movesBalance)
+            moving.push_back(factsOfCompanion(rows[i]));
+    }
+    std::vector<std::pair<Account*, BigInt>> balances;
+    for (const AssetDelta& d : netEffects({}, moving)) {
+        Account* a = account(d.assetId);
+        if (!a)
+            throwValidation(kAccountMissingMessage);
+        if (a->type == kLoanAccountType)
+            continue; // a loan's balance is the principal the debt rules recompute
+        BigInt balance = a->balance + d.delta;
+        if (!fitsStorage(balance))
+            throwValidation(kBalanceOutOfRangeMessage);
+        balances.emplace_back(a, std::move(balance));
+    }
+
+    // Rows and tag links.
+    for (size_t i = 0; i < rows.size(); ++i) {
+        m_c.insert(db::RecordsTable(), rows[i]);
+        for (const QString& tagId : distinctTagIds(records[i].tagIds))
+            m_c.insert(db::TagRecordsTable(), db::TagRecordsCompanion{.tagId = tagId, .recordId = ids.at(qsizetype(i))},
+                       db::InsertMode::insertOrIgnore);
+    }
+    for (auto& [a, balance] : balances) {
+        a->balance = std::move(balance);
+        a->changed = true;
+    }
+
+    // One use per account the counting records name, for the whole posting.
+    std::vector<qint64> named;
+    for (const NewRecord& r : records) {
+        if (!r.countsUse)
+            continue;
+        for (const qint64 id : {r.assetId, r.fromAssetId, r.toAssetId}) {
+            if (id != kNoAccount && std::find(named.begin(), named.end(), id) == named.end())
+                named.push_back(id);
+        }
+    }
+    for (const qint64 id : named) {
+        auto it = std::find_if(m_uses.begin(), m_uses.end(), [id](const auto& u) { return u.first == id; });
+        if (it == m_uses.end())
+            m_uses.emplace_back(id, 1);
+        else
+            ++it->second;
+    }
+    return ids;
+}
+
+QString RecordPoster::post(const NewRecord& record) { return post(std::span<const NewRecord>(&record, 1)).front(); }
+
+void RecordPoster::flush()
+{
+    for (Account& a : m_accounts) {
+        if (a.changed)
+            m_c.update(db::AssetsTable(), db::AssetsCompanion{.balanceMinor = a.balance}, QStringLiteral("id = ?"),
+                       {a.id});
+        a.changed = false;
+    }
+    for (const auto& [id, uses] : m_uses)
+        m_c.execute(QStringLiteral("UPDATE asset SET used_times = used_times + ?2 WHERE id = ?1"), {id, uses});
+    m_uses.clear();
+}
+
+// ---- the one-shot door ---------------------------------------------------------------
+
+void validateRecordRow(db::Connection& c, const NewRecord& record) { RecordPoster(c).validate(record); }
+
+QStringList postRecords(db::Connection& c, std::span<const NewRecord> records)
+{
+    RecordPoster poster(c);
+    QStringList ids = poster.post(records);
+    poster.flush();
+    return ids;
+}
+
+// ---- removal --------------------------------------------------------------------
+
+void removeRecords(db::Connection& c, std::span<const db::LedgerRecord> rows, MissingAccount missing)
+{
+    std::vector<LedgerEntry> before;
+    before.reserve(rows.size());
+    for (const db::LedgerRecord& r : rows)
+        before.push_back(factsOf(r));
+    const NetEffects net = netEffects(before, {});
+    if (missing == MissingAccount::refuse) {
+        applyNet(c, net);
+    } else {
+        NetEffects kept;
+        for (const AssetDelta& d : net) {
+            if (findAsset(c, d.assetId))
+                kept.add(d.assetId, d.delta);
+        }
+        applyNet(c, kept);
+    }
+    for (const db::LedgerRecord& r : rows) {
+        c.deleteWhere(db::TagRecordsTable(), QStringLiteral("record_id = ?1"), {r.recordId});
+        c.deleteWhere(db::RecordsTable(), QStringLiteral("record_id = ?1"), {r.recordId});
+    }
+}
+
+} // namespace zm::ledger

@@ -1,0 +1,98 @@
+// The ledger's one door for new and removed records. Every area that writes
+// records (the savings transfers, the loan records, the instalment periods,
+// the periodic catch-up, the fixed deposits, the account commands) builds
+// NewRecord values with its pure rule and posts them here, inside its own
+// command's transaction: each record is checked by the same row rules
+// (validateRecordRow), the balance deltas and use counts are summed per
+// account and each account is written once, and the rows and their tag links
+// are inserted. Removal reverses the balance effects of stored rows and
+// deletes them with their tag links.
+//
+// The row rules, in order (the first refusal is thrown, nothing of the
+// posting is written): the type is one of 0..17 (unsupportedCapability
+// "未知的账单类型 <type>"); the amount and the discount fit 64 bits
+// ("金额超出可存储范围"); the remark is at most kRecordRemarkLimit units
+// ("备注过长") of whole characters ("备注包含无效字符"); the book exists
+// ("账本不存在"); a category, when named, exists ("分类不存在"); each account
+// named exists ("账户不存在") and is bound to the record's book or to none
+// ("所选账户未绑定到当前账本"); then the new balances stay within 64 bits
+// ("金额超出可存储范围"). All are validation failures but the first.
+#pragma once
+
+#include "data/db/connection.h"
+#include "data/db/tables/record_table.h"
+#include "domain/ledger/new_record.h"
+
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+
+#include <deque>
+#include <span>
+#include <vector>
+
+namespace zm::ledger {
+
+// Checks one record against the row rules above, reading the book, the
+// category and the accounts it names; throws the first refusal.
+void validateRecordRow(db::Connection& c, const NewRecord& record);
+
+// Posts records one posting at a time and keeps the balances and use counts
+// until flush(): a run of postings (a catch-up, an auto-save backlog) reads
+// each book, category and account once and writes each account once. Nothing
+// else may move the balances of the accounts it holds until flush().
+class RecordPoster {
+public:
+    explicit RecordPoster(db::Connection& c);
+
+    // Validates every record of the posting, checks the running balances,
+    // then inserts the rows and their tag links in order. Each account a
+    // counting record names counts one use for the whole posting. Returns
+    // the record ids in order. A refusal is thrown before any row of this
+    // posting is written.
+    QStringList post(std::span<const NewRecord> records);
+    QString post(const NewRecord& record);
+
+    // Writes the balances and use counts of the postings so far.
+    void flush();
+
+    // Checks one record against the row rules with the poster's reads;
+    // throws the first refusal and writes nothing.
+    void validate(const NewRecord& record);
+
+private:
+    struct Account {
+        qint64 id = -1;
+        qint64 type = 0;
+        BigInt balance;
+        bool changed = false;
+        std::optional<QSet<qint64>> books; // read on the first book check; empty: bound to none
+    };
+
+    Account* account(qint64 id);
+    bool bookExists(qint64 bookId);
+    bool categoryExists(qint64 categoryId);
+    db::RecordsCompanion rowOf(const NewRecord& record, const QString& id) const;
+
+    db::Connection& m_c;
+    std::deque<Account> m_accounts; // stable addresses
+    QHash<qint64, Account*> m_accountById;
+    QSet<qint64> m_missingAccounts;
+    QHash<qint64, bool> m_books;
+    QHash<qint64, bool> m_categories;
+    std::vector<std::pair<qint64, qint64>> m_uses; // account id, uses; first use first
+};
+
+// One posting through a fresh poster, flushed: the ids in order.
+QStringList postRecords(db::Connection& c, std::span<const NewRecord> records);
+
+// What removal does with an account a removed row names that no longer exists.
+enum class MissingAccount { refuse, passOver };
+
+// Reverses the balance effects of the stored rows together (loan accounts are
+// passed over; a missing account fails with validation "账户不存在" or is
+// passed over), then deletes each row with its tag links.
+void removeRecords(db::Connection& c, std::span<const db::LedgerRecord> rows,
+                   MissingAccount missing = MissingAccount::refuse);
+
+} // namespace zm::ledger

@@ -1,0 +1,240 @@
+// The ledger's door: NewRecord values of every kind become the rows, tag
+// links, balances and use counts they name; every refusal leaves the file as
+// it was; a poster writes each account once for a run of postings.
+#include "data/ledger/ledger_fixture.h"
+#include "data/ledger/record_posting.h"
+
+namespace zm::test {
+using namespace zm::ledger;
+namespace {
+
+using RecordPostingTest = LedgerFixture;
+
+NewRecord newRecord(RecordType type, qint64 money)
+{
+    NewRecord r;
+    r.type = type;
+    r.moneyMinor = money;
+    r.bookId = 1;
+    r.recordTime = kNow;
+    r.createDate = kNow;
+    return r;
+}
+
+TEST_F(RecordPostingTest, EveryKindWritesItsRowTagsAndBalances)
+{
+    const qint64 cash = addAccount(QStringLiteral("现金"), 10000);
+    const qint64 card = addAccount(QStringLiteral("卡"), 5000);
+    const qint64 usd = addAccount(QStringLiteral("美元"), 0, QStringLiteral("USD"));
+    const qint64 loan = addAccount(QStringLiteral("借款"), 3000, std::nullopt, 4, 0, 0);
+    addTag(QStringLiteral("t1"));
+    const QString usdSnapshot =
+        QStringLiteral(R"({"curr":{"sc":"USD","sm":"100","ac":"USD","am":"100","bc":"CNY","bm":"720"}})");
+
+    struct Case {
+        const char* name;
+        std::vector<NewRecord> records;
+        std::map<qint64, qint64> balanceDeltas; // account: change
+        std::map<qint64, qint64> uses; // account: new uses
+    };
+    auto expense = newRecord(RecordType::expense, 300);
+    expense.assetId = cash;
+    expense.categoryId = expenseCat;
+    expense.remark = QStringLiteral("午饭");
+    expense.tagIds = {QStringLiteral(" t1 "), QStringLiteral("t1"), QString()};
+    auto income = newRecord(RecordType::income, 200);
+    income.assetId = card;
+    income.categoryId = incomeCat;
+    auto transfer = newRecord(RecordType::transfer, 1000);
+    transfer.fromAssetId = cash;
+    transfer.toAssetId = card;
+    auto fee = newRecord(RecordType::fee, 10);
+    fee.subType = 0;
+    fee.assetId = cash;
+    auto foreign = newRecord(RecordType::expense, 100);
+    foreign.assetId = usd;
+    foreign.categoryId = expenseCat;
+    foreign.extraInfo = usdSnapshot;
+    auto repayment = newRecord(RecordType::repayment, 500);
+    repayment.fromAssetId = cash;
+    repayment.toAssetId = loan;
+    auto savings = newRecord(RecordType::transfer, 700);
+    savings.fromAssetId = card;
+    savings.toAssetId = cash;
+    savings.remarkLabel = QStringLiteral("存钱计划：");
+    savings.remark = QStringLiteral("旅行");
+    auto interest = newRecord(RecordType::depositInterest, 40);
+    interest.subType = RecordSubType::incoming;
+    interest.assetId = card;
+    interest.countsUse = false;
+    auto adjustment = newRecord(RecordType::balanceAdjustment, -60);
+    adjustment.fromAssetId = cash;
+    adjustment.countsUse = false;
+    auto silent = newRecord(RecordType::depositInterest, 0);
+    silent.subType = RecordSubType::incoming;
+    silent.assetId = card;
+    silent.movesBalance = false;
+    silent.countsUse = false;
+
+    const std::vector<Case> cases = {
+        {"expense with tags", {expense}, {{cash, -300}}, {{cash, 1}}},
+        {"income", {income}, {{card, 200}}, {{card, 1}}},
+        {"transfer with its fee, one use per account",
+         {transfer, fee},
+         {{cash, -1010}, {card, 1000}},
+         {{cash, 1}, {card, 1}}},
+        {"foreign currency with snapshot", {foreign}, {{usd, -100}}, {{usd, 1}}},
+        {"loan repayment: the loan's balance is the debt rules'", {repayment}, {{cash, -500}}, {{cash, 1}, {loan, 1}}},
+        {"savings transfer with its label", {savings}, {{card, -700}, {cash, 700}}, {{card, 1}, {cash, 1}}},
+        {"deposit settlement", {interest}, {{card, 40}}, {}},
+        {"balance adjustment", {adjustment}, {{cash, -60}}, {}},
+        {"a record that moves nothing", {silent}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = storedBalances();
+        std::map<qint64, qint64> usesBefore;
+        for (const auto& [id, _] : before)
+            usesBefore[id] = usedTimes(id);
+        const QStringList ids = postRecords(conn, c.records);
+        ASSERT_EQ(ids.size(), qsizetype(c.records.size()));
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            const NewRecord& r = c.records[size_t(i)];
+            const auto row = record(ids[i]);
+            ASSERT_TRUE(row);
+            EXPECT_EQ(row->type, recordTypeCode(r.type));
+            EXPECT_EQ(row->subType, r.subType);
+            EXPECT_EQ(row->moneyMinor, r.moneyMinor);
+            EXPECT_EQ(row->remark, r.remarkLabel + r.remark);
+            EXPECT_EQ(row->recordCatId, r.categoryId);
+            EXPECT_EQ(row->assetId, r.assetId);
+            EXPECT_EQ(row->fromAssetId, r.fromAssetId);
+            EXPECT_EQ(row->toAssetId, r.toAssetId);
+            EXPECT_EQ(row->accountBookId, r.bookId);
+            EXPECT_EQ(row->extraInfo, r.extraInfo);
+            EXPECT_EQ(row->createDate, kNow);
+        }
+        const auto after = storedBalances();
+        for (const auto& [id, balance] : after) {
+            const auto delta = c.balanceDeltas.find(id);
+            EXPECT_EQ(balance - before.at(id), delta == c.balanceDeltas.end() ? 0 : delta->second) << id;
+            const auto use = c.uses.find(id);
+            EXPECT_EQ(usedTimes(id) - usesBefore.at(id), use == c.uses.end() ? 0 : use->second) << id;
+        }
+        if (c.records.front().tagIds.contains(QStringLiteral("t1"))) {
+            EXPECT_EQ(tagsOf(ids.front()), QStringList{QStringLiteral("t1")});
+        }
+    }
+    // What the door wrote is what a recompute from the records gives.
+    auto stored = storedBalances();
+    auto recomputed = recomputedBalances();
+    stored.erase(loan);
+    recomputed.erase(loan);
+    EXPECT_EQ(stored, recomputed);
+}
+
+TEST_F(RecordPostingTest, RefusalsWriteNothing)
+{
+    const qint64 cash = addAccount(QStringLiteral("现金"), 10000);
+    const qint64 full = addAccount(QStringLiteral("满"), std::numeric_limits<qint64>::max() - 5);
+    const qint64 otherBook = addBook();
+    const qint64 bound = addAccount(QStringLiteral("绑定"), 0);
+    bindAccountToBook(bound, otherBook);
+
+    struct Case {
+        const char* name;
+        std::function<void(NewRecord&)> change;
+        FailureCode code;
+        QString message;
+    };
+    const auto v = FailureCode::validation;
+    const std::vector<Case> cases = {
+        {"unknown type", [](NewRecord& r) { r.type = recordTypeOf(18); }, FailureCode::unsupportedCapability,
+         "未知的账单类型 18"},
+        {"amount past 64 bits", [](NewRecord& r) { r.moneyMinor = BigInt(std::numeric_limits<qint64>::max()) + 1; }, v,
+         "金额超出可存储范围"},
+        {"discount past 64 bits",
+         [](NewRecord& r) { r.discountMinor = BigInt(std::numeric_limits<qint64>::min()) - 1; }, v,
+         "金额超出可存储范围"},
+        {"remark of 2001 characters", [](NewRecord& r) { r.remark = QString(2001, QLatin1Char('x')); }, v, "备注过长"},
+        {"a lone surrogate", [](NewRecord& r) { r.remark = QStringLiteral("面") + QChar(0xD83C); }, v,
+         "备注包含无效字符"},
+        {"a lone surrogate in the label", [](NewRecord& r) { r.remarkLabel = QString(QChar(0xDF5C)); }, v,
+         "备注包含无效字符"},
+        {"missing book", [](NewRecord& r) { r.bookId = 99; }, v, "账本不存在"},
+        {"missing category", [](NewRecord& r) { r.categoryId = 9999; }, v, "分类不存在"},
+        {"missing account", [](NewRecord& r) { r.assetId = 999; }, v, "账户不存在"},
+        {"an account of another book", [=](NewRecord& r) { r.assetId = bound; }, v, "所选账户未绑定到当前账本"},
+        {"a balance past 64 bits",
+         [this, full](NewRecord& r) {
+             r.type = RecordType::income;
+             r.categoryId = incomeCat;
+             r.assetId = full;
+             r.moneyMinor = 6;
+         },
+         v, "金额超出可存储范围"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewRecord good = newRecord(RecordType::expense, 100);
+        good.assetId = cash;
+        good.categoryId = expenseCat;
+        NewRecord bad = good;
+        c.change(bad);
+        const auto balances = storedBalances();
+        const int uses = usedTimes(cash);
+        // The good record first: a refusal of the second leaves neither.
+        const std::vector<NewRecord> posting{good, bad};
+        const Failure failure = failureOf([&] { postRecords(conn, posting); });
+        EXPECT_EQ(failure.code(), c.code);
+        EXPECT_EQ(failure.message(), c.message);
+        EXPECT_EQ(count(QStringLiteral("record")), 0);
+        EXPECT_EQ(storedBalances(), balances);
+        EXPECT_EQ(usedTimes(cash), uses);
+    }
+}
+
+TEST_F(RecordPostingTest, PosterWritesEachAccountOnceAtFlush)
+{
+    const qint64 cash = addAccount(QStringLiteral("现金"), 10000);
+    RecordPoster poster(conn);
+    for (int i = 0; i < 5; ++i) {
+        NewRecord r = newRecord(RecordType::expense, 100);
+        r.assetId = cash;
+        r.categoryId = expenseCat;
+        poster.post(r);
+    }
+    EXPECT_EQ(balance(cash), 10000); // kept until flush
+    poster.flush();
+    EXPECT_EQ(balance(cash), 9500);
+    EXPECT_EQ(usedTimes(cash), 5);
+    EXPECT_EQ(count(QStringLiteral("record")), 5);
+}
+
+TEST_F(RecordPostingTest, RemovalReversesBalancesAndDropsTagLinks)
+{
+    const qint64 cash = addAccount(QStringLiteral("现金"), 10000);
+    addTag(QStringLiteral("t1"));
+    NewRecord r = newRecord(RecordType::expense, 300);
+    r.assetId = cash;
+    r.categoryId = expenseCat;
+    r.tagIds = {QStringLiteral("t1")};
+    const QString id = postRecords(conn, std::span(&r, 1)).front();
+    const auto stored = record(id);
+    ASSERT_TRUE(stored);
+    removeRecords(conn, std::span(&*stored, 1));
+    EXPECT_FALSE(record(id));
+    EXPECT_EQ(count(QStringLiteral("tag_record")), 0);
+    EXPECT_EQ(balance(cash), 10000);
+
+    // A missing account refuses, or is passed over when asked.
+    const QString again = postRecords(conn, std::span(&r, 1)).front();
+    const auto row = record(again);
+    conn.execute(QStringLiteral("DELETE FROM asset WHERE id = ?1"), {cash});
+    EXPECT_FAILURE(removeRecords(conn, std::span(&*row, 1)), validation, "账户不存在");
+    removeRecords(conn, std::span(&*row, 1), MissingAccount::passOver);
+    EXPECT_FALSE(record(again));
+}
+
+} // namespace
+} // namespace zm::test
