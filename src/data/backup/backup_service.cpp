@@ -144,12 +144,14 @@ ZorvelBackupService::ZorvelBackupService(std::shared_ptr<db::AppDatabase> databa
                                          std::shared_ptr<reminder::ReminderService> reminderService,
                                          std::shared_ptr<FileAccess> fileAccess, HttpClientFactory httpClientFactory,
                                          DirectoryProvider backupsDirectoryOverride,
-                                         DirectoryProvider attachmentsDirectoryOverride)
+                                         DirectoryProvider attachmentsDirectoryOverride,
+                                         std::shared_ptr<sync::CredentialStore> credentialStore)
     : m_database(std::move(database)), m_reminderService(std::move(reminderService)),
       m_fileAccess(std::move(fileAccess)), m_httpClientFactory(std::move(httpClientFactory)),
       m_hasBackupsDirectoryOverride(static_cast<bool>(backupsDirectoryOverride)),
       m_context(std::make_unique<QObject>()),
-      m_localBackupDirQueue(std::make_unique<db::ExclusiveLock>(m_context.get()))
+      m_localBackupDirQueue(std::make_unique<db::ExclusiveLock>(m_context.get())),
+      m_credentialStore(std::move(credentialStore))
 {
     m_backupsDirectoryProvider = backupsDirectoryOverride
         ? std::move(backupsDirectoryOverride)

@@ -14,6 +14,11 @@
 #include "data/db/database.h"
 #include "data/db/exclusive_lock.h"
 #include "data/reminder/reminder_service.h"
+#include "data/sync/cloud_store.h"
+#include "data/sync/credential_store.h"
+#include "domain/sync/cloud_sync_settings.h"
+#include "domain/sync/s3_config.h"
+#include "domain/sync/webdav_config.h"
 
 #include <QCoro/QCoroTask>
 
@@ -84,7 +89,7 @@ private:
 
 class ZorvelBackupService {
 public:
-    using HttpClientFactory = std::function<std::shared_ptr<QNetworkAccessManager>()>;
+    using HttpClientFactory = sync::HttpClientFactory;
     // Gives a directory path; asked at every use.
     using DirectoryProvider = std::function<QCoro::Task<QString>()>;
 
@@ -100,7 +105,8 @@ public:
                         std::shared_ptr<reminder::ReminderService> reminderService,
                         std::shared_ptr<FileAccess> fileAccess, HttpClientFactory httpClientFactory = {},
                         DirectoryProvider backupsDirectoryOverride = {},
-                        DirectoryProvider attachmentsDirectoryOverride = {});
+                        DirectoryProvider attachmentsDirectoryOverride = {},
+                        std::shared_ptr<sync::CredentialStore> credentialStore = {});
     ~ZorvelBackupService();
     ZorvelBackupService(const ZorvelBackupService&) = delete;
     ZorvelBackupService& operator=(const ZorvelBackupService&) = delete;
@@ -223,6 +229,78 @@ public:
     // The trimmed ETag when it is a reliable strong content ETag, else none.
     static std::optional<QString> sanitizeHeadEtag(const std::optional<QString>& etag);
 
+    // ---- cloud sync settings and device identity ----
+
+    // The store factories (the WebDAV target and its connection test).
+    void setCloudStoreFactories(sync::CloudStoreFactories factories) { m_storeFactories = std::move(factories); }
+    const std::shared_ptr<sync::CredentialStore>& credentialStore() const { return m_credentialStore; }
+
+    // This object's device id until a settings document is written: made on
+    // first use, then the same for the object's life.
+    QString fallbackDeviceId();
+    // defaultSyncDeviceNameForPlatform(id, "Linux").
+    static QString fallbackDeviceNameFor(const QString& deviceId);
+
+    // The settings in effect (resolveEffectiveCloudSyncSettings over the
+    // stored document and whether WebDAV is configured). Storage errors
+    // surface as their Failure.
+    QCoro::Task<sync::CloudSyncSettings> getCloudSyncSettings();
+    // The effective settings now and after every write of the two rows;
+    // equal results are delivered too.
+    std::unique_ptr<db::Subscription> watchCloudSyncSettings(std::function<void(sync::CloudSyncSettings)> onSettings,
+                                                             std::function<void(std::exception_ptr)> onError = {});
+    // Stores the document with a blank id or name replaced by the fallback.
+    QCoro::Task<> saveCloudSyncSettings(sync::CloudSyncSettings settings);
+    // The six trigger arguments, all optional.
+    struct TriggerChange {
+        std::optional<qint64> idleMinutes = std::nullopt;
+        std::optional<qint64> scheduleIntervalMinutes = std::nullopt;
+        std::optional<bool> syncOnExit = std::nullopt;
+        std::optional<bool> syncOnIdle = std::nullopt;
+        std::optional<bool> syncOnSchedule = std::nullopt;
+        std::optional<bool> syncOnStartup = std::nullopt;
+    };
+    // The new settings; switching a trigger on needs a configured backend
+    // (ensureCloudBackendConfigured's failure, nothing saved).
+    QCoro::Task<sync::CloudSyncSettings> updateCloudSyncTriggers(TriggerChange change);
+    // The new settings; a trimmed name of 1 to 40 code points, else
+    // validation "设备标识名称须为 1–40 个字符".
+    QCoro::Task<sync::CloudSyncSettings> updateSyncDeviceName(QString name);
+    // A none argument keeps the flag.
+    QCoro::Task<> updateQuickEntryVisibility(std::optional<bool> showHomeQuickEntry,
+                                             std::optional<bool> showMeQuickEntry);
+    // Chooses the backend explicitly; none switches every trigger off.
+    QCoro::Task<> setCloudBackend(sync::CloudBackendType backend);
+    // Fails with validation when the backend cannot sync: none, or a store
+    // whose configuration is incomplete.
+    QCoro::Task<> ensureCloudBackendConfigured(sync::CloudBackendType backend);
+
+    // ---- the WebDAV configuration and target ----
+
+    // The stored configuration with its password from the credential store;
+    // a document that still holds "password" has it moved there and is
+    // rewritten with "password_ref".
+    QCoro::Task<sync::WebDavConfig> getWebDavConfig();
+    // The configuration now and after every write of its row.
+    std::unique_ptr<db::Subscription> watchWebDavConfig(std::function<void(sync::WebDavConfig)> onConfig,
+                                                        std::function<void(std::exception_ptr)> onError = {});
+    // Validates and stores the configuration (the password in the credential
+    // store first: when that fails nothing is written); a configured save
+    // selects WebDAV where the backend was implicitly none. Drops the target
+    // cache and publishes the manual reset.
+    QCoro::Task<> saveWebDavConfig(sync::WebDavConfig config);
+    // Resets the document (keep count and attachment flag kept), removes the
+    // password and switches automatic sync off where WebDAV was selected.
+    QCoro::Task<> clearWebDavConfig();
+    // Checks the configuration against the server with a fresh client:
+    // directory chain, probe written and deleted.
+    QCoro::Task<> testWebDavConnection(sync::WebDavConfig config);
+    // The target of the stored configuration, the cached one while the
+    // configuration is unchanged in every field.
+    QCoro::Task<std::shared_ptr<sync::CloudBackupStore>> getWebDavTarget();
+    // The stored S3 configuration with its secret from the credential store.
+    QCoro::Task<sync::S3Config> getS3Config();
+
     // ---- snapshot and archive ----
 
     // The 22 tables, read in one read transaction of the database.
@@ -294,6 +372,14 @@ private:
 
     BroadcastSource<bool> m_syncInProgress;
     BroadcastSource<> m_manualReset;
+
+    void dropCloudTargets();
+
+    std::shared_ptr<sync::CredentialStore> m_credentialStore;
+    sync::CloudStoreFactories m_storeFactories;
+    QString m_fallbackDeviceId;
+    std::shared_ptr<sync::CloudBackupStore> m_webDavTarget;
+    std::optional<sync::WebDavConfig> m_webDavTargetConfig;
 };
 
 } // namespace zm::backup

@@ -16,23 +16,29 @@
 namespace zm::db {
 
 // X(member, "key") for each fixed key.
-#define ZM_PREFERENCE_KEYS(X)                                                                 \
-    /* Decimal id of the book on screen; seeded "1" (ledger, catalog). */                     \
-    X(currentBookId, "current_book_id")                                                       \
-    /* The application settings document, AppSettings (settings). */                          \
-    X(appSettings, "app_settings")                                                            \
-    /* The record-entry preference document, DiyToolbarConfig (settings). */                  \
-    X(entryPreferences, "record_diy_toolbar")                                                 \
-    /* The account list's display document, AssetListDisplayPrefs (account). */               \
-    X(assetListDisplay, "asset_list_display_prefs")                                           \
-    /* The online exchange-rate settings document, OnlineRateSettings (catalog). */           \
-    X(onlineRateSettings, "online_rate_settings")                                             \
-    /* The asset trend's span: "0" one year (also when missing), "1" all time (report). */    \
-    X(assetTrendMode, "asset_trend_mode")                                                     \
-    /* The due-reminder switches, DueReminderSettings (reminder). */                          \
-    X(dueReminderSettings, "due_reminder_settings")                                           \
-    /* Epoch ms (decimal) of the last unforced periodic catch-up; the throttle (periodic). */ \
-    X(periodicLastCheck, "periodic_last_check_ms")
+#define ZM_PREFERENCE_KEYS(X)                                                                  \
+    /* Decimal id of the book on screen; seeded "1" (ledger, catalog). */                      \
+    X(currentBookId, "current_book_id")                                                        \
+    /* The application settings document, AppSettings (settings). */                           \
+    X(appSettings, "app_settings")                                                             \
+    /* The record-entry preference document, DiyToolbarConfig (settings). */                   \
+    X(entryPreferences, "record_diy_toolbar")                                                  \
+    /* The account list's display document, AssetListDisplayPrefs (account). */                \
+    X(assetListDisplay, "asset_list_display_prefs")                                            \
+    /* The online exchange-rate settings document, OnlineRateSettings (catalog). */            \
+    X(onlineRateSettings, "online_rate_settings")                                              \
+    /* The asset trend's span: "0" one year (also when missing), "1" all time (report). */     \
+    X(assetTrendMode, "asset_trend_mode")                                                      \
+    /* The due-reminder switches, DueReminderSettings (reminder). */                           \
+    X(dueReminderSettings, "due_reminder_settings")                                            \
+    /* Epoch ms (decimal) of the last unforced periodic catch-up; the throttle (periodic). */  \
+    X(periodicLastCheck, "periodic_last_check_ms")                                             \
+    /* The cloud sync settings document, CloudSyncSettings (backup, sync). */                  \
+    X(cloudSyncSettings, "cloud_sync_settings")                                                \
+    /* The WebDAV configuration document, WebDavConfig; its password by reference (backup). */ \
+    X(backupWebDavConfig, "backup_webdav_config")                                              \
+    /* The S3 configuration document, S3Config; its secret by reference (backup). */           \
+    X(backupS3Config, "backup_s3_config")
 
 // X(member, "prefix") for each family of keys: the prefix, then a decimal id.
 #define ZM_PREFERENCE_KEY_FAMILIES(X)                                                       \

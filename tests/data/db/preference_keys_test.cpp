@@ -25,6 +25,9 @@ TEST(PreferenceKeys, StoredTextsAreFixedAndDistinct)
         {prefs::assetTrendMode, "asset_trend_mode"},
         {prefs::dueReminderSettings, "due_reminder_settings"},
         {prefs::periodicLastCheck, "periodic_last_check_ms"},
+        {prefs::cloudSyncSettings, "cloud_sync_settings"},
+        {prefs::backupWebDavConfig, "backup_webdav_config"},
+        {prefs::backupS3Config, "backup_s3_config"},
     };
     for (const auto& [key, text] : fixed)
         EXPECT_EQ(key.name(), QLatin1String(text));

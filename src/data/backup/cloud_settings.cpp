@@ -1,0 +1,426 @@
+// The cloud half's settings on ZorvelBackupService: the sync settings
+// document, the device identity, the WebDAV and S3 configurations with their
+// secrets, and the cached WebDAV target.
+#include "data/backup/backup_service.h"
+
+#include "data/db/preferences.h"
+
+#include <QUuid>
+
+namespace zm::backup {
+namespace {
+
+using sync::CloudBackendType;
+using sync::CloudSyncSettings;
+using sync::WebDavConfig;
+
+const QString kInvalidWebDav = QStringLiteral("请填写有效的 http/https 服务器地址、用户名与密码");
+
+// The two rows the effective settings depend on.
+struct SettingsRows {
+    std::optional<QString> settings;
+    std::optional<QString> webDav;
+};
+
+SettingsRows readSettingsRows(db::Connection& c)
+{
+    return {db::readPreference(c, db::prefs::cloudSyncSettings), db::readPreference(c, db::prefs::backupWebDavConfig)};
+}
+
+// A fresh credential reference for a secret of `kind`.
+QString newSecretReference(const QString& kind)
+{
+    return QStringLiteral("zorvelmoor-") + kind + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// Delivers the mapped results of a watch in order: a result whose mapping
+// finishes after a newer one is dropped; nothing after the subscription ends.
+template <typename T>
+struct OrderedDelivery {
+    quint64 latest = 0;
+    bool alive = true;
+    std::function<void(T)> onValue;
+    std::function<void(std::exception_ptr)> onError;
+};
+
+} // namespace
+
+// ---- device identity ----------------------------------------------------------
+
+QString ZorvelBackupService::fallbackDeviceId()
+{
+    if (m_fallbackDeviceId.isEmpty())
+        m_fallbackDeviceId = sync::generateSyncDeviceId();
+    return m_fallbackDeviceId;
+}
+
+QString ZorvelBackupService::fallbackDeviceNameFor(const QString& deviceId)
+{
+    return sync::defaultSyncDeviceNameForPlatform(deviceId, sync::kSyncPlatformName);
+}
+
+// ---- secrets ------------------------------------------------------------------
+
+namespace {
+
+// The stored WebDAV document with its password resolved (see getWebDavConfig).
+QCoro::Task<WebDavConfig> resolveWebDavText(std::shared_ptr<sync::CredentialStore> credentials,
+                                            std::shared_ptr<db::AppDatabase> database,
+                                            std::optional<QString> storedText)
+{
+    sync::WebDavDocument doc = sync::decodeWebDavDocument(storedText);
+    if (doc.hasLegacyPassword) {
+        // Move the clear-text password into the credential store, then
+        // rewrite the row, unless it changed meanwhile. When the store cannot
+        // take it the document stays as it is and the password is used from
+        // memory.
+        if (credentials) {
+            const QString reference =
+                doc.passwordRef.isEmpty() ? newSecretReference(QStringLiteral("webdav")) : doc.passwordRef;
+            try {
+                co_await credentials->storeSecret(reference, doc.config.password);
+                const QString rewritten = jsontext::dump(doc.config.toJson(reference));
+                const QString before = storedText.value_or(QString());
+                auto rewrite = [before, rewritten](db::Connection& c) {
+                    if (db::readPreference(c, db::prefs::backupWebDavConfig) == before)
+                        db::writePreference(c, db::prefs::backupWebDavConfig, rewritten);
+                };
+                co_await database->write(std::move(rewrite));
+            } catch (const Failure&) {}
+        }
+        WebDavConfig config = doc.config;
+        co_return config;
+    }
+    if (!doc.passwordRef.isEmpty() && credentials)
+        doc.config.password = co_await credentials->readSecret(doc.passwordRef);
+    WebDavConfig config = doc.config;
+    co_return config;
+}
+
+// The stored S3 document with its secret resolved.
+QCoro::Task<sync::S3Config> resolveS3Text(std::shared_ptr<sync::CredentialStore> credentials,
+                                          std::optional<QString> storedText)
+{
+    sync::S3Document doc = sync::decodeS3Document(storedText);
+    if (!doc.hasLegacySecret && !doc.secretRef.isEmpty() && credentials)
+        doc.config.secretAccessKey = co_await credentials->readSecret(doc.secretRef);
+    sync::S3Config config = doc.config;
+    co_return config;
+}
+
+// One result of the settings watch, mapped and delivered in order.
+QCoro::Task<> deliverSettings(std::shared_ptr<OrderedDelivery<CloudSyncSettings>> delivery,
+                              std::shared_ptr<sync::CredentialStore> credentials,
+                              std::shared_ptr<db::AppDatabase> database, QString id, QString name, SettingsRows rows)
+{
+    const quint64 mine = ++delivery->latest;
+    try {
+        const WebDavConfig webDav = co_await resolveWebDavText(credentials, database, rows.webDav);
+        if (delivery->alive && mine == delivery->latest)
+            delivery->onValue(sync::resolveEffectiveCloudSyncSettings(id, name, webDav.isConfigured(), rows.settings));
+    } catch (...) {
+        if (delivery->alive && delivery->onError)
+            delivery->onError(std::current_exception());
+    }
+}
+
+// One result of the WebDAV configuration watch, mapped and delivered in order.
+QCoro::Task<> deliverWebDavConfig(std::shared_ptr<OrderedDelivery<WebDavConfig>> delivery,
+                                  std::shared_ptr<sync::CredentialStore> credentials,
+                                  std::shared_ptr<db::AppDatabase> database, std::optional<QString> text)
+{
+    const quint64 mine = ++delivery->latest;
+    try {
+        const WebDavConfig config = co_await resolveWebDavText(credentials, database, std::move(text));
+        if (delivery->alive && mine == delivery->latest)
+            delivery->onValue(config);
+    } catch (...) {
+        if (delivery->alive && delivery->onError)
+            delivery->onError(std::current_exception());
+    }
+}
+
+} // namespace
+
+// ---- cloud sync settings --------------------------------------------------------
+
+QCoro::Task<CloudSyncSettings> ZorvelBackupService::getCloudSyncSettings()
+{
+    const SettingsRows rows = co_await m_database->read(readSettingsRows);
+    const WebDavConfig webDav = co_await resolveWebDavText(m_credentialStore, m_database, rows.webDav);
+    const QString id = fallbackDeviceId();
+    CloudSyncSettings settings =
+        sync::resolveEffectiveCloudSyncSettings(id, fallbackDeviceNameFor(id), webDav.isConfigured(), rows.settings);
+    co_return settings;
+}
+
+std::unique_ptr<db::Subscription>
+ZorvelBackupService::watchCloudSyncSettings(std::function<void(CloudSyncSettings)> onSettings,
+                                            std::function<void(std::exception_ptr)> onError)
+{
+    auto delivery = std::make_shared<OrderedDelivery<CloudSyncSettings>>();
+    delivery->onValue = std::move(onSettings);
+    delivery->onError = onError;
+    const QString id = fallbackDeviceId();
+    auto map = [delivery, credentials = m_credentialStore, database = m_database, id](SettingsRows rows) {
+        deliverSettings(delivery, credentials, database, id, fallbackDeviceNameFor(id), std::move(rows));
+    };
+    std::shared_ptr<db::Subscription> inner = m_database->watch(
+        readSettingsRows, [map](SettingsRows rows) { map(std::move(rows)); }, std::move(onError),
+        QSet<QString>{QStringLiteral("zm_preference")});
+    return std::make_unique<db::Subscription>([inner, delivery]() mutable {
+        delivery->alive = false;
+        inner.reset();
+    });
+}
+
+QCoro::Task<> ZorvelBackupService::saveCloudSyncSettings(CloudSyncSettings settings)
+{
+    QString id = settings.deviceId().trimmed();
+    if (id.isEmpty())
+        id = fallbackDeviceId();
+    QString name = settings.deviceName().trimmed();
+    if (name.isEmpty())
+        name = fallbackDeviceNameFor(id);
+    const QString text = jsontext::dump(settings.copyWith({.deviceId = id, .deviceName = name}).toJson());
+    auto save = [text](db::Connection& c) { db::writePreference(c, db::prefs::cloudSyncSettings, text); };
+    co_await m_database->write(std::move(save));
+}
+
+QCoro::Task<CloudSyncSettings> ZorvelBackupService::updateCloudSyncTriggers(TriggerChange change)
+{
+    const CloudSyncSettings current = co_await getCloudSyncSettings();
+    sync::CloudSyncSettingsChange copy;
+    copy.idleMinutes = change.idleMinutes;
+    copy.scheduleIntervalMinutes = change.scheduleIntervalMinutes;
+    copy.syncOnExit = change.syncOnExit;
+    copy.syncOnIdle = change.syncOnIdle;
+    copy.syncOnSchedule = change.syncOnSchedule;
+    copy.syncOnStartup = change.syncOnStartup;
+    const CloudSyncSettings next = current.copyWith(copy);
+    auto switchedOn = [](const std::optional<bool>& arg, bool now) { return arg.value_or(false) && !now; };
+    if (switchedOn(change.syncOnStartup, current.syncOnStartup()) || switchedOn(change.syncOnExit, current.syncOnExit())
+        || switchedOn(change.syncOnIdle, current.syncOnIdle())
+        || switchedOn(change.syncOnSchedule, current.syncOnSchedule()))
+        co_await ensureCloudBackendConfigured(next.backend());
+    co_await saveCloudSyncSettings(next);
+    co_return next;
+}
+
+QCoro::Task<CloudSyncSettings> ZorvelBackupService::updateSyncDeviceName(QString name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty() || trimmed.toUcs4().size() > 40)
+        throwValidation(QStringLiteral("设备标识名称须为 1–40 个字符"));
+    const CloudSyncSettings current = co_await getCloudSyncSettings();
+    const CloudSyncSettings next = current.copyWith({.deviceName = trimmed});
+    co_await saveCloudSyncSettings(next);
+    co_return next;
+}
+
+QCoro::Task<> ZorvelBackupService::updateQuickEntryVisibility(std::optional<bool> showHomeQuickEntry,
+                                                              std::optional<bool> showMeQuickEntry)
+{
+    const CloudSyncSettings current = co_await getCloudSyncSettings();
+    sync::CloudSyncSettingsChange change;
+    change.showHomeQuickEntry = showHomeQuickEntry;
+    change.showMeQuickEntry = showMeQuickEntry;
+    co_await saveCloudSyncSettings(current.copyWith(change));
+}
+
+QCoro::Task<> ZorvelBackupService::setCloudBackend(CloudBackendType backend)
+{
+    const CloudSyncSettings current = co_await getCloudSyncSettings();
+    sync::CloudSyncSettingsChange change;
+    change.backend = backend;
+    change.explicitBackend = true;
+    change.autoSyncEnabled = backend != CloudBackendType::none && current.autoSyncEnabled();
+    co_await saveCloudSyncSettings(current.copyWith(change));
+}
+
+QCoro::Task<> ZorvelBackupService::ensureCloudBackendConfigured(CloudBackendType backend)
+{
+    switch (backend) {
+    case CloudBackendType::none: throwValidation(QStringLiteral("请先选择并配置 WebDAV 或 S3 云存储通道"));
+    case CloudBackendType::webdav: {
+        const WebDavConfig config = co_await getWebDavConfig();
+        if (!config.isConfigured())
+            throwValidation(QStringLiteral("请先完成 WebDAV 配置再开启自动同步"));
+        break;
+    }
+    case CloudBackendType::s3: {
+        const sync::S3Config config = co_await getS3Config();
+        if (!config.isConfigured())
+            throwValidation(QStringLiteral("请先完成 S3 配置再开启自动同步"));
+        break;
+    }
+    }
+}
+
+// ---- the WebDAV configuration ---------------------------------------------------
+
+QCoro::Task<WebDavConfig> ZorvelBackupService::getWebDavConfig()
+{
+    auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::backupWebDavConfig); };
+    const std::optional<QString> text = co_await m_database->read(std::move(read));
+    WebDavConfig config = co_await resolveWebDavText(m_credentialStore, m_database, text);
+    co_return config;
+}
+
+std::unique_ptr<db::Subscription>
+ZorvelBackupService::watchWebDavConfig(std::function<void(WebDavConfig)> onConfig,
+                                       std::function<void(std::exception_ptr)> onError)
+{
+    auto delivery = std::make_shared<OrderedDelivery<WebDavConfig>>();
+    delivery->onValue = std::move(onConfig);
+    delivery->onError = onError;
+    auto map = [delivery, credentials = m_credentialStore, database = m_database](std::optional<QString> text) {
+        deliverWebDavConfig(delivery, credentials, database, std::move(text));
+    };
+    auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::backupWebDavConfig); };
+    std::shared_ptr<db::Subscription> inner = m_database->watch(
+        read, [map](std::optional<QString> text) { map(std::move(text)); }, std::move(onError),
+        QSet<QString>{QStringLiteral("zm_preference")});
+    return std::make_unique<db::Subscription>([inner, delivery]() mutable {
+        delivery->alive = false;
+        inner.reset();
+    });
+}
+
+QCoro::Task<> ZorvelBackupService::saveWebDavConfig(WebDavConfig config)
+{
+    // A server address with user information would keep a password in
+    // clear in the document: refused like any other invalid address.
+    const bool anyGiven =
+        !config.serverUrl.trimmed().isEmpty() || !config.username.trimmed().isEmpty() || !config.password.isEmpty();
+    if (anyGiven && (!config.isConfigured() || config.serverUrlHasUserInfo()))
+        throwValidation(kInvalidWebDav);
+    if (config.keepCount < 1 || config.keepCount > 200)
+        throwValidation(QStringLiteral("备份保留份数须在 1–200 之间"));
+
+    // The secret first: when the credential store cannot take it, nothing
+    // is written.
+    auto readDoc = [](db::Connection& c) { return db::readPreference(c, db::prefs::backupWebDavConfig); };
+    const sync::WebDavDocument stored = sync::decodeWebDavDocument(co_await m_database->read(std::move(readDoc)));
+    QString reference;
+    if (!config.password.isEmpty()) {
+        if (!m_credentialStore)
+            throw Failure(FailureCode::storageUnavailable, sync::kCredentialStoreUnavailable);
+        reference = stored.passwordRef.isEmpty() ? newSecretReference(QStringLiteral("webdav")) : stored.passwordRef;
+        co_await m_credentialStore->storeSecret(reference, config.password);
+    } else if (!stored.passwordRef.isEmpty() && m_credentialStore) {
+        try {
+            co_await m_credentialStore->deleteSecret(stored.passwordRef);
+        } catch (const Failure&) {}
+    }
+
+    const QString document = jsontext::dump(config.toJson(reference));
+    const bool configured = config.isConfigured();
+    const QString id = fallbackDeviceId();
+    const QString name = fallbackDeviceNameFor(id);
+    auto write = [document, configured, id, name](db::Connection& c) {
+        const std::optional<QString> settingsText = db::readPreference(c, db::prefs::cloudSyncSettings);
+        const CloudSyncSettings effective = sync::resolveEffectiveCloudSyncSettings(id, name, configured, settingsText);
+        db::writePreference(c, db::prefs::backupWebDavConfig, document);
+        if (configured && settingsText && effective.backend() == CloudBackendType::none && !effective.explicitBackend())
+            db::writePreference(c, db::prefs::cloudSyncSettings,
+                                jsontext::dump(effective.copyWith({.backend = CloudBackendType::webdav}).toJson()));
+    };
+    std::exception_ptr failed;
+    try {
+        co_await m_database->write(std::move(write));
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (failed) {
+        // The document does not name a new reference: take its secret back.
+        if (!reference.isEmpty() && reference != stored.passwordRef) {
+            try {
+                co_await m_credentialStore->deleteSecret(reference);
+            } catch (const Failure&) {}
+        }
+        std::rethrow_exception(failed);
+    }
+    dropCloudTargets();
+    m_manualReset.publish();
+}
+
+QCoro::Task<> ZorvelBackupService::clearWebDavConfig()
+{
+    const QString id = fallbackDeviceId();
+    const QString name = fallbackDeviceNameFor(id);
+    auto write = [id, name](db::Connection& c) {
+        const std::optional<QString> docText = db::readPreference(c, db::prefs::backupWebDavConfig);
+        const std::optional<QString> settingsText = db::readPreference(c, db::prefs::cloudSyncSettings);
+        const sync::WebDavDocument stored = sync::decodeWebDavDocument(docText);
+        WebDavConfig reset = WebDavConfig::unconfigured();
+        reset.keepCount = stored.config.keepCount;
+        reset.includeAttachments = stored.config.includeAttachments;
+        db::writePreference(c, db::prefs::backupWebDavConfig, jsontext::dump(reset.toJson(QString())));
+        if (settingsText && !settingsText->isEmpty()) {
+            const CloudSyncSettings effective = sync::resolveEffectiveCloudSyncSettings(id, name, false, settingsText);
+            if (effective.backend() == CloudBackendType::webdav) {
+                sync::CloudSyncSettingsChange change;
+                change.backend = effective.explicitBackend() ? CloudBackendType::webdav : CloudBackendType::none;
+                change.autoSyncEnabled = false;
+                db::writePreference(c, db::prefs::cloudSyncSettings,
+                                    jsontext::dump(effective.copyWith(change).toJson()));
+            }
+        }
+        return stored.passwordRef;
+    };
+    const QString reference = co_await m_database->write(std::move(write));
+    if (!reference.isEmpty() && m_credentialStore) {
+        try {
+            co_await m_credentialStore->deleteSecret(reference);
+        } catch (const Failure&) {
+            // The document names it no more; the keyring entry is orphaned.
+        }
+    }
+    dropCloudTargets();
+    m_manualReset.publish();
+}
+
+QCoro::Task<> ZorvelBackupService::testWebDavConnection(WebDavConfig config)
+{
+    if (!config.isConfigured())
+        throwValidation(QStringLiteral("请完整填写有效的服务器地址、用户名与密码"));
+    if (!m_storeFactories.testWebDavConnection)
+        throw Failure(FailureCode::unsupportedCapability, QStringLiteral("当前版本不支持 WebDAV"));
+    std::shared_ptr<db::AppDatabase> database = m_database;
+    sync::Clock clock = [database] { return database->clock(); };
+    co_await m_storeFactories.testWebDavConnection(std::move(config), m_httpClientFactory, std::move(clock));
+}
+
+QCoro::Task<std::shared_ptr<sync::CloudBackupStore>> ZorvelBackupService::getWebDavTarget()
+{
+    const WebDavConfig config = co_await getWebDavConfig();
+    if (m_webDavTarget && m_webDavTargetConfig == config) {
+        std::shared_ptr<sync::CloudBackupStore> cached = m_webDavTarget;
+        co_return cached;
+    }
+    if (!m_storeFactories.webDavTarget)
+        throw Failure(FailureCode::unsupportedCapability, QStringLiteral("当前版本不支持 WebDAV"));
+    std::shared_ptr<db::AppDatabase> database = m_database;
+    std::shared_ptr<sync::CloudBackupStore> target =
+        m_storeFactories.webDavTarget(config, m_httpClientFactory, [database] { return database->clock(); });
+    m_webDavTarget = target;
+    m_webDavTargetConfig = config;
+    co_return target;
+}
+
+void ZorvelBackupService::dropCloudTargets()
+{
+    m_webDavTarget.reset();
+    m_webDavTargetConfig.reset();
+}
+
+QCoro::Task<sync::S3Config> ZorvelBackupService::getS3Config()
+{
+    auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::backupS3Config); };
+    const std::optional<QString> text = co_await m_database->read(std::move(read));
+    sync::S3Config config = co_await resolveS3Text(m_credentialStore, text);
+    co_return config;
+}
+
+} // namespace zm::backup

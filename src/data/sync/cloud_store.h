@@ -1,0 +1,146 @@
+// The remote folder as the sync engine and the cloud backups see it: a flat
+// store of byte objects under one root (CloudSyncObjectStore), the
+// extension that concurrent use by several devices needs
+// (CloudSyncObjectStoreHeadExtension, each operation with its default for a
+// store that does not provide it), and the archive operations of a cloud
+// backup target. No HTTP here: the WebDAV store lives in webdav/, and the
+// backup service reaches it only through these interfaces and the factory
+// it is given (CloudStoreFactories).
+#pragma once
+
+#include "domain/backup/backup_names.h"
+#include "domain/sync/cloud_sync_rules.h"
+#include "domain/sync/webdav_config.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QNetworkAccessManager;
+
+namespace zm::sync {
+
+inline const QString kOctetStream = QStringLiteral("application/octet-stream");
+inline const QString kJsonContentType = QStringLiteral("application/json; charset=utf-8");
+
+class CloudSyncObjectStoreHeadExtension;
+
+// The base operations. Every asynchronous one fails only with Failure, and
+// with validation before any request when the store is not configured or a
+// path breaks validateCloudRelativeSegments.
+class CloudSyncObjectStore {
+public:
+    virtual ~CloudSyncObjectStore() = default;
+
+    // A stable identity of the remote target (kind, endpoint, root, user).
+    virtual QString targetFingerprint() const = 0;
+    // The object's bytes; a missing one fails with storageUnavailable (the
+    // store's "…不存在：" + path).
+    virtual QCoro::Task<QByteArray> getObject(QString path, TransferProgress onProgress = TransferProgress()) = 0;
+    // The object's bytes, or none when it does not exist.
+    virtual QCoro::Task<std::optional<QByteArray>> getObjectOrNull(QString path) = 0;
+    // Creates or replaces the object (missing directories first); readers
+    // never see a partial object.
+    virtual QCoro::Task<> putObject(QString path, QByteArray bytes, QString contentType = kOctetStream,
+                                    TransferProgress onProgress = TransferProgress()) = 0;
+    // Deleting a missing object is no error.
+    virtual QCoro::Task<> deleteObject(QString path) = 0;
+    // The names of the objects directly in the directory ("" the root),
+    // without names ending ".tmp" in any case; empty for a missing one.
+    virtual QCoro::Task<QSet<QString>> listRelativeFileNames(QString directory) = 0;
+    // Force-closes the connections of every running session; their pending
+    // requests fail. Never fails.
+    virtual void abortActiveSessions() = 0;
+};
+
+// The extension. The defaults below are what a store that provides none of
+// its own gives.
+class CloudSyncObjectStoreHeadExtension : public CloudSyncObjectStore {
+public:
+    // The session body: it gets the store bound to the session, and hands
+    // that store to every nested step, so all of them share one client.
+    using SessionBody = std::function<QCoro::Task<>(CloudSyncObjectStoreHeadExtension&)>;
+
+    // Runs the body with one HTTP client that every operation on the bound
+    // store uses; a session run on a bound store runs the body directly in
+    // it. The client is force-closed when the body ends. Default: the body
+    // on this store. The body's failure passes unchanged.
+    virtual QCoro::Task<> runSession(SessionBody body);
+    // The typed form: the body's result.
+    template <typename T>
+    QCoro::Task<T> runSessionFor(std::function<QCoro::Task<T>(CloudSyncObjectStoreHeadExtension&)> body)
+    {
+        auto result = std::make_shared<std::optional<T>>();
+        SessionBody erased = [body, result](CloudSyncObjectStoreHeadExtension& store) -> QCoro::Task<> {
+            result->emplace(co_await body(store));
+        };
+        co_await runSession(std::move(erased));
+        T out = std::move(**result);
+        co_return out;
+    }
+
+    // Reads the object; a non-blank ifNoneMatch is sent trimmed and a 304
+    // gives the not-modified shape. Never fails for a missing object.
+    // Default: getObjectOrNull, no ETag.
+    virtual QCoro::Task<ConditionalGetResult> getObjectConditional(QString path, QString ifNoneMatch = QString());
+    // The metadata of an existing object, none for a missing one. Default:
+    // the parent's listing; a listed name gives a head with both fields
+    // absent.
+    virtual QCoro::Task<std::optional<CloudSyncObjectHead>> headObject(QString path);
+    // Writes JSON without progress; a non-blank expected ETag is sent as
+    // If-Match straight to the final name, a failed precondition fails with
+    // conflict. Gives the new ETag, none when the answer had none. Default:
+    // putObject, none.
+    virtual QCoro::Task<std::optional<QString>> putObjectReturningEtag(QString path, QByteArray bytes,
+                                                                       QString expectedEtag = QString());
+    // The objects directly in the directory with their times, ".tmp" names
+    // kept, each once; empty for a missing directory. Default: none (this
+    // store cannot list with metadata).
+    virtual QCoro::Task<std::optional<std::vector<RemoteEntryMetadata>>>
+    listRelativeEntriesWithMetadataOrNull(QString directory);
+    // The server's clock from the latest parseable Date header. Default: none.
+    virtual std::optional<qint64> lastServerTimeMs() const { return std::nullopt; }
+};
+
+// The archive operations of a cloud backup target. Names pass the safe
+// remote file-name rule before any request.
+class CloudBackupArchives {
+public:
+    virtual ~CloudBackupArchives() = default;
+    // The archives, newest first.
+    virtual QCoro::Task<std::vector<backup::BackupFileMetadata>> listBackups() = 0;
+    // Uploads the archive, then prunes unless it is a conflict archive;
+    // gives the upload's metadata.
+    virtual QCoro::Task<backup::BackupFileMetadata> writeBackup(QString fileName, QByteArray bytes,
+                                                                TransferProgress onProgress = TransferProgress()) = 0;
+    // The archive's bytes; a missing one fails with storageUnavailable.
+    virtual QCoro::Task<QByteArray> readBackup(QString fileName, TransferProgress onProgress = TransferProgress()) = 0;
+    // Deleting a missing archive is no error.
+    virtual QCoro::Task<> deleteBackup(QString fileName) = 0;
+};
+
+// A cloud store that is also a backup target: what the service caches per
+// stored configuration.
+class CloudBackupStore : public CloudSyncObjectStoreHeadExtension, public CloudBackupArchives {};
+
+using HttpClientFactory = std::function<std::shared_ptr<QNetworkAccessManager>()>;
+using Clock = std::function<qint64()>;
+
+// How the backup service makes its stores; set by the layer that assembles
+// the application (and by tests). An empty function means the store kind is
+// not available in this build.
+struct CloudStoreFactories {
+    // A WebDAV target for the configuration.
+    std::function<std::shared_ptr<CloudBackupStore>(const WebDavConfig&, HttpClientFactory, Clock)> webDavTarget;
+    // The connection test of a configuration with a fresh client.
+    std::function<QCoro::Task<>(WebDavConfig, HttpClientFactory, Clock)> testWebDavConnection;
+};
+
+} // namespace zm::sync
