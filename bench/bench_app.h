@@ -10,6 +10,7 @@
 
 #include "app/app_root.h"
 #include "app/app_setup.h"
+#include "features/framework/app_lifecycle.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/router.h"
 #include "main.h"
@@ -26,8 +27,7 @@
 #include <QQuickWindow>
 #include <QStandardPaths>
 
-#include <QCoro/QCoroTask>
-
+#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -115,18 +115,24 @@ public:
         return std::nullopt;
     }
 
-    // Runs the exit steps and deletes the engine and the data location.
+    // Leaves the application as it leaves on a closed window, then deletes
+    // the engine and the data location: the lifecycle's exit (open routes
+    // closed, the exit steps, the database closed) runs to its end or to
+    // its bound, where the database is closed at once. Only then does the
+    // engine go: deleting it under a step still waiting (a bound of our own
+    // shorter than the exit's, on a loaded machine) left that step to
+    // resume over the deleted root and its database at process exit.
     void stop()
     {
         if (!m_engine)
             return;
-        bool closed = false;
-        auto closing = [](AppRoot* root, bool* done) -> QCoro::Task<> {
-            co_await root->runExit();
-            *done = true;
-        };
-        QCoro::Task<> task = closing(m_parts.root, &closed);
-        spinUntil([&] { return closed; }, 5000);
+        fw::AppLifecycle* lifecycle = m_parts.scope->lifecycle();
+        bool finished = false;
+        QObject::connect(lifecycle, &fw::AppLifecycle::exitFinished, m_engine, [&finished] { finished = true; });
+        lifecycle->requestExit();
+        spinUntil([&] { return finished; }, kExitWaitMs);
+        if (!finished)
+            std::fprintf(stderr, "the application's exit did not finish\n");
         delete m_engine;
         m_engine = nullptr;
         QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
@@ -203,6 +209,9 @@ public:
     }
 
 private:
+    // Longer than the lifecycle's own bound on the exit, which always ends it.
+    static constexpr int kExitWaitMs = 30000;
+
     QQmlApplicationEngine* m_engine = nullptr;
     AppParts m_parts;
     QQuickWindow* m_window = nullptr;

@@ -21,6 +21,8 @@
 #include <QDateTime>
 #include <QtQuickTest/quicktest.h>
 
+#include <functional>
+
 using namespace zm;
 using zm::screens::findItem;
 using zm::screens::shownOnScreen;
@@ -336,14 +338,24 @@ private slots:
         QQuickItem* summary = item("home-desktop-overview") ? item("home-desktop-overview") : item("home-summary-card");
         QVERIFY(summary);
         QVERIFY(inView(summary));
+        // The desktop bar's pill (the narrow home shows the banner card
+        // instead): whole at 1280; cut short in a narrower desktop bar, its
+        // tooltip holds the whole line on hover.
+        const QString whole = QStringLiteral("净资产 ¥125681052.82  ·  资产 ¥130781052.82 · 负债 ¥5100000.00");
+        if (width >= 1280)
+            QVERIFY(item("home-asset-pill-text"));
         if (QQuickItem* pill = item("home-asset-summary-banner"); pill && item("home-asset-pill-text")) {
             QQuickItem* text = item("home-asset-pill-text");
-            QTRY_VERIFY(text->property("text").toString().contains(QStringLiteral("130")));
-            if (text->property("truncated").toBool())
-                QCOMPARE(pill->property("summary").toString(), text->property("text").toString());
-            else
-                QVERIFY(text->property("text").toString().contains(QStringLiteral("负债 ¥")));
+            QTRY_COMPARE(text->property("text").toString(), whole);
             QVERIFY(inView(pill));
+            QTest::qWait(100);
+            const bool truncated = text->property("truncated").toBool();
+            if (width >= 1280)
+                QVERIFY2(!truncated, qPrintable(QString::number(text->width())));
+            if (truncated) {
+                QTest::mouseMove(m_window, pill->mapToScene(QPointF(pill->width() / 2, pill->height() / 2)).toPoint());
+                QTRY_VERIFY(visibleTextOtherThan(text, whole));
+            }
         }
         saveShot(QStringLiteral("home-opens-at-top-%1x%2").arg(width).arg(height));
     }
@@ -371,6 +383,24 @@ private slots:
     }
 
 private:
+    // A shown text item other than `except` whose text is `text` (a
+    // tooltip's, in the window's overlay).
+    bool visibleTextOtherThan(QQuickItem* except, const QString& text)
+    {
+        std::function<bool(QQuickItem*)> walk = [&](QQuickItem* at) {
+            for (QQuickItem* child : at->childItems()) {
+                if (!child->isVisible() || child->opacity() <= 0)
+                    continue;
+                if (child != except && child->inherits("QQuickText") && child->property("text").toString() == text)
+                    return true;
+                if (walk(child))
+                    return true;
+            }
+            return false;
+        };
+        return walk(m_window->contentItem());
+    }
+
     // The view model declared inside the page named `pageName`.
     template <typename T>
     T* findNotifier(const char* pageName)

@@ -19,7 +19,12 @@
 #include "features/report/asset_trend_providers.h"
 
 #include <QDateTime>
+#include <QImage>
+#include <QPainter>
+#include <QQuickPaintedItem>
 #include <QtQuickTest/quicktest.h>
+
+#include <cmath>
 
 using namespace zm;
 using zm::screens::findItem;
@@ -103,6 +108,55 @@ private slots:
         QTRY_COMPARE(containerState(report::trendSelectedYearProvider), std::optional<int>());
         QTRY_COMPARE(storedMode(), QStringLiteral("1"));
         QTRY_COMPARE(vm->chartPoints().first().toMap().value("key").toString(), QStringLiteral("2023-03"));
+    }
+
+    // A nine-digit balance: the y-axis labels keep their leading digits.
+    // The chart is painted on its own into a clear image: a label wider
+    // than the room left of the plot runs over the chart's left edge, so
+    // the label bands leave ink in its first column; the chart itself lies
+    // inside the window.
+    void trendAxisLabelsAreShownWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("1280x800") << 1280 << 800;
+        QTest::newRow("600x900") << 600 << 900;
+    }
+    void trendAxisLabelsAreShownWhole()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        seedAndStart(
+            [](test::LedgerBuilder& b) {
+                const qint64 bank = b.account(QStringLiteral("工资卡"), 13078627348LL);
+                b.expense(bank, 20000, at(thisYear(), 1, 10));
+            },
+            width, height);
+        openRoute("/stats/trend");
+        QTRY_VERIFY_WITH_TIMEOUT(trendModel()->trendReady(), 10000);
+        QQuickItem* chart = nullptr;
+        QTRY_VERIFY((chart = item("trend-line-chart")) && shownOnScreen(chart)
+                    && !chart->property("points").toList().isEmpty());
+        QTest::qWait(200);
+        const QRectF inWindow = chart->mapRectToScene(QRectF(0, 0, chart->width(), chart->height()));
+        QVERIFY2(inWindow.left() >= 0 && inWindow.right() <= width, qPrintable(QString::number(inWindow.left())));
+
+        QImage painted(QSize(int(std::ceil(chart->width())), int(std::ceil(chart->height()))),
+                       QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::transparent);
+        {
+            QPainter painter(&painted);
+            static_cast<QQuickPaintedItem*>(chart)->paint(&painter);
+        }
+        auto inkAt = [&painted](int x, int y) { return qAlpha(painted.pixel(x, y)) > 0; };
+        int labelInk = 0;
+        for (int y = 0; y < painted.height(); ++y) {
+            QVERIFY2(!inkAt(0, y) && !inkAt(1, y), qPrintable(QStringLiteral("a label is cut at y %1").arg(y)));
+            for (int x = 2; x < 40; ++x)
+                labelInk += inkAt(x, y) ? 1 : 0;
+        }
+        QVERIFY(labelInk > 0);
+        saveShot(QStringLiteral("asset-trend-axis-%1x%2").arg(width).arg(height));
     }
 
     void trendScopePickerCategoryAndAccount()

@@ -10,21 +10,27 @@ namespace zm::debt {
 
 namespace {
 
-// What the recompute reads of a loan record, read without the whole row.
-using PrincipalEntryRead =
+// What the recompute reads of a loan record: the type and the amount by
+// column, then the "curr" snapshot parsed once from extra_info's bytes. The
+// links are not used; rel_info is only checked, so a record whose links are
+// unreadable still fails the recompute.
+using PrincipalColumns =
     db::ColumnSubset<db::RecordsTable, ledger::LedgerEntry,
                      db::PickAs<db::RecordsTable::k_type, &ledger::LedgerEntry::type, ledger::RecordTypeOfColumn>,
-                     db::Pick<db::RecordsTable::k_moneyMinor, &ledger::LedgerEntry::moneyMinor>,
-                     db::PickAs<db::RecordsTable::k_extraInfo, &ledger::LedgerEntry::curr,
-                                ledger::SnapshotOfExtraInfo<ledger::BadSideData::refuse>>,
-                     db::PickAs<db::RecordsTable::k_relInfo, &ledger::LedgerEntry::relations,
-                                ledger::RelationsOfRelInfo<ledger::BadSideData::refuse>>>;
+                     db::Pick<db::RecordsTable::k_moneyMinor, &ledger::LedgerEntry::moneyMinor>>;
+
+void readPrincipalEntry(const db::RowCursor& row, ledger::LedgerEntry& out)
+{
+    PrincipalColumns::read(row, out);
+    out.curr = ledger::snapshotOfExtraInfoCell(row, PrincipalColumns::columnCount(), ledger::BadSideData::refuse);
+    ledger::checkRelInfoCell(row, PrincipalColumns::columnCount() + 1);
+}
 
 } // namespace
 
 QList<ledger::LedgerEntry> loanPrincipalEntries(db::Connection& db, qint64 loanId)
 {
-    static const QString sql = PrincipalEntryRead::selectText()
+    static const QString sql = PrincipalColumns::selectTextWith(QStringLiteral("extra_info, rel_info"))
         + QStringLiteral(" WHERE (from_asset_id = ?1 OR to_asset_id = ?1) AND type IN (%1, %2, %3, %4) ORDER BY "
                          "record_time ASC, create_date ASC, record_id ASC")
               .arg(ledger::recordTypeCode(ledger::RecordType::borrowing))
@@ -34,8 +40,7 @@ QList<ledger::LedgerEntry> loanPrincipalEntries(db::Connection& db, qint64 loanI
     // Read into a vector, then moved into a list of the exact size: growing
     // a QList of entries one by one reallocates far more often.
     std::vector<ledger::LedgerEntry> read;
-    db.forEachRow(sql, {loanId},
-                  [&read](const db::RowCursor& row) { PrincipalEntryRead::read(row, read.emplace_back()); });
+    db.forEachRow(sql, {loanId}, [&read](const db::RowCursor& row) { readPrincipalEntry(row, read.emplace_back()); });
     return QList<ledger::LedgerEntry>(std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
 }
 

@@ -14,9 +14,11 @@ namespace zm::debt {
 
 // The loan's principal and repayment records (types 5 to 8) naming it as
 // source or target, oldest first (record time, creation time, record id),
-// with what the recompute reads of them: type, amount, snapshot and links
-// (every other field keeps its default). Fails with corruptData when a
-// record's extra_info or rel_info is unreadable, as ledgerEntryOf does.
+// with what the recompute reads of them: type, amount and snapshot, the
+// snapshot parsed from extra_info's bytes (every other field keeps its
+// default, the links too: rel_info is only checked). Fails with corruptData
+// when a record's extra_info or rel_info is unreadable, as ledgerEntryOf
+// does.
 QList<ledger::LedgerEntry> loanPrincipalEntries(db::Connection& db, qint64 loanId);
 
 // Recomputes `loan` from its records (recomputeDebtPrincipal with `rates`,

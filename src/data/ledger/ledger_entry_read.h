@@ -41,6 +41,10 @@ struct RelationsOfRelInfo {
 // none as `bad` says.
 std::optional<CurrencySnapshot> snapshotOfExtraInfoCell(const db::RowCursor& row, int position, BadSideData bad);
 RecordRelations relationsOfRelInfoCell(const db::RowCursor& row, int position, BadSideData bad);
+// Fails as relationsOfRelInfoCell fails under BadSideData::refuse, without
+// building the links (checkRelInfoUtf8): for reads that use no link but
+// must refuse a record whose links are unreadable.
+void checkRelInfoCell(const db::RowCursor& row, int position);
 
 // Every entry field of a record: the plain columns through a column subset,
 // then extra_info and rel_info (in this order, as ledgerEntryOf parses them)

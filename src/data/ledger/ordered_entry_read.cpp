@@ -102,4 +102,12 @@ RecordRelations relationsOfRelInfoCell(const db::RowCursor& row, int position, B
     return relationsOfRelInfo(sideCellText(row, position, db::RecordsTable::k_relInfo), bad);
 }
 
+void checkRelInfoCell(const db::RowCursor& row, int position)
+{
+    if (holdsBytes(row, position))
+        checkRelInfoUtf8(row.utf8(position));
+    else
+        relationsOfRelInfo(sideCellText(row, position, db::RecordsTable::k_relInfo), BadSideData::refuse);
+}
+
 } // namespace zm::ledger

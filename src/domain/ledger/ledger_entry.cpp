@@ -3,6 +3,8 @@
 
 #include "core/failure.h"
 
+#include <algorithm>
+
 namespace zm::ledger {
 
 const BigInt& LedgerEntry::assetAmount() const
@@ -117,6 +119,17 @@ RecordRelations relationsOfRelInfoUtf8(QByteArrayView relInfo, BadSideData bad)
     if (object.is_discarded())
         return relationsOfRelInfo(QString::fromUtf8(relInfo), bad);
     return RecordRelations(std::move(object));
+}
+
+void checkRelInfoUtf8(QByteArrayView relInfo)
+{
+    if (relInfo.isEmpty())
+        return;
+    const auto isJsonSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    const auto first = std::find_if_not(relInfo.begin(), relInfo.end(), isJsonSpace);
+    if (first != relInfo.end() && *first == '{' && Json::accept(relInfo.begin(), relInfo.end()))
+        return;
+    relationsOfRelInfoUtf8(relInfo, BadSideData::refuse);
 }
 
 } // namespace zm::ledger

@@ -16,4 +16,9 @@ namespace zm::ledger {
 std::optional<CurrencySnapshot> currencyOfExtraInfoUtf8(QByteArrayView extraInfo, BadSideData bad);
 RecordRelations relationsOfRelInfoUtf8(QByteArrayView relInfo, BadSideData bad);
 
+// Fails as relationsOfRelInfoUtf8 fails under BadSideData::refuse, and
+// builds nothing: a stored JSON object is only checked, any other text
+// takes the parsing path for its failure (or its result).
+void checkRelInfoUtf8(QByteArrayView relInfo);
+
 } // namespace zm::ledger
