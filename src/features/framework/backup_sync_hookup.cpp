@@ -295,9 +295,11 @@ QCoro::Task<> BackupSyncHookup::refreshWidgetSnapshotBestEffort()
 {
     const fw::Liveness alive = m_action.liveness();
     try {
-        if (!m_scope)
+        // A scope that is being disposed has no container left.
+        fw::ProviderContainer* container = m_scope ? m_scope->container() : nullptr;
+        if (!container)
             co_return;
-        WidgetSnapshotServicePtr service = co_await m_scope->container()->read(m_sources.widgetSnapshotService);
+        WidgetSnapshotServicePtr service = co_await container->read(m_sources.widgetSnapshotService);
         if (!alive || !m_scope || !service)
             co_return;
         co_await service->syncToPlatform();
