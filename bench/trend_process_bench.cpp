@@ -13,6 +13,7 @@
 //    reading the same columns into plain structs (baseline). Target: ours
 //    ≤ 16 MiB; printed after the run.
 #include "bench_async.h"
+#include "bench_process.h"
 #include "bench_support.h"
 #include "generated_ledger.h"
 
@@ -24,10 +25,7 @@
 #include "domain/report/asset_trend.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
-
-#include <sched.h>
 
 #include <sqlite3.h>
 
@@ -42,34 +40,16 @@ namespace {
 
 using namespace zm;
 
-constexpr qint64 kMiB = 1024 * 1024;
+using bench::kMiB;
+using bench::mappedFileBytes;
+using bench::ProcessRun;
+using bench::resetPeak;
+using bench::runToEnd;
+using bench::statusBytes;
+using bench::timeProcess;
 constexpr double kPeakLimitMiB = 16.0;
 
 // ---- in the child ---------------------------------------------------------------------
-
-// A field of /proc/self/status in bytes ("VmRSS", "VmHWM"); 0 when unreadable.
-qint64 statusBytes(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return 0;
-}
-
-// The resident pages of mapped files (on disk or in memory-backed storage).
-qint64 mappedFileBytes() { return statusBytes("RssFile") + statusBytes("RssShmem"); }
-
-// Resets the high-water mark of the resident set to its current size.
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 report::AssetTrendResult trendOf(db::Connection& c)
 {
@@ -155,64 +135,6 @@ int runChild(const QString& mode, const QString& file)
 
 QString selfPath;
 
-// Pins this process, and so every child it starts, to the first two cores
-// it may run on, unless it is held to two or fewer already (as under
-// `taskset -c 2,3`): the children run where the caller put the benchmark.
-void pinToTwoCores()
-{
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0 || CPU_COUNT(&allowed) <= 2)
-        return;
-    cpu_set_t two;
-    CPU_ZERO(&two);
-    for (int cpu = 0, picked = 0; cpu < CPU_SETSIZE && picked < 2; ++cpu)
-        if (CPU_ISSET(cpu, &allowed)) {
-            CPU_SET(cpu, &two);
-            ++picked;
-        }
-    sched_setaffinity(0, sizeof(two), &two);
-}
-
-// Runs the command to its end; returns its standard output, or why it
-// failed: it could not start, did not end within two minutes, crashed or
-// exited with a failure (with the end of what it wrote to stderr).
-struct ProcessRun {
-    std::optional<QByteArray> output;
-    std::string failure;
-};
-ProcessRun runToEnd(const QString& program, const QStringList& arguments)
-{
-    QProcess p;
-    p.start(program, arguments);
-    if (!p.waitForStarted(10000))
-        return {std::nullopt, "could not start " + program.toStdString()};
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        return {std::nullopt, "did not end within two minutes"};
-    }
-    const QByteArray err = p.readAllStandardError().trimmed().right(300);
-    if (p.exitStatus() != QProcess::NormalExit)
-        return {std::nullopt, "crashed: " + err.toStdString()};
-    if (p.exitCode() != 0)
-        return {std::nullopt, "exit code " + std::to_string(p.exitCode()) + ": " + err.toStdString()};
-    return {p.readAllStandardOutput(), {}};
-}
-
-void timeProcess(benchmark::State& state, const QString& program, const QStringList& arguments)
-{
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const ProcessRun run = runToEnd(program, arguments);
-        if (!run.output) {
-            state.SkipWithError(("the process failed: " + run.failure).c_str());
-            return;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-}
-
 void freshProcessOurs(benchmark::State& state)
 {
     timeProcess(state, selfPath, {QStringLiteral("--trend-once"), bench::generatedLedgerFile()});
@@ -292,7 +214,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    pinToTwoCores();
+    bench::pinToTwoCores();
     selfPath = QCoreApplication::applicationFilePath();
     ::benchmark::Initialize(&argc, argv);
     zm::bench::RatioReporter reporter;

@@ -35,7 +35,18 @@ function(zm_layer_library target)
         list(APPEND globs ${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/src/${dir}/*.h)
     endforeach()
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${globs})
-    qt_add_library(${target} SHARED ${sources})
+    # The network library's sources live among the data layer's folders
+    # (ZM_NET_SOURCES, set before the layers): they belong to zm_net alone.
+    if(ZM_NET_SOURCES AND NOT target STREQUAL "zm_net")
+        list(REMOVE_ITEM sources ${ZM_NET_SOURCES})
+    endif()
+    zm_shared_library(${target} ${sources})
+endfunction()
+
+# One shared library of ours over the given sources: the include root, the
+# link that refuses undefined symbols and the strict warnings.
+function(zm_shared_library target)
+    qt_add_library(${target} SHARED ${ARGN})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     # The fuzz build (clang) leaves the sanitizer runtime to the executable,
     # so its libraries keep undefined sanitizer symbols.

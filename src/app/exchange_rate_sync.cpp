@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "data/catalog/currency_service.h"
+#include "data/catalog/http_exchange_rate_provider.h"
 
 #include <QTimer>
 

@@ -7,6 +7,7 @@
 // chores run and the event loop keeps turning.
 #include "app/app_root.h"
 #include "app/exchange_rate_sync.h"
+#include "data/catalog/http_exchange_rate_provider.h"
 #include "features/framework/app_providers.h"
 #include "app/route_table.h"
 #include "data/catalog/currency_service.h"

@@ -1,5 +1,6 @@
 #include "data/report/annual_report_queries.h"
 
+#include "core/failure.h"
 #include "data/ledger/ordered_entry_read.h"
 #include "data/db/query_rows.h"
 #include "data/db/tables/record_table.h"
@@ -12,6 +13,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <exception>
 
 namespace zm::report {
 
@@ -184,6 +186,47 @@ AnnualReportQueries::Items AnnualReportQueries::readAnnualRecords(Connection& c,
     return out;
 }
 
+AnnualReportQueries::Entries AnnualReportQueries::readAnnualEntries(Connection& c, std::optional<qint64> bookId,
+                                                                    qint64 fromMs, qint64 toMs)
+{
+    db::SqlArgs args{fromMs, toMs};
+    QString sql = kAnnualBody;
+    ledger::RecordFilter indexed{QStringLiteral("WHERE record_time BETWEEN ?1 AND ?2"), args};
+    if (bookId) {
+        sql += kAnnualBookFilter;
+        args.push_back(*bookId);
+        indexed.where += QStringLiteral(" AND account_book_id = ?3");
+        indexed.args.push_back(*bookId);
+    }
+    // Each row becomes an item only for as long as the rules reduce it.
+    Entries out;
+    ledger::EntrySortKeys keys;
+    const size_t bound = ledger::countRecords(c, indexed);
+    out.reserve(bound);
+    keys.reserve(bound);
+    SharedNames names;
+    // A row that does not read fails the read at once, as readAnnualRecords
+    // does; a failure of the rules waits until every row has read, as it
+    // comes after the read there.
+    std::exception_ptr ruleFailure;
+    c.forEachRow(sql, args, [&](const RowCursor& row) {
+        const AnnualRecordItem item = annualRecordItemOf(annualRowOf(row, names));
+        if (ruleFailure)
+            return;
+        try {
+            out.push_back(annualEntryOf(item));
+        } catch (const Failure&) {
+            ruleFailure = std::current_exception();
+            return;
+        }
+        keys.add(out.back().recordTime, std::nullopt, row.utf8(0)); // column 0: record_id
+    });
+    if (ruleFailure)
+        std::rethrow_exception(ruleFailure);
+    keys.apply(out, ledger::EntryOrder::timeThenId);
+    return out;
+}
+
 std::vector<int> AnnualReportQueries::yearsBetween(std::optional<qint64> minTimeMs, std::optional<qint64> maxTimeMs,
                                                    int currentYear)
 {
@@ -235,8 +278,8 @@ AnnualReportQueries::watchAnnualReport(std::optional<qint64> bookId, int startDa
     // The report is computed on the reader thread with the rows, so a long
     // year never holds up the UI loop.
     auto report = [bookId, fromMs, toMs, day, year](Connection& c) {
-        const Items items = readAnnualRecords(c, bookId, fromMs, toMs);
-        return computeAnnualReport(items, day, year);
+        const Entries entries = readAnnualEntries(c, bookId, fromMs, toMs);
+        return computeAnnualReport(std::span<const AnnualEntry>(entries), day, year);
     };
     return m_db->watch(report, std::move(onResult), std::move(onError), kAnnualTables);
 }

@@ -1,5 +1,6 @@
 // AnnualReportQueries: one billing year of records with their top-level
-// category and funding account, mapped to AnnualRecordItem and summed by
+// category and funding account, mapped to AnnualRecordItem (or, for the
+// report, reduced row by row to compact AnnualEntry values) and summed by
 // computeAnnualReport, and the years a user can pick. Every read is live on
 // the tables it reads (reader connection, one run at a time, delivered on the
 // UI loop) until its subscription is destroyed. A run that fails (storage
@@ -46,6 +47,14 @@ public:
 
     // The read behind watchAnnualRecords, for a caller holding a connection.
     static Items readAnnualRecords(db::Connection& c, std::optional<qint64> bookId, qint64 fromMs, qint64 toMs);
+    // The read behind watchAnnualReport: the same records, in the same
+    // order, as compact entries (annualEntryOf of each item), so no record's
+    // side data outlives its row. Fails like readAnnualRecords, and with
+    // corruptData "账单关联信息格式损坏" where a record's links are unreadable
+    // and the report's rules read them (as computeAnnualReport of the items
+    // does for the records of its year).
+    using Entries = std::vector<AnnualEntry>;
+    static Entries readAnnualEntries(db::Connection& c, std::optional<qint64> bookId, qint64 fromMs, qint64 toMs);
     // The list of years between the record years and `currentYear` (see
     // watchAvailableYears); none for a bound means no records.
     static std::vector<int> yearsBetween(std::optional<qint64> minTimeMs, std::optional<qint64> maxTimeMs,

@@ -1,6 +1,7 @@
 #include "domain/ledger/billing_period.h"
 #include "core/calendar.h"
 #include "core/decimal.h"
+#include "core/local_zone.h"
 
 #include <optional>
 
@@ -35,6 +36,9 @@ namespace {
 // (a zone that skipped a whole day).
 std::optional<qint64> startOfRealDay(QDate day)
 {
+    // Away from a zone transition local midnight exists and is the start.
+    if (const std::optional<SteadyLocalTime> steady = steadyLocalTime(day, 0))
+        return steady->epochSeconds * 1000;
     const QDateTime start = localStartOfDay(day);
     if (!start.isValid() || start.date() != day)
         return std::nullopt;
@@ -43,6 +47,8 @@ std::optional<qint64> startOfRealDay(QDate day)
 
 } // namespace
 
+// Conversions go through core/local_zone.h (no QDateTime away from a zone
+// transition), so every date equals QDateTime's.
 QDate LocalDayCache::dateOf(qint64 ms)
 {
     if (m_valid) {
@@ -51,7 +57,7 @@ QDate LocalDayCache::dateOf(qint64 ms)
         if (stepToNeighbourDay(ms))
             return m_date;
     }
-    m_date = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date();
+    m_date = localZoneDateOf(ms);
     const std::optional<qint64> lo = startOfRealDay(m_date);
     const std::optional<qint64> next = startOfRealDay(m_date.addDays(1));
     m_valid = lo && next && ms >= *lo && ms < *next;

@@ -6,6 +6,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 namespace zm::report {
@@ -57,39 +58,47 @@ private:
     size_t m_last = 0; // the entry of the last key added
 };
 
-// The year's records (in input order) and their income and expense per
+// The year's entries (in input order) and their income and expense per
 // billing month.
-struct YearRecords {
-    std::vector<const AnnualRecordItem*> items;
-    std::vector<ledger::IncomeExpenseAccumulator> months;
+struct YearEntries {
+    std::vector<const AnnualEntry*> items;
+    std::vector<ledger::IncomeExpense> months;
 };
 
-YearRecords collectYearRecords(std::span<const AnnualRecordItem> records, int startDay, int year)
+YearEntries collectYearEntries(std::span<const AnnualEntry> entries, int startDay, int year)
 {
     const ledger::BillingPeriod window = ledger::BillingPeriod::year(year, startDay);
     std::vector<qint64> monthStarts;
     for (int m = 1; m <= 12; ++m)
         monthStarts.push_back(ledger::BillingPeriod::starting(year, m, startDay).startMs());
-    YearRecords collected;
-    collected.months.assign(
-        12, ledger::IncomeExpenseAccumulator(ledger::StatScope::defaultScope(), ledger::kAnchorCurrency));
-    for (const AnnualRecordItem& item : records) {
-        const qint64 t = item.entry.recordTime;
+    YearEntries collected;
+    collected.months.resize(12);
+    collected.items.reserve(entries.size());
+    for (const AnnualEntry& e : entries) {
+        const qint64 t = e.recordTime;
         if (!window.contains(t))
             continue;
         const auto it = std::upper_bound(monthStarts.begin(), monthStarts.end(), t);
-        const size_t month = static_cast<size_t>(it - monthStarts.begin()) - 1;
-        collected.months[month].add(item.entry);
-        collected.items.push_back(&item);
+        ledger::IncomeExpense& month = collected.months[static_cast<size_t>(it - monthStarts.begin()) - 1];
+        if (const AnnualEntry::Wide* w = e.wide.get()) {
+            month.incomeSumMinor += w->monthIncome;
+            month.expenseSumMinor += w->monthExpense;
+        } else {
+            month.incomeSumMinor += e.monthIncome;
+            month.expenseSumMinor += e.monthExpense;
+        }
+        month.incomeRecordCount += e.monthIncomeCount;
+        month.expenseRecordCount += e.monthExpenseCount;
+        collected.items.push_back(&e);
     }
     return collected;
 }
 
 // The twelve month summaries and the year's totals.
-void summarizeMonths(AnnualReportResult& result, const std::vector<ledger::IncomeExpenseAccumulator>& months)
+void summarizeMonths(AnnualReportResult& result, const std::vector<ledger::IncomeExpense>& months)
 {
     for (int m = 0; m < 12; ++m) {
-        const ledger::IncomeExpense& ie = months[static_cast<size_t>(m)].result();
+        const ledger::IncomeExpense& ie = months[static_cast<size_t>(m)];
         MonthlyBucketSummary s;
         s.year = result.year;
         s.month = m + 1;
@@ -203,36 +212,38 @@ struct Highlights {
     BigInt maxIncome = 0;
 };
 
-void collectHighlights(AnnualReportResult& result, Highlights& h, const std::vector<const AnnualRecordItem*>& items)
+void collectHighlights(AnnualReportResult& result, Highlights& h, const std::vector<const AnnualEntry*>& items)
 {
     ledger::LocalDayCache localDays;
-    for (const AnnualRecordItem* item : items) {
-        const ledger::LedgerEntry& r = item->entry;
-        if (!countsForHighlights(r))
+    for (const AnnualEntry* e : items) {
+        if (!e->highlighted)
             continue;
-        const std::optional<RecordSides> sides = highlightSides(r);
-        if (!sides)
-            continue;
-        h.days.add(localDays.dateOf(r.recordTime).toJulianDay());
-        if (item->assetName && !item->assetName->isEmpty())
-            h.accounts.add(*item->assetName);
-        result.discountTotalMinor += ledger::discountIn(r, ledger::kAnchorCurrency);
+        const AnnualEntry::Wide* w = e->wide.get();
+        const BigInt sideExpense = w ? w->sideExpense : BigInt(e->sideExpense);
+        const BigInt sideIncome = w ? w->sideIncome : BigInt(e->sideIncome);
+        h.days.add(localDays.dateOf(e->recordTime).toJulianDay());
+        if (e->assetName && !e->assetName->isEmpty())
+            h.accounts.add(*e->assetName);
+        if (w)
+            result.discountTotalMinor += w->discount;
+        else
+            result.discountTotalMinor += e->discount;
         ++h.counted;
-        const QString name = item->categoryName ? *item->categoryName : QStringLiteral("未分类");
-        if (sides->expense != 0) {
-            auto [it, inserted] = h.categories.try_emplace(item->categoryId);
+        const QString name = e->categoryName ? *e->categoryName : QStringLiteral("未分类");
+        if (sideExpense != 0) {
+            auto [it, inserted] = h.categories.try_emplace(e->categoryId);
             if (inserted)
-                h.categoryOrder.push_back(item->categoryId);
-            it->second.amount += sides->expense;
+                h.categoryOrder.push_back(e->categoryId);
+            it->second.amount += sideExpense;
             it->second.name = name;
-            if (sides->expense > h.maxExpense) {
-                h.maxExpense = sides->expense;
-                result.maxExpenseRecord = AnnualRecordHighlight{r.recordId, sides->expense, name};
+            if (sideExpense > h.maxExpense) {
+                h.maxExpense = sideExpense;
+                result.maxExpenseRecord = AnnualRecordHighlight{e->recordId, sideExpense, name};
             }
         }
-        if (sides->income != 0 && sides->income > h.maxIncome) {
-            h.maxIncome = sides->income;
-            result.maxIncomeRecord = AnnualRecordHighlight{r.recordId, sides->income, name};
+        if (sideIncome != 0 && sideIncome > h.maxIncome) {
+            h.maxIncome = sideIncome;
+            result.maxIncomeRecord = AnnualRecordHighlight{e->recordId, sideIncome, name};
         }
     }
 }
@@ -316,14 +327,65 @@ BigInt annualLinkedTotal(const std::optional<ledger::BillLinks>& links)
     return total;
 }
 
+AnnualEntry annualEntryOf(const AnnualRecordItem& item)
+{
+    const ledger::LedgerEntry& r = item.entry;
+    ledger::IncomeExpenseAccumulator month(ledger::StatScope::defaultScope(), ledger::kAnchorCurrency);
+    month.add(r);
+    const ledger::IncomeExpense& ie = month.result();
+    AnnualEntry::Wide amounts{ie.incomeSumMinor, ie.expenseSumMinor, 0, 0, 0};
+    AnnualEntry e;
+    if (countsForHighlights(r)) {
+        if (const std::optional<RecordSides> sides = highlightSides(r)) {
+            e.highlighted = true;
+            amounts.sideExpense = sides->expense;
+            amounts.sideIncome = sides->income;
+            amounts.discount = ledger::discountIn(r, ledger::kAnchorCurrency);
+        }
+    }
+    e.recordTime = r.recordTime;
+    e.categoryId = item.categoryId;
+    e.recordId = r.recordId;
+    e.categoryName = item.categoryName;
+    e.assetName = item.assetName;
+    e.monthIncomeCount = static_cast<qint8>(ie.incomeRecordCount);
+    e.monthExpenseCount = static_cast<qint8>(ie.expenseRecordCount);
+    const auto fits = [](const BigInt& v) {
+        return v >= std::numeric_limits<qint64>::min() && v <= std::numeric_limits<qint64>::max();
+    };
+    if (fits(amounts.monthIncome) && fits(amounts.monthExpense) && fits(amounts.sideExpense) && fits(amounts.sideIncome)
+        && fits(amounts.discount)) {
+        e.monthIncome = amounts.monthIncome.convert_to<qint64>();
+        e.monthExpense = amounts.monthExpense.convert_to<qint64>();
+        e.sideExpense = amounts.sideExpense.convert_to<qint64>();
+        e.sideIncome = amounts.sideIncome.convert_to<qint64>();
+        e.discount = amounts.discount.convert_to<qint64>();
+    } else {
+        e.wide = std::make_shared<const AnnualEntry::Wide>(std::move(amounts));
+    }
+    return e;
+}
+
 AnnualReportResult computeAnnualReport(std::span<const AnnualRecordItem> records, int startDay, int year)
+{
+    // The items inside the year, each reduced by the rules to what it adds.
+    const ledger::BillingPeriod window = ledger::BillingPeriod::year(year, ledger::normalizeStartDay(startDay));
+    std::vector<AnnualEntry> entries;
+    entries.reserve(records.size());
+    for (const AnnualRecordItem& item : records)
+        if (window.contains(item.entry.recordTime))
+            entries.push_back(annualEntryOf(item));
+    return computeAnnualReport(std::span<const AnnualEntry>(entries), startDay, year);
+}
+
+AnnualReportResult computeAnnualReport(std::span<const AnnualEntry> entries, int startDay, int year)
 {
     AnnualReportResult result;
     result.year = year;
-    const YearRecords yearRecords = collectYearRecords(records, ledger::normalizeStartDay(startDay), year);
-    summarizeMonths(result, yearRecords.months);
+    const YearEntries yearEntries = collectYearEntries(entries, ledger::normalizeStartDay(startDay), year);
+    summarizeMonths(result, yearEntries.months);
     Highlights highlights;
-    collectHighlights(result, highlights, yearRecords.items);
+    collectHighlights(result, highlights, yearEntries.items);
     rankExpenseCategories(result, highlights);
     findPeakMonths(result);
     summarizeActivity(result, highlights);

@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -35,6 +36,42 @@ AnnualRecordItem annualRecordItemOf(const Row& row)
     return AnnualRecordItem{ledger::ledgerEntryOf(row), row.effectiveCatId, row.categoryName, row.categoryIcon,
                             row.assetName};
 }
+
+// One record of the report reduced to what the report adds up: its time, id,
+// the joined names and the amounts the report's rules give the record alone,
+// in CNY. Under half an AnnualRecordItem, with no side data behind it (the
+// names are shared texts). Made by annualEntryOf; the report of entries equals the report of the
+// items they were made from.
+struct AnnualEntry {
+    // The amounts, when one of them does not fit 64 bits (no stored record
+    // comes near): then they are read from here instead.
+    struct Wide {
+        BigInt monthIncome, monthExpense, sideExpense, sideIncome, discount;
+    };
+
+    qint64 recordTime = 0;
+    qint64 categoryId = ledger::kNoCategory; // the top-level category
+    // What the record adds to its billing month (the income and expense rule).
+    qint64 monthIncome = 0;
+    qint64 monthExpense = 0;
+    // The highlights' expense and income sides and the discount; 0 unless
+    // `highlighted`.
+    qint64 sideExpense = 0;
+    qint64 sideIncome = 0;
+    qint64 discount = 0;
+    QString recordId;
+    std::optional<QString> categoryName;
+    std::optional<QString> assetName;
+    std::shared_ptr<const Wide> wide;
+    qint8 monthIncomeCount = 0; // 0 or 1
+    qint8 monthExpenseCount = 0; // 0 or 1
+    bool highlighted = false; // counts for the highlights (active days, accounts, categories)
+};
+
+// The entry of one item. Fails with corruptData "账单关联信息格式损坏" when
+// the record's links are unreadable and a rule reads them (as
+// computeAnnualReport does for an item inside its year).
+AnnualEntry annualEntryOf(const AnnualRecordItem& item);
 
 struct MonthlyBucketSummary {
     int year = 0;
@@ -104,5 +141,8 @@ BigInt annualLinkedTotal(const std::optional<ledger::BillLinks>& links);
 // with corruptData "账单关联信息格式损坏" when a record's links are
 // unreadable; no partial report.
 AnnualReportResult computeAnnualReport(std::span<const AnnualRecordItem> records, int startDay, int year);
+// The same report from compact entries (annualEntryOf of the items): equal
+// to the report of the items. Never fails.
+AnnualReportResult computeAnnualReport(std::span<const AnnualEntry> entries, int startDay, int year);
 
 } // namespace zm::report

@@ -477,6 +477,100 @@ TEST_F(ReadPathPropertyTest, AnnualRecordsComeInTheOrderSQLiteWouldSortThem)
     } catch (const UndoChanges&) {}
 }
 
+// Every figure of an annual report, as text, to compare two reports.
+QString reportText(const report::AnnualReportResult& r)
+{
+    QStringList parts{QString::number(r.year),
+                      bigIntText(r.totalIncomeMinor),
+                      bigIntText(r.totalExpenseMinor),
+                      QString::number(r.incomeCount),
+                      QString::number(r.expenseCount),
+                      QString::number(r.activeDays),
+                      r.peakExpenseMonth ? QString::number(*r.peakExpenseMonth) : QStringLiteral("-"),
+                      bigIntText(r.peakExpenseMinor),
+                      r.peakIncomeMonth ? QString::number(*r.peakIncomeMonth) : QStringLiteral("-"),
+                      bigIntText(r.peakIncomeMinor),
+                      r.busiestDay.value_or(QStringLiteral("-")),
+                      QString::number(r.busiestDayCount),
+                      bigIntText(r.discountTotalMinor)};
+    for (const report::MonthlyBucketSummary& m : r.months)
+        parts << QStringLiteral("%1-%2:%3/%4/%5/%6")
+                     .arg(m.year)
+                     .arg(m.month)
+                     .arg(bigIntText(m.incomeMinor), bigIntText(m.expenseMinor))
+                     .arg(m.incomeCount)
+                     .arg(m.expenseCount);
+    for (const report::AnnualCategoryItem& c : r.expenseCategories)
+        parts << c.name + QLatin1Char(':') + bigIntText(c.amountMinor) + QLatin1Char(':')
+                + QString::number(c.share, 'g', 17);
+    for (const auto& h : {r.maxExpenseRecord, r.maxIncomeRecord})
+        parts << (h ? h->recordId + QLatin1Char(':') + bigIntText(h->amountMinor) + QLatin1Char(':') + h->categoryName
+                    : QStringLiteral("-"));
+    parts << (r.topAsset ? r.topAsset->assetName + QLatin1Char(':') + QString::number(r.topAsset->recordCount)
+                      + QLatin1Char(':') + QString::number(r.topAsset->share, 'g', 17)
+                         : QStringLiteral("-"));
+    return parts.join(QLatin1Char('|'));
+}
+
+TEST_F(ReadPathPropertyTest, AnnualReportOfCompactEntriesEqualsTheReportOfItems)
+{
+    // The report on both paths: the items it keeps, and the entries each row
+    // is reduced to; the text of the report, or of the failure.
+    const auto bothPaths = [this](std::optional<qint64> book, int startDay, int year) {
+        const ledger::BillingPeriod period = ledger::BillingPeriod::year(year, startDay);
+        std::pair<QString, QString> out;
+        try {
+            out.first = reportText(computeAnnualReport(
+                report::AnnualReportQueries::readAnnualRecords(conn, book, period.startMs(), period.endMs()), startDay,
+                year));
+        } catch (const Failure& f) {
+            out.first = f.toText() + f.message();
+        }
+        try {
+            const report::AnnualReportQueries::Entries entries =
+                report::AnnualReportQueries::readAnnualEntries(conn, book, period.startMs(), period.endMs());
+            out.second = reportText(computeAnnualReport(std::span<const report::AnnualEntry>(entries), startDay, year));
+        } catch (const Failure& f) {
+            out.second = f.toText() + f.message();
+        }
+        return out;
+    };
+    // Unreadable side data: both refuse alike.
+    const auto [itemsRefusal, entriesRefusal] = bothPaths(std::nullopt, 1, 2025);
+    EXPECT_TRUE(itemsRefusal.contains(QStringLiteral("账单附加信息格式损坏"))) << itemsRefusal.toStdString();
+    EXPECT_EQ(entriesRefusal, itemsRefusal);
+    withReadableSideData([&] {
+        // The first expense of each book lists an income of its book as a
+        // refund of half its amount: the links take part.
+        conn.execute(QStringLiteral(
+            "UPDATE record SET rel_info = (SELECT '{\"lrefundi\":{\"rfbinfo\":[{\"lbid\":\"' || r2.record_id || "
+            "'\",\"lbm\":\"' || (r2.money_minor / 2) || '\"}]}}' FROM record r2 WHERE r2.type = 1 AND "
+            "r2.account_book_id = record.account_book_id LIMIT 1) WHERE rowid IN (SELECT MIN(rowid) FROM record WHERE "
+            "type = 0 GROUP BY account_book_id)"));
+        int compared = 0;
+        for (const std::optional<qint64> book :
+             {std::optional<qint64>(), std::optional<qint64>(1), std::optional<qint64>(2)})
+            for (const int startDay : {1, 15, 28})
+                for (const int year : {2024, 2025}) {
+                    const auto [items, entries] = bothPaths(book, startDay, year);
+                    EXPECT_FALSE(items.contains(QStringLiteral("损坏"))) << items.toStdString();
+                    EXPECT_EQ(entries, items)
+                        << "book " << book.value_or(-1) << ", start day " << startDay << ", " << year;
+                    ++compared;
+                }
+        EXPECT_EQ(compared, 18);
+        // Links that read as an object but not as links: both refuse alike
+        // when the rules read them.
+        conn.execute(
+            QStringLiteral("UPDATE record SET rel_info = '{\"lrefundi\":5}' WHERE rowid = (SELECT MAX(rowid) "
+                           "FROM record WHERE type = 0 AND exclude_ex_in = 0 AND record_time BETWEEN 1704038400000 AND "
+                           "1735660799999)"));
+        const auto [items, entries] = bothPaths(std::nullopt, 1, 2024);
+        EXPECT_TRUE(items.contains(QStringLiteral("账单关联信息格式损坏"))) << items.toStdString();
+        EXPECT_EQ(entries, items);
+    });
+}
+
 void ReadPathPropertyTest::compareStatEntries(const std::vector<stats::AnalyzeFilter>& filters)
 {
     for (const stats::AnalyzeFilter& f : filters) {

@@ -1,6 +1,6 @@
 // The HTTP rate provider against real servers on 127.0.0.1; the public
 // sources are replaced by local addresses, so no test leaves the machine.
-#include "data/catalog/exchange_rate_provider.h"
+#include "data/catalog/http_exchange_rate_provider.h"
 #include "support/failure_expect.h"
 #include "support/test_support.h"
 

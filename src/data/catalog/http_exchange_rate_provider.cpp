@@ -1,4 +1,4 @@
-#include "data/catalog/exchange_rate_provider.h"
+#include "data/catalog/http_exchange_rate_provider.h"
 
 #include "domain/ledger/rate_table.h"
 
