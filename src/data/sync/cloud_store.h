@@ -8,6 +8,7 @@
 // it is given (CloudStoreFactories).
 #pragma once
 
+#include "data/backup/backup_file_metadata.h"
 #include "domain/backup/backup_names.h"
 #include "domain/sync/cloud_sync_rules.h"
 #include "domain/sync/webdav_config.h"

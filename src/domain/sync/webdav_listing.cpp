@@ -333,9 +333,9 @@ std::vector<RemoteEntryMetadata> parsePropfindEntriesWithMetadata(const QString&
     return entries;
 }
 
-std::vector<backup::BackupFileMetadata> parsePropfindBackups(const QString& xml, const QString& requestedPath)
+std::vector<RemoteBackupEntry> parsePropfindBackups(const QString& xml, const QString& requestedPath)
 {
-    std::vector<backup::BackupFileMetadata> out;
+    std::vector<RemoteBackupEntry> out;
     QSet<QString> seen;
     forEachChild(xml, requestedPath, [&](const QString& name, const QString& props) {
         if (!backup::isSupportedBackupFileName(name) || seen.contains(name))
@@ -344,8 +344,7 @@ std::vector<backup::BackupFileMetadata> parsePropfindBackups(const QString& xml,
         bool ok = false;
         const qint64 size = tagText(props, patterns().contentLength).value_or(QString()).toLongLong(&ok);
         const std::optional<qint64> modified = parseHttpOrIsoTimestamp(tagText(props, patterns().lastModified));
-        backup::BackupFileMetadata item;
-        item.target = decltype(item.target)::webdav;
+        RemoteBackupEntry item;
         item.fileName = name;
         item.sizeBytes = ok ? std::max<qint64>(size, 0) : 0;
         item.modifiedAtMs = modified ? *modified : parseTimestampFromFileName(name).value_or(0);

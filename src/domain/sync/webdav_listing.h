@@ -23,10 +23,18 @@ QSet<QString> parsePropfindFileNames(const QString& xml, const QString& requeste
 // The same files with their times, ".tmp" names kept, in the answer's order,
 // each name once (the first block wins).
 std::vector<RemoteEntryMetadata> parsePropfindEntriesWithMetadata(const QString& xml, const QString& requestedPath);
+// One archive of a listing as the server reports it.
+struct RemoteBackupEntry {
+    QString fileName;
+    qint64 sizeBytes = 0; // 0 when the size is missing, negative or not a number
+    qint64 modifiedAtMs = 0; // getlastmodified, else the name's time stamp, else 0
+    bool operator==(const RemoteBackupEntry&) const = default;
+};
+
 // The archives of the answer (supported names only, each once), with size
 // and time (getlastmodified, else the name's time stamp, else 0), newest
 // first.
-std::vector<backup::BackupFileMetadata> parsePropfindBackups(const QString& xml, const QString& requestedPath);
+std::vector<RemoteBackupEntry> parsePropfindBackups(const QString& xml, const QString& requestedPath);
 
 // Character references decoded: "&#x4E2D;", "&#20013;", quot, apos, lt, gt,
 // amp; an out-of-range number and every other entity stay as written.

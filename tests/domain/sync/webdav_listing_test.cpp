@@ -162,7 +162,7 @@ TEST(WebDavListingTest, BackupListingFiltersSizesTimesAndOrder)
                                "08:49:37 GMT</lp1:getlastmodified>"))
         + entry(QStringLiteral("backup_20240131_235959.zorvel"),
                 QStringLiteral("<lp1:getcontentlength>9</lp1:getcontentlength>")));
-    const std::vector<backup::BackupFileMetadata> list = parsePropfindBackups(xml, dir);
+    const std::vector<RemoteBackupEntry> list = parsePropfindBackups(xml, dir);
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0].fileName, QStringLiteral("backup_20240131_235959.zorvel"));
     EXPECT_EQ(list[0].modifiedAtMs, 1706716799000);
