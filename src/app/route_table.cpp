@@ -57,6 +57,22 @@ RouteDef built(RouteDef d, const char* page)
     return d;
 }
 
+// The frame a route takes when a screen opens it as a dialog over itself
+// (Router::openDialog); `dismissible`: a click on the barrier closes it.
+RouteDef dialog(RouteDef d, int width, int height, bool dismissible)
+{
+    d.maxSize = QSize(width, height);
+    d.barrierDismissible = dismissible;
+    return d;
+}
+
+// A detail: as a dialog, a click on the barrier closes it.
+RouteDef dismissible(RouteDef d)
+{
+    d.barrierDismissible = true;
+    return d;
+}
+
 QList<RouteDef> buildTable()
 {
     const QStringList id{QStringLiteral("id")};
@@ -70,17 +86,22 @@ QList<RouteDef> buildTable()
         built(branch("/workspace", 4, "WorkspaceModule", "常用功能"), "WorkspacePage.qml"),
 
         built(route("/budget", plain, "BudgetPage", "预算管理"), "BudgetPage.qml"),
+        dialog(built(route("/budget/drilldown", plain, "BudgetDrilldownPage", "预算管理"), "BudgetDrilldownPage.qml"),
+               680, 720, true),
         built(route("/stats/category", plain, "CategoryStatsPage", "分类统计"), "CategoryStatsPage.qml"),
-        built(route("/stats/category/:id", plain, "CategoryRouteDrilldownPage", "分类明细", id),
-              "CategoryRouteDrilldownPage.qml"),
+        dialog(built(route("/stats/category/:id", plain, "CategoryRouteDrilldownPage", "分类明细", id),
+                     "CategoryRouteDrilldownPage.qml"),
+               860, 720, true),
         built(route("/stats/tags", plain, "TagRankingsPage", "标签统计"), "TagRankingsPage.qml"),
-        built(route("/stats/tag/:id", plain, "TagDetailStatsPage", "标签统计"), "TagDetailStatsPage.qml"),
-        built(route("/stats/trend", plain, "AssetTrendPage", "资产趋势"), "AssetTrendPage.qml"),
+        dialog(built(route("/stats/tag/:id", plain, "TagDetailStatsPage", "标签统计"), "TagDetailStatsPage.qml"), 860,
+               720, true),
+        dialog(built(route("/stats/trend", plain, "AssetTrendPage", "资产趋势"), "AssetTrendPage.qml"), 860, 740,
+               false),
         built(route("/stats/annual", plain, "AnnualReportPage", "年度统计"), "AnnualReportPage.qml"),
 
         withPage(route("/record/new", PageKind::recordEditor, "RecordEditorPage", "记一笔"), kRecordEditorPage),
-        withPage(route("/record/:id", PageKind::recordDetail, "RecordDetailPage", "账单详情"),
-                 QStringLiteral("qrc:/Zorvelmoor/Features/RecordDetailPage.qml")),
+        dismissible(withPage(route("/record/:id", PageKind::recordDetail, "RecordDetailPage", "账单详情"),
+                             QStringLiteral("qrc:/Zorvelmoor/Features/RecordDetailPage.qml"))),
         withPage(route("/record/:id/edit", PageKind::recordEditor, "RecordEditorPage", "编辑账单"), kRecordEditorPage),
         built(route("/search", plain, "SearchPage", "搜索账单"), "SearchPage.qml"),
         built(route("/records/batch", plain, "BatchEditPage", "账单批量操作"), "BatchEditPage.qml"),
@@ -89,22 +110,34 @@ QList<RouteDef> buildTable()
 
         built(route("/assets/manage", PageKind::wideModal, "AssetsPage", "账户管理"), "AssetsPage.qml"),
         built(route("/assets/new", form, "AssetEditorPage", "新建账户"), "AssetEditorPage.qml"),
-        built(route("/assets/:id", plain, "AssetDetailPage", "账户详情", id), "AssetDetailPage.qml"),
+        dialog(built(route("/assets/:id", plain, "AssetDetailPage", "账户详情", id), "AssetDetailPage.qml"), 680, 740,
+               false),
         built(route("/assets/:id/edit", form, "AssetEditorPage", "编辑账户", id), "AssetEditorPage.qml"),
-        built(route("/debts", plain, "DebtPage", "借贷管理"), "DebtPage.qml"),
+        dialog(built(route("/debts", plain, "DebtPage", "借贷管理"), "DebtPage.qml"), 860, 740, false),
         built(route("/debts/new", form, "DebtEditorPage", "新建借贷"), "DebtEditorPage.qml"),
-        built(route("/debts/:id", plain, "DebtDetailPage", "借贷详情", id), "DebtDetailPage.qml"),
+        dialog(built(route("/debts/:id", plain, "DebtDetailPage", "借贷详情", id), "DebtDetailPage.qml"), 680, 760,
+               true),
         built(route("/debts/:id/edit", form, "DebtEditorPage", "编辑借贷", id), "DebtEditorPage.qml"),
-        built(route("/installments", plain, "InstallmentPage", "分期管理"), "InstallmentPage.qml"),
-        built(route("/installments/new", form, "InstallmentEditorPage", "新建分期"), "InstallmentEditorPage.qml"),
-        built(route("/installments/:id", plain, "InstallmentDetailPage", "分期详情", id), "InstallmentDetailPage.qml"),
-        built(route("/installments/:id/edit", form, "InstallmentEditorPage", "编辑分期", id),
-              "InstallmentEditorPage.qml"),
+        dialog(built(route("/installments", plain, "InstallmentPage", "分期管理"), "InstallmentPage.qml"), 860, 740,
+               false),
+        dialog(
+            built(route("/installments/new", form, "InstallmentEditorPage", "新建分期"), "InstallmentEditorPage.qml"),
+            600, 760, false),
+        dialog(built(route("/installments/:id", plain, "InstallmentDetailPage", "分期详情", id),
+                     "InstallmentDetailPage.qml"),
+               720, 780, true),
+        dialog(built(route("/installments/:id/edit", form, "InstallmentEditorPage", "编辑分期", id),
+                     "InstallmentEditorPage.qml"),
+               600, 760, false),
         built(route("/savings", plain, "SavingsDepositHubPage", "储蓄与定存"), "SavingsDepositHubPage.qml"),
-        built(route("/savings/new", form, "SavingsEditorPage", "新建储蓄计划"), "SavingsEditorPage.qml"),
+        dialog(built(route("/savings/new", form, "SavingsEditorPage", "新建储蓄计划"), "SavingsEditorPage.qml"), 560,
+               720, false),
         built(route("/savings/:id", plain, "SavingsDetailPage", "储蓄计划详情", id), "SavingsDetailPage.qml"),
-        built(route("/savings/:id/edit", form, "SavingsEditorPage", "编辑储蓄计划", id), "SavingsEditorPage.qml"),
-        built(route("/deposits", plain, "SavingsDepositHubPage", "定期存款"), "SavingsDepositHubPage.qml"),
+        dialog(
+            built(route("/savings/:id/edit", form, "SavingsEditorPage", "编辑储蓄计划", id), "SavingsEditorPage.qml"),
+            560, 720, false),
+        dialog(built(route("/deposits", plain, "SavingsDepositHubPage", "定期存款"), "SavingsDepositHubPage.qml"), 860,
+               740, false),
         built(route("/deposits/new", form, "FixedDepositEditorPage", "新建定期存款"), "FixedDepositEditorPage.qml"),
         built(route("/deposits/:assetId/:index/edit", form, "FixedDepositEditorPage", "编辑定期存款",
                     {QStringLiteral("assetId"), QStringLiteral("index")}),
@@ -112,8 +145,9 @@ QList<RouteDef> buildTable()
         built(route("/periodic", plain, "PeriodicPage", "周期记账"), "PeriodicPage.qml"),
         built(route("/periodic/new", form, "PeriodicEditorPage", "新建周期规则"), "PeriodicEditorPage.qml"),
         built(route("/periodic/:id/edit", form, "PeriodicEditorPage", "编辑周期规则", id), "PeriodicEditorPage.qml"),
-        built(route("/periodic/:id/history", plain, "PeriodicHistoryPage", "周期记账历史", id),
-              "PeriodicHistoryPage.qml"),
+        dialog(built(route("/periodic/:id/history", plain, "PeriodicHistoryPage", "周期记账历史", id),
+                     "PeriodicHistoryPage.qml"),
+               680, 760, true),
         built(route("/reminders", plain, "ReminderPage", "记账提醒"), "ReminderPage.qml"),
 
         route("/books", plain, "BooksPage", "账本管理"),

@@ -9,7 +9,7 @@
 
 namespace zm {
 
-// The 78 routes in matching order: the five shell branches first, literal
+// The 83 routes in matching order: the five shell branches first, literal
 // routes before their parameterised siblings.
 const QList<fw::RouteDef>& appRouteTable();
 // The page shown for a location that matches no route.

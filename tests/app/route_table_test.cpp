@@ -26,7 +26,7 @@ const RouteDef* matched(const QString& location)
 TEST(AppRouteTable, HoldsTheFiveBranchesFirstAndEveryRouteOnce)
 {
     const QList<RouteDef>& table = appRouteTable();
-    ASSERT_EQ(table.size(), 82);
+    ASSERT_EQ(table.size(), 83);
     for (int b = 0; b < 5; ++b) {
         EXPECT_EQ(table[b].kind, PageKind::branch);
         EXPECT_EQ(table[b].branch, b);
@@ -82,6 +82,39 @@ TEST(AppRouteTable, ModalRoutesCarryTheirFrameBounds)
     EXPECT_EQ(matched(QStringLiteral("/record/1"))->maxSize, QSize(560, 740));
     EXPECT_EQ(matched(QStringLiteral("/record/1"))->modalRule(), ModalRule::expandedDesktop);
     EXPECT_EQ(matched(QStringLiteral("/search"))->modalRule(), ModalRule::never);
+
+    // Opened as a dialog over another screen: the frame and whether a click
+    // on the barrier closes it (details do, editors and lists do not).
+    struct Case {
+        const char* location;
+        QSize size;
+        bool dismissible;
+    };
+    const Case cases[] = {
+        {"/record/r1", {560, 740}, true},
+        {"/record/new?asset=3", {600, 760}, false},
+        {"/assets/3", {680, 740}, false},
+        {"/assets/3/edit", {560, 700}, false},
+        {"/debts", {860, 740}, false},
+        {"/debts/3", {680, 760}, true},
+        {"/debts/new", {560, 700}, false},
+        {"/installments/3", {720, 780}, true},
+        {"/installments/3/edit", {600, 760}, false},
+        {"/savings/3/edit", {560, 720}, false},
+        {"/deposits", {860, 740}, false},
+        {"/periodic/3/history", {680, 760}, true},
+        {"/periodic/new", {560, 700}, false},
+        {"/stats/category/3", {860, 720}, true},
+        {"/stats/tag/t1", {860, 720}, true},
+        {"/stats/trend?assetId=3", {860, 740}, false},
+        {"/budget/drilldown", {680, 720}, true},
+    };
+    for (const Case& c : cases) {
+        const RouteDef* d = matched(QString::fromUtf8(c.location));
+        ASSERT_NE(d, nullptr) << c.location;
+        EXPECT_EQ(d->maxSize, c.size) << c.location;
+        EXPECT_EQ(d->barrierDismissible, c.dismissible) << c.location;
+    }
 }
 
 TEST(AppRouteTable, EveryScreenWithABuiltPageOpensItNotThePlaceholder)

@@ -138,6 +138,25 @@ TEST_F(ShellDatabaseTest, EvictionPopsStackedDanglingScreensUntilOneStands)
     EXPECT_EQ(router->location(), QStringLiteral("/record/kept"));
 }
 
+// Screens opened as dialogs over others are locations too: the eviction
+// closes a vanished record opened from a category's drill-down dialog and
+// keeps the drill-down.
+TEST_F(ShellDatabaseTest, EvictionClosesAVanishedRecordOpenedAsADialogFromADrilldown)
+{
+    makeWatcher();
+    fw::Router* router = scope->router();
+    qint64 food = 0;
+    test::buildLedger(database, [&](test::LedgerBuilder& b) { food = b.category(1, QStringLiteral("聚餐")); });
+    router->push(QStringLiteral("/stats/category"));
+    const QString drilldown = QStringLiteral("/stats/category/%1").arg(food);
+    router->openDialog(drilldown);
+    router->openDialog(QStringLiteral("/record/vanished"));
+    ASSERT_EQ(router->location(), QStringLiteral("/record/vanished"));
+    test::await(watcher->evictDanglingRoutes(database, false));
+    EXPECT_EQ(router->location(), drilldown);
+    EXPECT_EQ(router->rootStack()->rowCount(), 2);
+}
+
 TEST_F(ShellDatabaseTest, ADanglingWorkspaceTargetFallsBackInsideTheWorkspace)
 {
     makeWatcher();

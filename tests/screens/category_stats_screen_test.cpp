@@ -341,6 +341,32 @@ private slots:
         QVERIFY2(log.take().isEmpty(), "QML warnings");
     }
 
+    // A record opened from a drill-down's bill is the location in front, so
+    // a replacement that takes the record away closes its detail and
+    // leaves the drill-down standing.
+    void aRecordOpenedFromTheDrilldownClosesWhenAReplacementRemovesIt()
+    {
+        QVERIFY(start(1280, 800));
+        fw::Router* router = m_parts.scope->router();
+        const QString drilldown = QStringLiteral("/stats/category/%1").arg(m_food);
+        router->push(drilldown);
+        const QByteArray bill = QStringLiteral("drilldown-bill-%1").arg(m_small).toUtf8();
+        QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item(bill.constData())), 15000);
+        click(bill.constData());
+        QTRY_VERIFY(shownOnScreen(item("record-detail-page")));
+        QCOMPARE(router->location(), QStringLiteral("/record/") + m_small);
+
+        const QString gone = m_small;
+        QVERIFY(run(database()->write([gone](db::Connection& c) {
+            c.execute(QStringLiteral("DELETE FROM record WHERE record_id = ?1"), {gone});
+            return c.lastChanges() == 1;
+        })));
+        database()->notifyDatabaseReplaced(false);
+        QTRY_COMPARE_WITH_TIMEOUT(router->location(), drilldown, 5000);
+        QTRY_VERIFY(!item("record-detail-page"));
+        QTRY_VERIFY(shownOnScreen(item("drilldown-summary-card")));
+    }
+
     // A generated year up to today: the month's statistics, its donut and a
     // drill-down, at both sizes (the screenshots of the screen).
     void generatedLedgerMonthAtBothSizes()

@@ -33,6 +33,9 @@ FocusScope {
     // False for a page pushed outside the route table.
     property bool fromRouter: true
     property bool barrierDismissible: false
+    // Opened as a dialog over another screen (Router.openDialog, or a page
+    // pushed outside the route table): its own further screens open the same way.
+    property bool openedAsDialog: false
     // Whether going back is possible (false for the first page of a branch).
     property bool canGoBack: true
     // The page is shown as a centred modal now (isCenteredModalPopupRoute).

@@ -30,6 +30,7 @@ FocusScope {
             screen: model.screen
             fromRouter: model.fromRouter
             barrierDismissible: model.barrierDismissible
+            openedAsDialog: model.openedAsDialog
             canGoBack: stack.isRoot || index > 0
             // A layer on its way out (index -1) is never the top one.
             isTop: index >= 0 && index === stack.model.count - 1

@@ -2,7 +2,7 @@
 #include "features/framework/backup_sync.h"
 
 #include "core/failure.h"
-#include "domain/debt/debt_amount.h"
+#include "features/debt/debt_form.h"
 
 #include <QPointer>
 
@@ -10,23 +10,26 @@ namespace zm::debt {
 
 namespace {
 
-QList<qint64> sortedIdsOf(const QVariantList& list)
+// The QML form's values as the form: subType, name, principal, currency,
+// fundingId, fundingAmount, bookIds, startMs (absent or null: none), endMs,
+// counted, remark.
+DebtForm debtFormOf(const QVariantMap& v)
 {
-    QList<qint64> ids;
-    for (const QVariant& v : list) {
-        if (!ids.contains(v.toLongLong()))
-            ids << v.toLongLong();
-    }
-    std::sort(ids.begin(), ids.end());
-    return ids;
-}
-
-Json idsJson(const QList<qint64>& ids)
-{
-    Json out = Json::array();
-    for (qint64 id : ids)
-        out.push_back(id);
-    return out;
+    DebtForm f;
+    f.subType = v.value(QStringLiteral("subType")).toLongLong();
+    f.name = v.value(QStringLiteral("name")).toString();
+    f.principalText = v.value(QStringLiteral("principal")).toString();
+    f.currency = v.value(QStringLiteral("currency")).toString();
+    f.fundingId = v.value(QStringLiteral("fundingId"), -1).toLongLong();
+    f.fundingAmountText = v.value(QStringLiteral("fundingAmount")).toString();
+    for (const QVariant& id : v.value(QStringLiteral("bookIds")).toList())
+        f.bookIds << id.toLongLong();
+    if (v.contains(QStringLiteral("startMs")) && !v.value(QStringLiteral("startMs")).isNull())
+        f.startMs = v.value(QStringLiteral("startMs")).toLongLong();
+    f.endMs = v.value(QStringLiteral("endMs"), -1).toLongLong();
+    f.counted = v.value(QStringLiteral("counted"), true).toBool();
+    f.remark = v.value(QStringLiteral("remark")).toString();
+    return f;
 }
 
 } // namespace
@@ -121,67 +124,24 @@ void DebtEditorNotifier::inputsChanged()
 
 QString DebtEditorNotifier::fundingCurrencyOf(int fundingId) const
 {
-    for (const db::Asset& a : m_fundingRows) {
-        if (a.id == fundingId)
-            return ledger::normalizeCurrency(a.currency).value_or(ledger::kAnchorCurrency);
-    }
-    return ledger::kAnchorCurrency;
+    return debt::fundingCurrencyOf(fundingId, m_fundingRows);
 }
 
 QCoro::Task<bool> DebtEditorNotifier::saveAsync(QVariantMap v)
 {
     fw::ProviderContainer* c = container();
-    const qint64 debtId = m_debtId;
-    std::function<QCoro::Task<>()> body = [this, c, v, debtId]() -> QCoro::Task<> {
-        const QList<qint64> books = sortedIdsOf(v.value(QStringLiteral("bookIds")).toList());
-        if (books.isEmpty())
-            throwValidation(QStringLiteral("请至少选择一个关联账本"));
-        if (!v.contains(QStringLiteral("startMs")) || v.value(QStringLiteral("startMs")).isNull())
-            throwValidation(QStringLiteral("请选择借款日期"));
-        const qint64 start = v.value(QStringLiteral("startMs")).toLongLong();
-        const qint64 end = v.value(QStringLiteral("endMs"), -1).toLongLong();
-        const QString name = v.value(QStringLiteral("name")).toString();
-        const QString remark = v.value(QStringLiteral("remark")).toString();
-        const bool counted = v.value(QStringLiteral("counted"), true).toBool();
+    const DebtFormOutcome outcome = draftOf(debtFormOf(v), m_debtId, m_fundingRows);
+    std::function<QCoro::Task<>()> body = [this, c, outcome]() -> QCoro::Task<> {
+        if (outcome.kind == DebtFormOutcome::Kind::refused)
+            throw Failure(outcome.code, outcome.message);
         if (!c)
             throw Failure(FailureCode::cancelled, QStringLiteral("操作未完成，请重试。"));
         std::shared_ptr<DebtService> s = co_await m_action.step(c->read(debtServiceProvider));
-        if (debtId >= 0) {
-            DebtEdit e{debtId, name, start, end, counted, remark, books};
-            const QString id = m_commandIds.forPayload(Json::array(
-                {"edit-debt", debtId, name.toStdString(), start, end, counted, remark.toStdString(), idsJson(books)}));
-            co_await m_action.step(s->updateDebt(id, e));
-        } else {
-            DebtDraft d;
-            d.subType = v.value(QStringLiteral("subType")).toLongLong() == ledger::kLoanSubTypeBorrowed
-                ? ledger::kLoanSubTypeBorrowed
-                : ledger::kLoanSubTypeLent;
-            d.name = name;
-            const QString chosen = v.value(QStringLiteral("currency")).toString();
-            if (!chosen.isEmpty())
-                d.currency = chosen;
-            const QString loan = ledger::normalizeCurrency(d.currency).value_or(ledger::kAnchorCurrency);
-            d.principal = parseDebtAmount(v.value(QStringLiteral("principal")).toString(), loan);
-            d.bookId = books.front();
-            d.bookIds = books;
-            d.startDateMs = start;
-            d.endDateMs = end;
-            d.fundingAccountId = v.value(QStringLiteral("fundingId"), -1).toLongLong();
-            const QString fundingCurrency = fundingCurrencyOf(int(d.fundingAccountId));
-            const QString amountText = v.value(QStringLiteral("fundingAmount")).toString();
-            // The amount of a hidden field never counts, whatever it still holds.
-            if (debtFundingAmountApplies(d.fundingAccountId != ledger::kNoAccount, fundingCurrency, loan)
-                && !amountText.trimmed().isEmpty())
-                d.fundingAmount = parseDebtAmount(amountText, fundingCurrency);
-            d.counted = counted;
-            d.remark = remark;
-            const Json payload =
-                Json::array({"create-debt", d.subType, name.toStdString(), d.principal.toJson(), idsJson(books), start,
-                             end, d.fundingAccountId, d.fundingAmount ? d.fundingAmount->toJson() : Json(), counted,
-                             d.currency ? Json(d.currency->toStdString()) : Json(), remark.toStdString()});
-            const QString id = m_commandIds.forPayload(payload);
-            co_await m_action.step(s->createDebt(id, d));
-        }
+        const QString id = m_commandIds.forPayload(outcome.payload);
+        if (outcome.kind == DebtFormOutcome::Kind::edit)
+            co_await m_action.step(s->updateDebt(id, outcome.edit));
+        else
+            co_await m_action.step(s->createDebt(id, outcome.draft));
         co_await m_action.step(syncDesktopWidgetsBestEffort(c));
         emit saved();
     };

@@ -54,7 +54,8 @@ struct RouteDef {
     QString screen; // the screen's type name
     QStringList intParams; // path parameters that must be integers
     int branch = -1; // shell branch index for branch routes
-    QSize maxSize; // modal frame bound
+    QSize maxSize; // modal frame bound; also the dialog's when opened by Router::openDialog
+    bool barrierDismissible = false; // opened as a dialog, a click on the barrier closes it
 
     ModalRule modalRule() const;
 };

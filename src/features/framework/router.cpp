@@ -27,6 +27,7 @@ QVariant RouteStackModel::data(const QModelIndex& index, int role) const
     case ScreenRole: return r.screen;
     case FromRouterRole: return r.fromRouter;
     case BarrierDismissibleRole: return r.barrierDismissible;
+    case OpenedAsDialogRole: return r.openedAsDialog;
     default: return {};
     }
 }
@@ -45,6 +46,7 @@ QHash<int, QByteArray> RouteStackModel::roleNames() const
         {ScreenRole, "screen"},
         {FromRouterRole, "fromRouter"},
         {BarrierDismissibleRole, "barrierDismissible"},
+        {OpenedAsDialogRole, "openedAsDialog"},
     };
 }
 
@@ -450,6 +452,26 @@ RouteResult Router::pushDesktopModal(const QString& location, int maxWidth, int 
     return pushForQml(m_root, std::move(row));
 }
 
+RouteResult Router::openDialog(const QString& location, const QVariantMap& args)
+{
+    const RouteMatch m = match(location);
+    if (m.found() && m_table[m.index].kind == PageKind::branch)
+        return push(location);
+    RouteRow row = makeRow(location);
+    if (row.kind != PageKind::notFound) {
+        const RouteDef& def = m_table[m.index];
+        row.kind = PageKind::form;
+        row.maxSize = QSize(def.maxSize.width() > 0 ? def.maxSize.width() : 560,
+                            def.maxSize.height() > 0 ? def.maxSize.height() : 700);
+        row.barrierDismissible = def.barrierDismissible;
+        row.openedAsDialog = true;
+        for (auto it = args.begin(); it != args.end(); ++it)
+            row.args.insert(it.key(), it.value());
+        row.modal = evaluateModal(row.kind);
+    }
+    return pushForQml(m_root, std::move(row));
+}
+
 RouteResult Router::pushInBranch(const QString& location)
 {
     return pushForQml(m_branches[m_currentBranch], makeRow(location));
@@ -459,6 +481,7 @@ RouteRow Router::pageRow(QUrl page, QVariantMap args, QSize maxSize, bool barrie
 {
     RouteRow row;
     row.fromRouter = false;
+    row.openedAsDialog = true;
     row.barrierDismissible = barrierDismissible;
     if (page.isEmpty()) {
         row.kind = PageKind::notFound;
@@ -478,12 +501,6 @@ RouteRow Router::pageRow(QUrl page, QVariantMap args, QSize maxSize, bool barrie
 QCoro::Task<QVariant> Router::pushPageForResult(QUrl page, QVariantMap args, QSize maxSize, bool barrierDismissible)
 {
     return awaitSlot(pushRow(m_root, pageRow(std::move(page), std::move(args), maxSize, barrierDismissible)));
-}
-
-RouteResult Router::pushDesktopModalOrMaterialRoute(const QUrl& page, const QVariantMap& args, int maxWidth,
-                                                    int maxHeight, bool barrierDismissible)
-{
-    return pushForQml(m_root, pageRow(page, args, QSize(maxWidth, maxHeight), barrierDismissible));
 }
 
 bool Router::pop(const QVariant& result)

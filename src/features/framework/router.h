@@ -8,10 +8,12 @@
 // parameter that must be an integer and does not parse) shows the not-found
 // page.
 //
-// A screen may also push any page that is not a route of the table
-// (`pushDesktopModalOrMaterialRoute`): it lies on the root stack like a form
-// route, a centred dialog while centred modals are used and a page
-// otherwise, and leaves the location as it was.
+// A screen opens another screen over itself as a dialog by its route
+// (`openDialog`): the table gives the dialog's size and whether a click on
+// the barrier closes it. The framework (and its tests) may also push any
+// page that is not a route of the table (`pushPageForResult`): it lies on
+// the root stack like a form route and leaves the location as it was. QML
+// never names another page's file.
 //
 // Parsing: the path is split at "/" and each segment percent-decoded; the
 // query is form-decoded ("+" is a space, the last duplicate wins). go() to a
@@ -101,6 +103,7 @@ struct RouteRow {
     QSize maxSize;
     std::shared_ptr<RouteResultSlot> result;
     bool fromRouter = true; // false: a page pushed outside the table
+    bool openedAsDialog = false; // by openDialog or pushed outside the table: a dialog over another screen
     bool barrierDismissible = false; // a click on the barrier closes it while modal
 };
 
@@ -125,6 +128,7 @@ public:
         ScreenRole,
         FromRouterRole,
         BarrierDismissibleRole,
+        OpenedAsDialogRole,
     };
 
     explicit RouteStackModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
@@ -216,6 +220,15 @@ public:
     // (however its table entry shows it elsewhere); answers its result like
     // push. A branch route is a `go`; an unknown location shows not-found.
     Q_INVOKABLE zm::fw::RouteResult pushDesktopModal(const QString& location, int maxWidth, int maxHeight);
+    // Pushes the route at `location` on the root stack as a dialog over the
+    // screen below: centred, of at most the route's `maxSize` (560 x 700
+    // where it has none) while centred modals are used, a full page
+    // otherwise; a click on the barrier closes it when the route is
+    // `barrierDismissible`. Its row is marked `openedAsDialog`. `args`
+    // overlay the location's args with values a location cannot carry (a
+    // list of record ids). Answers its result like push. A branch route is
+    // a `go`; an unknown location shows not-found.
+    Q_INVOKABLE zm::fw::RouteResult openDialog(const QString& location, const QVariantMap& args = {});
     // Pushes a route on the current branch's stack.
     Q_INVOKABLE zm::fw::RouteResult pushInBranch(const QString& location);
     // Pushes `page` (the URL of any QML page) on the root stack with `args`
@@ -226,11 +239,6 @@ public:
     // in a dimension takes 560 × 700 there. Answers the result it is popped
     // with, null when dismissed. An empty URL shows the not-found page.
     QCoro::Task<QVariant> pushPageForResult(QUrl page, QVariantMap args, QSize maxSize, bool barrierDismissible);
-    // QML: Router.pushDesktopModalOrMaterialRoute(Qt.resolvedUrl("XPage.qml"),
-    // {id: 3}, 680, 720, true).then(result => ...).
-    Q_INVOKABLE zm::fw::RouteResult pushDesktopModalOrMaterialRoute(const QUrl& page, const QVariantMap& args = {},
-                                                                    int maxWidth = 560, int maxHeight = 700,
-                                                                    bool barrierDismissible = false);
     // Removes the top route (root stack first, then the current branch above
     // its root) and completes its result; false when nothing can be popped.
     Q_INVOKABLE bool pop(const QVariant& result = QVariant());

@@ -113,7 +113,8 @@ void SavingsDetailNotifier::rebuild()
                                          m_view->historicalAssetIds, hiddenStatus);
 
     const bool archived = plan.status == kSavingsPlanArchived;
-    const LocalCalendarDate today = LocalCalendarDate::fromEpochMs(QDateTime::currentMSecsSinceEpoch());
+    const QDate localToday = inputs().localDate();
+    const LocalCalendarDate today(localToday.year(), localToday.month(), localToday.day());
     QString accounts;
     if (m_view->fromAsset || m_view->toAsset)
         accounts = QStringLiteral("账户联动：")

@@ -1,5 +1,6 @@
-// One savings plan's detail screen: the header (status, conduct tip, saved
-// and target amounts, progress, accounts, remark), the merged schedule with
+// One savings plan's detail screen: the header (status, conduct tip counted
+// to localDateProvider's date, saved and target amounts, progress, accounts,
+// remark), the merged schedule with
 // its slots and the deposits outside it, or a free plan's deposits with
 // their running totals; every amount masked as the hidden-amount settings
 // and the hidden accounts (current and historical) ask. The writes of the

@@ -43,19 +43,6 @@ std::optional<BigInt> tryParsePositiveMinor(const QString& text)
     }
 }
 
-// The typed amount under `label`. Fails with "请输入" + label, "请输入十进制金额",
-// label + "须大于 0" and "金额超出可存储范围".
-BigInt parseRequiredMinor(const QString& text, const QString& label)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        throwValidation(QStringLiteral("请输入") + label);
-    const Money m = Money::parse(t, QStringLiteral("CNY"), RoundingMode::halfUp);
-    if (m.units() <= 0)
-        throwValidation(label + QStringLiteral("须大于 0"));
-    return m.storageMinor();
-}
-
 } // namespace
 
 SavingsEditorNotifier::SavingsEditorNotifier(QObject* parent)
@@ -362,41 +349,32 @@ void SavingsEditorNotifier::applyTemplate(const QString& which)
 
 // ---- saving ------------------------------------------------------------------------------------
 
+SavingsForm SavingsEditorNotifier::form() const
+{
+    SavingsForm f;
+    f.name = m_name;
+    f.planType = m_planType;
+    f.cycleType = m_cycleType;
+    f.start = m_start;
+    f.end = m_end;
+    f.startAmountText = m_startAmount;
+    f.incrementText = m_increment;
+    f.targetText = m_target;
+    f.remark = m_remark;
+    f.autoPlan = m_autoPlan;
+    f.currency = editing() ? m_lockedCurrency.value_or(QStringLiteral("CNY")) : effectiveCurrency();
+    f.fromAssetId = effectiveFromId();
+    f.toAssetId = effectiveToId();
+    f.bookId = effectiveBookId();
+    return f;
+}
+
 SavingsPlanDraft SavingsEditorNotifier::buildDraft() const
 {
-    SavingsPlanDraft d;
-    d.name = m_name.trimmed();
-    if (d.name.isEmpty())
-        throwValidation(QStringLiteral("请输入计划名称"));
-    if (!m_start)
-        throwValidation(QStringLiteral("请选择开始日期"));
-    d.planType = m_planType;
-    if (m_planType == kEditorFree) {
-        d.customPlanMoneyMinor = parseRequiredMinor(m_target, QStringLiteral("目标金额"));
-        if (m_end && *m_end < *m_start)
-            throwValidation(kSavingsEndBeforeStartMessage);
-        d.endDate = m_end ? m_end->startOfDayMs() : -1;
-        d.cycleType = -1;
-    } else {
-        d.cycleType = m_cycleType;
-        if (!m_end)
-            throwValidation(QStringLiteral("请选择结束日期"));
-        if (*m_end < *m_start)
-            throwValidation(kSavingsEndBeforeStartMessage);
-        d.endDate = m_end->startOfDayMs();
-        const bool incremental = m_planType == kEditorIncremental;
-        d.startMoneyMinor =
-            parseRequiredMinor(m_startAmount, incremental ? QStringLiteral("起始金额") : QStringLiteral("每期金额"));
-        d.incrementalMinor = incremental ? parseRequiredMinor(m_increment, QStringLiteral("每期递增金额")) : BigInt(0);
-    }
-    d.remark = m_remark.trimmed();
-    d.startDate = m_start->startOfDayMs();
-    d.autoPlan = m_planType != kEditorFree && m_autoPlan;
-    d.currency = editing() ? m_lockedCurrency.value_or(QStringLiteral("CNY")) : effectiveCurrency();
-    d.fromAssetId = effectiveFromId();
-    d.toAssetId = effectiveToId();
-    d.bookId = effectiveBookId();
-    return d;
+    const SavingsFormOutcome outcome = draftOf(form());
+    if (!outcome.draft)
+        throw Failure(outcome.code, outcome.message);
+    return *outcome.draft;
 }
 
 void SavingsEditorNotifier::save() { saveAsync(); }

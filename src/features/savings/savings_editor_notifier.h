@@ -11,6 +11,7 @@
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/screen_inputs.h"
+#include "features/savings/savings_form.h"
 #include "features/savings/savings_providers.h"
 
 #include <QCoro/QCoroTask>
@@ -128,7 +129,9 @@ public:
     Q_INVOKABLE void save();
     QCoro::Task<bool> saveAsync();
 
-    // The draft the form stands for; fails with the form's own messages.
+    // The form as it stands, with the accounts, book and currency it resolves.
+    SavingsForm form() const;
+    // draftOf(form()): the draft; fails with the form's refusal.
     SavingsPlanDraft buildDraft() const;
     // The id of the last save sent (tests).
     QString lastCommandId() const { return m_lastCommandId; }

@@ -30,7 +30,7 @@ RouteDef def(const char* pattern, PageKind kind, int branch = -1, QStringList in
 QList<RouteDef> smallTable()
 {
     const QStringList id{QStringLiteral("id")};
-    return {
+    QList<RouteDef> table{
         def("/", PageKind::branch, 0),
         def("/stats", PageKind::branch, 1),
         def("/assets", PageKind::branch, 2),
@@ -38,9 +38,14 @@ QList<RouteDef> smallTable()
         def("/workspace", PageKind::branch, 4),
         def("/assets/new", PageKind::form),
         def("/assets/:id", PageKind::plain, -1, id),
+        def("/assets/:id/history", PageKind::plain, -1, id),
         def("/record/:id", PageKind::recordDetail),
         def("/search", PageKind::plain),
     };
+    // A detail opened as a dialog: 680 x 760, closed by a click on the barrier.
+    table[6].maxSize = QSize(680, 760);
+    table[6].barrierDismissible = true;
+    return table;
 }
 
 struct FakeWindow : ModalEnvironment {
@@ -242,7 +247,7 @@ TEST_F(RouterTest, QmlCallbacksRunWhileTheirEngineLivesAndAreDroppedWithIt)
     EXPECT_EQ(evaluate("seen.join()").toString(), QStringLiteral("saved"));
 
     // Dismissed on the way out: called before dismissAll returns.
-    evaluate("Router.push('/search').then(note); Router.pushDesktopModalOrMaterialRoute('qrc:/x.qml').then(note)");
+    evaluate("Router.push('/search').then(note); Router.openDialog('/assets/3').then(note)");
     ASSERT_EQ(router.rootStack()->rowCount(), 2);
     EXPECT_TRUE(router.dismissAll());
     EXPECT_EQ(evaluate("seen.join()").toString(), QStringLiteral("saved,null,null"));
@@ -382,4 +387,52 @@ TEST_F(RouterTest, ADesktopModalPushShowsAnyRouteCentredWhereCentredModalsAreUse
     ASSERT_EQ(router.rootStack()->rowCount(), 1);
     EXPECT_EQ(router.rootStack()->rows().front().kind, PageKind::notFound);
     EXPECT_FALSE(router.rootStack()->rows().front().modal);
+}
+
+TEST_F(RouterTest, ADialogOpenedByItsRouteTakesTheTablesFrameAndIsTheLocation)
+{
+    router.setModalEnvironment(&window);
+    router.push(QStringLiteral("/search"));
+    QVariantMap ids{{QStringLiteral("recordIds"), QStringList{QStringLiteral("r1"), QStringLiteral("r2")}},
+                    {QStringLiteral("id"), QStringLiteral("overridden")}};
+    router.openDialog(QStringLiteral("/assets/7?tab=2"), ids);
+    ASSERT_EQ(router.rootStack()->rowCount(), 2);
+    const RouteRow& row = router.rootStack()->rows().back();
+    EXPECT_TRUE(row.fromRouter);
+    EXPECT_TRUE(row.openedAsDialog);
+    EXPECT_EQ(row.kind, PageKind::form);
+    EXPECT_TRUE(row.modal);
+    EXPECT_EQ(row.maxSize, QSize(680, 760));
+    EXPECT_TRUE(row.barrierDismissible);
+    EXPECT_EQ(row.args.value(QStringLiteral("tab")).toString(), QStringLiteral("2"));
+    EXPECT_EQ(row.args.value(QStringLiteral("recordIds")).toStringList(),
+              (QStringList{QStringLiteral("r1"), QStringLiteral("r2")}));
+    EXPECT_EQ(row.args.value(QStringLiteral("id")).toString(), QStringLiteral("overridden"));
+    const QModelIndex top = router.rootStack()->index(1);
+    EXPECT_TRUE(router.rootStack()->data(top, RouteStackModel::OpenedAsDialogRole).toBool());
+    // Unlike a page pushed by its file, it is the location in front.
+    EXPECT_EQ(router.location(), QStringLiteral("/assets/7?tab=2"));
+    // A plain push of the same route is neither a dialog nor dismissible.
+    EXPECT_FALSE(router.rootStack()->rows().front().openedAsDialog);
+
+    // A route without a frame of its own takes 560 x 700 and keeps the barrier.
+    router.openDialog(QStringLiteral("/assets/7/history"));
+    EXPECT_EQ(router.rootStack()->rows().back().maxSize, QSize(560, 700));
+    EXPECT_FALSE(router.rootStack()->rows().back().barrierDismissible);
+
+    // Narrow windows show it as a page.
+    window.centered = false;
+    router.refreshModal();
+    EXPECT_FALSE(router.rootStack()->rows().back().modal);
+    window.centered = true;
+
+    // A branch route is a switch of branch; an unknown one the not-found page.
+    router.openDialog(QStringLiteral("/stats"));
+    EXPECT_EQ(router.currentBranch(), 1);
+    EXPECT_EQ(router.rootStack()->rowCount(), 0);
+    router.openDialog(QStringLiteral("/nowhere"), ids);
+    ASSERT_EQ(router.rootStack()->rowCount(), 1);
+    EXPECT_EQ(router.rootStack()->rows().front().kind, PageKind::notFound);
+    EXPECT_FALSE(router.rootStack()->rows().front().openedAsDialog);
+    EXPECT_FALSE(router.rootStack()->rows().front().args.contains(QStringLiteral("recordIds")));
 }

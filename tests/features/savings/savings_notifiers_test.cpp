@@ -4,6 +4,8 @@
 // refusal of 0 before any write, the slot's day at the current time), the
 // cumulative preview and the masks.
 #include "data/savings/savings_service.h"
+#include "domain/savings/savings_plan.h"
+#include "features/framework/app_providers.h"
 #include "features/framework/screen_inputs.h"
 #include "features/savings/savings_detail_notifier.h"
 #include "features/savings/savings_editor_notifier.h"
@@ -302,6 +304,21 @@ TEST_F(SavingsDetailTest, DialogAmountsRoundHalfUpAndZeroIsRefusedBeforeAnyWrite
     EXPECT_EQ(vm.slotAt(1).value(QStringLiteral("subtitle")).toString(),
               QStringLiteral("2024-03-02 · 累计 ¥20.00 · 备注"));
     EXPECT_EQ(vm.header().value(QStringLiteral("savedText")).toString(), QStringLiteral("¥1.01"));
+}
+
+TEST_F(SavingsDetailTest, TheConductTipCountsToTheLocalDateProvidersDayAndFollowsIt)
+{
+    const qint64 plan = dailyPlan();
+    container.setState(localDateProvider, QDate(2024, 3, 4));
+    SavingsDetailNotifier vm;
+    open(vm, plan);
+    const auto tipOn = [](int day) {
+        return formatConductTip(localMs(2024, 3, 10), localMs(2024, 3, 1), 0, LocalCalendarDate(2024, 3, day));
+    };
+    ASSERT_NE(tipOn(4), tipOn(7));
+    EXPECT_EQ(vm.header().value(QStringLiteral("conductTip")).toString(), tipOn(4));
+    container.setState(localDateProvider, QDate(2024, 3, 7));
+    EXPECT_TRUE(waitUntil([&] { return vm.header().value(QStringLiteral("conductTip")).toString() == tipOn(7); }));
 }
 
 TEST_F(SavingsDetailTest, CumulativePreviewShowsExactlyTheDifference)

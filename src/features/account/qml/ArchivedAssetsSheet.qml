@@ -45,8 +45,7 @@ Item {
     }
     function openDetail(id) {
         const loan = vm.isLoan(id)
-        Router.pushDesktopModalOrMaterialRoute(Qt.resolvedUrl(loan ? "DebtDetailPage.qml" : "AssetDetailPage.qml"),
-                                               { id: id }, 680, 740, false)
+        Router.openDialog((loan ? "/debts/" : "/assets/") + id)
     }
 
     Rectangle { anchors.fill: parent; color: sheet.inDialog ? Theme.modalSurface : "transparent"; radius: sheet.inDialog ? 20 : 0 }

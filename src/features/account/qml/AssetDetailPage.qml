@@ -46,53 +46,36 @@ FocusScope {
         if (route && route.isRouteLayer === true) { route.maybeClose(true); return }
         Router.pop(true)
     }
-    // Opens `location`, or the page `pageFile` of this module with `args`
-    // built directly: inside a centred modal (or a page pushed outside the
-    // route table) as a further modal of at most w x h, so the router's
-    // stack below stays as it is; with `replaceIfPageCanPop`, outside the
-    // pane, in place of this page when the router can go back; otherwise
-    // pushed on the router.
-    function pushRouteOrModal(location, pageFile, args, w, h, replaceIfPageCanPop) {
-        const inModal = !!route && (Router.isActivePopupModalRoute(page) || route.fromRouter === false)
-        if (inModal && pageFile !== "")
-            return Router.pushDesktopModalOrMaterialRoute("qrc:/Zorvelmoor/Features/" + pageFile, args || {},
-                                                          w || 560, h || 700, false)
+    // Opens `location`: inside a centred modal (or a dialog over another
+    // screen) as a further dialog, so the router's stack below stays as it
+    // is; otherwise as pushRoute does.
+    function pushRouteOrModal(location, replaceIfPageCanPop) {
+        const inModal = !!route && (Router.isActivePopupModalRoute(page) || route.openedAsDialog === true)
+        if (inModal)
+            return Router.openDialog(location)
+        return pushRoute(location, replaceIfPageCanPop)
+    }
+    // Pushes `location` on the router; with `replaceIfPageCanPop`, outside
+    // the pane, in place of this page when the router can go back.
+    function pushRoute(location, replaceIfPageCanPop) {
         if (replaceIfPageCanPop === true && !embeddedInPane && Router.canPop()) {
             if (route && route.isRouteLayer === true) Router.popKey(route.routeKey)
             else Router.pop()
         }
         return Router.push(location)
     }
-    // The query of a location as route args ("/record/new?type=2&to=3").
-    function queryArgs(location) {
-        const out = {}
-        const at = location.indexOf("?")
-        if (at < 0) return out
-        const parts = location.substring(at + 1).split("&")
-        for (let i = 0; i < parts.length; ++i) {
-            const eq = parts[i].indexOf("=")
-            if (eq > 0) out[decodeURIComponent(parts[i].substring(0, eq))] = decodeURIComponent(parts[i].substring(eq + 1).replace(/\+/g, " "))
-        }
-        return out
-    }
-    function openLocation(location, pageFile, w, h, replaceIfPageCanPop) {
-        return pushRouteOrModal(location, pageFile, queryArgs(location), w, h, replaceIfPageCanPop)
-    }
-    function openRecord(id) { pushRouteOrModal("/record/" + id, "RecordDetailPage.qml", { id: id }, 560, 740) }
-    function openNewRecord() { openLocation("/record/new?asset=" + page.accountId, "RecordEditorPage.qml", 900, 740) }
-    function openRepay(amountMinor) { openLocation(vm.repayRoute(amountMinor), "RecordEditorPage.qml", 900, 740) }
-    function openEditAccount() {
-        pushRouteOrModal("/assets/" + page.accountId + "/edit", "", { id: page.accountId }, 560, 700)
-    }
+    function openRecord(id) { pushRouteOrModal("/record/" + id) }
+    function openNewRecord() { pushRouteOrModal("/record/new?asset=" + page.accountId) }
+    function openRepay(amountMinor) { pushRouteOrModal(vm.repayRoute(amountMinor)) }
+    function openEditAccount() { pushRoute("/assets/" + page.accountId + "/edit") }
     function headerAction(name) {
         if (name === "repay") openRepay(vm.headerRepayAmount())
         else if (name === "newRecord") openNewRecord()
-        else if (name === "installments") pushRouteOrModal("/installments", "InstallmentPage.qml", {}, 860, 740)
+        else if (name === "installments") pushRouteOrModal("/installments")
         else if (name === "deposits")
-            pushRouteOrModal("/deposits?assetId=" + page.accountId, "SavingsDepositHubPage.qml",
-                             { tab: 1, assetId: page.accountId }, 860, 740)
+            pushRouteOrModal("/deposits?assetId=" + page.accountId)
         else if (name === "debt")
-            pushRouteOrModal("/debts/" + page.accountId, "DebtDetailPage.qml", { id: page.accountId }, 680, 740, true)
+            pushRouteOrModal("/debts/" + page.accountId, true)
     }
     function hasEntry(action) {
         const entries = vm.menuEntries
@@ -102,9 +85,9 @@ FocusScope {
     }
     function menuAction(action) {
         if (action === "trend")
-            pushRouteOrModal("/stats/trend?assetId=" + page.accountId, "AssetTrendPage.qml", { assetId: page.accountId }, 860, 740)
+            pushRouteOrModal("/stats/trend?assetId=" + page.accountId)
         else if (action === "edit" && vm.kind === "loan")
-            pushRouteOrModal("/debts/" + page.accountId + "/edit", "DebtEditorPage.qml", { id: page.accountId }, 560, 700)
+            pushRouteOrModal("/debts/" + page.accountId + "/edit")
         else if (action === "edit") openEditAccount()
         else if (action === "customizeIcon") openEditAccount()
         else if (action === "adjust") adjustModal.open({ setup: vm.adjustSetup() })

@@ -41,37 +41,34 @@ FocusScope {
         return ({})
     }
     function snack(text) { snackText = text; snackTimer.restart() }
-    function inModal() { return !!route && (Router.isActivePopupModalRoute(page) || route.fromRouter === false) }
-    // Pushes `path`, or inside a modal (or outside the route table) the page
-    // `file` of this module with `args` as a further modal.
-    function pushPageOrModal(path, file, args, maxWidth) {
+    function inModal() { return !!route && (Router.isActivePopupModalRoute(page) || route.openedAsDialog === true) }
+    // Pushes `path`, or inside a modal (or a dialog over another screen) opens
+    // it as a further dialog.
+    function pushPageOrModal(path) {
         if (inModal())
-            return Router.pushDesktopModalOrMaterialRoute("qrc:/Zorvelmoor/Features/" + file, args || {}, maxWidth || 860, 740, false)
+            return Router.openDialog(path)
         return Router.push(path)
     }
-    function openCreate(type) {
-        if (inModal())
-            return Router.pushDesktopModalOrMaterialRoute(Qt.resolvedUrl("AssetEditorPage.qml"), type === undefined ? {} : { type: type }, 560, 700, false)
-        return Router.push(type === undefined ? "/assets/new" : "/assets/new?type=" + type)
-    }
+    function openCreate(type) { return pushPageOrModal(type === undefined ? "/assets/new" : "/assets/new?type=" + type) }
     function openEdit(info) {
-        if (info.loan) return pushPageOrModal("/debts/" + info.id + "/edit", "DebtEditorPage.qml", { id: info.id }, 560)
-        return pushPageOrModal("/assets/" + info.id + "/edit", "AssetEditorPage.qml", { id: info.id }, 560)
+        if (info.loan) return pushPageOrModal("/debts/" + info.id + "/edit")
+        return pushPageOrModal("/assets/" + info.id + "/edit")
     }
     function openDetail(info) {
-        if (info.loan) return pushPageOrModal("/debts/" + info.id, "DebtDetailPage.qml", { id: info.id }, 680)
-        return pushPageOrModal("/assets/" + info.id, "AssetDetailPage.qml", { id: info.id }, 680)
+        if (info.loan) return pushPageOrModal("/debts/" + info.id)
+        return pushPageOrModal("/assets/" + info.id)
     }
     function openOrSelect(info) {
         if (twoPane && !info.loan) vm.select(info.id)
         else openDetail(info)
     }
     function openNewRecord(info) {
+        const location = "/record/new?assetId=" + info.id + "&asset=" + info.id
         if (inModal() || !route)
-            return Router.pushDesktopModalOrMaterialRoute("qrc:/Zorvelmoor/Features/RecordEditorPage.qml", { assetId: info.id, asset: info.id }, 900, 740, false)
-        return Router.push("/record/new?assetId=" + info.id + "&asset=" + info.id)
+            return Router.openDialog(location)
+        return Router.push(location)
     }
-    function openTrend(info) { pushPageOrModal("/stats/trend?assetId=" + info.id, "AssetTrendPage.qml", { assetId: info.id }, 860) }
+    function openTrend(info) { pushPageOrModal("/stats/trend?assetId=" + info.id) }
     function openIconPicker(info) {
         iconTarget = info.id
         visualPicker.openForAccount(info.type, info.color || "", info.icon || "", info.name || "", info.subType)
@@ -196,9 +193,9 @@ FocusScope {
                                                 Label { id: quickLabel; text: entryDelegate.modelData.label; font.pixelSize: 13; font.weight: Font.Medium; color: Theme.onSurface; anchors.verticalCenter: parent.verticalCenter }
                                             }
                                             onClicked: {
-                                                if (modelData.key === "assets-quick-debts") page.pushPageOrModal("/debts", "DebtPage.qml", {}, 860)
-                                                else if (modelData.key === "assets-quick-installments") page.pushPageOrModal("/installments", "InstallmentPage.qml", {}, 860)
-                                                else page.pushPageOrModal("/deposits", "SavingsDepositHubPage.qml", { tab: 1 }, 860)
+                                                if (modelData.key === "assets-quick-debts") page.pushPageOrModal("/debts")
+                                                else if (modelData.key === "assets-quick-installments") page.pushPageOrModal("/installments")
+                                                else page.pushPageOrModal("/deposits")
                                             }
                                         }
                                     }
@@ -251,7 +248,7 @@ FocusScope {
                                     onIconRow: info => page.openIconPicker(info)
                                     onTrendRow: info => page.openTrend(info)
                                     onNewRecordRow: info => page.openNewRecord(info)
-                                    onManageDebts: page.pushPageOrModal("/debts", "DebtPage.qml", {}, 860) // qmllint disable unqualified
+                                    onManageDebts: page.pushPageOrModal("/debts") // qmllint disable unqualified
                                     onMoved: (from, to) => vm.moveRow(modelData, from, to)
                                     onReorderGroupsRequested: if (!page.manager) page.enterGroupOrder() // qmllint disable unqualified
                                 }

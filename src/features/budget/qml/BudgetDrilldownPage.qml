@@ -126,8 +126,7 @@ FocusScope {
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: Router.pushDesktopModalOrMaterialRoute("qrc:/Zorvelmoor/Features/RecordDetailPage.qml",
-                                                                          { id: tile.modelData.recordId }, 560, 740, true)
+                        onClicked: Router.openDialog("/record/" + encodeURIComponent(tile.modelData.recordId))
                     }
                     ColumnLayout {
                         x: 16

@@ -61,7 +61,7 @@ FocusScope {
         const args = vm.drilldownArgs(type, categoryId)
         if (!args.title)
             return
-        Router.pushDesktopModalOrMaterialRoute("qrc:/Zorvelmoor/Features/BudgetDrilldownPage.qml", args, 680, 720, true)
+        Router.openDialog("/budget/drilldown", args)
     }
     function pickPeriod() {
         if (vm.yearly)

@@ -44,7 +44,7 @@ FocusScope {
     function menuAction(action) {
         const name = s.name || ""
         if (action === "edit") {
-            Router.pushDesktopModalOrMaterialRoute(Qt.resolvedUrl("DebtEditorPage.qml"), { id: page.debtId }, 560, 700, false)
+            Router.openDialog("/debts/" + page.debtId + "/edit")
         } else if (action === "recalibrate") {
             vm.recalibrate()
         } else if (action === "settle") {

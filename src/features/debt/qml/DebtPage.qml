@@ -19,10 +19,10 @@ FocusScope {
     DebtListNotifier { id: vm } // qmllint disable property
 
     function openEditor() {
-        Router.pushDesktopModalOrMaterialRoute(Qt.resolvedUrl("DebtEditorPage.qml"), {}, 560, 700, false)
+        Router.openDialog("/debts/new")
     }
     function openDetail(id) {
-        Router.pushDesktopModalOrMaterialRoute(Qt.resolvedUrl("DebtDetailPage.qml"), { id: id }, 680, 760, true)
+        Router.openDialog("/debts/" + id)
     }
 
     Rectangle { anchors.fill: parent; color: Theme.surface }

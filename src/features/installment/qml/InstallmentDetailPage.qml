@@ -38,10 +38,10 @@ FocusScope {
         postConfirm.ask(setup.title, setup.body, "确认入账")
     }
     function openRecord(recordId) {
-        Router.pushDesktopModalOrMaterialRoute("qrc:/Zorvelmoor/Features/RecordDetailPage.qml", { recordId: recordId }, 560, 720, true)
+        Router.openDialog("/record/" + encodeURIComponent(recordId))
     }
     function openEditor() {
-        Router.pushDesktopModalOrMaterialRoute(Qt.resolvedUrl("InstallmentEditorPage.qml"), { id: page.planId }, 600, 760, false)
+        Router.openDialog("/installments/" + page.planId + "/edit")
     }
 
     Timer { id: snackTimer; interval: 3000 }

@@ -27,10 +27,10 @@ FocusScope {
 
     function snack(text) { snackText = text; snackTimer.restart() }
     function openEditor() {
-        Router.pushDesktopModalOrMaterialRoute(Qt.resolvedUrl("InstallmentEditorPage.qml"), {}, 600, 760, false)
+        Router.openDialog("/installments/new")
     }
     function openDetail(id) {
-        Router.pushDesktopModalOrMaterialRoute(Qt.resolvedUrl("InstallmentDetailPage.qml"), { id: id }, 720, 780, true)
+        Router.openDialog("/installments/" + id)
     }
 
     Timer { id: snackTimer; interval: 3000 }

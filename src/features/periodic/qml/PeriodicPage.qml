@@ -27,12 +27,11 @@ FocusScope {
 
     function snack(text) { snackText = text; snackTimer.restart() }
     function openEditor(id) {
-        const args = id === undefined ? {} : { id: id }
-        Router.pushDesktopModalOrMaterialRoute(Qt.resolvedUrl("PeriodicEditorPage.qml"), args, 560, 700, false)
+        Router.openDialog(id === undefined ? "/periodic/new" : "/periodic/" + id + "/edit")
             .then(saved => { if (saved !== undefined && saved !== null && saved !== false) vm.catchUp(false) })
     }
     function openHistory(id) {
-        Router.pushDesktopModalOrMaterialRoute(Qt.resolvedUrl("PeriodicHistoryPage.qml"), { id: id }, 680, 760, true)
+        Router.openDialog("/periodic/" + id + "/history")
     }
     function ruleAction(action, rule) {
         if (action === "history") openHistory(rule.id)

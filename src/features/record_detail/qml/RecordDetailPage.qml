@@ -5,9 +5,9 @@ import Zorvelmoor.Features
 import Zorvelmoor.Ui
 
 // The detail of one ledger record. Shown three ways: as the page of the
-// route "/record/:id" (`route` set; centred modal on wide windows), pushed
-// as a page by another screen (Router.pushDesktopModalOrMaterialRoute with
-// {id}; it then opens related records the same way), or as the side pane of
+// route "/record/:id" (`route` set; centred modal on wide windows), opened
+// as a dialog by another screen (Router.openDialog; it then opens related
+// records the same way), or as the side pane of
 // the home screen (`embedded`, which hands closing and related records to
 // closeRequested / openRecordRequested).
 FocusScope {
@@ -23,8 +23,8 @@ FocusScope {
     signal openRecordRequested(string recordId)
 
     readonly property bool isModal: !!(route && route.centeredModal)
-    // Pushed as a page by a screen rather than reached by a location.
-    readonly property bool imperative: !!(route && route.fromRouter === false)
+    // Opened as a dialog over another screen rather than pushed as a page.
+    readonly property bool imperative: !!(route && route.openedAsDialog === true)
     readonly property var view: vm.view
     readonly property bool hasRecord: !!view && view.missing === false
     // The record was read and does not exist.
@@ -60,7 +60,7 @@ FocusScope {
             return
         }
         if (imperative) {
-            Router.pushDesktopModalOrMaterialRoute(Qt.resolvedUrl("RecordDetailPage.qml"), { id: id }, 560, 740, true)
+            Router.openDialog("/record/" + encodeURIComponent(id))
             return
         }
         Router.push("/record/" + id)
@@ -72,10 +72,8 @@ FocusScope {
         }
         // The transfer takes the fee record's place on the stack.
         if (imperative) {
-            const url = Qt.resolvedUrl("RecordDetailPage.qml")
-            const dismissible = route.modal && route.barrierDismissible
             Router.popKey(route.routeKey)
-            Router.pushDesktopModalOrMaterialRoute(url, { id: id }, 560, 740, dismissible)
+            Router.openDialog("/record/" + encodeURIComponent(id))
             return
         }
         if (route && route.routeKey !== undefined && Router.canPop())

@@ -35,7 +35,7 @@ FocusScope {
         Router.pop(true)
     }
     function openEdit() {
-        Router.pushDesktopModalOrMaterialRoute(Qt.resolvedUrl("SavingsEditorPage.qml"), { id: page.planId }, 560, 720, false)
+        Router.openDialog("/savings/" + page.planId + "/edit")
     }
     function toggleArchive() {
         if (h.archived)

@@ -24,12 +24,10 @@ Item {
     readonly property bool wide: Adaptive.isExpandedWorkspace
 
     function openRecord(recordId) {
-        if (!body.route || body.route.fromRouter !== false) {
+        if (body.route && body.route.openedAsDialog === true)
+            Router.openDialog("/record/" + encodeURIComponent(recordId))
+        else
             Router.push("/record/" + recordId)
-            return
-        }
-        Router.pushDesktopModalOrMaterialRoute("qrc:/Zorvelmoor/Features/RecordDetailPage.qml",
-                                               { id: recordId }, 560, 740, true)
     }
 
     Component {

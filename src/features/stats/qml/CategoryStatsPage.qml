@@ -22,12 +22,10 @@ FocusScope {
     Rectangle { anchors.fill: parent; color: Theme.surface }
 
     function openDrilldown(categoryId) {
-        if (!page.route || page.route.fromRouter !== false) {
+        if (page.route && page.route.openedAsDialog === true)
+            Router.openDialog("/stats/category/" + categoryId)
+        else
             Router.push("/stats/category/" + categoryId)
-            return
-        }
-        Router.pushDesktopModalOrMaterialRoute("qrc:/Zorvelmoor/Features/CategoryDrilldownPage.qml",
-                                               { snapshot: statsVm.drilldown(categoryId) }, 860, 720, true)
     }
 
     ColumnLayout {

@@ -32,18 +32,16 @@ FocusScope {
     Rectangle { anchors.fill: parent; color: Theme.surface }
 
     function openTag(id) {
-        if (!page.route || page.route.fromRouter !== false) {
+        if (page.route && page.route.openedAsDialog === true)
+            Router.openDialog("/stats/tag/" + encodeURIComponent(id))
+        else
             Router.push("/stats/tag/" + id)
-            return
-        }
-        Router.pushDesktopModalOrMaterialRoute("qrc:/Zorvelmoor/Features/TagDetailStatsPage.qml", { id: id }, 860, 720, true)
     }
     function openRecord(recordId) {
-        if (!page.route || page.route.fromRouter !== false) {
+        if (page.route && page.route.openedAsDialog === true)
+            Router.openDialog("/record/" + encodeURIComponent(recordId))
+        else
             Router.push("/record/" + recordId)
-            return
-        }
-        Router.pushDesktopModalOrMaterialRoute("qrc:/Zorvelmoor/Features/RecordDetailPage.qml", { id: recordId }, 560, 740, true)
     }
 
     DesktopModalEscapeScope {

@@ -30,12 +30,10 @@ FocusScope {
             Router.push("/tags")
     }
     function openTag(tagId) {
-        if (!page.route || page.route.fromRouter !== false) {
+        if (page.route && page.route.openedAsDialog === true)
+            Router.openDialog("/stats/tag/" + encodeURIComponent(tagId))
+        else
             Router.push("/stats/tag/" + tagId)
-            return
-        }
-        Router.pushDesktopModalOrMaterialRoute("qrc:/Zorvelmoor/Features/TagDetailStatsPage.qml",
-                                               { id: tagId }, 860, 720, true)
     }
 
     DesktopModalEscapeScope {
