@@ -45,7 +45,8 @@ SavingsPlanDraft checkedDraft(const SavingsForm& form)
         const bool incremental = form.planType == kFormIncremental;
         d.startMoneyMinor =
             requiredMinor(form.startAmountText, incremental ? QStringLiteral("起始金额") : QStringLiteral("每期金额"));
-        d.incrementalMinor = incremental ? requiredMinor(form.incrementText, QStringLiteral("每期递增金额")) : BigInt(0);
+        d.incrementalMinor =
+            incremental ? requiredMinor(form.incrementText, QStringLiteral("每期递增金额")) : BigInt(0);
     }
     d.remark = form.remark.trimmed();
     d.startDate = form.start->startOfDayMs();

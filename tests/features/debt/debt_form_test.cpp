@@ -51,8 +51,7 @@ TEST(DebtFormDraftOf, EveryRefusalOfTheEditorComesBackWithItsExactMessage)
 {
     const std::vector<RefusalCase> cases = {
         {"no book", -1, [](DebtForm& f) { f.bookIds.clear(); }, QStringLiteral("请至少选择一个关联账本")},
-        {"no book when editing", 3, [](DebtForm& f) { f.bookIds.clear(); },
-         QStringLiteral("请至少选择一个关联账本")},
+        {"no book when editing", 3, [](DebtForm& f) { f.bookIds.clear(); }, QStringLiteral("请至少选择一个关联账本")},
         {"no start date", -1, [](DebtForm& f) { f.startMs.reset(); }, QStringLiteral("请选择借款日期")},
         {"no book before no start date", -1,
          [](DebtForm& f) {
