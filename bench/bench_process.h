@@ -4,6 +4,8 @@
 // the child reports its peak memory from /proc/self/status.
 #pragma once
 
+#include "core/failure.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
@@ -16,12 +18,28 @@
 #include <sched.h>
 
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
 
 namespace zm::bench {
 
 inline constexpr qint64 kMiB = 1024 * 1024;
+
+// Runs a child process's measured step and returns its exit code; a failure
+// is said on stderr, which the parent's benchmark reports, and gives 2.
+template <typename Step>
+int runChildStep(Step&& step)
+{
+    try {
+        return step();
+    } catch (const Failure& f) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(f.toText()), qPrintable(f.message()));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+    return 2;
+}
 
 // ---- in the child ---------------------------------------------------------------------
 

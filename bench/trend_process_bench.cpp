@@ -203,15 +203,7 @@ int main(int argc, char** argv)
         const QString mode = QString::fromLocal8Bit(argv[1]);
         if (mode == QLatin1String("--trend-once") || mode == QLatin1String("--trend-memory")
             || mode == QLatin1String("--bare-memory")) {
-            // A failure is said on stderr, which the benchmark reports.
-            try {
-                return runChild(mode, QString::fromLocal8Bit(argv[2]));
-            } catch (const Failure& f) {
-                std::fprintf(stderr, "%s: %s\n", qPrintable(f.toText()), qPrintable(f.message()));
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "%s\n", e.what());
-            }
-            return 2;
+            return bench::runChildStep([&] { return runChild(mode, QString::fromLocal8Bit(argv[2])); });
         }
     }
     bench::pinToTwoCores();
