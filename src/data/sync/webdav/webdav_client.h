@@ -1,0 +1,122 @@
+// WebDavClient: the HTTP side of the WebDAV store. One QNetworkAccessManager
+// per session or per one-shot operation, redirects followed by hand under
+// the cross-origin rule, Basic authentication from the configuration (any
+// user information in the stored address is dropped), explicit
+// Content-Length and Accept-Encoding, bodies in 32 KiB slices, our own
+// timers for the request and transfer phases, the server's clock from every
+// Date header, and one translation of statuses and transport errors into
+// Failure values. The object operations (collections, atomic writes,
+// reads, deletes, listings, archives) build on send().
+#pragma once
+
+#include "data/sync/cloud_store.h"
+#include "domain/sync/webdav_config.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QUrl>
+
+#include <memory>
+#include <set>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace zm::sync {
+
+// The phase time-outs; tests scale them down.
+struct WebDavTimeouts {
+    int requestMs = 25000;
+    int transferMs = 90000;
+    int verifyPauseMs = 80;
+};
+
+// One answer: status, headers (names lower-cased; a repeated Location is
+// kept joined with ", "), the body when it was read.
+struct WebDavResponse {
+    int status = 0;
+    QHash<QByteArray, QByteArray> headers;
+    QByteArray body;
+    std::optional<QString> header(const char* name) const;
+};
+
+// The HTTP client of one session or one-shot operation.
+struct WebDavHttpSession {
+    std::shared_ptr<QNetworkAccessManager> manager;
+    QSet<QNetworkReply*> replies;
+    bool closed = false;
+    // Aborts every pending reply and marks the session closed.
+    void forceClose();
+};
+
+class WebDavClient {
+public:
+    static constexpr qint64 kSliceBytes = 32768;
+    static constexpr qint64 kReadBackLimit = 262144;
+
+    WebDavClient(WebDavConfig config, HttpClientFactory factory, Clock clock);
+
+    const WebDavConfig& config() const { return m_config; }
+    static WebDavTimeouts& timeouts();
+
+    // ---- addresses ----
+    // The base address: scheme, host and port as written, no user
+    // information, its path as segments. Fails with validation "WebDAV 未配置".
+    QUrl baseUri() const;
+    QStringList remoteDirSegments() const { return webDavRemoteDirSegments(m_config.remoteDirectory); }
+    QUrl relativePathUri(const QStringList& segments) const;
+    QUrl directoryUri(const QStringList& segments) const;
+    QUrl fileUri(const QString& name) const;
+
+    // ---- sessions ----
+    // A fresh client from the factory (or the default one).
+    std::shared_ptr<WebDavHttpSession> openSession();
+    void registerSession(const std::shared_ptr<WebDavHttpSession>& session) { m_activeSessions.insert(session); }
+    void unregisterSession(const std::shared_ptr<WebDavHttpSession>& session) { m_activeSessions.erase(session); }
+    void abortActiveSessions();
+
+    // ---- sending ----
+    // Sends one request on the session and follows redirects (at most 5,
+    // under the cross-origin rule); reads the whole body of the final answer
+    // (with the download progress when given) and discards those of
+    // redirects. Throws Failure for redirect refusals and transport errors.
+    QCoro::Task<WebDavResponse> send(std::shared_ptr<WebDavHttpSession> session, QByteArray method, QUrl url,
+                                     QHash<QByteArray, QByteArray> headers = QHash<QByteArray, QByteArray>(),
+                                     std::optional<QByteArray> body = std::nullopt,
+                                     TransferProgress onUpload = TransferProgress(),
+                                     std::optional<int> responseTimeoutMs = std::nullopt,
+                                     TransferProgress onDownload = TransferProgress());
+    // The status rule: fails for 401, 403, 429, 503, 507 and server errors
+    // other than 501 and 502; returns otherwise.
+    void checkAuthAndStorageStatus(int status, const QString& label, const std::optional<QString>& retryAfter) const;
+    qint64 nowMs() const { return m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch(); }
+    std::optional<qint64> lastServerTimeMs() const { return m_lastServerTimeMs; }
+
+    // ---- state of the file operations ----
+    QSet<QString>& knownCollections() { return m_knownCollections; }
+    std::optional<QString>& lastEtag() { return m_lastEtag; }
+
+    // Slices handed to the HTTP layer by the last upload (tests).
+    int lastUploadSlices() const { return m_lastUploadSlices; }
+
+private:
+    WebDavConfig m_config;
+    HttpClientFactory m_factory;
+    Clock m_clock;
+    std::set<std::shared_ptr<WebDavHttpSession>> m_activeSessions;
+    QSet<QString> m_knownCollections;
+    std::optional<QString> m_lastEtag;
+    std::optional<qint64> m_lastServerTimeMs;
+    int m_lastUploadSlices = 0;
+};
+
+// Whether the redirect from `from` to `to` may be followed: same host, and
+// the same scheme and port, or http:80 to https:443. Fails with the
+// downgrade message for https to anything else.
+bool isAllowedWebDavRedirect(const QUrl& from, const QUrl& to);
+
+} // namespace zm::sync
