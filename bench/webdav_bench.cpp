@@ -50,14 +50,14 @@ const QString& generatedMultistatus()
         for (int i = 0; i < kEntries; ++i) {
             const QString name = QStringLiteral("att_%1_%2.bin")
                                      .arg(i, 6, 10, QLatin1Char('0'))
-                                     .arg(QString(40, QLatin1Char('a' + i % 26)));
+                                     .arg(QString(12, QLatin1Char('a' + i % 26)));
             out += QStringLiteral("<D:response xmlns:lp1=\"DAV:\" xmlns:lp2=\"http://apache.org/dav/props/\">"
                                   "<D:href>/dav/Zorvelmoor/sync/objects/%1</D:href>"
                                   "<D:propstat><D:prop><lp1:resourcetype/>"
                                   "<lp1:getcontentlength>%2</lp1:getcontentlength>"
                                   "<lp1:getlastmodified>Sun, 06 Nov 1994 08:49:37 GMT</lp1:getlastmodified>"
                                   "<D:displayname>%1</D:displayname>"
-                                  "<lp1:getetag>\"%3-5f1c2b3a4d5e6\"</lp1:getetag></D:prop>"
+                                  "<lp1:getetag>\"%3-5f1c2b3a4\"</lp1:getetag></D:prop>"
                                   "<D:status>HTTP/1.1 200 OK</D:status></D:propstat>"
                                   "<D:propstat><D:prop><D:quota-used-bytes/></D:prop>"
                                   "<D:status>HTTP/1.1 404 Not Found</D:status></D:propstat></D:response>\n")

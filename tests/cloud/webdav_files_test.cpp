@@ -71,6 +71,54 @@ TEST_F(FilesFixture, WritesCreateTheChainOnceAndMoveIntoPlace)
     EXPECT_TRUE(head->etag);
     EXPECT_EQ(test::await(t->headObject(QStringLiteral("sync/deep/none.json"))), std::nullopt);
     EXPECT_FALSE(QFile::exists(disk("plain", "sync/deep/a.json.tmp")));
+
+    // A server that refuses HEAD: the parent's listing decides.
+    peers().setRules(QStringLiteral(R"([{"method":"HEAD","action":"respond","status":405,"times":2}])"));
+    EXPECT_EQ(test::await(t->headObject(QStringLiteral("sync/deep/a.json"))), CloudSyncObjectHead{});
+    EXPECT_EQ(test::await(t->headObject(QStringLiteral("sync/deep/none.json"))), std::nullopt);
+    // A listing refused with 403 is an authentication failure.
+    peers().setRules(QStringLiteral(R"([{"method":"PROPFIND","action":"respond","status":403}])"));
+    EXPECT_FAILURE(test::await(t->listRelativeFileNames(QStringLiteral("sync/deep"))), authRequired,
+                   "WebDAV 无目录权限（403），请检查用户名与应用密码");
+}
+
+TEST_F(FilesFixture, CollectionAnswersDecideWhetherADirectoryExists)
+{
+    // The directory exists, but the chain check says 404: MKCOL decides.
+    struct Case {
+        const char* mkcolRule;
+        QStringList methods;
+        std::optional<QString> failure;
+    };
+    const std::vector<Case> cases{
+        // Apache's own 405 for an existing collection.
+        {"", {"PROPFIND", "MKCOL", "MKCOL", "PUT", "MOVE"}, std::nullopt},
+        {R"(,{"method":"MKCOL","action":"respond","status":409,"times":-1})",
+         {"PROPFIND", "MKCOL", "PROPFIND", "MKCOL", "PROPFIND", "PUT", "MOVE"},
+         std::nullopt},
+        {R"(,{"method":"MKCOL","action":"respond","status":403})",
+         {"PROPFIND", "MKCOL"},
+         QStringLiteral("WebDAV 无目录权限（403），请检查用户名与应用密码")},
+        {R"(,{"method":"MKCOL","action":"respond","status":400})",
+         {"PROPFIND", "MKCOL"},
+         QStringLiteral("创建 WebDAV 远端目录失败（状态码 400）")},
+    };
+    for (const Case& c : cases) {
+        auto seeded = target(peers().proxy, QStringLiteral("mkcol"));
+        peers().setRules(QStringLiteral("[]")); // the last case's rules may still hold
+        test::await(seeded->putObject(QStringLiteral("sync/seed"), "s"));
+        WebDavBackupTarget fresh(seeded->config(), HttpClientFactory(), Clock());
+        peers().reset();
+        peers().setRules(QStringLiteral(R"([{"method":"PROPFIND","action":"respond","status":404}%1])")
+                             .arg(QString::fromUtf8(c.mkcolRule)));
+        if (c.failure) {
+            const Failure f = test::failureOf([&] { test::await(fresh.putObject(QStringLiteral("sync/x"), "x")); });
+            EXPECT_EQ(f.message(), *c.failure);
+        } else {
+            test::await(fresh.putObject(QStringLiteral("sync/x"), "x"));
+        }
+        EXPECT_EQ(methods(), c.methods) << c.mkcolRule;
+    }
 }
 
 TEST_F(FilesFixture, MoveRefusalsFallBackToADirectWrite)
@@ -146,6 +194,16 @@ TEST_F(FilesFixture, ChecksAfterWritesAndReads)
     test::await(t->putObject(QStringLiteral("small.bin"), QByteArray(1000, 's')));
     const QStringList seen = methods();
     EXPECT_EQ(seen.mid(seen.size() - 2), (QStringList{"HEAD", "GET"})) << seen.join(' ').toStdString();
+    // The probe is skipped for an encoded answer and for a refused HEAD.
+    for (const char* head :
+         {R"({"method":"HEAD","action":"forward","headers":{"Content-Length":"1","Content-Encoding":"gzip"}})",
+          R"({"method":"HEAD","action":"respond","status":405})"}) {
+        peers().reset();
+        peers().setRules(
+            QStringLiteral(R"([{"method":"MOVE","action":"respond","status":405},%1])").arg(QString::fromUtf8(head)));
+        test::await(t->putObject(QStringLiteral("skipped.bin"), QByteArray(1000, 'k')));
+        EXPECT_EQ(methods().last(), QStringLiteral("HEAD")) << head;
+    }
     peers().setRules(QStringLiteral("[]"));
 
     // A body shorter than its Content-Length.

@@ -4,6 +4,8 @@
 #include "platform/secrets/keyring_credential_store.h"
 
 #include "data/backup/backup_service.h"
+#include "data/backup/zorvel_archive.h"
+#include "data/sync/webdav/webdav_backup_target.h"
 #include "data/db/database.h"
 #include "data/db/preferences.h"
 
@@ -13,6 +15,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -53,6 +57,19 @@ QStringList filesHolding(const QString& directory, const QByteArray& bytes)
     }
     return out;
 }
+
+// Everything Qt's message handler receives while it lives.
+struct LogCapture {
+    LogCapture() { previous = qInstallMessageHandler(&LogCapture::handle); }
+    ~LogCapture() { qInstallMessageHandler(previous); }
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) { lines() << message; }
+    static QStringList& lines()
+    {
+        static QStringList all;
+        return all;
+    }
+    QtMessageHandler previous = nullptr;
+};
 
 struct ServiceFixture {
     explicit ServiceFixture(std::shared_ptr<sync::CredentialStore> store)
@@ -104,6 +121,7 @@ TEST(KeyringCredentialStoreTest, TheServiceKeepsThePasswordInTheKeyringOnly)
         GTEST_SKIP() << "runs on the keyring's bus (tests/platform/secrets/run_with_keyring.sh)";
     auto store = std::make_shared<KeyringCredentialStore>(uniqueService());
     ServiceFixture f(store);
+    LogCapture log;
     test::await(f.service->saveWebDavConfig(configured()));
     const QString doc = f.row().value_or(QString());
     EXPECT_TRUE(doc.contains(QStringLiteral("\"password_ref\":\"zorvelmoor-webdav-"))) << doc.toStdString();
@@ -118,6 +136,7 @@ TEST(KeyringCredentialStoreTest, TheServiceKeepsThePasswordInTheKeyringOnly)
     }));
     EXPECT_EQ(test::await(f.service->getWebDavConfig()).password, kPassword);
     EXPECT_FALSE(f.row().value_or(QString()).contains(kPassword));
+    EXPECT_FALSE(LogCapture::lines().join(QLatin1Char('\n')).contains(kPassword));
 
     test::await(f.database->close());
     f.database.reset();
@@ -125,6 +144,82 @@ TEST(KeyringCredentialStoreTest, TheServiceKeepsThePasswordInTheKeyringOnly)
     // hold the password in clear.
     EXPECT_EQ(filesHolding(f.dir.path(), kPassword.toUtf8()), QStringList());
     EXPECT_EQ(filesHolding(QDir::homePath(), kPassword.toUtf8()), QStringList());
+}
+
+// The WebDAV peers of the CTest fixture (tests/peers/webdav_peers.py), or
+// none when they are not running.
+QHash<QString, QString> webDavPeers()
+{
+    QHash<QString, QString> values;
+    const QByteArray text = readFile(qEnvironmentVariable("ZM_PEERS_DIR") + QStringLiteral("/peers.env"));
+    for (const QByteArray& line : text.split('\n')) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0)
+            values.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+    }
+    return values.contains(QStringLiteral("digest")) ? values : QHash<QString, QString>();
+}
+
+// The whole path under the keyring, against Apache with digest ETags: save,
+// connection test, an archive written through the cached target. With
+// ZM_E2E_DIR set the database is left there for a look by hand.
+TEST(KeyringCredentialStoreTest, EndToEndSaveTestAndUploadAnArchive)
+{
+    if (!inSession("present"))
+        GTEST_SKIP() << "runs on the keyring's bus (tests/platform/secrets/run_with_keyring.sh)";
+    const QHash<QString, QString> peers = webDavPeers();
+    if (peers.isEmpty())
+        GTEST_SKIP() << "needs the WebDAV peers (ZM_PEERS_DIR)";
+    auto store = std::make_shared<KeyringCredentialStore>(uniqueService());
+    ServiceFixture f(store);
+    const QString keep = qEnvironmentVariable("ZM_E2E_DIR");
+    if (!keep.isEmpty()) {
+        test::await(f.database->close());
+        QDir().mkpath(keep);
+        QFile::remove(keep + QStringLiteral("/e2e.sqlite"));
+        f.path = keep + QStringLiteral("/e2e.sqlite");
+        f.database = db::openDatabaseFile(f.path);
+        f.service = std::make_unique<backup::ZorvelBackupService>(
+            f.database, nullptr, nullptr, backup::ZorvelBackupService::HttpClientFactory(),
+            backup::ZorvelBackupService::DirectoryProvider(), backup::ZorvelBackupService::DirectoryProvider(), store);
+    }
+    f.service->setCloudStoreFactories(sync::webDavStoreFactories());
+    sync::WebDavConfig config = sync::WebDavConfig::unconfigured();
+    config.serverUrl = QStringLiteral("http://127.0.0.1:") + peers.value(QStringLiteral("digest"));
+    config.username = peers.value(QStringLiteral("user"));
+    config.password = peers.value(QStringLiteral("password"));
+    config.remoteDirectory = QStringLiteral("/e2e-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    LogCapture log;
+    test::await(f.service->saveWebDavConfig(config));
+    test::await(f.service->testWebDavConnection(test::await(f.service->getWebDavConfig())));
+
+    // An archive of more than 300 KiB: one incompressible bill image.
+    QByteArray image(320 * 1024, Qt::Uninitialized);
+    QRandomGenerator generator(59);
+    for (char& byte : image)
+        byte = char(generator.generate() & 0xff);
+    const backup::PackedZorvelBackup packed = backup::packZorvelArchive(
+        1709622489500, true, backup::SnapshotRows{}, {{QStringLiteral("attachments/receipt.jpg"), image}});
+    ASSERT_GE(packed.bytes.size(), 300 * 1024);
+    std::shared_ptr<sync::CloudBackupStore> target = test::await(f.service->getWebDavTarget());
+    const QString name = QStringLiteral("backup_20240305_152809.zorvel");
+    const backup::BackupFileMetadata written = test::await(target->writeBackup(name, packed.bytes));
+    EXPECT_EQ(written.sizeBytes, packed.bytes.size());
+    const std::vector<backup::BackupFileMetadata> listed = test::await(target->listBackups());
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed.front().fileName, name);
+    EXPECT_EQ(listed.front().sizeBytes, packed.bytes.size());
+    const QByteArray back = test::await(target->readBackup(name));
+    EXPECT_EQ(backup::unpackAndVerifyZorvelArchive(back).manifest, packed.manifest);
+    EXPECT_FALSE(LogCapture::lines().join(QLatin1Char('\n')).contains(config.password));
+    if (!keep.isEmpty()) {
+        std::printf("e2e: server %s directory %s archive %s (%lld bytes) database %s\n", qPrintable(config.serverUrl),
+                    qPrintable(config.remoteDirectory), qPrintable(name), static_cast<long long>(packed.bytes.size()),
+                    qPrintable(f.path));
+    }
+    test::await(f.database->close());
+    f.database.reset();
+    EXPECT_EQ(filesHolding(QFileInfo(f.path).absolutePath(), config.password.toUtf8()), QStringList());
 }
 
 TEST(NoSecretServiceTest, SaveFailsAndWritesNothing)
@@ -137,6 +232,7 @@ TEST(NoSecretServiceTest, SaveFailsAndWritesNothing)
     EXPECT_EQ(test::await(store->readSecret(QStringLiteral("ref"))), QString());
 
     ServiceFixture f(store);
+    LogCapture log;
     EXPECT_FAILURE(test::await(f.service->saveWebDavConfig(configured())), storageUnavailable,
                    "系统凭据存储不可用，无法安全保存密码");
     EXPECT_EQ(f.row(), std::nullopt);
@@ -147,6 +243,7 @@ TEST(NoSecretServiceTest, SaveFailsAndWritesNothing)
     f.database.reset();
     EXPECT_EQ(filesHolding(f.dir.path(), kPassword.toUtf8()), QStringList());
     EXPECT_EQ(filesHolding(QDir::homePath(), kPassword.toUtf8()), QStringList());
+    EXPECT_FALSE(LogCapture::lines().join(QLatin1Char('\n')).contains(kPassword));
 }
 
 } // namespace

@@ -293,7 +293,8 @@ QCoro::Task<WebDavResponse> WebDavClient::send(std::shared_ptr<WebDavHttpSession
         if (!reply->isFinished())
             co_await qCoro(reply, &QNetworkReply::finished);
         timer.stop();
-        received += reply->readAll();
+        if (reply->isOpen())
+            received += reply->readAll();
         session->replies.remove(reply);
         reply->deleteLater();
 
