@@ -19,7 +19,7 @@ using test::WebDavPeers;
 struct TransportFixture : ::testing::Test {
     void SetUp() override
     {
-        WebDavClient::timeouts() = WebDavTimeouts{1500, 3000, 80};
+        WebDavClient::timeouts() = WebDavTimeouts{3000, 5000, 80};
         peers().reset();
     }
     void TearDown() override

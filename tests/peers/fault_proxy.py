@@ -9,7 +9,8 @@ connection per client connection. Control requests (never forwarded):
   GET  /__proxy/stats   {"connections": n, "requests": [[method, path, authorization], ...]}
   POST /__proxy/reset   no rules, counters zero
 A rule matches on "method" and "path_suffix" (both optional) for "times"
-requests (default 1, -1 for ever) and does its "action":
+requests (default 1, -1 for ever) and does its "action" ("headers" is an
+object, or a list of [name, value] pairs where a name repeats):
   respond    answer "status" with "headers" and "body" (text) without forwarding
   forward    forward, then replace the status ("status") and headers ("headers")
   drop       forward the request, then close the connection without an answer
@@ -29,6 +30,11 @@ RULES = []
 STATS = {"connections": 0, "requests": []}
 UPSTREAM = 0
 HOP = {"connection", "keep-alive", "proxy-connection", "transfer-encoding", "te", "trailer", "upgrade"}
+
+
+def header_pairs(rule):
+    headers = rule.get("headers", {})
+    return list(headers.items()) if isinstance(headers, dict) else [tuple(pair) for pair in headers]
 
 
 def take_rule(method, path):
@@ -110,8 +116,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         rule = take_rule(self.command, self.path)
         action = rule.get("action") if rule else None
         if action == "respond":
-            self.answer(rule.get("status", 200), list(rule.get("headers", {}).items()),
-                        rule.get("body", "").encode())
+            self.answer(rule.get("status", 200), header_pairs(rule), rule.get("body", "").encode())
             return
         if action == "stall":
             time.sleep(rule.get("seconds", 5))
@@ -132,8 +137,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if action == "forward":
             status = rule.get("status", status)
-            replace = {k.lower(): v for k, v in rule.get("headers", {}).items()}
-            headers = [(k, v) for k, v in headers if k.lower() not in replace] + list(rule.get("headers", {}).items())
+            replace = {k.lower() for k, _ in header_pairs(rule)}
+            headers = [(k, v) for k, v in headers if k.lower() not in replace] + header_pairs(rule)
         self.answer(status, headers, data)
 
     def __getattr__(self, name):

@@ -301,8 +301,11 @@ QCoro::Task<WebDavResponse> WebDavClient::send(std::shared_ptr<WebDavHttpSession
         WebDavResponse response;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         response.status = status.isValid() ? status.toInt() : 0;
-        for (const auto& [name, value] : reply->rawHeaderPairs())
-            response.headers.insert(name.toLower(), value);
+        // A repeated header is kept joined with ", " (as HTTP folds it).
+        for (const auto& [name, value] : reply->rawHeaderPairs()) {
+            QByteArray& slot = response.headers[name.toLower()];
+            slot = slot.isEmpty() ? value : slot + ", " + value;
+        }
         response.body = received;
         const QNetworkReply::NetworkError error = reply->error();
         if (timedOut)
@@ -327,6 +330,8 @@ QCoro::Task<WebDavResponse> WebDavClient::send(std::shared_ptr<WebDavHttpSession
         if (!follow)
             co_return response;
         const QString location = response.header("location").value_or(QString()).trimmed();
+        // Qt's HTTP layer keeps only the last of a repeated Location, so a
+        // doubled one is followed as that last one (under the same rule).
         if (location.isEmpty() || redirects >= 5)
             throw Failure(FailureCode::remoteUnavailable,
                           QStringLiteral("WebDAV 重定向响应异常或超过最大跳数（状态码 %1）").arg(code));

@@ -35,8 +35,8 @@ struct WebDavTimeouts {
     int verifyPauseMs = 80;
 };
 
-// One answer: status, headers (names lower-cased; a repeated Location is
-// kept joined with ", "), the body when it was read.
+// One answer: status, headers (names lower-cased; a repeated header joined
+// with ", "), the body when it was read.
 struct WebDavResponse {
     int status = 0;
     QHash<QByteArray, QByteArray> headers;
