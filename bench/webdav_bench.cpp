@@ -150,9 +150,11 @@ struct Peers {
     }
     void resetProxy() const
     {
-        QProcess::execute(QStringLiteral("curl"),
-                          {QStringLiteral("-s"), QStringLiteral("-X"), QStringLiteral("POST"),
-                           QStringLiteral("http://127.0.0.1:%1/__proxy/reset").arg(env.value("proxy"))});
+        QProcess process;
+        process.start(QStringLiteral("curl"),
+                      {QStringLiteral("-s"), QStringLiteral("-X"), QStringLiteral("POST"),
+                       QStringLiteral("http://127.0.0.1:%1/__proxy/reset").arg(env.value("proxy"))});
+        process.waitForFinished(15000);
     }
 };
 
@@ -178,14 +180,15 @@ size_t sessionPuts(sync::WebDavBackupTarget& target)
 void sessionPutsOurs(benchmark::State& state)
 {
     Peers& p = peers();
-    {
+    static const int connections = [&p] {
         // The connection count, once, through the proxy.
         sync::WebDavBackupTarget counted(p.config(QStringLiteral("proxy"), QStringLiteral("/bench-counted")), {}, {});
         blockVoid(counted.putObject(QStringLiteral("objects/seed.json"), kSmallBody));
         p.resetProxy();
         sessionPuts(counted);
-        state.counters["connections"] = p.proxyConnections();
-    }
+        return p.proxyConnections();
+    }();
+    state.counters["connections"] = connections;
     sync::WebDavBackupTarget target(p.config(QStringLiteral("plain"), QStringLiteral("/bench-ours")), {}, {});
     blockVoid(target.putObject(QStringLiteral("objects/seed.json"), kSmallBody));
     timeBestOf(

@@ -20,6 +20,7 @@ object, or a list of [name, value] pairs where a name repeats):
 import http.client
 import http.server
 import json
+import socket
 import socketserver
 import sys
 import threading
@@ -58,6 +59,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def setup(self):
         super().setup()
+        # Headers and body leave in separate writes: without this, Nagle's
+        # rule and the client's delayed acknowledgement cost 40 ms an answer.
+        self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         with LOCK:
             STATS["connections"] += 1
         self.upstream = None
@@ -99,6 +103,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def forward(self, body):
         if self.upstream is None:
             self.upstream = http.client.HTTPConnection("127.0.0.1", UPSTREAM, timeout=60)
+            self.upstream.connect()
+            self.upstream.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         headers = {k: v for k, v in self.headers.items() if k.lower() not in HOP}
         self.upstream.request(self.command, self.path, body=body if body or self.command in ("PUT", "POST") else None,
                               headers=headers)
