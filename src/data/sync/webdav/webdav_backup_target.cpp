@@ -208,13 +208,9 @@ QCoro::Task<> WebDavBackupTarget::atomicPut(Session s, QByteArray bytes, QUrl fi
     if (status == 200 || status == 201 || status == 204)
         co_return;
     // Best effort: the temporary file goes, whatever that delete says.
-    bool deleted = true;
     try {
         co_await deleteUri(s, tempUrl);
-    } catch (const Failure&) {
-        deleted = false;
-    }
-    Q_UNUSED(deleted);
+    } catch (const Failure&) {}
     if (status == 400 || status == 405 || status == 409 || status == 412 || status == 501 || status == 502) {
         co_await putBytes(s, finalUrl, bytes, contentType, QString(), onProgress, parentExtra, true);
         co_await verifyHeadContentLength(s, finalUrl, bytes);

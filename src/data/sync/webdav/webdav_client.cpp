@@ -267,7 +267,6 @@ QCoro::Task<WebDavResponse> WebDavClient::send(std::shared_ptr<WebDavHttpSession
         QTimer timer;
         timer.setSingleShot(true);
         bool timedOut = false;
-        bool headersSeen = false;
         QByteArray received;
         qint64 expected = -1;
         QObject::connect(&timer, &QTimer::timeout, reply, [&] {
@@ -278,7 +277,6 @@ QCoro::Task<WebDavResponse> WebDavClient::send(std::shared_ptr<WebDavHttpSession
             timer.start(sent < total ? timeouts().transferMs : responseMs);
         });
         QObject::connect(reply, &QNetworkReply::metaDataChanged, &timer, [&] {
-            headersSeen = true;
             const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
             expected = length.isValid() ? length.toLongLong() : -1;
             timer.start(timeouts().transferMs);
@@ -322,7 +320,6 @@ QCoro::Task<WebDavResponse> WebDavClient::send(std::shared_ptr<WebDavHttpSession
         }
         if (const std::optional<qint64> date = parseHttpDateHeaderMs(response.header("date")))
             m_lastServerTimeMs = date;
-        Q_UNUSED(headersSeen);
 
         const int code = response.status;
         const bool follow = code == 301 || code == 302 || code == 307 || code == 308
