@@ -120,7 +120,10 @@ struct Peers {
             if (eq > 0)
                 env.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
         }
-        atClose([this] { run(QStringLiteral("stop")); });
+        atClose([this] {
+            run(QStringLiteral("stop"));
+            state.remove();
+        });
     }
     void run(const QString& command)
     {
