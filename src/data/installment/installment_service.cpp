@@ -1,5 +1,7 @@
 #include "data/installment/installment_service.h"
 
+#include "data/installment/installment_record_owner.h"
+
 #include "core/calendar.h"
 #include "core/failure.h"
 #include "core/json_text.h"
@@ -645,7 +647,8 @@ void deleteAction(Connection& c, bool deleteRecords, qint64 id)
     if (deleteRecords) {
         const std::vector<db::LedgerRecord> doomed = recordsToDelete(c, id);
         if (!doomed.empty()) {
-            ledger::removeRecords(c, doomed, ledger::MissingAccount::passOver);
+            ledger::removeRecords(c, doomed, ledger::MissingAccount::passOver,
+                                  ledger::RecordWriter{kInstallmentRecordOwner});
         }
     }
     installment::syncCreditEntry(c, plan.assetId, plan.exi, id, true, 0, 0, true);
@@ -707,6 +710,31 @@ Command InstallmentService::deleteInstallmentCommand(bool deleteRecords, qint64 
 }
 
 // ---- awaited ----------------------------------------------------------------------
+
+namespace {
+
+// Holds the instalment lock as a child of its database object, so the lock
+// lives exactly as long as the database.
+class InstallmentLockHolder : public QObject {
+public:
+    explicit InstallmentLockHolder(QObject* parent) : QObject(parent), lock(parent)
+    {
+        setObjectName(QStringLiteral("zm_installment_command_lock"));
+    }
+    db::ExclusiveLock lock;
+};
+
+} // namespace
+
+db::ExclusiveLock& installmentCommandLock(db::AppDatabase& database)
+{
+    const QString name = QStringLiteral("zm_installment_command_lock");
+    for (QObject* child : database.children()) {
+        if (child->objectName() == name)
+            return static_cast<InstallmentLockHolder*>(child)->lock;
+    }
+    return (new InstallmentLockHolder(&database))->lock;
+}
 
 QCoro::Task<QString> InstallmentService::run(QString commandId, Command command)
 {

@@ -1,5 +1,7 @@
 #include "data/savings/savings_service.h"
 
+#include "data/savings/savings_record_owner.h"
+
 #include "core/calendar.h"
 #include "core/failure.h"
 #include "core/json_text.h"
@@ -162,7 +164,7 @@ void deleteLinkedTransferIfLive(Connection& c, const QString& recordId)
     std::vector<db::LedgerRecord> rows{*transfer};
     if (auto fee = ledger::feeChild(c, recordId))
         rows.push_back(std::move(*fee));
-    ledger::removeRecords(c, rows, ledger::MissingAccount::passOver);
+    ledger::removeRecords(c, rows, ledger::MissingAccount::passOver, ledger::RecordWriter{kSavingsRecordOwner});
 }
 
 bool bookExists(Connection& c, qint64 id)

@@ -143,7 +143,7 @@ extern const fw::Provider<std::vector<db::Currency>> currenciesProvider;
 extern const fw::Provider<ledger::RateTable> rateTableProvider;
 // Every account, by sort then id, every status.
 extern const fw::Provider<std::vector<db::Asset>> assetsProvider;
-// One account by id, or none.
+// One account by id, or none; released once nothing follows it.
 extern const fw::StreamFamily<qint64, std::optional<db::Asset>> assetProvider;
 // Every account-to-book binding.
 extern const fw::Provider<std::vector<db::AssetBook>> assetBooksProvider;
