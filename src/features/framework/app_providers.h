@@ -18,8 +18,8 @@
 // named by searchFilterKey, so equal filters share one. The current period
 // and calendar month follow localDateProvider, which LocalDateTicker moves at
 // local midnight and on every return to the foreground. After a replaced
-// database AppRoot::refreshAfterDatabaseReplace invalidates the settings,
-// book, account, rate, tag and period values among these.
+// database the after-replace list (app/after_replace.cpp) invalidates the
+// settings, book, account, rate, tag and period values among these.
 #pragma once
 
 #include "data/catalog/catalog_queries.h"
