@@ -1,6 +1,7 @@
 #include "data/debt/debt_service.h"
 
 #include "data/debt/debt_record_owner.h"
+#include "domain/debt/debt_text_limits.h"
 
 #include "core/calendar.h"
 #include "core/failure.h"
@@ -77,8 +78,8 @@ QString debtRemark(const QString& text)
 QString debtName(const QString& name)
 {
     const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty() || trimmed.size() > 50)
-        throwValidation(QStringLiteral("借贷对象名称须为 1–50 字"));
+    if (trimmed.isEmpty() || trimmed.size() > kDebtNameLimit)
+        throwValidation(kDebtNameLengthMessage);
     requireWholeCharacters(trimmed, QStringLiteral("借贷对象名称"));
     return trimmed;
 }

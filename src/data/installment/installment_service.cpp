@@ -1,6 +1,7 @@
 #include "data/installment/installment_service.h"
 
 #include "data/installment/installment_record_owner.h"
+#include "domain/installment/installment_text_limits.h"
 
 #include "core/calendar.h"
 #include "core/failure.h"
@@ -462,8 +463,8 @@ void updateAction(Connection& c, const InstallmentUpdate& u)
 {
     const db::Installment plan = requirePlan(c, u.id);
     const QString name = u.name.trimmed();
-    if (name.isEmpty() || name.size() > 50)
-        throwValidation(QStringLiteral("分期名称须为 1–50 字"));
+    if (name.isEmpty() || name.size() > kInstallmentNameLimit)
+        throwValidation(kInstallmentNameLengthMessage);
     requireWholeCharacters(name, kNameLabel);
     validateBookAndCategory(c, u.bookId, u.catId);
     validatePlanTags(c, u.tags);
