@@ -1,17 +1,18 @@
 #include "app/app_root.h"
 
-#include "features/debt/debt_providers.h"
+#include "app/after_replace.h"
+
 #include "features/periodic/periodic_providers.h"
 #include "features/deposit/deposit_providers.h"
 #include "features/savings/savings_providers.h"
 #include "features/installment/installment_providers.h"
 
+#include "data/automation/widget_snapshot_service.h"
 #include "features/framework/shell_messages.h"
 #include "features/reminder/reminder_providers.h"
 #include "platform/notifications/desktop_reminder_scheduler.h"
 #include "ui/kit/app_providers.h"
 #include "features/framework/app_scope.h"
-#include "features/stats/stats_state.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -48,7 +49,9 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
                                                       [this]() -> QCoro::Task<> {
                                                           refreshAfterDatabaseReplace(std::nullopt);
                                                           co_return;
-                                                      }})
+                                                      }}),
+      m_widgetFollower(automation::WidgetSnapshotService::tablesRead(),
+                       [this] { m_backup.refreshWidgetSnapshotBestEffort(); })
 {
     m_localDate.refresh();
     m_backup.setMessages(m_messages);
@@ -244,44 +247,14 @@ void AppRoot::refreshAfterDatabaseReplace(std::optional<qint64> generation)
     if (g != 0 && g <= m_refreshedGeneration)
         return;
     m_refreshedGeneration = std::max(m_refreshedGeneration, g);
-    MonthOffset::reset(*c, periodOffsetProvider);
-    MonthOffset::reset(*c, calendarMonthOffsetProvider);
-    stats::StatsState::resetAfterDatabaseReplace(*c);
-    debt::DebtScreenState::reset(*c);
-    installment::InstallmentBookScopeNotifier::setAllBooks(*c, false);
-    // The reminder views read again, then the notifications follow the new data.
-    reminder::invalidateReminderState(c);
+    // Every area's states and computed values (after_replace.cpp), then
+    // the notifications follow the new data.
+    resetProvidersAfterReplace(*c);
     if (c->exists(reminder::reminderServiceProvider.id()))
         [](QPointer<AppRoot> self) -> QCoro::Task<> {
             if (self)
                 co_await self->resyncReminders();
         }(this);
-    // The values over the replaced data (family members follow their tables'
-    // watches, which the replacement re-runs).
-    for (const QString& id : {appSettingsProvider.id(),
-                              currentBookIdProvider.id(),
-                              booksProvider.id(),
-                              currentBookProvider.id(),
-                              assetsProvider.id(),
-                              assetBooksProvider.id(),
-                              bookAssetsProvider.id(),
-                              assetOverviewProvider.id(),
-                              assetListDisplayPrefsProvider.id(),
-                              currenciesProvider.id(),
-                              rateTableProvider.id(),
-                              tagsProvider.id(),
-                              activeTagsProvider.id(),
-                              currentPeriodProvider.id(),
-                              periodRecordsProvider.id(),
-                              periodSummaryProvider.id(),
-                              calendarRecordsProvider.id(),
-                              debt::scopedDebtsProvider.id(),
-                              debt::debtFundingAccountsProvider.id(),
-                              installment::activeInstallmentsProvider.id(),
-                              installment::finishedInstallmentsProvider.id()}) {
-        if (c->exists(id))
-            c->invalidate(id);
-    }
     emit refreshedAfterReplace(g);
 }
 
@@ -302,8 +275,11 @@ void AppRoot::attachDatabaseWatchers()
     if (!m_scope || !m_scope->container()->exists(databaseProvider.id()))
         return;
     const fw::ProviderSnapshot s = m_scope->container()->snapshot(databaseProvider, false);
-    if (s.hasValue)
-        m_replace.attach(s.value.value<DatabasePtr>());
+    if (s.hasValue) {
+        const DatabasePtr database = s.value.value<DatabasePtr>();
+        m_replace.attach(database);
+        m_widgetFollower.follow(database.get());
+    }
 }
 
 void AppRoot::scheduleStartupQuickRecordEvaluation()

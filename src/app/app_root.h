@@ -11,6 +11,7 @@
 #include "app/lifecycle_sync.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/async_action.h"
+#include "features/framework/desktop_widget_follower.h"
 #include "ui/kit/app_providers.h"
 
 #include <QObject>
@@ -107,6 +108,8 @@ private:
     DatabaseReplaceWatcher m_replace;
     ShellMessages* m_messages = nullptr; // a child of the scope
     BackupSyncHookup m_backup;
+    // Pushes the widget snapshot after writes to the tables it reads.
+    fw::DesktopWidgetFollower m_widgetFollower;
     ExchangeRateSyncSources m_rateSources;
     quint64 m_widgetSettingsListener = 0;
     std::optional<bool> m_widgetHideAssetMoney;

@@ -2,9 +2,14 @@
 
 #include "data/budget/budget_service.h"
 #include "data/db/preference_keys.h"
+#include "data/db/live_query.h"
 #include "data/db/preferences.h"
 #include "data/db/tables/account_book_table.h"
+#include "data/db/tables/asset_table.h"
+#include "data/db/tables/auto_map_table.h"
 #include "data/db/tables/budget_table.h"
+#include "data/db/tables/preference_table.h"
+#include "data/db/tables/record_table.h"
 #include "data/ledger/ledger_entry_read.h"
 #include "data/ledger/ordered_entry_read.h"
 #include "domain/auto_bill/auto_map_keys.h"
@@ -197,6 +202,15 @@ QCoro::Task<bool> WidgetSnapshotService::checkLocked()
         co_return false;
     const bool locked = co_await m_isAppLocked();
     co_return locked;
+}
+
+QSet<QString> WidgetSnapshotService::tablesRead()
+{
+    // The records of the period, the book, its budgets and budget mode, the
+    // settings (hidden amounts), the pending auto-bill drafts; the accounts,
+    // whose adjustments, hiding and settling the summary follows.
+    return db::tablesOf<db::RecordsTable, db::AccountBooksTable, db::BudgetsTable, db::PreferencesTable,
+                        db::AutoMapsTable, db::AssetsTable>();
 }
 
 QCoro::Task<WidgetSnapshotPayload> WidgetSnapshotService::computeCurrentSnapshot()

@@ -1,7 +1,8 @@
 // WidgetSnapshotService: computes the desktop-widget summary from the ledger
-// and hands it to the widget host. It is pushed after every change that can
-// alter the summary (the lifecycle sync, saved records, debt and instalment
-// writes, …) through best-effort callers that drop its errors.
+// and hands it to the widget host. It is pushed by the lifecycle sync and,
+// after every write to a table it reads (tablesRead), by the one follower of
+// the database's writes (features/framework/desktop_widget_follower.h),
+// through best-effort callers that drop its errors.
 //
 // While the app lock is engaged it computes and pushes nothing: it answers a
 // placeholder with hidden amounts and remembers that a sync is owed, which
@@ -36,6 +37,9 @@ public:
     explicit WidgetSnapshotService(std::shared_ptr<db::AppDatabase> database,
                                    std::shared_ptr<AppWidgetBridge> bridge = nullptr, LockCheck isAppLocked = nullptr);
     virtual ~WidgetSnapshotService() = default;
+
+    // The tables the summary reads: a write to any of them can change it.
+    static QSet<QString> tablesRead();
 
     // Computes the snapshot and pushes it; while locked, pushes nothing,
     // marks the sync owed and answers the hidden placeholder with no counts.

@@ -10,6 +10,7 @@
 #include "data/ledger/record_children.h"
 #include "data/ledger/record_facts.h"
 #include "data/ledger/record_deletion.h"
+#include "data/ledger/record_owner.h"
 #include "data/ledger/record_posting.h"
 #include "domain/batch/batch_edit.h"
 
@@ -357,7 +358,7 @@ BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& id
     std::vector<ledger::LedgerEntry> before;
     std::vector<ledger::LedgerEntry> after;
     std::vector<qint64> usedAccounts;
-    std::vector<LedgerRecord> loanRecordsMoved;
+    std::vector<LedgerRecord> movedInTime; // as stored before the batch
     qint64 childUpdates = 0;
     const bool tagsChange = !patch.addTagIds.isEmpty() || !patch.removeTagIds.isEmpty();
     for (const LoadedRecord& r : records) {
@@ -406,12 +407,8 @@ BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& id
             after.push_back(std::move(moved));
         }
         writeRecordColumns(db, row.recordId, time, category, assetId, fromAssetId, book, excludeBudget, excludeExIn);
-        if (patch.date
-            && (ledger::recordTypeOf(row.type) == ledger::RecordType::borrowing
-                || ledger::recordTypeOf(row.type) == ledger::RecordType::lending
-                || ledger::recordTypeOf(row.type) == ledger::RecordType::repayment
-                || ledger::recordTypeOf(row.type) == ledger::RecordType::collection))
-            loanRecordsMoved.push_back(row);
+        if (patch.date)
+            movedInTime.push_back(row);
 
         const ledger::ParentColumns columns{book, category, excludeBudget, excludeExIn};
         if (fee) {
@@ -446,12 +443,13 @@ BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& id
         }
     }
 
-    // Balances, usage and debts of the whole batch.
+    // Balances and usage of the whole batch; the owners of records moved in
+    // time follow them (a loan's principal follows its records' dates).
     applyNetChecked(db, ledger::netEffects(before, after));
     for (qint64 id : usedAccounts)
         db.execute(QStringLiteral("UPDATE asset SET used_times = used_times + 1 WHERE id = ?1"), {id});
-    if (!loanRecordsMoved.empty())
-        ledger::recomputeAffectedDebtsAfterDelete(db, loanRecordsMoved, nowMs);
+    if (!movedInTime.empty())
+        ledger::notifyRecordOwners(db, ledger::RecordChange{ledger::RecordChangeKind::edited, movedInTime, nowMs});
     return BatchEditResult{.updatedRecordCount = qint64(ids.size()),
                            .updatedChildCount = childUpdates,
                            .createdTargetCategoryCount = categories.createdCount()};
@@ -538,9 +536,7 @@ BatchDeleteResult runBatchDelete(Connection& db, qint64 nowMs, const QStringList
     // Accounts, advances, rows with their balances, then the follow-ups.
     requireNamedAccounts(db, doomed);
     ledger::handleAdvanceLinksForDeletedRecords(db, doomed, doomedIds);
-    ledger::removeRecords(db, doomed);
-    ledger::recomputeAffectedDebtsAfterDelete(db, doomed, nowMs);
-    ledger::syncAffectedInstallmentCreditInfoAfterDelete(db, doomed);
+    ledger::removeRecords(db, doomed, ledger::MissingAccount::refuse, ledger::RecordWriter{QString(), nowMs});
     return BatchDeleteResult{.deletedPrimaryCount = qint64(ids.size()), .deletedTotalRowCount = qint64(doomed.size())};
 }
 

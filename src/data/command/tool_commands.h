@@ -4,7 +4,6 @@
 
 #include "core/failure.h"
 #include "core/json_text.h"
-#include "data/catalog/command_values.h"
 #include "data/command/write_command.h"
 
 #include <QList>

@@ -69,29 +69,4 @@ Json executeMapCommand(db::Connection& db, const CommandKey& key, qint64 nowMs,
     });
 }
 
-namespace {
-
-// Holds the instalment lock as a child of its database object, so the lock
-// lives exactly as long as the database.
-class InstallmentLockHolder : public QObject {
-public:
-    explicit InstallmentLockHolder(QObject* parent) : QObject(parent), lock(parent)
-    {
-        setObjectName(QStringLiteral("zm_installment_command_lock"));
-    }
-    db::ExclusiveLock lock;
-};
-
-} // namespace
-
-db::ExclusiveLock& installmentCommandLock(db::AppDatabase& database)
-{
-    const QString name = QStringLiteral("zm_installment_command_lock");
-    for (QObject* child : database.children()) {
-        if (child->objectName() == name)
-            return static_cast<InstallmentLockHolder*>(child)->lock;
-    }
-    return (new InstallmentLockHolder(&database))->lock;
-}
-
 } // namespace zm

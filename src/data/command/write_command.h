@@ -139,8 +139,4 @@ QCoro::Task<T> runMapCommand(std::shared_ptr<db::AppDatabase> database, QString 
     co_return value;
 }
 
-// The lock that serialises the instalment commands with the instalment
-// catch-up job: one per database object, first in, first out.
-db::ExclusiveLock& installmentCommandLock(db::AppDatabase& database);
-
 } // namespace zm

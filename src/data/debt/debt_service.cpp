@@ -1,5 +1,8 @@
 #include "data/debt/debt_service.h"
 
+#include "data/debt/debt_record_owner.h"
+#include "domain/debt/debt_text_limits.h"
+
 #include "core/calendar.h"
 #include "core/failure.h"
 #include "core/json_text.h"
@@ -75,8 +78,8 @@ QString debtRemark(const QString& text)
 QString debtName(const QString& name)
 {
     const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty() || trimmed.size() > 50)
-        throwValidation(QStringLiteral("借贷对象名称须为 1–50 字"));
+    if (trimmed.isEmpty() || trimmed.size() > kDebtNameLimit)
+        throwValidation(kDebtNameLengthMessage);
     requireWholeCharacters(trimmed, QStringLiteral("借贷对象名称"));
     return trimmed;
 }
@@ -613,7 +616,8 @@ QString deleteDebtRecordAction(Connection& c, qint64 nowMs, const QString& recor
 {
     const db::LedgerRecord record = requireDebtRecord(c, recordId);
     const auto loan = associatedDebtOf(c, record);
-    ledger::removeRecords(c, std::span(&record, 1));
+    ledger::removeRecords(c, std::span(&record, 1), ledger::MissingAccount::refuse,
+                          ledger::RecordWriter{kDebtRecordOwner, nowMs});
     if (loan && ledger::recordTypeOf(record.type) != ledger::RecordType::loanInterest)
         recomputeAndSaveDebt(c, loan->id, nowMs);
     return record.recordId;
@@ -641,7 +645,7 @@ void deleteDebtAction(Connection& c, qint64 debtId)
     const auto records = c.selectRows(
         db::RecordsTable(), QStringLiteral("WHERE asset_id = ?1 OR from_asset_id = ?1 OR to_asset_id = ?1"), {debtId});
     // The loan's own balance is not touched: removal passes loan accounts over.
-    ledger::removeRecords(c, records);
+    ledger::removeRecords(c, records, ledger::MissingAccount::refuse, ledger::RecordWriter{kDebtRecordOwner});
     c.execute(QStringLiteral("DELETE FROM asset_book WHERE asset_id = ?1"), {debtId});
     c.execute(QStringLiteral("DELETE FROM asset WHERE id = ?1"), {debtId});
     ledger::removeDeletedAssetFromDisplayPrefs(c, debtId);

@@ -1,5 +1,7 @@
 #include "data/deposit/fixed_deposit_service.h"
 
+#include "data/deposit/deposit_record_owner.h"
+
 #include "core/calendar.h"
 #include "core/failure.h"
 #include "core/json_text.h"
@@ -425,7 +427,7 @@ void deleteLiveRecordAndReverse(Connection& c, const db::LedgerRecord& record)
         if (auto fee = ledger::feeChild(c, record.recordId))
             rows.push_back(std::move(*fee));
     }
-    ledger::removeRecords(c, rows);
+    ledger::removeRecords(c, rows, ledger::MissingAccount::refuse, ledger::RecordWriter{kDepositRecordOwner});
 }
 
 void checkIndex(const QList<FixedDepositItem>& items, qint64 index)

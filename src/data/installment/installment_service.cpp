@@ -1,5 +1,8 @@
 #include "data/installment/installment_service.h"
 
+#include "data/installment/installment_record_owner.h"
+#include "domain/installment/installment_text_limits.h"
+
 #include "core/calendar.h"
 #include "core/failure.h"
 #include "core/json_text.h"
@@ -460,8 +463,8 @@ void updateAction(Connection& c, const InstallmentUpdate& u)
 {
     const db::Installment plan = requirePlan(c, u.id);
     const QString name = u.name.trimmed();
-    if (name.isEmpty() || name.size() > 50)
-        throwValidation(QStringLiteral("分期名称须为 1–50 字"));
+    if (name.isEmpty() || name.size() > kInstallmentNameLimit)
+        throwValidation(kInstallmentNameLengthMessage);
     requireWholeCharacters(name, kNameLabel);
     validateBookAndCategory(c, u.bookId, u.catId);
     validatePlanTags(c, u.tags);
@@ -645,7 +648,8 @@ void deleteAction(Connection& c, bool deleteRecords, qint64 id)
     if (deleteRecords) {
         const std::vector<db::LedgerRecord> doomed = recordsToDelete(c, id);
         if (!doomed.empty()) {
-            ledger::removeRecords(c, doomed, ledger::MissingAccount::passOver);
+            ledger::removeRecords(c, doomed, ledger::MissingAccount::passOver,
+                                  ledger::RecordWriter{kInstallmentRecordOwner});
         }
     }
     installment::syncCreditEntry(c, plan.assetId, plan.exi, id, true, 0, 0, true);
@@ -707,6 +711,31 @@ Command InstallmentService::deleteInstallmentCommand(bool deleteRecords, qint64 
 }
 
 // ---- awaited ----------------------------------------------------------------------
+
+namespace {
+
+// Holds the instalment lock as a child of its database object, so the lock
+// lives exactly as long as the database.
+class InstallmentLockHolder : public QObject {
+public:
+    explicit InstallmentLockHolder(QObject* parent) : QObject(parent), lock(parent)
+    {
+        setObjectName(QStringLiteral("zm_installment_command_lock"));
+    }
+    db::ExclusiveLock lock;
+};
+
+} // namespace
+
+db::ExclusiveLock& installmentCommandLock(db::AppDatabase& database)
+{
+    const QString name = QStringLiteral("zm_installment_command_lock");
+    for (QObject* child : database.children()) {
+        if (child->objectName() == name)
+            return static_cast<InstallmentLockHolder*>(child)->lock;
+    }
+    return (new InstallmentLockHolder(&database))->lock;
+}
 
 QCoro::Task<QString> InstallmentService::run(QString commandId, Command command)
 {

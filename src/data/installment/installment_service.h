@@ -28,6 +28,7 @@
 #include "core/money.h"
 #include "data/command/command.h"
 #include "data/db/database.h"
+#include "data/db/exclusive_lock.h"
 #include "data/db/tables/asset_table.h"
 #include "data/db/tables/installment_table.h"
 #include "domain/installment/installment_rules.h"
@@ -139,5 +140,9 @@ private:
 
     std::shared_ptr<db::AppDatabase> m_db;
 };
+
+// The lock that serialises the instalment commands with the instalment
+// catch-up job: one per database object, first in, first out.
+db::ExclusiveLock& installmentCommandLock(db::AppDatabase& database);
 
 } // namespace zm::installment

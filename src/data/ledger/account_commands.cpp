@@ -1,4 +1,5 @@
 #include "data/ledger/account_commands.h"
+#include "domain/ledger/account_text_limits.h"
 #include "data/ledger/record_posting.h"
 #include "domain/ledger/rate_table.h"
 
@@ -26,18 +27,17 @@ namespace zm::ledger {
 
 namespace {
 
-constexpr int kMaxAssetNameLength = 50;
 constexpr int kMaxAssetRemarkLength = 2000;
 
 Json textOrNull(const std::optional<QString>& text) { return text ? Json(jsontext::toStd(*text)) : Json(); }
 Json moneyOrNull(const std::optional<Money>& money) { return money ? Json(money->toJson()) : Json(); }
 
-// The trimmed name; empty or longer than 50 characters fails.
+// The trimmed name; empty or longer than kAccountNameLimit units fails.
 QString assetName(const QString& name)
 {
     const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty() || trimmed.size() > kMaxAssetNameLength)
-        throwValidation(QStringLiteral("账户名称须为 1–50 字"));
+    if (trimmed.isEmpty() || trimmed.size() > kAccountNameLimit)
+        throwValidation(kAccountNameLengthMessage);
     return trimmed;
 }
 

@@ -1,15 +1,9 @@
 #include "data/ledger/record_deletion.h"
 #include "data/ledger/record_posting.h"
 
-#include "data/debt/loan_balance.h"
-
-#include "data/db/tables/installment_table.h"
-#include "data/installment/installment_credit_sync.h"
 #include "data/db/tables/tag_table.h"
 #include "data/ledger/record_facts.h"
 #include "domain/deposit/fixed_deposit.h"
-#include "domain/installment/installment_rules.h"
-#include "domain/debt/loan_rules.h"
 
 #include <algorithm>
 
@@ -20,12 +14,6 @@ namespace {
 bool isAdvanceType(qint64 type)
 {
     return recordTypeOf(type) == RecordType::advanceIncome || recordTypeOf(type) == RecordType::advanceExpense;
-}
-
-bool isLoanRecordType(qint64 type)
-{
-    return recordTypeOf(type) == RecordType::borrowing || recordTypeOf(type) == RecordType::lending
-        || recordTypeOf(type) == RecordType::repayment || recordTypeOf(type) == RecordType::collection;
 }
 
 // A non-blank text under `key`, trimmed; none otherwise.
@@ -320,51 +308,6 @@ void handleAdvanceLinksForDeletedRecords(Connection& db, const std::vector<Ledge
         restoreAdvanceAfterSettlementsDeleted(db, advanceId, group, deletedIds);
 }
 
-void recomputeAffectedDebtsAfterDelete(Connection& db, const std::vector<LedgerRecord>& deleted, qint64 nowMs)
-{
-    std::vector<qint64> ids;
-    for (const LedgerRecord& r : deleted) {
-        if (!isLoanRecordType(r.type))
-            continue;
-        for (qint64 id : {r.fromAssetId, r.toAssetId}) {
-            if (id != kNoAccount && std::find(ids.begin(), ids.end(), id) == ids.end())
-                ids.push_back(id);
-        }
-    }
-    std::vector<db::Asset> loans;
-    for (qint64 id : ids) {
-        if (auto asset = findAsset(db, id); asset && asset->type == kLoanAccountType)
-            loans.push_back(std::move(*asset));
-    }
-    if (loans.empty())
-        return;
-    const RateTable rates = loadRates(db);
-    for (const db::Asset& loan : loans)
-        debt::saveLoanRecompute(db, loan, rates, nowMs);
-}
-
-void syncAffectedInstallmentCreditInfoAfterDelete(Connection& db, const std::vector<LedgerRecord>& deleted)
-{
-    std::vector<qint64> planIds;
-    for (const LedgerRecord& r : deleted) {
-        if (const auto key = installment::parseInstallmentRecordKey(r.installment);
-            key && std::find(planIds.begin(), planIds.end(), key->installmentId) == planIds.end())
-            planIds.push_back(key->installmentId);
-    }
-    for (qint64 planId : planIds) {
-        const auto plans = db.selectRows(db::InstallmentsTable(), QStringLiteral("WHERE id = ?1"), {planId});
-        if (plans.empty())
-            continue;
-        const db::Installment& plan = plans.front();
-        try {
-            installment::syncCreditEntryByLiveRecords(db, plan,
-                                                      installment::parseCreditedPeriods(plan.credited, plan.periods));
-        } catch (const Failure&) {
-            // this plan is passed over
-        }
-    }
-}
-
 void deleteRecordWithDependents(Connection& db, const QString& recordId, qint64 nowMs)
 {
     const LedgerRecord target = liveRecord(db, recordId);
@@ -389,9 +332,7 @@ void deleteRecordWithDependents(Connection& db, const QString& recordId, qint64 
     if (recordTypeOf(target.type) == RecordType::fee)
         unlinkFeeFromTransfer(db, target);
     handleAdvanceLinksForDeletedRecords(db, doomed, doomedIds);
-    removeRecords(db, doomed);
-    recomputeAffectedDebtsAfterDelete(db, doomed, nowMs);
-    syncAffectedInstallmentCreditInfoAfterDelete(db, doomed);
+    removeRecords(db, doomed, MissingAccount::refuse, RecordWriter{QString(), nowMs});
 }
 
 } // namespace zm::ledger

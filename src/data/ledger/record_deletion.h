@@ -1,8 +1,8 @@
 // Deleting records: the lookups of the plans that own a record (the
 // refusals of records that other features manage are the record locks,
 // domain/ledger/record_lock.h), the repair of advance settlements
-// when advances or their settlement records go, and the follow-ups after a
-// deletion (loan principals, unbilled instalment entries of credit accounts).
+// when advances or their settlement records go; the owners of the removed
+// records follow in the same transaction (data/ledger/record_owner.h).
 // All run on the caller's connection inside the caller's transaction; the
 // batch deletion and the undo of an import batch use them with their own sets.
 #pragma once
@@ -43,15 +43,6 @@ QStringList findAdvanceSettlementChildIds(Connection& db, const QString& advance
 // ordinary records. Writes only extra_info and money_minor.
 void handleAdvanceLinksForDeletedRecords(Connection& db, const std::vector<LedgerRecord>& deleted,
                                          const QSet<QString>& deletedIds);
-
-// Recomputes balance, status and loan document of every loan account named
-// by a deleted loan record (types 5 to 8), from the loan records left.
-void recomputeAffectedDebtsAfterDelete(Connection& db, const std::vector<LedgerRecord>& deleted, qint64 nowMs);
-
-// Rebuilds the unbilled entry in credit_info of the credit account of every
-// instalment plan a deleted record belonged to; a plan whose data cannot be
-// read is passed over.
-void syncAffectedInstallmentCreditInfoAfterDelete(Connection& db, const std::vector<LedgerRecord>& deleted);
 
 // The whole deletion of one record with its fee record and linked children,
 // as the delete command runs it. Fails with the record's delete lock

@@ -1,8 +1,7 @@
 #include "data/ledger/record_facts.h"
 
 #include "data/db/live_query.h"
-#include "data/db/tables/installment_table.h"
-#include "data/db/tables/money_save_plan_table.h"
+#include "data/ledger/record_owner.h"
 
 #include "core/failure.h"
 #include "data/ledger/record_list_sql.h"
@@ -28,20 +27,6 @@ bool isAdvanceRecordType(qint64 type)
 // Each statement below reads either whole (`only` null: the lock set of a
 // list) or limited to the given ids or keys (`only` set: the facts of given
 // records; an empty set reads nothing).
-
-void readSavingsRecordIds(db::Connection& c, const QSet<QString>* only, RecordLockSet& out)
-{
-    auto take = [&out](const db::RowCursor& row) { out.savingsRecordIds.insert(row.text(0).trimmed()); };
-    if (!only) {
-        c.forEachRow(QStringLiteral("SELECT record_id FROM money_save_plan_record "
-                                    "WHERE record_id IS NOT NULL AND TRIM(record_id) != ''"),
-                     {}, take);
-    } else if (!only->isEmpty()) {
-        c.forEachRow(QStringLiteral("SELECT record_id FROM money_save_plan_record "
-                                    "WHERE record_id IN (SELECT value FROM json_each(?1))"),
-                     {db::SqlValue(ledger::sqlTextArrayParam(*only))}, take);
-    }
-}
 
 void readAdvanceOrigins(db::Connection& c, const QSet<QString>* only, RecordLockSet& out)
 {
@@ -84,61 +69,6 @@ void collectSettledAdvances(const std::vector<db::LedgerRecord>& listed, RecordL
     }
 }
 
-// The instalment keys of the records that more than one stored record
-// carries. The count runs over the whole table, but only for the keys the
-// records hold, and not at all when they hold none (a scan of every record
-// is the dearest part of the set, and most periods have no instalments).
-void readSiblingInstallmentKeys(db::Connection& c, const std::vector<db::LedgerRecord>& records, RecordLockSet& out)
-{
-    QSet<QString> keys;
-    for (const db::LedgerRecord& r : records) {
-        if (r.installment && !r.installment->trimmed().isEmpty())
-            keys.insert(*r.installment);
-    }
-    if (keys.isEmpty())
-        return;
-    c.forEachRow(QStringLiteral("SELECT installment FROM record WHERE installment IS NOT NULL "
-                                "AND installment IN (SELECT value FROM json_each(?1)) "
-                                "GROUP BY installment HAVING COUNT(*) > 1"),
-                 {db::SqlValue(ledger::sqlTextArrayParam(keys))},
-                 [&out](const db::RowCursor& row) { out.siblingInstallmentKeys.insert(row.text(0).trimmed()); });
-}
-
-void readEarlySettledPlans(db::Connection& c, const QSet<qint64>* onlyPlanIds, RecordLockSet& out)
-{
-    auto take = [&out](const db::RowCursor& row) {
-        try {
-            const installment::InstallmentExtra extra = installment::InstallmentExtra::parse(
-                row.isNull(1) ? std::nullopt : std::optional<QString>(row.text(1)));
-            if (extra.settledEarly())
-                out.earlySettledInstallments.insert(row.integer(0), extra.settledPeriod());
-        } catch (const Failure&) {
-            // a plan whose data cannot be read is left out
-        }
-    };
-    if (!onlyPlanIds) {
-        c.forEachRow(QStringLiteral("SELECT id, exi FROM installment"), {}, take);
-    } else if (!onlyPlanIds->isEmpty()) {
-        QStringList numbers;
-        for (qint64 id : *onlyPlanIds)
-            numbers << QString::number(id);
-        const QString array = QLatin1Char('[') + numbers.join(QLatin1Char(',')) + QLatin1Char(']');
-        c.forEachRow(QStringLiteral("SELECT id, exi FROM installment WHERE id IN (SELECT value FROM json_each(?1))"),
-                     {db::SqlValue(array)}, take);
-    }
-}
-
-void readFixedDepositIds(db::Connection& c, RecordLockSet& out)
-{
-    c.forEachRow(QStringLiteral("SELECT fixed_deposit_info FROM asset "
-                                "WHERE fixed_deposit_info IS NOT NULL AND TRIM(fixed_deposit_info) != ''"),
-                 {}, [&out](const db::RowCursor& row) {
-                     db::Asset account;
-                     account.fixedDepositInfo = row.text(0);
-                     out.fixedDepositRecordIds.unite(fixedDepositRecordIdsOf({account}));
-                 });
-}
-
 } // namespace
 
 RecordOwners RecordLockSet::ownersOf(const db::LedgerRecord& record) const
@@ -155,25 +85,26 @@ RecordOwners RecordLockSet::ownersOf(const db::LedgerRecord& record) const
 RecordLockSet readRecordLockSet(db::Connection& c, const std::vector<db::LedgerRecord>& listed)
 {
     RecordLockSet out;
-    readSavingsRecordIds(c, nullptr, out);
     readAdvanceOrigins(c, nullptr, out);
     collectSettledAdvances(listed, out);
-    readSiblingInstallmentKeys(c, listed, out);
-    readEarlySettledPlans(c, nullptr, out);
-    readFixedDepositIds(c, out);
+    const QSet<QString> none;
+    const RecordFactQuery query{listed, true, none};
+    for (const RecordOwner* owner : recordOwners())
+        owner->readRecordFacts(c, query, out);
     return out;
 }
 
 QSet<QString> recordLockTables()
 {
-    return db::tablesOf<db::RecordsTable, db::MoneySavePlanRecordsTable, db::InstallmentsTable, db::AssetsTable>();
+    QSet<QString> tables = db::tablesOf<db::RecordsTable>();
+    tables.unite(recordOwnerFactTables());
+    return tables;
 }
 
 std::vector<RecordFacts> readRecordFacts(db::Connection& c, const std::vector<db::LedgerRecord>& records)
 {
     QSet<QString> ids;
     QSet<QString> advanceIds;
-    QSet<qint64> planIds;
     for (const db::LedgerRecord& r : records) {
         const QString id = r.recordId.trimmed();
         if (id.isEmpty())
@@ -181,15 +112,12 @@ std::vector<RecordFacts> readRecordFacts(db::Connection& c, const std::vector<db
         ids.insert(id);
         if (isAdvanceRecordType(r.type))
             advanceIds.insert(id);
-        if (const auto key = installment::parseInstallmentRecordKey(r.installment))
-            planIds.insert(key->installmentId);
     }
     RecordLockSet found;
-    readSavingsRecordIds(c, &ids, found);
     readAdvanceOrigins(c, &advanceIds, found);
-    readSiblingInstallmentKeys(c, records, found);
-    readEarlySettledPlans(c, &planIds, found);
-    readFixedDepositIds(c, found);
+    const RecordFactQuery query{records, false, ids};
+    for (const RecordOwner* owner : recordOwners())
+        owner->readRecordFacts(c, query, found);
 
     std::vector<RecordFacts> facts;
     facts.reserve(records.size());

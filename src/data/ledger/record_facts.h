@@ -1,7 +1,8 @@
 // The facts about stored records that their locks depend on
-// (domain/ledger/record_lock.h), read from the tables of the parts of the
-// ledger that own records: savings-plan check-ins, fixed deposits, advance
-// settlements, instalment plans. Two reads share one set of statements:
+// (domain/ledger/record_lock.h): the advance settlements, which are the
+// ledger's own, and what each record owner reads from its tables
+// (data/ledger/record_owner.h: savings-plan check-ins, fixed deposits,
+// instalment plans). Two reads share one set of statements:
 // - readRecordFacts: the facts of given records, each statement limited to
 //   them (the services and the editor, inside their own transactions);
 // - readRecordLockSet: the lock set of a record list, whose members about

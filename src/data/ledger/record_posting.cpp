@@ -5,6 +5,7 @@
 #include "data/db/tables/asset_table.h"
 #include "data/db/tables/tag_table.h"
 #include "data/ledger/ledger_records.h"
+#include "data/ledger/record_owner.h"
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/record_text_limits.h"
 #include "domain/ledger/record_types.h"
@@ -225,7 +226,8 @@ QStringList postRecords(db::Connection& c, std::span<const NewRecord> records)
 
 // ---- removal --------------------------------------------------------------------
 
-void removeRecords(db::Connection& c, std::span<const db::LedgerRecord> rows, MissingAccount missing)
+void removeRecords(db::Connection& c, std::span<const db::LedgerRecord> rows, MissingAccount missing,
+                   const RecordWriter& writer)
 {
     std::vector<LedgerEntry> before;
     before.reserve(rows.size());
@@ -246,6 +248,8 @@ void removeRecords(db::Connection& c, std::span<const db::LedgerRecord> rows, Mi
         c.deleteWhere(db::TagRecordsTable(), QStringLiteral("record_id = ?1"), {r.recordId});
         c.deleteWhere(db::RecordsTable(), QStringLiteral("record_id = ?1"), {r.recordId});
     }
+    if (!rows.empty())
+        notifyRecordOwners(c, RecordChange{RecordChangeKind::removed, rows, writer.nowMs}, writer.owner);
 }
 
 } // namespace zm::ledger

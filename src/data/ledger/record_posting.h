@@ -5,8 +5,8 @@
 // command's transaction: each record is checked by the same row rules
 // (validateRecordRow), the balance deltas and use counts are summed per
 // account and each account is written once, and the rows and their tag links
-// are inserted. Removal reverses the balance effects of stored rows and
-// deletes them with their tag links.
+// are inserted. Removal reverses the balance effects of stored rows, deletes
+// them with their tag links and tells the record owners.
 //
 // The row rules, in order (the first refusal is thrown, nothing of the
 // posting is written): the type is one of 0..17 (unsupportedCapability
@@ -24,6 +24,7 @@
 #include "domain/ledger/new_record.h"
 
 #include <QHash>
+#include <QString>
 #include <QSet>
 #include <QStringList>
 
@@ -89,10 +90,20 @@ QStringList postRecords(db::Connection& c, std::span<const NewRecord> records);
 // What removal does with an account a removed row names that no longer exists.
 enum class MissingAccount { refuse, passOver };
 
+// Who removes records: an owner that keeps its own rows in its command (its
+// RecordOwner name), or the ledger itself (empty), and the command's time.
+struct RecordWriter {
+    QString owner;
+    qint64 nowMs = 0;
+};
+
 // Reverses the balance effects of the stored rows together (loan accounts are
 // passed over; a missing account fails with validation "账户不存在" or is
-// passed over), then deletes each row with its tag links.
+// passed over), deletes each row with its tag links, then tells every record
+// owner but the writer (data/ledger/record_owner.h), in the same
+// transaction. Throws the first failure; the caller's transaction then rolls
+// back whole.
 void removeRecords(db::Connection& c, std::span<const db::LedgerRecord> rows,
-                   MissingAccount missing = MissingAccount::refuse);
+                   MissingAccount missing = MissingAccount::refuse, const RecordWriter& writer = {});
 
 } // namespace zm::ledger

@@ -1,4 +1,6 @@
 #include "data/ledger/record_save.h"
+
+#include "data/ledger/record_owner.h"
 #include "core/text_limit.h"
 #include "domain/ledger/currency_snapshot.h"
 #include "domain/ledger/rate_table.h"
@@ -534,6 +536,7 @@ QString saveRecordAction(Connection& db, const SaveContext& context, const Recor
     } else if (existingFee) {
         db.deleteWhere(db::TagRecordsTable(), QStringLiteral("record_id = ?1"), {existingFee->recordId});
         db.deleteWhere(db::RecordsTable(), QStringLiteral("record_id = ?1"), {existingFee->recordId});
+        notifyRecordOwners(db, RecordChange{RecordChangeKind::removed, std::span(&*existingFee, 1), context.nowMs});
     }
     const QStringList tags = distinctTrimmedTags(draft.tagIds);
     db::replaceRecordTags(db, id, tags);
@@ -547,6 +550,10 @@ QString saveRecordAction(Connection& db, const SaveContext& context, const Recor
                 followParent(db, *child, columns);
         }
     }
+    // The owners of an edited record follow it (the editor saves only the
+    // types it enters, so today none of them owns one).
+    if (stored)
+        notifyRecordOwners(db, RecordChange{RecordChangeKind::edited, std::span(&*stored, 1), context.nowMs});
     return id;
 }
 

@@ -1,6 +1,7 @@
 #include "data/notebook/note_service.h"
 
 #include "data/db/tables/row_rules.h"
+#include "data/catalog/command_values.h"
 #include "data/command/tool_commands.h"
 #include "domain/notebook/wish_note_rules.h"
 

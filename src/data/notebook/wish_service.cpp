@@ -1,5 +1,6 @@
 #include "data/notebook/wish_service.h"
 
+#include "data/catalog/command_values.h"
 #include "data/command/tool_commands.h"
 #include "domain/notebook/wish_note_rules.h"
 

@@ -1,5 +1,7 @@
 #include "data/savings/savings_service.h"
 
+#include "data/savings/savings_record_owner.h"
+
 #include "core/calendar.h"
 #include "core/failure.h"
 #include "core/json_text.h"
@@ -31,7 +33,6 @@ namespace extra = savingsextra;
 
 const QString kAmountMaxMessage = QStringLiteral("金额不能超过 88888888888.00");
 const QString kRemarkMaxMessage = QStringLiteral("备注不能超过 500 字");
-constexpr qsizetype kNameMaxLength = 50;
 constexpr qsizetype kRemarkMaxLength = 500;
 const QString kStartDateLabel = QStringLiteral("开始日期");
 const QString kEndDateLabel = QStringLiteral("结束日期");
@@ -162,7 +163,7 @@ void deleteLinkedTransferIfLive(Connection& c, const QString& recordId)
     std::vector<db::LedgerRecord> rows{*transfer};
     if (auto fee = ledger::feeChild(c, recordId))
         rows.push_back(std::move(*fee));
-    ledger::removeRecords(c, rows, ledger::MissingAccount::passOver);
+    ledger::removeRecords(c, rows, ledger::MissingAccount::passOver, ledger::RecordWriter{kSavingsRecordOwner});
 }
 
 bool bookExists(Connection& c, qint64 id)
@@ -415,7 +416,7 @@ PlanSchedule scheduledPlanSchedule(const SavingsPlanDraft& d, const QString& cur
 void checkDraftHead(const SavingsPlanDraft& d, QString& name, QString& remark)
 {
     name = trimPlanText(d.name);
-    if (name.isEmpty() || name.size() > kNameMaxLength)
+    if (name.isEmpty() || name.size() > kSavingsNameLimit)
         throwValidation(kSavingsNameLengthMessage);
     requireWholeCharacters(name, QStringLiteral("计划名称"));
     remark = checkedRemark(d.remark);

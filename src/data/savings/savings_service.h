@@ -28,6 +28,7 @@
 #include "data/db/database.h"
 #include "data/db/exclusive_lock.h"
 #include "domain/savings/savings_plan.h"
+#include "domain/savings/savings_text_limits.h"
 
 #include <QCoro/QCoroTask>
 
@@ -45,7 +46,6 @@ inline const char* const kSavingsCancelDepositCommand = "savings-cancel-deposit-
 inline const QString kSavingsPlanMissingMessage = QStringLiteral("存钱计划不存在或已删除");
 inline const QString kSavingsDepositMissingMessage = QStringLiteral("存入记录不存在或已取消");
 inline const QString kSavingsDayTakenMessage = QStringLiteral("该日期期次已打卡存入");
-inline const QString kSavingsNameLengthMessage = QStringLiteral("计划名称须为 1–50 字");
 // The remark of every savings transfer: this prefix and the plan name.
 inline const QString kSavingsTransferRemarkPrefix = QStringLiteral("存钱 - ");
 

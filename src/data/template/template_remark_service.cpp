@@ -5,6 +5,7 @@
 #include "data/db/tables/tag_table.h"
 #include "data/ledger/ledger_records.h"
 #include "data/ledger/ledger_service.h"
+#include "data/catalog/command_values.h"
 #include "data/command/tool_commands.h"
 #include "domain/ledger/rate_table.h"
 

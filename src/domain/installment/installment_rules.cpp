@@ -1,4 +1,5 @@
 #include "domain/installment/installment_rules.h"
+#include "domain/installment/installment_text_limits.h"
 #include "core/calendar.h"
 #include "core/local_zone.h"
 
@@ -606,8 +607,8 @@ void validateInstallmentInput(const QString& name, const Money& principal, qint6
                               qint64 assetId)
 {
     const qsizetype nameLength = name.trimmed().size();
-    if (nameLength == 0 || nameLength > 50)
-        throwValidation(QStringLiteral("分期名称须为 1–50 字"));
+    if (nameLength == 0 || nameLength > kInstallmentNameLimit)
+        throwValidation(kInstallmentNameLengthMessage);
     const BigInt principalMinor = principal.storageMinor();
     if (principalMinor.sign() <= 0)
         throwValidation(QStringLiteral("分期总本金须大于 0"));

@@ -153,6 +153,7 @@ void AccountDetailNotifier::setAccountId(int id)
 {
     if (m_accountId == id)
         return;
+    unfollowAccount(m_accountId);
     m_accountId = id;
     m_reconciliationMode = false;
     m_fold = StatementFoldState();
@@ -166,6 +167,18 @@ void AccountDetailNotifier::setAccountId(int id)
         emit accountSwitched();
     }
     emit changed();
+}
+
+void AccountDetailNotifier::unfollowAccount(qint64 id)
+{
+    inputs().unfollow(assetProvider(id));
+    inputs().unfollow(assetFlowRecordsProvider(id));
+    inputs().unfollow(reconciliationBalancesProvider(id));
+    inputs().unfollow(assetMonthGroupsProvider(id));
+    inputs().unfollow(fundMonthlyStatementsProvider(id));
+    inputs().unfollow(creditStatementsProvider(id));
+    inputs().unfollow(creditSharedLimitProvider(id));
+    inputs().unfollow(creditPendingBannerProvider(id));
 }
 
 void AccountDetailNotifier::followInputs()

@@ -124,6 +124,8 @@ signals:
 
 private:
     void followInputs() override;
+    // Stops following the per-account members of account `id` (switching away).
+    void unfollowAccount(qint64 id);
     void inputsChanged() override;
     void rebuild();
     bool masked() const;

@@ -158,7 +158,6 @@ QCoro::Task<bool> ArchivedAssetsNotifier::restoreAsync(qint64 id)
             std::shared_ptr<ledger::LedgerService> ledger = co_await m_action.step(c->read(ledgerServiceProvider));
             co_await m_action.step(ledger->setAssetStatus(fw::freshUuid(), id, ledger::kAccountActive));
         }
-        syncDesktopWidgetsBestEffort(c);
     };
     fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) { emit message(failureMessageOf(e)); };
     const fw::Liveness alive = m_action.liveness();

@@ -495,7 +495,6 @@ QCoro::Task<bool> AssetEditorNotifier::saveAsync(QVariantMap v)
             m_lastCommandId = m_commandIds.forPayload(payload);
             co_await m_action.step(s->updateAsset(m_lastCommandId, m_assetId, changes));
         }
-        syncDesktopWidgetsBestEffort(QPointer<fw::ProviderContainer>(c));
         emit saved();
     };
     const bool ok = co_await m_action.run(std::move(body));

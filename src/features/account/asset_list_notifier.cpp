@@ -454,7 +454,6 @@ QCoro::Task<bool> AssetListNotifier::toggleHideAllAsync()
         changes.hideAssetMoney = next;
         const settings::AppSettings wanted = base.copyWith(changes);
         co_await m_action.step(service->changeSettings(fw::freshUuid(), base, wanted));
-        syncDesktopWidgetsBestEffort(c);
     };
     fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) {
         m_optimisticHidden.reset();
@@ -599,7 +598,6 @@ QCoro::Task<> AssetListNotifier::saveIcon(db::Asset account, QString icon, QStri
         changes.subType = account.subType;
         std::shared_ptr<ledger::LedgerService> service = co_await m_action.step(c->read(ledgerServiceProvider));
         co_await m_action.step(service->updateAsset(fw::freshUuid(), account.id, changes));
-        syncDesktopWidgetsBestEffort(c);
     };
     fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) { report(e); };
     co_await m_action.launch(std::move(body), std::move(failed));

@@ -71,8 +71,6 @@ QCoro::Task<> BookSwitcherModel::chooseAsync(qint64 bookId)
         // Only reached while the caller is still there.
         c->setState(periodOffsetProvider, qint64(0));
         c->setState(budgetOffsetProvider, qint64(0));
-        // The widget shows the current book: push it (errors dropped).
-        co_await m_action.step(syncDesktopWidgetsBestEffort(c));
         setBusy(false);
         emit switched(bookId);
     };

@@ -402,9 +402,6 @@ QCoro::Task<bool> DebtDetailNotifier::runDialog(std::function<QCoro::Task<>(std:
         if (!self)
             co_return false;
         co_await write(service);
-        // The write stands: a failed widget push is dropped.
-        if (self)
-            co_await syncDesktopWidgetsBestEffort(c);
     } catch (...) {
         failure = failureMessageOf(std::current_exception());
     }
@@ -514,26 +511,21 @@ QCoro::Task<> DebtDetailNotifier::menuActionAsync(QString kind, QString recordId
         if (kind == QLatin1String("deleteRecord")) {
             const QString id = m_commandIds.forPayload(Json::array({"del-rec", recordId.toStdString()}));
             co_await m_action.step(s->deleteDebtRecord(id, recordId));
-            co_await m_action.step(syncDesktopWidgetsBestEffort(c));
         } else if (kind == QLatin1String("recalibrate")) {
             const QString id = m_commandIds.forPayload(Json::array({"recal", loanId, fw::freshUuid().toStdString()}));
             co_await m_action.step(s->recalibrateDebt(id, loanId));
-            co_await m_action.step(syncDesktopWidgetsBestEffort(c));
             emit message(QStringLiteral("余额校准完成"));
         } else if (kind == QLatin1String("settle")) {
             const QString id = m_commandIds.forPayload(Json::array({"settle", loanId, fw::freshUuid().toStdString()}));
             co_await m_action.step(s->settleDebt(id, loanId));
-            co_await m_action.step(syncDesktopWidgetsBestEffort(c));
             emit message(QStringLiteral("已标记为已结清"));
         } else if (kind == QLatin1String("reopen")) {
             const QString id = m_commandIds.forPayload(Json::array({"reopen", loanId, fw::freshUuid().toStdString()}));
             co_await m_action.step(s->reopenDebt(id, loanId));
-            co_await m_action.step(syncDesktopWidgetsBestEffort(c));
             emit message(QStringLiteral("已恢复借贷状态"));
         } else if (kind == QLatin1String("deleteDebt")) {
             const QString id = m_commandIds.forPayload(Json::array({"delete-debt", loanId}));
             co_await m_action.step(s->deleteDebt(id, loanId));
-            co_await m_action.step(syncDesktopWidgetsBestEffort(c));
             emit deleted();
         }
     };

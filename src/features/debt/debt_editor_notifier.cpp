@@ -142,7 +142,6 @@ QCoro::Task<bool> DebtEditorNotifier::saveAsync(QVariantMap v)
             co_await m_action.step(s->updateDebt(id, outcome.edit));
         else
             co_await m_action.step(s->createDebt(id, outcome.draft));
-        co_await m_action.step(syncDesktopWidgetsBestEffort(c));
         emit saved();
     };
     const bool ok = co_await m_action.run(std::move(body));

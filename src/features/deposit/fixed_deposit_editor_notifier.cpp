@@ -460,7 +460,6 @@ QCoro::Task<bool> FixedDepositEditorNotifier::saveAsync()
                 co_await m_action.step(s->updateDeposit(m_editHost, m_lastCommandId, d, m_editIndex));
             else
                 co_await m_action.step(s->createDeposit(m_lastCommandId, d));
-            co_await m_action.step(syncDesktopWidgetsBestEffort(c));
         }
         emit saved();
     };

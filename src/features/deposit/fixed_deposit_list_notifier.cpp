@@ -185,7 +185,6 @@ QCoro::Task<> FixedDepositListNotifier::triggerSettleAsync()
         if (const QString notice = depositSettleFailureNotice(settled); !notice.isEmpty())
             emit message(notice);
         if (settled.settled > 0) {
-            co_await m_action.step(syncDesktopWidgetsBestEffort(c));
             if (c)
                 invalidateDepositOverviews(*c);
         }
@@ -219,7 +218,6 @@ QCoro::Task<bool> FixedDepositListNotifier::deleteDepositAsync(qint64 hostId, qi
             co_return;
         std::shared_ptr<FixedDepositService> service = co_await m_action.step(c->read(fixedDepositServiceProvider));
         co_await m_action.step(service->deleteDeposit(hostId, commandId, index));
-        co_await m_action.step(syncDesktopWidgetsBestEffort(c));
         if (c)
             invalidateDepositOverviews(*c);
     };

@@ -501,7 +501,8 @@ const fw::Provider<ledger::RateTable> rateTableProvider =
     fw::futureProvider<ledger::RateTable>(QStringLiteral("rateTable"), &computeRateTable);
 const fw::Provider<std::vector<db::Asset>> assetsProvider =
     fw::streamProvider<std::vector<db::Asset>>(QStringLiteral("assets"), &watchAssets);
-const fw::StreamFamily<qint64, std::optional<db::Asset>> assetProvider{QStringLiteral("asset"), &watchAsset};
+const fw::StreamFamily<qint64, std::optional<db::Asset>> assetProvider{QStringLiteral("asset"), &watchAsset,
+                                                                       fw::ProviderLifetime::autoDispose};
 const fw::Provider<std::vector<db::AssetBook>> assetBooksProvider =
     fw::streamProvider<std::vector<db::AssetBook>>(QStringLiteral("assetBooks"), &watchAssetBooks);
 const fw::Provider<std::vector<db::Asset>> bookAssetsProvider =

@@ -18,8 +18,8 @@
 // named by searchFilterKey, so equal filters share one. The current period
 // and calendar month follow localDateProvider, which LocalDateTicker moves at
 // local midnight and on every return to the foreground. After a replaced
-// database AppRoot::refreshAfterDatabaseReplace invalidates the settings,
-// book, account, rate, tag and period values among these.
+// database the after-replace list (app/after_replace.cpp) invalidates the
+// settings, book, account, rate, tag and period values among these.
 #pragma once
 
 #include "data/catalog/catalog_queries.h"
@@ -143,7 +143,7 @@ extern const fw::Provider<std::vector<db::Currency>> currenciesProvider;
 extern const fw::Provider<ledger::RateTable> rateTableProvider;
 // Every account, by sort then id, every status.
 extern const fw::Provider<std::vector<db::Asset>> assetsProvider;
-// One account by id, or none.
+// One account by id, or none; released once nothing follows it.
 extern const fw::StreamFamily<qint64, std::optional<db::Asset>> assetProvider;
 // Every account-to-book binding.
 extern const fw::Provider<std::vector<db::AssetBook>> assetBooksProvider;

@@ -34,16 +34,4 @@ const fw::Provider<WidgetSnapshotServicePtr> widgetSnapshotServiceProvider =
 const fw::Provider<SyncBackoffState> syncBackoffStateProvider =
     fw::stateProvider<SyncBackoffState>(QStringLiteral("syncBackoffState"), SyncBackoffState{});
 
-QCoro::Task<> syncDesktopWidgetsBestEffort(QPointer<fw::ProviderContainer> container)
-{
-    try {
-        if (!container)
-            co_return;
-        WidgetSnapshotServicePtr service = co_await container->read(widgetSnapshotServiceProvider);
-        if (!service)
-            co_return;
-        co_await service->syncToPlatform();
-    } catch (...) {}
-}
-
 } // namespace zm

@@ -116,9 +116,6 @@ extern const fw::Provider<std::shared_ptr<automation::AppWidgetBridge>> appWidge
 // There is no app lock yet, so it never defers a push.
 extern const fw::Provider<WidgetSnapshotServicePtr> widgetSnapshotServiceProvider;
 
-// Pushes the desktop-widget snapshot; drops every error, and does nothing
-// when the container is gone or no service exists.
-QCoro::Task<> syncDesktopWidgetsBestEffort(QPointer<fw::ProviderContainer> container);
 // The scheduler's current back-off state.
 extern const fw::Provider<SyncBackoffState> syncBackoffStateProvider;
 

@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace zm::fw {
 
 namespace {
@@ -85,7 +87,26 @@ void ScreenInputs::followDef(const std::shared_ptr<const ProviderDef>& def)
     }
     m_followed.push_back(def);
     if (m_container)
-        m_handles.append(m_container->listen(def, [this] { emit changed(); }));
+        m_handles.insert(def->id, m_container->listen(def, [this] { emit changed(); }));
+}
+
+void ScreenInputs::unfollowDef(const std::shared_ptr<const ProviderDef>& def)
+{
+    for (const ProviderDef* d :
+         {databaseProvider.def.get(), appSettingsProvider.def.get(), currentBookIdProvider.def.get(),
+          currentBookProvider.def.get(), localDateProvider.def.get()}) {
+        if (d->id == def->id)
+            return;
+    }
+    const auto it = std::find_if(m_followed.begin(), m_followed.end(), [&](const auto& d) { return d->id == def->id; });
+    if (it == m_followed.end())
+        return;
+    m_followed.erase(it);
+    if (const auto h = m_handles.constFind(def->id); h != m_handles.constEnd()) {
+        if (m_container)
+            m_container->unlisten(h.value());
+        m_handles.erase(h);
+    }
 }
 
 DatabasePtr ScreenInputs::database() const { return valueOf(databaseProvider).value_or(nullptr); }

@@ -13,6 +13,7 @@
 
 #include "features/framework/app_providers.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QQmlParserStatus>
@@ -42,6 +43,14 @@ public:
     void follow(const Provider<T>& p)
     {
         followDef(p.def);
+    }
+    // Stops following `p` (followed or not): its listener goes, so an
+    // autoDispose member nothing else holds is released on a later turn.
+    // The defaults of attach() are never unfollowed.
+    template <typename T>
+    void unfollow(const Provider<T>& p)
+    {
+        unfollowDef(p.def);
     }
     // The value `p` has now; none while it loads (or failed without a value)
     // or when no container is attached.
@@ -88,10 +97,11 @@ signals:
 
 private:
     void followDef(const std::shared_ptr<const ProviderDef>& def);
+    void unfollowDef(const std::shared_ptr<const ProviderDef>& def);
     void stop();
 
     ProviderContainer* m_container = nullptr;
-    QList<quint64> m_handles;
+    QHash<QString, quint64> m_handles; // by provider id
     std::vector<std::shared_ptr<const ProviderDef>> m_followed;
 };
 

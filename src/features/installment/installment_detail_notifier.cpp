@@ -363,17 +363,14 @@ QCoro::Task<> InstallmentDetailNotifier::write(QString kind, qint64 period, bool
         if (kind == QLatin1String("post")) {
             const QString id = m_commandIds.forPayload(Json::array({"post", planId, period, counter}));
             co_await m_action.step(s->postPeriod(id, planId, period));
-            co_await m_action.step(syncDesktopWidgetsBestEffort(c));
             emit message(QStringLiteral("第 %1 期已入账").arg(period));
         } else if (kind == QLatin1String("settle")) {
             const QString id = m_commandIds.forPayload(Json::array({"settle-early", planId, fee.toJson(), counter}));
             co_await m_action.step(s->settleEarly(id, planId, fee));
-            co_await m_action.step(syncDesktopWidgetsBestEffort(c));
             emit message(QStringLiteral("已完成提前结清"));
         } else {
             const QString id = m_commandIds.forPayload(Json::array({"delete", planId, deleteRecords, counter}));
             co_await m_action.step(s->deleteInstallment(id, deleteRecords, planId));
-            co_await m_action.step(syncDesktopWidgetsBestEffort(c));
             emit deleted();
         }
     };

@@ -314,7 +314,6 @@ QCoro::Task<> InstallmentEditorNotifier::saveAsync(QVariantMap v)
             co_await m_action.step(s->updateInstallment(
                 commandId, InstallmentUpdate{m_planId, name, catId, bookId, excludeBudget, excludeExIn, tags, cb, ci}));
         }
-        co_await m_action.step(syncDesktopWidgetsBestEffort(c));
         emit saved(int(id));
     };
     fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) {

@@ -4,6 +4,8 @@
 // live schedule preview of a new plan, and the save (create or update).
 #pragma once
 
+#include "domain/installment/installment_text_limits.h"
+
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/screen_inputs.h"
@@ -27,6 +29,8 @@ class InstallmentEditorNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool planLoaded READ planLoaded NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    // The longest name the plan may have (the name field's input filter).
+    Q_PROPERTY(int nameLimit READ nameLimit CONSTANT)
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(QVariantList books READ books NOTIFY changed)
     Q_PROPERTY(QVariantList accounts READ accounts NOTIFY changed)
@@ -44,6 +48,7 @@ public:
     bool loading() const { return m_loading; }
     bool planLoaded() const { return m_plan.has_value(); }
     bool busy() const { return m_action.busy(); }
+    int nameLimit() const { return kInstallmentNameLimit; }
     QString error() const { return m_error.isEmpty() ? m_loadError : m_error; }
     QVariantList books() const { return m_books; }
     QVariantList accounts() const { return m_accounts; }

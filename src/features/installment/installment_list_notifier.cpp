@@ -234,8 +234,6 @@ QCoro::Task<> InstallmentListNotifier::catchUpAsync(bool silent)
     std::function<QCoro::Task<>()> body = [this, c, silent]() -> QCoro::Task<> {
         std::shared_ptr<InstallmentService> service = co_await m_catchUp.step(c->read(installmentServiceProvider));
         const InstallmentCatchUpResult result = co_await m_catchUp.step(service->runCatchUp());
-        if (result.postedCount > 0)
-            co_await m_catchUp.step(syncDesktopWidgetsBestEffort(c));
         if (!silent || result.postedCount > 0)
             emit message(result.postedCount == 0 ? QStringLiteral("暂无到期未入账分期")
                                                  : QStringLiteral("已自动入账 %1 期到期分期").arg(result.postedCount));

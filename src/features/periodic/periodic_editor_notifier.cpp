@@ -520,9 +520,7 @@ QCoro::Task<> PeriodicEditorNotifier::saveAsync()
         const QString commandId = m_commandIds.forPayload(key);
         const std::optional<qint64> id = m_ruleId >= 0 ? std::optional<qint64>(m_ruleId) : std::nullopt;
         const qint64 savedId = co_await m_action.step(service->savePeriod(commandId, draft, id));
-        const CatchUpResult caughtUp = co_await m_action.step(service->runCatchUp(true));
-        if (!caughtUp.generatedIds.isEmpty())
-            co_await m_action.step(syncDesktopWidgetsBestEffort(c));
+        co_await m_action.step(service->runCatchUp(true));
         emit saved(int(savedId));
     };
     fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) { m_error = failureMessageOf(e); };

@@ -196,8 +196,6 @@ QCoro::Task<> PeriodicListNotifier::catchUpAsync(bool notify)
     std::function<QCoro::Task<>()> body = [this, c, notify]() -> QCoro::Task<> {
         std::shared_ptr<PeriodicService> service = co_await m_action.step(c->read(periodicServiceProvider));
         const CatchUpResult result = co_await m_action.step(service->runCatchUp(true));
-        if (!result.generatedIds.isEmpty())
-            co_await m_action.step(syncDesktopWidgetsBestEffort(c));
         m_syncing = false;
         if (!result.throttled) {
             m_banner = result.skippedCount() > 0

@@ -164,14 +164,6 @@ void RecordEditorNotifier::componentComplete()
 {
     if (m_started)
         return;
-    // A saved record changes the widget summary: push it through the app's
-    // widget service unless the owner set its own push.
-    if (!m_widgetSync) {
-        if (fw::AppScope* scope = fw::AppScope::of(this)) {
-            QPointer<fw::ProviderContainer> container = scope->container();
-            m_widgetSync = [container] { return syncDesktopWidgetsBestEffort(container); };
-        }
-    }
     fw::ScreenInputs::withDatabase(this, m_action.guard([this](std::shared_ptr<db::AppDatabase> database) {
         start(std::move(database), m_params);
     }),

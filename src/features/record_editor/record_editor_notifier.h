@@ -114,9 +114,9 @@ struct SmartQuickPrefillResult {
     static SmartQuickPrefillResult fromMap(const QVariantMap& map);
 };
 
-// Pushes the desktop-widget snapshot after a record was saved; its failures
-// are ignored by the editor. The host sets one where home-screen widgets
-// exist; without one nothing is pushed.
+// An extra push of the desktop-widget snapshot after a record was saved; its
+// failures are ignored by the editor. The application sets none: its widget
+// follows the writes by itself (features/framework/desktop_widget_follower.h).
 using WidgetSnapshotSync = std::function<QCoro::Task<>()>;
 
 // The bottom panel of the editor.

@@ -62,25 +62,7 @@ void SavingsDetailNotifier::inputsChanged()
     m_error = snapshot.status == fw::ProviderStatus::error ? snapshot.errorMessage : inputs().errorMessage();
     m_loading = !snapshot.hasValue && m_error.isEmpty();
     m_view = inputs().valueOf(savingsDetailViewProvider(m_planId)).value_or(std::nullopt);
-    if (!m_healStarted && inputs().database()) {
-        m_healStarted = true;
-        healOnce();
-    }
     rebuild();
-}
-
-QCoro::Task<> SavingsDetailNotifier::healOnce()
-{
-    QPointer<fw::ProviderContainer> c = container();
-    const qint64 id = m_planId;
-    try {
-        if (!c)
-            co_return;
-        std::shared_ptr<SavingsService> s = co_await c->read(savingsServiceProvider);
-        co_await s->healSavedMoney(id);
-    } catch (...) {
-        // The repair is a courtesy of the screen; the saved amount stays as stored.
-    }
 }
 
 QString SavingsDetailNotifier::money(const BigInt& minor) const
@@ -245,11 +227,9 @@ QCoro::Task<bool> SavingsDetailNotifier::screenActionAsync(QString kind, bool fl
             co_await m_action.step(s->setPlanArchived(flag, m_lastCommandId, planId));
         } else if (kind == QLatin1String("delete")) {
             co_await m_action.step(s->deletePlan(m_lastCommandId, flag, planId));
-            co_await m_action.step(syncDesktopWidgetsBestEffort(c));
             emit deleted();
         } else if (kind == QLatin1String("cancel")) {
             co_await m_action.step(s->cancelDeposit(m_lastCommandId, depositId));
-            co_await m_action.step(syncDesktopWidgetsBestEffort(c));
         }
     };
     fw::AsyncAction::FailureHandler failedHandler = [this](std::exception_ptr e) { emit failed(failureMessageOf(e)); };
@@ -275,7 +255,6 @@ QCoro::Task<bool> SavingsDetailNotifier::runDialog(std::function<QCoro::Task<>(s
             throw Failure(FailureCode::cancelled, QStringLiteral("操作未完成，请重试。"));
         std::shared_ptr<SavingsService> s = co_await m_action.step(c->read(savingsServiceProvider));
         co_await m_action.step(write(s));
-        co_await m_action.step(syncDesktopWidgetsBestEffort(c));
         emit dialogFinished(true, QString());
     };
     fw::AsyncAction::FailureHandler failedHandler = [this](std::exception_ptr e) {

@@ -106,14 +106,12 @@ private:
     void followInputs() override;
     void inputsChanged() override;
     void rebuild();
-    QCoro::Task<> healOnce();
     QCoro::Task<bool> runDialog(std::function<QCoro::Task<>(std::shared_ptr<SavingsService>)> write);
     QString money(const BigInt& minor) const;
 
     qint64 m_planId = -1;
     bool m_loading = true;
     bool m_masked = false;
-    bool m_healStarted = false;
     int m_revision = 0;
     QString m_error;
     QString m_lastCommandId;

@@ -397,9 +397,7 @@ QCoro::Task<bool> SavingsEditorNotifier::saveAsync()
         std::shared_ptr<SavingsService> s = co_await m_action.step(c->read(savingsServiceProvider));
         const qint64 planId = co_await m_action.step(s->savePlan(m_lastCommandId, draft, id));
         if (draft.autoPlan) {
-            const AutoSaveResult result = co_await m_action.step(s->runAutoSave());
-            if (result.savedCount > 0)
-                co_await m_action.step(syncDesktopWidgetsBestEffort(c));
+            co_await m_action.step(s->runAutoSave());
         }
         emit saved(int(planId));
     };

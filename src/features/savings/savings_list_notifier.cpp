@@ -164,8 +164,6 @@ QCoro::Task<> SavingsListNotifier::openingAutoSaveAsync()
         const AutoSaveResult result = co_await m_action.step(service->runAutoSave());
         m_autoSaved = result.savedCount;
         emit changed();
-        if (result.savedCount > 0)
-            co_await m_action.step(syncDesktopWidgetsBestEffort(c));
     };
     fw::AsyncAction::FailureHandler dropped = [](std::exception_ptr) {};
     co_await m_action.launch(std::move(body), std::move(dropped));

@@ -284,9 +284,7 @@ QCoro::Task<> runSavingsAutoSaveChore(QPointer<fw::ProviderContainer> container)
         if (!container)
             co_return;
         std::shared_ptr<SavingsService> service = co_await container->read(savingsServiceProvider);
-        const AutoSaveResult result = co_await service->runAutoSave();
-        if (result.savedCount > 0)
-            co_await syncDesktopWidgetsBestEffort(container);
+        co_await service->runAutoSave();
     } catch (...) {}
 }
 

@@ -10,7 +10,7 @@
 // its schedule holds shared immutable lists, so copies through the container
 // copy no slot. runSavingsAutoSaveChore is the "savings" chore (catch-up
 // phase, after the instalments, before the deposits); invalidateSavingsProviders
-// is the refresh after a replaced database.
+// is the savings entry of the after-replace list (app/after_replace.cpp).
 #pragma once
 
 #include "data/savings/savings_queries.h"
@@ -163,8 +163,8 @@ SavingsPlanDetailView buildSavingsDetailView(const db::MoneySavePlan& plan, cons
 // Recomputes every savings holder (after the whole database was replaced).
 void invalidateSavingsProviders(fw::ProviderContainer& container);
 
-// The lifecycle chore: the automatic saving, the widget snapshot pushed when
-// it made deposits; errors dropped.
+// The lifecycle chore: the automatic saving; errors dropped (the desktop
+// widget follows its writes by itself).
 QCoro::Task<> runSavingsAutoSaveChore(QPointer<fw::ProviderContainer> container);
 
 } // namespace zm::savings

@@ -4,6 +4,7 @@
 #include "data/ledger/ledger_fixture.h"
 #include "data/command/command.h"
 #include "data/command/write_command.h"
+#include "data/installment/installment_service.h"
 
 #include <QFileInfo>
 #include <QUuid>
@@ -203,8 +204,8 @@ TEST_F(CommandServiceTest, SaveThroughTheWorkerReplaysTheSameId)
 
 TEST_F(CommandServiceTest, InstalmentVariantRunsUnderTheDatabaseLock)
 {
-    db::ExclusiveLock& lock = installmentCommandLock(*database);
-    EXPECT_EQ(&lock, &installmentCommandLock(*database));
+    db::ExclusiveLock& lock = installment::installmentCommandLock(*database);
+    EXPECT_EQ(&lock, &installment::installmentCommandLock(*database));
     EXPECT_FAILURE(await(awaitCommandUnderLock(lock, database, QString(), Command{payloadOf({"x"}), nullptr})),
                    validation, "提交标识无效");
     EXPECT_FALSE(lock.isHeld());

@@ -1,7 +1,6 @@
 #include "data/ledger/row_queries_fixture.h"
 
 namespace zm::test {
-using namespace zm::ledger;
 
 RowQueriesFixture::RowQueriesFixture()
     : database(db::openDatabaseFile(dir.file(QStringLiteral("rows.sqlite")),

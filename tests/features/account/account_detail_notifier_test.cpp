@@ -383,5 +383,48 @@ TEST(CreditCardListSummaryOf, OneUnreadableRecordLeavesTheCardASummary)
     EXPECT_EQ(other.pendingRepaymentMinor, BigInt(10000));
 }
 
+TEST_F(AccountDetailTest, SwitchingThroughManyAccountsKeepsOnlyTheShownAccountsReads)
+{
+    const std::vector<qint64> ids = buildLedger(database, [](LedgerBuilder& b) {
+        std::vector<qint64> out;
+        for (int i = 0; i < 50; ++i)
+            out.push_back(b.account(QStringLiteral("账户%1").arg(i), 1000 + i));
+        return out;
+    });
+    // The per-account members alive for account `id`.
+    auto aliveFor = [&](qint64 id) {
+        int n = 0;
+        for (const QString& member :
+             {assetProvider(id).id(), assetRecordsProvider(id).id(), assetFlowRecordsProvider(id).id(),
+              assetMonthGroupsProvider(id).id(), fundMonthlyStatementsProvider(id).id()})
+            n += container.exists(member) ? 1 : 0;
+        return n;
+    };
+    auto accountsWithReads = [&] {
+        int n = 0;
+        for (qint64 id : ids)
+            n += aliveFor(id) > 0 ? 1 : 0;
+        return n;
+    };
+    AccountDetailNotifier vm;
+    open(vm, ids.front());
+    for (qint64 id : ids) {
+        vm.setAccountId(int(id));
+        ASSERT_TRUE(waitUntil([&] { return !vm.loading() && !vm.header().isEmpty(); }));
+    }
+    ASSERT_TRUE(waitUntil([&] { return container.isIdle() && accountsWithReads() == 1; }));
+    EXPECT_GT(aliveFor(ids.back()), 0);
+
+    // A write to every account's records wakes only the shown account's reads.
+    buildLedger(database, [&](LedgerBuilder& b) {
+        for (qint64 id : ids)
+            b.expense(id, 100, kBuilderNow);
+        return 0;
+    });
+    ASSERT_TRUE(waitUntil([&] { return container.isIdle(); }));
+    EXPECT_EQ(accountsWithReads(), 1);
+    EXPECT_GT(aliveFor(ids.back()), 0);
+}
+
 } // namespace
 } // namespace zm::test

@@ -151,7 +151,7 @@ FocusScope {
                                 objectName: "installment_name_input"
                                 Layout.fillWidth: true
                                 placeholderText: "例如：笔记本电脑、账单分期"
-                                maximumLength: 50
+                                maximumLength: vm.nameLimit
                             }
                             RowLayout {
                                 visible: !page.editing

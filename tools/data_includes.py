@@ -1,0 +1,50 @@
+#!/usr/bin/env python3
+"""Lists includes that point the wrong way on the data floor and exits 1 when
+one is not in ALLOWED below: data/command/ includes no area (only core/,
+domain/, data/db/ and itself), and data/ledger/ includes no plan area that
+owns records (debt, installment, deposit, savings, periodic). Plan areas
+depend on the ledger, not the other way round. Run from anywhere; it reads
+the checkout it sits in."""
+import os, re, sys
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
+INCLUDE = re.compile(r'^\s*#\s*include\s+"data/([a-z_]+)/')
+PLAN_AREAS = {'debt', 'installment', 'deposit', 'savings', 'periodic'}
+RULES = {
+    'command': lambda area: area not in ('db', 'command'),
+    'ledger': lambda area: area in PLAN_AREAS,
+}
+
+# (file, included area) pairs that remain for a reason, each named: the
+# generator of test ledgers, which writes the plans the way their services do.
+ALLOWED = {
+    ('src/data/ledger/ledger_generator_plans.cpp', 'debt'),
+}
+
+
+def findings():
+    found = []
+    for folder, wrong in RULES.items():
+        top = os.path.join(ROOT, 'src', 'data', folder)
+        for base, _, names in os.walk(top):
+            for name in sorted(names):
+                if not name.endswith(('.h', '.cpp')):
+                    continue
+                path = os.path.join(base, name)
+                with open(path, encoding='utf-8') as f:
+                    for number, line in enumerate(f, 1):
+                        m = INCLUDE.match(line)
+                        if m and wrong(m.group(1)):
+                            found.append((os.path.relpath(path, ROOT), number, m.group(1), line.strip()))
+    return sorted(found)
+
+
+def main():
+    bad = [f for f in findings() if (f[0], f[2]) not in ALLOWED]
+    for rel, number, area, text in bad:
+        print(f'{rel}:{number}: includes data/{area}/: {text}')
+    return 1 if bad else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
