@@ -469,6 +469,10 @@ void ProviderContainer::flushResumes()
     waits.swap(m_scheduled);
     for (const Waiter& w : waits)
         w.handle.resume();
+    // A release pass skips what is awaited; once its waiters have resumed,
+    // an element nothing holds any more is let go on a later pass.
+    for (const Waiter& w : waits)
+        scheduleReleaseCheck(w.id);
 }
 
 ProviderSnapshot ProviderContainer::snapshotOf(const std::shared_ptr<const ProviderDef>& def, bool create)
