@@ -315,6 +315,13 @@ TEST_F(S3ClientFixture, ListingPagesAndRefusedPages)
                             QStringLiteral("S3 分页游标异常或重复，已拒绝使用不完整列表"));
     }
     EXPECT_EQ(count(QStringLiteral("GET")), 2); // the repeated token is refused on the second page
+
+    // An endless listing stops at 1,000 pages and returns nothing.
+    peer.reset();
+    peer.setRules(QStringLiteral(R"([{"method":"GET","times":-1,"action":"pages"}])"));
+    test::expectFailure([&] { test::await(client->listObjects(nullptr), 120000); }, FailureCode::remoteUnavailable,
+                        QStringLiteral("S3 目录对象数量超出分页上限，已拒绝基于残缺列表操作"));
+    EXPECT_EQ(count(QStringLiteral("GET")), 1000);
 }
 
 TEST_F(S3ClientFixture, RefusalsMakeNoRequest)

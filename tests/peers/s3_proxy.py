@@ -26,6 +26,8 @@ A rule matches a verified request on "method", "path_suffix",
   alter      forward, then replace the body with "body" (text)
   cut        forward, send the answer's headers and only "keep" bytes of its body
   drop       forward, then close the connection without an answer
+  pages      answer a truncated, empty ListObjectsV2 page whose token is new
+             each time (an endless listing)
 
 selftest checks the verifier on AWS's four published S3 examples and on
 requests signed by botocore, and exits non-zero on any mismatch.
@@ -247,6 +249,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.answer(403, [("Content-Type", "application/xml")], error_xml(*refusal))
         rule = take_rule(self.command, self.path, region)
         action = rule.get("action") if rule else None
+        if action == "pages":
+            with LOCK:
+                rule["served"] = rule.get("served", 0) + 1
+                token = "page-%d" % rule["served"]
+            return self.answer(200, [("Content-Type", "application/xml")], (
+                "<ListBucketResult><IsTruncated>true</IsTruncated><NextContinuationToken>%s</NextContinuationToken>"
+                "</ListBucketResult>" % token).encode())
         if action == "respond":
             return self.answer(rule.get("status", 200), list(rule.get("headers", {}).items()),
                                rule.get("body", "").encode())
