@@ -26,7 +26,7 @@ struct S3TargetFixture : ::testing::Test {
         return std::make_shared<S3BackupTarget>(peer.config(prefix).copyWith({.keepCount = keepCount}),
                                                 HttpClientFactory(), Clock());
     }
-    // Objects put straight into moto under the prefix.
+    // Objects put straight into moto under the prefix, in this order.
     void seed(const QStringList& relativeNames)
     {
         QString code = QStringLiteral("for k in [");

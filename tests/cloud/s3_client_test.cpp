@@ -316,12 +316,17 @@ TEST_F(S3ClientFixture, ListingPagesAndRefusedPages)
     }
     EXPECT_EQ(count(QStringLiteral("GET")), 2); // the repeated token is refused on the second page
 
-    // An endless listing stops at 1,000 pages and returns nothing.
+    // An endless listing stops at the page limit (1,000; scaled down here)
+    // and returns nothing.
+    EXPECT_EQ(S3ListLimits().maxPages, 1000);
+    const S3ListLimits saved = S3Client::listLimits();
+    S3Client::listLimits().maxPages = 25;
     peer.reset();
     peer.setRules(QStringLiteral(R"([{"method":"GET","times":-1,"action":"pages"}])"));
-    test::expectFailure([&] { test::await(client->listObjects(nullptr), 120000); }, FailureCode::remoteUnavailable,
+    test::expectFailure([&] { test::await(client->listObjects(nullptr)); }, FailureCode::remoteUnavailable,
                         QStringLiteral("S3 目录对象数量超出分页上限，已拒绝基于残缺列表操作"));
-    EXPECT_EQ(count(QStringLiteral("GET")), 1000);
+    S3Client::listLimits() = saved;
+    EXPECT_EQ(count(QStringLiteral("GET")), 25);
 }
 
 TEST_F(S3ClientFixture, RefusalsMakeNoRequest)

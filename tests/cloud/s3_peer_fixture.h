@@ -39,6 +39,9 @@ struct S3Peer {
     // Runs a Python snippet with boto3 client `s3` on moto directly (no
     // proxy); gives its standard output.
     QByteArray boto(const QString& code) const;
+    // Puts a one-byte object under prefix + "/" + each name straight into
+    // moto (plain HTTP on four connections; moto does not check it).
+    void seed(const QString& prefix, const QStringList& relativeNames) const;
 };
 
 // A unique prefix per test.

@@ -49,7 +49,11 @@ struct S3ServiceFixture : ::testing::Test {
 
 TEST_F(S3ServiceFixture, SaveTestAndWriteAnArchiveSeenByBoto3)
 {
-    const QString prefix = test::uniqueS3Prefix(QStringLiteral("service"));
+    // Run by hand with ZM_S3_E2E_PREFIX=Zorvelmoor to leave the archive
+    // under the default prefix for a look with boto3.
+    const QString prefix = qEnvironmentVariableIsEmpty("ZM_S3_E2E_PREFIX")
+        ? test::uniqueS3Prefix(QStringLiteral("service"))
+        : qEnvironmentVariable("ZM_S3_E2E_PREFIX");
     const sync::S3Config config = peer.config(prefix);
     test::await(service->saveS3Config(config));
     test::await(service->testS3Connection(config));

@@ -342,6 +342,12 @@ S3Timeouts& S3Client::timeouts()
     return value;
 }
 
+S3ListLimits& S3Client::listLimits()
+{
+    static S3ListLimits value;
+    return value;
+}
+
 qint64 S3Client::nowMs() const { return m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch(); }
 
 QString S3Client::signingRegion() const { return m_regionOverride.value_or(m_config.effectiveRegion()); }
@@ -825,7 +831,8 @@ QCoro::Task<std::vector<S3ObjectMetadata>> S3Client::listIn(Session s, QString r
     std::vector<S3ObjectMetadata> out;
     QSet<QString> seenTokens;
     std::optional<QString> token;
-    for (int page = 0; page < kMaxListPages; ++page) {
+    const int maxPages = listLimits().maxPages;
+    for (int page = 0; page < maxPages; ++page) {
         S3QueryParameters query{{QStringLiteral("list-type"), QStringLiteral("2")},
                                 {QStringLiteral("max-keys"), QString::number(kListPageKeys)},
                                 {QStringLiteral("prefix"), listPrefix},

@@ -42,6 +42,12 @@ struct S3Timeouts {
     int transferMs = 90000;
 };
 
+// How many pages a listing may take before it is refused; tests scale it
+// down.
+struct S3ListLimits {
+    int maxPages = 1000;
+};
+
 // One `Contents` entry of a listing page.
 struct S3ListedObject {
     QString key;
@@ -98,12 +104,12 @@ public:
     using Session = std::shared_ptr<S3HttpSession>;
     static constexpr qint64 kSliceBytes = 32768;
     static constexpr int kListPageKeys = 1000;
-    static constexpr int kMaxListPages = 1000;
 
     S3Client(S3Config config, HttpClientFactory factory, Clock clock);
 
     const S3Config& config() const { return m_config; }
     static S3Timeouts& timeouts();
+    static S3ListLimits& listLimits();
     qint64 nowMs() const;
 
     // ---- state learned from answers ----
