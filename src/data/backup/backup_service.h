@@ -231,7 +231,8 @@ public:
 
     // ---- cloud sync settings and device identity ----
 
-    // The store factories (the WebDAV target and its connection test).
+    // The store factories (the WebDAV and S3 targets and their connection
+    // tests).
     void setCloudStoreFactories(sync::CloudStoreFactories factories) { m_storeFactories = std::move(factories); }
     const std::shared_ptr<sync::CredentialStore>& credentialStore() const { return m_credentialStore; }
 
@@ -298,8 +299,33 @@ public:
     // The target of the stored configuration, the cached one while the
     // configuration is unchanged in every field.
     QCoro::Task<std::shared_ptr<sync::CloudBackupStore>> getWebDavTarget();
-    // The stored S3 configuration with its secret from the credential store.
+
+    // ---- the S3 configuration and target ----
+
+    // The stored configuration with its secret from the credential store; a
+    // document that still holds "secret_access_key" has it moved there and
+    // is rewritten with "secret_access_key_ref".
     QCoro::Task<sync::S3Config> getS3Config();
+    // The configuration now and after every write of its row.
+    std::unique_ptr<db::Subscription> watchS3Config(std::function<void(sync::S3Config)> onConfig,
+                                                    std::function<void(std::exception_ptr)> onError = {});
+    // Validates and stores the configuration (the secret in the credential
+    // store first: when that fails nothing is written); a configured save
+    // selects S3 explicitly where the effective backend was none. Fails with
+    // validation "请完整填写有效的 S3 Endpoint、Bucket、Access Key ID 与 Secret
+    // Access Key", the prefix rule's failures or "备份保留份数须在 1–200 之间".
+    // Drops the target cache and publishes the manual reset.
+    QCoro::Task<> saveS3Config(sync::S3Config config);
+    // Resets the document (keep count, attachment flag and path style kept),
+    // removes the secret and switches automatic sync off where S3 is
+    // selected. Nothing in the bucket is touched.
+    QCoro::Task<> clearS3Config();
+    // Writes, reads back and deletes a probe with a fresh target for the
+    // given (possibly unsaved) configuration; the cache is not touched.
+    QCoro::Task<> testS3Connection(sync::S3Config config);
+    // The target of the stored configuration, the cached one while the
+    // configuration's canonical form is unchanged.
+    QCoro::Task<std::shared_ptr<sync::CloudBackupStore>> getS3Target();
 
     // ---- snapshot and archive ----
 
@@ -380,6 +406,8 @@ private:
     QString m_fallbackDeviceId;
     std::shared_ptr<sync::CloudBackupStore> m_webDavTarget;
     std::optional<sync::WebDavConfig> m_webDavTargetConfig;
+    std::shared_ptr<sync::CloudBackupStore> m_s3Target;
+    QString m_s3TargetCanonical; // in memory only: it holds the secret
 };
 
 } // namespace zm::backup

@@ -4,6 +4,7 @@
 #include "data/backup/backup_service.h"
 
 #include "data/db/preferences.h"
+#include "domain/sync/s3_signing.h"
 
 #include <QUuid>
 
@@ -97,15 +98,52 @@ QCoro::Task<WebDavConfig> resolveWebDavText(std::shared_ptr<sync::CredentialStor
     co_return config;
 }
 
-// The stored S3 document with its secret resolved.
+// The stored S3 document with its secret resolved; a clear-text secret is
+// moved into the credential store and the row rewritten with its reference
+// (unless the row changed meanwhile). When the store cannot take it the
+// document stays as it is and the secret is used from memory.
 QCoro::Task<sync::S3Config> resolveS3Text(std::shared_ptr<sync::CredentialStore> credentials,
-                                          std::optional<QString> storedText)
+                                          std::shared_ptr<db::AppDatabase> database, std::optional<QString> storedText)
 {
     sync::S3Document doc = sync::decodeS3Document(storedText);
-    if (!doc.hasLegacySecret && !doc.secretRef.isEmpty() && credentials)
+    if (doc.hasLegacySecret) {
+        if (credentials && database) {
+            const QString reference =
+                doc.secretRef.isEmpty() ? newSecretReference(QStringLiteral("s3")) : doc.secretRef;
+            try {
+                co_await credentials->storeSecret(reference, doc.config.secretAccessKey);
+                const QString rewritten = jsontext::dump(doc.config.toJson(reference));
+                const QString before = storedText.value_or(QString());
+                auto rewrite = [before, rewritten](db::Connection& c) {
+                    if (db::readPreference(c, db::prefs::backupS3Config) == before)
+                        db::writePreference(c, db::prefs::backupS3Config, rewritten);
+                };
+                co_await database->write(std::move(rewrite));
+            } catch (const Failure&) {}
+        }
+        sync::S3Config config = doc.config;
+        co_return config;
+    }
+    if (!doc.secretRef.isEmpty() && credentials)
         doc.config.secretAccessKey = co_await credentials->readSecret(doc.secretRef);
     sync::S3Config config = doc.config;
     co_return config;
+}
+
+// One result of the S3 configuration watch, mapped and delivered in order.
+QCoro::Task<> deliverS3Config(std::shared_ptr<OrderedDelivery<sync::S3Config>> delivery,
+                              std::shared_ptr<sync::CredentialStore> credentials,
+                              std::shared_ptr<db::AppDatabase> database, std::optional<QString> text)
+{
+    const quint64 mine = ++delivery->latest;
+    try {
+        const sync::S3Config config = co_await resolveS3Text(credentials, database, std::move(text));
+        if (delivery->alive && mine == delivery->latest)
+            delivery->onValue(config);
+    } catch (...) {
+        if (delivery->alive && delivery->onError)
+            delivery->onError(std::current_exception());
+    }
 }
 
 // One result of the settings watch, mapped and delivered in order.
@@ -413,14 +451,178 @@ void ZorvelBackupService::dropCloudTargets()
 {
     m_webDavTarget.reset();
     m_webDavTargetConfig.reset();
+    m_s3Target.reset();
+    m_s3TargetCanonical.clear();
 }
+
+// ---- the S3 configuration ---------------------------------------------------------
+
+namespace {
+
+const QString kIncompleteS3 =
+    QStringLiteral("请完整填写有效的 S3 Endpoint、Bucket、Access Key ID 与 Secret Access Key");
+
+} // namespace
 
 QCoro::Task<sync::S3Config> ZorvelBackupService::getS3Config()
 {
     auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::backupS3Config); };
     const std::optional<QString> text = co_await m_database->read(std::move(read));
-    sync::S3Config config = co_await resolveS3Text(m_credentialStore, text);
+    sync::S3Config config = co_await resolveS3Text(m_credentialStore, m_database, text);
     co_return config;
+}
+
+std::unique_ptr<db::Subscription> ZorvelBackupService::watchS3Config(std::function<void(sync::S3Config)> onConfig,
+                                                                     std::function<void(std::exception_ptr)> onError)
+{
+    auto delivery = std::make_shared<OrderedDelivery<sync::S3Config>>();
+    delivery->onValue = std::move(onConfig);
+    delivery->onError = onError;
+    auto map = [delivery, credentials = m_credentialStore, database = m_database](std::optional<QString> text) {
+        deliverS3Config(delivery, credentials, database, std::move(text));
+    };
+    auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::backupS3Config); };
+    std::shared_ptr<db::Subscription> inner = m_database->watch(
+        read, [map](std::optional<QString> text) { map(std::move(text)); }, std::move(onError),
+        QSet<QString>{QStringLiteral("zm_preference")});
+    return std::make_unique<db::Subscription>([inner, delivery]() mutable {
+        delivery->alive = false;
+        inner.reset();
+    });
+}
+
+QCoro::Task<> ZorvelBackupService::saveS3Config(sync::S3Config config)
+{
+    // The checks, in order: completeness, the prefix, the keep count.
+    const bool anyGiven = !config.endpoint.trimmed().isEmpty() || !config.bucket.trimmed().isEmpty()
+        || !config.accessKeyId.trimmed().isEmpty() || !config.secretAccessKey.isEmpty();
+    if (anyGiven && !config.isConfigured())
+        throwValidation(kIncompleteS3);
+    sync::normalizeS3Prefix(config.remotePrefix);
+    if (config.keepCount < 1 || config.keepCount > 200)
+        throwValidation(QStringLiteral("备份保留份数须在 1–200 之间"));
+
+    // Whether WebDAV is complete decides the effective backend; its
+    // password is in the credential store, so it is read before the unit.
+    const bool webDavConfigured = (co_await getWebDavConfig()).isConfigured();
+
+    // The secret first: when the credential store cannot take it, nothing
+    // is written.
+    auto readDoc = [](db::Connection& c) { return db::readPreference(c, db::prefs::backupS3Config); };
+    const sync::S3Document stored = sync::decodeS3Document(co_await m_database->read(std::move(readDoc)));
+    QString reference;
+    if (!config.secretAccessKey.isEmpty()) {
+        if (!m_credentialStore)
+            throw Failure(FailureCode::storageUnavailable, sync::kCredentialStoreUnavailable);
+        reference = stored.secretRef.isEmpty() ? newSecretReference(QStringLiteral("s3")) : stored.secretRef;
+        co_await m_credentialStore->storeSecret(reference, config.secretAccessKey);
+    } else if (!stored.secretRef.isEmpty() && m_credentialStore) {
+        try {
+            co_await m_credentialStore->deleteSecret(stored.secretRef);
+        } catch (const Failure&) {}
+    }
+
+    const QString document = jsontext::dump(config.toJson(reference));
+    const bool configured = config.isConfigured();
+    const QString id = fallbackDeviceId();
+    const QString name = fallbackDeviceNameFor(id);
+    auto write = [document, configured, webDavConfigured, id, name](db::Connection& c) {
+        const std::optional<QString> settingsText = db::readPreference(c, db::prefs::cloudSyncSettings);
+        const CloudSyncSettings effective =
+            sync::resolveEffectiveCloudSyncSettings(id, name, webDavConfigured, settingsText);
+        db::writePreference(c, db::prefs::backupS3Config, document);
+        if (configured && effective.backend() == CloudBackendType::none) {
+            sync::CloudSyncSettingsChange change;
+            change.backend = CloudBackendType::s3;
+            change.explicitBackend = true;
+            db::writePreference(c, db::prefs::cloudSyncSettings, jsontext::dump(effective.copyWith(change).toJson()));
+        }
+    };
+    std::exception_ptr failed;
+    try {
+        co_await m_database->write(std::move(write));
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (failed) {
+        // The document does not name a new reference: take its secret back.
+        if (!reference.isEmpty() && reference != stored.secretRef) {
+            try {
+                co_await m_credentialStore->deleteSecret(reference);
+            } catch (const Failure&) {}
+        }
+        std::rethrow_exception(failed);
+    }
+    dropCloudTargets();
+    m_manualReset.publish();
+}
+
+QCoro::Task<> ZorvelBackupService::clearS3Config()
+{
+    const bool webDavConfigured = (co_await getWebDavConfig()).isConfigured();
+    const QString id = fallbackDeviceId();
+    const QString name = fallbackDeviceNameFor(id);
+    auto write = [webDavConfigured, id, name](db::Connection& c) {
+        const std::optional<QString> docText = db::readPreference(c, db::prefs::backupS3Config);
+        const std::optional<QString> settingsText = db::readPreference(c, db::prefs::cloudSyncSettings);
+        const sync::S3Document stored = sync::decodeS3Document(docText);
+        sync::S3Config reset = sync::S3Config::unconfigured();
+        reset.keepCount = stored.config.keepCount;
+        reset.includeAttachments = stored.config.includeAttachments;
+        reset.forcePathStyle = stored.config.forcePathStyle;
+        db::writePreference(c, db::prefs::backupS3Config, jsontext::dump(reset.toJson(QString())));
+        if (settingsText && !settingsText->isEmpty()) {
+            const CloudSyncSettings effective =
+                sync::resolveEffectiveCloudSyncSettings(id, name, webDavConfigured, settingsText);
+            if (effective.backend() == CloudBackendType::s3) {
+                sync::CloudSyncSettingsChange change;
+                change.autoSyncEnabled = false;
+                db::writePreference(c, db::prefs::cloudSyncSettings,
+                                    jsontext::dump(effective.copyWith(change).toJson()));
+            }
+        }
+        return stored.secretRef;
+    };
+    const QString reference = co_await m_database->write(std::move(write));
+    if (!reference.isEmpty() && m_credentialStore) {
+        try {
+            co_await m_credentialStore->deleteSecret(reference);
+        } catch (const Failure&) {
+            // The document names it no more; the keyring entry is orphaned.
+        }
+    }
+    dropCloudTargets();
+    m_manualReset.publish();
+}
+
+QCoro::Task<> ZorvelBackupService::testS3Connection(sync::S3Config config)
+{
+    if (!config.isConfigured())
+        throwValidation(kIncompleteS3);
+    sync::normalizeS3Prefix(config.remotePrefix);
+    if (!m_storeFactories.testS3Connection)
+        throw Failure(FailureCode::unsupportedCapability, QStringLiteral("当前版本不支持 S3"));
+    std::shared_ptr<db::AppDatabase> database = m_database;
+    sync::Clock clock = [database] { return database->clock(); };
+    co_await m_storeFactories.testS3Connection(std::move(config), m_httpClientFactory, std::move(clock));
+}
+
+QCoro::Task<std::shared_ptr<sync::CloudBackupStore>> ZorvelBackupService::getS3Target()
+{
+    const sync::S3Config config = co_await getS3Config();
+    const QString canonical = config.canonicalForm();
+    if (m_s3Target && m_s3TargetCanonical == canonical) {
+        std::shared_ptr<sync::CloudBackupStore> cached = m_s3Target;
+        co_return cached;
+    }
+    if (!m_storeFactories.s3Target)
+        throw Failure(FailureCode::unsupportedCapability, QStringLiteral("当前版本不支持 S3"));
+    std::shared_ptr<db::AppDatabase> database = m_database;
+    std::shared_ptr<sync::CloudBackupStore> target =
+        m_storeFactories.s3Target(config, m_httpClientFactory, [database] { return database->clock(); });
+    m_s3Target = target;
+    m_s3TargetCanonical = canonical;
+    co_return target;
 }
 
 } // namespace zm::backup

@@ -11,6 +11,7 @@
 #include "data/backup/backup_file_metadata.h"
 #include "domain/backup/backup_names.h"
 #include "domain/sync/cloud_sync_rules.h"
+#include "domain/sync/s3_config.h"
 #include "domain/sync/webdav_config.h"
 
 #include <QCoro/QCoroTask>
@@ -142,6 +143,10 @@ struct CloudStoreFactories {
     std::function<std::shared_ptr<CloudBackupStore>(const WebDavConfig&, HttpClientFactory, Clock)> webDavTarget;
     // The connection test of a configuration with a fresh client.
     std::function<QCoro::Task<>(WebDavConfig, HttpClientFactory, Clock)> testWebDavConnection;
+    // An S3 target for the configuration.
+    std::function<std::shared_ptr<CloudBackupStore>(const S3Config&, HttpClientFactory, Clock)> s3Target;
+    // The S3 probe of a configuration with a fresh target.
+    std::function<QCoro::Task<>(S3Config, HttpClientFactory, Clock)> testS3Connection;
 };
 
 } // namespace zm::sync

@@ -1,8 +1,10 @@
 #include "domain/sync/s3_config.h"
 
 #include "core/json_text.h"
+#include "core/failure.h"
+#include "domain/sync/s3_signing.h"
 
-#include <QUrl>
+#include <QCryptographicHash>
 
 namespace zm::sync {
 namespace {
@@ -32,19 +34,78 @@ std::optional<T> memberAt(const Json& object, const char* key)
 
 } // namespace
 
+S3Config S3Config::copyWith(const S3ConfigChange& change) const
+{
+    S3Config next = *this;
+    next.endpoint = change.endpoint.value_or(endpoint);
+    next.region = change.region.value_or(region);
+    next.bucket = change.bucket.value_or(bucket);
+    next.accessKeyId = change.accessKeyId.value_or(accessKeyId);
+    next.secretAccessKey = change.secretAccessKey.value_or(secretAccessKey);
+    next.remotePrefix = change.remotePrefix.value_or(remotePrefix);
+    next.forcePathStyle = change.forcePathStyle.value_or(forcePathStyle);
+    next.keepCount = change.keepCount.value_or(keepCount);
+    next.autoBackupEnabled = change.autoBackupEnabled.value_or(autoBackupEnabled);
+    next.includeAttachments = change.includeAttachments.value_or(includeAttachments);
+    return next;
+}
+
 bool S3Config::isConfigured() const
 {
-    const QString b = bucket.trimmed();
-    if (endpoint.trimmed().isEmpty() || b.isEmpty() || accessKeyId.trimmed().isEmpty() || secretAccessKey.isEmpty())
+    if (endpoint.trimmed().isEmpty() || bucket.trimmed().isEmpty() || accessKeyId.trimmed().isEmpty()
+        || secretAccessKey.isEmpty())
         return false;
-    if (b.contains(QLatin1Char('/')) || b.contains(QLatin1Char('\\')) || b.contains(QLatin1Char(' '))
-        || b == QLatin1String(".") || b == QLatin1String(".."))
-        return false;
-    const QUrl url(endpoint.trimmed(), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.isRelative() && !url.host().isEmpty()
-        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return isValidS3BucketName(bucket) && parseS3Endpoint(endpoint).has_value();
 }
+
+QString S3Config::normalizedPrefix() const
+{
+    try {
+        return normalizeS3Prefix(remotePrefix);
+    } catch (const Failure&) {
+        return kDefaultS3Prefix;
+    }
+}
+
+QString S3Config::effectiveRegion() const
+{
+    const QString trimmed = region.trimmed();
+    return trimmed.isEmpty() ? QStringLiteral("auto") : trimmed;
+}
+
+QString S3Config::targetFingerprint() const
+{
+    const QString text = QStringLiteral("s3|") + endpoint.trimmed().toLower() + QLatin1Char('|') + bucket.trimmed()
+        + QLatin1Char('|') + normalizedPrefix() + QLatin1Char('|')
+        + (forcePathStyle ? QStringLiteral("true") : QStringLiteral("false")) + QLatin1Char('|')
+        + accessKeyId.trimmed();
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+settings::Capability S3Config::capability() const
+{
+    return isConfigured() ? settings::Capability::available(QStringLiteral("已配置"))
+                          : settings::Capability::unconfigured(QStringLiteral("未配置"));
+}
+
+Json S3Config::toJson(const QString& secretRef) const
+{
+    Json out = Json::object();
+    out["endpoint"] = jsontext::toStd(endpoint.trimmed());
+    out["region"] = jsontext::toStd(effectiveRegion());
+    out["bucket"] = jsontext::toStd(bucket.trimmed());
+    out["access_key_id"] = jsontext::toStd(accessKeyId.trimmed());
+    out["secret_access_key_ref"] = jsontext::toStd(secretRef);
+    out["remote_prefix"] = jsontext::toStd(normalizedPrefix());
+    out["force_path_style"] = forcePathStyle;
+    out["keep_count"] = keepCount;
+    out["auto_backup_enabled"] = autoBackupEnabled;
+    out["auto_backup_interval_hours"] = autoBackupIntervalHours;
+    out["include_attachments"] = includeAttachments;
+    return out;
+}
+
+QString S3Config::canonicalForm() const { return jsontext::dump(toJson(secretAccessKey)); }
 
 S3Document decodeS3Document(const std::optional<QString>& text)
 {

@@ -1,0 +1,150 @@
+#include "cloud/s3_peer_fixture.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+namespace zm::test {
+namespace {
+
+QByteArray curlTo(const QStringList& args)
+{
+    QProcess process;
+    process.start(QStringLiteral("curl"), QStringList{QStringLiteral("-s"), QStringLiteral("--max-time"), "10"} + args);
+    process.waitForFinished(15000);
+    return process.readAllStandardOutput();
+}
+
+} // namespace
+
+const S3Peer& S3Peer::get()
+{
+    static const S3Peer peer = [] {
+        S3Peer p;
+        QFile file(qEnvironmentVariable("ZM_S3_PEERS_DIR") + QStringLiteral("/s3.env"));
+        if (!file.open(QIODevice::ReadOnly))
+            return p;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const qsizetype eq = line.indexOf('=');
+            if (eq < 0)
+                continue;
+            const QByteArray key = line.left(eq);
+            const QString value = QString::fromUtf8(line.mid(eq + 1));
+            if (key == "endpoint")
+                p.endpoint = value;
+            else if (key == "moto")
+                p.moto = value.toInt();
+            else if (key == "bucket")
+                p.bucket = value;
+            else if (key == "access_key")
+                p.accessKey = value;
+            else if (key == "secret_key")
+                p.secretKey = value;
+            else if (key == "proxy_log")
+                p.proxyLog = value;
+        }
+        return p;
+    }();
+    EXPECT_FALSE(peer.endpoint.isEmpty()) << "the S3 peer is not running (ZM_S3_PEERS_DIR)";
+    return peer;
+}
+
+sync::S3Config S3Peer::config(const QString& prefix) const
+{
+    return sync::S3Config::unconfigured().copyWith({.endpoint = endpoint,
+                                                    .bucket = bucket,
+                                                    .accessKeyId = accessKey,
+                                                    .secretAccessKey = secretKey,
+                                                    .remotePrefix = prefix,
+                                                    .forcePathStyle = true});
+}
+
+void S3Peer::setRules(const QString& rulesJson) const
+{
+    curlTo({QStringLiteral("-X"), QStringLiteral("POST"), QStringLiteral("--data-binary"), rulesJson,
+            endpoint + QStringLiteral("/__proxy/rules")});
+}
+
+void S3Peer::reset() const
+{
+    curlTo({QStringLiteral("-X"), QStringLiteral("POST"), endpoint + QStringLiteral("/__proxy/reset")});
+}
+
+std::vector<S3SeenRequest> S3Peer::requests() const
+{
+    const QJsonArray all = QJsonDocument::fromJson(curlTo({endpoint + QStringLiteral("/__proxy/stats")}))
+                               .object()
+                               .value("requests")
+                               .toArray();
+    std::vector<S3SeenRequest> out;
+    for (const QJsonValue& v : all) {
+        const QJsonArray a = v.toArray();
+        out.push_back(
+            {a.at(0).toString(), a.at(1).toString(), a.at(2).toString(), a.at(3).toString(), a.at(4).toString()});
+    }
+    return out;
+}
+
+QByteArray S3Peer::boto(const QString& code) const
+{
+    const QString script =
+        QStringLiteral("import boto3\nfrom botocore.config import Config\n"
+                       "s3 = boto3.client('s3', endpoint_url='http://127.0.0.1:%1', region_name='us-east-1',"
+                       " aws_access_key_id='%2', aws_secret_access_key='%3',"
+                       " config=Config(s3={'addressing_style': 'path'}))\nbucket = '%4'\n")
+            .arg(moto)
+            .arg(accessKey, secretKey, bucket)
+        + code;
+    QProcess process;
+    process.start(QStringLiteral("python3"), {QStringLiteral("-c"), script});
+    process.waitForFinished(120000);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return process.readAllStandardOutput();
+}
+
+void S3Peer::seed(const QString& prefix, const QStringList& relativeNames) const
+{
+    QStringList quoted;
+    for (const QString& name : relativeNames)
+        quoted.append(QLatin1Char('\'') + prefix + QLatin1Char('/') + name + QLatin1Char('\''));
+    const QString script =
+        QStringLiteral(
+            "import http.client, threading, urllib.parse\n"
+            "auth = 'AWS4-HMAC-SHA256 Credential=%1/20240101/us-east-1/s3/aws4_request, SignedHeaders=host, Signature=0'\n"
+            "keys = [%2]\n"
+            "failed = []\n"
+            "def run(part):\n"
+            "    c = http.client.HTTPConnection('127.0.0.1', %3, timeout=60)\n"
+            "    for k in part:\n"
+            "        c.request('PUT', '/%4/' + urllib.parse.quote(k), body=b'x', headers={'Authorization': auth})\n"
+            "        r = c.getresponse(); r.read()\n"
+            "        if r.status != 200: failed.append(r.status)\n"
+            "threads = [threading.Thread(target=run, args=(keys[i::4],)) for i in range(4)]\n"
+            "[t.start() for t in threads]; [t.join() for t in threads]\n"
+            "assert not failed, failed\n")
+            .arg(accessKey, quoted.join(QLatin1Char(',')))
+            .arg(moto)
+            .arg(bucket);
+    QProcess process;
+    process.start(QStringLiteral("python3"), {QStringLiteral("-c"), script});
+    process.waitForFinished(180000);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+}
+
+QString uniqueS3Prefix(const QString& stem)
+{
+    return stem + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::Id128).left(8);
+}
+
+ScopedS3Timeouts::ScopedS3Timeouts(int requestMs, int transferMs) : saved(sync::S3Client::timeouts())
+{
+    sync::S3Client::timeouts() = {requestMs, transferMs};
+}
+
+ScopedS3Timeouts::~ScopedS3Timeouts() { sync::S3Client::timeouts() = saved; }
+
+} // namespace zm::test
