@@ -549,6 +549,7 @@ QCoro::Task<S3Response> S3Client::send(Session session, Attempt attempt)
     bool timedOut = false;
     QByteArray received;
     qint64 expected = -1;
+    bool errorBody = false; // an error answer's body is read within the request time-out, whole
     QObject::connect(&timer, &QTimer::timeout, reply, [&] {
         timedOut = true;
         reply->abort();
@@ -559,11 +560,14 @@ QCoro::Task<S3Response> S3Client::send(Session session, Attempt attempt)
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &timer, [&] {
         const QVariant header = reply->header(QNetworkRequest::ContentLengthHeader);
         expected = header.isValid() ? header.toLongLong() : -1;
-        timer.start(timeouts().transferMs);
+        const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        errorBody = code >= 300 && code != 304;
+        timer.start(errorBody ? timeouts().requestMs : timeouts().transferMs);
     });
     QObject::connect(reply, &QNetworkReply::readyRead, &timer, [&] {
         received += reply->readAll();
-        timer.start(timeouts().transferMs);
+        if (!errorBody)
+            timer.start(timeouts().transferMs);
         if (onDownload && expected > 0)
             onDownload(received.size(), expected);
     });
