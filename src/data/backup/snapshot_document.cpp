@@ -3,6 +3,7 @@
 #include "core/canonical_json.h"
 #include "core/failure.h"
 #include "core/money.h"
+#include "data/backup/snapshot_text.h"
 #include "data/backup/zorvel_manifest.h"
 #include "data/db/connection.h"
 #include "domain/backup/snapshot_values.h"
@@ -234,9 +235,19 @@ void readColumn(const ColumnContext& c, std::optional<BigInt>& out)
         out.reset();
 }
 
-// The rows of one table (tableMaps, then every row column by column).
+// The row count against the manifest's table_counts entry.
+void checkManifestCount(const char* table, qsizetype rows, const ZorvelManifest* manifest)
+{
+    if (!manifest)
+        return;
+    if (const std::optional<qint64> count = manifest->countOf(tableText(table)); count && *count != qint64(rows))
+        throwSnapshot(
+            QStringLiteral("备份表 %1 记录数（%2）与清单（%3）不一致").arg(tableText(table)).arg(rows).arg(*count));
+}
+
+// One row object into `row`, column by column in key order.
 template <typename Row>
-void readTable(const Json& document, const char* table, const ZorvelManifest* manifest, std::vector<Row>& out)
+void readRow(const char* table, const Json::object_t& object, Row& row)
 {
     const db::TableInfo& info = Row::tableInfo();
     static const std::vector<std::string> keys = [] {
@@ -245,6 +256,16 @@ void readTable(const Json& document, const char* table, const ZorvelManifest* ma
             k.push_back(column.sqlName.toStdString());
         return k;
     }();
+    row.forEachFieldMut([&](int i, auto& field) {
+        const size_t index = static_cast<size_t>(i);
+        readColumn(ColumnContext{table, &info.columns()[index], rowMember(object, keys[index], index)}, field);
+    });
+}
+
+// The rows of one table (tableMaps, then every row column by column).
+template <typename Row>
+void readTable(const Json& document, const char* table, const ZorvelManifest* manifest, std::vector<Row>& out)
+{
     const Json* array = nullptr;
     if (document.is_object()) {
         const auto it = document.find(table);
@@ -260,24 +281,39 @@ void readTable(const Json& document, const char* table, const ZorvelManifest* ma
         if (!row.is_object())
             throwSnapshot(QStringLiteral("备份表 ") + tableText(table) + QStringLiteral(" 行记录格式损坏"));
     }
-    if (manifest) {
-        if (const std::optional<qint64> count = manifest->countOf(tableText(table));
-            count && *count != qint64(array->size()))
-            throwSnapshot(QStringLiteral("备份表 %1 记录数（%2）与清单（%3）不一致")
-                              .arg(tableText(table))
-                              .arg(array->size())
-                              .arg(*count));
-    }
+    checkManifestCount(table, qsizetype(array->size()), manifest);
     out.clear();
     out.reserve(array->size());
-    for (const Json& rowJson : *array) {
-        const Json::object_t& object = rowJson.get_ref<const Json::object_t&>();
-        Row& row = out.emplace_back();
-        row.forEachFieldMut([&](int i, auto& field) {
-            const size_t index = static_cast<size_t>(i);
-            readColumn(ColumnContext{table, &info.columns()[index], rowMember(object, keys[index], index)}, field);
-        });
+    for (const Json& rowJson : *array)
+        readRow(table, rowJson.get_ref<const Json::object_t&>(), out.emplace_back());
+}
+
+// The same over an indexed text: its rows are objects already, each is
+// decoded when it is read.
+template <typename Row>
+void readTable(const SnapshotTables& tables, int index, const char* table, const ZorvelManifest* manifest,
+               std::vector<Row>& out)
+{
+    const qsizetype count = tables.rowCount(index);
+    checkManifestCount(table, count, manifest);
+    out.clear();
+    out.reserve(static_cast<size_t>(count));
+    for (qsizetype r = 0; r < count; ++r) {
+        const Json rowJson = tables.row(index, r);
+        readRow(table, rowJson.get_ref<const Json::object_t&>(), out.emplace_back());
     }
+}
+
+// The seed invariants of a restorable document.
+void checkSeedInvariants(const ValidatedDatabaseRows& rows)
+{
+    if (rows.accountBooks.empty())
+        throwSnapshot(QStringLiteral("备份数据缺少有效账本（account_book 不能为空），已拒绝恢复"));
+    const bool hasCny = std::any_of(rows.currencies.begin(), rows.currencies.end(), [](const db::Currency& c) {
+        return c.code.trimmed().toUpper() == QLatin1String("CNY");
+    });
+    if (!hasCny)
+        throwSnapshot(QStringLiteral("备份数据缺少本位币 CNY 配置，已拒绝恢复"));
 }
 
 // ORDER BY the primary key columns in key order.
@@ -287,6 +323,38 @@ QString orderByKeyOf(const db::TableInfo& info)
     for (const int index : info.keyColumns())
         keys << info.columns()[static_cast<size_t>(index)].quotedName;
     return QStringLiteral("ORDER BY ") + keys.join(QStringLiteral(", "));
+}
+
+// The rows of `table` in primary-key order. A table keyed by its integer
+// column is stored in that order and read straight. A table with a separate
+// row id (a text or two-column key) is read in storage order and put into
+// key order afterwards: walking the key's index would look every row up in
+// the table, one random page read per row (for 100,000 records most of the
+// export's time). The key order itself still comes from SQLite (the row ids
+// along the key's index), so it is exactly the one ORDER BY gives; both
+// reads run in the caller's transaction. Storage errors propagate.
+template <typename Table>
+std::vector<typename Table::Row> rowsInKeyOrder(db::Connection& connection, const Table& table)
+{
+    const db::TableInfo& info = table.tableInfo();
+    if (!info.hasRowid())
+        return connection.selectRows(table, orderByKeyOf(info));
+    std::vector<qint64> byKey;
+    connection.forEachRow(QStringLiteral("SELECT rowid FROM ") + info.quotedName() + QLatin1Char(' ')
+                              + orderByKeyOf(info),
+                          {}, [&byKey](const db::RowCursor& row) { byKey.push_back(row.integer(0)); });
+    std::vector<typename Table::Row> stored = connection.selectRows(table, QStringLiteral("ORDER BY rowid"));
+    std::vector<qint64> byRowid = byKey;
+    std::sort(byRowid.begin(), byRowid.end());
+    if (byRowid.size() != stored.size())
+        return connection.selectRows(table, orderByKeyOf(info));
+    std::vector<typename Table::Row> out;
+    out.reserve(stored.size());
+    for (const qint64 rowid : byKey) {
+        const auto at = std::lower_bound(byRowid.begin(), byRowid.end(), rowid) - byRowid.begin();
+        out.push_back(std::move(stored[static_cast<size_t>(at)]));
+    }
+    return out;
 }
 
 } // namespace
@@ -327,10 +395,10 @@ qint64 SnapshotRows::totalRows() const
 SnapshotRows exportAll22Tables(db::Connection& connection)
 {
     SnapshotRows rows;
-#define ZM_SNAPSHOT_EXPORT(member, Descriptor, key)                                  \
-    {                                                                                \
-        const db::Descriptor table;                                                  \
-        rows.member = connection.selectRows(table, orderByKeyOf(table.tableInfo())); \
+#define ZM_SNAPSHOT_EXPORT(member, Descriptor, key)      \
+    {                                                    \
+        const db::Descriptor table;                      \
+        rows.member = rowsInKeyOrder(connection, table); \
     }
     ZM_SNAPSHOT_TABLES(ZM_SNAPSHOT_EXPORT)
 #undef ZM_SNAPSHOT_EXPORT
@@ -380,15 +448,21 @@ ValidatedDatabaseRows parseAndValidateAll22Tables(const Json& document, const Zo
 #define ZM_SNAPSHOT_READ(member, Descriptor, key) readTable(document, key, manifest, rows.member);
     ZM_SNAPSHOT_TABLES(ZM_SNAPSHOT_READ)
 #undef ZM_SNAPSHOT_READ
-    if (requireSeedInvariants) {
-        if (rows.accountBooks.empty())
-            throwSnapshot(QStringLiteral("备份数据缺少有效账本（account_book 不能为空），已拒绝恢复"));
-        const bool hasCny = std::any_of(rows.currencies.begin(), rows.currencies.end(), [](const db::Currency& c) {
-            return c.code.trimmed().toUpper() == QLatin1String("CNY");
-        });
-        if (!hasCny)
-            throwSnapshot(QStringLiteral("备份数据缺少本位币 CNY 配置，已拒绝恢复"));
-    }
+    if (requireSeedInvariants)
+        checkSeedInvariants(rows);
+    return rows;
+}
+
+ValidatedDatabaseRows parseAndValidateAll22Tables(const SnapshotTables& tables, const ZorvelManifest* manifest,
+                                                  bool requireSeedInvariants)
+{
+    ValidatedDatabaseRows rows;
+    int index = 0;
+#define ZM_SNAPSHOT_READ_TEXT(member, Descriptor, key) readTable(tables, index++, key, manifest, rows.member);
+    ZM_SNAPSHOT_TABLES(ZM_SNAPSHOT_READ_TEXT)
+#undef ZM_SNAPSHOT_READ_TEXT
+    if (requireSeedInvariants)
+        checkSeedInvariants(rows);
     return rows;
 }
 
