@@ -11,6 +11,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <limits>
 
 namespace zm::backup {
@@ -40,33 +42,57 @@ const std::vector<QByteArray>& keyPrefixesOf()
     return prefixes;
 }
 
-void appendSnapshotValue(QByteArray& out, qint64 value) { jsontext::appendCanonicalInteger(out, value); }
-void appendSnapshotValue(QByteArray& out, bool value)
+// The most bytes a value's text takes, and the writing of it at `p` (which
+// has room for that many); each writer returns the end of what it wrote.
+qsizetype snapshotValueBound(qint64) { return 20; }
+qsizetype snapshotValueBound(bool) { return 5; }
+qsizetype snapshotValueBound(const QString& value) { return jsontext::canonicalStringBound(value); }
+qsizetype snapshotValueBound(const BigInt&) { return 22; }
+template <typename U>
+qsizetype snapshotValueBound(const std::optional<U>& value)
 {
-    if (value)
-        out.append("true", 4);
-    else
-        out.append("false", 5);
+    return value ? std::max<qsizetype>(4, snapshotValueBound(*value)) : 4;
 }
-void appendSnapshotValue(QByteArray& out, const QString& value) { jsontext::appendCanonicalString(out, value); }
-void appendSnapshotValue(QByteArray& out, const BigInt& value)
+
+char* writeSnapshotValue(char* p, qint64 value) { return std::to_chars(p, p + 20, value).ptr; }
+char* writeSnapshotValue(char* p, bool value)
+{
+    if (value) {
+        std::memcpy(p, "true", 4);
+        return p + 4;
+    }
+    std::memcpy(p, "false", 5);
+    return p + 5;
+}
+char* writeSnapshotValue(char* p, const QString& value) { return jsontext::writeCanonicalString(p, value); }
+char* writeSnapshotValue(char* p, const BigInt& value)
 {
     // Stored amounts always fit; a computed one out of range fails with
     // validation "金额超出可存储范围" (checked here without building a Money,
-    // whose currency check would run once per value).
+    // whose currency check would run once per value). The money codec's
+    // form: an integer within the safe range of a double, else its decimal
+    // text in quotes.
     if (!db::detail::fitsInt64(value))
         throwValidation(QStringLiteral("金额超出可存储范围"));
-    appendMinorJson(out, value.convert_to<qint64>());
+    const qint64 units = value.convert_to<qint64>();
+    if (units >= -kMaxSafeJsInteger && units <= kMaxSafeJsInteger)
+        return writeSnapshotValue(p, units);
+    *p++ = '"';
+    p = writeSnapshotValue(p, units);
+    *p++ = '"';
+    return p;
 }
 template <typename U>
-void appendSnapshotValue(QByteArray& out, const std::optional<U>& value)
+char* writeSnapshotValue(char* p, const std::optional<U>& value)
 {
     if (value)
-        appendSnapshotValue(out, *value);
-    else
-        out.append("null", 4);
+        return writeSnapshotValue(p, *value);
+    std::memcpy(p, "null", 4);
+    return p + 4;
 }
 
+// The table's member: its key and its rows, each row written straight into
+// room made for it once.
 template <typename Row>
 void appendTable(QByteArray& out, const char* key, const std::vector<Row>& rows, bool first)
 {
@@ -75,13 +101,23 @@ void appendTable(QByteArray& out, const char* key, const std::vector<Row>& rows,
     out.append("\":[");
     const std::vector<QByteArray>& prefixes = keyPrefixesOf<Row>();
     for (size_t r = 0; r < rows.size(); ++r) {
-        if (r)
-            out.append(',');
+        qsizetype bound = 2; // the comma before and the closing brace
         rows[r].forEachField([&](int i, const auto& field) {
-            out.append(prefixes[static_cast<size_t>(i)]);
-            appendSnapshotValue(out, field);
+            bound += prefixes[static_cast<size_t>(i)].size() + snapshotValueBound(field);
         });
-        out.append('}');
+        const qsizetype at = out.size();
+        out.resize(at + bound);
+        char* const begin = out.data();
+        char* p = begin + at;
+        if (r)
+            *p++ = ',';
+        rows[r].forEachField([&](int i, const auto& field) {
+            const QByteArray& prefix = prefixes[static_cast<size_t>(i)];
+            std::memcpy(p, prefix.constData(), static_cast<size_t>(prefix.size()));
+            p = writeSnapshotValue(p + prefix.size(), field);
+        });
+        *p++ = '}';
+        out.resize(p - begin);
     }
     out.append(']');
 }
@@ -327,33 +363,46 @@ QString orderByKeyOf(const db::TableInfo& info)
 
 // The rows of `table` in primary-key order. A table keyed by its integer
 // column is stored in that order and read straight. A table with a separate
-// row id (a text or two-column key) is read in storage order and put into
-// key order afterwards: walking the key's index would look every row up in
-// the table, one random page read per row (for 100,000 records most of the
-// export's time). The key order itself still comes from SQLite (the row ids
-// along the key's index), so it is exactly the one ORDER BY gives; both
-// reads run in the caller's transaction. Storage errors propagate.
+// row id (a text or two-column key) is read in storage order, each row put
+// straight into its place in key order: walking the key's index would look
+// every row up in the table, one random page read per row (for 100,000
+// records most of the export's time). The key order itself still comes from
+// SQLite (the row ids along the key's index), so it is exactly the one
+// ORDER BY gives; both reads run in the caller's transaction. Storage errors
+// propagate.
 template <typename Table>
 std::vector<typename Table::Row> rowsInKeyOrder(db::Connection& connection, const Table& table)
 {
     const db::TableInfo& info = table.tableInfo();
     if (!info.hasRowid())
         return connection.selectRows(table, orderByKeyOf(info));
-    std::vector<qint64> byKey;
-    connection.forEachRow(QStringLiteral("SELECT rowid FROM ") + info.quotedName() + QLatin1Char(' ')
-                              + orderByKeyOf(info),
-                          {}, [&byKey](const db::RowCursor& row) { byKey.push_back(row.integer(0)); });
-    std::vector<typename Table::Row> stored = connection.selectRows(table, QStringLiteral("ORDER BY rowid"));
-    std::vector<qint64> byRowid = byKey;
-    std::sort(byRowid.begin(), byRowid.end());
-    if (byRowid.size() != stored.size())
+    static const QString byKeySql =
+        QStringLiteral("SELECT rowid FROM ") + info.quotedName() + QLatin1Char(' ') + orderByKeyOf(info);
+    static const QString storedSql = [&info] {
+        QStringList columns;
+        for (const db::ColumnInfo& column : info.columns())
+            columns << column.quotedName;
+        return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(", rowid FROM ")
+            + info.quotedName() + QStringLiteral(" ORDER BY rowid");
+    }();
+    // (row id, place in key order), by row id.
+    std::vector<std::pair<qint64, size_t>> places;
+    connection.forEachRow(byKeySql, {},
+                          [&places](const db::RowCursor& row) { places.emplace_back(row.integer(0), places.size()); });
+    std::sort(places.begin(), places.end());
+    std::vector<typename Table::Row> out(places.size());
+    size_t next = 0;
+    bool same = true;
+    const int rowidColumn = info.columnCount();
+    connection.forEachRow(storedSql, {}, [&](const db::RowCursor& row) {
+        if (!same || next == places.size() || row.integer(rowidColumn) != places[next].first) {
+            same = false;
+            return;
+        }
+        db::readRow(row, out[places[next++].second]);
+    });
+    if (!same || next != places.size())
         return connection.selectRows(table, orderByKeyOf(info));
-    std::vector<typename Table::Row> out;
-    out.reserve(stored.size());
-    for (const qint64 rowid : byKey) {
-        const auto at = std::lower_bound(byRowid.begin(), byRowid.end(), rowid) - byRowid.begin();
-        out.push_back(std::move(stored[static_cast<size_t>(at)]));
-    }
     return out;
 }
 
