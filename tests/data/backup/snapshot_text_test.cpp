@@ -125,8 +125,9 @@ TEST(SnapshotTextTest, AcceptsExactlyWhatTheStrictParserAccepts)
     for (const Case& c : cases) {
         EXPECT_EQ(scannerAccepts(c.text), c.json) << c.text;
         // The byte-order mark is the one deliberate difference.
-        if (c.text.rfind("\xEF\xBB\xBF", 0) != 0)
+        if (c.text.rfind("\xEF\xBB\xBF", 0) != 0) {
             EXPECT_EQ(nlohmannAccepts(c.text), c.json) << c.text;
+        }
     }
 }
 
