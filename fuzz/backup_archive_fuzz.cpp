@@ -1,8 +1,11 @@
 // libFuzzer target over the strict readers of backup archives: the ZIP
 // decoder, the single-entry reader, the archive verification and the typed
 // validation of a snapshot document. Every refusal must be a Failure; any
-// other exception, a crash or a sanitizer report is a finding.
+// other exception, a crash or a sanitizer report is a finding, and so is a
+// text that the snapshot text check and nlohmann's strict parser judge
+// differently.
 #include "data/backup/snapshot_document.h"
+#include "data/backup/snapshot_text.h"
 #include "data/backup/zip_archive.h"
 #include "data/backup/zorvel_archive.h"
 
@@ -10,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -34,6 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         parseAndValidateAll22Tables(verified.tables, &verified.manifest, true);
     });
     const zm::jsontext::Json document = zm::jsontext::Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (!bytes.startsWith("\xEF\xBB\xBF")
+        && scanStrictJson(bytes.constData(), bytes.size(), nullptr).has_value() == document.is_discarded())
+        std::abort();
     if (!document.is_discarded()) {
         refusedOnlyByFailure([&] { parseAndValidateAll22Tables(document, nullptr, true); });
         refusedOnlyByFailure([&] { parseAndValidateAll22Tables(document, nullptr, false); });

@@ -63,13 +63,8 @@ char* writeAscii(char* p, char16_t c)
 
 } // namespace
 
-void appendCanonicalString(QByteArray& out, QStringView text)
+char* writeCanonicalString(char* p, QStringView text)
 {
-    // At most six bytes per UTF-16 unit (an escape), plus the quotes.
-    const qsizetype at = out.size();
-    out.resize(at + text.size() * 6 + 2);
-    char* const begin = out.data();
-    char* p = begin + at;
     *p++ = '"';
     const char16_t* s = text.utf16();
     const char16_t* const end = s + text.size();
@@ -100,7 +95,15 @@ void appendCanonicalString(QByteArray& out, QStringView text)
         }
     }
     *p++ = '"';
-    out.resize(p - begin);
+    return p;
+}
+
+void appendCanonicalString(QByteArray& out, QStringView text)
+{
+    const qsizetype at = out.size();
+    out.resize(at + canonicalStringBound(text));
+    char* const begin = out.data();
+    out.resize(writeCanonicalString(begin + at, text) - begin);
 }
 
 void appendCanonicalUtf8String(QByteArray& out, const std::string& text)

@@ -17,6 +17,12 @@ namespace zm::jsontext {
 
 // Appends the quoted, escaped UTF-8 form of `text`.
 void appendCanonicalString(QByteArray& out, QStringView text);
+// Writes the same at `out`, which must have room for
+// canonicalStringBound(text) bytes; returns the end of what it wrote.
+char* writeCanonicalString(char* out, QStringView text);
+// The most bytes the canonical form of `text` takes (an escape of six bytes
+// per UTF-16 unit, and the quotes).
+inline qsizetype canonicalStringBound(QStringView text) { return text.size() * 6 + 2; }
 // Appends the quoted, escaped form of UTF-8 `text` (invalid UTF-8 is read
 // as QString::fromUtf8 reads it).
 void appendCanonicalUtf8String(QByteArray& out, const std::string& text);

@@ -230,6 +230,13 @@ ValidatedDatabaseRows ZorvelBackupService::parseAndValidateAll22Tables(const jso
     return backup::parseAndValidateAll22Tables(document, manifest, requireSeedInvariants);
 }
 
+ValidatedDatabaseRows ZorvelBackupService::parseAndValidateAll22Tables(const SnapshotTables& tables,
+                                                                       const ZorvelManifest* manifest,
+                                                                       bool requireSeedInvariants)
+{
+    return backup::parseAndValidateAll22Tables(tables, manifest, requireSeedInvariants);
+}
+
 QCoro::Task<PackedZorvelBackup> ZorvelBackupService::packArchiveOffloaded(AttachmentBytes attachments,
                                                                           qint64 createdAtMs, bool includeAttachments,
                                                                           SnapshotRows tables,

@@ -334,6 +334,9 @@ public:
     static ValidatedDatabaseRows parseAndValidateAll22Tables(const jsontext::Json& document,
                                                              const ZorvelManifest* manifest,
                                                              bool requireSeedInvariants = true);
+    static ValidatedDatabaseRows parseAndValidateAll22Tables(const SnapshotTables& tables,
+                                                             const ZorvelManifest* manifest,
+                                                             bool requireSeedInvariants = true);
     static qint64 countTotalTableRows(const SnapshotRows& tables) { return tables.totalRows(); }
 
     // Packs inline below offloadRowThreshold rows, else on a pool thread;

@@ -3,6 +3,7 @@
 #include "core/canonical_json.h"
 #include "core/failure.h"
 #include "core/money.h"
+#include "data/backup/snapshot_text.h"
 #include "data/backup/zorvel_manifest.h"
 #include "data/db/connection.h"
 #include "domain/backup/snapshot_values.h"
@@ -10,6 +11,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <limits>
 
 namespace zm::backup {
@@ -39,33 +42,57 @@ const std::vector<QByteArray>& keyPrefixesOf()
     return prefixes;
 }
 
-void appendSnapshotValue(QByteArray& out, qint64 value) { jsontext::appendCanonicalInteger(out, value); }
-void appendSnapshotValue(QByteArray& out, bool value)
+// The most bytes a value's text takes, and the writing of it at `p` (which
+// has room for that many); each writer returns the end of what it wrote.
+qsizetype snapshotValueBound(qint64) { return 20; }
+qsizetype snapshotValueBound(bool) { return 5; }
+qsizetype snapshotValueBound(const QString& value) { return jsontext::canonicalStringBound(value); }
+qsizetype snapshotValueBound(const BigInt&) { return 22; }
+template <typename U>
+qsizetype snapshotValueBound(const std::optional<U>& value)
 {
-    if (value)
-        out.append("true", 4);
-    else
-        out.append("false", 5);
+    return value ? std::max<qsizetype>(4, snapshotValueBound(*value)) : 4;
 }
-void appendSnapshotValue(QByteArray& out, const QString& value) { jsontext::appendCanonicalString(out, value); }
-void appendSnapshotValue(QByteArray& out, const BigInt& value)
+
+char* writeSnapshotValue(char* p, qint64 value) { return std::to_chars(p, p + 20, value).ptr; }
+char* writeSnapshotValue(char* p, bool value)
+{
+    if (value) {
+        std::memcpy(p, "true", 4);
+        return p + 4;
+    }
+    std::memcpy(p, "false", 5);
+    return p + 5;
+}
+char* writeSnapshotValue(char* p, const QString& value) { return jsontext::writeCanonicalString(p, value); }
+char* writeSnapshotValue(char* p, const BigInt& value)
 {
     // Stored amounts always fit; a computed one out of range fails with
     // validation "金额超出可存储范围" (checked here without building a Money,
-    // whose currency check would run once per value).
+    // whose currency check would run once per value). The money codec's
+    // form: an integer within the safe range of a double, else its decimal
+    // text in quotes.
     if (!db::detail::fitsInt64(value))
         throwValidation(QStringLiteral("金额超出可存储范围"));
-    appendMinorJson(out, value.convert_to<qint64>());
+    const qint64 units = value.convert_to<qint64>();
+    if (units >= -kMaxSafeJsInteger && units <= kMaxSafeJsInteger)
+        return writeSnapshotValue(p, units);
+    *p++ = '"';
+    p = writeSnapshotValue(p, units);
+    *p++ = '"';
+    return p;
 }
 template <typename U>
-void appendSnapshotValue(QByteArray& out, const std::optional<U>& value)
+char* writeSnapshotValue(char* p, const std::optional<U>& value)
 {
     if (value)
-        appendSnapshotValue(out, *value);
-    else
-        out.append("null", 4);
+        return writeSnapshotValue(p, *value);
+    std::memcpy(p, "null", 4);
+    return p + 4;
 }
 
+// The table's member: its key and its rows, each row written straight into
+// room made for it once.
 template <typename Row>
 void appendTable(QByteArray& out, const char* key, const std::vector<Row>& rows, bool first)
 {
@@ -74,13 +101,23 @@ void appendTable(QByteArray& out, const char* key, const std::vector<Row>& rows,
     out.append("\":[");
     const std::vector<QByteArray>& prefixes = keyPrefixesOf<Row>();
     for (size_t r = 0; r < rows.size(); ++r) {
-        if (r)
-            out.append(',');
+        qsizetype bound = 2; // the comma before and the closing brace
         rows[r].forEachField([&](int i, const auto& field) {
-            out.append(prefixes[static_cast<size_t>(i)]);
-            appendSnapshotValue(out, field);
+            bound += prefixes[static_cast<size_t>(i)].size() + snapshotValueBound(field);
         });
-        out.append('}');
+        const qsizetype at = out.size();
+        out.resize(at + bound);
+        char* const begin = out.data();
+        char* p = begin + at;
+        if (r)
+            *p++ = ',';
+        rows[r].forEachField([&](int i, const auto& field) {
+            const QByteArray& prefix = prefixes[static_cast<size_t>(i)];
+            std::memcpy(p, prefix.constData(), static_cast<size_t>(prefix.size()));
+            p = writeSnapshotValue(p + prefix.size(), field);
+        });
+        *p++ = '}';
+        out.resize(p - begin);
     }
     out.append(']');
 }
@@ -234,9 +271,19 @@ void readColumn(const ColumnContext& c, std::optional<BigInt>& out)
         out.reset();
 }
 
-// The rows of one table (tableMaps, then every row column by column).
+// The row count against the manifest's table_counts entry.
+void checkManifestCount(const char* table, qsizetype rows, const ZorvelManifest* manifest)
+{
+    if (!manifest)
+        return;
+    if (const std::optional<qint64> count = manifest->countOf(tableText(table)); count && *count != qint64(rows))
+        throwSnapshot(
+            QStringLiteral("备份表 %1 记录数（%2）与清单（%3）不一致").arg(tableText(table)).arg(rows).arg(*count));
+}
+
+// One row object into `row`, column by column in key order.
 template <typename Row>
-void readTable(const Json& document, const char* table, const ZorvelManifest* manifest, std::vector<Row>& out)
+void readRow(const char* table, const Json::object_t& object, Row& row)
 {
     const db::TableInfo& info = Row::tableInfo();
     static const std::vector<std::string> keys = [] {
@@ -245,6 +292,16 @@ void readTable(const Json& document, const char* table, const ZorvelManifest* ma
             k.push_back(column.sqlName.toStdString());
         return k;
     }();
+    row.forEachFieldMut([&](int i, auto& field) {
+        const size_t index = static_cast<size_t>(i);
+        readColumn(ColumnContext{table, &info.columns()[index], rowMember(object, keys[index], index)}, field);
+    });
+}
+
+// The rows of one table (tableMaps, then every row column by column).
+template <typename Row>
+void readTable(const Json& document, const char* table, const ZorvelManifest* manifest, std::vector<Row>& out)
+{
     const Json* array = nullptr;
     if (document.is_object()) {
         const auto it = document.find(table);
@@ -260,24 +317,39 @@ void readTable(const Json& document, const char* table, const ZorvelManifest* ma
         if (!row.is_object())
             throwSnapshot(QStringLiteral("备份表 ") + tableText(table) + QStringLiteral(" 行记录格式损坏"));
     }
-    if (manifest) {
-        if (const std::optional<qint64> count = manifest->countOf(tableText(table));
-            count && *count != qint64(array->size()))
-            throwSnapshot(QStringLiteral("备份表 %1 记录数（%2）与清单（%3）不一致")
-                              .arg(tableText(table))
-                              .arg(array->size())
-                              .arg(*count));
-    }
+    checkManifestCount(table, qsizetype(array->size()), manifest);
     out.clear();
     out.reserve(array->size());
-    for (const Json& rowJson : *array) {
-        const Json::object_t& object = rowJson.get_ref<const Json::object_t&>();
-        Row& row = out.emplace_back();
-        row.forEachFieldMut([&](int i, auto& field) {
-            const size_t index = static_cast<size_t>(i);
-            readColumn(ColumnContext{table, &info.columns()[index], rowMember(object, keys[index], index)}, field);
-        });
+    for (const Json& rowJson : *array)
+        readRow(table, rowJson.get_ref<const Json::object_t&>(), out.emplace_back());
+}
+
+// The same over an indexed text: its rows are objects already, each is
+// decoded when it is read.
+template <typename Row>
+void readTable(const SnapshotTables& tables, int index, const char* table, const ZorvelManifest* manifest,
+               std::vector<Row>& out)
+{
+    const qsizetype count = tables.rowCount(index);
+    checkManifestCount(table, count, manifest);
+    out.clear();
+    out.reserve(static_cast<size_t>(count));
+    for (qsizetype r = 0; r < count; ++r) {
+        const Json rowJson = tables.row(index, r);
+        readRow(table, rowJson.get_ref<const Json::object_t&>(), out.emplace_back());
     }
+}
+
+// The seed invariants of a restorable document.
+void checkSeedInvariants(const ValidatedDatabaseRows& rows)
+{
+    if (rows.accountBooks.empty())
+        throwSnapshot(QStringLiteral("备份数据缺少有效账本（account_book 不能为空），已拒绝恢复"));
+    const bool hasCny = std::any_of(rows.currencies.begin(), rows.currencies.end(), [](const db::Currency& c) {
+        return c.code.trimmed().toUpper() == QLatin1String("CNY");
+    });
+    if (!hasCny)
+        throwSnapshot(QStringLiteral("备份数据缺少本位币 CNY 配置，已拒绝恢复"));
 }
 
 // ORDER BY the primary key columns in key order.
@@ -287,6 +359,51 @@ QString orderByKeyOf(const db::TableInfo& info)
     for (const int index : info.keyColumns())
         keys << info.columns()[static_cast<size_t>(index)].quotedName;
     return QStringLiteral("ORDER BY ") + keys.join(QStringLiteral(", "));
+}
+
+// The rows of `table` in primary-key order. A table keyed by its integer
+// column is stored in that order and read straight. A table with a separate
+// row id (a text or two-column key) is read in storage order, each row put
+// straight into its place in key order: walking the key's index would look
+// every row up in the table, one random page read per row (for 100,000
+// records most of the export's time). The key order itself still comes from
+// SQLite (the row ids along the key's index), so it is exactly the one
+// ORDER BY gives; both reads run in the caller's transaction. Storage errors
+// propagate.
+template <typename Table>
+std::vector<typename Table::Row> rowsInKeyOrder(db::Connection& connection, const Table& table)
+{
+    const db::TableInfo& info = table.tableInfo();
+    if (!info.hasRowid())
+        return connection.selectRows(table, orderByKeyOf(info));
+    static const QString byKeySql =
+        QStringLiteral("SELECT rowid FROM ") + info.quotedName() + QLatin1Char(' ') + orderByKeyOf(info);
+    static const QString storedSql = [&info] {
+        QStringList columns;
+        for (const db::ColumnInfo& column : info.columns())
+            columns << column.quotedName;
+        return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(", rowid FROM ")
+            + info.quotedName() + QStringLiteral(" ORDER BY rowid");
+    }();
+    // (row id, place in key order), by row id.
+    std::vector<std::pair<qint64, size_t>> places;
+    connection.forEachRow(byKeySql, {},
+                          [&places](const db::RowCursor& row) { places.emplace_back(row.integer(0), places.size()); });
+    std::sort(places.begin(), places.end());
+    std::vector<typename Table::Row> out(places.size());
+    size_t next = 0;
+    bool same = true;
+    const int rowidColumn = info.columnCount();
+    connection.forEachRow(storedSql, {}, [&](const db::RowCursor& row) {
+        if (!same || next == places.size() || row.integer(rowidColumn) != places[next].first) {
+            same = false;
+            return;
+        }
+        db::readRow(row, out[places[next++].second]);
+    });
+    if (!same || next != places.size())
+        return connection.selectRows(table, orderByKeyOf(info));
+    return out;
 }
 
 } // namespace
@@ -327,10 +444,10 @@ qint64 SnapshotRows::totalRows() const
 SnapshotRows exportAll22Tables(db::Connection& connection)
 {
     SnapshotRows rows;
-#define ZM_SNAPSHOT_EXPORT(member, Descriptor, key)                                  \
-    {                                                                                \
-        const db::Descriptor table;                                                  \
-        rows.member = connection.selectRows(table, orderByKeyOf(table.tableInfo())); \
+#define ZM_SNAPSHOT_EXPORT(member, Descriptor, key)      \
+    {                                                    \
+        const db::Descriptor table;                      \
+        rows.member = rowsInKeyOrder(connection, table); \
     }
     ZM_SNAPSHOT_TABLES(ZM_SNAPSHOT_EXPORT)
 #undef ZM_SNAPSHOT_EXPORT
@@ -380,15 +497,21 @@ ValidatedDatabaseRows parseAndValidateAll22Tables(const Json& document, const Zo
 #define ZM_SNAPSHOT_READ(member, Descriptor, key) readTable(document, key, manifest, rows.member);
     ZM_SNAPSHOT_TABLES(ZM_SNAPSHOT_READ)
 #undef ZM_SNAPSHOT_READ
-    if (requireSeedInvariants) {
-        if (rows.accountBooks.empty())
-            throwSnapshot(QStringLiteral("备份数据缺少有效账本（account_book 不能为空），已拒绝恢复"));
-        const bool hasCny = std::any_of(rows.currencies.begin(), rows.currencies.end(), [](const db::Currency& c) {
-            return c.code.trimmed().toUpper() == QLatin1String("CNY");
-        });
-        if (!hasCny)
-            throwSnapshot(QStringLiteral("备份数据缺少本位币 CNY 配置，已拒绝恢复"));
-    }
+    if (requireSeedInvariants)
+        checkSeedInvariants(rows);
+    return rows;
+}
+
+ValidatedDatabaseRows parseAndValidateAll22Tables(const SnapshotTables& tables, const ZorvelManifest* manifest,
+                                                  bool requireSeedInvariants)
+{
+    ValidatedDatabaseRows rows;
+    int index = 0;
+#define ZM_SNAPSHOT_READ_TEXT(member, Descriptor, key) readTable(tables, index++, key, manifest, rows.member);
+    ZM_SNAPSHOT_TABLES(ZM_SNAPSHOT_READ_TEXT)
+#undef ZM_SNAPSHOT_READ_TEXT
+    if (requireSeedInvariants)
+        checkSeedInvariants(rows);
     return rows;
 }
 

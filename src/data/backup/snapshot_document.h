@@ -20,6 +20,7 @@ class Connection;
 
 namespace zm::backup {
 
+class SnapshotTables;
 class ZorvelManifest;
 
 // X(member, Descriptor, "table key") for the 22 tables, in document order.
@@ -91,6 +92,10 @@ jsontext::Json snapshotJson(const SnapshotRows& rows);
 // currency whose trimmed, upper-cased code is "CNY" are required. The first
 // problem fails with corruptData and a message naming table and column.
 ValidatedDatabaseRows parseAndValidateAll22Tables(const jsontext::Json& document, const ZorvelManifest* manifest,
+                                                  bool requireSeedInvariants = true);
+// The same over an indexed snapshot text (snapshot_text.h): the same rows
+// and the same failures, one row decoded at a time.
+ValidatedDatabaseRows parseAndValidateAll22Tables(const SnapshotTables& tables, const ZorvelManifest* manifest,
                                                   bool requireSeedInvariants = true);
 
 } // namespace zm::backup

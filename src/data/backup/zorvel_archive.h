@@ -6,6 +6,7 @@
 
 #include "core/json_text.h"
 #include "data/backup/snapshot_document.h"
+#include "data/backup/snapshot_text.h"
 #include "data/backup/zorvel_manifest.h"
 
 #include <QByteArray>
@@ -30,9 +31,10 @@ struct PackedZorvelBackup {
 
 struct VerifiedZorvelArchive {
     ZorvelManifest manifest;
-    // The 22 tables in document order, each an array of row objects as
-    // decoded; the typed check is parseAndValidateAll22Tables.
-    jsontext::Json tables;
+    // The 22 tables in document order, each a list of row objects, over the
+    // checked database.json text (rows are decoded when read); the typed
+    // check is parseAndValidateAll22Tables.
+    SnapshotTables tables;
     // Exactly the verified files_checksum entries, in manifest order.
     std::vector<std::pair<QString, QByteArray>> attachments;
 };

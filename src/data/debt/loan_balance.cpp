@@ -4,6 +4,7 @@
 #include "data/ledger/ledger_entry_read.h"
 
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace zm::debt {
@@ -26,9 +27,11 @@ void readPrincipalEntry(const db::RowCursor& row, ledger::LedgerEntry& out)
     ledger::checkRelInfoCell(row, PrincipalColumns::columnCount() + 1);
 }
 
-} // namespace
-
-QList<ledger::LedgerEntry> loanPrincipalEntries(db::Connection& db, qint64 loanId)
+// Calls `onEntry` with each of the loan's principal and repayment records
+// in loanPrincipalEntries' order, read into one entry that the next row
+// overwrites (the recompute keeps none of them).
+template <typename F>
+void forEachPrincipalEntry(db::Connection& db, qint64 loanId, F&& onEntry)
 {
     static const QString sql = PrincipalColumns::selectTextWith(QStringLiteral("extra_info, rel_info"))
         + QStringLiteral(" WHERE (from_asset_id = ?1 OR to_asset_id = ?1) AND type IN (%1, %2, %3, %4) ORDER BY "
@@ -37,19 +40,33 @@ QList<ledger::LedgerEntry> loanPrincipalEntries(db::Connection& db, qint64 loanI
               .arg(ledger::recordTypeCode(ledger::RecordType::lending))
               .arg(ledger::recordTypeCode(ledger::RecordType::repayment))
               .arg(ledger::recordTypeCode(ledger::RecordType::collection));
+    ledger::LedgerEntry entry;
+    db.forEachRow(sql, {loanId}, [&](const db::RowCursor& row) {
+        readPrincipalEntry(row, entry);
+        onEntry(std::as_const(entry));
+    });
+}
+
+} // namespace
+
+QList<ledger::LedgerEntry> loanPrincipalEntries(db::Connection& db, qint64 loanId)
+{
     // Read into a vector, then moved into a list of the exact size: growing
     // a QList of entries one by one reallocates far more often.
     std::vector<ledger::LedgerEntry> read;
-    db.forEachRow(sql, {loanId}, [&read](const db::RowCursor& row) { readPrincipalEntry(row, read.emplace_back()); });
+    forEachPrincipalEntry(db, loanId, [&read](const ledger::LedgerEntry& entry) { read.push_back(entry); });
     return QList<ledger::LedgerEntry>(std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
 }
 
 DebtRecomputeResult saveLoanRecompute(db::Connection& db, const db::Asset& loan, const ledger::RateTable& rates,
                                       qint64 nowMs, bool allowReopen)
 {
-    DebtRecomputeResult result =
-        recomputeDebtPrincipal(loanPrincipalEntries(db, loan.id), LoanInfo::parse(loan.loanInfo), int(loan.status),
-                               loan.currency, int(loan.subType), rates, allowReopen, nowMs);
+    // The records stream through the sums: a loan of thousands of records
+    // holds none of them in memory.
+    const LoanInfo stored = LoanInfo::parse(loan.loanInfo);
+    DebtPrincipalSums sums(int(loan.subType), loan.currency, rates);
+    forEachPrincipalEntry(db, loan.id, [&sums](const ledger::LedgerEntry& entry) { sums.add(entry); });
+    DebtRecomputeResult result = sums.finish(stored, int(loan.status), allowReopen, nowMs);
     db.update(db::AssetsTable(),
               db::AssetsCompanion{.balanceMinor = result.remainingMinor,
                                   .status = qint64(result.status),

@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <vector>
+
 namespace zm::debt {
 
 using Json = nlohmann::ordered_json;
@@ -194,10 +196,12 @@ bool LoanInfo::countsAsManuallySettled(int status) const
 
 // ---- recompute ----------------------------------------------------------
 
-BigInt debtEntryAmountInCurrency(const ledger::LedgerEntry& entry, const std::optional<QString>& currency,
-                                 const ledger::RateTable& rates)
+namespace {
+
+// debtEntryAmountInCurrency with the target currency already normalised.
+BigInt amountInNormalisedCurrency(const ledger::LedgerEntry& entry, const QString& target,
+                                  const ledger::RateTable& rates)
 {
-    const QString target = loanCurrency(currency);
     if (!entry.curr || entry.curr->sourceCurrency.trimmed().isEmpty())
         return entry.moneyMinor;
     const ledger::CurrencySnapshot& s = *entry.curr;
@@ -218,52 +222,80 @@ BigInt debtEntryAmountInCurrency(const ledger::LedgerEntry& entry, const std::op
     return rates.convert(s.sourceMinor, s.sourceCurrency, target);
 }
 
+} // namespace
+
+BigInt debtEntryAmountInCurrency(const ledger::LedgerEntry& entry, const std::optional<QString>& currency,
+                                 const ledger::RateTable& rates)
+{
+    return amountInNormalisedCurrency(entry, loanCurrency(currency), rates);
+}
+
+DebtPrincipalSums::DebtPrincipalSums(int subType, const std::optional<QString>& currency,
+                                     const ledger::RateTable& rates)
+    : m_subType(subType), m_loan(loanCurrency(currency)), m_rates(&rates)
+{
+    m_principalType = subType == 100 ? ledger::RecordType::borrowing : ledger::RecordType::lending;
+    m_repaymentType = subType == 100 ? ledger::RecordType::repayment : ledger::RecordType::collection;
+}
+
+bool DebtPrincipalSums::hasValidSubType() const { return m_subType == 100 || m_subType == 99; }
+
+DebtPrincipalSums::CurrencySums& DebtPrincipalSums::sumsOf(const QString& code)
+{
+    for (CurrencySums& s : m_sums) {
+        if (s.code == code)
+            return s;
+    }
+    return m_sums.emplace_back(CurrencySums{code});
+}
+
+void DebtPrincipalSums::add(const ledger::LedgerEntry& entry)
+{
+    if (!hasValidSubType() || (entry.type != m_principalType && entry.type != m_repaymentType))
+        return;
+    const bool snapshot = entry.curr && !entry.curr->sourceCurrency.trimmed().isEmpty();
+    CurrencySums& of = sumsOf(snapshot ? entry.curr->sourceCurrency.trimmed().toUpper() : m_loan);
+    const BigInt& source = snapshot ? entry.curr->sourceMinor : entry.moneyMinor;
+    const BigInt value = amountInNormalisedCurrency(entry, m_loan, *m_rates);
+    if (entry.type == m_principalType) {
+        m_totalPrincipal += value;
+        of.totalPrincipal += source;
+        of.principalBalance += source;
+        of.convertedPrincipal += value;
+    } else {
+        m_totalRepaid += value;
+        of.principalBalance -= source;
+    }
+}
+
 DebtRecomputeResult recomputeDebtPrincipal(const QList<ledger::LedgerEntry>& records, const LoanInfo& stored,
                                            int status, const std::optional<QString>& currency, int subType,
                                            const ledger::RateTable& rates, bool allowReopen,
                                            std::optional<qint64> nowMs)
 {
-    if (subType != 100 && subType != 99)
+    DebtPrincipalSums sums(subType, currency, rates);
+    if (!sums.hasValidSubType())
         throw Failure(FailureCode::validation, QStringLiteral("借贷类型无效"));
-    const ledger::RecordType principalType =
-        subType == 100 ? ledger::RecordType::borrowing : ledger::RecordType::lending;
-    const ledger::RecordType repaymentType =
-        subType == 100 ? ledger::RecordType::repayment : ledger::RecordType::collection;
-    const QString loan = loanCurrency(currency);
+    for (const auto& entry : records)
+        sums.add(entry);
+    return sums.finish(stored, status, allowReopen, nowMs);
+}
 
-    BigInt totalPrincipal = 0;
-    BigInt totalRepaid = 0;
-    QHash<QString, BigInt> tp, pb, cv;
-    QStringList codes;
-    for (const auto& entry : records) {
-        if (entry.type != principalType && entry.type != repaymentType)
-            continue;
-        const bool snapshot = entry.curr && !entry.curr->sourceCurrency.trimmed().isEmpty();
-        const QString code = snapshot ? entry.curr->sourceCurrency.trimmed().toUpper() : loan;
-        const BigInt source = snapshot ? entry.curr->sourceMinor : entry.moneyMinor;
-        const BigInt value = debtEntryAmountInCurrency(entry, loan, rates);
-        if (!codes.contains(code)) {
-            codes << code;
-            tp[code] = 0;
-            pb[code] = 0;
-            cv[code] = 0;
-        }
-        if (entry.type == principalType) {
-            totalPrincipal += value;
-            tp[code] += source;
-            pb[code] += source;
-            cv[code] += value;
-        } else {
-            totalRepaid += value;
-            pb[code] -= source;
-        }
-    }
+DebtRecomputeResult DebtPrincipalSums::finish(const LoanInfo& stored, int status, bool allowReopen,
+                                              std::optional<qint64> nowMs)
+{
+    if (!hasValidSubType())
+        throw Failure(FailureCode::validation, QStringLiteral("借贷类型无效"));
+    const QString& loan = m_loan;
+    const BigInt& totalPrincipal = m_totalPrincipal;
+    const BigInt& totalRepaid = m_totalRepaid;
+    const std::vector<CurrencySums>& sums = m_sums;
 
     QList<LoanCurrencyPosition> positions;
-    for (const auto& code : codes) {
-        if (pb[code].is_zero() && tp[code].sign() <= 0)
+    for (const CurrencySums& of : sums) {
+        if (of.principalBalance.is_zero() && of.totalPrincipal.sign() <= 0)
             continue;
-        positions << LoanCurrencyPosition{code, pb[code], tp[code]};
+        positions << LoanCurrencyPosition{of.code, of.principalBalance, of.totalPrincipal};
     }
     const BigInt difference = totalPrincipal - totalRepaid;
     const bool outstanding = std::any_of(positions.begin(), positions.end(),
@@ -287,8 +319,8 @@ DebtRecomputeResult recomputeDebtPrincipal(const QList<ledger::LedgerEntry>& rec
         BigInt sum = 0;
         for (const auto& p : positions) {
             if (p.principalBalanceMinor.sign() > 0 && p.totalPrincipalMinor.sign() > 0)
-                sum += divideRounded(cv[p.currencyCode] * p.principalBalanceMinor, p.totalPrincipalMinor,
-                                     RoundingMode::halfUp);
+                sum += divideRounded(sumsOf(p.currencyCode).convertedPrincipal * p.principalBalanceMinor,
+                                     p.totalPrincipalMinor, RoundingMode::halfUp);
         }
         remaining = sum.sign() > 0 ? sum : BigInt(0);
     }

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <vector>
 
 namespace zm::debt {
 
@@ -98,6 +99,44 @@ DebtRecomputeResult recomputeDebtPrincipal(const QList<ledger::LedgerEntry>& rec
                                            int status, const std::optional<QString>& currency, int subType,
                                            const ledger::RateTable& rates, bool allowReopen = false,
                                            std::optional<qint64> nowMs = std::nullopt);
+
+// recomputeDebtPrincipal fed one record at a time, oldest first, for a
+// reader that keeps none of them: the same result from the same records.
+// `rates` must outlive it.
+class DebtPrincipalSums {
+public:
+    DebtPrincipalSums(int subType, const std::optional<QString>& currency, const ledger::RateTable& rates);
+    // Whether subType is 99 or 100.
+    bool hasValidSubType() const;
+    // Adds one record; records of other types (and all of them under another
+    // sub-type) are skipped.
+    void add(const ledger::LedgerEntry& entry);
+    // The recompute of the records added. Throws Failure(validation,
+    // "借贷类型无效") unless subType is 99 or 100.
+    DebtRecomputeResult finish(const LoanInfo& stored, int status, bool allowReopen = false,
+                               std::optional<qint64> nowMs = std::nullopt);
+
+private:
+    // The sums of one currency of the records.
+    struct CurrencySums {
+        QString code;
+        BigInt totalPrincipal = 0; // "tp"
+        BigInt principalBalance = 0; // "pb"
+        BigInt convertedPrincipal = 0; // principal in the loan currency
+    };
+    // The sums of `code`, added at the end when it is new (first-seen order;
+    // a loan has one currency or two).
+    CurrencySums& sumsOf(const QString& code);
+
+    int m_subType;
+    QString m_loan;
+    const ledger::RateTable* m_rates;
+    ledger::RecordType m_principalType;
+    ledger::RecordType m_repaymentType;
+    BigInt m_totalPrincipal = 0;
+    BigInt m_totalRepaid = 0;
+    std::vector<CurrencySums> m_sums;
+};
 
 // True when no book is given, when the book is among the loan's linked books,
 // or, for a loan without linked books, when the book is 1.

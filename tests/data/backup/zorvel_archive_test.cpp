@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+
+#include <random>
+
 namespace zm::backup {
 namespace {
 
@@ -268,6 +272,21 @@ TEST(ZorvelArchiveTest, ListingMetadataCarriesTheManifestOfItsArchive)
     const BackupFileMetadata unread{QStringLiteral("x.zorvel"), 3, 77, std::nullopt};
     EXPECT_EQ(unread.toRetentionItem(), (BackupRetentionItem{QStringLiteral("x.zorvel"), 77}));
     EXPECT_NE(unread, listed);
+}
+
+TEST(ZorvelArchiveTest, Sha256HexIsTheStandardDigestAtEveryBlockBoundary)
+{
+    EXPECT_EQ(sha256Hex(QByteArray("abc")),
+              QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    std::mt19937 random(7);
+    for (const qsizetype size : {0, 1, 55, 56, 63, 64, 65, 119, 120, 4096, 1 << 20 | 3}) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (char& c : bytes)
+            c = static_cast<char>(random());
+        EXPECT_EQ(sha256Hex(bytes),
+                  QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()))
+            << size;
+    }
 }
 
 TEST(ZorvelArchiveTest, ReferencedAttachmentPaths)

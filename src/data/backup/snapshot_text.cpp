@@ -1,0 +1,505 @@
+#include "data/backup/snapshot_text.h"
+
+#include "core/failure.h"
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+
+namespace zm::backup {
+
+namespace {
+
+using jsontext::Json;
+
+// Bytes that a string holds as they are: printable ASCII but the quote and
+// the backslash.
+struct PlainStringBytes {
+    std::array<bool, 256> plain{};
+    constexpr PlainStringBytes()
+    {
+        for (int c = 0x20; c < 0x80; ++c)
+            plain[static_cast<size_t>(c)] = c != '"' && c != '\\';
+    }
+};
+constexpr PlainStringBytes kPlain;
+
+int hexValue(unsigned char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// The C locale, for reading numbers whatever the process's locale is.
+locale_t cLocale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return locale;
+}
+
+// One pass over the text with an explicit stack of open containers (so no
+// depth limit and no recursion). Every check returns false at the first
+// byte that nlohmann's strict parser refuses.
+class StrictScanner {
+public:
+    StrictScanner(const char* data, qsizetype size, const std::function<bool(const std::string&)>& wantElements)
+        : m_begin(reinterpret_cast<const unsigned char*>(data)), m_p(m_begin), m_end(m_begin + size),
+          m_wantElements(wantElements)
+    {}
+
+    std::optional<ScannedJsonDocument> run()
+    {
+        if (m_end - m_p >= 3 && m_p[0] == 0xEF && m_p[1] == 0xBB && m_p[2] == 0xBF)
+            return std::nullopt;
+        if (!document())
+            return std::nullopt;
+        return std::move(m_result);
+    }
+
+private:
+    // The byte at the cursor, or -1 at the end of the input (nlohmann's
+    // lexer reads a NUL byte outside a string as the end).
+    int current() const { return m_p < m_end && *m_p != 0 ? *m_p : -1; }
+    void skipWhiteSpace()
+    {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+            ++m_p;
+    }
+
+    bool document()
+    {
+        skipWhiteSpace();
+        for (;;) {
+            // A value starts here.
+            skipWhiteSpace();
+            const int c = current();
+            if (c < 0)
+                return false;
+            valueStarts(c);
+            switch (c) {
+            case '{':
+                ++m_p;
+                m_stack.push_back('{');
+                skipWhiteSpace();
+                if (current() == '}') {
+                    ++m_p;
+                    m_stack.pop_back();
+                    break;
+                }
+                if (!memberKey())
+                    return false;
+                continue;
+            case '[':
+                ++m_p;
+                m_stack.push_back('[');
+                skipWhiteSpace();
+                if (current() == ']') {
+                    ++m_p;
+                    m_stack.pop_back();
+                    break;
+                }
+                continue;
+            case '"':
+                if (!string())
+                    return false;
+                break;
+            case 't':
+                if (!literal("true", 4))
+                    return false;
+                break;
+            case 'f':
+                if (!literal("false", 5))
+                    return false;
+                break;
+            case 'n':
+                if (!literal("null", 4))
+                    return false;
+                break;
+            default:
+                if (c != '-' && !isDigit(static_cast<unsigned char>(c)))
+                    return false;
+                if (!number())
+                    return false;
+                break;
+            }
+            // A value ended: close containers until one goes on.
+            for (;;) {
+                valueEnded();
+                if (m_stack.empty()) {
+                    skipWhiteSpace();
+                    return current() < 0;
+                }
+                skipWhiteSpace();
+                const int next = current();
+                if (next == ',') {
+                    ++m_p;
+                    if (m_stack.back() == '{' && !memberKey())
+                        return false;
+                    break;
+                }
+                if ((next == '}' && m_stack.back() == '{') || (next == ']' && m_stack.back() == '[')) {
+                    ++m_p;
+                    m_stack.pop_back();
+                    continue;
+                }
+                return false;
+            }
+        }
+    }
+
+    // A member's key and its colon; the value follows.
+    bool memberKey()
+    {
+        skipWhiteSpace();
+        if (current() != '"')
+            return false;
+        const unsigned char* keyStart = m_p;
+        bool escaped = false;
+        if (!string(&escaped))
+            return false;
+        if (m_stack.size() == 1)
+            m_key = decodedKey(keyStart, m_p, escaped);
+        skipWhiteSpace();
+        if (current() != ':')
+            return false;
+        ++m_p;
+        return true;
+    }
+
+    static std::string decodedKey(const unsigned char* from, const unsigned char* to, bool escaped)
+    {
+        if (!escaped)
+            return std::string(reinterpret_cast<const char*>(from) + 1, static_cast<size_t>(to - from - 2));
+        // Rare: let nlohmann decode the escapes of an already checked string.
+        return Json::parse(reinterpret_cast<const char*>(from), reinterpret_cast<const char*>(to)).get<std::string>();
+    }
+
+    // Records where the value starting with `c` at the cursor begins, when
+    // it is a top-level member or an element of a wanted array.
+    void valueStarts(int c)
+    {
+        if (m_stack.size() == 1 && m_stack[0] == '{') {
+            TopLevelMember& member = m_result.members.emplace_back();
+            member.key = std::move(m_key);
+            member.kind = kindOf(c);
+            member.span.begin = m_p - m_begin;
+            m_inMember = true;
+            m_collecting = member.kind == JsonKind::array && m_wantElements && m_wantElements(member.key);
+        } else if (m_stack.size() == 2 && m_collecting && m_stack[1] == '[') {
+            TopLevelMember& member = m_result.members.back();
+            member.elements.push_back(JsonSpan{m_p - m_begin, 0});
+            if (c != '{')
+                member.elementsAreObjects = false;
+            m_inElement = true;
+        } else if (m_stack.empty()) {
+            m_result.kind = kindOf(c);
+        }
+    }
+
+    void valueEnded()
+    {
+        if (m_stack.size() == 2 && m_inElement) {
+            m_result.members.back().elements.back().end = m_p - m_begin;
+            m_inElement = false;
+        } else if (m_stack.size() == 1 && m_inMember) {
+            m_result.members.back().span.end = m_p - m_begin;
+            m_inMember = false;
+            m_collecting = false;
+        }
+    }
+
+    static JsonKind kindOf(int c)
+    {
+        switch (c) {
+        case '{': return JsonKind::object;
+        case '[': return JsonKind::array;
+        case '"': return JsonKind::string;
+        case 't':
+        case 'f': return JsonKind::boolean;
+        case 'n': return JsonKind::null;
+        default: return JsonKind::number;
+        }
+    }
+
+    bool literal(const char* text, qsizetype length)
+    {
+        if (m_end - m_p < length || std::memcmp(m_p, text, static_cast<size_t>(length)) != 0)
+            return false;
+        m_p += length;
+        return true;
+    }
+
+    // Four hex digits at the cursor as a code unit, or -1.
+    int codeUnit()
+    {
+        if (m_end - m_p < 4)
+            return -1;
+        int unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int h = hexValue(m_p[i]);
+            if (h < 0)
+                return -1;
+            unit = unit * 16 + h;
+        }
+        m_p += 4;
+        return unit;
+    }
+
+    // The escape after a backslash (the cursor is on the backslash).
+    bool escape()
+    {
+        ++m_p;
+        if (m_p == m_end)
+            return false;
+        switch (*m_p++) {
+        case '"':
+        case '\\':
+        case '/':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't': return true;
+        case 'u': {
+            const int unit = codeUnit();
+            if (unit < 0)
+                return false;
+            if (unit >= 0xDC00 && unit <= 0xDFFF)
+                return false;
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                if (m_end - m_p < 2 || m_p[0] != '\\' || m_p[1] != 'u')
+                    return false;
+                m_p += 2;
+                const int low = codeUnit();
+                return low >= 0xDC00 && low <= 0xDFFF;
+            }
+            return true;
+        }
+        default: return false;
+        }
+    }
+
+    // One well-formed UTF-8 sequence of two to four bytes at the cursor.
+    bool utf8Sequence()
+    {
+        const unsigned char lead = *m_p;
+        int more = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            more = 1;
+        } else if (lead == 0xE0) {
+            more = 2;
+            low = 0xA0;
+        } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
+            more = 2;
+        } else if (lead == 0xED) {
+            more = 2;
+            high = 0x9F;
+        } else if (lead == 0xF0) {
+            more = 3;
+            low = 0x90;
+        } else if (lead >= 0xF1 && lead <= 0xF3) {
+            more = 3;
+        } else if (lead == 0xF4) {
+            more = 3;
+            high = 0x8F;
+        } else {
+            return false;
+        }
+        if (m_end - m_p <= more)
+            return false;
+        if (m_p[1] < low || m_p[1] > high)
+            return false;
+        for (int i = 2; i <= more; ++i) {
+            if (m_p[i] < 0x80 || m_p[i] > 0xBF)
+                return false;
+        }
+        m_p += more + 1;
+        return true;
+    }
+
+    // A string (the cursor is on its opening quote); `escaped` learns
+    // whether it held an escape.
+    bool string(bool* escaped = nullptr)
+    {
+        ++m_p;
+        for (;;) {
+            while (m_p < m_end && kPlain.plain[*m_p])
+                ++m_p;
+            if (m_p == m_end)
+                return false;
+            const unsigned char c = *m_p;
+            if (c == '"') {
+                ++m_p;
+                return true;
+            }
+            if (c == '\\') {
+                if (escaped)
+                    *escaped = true;
+                if (!escape())
+                    return false;
+            } else if (c < 0x20 || !utf8Sequence()) {
+                return false;
+            }
+        }
+    }
+
+    // A number (the cursor is on its sign or first digit). Integers of up
+    // to 18 digits always fit; anything else must read as a finite double.
+    bool number()
+    {
+        const unsigned char* start = m_p;
+        if (*m_p == '-')
+            ++m_p;
+        if (m_p == m_end || !isDigit(*m_p))
+            return false;
+        if (*m_p == '0') {
+            ++m_p;
+        } else {
+            while (m_p < m_end && isDigit(*m_p))
+                ++m_p;
+        }
+        bool plainInteger = true;
+        if (m_p < m_end && *m_p == '.') {
+            plainInteger = false;
+            ++m_p;
+            if (m_p == m_end || !isDigit(*m_p))
+                return false;
+            while (m_p < m_end && isDigit(*m_p))
+                ++m_p;
+        }
+        if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
+            plainInteger = false;
+            ++m_p;
+            if (m_p < m_end && (*m_p == '+' || *m_p == '-'))
+                ++m_p;
+            if (m_p == m_end || !isDigit(*m_p))
+                return false;
+            while (m_p < m_end && isDigit(*m_p))
+                ++m_p;
+        }
+        const qsizetype digits = (m_p - start) - (*start == '-' ? 1 : 0);
+        if (plainInteger && digits <= 18)
+            return true;
+        // An integer beyond 64 bits is read as a double, and a double that
+        // overflows is refused.
+        const std::string text(reinterpret_cast<const char*>(start), static_cast<size_t>(m_p - start));
+        return std::isfinite(strtod_l(text.c_str(), nullptr, cLocale()));
+    }
+
+    const unsigned char* m_begin;
+    const unsigned char* m_p;
+    const unsigned char* m_end;
+    const std::function<bool(const std::string&)>& m_wantElements;
+    std::vector<char> m_stack;
+    ScannedJsonDocument m_result;
+    std::string m_key;
+    bool m_inMember = false;
+    bool m_inElement = false;
+    bool m_collecting = false;
+};
+
+[[noreturn]] void throwText(const QString& message) { throw Failure(FailureCode::corruptData, message); }
+
+int snapshotTableIndex(const std::string& name)
+{
+    const auto& names = snapshotTableNames();
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i].size() == qsizetype(name.size()) && names[i] == QLatin1String(name.data(), qsizetype(name.size())))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+Json parseSpan(const QByteArray& text, JsonSpan span)
+{
+    return Json::parse(text.constData() + span.begin, text.constData() + span.end);
+}
+
+} // namespace
+
+std::optional<ScannedJsonDocument> scanStrictJson(const char* data, qsizetype size,
+                                                  const std::function<bool(const std::string&)>& wantElements)
+{
+    return StrictScanner(data, size, wantElements).run();
+}
+
+SnapshotTables SnapshotTables::index(QByteArray text)
+{
+    const std::function<bool(const std::string&)> isTable = [](const std::string& key) {
+        return snapshotTableIndex(key) >= 0;
+    };
+    std::optional<ScannedJsonDocument> scanned = scanStrictJson(text.constData(), text.size(), isTable);
+    if (!scanned)
+        throwText(QStringLiteral("备份数据库 JSON 内容损坏"));
+    if (scanned->kind != JsonKind::object)
+        throwText(QStringLiteral("备份数据库 JSON 顶层结构必须为对象"));
+    // The last member of each table key, as a decoded object keeps it.
+    std::array<TopLevelMember*, kSnapshotTableCount> members{};
+    for (TopLevelMember& member : scanned->members) {
+        const int at = snapshotTableIndex(member.key);
+        if (at >= 0)
+            members[static_cast<size_t>(at)] = &member;
+    }
+    SnapshotTables out;
+    for (size_t i = 0; i < kSnapshotTableCount; ++i) {
+        TopLevelMember* member = members[i];
+        if (!member || member->kind == JsonKind::null)
+            continue;
+        const QString& name = snapshotTableNames()[i];
+        if (member->kind != JsonKind::array)
+            throwText(QStringLiteral("备份表 ") + name + QStringLiteral(" 格式必须为数组"));
+        if (!member->elementsAreObjects)
+            throwText(QStringLiteral("备份表 ") + name + QStringLiteral(" 行记录必须为对象"));
+        out.m_rows[i] = std::move(member->elements);
+    }
+    out.m_text = std::move(text);
+    return out;
+}
+
+qsizetype SnapshotTables::rowCount(const QString& name) const
+{
+    const auto& names = snapshotTableNames();
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == name)
+            return rowCount(static_cast<int>(i));
+    }
+    return 0;
+}
+
+Json SnapshotTables::row(int table, qsizetype row) const
+{
+    return parseSpan(m_text, m_rows[static_cast<size_t>(table)][static_cast<size_t>(row)]);
+}
+
+Json SnapshotTables::operator[](const std::string& name) const
+{
+    Json rows = Json::array();
+    const int table = snapshotTableIndex(name);
+    if (table < 0)
+        return rows;
+    for (const JsonSpan& span : m_rows[static_cast<size_t>(table)])
+        rows.push_back(parseSpan(m_text, span));
+    return rows;
+}
+
+Json SnapshotTables::toJson() const
+{
+    Json document = Json::object();
+    for (const QString& name : snapshotTableNames()) {
+        const std::string key = name.toStdString();
+        document[key] = (*this)[key];
+    }
+    return document;
+}
+
+} // namespace zm::backup

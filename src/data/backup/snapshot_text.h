@@ -1,0 +1,98 @@
+// The text of a snapshot document (database.json) checked once as strict
+// JSON and indexed by table, without building a tree of its values: the
+// verification of an archive needs to know that the text is JSON, which
+// tables it holds and how many rows each has, and a document of 100,000
+// records decoded into JSON nodes costs ten times the time of the check and
+// ten times the text's size in memory. Rows are decoded one at a time, when
+// they are read.
+#pragma once
+
+#include "core/json_text.h"
+#include "data/backup/snapshot_document.h"
+
+#include <QByteArray>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zm::backup {
+
+enum class JsonKind : quint8 { null, boolean, number, string, array, object };
+
+// Byte offsets [begin, end) of one value in a text.
+struct JsonSpan {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+};
+
+// One member of the top-level object, in text order (a repeated key gives
+// one member per occurrence).
+struct TopLevelMember {
+    std::string key; // decoded
+    JsonKind kind = JsonKind::null;
+    JsonSpan span;
+    // For an array member whose key the caller asked for: its elements.
+    std::vector<JsonSpan> elements;
+    // Whether every element of such an array is an object.
+    bool elementsAreObjects = true;
+};
+
+struct ScannedJsonDocument {
+    JsonKind kind = JsonKind::null;
+    // The members when the document is an object.
+    std::vector<TopLevelMember> members;
+};
+
+// Checks `size` bytes at `data` as one strict JSON text, exactly as
+// nlohmann's strict parser (the one every other reader of these documents
+// uses) accepts it: RFC 8259 grammar, strings of well-formed UTF-8 without
+// control characters, \u escapes with paired surrogates, numbers that do
+// not overflow a double, nothing but white space after the value (a NUL
+// byte outside a string ends the text, as it ends nlohmann's input), no
+// nesting limit. A leading byte-order mark is refused (nlohmann skips it).
+// Returns none when the text is not JSON. `wantElements` names the
+// top-level array members whose element spans are recorded.
+std::optional<ScannedJsonDocument> scanStrictJson(const char* data, qsizetype size,
+                                                  const std::function<bool(const std::string&)>& wantElements);
+
+// The 22 tables of a checked snapshot text: for each, the rows' spans in the
+// text (none for a table that is absent or null in the document).
+class SnapshotTables {
+public:
+    // 22 empty tables.
+    SnapshotTables() = default;
+
+    // Indexes `text`. Fails with corruptData "备份数据库 JSON 内容损坏" when it
+    // is not strict JSON, "备份数据库 JSON 顶层结构必须为对象" when it is not
+    // an object, "备份表 " + name + " 格式必须为数组" when one of the 22 is
+    // neither absent, null nor an array, "备份表 " + name + " 行记录必须为对象"
+    // when one of its elements is not an object; the tables are checked in
+    // document order. A key given twice counts with its last value, as in a
+    // decoded document. Members under other names are ignored.
+    static SnapshotTables index(QByteArray text);
+
+    // Always 22.
+    static constexpr size_t size() { return kSnapshotTableCount; }
+    // Rows of the table at `table` (document order).
+    qsizetype rowCount(int table) const { return qsizetype(m_rows[static_cast<size_t>(table)].size()); }
+    // Rows of the table named `name`; 0 for another name.
+    qsizetype rowCount(const QString& name) const;
+    // Row `row` of the table at `table`, decoded.
+    jsontext::Json row(int table, qsizetype row) const;
+    // The rows of table `name` as a decoded array (empty when absent, null or
+    // not one of the 22).
+    jsontext::Json operator[](const std::string& name) const;
+    // The 22 tables as one decoded object, in document order.
+    jsontext::Json toJson() const;
+    // The checked text.
+    const QByteArray& text() const { return m_text; }
+
+private:
+    QByteArray m_text;
+    std::array<std::vector<JsonSpan>, kSnapshotTableCount> m_rows;
+};
+
+} // namespace zm::backup
