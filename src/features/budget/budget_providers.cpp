@@ -2,6 +2,7 @@
 
 #include "data/budget/budget_service.h"
 #include "data/ledger/ledger_queries.h"
+#include "features/framework/live_providers.h"
 #include "features/framework/provider_streams.h"
 
 #include <QTime>
@@ -11,13 +12,6 @@
 namespace zm::budget {
 
 namespace {
-
-QCoro::Task<std::shared_ptr<BudgetService>> makeBudgetService(fw::Ref ref)
-{
-    DatabasePtr database = co_await ref.watch(databaseProvider);
-    auto service = std::make_shared<BudgetService>(database);
-    co_return service;
-}
 
 QCoro::Task<> watchBudgetMode(fw::Ref ref)
 {
@@ -190,7 +184,7 @@ ledger::BillingPeriod budgetPeriodForOffset(ledger::BudgetMode mode, qint64 offs
 }
 
 const fw::Provider<std::shared_ptr<BudgetService>> budgetServiceProvider =
-    fw::futureProvider<std::shared_ptr<BudgetService>>(QStringLiteral("budgetService"), &makeBudgetService);
+    fw::overDatabase<BudgetService>(QStringLiteral("budgetService"));
 const fw::Provider<ledger::BudgetMode> budgetModeProvider =
     fw::streamProvider<ledger::BudgetMode>(QStringLiteral("budgetMode"), &watchBudgetMode);
 const fw::FutureFamily<qint64, ledger::BillingPeriod> budgetPeriodForOffsetProvider{
