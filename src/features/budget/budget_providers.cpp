@@ -2,6 +2,7 @@
 
 #include "data/budget/budget_service.h"
 #include "data/ledger/ledger_queries.h"
+#include "features/framework/live_providers.h"
 #include "features/framework/provider_streams.h"
 
 #include <QTime>
@@ -11,13 +12,6 @@
 namespace zm::budget {
 
 namespace {
-
-QCoro::Task<std::shared_ptr<BudgetService>> makeBudgetService(fw::Ref ref)
-{
-    DatabasePtr database = co_await ref.watch(databaseProvider);
-    auto service = std::make_shared<BudgetService>(database);
-    co_return service;
-}
 
 QCoro::Task<> watchBudgetMode(fw::Ref ref)
 {
@@ -64,12 +58,6 @@ QCoro::Task<> watchBudgetsForOffset(fw::Ref ref, qint64 offset)
     const QString section = co_await ref.watch(budgetSectionForOffsetProvider(offset));
     fw::holdUntilDisposed(ref,
                           q->watchBudgets(bookId, section, fw::emitTo<BudgetQueries::Budgets>(ref), fw::failTo(ref)));
-}
-
-QCoro::Task<> watchCurrentBudgets(fw::Ref ref)
-{
-    const qint64 offset = co_await ref.watch(budgetOffsetProvider);
-    co_await watchBudgetsForOffset(ref, offset);
 }
 
 QCoro::Task<> watchPeriodRecordsForOffset(fw::Ref ref, qint64 offset)
@@ -152,14 +140,15 @@ BudgetOverview computeBudgetOverview(ledger::BudgetMode mode, const ledger::Bill
     std::vector<CategoryBudgetDetail> details;
     std::vector<CategoryBudgetQuestion> questions;
     for (const db::Budget& budget : budgets) {
-        if (budget.budgetType == 0 && budget.recordCatId == -1) {
+        if (budget.budgetType == budgetTypeCode(BudgetType::total) && budget.recordCatId == -1) {
             if (!overview.totalBudget) {
                 overview.totalBudget = budget;
                 overview.totalUsage = computeTotalBudgetUsage(budget.amountMinor, entries);
             }
             continue;
         }
-        if (budget.budgetType != 1 && budget.budgetType != 2)
+        if (budget.budgetType != budgetTypeCode(BudgetType::expenseCategory)
+            && budget.budgetType != budgetTypeCode(BudgetType::savingsCategory))
             continue;
         const auto found = byId.find(budget.recordCatId);
         if (found == byId.end())
@@ -177,7 +166,8 @@ BudgetOverview computeBudgetOverview(ledger::BudgetMode mode, const ledger::Bill
     std::vector<BudgetUsage> usages = computeCategoryBudgetUsages(nodes, questions, entries);
     for (size_t i = 0; i < details.size(); ++i) {
         details[i].usage = std::move(usages[i]);
-        (details[i].budget.budgetType == 1 ? overview.expenseDetails : overview.savingDetails)
+        (details[i].budget.budgetType == budgetTypeCode(BudgetType::expenseCategory) ? overview.expenseDetails
+                                                                                     : overview.savingDetails)
             .push_back(std::move(details[i]));
     }
     return overview;
@@ -194,7 +184,7 @@ ledger::BillingPeriod budgetPeriodForOffset(ledger::BudgetMode mode, qint64 offs
 }
 
 const fw::Provider<std::shared_ptr<BudgetService>> budgetServiceProvider =
-    fw::futureProvider<std::shared_ptr<BudgetService>>(QStringLiteral("budgetService"), &makeBudgetService);
+    fw::overDatabase<BudgetService>(QStringLiteral("budgetService"));
 const fw::Provider<ledger::BudgetMode> budgetModeProvider =
     fw::streamProvider<ledger::BudgetMode>(QStringLiteral("budgetMode"), &watchBudgetMode);
 const fw::FutureFamily<qint64, ledger::BillingPeriod> budgetPeriodForOffsetProvider{
@@ -207,10 +197,6 @@ const fw::Provider<QString> budgetSectionProvider =
     fw::futureProvider<QString>(QStringLiteral("budgetSection"), &computeCurrentSection);
 const fw::StreamFamily<qint64, BudgetQueries::Budgets> budgetsForOffsetProvider{QStringLiteral("budgetsForOffset"),
                                                                                 &watchBudgetsForOffset};
-const fw::Provider<BudgetQueries::Budgets> currentBudgetsProvider =
-    fw::streamProvider<BudgetQueries::Budgets>(QStringLiteral("currentBudgets"), &watchCurrentBudgets);
-const fw::StreamFamily<qint64, BudgetQueries::Records> budgetPeriodRecordsForOffsetProvider{
-    QStringLiteral("budgetPeriodRecordsForOffset"), &watchPeriodRecordsForOffset};
 const fw::StreamFamily<qint64, stats::SharedLedgerEntries> budgetPeriodEntriesForOffsetProvider{
     QStringLiteral("budgetPeriodEntriesForOffset"), &watchPeriodEntriesForOffset};
 const fw::Provider<BudgetQueries::Records> budgetPeriodRecordsProvider =

@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "domain/entry/plain_amount.h"
 #include "features/framework/account_picker_entry.h"
+#include "features/framework/backup_sync.h"
 #include "ui/kit/display_format.h"
 
 #include <QDateTime>

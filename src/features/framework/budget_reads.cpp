@@ -1,17 +1,11 @@
 #include "features/framework/budget_reads.h"
 
+#include "features/framework/live_providers.h"
 #include "features/framework/provider_streams.h"
 
 namespace zm {
 
 namespace {
-
-QCoro::Task<std::shared_ptr<budget::BudgetQueries>> makeBudgetQueries(fw::Ref ref)
-{
-    DatabasePtr database = co_await ref.watch(databaseProvider);
-    auto queries = std::make_shared<budget::BudgetQueries>(database);
-    co_return queries;
-}
 
 // One live read of the whole question (settings, book, categories, the
 // budgets and records of the record's periods), run again after a write to
@@ -77,7 +71,7 @@ RecordBudgetUsageFamily::operator()(const budget::RecordBudgetHintQuery& query) 
 }
 
 const fw::Provider<std::shared_ptr<budget::BudgetQueries>> budgetQueriesProvider =
-    fw::futureProvider<std::shared_ptr<budget::BudgetQueries>>(QStringLiteral("budgetQueries"), &makeBudgetQueries);
+    fw::overDatabase<budget::BudgetQueries>(QStringLiteral("budgetQueries"));
 const fw::Provider<qint64> budgetOffsetProvider = fw::stateProvider<qint64>(QStringLiteral("budgetOffset"), 0);
 const RecordBudgetHintFamily resolvedRecordBudgetHintProvider{};
 const RecordBudgetUsageFamily recordBudgetHintProvider{};

@@ -1,5 +1,6 @@
 #include "features/savings/savings_providers.h"
 
+#include "features/framework/backup_sync.h"
 #include "features/framework/provider_streams.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "features/stats/category_stats_providers.h"
 
 #include "data/ledger/ledger_queries.h"
+#include "features/framework/live_providers.h"
 #include "features/framework/provider_streams.h"
 
 namespace zm::stats {
@@ -9,14 +10,6 @@ namespace {
 
 // Noon of today's local date: the instant the current periods are taken at.
 qint64 statsNowMs(QDate today) { return QDateTime(today, QTime(12, 0)).toMSecsSinceEpoch(); }
-
-template <typename Q>
-QCoro::Task<std::shared_ptr<Q>> makeStatsQueries(fw::Ref ref)
-{
-    DatabasePtr database = co_await ref.watch(databaseProvider);
-    auto object = std::make_shared<Q>(database);
-    co_return object;
-}
 
 QCoro::Task<int> computeStartDay(fw::Ref ref)
 {
@@ -323,11 +316,9 @@ QString statsBaseCurrencyOf(const std::vector<db::Currency>& currencies)
 }
 
 const fw::Provider<std::shared_ptr<CategoryStatsQueries>> categoryStatsQueriesProvider =
-    fw::futureProvider<std::shared_ptr<CategoryStatsQueries>>(QStringLiteral("categoryStatsQueries"),
-                                                              &makeStatsQueries<CategoryStatsQueries>);
+    fw::overDatabase<CategoryStatsQueries>(QStringLiteral("categoryStatsQueries"));
 const fw::Provider<std::shared_ptr<TagStatsQueries>> tagStatsQueriesProvider =
-    fw::futureProvider<std::shared_ptr<TagStatsQueries>>(QStringLiteral("tagStatsQueries"),
-                                                         &makeStatsQueries<TagStatsQueries>);
+    fw::overDatabase<TagStatsQueries>(QStringLiteral("tagStatsQueries"));
 const fw::Provider<int> statsStartDayProvider =
     fw::futureProvider<int>(QStringLiteral("statsStartDay"), &computeStartDay);
 
@@ -362,7 +353,6 @@ const fw::Provider<CategoryMetas> statsHubCategoryMetasProvider =
     fw::streamProvider<CategoryMetas>(QStringLiteral("statsHubCategoryMetas"), &watchHubMetas);
 const fw::Provider<QString> statsBaseCurrencyProvider =
     fw::futureProvider<QString>(QStringLiteral("statsBaseCurrency"), &computeBaseCurrency);
-const fw::Provider<QString>& statsHubBaseCurrencyProvider = statsBaseCurrencyProvider;
 const fw::Provider<CategoryStatsResult> statsHubCategoryOverviewProvider =
     fw::futureProvider<CategoryStatsResult>(QStringLiteral("statsHubCategoryOverview"), &computeHubOverview);
 const fw::Provider<ledger::IncomeExpense> statsHubSummaryProvider =
@@ -371,7 +361,6 @@ const fw::Provider<RankedPeriodBills> statsHubTopBillsProvider =
     fw::futureProvider<RankedPeriodBills>(QStringLiteral("statsHubTopBills"), &computeHubTopBills);
 const fw::Provider<AccountStatsRankingResult> statsHubAccountRankingProvider =
     fw::futureProvider<AccountStatsRankingResult>(QStringLiteral("statsHubAccountRanking"), &computeHubAccountRanking);
-const fw::Provider<std::vector<db::Tag>>& statsHubTagsProvider = tagsProvider;
 const fw::Provider<RecordTagIds> statsHubRecordTagIdsProvider =
     fw::streamProvider<RecordTagIds>(QStringLiteral("statsHubRecordTagIds"), &watchHubRecordTagIds);
 const fw::Provider<TagRankingsResult> statsHubLinkedTagRankingsProvider =
