@@ -4,6 +4,7 @@
 #include "domain/entry/plain_amount.h"
 #include "features/framework/account_picker_entry.h"
 #include "features/framework/backup_sync.h"
+#include "features/installment/installment_form.h"
 #include "features/installment/installment_list_notifier.h"
 #include "ui/kit/display_format.h"
 
@@ -19,30 +20,31 @@ const QString kPlanMissing = QStringLiteral("分期计划不存在或已删除")
 
 QString planDateText(qint64 ms) { return ui::formatDate(localZoneDateOf(ms)); }
 
-// The period count typed, 0 when it is not a whole number.
-qint64 periodsOf(const QString& text)
+// The form of the values the page sends.
+InstallmentForm formOf(const QVariantMap& v)
 {
-    bool ok = false;
-    const qint64 n = text.trimmed().toLongLong(&ok);
-    return ok ? n : 0;
-}
-
-QStringList sortedTags(const QVariantList& list)
-{
-    QStringList ids;
-    for (const QVariant& v : list)
-        ids << v.toString();
-    std::sort(ids.begin(), ids.end());
-    ids.removeDuplicates();
-    return ids;
-}
-
-Json tagsJson(const QStringList& ids)
-{
-    Json out = Json::array();
-    for (const QString& id : ids)
-        out.push_back(id.toStdString());
-    return out;
+    InstallmentForm f;
+    f.name = v.value(QStringLiteral("name")).toString();
+    f.principalText = v.value(QStringLiteral("principal")).toString();
+    f.periodsText = v.value(QStringLiteral("periods")).toString();
+    f.feeText = v.value(QStringLiteral("fee")).toString();
+    f.feeWay = static_cast<FeeCharging>(v.value(QStringLiteral("feeWay")).toInt());
+    f.rounding = static_cast<InstallmentRounding>(v.value(QStringLiteral("rounding")).toInt());
+    f.remainder = static_cast<RemainderPeriod>(v.value(QStringLiteral("remainder")).toInt());
+    f.accountId = v.value(QStringLiteral("accountId")).toLongLong();
+    const double startMs = v.value(QStringLiteral("startMs")).toDouble();
+    if (startMs > 0)
+        f.startMs = qint64(startMs);
+    f.bookId = v.value(QStringLiteral("bookId")).toLongLong();
+    f.catId = v.value(QStringLiteral("catId")).toLongLong();
+    f.principalCounted = v.value(QStringLiteral("cb")).toBool();
+    f.interestCounted = v.value(QStringLiteral("ci")).toBool();
+    f.excludeBudget = v.value(QStringLiteral("excludeBudget")).toBool();
+    f.excludeExIn = v.value(QStringLiteral("excludeExIn")).toBool();
+    for (const QVariant& tag : v.value(QStringLiteral("tags")).toList())
+        f.tags << tag.toString();
+    f.catchUpNow = v.value(QStringLiteral("catchUpNow")).toBool();
+    return f;
 }
 
 } // namespace
@@ -227,7 +229,7 @@ QVariantMap InstallmentEditorNotifier::preview(const QString& principal, const Q
     try {
         const Money p = entry::parsePlainAmount(principal);
         const Money f = entry::parsePlainAmount(fee);
-        const qint64 n = periodsOf(periods);
+        const qint64 n = installmentPeriodsOf(periods);
         if (p.units() <= 0 || f.units() < 0 || n < 1 || n > 360)
             return {};
         const auto schedule = buildInstallmentSchedule(static_cast<InstallmentRounding>(rounding), f.units(),
@@ -272,48 +274,15 @@ QCoro::Task<> InstallmentEditorNotifier::saveAsync(QVariantMap v)
     m_error.clear();
     std::function<QCoro::Task<>()> body = [this, c, v]() -> QCoro::Task<> {
         std::shared_ptr<InstallmentService> s = co_await m_action.step(c->read(installmentServiceProvider));
-        const QStringList tags = sortedTags(v.value(QStringLiteral("tags")).toList());
-        const bool cb = v.value(QStringLiteral("cb")).toBool();
-        const bool ci = v.value(QStringLiteral("ci")).toBool();
-        const qint64 catId = v.value(QStringLiteral("catId")).toLongLong();
-        const qint64 bookId = v.value(QStringLiteral("bookId")).toLongLong();
-        const bool excludeBudget = v.value(QStringLiteral("excludeBudget")).toBool();
-        const bool excludeExIn = v.value(QStringLiteral("excludeExIn")).toBool();
-        const QString name = v.value(QStringLiteral("name")).toString();
+        const InstallmentFormOutcome outcome = draftOf(formOf(v), m_planId);
+        if (outcome.kind == InstallmentFormOutcome::Kind::refused)
+            throw Failure(outcome.code, outcome.message);
+        const QString commandId = m_commandIds.forPayload(outcome.payload);
         qint64 id = m_planId;
-        if (m_planId <= 0) {
-            InstallmentDraft d;
-            d.assetId = v.value(QStringLiteral("accountId")).toLongLong();
-            if (d.assetId == ledger::kNoAccount)
-                throwValidation(QStringLiteral("请选择扣款账户"));
-            const double startMs = v.value(QStringLiteral("startMs")).toDouble();
-            if (startMs <= 0)
-                throwValidation(QStringLiteral("请选择首期入账日期"));
-            d.name = name;
-            d.catId = catId;
-            d.principal = entry::parsePlainAmount(v.value(QStringLiteral("principal")).toString());
-            d.charge = entry::parsePlainAmount(v.value(QStringLiteral("fee")).toString());
-            d.periods = periodsOf(v.value(QStringLiteral("periods")).toString());
-            d.chargeWay = static_cast<FeeCharging>(v.value(QStringLiteral("feeWay")).toInt());
-            d.calWay = static_cast<InstallmentRounding>(v.value(QStringLiteral("rounding")).toInt());
-            d.remainderIn = static_cast<RemainderPeriod>(v.value(QStringLiteral("remainder")).toInt());
-            d.startDate = qint64(startMs);
-            d.bookId = bookId;
-            d.excludeBudget = excludeBudget;
-            d.excludeExIn = excludeExIn;
-            d.tags = tags;
-            d.principalCounted = cb;
-            d.interestCounted = ci;
-            d.catchUpNow = v.value(QStringLiteral("catchUpNow")).toBool();
-            const QString commandId = m_commandIds.forPayload(d.payload());
-            id = co_await m_action.step(s->createInstallment(commandId, d));
-        } else {
-            const QString commandId =
-                m_commandIds.forPayload(Json::array({"update", m_planId, name.trimmed().toStdString(), catId, bookId,
-                                                     excludeBudget, excludeExIn, tagsJson(tags), cb, ci}));
-            co_await m_action.step(s->updateInstallment(
-                commandId, InstallmentUpdate{m_planId, name, catId, bookId, excludeBudget, excludeExIn, tags, cb, ci}));
-        }
+        if (outcome.kind == InstallmentFormOutcome::Kind::create)
+            id = co_await m_action.step(s->createInstallment(commandId, outcome.draft));
+        else
+            co_await m_action.step(s->updateInstallment(commandId, outcome.update));
         co_await m_action.step(syncDesktopWidgetsBestEffort(c));
         emit saved(int(id));
     };

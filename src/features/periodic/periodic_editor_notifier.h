@@ -10,6 +10,7 @@
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/screen_inputs.h"
+#include "features/periodic/periodic_form.h"
 #include "features/periodic/periodic_providers.h"
 
 #include <QCoro/QCoroTask>
@@ -17,22 +18,6 @@
 #include <QtQml/qqmlregistration.h>
 
 namespace zm::periodic {
-
-// The amount of a form text: trimmed; empty gives zero with `allowZero`,
-// else "请输入金额"; a trailing "." is dropped and a leading one gets a "0";
-// not a decimal: "请输入十进制金额"; above 88888888888.00
-// "金额不能超过 88888888888.00"; without `allowZero` 0 or less
-// "金额须大于 0" (all validation).
-Money parsePeriodicMoney(const QString& text, bool allowZero = false);
-
-// The end value of the form: -1 (never), the count (1..366, else
-// "重复次数须在 1–366 之间"), or the local midnight of the end date ("请选择截止日期"
-// without one, "截止日期不能早于开始日期" before the start).
-qint64 resolvePeriodicEndValue(PeriodEndMode mode, const QString& countText, const std::optional<CalendarDate>& end,
-                               const CalendarDate& start);
-
-// The yearly token list with `token` added: distinct, ascending.
-QStringList addYearlyToken(const QStringList& tokens, const QString& token);
 
 class PeriodicEditorNotifier : public fw::ScreenViewModel {
     Q_OBJECT
@@ -114,23 +99,8 @@ private:
     QString m_error;
 
     std::optional<qint64> m_bookId;
-    int m_recordType = 0;
-    QString m_amountText, m_feeText;
-    std::optional<qint64> m_categoryId;
-    qint64 m_accountId = -1, m_sourceId = -1, m_targetId = -1;
-    bool m_feeFromTarget = false;
-    int m_periodType = 2;
-    QString m_intervalText = QStringLiteral("1");
-    QStringList m_weekly{QStringLiteral("1")}, m_monthly{QStringLiteral("1")}, m_yearly{QStringLiteral("01-01")};
+    PeriodicForm m_form;
     CalendarDate m_today = CalendarDate::fromEpochMs(QDateTime::currentMSecsSinceEpoch());
-    std::optional<CalendarDate> m_start, m_end;
-    PeriodEndMode m_endMode = PeriodEndMode::never;
-    QString m_countText = QStringLiteral("12");
-    bool m_fixedTime = false;
-    int m_hour = 9, m_minute = 0;
-    bool m_excludeBudget = false, m_excludeExIn = false;
-    QString m_remark;
-    QStringList m_tags;
 
     std::vector<db::Asset> m_loadedAccounts;
     std::vector<db::RecordCategory> m_loadedCategories;
