@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QUuid>
 
+#include <utility>
+
 namespace zm::debt {
 
 namespace {
@@ -211,7 +213,7 @@ void DebtDetailNotifier::rebuildRecords()
     made.reserve(qsizetype(m_view->records.size()));
     QHash<QString, int> groupIndex;
     std::vector<std::pair<QString, QVariantList>> groups;
-    for (const db::LedgerRecord& r : m_view->records) {
+    for (const db::LedgerRecord& r : std::as_const(m_view->records)) {
         const auto earlier = m_madeRows.constFind(r.recordId);
         const bool unchanged = earlier != m_madeRows.cend() && (earlier->record == &r || *earlier->record == r);
         QVariantMap map = unchanged ? earlier->map : recordMap(r, m_rowContext);
@@ -331,7 +333,7 @@ const db::LedgerRecord* DebtDetailNotifier::findRecord(const QString& id) const
 {
     if (!m_view)
         return nullptr;
-    for (const db::LedgerRecord& r : m_view->records) {
+    for (const db::LedgerRecord& r : std::as_const(m_view->records)) {
         if (r.recordId == id)
             return &r;
     }

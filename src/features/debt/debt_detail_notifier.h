@@ -158,7 +158,7 @@ private:
     QVariantList m_groups;
     RowContext m_rowContext;
     QHash<QString, MadeRow> m_madeRows; // by record id
-    SharedDebtRecords m_madeFrom; // the records m_madeRows point to
+    DebtRecords m_madeFrom; // the records m_madeRows point to
     fw::CommandIds m_commandIds;
     fw::AsyncAction m_action{[this] { emit changed(); }};
 };

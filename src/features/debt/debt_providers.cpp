@@ -3,6 +3,9 @@
 #include "domain/ledger/record_extra.h"
 #include "features/framework/provider_streams.h"
 
+#include <iterator>
+#include <utility>
+
 namespace zm::debt {
 
 namespace {
@@ -23,8 +26,10 @@ QCoro::Task<> watchDebtAsset(fw::Ref ref, qint64 id)
 QCoro::Task<> watchDebtRecordRows(fw::Ref ref, qint64 id)
 {
     std::shared_ptr<DebtQueries> q = co_await ref.watch(debtQueriesProvider);
-    std::function<void(SharedDebtRecords)> deliver = fw::emitTo<SharedDebtRecords>(ref);
-    auto share = [deliver](std::vector<db::LedgerRecord> rows) { deliver(SharedDebtRecords(std::move(rows))); };
+    std::function<void(DebtRecords)> deliver = fw::emitTo<DebtRecords>(ref);
+    auto share = [deliver](std::vector<db::LedgerRecord> rows) {
+        deliver(DebtRecords(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end())));
+    };
     fw::holdUntilDisposed(ref, q->watchDebtRecords(id, share, fw::failTo(ref)));
 }
 
@@ -73,7 +78,7 @@ QCoro::Task<std::optional<DebtDetailView>> computeDebtDetailView(fw::Ref ref, qi
     const ledger::RateTable rates = co_await ref.watch(rateTableProvider);
     QList<ledger::LedgerEntry> entries;
     entries.reserve(qsizetype(view.records.size()));
-    for (const db::LedgerRecord& r : view.records)
+    for (const db::LedgerRecord& r : std::as_const(view.records))
         entries.push_back(ledger::ledgerEntryOf(r));
     view.metrics = computeDebtDetailMetrics(loan->balanceMinor, loan->currency, int(loan->isEffectiveAsset),
                                             loan->loanInfo, rates, entries, int(loan->status));
@@ -93,7 +98,7 @@ const fw::Provider<std::shared_ptr<DebtQueries>> debtQueriesProvider =
     fw::futureProvider<std::shared_ptr<DebtQueries>>(QStringLiteral("debtQueries"), &makeDebtQueries);
 const fw::StreamFamily<qint64, std::optional<db::Asset>> debtAssetStreamProvider{
     QStringLiteral("debtAsset"), &watchDebtAsset, fw::ProviderLifetime::autoDispose};
-const fw::StreamFamily<qint64, SharedDebtRecords> debtRecordsStreamProvider{
+const fw::StreamFamily<qint64, DebtRecords> debtRecordsStreamProvider{
     QStringLiteral("debtRecords"), &watchDebtRecordRows, fw::ProviderLifetime::autoDispose};
 const fw::StreamFamily<qint64, std::vector<qint64>> debtBoundBookIdsProvider{
     QStringLiteral("debtBoundBookIds"), &watchDebtBooks, fw::ProviderLifetime::autoDispose};

@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QPointer>
 
+#include <utility>
+
 namespace zm::savings {
 
 namespace {
@@ -136,7 +138,7 @@ void SavingsDetailNotifier::rebuild()
     };
 
     const QString& symbol = m_view->currencySymbol;
-    for (const auto& free : m_view->schedule.freeRows) {
+    for (const auto& free : std::as_const(m_view->schedule.freeRows)) {
         const db::MoneySavePlanRecord& r = free.record;
         QString subtitle = dayText(r.recordDate) + QStringLiteral(" · 累计 ") + money(free.cumulativeMinor);
         if (r.recordId && !r.recordId->isEmpty() && m_view->liveTransferIds.contains(*r.recordId))
@@ -148,7 +150,7 @@ void SavingsDetailNotifier::rebuild()
             {QStringLiteral("title"), m_masked ? kDetailMasked : signedAmount(r.recordMoneyMinor, symbol, true)},
             {QStringLiteral("subtitle"), subtitle}};
     }
-    for (const db::MoneySavePlanRecord& r : m_view->schedule.extraRecords) {
+    for (const db::MoneySavePlanRecord& r : std::as_const(m_view->schedule.extraRecords)) {
         QString subtitle = dayText(r.recordDate);
         if (!r.remark.isEmpty())
             subtitle += QStringLiteral(" · ") + r.remark;

@@ -1,6 +1,7 @@
 #include "features/savings/savings_list_notifier.h"
 
 #include "core/failure.h"
+#include "features/framework/backup_sync.h"
 #include "ui/kit/display_format.h"
 
 #include <QDateTime>

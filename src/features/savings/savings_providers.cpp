@@ -1,16 +1,15 @@
 #include "features/savings/savings_providers.h"
 
+#include "features/framework/backup_sync.h"
 #include "features/framework/provider_streams.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace zm::savings {
 
 namespace {
 
-const QString kPlanFamily = QStringLiteral("savingsPlan");
-const QString kRecordsFamily = QStringLiteral("savingsPlanRecords");
-const QString kTransfersFamily = QStringLiteral("savingsLiveTransfers");
 const QString kDetailFamily = QStringLiteral("savingsDetailView");
 const QString kDetailSourceFamily = QStringLiteral("savingsDetailSource");
 
@@ -37,31 +36,6 @@ QCoro::Task<> watchPlansOfStatus(fw::Ref ref, qint64 status)
 QCoro::Task<> watchActivePlans(fw::Ref ref) { return watchPlansOfStatus(std::move(ref), kSavingsPlanActive); }
 QCoro::Task<> watchArchivedPlans(fw::Ref ref) { return watchPlansOfStatus(std::move(ref), kSavingsPlanArchived); }
 
-QCoro::Task<> watchTopPlan(fw::Ref ref)
-{
-    std::shared_ptr<SavingsQueries> q = co_await ref.watch(savingsQueriesProvider);
-    fw::holdUntilDisposed(ref,
-                          q->watchTopActivePlan(fw::emitTo<std::optional<db::MoneySavePlan>>(ref), fw::failTo(ref)));
-}
-
-QCoro::Task<> watchOnePlan(fw::Ref ref, qint64 id)
-{
-    std::shared_ptr<SavingsQueries> q = co_await ref.watch(savingsQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchPlan(id, fw::emitTo<std::optional<db::MoneySavePlan>>(ref), fw::failTo(ref)));
-}
-
-QCoro::Task<> watchPlanRows(fw::Ref ref, qint64 id)
-{
-    std::shared_ptr<SavingsQueries> q = co_await ref.watch(savingsQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchPlanRecords(id, fw::emitTo<SavingsPlanRows>(ref), fw::failTo(ref)));
-}
-
-QCoro::Task<> watchLiveTransfers(fw::Ref ref, qint64 id)
-{
-    std::shared_ptr<SavingsQueries> q = co_await ref.watch(savingsQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchLiveTransferIdsForPlan(id, fw::emitTo<QSet<QString>>(ref), fw::failTo(ref)));
-}
-
 QCoro::Task<> watchDetailSource(fw::Ref ref, qint64 id)
 {
     std::shared_ptr<SavingsQueries> q = co_await ref.watch(savingsQueriesProvider);
@@ -69,8 +43,10 @@ QCoro::Task<> watchDetailSource(fw::Ref ref, qint64 id)
 }
 
 // One member per plan: the plan, its rows and live transfer ids in one value,
-// so a check-in, which changes all three, recomputes the detail once.
-const fw::StreamFamily<qint64, SavingsPlanDetailSource> detailSourceProvider{kDetailSourceFamily, &watchDetailSource};
+// so a check-in, which changes all three, recomputes the detail once. Released
+// with the last detail that reads it.
+const fw::StreamFamily<qint64, SavingsPlanDetailSource> detailSourceProvider{kDetailSourceFamily, &watchDetailSource,
+                                                                             fw::ProviderLifetime::autoDispose};
 
 QCoro::Task<> watchHistoricalIds(fw::Ref ref)
 {
@@ -139,17 +115,12 @@ const fw::Provider<std::vector<db::MoneySavePlan>> activeSavingsPlansProvider =
     fw::streamProvider<std::vector<db::MoneySavePlan>>(QStringLiteral("activeSavingsPlans"), &watchActivePlans);
 const fw::Provider<std::vector<db::MoneySavePlan>> archivedSavingsPlansProvider =
     fw::streamProvider<std::vector<db::MoneySavePlan>>(QStringLiteral("archivedSavingsPlans"), &watchArchivedPlans);
-const fw::Provider<std::optional<db::MoneySavePlan>> topActiveSavingsPlanProvider =
-    fw::streamProvider<std::optional<db::MoneySavePlan>>(QStringLiteral("topActiveSavingsPlan"), &watchTopPlan);
-const fw::StreamFamily<qint64, std::optional<db::MoneySavePlan>> savingsPlanProvider{kPlanFamily, &watchOnePlan};
-const fw::StreamFamily<qint64, SavingsPlanRows> savingsPlanRecordsProvider{kRecordsFamily, &watchPlanRows};
-const fw::StreamFamily<qint64, QSet<QString>> savingsLiveTransfersProvider{kTransfersFamily, &watchLiveTransfers};
 const fw::Provider<SavingsHistoricalAssetIds> savingsHistoricalAssetIdsByPlanProvider =
     fw::streamProvider<SavingsHistoricalAssetIds>(QStringLiteral("savingsHistoricalAssetIds"), &watchHistoricalIds);
 const fw::Provider<SavingsActiveSummary> savingsActiveSummaryProvider =
     fw::futureProvider<SavingsActiveSummary>(QStringLiteral("savingsActiveSummary"), &computeSavingsSummary);
-const fw::FutureFamily<qint64, std::optional<SavingsPlanDetailView>> savingsDetailViewProvider{kDetailFamily,
-                                                                                               &computeSavingsDetail};
+const fw::FutureFamily<qint64, std::optional<SavingsPlanDetailView>> savingsDetailViewProvider{
+    kDetailFamily, &computeSavingsDetail, fw::ProviderLifetime::autoDispose};
 
 std::vector<SavingsCurrencySymbol> savingsCurrencySymbols(const std::vector<db::Currency>& currencies)
 {
@@ -175,15 +146,16 @@ QString savingsPlanCurrency(const db::MoneySavePlan& plan)
 }
 
 SavingsDetailSlots::SavingsDetailSlots(std::shared_ptr<const SavingsPlannedSlots> planned, std::vector<Match> matches)
-    : m_planned(std::move(planned)), m_matches(std::move(matches))
+    : m_planned(std::move(planned)),
+      m_matches(std::make_move_iterator(matches.begin()), std::make_move_iterator(matches.end()))
 {}
 
 SavingsDetailSlot SavingsDetailSlots::operator[](size_t i) const
 {
     static const std::optional<db::MoneySavePlanRecord> pending;
-    const auto it = std::lower_bound(m_matches.begin(), m_matches.end(), i,
+    const auto it = std::lower_bound(m_matches.cbegin(), m_matches.cend(), i,
                                      [](const Match& m, size_t index) { return m.first < index; });
-    const bool saved = it != m_matches.end() && it->first == i;
+    const bool saved = it != m_matches.cend() && it->first == i;
     return SavingsDetailSlot{m_planned->items[i], saved ? it->second : pending};
 }
 
@@ -209,12 +181,14 @@ SavingsDetailSchedule detailScheduleOf(const SavingsScheduleParams& p, SavingsPl
     sortSavingsRows(rows, dateOf, [](const Row& r) { return r.id; });
     SavingsDetailSchedule out;
     if (isFreeSavingsPlan(p.planType)) {
-        out.freeRows = SharedList<FreePlanRecordRow<Row>>(
-            freePlanRecordRows(rows, [](const Row& r) { return r.recordMoneyMinor; }));
+        std::vector<FreePlanRecordRow<Row>> free =
+            freePlanRecordRows(rows, [](const Row& r) { return r.recordMoneyMinor; });
+        out.freeRows = QList<FreePlanRecordRow<Row>>(std::make_move_iterator(free.begin()),
+                                                     std::make_move_iterator(free.end()));
         return out;
     }
     if (!hasUsableSchedule(p)) {
-        out.extraRecords = SharedList<Row>(std::vector<Row>(rows.rbegin(), rows.rend()));
+        out.extraRecords = QList<Row>(std::make_move_iterator(rows.rbegin()), std::make_move_iterator(rows.rend()));
         return out;
     }
     std::shared_ptr<const SavingsPlannedSlots> planned =
@@ -229,7 +203,7 @@ SavingsDetailSchedule detailScheduleOf(const SavingsScheduleParams& p, SavingsPl
     // Rows come by date and so do the slots: the matches are already by index.
     std::reverse(extra.begin(), extra.end());
     out.scheduleSlots = SavingsDetailSlots(std::move(planned), std::move(matches));
-    out.extraRecords = SharedList<Row>(std::move(extra));
+    out.extraRecords = QList<Row>(std::make_move_iterator(extra.begin()), std::make_move_iterator(extra.end()));
     return out;
 }
 
@@ -269,10 +243,6 @@ void invalidateSavingsProviders(fw::ProviderContainer& container)
 {
     container.invalidate(activeSavingsPlansProvider);
     container.invalidate(archivedSavingsPlansProvider);
-    container.invalidate(topActiveSavingsPlanProvider);
-    container.invalidateFamily(kPlanFamily);
-    container.invalidateFamily(kRecordsFamily);
-    container.invalidateFamily(kTransfersFamily);
     container.invalidateFamily(kDetailSourceFamily);
     container.invalidate(savingsHistoricalAssetIdsByPlanProvider);
     container.invalidate(savingsActiveSummaryProvider);
