@@ -15,9 +15,9 @@ namespace zm::savings {
 
 namespace {
 
-constexpr qint64 kEditorIncremental = 1;
-constexpr qint64 kEditorFixed = 2;
-constexpr qint64 kEditorFree = 3;
+constexpr qint64 kEditorIncremental = savingsPlanTypeCode(SavingsPlanType::incremental);
+constexpr qint64 kEditorFixed = savingsPlanTypeCode(SavingsPlanType::fixed);
+constexpr qint64 kEditorFree = savingsPlanTypeCode(SavingsPlanType::free);
 
 // An account's currency as the lock compares it: trimmed, upper case, "CNY"
 // when blank.

@@ -15,7 +15,7 @@ FocusScope {
     readonly property int ruleId: route && route.args && route.args.id !== undefined ? Number(route.args.id) : -1
     readonly property bool isModal: !!(route && route.centeredModal)
     readonly property var f: vm.form
-    readonly property bool transfer: f.recordType === 2
+    readonly property bool transfer: f.recordType === PeriodicCodes.transfer
     property string picking: ""
 
     PeriodicEditorNotifier { // qmllint disable property
@@ -87,7 +87,7 @@ FocusScope {
                                 Layout.fillWidth: true
                                 keyPrefix: "periodic_type_"
                                 value: page.f.recordType
-                                segments: [{ value: 0, label: "支出" }, { value: 1, label: "收入" }, { value: 2, label: "转账" }]
+                                segments: [{ value: PeriodicCodes.expense, label: "支出" }, { value: PeriodicCodes.income, label: "收入" }, { value: PeriodicCodes.transfer, label: "转账" }]
                                 onActivated: v => page.edit("recordType", v)
                             }
                             Label { text: "每期金额"; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
