@@ -226,41 +226,38 @@ void ReminderNotifier::saveReminder(qint64 id, int hour, int minute, const QStri
 
 QCoro::Task<> ReminderNotifier::saveReminderAsync(qint64 id, int hour, int minute, QString tip)
 {
-    QPointer<ReminderNotifier> self = this;
     fw::ProviderContainer* c = container();
-    QString failure;
-    try {
+    std::function<QCoro::Task<>()> body = [this, c, id, hour, minute, tip]() -> QCoro::Task<> {
         const ReminderTime time(hour, minute);
         if (!c)
             throw Failure(FailureCode::cancelled, kRetryText);
-        std::shared_ptr<ReminderService> s = co_await c->read(reminderServiceProvider);
-        if (!self)
-            co_return;
+        std::shared_ptr<ReminderService> s = co_await m_action.step(c->read(reminderServiceProvider));
         const std::string tipText = tip.toStdString();
         if (id < 0) {
             const QString commandId =
                 m_editorIds.forPayload(nlohmann::ordered_json::array({"create-reminder", hour, minute, tipText}));
-            co_await s->createReminder(commandId, time.hour(), time.minute(), tip);
+            co_await m_action.step(s->createReminder(commandId, time.hour(), time.minute(), tip));
         } else {
             const QString commandId =
                 m_editorIds.forPayload(nlohmann::ordered_json::array({"update-reminder", id, hour, minute, tipText}));
-            co_await s->updateReminder(commandId, time.hour(), id, time.minute(), tip);
+            co_await m_action.step(s->updateReminder(commandId, time.hour(), id, time.minute(), tip));
         }
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    if (self)
-        emit self->editorFinished(failure.isEmpty(), failure);
+        emit editorFinished(true, QString());
+    };
+    // The dialog shows the refusal; the page keeps no message of it.
+    fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) {
+        m_action.clearError();
+        emit editorFinished(false, failureText(e));
+    };
+    co_await m_action.run(std::move(body), std::move(failed));
 }
 
 void ReminderNotifier::saveDueSchedule(int mode, int hour, int minute) { saveDueScheduleAsync(mode, hour, minute); }
 
 QCoro::Task<> ReminderNotifier::saveDueScheduleAsync(int mode, int hour, int minute)
 {
-    QPointer<ReminderNotifier> self = this;
     fw::ProviderContainer* c = container();
-    QString failure;
-    try {
+    std::function<QCoro::Task<>()> body = [this, c, mode, hour, minute]() -> QCoro::Task<> {
         const ReminderTime time(hour, minute);
         if (!c)
             throw Failure(FailureCode::cancelled, kRetryText);
@@ -268,17 +265,17 @@ QCoro::Task<> ReminderNotifier::saveDueScheduleAsync(int mode, int hour, int min
         const DueReminderSettings base = inputs().valueOf(dueReminderSettingsProvider).value_or(m_settings);
         const DueReminderSettings next =
             base.copyWith(std::nullopt, std::nullopt, std::nullopt, std::nullopt, time.minuteOfDay(), mode).validated();
-        std::shared_ptr<ReminderService> s = co_await c->read(reminderServiceProvider);
-        if (!self)
-            co_return;
+        std::shared_ptr<ReminderService> s = co_await m_action.step(c->read(reminderServiceProvider));
         const QString commandId =
             m_editorIds.forPayload(nlohmann::ordered_json::array({"save-due-schedule", time.minuteOfDay(), mode}));
-        co_await s->saveDueReminderSettings(commandId, next);
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    if (self)
-        emit self->scheduleFinished(failure.isEmpty(), failure);
+        co_await m_action.step(s->saveDueReminderSettings(commandId, next));
+        emit scheduleFinished(true, QString());
+    };
+    fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) {
+        m_action.clearError();
+        emit scheduleFinished(false, failureText(e));
+    };
+    co_await m_action.run(std::move(body), std::move(failed));
 }
 
 } // namespace zm::reminder

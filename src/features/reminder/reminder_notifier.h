@@ -35,6 +35,8 @@ class ReminderNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(int remindHour READ remindHour NOTIFY changed)
     Q_PROPERTY(int remindMinute READ remindMinute NOTIFY changed)
     Q_PROPERTY(bool settingsSaving READ settingsSaving NOTIFY changed)
+    // A dialog's save runs.
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(bool showPermissionBanner READ showPermissionBanner NOTIFY changed)
     Q_PROPERTY(bool showProtectionCard READ showProtectionCard NOTIFY changed)
     Q_PROPERTY(bool showExactAlarmAction READ showExactAlarmAction NOTIFY changed)
@@ -63,6 +65,7 @@ public:
     int remindHour() const { return m_settings.remindTime().hour(); }
     int remindMinute() const { return m_settings.remindTime().minute(); }
     bool settingsSaving() const { return m_settingsSaving; }
+    bool busy() const { return m_action.busy(); }
     bool showPermissionBanner() const;
     bool showProtectionCard() const
     {
@@ -121,7 +124,7 @@ private:
     bool m_settingsSaving = false;
     fw::CommandIds m_deleteIds;
     fw::CommandIds m_editorIds;
-    fw::AsyncAction m_action; // last: destroyed first
+    fw::AsyncAction m_action{[this] { emit changed(); }}; // last: destroyed first
 };
 
 } // namespace zm::reminder
