@@ -59,7 +59,7 @@ void PeriodicEditorNotifier::setRuleId(int id)
     if (m_ruleId == id)
         return;
     m_ruleId = id;
-    emit changed();
+    announce();
 }
 
 void PeriodicEditorNotifier::followInputs()
@@ -75,7 +75,7 @@ void PeriodicEditorNotifier::inputsChanged()
         m_loadStarted = true;
         loadAsync();
     }
-    emit changed();
+    announce();
 }
 
 qint64 PeriodicEditorNotifier::categoryBookId() const
@@ -187,112 +187,197 @@ QCoro::Task<> PeriodicEditorNotifier::loadAsync()
     (void)alive;
     if (m_action.liveness()) {
         m_loading = false;
-        emit changed();
+        announce();
     }
 }
 
-QVariantMap PeriodicEditorNotifier::form() const
+PeriodicFormState PeriodicEditorNotifier::form() const
 {
-    return {
-        {QStringLiteral("recordType"), m_form.recordType},
-        {QStringLiteral("amountText"), m_form.amountText},
-        {QStringLiteral("feeText"), m_form.feeText},
-        {QStringLiteral("categoryId"), m_form.categoryId ? QVariant(*m_form.categoryId) : QVariant()},
-        {QStringLiteral("accountId"), m_form.accountId},
-        {QStringLiteral("sourceId"), m_form.sourceId},
-        {QStringLiteral("targetId"), m_form.targetId},
-        {QStringLiteral("feeFromTarget"), m_form.feeFromTarget},
-        {QStringLiteral("periodType"), m_form.periodType},
-        {QStringLiteral("intervalText"), m_form.intervalText},
-        {QStringLiteral("weekly"), m_form.weekly},
-        {QStringLiteral("monthly"), m_form.monthly},
-        {QStringLiteral("yearly"), m_form.yearly},
-        {QStringLiteral("startDate"), isoOf(m_form.start)},
-        {QStringLiteral("endMode"), int(m_form.endMode)},
-        {QStringLiteral("countText"), m_form.countText},
-        {QStringLiteral("endDate"), isoOf(m_form.end)},
-        {QStringLiteral("fixedTime"), m_form.fixedTime},
-        {QStringLiteral("timeText"), formatHourMinute(m_form.hour, m_form.minute)},
-        {QStringLiteral("hour"), m_form.hour},
-        {QStringLiteral("minute"), m_form.minute},
-        {QStringLiteral("excludeBudget"), m_form.excludeBudget},
-        {QStringLiteral("excludeExIn"), m_form.excludeExIn},
-        {QStringLiteral("remark"), m_form.remark},
-        {QStringLiteral("tags"), m_form.tags},
-        {QStringLiteral("today"), m_today.formatIso()},
-    };
+    PeriodicFormState f;
+    f.recordType = m_form.recordType;
+    f.amountText = m_form.amountText;
+    f.feeText = m_form.feeText;
+    f.categoryId = m_form.categoryId ? QVariant(*m_form.categoryId) : QVariant();
+    f.accountId = m_form.accountId;
+    f.sourceId = m_form.sourceId;
+    f.targetId = m_form.targetId;
+    f.feeFromTarget = m_form.feeFromTarget;
+    f.periodType = m_form.periodType;
+    f.intervalText = m_form.intervalText;
+    f.weekly = m_form.weekly;
+    f.monthly = m_form.monthly;
+    f.yearly = m_form.yearly;
+    f.startDate = isoOf(m_form.start);
+    f.endMode = int(m_form.endMode);
+    f.countText = m_form.countText;
+    f.endDate = isoOf(m_form.end);
+    f.fixedTime = m_form.fixedTime;
+    f.timeText = formatHourMinute(m_form.hour, m_form.minute);
+    f.hour = m_form.hour;
+    f.minute = m_form.minute;
+    f.excludeBudget = m_form.excludeBudget;
+    f.excludeExIn = m_form.excludeExIn;
+    f.remark = m_form.remark;
+    f.tags = m_form.tags;
+    f.today = m_today.formatIso();
+    return f;
 }
 
-void PeriodicEditorNotifier::set(const QString& key, const QVariant& v)
+void PeriodicEditorNotifier::announce()
+{
+    PeriodicFormState now = form();
+    if (!(now == m_shownForm)) {
+        m_shownForm = std::move(now);
+        emit formChanged();
+    }
+    emit changed();
+}
+
+namespace {
+
+// An id a field hands over: -1 for none (null, undefined or -1).
+qint64 idOf(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toLongLong() : -1; }
+
+} // namespace
+
+template <typename F>
+void PeriodicEditorNotifier::edit(F apply)
 {
     if (m_saving)
         return;
-    if (key == QLatin1String("recordType")) {
-        m_form.recordType = v.toInt();
-        m_form.categoryId.reset();
-    } else if (key == QLatin1String("amountText")) {
-        m_form.amountText = v.toString();
-    } else if (key == QLatin1String("feeText")) {
-        m_form.feeText = v.toString();
-    } else if (key == QLatin1String("categoryId")) {
-        m_form.categoryId = v.isNull() || !v.isValid() ? std::nullopt : std::optional<qint64>(v.toLongLong());
-    } else if (key == QLatin1String("accountId")) {
-        m_form.accountId = v.isValid() && !v.isNull() ? v.toLongLong() : -1;
-    } else if (key == QLatin1String("sourceId")) {
-        m_form.sourceId = v.isValid() && !v.isNull() ? v.toLongLong() : -1;
-    } else if (key == QLatin1String("targetId")) {
-        m_form.targetId = v.isValid() && !v.isNull() ? v.toLongLong() : -1;
-    } else if (key == QLatin1String("feeFromTarget")) {
-        m_form.feeFromTarget = v.toBool();
-    } else if (key == QLatin1String("periodType")) {
-        m_form.periodType = v.toInt();
-    } else if (key == QLatin1String("intervalText")) {
-        m_form.intervalText = v.toString();
-    } else if (key == QLatin1String("endMode")) {
-        m_form.endMode = PeriodEndMode(v.toInt());
-    } else if (key == QLatin1String("countText")) {
-        m_form.countText = v.toString();
-    } else if (key == QLatin1String("fixedTime")) {
-        m_form.fixedTime = v.toBool();
-    } else if (key == QLatin1String("hour")) {
-        m_form.hour = v.toInt();
-    } else if (key == QLatin1String("minute")) {
-        m_form.minute = v.toInt();
-    } else if (key == QLatin1String("excludeBudget")) {
-        m_form.excludeBudget = v.toBool();
-    } else if (key == QLatin1String("excludeExIn")) {
-        m_form.excludeExIn = v.toBool();
-    } else if (key == QLatin1String("remark")) {
-        m_form.remark = v.toString();
-    } else if (key == QLatin1String("tags")) {
-        m_form.tags = v.toStringList();
-    } else if (key == QLatin1String("startDate")) {
-        m_form.start = dateOfIso(v.toString());
-        if (m_form.start && m_form.end && m_form.end->isBefore(*m_form.start))
-            m_form.end = m_form.start;
-    } else if (key == QLatin1String("endDate")) {
-        m_form.end = dateOfIso(v.toString());
-    }
-    emit changed();
+    apply(m_form);
+    announce();
+}
+
+void PeriodicEditorNotifier::setRecordType(int type)
+{
+    edit([type](PeriodicForm& f) {
+        f.recordType = type;
+        f.categoryId.reset();
+    });
+}
+
+void PeriodicEditorNotifier::setAmountText(const QString& text)
+{
+    edit([text](PeriodicForm& f) { f.amountText = text; });
+}
+
+void PeriodicEditorNotifier::setFeeText(const QString& text)
+{
+    edit([text](PeriodicForm& f) { f.feeText = text; });
+}
+
+void PeriodicEditorNotifier::setCategoryId(const QVariant& id)
+{
+    edit([id](PeriodicForm& f) {
+        f.categoryId = id.isNull() || !id.isValid() ? std::nullopt : std::optional<qint64>(id.toLongLong());
+    });
+}
+
+void PeriodicEditorNotifier::setAccountId(const QVariant& id)
+{
+    edit([id](PeriodicForm& f) { f.accountId = idOf(id); });
+}
+
+void PeriodicEditorNotifier::setSourceId(const QVariant& id)
+{
+    edit([id](PeriodicForm& f) { f.sourceId = idOf(id); });
+}
+
+void PeriodicEditorNotifier::setTargetId(const QVariant& id)
+{
+    edit([id](PeriodicForm& f) { f.targetId = idOf(id); });
+}
+
+void PeriodicEditorNotifier::setFeeFromTarget(bool on)
+{
+    edit([on](PeriodicForm& f) { f.feeFromTarget = on; });
+}
+
+void PeriodicEditorNotifier::setPeriodType(int type)
+{
+    edit([type](PeriodicForm& f) { f.periodType = type; });
+}
+
+void PeriodicEditorNotifier::setIntervalText(const QString& text)
+{
+    edit([text](PeriodicForm& f) { f.intervalText = text; });
+}
+
+void PeriodicEditorNotifier::setEndMode(int mode)
+{
+    edit([mode](PeriodicForm& f) { f.endMode = PeriodEndMode(mode); });
+}
+
+void PeriodicEditorNotifier::setCountText(const QString& text)
+{
+    edit([text](PeriodicForm& f) { f.countText = text; });
+}
+
+void PeriodicEditorNotifier::setFixedTime(bool on)
+{
+    edit([on](PeriodicForm& f) { f.fixedTime = on; });
+}
+
+void PeriodicEditorNotifier::setTime(int hour, int minute)
+{
+    edit([hour, minute](PeriodicForm& f) {
+        f.hour = hour;
+        f.minute = minute;
+    });
+}
+
+void PeriodicEditorNotifier::setExcludeBudget(bool on)
+{
+    edit([on](PeriodicForm& f) { f.excludeBudget = on; });
+}
+
+void PeriodicEditorNotifier::setExcludeExIn(bool on)
+{
+    edit([on](PeriodicForm& f) { f.excludeExIn = on; });
+}
+
+void PeriodicEditorNotifier::setRemark(const QString& text)
+{
+    edit([text](PeriodicForm& f) { f.remark = text; });
+}
+
+void PeriodicEditorNotifier::setTags(const QStringList& tagIds)
+{
+    edit([tagIds](PeriodicForm& f) { f.tags = tagIds; });
+}
+
+void PeriodicEditorNotifier::setStartDate(const QString& iso)
+{
+    edit([iso](PeriodicForm& f) {
+        f.start = dateOfIso(iso);
+        if (f.start && f.end && f.end->isBefore(*f.start))
+            f.end = f.start;
+    });
+}
+
+void PeriodicEditorNotifier::setEndDate(const QString& iso)
+{
+    edit([iso](PeriodicForm& f) { f.end = dateOfIso(iso); });
 }
 
 void PeriodicEditorNotifier::toggleWeekly(const QString& token)
 {
     toggleKeepingOne(m_form.weekly, token);
-    emit changed();
+    announce();
 }
 
 void PeriodicEditorNotifier::toggleMonthly(const QString& token)
 {
     toggleKeepingOne(m_form.monthly, token);
-    emit changed();
+    announce();
 }
 
 void PeriodicEditorNotifier::addYearly(int month, int day)
 {
     m_form.yearly =
         addYearlyToken(m_form.yearly, ui::two(month) + QLatin1Char('-') + ui::two(std::min(day, yearlyMaxDay(month))));
-    emit changed();
+    announce();
 }
 
 void PeriodicEditorNotifier::removeYearly(const QString& token)
@@ -300,7 +385,7 @@ void PeriodicEditorNotifier::removeYearly(const QString& token)
     if (m_form.yearly.size() < 2)
         return;
     m_form.yearly.removeAll(token);
-    emit changed();
+    announce();
 }
 
 QVariantList PeriodicEditorNotifier::categoryOptions() const
@@ -428,7 +513,7 @@ QCoro::Task<> PeriodicEditorNotifier::saveAsync()
         co_return;
     m_saving = true;
     m_error.clear();
-    emit changed();
+    announce();
     std::function<QCoro::Task<>()> body = [this, c]() -> QCoro::Task<> {
         qint64 bookId = m_bookId ? *m_bookId : co_await m_action.step(c->read(currentBookIdProvider));
         const PeriodicDraft draft = buildDraft(bookId);
@@ -448,7 +533,7 @@ QCoro::Task<> PeriodicEditorNotifier::saveAsync()
     co_await m_action.launch(std::move(body), std::move(failed));
     if (m_action.liveness()) {
         m_saving = false;
-        emit changed();
+        announce();
     }
 }
 

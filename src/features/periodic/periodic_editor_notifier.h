@@ -10,6 +10,7 @@
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/screen_inputs.h"
+#include "features/periodic/periodic_editor_state.h"
 #include "features/periodic/periodic_form.h"
 #include "features/periodic/periodic_providers.h"
 
@@ -28,7 +29,7 @@ class PeriodicEditorNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
-    Q_PROPERTY(QVariantMap form READ form NOTIFY changed)
+    Q_PROPERTY(zm::periodic::PeriodicFormState form READ form NOTIFY formChanged)
     Q_PROPERTY(QVariantList categoryOptions READ categoryOptions NOTIFY changed)
     Q_PROPERTY(QVariantList tagOptions READ tagOptions NOTIFY changed)
     Q_PROPERTY(int pickerAccountCount READ pickerAccountCount NOTIFY changed)
@@ -44,19 +45,37 @@ public:
     bool loading() const { return m_loading; }
     bool saving() const { return m_saving; }
     QString error() const { return m_error; }
-    // Every form value by name (see set()).
-    QVariantMap form() const;
+    // The form as the page shows it.
+    PeriodicFormState form() const;
     QVariantList categoryOptions() const;
     QVariantList tagOptions() const;
     int pickerAccountCount() const;
     QString currencyPrefix() const;
 
-    // One form value: recordType (clears the category), amountText, feeText,
-    // categoryId, accountId, sourceId, targetId, feeFromTarget, periodType,
-    // intervalText, endMode, countText, fixedTime, hour, minute,
-    // excludeBudget, excludeExIn, remark, tags, startDate / endDate ("YYYY-MM-DD";
-    // a start after the end pulls the end along).
-    Q_INVOKABLE void set(const QString& key, const QVariant& value);
+    // The form's fields, each as the user changed it (ignored while saving).
+    // A new record type clears the category; ids take null or -1 for none;
+    // dates are "YYYY-MM-DD" ("" for none), and a start after the end pulls
+    // the end along.
+    Q_INVOKABLE void setRecordType(int type);
+    Q_INVOKABLE void setAmountText(const QString& text);
+    Q_INVOKABLE void setFeeText(const QString& text);
+    Q_INVOKABLE void setCategoryId(const QVariant& id);
+    Q_INVOKABLE void setAccountId(const QVariant& id);
+    Q_INVOKABLE void setSourceId(const QVariant& id);
+    Q_INVOKABLE void setTargetId(const QVariant& id);
+    Q_INVOKABLE void setFeeFromTarget(bool on);
+    Q_INVOKABLE void setPeriodType(int type);
+    Q_INVOKABLE void setIntervalText(const QString& text);
+    Q_INVOKABLE void setEndMode(int mode);
+    Q_INVOKABLE void setCountText(const QString& text);
+    Q_INVOKABLE void setFixedTime(bool on);
+    Q_INVOKABLE void setTime(int hour, int minute);
+    Q_INVOKABLE void setExcludeBudget(bool on);
+    Q_INVOKABLE void setExcludeExIn(bool on);
+    Q_INVOKABLE void setRemark(const QString& text);
+    Q_INVOKABLE void setTags(const QStringList& tagIds);
+    Q_INVOKABLE void setStartDate(const QString& iso);
+    Q_INVOKABLE void setEndDate(const QString& iso);
     // The account options of a field: the active accounts, the selected one
     // marked " (已停用)" or "账户#<id> (已删除)", and a none entry when allowed.
     Q_INVOKABLE QVariantList accountOptions(int selectedId, bool allowNone) const;
@@ -82,12 +101,17 @@ public:
 
 signals:
     void changed();
+    void formChanged();
     void saved(int id);
 
 private:
     void followInputs() override;
     void inputsChanged() override;
     void fillFrom(const db::RecordPeriod& rule, const std::vector<db::Tag>& tags);
+    // Tells QML: formChanged when the shown form changed, then changed.
+    void announce();
+    template <typename F>
+    void edit(F apply);
     std::vector<db::Asset> allAccounts() const;
     std::vector<db::RecordCategory> bookCategories() const;
     qint64 categoryBookId() const;
@@ -100,6 +124,7 @@ private:
 
     std::optional<qint64> m_bookId;
     PeriodicForm m_form;
+    PeriodicFormState m_shownForm;
     CalendarDate m_today = CalendarDate::fromEpochMs(QDateTime::currentMSecsSinceEpoch());
 
     std::vector<db::Asset> m_loadedAccounts;

@@ -29,7 +29,7 @@ ColumnLayout {
             keyPrefix: "period_type_"
             value: root.form.periodType
             segments: [{ value: PeriodicCodes.daily, label: "每日" }, { value: PeriodicCodes.weekly, label: "每周" }, { value: PeriodicCodes.monthly, label: "每月" }, { value: PeriodicCodes.yearly, label: "每年" }]
-            onActivated: v => root.vm.set("periodType", v)
+            onActivated: v => root.vm.setPeriodType(v)
         }
         Label { text: "重复间隔步长"; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
         ZorvelTextField {
@@ -38,7 +38,7 @@ ColumnLayout {
             text: root.form.intervalText
             inputMethodHints: Qt.ImhDigitsOnly
             validator: RegularExpressionValidator { regularExpression: /\d*/ }
-            onTextEdited: root.vm.set("intervalText", text)
+            onTextEdited: root.vm.setIntervalText(text)
         }
         Label {
             text: root.intervalHints[root.form.periodType] || ""
@@ -136,7 +136,7 @@ ColumnLayout {
             keyPrefix: "periodic_end_mode_"
             value: root.form.endMode
             segments: [{ value: PeriodicCodes.endNever, label: "永不结束" }, { value: PeriodicCodes.endCount, label: "按次数" }, { value: PeriodicCodes.endDate, label: "按日期" }]
-            onActivated: v => root.vm.set("endMode", v)
+            onActivated: v => root.vm.setEndMode(v)
         }
         Label { visible: root.form.endMode === PeriodicCodes.endCount; text: "累计执行次数上限（1–366）"; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
         ZorvelTextField {
@@ -146,7 +146,7 @@ ColumnLayout {
             text: root.form.countText
             inputMethodHints: Qt.ImhDigitsOnly
             validator: RegularExpressionValidator { regularExpression: /\d*/ }
-            onTextEdited: root.vm.set("countText", text)
+            onTextEdited: root.vm.setCountText(text)
         }
         ZorvelDateFormField {
             objectName: "periodic_end_date_tile"
@@ -163,7 +163,7 @@ ColumnLayout {
             subtitle: "关闭时当天取当前时刻，历史补记取中午 12:00"
             switchObjectName: "periodic_rte_switch"
             isOn: root.form.fixedTime === true
-            onSwitched: v => root.vm.set("fixedTime", v)
+            onSwitched: v => root.vm.setFixedTime(v)
         }
         ZorvelDateFormField {
             objectName: "periodic_rt_tile"
