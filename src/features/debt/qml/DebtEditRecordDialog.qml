@@ -32,7 +32,12 @@ FocusScope {
     function submit() {
         if (root.vm.busy) return
         error = ""
-        const v = { recordId: recordId, amount: amountField.text, fundingId: fundingId, remark: remarkField.text }
+        const v = vm.newRecordEditForm()
+        v.recordId = recordId
+        v.amount = amountField.text
+        v.fundingId = fundingId
+        v.remark = remarkField.text
+        v.hasDiscount = discountShown
         if (discountShown) v.discount = discountField.text
         vm.submitEditRecord(v)
     }

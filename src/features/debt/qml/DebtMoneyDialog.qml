@@ -57,21 +57,26 @@ FocusScope {
     function book() {
         if (root.vm.busy) return
         error = ""
-        const v = {
-            fundingId: fundingId,
-            bookId: bookId,
-            dateMs: operateDate.getTime(),
-            remark: remarkField.text
-        }
         if (isAdd) {
-            v.amount = principalField.text
-            vm.submitAddPrincipal(v)
+            const a = vm.newPrincipalForm()
+            a.amount = principalField.text
+            a.fundingId = fundingId
+            a.bookId = bookId
+            a.dateMs = operateDate.getTime()
+            a.remark = remarkField.text
+            vm.submitAddPrincipal(a)
             return
         }
+        const v = vm.newRepayForm()
+        v.fundingId = fundingId
+        v.bookId = bookId
+        v.dateMs = operateDate.getTime()
+        v.remark = remarkField.text
         v.interestOnly = interestOnly
         v.principal = principalField.text
         v.interest = interestField.text
         v.excludeBudget = borrowed && excludeBudget
+        v.hasDiscount = discountShown
         if (discountShown) v.discount = discountField.text
         vm.submitRepay(v)
     }
