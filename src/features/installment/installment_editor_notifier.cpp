@@ -21,63 +21,60 @@ const QString kPlanMissing = QStringLiteral("分期计划不存在或已删除")
 QString planDateText(qint64 ms) { return ui::formatDate(localZoneDateOf(ms)); }
 
 // The form of the values the page sends.
-InstallmentForm formOf(const QVariantMap& v)
+InstallmentForm formOf(const InstallmentFormValue& v)
 {
     InstallmentForm f;
-    f.name = v.value(QStringLiteral("name")).toString();
-    f.principalText = v.value(QStringLiteral("principal")).toString();
-    f.periodsText = v.value(QStringLiteral("periods")).toString();
-    f.feeText = v.value(QStringLiteral("fee")).toString();
-    f.feeWay = static_cast<FeeCharging>(v.value(QStringLiteral("feeWay")).toInt());
-    f.rounding = static_cast<InstallmentRounding>(v.value(QStringLiteral("rounding")).toInt());
-    f.remainder = static_cast<RemainderPeriod>(v.value(QStringLiteral("remainder")).toInt());
-    f.accountId = v.value(QStringLiteral("accountId")).toLongLong();
-    const double startMs = v.value(QStringLiteral("startMs")).toDouble();
-    if (startMs > 0)
-        f.startMs = qint64(startMs);
-    f.bookId = v.value(QStringLiteral("bookId")).toLongLong();
-    f.catId = v.value(QStringLiteral("catId")).toLongLong();
-    f.principalCounted = v.value(QStringLiteral("cb")).toBool();
-    f.interestCounted = v.value(QStringLiteral("ci")).toBool();
-    f.excludeBudget = v.value(QStringLiteral("excludeBudget")).toBool();
-    f.excludeExIn = v.value(QStringLiteral("excludeExIn")).toBool();
-    for (const QVariant& tag : v.value(QStringLiteral("tags")).toList())
-        f.tags << tag.toString();
-    f.catchUpNow = v.value(QStringLiteral("catchUpNow")).toBool();
+    f.name = v.name;
+    f.principalText = v.principal;
+    f.periodsText = v.periods;
+    f.feeText = v.fee;
+    f.feeWay = static_cast<FeeCharging>(v.feeWay);
+    f.rounding = static_cast<InstallmentRounding>(v.rounding);
+    f.remainder = static_cast<RemainderPeriod>(v.remainder);
+    f.accountId = v.accountId;
+    if (v.startMs > 0)
+        f.startMs = qint64(v.startMs);
+    f.bookId = v.bookId;
+    f.catId = v.catId;
+    f.principalCounted = v.cb;
+    f.interestCounted = v.ci;
+    f.excludeBudget = v.excludeBudget;
+    f.excludeExIn = v.excludeExIn;
+    f.tags = v.tags;
+    f.catchUpNow = v.catchUpNow;
     return f;
 }
 
 } // namespace
 
-QVariantMap installmentPreviewOf(const QList<InstallmentPeriodItem>& schedule, const QString& symbol)
+InstallmentPreview installmentPreviewOf(const QList<InstallmentPeriodItem>& schedule, const QString& symbol)
 {
+    InstallmentPreview out;
     const qsizetype n = schedule.size();
     if (n == 0)
-        return {};
+        return out;
     auto row = [&](const QString& label, const InstallmentPeriodItem& item) {
         QString amount = symbol + ui::formatMinor(item.totalMinor());
         if (item.feeMinor != 0)
             amount += QStringLiteral("（含手续费 %1%2）").arg(symbol, ui::formatMinor(item.feeMinor));
-        return QVariantMap{{QStringLiteral("label"), label + QStringLiteral(" · ") + planDateText(item.dateMs)},
-                           {QStringLiteral("amount"), amount}};
+        out.rowLabels << label + QStringLiteral(" · ") + planDateText(item.dateMs);
+        out.rowAmounts << amount;
     };
-    QVariantList rows{row(QStringLiteral("第 1 期"), schedule.front())};
+    row(QStringLiteral("第 1 期"), schedule.front());
     if (n >= 3)
-        rows << row(n == 3 ? QStringLiteral("第 2 期") : QStringLiteral("第 2..%1 期").arg(n - 1), schedule.at(1));
+        row(n == 3 ? QStringLiteral("第 2 期") : QStringLiteral("第 2..%1 期").arg(n - 1), schedule.at(1));
     if (n >= 2)
-        rows << row(QStringLiteral("第 %1 期").arg(n), schedule.back());
+        row(QStringLiteral("第 %1 期").arg(n), schedule.back());
     BigInt principal = 0, fee = 0;
     for (const auto& item : schedule) {
         principal += item.principalMinor;
         fee += item.feeMinor;
     }
-    return QVariantMap{
-        {QStringLiteral("title"), QStringLiteral("还款计划预览（共 %1 期）").arg(n)},
-        {QStringLiteral("rows"), rows},
-        {QStringLiteral("total"),
-         QStringLiteral("合计应还 %1%2（本金 %1%3 + 手续费 %1%4）")
-             .arg(symbol, ui::formatMinor(principal + fee), ui::formatMinor(principal), ui::formatMinor(fee))},
-    };
+    out.shown = true;
+    out.title = QStringLiteral("还款计划预览（共 %1 期）").arg(n);
+    out.total = QStringLiteral("合计应还 %1%2（本金 %1%3 + 手续费 %1%4）")
+                    .arg(symbol, ui::formatMinor(principal + fee), ui::formatMinor(principal), ui::formatMinor(fee));
+    return out;
 }
 
 InstallmentEditorNotifier::InstallmentEditorNotifier(QObject* parent) : fw::ScreenViewModel(parent) {}
@@ -141,18 +138,17 @@ void InstallmentEditorNotifier::inputsChanged()
             } else {
                 try {
                     const InstallmentExtra extra = InstallmentExtra::parse(row->exi);
-                    QVariantList tags;
-                    for (const QString& id : parseInstallmentTags(row->tags))
-                        tags << id;
-                    m_initial = QVariantMap{{QStringLiteral("name"), row->name},
-                                            {QStringLiteral("bookId"), row->bookId},
-                                            {QStringLiteral("catId"), row->catId},
-                                            {QStringLiteral("accountId"), row->assetId},
-                                            {QStringLiteral("cb"), extra.principalCounted()},
-                                            {QStringLiteral("ci"), extra.interestCounted()},
-                                            {QStringLiteral("excludeBudget"), row->excludeBudget},
-                                            {QStringLiteral("excludeExIn"), row->excludeExIn},
-                                            {QStringLiteral("tags"), tags}};
+                    InstallmentFormValue initial;
+                    initial.name = row->name;
+                    initial.bookId = int(row->bookId);
+                    initial.catId = int(row->catId);
+                    initial.accountId = int(row->assetId);
+                    initial.cb = extra.principalCounted();
+                    initial.ci = extra.interestCounted();
+                    initial.excludeBudget = row->excludeBudget;
+                    initial.excludeExIn = row->excludeExIn;
+                    initial.tags = parseInstallmentTags(row->tags);
+                    m_initial = initial;
                     m_plan = row;
                     emit initialChanged();
                 } catch (...) {
@@ -203,24 +199,23 @@ QVariantList InstallmentEditorNotifier::categoryOptions(int bookId, int keepId)
     return out;
 }
 
-QVariantMap InstallmentEditorNotifier::accountInfo(int accountId) const
+InstallmentAccountInfo InstallmentEditorNotifier::accountInfo(int accountId) const
 {
     const db::Asset* account = nullptr;
     for (const db::Asset& a : m_assetRows) {
         if (a.id == accountId)
             account = &a;
     }
-    const QString code =
-        ledger::normalizeCurrency(account ? account->currency : std::nullopt).value_or(ledger::kAnchorCurrency);
-    return QVariantMap{
-        {QStringLiteral("code"), code},
-        {QStringLiteral("prefix"), code == ledger::kAnchorCurrency ? QStringLiteral("¥ ") : code + QLatin1Char(' ')},
-        {QStringLiteral("symbol"), installmentCurrencySymbol(code)},
-        {QStringLiteral("credit"), account && account->type == ledger::kCreditAccountType},
-        {QStringLiteral("name"), account ? account->name : QStringLiteral("账户已删除")}};
+    InstallmentAccountInfo info;
+    info.code = ledger::normalizeCurrency(account ? account->currency : std::nullopt).value_or(ledger::kAnchorCurrency);
+    info.prefix = info.code == ledger::kAnchorCurrency ? QStringLiteral("¥ ") : info.code + QLatin1Char(' ');
+    info.symbol = installmentCurrencySymbol(info.code);
+    info.credit = account && account->type == ledger::kCreditAccountType;
+    info.name = account ? account->name : QStringLiteral("账户已删除");
+    return info;
 }
 
-QVariantMap InstallmentEditorNotifier::preview(const QString& principal, const QString& periods, const QString& fee,
+InstallmentPreview InstallmentEditorNotifier::preview(const QString& principal, const QString& periods, const QString& fee,
                                                int feeWay, int rounding, int remainder, double startMs,
                                                int accountId) const
 {
@@ -235,38 +230,34 @@ QVariantMap InstallmentEditorNotifier::preview(const QString& principal, const Q
         const auto schedule = buildInstallmentSchedule(static_cast<InstallmentRounding>(rounding), f.units(),
                                                        static_cast<FeeCharging>(feeWay), n, p.units(),
                                                        static_cast<RemainderPeriod>(remainder), qint64(startMs));
-        return installmentPreviewOf(schedule, accountInfo(accountId).value(QStringLiteral("symbol")).toString());
+        return installmentPreviewOf(schedule, accountInfo(accountId).symbol);
     } catch (...) {
         return {};
     }
 }
 
-QVariantMap InstallmentEditorNotifier::readonlySummary() const
+InstallmentPlanSummary InstallmentEditorNotifier::readonlySummary() const
 {
+    InstallmentPlanSummary out;
     if (!m_plan)
-        return {};
-    const QVariantMap info = accountInfo(int(m_plan->assetId));
-    const QString symbol = info.value(QStringLiteral("symbol")).toString();
-    return QVariantMap{
-        {QStringLiteral("amounts"),
-         QStringLiteral("总本金 %1%2 · 共 %3 期 · 手续费 %1%4")
-             .arg(symbol, ui::formatMinor(m_plan->principalMinor))
-             .arg(m_plan->periods)
-             .arg(ui::formatMinor(m_plan->chargeMinor))},
-        {QStringLiteral("account"),
-         QStringLiteral("账户: %1 · 首期: %2")
-             .arg(info.value(QStringLiteral("name")).toString(), planDateText(m_plan->startDate))},
-    };
+        return out;
+    const InstallmentAccountInfo info = accountInfo(int(m_plan->assetId));
+    out.amounts = QStringLiteral("总本金 %1%2 · 共 %3 期 · 手续费 %1%4")
+                      .arg(info.symbol, ui::formatMinor(m_plan->principalMinor))
+                      .arg(m_plan->periods)
+                      .arg(ui::formatMinor(m_plan->chargeMinor));
+    out.account = QStringLiteral("账户: %1 · 首期: %2").arg(info.name, planDateText(m_plan->startDate));
+    return out;
 }
 
-void InstallmentEditorNotifier::save(const QVariantMap& values)
+void InstallmentEditorNotifier::save(const InstallmentFormValue& values)
 {
     if (m_action.busy())
         return;
     saveAsync(values);
 }
 
-QCoro::Task<> InstallmentEditorNotifier::saveAsync(QVariantMap v)
+QCoro::Task<> InstallmentEditorNotifier::saveAsync(InstallmentFormValue v)
 {
     fw::ProviderContainer* c = container();
     if (!c)
