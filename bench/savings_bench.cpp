@@ -224,7 +224,7 @@ void detailOurs(benchmark::State& state)
     detail->setContainer(&container);
     while (detail->loading() || detail->slotCount() != kCentury)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    auto slotSaved = [&detail](int index) { return detail->slotAt(index).value(QStringLiteral("saved")).toBool(); };
+    auto slotSaved = [&detail](int index) { return detail->slotAt(index).saved; };
     int day = 0;
     bench::timeBestOf(
         state,
