@@ -246,7 +246,7 @@ private:
                     .bookId = 1,
                     .createDate = startMs,
                     .exi = installment::InstallmentExtra::forNewPlan(true, false).encode()});
-            const auto schedule = buildInstallmentSchedule(installment::InstallmentRounding::floorMinor, 0,
+            const auto schedule = installment::buildInstallmentSchedule(installment::InstallmentRounding::floorMinor, 0,
                                                            installment::FeeCharging::firstPeriod, periods, principal,
                                                            installment::RemainderPeriod::first, startMs, credited);
             for (const installment::InstallmentPeriodItem& item : schedule)
