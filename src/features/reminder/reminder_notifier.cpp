@@ -132,16 +132,18 @@ QCoro::Task<> ReminderNotifier::runScreenAction(std::function<QCoro::Task<>(std:
     co_await m_action.launch(std::move(run), std::move(failed));
 }
 
-void ReminderNotifier::setDueSwitch(const QString& key, bool on)
+void ReminderNotifier::setDueSwitch(std::optional<bool> credit, std::optional<bool> deposit,
+                                    std::optional<bool> debt, std::optional<bool> periodic)
 {
     if (m_settingsSaving)
         return;
-    const auto flag = [&](const char* name) {
-        return key == QLatin1String(name) ? std::optional<bool>(on) : std::nullopt;
-    };
-    saveDueSettingsAsync(m_settings.copyWith(flag("credit"), flag("deposit"), flag("debt"), flag("periodic"),
-                                             std::nullopt, std::nullopt));
+    saveDueSettingsAsync(m_settings.copyWith(credit, deposit, debt, periodic, std::nullopt, std::nullopt));
 }
+
+void ReminderNotifier::setCreditDue(bool on) { setDueSwitch(on, std::nullopt, std::nullopt, std::nullopt); }
+void ReminderNotifier::setDepositDue(bool on) { setDueSwitch(std::nullopt, on, std::nullopt, std::nullopt); }
+void ReminderNotifier::setDebtDue(bool on) { setDueSwitch(std::nullopt, std::nullopt, on, std::nullopt); }
+void ReminderNotifier::setPeriodicDue(bool on) { setDueSwitch(std::nullopt, std::nullopt, std::nullopt, on); }
 
 QCoro::Task<> ReminderNotifier::saveDueSettingsAsync(DueReminderSettings settings)
 {
@@ -190,23 +192,34 @@ void ReminderNotifier::enablePermission()
     runScreenAction(std::move(body));
 }
 
-void ReminderNotifier::openDeliverySettings(const QString& which)
+void ReminderNotifier::openDeliverySettings(std::function<QCoro::Task<>(std::shared_ptr<ReminderService>)> open,
+                                            bool recheck)
 {
     QPointer<ReminderNotifier> self = this;
     std::function<QCoro::Task<>(std::shared_ptr<ReminderService>)> body =
-        [self, which](std::shared_ptr<ReminderService> s) -> QCoro::Task<> {
-        if (which == QLatin1String("autostart")) {
-            co_await s->openAutostartSettings();
-            co_return;
-        }
-        if (which == QLatin1String("battery"))
-            co_await s->openBatteryOptimizationSettings();
-        else
-            co_await s->openExactAlarmSettings();
-        if (self && self->container())
+        [self, open, recheck](std::shared_ptr<ReminderService> s) -> QCoro::Task<> {
+        co_await open(s);
+        if (recheck && self && self->container())
             self->container()->invalidate(reminderDeliveryDiagnosticsProvider);
     };
     runScreenAction(std::move(body));
+}
+
+void ReminderNotifier::openExactAlarmSettings()
+{
+    openDeliverySettings([](std::shared_ptr<ReminderService> s) { return s->openExactAlarmSettings(); }, true);
+}
+
+void ReminderNotifier::openBatterySettings()
+{
+    openDeliverySettings([](std::shared_ptr<ReminderService> s) { return s->openBatteryOptimizationSettings(); },
+                         true);
+}
+
+// Autostart leaves the diagnostics as they are.
+void ReminderNotifier::openAutostartSettings()
+{
+    openDeliverySettings([](std::shared_ptr<ReminderService> s) { return s->openAutostartSettings(); }, false);
 }
 
 void ReminderNotifier::refreshDelivery()

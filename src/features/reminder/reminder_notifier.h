@@ -77,15 +77,20 @@ public:
     bool showLimitedBanner() const { return m_diagnostics.isSandboxedLinux || m_diagnostics.agentReminderDenied; }
     QString limitedText() const;
 
-    // Flips one due switch ("credit", "deposit", "debt", "periodic"); dropped
-    // while another change of the settings is being saved.
-    Q_INVOKABLE void setDueSwitch(const QString& key, bool on);
+    // Flips one due switch; dropped while another change of the settings is
+    // being saved.
+    Q_INVOKABLE void setCreditDue(bool on);
+    Q_INVOKABLE void setDepositDue(bool on);
+    Q_INVOKABLE void setDebtDue(bool on);
+    Q_INVOKABLE void setPeriodicDue(bool on);
     // Deletes a daily reminder (one command id per reminder).
     Q_INVOKABLE void deleteReminder(qint64 id);
     // Asks for the permission and opens the system settings when refused.
     Q_INVOKABLE void enablePermission();
-    // "exactAlarm", "battery" or "autostart".
-    Q_INVOKABLE void openDeliverySettings(const QString& which);
+    // The system settings of exact alarms, battery optimisation and autostart.
+    Q_INVOKABLE void openExactAlarmSettings();
+    Q_INVOKABLE void openBatterySettings();
+    Q_INVOKABLE void openAutostartSettings();
     // Re-reads the permission and the diagnostics (back in the foreground).
     Q_INVOKABLE void refreshDelivery();
 
@@ -110,6 +115,9 @@ private:
     void followInputs() override;
     void inputsChanged() override;
     QCoro::Task<> saveDueSettingsAsync(DueReminderSettings settings);
+    void setDueSwitch(std::optional<bool> credit, std::optional<bool> deposit, std::optional<bool> debt,
+                      std::optional<bool> periodic);
+    void openDeliverySettings(std::function<QCoro::Task<>(std::shared_ptr<ReminderService>)> open, bool recheck);
     QCoro::Task<> runScreenAction(std::function<QCoro::Task<>(std::shared_ptr<ReminderService>)> body);
     QCoro::Task<> saveReminderAsync(qint64 id, int hour, int minute, QString tip);
     QCoro::Task<> saveDueScheduleAsync(int mode, int hour, int minute);
