@@ -115,7 +115,7 @@ FocusScope {
                                     enabled: !page.busy
                                     iconName: "bolt_rounded"
                                     text: "365天存钱（66795.00）"
-                                    onClicked: vm.applyTemplate("days365")
+                                    onClicked: vm.applyDays365Template()
                                 }
                                 ZorvelChip {
                                     objectName: "template_52_weeks"
@@ -123,7 +123,7 @@ FocusScope {
                                     enabled: !page.busy
                                     iconName: "date_range_rounded"
                                     text: "52周存钱（13780.00）"
-                                    onClicked: vm.applyTemplate("weeks52")
+                                    onClicked: vm.applyWeeks52Template()
                                 }
                             }
                         }
