@@ -1,12 +1,13 @@
-// What the loan detail's dialogs submit, as plain values QML fills in: the
-// view model (debt_detail_notifier.h) hands out a blank one
-// (`newRepayForm()`, …), the dialog sets its fields and passes it back.
-// Amounts stay the texts as typed; the view model parses them in the loan's
-// or the funding account's currency.
+// What the loan screens submit, as plain values QML fills in: the view model
+// (debt_detail_notifier.h, debt_editor_notifier.h) hands out a blank one
+// (`newRepayForm()`, …), the page or dialog sets its fields and passes it
+// back. Amounts stay the texts as typed; the view model parses them in the
+// loan's or the funding account's currency.
 #pragma once
 
 #include "domain/ledger/account_codes.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -76,6 +77,35 @@ public:
     bool hasDiscount = false;
     QString discount;
     int fundingId = -1;
+    QString remark;
+};
+
+// The loan editor's form (and the stored loan's values it starts from).
+struct DebtEditorFormValue {
+    Q_GADGET
+    QML_VALUE_TYPE(debtEditorFormValue)
+    Q_PROPERTY(int subType MEMBER subType) // DebtCodes: lent or borrowed
+    Q_PROPERTY(QString name MEMBER name)
+    Q_PROPERTY(QString principal MEMBER principal)
+    Q_PROPERTY(QString currency MEMBER currency) // "" = the default
+    Q_PROPERTY(int fundingId MEMBER fundingId) // -1: none
+    // "" while its field is hidden.
+    Q_PROPERTY(QString fundingAmount MEMBER fundingAmount)
+    Q_PROPERTY(QList<int> bookIds MEMBER bookIds)
+    Q_PROPERTY(double startMs MEMBER startMs) // local midnight; -1: none
+    Q_PROPERTY(double endMs MEMBER endMs) // -1: none
+    Q_PROPERTY(bool counted MEMBER counted)
+    Q_PROPERTY(QString remark MEMBER remark)
+
+public:
+    int subType = int(ledger::kLoanSubTypeLent);
+    QString name, principal, currency;
+    int fundingId = -1;
+    QString fundingAmount;
+    QList<int> bookIds;
+    double startMs = -1;
+    double endMs = -1;
+    bool counted = true;
     QString remark;
 };
 
