@@ -283,9 +283,9 @@ TEST_F(SavingsDetailTest, DialogAmountsRoundHalfUpAndZeroIsRefusedBeforeAnyWrite
     SavingsDetailNotifier vm;
     open(vm, plan);
     EXPECT_EQ(vm.slotCount(), 10);
-    EXPECT_EQ(vm.slotDialogSetup(1).value(QStringLiteral("title")).toString(),
+    EXPECT_EQ(vm.slotDialogSetup(1).title,
               QStringLiteral("第 2 期打卡（2024-03-02）"));
-    EXPECT_EQ(vm.slotDialogSetup(1).value(QStringLiteral("amount")).toString(), QStringLiteral("10.00"));
+    EXPECT_EQ(vm.slotDialogSetup(1).amount, QStringLiteral("10.00"));
     for (const char* amount : {"0", "-1"}) {
         SCOPED_TRACE(amount);
         QString message;
@@ -371,9 +371,9 @@ TEST_F(SavingsDetailTest, HiddenAccountsMaskEveryAmountAndTheDialogs)
     EXPECT_EQ(vm.header().permille, 0);
     EXPECT_EQ(vm.slotAt(0).title, QStringLiteral("第1期 · ***"));
     EXPECT_TRUE(vm.slotAt(0).subtitle.endsWith(QStringLiteral("累计 ***")));
-    EXPECT_EQ(vm.slotDialogSetup(0).value(QStringLiteral("amount")).toString(), QString());
-    EXPECT_TRUE(vm.freeDialogSetup().value(QStringLiteral("masked")).toBool());
-    EXPECT_TRUE(vm.freeDialogSetup().value(QStringLiteral("savedText")).toString().isEmpty());
+    EXPECT_EQ(vm.slotDialogSetup(0).amount, QString());
+    EXPECT_TRUE(vm.freeDialogSetup().masked);
+    EXPECT_TRUE(vm.freeDialogSetup().savedText.isEmpty());
 }
 
 } // namespace
