@@ -136,7 +136,7 @@ AppRoot::~AppRoot()
         m_scope->lifecycle()->setExitHook({});
         if (m_databaseListener)
             m_scope->container()->unlisten(m_databaseListener);
-        for (quint64 h : {m_prefsListener, m_maskSettingsListener, m_widgetSettingsListener}) {
+        for (quint64 h : {m_maskListener, m_widgetSettingsListener}) {
             if (h)
                 m_scope->container()->unlisten(h);
         }
@@ -183,10 +183,8 @@ void AppRoot::startUp()
     m_settingsListener = m_scope->container()->listen(
         appSettingsProvider.def, m_action.guard([this] { scheduleStartupQuickRecordEvaluation(); }));
     if (m_maskTarget) {
-        m_prefsListener = m_scope->container()->listen(assetListDisplayPrefsProvider.def,
-                                                       m_action.guard([this] { updateAmountMask(); }));
-        m_maskSettingsListener =
-            m_scope->container()->listen(appSettingsProvider.def, m_action.guard([this] { updateAmountMask(); }));
+        m_maskListener =
+            m_scope->container()->listen(amountMaskProvider.def, m_action.guard([this] { updateAmountMask(); }));
         updateAmountMask();
     }
     scheduleStartupQuickRecordEvaluation();
@@ -201,15 +199,14 @@ void AppRoot::updateAmountMask()
 {
     if (!m_scope || !m_maskTarget)
         return;
-    fw::ProviderContainer* c = m_scope->container();
-    const fw::ProviderSnapshot settings = c->snapshot(appSettingsProvider, true);
-    const fw::ProviderSnapshot prefs = c->snapshot(assetListDisplayPrefsProvider, true);
-    // A reload keeps the last known value; nothing is masked before one.
-    if (settings.hasValue)
-        m_maskTarget->setHideAssetMoney(settings.value.value<settings::AppSettings>().hideAssetMoney());
-    if (prefs.hasValue)
-        m_maskTarget->setHiddenAmountAssetIds(
-            prefs.value.value<account::AssetListDisplayPrefs>().hiddenAmountAssetIdSet());
+    // The screens' one mask. A reload keeps the last known value; nothing
+    // is masked before one.
+    const fw::ProviderSnapshot s = m_scope->container()->snapshot(amountMaskProvider, true);
+    if (!s.hasValue)
+        return;
+    const account::AmountMask mask = s.value.value<account::AmountMask>();
+    m_maskTarget->setHideAssetMoney(mask.hideAll);
+    m_maskTarget->setHiddenAmountAssetIds(mask.hiddenAccountIds);
 }
 
 void AppRoot::onSettingsForWidget()

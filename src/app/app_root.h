@@ -55,8 +55,8 @@ public:
     // initial lifecycle sync without waiting for it. Runs once.
     void startUp();
 
-    // Keeps the kit's amount masking current (settings' hideAssetMoney and
-    // the account list's hidden accounts) from the start-up on.
+    // Keeps the kit's amount masking current (amountMaskProvider, the mask
+    // every screen uses) from the start-up on.
     void setAmountMaskTarget(ui::AppProviders* target) { m_maskTarget = target; }
 
     // Refreshes every cached state after the database was replaced: the
@@ -111,8 +111,7 @@ private:
     quint64 m_widgetSettingsListener = 0;
     std::optional<bool> m_widgetHideAssetMoney;
     quint64 m_databaseListener = 0;
-    quint64 m_prefsListener = 0;
-    quint64 m_maskSettingsListener = 0;
+    quint64 m_maskListener = 0;
     QPointer<ui::AppProviders> m_maskTarget;
     qint64 m_refreshedGeneration = 0;
     quint64 m_settingsListener = 0;

@@ -17,8 +17,6 @@ namespace {
 using db::Connection;
 using catalog::jsonText;
 
-qint64 budgetTypeCode(BudgetType type) { return static_cast<qint64>(type); }
-
 // Validation "预算金额不能为负" below 0, "预算金额超出系统上限" above the
 // largest signed 64-bit integer.
 void checkBudgetAmount(const BigInt& amountMinor)

@@ -19,6 +19,7 @@
 #include "core/decimal.h"
 #include "data/command/command.h"
 #include "data/db/database.h"
+#include "domain/budget/budget_rules.h"
 #include "domain/ledger/billing_period.h"
 
 #include <QCoro/QCoroTask>
@@ -27,8 +28,7 @@
 
 namespace zm::budget {
 
-// The `budget_type` of a budget row.
-enum class BudgetType : qint64 { total = 0, expenseCategory = 1, savingsCategory = 2 };
+// The `budget_type` of a budget row: BudgetType (domain/budget/budget_rules.h).
 // The `record_cat_id` of a total budget.
 inline constexpr qint64 kTotalBudgetCategory = -1;
 

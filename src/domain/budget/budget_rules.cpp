@@ -193,7 +193,7 @@ BudgetUsage computeCategoryBudgetUsage(const std::vector<BudgetCategoryNode>& no
     }
     for (const ledger::LedgerEntry& record : records) {
         if (categories.count(record.recordCatId))
-            countRecord(usage, record, budgetType != 1);
+            countRecord(usage, record, budgetType != budgetTypeCode(BudgetType::expenseCategory));
     }
     return usage;
 }
@@ -231,7 +231,8 @@ std::vector<BudgetUsage> computeCategoryBudgetUsages(const std::vector<BudgetCat
             continue;
         const ledger::IncomeExpense ie = aggregateAlone(record);
         for (size_t i : found->second)
-            countAggregatedRecord(usages[i], record, ie, questions[i].budgetType != 1);
+            countAggregatedRecord(usages[i], record, ie,
+                                  questions[i].budgetType != budgetTypeCode(BudgetType::expenseCategory));
     }
     return usages;
 }

@@ -8,6 +8,7 @@
 #include "core/decimal.h"
 #include "domain/ledger/income_expense.h"
 
+#include <QObject>
 #include <QString>
 
 #include <map>
@@ -18,6 +19,20 @@
 #include <vector>
 
 namespace zm::budget {
+
+// The kinds of budget (budget.type): the period's total, an expense
+// category's and a savings category's. Stored and carried as the integer
+// codes; `budgetcodes` only gives the enum a meta-object (QML compares
+// against the `BudgetTypes` singleton).
+namespace budgetcodes {
+Q_NAMESPACE
+enum class BudgetType : int { total = 0, expenseCategory = 1, savingsCategory = 2 };
+Q_ENUM_NS(BudgetType)
+} // namespace budgetcodes
+using budgetcodes::BudgetType;
+
+// The stored code of a kind.
+constexpr qint64 budgetTypeCode(BudgetType type) { return static_cast<qint64>(type); }
 
 // The `extra_info` of a budget row: {"acopy", "forward", "base"}.
 struct BudgetExtra {
@@ -36,7 +51,7 @@ struct BudgetExtra {
 
 // The usage of one budget. Immutable.
 struct BudgetUsage {
-    int budgetType = 0; // 0 total, 1 expense category, 2 savings category
+    int budgetType = budgetTypeCode(BudgetType::total); // a BudgetType code
     BigInt amountMinor;
     BigInt usedMinor; // may be negative
     int billCount = 0;

@@ -3,6 +3,7 @@
 // billing cycle of a credit card, its shared limit, unbilled instalments).
 #pragma once
 
+#include "domain/ledger/account_codes.h"
 #include "domain/ledger/side_json.h"
 
 #include <QString>
@@ -47,8 +48,8 @@ struct UncreditedInstallment {
     bool operator==(const UncreditedInstallment&) const = default;
 };
 
-// How a credit card's due date is given; declaration order is fixed.
-enum class CreditRepaymentMode : int { fixedDay = 0, fixedRange, afterBillDays, afterBillRange, unset };
+// How a credit card's due date is given: CreditRepaymentMode
+// (domain/ledger/account_codes.h).
 
 // "CreditRepaymentMode." followed by the member's name.
 QString creditRepaymentModeText(CreditRepaymentMode mode);

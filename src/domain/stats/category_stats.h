@@ -7,8 +7,9 @@
 #pragma once
 
 #include "core/decimal.h"
-#include "domain/ledger/ledger_entry.h"
 #include "domain/ledger/billing_period.h"
+#include "domain/ledger/ledger_entry.h"
+#include "domain/stats/stat_codes.h"
 
 #include <QDateTime>
 #include <QString>
@@ -23,8 +24,6 @@
 
 namespace zm::stats {
 
-enum class StatDimension : int { expense = 0, income };
-enum class StatRangeKind : int { month = 0, year = 1, custom = 2 };
 // `primary` caps above Q3 + 1.5 × IQR; `strong` above Q3 + 3 × IQR.
 enum class OutlierSmoothing : int { none = 0, primary, strong };
 // How selected categories filter an analysis; the filters carry only this.

@@ -21,10 +21,6 @@
 
 namespace zm::stats {
 
-enum class StatBucket : int { expense = 0, income };
-// The period choice of the tag screens, in this order.
-enum class TagStatsPeriodMode : int { all = 0, month, year };
-
 inline StatDimension toStatDimension(StatBucket bucket)
 {
     return bucket == StatBucket::income ? StatDimension::income : StatDimension::expense;

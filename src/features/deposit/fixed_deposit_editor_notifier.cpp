@@ -5,6 +5,7 @@
 #include "domain/entry/plain_amount.h"
 #include "features/deposit/deposit_form.h"
 #include "features/framework/account_picker_entry.h"
+#include "features/framework/backup_sync.h"
 #include "ui/kit/display_format.h"
 
 #include <QDateTime>

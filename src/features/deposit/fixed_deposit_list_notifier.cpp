@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "features/framework/backup_sync.h"
 #include "core/local_zone.h"
+#include "features/framework/backup_sync.h"
 #include "features/framework/command_ids.h"
 #include "ui/kit/display_format.h"
 

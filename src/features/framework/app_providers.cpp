@@ -6,6 +6,7 @@
 #include "data/db/preferences.h"
 #include "data/ledger/ledger_service.h"
 #include "data/settings/settings_service.h"
+#include "features/framework/live_providers.h"
 #include "features/framework/provider_streams.h"
 #include "features/framework/screen_inputs.h"
 
@@ -44,14 +45,6 @@ QCoro::Task<DatabasePtr> openDatabase(fw::Ref ref)
     co_return database;
 }
 
-template <typename S>
-QCoro::Task<std::shared_ptr<S>> makeOverDatabase(fw::Ref ref)
-{
-    DatabasePtr database = co_await ref.watch(databaseProvider);
-    auto object = std::make_shared<S>(database);
-    co_return object;
-}
-
 // ---- settings and the current book ------------------------------------------------
 
 QCoro::Task<> watchAppSettings(fw::Ref ref)
@@ -69,6 +62,16 @@ QCoro::Task<> watchAssetListDisplayPrefs(fw::Ref ref)
             [](db::Connection& c) { return db::readPreference(c, db::prefs::assetListDisplay); },
             [ref](std::optional<QString> text) { ref.emitValue(account::AssetListDisplayPrefs::parse(text)); },
             fw::failTo(ref)));
+}
+
+bool hideAllOf(const settings::AppSettings& s) { return s.hideAssetMoney(); }
+
+QCoro::Task<account::AmountMask> computeAmountMask(fw::Ref ref)
+{
+    const bool hideAll = co_await ref.watchSelect(appSettingsProvider, &hideAllOf);
+    const account::AssetListDisplayPrefs prefs = co_await ref.watch(assetListDisplayPrefsProvider);
+    account::AmountMask mask = account::AmountMask::of(hideAll, prefs);
+    co_return mask;
 }
 
 QCoro::Task<> watchCurrentBookId(fw::Ref ref)
@@ -434,32 +437,27 @@ QString searchFilterKey(const search::SearchFilter& f)
 const fw::Provider<DatabasePtr> databaseProvider =
     fw::futureProvider<DatabasePtr>(QStringLiteral("database"), &openDatabase);
 const fw::Provider<std::shared_ptr<settings::SettingsService>> appSettingsServiceProvider =
-    fw::futureProvider<std::shared_ptr<settings::SettingsService>>(QStringLiteral("appSettingsService"),
-                                                                   &makeOverDatabase<settings::SettingsService>);
+    fw::overDatabase<settings::SettingsService>(QStringLiteral("appSettingsService"));
 const fw::Provider<std::shared_ptr<ledger::LedgerService>> ledgerServiceProvider =
-    fw::futureProvider<std::shared_ptr<ledger::LedgerService>>(QStringLiteral("ledgerService"),
-                                                               &makeOverDatabase<ledger::LedgerService>);
+    fw::overDatabase<ledger::LedgerService>(QStringLiteral("ledgerService"));
 const fw::Provider<std::shared_ptr<ledger::LedgerQueries>> queriesProvider =
-    fw::futureProvider<std::shared_ptr<ledger::LedgerQueries>>(QStringLiteral("queries"),
-                                                               &makeOverDatabase<ledger::LedgerQueries>);
+    fw::overDatabase<ledger::LedgerQueries>(QStringLiteral("queries"));
 const fw::Provider<std::shared_ptr<catalog::CatalogQueries>> catalogQueriesProvider =
-    fw::futureProvider<std::shared_ptr<catalog::CatalogQueries>>(QStringLiteral("catalogQueries"),
-                                                                 &makeOverDatabase<catalog::CatalogQueries>);
+    fw::overDatabase<catalog::CatalogQueries>(QStringLiteral("catalogQueries"));
 const fw::Provider<std::shared_ptr<catalog::CatalogService>> catalogServiceProvider =
-    fw::futureProvider<std::shared_ptr<catalog::CatalogService>>(QStringLiteral("catalogService"),
-                                                                 &makeOverDatabase<catalog::CatalogService>);
+    fw::overDatabase<catalog::CatalogService>(QStringLiteral("catalogService"));
 const fw::Provider<std::shared_ptr<catalog::CurrencyService>> currencyServiceProvider =
-    fw::futureProvider<std::shared_ptr<catalog::CurrencyService>>(QStringLiteral("currencyService"),
-                                                                  &makeOverDatabase<catalog::CurrencyService>);
+    fw::overDatabase<catalog::CurrencyService>(QStringLiteral("currencyService"));
 const fw::Provider<std::shared_ptr<search::SearchQueries>> searchQueriesProvider =
-    fw::futureProvider<std::shared_ptr<search::SearchQueries>>(QStringLiteral("searchQueries"),
-                                                               &makeOverDatabase<search::SearchQueries>);
+    fw::overDatabase<search::SearchQueries>(QStringLiteral("searchQueries"));
 
 const fw::Provider<settings::AppSettings> appSettingsProvider =
     fw::streamProvider<settings::AppSettings>(QStringLiteral("appSettings"), &watchAppSettings);
 const fw::Provider<account::AssetListDisplayPrefs> assetListDisplayPrefsProvider =
     fw::streamProvider<account::AssetListDisplayPrefs>(QStringLiteral("assetListDisplayPrefs"),
                                                        &watchAssetListDisplayPrefs);
+const fw::Provider<account::AmountMask> amountMaskProvider =
+    fw::futureProvider<account::AmountMask>(QStringLiteral("amountMask"), &computeAmountMask);
 const fw::Provider<qint64> currentBookIdProvider =
     fw::streamProvider<qint64>(QStringLiteral("currentBookId"), &watchCurrentBookId);
 const fw::Provider<std::vector<db::AccountBook>> booksProvider =

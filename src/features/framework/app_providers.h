@@ -27,6 +27,7 @@
 #include "data/ledger/ledger_queries.h"
 #include "data/search/search_queries.h"
 #include "domain/account/account_overview.h"
+#include "domain/account/amount_mask.h"
 #include "domain/ledger/billing_period.h"
 #include "domain/ledger/income_expense.h"
 #include "domain/ledger/rate_table.h"
@@ -93,6 +94,9 @@ extern const fw::Provider<std::shared_ptr<search::SearchQueries>> searchQueriesP
 extern const fw::Provider<settings::AppSettings> appSettingsProvider;
 // "asset_list_display_prefs"; the defaults when missing or unreadable.
 extern const fw::Provider<account::AssetListDisplayPrefs> assetListDisplayPrefsProvider;
+// The one amount mask of every screen: the settings' hideAssetMoney and the
+// accounts hidden in the display preferences (ScreenInputs::amountMask).
+extern const fw::Provider<account::AmountMask> amountMaskProvider;
 // "current_book_id", 1 when missing or not an integer.
 extern const fw::Provider<qint64> currentBookIdProvider;
 // Every book, by sort then id.

@@ -56,6 +56,12 @@ bool Ref::isWatched() const
     return c && c->isWatched(m_token->id);
 }
 
+QVariant Ref::previousVariant() const
+{
+    ProviderContainer* c = m_token->container.data();
+    return c ? c->previousValue(*m_token) : QVariant();
+}
+
 bool Ref::isStale() const
 {
     ProviderContainer* c = m_token->container.data();
@@ -209,6 +215,14 @@ void ProviderContainer::endRun(const ComputationToken& token)
     auto it = m_elements.find(token.id);
     if (it != m_elements.end() && it->generation == token.generation)
         it->running = false;
+}
+
+QVariant ProviderContainer::previousValue(const ComputationToken& token) const
+{
+    auto it = m_elements.constFind(token.id);
+    if (it == m_elements.constEnd() || !it->hasValue)
+        return QVariant();
+    return it->value;
 }
 
 bool ProviderContainer::isCurrent(const ComputationToken& token) const

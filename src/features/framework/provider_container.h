@@ -33,6 +33,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <type_traits>
 #include <vector>
@@ -97,7 +98,8 @@ T fromVariant(const QVariant& value)
         throw std::logic_error("provider value of an unexpected type");
 }
 
-// The canonical key text of a family member.
+// The canonical key text of a family member. Other key types declare a
+// `keyText` beside themselves (found by argument-dependent lookup).
 inline QString keyText(qint64 key) { return QString::number(key); }
 inline QString keyText(int key) { return QString::number(key); }
 inline QString keyText(const QString& key) { return key; }
@@ -172,6 +174,21 @@ public:
     }
     ProviderContainer* container() const { return m_token->container.data(); }
 
+    // The value this provider published last, while it computes again (a
+    // dependency changed or it was invalidated while watched): lets a
+    // computation reuse what did not change. None on the first computation,
+    // after a release or an invalidation nobody watched, after an error
+    // without a value, or when that value is not a T.
+    template <typename T>
+    std::optional<T> previous() const
+    {
+        const QVariant v = previousVariant();
+        if (!v.isValid() || v.metaType() != QMetaType::fromType<T>())
+            return std::nullopt;
+        return detail::fromVariant<T>(v);
+    }
+    QVariant previousVariant() const;
+
 private:
     QCoro::Task<QVariant> watchVariant(std::shared_ptr<const ProviderDef> def,
                                        std::function<QVariant(const QVariant&)> selector);
@@ -240,8 +257,9 @@ struct FutureFamily {
 
     Provider<T> operator()(const K& key) const
     {
+        using detail::keyText;
         auto def = std::make_shared<ProviderDef>();
-        def->id = name + QLatin1Char('#') + detail::keyText(key);
+        def->id = name + QLatin1Char('#') + keyText(key);
         def->kind = ProviderKind::future;
         def->lifetime = lifetime;
         auto f = fn;
@@ -254,13 +272,14 @@ struct FutureFamily {
 template <typename K, typename T>
 struct StreamFamily {
     QString name;
-    QCoro::Task<> (*fn)(Ref, K);
+    std::function<QCoro::Task<>(Ref, K)> fn;
     ProviderLifetime lifetime = ProviderLifetime::kept;
 
     Provider<T> operator()(const K& key) const
     {
+        using detail::keyText;
         auto def = std::make_shared<ProviderDef>();
-        def->id = name + QLatin1Char('#') + detail::keyText(key);
+        def->id = name + QLatin1Char('#') + keyText(key);
         def->kind = ProviderKind::stream;
         def->lifetime = lifetime;
         auto f = fn;
@@ -344,6 +363,8 @@ public:
 
 private:
     friend class Ref;
+
+    QVariant previousValue(const ComputationToken& token) const;
 
     struct Edge {
         QString source;

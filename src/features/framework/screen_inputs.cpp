@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace zm::fw {
 
 namespace {
@@ -53,8 +55,39 @@ void ScreenInputs::stop()
     if (m_container) {
         for (quint64 h : std::as_const(m_handles))
             m_container->unlisten(h);
+        for (Member& m : m_members) {
+            if (m.handle)
+                m_container->unlisten(m.handle);
+            m.handle = 0;
+        }
     }
     m_handles.clear();
+}
+
+void ScreenInputs::followMemberDef(const QString& family, const std::shared_ptr<const ProviderDef>& def)
+{
+    auto it = std::find_if(m_members.begin(), m_members.end(), [&](const Member& m) { return m.family == family; });
+    if (it != m_members.end() && it->def->id == def->id)
+        return;
+    if (it == m_members.end()) {
+        m_members.push_back(Member{family, def, 0});
+        it = m_members.end() - 1;
+    }
+    // The new member first, so that a source both share stays held.
+    const quint64 old = it->handle;
+    it->def = def;
+    it->handle = m_container ? m_container->listen(def, [this] { emit changed(); }) : 0;
+    if (old && m_container)
+        m_container->unlisten(old);
+}
+
+std::shared_ptr<const ProviderDef> ScreenInputs::followedMember(const QString& family) const
+{
+    for (const Member& m : m_members) {
+        if (m.family == family)
+            return m.def;
+    }
+    return nullptr;
 }
 
 void ScreenInputs::attach(ProviderContainer* container)
@@ -63,9 +96,9 @@ void ScreenInputs::attach(ProviderContainer* container)
     m_container = container;
     if (container) {
         // The defaults first; extra providers followed before attaching stay.
-        std::vector<std::shared_ptr<const ProviderDef>> followed{databaseProvider.def, appSettingsProvider.def,
-                                                                 currentBookIdProvider.def, currentBookProvider.def,
-                                                                 localDateProvider.def};
+        std::vector<std::shared_ptr<const ProviderDef>> followed{databaseProvider.def,    appSettingsProvider.def,
+                                                                 amountMaskProvider.def,  currentBookIdProvider.def,
+                                                                 currentBookProvider.def, localDateProvider.def};
         for (const auto& def : m_followed) {
             if (std::none_of(followed.begin(), followed.end(), [&](const auto& d) { return d->id == def->id; }))
                 followed.push_back(def);
@@ -73,6 +106,8 @@ void ScreenInputs::attach(ProviderContainer* container)
         m_followed.clear();
         for (const auto& def : followed)
             followDef(def);
+        for (Member& m : m_members)
+            m.handle = container->listen(m.def, [this] { emit changed(); });
     }
     emit changed();
 }
@@ -90,6 +125,7 @@ void ScreenInputs::followDef(const std::shared_ptr<const ProviderDef>& def)
 
 DatabasePtr ScreenInputs::database() const { return valueOf(databaseProvider).value_or(nullptr); }
 std::optional<settings::AppSettings> ScreenInputs::settings() const { return valueOf(appSettingsProvider); }
+std::optional<account::AmountMask> ScreenInputs::amountMask() const { return valueOf(amountMaskProvider); }
 std::optional<qint64> ScreenInputs::currentBookId() const { return valueOf(currentBookIdProvider); }
 
 std::optional<db::AccountBook> ScreenInputs::currentBook() const
@@ -105,6 +141,11 @@ QString ScreenInputs::errorMessage() const
         return QString();
     for (const auto& def : m_followed) {
         const ProviderSnapshot s = m_container->snapshotOf(def, false);
+        if (s.status == ProviderStatus::error)
+            return s.errorMessage;
+    }
+    for (const Member& m : m_members) {
+        const ProviderSnapshot s = m_container->snapshotOf(m.def, false);
         if (s.status == ProviderStatus::error)
             return s.errorMessage;
     }

@@ -31,8 +31,8 @@ public:
     explicit ScreenInputs(QObject* parent = nullptr);
     ~ScreenInputs() override;
 
-    // Follows the database, the settings, the current book id and book and
-    // the local date of `container` (null: follows nothing); the providers
+    // Follows the database, the settings, the amount mask, the current book
+    // id and book and the local date of `container` (null: follows nothing); the providers
     // are created. Emits `changed` once attached.
     void attach(ProviderContainer* container);
     ProviderContainer* container() const { return m_container; }
@@ -43,6 +43,19 @@ public:
     {
         followDef(p.def);
     }
+    // Follows `member` of a family in place of the member followed before
+    // under the same `family` name (none the first time): the screen's key
+    // moved (another period, another account). The old member is no longer
+    // held, so an auto-disposed one is released unless another screen holds
+    // it. `changed` follows as for `follow`.
+    template <typename T>
+    void followMember(const QString& family, const Provider<T>& member)
+    {
+        followMemberDef(family, member.def);
+    }
+    // The member followed under `family`, or null.
+    std::shared_ptr<const ProviderDef> followedMember(const QString& family) const;
+
     // The value `p` has now; none while it loads (or failed without a value)
     // or when no container is attached.
     template <typename T>
@@ -61,9 +74,12 @@ public:
     std::optional<settings::AppSettings> settings() const;
     std::optional<qint64> currentBookId() const;
     std::optional<db::AccountBook> currentBook() const;
+    // Which amounts show as "***" (account::AmountMask, the one rule of every
+    // screen); none while the settings or the display preferences load.
+    std::optional<account::AmountMask> amountMask() const;
     // Today's local date (the shell moves it at midnight and on resume).
     QDate localDate() const;
-    // The message of the first followed value that failed (the database
+    // The message of the first followed value (or member) that failed (the database
     // first: a database that cannot be opened fails every value over it);
     // empty while none has failed.
     QString errorMessage() const;
@@ -88,7 +104,15 @@ signals:
 
 private:
     void followDef(const std::shared_ptr<const ProviderDef>& def);
+    void followMemberDef(const QString& family, const std::shared_ptr<const ProviderDef>& def);
     void stop();
+
+    struct Member {
+        QString family;
+        std::shared_ptr<const ProviderDef> def;
+        quint64 handle = 0;
+    };
+    std::vector<Member> m_members;
 
     ProviderContainer* m_container = nullptr;
     QList<quint64> m_handles;

@@ -21,9 +21,9 @@ class AccountTypes : public QObject {
 public:
     explicit AccountTypes(QObject* parent = nullptr) : QObject(parent) {}
 
-    static int ordinary() { return int(ledger::kOrdinaryAccountType); }
-    static int loan() { return int(ledger::kLoanAccountType); }
-    static int credit() { return int(ledger::kCreditAccountType); }
+    static int ordinary() { return int(ledger::AccountKind::ordinary); }
+    static int loan() { return int(ledger::AccountKind::loan); }
+    static int credit() { return int(ledger::AccountKind::credit); }
 };
 
 } // namespace zm::ui

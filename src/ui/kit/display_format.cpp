@@ -1,6 +1,7 @@
 #include "ui/kit/display_format.h"
 
 #include "core/money.h"
+#include "ui/kit/amount_text.h"
 
 namespace zm::ui {
 
@@ -36,10 +37,7 @@ QString formatDateWithWeekday(const QDate& date)
     return formatDate(date) + QLatin1Char(' ') + weekday;
 }
 
-QString maskedAmountText(const BigInt& minor, bool masked)
-{
-    return masked ? QStringLiteral("***") : formatMinor(minor);
-}
+QString maskedAmountText(const BigInt& minor, bool masked) { return amountText(minor, masked); }
 
 std::vector<DayGroup> groupByLocalDay(const std::vector<qint64>& timesMs)
 {

@@ -28,7 +28,7 @@ QString formatDateTime(const QDateTime& dateTime);
 // formatDate, a blank and "周一" … "周日".
 QString formatDateWithWeekday(const QDate& date);
 
-// The amount text shown for an account: "***" when masked, else formatMinor.
+// amountText(minor, masked) (ui/kit/amount_text.h), by its older name.
 QString maskedAmountText(const BigInt& minor, bool masked);
 
 // Records grouped by local day, neighbours only: a day reappearing after

@@ -1,6 +1,7 @@
 #include "ui/kit/kit_rules.h"
 
 #include "domain/ledger/rate_table.h"
+#include "ui/kit/amount_text.h"
 #include "ui/kit/display_format.h"
 
 #include <QHash>
@@ -66,7 +67,7 @@ double fieldShellVerticalPadding(bool labelShown, bool dense, bool desktop, doub
 QString accountSubtitle(qint64 type, const QString& currency, const BigInt& balanceMinor, bool masked)
 {
     const QString code = ledger::normalizeCurrency(currency).value_or(QStringLiteral("CNY"));
-    const QString amount = maskedAmountText(balanceMinor, masked);
+    const QString amount = amountText(balanceMinor, masked);
     const QString line = code + QStringLiteral(" · ") + amount;
     return type == ledger::kCreditAccountType ? QStringLiteral("信用账户 · ") + line : line;
 }

@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Runs the two screen-interface scans (view_model_values.py,
+qml_enum_numbers.py) over a small tree written here and checks that each
+names the offending file and line, keeps quiet about what is typed or
+allowed, and reports an allow-list entry that matches nothing. Exits 1 on
+the first mismatch."""
+import os, sys, tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import qml_enum_numbers  # noqa: E402
+import view_model_values  # noqa: E402
+
+HEADER = '''#pragma once
+class Vm : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariantMap row READ row NOTIFY changed)
+    Q_PROPERTY(zm::stats::StatsRow typed READ typed NOTIFY changed)
+    Q_PROPERTY(Kind kind READ kind NOTIFY changed)
+    Q_ENUM(Kind)
+public:
+    Q_INVOKABLE void submit(const QString& id,
+                            const QVariantMap& form);
+    Q_INVOKABLE QList<QVariant> rows() const;
+    Q_INVOKABLE int count() const; // QVariantMap in a comment only
+};
+'''
+QML = '''import QtQuick
+Item {
+    // vm.kind === 0 in a comment
+    visible: vm.kind === 1
+    enabled: 2 !== root.vm.dimension
+    opacity: vm.count === 0 ? 1 : 0
+    width: vm.kind === Kinds.first ? 1 : 2
+}
+'''
+
+
+def write(root, rel, text):
+    path = os.path.join(root, rel)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, 'w', encoding='utf-8') as f:
+        f.write(text)
+    return path
+
+
+def expect(got, wanted, what):
+    if got != wanted:
+        print('%s:\n  got    %r\n  wanted %r' % (what, got, wanted))
+        sys.exit(1)
+
+
+def main():
+    with tempfile.TemporaryDirectory() as root:
+        write(root, 'src/features/area/vm.h', HEADER)
+        write(root, 'src/features/area/qml/Page.qml', QML)
+        allow = write(root, 'allow', '# none\n')
+        expect(view_model_values.problems(root, allow), [
+            'src/features/area/vm.h:4: property row exchanges a QVariantMap/QVariantList with QML',
+            'src/features/area/vm.h:9: invokable submit exchanges a QVariantMap/QVariantList with QML',
+            'src/features/area/vm.h:11: invokable rows exchanges a QVariantMap/QVariantList with QML',
+        ], 'view model values without allow-list')
+        write(root, 'allow', 'src/features/area/vm.h:row  # an open-ended document\nsrc/features/area/vm.h\n'
+              'src/features/gone.h\n')
+        expect(view_model_values.problems(root, allow), [
+            'tools/view_model_values.allow:3: src/features/gone.h matches nothing any more; remove it',
+        ], 'view model values with allow-list')
+
+        names = write(root, 'names', 'dimension  # listed by name\n')
+        expect(qml_enum_numbers.problems(root, names, write(root, 'allow-none', '')), [
+            'src/features/area/qml/Page.qml:4: `vm.kind === 1` compares an enum-valued property with a bare number',
+            'src/features/area/qml/Page.qml:5: `2 !== root.vm.dimension` compares an enum-valued property with a '
+            'bare number',
+        ], 'enum comparisons without allow-list')
+        expect(qml_enum_numbers.problems(root, names, write(root, 'allow-page', 'src/features/area/qml/Page.qml\n'
+                                                           'src/Gone.qml\n')), [
+            'tools/qml_enum_numbers.allow:2: src/Gone.qml matches nothing any more; remove it',
+        ], 'enum comparisons with allow-list')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
