@@ -1,6 +1,7 @@
 #include "features/savings/savings_providers.h"
 
 #include "features/framework/backup_sync.h"
+#include "features/framework/live_providers.h"
 #include "features/framework/provider_streams.h"
 
 #include <algorithm>
@@ -13,20 +14,6 @@ namespace {
 const QString kDetailFamily = QStringLiteral("savingsDetailView");
 const QString kDetailSourceFamily = QStringLiteral("savingsDetailSource");
 
-QCoro::Task<std::shared_ptr<SavingsService>> makeSavingsService(fw::Ref ref)
-{
-    DatabasePtr database = co_await ref.watch(databaseProvider);
-    auto service = std::make_shared<SavingsService>(database);
-    co_return service;
-}
-
-QCoro::Task<std::shared_ptr<SavingsQueries>> makeSavingsQueries(fw::Ref ref)
-{
-    DatabasePtr database = co_await ref.watch(databaseProvider);
-    auto queries = std::make_shared<SavingsQueries>(database);
-    co_return queries;
-}
-
 QCoro::Task<> watchPlansOfStatus(fw::Ref ref, qint64 status)
 {
     std::shared_ptr<SavingsQueries> q = co_await ref.watch(savingsQueriesProvider);
@@ -36,17 +23,11 @@ QCoro::Task<> watchPlansOfStatus(fw::Ref ref, qint64 status)
 QCoro::Task<> watchActivePlans(fw::Ref ref) { return watchPlansOfStatus(std::move(ref), kSavingsPlanActive); }
 QCoro::Task<> watchArchivedPlans(fw::Ref ref) { return watchPlansOfStatus(std::move(ref), kSavingsPlanArchived); }
 
-QCoro::Task<> watchDetailSource(fw::Ref ref, qint64 id)
-{
-    std::shared_ptr<SavingsQueries> q = co_await ref.watch(savingsQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchPlanDetailSource(id, fw::emitTo<SavingsPlanDetailSource>(ref), fw::failTo(ref)));
-}
-
 // One member per plan: the plan, its rows and live transfer ids in one value,
 // so a check-in, which changes all three, recomputes the detail once. Released
 // with the last detail that reads it.
-const fw::StreamFamily<qint64, SavingsPlanDetailSource> detailSourceProvider{kDetailSourceFamily, &watchDetailSource,
-                                                                             fw::ProviderLifetime::autoDispose};
+const fw::StreamFamily<qint64, SavingsPlanDetailSource> detailSourceProvider =
+    fw::liveFamily(kDetailSourceFamily, savingsQueriesProvider, &SavingsQueries::watchPlanDetailSource);
 
 QCoro::Task<> watchHistoricalIds(fw::Ref ref)
 {
@@ -77,23 +58,16 @@ QCoro::Task<SavingsActiveSummary> computeSavingsSummary(fw::Ref ref)
 }
 
 // The planned slots of the view this member held before it was asked
-// again (the container keeps the last value while it recomputes); null when
-// there is none.
-std::shared_ptr<const SavingsPlannedSlots> previousPlannedSlots(const fw::Ref& ref, qint64 id)
+// again; null when there is none.
+std::shared_ptr<const SavingsPlannedSlots> previousPlannedSlots(const fw::Ref& ref)
 {
-    fw::ProviderContainer* c = ref.container();
-    if (!c)
-        return nullptr;
-    const fw::ProviderSnapshot s = c->snapshot(savingsDetailViewProvider(id), false);
-    if (!s.hasValue || s.value.metaType() != QMetaType::fromType<std::optional<SavingsPlanDetailView>>())
-        return nullptr;
-    const auto* view = static_cast<const std::optional<SavingsPlanDetailView>*>(s.value.constData());
-    return *view ? (*view)->schedule.scheduleSlots.planned() : nullptr;
+    const auto view = ref.previous<std::optional<SavingsPlanDetailView>>();
+    return view && *view ? (*view)->schedule.scheduleSlots.planned() : nullptr;
 }
 
 QCoro::Task<std::optional<SavingsPlanDetailView>> computeSavingsDetail(fw::Ref ref, qint64 id)
 {
-    std::shared_ptr<const SavingsPlannedSlots> known = previousPlannedSlots(ref, id);
+    std::shared_ptr<const SavingsPlannedSlots> known = previousPlannedSlots(ref);
     const SavingsPlanDetailSource source = co_await ref.watch(detailSourceProvider(id));
     if (!source.plan)
         co_return std::nullopt;
@@ -108,9 +82,9 @@ QCoro::Task<std::optional<SavingsPlanDetailView>> computeSavingsDetail(fw::Ref r
 } // namespace
 
 const fw::Provider<std::shared_ptr<SavingsService>> savingsServiceProvider =
-    fw::futureProvider<std::shared_ptr<SavingsService>>(QStringLiteral("savingsService"), &makeSavingsService);
+    fw::overDatabase<SavingsService>(QStringLiteral("savingsService"));
 const fw::Provider<std::shared_ptr<SavingsQueries>> savingsQueriesProvider =
-    fw::futureProvider<std::shared_ptr<SavingsQueries>>(QStringLiteral("savingsQueries"), &makeSavingsQueries);
+    fw::overDatabase<SavingsQueries>(QStringLiteral("savingsQueries"));
 const fw::Provider<std::vector<db::MoneySavePlan>> activeSavingsPlansProvider =
     fw::streamProvider<std::vector<db::MoneySavePlan>>(QStringLiteral("activeSavingsPlans"), &watchActivePlans);
 const fw::Provider<std::vector<db::MoneySavePlan>> archivedSavingsPlansProvider =
