@@ -72,7 +72,6 @@ private:
 
 size_t qHash(const CalendarDate& date, size_t seed = 0) noexcept;
 
-
 // The scheduling view of a rule row; immutable.
 struct PeriodScheduleSpec {
     int periodType = 0;

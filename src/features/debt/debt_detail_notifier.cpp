@@ -424,8 +424,7 @@ QCoro::Task<bool> DebtDetailNotifier::submitRepayAsync(DebtRepayForm v)
          fundingCurrency](std::shared_ptr<DebtService> s) -> QCoro::Task<> {
         DebtRepayment r;
         r.debtId = loanId;
-        r.principal =
-            interestOnly ? Money::zero(loan) : parseDebtAmount(v.principal, loan);
+        r.principal = interestOnly ? Money::zero(loan) : parseDebtAmount(v.principal, loan);
         r.interest = parseDebtAmount(v.interest, loan);
         if (v.hasDiscount) {
             const Money d = parseDebtAmount(v.discount, fundingCurrency);

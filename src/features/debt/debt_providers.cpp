@@ -78,8 +78,9 @@ const fw::StreamFamily<qint64, DebtRecords> debtRecordsStreamProvider{
     QStringLiteral("debtRecords"), &watchDebtRecordRows, fw::ProviderLifetime::autoDispose};
 const fw::StreamFamily<qint64, std::vector<qint64>> debtBoundBookIdsProvider =
     fw::liveFamily(QStringLiteral("debtBoundBookIds"), debtQueriesProvider, &DebtQueries::watchDebtBookIds);
-const fw::Provider<std::vector<db::Asset>> debtFundingAccountsProvider = fw::liveProvider(
-    QStringLiteral("debtFundingAccounts"), debtQueriesProvider, &DebtQueries::watchFundingAccounts, fw::ProviderLifetime::kept);
+const fw::Provider<std::vector<db::Asset>> debtFundingAccountsProvider =
+    fw::liveProvider(QStringLiteral("debtFundingAccounts"), debtQueriesProvider, &DebtQueries::watchFundingAccounts,
+                     fw::ProviderLifetime::kept);
 const fw::Provider<std::vector<db::Asset>> scopedDebtsProvider =
     fw::streamProvider<std::vector<db::Asset>>(QStringLiteral("scopedDebts"), &watchScopedDebts);
 const fw::Provider<qint64> debtStatusTabProvider = fw::stateProvider<qint64>(QStringLiteral("debtStatusTab"), 0);

@@ -215,9 +215,9 @@ InstallmentAccountInfo InstallmentEditorNotifier::accountInfo(int accountId) con
     return info;
 }
 
-InstallmentPreview InstallmentEditorNotifier::preview(const QString& principal, const QString& periods, const QString& fee,
-                                               int feeWay, int rounding, int remainder, double startMs,
-                                               int accountId) const
+InstallmentPreview InstallmentEditorNotifier::preview(const QString& principal, const QString& periods,
+                                                      const QString& fee, int feeWay, int rounding, int remainder,
+                                                      double startMs, int accountId) const
 {
     if (startMs <= 0)
         return {};

@@ -63,8 +63,8 @@ public:
     // schedule (no date, principal not above 0, fee below 0, periods outside
     // 1..360, unreadable amounts).
     Q_INVOKABLE zm::installment::InstallmentPreview preview(const QString& principal, const QString& periods,
-                                                            const QString& fee, int feeWay, int rounding,
-                                                            int remainder, double startMs, int accountId) const;
+                                                            const QString& fee, int feeWay, int rounding, int remainder,
+                                                            double startMs, int accountId) const;
     // The read-only lines of an edited plan (empty before it is loaded).
     Q_INVOKABLE zm::installment::InstallmentPlanSummary readonlySummary() const;
     // A blank form for the page to fill in.

@@ -65,9 +65,15 @@ InstallmentFormOutcome draftOf(const InstallmentForm& form, qint64 planId)
     if (planId > 0) {
         const QStringList tags = sortedTags(form.tags);
         out.kind = InstallmentFormOutcome::Kind::edit;
-        out.update = InstallmentUpdate{planId,        form.name,        form.catId,
-                                       form.bookId,   form.excludeBudget, form.excludeExIn,
-                                       tags,          form.principalCounted, form.interestCounted};
+        out.update = InstallmentUpdate{planId,
+                                       form.name,
+                                       form.catId,
+                                       form.bookId,
+                                       form.excludeBudget,
+                                       form.excludeExIn,
+                                       tags,
+                                       form.principalCounted,
+                                       form.interestCounted};
         out.payload = Json::array({"update", planId, form.name.trimmed().toStdString(), form.catId, form.bookId,
                                    form.excludeBudget, form.excludeExIn, tagsJson(tags), form.principalCounted,
                                    form.interestCounted});

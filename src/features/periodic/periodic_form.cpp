@@ -49,14 +49,10 @@ PeriodicDraft checkedDraft(const PeriodicForm& form, qint64 bookId)
 QStringList PeriodicForm::periodDates() const
 {
     switch (PeriodType(periodType)) {
-    case PeriodType::weekly:
-        return weekly;
-    case PeriodType::monthly:
-        return monthly;
-    case PeriodType::yearly:
-        return yearly;
-    case PeriodType::daily:
-        break;
+    case PeriodType::weekly: return weekly;
+    case PeriodType::monthly: return monthly;
+    case PeriodType::yearly: return yearly;
+    case PeriodType::daily: break;
     }
     return {};
 }

@@ -132,8 +132,8 @@ QCoro::Task<> ReminderNotifier::runScreenAction(std::function<QCoro::Task<>(std:
     co_await m_action.launch(std::move(run), std::move(failed));
 }
 
-void ReminderNotifier::setDueSwitch(std::optional<bool> credit, std::optional<bool> deposit,
-                                    std::optional<bool> debt, std::optional<bool> periodic)
+void ReminderNotifier::setDueSwitch(std::optional<bool> credit, std::optional<bool> deposit, std::optional<bool> debt,
+                                    std::optional<bool> periodic)
 {
     if (m_settingsSaving)
         return;
@@ -212,8 +212,7 @@ void ReminderNotifier::openExactAlarmSettings()
 
 void ReminderNotifier::openBatterySettings()
 {
-    openDeliverySettings([](std::shared_ptr<ReminderService> s) { return s->openBatteryOptimizationSettings(); },
-                         true);
+    openDeliverySettings([](std::shared_ptr<ReminderService> s) { return s->openBatteryOptimizationSettings(); }, true);
 }
 
 // Autostart leaves the diagnostics as they are.

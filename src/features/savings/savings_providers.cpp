@@ -157,8 +157,8 @@ SavingsDetailSchedule detailScheduleOf(const SavingsScheduleParams& p, SavingsPl
     if (isFreeSavingsPlan(p.planType)) {
         std::vector<FreePlanRecordRow<Row>> free =
             freePlanRecordRows(rows, [](const Row& r) { return r.recordMoneyMinor; });
-        out.freeRows = QList<FreePlanRecordRow<Row>>(std::make_move_iterator(free.begin()),
-                                                     std::make_move_iterator(free.end()));
+        out.freeRows =
+            QList<FreePlanRecordRow<Row>>(std::make_move_iterator(free.begin()), std::make_move_iterator(free.end()));
         return out;
     }
     if (!hasUsableSchedule(p)) {

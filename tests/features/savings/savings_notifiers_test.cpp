@@ -283,8 +283,7 @@ TEST_F(SavingsDetailTest, DialogAmountsRoundHalfUpAndZeroIsRefusedBeforeAnyWrite
     SavingsDetailNotifier vm;
     open(vm, plan);
     EXPECT_EQ(vm.slotCount(), 10);
-    EXPECT_EQ(vm.slotDialogSetup(1).title,
-              QStringLiteral("第 2 期打卡（2024-03-02）"));
+    EXPECT_EQ(vm.slotDialogSetup(1).title, QStringLiteral("第 2 期打卡（2024-03-02）"));
     EXPECT_EQ(vm.slotDialogSetup(1).amount, QStringLiteral("10.00"));
     for (const char* amount : {"0", "-1"}) {
         SCOPED_TRACE(amount);
@@ -301,8 +300,7 @@ TEST_F(SavingsDetailTest, DialogAmountsRoundHalfUpAndZeroIsRefusedBeforeAnyWrite
     EXPECT_EQ(scalar(QStringLiteral("SELECT record_money_minor FROM money_save_plan_record")), 101);
     ASSERT_TRUE(waitUntil([&] { return vm.slotAt(1).saved; }));
     EXPECT_EQ(vm.slotAt(1).title, QStringLiteral("第2期 · ¥1.01"));
-    EXPECT_EQ(vm.slotAt(1).subtitle,
-              QStringLiteral("2024-03-02 · 累计 ¥20.00 · 备注"));
+    EXPECT_EQ(vm.slotAt(1).subtitle, QStringLiteral("2024-03-02 · 累计 ¥20.00 · 备注"));
     EXPECT_EQ(vm.header().savedText, QStringLiteral("¥1.01"));
 }
 
