@@ -6,6 +6,7 @@
 #include "domain/account/account_adjustment.h"
 #include "domain/stats/category_stats.h"
 #include "features/framework/debt_service_provider.h"
+#include "ui/kit/amount_text.h"
 #include "ui/kit/display_format.h"
 
 #include <QDateTime>
@@ -21,7 +22,7 @@ const QString kAdjustOfCard = QStringLiteral("填当前实际欠款（溢存款�
 const QString kAdjustOfAccount = QStringLiteral("会生成一条“余额变更”记录");
 
 QString plain(const BigInt& minor) { return ui::formatMinor(minor); }
-QString maskedMinor(const BigInt& minor, bool hide) { return hide ? QStringLiteral("***") : plain(minor); }
+QString maskedMinor(const BigInt& minor, bool hide) { return ui::amountText(minor, hide); }
 
 QString monthDay(const QDate& d) { return ui::two(d.month()) + QLatin1Char('-') + ui::two(d.day()); }
 
@@ -248,11 +249,8 @@ bool AccountDetailNotifier::masked() const
 {
     if (!m_account)
         return false;
-    const settings::AppSettings settings = inputs().settings().value_or(settings::AppSettings());
-    const AssetListDisplayPrefs prefs =
-        inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
-    return settings.hideAssetMoney() || m_account->status == ledger::kAccountHidden
-        || prefs.hiddenAmountAssetIds().contains(m_account->id);
+    return inputs().amountMask().value_or(AmountMask()).hides(m_account->id)
+        || m_account->status == ledger::kAccountHidden;
 }
 
 bool AccountDetailNotifier::limitMasked() const
@@ -281,7 +279,7 @@ QString AccountDetailNotifier::collapsedPill() const
         return QString();
     const bool credit = m_account->type == ledger::kCreditAccountType;
     if (masked())
-        return credit ? QStringLiteral("***") : QStringLiteral("余额 ***");
+        return credit ? ui::maskedText() : QStringLiteral("余额 ") + ui::maskedText();
     return credit ? creditBalanceLabel(m_account->balanceMinor)
                   : QStringLiteral("余额 ") + plain(m_account->balanceMinor);
 }
@@ -416,8 +414,7 @@ QVariantMap AccountDetailNotifier::buildHeader() const
         const bool lm = limitMasked();
         h.insert(QStringLiteral("leftLabel"),
                  !hide && a.balanceMinor > 0 ? QStringLiteral("当前溢存款") : QStringLiteral("当前欠款"));
-        h.insert(QStringLiteral("leftValue"),
-                 hide ? QStringLiteral("***") : plain(boost::multiprecision::abs(a.balanceMinor)));
+        h.insert(QStringLiteral("leftValue"), ui::amountText(BigInt(boost::multiprecision::abs(a.balanceMinor)), hide));
         h.insert(QStringLiteral("rightLabel"),
                  limit.isShared ? QStringLiteral("共享剩余额度") : QStringLiteral("可用额度"));
         h.insert(QStringLiteral("rightValue"), maskedMinor(limit.available, lm));
@@ -470,12 +467,12 @@ QVariantMap AccountDetailNotifier::recordRow(const db::LedgerRecord& r, const Re
     const bool hide = masked();
     const ledger::RecordLabel label = ledger::recordLabelOf(r, m_categoryMetas, m_labelAccounts, a.id);
     const bool adjustment = r.type == ledger::recordTypeCode(ledger::RecordType::balanceAdjustment);
-    const QString amount = hide && adjustment ? QStringLiteral("***") : label.amountText;
+    const QString amount = ui::amountText(label.amountText, hide && adjustment);
     QString balance;
     if (m_reconciliationMode && balances.contains(r.recordId)) {
         const BigInt b = balances.value(r.recordId);
         if (a.type == ledger::kCreditAccountType)
-            balance = hide ? QStringLiteral("***") : creditBalanceLabel(b);
+            balance = ui::amountText(creditBalanceLabel(b), hide);
         else if (a.type == ledger::kLoanAccountType)
             balance = QStringLiteral("剩余本金：") + maskedMinor(b, hide);
         else
@@ -527,7 +524,7 @@ QVariantMap AccountDetailNotifier::recordRow(const db::LedgerRecord& r, const Re
 QVariantList AccountDetailNotifier::recordRows(const std::vector<qsizetype>& indices) const
 {
     QVariantList rows;
-    if (!m_records.rows)
+    if (m_records.size() == 0)
         return rows;
     const ReconciliationBalances balances = m_reconciliationMode
         ? inputs().valueOf(reconciliationBalancesProvider(m_accountId)).value_or(ReconciliationBalances())
@@ -599,15 +596,14 @@ QVariantMap AccountDetailNotifier::buildFundSection(int year, bool asCreditFallb
     for (const FundMonthlyStatementItem& item : visible.visible) {
         const BigInt net = item.netFlowMinor();
         const bool open = m_effective.contains(item.period.month);
-        QString chip = hide ? QStringLiteral("***")
-            : net > 0       ? QStringLiteral("+") + plain(net)
-            : net < 0       ? QStringLiteral("-") + plain(-net)
-                            : QStringLiteral("0.00");
+        const QString chip = ui::amountText(net > 0       ? QStringLiteral("+") + plain(net)
+                                                : net < 0 ? QStringLiteral("-") + plain(-net)
+                                                          : QStringLiteral("0.00"),
+                                            hide);
         QString closing = QStringLiteral("—");
         if (item.closingBalanceMinor)
-            closing = hide ? QStringLiteral("***")
-                : credit   ? creditBalanceLabel(*item.closingBalanceMinor)
-                           : plain(*item.closingBalanceMinor);
+            closing = ui::amountText(
+                credit ? creditBalanceLabel(*item.closingBalanceMinor) : plain(*item.closingBalanceMinor), hide);
         QVariantMap card{
             {QStringLiteral("year"), item.period.year},
             {QStringLiteral("month"), item.period.month},

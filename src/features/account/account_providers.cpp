@@ -13,41 +13,6 @@ namespace {
 
 int todaysYear() { return QDate::currentDate().year(); }
 
-QCoro::Task<std::shared_ptr<AssetFlowQueries>> makeFlowQueries(fw::Ref ref)
-{
-    DatabasePtr database = co_await ref.watch(databaseProvider);
-    auto queries = std::make_shared<AssetFlowQueries>(database);
-    co_return queries;
-}
-
-QCoro::Task<std::shared_ptr<CreditQueries>> makeCreditQueries(fw::Ref ref)
-{
-    DatabasePtr database = co_await ref.watch(databaseProvider);
-    auto queries = std::make_shared<CreditQueries>(database);
-    co_return queries;
-}
-
-// The callback that emits a live record list as one shared list.
-std::function<void(AccountQueryTypes::Records)> emitShared(const fw::Ref& ref)
-{
-    return [ref](AccountQueryTypes::Records rows) {
-        ref.emitValue(AccountRecordRows(std::make_shared<const std::vector<db::LedgerRecord>>(std::move(rows))));
-    };
-}
-
-QCoro::Task<> watchCategories(fw::Ref ref)
-{
-    std::shared_ptr<AssetFlowQueries> q = co_await ref.watch(assetFlowQueriesProvider);
-    fw::holdUntilDisposed(ref,
-                          q->watchAllCategories(fw::emitTo<std::vector<db::RecordCategory>>(ref), fw::failTo(ref)));
-}
-
-QCoro::Task<> watchAccountRecords(fw::Ref ref, qint64 id)
-{
-    std::shared_ptr<AssetFlowQueries> q = co_await ref.watch(assetFlowQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchAssetRecords(id, emitShared(ref), fw::failTo(ref)));
-}
-
 QCoro::Task<> watchEntryPreferences(fw::Ref ref)
 {
     DatabasePtr database = co_await ref.watch(databaseProvider);
@@ -55,32 +20,20 @@ QCoro::Task<> watchEntryPreferences(fw::Ref ref)
         ref, settings::SettingsService(database).watchEntryPreferences(fw::emitTo<entry::DiyToolbarConfig>(ref)));
 }
 
-QCoro::Task<> watchCards(fw::Ref ref)
-{
-    std::shared_ptr<CreditQueries> q = co_await ref.watch(creditQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchCreditCards(fw::emitTo<std::vector<db::Asset>>(ref), fw::failTo(ref)));
-}
-
-QCoro::Task<> watchCardRecords(fw::Ref ref, qint64 id)
-{
-    std::shared_ptr<CreditQueries> q = co_await ref.watch(creditQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchCardRecords(id, emitShared(ref), fw::failTo(ref)));
-}
-
 // The rows as ledger entries; an unreadable side column fails.
-std::shared_ptr<const std::vector<ledger::LedgerEntry>> entriesOf(const std::vector<db::LedgerRecord>& rows)
+std::vector<ledger::LedgerEntry> entriesOf(const std::vector<db::LedgerRecord>& rows)
 {
-    auto entries = std::make_shared<std::vector<ledger::LedgerEntry>>();
-    entries->reserve(rows.size());
+    std::vector<ledger::LedgerEntry> entries;
+    entries.reserve(rows.size());
     for (const db::LedgerRecord& r : rows)
-        entries->push_back(ledger::ledgerEntryOf(r, ledger::BadSideData::refuse));
+        entries.push_back(ledger::ledgerEntryOf(r, ledger::BadSideData::refuse));
     return entries;
 }
 
 QCoro::Task<AccountFlowRecords> computeFlowRecords(fw::Ref ref, qint64 id)
 {
     AccountRecordRows rows = co_await ref.watch(assetRecordsProvider(id));
-    AccountFlowRecords out{rows, entriesOf(*rows)};
+    AccountFlowRecords out{rows, fw::Shared<std::vector<ledger::LedgerEntry>>(entriesOf(*rows))};
     co_return out;
 }
 
@@ -203,13 +156,14 @@ QCoro::Task<std::optional<installment::CreditPendingBannerInfo>> computeBanner(f
 } // namespace
 
 const fw::Provider<std::shared_ptr<AssetFlowQueries>> assetFlowQueriesProvider =
-    fw::futureProvider<std::shared_ptr<AssetFlowQueries>>(QStringLiteral("assetFlowQueries"), &makeFlowQueries);
+    fw::overDatabase<AssetFlowQueries>(QStringLiteral("assetFlowQueries"));
 const fw::Provider<std::shared_ptr<CreditQueries>> creditQueriesProvider =
-    fw::futureProvider<std::shared_ptr<CreditQueries>>(QStringLiteral("creditQueries"), &makeCreditQueries);
+    fw::overDatabase<CreditQueries>(QStringLiteral("creditQueries"));
 const fw::Provider<std::vector<db::RecordCategory>> crossBookCategoriesProvider =
-    fw::streamProvider<std::vector<db::RecordCategory>>(QStringLiteral("crossBookCategories"), &watchCategories);
-const fw::StreamFamily<qint64, AccountRecordRows> assetRecordsProvider{
-    QStringLiteral("assetRecords"), &watchAccountRecords, fw::ProviderLifetime::autoDispose};
+    fw::liveProvider(QStringLiteral("crossBookCategories"), assetFlowQueriesProvider,
+                     &AssetFlowQueries::watchAllCategories, fw::ProviderLifetime::kept);
+const fw::StreamFamily<qint64, AccountRecordRows> assetRecordsProvider = fw::liveFamily<AccountRecordRows>(
+    QStringLiteral("assetRecords"), assetFlowQueriesProvider, &AssetFlowQueries::watchAssetRecords);
 const fw::FutureFamily<qint64, AccountFlowRecords> assetFlowRecordsProvider{
     QStringLiteral("assetFlowRecords"), &computeFlowRecords, fw::ProviderLifetime::autoDispose};
 const fw::FutureFamily<qint64, AccountMonthGroups> assetMonthGroupsProvider{
@@ -225,9 +179,10 @@ const fw::Provider<int> creditSelectedYearProvider =
 const fw::Provider<entry::DiyToolbarConfig> diyToolbarConfigProvider =
     fw::streamProvider<entry::DiyToolbarConfig>(QStringLiteral("diyToolbarConfig"), &watchEntryPreferences);
 const fw::Provider<std::vector<db::Asset>> allCreditCardsProvider =
-    fw::streamProvider<std::vector<db::Asset>>(QStringLiteral("allCreditCards"), &watchCards);
-const fw::StreamFamily<qint64, AccountRecordRows> creditCardRecordsProvider{
-    QStringLiteral("creditCardRecords"), &watchCardRecords, fw::ProviderLifetime::autoDispose};
+    fw::liveProvider(QStringLiteral("allCreditCards"), creditQueriesProvider, &CreditQueries::watchCreditCards,
+                     fw::ProviderLifetime::kept);
+const fw::StreamFamily<qint64, AccountRecordRows> creditCardRecordsProvider = fw::liveFamily<AccountRecordRows>(
+    QStringLiteral("creditCardRecords"), creditQueriesProvider, &CreditQueries::watchCardRecords);
 const fw::FutureFamily<qint64, std::vector<installment::CreditStatementItem>> creditStatementsProvider{
     QStringLiteral("creditStatements"), &computeCreditStatements, fw::ProviderLifetime::autoDispose};
 const fw::FutureFamily<qint64, CreditCardListSummary> creditCardListSummaryProvider{
@@ -299,7 +254,7 @@ CreditCardListSummary creditCardListSummaryOf(const std::vector<db::Asset>& card
     for (const db::Asset& c : cards)
         accounts.push_back(creditCardAccountOf(c));
     const CreditCardAccount self = creditCardAccountOf(card);
-    std::shared_ptr<const std::vector<ledger::LedgerEntry>> entries;
+    std::vector<ledger::LedgerEntry> entries;
     try {
         entries = entriesOf(records);
     } catch (const Failure&) {
@@ -307,7 +262,7 @@ CreditCardListSummary creditCardListSummaryOf(const std::vector<db::Asset>& card
         // card's statements still report it in its detail.
         return fallbackCreditCardListSummary(accounts, self, rates, now);
     }
-    return buildCreditCardListSummary(accounts, self, *entries, rates, now);
+    return buildCreditCardListSummary(accounts, self, entries, rates, now);
 }
 
 } // namespace zm::account

@@ -15,6 +15,7 @@
 #include "domain/account/reconciliation.h"
 #include "domain/entry/entry_preferences.h"
 #include "features/framework/app_providers.h"
+#include "features/framework/live_providers.h"
 
 #include <QHash>
 
@@ -24,15 +25,15 @@
 
 namespace zm::account {
 
+using AccountRecordRows = fw::Shared<std::vector<db::LedgerRecord>>;
+
 // An account's records as stored (newest first) and the same records as
 // ledger entries, index for index. Shared, never copied.
 struct AccountFlowRecords {
-    std::shared_ptr<const std::vector<db::LedgerRecord>> rows;
-    std::shared_ptr<const std::vector<ledger::LedgerEntry>> entries;
-    size_t size() const { return rows ? rows->size() : 0; }
+    AccountRecordRows rows;
+    fw::Shared<std::vector<ledger::LedgerEntry>> entries;
+    size_t size() const { return rows.size(); }
 };
-
-using AccountRecordRows = std::shared_ptr<const std::vector<db::LedgerRecord>>;
 // Month groups over indices into AccountFlowRecords.
 using AccountMonthGroups = std::vector<MonthFlowGroup<qsizetype>>;
 using ReconciliationBalances = QHash<QString, BigInt>;

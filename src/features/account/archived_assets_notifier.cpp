@@ -8,6 +8,7 @@
 #include "features/framework/backup_sync.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/debt_service_provider.h"
+#include "ui/kit/amount_text.h"
 #include "ui/kit/display_format.h"
 
 #include <QPointer>
@@ -17,7 +18,7 @@ namespace zm::account {
 QString archivedAssetAmountText(const db::Asset& asset, bool masked)
 {
     if (masked)
-        return QStringLiteral("***");
+        return ui::maskedText();
     if (asset.type == ledger::kLoanAccountType) {
         const bool hasCurrency = asset.currency && !asset.currency->trimmed().isEmpty();
         const bool shownZero = asset.status == ledger::kAccountSettled || (hasCurrency && asset.balanceMinor < 0);
@@ -111,14 +112,11 @@ QVariantMap ArchivedAssetsNotifier::rowMap(const db::Asset& asset, bool masked) 
 
 void ArchivedAssetsNotifier::rebuild()
 {
-    const settings::AppSettings settings = inputs().settings().value_or(settings::AppSettings());
-    const AssetListDisplayPrefs prefs =
-        inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs::defaults());
+    const AmountMask mask = inputs().amountMask().value_or(AmountMask());
     m_hiddenRows.clear();
     m_settledRows.clear();
     for (const db::Asset& a : m_archived) {
-        const bool masked =
-            m_hideAllAmounts || settings.hideAssetMoney() || prefs.hiddenAmountAssetIds().contains(a.id);
+        const bool masked = m_hideAllAmounts || mask.hides(a.id);
         (a.status == ledger::kAccountSettled ? m_settledRows : m_hiddenRows) << rowMap(a, masked);
     }
     emit changed();

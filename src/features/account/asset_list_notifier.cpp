@@ -8,6 +8,7 @@
 #include "features/account/account_providers.h"
 #include "features/framework/backup_sync.h"
 #include "features/framework/command_ids.h"
+#include "ui/kit/amount_text.h"
 #include "ui/kit/display_format.h"
 
 #include <QPointer>
@@ -230,9 +231,7 @@ QVariantMap AssetListNotifier::buildHeader(const AssetListDisplayPrefs& prefs) c
     const bool masked = shouldMaskAssetOverviewSummary(overviewAccountsOf(m_bookAssets), prefs.hiddenAmountAssetIdSet(),
                                                        hideAll(), prefs.hideOverviewHeader());
     QVariantMap out{{QStringLiteral("masked"), masked}};
-    const auto text = [&](const BigInt& v) {
-        return !m_overview ? QString() : masked ? QStringLiteral("***") : ui::formatMinor(v);
-    };
+    const auto text = [&](const BigInt& v) { return !m_overview ? QString() : ui::amountText(v, masked); };
     out.insert(QStringLiteral("net"), text(m_overview ? m_overview->netAsset() : BigInt(0)));
     out.insert(QStringLiteral("assets"), text(m_overview ? m_overview->assetSumMinor : BigInt(0)));
     out.insert(QStringLiteral("liabilities"), text(m_overview ? m_overview->liabilitySumMinor : BigInt(0)));

@@ -24,9 +24,10 @@ namespace {
 // no such budget.
 std::optional<BudgetUsage> usageIn(const BudgetOverview& overview, int budgetType, qint64 categoryId)
 {
-    if (budgetType == 0)
+    if (budgetType == budgetTypeCode(BudgetType::total))
         return overview.totalUsage;
-    for (const CategoryBudgetDetail& d : budgetType == 2 ? overview.savingDetails : overview.expenseDetails) {
+    for (const CategoryBudgetDetail& d :
+         budgetType == budgetTypeCode(BudgetType::savingsCategory) ? overview.savingDetails : overview.expenseDetails) {
         if (d.category.id == categoryId)
             return d.usage;
     }
@@ -193,7 +194,9 @@ std::optional<qint64> BudgetPageNotifier::budgetIdOf(int budgetType, qint64 cate
 {
     if (!m_overview)
         return std::nullopt;
-    for (const CategoryBudgetDetail& d : budgetType == 2 ? m_overview->savingDetails : m_overview->expenseDetails) {
+    for (const CategoryBudgetDetail& d : budgetType == budgetTypeCode(BudgetType::savingsCategory)
+             ? m_overview->savingDetails
+             : m_overview->expenseDetails) {
         if (d.category.id == categoryId)
             return d.budget.id;
     }
@@ -402,13 +405,17 @@ QVariantMap BudgetPageNotifier::drilldownArgs(int budgetType, qint64 categoryId)
     if (!usage)
         return args;
     QString title = QStringLiteral("总预算明细");
-    if (budgetType != 0) {
-        for (const CategoryBudgetDetail& d : budgetType == 2 ? m_overview->savingDetails : m_overview->expenseDetails) {
+    if (budgetType != budgetTypeCode(BudgetType::total)) {
+        for (const CategoryBudgetDetail& d : budgetType == budgetTypeCode(BudgetType::savingsCategory)
+                 ? m_overview->savingDetails
+                 : m_overview->expenseDetails) {
             if (d.category.id == categoryId)
-                title = d.category.name + (budgetType == 2 ? QStringLiteral("储蓄明细") : QStringLiteral("支出明细"));
+                title = d.category.name
+                    + (budgetType == budgetTypeCode(BudgetType::savingsCategory) ? QStringLiteral("储蓄明细")
+                                                                                 : QStringLiteral("支出明细"));
         }
     }
-    const bool savings = budgetType == 2;
+    const bool savings = budgetType == budgetTypeCode(BudgetType::savingsCategory);
     QStringList ids;
     for (const QString& id : usage->recordIds)
         ids << id;

@@ -66,12 +66,6 @@ QCoro::Task<> watchBudgetsForOffset(fw::Ref ref, qint64 offset)
                           q->watchBudgets(bookId, section, fw::emitTo<BudgetQueries::Budgets>(ref), fw::failTo(ref)));
 }
 
-QCoro::Task<> watchCurrentBudgets(fw::Ref ref)
-{
-    const qint64 offset = co_await ref.watch(budgetOffsetProvider);
-    co_await watchBudgetsForOffset(ref, offset);
-}
-
 QCoro::Task<> watchPeriodRecordsForOffset(fw::Ref ref, qint64 offset)
 {
     std::shared_ptr<BudgetQueries> q = co_await ref.watch(budgetQueriesProvider);
@@ -152,14 +146,15 @@ BudgetOverview computeBudgetOverview(ledger::BudgetMode mode, const ledger::Bill
     std::vector<CategoryBudgetDetail> details;
     std::vector<CategoryBudgetQuestion> questions;
     for (const db::Budget& budget : budgets) {
-        if (budget.budgetType == 0 && budget.recordCatId == -1) {
+        if (budget.budgetType == budgetTypeCode(BudgetType::total) && budget.recordCatId == -1) {
             if (!overview.totalBudget) {
                 overview.totalBudget = budget;
                 overview.totalUsage = computeTotalBudgetUsage(budget.amountMinor, entries);
             }
             continue;
         }
-        if (budget.budgetType != 1 && budget.budgetType != 2)
+        if (budget.budgetType != budgetTypeCode(BudgetType::expenseCategory)
+            && budget.budgetType != budgetTypeCode(BudgetType::savingsCategory))
             continue;
         const auto found = byId.find(budget.recordCatId);
         if (found == byId.end())
@@ -177,7 +172,8 @@ BudgetOverview computeBudgetOverview(ledger::BudgetMode mode, const ledger::Bill
     std::vector<BudgetUsage> usages = computeCategoryBudgetUsages(nodes, questions, entries);
     for (size_t i = 0; i < details.size(); ++i) {
         details[i].usage = std::move(usages[i]);
-        (details[i].budget.budgetType == 1 ? overview.expenseDetails : overview.savingDetails)
+        (details[i].budget.budgetType == budgetTypeCode(BudgetType::expenseCategory) ? overview.expenseDetails
+                                                                                     : overview.savingDetails)
             .push_back(std::move(details[i]));
     }
     return overview;
@@ -207,10 +203,6 @@ const fw::Provider<QString> budgetSectionProvider =
     fw::futureProvider<QString>(QStringLiteral("budgetSection"), &computeCurrentSection);
 const fw::StreamFamily<qint64, BudgetQueries::Budgets> budgetsForOffsetProvider{QStringLiteral("budgetsForOffset"),
                                                                                 &watchBudgetsForOffset};
-const fw::Provider<BudgetQueries::Budgets> currentBudgetsProvider =
-    fw::streamProvider<BudgetQueries::Budgets>(QStringLiteral("currentBudgets"), &watchCurrentBudgets);
-const fw::StreamFamily<qint64, BudgetQueries::Records> budgetPeriodRecordsForOffsetProvider{
-    QStringLiteral("budgetPeriodRecordsForOffset"), &watchPeriodRecordsForOffset};
 const fw::StreamFamily<qint64, stats::SharedLedgerEntries> budgetPeriodEntriesForOffsetProvider{
     QStringLiteral("budgetPeriodEntriesForOffset"), &watchPeriodEntriesForOffset};
 const fw::Provider<BudgetQueries::Records> budgetPeriodRecordsProvider =

@@ -81,10 +81,8 @@ extern const fw::FutureFamily<qint64, QString> budgetSectionForOffsetProvider;
 extern const fw::Provider<QString> budgetSectionProvider;
 // The current book's budgets of that section (live), by type, sort, id.
 extern const fw::StreamFamily<qint64, BudgetQueries::Budgets> budgetsForOffsetProvider;
-extern const fw::Provider<BudgetQueries::Budgets> currentBudgetsProvider;
 // The current book's records of that period (live), newest first, without
 // balance adjustments and reimbursement receipts.
-extern const fw::StreamFamily<qint64, BudgetQueries::Records> budgetPeriodRecordsForOffsetProvider;
 extern const fw::Provider<BudgetQueries::Records> budgetPeriodRecordsProvider;
 // The same records of that period as the entries the budget rules count
 // (live); what the overview computes over.

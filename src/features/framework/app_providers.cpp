@@ -64,13 +64,14 @@ QCoro::Task<> watchAssetListDisplayPrefs(fw::Ref ref)
             fw::failTo(ref)));
 }
 
-bool hideAllOf(const settings::AppSettings& s) { return s.hideAssetMoney(); }
-
+// Follows the whole settings document: a selection would keep a failure
+// (a database that could not be opened) past the settings' recovery when the
+// selected part reads the same afterwards.
 QCoro::Task<account::AmountMask> computeAmountMask(fw::Ref ref)
 {
-    const bool hideAll = co_await ref.watchSelect(appSettingsProvider, &hideAllOf);
+    const settings::AppSettings settings = co_await ref.watch(appSettingsProvider);
     const account::AssetListDisplayPrefs prefs = co_await ref.watch(assetListDisplayPrefsProvider);
-    account::AmountMask mask = account::AmountMask::of(hideAll, prefs);
+    account::AmountMask mask = account::AmountMask::of(settings.hideAssetMoney(), prefs);
     co_return mask;
 }
 

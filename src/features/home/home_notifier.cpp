@@ -4,6 +4,7 @@
 #include "data/ledger/ledger_service.h"
 #include "domain/ledger/record_types.h"
 #include "features/framework/budget_reads.h"
+#include "ui/kit/amount_text.h"
 #include "ui/kit/display_format.h"
 
 #include <QDateTime>
@@ -47,61 +48,51 @@ void HomeNotifier::inputsChanged()
     if (m_lastOffset && *m_lastOffset != offset)
         setSelectedRecordId({});
     m_lastOffset = offset;
-    restartWatch();
-    emit changed();
+    followSnapshot();
+    emit periodChanged();
+    emit listChanged();
+    emit cardsChanged();
 }
 
-QString HomeNotifier::errorMessage() const
-{
-    const QString failed = inputs().errorMessage();
-    return failed.isEmpty() ? m_error : failed;
-}
+QString HomeNotifier::errorMessage() const { return inputs().errorMessage(); }
 
-void HomeNotifier::restartWatch()
+void HomeNotifier::followSnapshot()
 {
-    if (!inputs().errorMessage().isEmpty()) {
-        // Nothing is listed over values that failed; a retry that reopens
-        // the database starts the query again.
-        m_watch.reset();
-        m_db.reset();
-        m_query.reset();
-        m_snapshot.reset();
-        m_days.setDays({});
+    m_db = inputs().database();
+    if (!m_db) {
+        if (!inputs().errorMessage().isEmpty()) {
+            // Nothing is listed over a database that failed; a retry that
+            // reopens it follows the period again.
+            m_snapshot.reset();
+            m_days.setDays({});
+        }
         return;
     }
-    std::shared_ptr<db::AppDatabase> db = inputs().database();
     const std::optional<ledger::BillingPeriod> shown = period();
     const std::optional<settings::AppSettings> settings = inputs().settings();
-    if (!db || !shown)
+    if (!shown)
         return;
     HomeQuery q;
     q.bookId = inputs().currentBookId().value_or(1);
     q.fromMs = shown->startMs();
     q.toMs = shown->endMs();
     q.keepAdjustments = settings ? settings->showBalanceChangeRecordOnHome() : false;
-    if (db == m_db && m_query && *m_query == q && m_watch)
-        return;
-    m_db = db;
-    m_query = q;
-    m_watch = ledger::LedgerQueries(db).watchRecordListPage<HomeSnapshot>(
-        q, &homeSnapshotOf, m_action.guard([this](HomeSnapshot s) { applySnapshot(std::move(s)); }),
-        m_action.guard([this](std::exception_ptr e) {
-            m_error = failureMessageOf(e);
-            emit changed();
-        }));
+    const fw::Provider<fw::Shared<HomeSnapshot>> member = homeSnapshotProvider(HomeListKey{q});
+    inputs().followMember(QStringLiteral("homeSnapshot"), member);
+    if (const std::optional<fw::Shared<HomeSnapshot>> value = inputs().valueOf(member))
+        applySnapshot(*value);
 }
 
-void HomeNotifier::applySnapshot(HomeSnapshot snapshot)
+void HomeNotifier::applySnapshot(const fw::Shared<HomeSnapshot>& snapshot)
 {
-    if (!m_query || !(snapshot.query == *m_query))
-        return; // an answer for an earlier book or period
-    m_error.clear();
-    m_snapshot = std::move(snapshot);
-    m_days.setDays(m_snapshot->days);
+    if (m_snapshot && *m_snapshot == snapshot)
+        return;
+    m_snapshot = snapshot;
+    m_days.setDays(snapshot->days);
     // A record selected from the list that left the period closes the pane.
     if (!m_selected.isEmpty() && !m_paneLinked && !recordOf(m_selected))
         setSelectedRecordId({});
-    emit changed();
+    emit listChanged();
     emit selectionChanged();
     emit snapshotApplied();
 }
@@ -135,17 +126,17 @@ int HomeNotifier::shownMonth() const
 
 QString HomeNotifier::balanceText() const
 {
-    return ui::formatMinor(m_snapshot ? m_snapshot->summary.balance() : BigInt(0));
+    return ui::formatMinor(m_snapshot ? (*m_snapshot)->summary.balance() : BigInt(0));
 }
 
 QString HomeNotifier::expenseText() const
 {
-    return ui::formatMinor(m_snapshot ? m_snapshot->summary.expenseSumMinor : BigInt(0));
+    return ui::formatMinor(m_snapshot ? (*m_snapshot)->summary.expenseSumMinor : BigInt(0));
 }
 
 QString HomeNotifier::incomeText() const
 {
-    return ui::formatMinor(m_snapshot ? m_snapshot->summary.incomeSumMinor : BigInt(0));
+    return ui::formatMinor(m_snapshot ? (*m_snapshot)->summary.incomeSumMinor : BigInt(0));
 }
 
 bool HomeNotifier::showAssetSummary() const
@@ -168,30 +159,34 @@ void HomeNotifier::resetBudgetOffset()
 
 bool HomeNotifier::assetMasked() const
 {
-    const auto settings = inputs().settings();
+    const std::optional<account::AmountMask> mask = inputs().amountMask();
     const auto accounts = inputs().valueOf(bookAssetsProvider);
     const auto prefs = inputs().valueOf(assetListDisplayPrefsProvider);
-    if (!settings || !accounts || !prefs || !inputs().valueOf(assetOverviewProvider))
+    if (!mask || !accounts || !prefs || !inputs().valueOf(assetOverviewProvider))
         return true; // not known yet: never show amounts that may be hidden
-    return isAssetOverviewMasked(*accounts, *prefs, settings->hideAssetMoney());
+    return isAssetOverviewMasked(*accounts, *prefs, mask->hideAll);
 }
 
 QString HomeNotifier::netAssetText() const
 {
-    return assetMasked() ? QStringLiteral("***")
-                         : ui::formatCurrencyMinor(inputs().valueOf(assetOverviewProvider)->netAsset());
+    const bool masked = assetMasked();
+    return ui::amountText(
+        masked ? QString() : ui::formatCurrencyMinor(inputs().valueOf(assetOverviewProvider)->netAsset()), masked);
 }
 
 QString HomeNotifier::totalAssetText() const
 {
-    return assetMasked() ? QStringLiteral("***")
-                         : ui::formatCurrencyMinor(inputs().valueOf(assetOverviewProvider)->assetSumMinor);
+    const bool masked = assetMasked();
+    return ui::amountText(
+        masked ? QString() : ui::formatCurrencyMinor(inputs().valueOf(assetOverviewProvider)->assetSumMinor), masked);
 }
 
 QString HomeNotifier::liabilityText() const
 {
-    return assetMasked() ? QStringLiteral("***")
-                         : ui::formatCurrencyMinor(inputs().valueOf(assetOverviewProvider)->liabilitySumMinor);
+    const bool masked = assetMasked();
+    return ui::amountText(masked ? QString()
+                                 : ui::formatCurrencyMinor(inputs().valueOf(assetOverviewProvider)->liabilitySumMinor),
+                          masked);
 }
 
 void HomeNotifier::setSelectedRecordId(const QString& id)
@@ -216,52 +211,46 @@ void HomeNotifier::selectLinkedRecord(const QString& id)
     emit selectionChanged();
 }
 
-QVariantMap HomeNotifier::selectedRow() const { return rowOf(m_selected); }
-
 void HomeNotifier::previousPeriod() { setPeriodOffset(shownOffset() - 1); }
 
 void HomeNotifier::nextPeriod() { setPeriodOffset(shownOffset() + 1); }
 
 void HomeNotifier::resetPeriod() { setPeriodOffset(0); }
 
-QVariantMap HomeNotifier::todayPeriod() const
+fw::PeriodMark HomeNotifier::todayPeriod() const
 {
     const auto book = inputs().currentBook();
-    const int startDay = book ? int(book->startDay) : 1;
-    const ledger::BillingPeriod today =
-        ledger::BillingPeriod::containing(QDateTime::currentMSecsSinceEpoch(), startDay);
-    return {{QStringLiteral("year"), today.year()}, {QStringLiteral("month"), today.month()}};
+    return fw::PeriodMark::of(QDateTime::currentMSecsSinceEpoch(), book ? int(book->startDay) : 1);
 }
 
 void HomeNotifier::choosePeriod(int year, int month)
 {
-    const QVariantMap today = todayPeriod();
-    setPeriodOffset(periodOffsetFor(year, month, today.value(QStringLiteral("year")).toInt(),
-                                    today.value(QStringLiteral("month")).toInt()));
+    const fw::PeriodMark today = todayPeriod();
+    setPeriodOffset(periodOffsetFor(year, month, today.year, today.month));
 }
 
 const db::LedgerRecord* HomeNotifier::recordOf(const QString& id) const
 {
     if (!m_snapshot || id.isEmpty())
         return nullptr;
-    for (const auto& r : m_snapshot->records) {
+    for (const auto& r : (*m_snapshot)->records) {
         if (r.recordId == id)
             return &r;
     }
     return nullptr;
 }
 
-QVariantMap HomeNotifier::rowOf(const QString& recordId) const
+const HomeRow* HomeNotifier::rowOf(const QString& recordId) const
 {
     if (!m_snapshot || recordId.isEmpty())
-        return {};
-    for (const HomeDay& day : m_snapshot->days) {
+        return nullptr;
+    for (const HomeDay& day : (*m_snapshot)->days) {
         for (const HomeRow& row : day.rows) {
             if (row.recordId == recordId)
-                return HomeDayModel::rowMap(row);
+                return &row;
         }
     }
-    return {};
+    return nullptr;
 }
 
 QString HomeNotifier::duplicateRoute(const QString& recordId) const
@@ -275,8 +264,8 @@ QString HomeNotifier::deleteQuestion(const QString& recordId) const
     const db::LedgerRecord* r = recordOf(recordId);
     if (!r)
         return {};
-    const QVariantMap row = rowOf(recordId);
-    if (!row.value(QStringLiteral("deletable")).toBool())
+    const HomeRow* row = rowOf(recordId);
+    if (!row || !row->actions.deletable)
         return {};
     return ledger::recordTypeOf(r->type) == ledger::RecordType::transfer
         ? QStringLiteral("转账及其手续费会一并删除，账户余额会恢复。")

@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "data/settings/settings_service.h"
 #include "features/report/trend_chart_geometry.h"
+#include "ui/kit/amount_text.h"
 #include "ui/kit/display_format.h"
 
 #include <QDateTime>
@@ -307,7 +308,7 @@ void AssetTrendNotifier::computeOwnResults()
         if (m_pending->matches(a))
             matching.push_back(a);
     m_ownDistribution = computeAssetDistribution(matching, *rates);
-    if (!records || !*records)
+    if (!records)
         return;
     const std::optional<std::map<qint64, int>> startDays = inputs().valueOf(trendBookStartDaysProvider);
     m_ownTrend =
@@ -318,7 +319,7 @@ void AssetTrendNotifier::computeOwnResults()
 void AssetTrendNotifier::refreshRecordYears()
 {
     const std::optional<TrendRecords> records = inputs().valueOf(trendRecordsProvider);
-    if (!records || !*records || *records == m_yearsOf)
+    if (!records || *records == m_yearsOf)
         return;
     m_yearsOf = *records;
     m_recordYears.clear();
@@ -387,8 +388,8 @@ const TrendAccount* AssetTrendNotifier::singleAccountRow(const std::vector<Trend
 
 bool AssetTrendNotifier::hideMoney() const
 {
-    const std::optional<settings::AppSettings> s = inputs().settings();
-    return s && s->hideAssetMoney();
+    const std::optional<account::AmountMask> mask = inputs().amountMask();
+    return mask && mask->hideAll;
 }
 
 account::AssetListDisplayPrefs AssetTrendNotifier::displayPrefs() const
@@ -500,9 +501,10 @@ QString AssetTrendNotifier::donutAmount() const
     const AssetDistributionResult* d = distribution();
     if (!d)
         return QString();
-    if (distributionMasked())
-        return QStringLiteral("***");
-    return ui::formatCurrencyMinor(m_showLiabilities ? d->totalLiabilityMinor : d->totalAssetMinor);
+    const bool masked = distributionMasked();
+    return ui::amountText(
+        masked ? QString() : ui::formatCurrencyMinor(m_showLiabilities ? d->totalLiabilityMinor : d->totalAssetMinor),
+        masked);
 }
 
 QVariantList AssetTrendNotifier::donutShares() const
@@ -644,7 +646,7 @@ QVariantList trendPickerAccountRows(const std::vector<TrendAccount>& accounts, c
         const QString symbol = currencySymbolOf(a.currency);
         QString balance;
         if (hideAll || hiddenAmounts.contains(a.id) || a.status == ledger::kAccountHidden)
-            balance = QStringLiteral("***");
+            balance = ui::maskedText();
         else if (a.type == ledger::kCreditAccountType)
             balance = formatTrendBalance(a.balanceMinor, true, symbol);
         else
@@ -771,17 +773,17 @@ std::optional<account::AssetOverview> AssetTrendOverviewNotifier::shown() const
 
 bool AssetTrendOverviewNotifier::masked() const
 {
-    const std::optional<settings::AppSettings> s = inputs().settings();
+    const std::optional<account::AmountMask> mask = inputs().amountMask();
     return isAssetOverviewMasked(
         inputs().valueOf(bookAssetsProvider).value_or(std::vector<db::Asset>{}),
         inputs().valueOf(assetListDisplayPrefsProvider).value_or(account::AssetListDisplayPrefs()),
-        s && s->hideAssetMoney());
+        mask && mask->hideAll);
 }
 
 QString AssetTrendOverviewNotifier::netText() const
 {
     if (masked())
-        return QStringLiteral("***");
+        return ui::maskedText();
     const std::optional<account::AssetOverview> o = shown();
     return ui::formatCurrencyMinor(o ? o->netAsset() : BigInt(0));
 }
@@ -789,7 +791,7 @@ QString AssetTrendOverviewNotifier::netText() const
 QString AssetTrendOverviewNotifier::assetText() const
 {
     if (masked())
-        return QStringLiteral("总资产 ***");
+        return QStringLiteral("总资产 ") + ui::maskedText();
     const std::optional<account::AssetOverview> o = shown();
     return QStringLiteral("总资产 ") + ui::formatCurrencyMinor(o ? o->assetSumMinor : BigInt(0));
 }
@@ -805,7 +807,7 @@ bool AssetTrendOverviewNotifier::showLiability() const
 QString AssetTrendOverviewNotifier::liabilityText() const
 {
     if (masked())
-        return QStringLiteral("总负债 ***");
+        return QStringLiteral("总负债 ") + ui::maskedText();
     const std::optional<account::AssetOverview> o = shown();
     return QStringLiteral("总负债 ") + ui::formatCurrencyMinor(o ? o->liabilitySumMinor : BigInt(0));
 }
@@ -816,7 +818,7 @@ QString AssetTrendOverviewNotifier::installmentNote() const
     if (!o || o->uncreditedInstallmentSumMinor <= 0)
         return QString();
     return QStringLiteral("总负债含未入账分期 ")
-        + (masked() ? QStringLiteral("***") : ui::formatCurrencyMinor(o->uncreditedInstallmentSumMinor));
+        + ui::amountText(ui::formatCurrencyMinor(o->uncreditedInstallmentSumMinor), masked());
 }
 
 double AssetTrendOverviewNotifier::ringRatio() const

@@ -1,6 +1,6 @@
 #include "features/report/asset_trend_providers.h"
 
-#include "features/framework/provider_streams.h"
+#include "features/framework/live_providers.h"
 
 #include <QDate>
 
@@ -48,55 +48,6 @@ QCoro::Task<std::optional<T>> optionalLatestOf(fw::Ref ref, fw::Provider<T> inpu
     co_return std::nullopt;
 }
 
-QCoro::Task<std::shared_ptr<AssetTrendQueries>> makeQueries(fw::Ref ref)
-{
-    DatabasePtr database = co_await ref.watch(databaseProvider);
-    auto queries = std::make_shared<AssetTrendQueries>(database);
-    co_return queries;
-}
-
-QCoro::Task<> watchAccounts(fw::Ref ref)
-{
-    std::shared_ptr<AssetTrendQueries> q = co_await ref.watch(assetTrendQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchAccounts(fw::emitTo<std::vector<TrendAccount>>(ref), fw::failTo(ref)));
-}
-
-QCoro::Task<> watchRecords(fw::Ref ref)
-{
-    std::shared_ptr<AssetTrendQueries> q = co_await ref.watch(assetTrendQueriesProvider);
-    fw::holdUntilDisposed(
-        ref,
-        q->watchTrendEntries(
-            [ref](AssetTrendQueries::Entries records) {
-                ref.emitValue(TrendRecords(std::make_shared<const std::vector<TrendEntry>>(std::move(records))));
-            },
-            fw::failTo(ref)));
-}
-
-QCoro::Task<> watchTrendRates(fw::Ref ref)
-{
-    std::shared_ptr<AssetTrendQueries> q = co_await ref.watch(assetTrendQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchRateTable(fw::emitTo<ledger::RateTable>(ref), fw::failTo(ref)));
-}
-
-QCoro::Task<> watchStartDays(fw::Ref ref)
-{
-    std::shared_ptr<AssetTrendQueries> q = co_await ref.watch(assetTrendQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchBookStartDays(fw::emitTo<std::map<qint64, int>>(ref), fw::failTo(ref)));
-}
-
-QCoro::Task<> watchTrendBooks(fw::Ref ref)
-{
-    std::shared_ptr<AssetTrendQueries> q = co_await ref.watch(assetTrendQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchBooks(fw::emitTo<std::vector<db::AccountBook>>(ref), fw::failTo(ref)));
-}
-
-QCoro::Task<> watchMode(fw::Ref ref)
-{
-    std::shared_ptr<AssetTrendQueries> q = co_await ref.watch(assetTrendQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchAssetTrendMode(fw::emitTo<QString>(ref), fw::failTo(ref)));
-}
-
 std::optional<int> currentLocalYear() { return QDate::currentDate().year(); }
 
 // The trend under the current choices; loading until the accounts, the
@@ -113,10 +64,9 @@ QCoro::Task<AssetTrendResult> computeTrend(fw::Ref ref)
     const std::optional<int> year = co_await ref.watch(trendSelectedYearProvider);
     const bool original = co_await ref.watch(trendUseOriginalCurrencyProvider);
     ref.throwIfStale();
-    static const std::vector<TrendEntry> kNoRecords;
     AssetTrendResult result =
         computeAssetTrend(accounts, bookId, startDays.value_or(std::map<qint64, int>{}), filter, perspective, rates,
-                          std::span<const TrendEntry>(records ? *records : kNoRecords), year, original);
+                          std::span<const TrendEntry>(*records), year, original);
     co_return result;
 }
 
@@ -146,20 +96,22 @@ QCoro::Task<AssetDistributionResult> computeAllDistribution(fw::Ref ref)
 } // namespace
 
 const fw::Provider<std::shared_ptr<AssetTrendQueries>> assetTrendQueriesProvider =
-    fw::futureProvider<std::shared_ptr<AssetTrendQueries>>(QStringLiteral("assetTrendQueries"), &makeQueries);
+    fw::overDatabase<AssetTrendQueries>(QStringLiteral("assetTrendQueries"));
 
+// The trend's inputs live with the container: the trend screen and its
+// overview come back to them often.
 const fw::Provider<std::vector<TrendAccount>> trendAccountsProvider =
-    fw::streamProvider<std::vector<TrendAccount>>(QStringLiteral("trendAccounts"), &watchAccounts);
+    fw::liveProvider(QStringLiteral("trendAccounts"), assetTrendQueriesProvider, &AssetTrendQueries::watchAccounts,
+                     fw::ProviderLifetime::kept);
 const fw::Provider<TrendRecords> trendRecordsProvider =
-    fw::streamProvider<TrendRecords>(QStringLiteral("trendRecords"), &watchRecords);
+    fw::liveProvider<TrendRecords>(QStringLiteral("trendRecords"), assetTrendQueriesProvider,
+                                   &AssetTrendQueries::watchTrendEntries, fw::ProviderLifetime::kept);
 const fw::Provider<ledger::RateTable> trendRateTableProvider =
-    fw::streamProvider<ledger::RateTable>(QStringLiteral("trendRateTable"), &watchTrendRates);
+    fw::liveProvider(QStringLiteral("trendRateTable"), assetTrendQueriesProvider, &AssetTrendQueries::watchRateTable,
+                     fw::ProviderLifetime::kept);
 const fw::Provider<std::map<qint64, int>> trendBookStartDaysProvider =
-    fw::streamProvider<std::map<qint64, int>>(QStringLiteral("trendBookStartDays"), &watchStartDays);
-const fw::Provider<std::vector<db::AccountBook>> trendBooksProvider =
-    fw::streamProvider<std::vector<db::AccountBook>>(QStringLiteral("trendBooks"), &watchTrendBooks);
-const fw::Provider<QString> trendModePreferenceProvider =
-    fw::streamProvider<QString>(QStringLiteral("trendModePreference"), &watchMode);
+    fw::liveProvider(QStringLiteral("trendBookStartDays"), assetTrendQueriesProvider,
+                     &AssetTrendQueries::watchBookStartDays, fw::ProviderLifetime::kept);
 
 const fw::Provider<AssetTrendFilter> trendFilterProvider =
     fw::stateProvider<AssetTrendFilter>(QStringLiteral("trendFilter"), AssetTrendFilter::allEffective());
@@ -188,9 +140,8 @@ void AssetTrendState::resetChoices(fw::ProviderContainer& container)
 
 void AssetTrendState::invalidateInputs(fw::ProviderContainer& container)
 {
-    for (const QString& id : {trendAccountsProvider.id(), trendBooksProvider.id(), trendBookStartDaysProvider.id(),
-                              trendRateTableProvider.id(), trendRecordsProvider.id(), trendModePreferenceProvider.id(),
-                              assetDistributionProvider.id(), assetTrendResultProvider.id()})
+    for (const QString& id : {trendAccountsProvider.id(), trendBookStartDaysProvider.id(), trendRateTableProvider.id(),
+                              trendRecordsProvider.id(), assetDistributionProvider.id(), assetTrendResultProvider.id()})
         container.invalidate(id);
 }
 

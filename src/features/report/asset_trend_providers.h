@@ -10,6 +10,7 @@
 // result fails with that failure (the screen shows the error view).
 #pragma once
 
+#include "features/framework/live_providers.h"
 #include "data/report/asset_trend_queries.h"
 #include "domain/report/asset_distribution.h"
 #include "domain/report/asset_trend.h"
@@ -24,7 +25,7 @@ namespace zm::report {
 
 // The trend records as the trend's compact entries, shared rather than
 // copied between readers.
-using TrendRecords = std::shared_ptr<const std::vector<TrendEntry>>;
+using TrendRecords = fw::Shared<std::vector<TrendEntry>>;
 
 // A new AssetTrendQueries over the database (recreated with it).
 extern const fw::Provider<std::shared_ptr<AssetTrendQueries>> assetTrendQueriesProvider;
@@ -38,10 +39,6 @@ extern const fw::Provider<TrendRecords> trendRecordsProvider;
 extern const fw::Provider<ledger::RateTable> trendRateTableProvider;
 // Book id → the book's month start day.
 extern const fw::Provider<std::map<qint64, int>> trendBookStartDaysProvider;
-// Every book by sort then id.
-extern const fw::Provider<std::vector<db::AccountBook>> trendBooksProvider;
-// The text of "asset_trend_mode", "0" when absent.
-extern const fw::Provider<QString> trendModePreferenceProvider;
 
 // ---- choices (states) -------------------------------------------------------------
 // All counted accounts at first.

@@ -1,5 +1,7 @@
 #include "features/report/trend_chart_geometry.h"
 
+#include "ui/kit/amount_text.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -41,7 +43,7 @@ std::vector<QString> axisLabels(const ValueRange& range, bool masked)
     const double values[] = {range.low, (range.low + range.high) / 2, range.high};
     std::vector<QString> out;
     for (double v : values)
-        out.push_back(masked ? QStringLiteral("***") : QString::number(v, 'f', 0));
+        out.push_back(ui::amountText(QString::number(v, 'f', 0), masked));
     return out;
 }
 

@@ -257,33 +257,29 @@ void SearchNotifier::resetFilters()
     formChanged();
 }
 
-QVariantList SearchNotifier::accountOptions() const
+QList<ui::OptionValue> SearchNotifier::accountOptions() const
 {
-    QVariantList out{
-        QVariantMap{{QStringLiteral("value"), QVariant()}, {QStringLiteral("label"), QStringLiteral("所有账户")}}};
+    QList<ui::OptionValue> out{ui::OptionValue{QVariant(), QStringLiteral("所有账户"), {}, {}}};
     for (const auto& a : m_accounts)
-        out.append(QVariantMap{{QStringLiteral("value"), a.id}, {QStringLiteral("label"), a.name}});
+        out.append(ui::OptionValue{a.id, a.name, {}, {}});
     return out;
 }
 
-QVariantList SearchNotifier::categoryOptions() const
+QList<ui::OptionValue> SearchNotifier::categoryOptions() const
 {
-    QVariantList out{
-        QVariantMap{{QStringLiteral("value"), QVariant()}, {QStringLiteral("label"), QStringLiteral("所有分类")}}};
+    QList<ui::OptionValue> out{ui::OptionValue{QVariant(), QStringLiteral("所有分类"), {}, {}}};
     for (const auto& c : m_categories)
-        out.append(QVariantMap{{QStringLiteral("value"), c.id}, {QStringLiteral("label"), c.name}});
+        out.append(ui::OptionValue{c.id, c.name, {}, {}});
     return out;
 }
 
-QVariantList SearchNotifier::tagOptions() const
+QList<ui::OptionValue> SearchNotifier::tagOptions() const
 {
-    QVariantList out;
+    QList<ui::OptionValue> out;
     for (const auto& t : m_tags) {
         if (t.hidden || t.parent == 1)
             continue;
-        out.append(QVariantMap{{QStringLiteral("value"), t.tagId},
-                               {QStringLiteral("label"), t.name},
-                               {QStringLiteral("tileKey"), QStringLiteral("search-tag-option-") + t.tagId}});
+        out.append(ui::OptionValue{t.tagId, t.name, {}, QStringLiteral("search-tag-option-") + t.tagId});
     }
     return out;
 }

@@ -8,6 +8,7 @@
 #include "features/framework/record_day_model.h"
 #include "features/framework/screen_inputs.h"
 #include "features/search/search_rules.h"
+#include "ui/kit/option_value.h"
 
 #include <QObject>
 #include <QQmlParserStatus>
@@ -41,9 +42,9 @@ class SearchNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(QString expenseText READ expenseText NOTIFY changed)
     Q_PROPERTY(QString incomeText READ incomeText NOTIFY changed)
     Q_PROPERTY(QString balanceText READ balanceText NOTIFY changed)
-    Q_PROPERTY(QVariantList accountOptions READ accountOptions NOTIFY changed)
-    Q_PROPERTY(QVariantList categoryOptions READ categoryOptions NOTIFY changed)
-    Q_PROPERTY(QVariantList tagOptions READ tagOptions NOTIFY changed)
+    Q_PROPERTY(QList<zm::ui::OptionValue> accountOptions READ accountOptions NOTIFY changed)
+    Q_PROPERTY(QList<zm::ui::OptionValue> categoryOptions READ categoryOptions NOTIFY changed)
+    Q_PROPERTY(QList<zm::ui::OptionValue> tagOptions READ tagOptions NOTIFY changed)
     Q_PROPERTY(int bookId READ bookId NOTIFY changed)
 
 public:
@@ -78,9 +79,9 @@ public:
     QString expenseText() const;
     QString incomeText() const;
     QString balanceText() const;
-    QVariantList accountOptions() const;
-    QVariantList categoryOptions() const;
-    QVariantList tagOptions() const;
+    QList<ui::OptionValue> accountOptions() const;
+    QList<ui::OptionValue> categoryOptions() const;
+    QList<ui::OptionValue> tagOptions() const;
     int bookId() const;
 
     Q_INVOKABLE void loadMore();

@@ -301,14 +301,9 @@ void CategoryStatsNotifier::rebuildRows(const CategoryStatsResult& r)
 
 // ---- the period bar ----------------------------------------------------------------------------------
 
-QVariantMap CategoryStatsNotifier::currentPeriod() const
+fw::PeriodMark CategoryStatsNotifier::currentPeriod() const
 {
-    const int startDay = stateOf(statsStartDayProvider, 1);
-    const qint64 now = nowOf(inputs().localDate());
-    const ledger::BillingPeriod month = ledger::BillingPeriod::containing(now, startDay);
-    return QVariantMap{{QStringLiteral("year"), month.year()},
-                       {QStringLiteral("month"), month.month()},
-                       {QStringLiteral("billingYear"), ledger::BillingPeriod::containingYear(now, startDay).year()}};
+    return fw::PeriodMark::of(nowOf(inputs().localDate()), stateOf(statsStartDayProvider, 1));
 }
 
 void CategoryStatsNotifier::chooseRangeKind(int kind)

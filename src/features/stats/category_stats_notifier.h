@@ -6,6 +6,7 @@
 // providers; writes only their state.
 #pragma once
 
+#include "features/framework/period_mark.h"
 #include "features/framework/screen_inputs.h"
 #include "features/stats/category_stats_providers.h"
 
@@ -85,8 +86,8 @@ public:
     Q_INVOKABLE void resetPeriod();
     Q_INVOKABLE void pickYear(int year);
     Q_INVOKABLE void pickMonth(int year, int month);
-    // Today's billing month and year {year, month, billingYear} for the pickers.
-    Q_INVOKABLE QVariantMap currentPeriod() const;
+    // Today's billing month and year for the pickers.
+    Q_INVOKABLE zm::fw::PeriodMark currentPeriod() const;
     Q_INVOKABLE void toggleSmoothing();
     // After the first frame: a custom range back to months, an offset back
     // to 0.

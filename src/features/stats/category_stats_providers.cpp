@@ -362,7 +362,6 @@ const fw::Provider<CategoryMetas> statsHubCategoryMetasProvider =
     fw::streamProvider<CategoryMetas>(QStringLiteral("statsHubCategoryMetas"), &watchHubMetas);
 const fw::Provider<QString> statsBaseCurrencyProvider =
     fw::futureProvider<QString>(QStringLiteral("statsBaseCurrency"), &computeBaseCurrency);
-const fw::Provider<QString>& statsHubBaseCurrencyProvider = statsBaseCurrencyProvider;
 const fw::Provider<CategoryStatsResult> statsHubCategoryOverviewProvider =
     fw::futureProvider<CategoryStatsResult>(QStringLiteral("statsHubCategoryOverview"), &computeHubOverview);
 const fw::Provider<ledger::IncomeExpense> statsHubSummaryProvider =
@@ -371,7 +370,6 @@ const fw::Provider<RankedPeriodBills> statsHubTopBillsProvider =
     fw::futureProvider<RankedPeriodBills>(QStringLiteral("statsHubTopBills"), &computeHubTopBills);
 const fw::Provider<AccountStatsRankingResult> statsHubAccountRankingProvider =
     fw::futureProvider<AccountStatsRankingResult>(QStringLiteral("statsHubAccountRanking"), &computeHubAccountRanking);
-const fw::Provider<std::vector<db::Tag>>& statsHubTagsProvider = tagsProvider;
 const fw::Provider<RecordTagIds> statsHubRecordTagIdsProvider =
     fw::streamProvider<RecordTagIds>(QStringLiteral("statsHubRecordTagIds"), &watchHubRecordTagIds);
 const fw::Provider<TagRankingsResult> statsHubLinkedTagRankingsProvider =

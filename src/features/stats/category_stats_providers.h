@@ -71,7 +71,6 @@ extern const fw::Provider<CategoryMetas> statsHubCategoryMetasProvider;
 // The first non-blank anchor code of the currencies, trimmed and in
 // capitals; "CNY" without one (also while the currencies load or fail).
 extern const fw::Provider<QString> statsBaseCurrencyProvider;
-extern const fw::Provider<QString>& statsHubBaseCurrencyProvider;
 // The hub's category statistics in its dimension and base currency.
 extern const fw::Provider<CategoryStatsResult> statsHubCategoryOverviewProvider;
 // Income and expense of the hub period in the base currency.
@@ -81,8 +80,6 @@ extern const fw::Provider<RankedPeriodBills> statsHubTopBillsProvider;
 // The accounts of the hub's records in its dimension (the rate table
 // converts foreign accounts once it has a value).
 extern const fw::Provider<AccountStatsRankingResult> statsHubAccountRankingProvider;
-// Every tag (hidden ones too), by sort then name.
-extern const fw::Provider<std::vector<db::Tag>>& statsHubTagsProvider;
 // Record id → tag ids of the current book's records in the hub period.
 extern const fw::Provider<RecordTagIds> statsHubRecordTagIdsProvider;
 // The tags of the hub's records in its dimension, without roll-up.

@@ -403,7 +403,7 @@ void StatsHubNotifier::rebuildMonthly()
     const AnnualReportKey key{inputs().currentBookId().value_or(1), startDay(), year};
     if (m_annualKey != key) {
         m_annualKey = key;
-        inputs().follow(annualReportDataProvider(key));
+        inputs().followMember(QStringLiteral("annualReportData"), annualReportDataProvider(key));
     }
     const fw::ProviderSnapshot s = container()->snapshot(annualReportDataProvider(key), true);
     if (s.status == fw::ProviderStatus::error) {
@@ -522,14 +522,7 @@ void StatsHubNotifier::rebuildAccounts()
 
 // ---- period controls ---------------------------------------------------------------------------------
 
-QVariantMap StatsHubNotifier::currentPeriod() const
-{
-    const qint64 now = nowMs();
-    const ledger::BillingPeriod month = ledger::BillingPeriod::containing(now, startDay());
-    return QVariantMap{{QStringLiteral("year"), month.year()},
-                       {QStringLiteral("month"), month.month()},
-                       {QStringLiteral("billingYear"), ledger::BillingPeriod::containingYear(now, startDay()).year()}};
-}
+fw::PeriodMark StatsHubNotifier::currentPeriod() const { return fw::PeriodMark::of(nowMs(), startDay()); }
 
 void StatsHubNotifier::switchGranularity(int kind)
 {

@@ -9,6 +9,7 @@
 
 #include "domain/report/annual_report.h"
 #include "features/framework/annual_report_reads.h"
+#include "features/framework/period_mark.h"
 #include "features/framework/screen_inputs.h"
 #include "features/stats/category_stats_providers.h"
 #include "features/stats/stats_hub_cards.h"
@@ -89,8 +90,8 @@ public:
     Q_INVOKABLE void pickYear(int year);
     Q_INVOKABLE void pickMonth(int year, int month);
     Q_INVOKABLE void jumpToMonth(int year, int month);
-    // Today's billing month and year {year, month, billingYear}.
-    Q_INVOKABLE QVariantMap currentPeriod() const;
+    // Today's billing month and year.
+    Q_INVOKABLE zm::fw::PeriodMark currentPeriod() const;
 
     // The one-way copies into the detailed screens' holders.
     Q_INVOKABLE void syncCategoryStatsState();

@@ -47,7 +47,6 @@ const fw::Provider<StatDimension> statsHubDimensionProvider =
 
 const fw::Provider<TagStatsPeriodMode> tagStatsPeriodModeProvider =
     fw::stateProvider<TagStatsPeriodMode>(QStringLiteral("tagStatsPeriodMode"), TagStatsPeriodMode::all);
-const fw::Provider<TagStatsPeriodMode>& tagRankingsPeriodModeProvider = tagStatsPeriodModeProvider;
 const fw::Provider<qint64> tagStatsOffsetProvider = fw::stateProvider<qint64>(QStringLiteral("tagStatsOffset"), 0);
 const fw::Provider<qint64>& tagRankingsOffsetProvider = tagStatsOffsetProvider;
 const fw::Provider<StatBucket> tagRankingsBucketProvider =

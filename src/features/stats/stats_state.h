@@ -62,7 +62,6 @@ extern const fw::Provider<StatDimension> statsHubDimensionProvider; // expense
 // ---- the tag screens -----------------------------------------------------------------------------
 
 extern const fw::Provider<TagStatsPeriodMode> tagStatsPeriodModeProvider; // all
-extern const fw::Provider<TagStatsPeriodMode>& tagRankingsPeriodModeProvider; // the same provider
 extern const fw::Provider<qint64> tagStatsOffsetProvider; // 0
 extern const fw::Provider<qint64>& tagRankingsOffsetProvider; // the same provider
 extern const fw::Provider<StatBucket> tagRankingsBucketProvider; // expense

@@ -146,20 +146,21 @@ void TagPeriodNotifier::pickMonth(int year, int month)
         container()->setState(tagStatsOffsetProvider, monthOffsetTo(year, month, startDay(), nowMs()));
 }
 
-QVariantMap TagPeriodNotifier::pickerSeed() const
+TagPickerSeed TagPeriodNotifier::pickerSeed() const
 {
     const qint64 now = nowMs();
     std::optional<ledger::BillingPeriod> period = loadedPeriod();
     if (!period)
         period = resolveTagStatsPeriod(TagStatsPeriodMode(mode()), offset(), startDay(), now);
     const ledger::BillingPeriod cur = ledger::BillingPeriod::containing(now, startDay());
-    return QVariantMap{
-        {QStringLiteral("loaded"), period.has_value()},
-        {QStringLiteral("year"), period ? period->year() : cur.year()},
-        {QStringLiteral("month"), period ? period->month() : cur.month()},
-        {QStringLiteral("currentYear"), cur.year()},
-        {QStringLiteral("currentMonth"), cur.month()},
-        {QStringLiteral("currentBillingYear"), ledger::BillingPeriod::containingYear(now, startDay()).year()}};
+    TagPickerSeed seed;
+    seed.loaded = period.has_value();
+    seed.year = period ? period->year() : cur.year();
+    seed.month = period ? period->month() : cur.month();
+    seed.currentYear = cur.year();
+    seed.currentMonth = cur.month();
+    seed.currentBillingYear = ledger::BillingPeriod::containingYear(now, startDay()).year();
+    return seed;
 }
 
 void TagPeriodNotifier::announce(const QVariantMap& shown)

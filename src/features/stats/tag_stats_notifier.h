@@ -32,6 +32,27 @@ std::vector<TagDonutSlice> tagDonutSlices(const std::vector<TagRankingItem>& ite
 // by a space (a negative amount flips its sign), "¥0.00" when both are 0.
 QString tagChildAmountText(const BigInt& expenseMinor, const BigInt& incomeMinor);
 
+// What the tag screens' period pickers open on: the shown period (resolved
+// while the view data loads) and today's billing month and year.
+class TagPickerSeed {
+    Q_GADGET
+    QML_VALUE_TYPE(tagPickerSeed)
+    Q_PROPERTY(bool loaded MEMBER loaded CONSTANT)
+    Q_PROPERTY(int year MEMBER year CONSTANT)
+    Q_PROPERTY(int month MEMBER month CONSTANT)
+    Q_PROPERTY(int currentYear MEMBER currentYear CONSTANT)
+    Q_PROPERTY(int currentMonth MEMBER currentMonth CONSTANT)
+    Q_PROPERTY(int currentBillingYear MEMBER currentBillingYear CONSTANT)
+
+public:
+    bool loaded = false;
+    int year = 0;
+    int month = 0;
+    int currentYear = 0;
+    int currentMonth = 0;
+    int currentBillingYear = 0;
+};
+
 // The period part both tag screens share: mode, offset, the label and the
 // reset text of the resolved period, and the writes of the period bar.
 class TagPeriodNotifier : public fw::ScreenViewModel {
@@ -60,9 +81,8 @@ public:
     Q_INVOKABLE void resetPeriod();
     Q_INVOKABLE void pickYear(int year);
     Q_INVOKABLE void pickMonth(int year, int month);
-    // {loaded, year, month} of the shown period (resolved here while the
-    // view data loads) and today's {currentYear, currentMonth, currentBillingYear}.
-    Q_INVOKABLE QVariantMap pickerSeed() const;
+    // The shown period and today's, for the pickers.
+    Q_INVOKABLE zm::stats::TagPickerSeed pickerSeed() const;
 
 signals:
     void changed();

@@ -256,11 +256,6 @@ fw::Provider<RecordTagIds> windowRecordTagIdsProvider(const StatsWindow& window)
 
 fw::Provider<TagDetailViewData> tagDetailViewProvider(const TagDetailKey& key) { return detailViewFamily(key.key()); }
 
-const fw::Provider<qint64>& tagStatsCurrentBookIdProvider = currentBookIdProvider;
-const fw::Provider<std::optional<db::AccountBook>>& tagStatsCurrentBookProvider = currentBookProvider;
-const fw::Provider<std::vector<db::Tag>>& tagStatsAllTagsProvider = tagsProvider;
-const fw::Provider<std::vector<db::Asset>>& tagStatsAssetsProvider = assetsProvider;
-const fw::Provider<QString>& tagStatsBaseCurrencyProvider = statsBaseCurrencyProvider;
 const fw::Provider<std::vector<db::RecordCategory>> tagStatsCategoriesProvider =
     fw::futureProvider<std::vector<db::RecordCategory>>(QStringLiteral("tagStatsCategories"), &computeTagCategories);
 const fw::Provider<TagRankingsViewData> tagRankingsViewProvider =

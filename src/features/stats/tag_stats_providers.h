@@ -41,12 +41,6 @@ struct TagDetailViewData {
     std::vector<db::Asset> assets;
 };
 
-// The inputs: the app-wide providers under the names the tag screens use.
-extern const fw::Provider<qint64>& tagStatsCurrentBookIdProvider;
-extern const fw::Provider<std::optional<db::AccountBook>>& tagStatsCurrentBookProvider;
-extern const fw::Provider<std::vector<db::Tag>>& tagStatsAllTagsProvider;
-extern const fw::Provider<std::vector<db::Asset>>& tagStatsAssetsProvider;
-extern const fw::Provider<QString>& tagStatsBaseCurrencyProvider;
 // The current book's categories, by sort then id.
 extern const fw::Provider<std::vector<db::RecordCategory>> tagStatsCategoriesProvider;
 

@@ -53,7 +53,7 @@ protected:
     {
         test::waitUntil([&] { return container->isIdle(); }, 2000);
         container.reset();
-        database->close();
+        test::await(database->close());
         database.reset();
     }
     template <typename T>

@@ -141,12 +141,16 @@ TEST_F(ReportStateTest, EqualReportKeysShareOneLiveRead)
         const qint64 cash = b.account(QStringLiteral("现金"), 100000);
         b.expense(cash, 1200, localMs(2024, 2, 3, 12));
     });
-    // Two readers of one key get the one member's value.
+    // Two readers of one key get the one member's value while a screen
+    // watches it; once none does, the member is released.
+    const quint64 watching = container.listen(annualReportDataProvider(key).def, [] {});
     const AnnualReportResult first = valueOf(annualReportDataProvider(key));
     const AnnualReportResult second = valueOf(annualReportDataProvider(AnnualReportKey{1, 1, 2024}));
     EXPECT_EQ(first.totalExpenseMinor, 1200);
     EXPECT_EQ(second.totalExpenseMinor, 1200);
     EXPECT_EQ(container.snapshot(annualReportDataProvider(key), false).status, fw::ProviderStatus::data);
+    container.unlisten(watching);
+    EXPECT_TRUE(waitUntil([&] { return !container.exists(annualReportDataProvider(key).id()); }));
 }
 
 TEST_F(ReportStateTest, AllBooksKeyCoversEveryBookInTheGivenBillingMonths)

@@ -56,7 +56,7 @@ ZorvelFormCard {
     // fixedDay
     ZorvelSelectField {
         objectName: "repay-day"
-        visible: card.vm.repayMode === 0
+        visible: card.vm.repayMode === CreditRepaymentModes.fixedDay
         Layout.fillWidth: true
         label: "还款日"
         customTap: true
@@ -65,7 +65,7 @@ ZorvelFormCard {
     }
     // fixedRange
     RowLayout {
-        visible: card.vm.repayMode === 1
+        visible: card.vm.repayMode === CreditRepaymentModes.fixedRange
         Layout.fillWidth: true
         spacing: 8
         ZorvelSelectField {
@@ -87,7 +87,7 @@ ZorvelFormCard {
     }
     Label {
         objectName: "repay-range-note"
-        visible: card.vm.repayMode === 1
+        visible: card.vm.repayMode === CreditRepaymentModes.fixedRange
         Layout.fillWidth: true
         wrapMode: Text.Wrap
         text: card.vm.rangeNote
@@ -96,13 +96,13 @@ ZorvelFormCard {
     }
     // afterBillDays / afterBillRange
     RowLayout {
-        visible: card.vm.repayMode === 2 || card.vm.repayMode === 3
+        visible: card.vm.repayMode === CreditRepaymentModes.afterBillDays || card.vm.repayMode === CreditRepaymentModes.afterBillRange
         Layout.fillWidth: true
         spacing: 8
         ColumnLayout {
             Layout.fillWidth: true
             Label {
-                text: card.vm.repayMode === 2 ? "账单日后天数" : "起始天数"
+                text: card.vm.repayMode === CreditRepaymentModes.afterBillDays ? "账单日后天数" : "起始天数"
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 12
             }
@@ -118,7 +118,7 @@ ZorvelFormCard {
             }
         }
         ColumnLayout {
-            visible: card.vm.repayMode === 3
+            visible: card.vm.repayMode === CreditRepaymentModes.afterBillRange
             Layout.fillWidth: true
             Label { text: "结束天数"; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
             ZorvelTextField {
@@ -134,7 +134,7 @@ ZorvelFormCard {
         }
     }
     Label {
-        visible: card.vm.repayMode === 3
+        visible: card.vm.repayMode === CreditRepaymentModes.afterBillRange
         Layout.fillWidth: true
         wrapMode: Text.Wrap
         text: "范围 0–60 天，日历提醒、最短免息期与逾期按起始天数起算"
@@ -143,7 +143,7 @@ ZorvelFormCard {
     }
     Label {
         objectName: "repay-unset-hint"
-        visible: card.vm.repayMode === 4
+        visible: card.vm.repayMode === CreditRepaymentModes.unset
         Layout.fillWidth: true
         wrapMode: Text.Wrap
         text: "不设固定还款日时，仍按账单日正常统计每期账单，日历不标还款日、不计算免息期与逾期。"

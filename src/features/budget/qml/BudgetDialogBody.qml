@@ -5,7 +5,8 @@ import Zorvelmoor.Features
 import Zorvelmoor.Ui
 
 // The dialog that sets, changes or deletes a budget: the period's total
-// (`setup.budgetType` 0) or an expense (1) or savings (2) category budget.
+// (`setup.budgetType` BudgetTypes.total) or an expense or savings category
+// budget. Its buttons follow the model's `busy`.
 // "保存" hands the amount to the page's model and closes once it is saved
 // (a failure keeps the dialog open and shows why under the fields); an
 // empty amount or a missing category is refused there before anything is
@@ -18,8 +19,8 @@ FocusScope {
     property var pageModel
     property var setup: ({})
 
-    readonly property int budgetType: setup.budgetType || 0
-    readonly property bool isTotal: budgetType === 0
+    readonly property int budgetType: setup.budgetType || BudgetTypes.total
+    readonly property bool isTotal: budgetType === BudgetTypes.total
     readonly property bool editing: setup.existing === true
     readonly property string prefix: isTotal ? "total_budget" : "category_budget"
     property var chosenCategory: {
@@ -30,7 +31,6 @@ FocusScope {
     }
     property bool acopy: setup.acopy === true
     property bool forward: setup.forward === true
-    property bool saving: false
     property string error: ""
 
     objectName: isTotal ? "total-budget-dialog" : "category-budget-dialog"
@@ -42,12 +42,11 @@ FocusScope {
             return
         }
         if (amountField.text.trim() === "") {
-            error = budgetType === 2 ? "请输入储蓄目标金额" : "请输入预算金额"
+            error = budgetType === BudgetTypes.savingsCategory ? "请输入储蓄目标金额" : "请输入预算金额"
             amountField.forceActiveFocus()
             return
         }
         error = ""
-        saving = true
         if (isTotal)
             pageModel.saveTotal(amountField.text, acopy, forward)
         else
@@ -57,13 +56,10 @@ FocusScope {
 
     Connections {
         target: root.pageModel
-        function onSaved() { if (root.saving) { root.saving = false; root.host.close({ saved: true }) } }
-        function onFailed(message) {
-            if (!root.saving)
-                return
-            root.saving = false
-            root.error = message
-        }
+        // The dialog is modal: while it is open, every save the model
+        // reports is its own.
+        function onSaved() { root.host.close({ saved: true }) }
+        function onFailed(message) { root.error = message }
     }
 
     Component.onCompleted: {
@@ -81,7 +77,7 @@ FocusScope {
         title: {
             if (root.isTotal)
                 return root.editing ? "修改总预算" : "设置总预算"
-            if (root.budgetType === 2)
+            if (root.budgetType === BudgetTypes.savingsCategory)
                 return root.editing ? "修改储蓄预算" : "添加储蓄预算"
             return root.editing ? "修改支出分类预算" : "添加支出分类预算"
         }
@@ -124,7 +120,7 @@ FocusScope {
                 Layout.fillWidth: true
                 spacing: 4
                 Label {
-                    text: root.budgetType === 2 ? "储蓄目标金额 (元)" : "预算金额 (元)"
+                    text: root.budgetType === BudgetTypes.savingsCategory ? "储蓄目标金额 (元)" : "预算金额 (元)"
                     color: Theme.onSurfaceVariant
                     font.pixelSize: 12
                 }

@@ -35,7 +35,7 @@ FocusScope {
     function openTotalDialog() {
         const total = vm.total
         dialog.lastSetup = {
-            budgetType: 0,
+            budgetType: BudgetTypes.total,
             existing: total !== null && total !== undefined,
             amountText: total ? total.amountText : "",
             acopy: total ? total.acopy : false,
@@ -53,7 +53,7 @@ FocusScope {
             forward: row ? row.forward : false,
             categoryId: row ? row.categoryId : undefined,
             budgetId: row ? row.budgetId : -1,
-            options: type === 2 ? vm.savingOptions : vm.expenseOptions
+            options: type === BudgetTypes.savingsCategory ? vm.savingOptions : vm.expenseOptions
         }
         dialog.open({ setup: dialog.lastSetup })
     }
@@ -211,13 +211,13 @@ FocusScope {
 
                     Repeater {
                         model: [
-                            { type: 1, title: "支出分类预算", empty: "暂无支出分类预算", add: "add_expense_budget_button" },
-                            { type: 2, title: "储蓄分类预算", empty: "暂无储蓄分类预算", add: "add_saving_budget_button" }
+                            { type: BudgetTypes.expenseCategory, title: "支出分类预算", empty: "暂无支出分类预算", add: "add_expense_budget_button" },
+                            { type: BudgetTypes.savingsCategory, title: "储蓄分类预算", empty: "暂无储蓄分类预算", add: "add_saving_budget_button" }
                         ]
                         delegate: Rectangle {
                             id: section
                             required property var modelData
-                            readonly property var rows: modelData.type === 2 ? vm.savingRows : vm.expenseRows
+                            readonly property var rows: modelData.type === BudgetTypes.savingsCategory ? vm.savingRows : vm.expenseRows
                             Layout.fillWidth: true
                             implicitHeight: sectionColumn.implicitHeight + 16
                             radius: 16
@@ -259,7 +259,7 @@ FocusScope {
                                         required property var modelData
                                         Layout.fillWidth: true
                                         entry: modelData
-                                        savings: section.modelData.type === 2 // qmllint disable unqualified
+                                        savings: section.modelData.type === BudgetTypes.savingsCategory // qmllint disable unqualified
                                         onEdit: page.openCategoryDialog(section.modelData.type, modelData) // qmllint disable unqualified
                                         onOpen: page.openDrilldown(section.modelData.type, modelData.categoryId) // qmllint disable unqualified
                                     }
@@ -290,14 +290,14 @@ FocusScope {
         property var setup: null
         function askFor(s) {
             setup = s
-            if (s.budgetType === 0)
+            if (s.budgetType === BudgetTypes.total)
                 ask("删除总预算", "确定要删除当期总预算吗？", "确定")
             else
                 ask("删除分类预算", "确定要删除此分类预算吗？", "确定")
         }
         onAnswered: (ok) => {
             if (ok && setup)
-                vm.deleteBudget(setup.budgetId, setup.budgetType !== 0)
+                vm.deleteBudget(setup.budgetId, setup.budgetType !== BudgetTypes.total)
             setup = null
         }
     }

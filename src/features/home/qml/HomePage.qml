@@ -24,7 +24,7 @@ FocusScope {
     HomeNotifier { // qmllint disable property
         id: vm
         onFailed: (message) => snack.show(message)
-        onChanged: {
+        onPeriodChanged: {
             if (page.lastOffset !== vm.periodOffset) {
                 page.lastOffset = vm.periodOffset
                 list.keepAtTop = true

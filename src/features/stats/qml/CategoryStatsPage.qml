@@ -93,7 +93,7 @@ FocusScope {
             keyPrefix: "stat-dimension-"
             segments: [{ value: "expense", label: "支出", icon: "arrow_upward_rounded" },
                        { value: "income", label: "收入", icon: "arrow_downward_rounded" }]
-            value: statsVm.dimension === 1 ? "income" : "expense" // qmllint disable unqualified
+            value: statsVm.dimension === StatDimensions.income ? "income" : "expense" // qmllint disable unqualified
             onActivated: (v) => statsVm.dimension = (v === "income" ? 1 : 0)
         }
     }
@@ -114,7 +114,7 @@ FocusScope {
             visible: statsVm.hasResult // qmllint disable unqualified
             buckets: statsVm.trend // qmllint disable unqualified
             smoothing: statsVm.smoothing // qmllint disable unqualified
-            expense: statsVm.dimension !== 1 // qmllint disable unqualified
+            expense: statsVm.dimension !== StatDimensions.income // qmllint disable unqualified
         }
     }
 

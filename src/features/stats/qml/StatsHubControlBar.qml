@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Zorvelmoor.Features
 import Zorvelmoor.Ui
 
 // The hub's control bar: the granularity switch ("月" / "年") at the left and
@@ -56,16 +57,16 @@ Item {
 
     Capsule {
         anchors.left: parent.left
-        options: [{ key: "stats-granularity-month", label: "月", selected: bar.vm.granularity !== 1, value: 0 },
-                  { key: "stats-granularity-year", label: "年", selected: bar.vm.granularity === 1, value: 1 }]
+        options: [{ key: "stats-granularity-month", label: "月", selected: bar.vm.granularity !== StatRangeKinds.year, value: StatRangeKinds.month },
+                  { key: "stats-granularity-year", label: "年", selected: bar.vm.granularity === StatRangeKinds.year, value: StatRangeKinds.year }]
         onTapped: (v) => bar.vm.switchGranularity(v)
     }
     Capsule {
         anchors.right: parent.right
-        fill: bar.vm.dimension === 0 ? Theme.error : Theme.primary
-        labelColor: bar.vm.dimension === 0 ? Theme.onError : Theme.onPrimary
-        options: [{ key: "stats-dim-expense", label: "支出", selected: bar.vm.dimension === 0, value: 0 },
-                  { key: "stats-dim-income", label: "收入", selected: bar.vm.dimension === 1, value: 1 }]
+        fill: bar.vm.dimension === StatDimensions.expense ? Theme.error : Theme.primary
+        labelColor: bar.vm.dimension === StatDimensions.expense ? Theme.onError : Theme.onPrimary
+        options: [{ key: "stats-dim-expense", label: "支出", selected: bar.vm.dimension === StatDimensions.expense, value: StatDimensions.expense },
+                  { key: "stats-dim-income", label: "收入", selected: bar.vm.dimension === StatDimensions.income, value: StatDimensions.income }]
         onTapped: (v) => bar.vm.dimension = v
     }
 }

@@ -13,7 +13,7 @@ Rectangle {
     id: card
     property var vm
     readonly property color incomeColor: Theme.dark ? "#4DB6AC" : "#00796B"
-    readonly property color lineColor: vm.dimension === 1 ? Theme.primary : Theme.error
+    readonly property color lineColor: vm.dimension === StatDimensions.income ? Theme.primary : Theme.error
     readonly property var buckets: vm.overview.buckets || []
 
     objectName: "stats-overview-trend-card"
@@ -87,7 +87,7 @@ Rectangle {
                 label: "总支出"
                 value: card.vm.summary.expenseText || ""
                 valueColor: Theme.error
-                emphasized: card.vm.dimension === 0
+                emphasized: card.vm.dimension === StatDimensions.expense
                 onClicked: card.vm.dimension = 0
             }
             Metric {
@@ -95,7 +95,7 @@ Rectangle {
                 label: "总收入"
                 value: card.vm.summary.incomeText || ""
                 valueColor: card.incomeColor
-                emphasized: card.vm.dimension === 1
+                emphasized: card.vm.dimension === StatDimensions.income
                 onClicked: card.vm.dimension = 1
             }
             Metric {

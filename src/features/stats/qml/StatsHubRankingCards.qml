@@ -10,7 +10,7 @@ import Zorvelmoor.Ui
 ColumnLayout {
     id: cards
     property var vm
-    readonly property color accent: vm.dimension === 1 ? Theme.primary : Theme.error
+    readonly property color accent: vm.dimension === StatDimensions.income ? Theme.primary : Theme.error
     signal openTagRankings()
     signal openTag(string tagId)
     signal openAccount(int accountId)

@@ -11,7 +11,7 @@ StatsHubCard {
     id: card
     property var vm
     readonly property var info: vm.topBills
-    readonly property color amountColor: vm.dimension === 1 ? Theme.primary : Theme.error
+    readonly property color amountColor: vm.dimension === StatDimensions.income ? Theme.primary : Theme.error
     signal openRecord(string recordId)
 
     objectName: "stats-top-bills-card"

@@ -25,7 +25,7 @@ FocusScope {
     function openAnnual() { Router.push("/stats/annual?year=" + hubVm.year) }
     function pickPeriod() {
         const current = hubVm.currentPeriod()
-        if (hubVm.granularity === 1) {
+        if (hubVm.granularity === StatRangeKinds.year) {
             yearLoader.active = true
             yearLoader.item.choose(hubVm.year, current.billingYear)
         } else {
@@ -99,7 +99,7 @@ FocusScope {
                             objectName: "stats-period-reset"
                             visible: hubVm.offset !== 0
                             compact: true
-                            label: hubVm.granularity === 1 ? "回今年" : "回本月"
+                            label: hubVm.granularity === StatRangeKinds.year ? "回今年" : "回本月"
                             onClicked: hubVm.resetPeriod()
                         }
                     }

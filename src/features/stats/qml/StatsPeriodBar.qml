@@ -12,7 +12,7 @@ GridLayout {
     property var vm
     property bool wide: false
     property var pickers
-    readonly property bool custom: vm.rangeKind === 2
+    readonly property bool custom: vm.rangeKind === StatRangeKinds.custom
 
     columns: wide ? 2 : 1
     columnSpacing: 12
@@ -59,7 +59,7 @@ GridLayout {
                     implicitHeight: 36
                     onClicked: {
                         if (bar.custom) bar.pickers.chooseRange()
-                        else if (bar.vm.rangeKind === 1) bar.pickers.chooseYear()
+                        else if (bar.vm.rangeKind === StatRangeKinds.year) bar.pickers.chooseYear()
                         else bar.pickers.chooseMonth()
                     }
                     contentItem: Label { // qmllint disable deferred-property-id
@@ -84,7 +84,7 @@ GridLayout {
                     objectName: "category-stats-period-reset"
                     anchors.verticalCenter: parent.verticalCenter
                     visible: !bar.custom && bar.vm.offset !== 0
-                    label: bar.vm.rangeKind === 1 ? "回本年" : "回本月"
+                    label: bar.vm.rangeKind === StatRangeKinds.year ? "回本年" : "回本月"
                     onClicked: bar.vm.resetPeriod()
                 }
             }

@@ -11,7 +11,7 @@ Rectangle {
     id: card
     property var vm
     signal openCategory(int categoryId)
-    readonly property bool income: vm.dimension === 1
+    readonly property bool income: vm.dimension === StatDimensions.income
     readonly property bool empty: vm.rows.length === 0 && !vm.uncategorized.label
 
     objectName: "category-stats-rankings-card"

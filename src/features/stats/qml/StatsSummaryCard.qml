@@ -12,7 +12,7 @@ Rectangle {
     id: card
     property var vm
     readonly property var s: vm.summary
-    readonly property bool expense: vm.dimension !== 1
+    readonly property bool expense: vm.dimension !== StatDimensions.income
 
     objectName: "category-stats-summary-card"
     radius: 16

@@ -247,7 +247,7 @@ FocusScope {
                     ZorvelSegmentedButton {
                         objectName: "tag-detail-cat-bucket-switch"
                         keyPrefix: "tag-detail-cat-bucket-"
-                        segments: [{ value: 0, label: "支出构成" }, { value: 1, label: "收入构成" }]
+                        segments: [{ value: StatBuckets.expense, label: "支出构成" }, { value: StatBuckets.income, label: "收入构成" }]
                         value: detailVm.categoryBucket // qmllint disable unqualified
                         onActivated: (v) => detailVm.categoryBucket = v
                     }

@@ -10,10 +10,10 @@ Item {
     property var vm
 
     function choose() {
-        if (!vm || vm.mode === 0)
+        if (!vm || vm.mode === TagPeriodModes.all)
             return
         const seed = vm.pickerSeed()
-        if (vm.mode === 2) {
+        if (vm.mode === TagPeriodModes.year) {
             yearLoader.active = true
             yearLoader.item.choose(seed.year, seed.currentBillingYear)
         } else {

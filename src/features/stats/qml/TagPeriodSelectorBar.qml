@@ -42,7 +42,7 @@ GridLayout {
     }
 
     RowLayout {
-        visible: bar.vm.mode !== 0
+        visible: bar.vm.mode !== TagPeriodModes.all
         Layout.fillWidth: true
         spacing: 4
         ListGlyphButton {
@@ -96,5 +96,5 @@ GridLayout {
             onClicked: bar.vm.nextPeriod()
         }
     }
-    Item { visible: bar.compactDesktop && bar.vm.mode === 0; Layout.fillWidth: true }
+    Item { visible: bar.compactDesktop && bar.vm.mode === TagPeriodModes.all; Layout.fillWidth: true }
 }

@@ -14,7 +14,7 @@ FocusScope {
     property var route
     readonly property bool isModal: !!route && route.centeredModal
     readonly property bool split: Adaptive.isExpandedWorkspace && width >= 820
-    readonly property color accent: rankingsVm.bucket === 1 ? Theme.primary : Theme.error
+    readonly property color accent: rankingsVm.bucket === StatBuckets.income ? Theme.primary : Theme.error
 
     TagRankingsNotifier { id: rankingsVm } // qmllint disable property
 
@@ -93,7 +93,7 @@ FocusScope {
             keyPrefix: "tag-rankings-bucket-"
             segments: [{ value: "expense", label: "支出", icon: "arrow_upward_rounded" },
                        { value: "income", label: "收入", icon: "arrow_downward_rounded" }]
-            value: rankingsVm.bucket === 1 ? "income" : "expense" // qmllint disable unqualified
+            value: rankingsVm.bucket === StatBuckets.income ? "income" : "expense" // qmllint disable unqualified
             onActivated: (v) => rankingsVm.bucket = (v === "income" ? 1 : 0)
         }
     }
