@@ -182,9 +182,9 @@ void previewOurs(benchmark::State& state)
     zm::bench::timeBestOf(
         state,
         [&] {
-            const QVariantMap p = vm.preview(QStringLiteral("36000.00"), QStringLiteral("360"), QStringLiteral("360"),
-                                             1, 2, 0, double(kNow), -1);
-            return size_t(p.value(QStringLiteral("rows")).toList().size());
+            const installment::InstallmentPreview p = vm.preview(QStringLiteral("36000.00"), QStringLiteral("360"),
+                                                                 QStringLiteral("360"), 1, 2, 0, double(kNow), -1);
+            return size_t(p.rowLabels.size());
         },
         3);
 }

@@ -9,7 +9,8 @@
 //   rows, balance and usage updates) in one transaction;
 // - detail: a check-in on a daily plan of 36,600 slots until the detail
 //   screen's view model shows the deposit on its slot, against building the
-//   schedule alone.
+//   schedule alone. The plan starts on 2000-01-01, so that its last day stays
+//   inside the days a plan may end on (up to 2100-12-31).
 //
 // Each iteration reports the best of three passes (the machine is shared).
 #include "bench_support.h"
@@ -206,11 +207,14 @@ void autoSaveBacklogBaseline(benchmark::State& state)
 
 // ---- the detail after a check-in ----------------------------------------------------------
 
+// The first day of the detail's century-long plan.
+constexpr LocalCalendarDate kDetailStart{2000, 1, 1};
+
 void detailOurs(benchmark::State& state)
 {
     Ledger l = openLedger(QStringLiteral("detail"));
     savings::SavingsService service(l.database);
-    const LocalCalendarDate start = today().plusDays(-100);
+    const LocalCalendarDate start = kDetailStart;
     const qint64 plan =
         bench::block(service.savePlan(freshId(), backlogDraft(l, start, kCentury, false), std::nullopt));
     fw::ProviderContainer container;
@@ -220,7 +224,7 @@ void detailOurs(benchmark::State& state)
     detail->setContainer(&container);
     while (detail->loading() || detail->slotCount() != kCentury)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    auto slotSaved = [&detail](int index) { return detail->slotAt(index).value(QStringLiteral("saved")).toBool(); };
+    auto slotSaved = [&detail](int index) { return detail->slotAt(index).saved; };
     int day = 0;
     bench::timeBestOf(
         state,
@@ -241,7 +245,7 @@ void detailOurs(benchmark::State& state)
 
 void detailBaseline(benchmark::State& state)
 {
-    const LocalCalendarDate start = today().plusDays(-100);
+    const LocalCalendarDate start = kDetailStart;
     bench::timeBestOf(
         state,
         [&] {

@@ -246,9 +246,9 @@ private:
                     .bookId = 1,
                     .createDate = startMs,
                     .exi = installment::InstallmentExtra::forNewPlan(true, false).encode()});
-            const auto schedule = buildInstallmentSchedule(installment::InstallmentRounding::floorMinor, 0,
-                                                           installment::FeeCharging::firstPeriod, periods, principal,
-                                                           installment::RemainderPeriod::first, startMs, credited);
+            const auto schedule = installment::buildInstallmentSchedule(
+                installment::InstallmentRounding::floorMinor, 0, installment::FeeCharging::firstPeriod, periods,
+                principal, installment::RemainderPeriod::first, startMs, credited);
             for (const installment::InstallmentPeriodItem& item : schedule)
                 insertWithEffects(db::RecordsCompanion{
                     .recordId = nextId(),

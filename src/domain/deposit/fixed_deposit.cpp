@@ -184,7 +184,7 @@ FixedDepositItem FixedDepositItem::fromJson(const Json& value)
     item.updateAssetBalance = boolField(value, "update_asset_balance");
     if (const Json* rate = jsontext::presentMember(value, "annual_rate"))
         item.annualRate = parseFlexibleDecimal(*rate);
-    item.periodUnit = intField(value, "period_unit", 2);
+    item.periodUnit = intField(value, "period_unit", depositPeriodUnitCode(DepositPeriodUnit::years));
     item.periodCount = intField(value, "period_count", 1);
     item.depositDate = intField(value, "deposit_date", 0);
     item.dueDate = intField(value, "due_date", 0);
@@ -353,7 +353,7 @@ DecimalValue calculateExpectedIncome(const DecimalValue& rate, qint64 periodCoun
                                      const Money& principal)
 {
     const DecimalValue v = mul6(mul6(DecimalValue(principal.units(), 2), rate), DecimalValue(BigInt(periodCount), 0));
-    if (periodUnit == 1)
+    if (periodUnit == depositPeriodUnitCode(DepositPeriodUnit::months))
         return DecimalValue(divideRounded(v.units(), BigInt(12) * powerOfTen(4), RoundingMode::halfUp), 2);
     return v;
 }
@@ -376,7 +376,7 @@ qint64 calculateDueDate(qint64 depositDateMs, qint64 periodCount, qint64 periodU
     const QDate date = start.date();
     qint64 year = date.year();
     int month = date.month();
-    if (periodUnit == 1) {
+    if (periodUnit == depositPeriodUnitCode(DepositPeriodUnit::months)) {
         const qint64 total = year * 12 + (month - 1) + count;
         year = total / 12;
         month = int(total % 12) + 1;

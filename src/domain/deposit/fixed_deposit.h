@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -23,6 +24,19 @@
 #include <optional>
 
 namespace zm::deposit {
+
+// The unit of a deposit's term (`period_unit`), stored as an integer; any
+// code but `months` counts as years. `depositcodes` only gives the enum a
+// meta-object; QML reads it through the DepositCodes singleton
+// (features/deposit).
+namespace depositcodes {
+Q_NAMESPACE
+enum class DepositPeriodUnit : int { months = 1, years = 2 };
+Q_ENUM_NS(DepositPeriodUnit)
+} // namespace depositcodes
+using depositcodes::DepositPeriodUnit;
+
+inline constexpr qint64 depositPeriodUnitCode(DepositPeriodUnit unit) { return qint64(unit); }
 
 // The message of every refusal of a stored deposit list.
 inline const QString kFixedDepositCorrupt = QStringLiteral("定期存款数据格式损坏");
@@ -41,7 +55,7 @@ struct FixedDepositItem {
     qint64 fromAssetId = -1;
     bool updateAssetBalance = false;
     DecimalValue annualRate{0, 0};
-    qint64 periodUnit = 2; // 1 months, 2 years
+    qint64 periodUnit = depositPeriodUnitCode(DepositPeriodUnit::years);
     qint64 periodCount = 1;
     qint64 depositDate = 0;
     qint64 dueDate = 0;
@@ -202,7 +216,7 @@ struct FixedDepositDraft {
     qint64 hostAssetId = -1;
     Money principal = Money::zero();
     DecimalValue annualRate{0, 0};
-    qint64 periodUnit = 2;
+    qint64 periodUnit = depositPeriodUnitCode(DepositPeriodUnit::years);
     qint64 periodCount = 1;
     qint64 depositDate = 0;
     std::optional<qint64> dueDate;

@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,12 @@ qint64 installmentPeriodDateMs(qint64 startMs, qint64 period);
 
 // ---- amounts per period ---------------------------------------------------
 
+// The plan's rule codes, stored as integers. `installmentcodes` only gives
+// the enums a meta-object; QML reads them through the InstallmentCodes
+// singleton (features/installment).
+namespace installmentcodes {
+Q_NAMESPACE
+
 // How the base amount per period is rounded (column installment.cal_way,
 // stored as its integer). A stored code outside the list rounds like
 // `halfUpMinor`.
@@ -41,6 +48,7 @@ enum class InstallmentRounding : int {
     halfUpMinor = 2, // rounded half up to the minor unit
     floorWhole = 3, // truncated to whole units
 };
+Q_ENUM_NS(InstallmentRounding)
 
 // Which period takes the rounding remainder (column remainder_in). Any stored
 // code other than `first` means the last period.
@@ -48,6 +56,7 @@ enum class RemainderPeriod : int {
     first = 0,
     last = 1,
 };
+Q_ENUM_NS(RemainderPeriod)
 
 // How the fee is charged (column charge_way). Any stored code other than
 // `firstPeriod` and `spread` means the last period.
@@ -56,6 +65,12 @@ enum class FeeCharging : int {
     spread = 1, // split like the principal
     lastPeriod = 2, // all in the last period
 };
+Q_ENUM_NS(FeeCharging)
+
+} // namespace installmentcodes
+using installmentcodes::FeeCharging;
+using installmentcodes::InstallmentRounding;
+using installmentcodes::RemainderPeriod;
 
 // The base amount per period by `rounding`. Throws Failure(validation,
 // "分期期数须大于 0") for periods < 1.

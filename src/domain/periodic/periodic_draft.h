@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/money.h"
+#include "domain/periodic/periodic_codes.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,21 +14,6 @@
 #include <optional>
 
 namespace zm::periodic {
-
-// The `record_type` of a rule (the records it produces).
-enum class PeriodRecordType : int {
-    expense = 0,
-    income = 1,
-    transfer = 2,
-};
-
-// The `period_type` of a rule.
-enum class PeriodType : int {
-    daily = 0,
-    weekly = 1,
-    monthly = 2,
-    yearly = 3,
-};
 
 struct PeriodicDraft {
     int recordType = int(PeriodRecordType::expense);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/failure.h"
+#include "domain/periodic/periodic_codes.h"
 
 #include <QDate>
 #include <QHashFunctions>
@@ -70,13 +71,6 @@ private:
 };
 
 size_t qHash(const CalendarDate& date, size_t seed = 0) noexcept;
-
-// How a rule ends, from its end value.
-enum class PeriodEndMode : int {
-    never = 0,
-    count,
-    date,
-};
 
 // The scheduling view of a rule row; immutable.
 struct PeriodScheduleSpec {

@@ -15,6 +15,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QSet>
 #include <QString>
 
@@ -33,8 +34,18 @@ inline const QString kSavingsBaseCurrency = QStringLiteral("CNY");
 // The longest schedule a plan may have (about a hundred years of days).
 inline constexpr qsizetype kMaxSavingsPeriods = 36600;
 
-enum class SavingsPlanType : qint64 { incremental = 1, fixed = 2, free = 3 };
-enum class SavingsCycle : qint64 { daily = 1, weekly = 2, monthly = 3, yearly = 5 };
+// Plan types (column plan_type) and saving cycles (column cycle_type), stored
+// as integers. `savingscodes` only gives the enums a meta-object; QML reads
+// them through the SavingsCodes singleton (features/savings).
+namespace savingscodes {
+Q_NAMESPACE
+enum class SavingsPlanType : int { incremental = 1, fixed = 2, free = 3 };
+Q_ENUM_NS(SavingsPlanType)
+enum class SavingsCycle : int { daily = 1, weekly = 2, monthly = 3, yearly = 5 };
+Q_ENUM_NS(SavingsCycle)
+} // namespace savingscodes
+using savingscodes::SavingsCycle;
+using savingscodes::SavingsPlanType;
 inline constexpr qint64 kSavingsNoCycle = -1;
 inline constexpr qint64 kSavingsPlanActive = 0;
 inline constexpr qint64 kSavingsPlanArchived = 1;

@@ -8,8 +8,9 @@
 #include "ui/kit/display_format.h"
 
 #include <QDateTime>
-#include <QPointer>
 #include <QUuid>
+
+#include <utility>
 
 namespace zm::debt {
 
@@ -211,7 +212,7 @@ void DebtDetailNotifier::rebuildRecords()
     made.reserve(qsizetype(m_view->records.size()));
     QHash<QString, int> groupIndex;
     std::vector<std::pair<QString, QVariantList>> groups;
-    for (const db::LedgerRecord& r : m_view->records) {
+    for (const db::LedgerRecord& r : std::as_const(m_view->records)) {
         const auto earlier = m_madeRows.constFind(r.recordId);
         const bool unchanged = earlier != m_madeRows.cend() && (earlier->record == &r || *earlier->record == r);
         QVariantMap map = unchanged ? earlier->map : recordMap(r, m_rowContext);
@@ -331,7 +332,7 @@ const db::LedgerRecord* DebtDetailNotifier::findRecord(const QString& id) const
 {
     if (!m_view)
         return nullptr;
-    for (const db::LedgerRecord& r : m_view->records) {
+    for (const db::LedgerRecord& r : std::as_const(m_view->records)) {
         if (r.recordId == id)
             return &r;
     }
@@ -392,50 +393,47 @@ QVariantMap DebtDetailNotifier::discountPreview(const QString& discountText, con
 
 QCoro::Task<bool> DebtDetailNotifier::runDialog(std::function<QCoro::Task<>(std::shared_ptr<DebtService>)> write)
 {
-    QPointer<DebtDetailNotifier> self = this;
     fw::ProviderContainer* c = container();
-    QString failure;
-    try {
+    std::function<QCoro::Task<>()> body = [this, c, write]() -> QCoro::Task<> {
         if (!c)
             throw Failure(FailureCode::cancelled, QStringLiteral("操作未完成，请重试。"));
-        std::shared_ptr<DebtService> service = co_await c->read(debtServiceProvider);
-        if (!self)
-            co_return false;
-        co_await write(service);
-    } catch (...) {
-        failure = failureMessageOf(std::current_exception());
-    }
-    if (!self)
-        co_return false;
-    emit dialogFinished(failure.isEmpty(), failure);
-    co_return failure.isEmpty();
+        std::shared_ptr<DebtService> service = co_await m_action.step(c->read(debtServiceProvider));
+        co_await m_action.step(write(service));
+        emit dialogFinished(true, QString());
+    };
+    // The dialog shows the refusal; the page keeps no message of it.
+    fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) {
+        m_action.clearError();
+        emit dialogFinished(false, failureMessageOf(e));
+    };
+    const bool ok = co_await m_action.run(std::move(body), std::move(failed));
+    co_return ok;
 }
 
-QCoro::Task<bool> DebtDetailNotifier::submitRepayAsync(QVariantMap v)
+QCoro::Task<bool> DebtDetailNotifier::submitRepayAsync(DebtRepayForm v)
 {
     const qint64 loanId = m_debtId;
     const QString loan = loanCurrency();
-    const bool interestOnly = v.value(QStringLiteral("interestOnly")).toBool();
-    const qint64 fundingId = v.value(QStringLiteral("fundingId"), -1).toLongLong();
+    const bool interestOnly = v.interestOnly;
+    const qint64 fundingId = v.fundingId;
     const QString fundingCurrency = fundingCurrencyOf(int(fundingId));
     std::function<QCoro::Task<>(std::shared_ptr<DebtService>)> write =
         [this, v, loanId, loan, interestOnly, fundingId,
          fundingCurrency](std::shared_ptr<DebtService> s) -> QCoro::Task<> {
         DebtRepayment r;
         r.debtId = loanId;
-        r.principal =
-            interestOnly ? Money::zero(loan) : parseDebtAmount(v.value(QStringLiteral("principal")).toString(), loan);
-        r.interest = parseDebtAmount(v.value(QStringLiteral("interest")).toString(), loan);
-        if (v.contains(QStringLiteral("discount"))) {
-            const Money d = parseDebtAmount(v.value(QStringLiteral("discount")).toString(), fundingCurrency);
+        r.principal = interestOnly ? Money::zero(loan) : parseDebtAmount(v.principal, loan);
+        r.interest = parseDebtAmount(v.interest, loan);
+        if (v.hasDiscount) {
+            const Money d = parseDebtAmount(v.discount, fundingCurrency);
             if (!d.isZero())
                 r.discount = d;
         }
-        r.bookId = v.value(QStringLiteral("bookId"), ledger::kDefaultBookId).toLongLong();
+        r.bookId = v.bookId;
         r.fundingAccountId = fundingId;
-        r.excludeInterestFromBudget = v.value(QStringLiteral("excludeBudget")).toBool();
-        r.recordTimeMs = v.value(QStringLiteral("dateMs")).toLongLong();
-        r.remark = v.value(QStringLiteral("remark")).toString();
+        r.excludeInterestFromBudget = v.excludeBudget;
+        r.recordTimeMs = qint64(v.dateMs);
+        r.remark = v.remark;
         const Json payload =
             Json::array({"repay-dialog", loanId, moneyJson(r.principal), moneyJson(r.interest),
                          r.discount ? moneyJson(*r.discount) : Json(), r.recordTimeMs, r.bookId, r.fundingAccountId,
@@ -447,7 +445,7 @@ QCoro::Task<bool> DebtDetailNotifier::submitRepayAsync(QVariantMap v)
     co_return ok;
 }
 
-QCoro::Task<bool> DebtDetailNotifier::submitAddPrincipalAsync(QVariantMap v)
+QCoro::Task<bool> DebtDetailNotifier::submitAddPrincipalAsync(DebtPrincipalForm v)
 {
     const qint64 loanId = m_debtId;
     const QString loan = loanCurrency();
@@ -455,11 +453,11 @@ QCoro::Task<bool> DebtDetailNotifier::submitAddPrincipalAsync(QVariantMap v)
         [this, v, loanId, loan](std::shared_ptr<DebtService> s) -> QCoro::Task<> {
         DebtPrincipalAddition a;
         a.debtId = loanId;
-        a.amount = parseDebtAmount(v.value(QStringLiteral("amount")).toString(), loan);
-        a.bookId = v.value(QStringLiteral("bookId"), ledger::kDefaultBookId).toLongLong();
-        a.fundingAccountId = v.value(QStringLiteral("fundingId"), -1).toLongLong();
-        a.recordTimeMs = v.value(QStringLiteral("dateMs")).toLongLong();
-        a.remark = v.value(QStringLiteral("remark")).toString();
+        a.amount = parseDebtAmount(v.amount, loan);
+        a.bookId = v.bookId;
+        a.fundingAccountId = v.fundingId;
+        a.recordTimeMs = qint64(v.dateMs);
+        a.remark = v.remark;
         const Json payload = Json::array({"add-principal", loanId, moneyJson(a.amount), a.recordTimeMs, a.bookId,
                                           a.fundingAccountId, a.remark.toStdString(), fw::freshUuid().toStdString()});
         const QString id = m_commandIds.forPayload(payload);
@@ -469,23 +467,23 @@ QCoro::Task<bool> DebtDetailNotifier::submitAddPrincipalAsync(QVariantMap v)
     co_return ok;
 }
 
-QCoro::Task<bool> DebtDetailNotifier::submitEditRecordAsync(QVariantMap v)
+QCoro::Task<bool> DebtDetailNotifier::submitEditRecordAsync(DebtRecordEditForm v)
 {
     const QString loan = loanCurrency();
-    const qint64 fundingId = v.value(QStringLiteral("fundingId"), -1).toLongLong();
+    const qint64 fundingId = v.fundingId;
     const QString fundingCurrency = fundingCurrencyOf(int(fundingId));
     std::function<QCoro::Task<>(std::shared_ptr<DebtService>)> write =
         [this, v, loan, fundingId, fundingCurrency](std::shared_ptr<DebtService> s) -> QCoro::Task<> {
         DebtRecordEdit e;
-        e.recordId = v.value(QStringLiteral("recordId")).toString();
-        e.amount = parseDebtAmount(v.value(QStringLiteral("amount")).toString(), loan);
-        if (v.contains(QStringLiteral("discount"))) {
-            const Money d = parseDebtAmount(v.value(QStringLiteral("discount")).toString(), fundingCurrency);
+        e.recordId = v.recordId;
+        e.amount = parseDebtAmount(v.amount, loan);
+        if (v.hasDiscount) {
+            const Money d = parseDebtAmount(v.discount, fundingCurrency);
             if (!d.isZero())
                 e.discount = d;
         }
         e.fundingAccountId = fundingId;
-        e.remark = v.value(QStringLiteral("remark")).toString();
+        e.remark = v.remark;
         const Json payload = Json::array({"edit-rec", e.recordId.toStdString(), moneyJson(e.amount),
                                           e.discount ? moneyJson(*e.discount) : Json(), e.fundingAccountId,
                                           e.remark.toStdString(), fw::freshUuid().toStdString()});
@@ -496,50 +494,83 @@ QCoro::Task<bool> DebtDetailNotifier::submitEditRecordAsync(QVariantMap v)
     co_return ok;
 }
 
-void DebtDetailNotifier::submitRepay(const QVariantMap& values) { submitRepayAsync(values); }
-void DebtDetailNotifier::submitAddPrincipal(const QVariantMap& values) { submitAddPrincipalAsync(values); }
-void DebtDetailNotifier::submitEditRecord(const QVariantMap& values) { submitEditRecordAsync(values); }
+void DebtDetailNotifier::submitRepay(const DebtRepayForm& form) { submitRepayAsync(form); }
+void DebtDetailNotifier::submitAddPrincipal(const DebtPrincipalForm& form) { submitAddPrincipalAsync(form); }
+void DebtDetailNotifier::submitEditRecord(const DebtRecordEditForm& form) { submitEditRecordAsync(form); }
 
-QCoro::Task<> DebtDetailNotifier::menuActionAsync(QString kind, QString recordId)
+QCoro::Task<> DebtDetailNotifier::runScreenWrite(ScreenWrite write, std::function<void()> done)
 {
-    const qint64 loanId = m_debtId;
     fw::ProviderContainer* c = container();
-    std::function<QCoro::Task<>()> body = [this, c, kind, recordId, loanId]() -> QCoro::Task<> {
+    std::function<QCoro::Task<>()> body = [this, c, write, done]() -> QCoro::Task<> {
         if (!c)
             co_return;
         std::shared_ptr<DebtService> s = co_await m_action.step(c->read(debtServiceProvider));
-        if (kind == QLatin1String("deleteRecord")) {
-            const QString id = m_commandIds.forPayload(Json::array({"del-rec", recordId.toStdString()}));
-            co_await m_action.step(s->deleteDebtRecord(id, recordId));
-        } else if (kind == QLatin1String("recalibrate")) {
-            const QString id = m_commandIds.forPayload(Json::array({"recal", loanId, fw::freshUuid().toStdString()}));
-            co_await m_action.step(s->recalibrateDebt(id, loanId));
-            emit message(QStringLiteral("余额校准完成"));
-        } else if (kind == QLatin1String("settle")) {
-            const QString id = m_commandIds.forPayload(Json::array({"settle", loanId, fw::freshUuid().toStdString()}));
-            co_await m_action.step(s->settleDebt(id, loanId));
-            emit message(QStringLiteral("已标记为已结清"));
-        } else if (kind == QLatin1String("reopen")) {
-            const QString id = m_commandIds.forPayload(Json::array({"reopen", loanId, fw::freshUuid().toStdString()}));
-            co_await m_action.step(s->reopenDebt(id, loanId));
-            emit message(QStringLiteral("已恢复借贷状态"));
-        } else if (kind == QLatin1String("deleteDebt")) {
-            const QString id = m_commandIds.forPayload(Json::array({"delete-debt", loanId}));
-            co_await m_action.step(s->deleteDebt(id, loanId));
-            emit deleted();
-        }
+        co_await m_action.step(write(s));
+        if (done)
+            done();
     };
     fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) { emit this->failed(failureMessageOf(e)); };
     co_await m_action.run(std::move(body), std::move(failed));
 }
 
-void DebtDetailNotifier::deleteRecord(const QString& recordId)
+QCoro::Task<> DebtDetailNotifier::deleteRecordAsync(QString recordId)
 {
-    menuActionAsync(QStringLiteral("deleteRecord"), recordId);
+    ScreenWrite write = [this, recordId](std::shared_ptr<DebtService> s) -> QCoro::Task<> {
+        const QString id = m_commandIds.forPayload(Json::array({"del-rec", recordId.toStdString()}));
+        co_await s->deleteDebtRecord(id, recordId);
+    };
+    std::function<void()> done;
+    co_await runScreenWrite(std::move(write), std::move(done));
 }
-void DebtDetailNotifier::recalibrate() { menuActionAsync(QStringLiteral("recalibrate"), {}); }
-void DebtDetailNotifier::settle() { menuActionAsync(QStringLiteral("settle"), {}); }
-void DebtDetailNotifier::reopen() { menuActionAsync(QStringLiteral("reopen"), {}); }
-void DebtDetailNotifier::deleteDebt() { menuActionAsync(QStringLiteral("deleteDebt"), {}); }
+
+QCoro::Task<> DebtDetailNotifier::recalibrateAsync()
+{
+    const qint64 loanId = m_debtId;
+    ScreenWrite write = [this, loanId](std::shared_ptr<DebtService> s) -> QCoro::Task<> {
+        const QString id = m_commandIds.forPayload(Json::array({"recal", loanId, fw::freshUuid().toStdString()}));
+        co_await s->recalibrateDebt(id, loanId);
+    };
+    std::function<void()> done = [this] { emit message(QStringLiteral("余额校准完成")); };
+    co_await runScreenWrite(std::move(write), std::move(done));
+}
+
+QCoro::Task<> DebtDetailNotifier::settleAsync()
+{
+    const qint64 loanId = m_debtId;
+    ScreenWrite write = [this, loanId](std::shared_ptr<DebtService> s) -> QCoro::Task<> {
+        const QString id = m_commandIds.forPayload(Json::array({"settle", loanId, fw::freshUuid().toStdString()}));
+        co_await s->settleDebt(id, loanId);
+    };
+    std::function<void()> done = [this] { emit message(QStringLiteral("已标记为已结清")); };
+    co_await runScreenWrite(std::move(write), std::move(done));
+}
+
+QCoro::Task<> DebtDetailNotifier::reopenAsync()
+{
+    const qint64 loanId = m_debtId;
+    ScreenWrite write = [this, loanId](std::shared_ptr<DebtService> s) -> QCoro::Task<> {
+        const QString id = m_commandIds.forPayload(Json::array({"reopen", loanId, fw::freshUuid().toStdString()}));
+        co_await s->reopenDebt(id, loanId);
+    };
+    std::function<void()> done = [this] { emit message(QStringLiteral("已恢复借贷状态")); };
+    co_await runScreenWrite(std::move(write), std::move(done));
+}
+
+QCoro::Task<> DebtDetailNotifier::deleteDebtAsync()
+{
+    const qint64 loanId = m_debtId;
+    ScreenWrite write = [this, loanId](std::shared_ptr<DebtService> s) -> QCoro::Task<> {
+        const QString id = m_commandIds.forPayload(Json::array({"delete-debt", loanId}));
+        co_await s->deleteDebt(id, loanId);
+    };
+    std::function<void()> done = [this] { emit deleted(); };
+    co_await runScreenWrite(std::move(write), std::move(done));
+}
+
+void DebtDetailNotifier::deleteRecord(const QString& recordId) { deleteRecordAsync(recordId); }
+void DebtDetailNotifier::recalibrate() { recalibrateAsync(); }
+void DebtDetailNotifier::settle() { settleAsync(); }
+void DebtDetailNotifier::reopen() { reopenAsync(); }
+void DebtDetailNotifier::deleteDebt() { deleteDebtAsync(); }
 
 } // namespace zm::debt

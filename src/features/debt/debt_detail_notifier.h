@@ -6,6 +6,7 @@
 // navigation stays with the QML page.
 #pragma once
 
+#include "features/debt/debt_dialog_forms.h"
 #include "features/debt/debt_providers.h"
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
@@ -82,14 +83,15 @@ public:
     // reports why).
     Q_INVOKABLE QVariantMap overRepaymentQuestion(const QString& principalText) const;
 
-    // The dialogs' writes: each ends with dialogFinished(ok, message).
-    // `values`: principal, interest, discount (or absent), fundingId, bookId,
-    // excludeBudget, dateMs, remark (repayment); amount, fundingId, bookId,
-    // dateMs, remark (added principal); recordId, amount, discount,
-    // fundingId, remark (record edit).
-    Q_INVOKABLE void submitRepay(const QVariantMap& values);
-    Q_INVOKABLE void submitAddPrincipal(const QVariantMap& values);
-    Q_INVOKABLE void submitEditRecord(const QVariantMap& values);
+    // Blank forms of the dialogs, for QML to fill in.
+    Q_INVOKABLE zm::debt::DebtRepayForm newRepayForm() const { return {}; }
+    Q_INVOKABLE zm::debt::DebtPrincipalForm newPrincipalForm() const { return {}; }
+    Q_INVOKABLE zm::debt::DebtRecordEditForm newRecordEditForm() const { return {}; }
+    // The dialogs' writes, through the view model's action (`busy` while one
+    // runs): each ends with dialogFinished(ok, message).
+    Q_INVOKABLE void submitRepay(const zm::debt::DebtRepayForm& form);
+    Q_INVOKABLE void submitAddPrincipal(const zm::debt::DebtPrincipalForm& form);
+    Q_INVOKABLE void submitEditRecord(const zm::debt::DebtRecordEditForm& form);
     // The screen's writes: `message(text)` after recalibrate, settle and
     // reopen, `deleted()` after deleting the loan, `failed(text)` on refusal.
     Q_INVOKABLE void deleteRecord(const QString& recordId);
@@ -98,10 +100,14 @@ public:
     Q_INVOKABLE void reopen();
     Q_INVOKABLE void deleteDebt();
 
-    QCoro::Task<bool> submitRepayAsync(QVariantMap values);
-    QCoro::Task<bool> submitAddPrincipalAsync(QVariantMap values);
-    QCoro::Task<bool> submitEditRecordAsync(QVariantMap values);
-    QCoro::Task<> menuActionAsync(QString kind, QString recordId);
+    QCoro::Task<bool> submitRepayAsync(DebtRepayForm form);
+    QCoro::Task<bool> submitAddPrincipalAsync(DebtPrincipalForm form);
+    QCoro::Task<bool> submitEditRecordAsync(DebtRecordEditForm form);
+    QCoro::Task<> deleteRecordAsync(QString recordId);
+    QCoro::Task<> recalibrateAsync();
+    QCoro::Task<> settleAsync();
+    QCoro::Task<> reopenAsync();
+    QCoro::Task<> deleteDebtAsync();
 
 signals:
     void changed();
@@ -144,6 +150,10 @@ private:
     QVariantMap recordMap(const db::LedgerRecord& r, const RowContext& context) const;
     const db::LedgerRecord* findRecord(const QString& id) const;
     QCoro::Task<bool> runDialog(std::function<QCoro::Task<>(std::shared_ptr<DebtService>)> write);
+    // A write of the screen (the menu and the record deletion), then the
+    // widget snapshot, then `done`; a refusal goes to `failed`.
+    using ScreenWrite = std::function<QCoro::Task<>(std::shared_ptr<DebtService>)>;
+    QCoro::Task<> runScreenWrite(ScreenWrite write, std::function<void()> done);
 
     qint64 m_debtId = -1;
     bool m_followed = false;
@@ -158,7 +168,7 @@ private:
     QVariantList m_groups;
     RowContext m_rowContext;
     QHash<QString, MadeRow> m_madeRows; // by record id
-    SharedDebtRecords m_madeFrom; // the records m_madeRows point to
+    DebtRecords m_madeFrom; // the records m_madeRows point to
     fw::CommandIds m_commandIds;
     fw::AsyncAction m_action{[this] { emit changed(); }};
 };

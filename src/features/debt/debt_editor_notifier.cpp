@@ -10,25 +10,23 @@ namespace zm::debt {
 
 namespace {
 
-// The QML form's values as the form: subType, name, principal, currency,
-// fundingId, fundingAmount, bookIds, startMs (absent or null: none), endMs,
-// counted, remark.
-DebtForm debtFormOf(const QVariantMap& v)
+// The page's form as the form.
+DebtForm debtFormOf(const DebtEditorFormValue& v)
 {
     DebtForm f;
-    f.subType = v.value(QStringLiteral("subType")).toLongLong();
-    f.name = v.value(QStringLiteral("name")).toString();
-    f.principalText = v.value(QStringLiteral("principal")).toString();
-    f.currency = v.value(QStringLiteral("currency")).toString();
-    f.fundingId = v.value(QStringLiteral("fundingId"), -1).toLongLong();
-    f.fundingAmountText = v.value(QStringLiteral("fundingAmount")).toString();
-    for (const QVariant& id : v.value(QStringLiteral("bookIds")).toList())
-        f.bookIds << id.toLongLong();
-    if (v.contains(QStringLiteral("startMs")) && !v.value(QStringLiteral("startMs")).isNull())
-        f.startMs = v.value(QStringLiteral("startMs")).toLongLong();
-    f.endMs = v.value(QStringLiteral("endMs"), -1).toLongLong();
-    f.counted = v.value(QStringLiteral("counted"), true).toBool();
-    f.remark = v.value(QStringLiteral("remark")).toString();
+    f.subType = v.subType;
+    f.name = v.name;
+    f.principalText = v.principal;
+    f.currency = v.currency;
+    f.fundingId = v.fundingId;
+    f.fundingAmountText = v.fundingAmount;
+    for (int id : v.bookIds)
+        f.bookIds << id;
+    if (v.startMs >= 0)
+        f.startMs = qint64(v.startMs);
+    f.endMs = v.endMs >= 0 ? qint64(v.endMs) : -1;
+    f.counted = v.counted;
+    f.remark = v.remark;
     return f;
 }
 
@@ -97,21 +95,21 @@ void DebtEditorNotifier::inputsChanged()
                 try {
                     const db::Asset& a = **asset;
                     const LoanInfo info = LoanInfo::parse(a.loanInfo);
-                    QVariantList bookIds;
+                    DebtEditorFormValue initial;
                     for (qint64 id : *books)
-                        bookIds << id;
-                    if (bookIds.isEmpty())
-                        bookIds << m_currentBook;
-                    m_initial = QVariantMap{{QStringLiteral("subType"), a.subType},
-                                            {QStringLiteral("name"), a.name},
-                                            {QStringLiteral("remark"), a.remark.value_or(QString())},
-                                            {QStringLiteral("currency"), a.currency.value_or(QString())},
-                                            {QStringLiteral("counted"), a.isEffectiveAsset == 0},
-                                            {QStringLiteral("bookIds"), bookIds}};
+                        initial.bookIds << int(id);
+                    if (initial.bookIds.isEmpty())
+                        initial.bookIds << int(m_currentBook);
+                    initial.subType = int(a.subType);
+                    initial.name = a.name;
+                    initial.remark = a.remark.value_or(QString());
+                    initial.currency = a.currency.value_or(QString());
+                    initial.counted = a.isEffectiveAsset == 0;
                     if (info.startDate > 0)
-                        m_initial.insert(QStringLiteral("startMs"), info.startDate);
+                        initial.startMs = double(info.startDate);
                     if (info.endDate >= 1)
-                        m_initial.insert(QStringLiteral("endMs"), info.endDate);
+                        initial.endMs = double(info.endDate);
+                    m_initial = initial;
                     emit initialChanged();
                 } catch (...) {
                     m_loadError = failureMessageOf(std::current_exception());
@@ -127,7 +125,7 @@ QString DebtEditorNotifier::fundingCurrencyOf(int fundingId) const
     return debt::fundingCurrencyOf(fundingId, m_fundingRows);
 }
 
-QCoro::Task<bool> DebtEditorNotifier::saveAsync(QVariantMap v)
+QCoro::Task<bool> DebtEditorNotifier::saveAsync(DebtEditorFormValue v)
 {
     fw::ProviderContainer* c = container();
     const DebtFormOutcome outcome = draftOf(debtFormOf(v), m_debtId, m_fundingRows);
@@ -148,6 +146,6 @@ QCoro::Task<bool> DebtEditorNotifier::saveAsync(QVariantMap v)
     co_return ok;
 }
 
-void DebtEditorNotifier::save(const QVariantMap& values) { saveAsync(values); }
+void DebtEditorNotifier::save(const DebtEditorFormValue& values) { saveAsync(values); }
 
 } // namespace zm::debt

@@ -5,6 +5,7 @@
 // a funding account is chosen and its currency differs from the loan's.
 #pragma once
 
+#include "features/debt/debt_dialog_forms.h"
 #include "features/debt/debt_providers.h"
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
@@ -29,9 +30,8 @@ class DebtEditorNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(QVariantList currencies READ currencies NOTIFY changed)
     Q_PROPERTY(QVariantList fundingAccounts READ fundingAccounts NOTIFY changed)
     Q_PROPERTY(qint64 currentBookId READ currentBookId NOTIFY changed)
-    // The stored loan as form values (editing), once read: subType, name,
-    // remark, currency, counted, bookIds, startMs, endMs.
-    Q_PROPERTY(QVariantMap initial READ initial NOTIFY initialChanged)
+    // The stored loan as form values (editing), once read.
+    Q_PROPERTY(zm::debt::DebtEditorFormValue initial READ initial NOTIFY initialChanged)
 
 public:
     explicit DebtEditorNotifier(QObject* parent = nullptr);
@@ -47,16 +47,15 @@ public:
     QVariantList currencies() const { return m_currencies; }
     QVariantList fundingAccounts() const { return m_funding; }
     qint64 currentBookId() const { return m_currentBook; }
-    QVariantMap initial() const { return m_initial; }
+    DebtEditorFormValue initial() const { return m_initial; }
 
     // The normalised currency of a funding account ("CNY" for -1 or blank).
     Q_INVOKABLE QString fundingCurrencyOf(int fundingId) const;
+    // A blank form for the page to fill in.
+    Q_INVOKABLE zm::debt::DebtEditorFormValue newForm() const { return {}; }
     // Saves the form; `saved()` on success, else `error` is set.
-    // `values`: subType, name, principal, currency ("" = default), fundingId,
-    // fundingAmount, bookIds, startMs (absent: none), endMs (-1: none),
-    // counted, remark.
-    Q_INVOKABLE void save(const QVariantMap& values);
-    QCoro::Task<bool> saveAsync(QVariantMap values);
+    Q_INVOKABLE void save(const zm::debt::DebtEditorFormValue& form);
+    QCoro::Task<bool> saveAsync(DebtEditorFormValue form);
 
 signals:
     void changed();
@@ -73,7 +72,7 @@ private:
     QVariantList m_books, m_currencies, m_funding;
     std::vector<db::Asset> m_fundingRows;
     qint64 m_currentBook = ledger::kDefaultBookId;
-    QVariantMap m_initial;
+    DebtEditorFormValue m_initial;
     fw::CommandIds m_commandIds;
     fw::AsyncAction m_action{[this] { emit changed(); }};
 };

@@ -1,43 +1,24 @@
 #include "features/debt/debt_providers.h"
 
 #include "domain/ledger/record_extra.h"
+#include "features/framework/live_providers.h"
 #include "features/framework/provider_streams.h"
+
+#include <iterator>
+#include <utility>
 
 namespace zm::debt {
 
 namespace {
 
-QCoro::Task<std::shared_ptr<DebtQueries>> makeDebtQueries(fw::Ref ref)
-{
-    DatabasePtr database = co_await ref.watch(databaseProvider);
-    auto queries = std::make_shared<DebtQueries>(database);
-    co_return queries;
-}
-
-QCoro::Task<> watchDebtAsset(fw::Ref ref, qint64 id)
-{
-    std::shared_ptr<DebtQueries> q = co_await ref.watch(debtQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchDebt(id, fw::emitTo<std::optional<db::Asset>>(ref), fw::failTo(ref)));
-}
-
 QCoro::Task<> watchDebtRecordRows(fw::Ref ref, qint64 id)
 {
     std::shared_ptr<DebtQueries> q = co_await ref.watch(debtQueriesProvider);
-    std::function<void(SharedDebtRecords)> deliver = fw::emitTo<SharedDebtRecords>(ref);
-    auto share = [deliver](std::vector<db::LedgerRecord> rows) { deliver(SharedDebtRecords(std::move(rows))); };
+    std::function<void(DebtRecords)> deliver = fw::emitTo<DebtRecords>(ref);
+    auto share = [deliver](std::vector<db::LedgerRecord> rows) {
+        deliver(DebtRecords(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end())));
+    };
     fw::holdUntilDisposed(ref, q->watchDebtRecords(id, share, fw::failTo(ref)));
-}
-
-QCoro::Task<> watchDebtBooks(fw::Ref ref, qint64 id)
-{
-    std::shared_ptr<DebtQueries> q = co_await ref.watch(debtQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchDebtBookIds(id, fw::emitTo<std::vector<qint64>>(ref), fw::failTo(ref)));
-}
-
-QCoro::Task<> watchDebtFunding(fw::Ref ref)
-{
-    std::shared_ptr<DebtQueries> q = co_await ref.watch(debtQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchFundingAccounts(fw::emitTo<std::vector<db::Asset>>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchScopedDebts(fw::Ref ref)
@@ -73,7 +54,7 @@ QCoro::Task<std::optional<DebtDetailView>> computeDebtDetailView(fw::Ref ref, qi
     const ledger::RateTable rates = co_await ref.watch(rateTableProvider);
     QList<ledger::LedgerEntry> entries;
     entries.reserve(qsizetype(view.records.size()));
-    for (const db::LedgerRecord& r : view.records)
+    for (const db::LedgerRecord& r : std::as_const(view.records))
         entries.push_back(ledger::ledgerEntryOf(r));
     view.metrics = computeDebtDetailMetrics(loan->balanceMinor, loan->currency, int(loan->isEffectiveAsset),
                                             loan->loanInfo, rates, entries, int(loan->status));
@@ -90,15 +71,16 @@ QCoro::Task<std::optional<DebtDetailView>> computeDebtDetailView(fw::Ref ref, qi
 } // namespace
 
 const fw::Provider<std::shared_ptr<DebtQueries>> debtQueriesProvider =
-    fw::futureProvider<std::shared_ptr<DebtQueries>>(QStringLiteral("debtQueries"), &makeDebtQueries);
-const fw::StreamFamily<qint64, std::optional<db::Asset>> debtAssetStreamProvider{
-    QStringLiteral("debtAsset"), &watchDebtAsset, fw::ProviderLifetime::autoDispose};
-const fw::StreamFamily<qint64, SharedDebtRecords> debtRecordsStreamProvider{
+    fw::overDatabase<DebtQueries>(QStringLiteral("debtQueries"));
+const fw::StreamFamily<qint64, std::optional<db::Asset>> debtAssetStreamProvider =
+    fw::liveFamily(QStringLiteral("debtAsset"), debtQueriesProvider, &DebtQueries::watchDebt);
+const fw::StreamFamily<qint64, DebtRecords> debtRecordsStreamProvider{
     QStringLiteral("debtRecords"), &watchDebtRecordRows, fw::ProviderLifetime::autoDispose};
-const fw::StreamFamily<qint64, std::vector<qint64>> debtBoundBookIdsProvider{
-    QStringLiteral("debtBoundBookIds"), &watchDebtBooks, fw::ProviderLifetime::autoDispose};
+const fw::StreamFamily<qint64, std::vector<qint64>> debtBoundBookIdsProvider =
+    fw::liveFamily(QStringLiteral("debtBoundBookIds"), debtQueriesProvider, &DebtQueries::watchDebtBookIds);
 const fw::Provider<std::vector<db::Asset>> debtFundingAccountsProvider =
-    fw::streamProvider<std::vector<db::Asset>>(QStringLiteral("debtFundingAccounts"), &watchDebtFunding);
+    fw::liveProvider(QStringLiteral("debtFundingAccounts"), debtQueriesProvider, &DebtQueries::watchFundingAccounts,
+                     fw::ProviderLifetime::kept);
 const fw::Provider<std::vector<db::Asset>> scopedDebtsProvider =
     fw::streamProvider<std::vector<db::Asset>>(QStringLiteral("scopedDebts"), &watchScopedDebts);
 const fw::Provider<qint64> debtStatusTabProvider = fw::stateProvider<qint64>(QStringLiteral("debtStatusTab"), 0);

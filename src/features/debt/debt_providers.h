@@ -15,6 +15,7 @@
 #include "features/framework/debt_service_provider.h"
 
 #include <QHash>
+#include <QList>
 
 #include <memory>
 #include <optional>
@@ -41,40 +42,16 @@ struct DebtListView {
     std::vector<DebtListItem> settledItems;
 };
 
-// A loan's records as read, shared by every copy of the value holding them:
-// the records and the detail view pass through the provider container by
-// value, and copying a long loan's rows at each step cost more than making
-// the screen from them. Immutable.
-class SharedDebtRecords {
-public:
-    SharedDebtRecords() = default;
-    explicit SharedDebtRecords(std::vector<db::LedgerRecord> rows)
-        : m_rows(std::make_shared<const std::vector<db::LedgerRecord>>(std::move(rows)))
-    {}
-
-    const std::vector<db::LedgerRecord>& rows() const { return m_rows ? *m_rows : noRows(); }
-    size_t size() const { return rows().size(); }
-    bool empty() const { return rows().empty(); }
-    auto begin() const { return rows().begin(); }
-    auto end() const { return rows().end(); }
-    const db::LedgerRecord& front() const { return rows().front(); }
-    const db::LedgerRecord& operator[](size_t i) const { return rows()[i]; }
-
-private:
-    static const std::vector<db::LedgerRecord>& noRows()
-    {
-        static const std::vector<db::LedgerRecord> none;
-        return none;
-    }
-
-    std::shared_ptr<const std::vector<db::LedgerRecord>> m_rows;
-};
+// A loan's records, newest first. Qt's implicitly shared list: the records
+// and the detail view pass through the provider container by value, and a
+// copy shares the rows (read them through const access, or a copy detaches).
+using DebtRecords = QList<db::LedgerRecord>;
 
 // The detail screen's model of one loan.
 struct DebtDetailView {
     db::Asset asset;
     DebtDetailMetrics metrics;
-    SharedDebtRecords records; // newest first
+    DebtRecords records; // newest first
     std::vector<qint64> boundBookIds; // ascending
     QHash<qint64, QString> accountNames;
     QHash<qint64, QString> bookNames;
@@ -86,7 +63,7 @@ extern const fw::Provider<std::shared_ptr<DebtQueries>> debtQueriesProvider;
 // The loan account, or none when no loan account has the id.
 extern const fw::StreamFamily<qint64, std::optional<db::Asset>> debtAssetStreamProvider;
 // The loan's records (types 5, 6, 7, 8, 10), newest first.
-extern const fw::StreamFamily<qint64, SharedDebtRecords> debtRecordsStreamProvider;
+extern const fw::StreamFamily<qint64, DebtRecords> debtRecordsStreamProvider;
 // The loan's book ids, ascending.
 extern const fw::StreamFamily<qint64, std::vector<qint64>> debtBoundBookIdsProvider;
 // Open accounts that are not loans, by sort then id.

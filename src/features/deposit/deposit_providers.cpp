@@ -1,6 +1,7 @@
 #include "features/deposit/deposit_providers.h"
 
 #include "features/framework/backup_sync.h"
+#include "features/framework/live_providers.h"
 #include "features/framework/provider_streams.h"
 
 namespace zm::deposit {
@@ -8,20 +9,6 @@ namespace zm::deposit {
 namespace {
 
 const QString kOverviewFamily = QStringLiteral("fixedDepositOverview");
-
-QCoro::Task<std::shared_ptr<FixedDepositQueries>> makeDepositQueries(fw::Ref ref)
-{
-    DatabasePtr database = co_await ref.watch(databaseProvider);
-    auto queries = std::make_shared<FixedDepositQueries>(database);
-    co_return queries;
-}
-
-QCoro::Task<std::shared_ptr<FixedDepositService>> makeDepositService(fw::Ref ref)
-{
-    DatabasePtr database = co_await ref.watch(databaseProvider);
-    auto service = std::make_shared<FixedDepositService>(database);
-    co_return service;
-}
 
 QCoro::Task<> watchDepositOverview(fw::Ref ref, qint64 key)
 {
@@ -39,11 +26,9 @@ QCoro::Task<> watchEligibleHosts(fw::Ref ref)
 } // namespace
 
 const fw::Provider<std::shared_ptr<FixedDepositQueries>> fixedDepositQueriesProvider =
-    fw::futureProvider<std::shared_ptr<FixedDepositQueries>>(QStringLiteral("fixedDepositQueries"),
-                                                             &makeDepositQueries);
+    fw::overDatabase<FixedDepositQueries>(QStringLiteral("fixedDepositQueries"));
 const fw::Provider<std::shared_ptr<FixedDepositService>> fixedDepositServiceProvider =
-    fw::futureProvider<std::shared_ptr<FixedDepositService>>(QStringLiteral("fixedDepositService"),
-                                                             &makeDepositService);
+    fw::overDatabase<FixedDepositService>(QStringLiteral("fixedDepositService"));
 const fw::StreamFamily<qint64, FixedDepositOverview> fixedDepositOverviewProvider{kOverviewFamily,
                                                                                   &watchDepositOverview};
 const fw::Provider<std::vector<db::Asset>> eligibleDepositAssetsProvider =

@@ -1,7 +1,9 @@
 #include "features/deposit/fixed_deposit_editor_notifier.h"
 
 #include "core/failure.h"
+#include "features/framework/backup_sync.h"
 #include "domain/entry/plain_amount.h"
+#include "features/deposit/deposit_form.h"
 #include "features/framework/account_picker_entry.h"
 #include "features/framework/backup_sync.h"
 #include "ui/kit/display_format.h"
@@ -22,14 +24,6 @@ QVariantMap depositOption(const QVariant& value, const QString& label)
                        {QStringLiteral("label"), label},
                        {QStringLiteral("id"), value},
                        {QStringLiteral("name"), label}};
-}
-
-// The trimmed text as an integer ("007" reads 7), none otherwise.
-std::optional<qint64> countOf(const QString& text)
-{
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok);
-    return ok ? std::optional(value) : std::nullopt;
 }
 
 // The local date-time of the day with the time of day of `timeOf`.
@@ -180,7 +174,7 @@ QCoro::Task<> FixedDepositEditorNotifier::load()
 
 void FixedDepositEditorNotifier::recalculateDerived()
 {
-    const qint64 count = countOf(m_count).value_or(1);
+    const qint64 count = depositCountOf(m_count).value_or(1);
     if (m_depositDate)
         m_dueDate = calculateDueDate(*m_depositDate, count > 0 ? count : 1, m_unit);
     else
@@ -231,7 +225,9 @@ void FixedDepositEditorNotifier::setCountText(const QString& text)
 
 void FixedDepositEditorNotifier::setPeriodUnit(int unit)
 {
-    if (unit == m_unit || (unit != 1 && unit != 2))
+    if (unit == m_unit
+        || (unit != depositPeriodUnitCode(DepositPeriodUnit::months)
+            && unit != depositPeriodUnitCode(DepositPeriodUnit::years)))
         return;
     m_unit = unit;
     if (!m_settled)
@@ -399,40 +395,31 @@ QVariantList FixedDepositEditorNotifier::currencyOptions() const
 
 // ---- saving ------------------------------------------------------------------------
 
-// The draft of the form after its checks, in the order the form shows them.
+DepositForm FixedDepositEditorNotifier::form() const
+{
+    DepositForm f;
+    f.hostId = m_hostId;
+    f.sourceId = m_sourceId;
+    f.addToBalance = m_addToBalance;
+    f.recordAdjust = m_recordAdjust;
+    f.periodUnit = m_unit;
+    f.currency = m_currency;
+    f.principalText = m_principal;
+    f.rateText = m_rate;
+    f.countText = m_count;
+    f.incomeText = m_income;
+    f.remark = m_remark;
+    f.depositDate = m_depositDate;
+    f.dueDate = m_dueDate;
+    return f;
+}
+
 FixedDepositDraft FixedDepositEditorNotifier::buildDraft() const
 {
-    if (m_hostId == -1)
-        throwValidation(QStringLiteral("请选择定存宿主账户"));
-    const Money principal = entry::parsePlainAmount(m_principal);
-    if (principal.units() <= 0)
-        throwValidation(QStringLiteral("定存本金须大于 0"));
-    const DecimalValue rate = percentToAnnualRate(m_rate);
-    const auto count = countOf(m_count);
-    if (!count || *count < 1)
-        throwValidation(QStringLiteral("存期须为正整数"));
-    if (!m_depositDate)
-        throwValidation(QStringLiteral("请选择存入日期"));
-    const Money income = entry::parsePlainAmount(m_income);
-    if (income.units() < 0)
-        throwValidation(QStringLiteral("预期收益不能为负数"));
-    FixedDepositDraft d;
-    d.hostAssetId = m_hostId;
-    d.principal = principal;
-    d.annualRate = rate;
-    d.periodUnit = m_unit;
-    d.periodCount = *count;
-    d.depositDate = *m_depositDate;
-    d.dueDate = m_dueDate;
-    d.expectedIncomeMinor = income.storageMinor();
-    if (!m_currency.isEmpty())
-        d.currency = m_currency;
-    d.fromAssetId = m_sourceId == m_hostId ? -1 : m_sourceId;
-    d.updateAssetBalance = d.fromAssetId == -1 && m_addToBalance;
-    d.recordAdjust = m_recordAdjust;
-    d.remark = m_remark.trimmed();
-    d.bookId = inputs().currentBookId();
-    return d;
+    const DepositFormOutcome outcome = draftOf(form(), inputs().currentBookId());
+    if (!outcome.draft)
+        throw Failure(outcome.code, outcome.message);
+    return *outcome.draft;
 }
 
 void FixedDepositEditorNotifier::save() { saveAsync(); }

@@ -6,6 +6,7 @@
 // its own CommandIds (the same form twice gives the same id).
 #pragma once
 
+#include "features/deposit/deposit_form.h"
 #include "features/deposit/deposit_providers.h"
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
@@ -147,6 +148,8 @@ private:
     void fillFrom(const FixedDepositItem& item);
     void recalculateDerived();
     void coreFieldChanged();
+    DepositForm form() const;
+    // The draft of the form; a refusal of draftOf is thrown as its Failure.
     FixedDepositDraft buildDraft() const;
     qint64 effectiveHost() const;
     const std::vector<db::Asset>& eligible() const;
@@ -156,7 +159,7 @@ private:
     QString m_loadError;
     qint64 m_hostId = -1, m_sourceId = -1;
     bool m_addToBalance = false, m_recordAdjust = true;
-    qint64 m_unit = 2;
+    qint64 m_unit = depositPeriodUnitCode(DepositPeriodUnit::years);
     QString m_currency, m_principal, m_rate = QStringLiteral("2.4"), m_count = QStringLiteral("1"),
                                      m_income = QStringLiteral("0.00"), m_remark;
     std::optional<qint64> m_depositDate, m_dueDate;

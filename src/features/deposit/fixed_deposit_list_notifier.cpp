@@ -1,6 +1,7 @@
 #include "features/deposit/fixed_deposit_list_notifier.h"
 
 #include "core/failure.h"
+#include "features/framework/backup_sync.h"
 #include "core/local_zone.h"
 #include "features/framework/backup_sync.h"
 #include "features/framework/command_ids.h"

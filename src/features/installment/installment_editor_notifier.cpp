@@ -4,6 +4,7 @@
 #include "domain/entry/plain_amount.h"
 #include "features/framework/account_picker_entry.h"
 #include "features/framework/backup_sync.h"
+#include "features/installment/installment_form.h"
 #include "features/installment/installment_list_notifier.h"
 #include "ui/kit/display_format.h"
 
@@ -19,63 +20,61 @@ const QString kPlanMissing = QStringLiteral("分期计划不存在或已删除")
 
 QString planDateText(qint64 ms) { return ui::formatDate(localZoneDateOf(ms)); }
 
-// The period count typed, 0 when it is not a whole number.
-qint64 periodsOf(const QString& text)
+// The form of the values the page sends.
+InstallmentForm formOf(const InstallmentFormValue& v)
 {
-    bool ok = false;
-    const qint64 n = text.trimmed().toLongLong(&ok);
-    return ok ? n : 0;
-}
-
-QStringList sortedTags(const QVariantList& list)
-{
-    QStringList ids;
-    for (const QVariant& v : list)
-        ids << v.toString();
-    std::sort(ids.begin(), ids.end());
-    ids.removeDuplicates();
-    return ids;
-}
-
-Json tagsJson(const QStringList& ids)
-{
-    Json out = Json::array();
-    for (const QString& id : ids)
-        out.push_back(id.toStdString());
-    return out;
+    InstallmentForm f;
+    f.name = v.name;
+    f.principalText = v.principal;
+    f.periodsText = v.periods;
+    f.feeText = v.fee;
+    f.feeWay = static_cast<FeeCharging>(v.feeWay);
+    f.rounding = static_cast<InstallmentRounding>(v.rounding);
+    f.remainder = static_cast<RemainderPeriod>(v.remainder);
+    f.accountId = v.accountId;
+    if (v.startMs > 0)
+        f.startMs = qint64(v.startMs);
+    f.bookId = v.bookId;
+    f.catId = v.catId;
+    f.principalCounted = v.cb;
+    f.interestCounted = v.ci;
+    f.excludeBudget = v.excludeBudget;
+    f.excludeExIn = v.excludeExIn;
+    f.tags = v.tags;
+    f.catchUpNow = v.catchUpNow;
+    return f;
 }
 
 } // namespace
 
-QVariantMap installmentPreviewOf(const QList<InstallmentPeriodItem>& schedule, const QString& symbol)
+InstallmentPreview installmentPreviewOf(const QList<InstallmentPeriodItem>& schedule, const QString& symbol)
 {
+    InstallmentPreview out;
     const qsizetype n = schedule.size();
     if (n == 0)
-        return {};
+        return out;
     auto row = [&](const QString& label, const InstallmentPeriodItem& item) {
         QString amount = symbol + ui::formatMinor(item.totalMinor());
         if (item.feeMinor != 0)
             amount += QStringLiteral("（含手续费 %1%2）").arg(symbol, ui::formatMinor(item.feeMinor));
-        return QVariantMap{{QStringLiteral("label"), label + QStringLiteral(" · ") + planDateText(item.dateMs)},
-                           {QStringLiteral("amount"), amount}};
+        out.rowLabels << label + QStringLiteral(" · ") + planDateText(item.dateMs);
+        out.rowAmounts << amount;
     };
-    QVariantList rows{row(QStringLiteral("第 1 期"), schedule.front())};
+    row(QStringLiteral("第 1 期"), schedule.front());
     if (n >= 3)
-        rows << row(n == 3 ? QStringLiteral("第 2 期") : QStringLiteral("第 2..%1 期").arg(n - 1), schedule.at(1));
+        row(n == 3 ? QStringLiteral("第 2 期") : QStringLiteral("第 2..%1 期").arg(n - 1), schedule.at(1));
     if (n >= 2)
-        rows << row(QStringLiteral("第 %1 期").arg(n), schedule.back());
+        row(QStringLiteral("第 %1 期").arg(n), schedule.back());
     BigInt principal = 0, fee = 0;
     for (const auto& item : schedule) {
         principal += item.principalMinor;
         fee += item.feeMinor;
     }
-    return QVariantMap{
-        {QStringLiteral("title"), QStringLiteral("还款计划预览（共 %1 期）").arg(n)},
-        {QStringLiteral("rows"), rows},
-        {QStringLiteral("total"),
-         QStringLiteral("合计应还 %1%2（本金 %1%3 + 手续费 %1%4）")
-             .arg(symbol, ui::formatMinor(principal + fee), ui::formatMinor(principal), ui::formatMinor(fee))},
-    };
+    out.shown = true;
+    out.title = QStringLiteral("还款计划预览（共 %1 期）").arg(n);
+    out.total = QStringLiteral("合计应还 %1%2（本金 %1%3 + 手续费 %1%4）")
+                    .arg(symbol, ui::formatMinor(principal + fee), ui::formatMinor(principal), ui::formatMinor(fee));
+    return out;
 }
 
 InstallmentEditorNotifier::InstallmentEditorNotifier(QObject* parent) : fw::ScreenViewModel(parent) {}
@@ -139,18 +138,17 @@ void InstallmentEditorNotifier::inputsChanged()
             } else {
                 try {
                     const InstallmentExtra extra = InstallmentExtra::parse(row->exi);
-                    QVariantList tags;
-                    for (const QString& id : parseInstallmentTags(row->tags))
-                        tags << id;
-                    m_initial = QVariantMap{{QStringLiteral("name"), row->name},
-                                            {QStringLiteral("bookId"), row->bookId},
-                                            {QStringLiteral("catId"), row->catId},
-                                            {QStringLiteral("accountId"), row->assetId},
-                                            {QStringLiteral("cb"), extra.principalCounted()},
-                                            {QStringLiteral("ci"), extra.interestCounted()},
-                                            {QStringLiteral("excludeBudget"), row->excludeBudget},
-                                            {QStringLiteral("excludeExIn"), row->excludeExIn},
-                                            {QStringLiteral("tags"), tags}};
+                    InstallmentFormValue initial;
+                    initial.name = row->name;
+                    initial.bookId = int(row->bookId);
+                    initial.catId = int(row->catId);
+                    initial.accountId = int(row->assetId);
+                    initial.cb = extra.principalCounted();
+                    initial.ci = extra.interestCounted();
+                    initial.excludeBudget = row->excludeBudget;
+                    initial.excludeExIn = row->excludeExIn;
+                    initial.tags = parseInstallmentTags(row->tags);
+                    m_initial = initial;
                     m_plan = row;
                     emit initialChanged();
                 } catch (...) {
@@ -201,70 +199,65 @@ QVariantList InstallmentEditorNotifier::categoryOptions(int bookId, int keepId)
     return out;
 }
 
-QVariantMap InstallmentEditorNotifier::accountInfo(int accountId) const
+InstallmentAccountInfo InstallmentEditorNotifier::accountInfo(int accountId) const
 {
     const db::Asset* account = nullptr;
     for (const db::Asset& a : m_assetRows) {
         if (a.id == accountId)
             account = &a;
     }
-    const QString code =
-        ledger::normalizeCurrency(account ? account->currency : std::nullopt).value_or(ledger::kAnchorCurrency);
-    return QVariantMap{
-        {QStringLiteral("code"), code},
-        {QStringLiteral("prefix"), code == ledger::kAnchorCurrency ? QStringLiteral("¥ ") : code + QLatin1Char(' ')},
-        {QStringLiteral("symbol"), installmentCurrencySymbol(code)},
-        {QStringLiteral("credit"), account && account->type == ledger::kCreditAccountType},
-        {QStringLiteral("name"), account ? account->name : QStringLiteral("账户已删除")}};
+    InstallmentAccountInfo info;
+    info.code = ledger::normalizeCurrency(account ? account->currency : std::nullopt).value_or(ledger::kAnchorCurrency);
+    info.prefix = info.code == ledger::kAnchorCurrency ? QStringLiteral("¥ ") : info.code + QLatin1Char(' ');
+    info.symbol = installmentCurrencySymbol(info.code);
+    info.credit = account && account->type == ledger::kCreditAccountType;
+    info.name = account ? account->name : QStringLiteral("账户已删除");
+    return info;
 }
 
-QVariantMap InstallmentEditorNotifier::preview(const QString& principal, const QString& periods, const QString& fee,
-                                               int feeWay, int rounding, int remainder, double startMs,
-                                               int accountId) const
+InstallmentPreview InstallmentEditorNotifier::preview(const QString& principal, const QString& periods,
+                                                      const QString& fee, int feeWay, int rounding, int remainder,
+                                                      double startMs, int accountId) const
 {
     if (startMs <= 0)
         return {};
     try {
         const Money p = entry::parsePlainAmount(principal);
         const Money f = entry::parsePlainAmount(fee);
-        const qint64 n = periodsOf(periods);
+        const qint64 n = installmentPeriodsOf(periods);
         if (p.units() <= 0 || f.units() < 0 || n < 1 || n > 360)
             return {};
         const auto schedule = buildInstallmentSchedule(static_cast<InstallmentRounding>(rounding), f.units(),
                                                        static_cast<FeeCharging>(feeWay), n, p.units(),
                                                        static_cast<RemainderPeriod>(remainder), qint64(startMs));
-        return installmentPreviewOf(schedule, accountInfo(accountId).value(QStringLiteral("symbol")).toString());
+        return installmentPreviewOf(schedule, accountInfo(accountId).symbol);
     } catch (...) {
         return {};
     }
 }
 
-QVariantMap InstallmentEditorNotifier::readonlySummary() const
+InstallmentPlanSummary InstallmentEditorNotifier::readonlySummary() const
 {
+    InstallmentPlanSummary out;
     if (!m_plan)
-        return {};
-    const QVariantMap info = accountInfo(int(m_plan->assetId));
-    const QString symbol = info.value(QStringLiteral("symbol")).toString();
-    return QVariantMap{
-        {QStringLiteral("amounts"),
-         QStringLiteral("总本金 %1%2 · 共 %3 期 · 手续费 %1%4")
-             .arg(symbol, ui::formatMinor(m_plan->principalMinor))
-             .arg(m_plan->periods)
-             .arg(ui::formatMinor(m_plan->chargeMinor))},
-        {QStringLiteral("account"),
-         QStringLiteral("账户: %1 · 首期: %2")
-             .arg(info.value(QStringLiteral("name")).toString(), planDateText(m_plan->startDate))},
-    };
+        return out;
+    const InstallmentAccountInfo info = accountInfo(int(m_plan->assetId));
+    out.amounts = QStringLiteral("总本金 %1%2 · 共 %3 期 · 手续费 %1%4")
+                      .arg(info.symbol, ui::formatMinor(m_plan->principalMinor))
+                      .arg(m_plan->periods)
+                      .arg(ui::formatMinor(m_plan->chargeMinor));
+    out.account = QStringLiteral("账户: %1 · 首期: %2").arg(info.name, planDateText(m_plan->startDate));
+    return out;
 }
 
-void InstallmentEditorNotifier::save(const QVariantMap& values)
+void InstallmentEditorNotifier::save(const InstallmentFormValue& values)
 {
     if (m_action.busy())
         return;
     saveAsync(values);
 }
 
-QCoro::Task<> InstallmentEditorNotifier::saveAsync(QVariantMap v)
+QCoro::Task<> InstallmentEditorNotifier::saveAsync(InstallmentFormValue v)
 {
     fw::ProviderContainer* c = container();
     if (!c)
@@ -272,48 +265,15 @@ QCoro::Task<> InstallmentEditorNotifier::saveAsync(QVariantMap v)
     m_error.clear();
     std::function<QCoro::Task<>()> body = [this, c, v]() -> QCoro::Task<> {
         std::shared_ptr<InstallmentService> s = co_await m_action.step(c->read(installmentServiceProvider));
-        const QStringList tags = sortedTags(v.value(QStringLiteral("tags")).toList());
-        const bool cb = v.value(QStringLiteral("cb")).toBool();
-        const bool ci = v.value(QStringLiteral("ci")).toBool();
-        const qint64 catId = v.value(QStringLiteral("catId")).toLongLong();
-        const qint64 bookId = v.value(QStringLiteral("bookId")).toLongLong();
-        const bool excludeBudget = v.value(QStringLiteral("excludeBudget")).toBool();
-        const bool excludeExIn = v.value(QStringLiteral("excludeExIn")).toBool();
-        const QString name = v.value(QStringLiteral("name")).toString();
+        const InstallmentFormOutcome outcome = draftOf(formOf(v), m_planId);
+        if (outcome.kind == InstallmentFormOutcome::Kind::refused)
+            throw Failure(outcome.code, outcome.message);
+        const QString commandId = m_commandIds.forPayload(outcome.payload);
         qint64 id = m_planId;
-        if (m_planId <= 0) {
-            InstallmentDraft d;
-            d.assetId = v.value(QStringLiteral("accountId")).toLongLong();
-            if (d.assetId == ledger::kNoAccount)
-                throwValidation(QStringLiteral("请选择扣款账户"));
-            const double startMs = v.value(QStringLiteral("startMs")).toDouble();
-            if (startMs <= 0)
-                throwValidation(QStringLiteral("请选择首期入账日期"));
-            d.name = name;
-            d.catId = catId;
-            d.principal = entry::parsePlainAmount(v.value(QStringLiteral("principal")).toString());
-            d.charge = entry::parsePlainAmount(v.value(QStringLiteral("fee")).toString());
-            d.periods = periodsOf(v.value(QStringLiteral("periods")).toString());
-            d.chargeWay = static_cast<FeeCharging>(v.value(QStringLiteral("feeWay")).toInt());
-            d.calWay = static_cast<InstallmentRounding>(v.value(QStringLiteral("rounding")).toInt());
-            d.remainderIn = static_cast<RemainderPeriod>(v.value(QStringLiteral("remainder")).toInt());
-            d.startDate = qint64(startMs);
-            d.bookId = bookId;
-            d.excludeBudget = excludeBudget;
-            d.excludeExIn = excludeExIn;
-            d.tags = tags;
-            d.principalCounted = cb;
-            d.interestCounted = ci;
-            d.catchUpNow = v.value(QStringLiteral("catchUpNow")).toBool();
-            const QString commandId = m_commandIds.forPayload(d.payload());
-            id = co_await m_action.step(s->createInstallment(commandId, d));
-        } else {
-            const QString commandId =
-                m_commandIds.forPayload(Json::array({"update", m_planId, name.trimmed().toStdString(), catId, bookId,
-                                                     excludeBudget, excludeExIn, tagsJson(tags), cb, ci}));
-            co_await m_action.step(s->updateInstallment(
-                commandId, InstallmentUpdate{m_planId, name, catId, bookId, excludeBudget, excludeExIn, tags, cb, ci}));
-        }
+        if (outcome.kind == InstallmentFormOutcome::Kind::create)
+            id = co_await m_action.step(s->createInstallment(commandId, outcome.draft));
+        else
+            co_await m_action.step(s->updateInstallment(commandId, outcome.update));
         emit saved(int(id));
     };
     fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) {

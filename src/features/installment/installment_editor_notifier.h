@@ -9,6 +9,7 @@
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/screen_inputs.h"
+#include "features/installment/installment_editor_values.h"
 #include "features/installment/installment_providers.h"
 
 #include <QVariantList>
@@ -16,9 +17,10 @@
 
 namespace zm::installment {
 
-// The preview rows of a schedule: "第 1 期", "第 2 期" or "第 2..{n-1} 期",
-// "第 {n} 期" (at most three rows), each {label, amount}, and the total line.
-QVariantMap installmentPreviewOf(const QList<InstallmentPeriodItem>& schedule, const QString& symbol);
+// The preview of a schedule: rows "第 1 期", "第 2 期" or "第 2..{n-1} 期",
+// "第 {n} 期" (at most three), each with its amount, and the total line; not
+// shown for an empty schedule.
+InstallmentPreview installmentPreviewOf(const QList<InstallmentPeriodItem>& schedule, const QString& symbol);
 
 class InstallmentEditorNotifier : public fw::ScreenViewModel {
     Q_OBJECT
@@ -36,7 +38,8 @@ class InstallmentEditorNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(QVariantList accounts READ accounts NOTIFY changed)
     Q_PROPERTY(QVariantList tags READ tags NOTIFY changed)
     Q_PROPERTY(int currentBookId READ currentBookId NOTIFY changed)
-    Q_PROPERTY(QVariantMap initial READ initial NOTIFY initialChanged)
+    // The stored plan's values (edit), once loaded.
+    Q_PROPERTY(zm::installment::InstallmentFormValue initial READ initial NOTIFY initialChanged)
 
 public:
     explicit InstallmentEditorNotifier(QObject* parent = nullptr);
@@ -54,23 +57,26 @@ public:
     QVariantList accounts() const { return m_accounts; }
     QVariantList tags() const { return m_tags; }
     int currentBookId() const { return int(m_currentBook); }
-    QVariantMap initial() const { return m_initial; }
+    InstallmentFormValue initial() const { return m_initial; }
 
     // The "不选分类（账单分期）" option and the book's visible expense
     // categories (children after their parent), plus `keepId` when hidden.
     Q_INVOKABLE QVariantList categoryOptions(int bookId, int keepId);
-    // {code, prefix, symbol, credit} of an account (-1 or missing: CNY).
-    Q_INVOKABLE QVariantMap accountInfo(int accountId) const;
-    // The preview of the entered values, or an empty map when they do not
-    // make a schedule (no date, principal not above 0, fee below 0, periods
-    // outside 1..360, unreadable amounts).
-    Q_INVOKABLE QVariantMap preview(const QString& principal, const QString& periods, const QString& fee, int feeWay,
-                                    int rounding, int remainder, double startMs, int accountId) const;
-    // The read-only lines of an edited plan.
-    Q_INVOKABLE QVariantMap readonlySummary() const;
-    // Saves the form: create (values of every field) or update. `saved(id)`
-    // on success; the error card's text on failure.
-    Q_INVOKABLE void save(const QVariantMap& values);
+    // The currency facts of an account (-1 or missing: CNY).
+    Q_INVOKABLE zm::installment::InstallmentAccountInfo accountInfo(int accountId) const;
+    // The preview of the entered values; not shown when they do not make a
+    // schedule (no date, principal not above 0, fee below 0, periods outside
+    // 1..360, unreadable amounts).
+    Q_INVOKABLE zm::installment::InstallmentPreview preview(const QString& principal, const QString& periods,
+                                                            const QString& fee, int feeWay, int rounding, int remainder,
+                                                            double startMs, int accountId) const;
+    // The read-only lines of an edited plan (empty before it is loaded).
+    Q_INVOKABLE zm::installment::InstallmentPlanSummary readonlySummary() const;
+    // A blank form for the page to fill in.
+    Q_INVOKABLE zm::installment::InstallmentFormValue newForm() const { return {}; }
+    // Saves the form: create (every field) or update. `saved(id)` on
+    // success; the error card's text on failure.
+    Q_INVOKABLE void save(const zm::installment::InstallmentFormValue& form);
 
 signals:
     void changed();
@@ -80,7 +86,7 @@ signals:
 private:
     void followInputs() override;
     void inputsChanged() override;
-    QCoro::Task<> saveAsync(QVariantMap values);
+    QCoro::Task<> saveAsync(InstallmentFormValue form);
 
     qint64 m_planId = -1;
     bool m_loading = true;
@@ -89,7 +95,7 @@ private:
     QVariantList m_books, m_accounts, m_tags;
     std::vector<db::Asset> m_assetRows;
     qint64 m_currentBook = ledger::kDefaultBookId;
-    QVariantMap m_initial;
+    InstallmentFormValue m_initial;
     fw::CommandIds m_commandIds;
     fw::AsyncAction m_action{[this] { emit changed(); }};
 };

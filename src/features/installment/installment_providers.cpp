@@ -1,38 +1,11 @@
 #include "features/installment/installment_providers.h"
 
+#include "features/framework/live_providers.h"
 #include "features/framework/provider_streams.h"
 
 namespace zm::installment {
 
 namespace {
-
-QCoro::Task<std::shared_ptr<InstallmentService>> makeInstallmentService(fw::Ref ref)
-{
-    DatabasePtr database = co_await ref.watch(databaseProvider);
-    auto service = std::make_shared<InstallmentService>(database);
-    co_return service;
-}
-
-QCoro::Task<std::shared_ptr<InstallmentQueries>> makeInstallmentQueries(fw::Ref ref)
-{
-    DatabasePtr database = co_await ref.watch(databaseProvider);
-    auto queries = std::make_shared<InstallmentQueries>(database);
-    co_return queries;
-}
-
-QCoro::Task<> watchInstallmentRow(fw::Ref ref, qint64 id)
-{
-    std::shared_ptr<InstallmentQueries> q = co_await ref.watch(installmentQueriesProvider);
-    fw::holdUntilDisposed(ref,
-                          q->watchInstallment(id, fw::emitTo<std::optional<db::Installment>>(ref), fw::failTo(ref)));
-}
-
-QCoro::Task<> watchInstallmentRecords(fw::Ref ref, qint64 id)
-{
-    std::shared_ptr<InstallmentQueries> q = co_await ref.watch(installmentQueriesProvider);
-    fw::holdUntilDisposed(
-        ref, q->watchRecordsForInstallment(id, fw::emitTo<std::vector<db::LedgerRecord>>(ref), fw::failTo(ref)));
-}
 
 QCoro::Task<std::optional<InstallmentDetailView>> computeInstallmentDetail(fw::Ref ref, qint64 id)
 {
@@ -75,15 +48,13 @@ QCoro::Task<> watchFinished(fw::Ref ref)
 } // namespace
 
 const fw::Provider<std::shared_ptr<InstallmentService>> installmentServiceProvider =
-    fw::futureProvider<std::shared_ptr<InstallmentService>>(QStringLiteral("installmentService"),
-                                                            &makeInstallmentService);
+    fw::overDatabase<InstallmentService>(QStringLiteral("installmentService"));
 const fw::Provider<std::shared_ptr<InstallmentQueries>> installmentQueriesProvider =
-    fw::futureProvider<std::shared_ptr<InstallmentQueries>>(QStringLiteral("installmentQueries"),
-                                                            &makeInstallmentQueries);
-const fw::StreamFamily<qint64, std::optional<db::Installment>> installmentRowProvider{
-    QStringLiteral("installmentRow"), &watchInstallmentRow, fw::ProviderLifetime::autoDispose};
-const fw::StreamFamily<qint64, std::vector<db::LedgerRecord>> installmentRecordsProvider{
-    QStringLiteral("installmentRecords"), &watchInstallmentRecords, fw::ProviderLifetime::autoDispose};
+    fw::overDatabase<InstallmentQueries>(QStringLiteral("installmentQueries"));
+const fw::StreamFamily<qint64, std::optional<db::Installment>> installmentRowProvider =
+    fw::liveFamily(QStringLiteral("installmentRow"), installmentQueriesProvider, &InstallmentQueries::watchInstallment);
+const fw::StreamFamily<qint64, std::vector<db::LedgerRecord>> installmentRecordsProvider = fw::liveFamily(
+    QStringLiteral("installmentRecords"), installmentQueriesProvider, &InstallmentQueries::watchRecordsForInstallment);
 const fw::FutureFamily<qint64, std::optional<InstallmentDetailView>> installmentDetailProvider{
     QStringLiteral("installmentDetail"), &computeInstallmentDetail, fw::ProviderLifetime::autoDispose};
 const fw::Provider<bool> installmentAllBooksProvider =

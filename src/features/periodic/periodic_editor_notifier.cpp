@@ -13,8 +13,6 @@ namespace zm::periodic {
 
 namespace {
 
-constexpr qint64 kEditorMaxAmountMinor = 8888888888800;
-
 QString isoOf(const std::optional<CalendarDate>& d) { return d ? d->formatIso() : QString(); }
 
 std::optional<CalendarDate> dateOfIso(const QString& text)
@@ -46,60 +44,12 @@ const QString kCategoryKey = QStringLiteral("periodic_cat_");
 
 } // namespace
 
-Money parsePeriodicMoney(const QString& text, bool allowZero)
-{
-    QString t = text.trimmed();
-    if (t.isEmpty()) {
-        if (allowZero)
-            return Money::zero();
-        throwValidation(QStringLiteral("请输入金额"));
-    }
-    if (t.endsWith(QLatin1Char('.')))
-        t.chop(1);
-    if (t.startsWith(QLatin1Char('.')))
-        t.prepend(QLatin1Char('0'));
-    if (t.isEmpty())
-        throwValidation(QStringLiteral("请输入十进制金额"));
-    const Money money = Money::parse(t);
-    if (money.units() > kEditorMaxAmountMinor)
-        throwValidation(QStringLiteral("金额不能超过 88888888888.00"));
-    if (!allowZero && money.units() <= 0)
-        throwValidation(QStringLiteral("金额须大于 0"));
-    return money;
-}
-
-qint64 resolvePeriodicEndValue(PeriodEndMode mode, const QString& countText, const std::optional<CalendarDate>& end,
-                               const CalendarDate& start)
-{
-    if (mode == PeriodEndMode::date) {
-        if (!end)
-            throwValidation(QStringLiteral("请选择截止日期"));
-        if (end->isBefore(start))
-            throwValidation(QStringLiteral("截止日期不能早于开始日期"));
-        return end->startOfDayMs();
-    }
-    if (mode == PeriodEndMode::never)
-        return -1;
-    bool ok = false;
-    const qint64 n = countText.trimmed().toLongLong(&ok);
-    if (!ok || n < 1 || n > 366)
-        throwValidation(QStringLiteral("重复次数须在 1–366 之间"));
-    return n;
-}
-
-QStringList addYearlyToken(const QStringList& tokens, const QString& token)
-{
-    QStringList all = tokens;
-    all << token;
-    return normalizePeriodTypeDates(int(PeriodType::yearly), all);
-}
-
 PeriodicEditorNotifier::PeriodicEditorNotifier(QObject* parent) : fw::ScreenViewModel(parent)
 {
     const QDate today = QDate::currentDate();
-    m_weekly = {QString::number(today.dayOfWeek())};
-    m_monthly = {QString::number(today.day())};
-    m_yearly = {ui::two(today.month()) + QLatin1Char('-') + ui::two(today.day())};
+    m_form.weekly = {QString::number(today.dayOfWeek())};
+    m_form.monthly = {QString::number(today.day())};
+    m_form.yearly = {ui::two(today.month()) + QLatin1Char('-') + ui::two(today.day())};
 }
 
 PeriodicEditorNotifier::~PeriodicEditorNotifier() { m_action.ownerGone(); }
@@ -109,7 +59,7 @@ void PeriodicEditorNotifier::setRuleId(int id)
     if (m_ruleId == id)
         return;
     m_ruleId = id;
-    emit changed();
+    announce();
 }
 
 void PeriodicEditorNotifier::followInputs()
@@ -125,7 +75,7 @@ void PeriodicEditorNotifier::inputsChanged()
         m_loadStarted = true;
         loadAsync();
     }
-    emit changed();
+    announce();
 }
 
 qint64 PeriodicEditorNotifier::categoryBookId() const
@@ -155,55 +105,55 @@ std::vector<db::RecordCategory> PeriodicEditorNotifier::bookCategories() const
 void PeriodicEditorNotifier::fillFrom(const db::RecordPeriod& r, const std::vector<db::Tag>& tags)
 {
     m_bookId = r.bookId;
-    m_recordType = int(r.recordType);
-    m_amountText = ui::formatMinor(r.moneyMinor);
+    m_form.recordType = int(r.recordType);
+    m_form.amountText = ui::formatMinor(r.moneyMinor);
     if (r.recordType == qint64(PeriodRecordType::transfer)) {
-        m_sourceId = r.assetId;
-        m_targetId = r.assetId2;
-        m_feeText = r.feeMinor > 0 ? ui::formatMinor(r.feeMinor) : QString();
+        m_form.sourceId = r.assetId;
+        m_form.targetId = r.assetId2;
+        m_form.feeText = r.feeMinor > 0 ? ui::formatMinor(r.feeMinor) : QString();
     } else {
-        m_categoryId = r.catId == ledger::kNoCategory ? std::nullopt : std::optional<qint64>(r.catId);
-        m_accountId = r.assetId;
+        m_form.categoryId = r.catId == ledger::kNoCategory ? std::nullopt : std::optional<qint64>(r.catId);
+        m_form.accountId = r.assetId;
     }
-    m_remark = r.remark;
-    m_excludeBudget = r.excludeBudget;
-    m_excludeExIn = r.excludeExIn;
-    m_periodType = int(r.periodType);
-    m_intervalText = QString::number(r.frequency);
-    const QStringList tokens = parsePeriodTypeDateJson(m_periodType, r.periodTypeDate);
+    m_form.remark = r.remark;
+    m_form.excludeBudget = r.excludeBudget;
+    m_form.excludeExIn = r.excludeExIn;
+    m_form.periodType = int(r.periodType);
+    m_form.intervalText = QString::number(r.frequency);
+    const QStringList tokens = parsePeriodTypeDateJson(m_form.periodType, r.periodTypeDate);
     if (!tokens.isEmpty()) {
-        if (m_periodType == int(PeriodType::weekly))
-            m_weekly = tokens;
-        else if (m_periodType == int(PeriodType::monthly))
-            m_monthly = tokens;
-        else if (m_periodType == int(PeriodType::yearly))
-            m_yearly = tokens;
+        if (m_form.periodType == int(PeriodType::weekly))
+            m_form.weekly = tokens;
+        else if (m_form.periodType == int(PeriodType::monthly))
+            m_form.monthly = tokens;
+        else if (m_form.periodType == int(PeriodType::yearly))
+            m_form.yearly = tokens;
     }
-    m_start = CalendarDate::fromEpochMs(r.periodStartDate);
-    m_tags.clear();
+    m_form.start = CalendarDate::fromEpochMs(r.periodStartDate);
+    m_form.tags.clear();
     for (const QString& token : parsePeriodTagTokens(r.tags)) {
         auto it = std::find_if(tags.begin(), tags.end(), [&](const db::Tag& t) { return t.tagId == token; });
         if (it == tags.end())
             it = std::find_if(tags.begin(), tags.end(), [&](const db::Tag& t) { return t.name == token; });
-        if (it != tags.end() && !m_tags.contains(it->tagId))
-            m_tags << it->tagId;
+        if (it != tags.end() && !m_form.tags.contains(it->tagId))
+            m_form.tags << it->tagId;
     }
     const PeriodExtra extra = PeriodExtra::parse(r.exi);
-    m_feeFromTarget = extra.feeFromTarget();
-    m_fixedTime = extra.recordTimeEnabled();
+    m_form.feeFromTarget = extra.feeFromTarget();
+    m_form.fixedTime = extra.recordTimeEnabled();
     if (const auto hm = parseHourMinute(extra.recordTime() ? extra.recordTime() : r.time)) {
-        m_hour = hm->first;
-        m_minute = hm->second;
+        m_form.hour = hm->first;
+        m_form.minute = hm->second;
     }
     const qint64 end = r.periodEndDate;
     if (end == -1) {
-        m_endMode = PeriodEndMode::never;
+        m_form.endMode = PeriodEndMode::never;
     } else if (end >= 1 && end <= 366) {
-        m_endMode = PeriodEndMode::count;
-        m_countText = QString::number(end);
+        m_form.endMode = PeriodEndMode::count;
+        m_form.countText = QString::number(end);
     } else if (end > 366) {
-        m_endMode = PeriodEndMode::date;
-        m_end = CalendarDate::fromEpochMs(end);
+        m_form.endMode = PeriodEndMode::date;
+        m_form.end = CalendarDate::fromEpochMs(end);
     } else {
         throwValidation(QStringLiteral("周期结束条件无效"));
     }
@@ -215,9 +165,9 @@ QCoro::Task<> PeriodicEditorNotifier::loadAsync()
     std::function<QCoro::Task<>()> body = [this, c]() -> QCoro::Task<> {
         DatabasePtr database = co_await m_action.step(c->read(databaseProvider));
         m_today = CalendarDate::fromEpochMs(database->clock());
-        m_weekly = {QString::number(m_today.weekday())};
-        m_monthly = {QString::number(m_today.day())};
-        m_yearly = {ui::two(m_today.month()) + QLatin1Char('-') + ui::two(m_today.day())};
+        m_form.weekly = {QString::number(m_today.weekday())};
+        m_form.monthly = {QString::number(m_today.day())};
+        m_form.yearly = {ui::two(m_today.month()) + QLatin1Char('-') + ui::two(m_today.day())};
         if (m_ruleId < 0) {
             m_bookId = co_await m_action.step(c->read(currentBookIdProvider));
         } else {
@@ -237,120 +187,205 @@ QCoro::Task<> PeriodicEditorNotifier::loadAsync()
     (void)alive;
     if (m_action.liveness()) {
         m_loading = false;
-        emit changed();
+        announce();
     }
 }
 
-QVariantMap PeriodicEditorNotifier::form() const
+PeriodicFormState PeriodicEditorNotifier::form() const
 {
-    return {
-        {QStringLiteral("recordType"), m_recordType},
-        {QStringLiteral("amountText"), m_amountText},
-        {QStringLiteral("feeText"), m_feeText},
-        {QStringLiteral("categoryId"), m_categoryId ? QVariant(*m_categoryId) : QVariant()},
-        {QStringLiteral("accountId"), m_accountId},
-        {QStringLiteral("sourceId"), m_sourceId},
-        {QStringLiteral("targetId"), m_targetId},
-        {QStringLiteral("feeFromTarget"), m_feeFromTarget},
-        {QStringLiteral("periodType"), m_periodType},
-        {QStringLiteral("intervalText"), m_intervalText},
-        {QStringLiteral("weekly"), m_weekly},
-        {QStringLiteral("monthly"), m_monthly},
-        {QStringLiteral("yearly"), m_yearly},
-        {QStringLiteral("startDate"), isoOf(m_start)},
-        {QStringLiteral("endMode"), int(m_endMode)},
-        {QStringLiteral("countText"), m_countText},
-        {QStringLiteral("endDate"), isoOf(m_end)},
-        {QStringLiteral("fixedTime"), m_fixedTime},
-        {QStringLiteral("timeText"), formatHourMinute(m_hour, m_minute)},
-        {QStringLiteral("hour"), m_hour},
-        {QStringLiteral("minute"), m_minute},
-        {QStringLiteral("excludeBudget"), m_excludeBudget},
-        {QStringLiteral("excludeExIn"), m_excludeExIn},
-        {QStringLiteral("remark"), m_remark},
-        {QStringLiteral("tags"), m_tags},
-        {QStringLiteral("today"), m_today.formatIso()},
-    };
+    PeriodicFormState f;
+    f.recordType = m_form.recordType;
+    f.amountText = m_form.amountText;
+    f.feeText = m_form.feeText;
+    f.categoryId = m_form.categoryId ? QVariant(*m_form.categoryId) : QVariant();
+    f.accountId = m_form.accountId;
+    f.sourceId = m_form.sourceId;
+    f.targetId = m_form.targetId;
+    f.feeFromTarget = m_form.feeFromTarget;
+    f.periodType = m_form.periodType;
+    f.intervalText = m_form.intervalText;
+    f.weekly = m_form.weekly;
+    f.monthly = m_form.monthly;
+    f.yearly = m_form.yearly;
+    f.startDate = isoOf(m_form.start);
+    f.endMode = int(m_form.endMode);
+    f.countText = m_form.countText;
+    f.endDate = isoOf(m_form.end);
+    f.fixedTime = m_form.fixedTime;
+    f.timeText = formatHourMinute(m_form.hour, m_form.minute);
+    f.hour = m_form.hour;
+    f.minute = m_form.minute;
+    f.excludeBudget = m_form.excludeBudget;
+    f.excludeExIn = m_form.excludeExIn;
+    f.remark = m_form.remark;
+    f.tags = m_form.tags;
+    f.today = m_today.formatIso();
+    return f;
 }
 
-void PeriodicEditorNotifier::set(const QString& key, const QVariant& v)
+void PeriodicEditorNotifier::announce()
+{
+    PeriodicFormState now = form();
+    if (!(now == m_shownForm)) {
+        m_shownForm = std::move(now);
+        emit formChanged();
+    }
+    emit changed();
+}
+
+namespace {
+
+// An id a field hands over: -1 for none (null, undefined or -1).
+qint64 idOf(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toLongLong() : -1; }
+
+} // namespace
+
+template <typename F>
+void PeriodicEditorNotifier::edit(F apply)
 {
     if (m_saving)
         return;
-    if (key == QLatin1String("recordType")) {
-        m_recordType = v.toInt();
-        m_categoryId.reset();
-    } else if (key == QLatin1String("amountText")) {
-        m_amountText = v.toString();
-    } else if (key == QLatin1String("feeText")) {
-        m_feeText = v.toString();
-    } else if (key == QLatin1String("categoryId")) {
-        m_categoryId = v.isNull() || !v.isValid() ? std::nullopt : std::optional<qint64>(v.toLongLong());
-    } else if (key == QLatin1String("accountId")) {
-        m_accountId = v.isValid() && !v.isNull() ? v.toLongLong() : -1;
-    } else if (key == QLatin1String("sourceId")) {
-        m_sourceId = v.isValid() && !v.isNull() ? v.toLongLong() : -1;
-    } else if (key == QLatin1String("targetId")) {
-        m_targetId = v.isValid() && !v.isNull() ? v.toLongLong() : -1;
-    } else if (key == QLatin1String("feeFromTarget")) {
-        m_feeFromTarget = v.toBool();
-    } else if (key == QLatin1String("periodType")) {
-        m_periodType = v.toInt();
-    } else if (key == QLatin1String("intervalText")) {
-        m_intervalText = v.toString();
-    } else if (key == QLatin1String("endMode")) {
-        m_endMode = PeriodEndMode(v.toInt());
-    } else if (key == QLatin1String("countText")) {
-        m_countText = v.toString();
-    } else if (key == QLatin1String("fixedTime")) {
-        m_fixedTime = v.toBool();
-    } else if (key == QLatin1String("hour")) {
-        m_hour = v.toInt();
-    } else if (key == QLatin1String("minute")) {
-        m_minute = v.toInt();
-    } else if (key == QLatin1String("excludeBudget")) {
-        m_excludeBudget = v.toBool();
-    } else if (key == QLatin1String("excludeExIn")) {
-        m_excludeExIn = v.toBool();
-    } else if (key == QLatin1String("remark")) {
-        m_remark = v.toString();
-    } else if (key == QLatin1String("tags")) {
-        m_tags = v.toStringList();
-    } else if (key == QLatin1String("startDate")) {
-        m_start = dateOfIso(v.toString());
-        if (m_start && m_end && m_end->isBefore(*m_start))
-            m_end = m_start;
-    } else if (key == QLatin1String("endDate")) {
-        m_end = dateOfIso(v.toString());
-    }
-    emit changed();
+    apply(m_form);
+    announce();
+}
+
+void PeriodicEditorNotifier::setRecordType(int type)
+{
+    edit([type](PeriodicForm& f) {
+        f.recordType = type;
+        f.categoryId.reset();
+    });
+}
+
+void PeriodicEditorNotifier::setAmountText(const QString& text)
+{
+    edit([text](PeriodicForm& f) { f.amountText = text; });
+}
+
+void PeriodicEditorNotifier::setFeeText(const QString& text)
+{
+    edit([text](PeriodicForm& f) { f.feeText = text; });
+}
+
+void PeriodicEditorNotifier::setCategoryId(const QVariant& id)
+{
+    edit([id](PeriodicForm& f) {
+        f.categoryId = id.isNull() || !id.isValid() ? std::nullopt : std::optional<qint64>(id.toLongLong());
+    });
+}
+
+void PeriodicEditorNotifier::setAccountId(const QVariant& id)
+{
+    edit([id](PeriodicForm& f) { f.accountId = idOf(id); });
+}
+
+void PeriodicEditorNotifier::setSourceId(const QVariant& id)
+{
+    edit([id](PeriodicForm& f) { f.sourceId = idOf(id); });
+}
+
+void PeriodicEditorNotifier::setTargetId(const QVariant& id)
+{
+    edit([id](PeriodicForm& f) { f.targetId = idOf(id); });
+}
+
+void PeriodicEditorNotifier::setFeeFromTarget(bool on)
+{
+    edit([on](PeriodicForm& f) { f.feeFromTarget = on; });
+}
+
+void PeriodicEditorNotifier::setPeriodType(int type)
+{
+    edit([type](PeriodicForm& f) { f.periodType = type; });
+}
+
+void PeriodicEditorNotifier::setIntervalText(const QString& text)
+{
+    edit([text](PeriodicForm& f) { f.intervalText = text; });
+}
+
+void PeriodicEditorNotifier::setEndMode(int mode)
+{
+    edit([mode](PeriodicForm& f) { f.endMode = PeriodEndMode(mode); });
+}
+
+void PeriodicEditorNotifier::setCountText(const QString& text)
+{
+    edit([text](PeriodicForm& f) { f.countText = text; });
+}
+
+void PeriodicEditorNotifier::setFixedTime(bool on)
+{
+    edit([on](PeriodicForm& f) { f.fixedTime = on; });
+}
+
+void PeriodicEditorNotifier::setTime(int hour, int minute)
+{
+    edit([hour, minute](PeriodicForm& f) {
+        f.hour = hour;
+        f.minute = minute;
+    });
+}
+
+void PeriodicEditorNotifier::setExcludeBudget(bool on)
+{
+    edit([on](PeriodicForm& f) { f.excludeBudget = on; });
+}
+
+void PeriodicEditorNotifier::setExcludeExIn(bool on)
+{
+    edit([on](PeriodicForm& f) { f.excludeExIn = on; });
+}
+
+void PeriodicEditorNotifier::setRemark(const QString& text)
+{
+    edit([text](PeriodicForm& f) { f.remark = text; });
+}
+
+void PeriodicEditorNotifier::setTags(const QStringList& tagIds)
+{
+    edit([tagIds](PeriodicForm& f) { f.tags = tagIds; });
+}
+
+void PeriodicEditorNotifier::setStartDate(const QString& iso)
+{
+    edit([iso](PeriodicForm& f) {
+        f.start = dateOfIso(iso);
+        if (f.start && f.end && f.end->isBefore(*f.start))
+            f.end = f.start;
+    });
+}
+
+void PeriodicEditorNotifier::setEndDate(const QString& iso)
+{
+    edit([iso](PeriodicForm& f) { f.end = dateOfIso(iso); });
 }
 
 void PeriodicEditorNotifier::toggleWeekly(const QString& token)
 {
-    toggleKeepingOne(m_weekly, token);
-    emit changed();
+    toggleKeepingOne(m_form.weekly, token);
+    announce();
 }
 
 void PeriodicEditorNotifier::toggleMonthly(const QString& token)
 {
-    toggleKeepingOne(m_monthly, token);
-    emit changed();
+    toggleKeepingOne(m_form.monthly, token);
+    announce();
 }
 
 void PeriodicEditorNotifier::addYearly(int month, int day)
 {
-    m_yearly =
-        addYearlyToken(m_yearly, ui::two(month) + QLatin1Char('-') + ui::two(std::min(day, yearlyMaxDay(month))));
-    emit changed();
+    m_form.yearly =
+        addYearlyToken(m_form.yearly, ui::two(month) + QLatin1Char('-') + ui::two(std::min(day, yearlyMaxDay(month))));
+    announce();
 }
 
 void PeriodicEditorNotifier::removeYearly(const QString& token)
 {
-    if (m_yearly.size() < 2)
+    if (m_form.yearly.size() < 2)
         return;
-    m_yearly.removeAll(token);
-    emit changed();
+    m_form.yearly.removeAll(token);
+    announce();
 }
 
 QVariantList PeriodicEditorNotifier::categoryOptions() const
@@ -359,20 +394,20 @@ QVariantList PeriodicEditorNotifier::categoryOptions() const
     QVariantList out;
     bool selectedListed = false;
     for (const db::RecordCategory& parent : cats) {
-        if (parent.type != m_recordType || parent.parentCatId != ledger::kNoCategory || parent.isHide)
+        if (parent.type != m_form.recordType || parent.parentCatId != ledger::kNoCategory || parent.isHide)
             continue;
         out << periodicOption(parent.id, parent.name, kCategoryKey);
-        selectedListed = selectedListed || (m_categoryId && *m_categoryId == parent.id);
+        selectedListed = selectedListed || (m_form.categoryId && *m_form.categoryId == parent.id);
         for (const db::RecordCategory& child : cats) {
-            if (child.parentCatId != parent.id || child.isHide || child.type != m_recordType)
+            if (child.parentCatId != parent.id || child.isHide || child.type != m_form.recordType)
                 continue;
             out << periodicOption(child.id, parent.name + QStringLiteral(" · ") + child.name, kCategoryKey);
-            selectedListed = selectedListed || (m_categoryId && *m_categoryId == child.id);
+            selectedListed = selectedListed || (m_form.categoryId && *m_form.categoryId == child.id);
         }
     }
-    if (m_categoryId && !selectedListed) {
+    if (m_form.categoryId && !selectedListed) {
         for (const db::RecordCategory& c : cats) {
-            if (c.id == *m_categoryId)
+            if (c.id == *m_form.categoryId)
                 out << periodicOption(c.id, c.name + QStringLiteral(" (已隐藏)"), kCategoryKey);
         }
     }
@@ -447,7 +482,7 @@ QVariantList PeriodicEditorNotifier::pickerAssets(int selectedId) const
 
 QString PeriodicEditorNotifier::currencyPrefix() const
 {
-    const qint64 id = m_recordType == int(PeriodRecordType::transfer) ? m_sourceId : m_accountId;
+    const qint64 id = m_form.recordType == int(PeriodRecordType::transfer) ? m_form.sourceId : m_form.accountId;
     if (id == ledger::kNoAccount)
         return ledger::kAnchorCurrency;
     for (const db::Asset& a : allAccounts()) {
@@ -459,41 +494,10 @@ QString PeriodicEditorNotifier::currencyPrefix() const
 
 PeriodicDraft PeriodicEditorNotifier::buildDraft(qint64 bookId) const
 {
-    const bool transfer = m_recordType == int(PeriodRecordType::transfer);
-    PeriodicDraft d;
-    d.recordType = m_recordType;
-    d.amount = parsePeriodicMoney(m_amountText);
-    if (transfer)
-        d.fee = parsePeriodicMoney(m_feeText, true);
-    if (!transfer && !m_categoryId)
-        throwValidation(QStringLiteral("请选择分类"));
-    bool ok = false;
-    const int interval = m_intervalText.trimmed().toInt(&ok);
-    if (!ok || interval < 1)
-        throwValidation(QStringLiteral("重复间隔步长须为大于等于 1 的整数"));
-    if (!m_start)
-        throwValidation(QStringLiteral("请选择开始日期"));
-    d.periodEndDate = resolvePeriodicEndValue(m_endMode, m_countText, m_end, *m_start);
-    d.feeFromTarget = m_feeFromTarget;
-    d.remark = m_remark.trimmed();
-    d.catId = transfer ? ledger::kNoCategory : *m_categoryId;
-    d.assetId = transfer ? m_sourceId : m_accountId;
-    d.assetId2 = transfer ? m_targetId : ledger::kNoAccount;
-    d.bookId = bookId;
-    d.periodType = m_periodType;
-    d.periodTypeDates = m_periodType == int(PeriodType::weekly) ? m_weekly
-        : m_periodType == int(PeriodType::monthly)              ? m_monthly
-        : m_periodType == int(PeriodType::yearly)               ? m_yearly
-                                                                : QStringList();
-    d.frequency = interval;
-    d.periodStartDate = m_start->startOfDayMs();
-    d.excludeBudget = m_excludeBudget;
-    d.excludeExIn = m_excludeExIn;
-    d.recordTimeEnabled = m_fixedTime;
-    if (m_fixedTime)
-        d.recordTime = formatHourMinute(m_hour, m_minute);
-    d.tags = m_tags;
-    return d;
+    const PeriodicFormOutcome outcome = draftOf(m_form, bookId);
+    if (!outcome.draft)
+        throw Failure(outcome.code, outcome.message);
+    return *outcome.draft;
 }
 
 void PeriodicEditorNotifier::save()
@@ -509,7 +513,7 @@ QCoro::Task<> PeriodicEditorNotifier::saveAsync()
         co_return;
     m_saving = true;
     m_error.clear();
-    emit changed();
+    announce();
     std::function<QCoro::Task<>()> body = [this, c]() -> QCoro::Task<> {
         qint64 bookId = m_bookId ? *m_bookId : co_await m_action.step(c->read(currentBookIdProvider));
         const PeriodicDraft draft = buildDraft(bookId);
@@ -527,7 +531,7 @@ QCoro::Task<> PeriodicEditorNotifier::saveAsync()
     co_await m_action.launch(std::move(body), std::move(failed));
     if (m_action.liveness()) {
         m_saving = false;
-        emit changed();
+        announce();
     }
 }
 

@@ -10,6 +10,8 @@
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/screen_inputs.h"
+#include "features/periodic/periodic_editor_state.h"
+#include "features/periodic/periodic_form.h"
 #include "features/periodic/periodic_providers.h"
 
 #include <QCoro/QCoroTask>
@@ -17,22 +19,6 @@
 #include <QtQml/qqmlregistration.h>
 
 namespace zm::periodic {
-
-// The amount of a form text: trimmed; empty gives zero with `allowZero`,
-// else "请输入金额"; a trailing "." is dropped and a leading one gets a "0";
-// not a decimal: "请输入十进制金额"; above 88888888888.00
-// "金额不能超过 88888888888.00"; without `allowZero` 0 or less
-// "金额须大于 0" (all validation).
-Money parsePeriodicMoney(const QString& text, bool allowZero = false);
-
-// The end value of the form: -1 (never), the count (1..366, else
-// "重复次数须在 1–366 之间"), or the local midnight of the end date ("请选择截止日期"
-// without one, "截止日期不能早于开始日期" before the start).
-qint64 resolvePeriodicEndValue(PeriodEndMode mode, const QString& countText, const std::optional<CalendarDate>& end,
-                               const CalendarDate& start);
-
-// The yearly token list with `token` added: distinct, ascending.
-QStringList addYearlyToken(const QStringList& tokens, const QString& token);
 
 class PeriodicEditorNotifier : public fw::ScreenViewModel {
     Q_OBJECT
@@ -43,7 +29,7 @@ class PeriodicEditorNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
-    Q_PROPERTY(QVariantMap form READ form NOTIFY changed)
+    Q_PROPERTY(zm::periodic::PeriodicFormState form READ form NOTIFY formChanged)
     Q_PROPERTY(QVariantList categoryOptions READ categoryOptions NOTIFY changed)
     Q_PROPERTY(QVariantList tagOptions READ tagOptions NOTIFY changed)
     Q_PROPERTY(int pickerAccountCount READ pickerAccountCount NOTIFY changed)
@@ -59,19 +45,37 @@ public:
     bool loading() const { return m_loading; }
     bool saving() const { return m_saving; }
     QString error() const { return m_error; }
-    // Every form value by name (see set()).
-    QVariantMap form() const;
+    // The form as the page shows it.
+    PeriodicFormState form() const;
     QVariantList categoryOptions() const;
     QVariantList tagOptions() const;
     int pickerAccountCount() const;
     QString currencyPrefix() const;
 
-    // One form value: recordType (clears the category), amountText, feeText,
-    // categoryId, accountId, sourceId, targetId, feeFromTarget, periodType,
-    // intervalText, endMode, countText, fixedTime, hour, minute,
-    // excludeBudget, excludeExIn, remark, tags, startDate / endDate ("YYYY-MM-DD";
-    // a start after the end pulls the end along).
-    Q_INVOKABLE void set(const QString& key, const QVariant& value);
+    // The form's fields, each as the user changed it (ignored while saving).
+    // A new record type clears the category; ids take null or -1 for none;
+    // dates are "YYYY-MM-DD" ("" for none), and a start after the end pulls
+    // the end along.
+    Q_INVOKABLE void setRecordType(int type);
+    Q_INVOKABLE void setAmountText(const QString& text);
+    Q_INVOKABLE void setFeeText(const QString& text);
+    Q_INVOKABLE void setCategoryId(const QVariant& id);
+    Q_INVOKABLE void setAccountId(const QVariant& id);
+    Q_INVOKABLE void setSourceId(const QVariant& id);
+    Q_INVOKABLE void setTargetId(const QVariant& id);
+    Q_INVOKABLE void setFeeFromTarget(bool on);
+    Q_INVOKABLE void setPeriodType(int type);
+    Q_INVOKABLE void setIntervalText(const QString& text);
+    Q_INVOKABLE void setEndMode(int mode);
+    Q_INVOKABLE void setCountText(const QString& text);
+    Q_INVOKABLE void setFixedTime(bool on);
+    Q_INVOKABLE void setTime(int hour, int minute);
+    Q_INVOKABLE void setExcludeBudget(bool on);
+    Q_INVOKABLE void setExcludeExIn(bool on);
+    Q_INVOKABLE void setRemark(const QString& text);
+    Q_INVOKABLE void setTags(const QStringList& tagIds);
+    Q_INVOKABLE void setStartDate(const QString& iso);
+    Q_INVOKABLE void setEndDate(const QString& iso);
     // The account options of a field: the active accounts, the selected one
     // marked " (已停用)" or "账户#<id> (已删除)", and a none entry when allowed.
     Q_INVOKABLE QVariantList accountOptions(int selectedId, bool allowNone) const;
@@ -97,12 +101,17 @@ public:
 
 signals:
     void changed();
+    void formChanged();
     void saved(int id);
 
 private:
     void followInputs() override;
     void inputsChanged() override;
     void fillFrom(const db::RecordPeriod& rule, const std::vector<db::Tag>& tags);
+    // Tells QML: formChanged when the shown form changed, then changed.
+    void announce();
+    template <typename F>
+    void edit(F apply);
     std::vector<db::Asset> allAccounts() const;
     std::vector<db::RecordCategory> bookCategories() const;
     qint64 categoryBookId() const;
@@ -114,23 +123,9 @@ private:
     QString m_error;
 
     std::optional<qint64> m_bookId;
-    int m_recordType = 0;
-    QString m_amountText, m_feeText;
-    std::optional<qint64> m_categoryId;
-    qint64 m_accountId = -1, m_sourceId = -1, m_targetId = -1;
-    bool m_feeFromTarget = false;
-    int m_periodType = 2;
-    QString m_intervalText = QStringLiteral("1");
-    QStringList m_weekly{QStringLiteral("1")}, m_monthly{QStringLiteral("1")}, m_yearly{QStringLiteral("01-01")};
+    PeriodicForm m_form;
+    PeriodicFormState m_shownForm;
     CalendarDate m_today = CalendarDate::fromEpochMs(QDateTime::currentMSecsSinceEpoch());
-    std::optional<CalendarDate> m_start, m_end;
-    PeriodEndMode m_endMode = PeriodEndMode::never;
-    QString m_countText = QStringLiteral("12");
-    bool m_fixedTime = false;
-    int m_hour = 9, m_minute = 0;
-    bool m_excludeBudget = false, m_excludeExIn = false;
-    QString m_remark;
-    QStringList m_tags;
 
     std::vector<db::Asset> m_loadedAccounts;
     std::vector<db::RecordCategory> m_loadedCategories;

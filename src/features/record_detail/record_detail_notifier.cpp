@@ -217,8 +217,8 @@ QVariantMap RecordDetailNotifier::settleDialogSetup() const
 }
 
 void RecordDetailNotifier::deleteRecord() { deleteRecordAsync(); }
-void RecordDetailNotifier::submitLink(bool isRefund, const QVariantMap& result) { submitLinkAsync(isRefund, result); }
-void RecordDetailNotifier::submitSettlement(const QVariantMap& result) { submitSettlementAsync(result); }
+void RecordDetailNotifier::submitLink(bool isRefund, const RecordChildForm& form) { submitLinkAsync(isRefund, form); }
+void RecordDetailNotifier::submitSettlement(const RecordChildForm& form) { submitSettlementAsync(form); }
 void RecordDetailNotifier::finishSettlementFollowUp() { setBusy(false); }
 
 QCoro::Task<> RecordDetailNotifier::deleteRecordAsync()
@@ -237,17 +237,17 @@ QCoro::Task<> RecordDetailNotifier::deleteRecordAsync()
     co_await m_action.run(std::move(remove));
 }
 
-QCoro::Task<> RecordDetailNotifier::submitLinkAsync(bool isRefund, QVariantMap result)
+QCoro::Task<> RecordDetailNotifier::submitLinkAsync(bool isRefund, RecordChildForm result)
 {
     co_await submitChildAsync(isRefund ? ChildKind::refund : ChildKind::reimbursement, std::move(result));
 }
 
-QCoro::Task<> RecordDetailNotifier::submitSettlementAsync(QVariantMap result)
+QCoro::Task<> RecordDetailNotifier::submitSettlementAsync(RecordChildForm result)
 {
     co_await submitChildAsync(ChildKind::settlement, std::move(result));
 }
 
-QCoro::Task<> RecordDetailNotifier::submitChildAsync(ChildKind kind, QVariantMap result)
+QCoro::Task<> RecordDetailNotifier::submitChildAsync(ChildKind kind, RecordChildForm result)
 {
     if (m_action.busy() || !m_db || m_recordId.isEmpty())
         co_return;
@@ -265,14 +265,14 @@ QCoro::Task<> RecordDetailNotifier::submitChildAsync(ChildKind kind, QVariantMap
     co_await m_action.run(std::move(submit));
 }
 
-QCoro::Task<QString> RecordDetailNotifier::writeChild(ChildKind kind, const QVariantMap& result)
+QCoro::Task<QString> RecordDetailNotifier::writeChild(ChildKind kind, const RecordChildForm& result)
 {
     const QString originId = m_recordId;
-    const Money amount = entry::parsePlainAmount(result.value(QStringLiteral("amount")).toString());
-    const qint64 assetId = result.value(QStringLiteral("assetId"), -1).toLongLong();
-    const qint64 time = result.value(QStringLiteral("recordTime")).toLongLong();
-    const QString remark = result.value(QStringLiteral("remark")).toString().trimmed();
-    const bool finish = result.value(QStringLiteral("finish"), true).toBool();
+    const Money amount = entry::parsePlainAmount(result.amount);
+    const qint64 assetId = result.assetId;
+    const qint64 time = qint64(result.recordTime);
+    const QString remark = result.remark.trimmed();
+    const bool finish = result.finish;
     // The submission number is taken before it grows: a second, deliberate
     // submission of the same content is a new write, not a replay.
     const qint64 seq = m_submitSeq++;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "data/ledger/ledger_queries.h"
+#include "features/record_detail/record_child_form.h"
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/screen_inputs.h"
@@ -64,17 +65,19 @@ public:
     // The writes; each runs only while not busy. Results: `deleted()`,
     // `linkAdded(id)`, `settled(id)`; a failure sets `error`.
     Q_INVOKABLE void deleteRecord();
-    // `result` holds amount (text), assetId, recordTime (ms) and remark.
-    Q_INVOKABLE void submitLink(bool isRefund, const QVariantMap& result);
-    // As submitLink, with `finish`.
-    Q_INVOKABLE void submitSettlement(const QVariantMap& result);
+    // A blank form of the child dialogs, for QML to fill in.
+    Q_INVOKABLE zm::record_detail::RecordChildForm newChildForm() const { return {}; }
+    // A refund or reimbursement of the record.
+    Q_INVOKABLE void submitLink(bool isRefund, const zm::record_detail::RecordChildForm& form);
+    // The settlement of an advance (with `finish`).
+    Q_INVOKABLE void submitSettlement(const zm::record_detail::RecordChildForm& form);
     // Clears busy once the settlement record opened by the screen is closed.
     Q_INVOKABLE void finishSettlementFollowUp();
 
     // Awaitable forms for C++ callers and tests.
     QCoro::Task<> deleteRecordAsync();
-    QCoro::Task<> submitLinkAsync(bool isRefund, QVariantMap result);
-    QCoro::Task<> submitSettlementAsync(QVariantMap result);
+    QCoro::Task<> submitLinkAsync(bool isRefund, RecordChildForm form);
+    QCoro::Task<> submitSettlementAsync(RecordChildForm form);
 
 signals:
     void recordIdChanged();
@@ -87,7 +90,7 @@ signals:
 
 private:
     enum class ChildKind { refund, reimbursement, settlement };
-    QCoro::Task<> submitChildAsync(ChildKind kind, QVariantMap result);
+    QCoro::Task<> submitChildAsync(ChildKind kind, RecordChildForm form);
     void followInputs() override;
     void inputsChanged() override;
     void onHub();
@@ -101,7 +104,7 @@ private:
     // Writes the refund, reimbursement or settlement the dialog returned;
     // answers the new record's id. Fails with the dialog's amount and the
     // service's refusals.
-    QCoro::Task<QString> writeChild(ChildKind kind, const QVariantMap& result);
+    QCoro::Task<QString> writeChild(ChildKind kind, const RecordChildForm& form);
     std::vector<db::Asset> eligibleAssets() const;
     QString symbolFor(const QString& code) const;
 

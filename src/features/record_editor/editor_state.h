@@ -14,6 +14,9 @@
 
 namespace zm::editor {
 
+// The bottom panel of the editor (QML: EditorPanelModes, below).
+enum class BottomPanelMode { customKeypad = 0, frequentRemarks = 1, osKeyboard = 2 };
+
 // Mode and progress: `progress` (signal progressChanged).
 struct EditorProgress {
     Q_GADGET
@@ -182,6 +185,25 @@ struct EditorPanels {
     bool centeredModal = false;
 
     bool operator==(const EditorPanels&) const = default;
+};
+
+// The editor's bottom panels for QML as the singleton `EditorPanelModes`:
+// one constant property per BottomPanelMode, holding its code, so QML compares `m.bottomPanelMode ===
+// EditorPanelModes.frequentRemarks` instead of a bare number.
+class EditorPanelModes : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(int customKeypad READ customKeypad CONSTANT)
+    Q_PROPERTY(int frequentRemarks READ frequentRemarks CONSTANT)
+    Q_PROPERTY(int osKeyboard READ osKeyboard CONSTANT)
+
+public:
+    explicit EditorPanelModes(QObject* parent = nullptr) : QObject(parent) {}
+
+    static int customKeypad() { return int(BottomPanelMode::customKeypad); }
+    static int frequentRemarks() { return int(BottomPanelMode::frequentRemarks); }
+    static int osKeyboard() { return int(BottomPanelMode::osKeyboard); }
 };
 
 } // namespace zm::editor

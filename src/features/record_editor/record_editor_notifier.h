@@ -119,8 +119,6 @@ struct SmartQuickPrefillResult {
 // follows the writes by itself (features/framework/desktop_widget_follower.h).
 using WidgetSnapshotSync = std::function<QCoro::Task<>()>;
 
-// The bottom panel of the editor.
-enum class BottomPanelMode { customKeypad = 0, frequentRemarks = 1, osKeyboard = 2 };
 // The editable text fields, for focus cycling.
 enum class EditorField { none = 0, amount = 1, fee = 2, remark = 3 };
 

@@ -132,16 +132,18 @@ QCoro::Task<> ReminderNotifier::runScreenAction(std::function<QCoro::Task<>(std:
     co_await m_action.launch(std::move(run), std::move(failed));
 }
 
-void ReminderNotifier::setDueSwitch(const QString& key, bool on)
+void ReminderNotifier::setDueSwitch(std::optional<bool> credit, std::optional<bool> deposit, std::optional<bool> debt,
+                                    std::optional<bool> periodic)
 {
     if (m_settingsSaving)
         return;
-    const auto flag = [&](const char* name) {
-        return key == QLatin1String(name) ? std::optional<bool>(on) : std::nullopt;
-    };
-    saveDueSettingsAsync(m_settings.copyWith(flag("credit"), flag("deposit"), flag("debt"), flag("periodic"),
-                                             std::nullopt, std::nullopt));
+    saveDueSettingsAsync(m_settings.copyWith(credit, deposit, debt, periodic, std::nullopt, std::nullopt));
 }
+
+void ReminderNotifier::setCreditDue(bool on) { setDueSwitch(on, std::nullopt, std::nullopt, std::nullopt); }
+void ReminderNotifier::setDepositDue(bool on) { setDueSwitch(std::nullopt, on, std::nullopt, std::nullopt); }
+void ReminderNotifier::setDebtDue(bool on) { setDueSwitch(std::nullopt, std::nullopt, on, std::nullopt); }
+void ReminderNotifier::setPeriodicDue(bool on) { setDueSwitch(std::nullopt, std::nullopt, std::nullopt, on); }
 
 QCoro::Task<> ReminderNotifier::saveDueSettingsAsync(DueReminderSettings settings)
 {
@@ -190,23 +192,33 @@ void ReminderNotifier::enablePermission()
     runScreenAction(std::move(body));
 }
 
-void ReminderNotifier::openDeliverySettings(const QString& which)
+void ReminderNotifier::openDeliverySettings(std::function<QCoro::Task<>(std::shared_ptr<ReminderService>)> open,
+                                            bool recheck)
 {
     QPointer<ReminderNotifier> self = this;
     std::function<QCoro::Task<>(std::shared_ptr<ReminderService>)> body =
-        [self, which](std::shared_ptr<ReminderService> s) -> QCoro::Task<> {
-        if (which == QLatin1String("autostart")) {
-            co_await s->openAutostartSettings();
-            co_return;
-        }
-        if (which == QLatin1String("battery"))
-            co_await s->openBatteryOptimizationSettings();
-        else
-            co_await s->openExactAlarmSettings();
-        if (self && self->container())
+        [self, open, recheck](std::shared_ptr<ReminderService> s) -> QCoro::Task<> {
+        co_await open(s);
+        if (recheck && self && self->container())
             self->container()->invalidate(reminderDeliveryDiagnosticsProvider);
     };
     runScreenAction(std::move(body));
+}
+
+void ReminderNotifier::openExactAlarmSettings()
+{
+    openDeliverySettings([](std::shared_ptr<ReminderService> s) { return s->openExactAlarmSettings(); }, true);
+}
+
+void ReminderNotifier::openBatterySettings()
+{
+    openDeliverySettings([](std::shared_ptr<ReminderService> s) { return s->openBatteryOptimizationSettings(); }, true);
+}
+
+// Autostart leaves the diagnostics as they are.
+void ReminderNotifier::openAutostartSettings()
+{
+    openDeliverySettings([](std::shared_ptr<ReminderService> s) { return s->openAutostartSettings(); }, false);
 }
 
 void ReminderNotifier::refreshDelivery()
@@ -226,41 +238,38 @@ void ReminderNotifier::saveReminder(qint64 id, int hour, int minute, const QStri
 
 QCoro::Task<> ReminderNotifier::saveReminderAsync(qint64 id, int hour, int minute, QString tip)
 {
-    QPointer<ReminderNotifier> self = this;
     fw::ProviderContainer* c = container();
-    QString failure;
-    try {
+    std::function<QCoro::Task<>()> body = [this, c, id, hour, minute, tip]() -> QCoro::Task<> {
         const ReminderTime time(hour, minute);
         if (!c)
             throw Failure(FailureCode::cancelled, kRetryText);
-        std::shared_ptr<ReminderService> s = co_await c->read(reminderServiceProvider);
-        if (!self)
-            co_return;
+        std::shared_ptr<ReminderService> s = co_await m_action.step(c->read(reminderServiceProvider));
         const std::string tipText = tip.toStdString();
         if (id < 0) {
             const QString commandId =
                 m_editorIds.forPayload(nlohmann::ordered_json::array({"create-reminder", hour, minute, tipText}));
-            co_await s->createReminder(commandId, time.hour(), time.minute(), tip);
+            co_await m_action.step(s->createReminder(commandId, time.hour(), time.minute(), tip));
         } else {
             const QString commandId =
                 m_editorIds.forPayload(nlohmann::ordered_json::array({"update-reminder", id, hour, minute, tipText}));
-            co_await s->updateReminder(commandId, time.hour(), id, time.minute(), tip);
+            co_await m_action.step(s->updateReminder(commandId, time.hour(), id, time.minute(), tip));
         }
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    if (self)
-        emit self->editorFinished(failure.isEmpty(), failure);
+        emit editorFinished(true, QString());
+    };
+    // The dialog shows the refusal; the page keeps no message of it.
+    fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) {
+        m_action.clearError();
+        emit editorFinished(false, failureText(e));
+    };
+    co_await m_action.run(std::move(body), std::move(failed));
 }
 
 void ReminderNotifier::saveDueSchedule(int mode, int hour, int minute) { saveDueScheduleAsync(mode, hour, minute); }
 
 QCoro::Task<> ReminderNotifier::saveDueScheduleAsync(int mode, int hour, int minute)
 {
-    QPointer<ReminderNotifier> self = this;
     fw::ProviderContainer* c = container();
-    QString failure;
-    try {
+    std::function<QCoro::Task<>()> body = [this, c, mode, hour, minute]() -> QCoro::Task<> {
         const ReminderTime time(hour, minute);
         if (!c)
             throw Failure(FailureCode::cancelled, kRetryText);
@@ -268,17 +277,17 @@ QCoro::Task<> ReminderNotifier::saveDueScheduleAsync(int mode, int hour, int min
         const DueReminderSettings base = inputs().valueOf(dueReminderSettingsProvider).value_or(m_settings);
         const DueReminderSettings next =
             base.copyWith(std::nullopt, std::nullopt, std::nullopt, std::nullopt, time.minuteOfDay(), mode).validated();
-        std::shared_ptr<ReminderService> s = co_await c->read(reminderServiceProvider);
-        if (!self)
-            co_return;
+        std::shared_ptr<ReminderService> s = co_await m_action.step(c->read(reminderServiceProvider));
         const QString commandId =
             m_editorIds.forPayload(nlohmann::ordered_json::array({"save-due-schedule", time.minuteOfDay(), mode}));
-        co_await s->saveDueReminderSettings(commandId, next);
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    if (self)
-        emit self->scheduleFinished(failure.isEmpty(), failure);
+        co_await m_action.step(s->saveDueReminderSettings(commandId, next));
+        emit scheduleFinished(true, QString());
+    };
+    fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) {
+        m_action.clearError();
+        emit scheduleFinished(false, failureText(e));
+    };
+    co_await m_action.run(std::move(body), std::move(failed));
 }
 
 } // namespace zm::reminder

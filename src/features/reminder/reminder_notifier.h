@@ -35,6 +35,8 @@ class ReminderNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(int remindHour READ remindHour NOTIFY changed)
     Q_PROPERTY(int remindMinute READ remindMinute NOTIFY changed)
     Q_PROPERTY(bool settingsSaving READ settingsSaving NOTIFY changed)
+    // A dialog's save runs.
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(bool showPermissionBanner READ showPermissionBanner NOTIFY changed)
     Q_PROPERTY(bool showProtectionCard READ showProtectionCard NOTIFY changed)
     Q_PROPERTY(bool showExactAlarmAction READ showExactAlarmAction NOTIFY changed)
@@ -63,6 +65,7 @@ public:
     int remindHour() const { return m_settings.remindTime().hour(); }
     int remindMinute() const { return m_settings.remindTime().minute(); }
     bool settingsSaving() const { return m_settingsSaving; }
+    bool busy() const { return m_action.busy(); }
     bool showPermissionBanner() const;
     bool showProtectionCard() const
     {
@@ -74,15 +77,20 @@ public:
     bool showLimitedBanner() const { return m_diagnostics.isSandboxedLinux || m_diagnostics.agentReminderDenied; }
     QString limitedText() const;
 
-    // Flips one due switch ("credit", "deposit", "debt", "periodic"); dropped
-    // while another change of the settings is being saved.
-    Q_INVOKABLE void setDueSwitch(const QString& key, bool on);
+    // Flips one due switch; dropped while another change of the settings is
+    // being saved.
+    Q_INVOKABLE void setCreditDue(bool on);
+    Q_INVOKABLE void setDepositDue(bool on);
+    Q_INVOKABLE void setDebtDue(bool on);
+    Q_INVOKABLE void setPeriodicDue(bool on);
     // Deletes a daily reminder (one command id per reminder).
     Q_INVOKABLE void deleteReminder(qint64 id);
     // Asks for the permission and opens the system settings when refused.
     Q_INVOKABLE void enablePermission();
-    // "exactAlarm", "battery" or "autostart".
-    Q_INVOKABLE void openDeliverySettings(const QString& which);
+    // The system settings of exact alarms, battery optimisation and autostart.
+    Q_INVOKABLE void openExactAlarmSettings();
+    Q_INVOKABLE void openBatterySettings();
+    Q_INVOKABLE void openAutostartSettings();
     // Re-reads the permission and the diagnostics (back in the foreground).
     Q_INVOKABLE void refreshDelivery();
 
@@ -107,6 +115,9 @@ private:
     void followInputs() override;
     void inputsChanged() override;
     QCoro::Task<> saveDueSettingsAsync(DueReminderSettings settings);
+    void setDueSwitch(std::optional<bool> credit, std::optional<bool> deposit, std::optional<bool> debt,
+                      std::optional<bool> periodic);
+    void openDeliverySettings(std::function<QCoro::Task<>(std::shared_ptr<ReminderService>)> open, bool recheck);
     QCoro::Task<> runScreenAction(std::function<QCoro::Task<>(std::shared_ptr<ReminderService>)> body);
     QCoro::Task<> saveReminderAsync(qint64 id, int hour, int minute, QString tip);
     QCoro::Task<> saveDueScheduleAsync(int mode, int hour, int minute);
@@ -121,7 +132,7 @@ private:
     bool m_settingsSaving = false;
     fw::CommandIds m_deleteIds;
     fw::CommandIds m_editorIds;
-    fw::AsyncAction m_action; // last: destroyed first
+    fw::AsyncAction m_action{[this] { emit changed(); }}; // last: destroyed first
 };
 
 } // namespace zm::reminder

@@ -1,5 +1,6 @@
 #include "features/reminder/reminder_providers.h"
 
+#include "features/framework/live_providers.h"
 #include "features/framework/provider_streams.h"
 
 namespace zm::reminder {
@@ -14,13 +15,6 @@ QCoro::Task<std::shared_ptr<ReminderService>> makeReminderService(fw::Ref ref)
     ReminderSchedulerPtr scheduler = co_await ref.watch(reminderSchedulerProvider);
     auto service = std::make_shared<ReminderService>(database, scheduler);
     co_return service;
-}
-
-QCoro::Task<std::shared_ptr<periodic::ReminderQueries>> makeReminderQueries(fw::Ref ref)
-{
-    DatabasePtr database = co_await ref.watch(databaseProvider);
-    auto queries = std::make_shared<periodic::ReminderQueries>(database);
-    co_return queries;
 }
 
 QCoro::Task<> watchReminderItems(fw::Ref ref)
@@ -62,8 +56,7 @@ const fw::Provider<ReminderSchedulerPtr> reminderSchedulerProvider =
 const fw::Provider<std::shared_ptr<ReminderService>> reminderServiceProvider =
     fw::futureProvider<std::shared_ptr<ReminderService>>(QStringLiteral("reminderService"), makeReminderService);
 const fw::Provider<std::shared_ptr<periodic::ReminderQueries>> reminderQueriesProvider =
-    fw::futureProvider<std::shared_ptr<periodic::ReminderQueries>>(QStringLiteral("reminderQueries"),
-                                                                   makeReminderQueries);
+    fw::overDatabase<periodic::ReminderQueries>(QStringLiteral("reminderQueries"));
 const fw::Provider<std::vector<ReminderItem>> remindersProvider =
     fw::streamProvider<std::vector<ReminderItem>>(QStringLiteral("reminders"), watchReminderItems);
 const fw::Provider<DueReminderSettings> dueReminderSettingsProvider =

@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QPointer>
 
+#include <utility>
+
 namespace zm::savings {
 
 namespace {
@@ -70,14 +72,22 @@ QString SavingsDetailNotifier::money(const BigInt& minor) const
     return m_masked || !m_view ? kDetailMasked : ui::formatCurrencyMinor(minor, m_view->currencySymbol);
 }
 
+void SavingsDetailNotifier::setHeader(SavingsDetailHeader header)
+{
+    if (header == m_header)
+        return;
+    m_header = std::move(header);
+    emit headerChanged();
+}
+
 void SavingsDetailNotifier::rebuild()
 {
-    m_header.clear();
     m_freeRows.clear();
     m_extraRows.clear();
     ++m_revision;
     if (!m_view) {
         m_masked = false;
+        setHeader({});
         emit changed();
         return;
     }
@@ -105,20 +115,20 @@ void SavingsDetailNotifier::rebuild()
     const QString target = m_masked ? QStringLiteral("目标金额 *** · 进度 ***")
                                     : QStringLiteral("目标金额 ") + money(plan.planMoneyMinor)
             + QStringLiteral(" · 进度 ") + formatProgressPercent(plan.savedMoneyMinor, plan.planMoneyMinor);
-    m_header = QVariantMap{
-        {QStringLiteral("name"), plan.name},
-        {QStringLiteral("archived"), archived},
-        {QStringLiteral("statusText"), archived ? QStringLiteral("已归档") : QStringLiteral("进行中")},
-        {QStringLiteral("conductTip"), formatConductTip(plan.endDate, plan.startDate, plan.status, today)},
-        {QStringLiteral("savedText"), money(plan.savedMoneyMinor)},
-        {QStringLiteral("targetLine"), target},
-        {QStringLiteral("permille"), m_masked ? 0 : clampedProgressPermille(plan.savedMoneyMinor, plan.planMoneyMinor)},
-        {QStringLiteral("accountsLine"), accounts},
-        {QStringLiteral("remarkLine"), plan.remark.isEmpty() ? QString() : QStringLiteral("备注：") + plan.remark},
-    };
+    SavingsDetailHeader header;
+    header.name = plan.name;
+    header.archived = archived;
+    header.statusText = archived ? QStringLiteral("已归档") : QStringLiteral("进行中");
+    header.conductTip = formatConductTip(plan.endDate, plan.startDate, plan.status, today);
+    header.savedText = money(plan.savedMoneyMinor);
+    header.targetLine = target;
+    header.permille = m_masked ? 0 : int(clampedProgressPermille(plan.savedMoneyMinor, plan.planMoneyMinor));
+    header.accountsLine = accounts;
+    header.remarkLine = plan.remark.isEmpty() ? QString() : QStringLiteral("备注：") + plan.remark;
+    setHeader(std::move(header));
 
     const QString& symbol = m_view->currencySymbol;
-    for (const auto& free : m_view->schedule.freeRows) {
+    for (const auto& free : std::as_const(m_view->schedule.freeRows)) {
         const db::MoneySavePlanRecord& r = free.record;
         QString subtitle = dayText(r.recordDate) + QStringLiteral(" · 累计 ") + money(free.cumulativeMinor);
         if (r.recordId && !r.recordId->isEmpty() && m_view->liveTransferIds.contains(*r.recordId))
@@ -130,7 +140,7 @@ void SavingsDetailNotifier::rebuild()
             {QStringLiteral("title"), m_masked ? kDetailMasked : signedAmount(r.recordMoneyMinor, symbol, true)},
             {QStringLiteral("subtitle"), subtitle}};
     }
-    for (const db::MoneySavePlanRecord& r : m_view->schedule.extraRecords) {
+    for (const db::MoneySavePlanRecord& r : std::as_const(m_view->schedule.extraRecords)) {
         QString subtitle = dayText(r.recordDate);
         if (!r.remark.isEmpty())
             subtitle += QStringLiteral(" · ") + r.remark;
@@ -142,10 +152,11 @@ void SavingsDetailNotifier::rebuild()
     emit changed();
 }
 
-QVariantMap SavingsDetailNotifier::slotAt(int index) const
+SavingsSlotRow SavingsDetailNotifier::slotAt(int index) const
 {
+    SavingsSlotRow row;
     if (!m_view || index < 0 || size_t(index) >= m_view->schedule.scheduleSlots.size())
-        return {};
+        return row;
     const auto& merged = m_view->schedule.scheduleSlots[size_t(index)];
     const SavingsScheduleSlot& slot = merged.slot;
     const bool saved = merged.record.has_value();
@@ -153,39 +164,38 @@ QVariantMap SavingsDetailNotifier::slotAt(int index) const
     QString subtitle = slot.date.toString() + QStringLiteral(" · 累计 ") + money(slot.cumulativeMinor);
     if (saved && !merged.record->remark.isEmpty())
         subtitle += QStringLiteral(" · ") + merged.record->remark;
-    return QVariantMap{
-        {QStringLiteral("index"), index},
-        {QStringLiteral("title"), QStringLiteral("第%1期 · ").arg(index + 1) + money(amount)},
-        {QStringLiteral("subtitle"), subtitle},
-        {QStringLiteral("saved"), saved},
-        {QStringLiteral("depositId"), saved ? merged.record->id : qint64(-1)},
-    };
+    row.valid = true;
+    row.index = index;
+    row.title = QStringLiteral("第%1期 · ").arg(index + 1) + money(amount);
+    row.subtitle = subtitle;
+    row.saved = saved;
+    row.depositId = saved ? int(merged.record->id) : -1;
+    return row;
 }
 
-QVariantMap SavingsDetailNotifier::slotDialogSetup(int index) const
+SavingsSlotDialogSetup SavingsDetailNotifier::slotDialogSetup(int index) const
 {
+    SavingsSlotDialogSetup setup;
     if (!m_view || index < 0 || size_t(index) >= m_view->schedule.scheduleSlots.size())
-        return {};
+        return setup;
     const SavingsScheduleSlot& slot = m_view->schedule.scheduleSlots[size_t(index)].slot;
-    return QVariantMap{
-        {QStringLiteral("index"), index},
-        {QStringLiteral("title"),
-         QStringLiteral("第 %1 期打卡（").arg(index + 1) + slot.date.toString() + QStringLiteral("）")},
-        {QStringLiteral("symbol"), m_view->currencySymbol},
-        {QStringLiteral("amount"), m_masked ? QString() : ui::formatMinor(slot.amountMinor)},
-    };
+    setup.index = index;
+    setup.title = QStringLiteral("第 %1 期打卡（").arg(index + 1) + slot.date.toString() + QStringLiteral("）");
+    setup.symbol = m_view->currencySymbol;
+    setup.amount = m_masked ? QString() : ui::formatMinor(slot.amountMinor);
+    return setup;
 }
 
-QVariantMap SavingsDetailNotifier::freeDialogSetup() const
+SavingsFreeDialogSetup SavingsDetailNotifier::freeDialogSetup() const
 {
+    SavingsFreeDialogSetup setup;
     if (!m_view)
-        return {};
-    return QVariantMap{
-        {QStringLiteral("symbol"), m_view->currencySymbol},
-        {QStringLiteral("savedText"),
-         m_masked ? QString() : ui::formatCurrencyMinor(m_view->plan.savedMoneyMinor, m_view->currencySymbol)},
-        {QStringLiteral("masked"), m_masked},
-    };
+        return setup;
+    setup.symbol = m_view->currencySymbol;
+    setup.savedText =
+        m_masked ? QString() : ui::formatCurrencyMinor(m_view->plan.savedMoneyMinor, m_view->currencySymbol);
+    setup.masked = m_masked;
+    return setup;
 }
 
 QString SavingsDetailNotifier::cumulativePreview(const QString& targetText) const
@@ -214,38 +224,57 @@ qint64 SavingsDetailNotifier::slotCheckInTime(const LocalCalendarDate& slotDate,
 
 // ---- writes -------------------------------------------------------------------------
 
-QCoro::Task<bool> SavingsDetailNotifier::screenActionAsync(QString kind, bool flag, qint64 depositId)
+QCoro::Task<bool> SavingsDetailNotifier::runScreenWrite(ScreenWrite write)
 {
-    const qint64 planId = m_planId;
     QPointer<fw::ProviderContainer> c = container();
-    std::function<QCoro::Task<>()> body = [this, c, kind, flag, depositId, planId]() -> QCoro::Task<> {
+    std::function<QCoro::Task<>()> body = [this, c, write]() -> QCoro::Task<> {
         if (!c)
             co_return;
         std::shared_ptr<SavingsService> s = co_await m_action.step(c->read(savingsServiceProvider));
         m_lastCommandId = fw::freshUuid();
-        if (kind == QLatin1String("archive")) {
-            co_await m_action.step(s->setPlanArchived(flag, m_lastCommandId, planId));
-        } else if (kind == QLatin1String("delete")) {
-            co_await m_action.step(s->deletePlan(m_lastCommandId, flag, planId));
-            emit deleted();
-        } else if (kind == QLatin1String("cancel")) {
-            co_await m_action.step(s->cancelDeposit(m_lastCommandId, depositId));
-        }
+        co_await m_action.step(write(s, m_lastCommandId, c));
     };
     fw::AsyncAction::FailureHandler failedHandler = [this](std::exception_ptr e) { emit failed(failureMessageOf(e)); };
     const bool ok = co_await m_action.run(std::move(body), std::move(failedHandler));
     co_return ok;
 }
 
-void SavingsDetailNotifier::setArchived(bool archived) { screenActionAsync(QStringLiteral("archive"), archived, -1); }
-void SavingsDetailNotifier::deletePlan(bool deleteTransfers)
+QCoro::Task<bool> SavingsDetailNotifier::setArchivedAsync(bool archived)
 {
-    screenActionAsync(QStringLiteral("delete"), deleteTransfers, -1);
+    const qint64 planId = m_planId;
+    ScreenWrite write = [this, archived, planId](std::shared_ptr<SavingsService> s, QString id,
+                                                 QPointer<fw::ProviderContainer>) -> QCoro::Task<> {
+        co_await m_action.step(s->setPlanArchived(archived, id, planId));
+    };
+    const bool ok = co_await runScreenWrite(std::move(write));
+    co_return ok;
 }
-void SavingsDetailNotifier::cancelDeposit(int depositId)
+
+QCoro::Task<bool> SavingsDetailNotifier::deletePlanAsync(bool deleteTransfers)
 {
-    screenActionAsync(QStringLiteral("cancel"), false, depositId);
+    const qint64 planId = m_planId;
+    ScreenWrite write = [this, deleteTransfers, planId](std::shared_ptr<SavingsService> s, QString id,
+                                                        QPointer<fw::ProviderContainer>) -> QCoro::Task<> {
+        co_await m_action.step(s->deletePlan(id, deleteTransfers, planId));
+        emit deleted();
+    };
+    const bool ok = co_await runScreenWrite(std::move(write));
+    co_return ok;
 }
+
+QCoro::Task<bool> SavingsDetailNotifier::cancelDepositAsync(qint64 depositId)
+{
+    ScreenWrite write = [this, depositId](std::shared_ptr<SavingsService> s, QString id,
+                                          QPointer<fw::ProviderContainer>) -> QCoro::Task<> {
+        co_await m_action.step(s->cancelDeposit(id, depositId));
+    };
+    const bool ok = co_await runScreenWrite(std::move(write));
+    co_return ok;
+}
+
+void SavingsDetailNotifier::setArchived(bool archived) { setArchivedAsync(archived); }
+void SavingsDetailNotifier::deletePlan(bool deleteTransfers) { deletePlanAsync(deleteTransfers); }
+void SavingsDetailNotifier::cancelDeposit(int depositId) { cancelDepositAsync(depositId); }
 
 QCoro::Task<bool> SavingsDetailNotifier::runDialog(std::function<QCoro::Task<>(std::shared_ptr<SavingsService>)> write)
 {

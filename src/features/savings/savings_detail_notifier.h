@@ -14,9 +14,11 @@
 
 #include "features/framework/async_action.h"
 #include "features/framework/screen_inputs.h"
+#include "features/savings/savings_detail_values.h"
 #include "features/savings/savings_providers.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -32,9 +34,7 @@ class SavingsDetailNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(bool missing READ missing NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(bool masked READ masked NOTIFY changed)
-    // name, archived, statusText, conductTip, savedText, targetLine,
-    // permille, accountsLine (or empty), remarkLine (or empty).
-    Q_PROPERTY(QVariantMap header READ header NOTIFY changed)
+    Q_PROPERTY(zm::savings::SavingsDetailHeader header READ header NOTIFY headerChanged)
     Q_PROPERTY(bool isFree READ isFree NOTIFY changed)
     Q_PROPERTY(int slotCount READ slotCount NOTIFY changed)
     // Free plans: one row per deposit, newest first (see freeRow).
@@ -56,7 +56,7 @@ public:
     bool missing() const { return !m_loading && m_error.isEmpty() && !m_view; }
     QString error() const { return m_error; }
     bool masked() const { return m_masked; }
-    QVariantMap header() const { return m_header; }
+    SavingsDetailHeader header() const { return m_header; }
     bool isFree() const;
     int slotCount() const { return m_view ? int(m_view->schedule.scheduleSlots.size()) : 0; }
     QVariantList freeRows() const { return m_freeRows; }
@@ -65,13 +65,10 @@ public:
     int revision() const { return m_revision; }
     bool busy() const { return m_action.busy(); }
 
-    // One slot: index, title, subtitle, saved, depositId (-1 when pending).
-    // An empty map outside the list.
-    Q_INVOKABLE QVariantMap slotAt(int index) const;
-    // The slot dialog: {title, symbol, amount} ("" amount when masked).
-    Q_INVOKABLE QVariantMap slotDialogSetup(int index) const;
-    // The free dialog: {symbol, savedText, masked}.
-    Q_INVOKABLE QVariantMap freeDialogSetup() const;
+    // One slot of the schedule; not valid outside the list.
+    Q_INVOKABLE zm::savings::SavingsSlotRow slotAt(int index) const;
+    Q_INVOKABLE zm::savings::SavingsSlotDialogSetup slotDialogSetup(int index) const;
+    Q_INVOKABLE zm::savings::SavingsFreeDialogSetup freeDialogSetup() const;
     // The cumulative mode's preview line for the typed target.
     Q_INVOKABLE QString cumulativePreview(const QString& targetText) const;
 
@@ -84,7 +81,9 @@ public:
     Q_INVOKABLE void submitSlotCheckIn(int index, const QString& amountText, const QString& remark);
     Q_INVOKABLE void submitFreeCheckIn(bool cumulative, const QString& amountText, const QString& remark);
 
-    QCoro::Task<bool> screenActionAsync(QString kind, bool flag, qint64 depositId);
+    QCoro::Task<bool> setArchivedAsync(bool archived);
+    QCoro::Task<bool> deletePlanAsync(bool deleteTransfers);
+    QCoro::Task<bool> cancelDepositAsync(qint64 depositId);
     QCoro::Task<bool> submitSlotCheckInAsync(int index, QString amountText, QString remark, qint64 nowMs);
     QCoro::Task<bool> submitFreeCheckInAsync(bool cumulative, QString amountText, QString remark, qint64 nowMs);
     // The last command id a write used (tests).
@@ -98,6 +97,7 @@ public:
 
 signals:
     void changed();
+    void headerChanged();
     void failed(const QString& text);
     void deleted();
     void dialogFinished(bool ok, const QString& message);
@@ -106,6 +106,11 @@ private:
     void followInputs() override;
     void inputsChanged() override;
     void rebuild();
+    void setHeader(SavingsDetailHeader header);
+    // A write of the screen under a fresh command id; a refusal goes to `failed`.
+    using ScreenWrite = std::function<QCoro::Task<>(std::shared_ptr<SavingsService>, QString commandId,
+                                                    QPointer<fw::ProviderContainer> container)>;
+    QCoro::Task<bool> runScreenWrite(ScreenWrite write);
     QCoro::Task<bool> runDialog(std::function<QCoro::Task<>(std::shared_ptr<SavingsService>)> write);
     QString money(const BigInt& minor) const;
 
@@ -116,7 +121,7 @@ private:
     QString m_error;
     QString m_lastCommandId;
     std::optional<SavingsPlanDetailView> m_view;
-    QVariantMap m_header;
+    SavingsDetailHeader m_header;
     QVariantList m_freeRows;
     QVariantList m_extraRows;
     fw::AsyncAction m_action{[this] { emit changed(); }};

@@ -15,9 +15,9 @@ namespace zm::savings {
 
 namespace {
 
-constexpr qint64 kEditorIncremental = 1;
-constexpr qint64 kEditorFixed = 2;
-constexpr qint64 kEditorFree = 3;
+constexpr qint64 kEditorIncremental = savingsPlanTypeCode(SavingsPlanType::incremental);
+constexpr qint64 kEditorFixed = savingsPlanTypeCode(SavingsPlanType::fixed);
+constexpr qint64 kEditorFree = savingsPlanTypeCode(SavingsPlanType::free);
 
 // An account's currency as the lock compares it: trimmed, upper case, "CNY"
 // when blank.
@@ -331,10 +331,12 @@ double SavingsEditorNotifier::pickerInitial(bool start) const
     return double(d.value_or(m_today).startOfDayMs());
 }
 
-void SavingsEditorNotifier::applyTemplate(const QString& which)
+void SavingsEditorNotifier::applyDays365Template() { applyTemplate(SavingsPlanTemplate::days365(m_today)); }
+
+void SavingsEditorNotifier::applyWeeks52Template() { applyTemplate(SavingsPlanTemplate::weeks52(m_today)); }
+
+void SavingsEditorNotifier::applyTemplate(const SavingsPlanTemplate& t)
 {
-    const SavingsPlanTemplate t = which == QLatin1String("weeks52") ? SavingsPlanTemplate::weeks52(m_today)
-                                                                    : SavingsPlanTemplate::days365(m_today);
     m_action.markError(QString());
     m_loadError.clear();
     m_name = t.name;

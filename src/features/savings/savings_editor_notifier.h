@@ -123,8 +123,9 @@ public:
     // The picker's initial day (epoch ms): the start when picking the start
     // or without an end, else the end; today when that is unset.
     Q_INVOKABLE double pickerInitial(bool start) const;
-    // "days365" or "weeks52".
-    Q_INVOKABLE void applyTemplate(const QString& which);
+    // Fills the form from the 365-day or the 52-week template.
+    Q_INVOKABLE void applyDays365Template();
+    Q_INVOKABLE void applyWeeks52Template();
     // Saves; `saved(id)` on success, else `error` is set and the form stays.
     Q_INVOKABLE void save();
     QCoro::Task<bool> saveAsync();
@@ -143,6 +144,7 @@ signals:
     void saved(int id);
 
 private:
+    void applyTemplate(const SavingsPlanTemplate& t);
     void followInputs() override;
     void inputsChanged() override;
     QCoro::Task<> load();

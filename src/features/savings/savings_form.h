@@ -7,6 +7,7 @@
 #include "core/calendar.h"
 #include "core/failure.h"
 #include "data/savings/savings_service.h"
+#include "domain/savings/savings_plan.h"
 
 #include <QString>
 
@@ -14,9 +15,9 @@
 
 namespace zm::savings {
 
-// The editor's plan kinds.
-inline constexpr qint64 kFormIncremental = 1;
-inline constexpr qint64 kFormFree = 3;
+// The editor's plan kinds, as stored.
+inline constexpr qint64 kFormIncremental = savingsPlanTypeCode(SavingsPlanType::incremental);
+inline constexpr qint64 kFormFree = savingsPlanTypeCode(SavingsPlanType::free);
 
 // The form as the user left it, with the accounts, book and currency it
 // resolved.

@@ -1,33 +1,18 @@
 #include "features/savings/savings_providers.h"
 
 #include "features/framework/backup_sync.h"
+#include "features/framework/live_providers.h"
 #include "features/framework/provider_streams.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace zm::savings {
 
 namespace {
 
-const QString kPlanFamily = QStringLiteral("savingsPlan");
-const QString kRecordsFamily = QStringLiteral("savingsPlanRecords");
-const QString kTransfersFamily = QStringLiteral("savingsLiveTransfers");
 const QString kDetailFamily = QStringLiteral("savingsDetailView");
 const QString kDetailSourceFamily = QStringLiteral("savingsDetailSource");
-
-QCoro::Task<std::shared_ptr<SavingsService>> makeSavingsService(fw::Ref ref)
-{
-    DatabasePtr database = co_await ref.watch(databaseProvider);
-    auto service = std::make_shared<SavingsService>(database);
-    co_return service;
-}
-
-QCoro::Task<std::shared_ptr<SavingsQueries>> makeSavingsQueries(fw::Ref ref)
-{
-    DatabasePtr database = co_await ref.watch(databaseProvider);
-    auto queries = std::make_shared<SavingsQueries>(database);
-    co_return queries;
-}
 
 QCoro::Task<> watchPlansOfStatus(fw::Ref ref, qint64 status)
 {
@@ -38,40 +23,11 @@ QCoro::Task<> watchPlansOfStatus(fw::Ref ref, qint64 status)
 QCoro::Task<> watchActivePlans(fw::Ref ref) { return watchPlansOfStatus(std::move(ref), kSavingsPlanActive); }
 QCoro::Task<> watchArchivedPlans(fw::Ref ref) { return watchPlansOfStatus(std::move(ref), kSavingsPlanArchived); }
 
-QCoro::Task<> watchTopPlan(fw::Ref ref)
-{
-    std::shared_ptr<SavingsQueries> q = co_await ref.watch(savingsQueriesProvider);
-    fw::holdUntilDisposed(ref,
-                          q->watchTopActivePlan(fw::emitTo<std::optional<db::MoneySavePlan>>(ref), fw::failTo(ref)));
-}
-
-QCoro::Task<> watchOnePlan(fw::Ref ref, qint64 id)
-{
-    std::shared_ptr<SavingsQueries> q = co_await ref.watch(savingsQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchPlan(id, fw::emitTo<std::optional<db::MoneySavePlan>>(ref), fw::failTo(ref)));
-}
-
-QCoro::Task<> watchPlanRows(fw::Ref ref, qint64 id)
-{
-    std::shared_ptr<SavingsQueries> q = co_await ref.watch(savingsQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchPlanRecords(id, fw::emitTo<SavingsPlanRows>(ref), fw::failTo(ref)));
-}
-
-QCoro::Task<> watchLiveTransfers(fw::Ref ref, qint64 id)
-{
-    std::shared_ptr<SavingsQueries> q = co_await ref.watch(savingsQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchLiveTransferIdsForPlan(id, fw::emitTo<QSet<QString>>(ref), fw::failTo(ref)));
-}
-
-QCoro::Task<> watchDetailSource(fw::Ref ref, qint64 id)
-{
-    std::shared_ptr<SavingsQueries> q = co_await ref.watch(savingsQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchPlanDetailSource(id, fw::emitTo<SavingsPlanDetailSource>(ref), fw::failTo(ref)));
-}
-
 // One member per plan: the plan, its rows and live transfer ids in one value,
-// so a check-in, which changes all three, recomputes the detail once.
-const fw::StreamFamily<qint64, SavingsPlanDetailSource> detailSourceProvider{kDetailSourceFamily, &watchDetailSource};
+// so a check-in, which changes all three, recomputes the detail once. Released
+// with the last detail that reads it.
+const fw::StreamFamily<qint64, SavingsPlanDetailSource> detailSourceProvider =
+    fw::liveFamily(kDetailSourceFamily, savingsQueriesProvider, &SavingsQueries::watchPlanDetailSource);
 
 QCoro::Task<> watchHistoricalIds(fw::Ref ref)
 {
@@ -102,23 +58,16 @@ QCoro::Task<SavingsActiveSummary> computeSavingsSummary(fw::Ref ref)
 }
 
 // The planned slots of the view this member held before it was asked
-// again (the container keeps the last value while it recomputes); null when
-// there is none.
-std::shared_ptr<const SavingsPlannedSlots> previousPlannedSlots(const fw::Ref& ref, qint64 id)
+// again; null when there is none.
+std::shared_ptr<const SavingsPlannedSlots> previousPlannedSlots(const fw::Ref& ref)
 {
-    fw::ProviderContainer* c = ref.container();
-    if (!c)
-        return nullptr;
-    const fw::ProviderSnapshot s = c->snapshot(savingsDetailViewProvider(id), false);
-    if (!s.hasValue || s.value.metaType() != QMetaType::fromType<std::optional<SavingsPlanDetailView>>())
-        return nullptr;
-    const auto* view = static_cast<const std::optional<SavingsPlanDetailView>*>(s.value.constData());
-    return *view ? (*view)->schedule.scheduleSlots.planned() : nullptr;
+    const auto view = ref.previous<std::optional<SavingsPlanDetailView>>();
+    return view && *view ? (*view)->schedule.scheduleSlots.planned() : nullptr;
 }
 
 QCoro::Task<std::optional<SavingsPlanDetailView>> computeSavingsDetail(fw::Ref ref, qint64 id)
 {
-    std::shared_ptr<const SavingsPlannedSlots> known = previousPlannedSlots(ref, id);
+    std::shared_ptr<const SavingsPlannedSlots> known = previousPlannedSlots(ref);
     const SavingsPlanDetailSource source = co_await ref.watch(detailSourceProvider(id));
     if (!source.plan)
         co_return std::nullopt;
@@ -133,24 +82,19 @@ QCoro::Task<std::optional<SavingsPlanDetailView>> computeSavingsDetail(fw::Ref r
 } // namespace
 
 const fw::Provider<std::shared_ptr<SavingsService>> savingsServiceProvider =
-    fw::futureProvider<std::shared_ptr<SavingsService>>(QStringLiteral("savingsService"), &makeSavingsService);
+    fw::overDatabase<SavingsService>(QStringLiteral("savingsService"));
 const fw::Provider<std::shared_ptr<SavingsQueries>> savingsQueriesProvider =
-    fw::futureProvider<std::shared_ptr<SavingsQueries>>(QStringLiteral("savingsQueries"), &makeSavingsQueries);
+    fw::overDatabase<SavingsQueries>(QStringLiteral("savingsQueries"));
 const fw::Provider<std::vector<db::MoneySavePlan>> activeSavingsPlansProvider =
     fw::streamProvider<std::vector<db::MoneySavePlan>>(QStringLiteral("activeSavingsPlans"), &watchActivePlans);
 const fw::Provider<std::vector<db::MoneySavePlan>> archivedSavingsPlansProvider =
     fw::streamProvider<std::vector<db::MoneySavePlan>>(QStringLiteral("archivedSavingsPlans"), &watchArchivedPlans);
-const fw::Provider<std::optional<db::MoneySavePlan>> topActiveSavingsPlanProvider =
-    fw::streamProvider<std::optional<db::MoneySavePlan>>(QStringLiteral("topActiveSavingsPlan"), &watchTopPlan);
-const fw::StreamFamily<qint64, std::optional<db::MoneySavePlan>> savingsPlanProvider{kPlanFamily, &watchOnePlan};
-const fw::StreamFamily<qint64, SavingsPlanRows> savingsPlanRecordsProvider{kRecordsFamily, &watchPlanRows};
-const fw::StreamFamily<qint64, QSet<QString>> savingsLiveTransfersProvider{kTransfersFamily, &watchLiveTransfers};
 const fw::Provider<SavingsHistoricalAssetIds> savingsHistoricalAssetIdsByPlanProvider =
     fw::streamProvider<SavingsHistoricalAssetIds>(QStringLiteral("savingsHistoricalAssetIds"), &watchHistoricalIds);
 const fw::Provider<SavingsActiveSummary> savingsActiveSummaryProvider =
     fw::futureProvider<SavingsActiveSummary>(QStringLiteral("savingsActiveSummary"), &computeSavingsSummary);
-const fw::FutureFamily<qint64, std::optional<SavingsPlanDetailView>> savingsDetailViewProvider{kDetailFamily,
-                                                                                               &computeSavingsDetail};
+const fw::FutureFamily<qint64, std::optional<SavingsPlanDetailView>> savingsDetailViewProvider{
+    kDetailFamily, &computeSavingsDetail, fw::ProviderLifetime::autoDispose};
 
 std::vector<SavingsCurrencySymbol> savingsCurrencySymbols(const std::vector<db::Currency>& currencies)
 {
@@ -176,15 +120,16 @@ QString savingsPlanCurrency(const db::MoneySavePlan& plan)
 }
 
 SavingsDetailSlots::SavingsDetailSlots(std::shared_ptr<const SavingsPlannedSlots> planned, std::vector<Match> matches)
-    : m_planned(std::move(planned)), m_matches(std::move(matches))
+    : m_planned(std::move(planned)),
+      m_matches(std::make_move_iterator(matches.begin()), std::make_move_iterator(matches.end()))
 {}
 
 SavingsDetailSlot SavingsDetailSlots::operator[](size_t i) const
 {
     static const std::optional<db::MoneySavePlanRecord> pending;
-    const auto it = std::lower_bound(m_matches.begin(), m_matches.end(), i,
+    const auto it = std::lower_bound(m_matches.cbegin(), m_matches.cend(), i,
                                      [](const Match& m, size_t index) { return m.first < index; });
-    const bool saved = it != m_matches.end() && it->first == i;
+    const bool saved = it != m_matches.cend() && it->first == i;
     return SavingsDetailSlot{m_planned->items[i], saved ? it->second : pending};
 }
 
@@ -210,12 +155,14 @@ SavingsDetailSchedule detailScheduleOf(const SavingsScheduleParams& p, SavingsPl
     sortSavingsRows(rows, dateOf, [](const Row& r) { return r.id; });
     SavingsDetailSchedule out;
     if (isFreeSavingsPlan(p.planType)) {
-        out.freeRows = SharedList<FreePlanRecordRow<Row>>(
-            freePlanRecordRows(rows, [](const Row& r) { return r.recordMoneyMinor; }));
+        std::vector<FreePlanRecordRow<Row>> free =
+            freePlanRecordRows(rows, [](const Row& r) { return r.recordMoneyMinor; });
+        out.freeRows =
+            QList<FreePlanRecordRow<Row>>(std::make_move_iterator(free.begin()), std::make_move_iterator(free.end()));
         return out;
     }
     if (!hasUsableSchedule(p)) {
-        out.extraRecords = SharedList<Row>(std::vector<Row>(rows.rbegin(), rows.rend()));
+        out.extraRecords = QList<Row>(std::make_move_iterator(rows.rbegin()), std::make_move_iterator(rows.rend()));
         return out;
     }
     std::shared_ptr<const SavingsPlannedSlots> planned =
@@ -230,7 +177,7 @@ SavingsDetailSchedule detailScheduleOf(const SavingsScheduleParams& p, SavingsPl
     // Rows come by date and so do the slots: the matches are already by index.
     std::reverse(extra.begin(), extra.end());
     out.scheduleSlots = SavingsDetailSlots(std::move(planned), std::move(matches));
-    out.extraRecords = SharedList<Row>(std::move(extra));
+    out.extraRecords = QList<Row>(std::make_move_iterator(extra.begin()), std::make_move_iterator(extra.end()));
     return out;
 }
 
@@ -270,10 +217,6 @@ void invalidateSavingsProviders(fw::ProviderContainer& container)
 {
     container.invalidate(activeSavingsPlansProvider);
     container.invalidate(archivedSavingsPlansProvider);
-    container.invalidate(topActiveSavingsPlanProvider);
-    container.invalidateFamily(kPlanFamily);
-    container.invalidateFamily(kRecordsFamily);
-    container.invalidateFamily(kTransfersFamily);
     container.invalidateFamily(kDetailSourceFamily);
     container.invalidate(savingsHistoricalAssetIdsByPlanProvider);
     container.invalidate(savingsActiveSummaryProvider);

@@ -1,8 +1,8 @@
 // The app-wide state of savings plans: the write service and the query
-// object over the one database, the plans by status, the first active plan,
-// one plan, its deposit rows and its live transfer ids (one member per plan
-// id), the accounts each plan ever used, the total of the active plans and
-// the assembled view of one plan's detail screen. Screens and the lifecycle
+// object over the one database, the plans by status, the accounts each plan
+// ever used, the total of the active plans and the assembled view of one
+// plan's detail screen (one member per plan id, released when no screen
+// shows the plan). Screens and the lifecycle
 // sync reach them here; nothing in this file writes except the chore.
 //
 // The detail view reads plan, rows and live transfer ids in one read
@@ -18,6 +18,8 @@
 #include "data/savings/savings_service.h"
 #include "features/framework/app_providers.h"
 
+#include <QList>
+
 #include <memory>
 #include <optional>
 #include <utility>
@@ -26,34 +28,6 @@
 namespace zm::savings {
 
 using SavingsPlanRows = std::vector<db::MoneySavePlanRecord>;
-
-// An immutable list shared by every copy of the value that holds it: the
-// detail view passes through the provider container and into its view model
-// by value, and a 100-year daily plan's slots cost more to copy at each step
-// than to make the screen from.
-template <typename T>
-class SharedList {
-public:
-    SharedList() = default;
-    explicit SharedList(std::vector<T> items) : m_items(std::make_shared<const std::vector<T>>(std::move(items))) {}
-
-    const std::vector<T>& items() const { return m_items ? *m_items : none(); }
-    size_t size() const { return items().size(); }
-    bool empty() const { return items().empty(); }
-    auto begin() const { return items().begin(); }
-    auto end() const { return items().end(); }
-    const T& front() const { return items().front(); }
-    const T& operator[](size_t i) const { return items()[i]; }
-
-private:
-    static const std::vector<T>& none()
-    {
-        static const std::vector<T> empty;
-        return empty;
-    }
-
-    std::shared_ptr<const std::vector<T>> m_items;
-};
 
 // The slots of one schedule, made for its fields; shared by every view of
 // a plan while those fields stay as they are.
@@ -105,16 +79,19 @@ public:
 
 private:
     std::shared_ptr<const SavingsPlannedSlots> m_planned;
-    SharedList<Match> m_matches;
+    QList<Match> m_matches; // by ascending slot index
 };
 
 // The detail's schedule: the slots with their matched rows, the rows matched
 // to no slot and, for free plans, the rows with running totals. The rows of a
-// plan are placed as mergeSavingsSchedule places them.
+// plan are placed as mergeSavingsSchedule places them. The lists are Qt's
+// implicitly shared ones: the view passes through the provider container and
+// into its view model by value without copying a row (read them through
+// const access, or a copy detaches).
 struct SavingsDetailSchedule {
     SavingsDetailSlots scheduleSlots; // schedule order
-    SharedList<db::MoneySavePlanRecord> extraRecords; // newest first
-    SharedList<FreePlanRecordRow<db::MoneySavePlanRecord>> freeRows; // newest first
+    QList<db::MoneySavePlanRecord> extraRecords; // newest first
+    QList<FreePlanRecordRow<db::MoneySavePlanRecord>> freeRows; // newest first
 };
 
 // What the detail screen shows of one plan.
@@ -134,16 +111,11 @@ extern const fw::Provider<std::shared_ptr<SavingsService>> savingsServiceProvide
 extern const fw::Provider<std::shared_ptr<SavingsQueries>> savingsQueriesProvider;
 extern const fw::Provider<std::vector<db::MoneySavePlan>> activeSavingsPlansProvider;
 extern const fw::Provider<std::vector<db::MoneySavePlan>> archivedSavingsPlansProvider;
-extern const fw::Provider<std::optional<db::MoneySavePlan>> topActiveSavingsPlanProvider;
-// None once the plan is deleted.
-extern const fw::StreamFamily<qint64, std::optional<db::MoneySavePlan>> savingsPlanProvider;
-// Newest first.
-extern const fw::StreamFamily<qint64, SavingsPlanRows> savingsPlanRecordsProvider;
-extern const fw::StreamFamily<qint64, QSet<QString>> savingsLiveTransfersProvider;
 extern const fw::Provider<SavingsHistoricalAssetIds> savingsHistoricalAssetIdsByPlanProvider;
 // Fails with "金额超出可存储范围" for a total outside the storable range.
 extern const fw::Provider<SavingsActiveSummary> savingsActiveSummaryProvider;
-// None when the plan does not exist; fails as mergeSavingsSchedule.
+// None when the plan does not exist; fails as mergeSavingsSchedule. One member
+// per plan, released (with the plan's watch) once no screen reads it.
 extern const fw::FutureFamily<qint64, std::optional<SavingsPlanDetailView>> savingsDetailViewProvider;
 
 // The currency rows as the prefix lookup and the rate rules read them.

@@ -135,10 +135,11 @@ TEST_F(DebtNotifiersTest, DetailOfASettledLoanAndOfAHiddenOne)
 
     // A collection through the dialog's model settles the loan; the same
     // values again are a new command, which the settled loan refuses.
-    QVariantMap values{{QStringLiteral("principal"), QStringLiteral("0.05")},
-                       {QStringLiteral("fundingId"), s.cash},
-                       {QStringLiteral("bookId"), 1},
-                       {QStringLiteral("dateMs"), kNotifierStart}};
+    DebtRepayForm values = vm.newRepayForm();
+    values.principal = QStringLiteral("0.05");
+    values.fundingId = int(s.cash);
+    values.bookId = 1;
+    values.dateMs = double(kNotifierStart);
     EXPECT_TRUE(await(vm.submitRepayAsync(values)));
     ASSERT_TRUE(waitUntil([&] { return vm.summary().value(QStringLiteral("settled")).toBool(); }));
     EXPECT_EQ(vm.summary().value(QStringLiteral("progress")).toString(), QStringLiteral("100.0%"));

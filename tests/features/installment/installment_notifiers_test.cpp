@@ -59,15 +59,13 @@ TEST(InstallmentTexts, PreviewShowsFirstMiddleAndLastRows)
     for (const Case& c : cases) {
         const auto schedule = buildInstallmentSchedule(InstallmentRounding::halfUpMinor, 1200, FeeCharging::spread,
                                                        c.periods, 120000, RemainderPeriod::first, localMs(2026, 3, 15));
-        const QVariantMap preview = installmentPreviewOf(schedule, QStringLiteral("¥"));
-        QStringList labels;
-        for (const QVariant& row : preview.value(QStringLiteral("rows")).toList())
-            labels << row.toMap().value(QStringLiteral("label")).toString();
-        EXPECT_EQ(labels, c.labels) << c.periods;
-        EXPECT_EQ(preview.value(QStringLiteral("total")).toString(),
-                  QStringLiteral("合计应还 ¥1212.00（本金 ¥1200.00 + 手续费 ¥12.00）"));
+        const InstallmentPreview preview = installmentPreviewOf(schedule, QStringLiteral("¥"));
+        EXPECT_TRUE(preview.shown);
+        EXPECT_EQ(preview.rowLabels, c.labels) << c.periods;
+        EXPECT_EQ(preview.rowAmounts.size(), c.labels.size()) << c.periods;
+        EXPECT_EQ(preview.total, QStringLiteral("合计应还 ¥1212.00（本金 ¥1200.00 + 手续费 ¥12.00）"));
     }
-    EXPECT_TRUE(installmentPreviewOf({}, QStringLiteral("¥")).isEmpty());
+    EXPECT_FALSE(installmentPreviewOf({}, QStringLiteral("¥")).shown);
 }
 
 } // namespace

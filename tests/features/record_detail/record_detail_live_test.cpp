@@ -117,10 +117,11 @@ TEST_F(RecordDetailLiveTest, RepeatedRefundsAreNewWritesAndDeleteCloses)
     EXPECT_EQ(setup.value(QStringLiteral("preselectedId")).toLongLong(), cash);
     EXPECT_EQ(setup.value(QStringLiteral("accounts")).toList().size(), 1);
 
-    const QVariantMap refund{{QStringLiteral("amount"), QStringLiteral("12.")},
-                             {QStringLiteral("assetId"), cash},
-                             {QStringLiteral("recordTime"), kDetailNow + 1},
-                             {QStringLiteral("remark"), QStringLiteral(" 退货 ")}};
+    RecordChildForm refund = vm.newChildForm();
+    refund.amount = QStringLiteral("12.");
+    refund.assetId = int(cash);
+    refund.recordTime = double(kDetailNow + 1);
+    refund.remark = QStringLiteral(" 退货 ");
     await(vm.submitLinkAsync(true, refund));
     await(vm.submitLinkAsync(true, refund));
     EXPECT_EQ(vm.error(), QString());
@@ -128,10 +129,10 @@ TEST_F(RecordDetailLiveTest, RepeatedRefundsAreNewWritesAndDeleteCloses)
     EXPECT_EQ(vm.detailView().viewButtons.size(), 2u);
 
     // A refused amount shows its message and leaves the screen usable.
-    const QVariantMap tooMuch{{QStringLiteral("amount"), QStringLiteral("1.234")},
-                              {QStringLiteral("assetId"), cash},
-                              {QStringLiteral("recordTime"), kDetailNow + 2},
-                              {QStringLiteral("remark"), QString()}};
+    RecordChildForm tooMuch = vm.newChildForm();
+    tooMuch.amount = QStringLiteral("1.234");
+    tooMuch.assetId = int(cash);
+    tooMuch.recordTime = double(kDetailNow + 2);
     await(vm.submitLinkAsync(true, tooMuch));
     EXPECT_FALSE(vm.error().isEmpty());
     EXPECT_FALSE(vm.busy());

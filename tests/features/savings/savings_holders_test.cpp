@@ -2,7 +2,8 @@
 // that are gone, historical accounts, none once the plan is deleted, a
 // check-in placed over the slots made when the screen opened, rows placed
 // as the schedule merge places them), the
-// accounts each plan's deposits used, and the list's card texts and masks.
+// accounts each plan's deposits used, the list's card texts and masks, and
+// the release of the per-plan members once no screen shows the plan.
 #include "data/savings/savings_service.h"
 #include "features/framework/screen_inputs.h"
 #include "features/savings/savings_list_notifier.h"
@@ -82,7 +83,7 @@ TEST_F(SavingsHoldersTest, DetailViewFollowsRowsRecordsAndDeletion)
     EXPECT_EQ(view->currencySymbol, QStringLiteral("¥"));
     ASSERT_EQ(view->schedule.scheduleSlots.size(), 3u);
     EXPECT_TRUE(view->schedule.scheduleSlots[1].record);
-    EXPECT_EQ(view->schedule.extraRecords.size(), 1u);
+    EXPECT_EQ(view->schedule.extraRecords.size(), 1);
     EXPECT_TRUE(view->hasLinkedRecords);
     EXPECT_EQ(view->liveTransferIds.size(), 2);
     EXPECT_EQ(view->historicalAssetIds, (QSet<qint64>{accounts.first, accounts.second}));
@@ -201,13 +202,13 @@ TEST(SavingsDetailScheduleTest, PlacesRowsAsTheMergeDoes)
             EXPECT_EQ(s.scheduleSlots[i].record ? s.scheduleSlots[i].record->id : -1,
                       merged.scheduleSlots[i].record ? merged.scheduleSlots[i].record->id : -1);
         }
-        ASSERT_EQ(s.extraRecords.size(), merged.extraRecords.size());
+        ASSERT_EQ(size_t(s.extraRecords.size()), merged.extraRecords.size());
         for (size_t i = 0; i < merged.extraRecords.size(); ++i)
-            EXPECT_EQ(s.extraRecords[i].id, merged.extraRecords[i].id);
-        ASSERT_EQ(s.freeRows.size(), merged.freeRows.size());
+            EXPECT_EQ(s.extraRecords[qsizetype(i)].id, merged.extraRecords[i].id);
+        ASSERT_EQ(size_t(s.freeRows.size()), merged.freeRows.size());
         for (size_t i = 0; i < merged.freeRows.size(); ++i) {
-            EXPECT_EQ(s.freeRows[i].record.id, merged.freeRows[i].record.id);
-            EXPECT_EQ(s.freeRows[i].cumulativeMinor, merged.freeRows[i].cumulativeMinor);
+            EXPECT_EQ(s.freeRows[qsizetype(i)].record.id, merged.freeRows[i].record.id);
+            EXPECT_EQ(s.freeRows[qsizetype(i)].cumulativeMinor, merged.freeRows[i].cumulativeMinor);
         }
         // An earlier view's slots serve a later one of the same schedule only.
         const auto again = buildSavingsDetailView(c.plan, rows, {}, {}, {}, s.scheduleSlots.planned());
@@ -277,6 +278,41 @@ TEST_F(SavingsHoldersTest, SummaryLeavesOutAPlanWithoutARateAndNamesItsCurrency)
     const SavingsActiveSummary summary = valueOf(savingsActiveSummaryProvider);
     EXPECT_EQ(summary.totalMinor, BigInt(0));
     EXPECT_EQ(summary.missingRateCurrencies, QStringList{QStringLiteral("USD")});
+}
+
+TEST_F(SavingsHoldersTest, DetailsOpenedAndClosedLeaveNoMemberAlive)
+{
+    const auto accounts = buildLedger(database, [](LedgerBuilder& b) {
+        return std::pair(b.account(QStringLiteral("现金"), 100000), b.account(QStringLiteral("银行卡")));
+    });
+    QList<qint64> plans;
+    for (int i = 0; i < 50; ++i) {
+        SavingsPlanDraft d;
+        d.name = QStringLiteral("计划%1").arg(i);
+        d.planType = 2;
+        d.cycleType = 1;
+        d.startDate = localMs(2024, 1, 1);
+        d.endDate = localMs(2024, 12, 31);
+        d.startMoneyMinor = 100 + i;
+        d.fromAssetId = accounts.first;
+        d.toAssetId = accounts.second;
+        plans << run(SavingsService::savePlanCommand(d, std::nullopt)).toLongLong();
+    }
+    auto sourceId = [](qint64 id) { return QStringLiteral("savingsDetailSource#%1").arg(id); };
+    for (qint64 id : plans) {
+        const quint64 handle = container.listen(savingsDetailViewProvider(id).def, [] {});
+        ASSERT_TRUE(waitUntil([&] { return container.snapshot(savingsDetailViewProvider(id)).hasValue; }));
+        ASSERT_TRUE(container.exists(sourceId(id)));
+        container.unlisten(handle);
+    }
+    ASSERT_TRUE(waitUntil([&] { return container.isIdle(); }));
+    EXPECT_TRUE(waitUntil([&] {
+        for (qint64 id : plans) {
+            if (container.exists(savingsDetailViewProvider(id).def->id) || container.exists(sourceId(id)))
+                return false;
+        }
+        return true;
+    }));
 }
 
 } // namespace

@@ -283,9 +283,8 @@ TEST_F(SavingsDetailTest, DialogAmountsRoundHalfUpAndZeroIsRefusedBeforeAnyWrite
     SavingsDetailNotifier vm;
     open(vm, plan);
     EXPECT_EQ(vm.slotCount(), 10);
-    EXPECT_EQ(vm.slotDialogSetup(1).value(QStringLiteral("title")).toString(),
-              QStringLiteral("第 2 期打卡（2024-03-02）"));
-    EXPECT_EQ(vm.slotDialogSetup(1).value(QStringLiteral("amount")).toString(), QStringLiteral("10.00"));
+    EXPECT_EQ(vm.slotDialogSetup(1).title, QStringLiteral("第 2 期打卡（2024-03-02）"));
+    EXPECT_EQ(vm.slotDialogSetup(1).amount, QStringLiteral("10.00"));
     for (const char* amount : {"0", "-1"}) {
         SCOPED_TRACE(amount);
         QString message;
@@ -299,11 +298,10 @@ TEST_F(SavingsDetailTest, DialogAmountsRoundHalfUpAndZeroIsRefusedBeforeAnyWrite
     EXPECT_TRUE(await(vm.submitSlotCheckInAsync(1, QStringLiteral("1.005"), QStringLiteral(" 备注 "), now)));
     EXPECT_EQ(scalar(QStringLiteral("SELECT record_date FROM money_save_plan_record")), localMs(2024, 3, 2, 21, 15));
     EXPECT_EQ(scalar(QStringLiteral("SELECT record_money_minor FROM money_save_plan_record")), 101);
-    ASSERT_TRUE(waitUntil([&] { return vm.slotAt(1).value(QStringLiteral("saved")).toBool(); }));
-    EXPECT_EQ(vm.slotAt(1).value(QStringLiteral("title")).toString(), QStringLiteral("第2期 · ¥1.01"));
-    EXPECT_EQ(vm.slotAt(1).value(QStringLiteral("subtitle")).toString(),
-              QStringLiteral("2024-03-02 · 累计 ¥20.00 · 备注"));
-    EXPECT_EQ(vm.header().value(QStringLiteral("savedText")).toString(), QStringLiteral("¥1.01"));
+    ASSERT_TRUE(waitUntil([&] { return vm.slotAt(1).saved; }));
+    EXPECT_EQ(vm.slotAt(1).title, QStringLiteral("第2期 · ¥1.01"));
+    EXPECT_EQ(vm.slotAt(1).subtitle, QStringLiteral("2024-03-02 · 累计 ¥20.00 · 备注"));
+    EXPECT_EQ(vm.header().savedText, QStringLiteral("¥1.01"));
 }
 
 TEST_F(SavingsDetailTest, TheConductTipCountsToTheLocalDateProvidersDayAndFollowsIt)
@@ -316,9 +314,9 @@ TEST_F(SavingsDetailTest, TheConductTipCountsToTheLocalDateProvidersDayAndFollow
         return formatConductTip(localMs(2024, 3, 10), localMs(2024, 3, 1), 0, LocalCalendarDate(2024, 3, day));
     };
     ASSERT_NE(tipOn(4), tipOn(7));
-    EXPECT_EQ(vm.header().value(QStringLiteral("conductTip")).toString(), tipOn(4));
+    EXPECT_EQ(vm.header().conductTip, tipOn(4));
     container.setState(localDateProvider, QDate(2024, 3, 7));
-    EXPECT_TRUE(waitUntil([&] { return vm.header().value(QStringLiteral("conductTip")).toString() == tipOn(7); }));
+    EXPECT_TRUE(waitUntil([&] { return vm.header().conductTip == tipOn(7); }));
 }
 
 TEST_F(SavingsDetailTest, CumulativePreviewShowsExactlyTheDifference)
@@ -366,14 +364,14 @@ TEST_F(SavingsDetailTest, HiddenAccountsMaskEveryAmountAndTheDialogs)
     SavingsDetailNotifier vm;
     open(vm, plan);
     ASSERT_TRUE(waitUntil([&] { return vm.masked(); }));
-    EXPECT_EQ(vm.header().value(QStringLiteral("savedText")).toString(), QStringLiteral("***"));
-    EXPECT_EQ(vm.header().value(QStringLiteral("targetLine")).toString(), QStringLiteral("目标金额 *** · 进度 ***"));
-    EXPECT_EQ(vm.header().value(QStringLiteral("permille")).toInt(), 0);
-    EXPECT_EQ(vm.slotAt(0).value(QStringLiteral("title")).toString(), QStringLiteral("第1期 · ***"));
-    EXPECT_TRUE(vm.slotAt(0).value(QStringLiteral("subtitle")).toString().endsWith(QStringLiteral("累计 ***")));
-    EXPECT_EQ(vm.slotDialogSetup(0).value(QStringLiteral("amount")).toString(), QString());
-    EXPECT_TRUE(vm.freeDialogSetup().value(QStringLiteral("masked")).toBool());
-    EXPECT_TRUE(vm.freeDialogSetup().value(QStringLiteral("savedText")).toString().isEmpty());
+    EXPECT_EQ(vm.header().savedText, QStringLiteral("***"));
+    EXPECT_EQ(vm.header().targetLine, QStringLiteral("目标金额 *** · 进度 ***"));
+    EXPECT_EQ(vm.header().permille, 0);
+    EXPECT_EQ(vm.slotAt(0).title, QStringLiteral("第1期 · ***"));
+    EXPECT_TRUE(vm.slotAt(0).subtitle.endsWith(QStringLiteral("累计 ***")));
+    EXPECT_EQ(vm.slotDialogSetup(0).amount, QString());
+    EXPECT_TRUE(vm.freeDialogSetup().masked);
+    EXPECT_TRUE(vm.freeDialogSetup().savedText.isEmpty());
 }
 
 } // namespace

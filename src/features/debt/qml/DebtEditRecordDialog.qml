@@ -13,7 +13,6 @@ FocusScope {
     property string recordId: ""
 
     property int fundingId: setup.fundingId !== undefined ? setup.fundingId : -1
-    property bool submitting: false
     property string error: ""
     readonly property bool discountShown: setup.discountAllowed === true && fundingId !== -1
     readonly property string fundingCurrency: vm ? vm.fundingCurrencyOf(fundingId) : "CNY"
@@ -25,18 +24,20 @@ FocusScope {
     Connections {
         target: root.vm
         function onDialogFinished(ok, message) {
-            if (!root.submitting) return
             if (ok) { root.host.close(true); return }
-            root.submitting = false
             root.error = message
         }
     }
 
     function submit() {
-        if (submitting) return
-        submitting = true
+        if (root.vm.busy) return
         error = ""
-        const v = { recordId: recordId, amount: amountField.text, fundingId: fundingId, remark: remarkField.text }
+        const v = vm.newRecordEditForm()
+        v.recordId = recordId
+        v.amount = amountField.text
+        v.fundingId = fundingId
+        v.remark = remarkField.text
+        v.hasDiscount = discountShown
         if (discountShown) v.discount = discountField.text
         vm.submitEditRecord(v)
     }
@@ -52,11 +53,11 @@ FocusScope {
         host: root.host
         title: root.setup.title || ""
         actions: [
-            ZorvelSoftButton { text: "取消"; enabled: !root.submitting; onClicked: root.host.close(undefined) },
+            ZorvelSoftButton { text: "取消"; enabled: !root.vm.busy; onClicked: root.host.close(undefined) },
             ZorvelFilledButton {
                 objectName: "confirm_edit_debt_record_button"
                 text: "保存"
-                enabled: !root.submitting
+                enabled: !root.vm.busy
                 onClicked: root.submit()
             }
         ]
@@ -71,7 +72,7 @@ FocusScope {
                     id: amountField
                     objectName: "edit_debt_record_amount_input"
                     Layout.fillWidth: true
-                    enabled: !root.submitting
+                    enabled: !root.vm.busy
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                     validator: PlainAmountValidator {}
                 }
@@ -79,7 +80,7 @@ FocusScope {
             ZorvelSelectField {
                 objectName: "edit_debt_record_funding_selector"
                 Layout.fillWidth: true
-                enabled: !root.submitting
+                enabled: !root.vm.busy
                 label: "资金账户"
                 sheetTitle: "资金账户"
                 value: root.fundingId
@@ -95,7 +96,7 @@ FocusScope {
                     id: discountField
                     objectName: "debt-repay-discount"
                     Layout.fillWidth: true
-                    enabled: !root.submitting
+                    enabled: !root.vm.busy
                     leftPadding: 14 + sign.implicitWidth + 2
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                     validator: PlainAmountValidator {}
@@ -123,7 +124,7 @@ FocusScope {
                     id: remarkField
                     objectName: "edit_debt_record_remark_input"
                     Layout.fillWidth: true
-                    enabled: !root.submitting
+                    enabled: !root.vm.busy
                 }
             }
             Label {

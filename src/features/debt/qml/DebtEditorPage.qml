@@ -20,7 +20,7 @@ FocusScope {
     property int subType: {
         const q = route && route.args ? route.args.subType : undefined
         const n = q === undefined ? NaN : parseInt(q, 10)
-        return n === 100 ? 100 : 99
+        return n === DebtCodes.borrowed ? DebtCodes.borrowed : DebtCodes.lent
     }
     property string currency: ""
     property int fundingId: -1
@@ -32,7 +32,7 @@ FocusScope {
     property bool counted: true
     property bool pickingEnd: false
 
-    readonly property bool borrowed: subType === 100
+    readonly property bool borrowed: subType === DebtCodes.borrowed
     readonly property string loanCurrency: currency === "" ? "CNY" : currency.trim().toUpperCase()
     readonly property string fundingCurrency: vm.fundingCurrencyOf(fundingId)
     readonly property bool fundingAmountShown: !editing && fundingId !== -1 && fundingCurrency !== loanCurrency
@@ -52,15 +52,15 @@ FocusScope {
     }
 
     function fill(v) {
-        if (!v || v.name === undefined) return
+        if (!v) return
         subType = v.subType
         nameField.text = v.name
         remarkField.text = v.remark
         currency = v.currency || ""
         counted = v.counted
         bookIds = v.bookIds
-        startDate = v.startMs !== undefined ? new Date(v.startMs) : null
-        endDate = v.endMs !== undefined ? new Date(v.endMs) : null
+        startDate = v.startMs >= 0 ? new Date(v.startMs) : null
+        endDate = v.endMs >= 0 ? new Date(v.endMs) : null
     }
     // A closed form the user has changed is asked about first (the route's
     // discard question).
@@ -78,20 +78,19 @@ FocusScope {
     function dayMs(d) { return new Date(d.getFullYear(), d.getMonth(), d.getDate()).getTime() }
     function save() {
         if (busy) return
-        const v = {
-            subType: subType,
-            name: nameField.text,
-            principal: principalField.text,
-            currency: currency,
-            fundingId: fundingId,
-            bookIds: bookIds,
-            endMs: endDate ? dayMs(endDate) : -1,
-            counted: counted,
-            remark: remarkField.text
-        }
+        const v = vm.newForm()
+        v.subType = subType
+        v.name = nameField.text
+        v.principal = principalField.text
+        v.currency = currency
+        v.fundingId = fundingId
+        v.bookIds = bookIds
+        v.endMs = endDate ? dayMs(endDate) : -1
+        v.counted = counted
+        v.remark = remarkField.text
         // A hidden funding-amount field never sends what it still holds.
-        if (fundingAmountShown) v.fundingAmount = fundingAmountField.text
-        if (startDate) v.startMs = dayMs(startDate)
+        v.fundingAmount = fundingAmountShown ? fundingAmountField.text : ""
+        v.startMs = startDate ? dayMs(startDate) : -1
         vm.save(v)
     }
 
@@ -140,8 +139,8 @@ FocusScope {
                                 Layout.fillWidth: true
                                 value: page.subType
                                 keyPrefix: "debt_direction_"
-                                segments: [{ value: 99, label: "借出（应收）", icon: "call_made_rounded" },
-                                           { value: 100, label: "借入（应付）", icon: "call_received_rounded" }]
+                                segments: [{ value: DebtCodes.lent, label: "借出（应收）", icon: "call_made_rounded" },
+                                           { value: DebtCodes.borrowed, label: "借入（应付）", icon: "call_received_rounded" }]
                                 onActivated: v => page.subType = v
                             }
                             RowLayout {

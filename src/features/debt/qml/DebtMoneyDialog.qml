@@ -25,7 +25,6 @@ FocusScope {
     property int bookId: setup.initialBookId !== undefined ? setup.initialBookId : 1
     property bool excludeBudget: false
     property date operateDate: { const d = new Date(); return new Date(d.getFullYear(), d.getMonth(), d.getDate()) }
-    property bool submitting: false
     property string error: ""
     property bool pickerShown: false
     readonly property bool discountShown: mode === "repay" && borrowed && fundingId !== -1
@@ -38,15 +37,13 @@ FocusScope {
     Connections {
         target: root.vm
         function onDialogFinished(ok, message) {
-            if (!root.submitting) return
             if (ok) { root.host.close(true); return }
-            root.submitting = false
             root.error = message
         }
     }
 
     function submit() {
-        if (submitting || overAsk.isOpen) return
+        if (root.vm.busy || overAsk.isOpen) return
         if (mode === "repay") {
             const q = vm.overRepaymentQuestion(principalField.text)
             if (q.title) {
@@ -58,24 +55,28 @@ FocusScope {
     }
 
     function book() {
-        if (submitting) return
-        submitting = true
+        if (root.vm.busy) return
         error = ""
-        const v = {
-            fundingId: fundingId,
-            bookId: bookId,
-            dateMs: operateDate.getTime(),
-            remark: remarkField.text
-        }
         if (isAdd) {
-            v.amount = principalField.text
-            vm.submitAddPrincipal(v)
+            const a = vm.newPrincipalForm()
+            a.amount = principalField.text
+            a.fundingId = fundingId
+            a.bookId = bookId
+            a.dateMs = operateDate.getTime()
+            a.remark = remarkField.text
+            vm.submitAddPrincipal(a)
             return
         }
+        const v = vm.newRepayForm()
+        v.fundingId = fundingId
+        v.bookId = bookId
+        v.dateMs = operateDate.getTime()
+        v.remark = remarkField.text
         v.interestOnly = interestOnly
         v.principal = principalField.text
         v.interest = interestField.text
         v.excludeBudget = borrowed && excludeBudget
+        v.hasDiscount = discountShown
         if (discountShown) v.discount = discountField.text
         vm.submitRepay(v)
     }
@@ -122,13 +123,13 @@ FocusScope {
         actions: [
             ZorvelSoftButton {
                 text: "取消"
-                enabled: !root.submitting
+                enabled: !root.vm.busy
                 onClicked: root.host.close(undefined)
             },
             ZorvelFilledButton {
                 objectName: root.isAdd ? "confirm_add_principal_button" : "confirm_repay_button"
                 text: "保存"
-                enabled: !root.submitting
+                enabled: !root.vm.busy
                 onClicked: root.submit()
             }
         ]
@@ -150,7 +151,7 @@ FocusScope {
                     id: principalField
                     objectName: root.isAdd ? "add_principal_input" : "repay_principal_input"
                     Layout.fillWidth: true
-                    enabled: !root.submitting
+                    enabled: !root.vm.busy
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                     validator: PlainAmountValidator {}
                     placeholderText: "0.00"
@@ -171,7 +172,7 @@ FocusScope {
                     id: interestField
                     objectName: root.interestOnly ? "pure_interest_input" : "repay_interest_input"
                     Layout.fillWidth: true
-                    enabled: !root.submitting
+                    enabled: !root.vm.busy
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                     validator: PlainAmountValidator {}
                     placeholderText: "0.00"
@@ -180,7 +181,7 @@ FocusScope {
             ZorvelSelectField {
                 objectName: root.isAdd ? "add_principal_funding_selector" : "repay_funding_selector"
                 Layout.fillWidth: true
-                enabled: !root.submitting
+                enabled: !root.vm.busy
                 label: "资金账户"
                 sheetTitle: "资金账户"
                 value: root.fundingId
@@ -196,7 +197,7 @@ FocusScope {
                     id: discountField
                     objectName: "debt-repay-discount"
                     Layout.fillWidth: true
-                    enabled: !root.submitting
+                    enabled: !root.vm.busy
                     leftPadding: 14 + sign.implicitWidth + 2
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                     validator: PlainAmountValidator {}
@@ -221,7 +222,7 @@ FocusScope {
                 objectName: root.isAdd ? "add_principal_book_selector" : "repay_book_selector"
                 visible: (root.setup.books || []).length > 1
                 Layout.fillWidth: true
-                enabled: !root.submitting
+                enabled: !root.vm.busy
                 label: "记入账本"
                 sheetTitle: "记入账本"
                 value: root.bookId
@@ -231,7 +232,7 @@ FocusScope {
             ZorvelSwitchRow {
                 visible: !root.isAdd && root.borrowed
                 Layout.fillWidth: true
-                enabled: !root.submitting
+                enabled: !root.vm.busy
                 title: "利息不计入预算"
                 switchObjectName: "repay_interest_exclude_budget"
                 isOn: root.excludeBudget
@@ -240,7 +241,7 @@ FocusScope {
             ZorvelDateFormField {
                 objectName: "debt_operate_date"
                 Layout.fillWidth: true
-                enabled: !root.submitting
+                enabled: !root.vm.busy
                 label: "操作日期"
                 value: Kit.formatDate(root.operateDate)
                 onTapped: root.pickerShown = true
@@ -253,7 +254,7 @@ FocusScope {
                     id: remarkField
                     objectName: root.isAdd ? "add_principal_remark_input" : "repay_remark_input"
                     Layout.fillWidth: true
-                    enabled: !root.submitting
+                    enabled: !root.vm.busy
                 }
             }
             Label {

@@ -155,7 +155,7 @@ FocusScope {
                                     enabled: vm.formEnabled
                                     keyPrefix: "deposit_period_unit_"
                                     value: vm.periodUnit
-                                    segments: [{ value: 1, label: "按月" }, { value: 2, label: "按年" }]
+                                    segments: [{ value: DepositCodes.months, label: "按月" }, { value: DepositCodes.years, label: "按年" }]
                                     onActivated: v => vm.periodUnit = v
                                 }
                             }

@@ -19,9 +19,9 @@ FocusScope {
     property int bookId: -1
     property int catId: -1
     property int accountId: -1
-    property int feeWay: 1
-    property int rounding: 2
-    property int remainder: 0
+    property int feeWay: InstallmentCodes.feeSpread
+    property int rounding: InstallmentCodes.halfUpMinor
+    property int remainder: InstallmentCodes.remainderFirst
     property var startDate: null
     property bool catchUpNow: false
     property bool cb: true
@@ -32,7 +32,7 @@ FocusScope {
 
     // vm.accounts: re-read when the accounts change.
     readonly property var account: vm.accounts && vm.accountInfo(accountId)
-    readonly property var previewData: editing || !vm.accounts ? ({}) : vm.preview(principalField.text, periodsField.text, feeField.text,
+    readonly property var previewData: editing || !vm.accounts ? null : vm.preview(principalField.text, periodsField.text, feeField.text,
                                                                    feeWay, rounding, remainder,
                                                                    startDate ? startDate.getTime() : 0, accountId)
     readonly property bool startDue: {
@@ -55,7 +55,7 @@ FocusScope {
     }
 
     function fill(v) {
-        if (!v || v.name === undefined) return
+        if (!v) return
         nameField.text = v.name
         bookId = v.bookId
         catId = v.catId
@@ -81,12 +81,25 @@ FocusScope {
     }
     function save() {
         if (vm.busy || vm.loading) return
-        vm.save({
-            name: nameField.text, principal: principalField.text, periods: periodsField.text, fee: feeField.text,
-            feeWay: feeWay, rounding: rounding, remainder: remainder, accountId: accountId,
-            startMs: startDate ? startDate.getTime() : 0, bookId: bookId, catId: catId, cb: cb, ci: ci,
-            excludeBudget: excludeBudget, excludeExIn: excludeExIn, tags: tagIds, catchUpNow: catchUpNow
-        })
+        const f = vm.newForm()
+        f.name = nameField.text
+        f.principal = principalField.text
+        f.periods = periodsField.text
+        f.fee = feeField.text
+        f.feeWay = feeWay
+        f.rounding = rounding
+        f.remainder = remainder
+        f.accountId = accountId
+        f.startMs = startDate ? startDate.getTime() : 0
+        f.bookId = bookId
+        f.catId = catId
+        f.cb = cb
+        f.ci = ci
+        f.excludeBudget = excludeBudget
+        f.excludeExIn = excludeExIn
+        f.tags = tagIds
+        f.catchUpNow = catchUpNow
+        vm.save(f)
     }
 
     Rectangle { anchors.fill: parent; color: Theme.surface }
@@ -233,8 +246,9 @@ FocusScope {
                                 label: "手续费收取方式"
                                 sheetTitle: label
                                 value: page.feeWay
-                                options: [{ value: 0, label: "首期全额收取" }, { value: 1, label: "每期均摊收取" },
-                                          { value: 2, label: "末期全额收取" }]
+                                options: [{ value: InstallmentCodes.feeFirstPeriod, label: "首期全额收取" },
+                                          { value: InstallmentCodes.feeSpread, label: "每期均摊收取" },
+                                          { value: InstallmentCodes.feeLastPeriod, label: "末期全额收取" }]
                                 onChanged: v => page.feeWay = v
                             }
                             ZorvelSelectField {
@@ -243,8 +257,10 @@ FocusScope {
                                 label: "每期金额取舍方式"
                                 sheetTitle: label
                                 value: page.rounding
-                                options: [{ value: 2, label: "保留两位小数（四舍五入）" }, { value: 0, label: "保留两位小数（舍去余数）" },
-                                          { value: 1, label: "取整（四舍五入）" }, { value: 3, label: "取整（舍去余数）" }]
+                                options: [{ value: InstallmentCodes.halfUpMinor, label: "保留两位小数（四舍五入）" },
+                                          { value: InstallmentCodes.floorMinor, label: "保留两位小数（舍去余数）" },
+                                          { value: InstallmentCodes.halfUpWhole, label: "取整（四舍五入）" },
+                                          { value: InstallmentCodes.floorWhole, label: "取整（舍去余数）" }]
                                 onChanged: v => page.rounding = v
                             }
                             ZorvelSelectField {
@@ -253,7 +269,7 @@ FocusScope {
                                 label: "除不尽余数归属"
                                 sheetTitle: label
                                 value: page.remainder
-                                options: [{ value: 0, label: "计入首期" }, { value: 1, label: "计入末期" }]
+                                options: [{ value: InstallmentCodes.remainderFirst, label: "计入首期" }, { value: InstallmentCodes.remainderLast, label: "计入末期" }]
                                 onChanged: v => page.remainder = v
                             }
                             ZorvelAccountSelectField {
@@ -386,31 +402,31 @@ FocusScope {
                         ZorvelCard {
                             objectName: "installment_preview_card"
                             Layout.fillWidth: true
-                            visible: page.previewData.rows !== undefined
+                            visible: !!page.previewData && page.previewData.shown
                             ColumnLayout {
                                 width: parent.width
                                 spacing: 8
                                 Label {
-                                    text: page.previewData.title || ""
+                                    text: page.previewData ? page.previewData.title : ""
                                     font.pixelSize: 15
                                     font.weight: Font.DemiBold
                                     color: Theme.onSurface
                                 }
                                 Repeater {
-                                    model: page.previewData.rows || []
+                                    model: page.previewData ? page.previewData.rowLabels : []
                                     RowLayout {
                                         id: entryRow
-                                        required property var modelData
+                                        required property string modelData
                                         required property int index
                                         objectName: "installment_preview_row_" + index
                                         Layout.fillWidth: true
-                                        Label { Layout.fillWidth: true; text: entryRow.modelData.label; color: Theme.onSurfaceVariant }
-                                        Label { text: entryRow.modelData.amount; color: Theme.onSurface }
+                                        Label { Layout.fillWidth: true; text: entryRow.modelData; color: Theme.onSurfaceVariant }
+                                        Label { text: page.previewData ? page.previewData.rowAmounts[entryRow.index] : ""; color: Theme.onSurface } // qmllint disable unqualified
                                     }
                                 }
                                 Label {
                                     Layout.fillWidth: true
-                                    text: page.previewData.total || ""
+                                    text: page.previewData ? page.previewData.total : ""
                                     color: Theme.onSurface
                                     font.weight: Font.DemiBold
                                     wrapMode: Text.Wrap

@@ -17,8 +17,9 @@ ColumnLayout {
     property int selectedId: -1
     signal picked(int id)
 
-    // vm.form: re-read when the form or the account lists change.
-    readonly property bool deleted: { vm.form; return vm.accountDeleted(selectedId) }
+    // vm.form and vm.pickerAccountCount: re-read when the form or the
+    // account lists change.
+    readonly property bool deleted: { vm.form; vm.pickerAccountCount; return vm.accountDeleted(selectedId) }
     spacing: 0
 
     ZorvelSelectField {
@@ -29,7 +30,7 @@ ColumnLayout {
         sheetTitle: field.label
         placeholder: field.hint
         value: field.selectedId
-        options: { field.vm.form; return field.deleted ? field.vm.accountOptions(field.selectedId, field.allowNone) : [] }
+        options: { field.vm.form; field.vm.pickerAccountCount; return field.deleted ? field.vm.accountOptions(field.selectedId, field.allowNone) : [] }
         onChanged: v => field.picked(v === undefined || v === null ? -1 : v)
     }
     ZorvelAccountSelectField {
@@ -39,7 +40,7 @@ ColumnLayout {
         label: field.label
         allowNone: field.allowNone
         noneLabel: field.allowNone ? field.noneLabel : field.hint
-        assets: { field.vm.form; return field.deleted ? [] : field.vm.pickerAssets(field.selectedId) }
+        assets: { field.vm.form; field.vm.pickerAccountCount; return field.deleted ? [] : field.vm.pickerAssets(field.selectedId) }
         assetId: field.selectedId === -1 ? null : field.selectedId
         onChanged: id => {
             if (id !== null && id !== undefined)

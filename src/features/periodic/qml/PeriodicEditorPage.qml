@@ -15,7 +15,7 @@ FocusScope {
     readonly property int ruleId: route && route.args && route.args.id !== undefined ? Number(route.args.id) : -1
     readonly property bool isModal: !!(route && route.centeredModal)
     readonly property var f: vm.form
-    readonly property bool transfer: f.recordType === 2
+    readonly property bool transfer: f.recordType === PeriodicCodes.transfer
     property string picking: ""
 
     PeriodicEditorNotifier { // qmllint disable property
@@ -24,13 +24,9 @@ FocusScope {
         onSaved: id => page.closePage(id)
     }
 
-    // Every change the user makes goes through edit(); a closed form with
-    // such changes is asked about first (the route's discard question).
+    // Every change the user makes sets `edited`; a closed form with such
+    // changes is asked about first (the route's discard question).
     property bool edited: false
-    function edit(key, value) {
-        edited = true
-        vm.set(key, value)
-    }
     function hasUnsavedChanges() { return edited && !vm.saving }
 
     function closePage(result) {
@@ -87,8 +83,8 @@ FocusScope {
                                 Layout.fillWidth: true
                                 keyPrefix: "periodic_type_"
                                 value: page.f.recordType
-                                segments: [{ value: 0, label: "支出" }, { value: 1, label: "收入" }, { value: 2, label: "转账" }]
-                                onActivated: v => page.edit("recordType", v)
+                                segments: [{ value: PeriodicCodes.expense, label: "支出" }, { value: PeriodicCodes.income, label: "收入" }, { value: PeriodicCodes.transfer, label: "转账" }]
+                                onActivated: v => { page.edited = true; vm.setRecordType(v) }
                             }
                             Label { text: "每期金额"; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
                             ZorvelTextField {
@@ -97,7 +93,7 @@ FocusScope {
                                 text: page.f.amountText
                                 placeholderText: vm.currencyPrefix + " 0.00"
                                 inputMethodHints: Qt.ImhFormattedNumbersOnly
-                                onTextEdited: { const t = page.amountFilter(text); if (t !== text) text = t; page.edit("amountText", t) }
+                                onTextEdited: { const t = page.amountFilter(text); if (t !== text) text = t; page.edited = true; vm.setAmountText(t) }
                             }
                             ZorvelSelectField {
                                 objectName: "periodic_category_picker"
@@ -110,7 +106,7 @@ FocusScope {
                                 enabled: vm.categoryOptions.length > 0
                                 value: page.f.categoryId === undefined ? null : page.f.categoryId
                                 options: vm.categoryOptions
-                                onChanged: v => page.edit("categoryId", v)
+                                onChanged: v => { page.edited = true; vm.setCategoryId(v) }
                             }
                             PeriodicAccountField {
                                 visible: !page.transfer
@@ -120,7 +116,7 @@ FocusScope {
                                 label: "关联账户"
                                 allowNone: true
                                 selectedId: page.f.accountId
-                                onPicked: id => page.edit("accountId", id)
+                                onPicked: id => { page.edited = true; vm.setAccountId(id) }
                             }
                             Label {
                                 visible: page.transfer && vm.pickerAccountCount < 2
@@ -138,7 +134,7 @@ FocusScope {
                                 label: "转出账户"
                                 hint: "请选择转出账户"
                                 selectedId: page.f.sourceId
-                                onPicked: id => page.edit("sourceId", id)
+                                onPicked: id => { page.edited = true; vm.setSourceId(id) }
                             }
                             PeriodicAccountField {
                                 visible: page.transfer
@@ -148,7 +144,7 @@ FocusScope {
                                 label: "转入账户"
                                 hint: "请选择转入账户"
                                 selectedId: page.f.targetId
-                                onPicked: id => page.edit("targetId", id)
+                                onPicked: id => { page.edited = true; vm.setTargetId(id) }
                             }
                             Label { visible: page.transfer; text: "转账手续费（可选）"; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
                             ZorvelTextField {
@@ -158,7 +154,7 @@ FocusScope {
                                 text: page.f.feeText
                                 placeholderText: "¥ 0.00"
                                 inputMethodHints: Qt.ImhFormattedNumbersOnly
-                                onTextEdited: { const t = page.amountFilter(text); if (t !== text) text = t; page.edit("feeText", t) }
+                                onTextEdited: { const t = page.amountFilter(text); if (t !== text) text = t; page.edited = true; vm.setFeeText(t) }
                             }
                             ZorvelSwitchRow {
                                 visible: page.transfer
@@ -166,7 +162,7 @@ FocusScope {
                                 title: "手续费由转入账户承担"
                                 switchObjectName: "periodic_fee_from_target_switch"
                                 isOn: page.f.feeFromTarget === true
-                                onSwitched: v => page.edit("feeFromTarget", v)
+                                onSwitched: v => { page.edited = true; vm.setFeeFromTarget(v) }
                             }
                         }
 
@@ -201,21 +197,21 @@ FocusScope {
                                 Layout.fillWidth: true
                                 maximumLength: 200
                                 text: page.f.remark
-                                onTextEdited: page.edit("remark", text)
+                                onTextEdited: { page.edited = true; vm.setRemark(text) }
                             }
                             ZorvelSwitchRow {
                                 Layout.fillWidth: true
                                 title: "不计入收支"
                                 switchObjectName: "periodic_exclude_exin_switch"
                                 isOn: page.f.excludeExIn === true
-                                onSwitched: v => page.edit("excludeExIn", v)
+                                onSwitched: v => { page.edited = true; vm.setExcludeExIn(v) }
                             }
                             ZorvelSwitchRow {
                                 Layout.fillWidth: true
                                 title: "不计入预算"
                                 switchObjectName: "periodic_exclude_budget_switch"
                                 isOn: page.f.excludeBudget === true
-                                onSwitched: v => page.edit("excludeBudget", v)
+                                onSwitched: v => { page.edited = true; vm.setExcludeBudget(v) }
                             }
                             ZorvelMultiSelectField {
                                 objectName: "periodic_tags_picker"
@@ -225,7 +221,7 @@ FocusScope {
                                 placeholder: "不选标签"
                                 values: page.f.tags
                                 options: vm.tagOptions
-                                onChanged: v => page.edit("tags", v)
+                                onChanged: v => { page.edited = true; vm.setTags(v) }
                             }
                         }
                     }
@@ -250,10 +246,12 @@ FocusScope {
             if (!r) return
             const d = r.dateTime
             if (page.picking === "time") {
-                page.edit("hour", d.getHours())
-                page.edit("minute", d.getMinutes())
+                page.edited = true
+                vm.setTime(d.getHours(), d.getMinutes())
             } else {
-                page.edit(page.picking === "end" ? "endDate" : "startDate", page.isoOf(d))
+                page.edited = true
+                if (page.picking === "end") vm.setEndDate(page.isoOf(d))
+                else vm.setStartDate(page.isoOf(d))
             }
         }
     }

@@ -28,8 +28,8 @@ ColumnLayout {
             Layout.fillWidth: true
             keyPrefix: "period_type_"
             value: root.form.periodType
-            segments: [{ value: 0, label: "每日" }, { value: 1, label: "每周" }, { value: 2, label: "每月" }, { value: 3, label: "每年" }]
-            onActivated: v => root.vm.set("periodType", v)
+            segments: [{ value: PeriodicCodes.daily, label: "每日" }, { value: PeriodicCodes.weekly, label: "每周" }, { value: PeriodicCodes.monthly, label: "每月" }, { value: PeriodicCodes.yearly, label: "每年" }]
+            onActivated: v => root.vm.setPeriodType(v)
         }
         Label { text: "重复间隔步长"; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
         ZorvelTextField {
@@ -38,7 +38,7 @@ ColumnLayout {
             text: root.form.intervalText
             inputMethodHints: Qt.ImhDigitsOnly
             validator: RegularExpressionValidator { regularExpression: /\d*/ }
-            onTextEdited: root.vm.set("intervalText", text)
+            onTextEdited: root.vm.setIntervalText(text)
         }
         Label {
             text: root.intervalHints[root.form.periodType] || ""
@@ -46,13 +46,13 @@ ColumnLayout {
             font.pixelSize: 11
         }
         Label {
-            visible: root.form.periodType === 1
+            visible: root.form.periodType === PeriodicCodes.weekly
             text: "选择星期（可多选）"
             color: Theme.onSurfaceVariant
             font.pixelSize: 12
         }
         Flow {
-            visible: root.form.periodType === 1
+            visible: root.form.periodType === PeriodicCodes.weekly
             Layout.fillWidth: true
             spacing: 8
             Repeater {
@@ -69,7 +69,7 @@ ColumnLayout {
             }
         }
         Label {
-            visible: root.form.periodType === 2
+            visible: root.form.periodType === PeriodicCodes.monthly
             Layout.fillWidth: true
             wrapMode: Text.Wrap
             text: "选择每月日期（可多选，不足月自动取当月末日并锚定初始日）"
@@ -77,13 +77,13 @@ ColumnLayout {
             font.pixelSize: 12
         }
         ZorvelMonthDayGrid {
-            visible: root.form.periodType === 2
+            visible: root.form.periodType === PeriodicCodes.monthly
             Layout.fillWidth: true
             selectedDays: root.form.monthly || []
             onToggled: token => root.vm.toggleMonthly(token)
         }
         RowLayout {
-            visible: root.form.periodType === 3
+            visible: root.form.periodType === PeriodicCodes.yearly
             Layout.fillWidth: true
             Label {
                 Layout.fillWidth: true
@@ -101,7 +101,7 @@ ColumnLayout {
             }
         }
         Flow {
-            visible: root.form.periodType === 3
+            visible: root.form.periodType === PeriodicCodes.yearly
             Layout.fillWidth: true
             spacing: 8
             Repeater {
@@ -135,22 +135,22 @@ ColumnLayout {
             Layout.fillWidth: true
             keyPrefix: "periodic_end_mode_"
             value: root.form.endMode
-            segments: [{ value: 0, label: "永不结束" }, { value: 1, label: "按次数" }, { value: 2, label: "按日期" }]
-            onActivated: v => root.vm.set("endMode", v)
+            segments: [{ value: PeriodicCodes.endNever, label: "永不结束" }, { value: PeriodicCodes.endCount, label: "按次数" }, { value: PeriodicCodes.endDate, label: "按日期" }]
+            onActivated: v => root.vm.setEndMode(v)
         }
-        Label { visible: root.form.endMode === 1; text: "累计执行次数上限（1–366）"; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
+        Label { visible: root.form.endMode === PeriodicCodes.endCount; text: "累计执行次数上限（1–366）"; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
         ZorvelTextField {
             objectName: "periodic_end_count_input"
-            visible: root.form.endMode === 1
+            visible: root.form.endMode === PeriodicCodes.endCount
             Layout.fillWidth: true
             text: root.form.countText
             inputMethodHints: Qt.ImhDigitsOnly
             validator: RegularExpressionValidator { regularExpression: /\d*/ }
-            onTextEdited: root.vm.set("countText", text)
+            onTextEdited: root.vm.setCountText(text)
         }
         ZorvelDateFormField {
             objectName: "periodic_end_date_tile"
-            visible: root.form.endMode === 2
+            visible: root.form.endMode === PeriodicCodes.endDate
             Layout.fillWidth: true
             label: "截止日期"
             placeholder: "请选择截止日期"
@@ -163,7 +163,7 @@ ColumnLayout {
             subtitle: "关闭时当天取当前时刻，历史补记取中午 12:00"
             switchObjectName: "periodic_rte_switch"
             isOn: root.form.fixedTime === true
-            onSwitched: v => root.vm.set("fixedTime", v)
+            onSwitched: v => root.vm.setFixedTime(v)
         }
         ZorvelDateFormField {
             objectName: "periodic_rt_tile"

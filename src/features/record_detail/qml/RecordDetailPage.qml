@@ -101,6 +101,16 @@ FocusScope {
                     view.header && view.header.type === RecordTypes.transfer ? "转账及其手续费会一并删除，账户余额会恢复。" : "删除后账户余额会恢复。",
                     "删除")
     }
+    // The dialog's answer as the view model's form (a missing `finish` is true).
+    function childForm(result) {
+        const f = vm.newChildForm()
+        f.amount = result.amount
+        f.assetId = result.assetId
+        f.recordTime = result.recordTime
+        f.remark = result.remark
+        f.finish = result.finish !== false
+        return f
+    }
     function openLinkDialog(isRefund) {
         const setup = vm.linkDialogSetup(isRefund)
         linkModal.isRefund = isRefund
@@ -250,14 +260,14 @@ FocusScope {
         maxDialogWidth: 440
         dialogObjectName: "link-adaptive-panel"
         content: Component { DetailLinkForm {} }
-        onFinished: result => { if (result) vm.submitLink(linkModal.isRefund, result) }
+        onFinished: result => { if (result) vm.submitLink(linkModal.isRefund, page.childForm(result)) }
     }
     AdaptiveSheetOrDialog {
         id: settleModal
         maxDialogWidth: 440
         dialogObjectName: "settle-adaptive-panel"
         content: Component { DetailLinkForm {} }
-        onFinished: result => { if (result) vm.submitSettlement(result) }
+        onFinished: result => { if (result) vm.submitSettlement(page.childForm(result)) }
     }
 
     RecordReceiptDialog {

@@ -98,13 +98,13 @@ Rectangle {
 
             ZorvelLoading {
                 anchors.centerIn: parent
-                visible: panel.source.status === 0
+                visible: panel.source.status === FrequentRemarksNotifier.Loading
                 width: 24; height: 24
             }
             Label {
                 objectName: "editor-remarks-error"
                 anchors.centerIn: parent
-                visible: panel.source.status === 1
+                visible: panel.source.status === FrequentRemarksNotifier.Failed
                 text: "常用备注加载失败"
                 color: Theme.error
                 font.pixelSize: 13
@@ -112,7 +112,7 @@ Rectangle {
             ColumnLayout {
                 anchors.centerIn: parent
                 width: parent.width
-                visible: panel.source.status === 2 && panel.source.chips.length === 0
+                visible: panel.source.status === FrequentRemarksNotifier.Ready && panel.source.chips.length === 0
                 spacing: 8
                 Label {
                     Layout.fillWidth: true
@@ -135,7 +135,7 @@ Rectangle {
             }
             Flickable {
                 anchors.fill: parent
-                visible: panel.source.status === 2 && panel.source.chips.length > 0
+                visible: panel.source.status === FrequentRemarksNotifier.Ready && panel.source.chips.length > 0
                 clip: true
                 contentWidth: width
                 contentHeight: chipFlow.implicitHeight

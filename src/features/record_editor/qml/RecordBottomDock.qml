@@ -35,8 +35,8 @@ Rectangle {
                                        : transfer ? Theme.primary : Theme.onSurface
     // Desktop: the panels the user opened (remarks first). Narrow: the
     // bottom panel mode (keypad, remarks, or nothing beside the system keyboard).
-    readonly property bool remarksShown: !transfer && (desktop ? m.desktopRemarksPanelOpen : m.bottomPanelMode === 1)
-    readonly property bool keypadShown: !remarksShown && (desktop ? m.desktopKeypadPanelOpen : m.bottomPanelMode === 0)
+    readonly property bool remarksShown: !transfer && (desktop ? m.desktopRemarksPanelOpen : m.bottomPanelMode === EditorPanelModes.frequentRemarks)
+    readonly property bool keypadShown: !remarksShown && (desktop ? m.desktopKeypadPanelOpen : m.bottomPanelMode === EditorPanelModes.customKeypad)
     readonly property bool panelShown: panelHeight > 0 && (keypadShown || remarksShown)
     function itemEnabled(key) {
         const items = preferences ? preferences.items : []
@@ -317,9 +317,9 @@ Rectangle {
                         if (dock.desktop)
                             return
                         if (activeFocus)
-                            dock.m.bottomPanelMode = 2
-                        else if (dock.m.bottomPanelMode === 2)
-                            dock.m.bottomPanelMode = 0
+                            dock.m.bottomPanelMode = EditorPanelModes.osKeyboard
+                        else if (dock.m.bottomPanelMode === EditorPanelModes.osKeyboard)
+                            dock.m.bottomPanelMode = EditorPanelModes.customKeypad
                     }
                     Keys.onPressed: e => dock.page.routeKey(e, 3, remark.inputMethodComposing, 0)
                     Keys.onReleased: e => dock.page.routeKey(e, 3, remark.inputMethodComposing, 2)
@@ -462,7 +462,7 @@ Rectangle {
                 dock.m.recordTime = r.dateTime
                 dock.m.dismissSavedBanner()
             }
-            if (!dock.remarkField.activeFocus && dock.m.bottomPanelMode !== 1)
+            if (!dock.remarkField.activeFocus && dock.m.bottomPanelMode !== EditorPanelModes.frequentRemarks)
                 dock.page.activateCustomKeypad()
         }
     }

@@ -109,8 +109,8 @@ FocusScope {
             return
         }
         Qt.inputMethod.hide()
-        if (m.bottomPanelMode !== 0)
-            m.bottomPanelMode = 0
+        if (m.bottomPanelMode !== EditorPanelModes.customKeypad)
+            m.bottomPanelMode = EditorPanelModes.customKeypad
         amountInput.forceActiveFocus()
     }
     // The remark toggle: the desktop panel opens or closes; in the narrow
@@ -125,11 +125,11 @@ FocusScope {
                 focusAmount()
             return
         }
-        if (m.bottomPanelMode === 1) {
+        if (m.bottomPanelMode === EditorPanelModes.frequentRemarks) {
             activateCustomKeypad()
             return
         }
-        m.bottomPanelMode = 1
+        m.bottomPanelMode = EditorPanelModes.frequentRemarks
         if (remarkField.activeFocus || amountInput.activeFocus)
             page.forceActiveFocus()
         Qt.inputMethod.hide()

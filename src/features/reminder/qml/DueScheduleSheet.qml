@@ -16,7 +16,6 @@ FocusScope {
     property int hour: vm ? vm.remindHour : 9
     property int minute: vm ? vm.remindMinute : 0
     property bool timeDialStyle: false
-    property bool saving: false
     property string error: ""
     property bool pickerShown: false
 
@@ -31,8 +30,7 @@ FocusScope {
 
     function two(n) { return (n < 10 ? "0" : "") + n }
     function save() {
-        if (saving) return
-        saving = true
+        if (root.vm.busy) return
         error = ""
         vm.saveDueSchedule(mode, hour, minute)
     }
@@ -40,9 +38,7 @@ FocusScope {
     Connections {
         target: root.vm
         function onScheduleFinished(ok, message) {
-            if (!root.saving) return
             if (ok) { root.host.close(true); return }
-            root.saving = false
             root.error = message
         }
     }
@@ -83,13 +79,13 @@ FocusScope {
             ZorvelSoftButton {
                 objectName: "cancel_due_schedule_button"
                 text: "取消"
-                enabled: !root.saving
+                enabled: !root.vm.busy
                 onClicked: root.host.close(false)
             },
             ZorvelFilledButton {
                 objectName: "save_due_schedule_button"
-                text: root.saving ? "保存中…" : "保存"
-                enabled: !root.saving
+                text: root.vm.busy ? "保存中…" : "保存"
+                enabled: !root.vm.busy
                 onClicked: root.save()
             }
         ]
@@ -102,7 +98,7 @@ FocusScope {
                 Layout.fillWidth: true
                 sectionTitle: "提前提醒时机"
                 selected: root.mode
-                enabled: !root.saving
+                enabled: !root.vm.busy
                 items: [
                     { value: 0, key: "due_advance_days_option_0", title: "到期当天", subtitle: "仅在还款日或到期日当天发送一次提醒" },
                     { value: 1, key: "due_advance_days_option_1", title: "提前 1 天与当天", subtitle: "在提前 1 天与到期日当天各提醒一次" },
@@ -119,7 +115,7 @@ FocusScope {
                     title: "提醒时间"
                     valueText: root.two(root.hour) + ":" + root.two(root.minute)
                     tone: "neutral"
-                    enabled: !root.saving
+                    enabled: !root.vm.busy
                     hasTapHandler: true
                     onTapped: root.pickerShown = true
                 }

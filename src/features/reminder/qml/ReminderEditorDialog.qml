@@ -17,7 +17,6 @@ FocusScope {
     property int hour: existing ? existing.hour : 20
     property int minute: existing ? existing.minute : 0
     property bool timeDialStyle: false
-    property bool saving: false
     property string error: ""
     property bool pickerShown: false
 
@@ -26,8 +25,7 @@ FocusScope {
 
     function two(n) { return (n < 10 ? "0" : "") + n }
     function save() {
-        if (saving) return
-        saving = true
+        if (root.vm.busy) return
         error = ""
         vm.saveReminder(existing ? existing.id : -1, hour, minute, tipField.text)
     }
@@ -35,9 +33,7 @@ FocusScope {
     Connections {
         target: root.vm
         function onEditorFinished(ok, message) {
-            if (!root.saving) return
             if (ok) { root.host.close(true); return }
-            root.saving = false
             root.error = message
         }
     }
@@ -83,13 +79,13 @@ FocusScope {
             ZorvelSoftButton {
                 objectName: "cancel_reminder_button"
                 text: "取消"
-                enabled: !root.saving
+                enabled: !root.vm.busy
                 onClicked: root.host.close(false)
             },
             ZorvelFilledButton {
                 objectName: "save_reminder_button"
-                text: root.saving ? "保存中…" : "保存"
-                enabled: !root.saving
+                text: root.vm.busy ? "保存中…" : "保存"
+                enabled: !root.vm.busy
                 onClicked: root.save()
             }
         ]
@@ -106,7 +102,7 @@ FocusScope {
                     title: "提醒时间"
                     valueText: "每天 " + root.two(root.hour) + ":" + root.two(root.minute)
                     tone: "neutral"
-                    enabled: !root.saving
+                    enabled: !root.vm.busy
                     hasTapHandler: true
                     onTapped: root.pickerShown = true
                 }
@@ -119,7 +115,7 @@ FocusScope {
                     id: tipField
                     objectName: "reminder_tip_input"
                     Layout.fillWidth: true
-                    enabled: !root.saving
+                    enabled: !root.vm.busy
                     maximumLength: 60
                     placeholderText: "是时候来记账啦！"
                     onTextChanged: if (root.error !== "") root.error = ""

@@ -146,21 +146,21 @@ FocusScope {
                                         visible: vm.showExactAlarmAction
                                         compact: true
                                         text: "开启精确闹钟"
-                                        onClicked: vm.openDeliverySettings("exactAlarm")
+                                        onClicked: vm.openExactAlarmSettings()
                                     }
                                     ZorvelSoftButton {
                                         objectName: "reminder_battery_opt_action"
                                         visible: vm.showBatteryAction
                                         compact: true
                                         text: "设为电池无限制"
-                                        onClicked: vm.openDeliverySettings("battery")
+                                        onClicked: vm.openBatterySettings()
                                     }
                                     ZorvelSoftButton {
                                         objectName: "reminder_autostart_action"
                                         visible: vm.showAutostartAction
                                         compact: true
                                         text: "自启动设置"
-                                        onClicked: vm.openDeliverySettings("autostart")
+                                        onClicked: vm.openAutostartSettings()
                                     }
                                 }
                             }
@@ -281,7 +281,12 @@ FocusScope {
                                     isOn: modelData.key === "credit" ? vm.creditRepayEnabled
                                         : modelData.key === "deposit" ? vm.fixedDepositEnabled
                                         : modelData.key === "debt" ? vm.debtDueEnabled : vm.periodicEnabled
-                                    onSwitched: value => vm.setDueSwitch(modelData.key, value)
+                                    onSwitched: value => {
+                                        if (modelData.key === "credit") vm.setCreditDue(value) // qmllint disable unqualified
+                                        else if (modelData.key === "deposit") vm.setDepositDue(value) // qmllint disable unqualified
+                                        else if (modelData.key === "debt") vm.setDebtDue(value) // qmllint disable unqualified
+                                        else vm.setPeriodicDue(value) // qmllint disable unqualified
+                                    }
                                 }
                             }
                             ZorvelValueNavRow {

@@ -18,7 +18,7 @@ FocusScope {
         const n = a.id !== undefined ? parseInt(a.id, 10) : NaN
         return isNaN(n) ? -1 : n
     }
-    readonly property bool free: vm.planType === 3
+    readonly property bool free: vm.planType === SavingsCodes.free
     readonly property bool busy: vm.saving
     property bool pickingEnd: false
 
@@ -115,7 +115,7 @@ FocusScope {
                                     enabled: !page.busy
                                     iconName: "bolt_rounded"
                                     text: "365天存钱（66795.00）"
-                                    onClicked: vm.applyTemplate("days365")
+                                    onClicked: vm.applyDays365Template()
                                 }
                                 ZorvelChip {
                                     objectName: "template_52_weeks"
@@ -123,7 +123,7 @@ FocusScope {
                                     enabled: !page.busy
                                     iconName: "date_range_rounded"
                                     text: "52周存钱（13780.00）"
-                                    onClicked: vm.applyTemplate("weeks52")
+                                    onClicked: vm.applyWeeks52Template()
                                 }
                             }
                         }
@@ -135,7 +135,7 @@ FocusScope {
                                 Layout.fillWidth: true
                                 spacing: 8
                                 Repeater {
-                                    model: [{ v: 1, t: "递增计划" }, { v: 2, t: "定额计划" }, { v: 3, t: "自由计划" }]
+                                    model: [{ v: SavingsCodes.incremental, t: "递增计划" }, { v: SavingsCodes.fixed, t: "定额计划" }, { v: SavingsCodes.free, t: "自由计划" }]
                                     ZorvelChip {
                                         required property var modelData
                                         objectName: "plan_type_" + modelData.v
@@ -180,7 +180,7 @@ FocusScope {
                                 Layout.fillWidth: true
                                 spacing: 8
                                 Repeater {
-                                    model: [{ v: 1, t: "每日" }, { v: 2, t: "每周" }, { v: 3, t: "每月" }, { v: 5, t: "每年" }]
+                                    model: [{ v: SavingsCodes.daily, t: "每日" }, { v: SavingsCodes.weekly, t: "每周" }, { v: SavingsCodes.monthly, t: "每月" }, { v: SavingsCodes.yearly, t: "每年" }]
                                     ZorvelChip {
                                         required property var modelData
                                         objectName: "cycle_type_" + modelData.v
@@ -228,7 +228,7 @@ FocusScope {
 
                             Label {
                                 visible: !page.free
-                                text: vm.planType === 1 ? "首期存入金额" : "每期定额金额"
+                                text: vm.planType === SavingsCodes.incremental ? "首期存入金额" : "每期定额金额"
                                 color: Theme.onSurfaceVariant
                                 font.pixelSize: 12
                             }
@@ -246,9 +246,9 @@ FocusScope {
                                     onTextEdited: vm.startAmountText = text
                                 }
                             }
-                            Label { visible: vm.planType === 1; text: "每期递增金额"; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
+                            Label { visible: vm.planType === SavingsCodes.incremental; text: "每期递增金额"; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
                             RowLayout {
-                                visible: vm.planType === 1
+                                visible: vm.planType === SavingsCodes.incremental
                                 Layout.fillWidth: true
                                 spacing: 6
                                 Label { text: vm.symbol; color: Theme.onSurfaceVariant; font.pixelSize: 15 }

@@ -14,7 +14,6 @@ FocusScope {
     property var setup: ({})
     property var vm
     property bool cumulative: false
-    property bool submitting: false
     property string error: ""
     readonly property bool masked: setup.masked === true
     readonly property bool byTarget: cumulative && !masked
@@ -24,16 +23,13 @@ FocusScope {
     Connections {
         target: root.vm
         function onDialogFinished(ok, message) {
-            if (!root.submitting) return
             if (ok) { root.host.close(true); return }
-            root.submitting = false
             root.error = message
         }
     }
 
     function submit() {
-        if (submitting) return
-        submitting = true
+        if (root.vm.busy) return
         error = ""
         vm.submitFreeCheckIn(byTarget, byTarget ? cumulativeField.text : amountField.text, remarkField.text)
     }
@@ -45,13 +41,13 @@ FocusScope {
         actions: [
             ZorvelSoftButton {
                 text: "取消"
-                enabled: !root.submitting
+                enabled: !root.vm.busy
                 onClicked: root.host.close(false)
             },
             ZorvelFilledButton {
                 objectName: "confirm_free_checkin_button"
                 text: "确认存入"
-                enabled: !root.submitting
+                enabled: !root.vm.busy
                 onClicked: root.submit()
             }
         ]
@@ -70,7 +66,7 @@ FocusScope {
                 objectName: "free_mode_selector"
                 visible: !root.masked
                 Layout.fillWidth: true
-                enabled: !root.submitting
+                enabled: !root.vm.busy
                 value: root.cumulative ? 1 : 0
                 segments: [
                     { value: 0, label: "按本次金额", key: "free_mode_direct" },
@@ -88,7 +84,7 @@ FocusScope {
                     id: amountField
                     objectName: "free_amount_input"
                     Layout.fillWidth: true
-                    enabled: !root.submitting
+                    enabled: !root.vm.busy
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                     placeholderText: "0.00"
                 }
@@ -110,7 +106,7 @@ FocusScope {
                     id: cumulativeField
                     objectName: "free_cumulative_input"
                     Layout.fillWidth: true
-                    enabled: !root.submitting
+                    enabled: !root.vm.busy
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                     placeholderText: "0.00"
                 }
@@ -130,7 +126,7 @@ FocusScope {
                 id: remarkField
                 objectName: "free_remark_input"
                 Layout.fillWidth: true
-                enabled: !root.submitting
+                enabled: !root.vm.busy
             }
         }
     }

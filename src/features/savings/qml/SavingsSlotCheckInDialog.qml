@@ -13,7 +13,6 @@ FocusScope {
     property var host
     property var setup: ({})
     property var vm
-    property bool submitting: false
     property string error: ""
     objectName: "slot_checkin_dialog_body"
     implicitHeight: 330
@@ -21,16 +20,13 @@ FocusScope {
     Connections {
         target: root.vm
         function onDialogFinished(ok, message) {
-            if (!root.submitting) return
             if (ok) { root.host.close(true); return }
-            root.submitting = false
             root.error = message
         }
     }
 
     function submit() {
-        if (submitting) return
-        submitting = true
+        if (root.vm.busy) return
         error = ""
         vm.submitSlotCheckIn(setup.index, amountField.text, remarkField.text)
     }
@@ -44,13 +40,13 @@ FocusScope {
         actions: [
             ZorvelSoftButton {
                 text: "取消"
-                enabled: !root.submitting
+                enabled: !root.vm.busy
                 onClicked: root.host.close(false)
             },
             ZorvelFilledButton {
                 objectName: "confirm_slot_checkin_button"
                 text: "确认存入"
-                enabled: !root.submitting
+                enabled: !root.vm.busy
                 onClicked: root.submit()
             }
         ]
@@ -74,7 +70,7 @@ FocusScope {
                     id: amountField
                     objectName: "slot_checkin_amount_input"
                     Layout.fillWidth: true
-                    enabled: !root.submitting
+                    enabled: !root.vm.busy
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                     placeholderText: "0.00"
                 }
@@ -84,7 +80,7 @@ FocusScope {
                 id: remarkField
                 objectName: "slot_checkin_remark_input"
                 Layout.fillWidth: true
-                enabled: !root.submitting
+                enabled: !root.vm.busy
             }
         }
     }

@@ -12,7 +12,7 @@ ZorvelCard {
     signal checkInRequested(int index)
     signal cancelRequested(int depositId)
     readonly property bool saved: slot.saved === true
-    objectName: "savings_slot_" + (slot.index !== undefined ? slot.index : "")
+    objectName: "savings_slot_" + (slot.valid === true ? slot.index : "")
 
     RowLayout {
         width: parent.width
