@@ -9,6 +9,7 @@
 #include "features/framework/screen_inputs.h"
 #include "features/stats/tag_stats_providers.h"
 
+#include <QColor>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
