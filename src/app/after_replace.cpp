@@ -66,7 +66,6 @@ void resetReports(fw::ProviderContainer& c)
     report::AssetTrendState::resetChoices(c);
     report::AssetTrendState::invalidateInputs(c);
     c.invalidateFamily(annualReportDataProvider.name);
-    c.invalidateFamily(annualAvailableYearsProvider.name);
 }
 
 void resetDebts(fw::ProviderContainer& c)
