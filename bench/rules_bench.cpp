@@ -71,7 +71,7 @@ const TrendInput& trendInput()
 
 struct StatInput {
     std::map<qint64, zm::stats::CategoryMeta> metas;
-    zm::stats::SharedLedgerEntries entries;
+    zm::stats::SharedStatEntries entries;
     zm::ledger::BillingPeriod period = zm::ledger::BillingPeriod::year(2024, 1);
 };
 
@@ -86,7 +86,7 @@ const StatInput& statInput()
                 in.metas[id] = {id, QStringLiteral("子类") + QString::number(id), "i", 0, p, c};
             }
         }
-        std::vector<zm::ledger::LedgerEntry> entries;
+        std::vector<zm::stats::StatEntry> entries;
         QRandomGenerator rng(11);
         const qint64 start = yearStartMs();
         const qint64 span = qint64(365) * 86400000;
@@ -102,9 +102,9 @@ const StatInput& statInput()
             if (i % 50 == 0)
                 e.relations = zm::ledger::RecordRelations::parse(
                     QStringLiteral(R"({"lrefundi":{"rfbinfo":[{"lbid":"x","lbm":"50"}]}})"));
-            entries.push_back(std::move(e));
+            entries.push_back(zm::ledger::compactStatEntryOf(e));
         }
-        in.entries = std::make_shared<const std::vector<zm::ledger::LedgerEntry>>(std::move(entries));
+        in.entries = std::make_shared<const std::vector<zm::stats::StatEntry>>(std::move(entries));
         return in;
     }();
     return input;
