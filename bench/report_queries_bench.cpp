@@ -353,8 +353,8 @@ std::map<qint64, stats::CategoryMeta> categoryMetasOf(db::Connection& c)
     return metas;
 }
 
-size_t runStats(benchmark::State& state,
-                stats::SharedLedgerEntries (*entriesOf)(db::Connection&, const stats::AnalyzeFilter&))
+template <typename Entries>
+size_t runStats(benchmark::State& state, Entries (*entriesOf)(db::Connection&, const stats::AnalyzeFilter&))
 {
     std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(ledgerFile());
     size_t bills = 0;
@@ -376,7 +376,8 @@ size_t runStats(benchmark::State& state,
 
 void categoryStatsOurs(benchmark::State& state)
 {
-    state.counters["bills"] = static_cast<double>(runStats(state, &stats::CategoryStatsQueries::readStatEntries));
+    state.counters["bills"] =
+        static_cast<double>(runStats(state, &stats::CategoryStatsQueries::readCompactStatEntries));
 }
 BENCHMARK(categoryStatsOurs)->Name("categoryStatsYear/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
 

@@ -71,7 +71,8 @@ const TrendInput& trendInput()
 
 struct StatInput {
     std::map<qint64, zm::stats::CategoryMeta> metas;
-    zm::stats::SharedLedgerEntries entries;
+    zm::stats::SharedStatEntries entries;
+    std::vector<zm::ledger::LedgerEntry> ledgerEntries; // the same records as ledger entries
     zm::ledger::BillingPeriod period = zm::ledger::BillingPeriod::year(2024, 1);
 };
 
@@ -86,7 +87,7 @@ const StatInput& statInput()
                 in.metas[id] = {id, QStringLiteral("子类") + QString::number(id), "i", 0, p, c};
             }
         }
-        std::vector<zm::ledger::LedgerEntry> entries;
+        std::vector<zm::stats::StatEntry> entries;
         QRandomGenerator rng(11);
         const qint64 start = yearStartMs();
         const qint64 span = qint64(365) * 86400000;
@@ -102,9 +103,10 @@ const StatInput& statInput()
             if (i % 50 == 0)
                 e.relations = zm::ledger::RecordRelations::parse(
                     QStringLiteral(R"({"lrefundi":{"rfbinfo":[{"lbid":"x","lbm":"50"}]}})"));
-            entries.push_back(std::move(e));
+            entries.push_back(zm::ledger::compactStatEntryOf(e));
+            in.ledgerEntries.push_back(std::move(e));
         }
-        in.entries = std::make_shared<const std::vector<zm::ledger::LedgerEntry>>(std::move(entries));
+        in.entries = std::make_shared<const std::vector<zm::stats::StatEntry>>(std::move(entries));
         return in;
     }();
     return input;
@@ -157,7 +159,7 @@ void categoryStatsBaseline(benchmark::State& state)
     const StatInput& in = statInput();
     for (auto _ : state) {
         zm::BigInt sum = 0;
-        for (const zm::ledger::LedgerEntry& e : *in.entries)
+        for (const zm::ledger::StatEntry& e : *in.entries)
             sum += e.moneyMinor;
         benchmark::DoNotOptimize(sum);
     }
@@ -174,7 +176,7 @@ const AnnualInput& annualInput()
     static const AnnualInput input = [] {
         AnnualInput in;
         const StatInput& stats = statInput();
-        for (const zm::ledger::LedgerEntry& e : *stats.entries) {
+        for (const zm::ledger::LedgerEntry& e : stats.ledgerEntries) {
             zm::report::AnnualRecordItem r;
             r.entry = e;
             r.categoryId = e.recordCatId > 100 ? e.recordCatId / 100 : e.recordCatId;

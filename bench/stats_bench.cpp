@@ -239,10 +239,10 @@ size_t hubReads(db::Connection& c, const Target& t)
 {
     const ledger::BillingPeriod month = t.month();
     const ledger::BillingPeriod previous = ledger::BillingPeriod::containing(month.startMs() - 1, t.startDay);
-    const stats::SharedLedgerEntries entries =
-        stats::CategoryStatsQueries::readStatEntries(c, filterOf(month, stats::StatRangeKind::month));
-    const stats::SharedLedgerEntries before =
-        stats::CategoryStatsQueries::readStatEntries(c, filterOf(previous, stats::StatRangeKind::month));
+    const stats::SharedStatEntries entries =
+        stats::CategoryStatsQueries::readCompactStatEntries(c, filterOf(month, stats::StatRangeKind::month));
+    const stats::SharedStatEntries before =
+        stats::CategoryStatsQueries::readCompactStatEntries(c, filterOf(previous, stats::StatRangeKind::month));
     const stats::CategoryMetas metas = metasOfBook(c);
     const std::vector<db::Currency> currencies = c.selectRows(db::CurrenciesTable());
     const std::vector<db::Tag> tags = c.selectRows(db::TagsTable());
@@ -277,8 +277,9 @@ stats::CategoryStatsResult statsOf(db::Connection& c, const ledger::BillingPerio
     const stats::AnalyzeFilter f = filterOf(period, kind);
     stats::CategoryStatsOptions options;
     options.nowMs = period.endMs();
-    return aggregateCategoryStats(metasOfBook(c), f.dimension, stats::CategoryStatsQueries::readStatEntries(c, f),
-                                  f.includeExcludeBudget, period, kind, options);
+    return aggregateCategoryStats(metasOfBook(c), f.dimension,
+                                  stats::CategoryStatsQueries::readCompactStatEntries(c, f), f.includeExcludeBudget,
+                                  period, kind, options);
 }
 
 // The bare statement of the records of book 1 over `period` (the columns of
@@ -508,9 +509,9 @@ void filterChangeBaseline(benchmark::State& state)
         [&] {
             include = !include;
             const auto reads = [include, year, before](db::Connection& c) {
-                const stats::SharedLedgerEntries now = stats::CategoryStatsQueries::readStatEntries(
+                const stats::SharedStatEntries now = stats::CategoryStatsQueries::readCompactStatEntries(
                     c, filterOf(year, stats::StatRangeKind::year, include));
-                const stats::SharedLedgerEntries then = stats::CategoryStatsQueries::readStatEntries(
+                const stats::SharedStatEntries then = stats::CategoryStatsQueries::readCompactStatEntries(
                     c, filterOf(before, stats::StatRangeKind::year, include));
                 return now->size() + then->size();
             };
@@ -530,8 +531,8 @@ void categoryComputeOurs(benchmark::State& state)
     const ledger::BillingPeriod year = target().year();
     const stats::AnalyzeFilter f = filterOf(year, stats::StatRangeKind::year);
     const auto [entries, metas] = bench::block(database->read([f](db::Connection& c) {
-        return std::pair<stats::SharedLedgerEntries, stats::CategoryMetas>(
-            stats::CategoryStatsQueries::readStatEntries(c, f), metasOfBook(c));
+        return std::pair<stats::SharedStatEntries, stats::CategoryMetas>(
+            stats::CategoryStatsQueries::readCompactStatEntries(c, f), metasOfBook(c));
     }));
     stats::CategoryStatsOptions options;
     options.nowMs = year.endMs();
@@ -557,8 +558,8 @@ void categoryComputeBaseline(benchmark::State& state)
     bench::timeBestOf(
         state,
         [&] {
-            const stats::SharedLedgerEntries entries = bench::block(
-                database->read([f](db::Connection& c) { return stats::CategoryStatsQueries::readStatEntries(c, f); }));
+            const stats::SharedStatEntries entries = bench::block(database->read(
+                [f](db::Connection& c) { return stats::CategoryStatsQueries::readCompactStatEntries(c, f); }));
             return entries->empty() ? size_t(0) : size_t(1);
         },
         1);

@@ -77,7 +77,7 @@ size_t yearStatsOf(db::Connection& c)
     stats::CategoryStatsOptions options;
     options.nowMs = f.endMs;
     const stats::CategoryStatsResult r =
-        aggregateCategoryStats(metas, f.dimension, stats::CategoryStatsQueries::readStatEntries(c, f),
+        aggregateCategoryStats(metas, f.dimension, stats::CategoryStatsQueries::readCompactStatEntries(c, f),
                                f.includeExcludeBudget, reportYear(), f.rangeKind, options);
     return r.bills.size() + r.rows.size();
 }

@@ -104,16 +104,17 @@ struct RecordFilter {
 size_t countRecords(db::Connection& c, const RecordFilter& bound);
 
 // The entries of `SELECT <Read's columns> FROM record <filter.where>` in
-// `order`. `filter.where` has no ORDER BY. The result is sized by
+// `order`, as values of `Entry` (what Read fills). `filter.where` has no ORDER BY. The result is sized by
 // `sizeBound` when given (see countRecords); otherwise it grows as rows
 // come, which costs less than a count that has to look every row up.
 // Fails as the statement or Read's conversions fail.
-template <typename Read>
-std::vector<LedgerEntry> selectEntriesOrdered(db::Connection& c, const RecordFilter& filter, EntryOrder order,
-                                              RowScan scan, const std::optional<RecordFilter>& sizeBound)
+template <typename Read, typename Entry = LedgerEntry>
+std::vector<Entry> selectEntriesOrdered(db::Connection& c, const RecordFilter& filter, EntryOrder order, RowScan scan,
+                                        const std::optional<RecordFilter>& sizeBound)
 {
+    static_assert(std::is_nothrow_move_constructible_v<Entry> && std::is_nothrow_move_assignable_v<Entry>);
     static const QString select = Read::selectTextWith(QStringLiteral("record_time, create_date, record_id"));
-    std::vector<LedgerEntry> out;
+    std::vector<Entry> out;
     EntrySortKeys keys;
     if (sizeBound) {
         const size_t bound = countRecords(c, *sizeBound);

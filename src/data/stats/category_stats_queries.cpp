@@ -11,6 +11,61 @@ namespace zm::stats {
 namespace {
 
 using db::Connection;
+using db::Pick;
+using db::PickAs;
+using db::RecordsTable;
+
+// discount_minor -> the stored discount, 0 for NULL (a stored value fits
+// 64 bits).
+struct StoredDiscountOf {
+    qint64 operator()(std::optional<BigInt>&& discount) const { return discount ? discount->convert_to<qint64>() : 0; }
+};
+
+// installment -> whether the key is present and not blank.
+struct InstallmentKeyOf {
+    bool operator()(std::optional<QString>&& installment) const
+    {
+        return installment && !installment->trimmed().isEmpty();
+    }
+};
+
+// The plain columns of a statistics record, straight into the compact entry.
+using StatEntryColumns = db::ColumnSubset<
+    RecordsTable, StatEntry, Pick<RecordsTable::k_recordId, &StatEntry::recordId>,
+    Pick<RecordsTable::k_remark, &StatEntry::remark>, Pick<RecordsTable::k_moneyMinor, &StatEntry::moneyMinor>,
+    PickAs<RecordsTable::k_discountMinor, &StatEntry::discountMinor, StoredDiscountOf>,
+    Pick<RecordsTable::k_recordTime, &StatEntry::recordTime>,
+    Pick<RecordsTable::k_recordCatId, &StatEntry::recordCatId>, Pick<RecordsTable::k_assetId, &StatEntry::assetId>,
+    Pick<RecordsTable::k_fromAssetId, &StatEntry::fromAssetId>, Pick<RecordsTable::k_toAssetId, &StatEntry::toAssetId>,
+    Pick<RecordsTable::k_subType, &StatEntry::subType>,
+    PickAs<RecordsTable::k_type, &StatEntry::type, ledger::RecordTypeOfColumn>,
+    Pick<RecordsTable::k_excludeBudget, &StatEntry::excludeBudget>,
+    Pick<RecordsTable::k_excludeExIn, &StatEntry::excludeExIn>,
+    PickAs<RecordsTable::k_installment, &StatEntry::installmentKey, InstallmentKeyOf>>;
+
+// Every field of a compact entry: the plain columns, then extra_info and
+// rel_info (in this order, as the full reading parses them) from the
+// statement's bytes, each refused with its corruptData failure when
+// unreadable. Reads like a ColumnSubset (selectTextWith, columnCount, read).
+struct StatEntryRead {
+    static QString selectTextWith(const QString& extraColumns)
+    {
+        const db::TableInfo& t = RecordsTable::Row::tableInfo();
+        return StatEntryColumns::selectTextWith(t.columns()[static_cast<size_t>(RecordsTable::k_extraInfo)].quotedName
+                                                + QStringLiteral(", ")
+                                                + t.columns()[static_cast<size_t>(RecordsTable::k_relInfo)].quotedName
+                                                + QStringLiteral(", ") + extraColumns);
+    }
+    static constexpr int columnCount() { return StatEntryColumns::columnCount() + 2; }
+    static void read(const db::RowCursor& row, StatEntry& out)
+    {
+        StatEntryColumns::read(row, out);
+        constexpr int side = StatEntryColumns::columnCount();
+        out.curr = ledger::snapshotOfExtraInfoCell(row, side, ledger::BadSideData::refuse);
+        out.relations =
+            ledger::SharedRelations(ledger::relationsOfRelInfoCell(row, side + 1, ledger::BadSideData::refuse));
+    }
+};
 
 size_t hashOfOptionalSet(const auto& set) { return set ? ::qHash(*set) + 1 : 0; }
 
@@ -121,11 +176,20 @@ SharedLedgerEntries CategoryStatsQueries::readStatEntries(Connection& c, const A
     return std::make_shared<const std::vector<ledger::LedgerEntry>>(std::move(entries));
 }
 
+SharedStatEntries CategoryStatsQueries::readCompactStatEntries(Connection& c, const AnalyzeFilter& filter)
+{
+    std::vector<StatEntry> entries;
+    if (const std::optional<StatRecordsSql> sql = statRecordsSql(filter))
+        entries = ledger::selectEntriesOrdered<StatEntryRead, StatEntry>(
+            c, {sql->where, sql->args}, ledger::EntryOrder::timeThenCreatedThenId, ledger::RowScan::any, sql->indexed);
+    return std::make_shared<const std::vector<StatEntry>>(std::move(entries));
+}
+
 CategoryStatsQueries::Subscription
-CategoryStatsQueries::watchStatEntries(AnalyzeFilter filter, OnResult<SharedLedgerEntries> onResult, OnError onError)
+CategoryStatsQueries::watchStatEntries(AnalyzeFilter filter, OnResult<SharedStatEntries> onResult, OnError onError)
 {
     const QSet<QString> tables = tablesOf(filter);
-    return m_db->watch([filter](Connection& c) { return readStatEntries(c, filter); }, std::move(onResult),
+    return m_db->watch([filter](Connection& c) { return readCompactStatEntries(c, filter); }, std::move(onResult),
                        std::move(onError), tables);
 }
 

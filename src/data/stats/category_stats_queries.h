@@ -68,13 +68,17 @@ public:
     // `record`, and `tag_record` when tags restrict.
     Subscription watchRecords(AnalyzeFilter filter, OnResult<Records> onResult, OnError onError = nullptr);
 
-    // The same records as the entries the statistics compute over (each
-    // what statEntryOf gives for the row), read straight from the statement
-    // and shared, so that a CategoryStatsResult keeps them without a copy.
-    // Fails with corruptData when a record's extra_info or rel_info is
-    // unreadable, as statEntryOf does.
-    Subscription watchStatEntries(AnalyzeFilter filter, OnResult<SharedLedgerEntries> onResult,
+    // The same records as the compact entries the statistics compute over
+    // (each what ledger::compactStatEntryOf gives for the row's ledger entry), parsed
+    // from the statement's bytes into a presized vector and shared, so that
+    // a CategoryStatsResult keeps them without a copy. Fails with
+    // corruptData when a record's extra_info or rel_info is unreadable, as
+    // ledger::statEntryOf does.
+    Subscription watchStatEntries(AnalyzeFilter filter, OnResult<SharedStatEntries> onResult,
                                   OnError onError = nullptr);
+    static SharedStatEntries readCompactStatEntries(db::Connection& c, const AnalyzeFilter& filter);
+    // The same records as whole ledger entries (each what ledger::statEntryOf
+    // gives for the row), in the same order; fails alike.
     static SharedLedgerEntries readStatEntries(db::Connection& c, const AnalyzeFilter& filter);
 
 private:

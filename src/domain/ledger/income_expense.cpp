@@ -24,13 +24,18 @@ bool matches(const QString& code, const QString& targetKey)
     return !c.isEmpty() && c == targetKey;
 }
 
-BigInt amountInKey(const LedgerEntry& entry, const QString& key)
+// The stored discount, 0 for none.
+BigInt storedDiscountOf(const LedgerEntry& entry) { return entry.discountMinor.value_or(BigInt(0)); }
+BigInt storedDiscountOf(const StatEntry& entry) { return entry.discountMinor; }
+
+template <typename Entry>
+BigInt amountInKey(const Entry& entry, const QString& key)
 {
     const auto& s = entry.curr;
     if (!s || s->sourceCurrency.trimmed().isEmpty())
         return entry.moneyMinor;
     if (matches(s->sourceCurrency, key))
-        return s->sourceMinor - entry.discountMinor.value_or(BigInt(0));
+        return s->sourceMinor - storedDiscountOf(entry);
     if (matches(s->accountCurrency, key) && s->accountMinor)
         return *s->accountMinor;
     if (matches(s->baseCurrency, key) && s->baseMinor)
@@ -63,16 +68,17 @@ const IncomeExpense& IncomeExpense::zero()
     return z;
 }
 
-BigInt amountIn(const LedgerEntry& entry, const QString& currency) { return amountInKey(entry, matchKey(currency)); }
+namespace {
 
-BigInt discountIn(const LedgerEntry& entry, const QString& currency)
+template <typename Entry>
+BigInt discountInKey(const Entry& entry, const QString& key)
 {
-    if (!entry.discountMinor || entry.discountMinor->sign() <= 0)
+    const BigInt stored = storedDiscountOf(entry);
+    if (stored.sign() <= 0)
         return BigInt(0);
-    const QString key = matchKey(currency);
     const auto& s = entry.curr;
     if (!s || s->sourceCurrency.trimmed().isEmpty() || matches(s->sourceCurrency, key))
-        return *entry.discountMinor;
+        return stored;
     if (matches(s->accountCurrency, key))
         return (s->discountAccountMinor && s->discountAccountMinor->sign() > 0) ? *s->discountAccountMinor : BigInt(0);
     if (matches(s->baseCurrency, key))
@@ -80,11 +86,25 @@ BigInt discountIn(const LedgerEntry& entry, const QString& currency)
     return BigInt(0);
 }
 
+} // namespace
+
+BigInt amountIn(const LedgerEntry& entry, const QString& currency) { return amountInKey(entry, matchKey(currency)); }
+BigInt amountIn(const StatEntry& entry, const QString& currency) { return amountInKey(entry, matchKey(currency)); }
+BigInt discountIn(const LedgerEntry& entry, const QString& currency)
+{
+    return discountInKey(entry, matchKey(currency));
+}
+BigInt discountIn(const StatEntry& entry, const QString& currency) { return discountInKey(entry, matchKey(currency)); }
+
 IncomeExpenseAccumulator::IncomeExpenseAccumulator(StatScope scope, const QString& target)
     : m_scope(scope), m_target(matchKey(target))
 {}
 
-void IncomeExpenseAccumulator::add(const LedgerEntry& e)
+void IncomeExpenseAccumulator::add(const LedgerEntry& e) { addEntry(e); }
+void IncomeExpenseAccumulator::add(const StatEntry& e) { addEntry(e); }
+
+template <typename Entry>
+void IncomeExpenseAccumulator::addEntry(const Entry& e)
 {
     if (e.type == RecordType::reimbursementReceipt || e.type == RecordType::balanceAdjustment
         || e.type == RecordType::transfer)

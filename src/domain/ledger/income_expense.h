@@ -6,6 +6,7 @@
 
 #include "core/decimal.h"
 #include "domain/ledger/ledger_entry.h"
+#include "domain/ledger/stat_entry.h"
 
 #include <QString>
 
@@ -42,9 +43,11 @@ struct IncomeExpense {
 // matches and is present, else money_minor. Codes match trimmed and
 // case-insensitively; a blank code never matches.
 BigInt amountIn(const LedgerEntry& entry, const QString& currency);
+BigInt amountIn(const StatEntry& entry, const QString& currency);
 
 // The entry's discount in `currency`, never negative.
 BigInt discountIn(const LedgerEntry& entry, const QString& currency);
+BigInt discountIn(const StatEntry& entry, const QString& currency);
 
 // Running aggregation, for callers that stream their entries.
 class IncomeExpenseAccumulator {
@@ -55,9 +58,13 @@ public:
     // Adds one entry. Fails with corruptData "账单关联信息格式损坏" when the
     // entry's links are unreadable.
     void add(const LedgerEntry& entry);
+    void add(const StatEntry& entry);
     const IncomeExpense& result() const { return m_result; }
 
 private:
+    template <typename Entry>
+    void addEntry(const Entry& entry);
+
     StatScope m_scope;
     QString m_target;
     IncomeExpense m_result;

@@ -85,9 +85,16 @@ TrendBucket bucket(QString label, QDate first, QDate next)
 
 QString UncategorizedRowItem::ratioText() const { return formatBasisPoints(ratioBasisPoints); }
 
-std::optional<CategoryCount> processCategoryEntry(const ledger::LedgerEntry& entry, bool includeExcludeBudget,
-                                                  const QString& targetCurrency)
+namespace {
+
+// The rule of processCategoryEntry over either reading of a record (the
+// amounts in the target currency found by the overloads of amountIn and
+// discountIn for the entry type).
+template <typename Entry>
+std::optional<CategoryCount> countOfEntry(const Entry& entry, bool includeExcludeBudget, const QString& targetCurrency)
 {
+    using ledger::amountIn;
+    using ledger::discountIn;
     if (entry.excludeExIn)
         return std::nullopt;
     if (!includeExcludeBudget && entry.excludeBudget)
@@ -99,8 +106,8 @@ std::optional<CategoryCount> processCategoryEntry(const ledger::LedgerEntry& ent
         return std::nullopt;
 
     const QString key = targetCurrency.trimmed().toUpper();
-    const BigInt amount = ledger::amountIn(entry, targetCurrency);
-    const BigInt discount = ledger::discountIn(entry, targetCurrency);
+    const BigInt amount = amountIn(entry, targetCurrency);
+    const BigInt discount = discountIn(entry, targetCurrency);
 
     std::optional<StatDimension> dimension;
     BigInt billAmount;
@@ -159,11 +166,25 @@ std::optional<CategoryCount> processCategoryEntry(const ledger::LedgerEntry& ent
     return CategoryCount{*dimension, std::move(billAmount), std::move(billDiscount)};
 }
 
+} // namespace
+
+std::optional<CategoryCount> processCategoryEntry(const ledger::LedgerEntry& entry, bool includeExcludeBudget,
+                                                  const QString& targetCurrency)
+{
+    return countOfEntry(entry, includeExcludeBudget, targetCurrency);
+}
+
+std::optional<CategoryCount> processCategoryEntry(const StatEntry& entry, bool includeExcludeBudget,
+                                                  const QString& targetCurrency)
+{
+    return countOfEntry(entry, includeExcludeBudget, targetCurrency);
+}
+
 namespace {
 
 // The bills of `dimension` among `entries`, in entry order, and their total;
 // returns the storage of the run's bill list.
-CategoryBillList::Store collectDimensionBills(CategoryStatsResult& result, std::span<const ledger::LedgerEntry> entries,
+CategoryBillList::Store collectDimensionBills(CategoryStatsResult& result, std::span<const StatEntry> entries,
                                               bool includeExcludeBudget, const QString& targetCurrency)
 {
     auto bills = std::make_shared<std::vector<CategoryBill>>();
@@ -365,16 +386,21 @@ void flattenRows(CategoryStatsResult& result)
 
 // The change of the total against the previous period's total in basis
 // points, none when that total is 0 or less; clamped to the int range.
-std::optional<int> changeAgainstPrevious(const BigInt& total, std::span<const ledger::LedgerEntry> previousEntries,
-                                         StatDimension dimension, bool includeExcludeBudget,
-                                         const QString& targetCurrency)
+std::optional<int> changeAgainstPrevious(
+    const BigInt& total,
+    const std::variant<std::span<const StatEntry>, std::span<const ledger::LedgerEntry>>& previousEntries,
+    StatDimension dimension, bool includeExcludeBudget, const QString& targetCurrency)
 {
     BigInt previous = 0;
-    for (const ledger::LedgerEntry& entry : previousEntries) {
-        const auto bill = processCategoryEntry(entry, includeExcludeBudget, targetCurrency);
-        if (bill && bill->dimension == dimension)
-            previous += bill->amountMinor;
-    }
+    std::visit(
+        [&](const auto& entries) {
+            for (const auto& entry : entries) {
+                const auto bill = processCategoryEntry(entry, includeExcludeBudget, targetCurrency);
+                if (bill && bill->dimension == dimension)
+                    previous += bill->amountMinor;
+            }
+        },
+        previousEntries);
     if (previous <= 0)
         return std::nullopt;
     const BigInt bp = divideRounded((total - previous) * 10000, previous, RoundingMode::halfUp);
@@ -387,13 +413,13 @@ std::optional<int> changeAgainstPrevious(const BigInt& total, std::span<const le
 } // namespace
 
 CategoryStatsResult aggregateCategoryStats(const std::map<qint64, CategoryMeta>& metas, StatDimension dimension,
-                                           SharedLedgerEntries entries, bool includeExcludeBudget,
+                                           SharedStatEntries entries, bool includeExcludeBudget,
                                            const ledger::BillingPeriod& period, StatRangeKind rangeKind,
                                            const CategoryStatsOptions& options)
 {
     CategoryStatsResult result;
     result.dimension = dimension;
-    result.entries = entries ? std::move(entries) : std::make_shared<const std::vector<ledger::LedgerEntry>>();
+    result.entries = entries ? std::move(entries) : std::make_shared<const std::vector<StatEntry>>();
     CategoryBillList::Store bills =
         collectDimensionBills(result, *result.entries, includeExcludeBudget, options.targetCurrency);
     computeDailyAverage(result, period, options.nowMs.value_or(QDateTime::currentMSecsSinceEpoch()));
@@ -415,8 +441,22 @@ CategoryStatsResult aggregateCategoryStats(const std::map<qint64, CategoryMeta>&
     return result;
 }
 
-std::vector<TrendBucket> generateTrendBuckets(std::span<const CategoryBill> bills,
-                                              std::span<const ledger::LedgerEntry> entries,
+CategoryStatsResult aggregateCategoryStats(const std::map<qint64, CategoryMeta>& metas, StatDimension dimension,
+                                           const SharedLedgerEntries& entries, bool includeExcludeBudget,
+                                           const ledger::BillingPeriod& period, StatRangeKind rangeKind,
+                                           const CategoryStatsOptions& options)
+{
+    auto read = std::make_shared<std::vector<StatEntry>>();
+    if (entries) {
+        read->reserve(entries->size());
+        for (const ledger::LedgerEntry& entry : *entries)
+            read->push_back(ledger::compactStatEntryOf(entry));
+    }
+    return aggregateCategoryStats(metas, dimension, SharedStatEntries(std::move(read)), includeExcludeBudget, period,
+                                  rangeKind, options);
+}
+
+std::vector<TrendBucket> generateTrendBuckets(std::span<const CategoryBill> bills, std::span<const StatEntry> entries,
                                               const ledger::BillingPeriod& period, StatRangeKind rangeKind,
                                               OutlierSmoothing smoothing)
 {

@@ -9,6 +9,7 @@
 #include "core/decimal.h"
 #include "domain/ledger/billing_period.h"
 #include "domain/ledger/ledger_entry.h"
+#include "domain/ledger/stat_entry.h"
 #include "domain/stats/stat_codes.h"
 
 #include <QDateTime>
@@ -20,10 +21,12 @@
 #include <iterator>
 #include <optional>
 #include <span>
+#include <variant>
 #include <vector>
 
 namespace zm::stats {
 
+using ledger::StatEntry;
 // `primary` caps above Q3 + 1.5 × IQR; `strong` above Q3 + 3 × IQR.
 enum class OutlierSmoothing : int { none = 0, primary, strong };
 // How selected categories filter an analysis; the filters carry only this.
@@ -158,10 +161,13 @@ struct TrendBucket {
 
 // The entries a statistics run reads, shared by the result (no entry is
 // copied); its bills name them by position.
+using SharedStatEntries = std::shared_ptr<const std::vector<StatEntry>>;
+// Ledger entries shared the same way (the reads of the tag statistics and
+// the budgets).
 using SharedLedgerEntries = std::shared_ptr<const std::vector<ledger::LedgerEntry>>;
 
 struct CategoryStatsResult {
-    SharedLedgerEntries entries; // never null; the bills' entryIndex indexes it
+    SharedStatEntries entries; // never null; the bills' entryIndex indexes it
     StatDimension dimension = StatDimension::expense;
     BigInt totalMinor;
     int count = 0;
@@ -176,7 +182,7 @@ struct CategoryStatsResult {
     CategoryBillList bills; // every bill of the run; the rows share them
 
     // The entry `bill` counts; `bill` is one of this result's bills.
-    const ledger::LedgerEntry& entryOf(const CategoryBill& bill) const { return (*entries)[bill.entryIndex]; }
+    const StatEntry& entryOf(const CategoryBill& bill) const { return (*entries)[bill.entryIndex]; }
 };
 
 // The meta of a category row (the category table's row type).
@@ -192,11 +198,13 @@ CategoryMeta categoryMetaOf(const Category& category)
 // link parser's corruptData "账单关联信息格式损坏".
 std::optional<CategoryCount> processCategoryEntry(const ledger::LedgerEntry& entry, bool includeExcludeBudget,
                                                   const QString& targetCurrency = QStringLiteral("CNY"));
+std::optional<CategoryCount> processCategoryEntry(const StatEntry& entry, bool includeExcludeBudget,
+                                                  const QString& targetCurrency = QStringLiteral("CNY"));
 
 struct CategoryStatsOptions {
     // The previous period's entries; only their total in the dimension is
     // read.
-    std::optional<std::span<const ledger::LedgerEntry>> lastPeriodEntries;
+    std::optional<std::variant<std::span<const StatEntry>, std::span<const ledger::LedgerEntry>>> lastPeriodEntries;
     std::optional<qint64> nowMs; // the current time when none
     OutlierSmoothing outlierSmoothing = OutlierSmoothing::none;
     QString targetCurrency = QStringLiteral("CNY");
@@ -206,15 +214,19 @@ struct CategoryStatsOptions {
 // keeps `entries` (no entry is copied); its bills index them. Fails
 // only with the link parser's corruptData "账单关联信息格式损坏".
 CategoryStatsResult aggregateCategoryStats(const std::map<qint64, CategoryMeta>& metas, StatDimension dimension,
-                                           SharedLedgerEntries entries, bool includeExcludeBudget,
+                                           SharedStatEntries entries, bool includeExcludeBudget,
+                                           const ledger::BillingPeriod& period, StatRangeKind rangeKind,
+                                           const CategoryStatsOptions& options = {});
+// The same over ledger entries, each read as ledger::compactStatEntryOf reads it.
+CategoryStatsResult aggregateCategoryStats(const std::map<qint64, CategoryMeta>& metas, StatDimension dimension,
+                                           const SharedLedgerEntries& entries, bool includeExcludeBudget,
                                            const ledger::BillingPeriod& period, StatRangeKind rangeKind,
                                            const CategoryStatsOptions& options = {});
 
 // Daily buckets for a month or a custom range of up to 31 days, calendar
 // months for a year or a longer custom range; then smoothing. `bills` index
 // `entries`.
-std::vector<TrendBucket> generateTrendBuckets(std::span<const CategoryBill> bills,
-                                              std::span<const ledger::LedgerEntry> entries,
+std::vector<TrendBucket> generateTrendBuckets(std::span<const CategoryBill> bills, std::span<const StatEntry> entries,
                                               const ledger::BillingPeriod& period, StatRangeKind rangeKind,
                                               OutlierSmoothing smoothing);
 // Tukey fences over the positive bucket amounts; capped buckets are drawn at

@@ -15,8 +15,11 @@ QString targetCurrencyOf(const QString& code)
 
 } // namespace
 
-std::vector<RankedPeriodBill> rankTopPeriodBills(const std::vector<CategoryBill>& bills,
-                                                 std::span<const ledger::LedgerEntry> entries, const BigInt& total)
+namespace {
+
+template <typename Entry>
+std::vector<RankedPeriodBill> rankBills(const std::vector<CategoryBill>& bills, std::span<const Entry> entries,
+                                        const BigInt& total)
 {
     std::vector<const CategoryBill*> kept;
     BigInt keptSum = 0;
@@ -31,8 +34,8 @@ std::vector<RankedPeriodBill> rankTopPeriodBills(const std::vector<CategoryBill>
     std::stable_sort(kept.begin(), kept.end(), [&entries](const CategoryBill* a, const CategoryBill* b) {
         if (a->amountMinor != b->amountMinor)
             return a->amountMinor > b->amountMinor;
-        const ledger::LedgerEntry& ea = entries[a->entryIndex];
-        const ledger::LedgerEntry& eb = entries[b->entryIndex];
+        const Entry& ea = entries[a->entryIndex];
+        const Entry& eb = entries[b->entryIndex];
         if (ea.recordTime != eb.recordTime)
             return ea.recordTime > eb.recordTime;
         return QString::compare(ea.recordId, eb.recordId, Qt::CaseSensitive) > 0;
@@ -45,7 +48,8 @@ std::vector<RankedPeriodBill> rankTopPeriodBills(const std::vector<CategoryBill>
     return out;
 }
 
-qint64 resolveStatEntryAccountId(const ledger::LedgerEntry& e)
+template <typename Entry>
+qint64 accountIdOf(const Entry& e)
 {
     const auto either = [](qint64 first, qint64 second) { return first != ledger::kNoAccount ? first : second; };
     switch (e.type) {
@@ -64,6 +68,23 @@ qint64 resolveStatEntryAccountId(const ledger::LedgerEntry& e)
     default: return e.assetId;
     }
 }
+
+} // namespace
+
+std::vector<RankedPeriodBill> rankTopPeriodBills(const std::vector<CategoryBill>& bills,
+                                                 std::span<const StatEntry> entries, const BigInt& total)
+{
+    return rankBills(bills, entries, total);
+}
+
+std::vector<RankedPeriodBill> rankTopPeriodBills(const std::vector<CategoryBill>& bills,
+                                                 std::span<const ledger::LedgerEntry> entries, const BigInt& total)
+{
+    return rankBills(bills, entries, total);
+}
+
+qint64 resolveStatEntryAccountId(const StatEntry& entry) { return accountIdOf(entry); }
+qint64 resolveStatEntryAccountId(const ledger::LedgerEntry& entry) { return accountIdOf(entry); }
 
 bool hasExactTargetSnapshot(const ledger::SharedCurrencySnapshot& snapshot, const QString& targetCurrency)
 {
@@ -86,10 +107,10 @@ struct AccountSum {
 
 // The amount of one counted record in the target: converted from the
 // account's currency when the record has no amount in the target.
-BigInt accountAmountInTarget(const BigInt& amount, const ledger::LedgerEntry& entry, const AccountStatMeta* meta,
-                             const ledger::RateTable* rates, const QString& target)
+BigInt accountAmountInTarget(const BigInt& amount, const ledger::SharedCurrencySnapshot& curr,
+                             const AccountStatMeta* meta, const ledger::RateTable* rates, const QString& target)
 {
-    if (amount == 0 || !rates || !meta || hasExactTargetSnapshot(entry.curr, target))
+    if (amount == 0 || !rates || !meta || hasExactTargetSnapshot(curr, target))
         return amount;
     const QString currency = meta->currency.value_or(QString()).trimmed().toUpper();
     if (currency.isEmpty() || currency == target)
@@ -121,17 +142,15 @@ AccountStatRowItem accountRow(qint64 key, const AccountSum& sum, const std::map<
     return row;
 }
 
-} // namespace
-
-AccountStatsRankingResult computeAccountStatsRanking(const std::map<qint64, AccountStatMeta>& accounts,
-                                                     StatDimension dimension,
-                                                     std::span<const ledger::LedgerEntry> entries,
-                                                     const ledger::RateTable* rates, const QString& baseCurrency)
+template <typename Entry>
+AccountStatsRankingResult accountRanking(const std::map<qint64, AccountStatMeta>& accounts, StatDimension dimension,
+                                         std::span<const Entry> entries, const ledger::RateTable* rates,
+                                         const QString& baseCurrency)
 {
     const QString target = targetCurrencyOf(baseCurrency);
     std::vector<qint64> order;
     std::map<qint64, AccountSum> sums;
-    for (const ledger::LedgerEntry& entry : entries) {
+    for (const Entry& entry : entries) {
         if (entry.type == ledger::RecordType::balanceAdjustment)
             continue;
         const std::optional<CategoryCount> bill = processCategoryEntry(entry, true, target);
@@ -144,7 +163,7 @@ AccountStatsRankingResult computeAccountStatsRanking(const std::map<qint64, Acco
         if (!sums.count(key))
             order.push_back(key);
         AccountSum& s = sums[key];
-        s.sum += accountAmountInTarget(bill->amountMinor, entry, meta, rates, target);
+        s.sum += accountAmountInTarget(bill->amountMinor, entry.curr, meta, rates, target);
         ++s.count;
     }
     BigInt total = 0;
@@ -163,6 +182,23 @@ AccountStatsRankingResult computeAccountStatsRanking(const std::map<qint64, Acco
         return a.accountId < b.accountId;
     });
     return result;
+}
+
+} // namespace
+
+AccountStatsRankingResult computeAccountStatsRanking(const std::map<qint64, AccountStatMeta>& accounts,
+                                                     StatDimension dimension, std::span<const StatEntry> entries,
+                                                     const ledger::RateTable* rates, const QString& baseCurrency)
+{
+    return accountRanking(accounts, dimension, entries, rates, baseCurrency);
+}
+
+AccountStatsRankingResult computeAccountStatsRanking(const std::map<qint64, AccountStatMeta>& accounts,
+                                                     StatDimension dimension,
+                                                     std::span<const ledger::LedgerEntry> entries,
+                                                     const ledger::RateTable* rates, const QString& baseCurrency)
+{
+    return accountRanking(accounts, dimension, entries, rates, baseCurrency);
 }
 
 } // namespace zm::stats

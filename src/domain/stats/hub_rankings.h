@@ -65,9 +65,12 @@ inline constexpr int kTopPeriodBillLimit = 20;
 // kept bills' sum. `entries` are the run's entries the bills index; the
 // ranked bills keep their indexes into them.
 std::vector<RankedPeriodBill> rankTopPeriodBills(const std::vector<CategoryBill>& bills,
+                                                 std::span<const StatEntry> entries, const BigInt& total);
+std::vector<RankedPeriodBill> rankTopPeriodBills(const std::vector<CategoryBill>& bills,
                                                  std::span<const ledger::LedgerEntry> entries, const BigInt& total);
 
 // The account a record's amount belongs to, by record type; -1 for none.
+qint64 resolveStatEntryAccountId(const StatEntry& entry);
 qint64 resolveStatEntryAccountId(const ledger::LedgerEntry& entry);
 
 // Whether the amount the statistics took for a record with this snapshot is
@@ -81,6 +84,9 @@ bool hasExactTargetSnapshot(const ledger::SharedCurrencySnapshot& snapshot, cons
 // accounts in one row "未关联账户"; sorted by amount, count, account id.
 // `rates` may be null (nothing converted). Fails only with the link parser's
 // corruptData.
+AccountStatsRankingResult computeAccountStatsRanking(const std::map<qint64, AccountStatMeta>& accounts,
+                                                     StatDimension dimension, std::span<const StatEntry> entries,
+                                                     const ledger::RateTable* rates, const QString& baseCurrency);
 AccountStatsRankingResult computeAccountStatsRanking(const std::map<qint64, AccountStatMeta>& accounts,
                                                      StatDimension dimension,
                                                      std::span<const ledger::LedgerEntry> entries,

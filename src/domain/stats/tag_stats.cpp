@@ -69,15 +69,14 @@ struct TagRowSum {
 
 // The bills of the bucket: one per record id (the first entry of an id
 // decides, even when it yields none), never reimbursement receipts.
-std::vector<std::pair<const ledger::LedgerEntry*, BigInt>> bucketBills(StatBucket bucket,
-                                                                       std::span<const ledger::LedgerEntry> entries,
-                                                                       bool includeExcludeBudget,
-                                                                       const QString& baseCurrency)
+template <typename Entry>
+std::vector<std::pair<const Entry*, BigInt>> bucketBills(StatBucket bucket, std::span<const Entry> entries,
+                                                         bool includeExcludeBudget, const QString& baseCurrency)
 {
-    std::vector<std::pair<const ledger::LedgerEntry*, BigInt>> out;
+    std::vector<std::pair<const Entry*, BigInt>> out;
     QSet<QString> seen;
     const StatDimension dimension = toStatDimension(bucket);
-    for (const ledger::LedgerEntry& entry : entries) {
+    for (const Entry& entry : entries) {
         if (entry.type == ledger::RecordType::reimbursementReceipt || seen.contains(entry.recordId))
             continue;
         seen.insert(entry.recordId);
@@ -99,11 +98,10 @@ bool rankingBefore(const TagRankingItem& a, const TagRankingItem& b)
     return a.tagId < b.tagId;
 }
 
-} // namespace
-
-TagRankingsResult computeTagRankings(StatBucket bucket, std::span<const ledger::LedgerEntry> entries,
-                                     const RecordTagIds& recordTagIds, const std::vector<TagStatMeta>& tags,
-                                     const QString& baseCurrency, TagRankingOptions options)
+template <typename Entry>
+TagRankingsResult tagRankingsOf(StatBucket bucket, std::span<const Entry> entries, const RecordTagIds& recordTagIds,
+                                const std::vector<TagStatMeta>& tags, const QString& baseCurrency,
+                                TagRankingOptions options)
 {
     const TagIndex index(tags);
     TagRankingsResult result;
@@ -161,6 +159,22 @@ TagRankingsResult computeTagRankings(StatBucket bucket, std::span<const ledger::
     }
     std::stable_sort(result.items.begin(), result.items.end(), rankingBefore);
     return result;
+}
+
+} // namespace
+
+TagRankingsResult computeTagRankings(StatBucket bucket, std::span<const ledger::LedgerEntry> entries,
+                                     const RecordTagIds& recordTagIds, const std::vector<TagStatMeta>& tags,
+                                     const QString& baseCurrency, TagRankingOptions options)
+{
+    return tagRankingsOf(bucket, entries, recordTagIds, tags, baseCurrency, options);
+}
+
+TagRankingsResult computeTagRankings(StatBucket bucket, std::span<const StatEntry> entries,
+                                     const RecordTagIds& recordTagIds, const std::vector<TagStatMeta>& tags,
+                                     const QString& baseCurrency, TagRankingOptions options)
+{
+    return tagRankingsOf(bucket, entries, recordTagIds, tags, baseCurrency, options);
 }
 
 namespace {

@@ -513,7 +513,7 @@ const CategoryRowItem* findFlat(const std::vector<CategoryRowItem>& rows, qint64
 QVariantMap CategoryStatsNotifier::billMap(const CategoryBill& bill, const QString& title, bool uncategorizedMode,
                                            const QVariantMap& pageLook) const
 {
-    const ledger::LedgerEntry& e = m_result->entryOf(bill);
+    const StatEntry& e = m_result->entryOf(bill);
     const auto cat = e.recordCatId != -1 ? m_categories.find(e.recordCatId) : m_categories.end();
     const db::RecordCategory* category = cat != m_categories.end() ? &cat->second : nullptr;
     const auto par =

@@ -49,7 +49,7 @@ QCoro::Task<std::optional<ledger::RateTable>> watchRates(fw::Ref ref)
     co_return std::nullopt;
 }
 
-SharedLedgerEntries noEntries() { return std::make_shared<const std::vector<ledger::LedgerEntry>>(); }
+SharedStatEntries noEntries() { return std::make_shared<const std::vector<StatEntry>>(); }
 
 // ---- the category statistics screen --------------------------------------------------------------
 
@@ -107,7 +107,7 @@ QCoro::Task<> watchCategoryRecords(fw::Ref ref)
 {
     std::shared_ptr<CategoryStatsQueries> q = co_await ref.watch(categoryStatsQueriesProvider);
     const AnalyzeFilter filter = co_await ref.watchSelect(categoryStatsAnalyzeFilterProvider, &readPartOf);
-    fw::holdUntilDisposed(ref, q->watchStatEntries(filter, fw::emitTo<SharedLedgerEntries>(ref), fw::failTo(ref)));
+    fw::holdUntilDisposed(ref, q->watchStatEntries(filter, fw::emitTo<SharedStatEntries>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchCategoryPreviousRecords(fw::Ref ref)
@@ -117,7 +117,7 @@ QCoro::Task<> watchCategoryPreviousRecords(fw::Ref ref)
     const ledger::BillingPeriod previous = co_await ref.watch(categoryStatsPreviousPeriodProvider);
     fw::holdUntilDisposed(ref,
                           q->watchStatEntries(filter.copyWith(previous.startMs(), previous.endMs()),
-                                              fw::emitTo<SharedLedgerEntries>(ref),
+                                              fw::emitTo<SharedStatEntries>(ref),
                                               [ref](std::exception_ptr) { ref.emitValue(noEntries()); }));
 }
 
@@ -138,11 +138,11 @@ QCoro::Task<CategoryStatsResult> computeCategoryResult(fw::Ref ref)
 {
     const AnalyzeFilter filter = co_await ref.watch(categoryStatsAnalyzeFilterProvider);
     const ledger::BillingPeriod period = co_await ref.watch(categoryStatsActivePeriodProvider);
-    const SharedLedgerEntries entries = co_await ref.watch(categoryStatsRecordsProvider);
+    const SharedStatEntries entries = co_await ref.watch(categoryStatsRecordsProvider);
     const CategoryMetas metas = co_await ref.watch(categoryStatsCategoriesProvider);
-    const SharedLedgerEntries previous = co_await watchOr(ref, categoryStatsPreviousPeriodRecordsProvider, noEntries());
+    const SharedStatEntries previous = co_await watchOr(ref, categoryStatsPreviousPeriodRecordsProvider, noEntries());
     CategoryStatsOptions options;
-    options.lastPeriodEntries = std::span<const ledger::LedgerEntry>(*previous);
+    options.lastPeriodEntries = std::span<const StatEntry>(*previous);
     options.outlierSmoothing = filter.outlierSmoothing;
     CategoryStatsResult result = aggregateCategoryStats(metas, filter.dimension, entries, filter.includeExcludeBudget,
                                                         period, filter.rangeKind, options);
@@ -189,7 +189,7 @@ QCoro::Task<> watchHubRecords(fw::Ref ref)
 {
     std::shared_ptr<CategoryStatsQueries> q = co_await ref.watch(categoryStatsQueriesProvider);
     const AnalyzeFilter filter = co_await ref.watch(statsHubCategoryFilterProvider);
-    fw::holdUntilDisposed(ref, q->watchStatEntries(filter, fw::emitTo<SharedLedgerEntries>(ref), fw::failTo(ref)));
+    fw::holdUntilDisposed(ref, q->watchStatEntries(filter, fw::emitTo<SharedStatEntries>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchHubPreviousRecords(fw::Ref ref)
@@ -199,7 +199,7 @@ QCoro::Task<> watchHubPreviousRecords(fw::Ref ref)
     const ledger::BillingPeriod previous = co_await ref.watch(statsHubPreviousPeriodProvider);
     fw::holdUntilDisposed(ref,
                           q->watchStatEntries(filter.copyWith(previous.startMs(), previous.endMs()),
-                                              fw::emitTo<SharedLedgerEntries>(ref),
+                                              fw::emitTo<SharedStatEntries>(ref),
                                               [ref](std::exception_ptr) { ref.emitValue(noEntries()); }));
 }
 
@@ -225,13 +225,13 @@ QCoro::Task<CategoryStatsResult> computeHubOverview(fw::Ref ref)
 {
     const AnalyzeFilter filter = co_await ref.watch(statsHubCategoryFilterProvider);
     const ledger::BillingPeriod period = co_await ref.watch(statsHubActivePeriodProvider);
-    const SharedLedgerEntries entries = co_await ref.watch(statsHubCategoryRecordsProvider);
+    const SharedStatEntries entries = co_await ref.watch(statsHubCategoryRecordsProvider);
     const CategoryMetas metas = co_await ref.watch(statsHubCategoryMetasProvider);
     const StatDimension dimension = co_await ref.watch(statsHubDimensionProvider);
     const QString currency = co_await ref.watch(statsBaseCurrencyProvider);
-    const SharedLedgerEntries previous = co_await watchOr(ref, statsHubPrevRecordsProvider, noEntries());
+    const SharedStatEntries previous = co_await watchOr(ref, statsHubPrevRecordsProvider, noEntries());
     CategoryStatsOptions options;
-    options.lastPeriodEntries = std::span<const ledger::LedgerEntry>(*previous);
+    options.lastPeriodEntries = std::span<const StatEntry>(*previous);
     options.targetCurrency = currency;
     CategoryStatsResult result =
         aggregateCategoryStats(metas, dimension, entries, true, period, filter.rangeKind, options);
@@ -240,9 +240,12 @@ QCoro::Task<CategoryStatsResult> computeHubOverview(fw::Ref ref)
 
 QCoro::Task<ledger::IncomeExpense> computeHubSummary(fw::Ref ref)
 {
-    const SharedLedgerEntries entries = co_await ref.watch(statsHubCategoryRecordsProvider);
+    const SharedStatEntries entries = co_await ref.watch(statsHubCategoryRecordsProvider);
     const QString currency = co_await ref.watch(statsBaseCurrencyProvider);
-    ledger::IncomeExpense out = ledger::aggregateIncomeExpense(*entries, ledger::StatScope::defaultScope(), currency);
+    ledger::IncomeExpenseAccumulator sum(ledger::StatScope::defaultScope(), currency);
+    for (const StatEntry& e : *entries)
+        sum.add(e);
+    ledger::IncomeExpense out = sum.result();
     co_return out;
 }
 
@@ -256,7 +259,7 @@ QCoro::Task<RankedPeriodBills> computeHubTopBills(fw::Ref ref)
 
 QCoro::Task<AccountStatsRankingResult> computeHubAccountRanking(fw::Ref ref)
 {
-    const SharedLedgerEntries entries = co_await ref.watch(statsHubCategoryRecordsProvider);
+    const SharedStatEntries entries = co_await ref.watch(statsHubCategoryRecordsProvider);
     const std::vector<db::Asset> assets = co_await ref.watch(assetsProvider);
     const StatDimension dimension = co_await ref.watch(statsHubDimensionProvider);
     const QString currency = co_await ref.watch(statsBaseCurrencyProvider);
@@ -281,7 +284,7 @@ QCoro::Task<> watchHubRecordTagIds(fw::Ref ref)
 
 QCoro::Task<TagRankingsResult> computeHubTagRankings(fw::Ref ref)
 {
-    const SharedLedgerEntries entries = co_await ref.watch(statsHubCategoryRecordsProvider);
+    const SharedStatEntries entries = co_await ref.watch(statsHubCategoryRecordsProvider);
     const RecordTagIds links = co_await ref.watch(statsHubRecordTagIdsProvider);
     const std::vector<db::Tag> tags = co_await ref.watch(tagsProvider);
     const StatDimension dimension = co_await ref.watch(statsHubDimensionProvider);
@@ -329,11 +332,11 @@ const fw::Provider<ledger::BillingPeriod> categoryStatsPreviousPeriodProvider =
                                               &computeCategoryPreviousPeriod);
 const fw::Provider<AnalyzeFilter> categoryStatsAnalyzeFilterProvider =
     fw::futureProvider<AnalyzeFilter>(QStringLiteral("categoryStatsAnalyzeFilter"), &computeCategoryFilter);
-const fw::Provider<SharedLedgerEntries> categoryStatsRecordsProvider =
-    fw::streamProvider<SharedLedgerEntries>(QStringLiteral("categoryStatsRecords"), &watchCategoryRecords);
-const fw::Provider<SharedLedgerEntries> categoryStatsPreviousPeriodRecordsProvider =
-    fw::streamProvider<SharedLedgerEntries>(QStringLiteral("categoryStatsPreviousPeriodRecords"),
-                                            &watchCategoryPreviousRecords);
+const fw::Provider<SharedStatEntries> categoryStatsRecordsProvider =
+    fw::streamProvider<SharedStatEntries>(QStringLiteral("categoryStatsRecords"), &watchCategoryRecords);
+const fw::Provider<SharedStatEntries> categoryStatsPreviousPeriodRecordsProvider =
+    fw::streamProvider<SharedStatEntries>(QStringLiteral("categoryStatsPreviousPeriodRecords"),
+                                          &watchCategoryPreviousRecords);
 const fw::Provider<CategoryMetas> categoryStatsCategoriesProvider =
     fw::streamProvider<CategoryMetas>(QStringLiteral("categoryStatsCategories"), &watchCategoryMetas);
 const fw::Provider<CategoryStatsResult> categoryStatsResultProvider =
@@ -345,10 +348,10 @@ const fw::Provider<ledger::BillingPeriod> statsHubPreviousPeriodProvider =
     fw::futureProvider<ledger::BillingPeriod>(QStringLiteral("statsHubPreviousPeriod"), &computeHubPreviousPeriod);
 const fw::Provider<AnalyzeFilter> statsHubCategoryFilterProvider =
     fw::futureProvider<AnalyzeFilter>(QStringLiteral("statsHubCategoryFilter"), &computeHubFilter);
-const fw::Provider<SharedLedgerEntries> statsHubCategoryRecordsProvider =
-    fw::streamProvider<SharedLedgerEntries>(QStringLiteral("statsHubCategoryRecords"), &watchHubRecords);
-const fw::Provider<SharedLedgerEntries> statsHubPrevRecordsProvider =
-    fw::streamProvider<SharedLedgerEntries>(QStringLiteral("statsHubPrevRecords"), &watchHubPreviousRecords);
+const fw::Provider<SharedStatEntries> statsHubCategoryRecordsProvider =
+    fw::streamProvider<SharedStatEntries>(QStringLiteral("statsHubCategoryRecords"), &watchHubRecords);
+const fw::Provider<SharedStatEntries> statsHubPrevRecordsProvider =
+    fw::streamProvider<SharedStatEntries>(QStringLiteral("statsHubPrevRecords"), &watchHubPreviousRecords);
 const fw::Provider<CategoryMetas> statsHubCategoryMetasProvider =
     fw::streamProvider<CategoryMetas>(QStringLiteral("statsHubCategoryMetas"), &watchHubMetas);
 const fw::Provider<QString> statsBaseCurrencyProvider =

@@ -6,7 +6,7 @@
 //
 // The record read watches the filter without its dimension and smoothing
 // (watchSelect), so switching those recomputes without a read; entries are
-// shared (SharedLedgerEntries) and bills name them by index, so no level
+// shared (SharedStatEntries) and bills name them by index, so no level
 // copies an entry. A failed previous-period read only drops the change value.
 #pragma once
 
@@ -26,7 +26,7 @@ using CategoryMetas = std::map<qint64, CategoryMeta>;
 
 // The hub's top bills, keeping the entries the bills point into.
 struct RankedPeriodBills {
-    SharedLedgerEntries entries;
+    SharedStatEntries entries;
     std::vector<RankedPeriodBill> bills;
 };
 
@@ -48,10 +48,10 @@ extern const fw::Provider<ledger::BillingPeriod> categoryStatsPreviousPeriodProv
 extern const fw::Provider<AnalyzeFilter> categoryStatsAnalyzeFilterProvider;
 // The records of the filter as statistics entries, newest first; fails
 // with corruptData for a record whose side columns cannot be read.
-extern const fw::Provider<SharedLedgerEntries> categoryStatsRecordsProvider;
+extern const fw::Provider<SharedStatEntries> categoryStatsRecordsProvider;
 // The same over the previous period; a failed read yields no entries (the
 // change value is then absent), never an error.
-extern const fw::Provider<SharedLedgerEntries> categoryStatsPreviousPeriodRecordsProvider;
+extern const fw::Provider<SharedStatEntries> categoryStatsPreviousPeriodRecordsProvider;
 // The categories of the filter's books, id → meta.
 extern const fw::Provider<CategoryMetas> categoryStatsCategoriesProvider;
 // The statistics of the screen (CNY). Errors: the filter's, the period's,
@@ -65,8 +65,8 @@ extern const fw::Provider<ledger::BillingPeriod> statsHubPreviousPeriodProvider;
 // The current book, the hub period, budget-excluded records included,
 // always for expense (one read serves both dimensions).
 extern const fw::Provider<AnalyzeFilter> statsHubCategoryFilterProvider;
-extern const fw::Provider<SharedLedgerEntries> statsHubCategoryRecordsProvider;
-extern const fw::Provider<SharedLedgerEntries> statsHubPrevRecordsProvider;
+extern const fw::Provider<SharedStatEntries> statsHubCategoryRecordsProvider;
+extern const fw::Provider<SharedStatEntries> statsHubPrevRecordsProvider;
 extern const fw::Provider<CategoryMetas> statsHubCategoryMetasProvider;
 // The first non-blank anchor code of the currencies, trimmed and in
 // capitals; "CNY" without one (also while the currencies load or fail).

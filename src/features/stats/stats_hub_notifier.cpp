@@ -356,7 +356,7 @@ void StatsHubNotifier::rebuildTopBills()
     for (const RankedPeriodBill& ranked : r->bills) {
         if (!m_cards.topBillsExpanded && rows.size() >= kHubTopBillsCollapsed)
             break;
-        const ledger::LedgerEntry& e = (*r->entries)[ranked.bill.entryIndex];
+        const StatEntry& e = (*r->entries)[ranked.bill.entryIndex];
         const auto cat = e.recordCatId != -1 ? m_categories.find(e.recordCatId) : m_categories.end();
         const db::RecordCategory* category = cat != m_categories.end() ? &cat->second : nullptr;
         const auto par =

@@ -1,10 +1,12 @@
 // The heavy reads agree with the plain whole-row reads they replace, on a
 // generated ledger: the trend records (ordered here rather than by SQLite),
-// the statistics entries (read straight into the entry), the tag windows'
+// the statistics entries (read straight into the entry), the category
+// statistics and hub rankings of the compact entries, the tag windows'
 // and budget periods' entries (the same), the annual records (ordered here
 // as well) and the amount-
 // bounded search (measured on a few columns, stopped once the page is full).
 #include "data/budget/budget_queries.h"
+#include "data/db/tables/asset_table.h"
 #include "data/db/connection.h"
 #include "data/ledger/ledger_generator.h"
 #include "data/report/annual_report_queries.h"
@@ -14,6 +16,7 @@
 #include "data/ledger/ledger_records.h"
 #include "data/search/search_queries.h"
 #include "data/stats/tag_stats_queries.h"
+#include "domain/stats/hub_rankings.h"
 #include "support/failure_expect.h"
 #include "support/test_support.h"
 
@@ -568,6 +571,208 @@ TEST_F(ReadPathPropertyTest, AnnualReportOfCompactEntriesEqualsTheReportOfItems)
         const auto [items, entries] = bothPaths(std::nullopt, 1, 2024);
         EXPECT_TRUE(items.contains(QStringLiteral("账单关联信息格式损坏"))) << items.toStdString();
         EXPECT_EQ(entries, items);
+    });
+}
+
+namespace {
+
+// Every row of a category statistics run as text, its bills by the fields
+// the bill lists show.
+template <typename Entry>
+void appendBillTexts(QStringList& out, const stats::CategoryBillList& bills, std::span<const Entry> entries)
+{
+    for (const stats::CategoryBill& b : bills) {
+        const Entry& e = entries[b.entryIndex];
+        out << QStringLiteral("  bill %1 %2 %3 %4 | %5 %6 %7 %8 %9 %10 %11 %12")
+                   .arg(b.entryIndex)
+                   .arg(int(b.dimension))
+                   .arg(bigIntText(b.amountMinor), bigIntText(b.discountMinor), e.recordId, e.remark)
+                   .arg(e.recordTime)
+                   .arg(e.recordCatId)
+                   .arg(recordTypeCode(e.type))
+                   .arg(e.subType)
+                   .arg(bigIntText(BigInt(e.moneyMinor)))
+                   .arg(stats::resolveStatEntryAccountId(e));
+    }
+}
+
+template <typename Entry>
+void appendRowText(QStringList& out, const stats::CategoryRowItem& row, std::span<const Entry> entries, int depth)
+{
+    out << QStringLiteral("%1row %2 %3 %4 %5 %6 %7 %8 %9")
+               .arg(QString(depth * 2, QLatin1Char(' ')))
+               .arg(row.categoryId)
+               .arg(row.name)
+               .arg(bigIntText(row.moneyMinor))
+               .arg(row.count)
+               .arg(row.ratioBasisPoints)
+               .arg(bigIntText(row.discountMinor))
+               .arg(row.isDirect)
+               .arg(row.parentId);
+    appendBillTexts(out, row.bills, entries);
+    for (const stats::CategoryRowItem& child : row.children)
+        appendRowText(out, child, entries, depth + 1);
+}
+
+template <typename Entry>
+QString categoryStatsText(const stats::CategoryStatsResult& r, std::span<const Entry> entries)
+{
+    QStringList out{QStringLiteral("total %1 count %2 average %3 days %4 change %5 flat %6")
+                        .arg(bigIntText(r.totalMinor))
+                        .arg(r.count)
+                        .arg(bigIntText(r.dailyAverageMinor))
+                        .arg(r.elapsedDays)
+                        .arg(r.changeBasisPoints ? QString::number(*r.changeBasisPoints) : QStringLiteral("-"))
+                        .arg(bigIntText(r.flatTotalMinor))};
+    appendBillTexts(out, r.bills, entries);
+    for (const stats::CategoryRowItem& row : r.rows)
+        appendRowText(out, row, entries, 0);
+    for (const stats::CategoryRowItem& row : r.flatRows)
+        out << QStringLiteral("flat %1 %2 %3")
+                   .arg(row.categoryId)
+                   .arg(bigIntText(row.moneyMinor))
+                   .arg(row.ratioBasisPoints);
+    if (r.uncategorized) {
+        out << QStringLiteral("uncategorized %1 %2 %3")
+                   .arg(bigIntText(r.uncategorized->moneyMinor))
+                   .arg(r.uncategorized->count)
+                   .arg(r.uncategorized->ratioBasisPoints);
+        appendBillTexts(out, r.uncategorized->bills, entries);
+    }
+    for (const stats::TrendBucket& b : r.trendBuckets)
+        out << QStringLiteral("bucket %1 %2 %3 %4")
+                   .arg(b.label, bigIntText(b.amountMinor), bigIntText(b.displayMinor))
+                   .arg(b.isCapped);
+    return out.join(QLatin1Char('\n'));
+}
+
+template <typename Entry>
+QString hubRankingsText(const stats::CategoryStatsResult& r, std::span<const Entry> entries,
+                        const std::map<qint64, stats::AccountStatMeta>& accounts)
+{
+    QStringList out;
+    for (const stats::RankedPeriodBill& b : stats::rankTopPeriodBills(r.bills.store(), entries, r.totalMinor))
+        out << QStringLiteral("top %1 %2 %3 %4")
+                   .arg(b.rank)
+                   .arg(entries[b.bill.entryIndex].recordId, bigIntText(b.bill.amountMinor))
+                   .arg(b.ratioBasisPoints);
+    for (const stats::AccountStatRowItem& row :
+         stats::computeAccountStatsRanking(accounts, r.dimension, entries, nullptr, QStringLiteral("CNY")).rows)
+        out << QStringLiteral("account %1 %2 %3 %4")
+                   .arg(row.accountId)
+                   .arg(bigIntText(row.moneyMinor))
+                   .arg(row.count)
+                   .arg(row.ratioBasisPoints);
+    return out.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+TEST_F(ReadPathPropertyTest, CategoryStatisticsOfCompactEntriesEqualTheStatisticsOfLedgerEntries)
+{
+    std::map<qint64, stats::CategoryMeta> metas;
+    for (const db::RecordCategory& row : conn.selectRows(db::RecordCategoriesTable()))
+        metas.emplace(row.id, stats::categoryMetaOf(row));
+    std::map<qint64, stats::AccountStatMeta> accounts;
+    for (const db::Asset& a : conn.selectRows(db::AssetsTable()))
+        accounts.emplace(a.id, stats::accountStatMetaOf(a));
+    // One run on both paths (the whole ledger entries, and the compact ones),
+    // with the previous period for the change and the hub's rankings: the
+    // text of the result, or of the failure.
+    const auto bothPaths = [&](const stats::AnalyzeFilter& f, const ledger::BillingPeriod& period) {
+        const ledger::BillingPeriod previous = ledger::BillingPeriod::containing(period.startMs() - 1, 1);
+        const stats::AnalyzeFilter before = f.copyWith(previous.startMs(), previous.endMs());
+        stats::CategoryStatsOptions options;
+        options.nowMs = period.endMs();
+        options.outlierSmoothing = f.outlierSmoothing;
+        std::pair<QString, QString> out;
+        try {
+            const stats::SharedLedgerEntries entries = stats::CategoryStatsQueries::readStatEntries(conn, f);
+            const stats::SharedLedgerEntries then = stats::CategoryStatsQueries::readStatEntries(conn, before);
+            options.lastPeriodEntries = std::span<const LedgerEntry>(*then);
+            const stats::CategoryStatsResult r = stats::aggregateCategoryStats(
+                metas, f.dimension, entries, f.includeExcludeBudget, period, f.rangeKind, options);
+            // The bills name the entries in the order they were read.
+            out.first = categoryStatsText(r, std::span<const LedgerEntry>(*entries)) + QLatin1Char('\n')
+                + hubRankingsText(r, std::span<const LedgerEntry>(*entries), accounts);
+        } catch (const Failure& failure) {
+            out.first = failure.toText() + failure.message();
+        }
+        try {
+            const stats::SharedStatEntries entries = stats::CategoryStatsQueries::readCompactStatEntries(conn, f);
+            const stats::SharedStatEntries then = stats::CategoryStatsQueries::readCompactStatEntries(conn, before);
+            options.lastPeriodEntries = std::span<const stats::StatEntry>(*then);
+            const stats::CategoryStatsResult r = stats::aggregateCategoryStats(
+                metas, f.dimension, entries, f.includeExcludeBudget, period, f.rangeKind, options);
+            out.second = categoryStatsText(r, std::span<const stats::StatEntry>(*r.entries)) + QLatin1Char('\n')
+                + hubRankingsText(r, std::span<const stats::StatEntry>(*r.entries), accounts);
+        } catch (const Failure& failure) {
+            out.second = failure.toText() + failure.message();
+        }
+        return out;
+    };
+    const auto filterOf = [](std::vector<qint64> books, const ledger::BillingPeriod& period,
+                             stats::StatRangeKind kind) {
+        stats::AnalyzeFilter f;
+        f.bookIds = std::move(books);
+        f.startMs = period.startMs();
+        f.endMs = period.endMs();
+        f.rangeKind = kind;
+        return f;
+    };
+    const ledger::BillingPeriod year2025 = ledger::BillingPeriod::year(2025, 1);
+    // Unreadable side data: both refuse alike.
+    const auto [wholeRefusal, compactRefusal] =
+        bothPaths(filterOf({1, 2}, year2025, stats::StatRangeKind::year), year2025);
+    EXPECT_TRUE(wholeRefusal.contains(QStringLiteral("账单附加信息格式损坏"))) << wholeRefusal.toStdString();
+    EXPECT_EQ(compactRefusal, wholeRefusal);
+    withReadableSideData([&] {
+        // The first expense of each book lists an income of its book as a
+        // refund of half its amount, and the first reimbursable expense one
+        // as its reimbursement: the links take part.
+        conn.execute(QStringLiteral(
+            "UPDATE record SET rel_info = (SELECT '{\"lrefundi\":{\"rfbinfo\":[{\"lbid\":\"' || r2.record_id || "
+            "'\",\"lbm\":\"' || (r2.money_minor / 2) || '\"}]}}' FROM record r2 WHERE r2.type = 1 AND "
+            "r2.account_book_id = record.account_book_id LIMIT 1) WHERE rowid IN (SELECT MIN(rowid) FROM record WHERE "
+            "type = 0 GROUP BY account_book_id)"));
+        conn.execute(QStringLiteral(
+            "UPDATE record SET rel_info = '{\"lreimbursei\":{\"ribinfo\":[{\"lbid\":\"x\",\"lbm\":\"700\"}]}}', "
+            "installment = ' k ' WHERE rowid IN (SELECT MIN(rowid) FROM record WHERE type IN (3, 12) GROUP BY type)"));
+        int compared = 0;
+        for (const std::vector<qint64>& books : {std::vector<qint64>{1, 2}, std::vector<qint64>{2}})
+            for (const stats::StatDimension dimension : {stats::StatDimension::expense, stats::StatDimension::income})
+                for (const int year : {2024, 2025}) {
+                    const ledger::BillingPeriod y = ledger::BillingPeriod::year(year, 1);
+                    const ledger::BillingPeriod m = ledger::BillingPeriod::starting(year, 6, 1);
+                    stats::AnalyzeFilter yearly = filterOf(books, y, stats::StatRangeKind::year);
+                    yearly.dimension = dimension;
+                    yearly.outlierSmoothing = stats::OutlierSmoothing::primary;
+                    stats::AnalyzeFilter monthly = filterOf(books, m, stats::StatRangeKind::month);
+                    monthly.dimension = dimension;
+                    monthly.includeExcludeBudget = true;
+                    monthly.accountIds = QSet<qint64>{1, 2, 3};
+                    for (const auto& [f, period] : {std::pair{yearly, y}, std::pair{monthly, m}}) {
+                        const auto [whole, compact] = bothPaths(f, period);
+                        EXPECT_FALSE(whole.contains(QStringLiteral("损坏"))) << whole.toStdString();
+                        if (f.rangeKind == stats::StatRangeKind::year) {
+                            EXPECT_GT(whole.count(QStringLiteral("  bill ")), 10) << year;
+                        }
+                        EXPECT_EQ(compact, whole) << "books " << books.size() << ", dimension " << int(dimension)
+                                                  << ", " << year << ", range " << int(f.rangeKind);
+                        ++compared;
+                    }
+                }
+        EXPECT_EQ(compared, 16);
+        // Links that read as an object but not as links: both refuse alike
+        // when the rules read them.
+        conn.execute(
+            QStringLiteral("UPDATE record SET rel_info = '{\"lrefundi\":5}' WHERE rowid = (SELECT MAX(rowid) "
+                           "FROM record WHERE type = 0 AND exclude_ex_in = 0 AND exclude_budget = 0 AND record_time "
+                           "BETWEEN ?1 AND ?2)"),
+            {year2025.startMs(), year2025.endMs()});
+        const auto [whole, compact] = bothPaths(filterOf({1, 2}, year2025, stats::StatRangeKind::year), year2025);
+        EXPECT_TRUE(whole.contains(QStringLiteral("账单关联信息格式损坏"))) << whole.toStdString();
+        EXPECT_EQ(compact, whole);
     });
 }
 

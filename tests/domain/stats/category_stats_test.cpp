@@ -196,7 +196,7 @@ TEST(CategoryStats, BillsNameTheirEntryInAnyCopyOfTheResult)
     EXPECT_EQ(copy.entryOf(copy.rows[0].bills[0]).recordId, carId);
     for (const CategoryRowItem& child : copy.rows[1].children) {
         for (const CategoryBill& bill : child.bills) {
-            const ledger::LedgerEntry& entry = copy.entryOf(bill);
+            const StatEntry& entry = copy.entryOf(bill);
             EXPECT_EQ(entry.recordCatId, child.categoryId);
             EXPECT_EQ(BigInt(entry.moneyMinor), bill.amountMinor);
         }

@@ -226,7 +226,7 @@ TEST_F(StatsProvidersTest, CategoryResultFollowsPeriodDimensionAndFilter)
 TEST_F(StatsProvidersTest, HubDimensionSwitchReusesTheRecordRead)
 {
     const Seeded s = seedMarch(database);
-    const SharedLedgerEntries before = valueOf(statsHubCategoryRecordsProvider);
+    const SharedStatEntries before = valueOf(statsHubCategoryRecordsProvider);
     EXPECT_EQ(valueOf(statsHubCategoryOverviewProvider).totalMinor, 4700);
     const ledger::IncomeExpense summary = valueOf(statsHubSummaryProvider);
     EXPECT_EQ(summary.expenseSumMinor, 4700);
