@@ -17,8 +17,9 @@ namespace zm::jsontext {
 
 // Appends the quoted, escaped UTF-8 form of `text`.
 void appendCanonicalString(QByteArray& out, QStringView text);
-// Appends the quoted, escaped form of UTF-8 `text` (invalid UTF-8 is read
-// as QString::fromUtf8 reads it).
+// Appends the quoted, escaped form of UTF-8 `text`: the three-byte form of a
+// lone surrogate (ED A0..BF xx) stands for that code unit and is escaped;
+// other invalid UTF-8 is read as QString::fromUtf8 reads it.
 void appendCanonicalUtf8String(QByteArray& out, const std::string& text);
 // Appends a decimal integer.
 void appendCanonicalInteger(QByteArray& out, qint64 value);

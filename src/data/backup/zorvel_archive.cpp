@@ -3,6 +3,7 @@
 #include "core/canonical_json.h"
 #include "core/failure.h"
 #include "data/backup/zip_archive.h"
+#include "domain/backup/archive_paths.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -131,18 +132,6 @@ void addColumnText(const QString& value, QStringList& out, QSet<QString>& seen)
 }
 
 } // namespace
-
-QString sha256Hex(const QByteArray& bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
-
-QString normalizeAttachmentArchivePath(const QString& path)
-{
-    const QString prefixed =
-        path.startsWith(QLatin1String("attachments/")) ? path : QStringLiteral("attachments/") + path;
-    return validateZipEntryPath(prefixed);
-}
 
 PackedZorvelBackup packZorvelArchive(qint64 createdAtMs, bool includeAttachments, const SnapshotRows& tables,
                                      const AttachmentBytes& attachments,

@@ -1,5 +1,6 @@
 #include "domain/periodic/periodic_records.h"
 
+#include "core/decimal.h"
 #include "core/local_zone.h"
 #include "domain/ledger/billing_period.h"
 

@@ -5,6 +5,7 @@
 #include "data/ledger/account_commands.h"
 #include "data/ledger/ledger_fixture.h"
 #include "domain/account/account_overview.h"
+#include "domain/ledger/asset_extra.h"
 #include "domain/entry/entry_preferences.h"
 #include "support/unpickable_inputs.h"
 
