@@ -94,9 +94,7 @@ void coldSummaryOurs(benchmark::State& st)
             QTimer probe;
             probe.setTimerType(Qt::PreciseTimer);
             probe.setInterval(1);
-            QObject::connect(&probe, &QTimer::timeout, [&] {
-                maxGapMs = std::max(maxGapMs, sinceTick.restart());
-            });
+            QObject::connect(&probe, &QTimer::timeout, [&] { maxGapMs = std::max(maxGapMs, sinceTick.restart()); });
             probe.start();
             const backup::LocalSyncSnapshotSummary summary = block(s.summaryService->computeLocalSyncSnapshotSummary());
             probe.stop();
@@ -185,10 +183,22 @@ void warmChecksumsBaseline(benchmark::State& st)
 }
 
 BENCHMARK(coldSummaryOurs)->Name("cold_summary/ours")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(coldSummaryBaseline)->Name("cold_summary/baseline")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(coldSummaryBaseline)
+    ->Name("cold_summary/baseline")
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(warmSummaryOurs)->Name("warm_summary/ours")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(warmChecksumsOurs)->Name("warm_checksums/ours")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(warmChecksumsBaseline)->Name("warm_checksums/baseline")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(warmChecksumsOurs)
+    ->Name("warm_checksums/ours")
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(warmChecksumsBaseline)
+    ->Name("warm_checksums/baseline")
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace zm::bench

@@ -40,8 +40,7 @@ struct SyncPeerFixture : ::testing::Test {
         const QString a = attachments;
         service = std::make_unique<backup::ZorvelBackupService>(
             database, nullptr, nullptr, backup::ZorvelBackupService::HttpClientFactory(),
-            backup::ZorvelBackupService::DirectoryProvider(),
-            [a]() -> QCoro::Task<QString> { co_return a; });
+            backup::ZorvelBackupService::DirectoryProvider(), [a]() -> QCoro::Task<QString> { co_return a; });
     }
     void TearDown() override
     {
@@ -97,7 +96,8 @@ TEST_F(SyncPeerFixture, AHeadWhoseAnswerWasLostAfterItLandedIsASuccess)
     const CloudSyncHead first = head(1, kDigestA);
     test::await(store->putObject(first.databasePath(), "archive"));
     // The write is forwarded and lands; its answer never arrives.
-    peers().setRules(QStringLiteral(R"([{"method":"MOVE","action":"drop"},{"method":"PUT","path_suffix":"head.json","action":"drop"}])"));
+    peers().setRules(QStringLiteral(
+        R"([{"method":"MOVE","action":"drop"},{"method":"PUT","path_suffix":"head.json","action":"drop"}])"));
     const backup::CommittedSyncHead committed =
         test::await(service->commitSyncHeadSafely(first, first.databasePath(), store.get()));
     EXPECT_EQ(committed.head.toJson(), first.toJson());
@@ -144,10 +144,13 @@ TEST_F(SyncPeerFixture, PendingAttachmentsAreFetchedOncePerDigestAndCheckedBefor
     auto store = target(peers().proxy, QStringLiteral("hydrate"));
     const QByteArray photo("photo bytes");
     const QString digest = backup::sha256Hex(photo);
-    test::await(store->putObject(kSyncAttachmentsDir + QLatin1Char('/') + buildAttachmentObjectName(QStringLiteral("p.jpg"), digest), photo));
+    test::await(store->putObject(
+        kSyncAttachmentsDir + QLatin1Char('/') + buildAttachmentObjectName(QStringLiteral("p.jpg"), digest), photo));
     // An object whose bytes do not match its digest stays pending.
     const QString fakeDigest = backup::sha256Hex("expected");
-    test::await(store->putObject(kSyncAttachmentsDir + QLatin1Char('/') + buildAttachmentObjectName(QStringLiteral("f.jpg"), fakeDigest), "other"));
+    test::await(store->putObject(kSyncAttachmentsDir + QLatin1Char('/')
+                                     + buildAttachmentObjectName(QStringLiteral("f.jpg"), fakeDigest),
+                                 "other"));
     exec(QStringLiteral("INSERT INTO record(record_id, type, money_minor, record_time, account_book_id, images) VALUES"
                         "('r1', 0, 1, 1, 1, '[\"p.jpg\",\"q.jpg\",\"f.jpg\",\"m.jpg\"]')"));
     const backup::AttachmentDigests pending{{QStringLiteral("attachments/p.jpg"), digest},
@@ -169,7 +172,8 @@ TEST_F(SyncPeerFixture, PendingAttachmentsAreFetchedOncePerDigestAndCheckedBefor
     const auto left = test::await(service->readPendingRemoteAttachmentManifest());
     ASSERT_TRUE(left);
     EXPECT_EQ(left->sourceFileName, QStringLiteral("backup_20250101_000000.zorvel"));
-    EXPECT_EQ(left->manifest.keys(), (QStringList{QStringLiteral("attachments/f.jpg"), QStringLiteral("attachments/m.jpg")}));
+    EXPECT_EQ(left->manifest.keys(),
+              (QStringList{QStringLiteral("attachments/f.jpg"), QStringLiteral("attachments/m.jpg")}));
 
     // Present locally with its digest: settled without a download.
     peers().reset();

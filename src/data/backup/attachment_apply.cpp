@@ -24,7 +24,10 @@ namespace {
 const QString kSwapInProgressMarker = QStringLiteral(".in_progress");
 
 [[noreturn]] void throwApplyCorrupt(const QString& message) { throw Failure(FailureCode::corruptData, message); }
-[[noreturn]] void throwApplyFileError(const QString& message) { throw Failure(FailureCode::storageUnavailable, message); }
+[[noreturn]] void throwApplyFileError(const QString& message)
+{
+    throw Failure(FailureCode::storageUnavailable, message);
+}
 
 QString applyRelativePath(const QString& archivePath)
 {
@@ -95,8 +98,8 @@ QCoro::Task<AttachmentStagingDirs> ZorvelBackupService::prepareSiblingAttachment
     std::function<QCoro::Task<AttachmentStagingDirs>()> io = [target, suffix]() -> QCoro::Task<AttachmentStagingDirs> {
         if (!QDir().mkpath(QFileInfo(target).absolutePath()))
             throwApplyFileError(QStringLiteral("无法创建附件目录"));
-        AttachmentStagingDirs dirs{target + QStringLiteral(".bak_") + suffix, target + QStringLiteral(".staging_") + suffix,
-                                   target};
+        AttachmentStagingDirs dirs{target + QStringLiteral(".bak_") + suffix,
+                                   target + QStringLiteral(".staging_") + suffix, target};
         QDir staging(dirs.stagingDir);
         if (staging.exists())
             staging.removeRecursively();
@@ -113,8 +116,7 @@ QCoro::Task<IncrementalAttachmentStaging> ZorvelBackupService::stageIncrementalA
     QMap<QString, QString> localPathByDigest, QString stagingDir, QString attachmentsDir)
 {
     const QSet<QString> pinned = attachment::BillAttachmentService::pinnedDraftFileNames();
-    std::function<QCoro::Task<IncrementalAttachmentStaging>()> io =
-        [=]() -> QCoro::Task<IncrementalAttachmentStaging> {
+    std::function<QCoro::Task<IncrementalAttachmentStaging>()> io = [=]() -> QCoro::Task<IncrementalAttachmentStaging> {
         const QString stagingRoot = QFileInfo(stagingDir).canonicalFilePath();
         const QString liveRoot = QDir::cleanPath(attachmentsDir);
         const AttachmentDigests target = normalisedApplyDigests(targetManifest);
@@ -206,7 +208,8 @@ QCoro::Task<> ZorvelBackupService::applyIncrementalAttachmentsAtomically(QString
                     throw std::runtime_error("rollback directory not created");
                 {
                     QFile file(marker);
-                    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write("1", 1) != 1 || !file.flush())
+                    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write("1", 1) != 1
+                        || !file.flush())
                         throw std::runtime_error("marker not written");
                 }
                 for (const QString& relative : staging.movedOutRelPaths) {
@@ -254,8 +257,7 @@ QCoro::Task<> ZorvelBackupService::applyIncrementalAttachmentsAtomically(QString
                 } catch (const Failure& failure) {
                     if (failure.code() == FailureCode::storageUnavailable)
                         throw;
-                } catch (...) {
-                }
+                } catch (...) {}
                 throwApplyFileError(QStringLiteral("切换本地附件目录失败，已自动回滚原附件数据"));
             }
             QDir(backupDir).removeRecursively();

@@ -364,7 +364,8 @@ public:
     // landed (success with the remote head); a head naming revisionPath
     // keeps the archive; otherwise the archive is deleted (errors ignored).
     // Then the write's error is rethrown; also when the read-back fails.
-    QCoro::Task<CommittedSyncHead> commitSyncHeadSafely(sync::CloudSyncHead head, QString revisionPath, SyncStore* store,
+    QCoro::Task<CommittedSyncHead> commitSyncHeadSafely(sync::CloudSyncHead head, QString revisionPath,
+                                                        SyncStore* store,
                                                         std::optional<QString> expectedEtag = std::nullopt);
 
     // The summary of the local data, from the cache while neither the 22
@@ -414,9 +415,10 @@ public:
     // hashed against its digest. Fails with corruptData "拒绝越界的附件暂存路径：",
     // "暂存附件文件缺失：", "本地复用附件缺失：" or "暂存附件哈希校验失败：" + path;
     // never touches the attachments directory.
-    QCoro::Task<IncrementalAttachmentStaging> stageIncrementalAttachmentsOnSameFs(
-        AttachmentBytes newContents, AttachmentDigests targetManifest, AttachmentDigests localChecksums,
-        QMap<QString, QString> localPathByDigest, QString stagingDir, QString attachmentsDir);
+    QCoro::Task<IncrementalAttachmentStaging>
+    stageIncrementalAttachmentsOnSameFs(AttachmentBytes newContents, AttachmentDigests targetManifest,
+                                        AttachmentDigests localChecksums, QMap<QString, QString> localPathByDigest,
+                                        QString stagingDir, QString attachmentsDir);
     // The swap, as a critical local write: marker, moved-out files into the
     // rollback directory, staged files into place, marker removed. Any
     // failure puts every file back and fails with storageUnavailable (a
@@ -433,7 +435,8 @@ public:
     // missing, blank or unreadable document.
     QCoro::Task<std::optional<PendingRemoteAttachmentManifest>> readPendingRemoteAttachmentManifest();
     // Stores the manifest (clears instead when it is empty without a name).
-    QCoro::Task<> savePendingRemoteAttachmentManifest(AttachmentDigests manifest, std::optional<QString> sourceFileName);
+    QCoro::Task<> savePendingRemoteAttachmentManifest(AttachmentDigests manifest,
+                                                      std::optional<QString> sourceFileName);
     QCoro::Task<> clearPendingRemoteAttachmentManifest();
     // Fetches what the pending manifest still misses, in the running store
     // session: entries no record mentions are dropped, local copies reused,

@@ -36,10 +36,7 @@ namespace {
 [[noreturn]] void throwSyncStateCorrupt(const QString& message) { throw Failure(FailureCode::corruptData, message); }
 
 // Lets the event loop run what is already queued (table-change posts).
-QCoro::Task<> yieldToQueuedEvents()
-{
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-}
+QCoro::Task<> yieldToQueuedEvents() { co_await QCoro::sleepFor(std::chrono::milliseconds(0)); }
 
 // Strict UTF-8 and JSON; none when either fails.
 std::optional<jsontext::Json> decodeStrictSyncJson(const QByteArray& bytes)
@@ -162,7 +159,8 @@ QCoro::Task<CommittedSyncHead> ZorvelBackupService::commitSyncHeadSafely(CloudSy
     const QString precondition = sanitizeHeadEtag(expectedEtag).value_or(QString());
     std::exception_ptr writeError;
     try {
-        const std::optional<QString> etag = co_await store->putObjectReturningEtag(sync::kSyncHeadPath, bytes, precondition);
+        const std::optional<QString> etag =
+            co_await store->putObjectReturningEtag(sync::kSyncHeadPath, bytes, precondition);
         CommittedSyncHead committed{sanitizeHeadEtag(etag), head};
         co_return committed;
     } catch (...) {
@@ -187,8 +185,7 @@ QCoro::Task<CommittedSyncHead> ZorvelBackupService::commitSyncHeadSafely(CloudSy
     }
     try {
         co_await store->deleteObject(revisionPath);
-    } catch (...) {
-    }
+    } catch (...) {}
     std::rethrow_exception(writeError);
 }
 
@@ -208,8 +205,7 @@ void ZorvelBackupService::ensureDirtyTrackingSubscription()
                              }
                          }
                      });
-    QObject::connect(m_database.get(), &QObject::destroyed, m_dirtyTracking.get(),
-                     [this] { m_dirtyTracking.reset(); });
+    QObject::connect(m_database.get(), &QObject::destroyed, m_dirtyTracking.get(), [this] { m_dirtyTracking.reset(); });
 }
 
 void ZorvelBackupService::dropDirtyTrackingSubscription() { m_dirtyTracking.reset(); }
@@ -361,10 +357,12 @@ QCoro::Task<AttachmentDigests> ZorvelBackupService::collectLocalAttachmentChecks
                         auto m = value.find("m");
                         auto h = value.find("h");
                         if (s == value.end() || m == value.end() || h == value.end() || !s->is_number_integer()
-                            || !m->is_number_integer() || !h->is_string() || h->get_ref<const std::string&>().size() != 64)
+                            || !m->is_number_integer() || !h->is_string()
+                            || h->get_ref<const std::string&>().size() != 64)
                             continue;
-                        loaded.insert(jsontext::fromStd(key),
-                                      HashCacheEntry{m->get<qint64>(), jsontext::stringOf(*h).toLower(), s->get<qint64>()});
+                        loaded.insert(
+                            jsontext::fromStd(key),
+                            HashCacheEntry{m->get<qint64>(), jsontext::stringOf(*h).toLower(), s->get<qint64>()});
                     }
                 }
             }
@@ -464,7 +462,9 @@ std::optional<PendingRemoteAttachmentManifest> decodePendingManifest(const std::
 QCoro::Task<std::optional<PendingRemoteAttachmentManifest>> ZorvelBackupService::readPendingRemoteAttachmentManifest()
 {
     if (!m_pendingManifestLoaded) {
-        auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::cloudSyncPendingRemoteAttManifest); };
+        auto read = [](db::Connection& c) {
+            return db::readPreference(c, db::prefs::cloudSyncPendingRemoteAttManifest);
+        };
         const std::optional<QString> text = co_await m_database->read(std::move(read));
         m_pendingManifest = decodePendingManifest(text);
         m_pendingManifestLoaded = true;
@@ -538,8 +538,7 @@ QCoro::Task<> ZorvelBackupService::tryHydratePendingRemoteAttachmentsInSession(S
                             const sync::ParsedAttachmentObjectName parsed = sync::parseAttachmentObjectName(name);
                             if (!objectNameByDigest.contains(parsed.sha256))
                                 objectNameByDigest.insert(parsed.sha256, name);
-                        } catch (const Failure&) {
-                        }
+                        } catch (const Failure&) {}
                     }
                 }
             }

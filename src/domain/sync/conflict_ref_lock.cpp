@@ -10,7 +10,10 @@ namespace zm::sync {
 
 namespace {
 
-[[noreturn]] void throwBrokenLock() { throw Failure(FailureCode::corruptData, QStringLiteral("conflict_refs 引用锁损坏")); }
+[[noreturn]] void throwBrokenLock()
+{
+    throw Failure(FailureCode::corruptData, QStringLiteral("conflict_refs 引用锁损坏"));
+}
 
 } // namespace
 
@@ -50,9 +53,9 @@ ConflictAttachmentRefLock ConflictAttachmentRefLock::fromJson(const Json& object
     }
     std::optional<qint64> deletedAt;
     if (auto it = object.find("cloudArchiveDeletedAtMs"); it != object.end() && it->is_number_integer()) {
-        const qint64 value = it->is_number_unsigned() ? static_cast<qint64>(std::min<quint64>(
-                                                            it->get<quint64>(), std::numeric_limits<qint64>::max()))
-                                                      : it->get<qint64>();
+        const qint64 value = it->is_number_unsigned()
+            ? static_cast<qint64>(std::min<quint64>(it->get<quint64>(), std::numeric_limits<qint64>::max()))
+            : it->get<qint64>();
         if (value >= 1)
             deletedAt = value;
     }

@@ -57,7 +57,8 @@ std::optional<LocalSyncCursor> LocalSyncCursor::fromJson(const Json& object)
         return std::nullopt;
     LocalSyncCursor c;
     std::optional<qint64> revision;
-    if (!readInteger(object, "last_synced_revision", revision) || !readInteger(object, "last_synced_at_ms", c.lastSyncedAtMs))
+    if (!readInteger(object, "last_synced_revision", revision)
+        || !readInteger(object, "last_synced_at_ms", c.lastSyncedAtMs))
         return std::nullopt;
     c.lastSyncedRevision = revision.value_or(0);
     if (auto it = object.find("local_full_replace_since_last_sync"); it != object.end() && !it->is_null()) {

@@ -12,17 +12,28 @@ namespace zm::sync {
 const std::array<QString, kSyncTableCount>& syncTableNames()
 {
     static const std::array<QString, kSyncTableCount> names{
-        QStringLiteral("account_book"),    QStringLiteral("record"),
-        QStringLiteral("asset"),           QStringLiteral("record_category"),
-        QStringLiteral("budget"),          QStringLiteral("tag"),
-        QStringLiteral("tag_record"),      QStringLiteral("installment"),
-        QStringLiteral("record_period"),   QStringLiteral("reminder_event"),
-        QStringLiteral("record_template"), QStringLiteral("bank_card"),
-        QStringLiteral("wish"),            QStringLiteral("remark"),
-        QStringLiteral("money_save_plan"), QStringLiteral("money_save_plan_record"),
-        QStringLiteral("asset_book"),      QStringLiteral("stat_story"),
-        QStringLiteral("auto_map"),        QStringLiteral("import_platform"),
-        QStringLiteral("note"),            QStringLiteral("currency"),
+        QStringLiteral("account_book"),
+        QStringLiteral("record"),
+        QStringLiteral("asset"),
+        QStringLiteral("record_category"),
+        QStringLiteral("budget"),
+        QStringLiteral("tag"),
+        QStringLiteral("tag_record"),
+        QStringLiteral("installment"),
+        QStringLiteral("record_period"),
+        QStringLiteral("reminder_event"),
+        QStringLiteral("record_template"),
+        QStringLiteral("bank_card"),
+        QStringLiteral("wish"),
+        QStringLiteral("remark"),
+        QStringLiteral("money_save_plan"),
+        QStringLiteral("money_save_plan_record"),
+        QStringLiteral("asset_book"),
+        QStringLiteral("stat_story"),
+        QStringLiteral("auto_map"),
+        QStringLiteral("import_platform"),
+        QStringLiteral("note"),
+        QStringLiteral("currency"),
     };
     return names;
 }
@@ -147,8 +158,8 @@ bool isSeedBook(const Json& row)
 
 bool isSeedCategory(const Json& row, int i)
 {
-    static const char* const names[16] = {"餐饮", "购物", "交通",   "娱乐", "零食",   "日用品", "生活居家", "话费",
-                                          "运动", "医疗", "发红包", "捐款", "工资",   "零花钱", "奖金",     "收红包"};
+    static const char* const names[16] = {"餐饮", "购物", "交通",   "娱乐", "零食", "日用品", "生活居家", "话费",
+                                          "运动", "医疗", "发红包", "捐款", "工资", "零花钱", "奖金",     "收红包"};
     if (!row.is_object())
         return false;
     auto name = row.find("name");
@@ -169,11 +180,25 @@ bool isFreshSeedSnapshot(const Json& tables, qint64 attachmentCount)
 {
     if (attachmentCount != 0)
         return false;
-    static const char* const mustBeEmpty[19] = {
-        "record",        "asset",           "budget",          "tag",        "tag_record",  "installment",
-        "record_period", "reminder_event",  "record_template", "bank_card",  "wish",        "remark",
-        "money_save_plan", "money_save_plan_record", "asset_book", "stat_story", "auto_map", "import_platform",
-        "note"};
+    static const char* const mustBeEmpty[19] = {"record",
+                                                "asset",
+                                                "budget",
+                                                "tag",
+                                                "tag_record",
+                                                "installment",
+                                                "record_period",
+                                                "reminder_event",
+                                                "record_template",
+                                                "bank_card",
+                                                "wish",
+                                                "remark",
+                                                "money_save_plan",
+                                                "money_save_plan_record",
+                                                "asset_book",
+                                                "stat_story",
+                                                "auto_map",
+                                                "import_platform",
+                                                "note"};
     for (const char* name : mustBeEmpty) {
         if (!tableOf(tables, name).empty())
             return false;

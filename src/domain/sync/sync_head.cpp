@@ -74,7 +74,8 @@ SyncRevisionHistoryEntry SyncRevisionHistoryEntry::fromJson(const Json& object)
     const Json* shaValue = memberOf(object, "sha");
     const QString deviceId = optionalStringMember(object, "deviceId").trimmed();
     const QString merged = optionalStringMember(object, "mergedParentSha").trimmed();
-    const bool shaOk = shaValue != nullptr && shaValue->is_string() && isHex64LowerOrUpper(jsontext::stringOf(*shaValue));
+    const bool shaOk =
+        shaValue != nullptr && shaValue->is_string() && isHex64LowerOrUpper(jsontext::stringOf(*shaValue));
     if (!rev || !inRevisionRange(*rev) || !shaOk || deviceId.isEmpty())
         throwCorrupt(QStringLiteral("远端 head.json recentRevisions 条目损坏"));
     if (!merged.isEmpty() && !isHex64LowerOrUpper(merged))
@@ -329,8 +330,9 @@ QString validateCloudSyncDatabasePath(const QString& path)
         throwCorrupt(QStringLiteral("远端 head.json databasePath 必须位于 sync/revisions/ 下：") + path);
     const QString& file = segments[2];
     const QString lower = file.toLower();
-    if (file.isEmpty() || file == QLatin1String(".") || file == QLatin1String("..") || file.contains(QLatin1String(".."))
-        || lower.endsWith(QLatin1String(".tmp")) || !lower.endsWith(QLatin1String(".zorvel")))
+    if (file.isEmpty() || file == QLatin1String(".") || file == QLatin1String("..")
+        || file.contains(QLatin1String("..")) || lower.endsWith(QLatin1String(".tmp"))
+        || !lower.endsWith(QLatin1String(".zorvel")))
         throwCorrupt(QStringLiteral("远端 head.json databasePath 文件名非法：") + path);
     return QStringLiteral("sync/revisions/") + file;
 }

@@ -139,8 +139,10 @@ int compareRowKeys(const QString& table, const SyncRowKey& a, const SyncRowKey& 
     const TableKeyRule& rule = ruleOf(table);
     const auto cmp = [](qint64 x, qint64 y) { return x < y ? -1 : (x > y ? 1 : 0); };
     if (rule.shape == KeyShape::integerId) {
-        const qint64 x = std::holds_alternative<qint64>(a) ? std::get<qint64>(a) : asInt(Json(syncRowKeyText(a).toStdString()));
-        const qint64 y = std::holds_alternative<qint64>(b) ? std::get<qint64>(b) : asInt(Json(syncRowKeyText(b).toStdString()));
+        const qint64 x =
+            std::holds_alternative<qint64>(a) ? std::get<qint64>(a) : asInt(Json(syncRowKeyText(a).toStdString()));
+        const qint64 y =
+            std::holds_alternative<qint64>(b) ? std::get<qint64>(b) : asInt(Json(syncRowKeyText(b).toStdString()));
         return cmp(x, y);
     }
     if (rule.shape == KeyShape::assetBook) {
@@ -382,8 +384,8 @@ BaseLocalDiffRepresentation buildBaseLocalDiffRepresentation(const QMap<QString,
     BaseLocalDiffRepresentation out;
     out.tableDiffs.reserve(kSyncTableCount);
     for (const QString& name : syncTableNames())
-        out.tableDiffs.emplace_back(name,
-                                    BaseLocalDiffBuilder::build(name, tableIn(baseTables, name), tableIn(localTables, name)));
+        out.tableDiffs.emplace_back(
+            name, BaseLocalDiffBuilder::build(name, tableIn(baseTables, name), tableIn(localTables, name)));
     out.baseAttachments = baseAttachments;
     out.localAttachments = localAttachments;
     return out;

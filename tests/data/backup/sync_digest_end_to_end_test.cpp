@@ -28,8 +28,10 @@ TEST(SyncDigestEndToEndTest, TheStateDigestMatchesAnIndependentScript)
     {
         ledger::LedgerService ledgerService(database);
         attachment::BillAttachmentService images(database, [attachmentsDir] { return attachmentsDir; });
-        const QString first = test::await(images.saveImageBytes(QByteArray("\xFF\xD8 first", 8), QStringLiteral("早餐.jpg")));
-        const QString second = test::await(images.saveImageBytes(QByteArray("\x89PNG second", 11), QStringLiteral("b.png")));
+        const QString first =
+            test::await(images.saveImageBytes(QByteArray("\xFF\xD8 first", 8), QStringLiteral("早餐.jpg")));
+        const QString second =
+            test::await(images.saveImageBytes(QByteArray("\x89PNG second", 11), QStringLiteral("b.png")));
         for (int i = 0; i < 3; ++i) {
             ledger::RecordDraft draft;
             draft.money = Money::minor(1999 + i);
@@ -52,11 +54,14 @@ TEST(SyncDigestEndToEndTest, TheStateDigestMatchesAnIndependentScript)
         const QString archive = root + QStringLiteral("/backup_20240305_150809.zorvel");
         ASSERT_TRUE(test::writeFile(archive, packed.bytes));
         const QString out = root + QStringLiteral("/out");
-        ASSERT_EQ(test::runTool(QStringLiteral("unzip"), {QStringLiteral("-qo"), archive, QStringLiteral("-d"), out}).exitCode, 0);
+        ASSERT_EQ(test::runTool(QStringLiteral("unzip"), {QStringLiteral("-qo"), archive, QStringLiteral("-d"), out})
+                      .exitCode,
+                  0);
         const test::ToolRun sums = test::runTool(QStringLiteral("sha256sum"), {first, second}, attachmentsDir);
         const QStringList lines = sums.output.trimmed().split(QLatin1Char('\n'));
         ASSERT_EQ(lines.size(), 2) << sums.output.toStdString();
-        const QString script = qEnvironmentVariable("ZM_SOURCE_DIR") + QStringLiteral("/tests/data/backup/sync_digest_reference.py");
+        const QString script =
+            qEnvironmentVariable("ZM_SOURCE_DIR") + QStringLiteral("/tests/data/backup/sync_digest_reference.py");
         ASSERT_TRUE(QFileInfo::exists(script)) << "ZM_SOURCE_DIR names the checkout";
         QStringList args{script, out + QStringLiteral("/database.json")};
         for (const QString& line : lines)

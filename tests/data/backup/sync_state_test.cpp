@@ -107,8 +107,8 @@ TEST(SyncStateCursorTest, SavesReadsAndWatchesTheCursor)
 
     // A stored settings document is never overwritten by the cursor's save.
     const QString storedSettings = QStringLiteral(R"({"backend":"webdav","device_id":"keep"})");
-    f.exec(QStringLiteral("INSERT OR REPLACE INTO zm_preference(key, value) VALUES('cloud_sync_settings', '") +
-           storedSettings + QStringLiteral("')"));
+    f.exec(QStringLiteral("INSERT OR REPLACE INTO zm_preference(key, value) VALUES('cloud_sync_settings', '")
+           + storedSettings + QStringLiteral("')"));
     const sync::CloudSyncSettings settings = test::await(f.service->getCloudSyncSettings());
     cursor.lastSyncedRevision = 4;
     test::await(f.service->saveSyncCursor(cursor, settings));
@@ -120,7 +120,8 @@ TEST(SyncStateCursorTest, SavesReadsAndWatchesTheCursor)
     test::await(f.service->saveSyncCursor(cursor, settings));
     EXPECT_EQ(f.preference(db::prefs::cloudSyncSettings), jsontext::dump(settings.toJson()));
 
-    f.exec(QStringLiteral(R"(UPDATE zm_preference SET value = '{"last_synced_revision":"5"}' WHERE key = 'cloud_sync_cursor')"));
+    f.exec(QStringLiteral(
+        R"(UPDATE zm_preference SET value = '{"last_synced_revision":"5"}' WHERE key = 'cloud_sync_cursor')"));
     EXPECT_EQ(test::await(f.service->getSyncCursor()), sync::LocalSyncCursor::initial());
 }
 
@@ -133,8 +134,8 @@ TEST(SyncStatePendingTest, ThePendingManifestIsReadLenientlyAndCached)
     const AttachmentDigests manifest{{QStringLiteral("attachments/a.jpg"), QString(64, QLatin1Char('a'))}};
     test::await(f.service->savePendingRemoteAttachmentManifest(manifest, QStringLiteral(" conflict_x.zorvel ")));
     EXPECT_EQ(f.preference(db::prefs::cloudSyncPendingRemoteAttManifest),
-              QStringLiteral(R"({"sourceFileName":"conflict_x.zorvel","manifest":{"attachments/a.jpg":")") +
-                  QString(64, QLatin1Char('a')) + QStringLiteral("\"}}"));
+              QStringLiteral(R"({"sourceFileName":"conflict_x.zorvel","manifest":{"attachments/a.jpg":")")
+                  + QString(64, QLatin1Char('a')) + QStringLiteral("\"}}"));
     test::await(f.service->savePendingRemoteAttachmentManifest({}, QStringLiteral("  ")));
     EXPECT_FALSE(f.preference(db::prefs::cloudSyncPendingRemoteAttManifest));
 
@@ -149,14 +150,17 @@ TEST(SyncStatePendingTest, ThePendingManifestIsReadLenientlyAndCached)
         {R"([1])", std::nullopt},
         {R"({"manifest":{"../a.jpg":"x"}})", std::nullopt},
         {R"({"sourceFileName":"s","manifest":{" ":"x","b.jpg":"BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB"}})",
-         PendingRemoteAttachmentManifest{{{QStringLiteral("attachments/b.jpg"), upper.toLower()}}, QStringLiteral("s")}},
+         PendingRemoteAttachmentManifest{{{QStringLiteral("attachments/b.jpg"), upper.toLower()}},
+                                         QStringLiteral("s")}},
         {R"({"sourceFileName":"conflict_y.zorvel"})",
          PendingRemoteAttachmentManifest{{}, QStringLiteral("conflict_y.zorvel")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        f.exec(QStringLiteral("INSERT OR REPLACE INTO zm_preference(key, value) VALUES('cloud_sync_pending_remote_att_manifest', '") +
-               QString::fromUtf8(c.text) + QStringLiteral("')"));
+        f.exec(
+            QStringLiteral(
+                "INSERT OR REPLACE INTO zm_preference(key, value) VALUES('cloud_sync_pending_remote_att_manifest', '")
+            + QString::fromUtf8(c.text) + QStringLiteral("')"));
         auto fresh = f.makeService();
         EXPECT_EQ(test::await(fresh->readPendingRemoteAttachmentManifest()), c.expected);
     }
@@ -173,8 +177,9 @@ TEST(SyncStateChecksumTest, ChecksumsComeFromTheCacheWhileSizeAndTimeAreUnchange
     putFile(f.file(QStringLiteral("a.TMP")), "T");
     putFile(f.file(QStringLiteral("b.tmp")), "T");
     const AttachmentDigests first = test::await(f.service->collectLocalAttachmentChecksums());
-    EXPECT_EQ(first, (AttachmentDigests{{QStringLiteral("attachments/a.jpg"), digestOf("A")},
-                                        {QStringLiteral("attachments/sub/x.png"), digestOf("X")}}));
+    EXPECT_EQ(first,
+              (AttachmentDigests{{QStringLiteral("attachments/a.jpg"), digestOf("A")},
+                                 {QStringLiteral("attachments/sub/x.png"), digestOf("X")}}));
     const QString cachePath = f.attachments + QStringLiteral(".hash_cache.json");
     ASSERT_TRUE(QFileInfo::exists(cachePath));
 
@@ -184,11 +189,14 @@ TEST(SyncStateChecksumTest, ChecksumsComeFromTheCacheWhileSizeAndTimeAreUnchange
     const qint64 mtime = before.lastModified().toMSecsSinceEpoch();
     putFile(f.file(QStringLiteral("a.jpg")), "B");
     setFileModifiedMs(f.file(QStringLiteral("a.jpg")), mtime);
-    EXPECT_EQ(test::await(f.service->collectLocalAttachmentChecksums()).value(QStringLiteral("attachments/a.jpg")), digestOf("A"));
-    EXPECT_EQ(test::await(f.makeService()->collectLocalAttachmentChecksums()).value(QStringLiteral("attachments/a.jpg")),
+    EXPECT_EQ(test::await(f.service->collectLocalAttachmentChecksums()).value(QStringLiteral("attachments/a.jpg")),
               digestOf("A"));
+    EXPECT_EQ(
+        test::await(f.makeService()->collectLocalAttachmentChecksums()).value(QStringLiteral("attachments/a.jpg")),
+        digestOf("A"));
     setFileModifiedMs(f.file(QStringLiteral("a.jpg")), mtime + 1000);
-    EXPECT_EQ(test::await(f.service->collectLocalAttachmentChecksums()).value(QStringLiteral("attachments/a.jpg")), digestOf("B"));
+    EXPECT_EQ(test::await(f.service->collectLocalAttachmentChecksums()).value(QStringLiteral("attachments/a.jpg")),
+              digestOf("B"));
 
     // A deleted file leaves the cache file.
     QFile::remove(f.file(QStringLiteral("sub/x.png")));
@@ -200,8 +208,9 @@ TEST(SyncStateChecksumTest, ChecksumsComeFromTheCacheWhileSizeAndTimeAreUnchange
 
     // A damaged cache file is ignored: everything is hashed again.
     putFile(cachePath, "{not json");
-    EXPECT_EQ(test::await(f.makeService()->collectLocalAttachmentChecksums()).value(QStringLiteral("attachments/a.jpg")),
-              digestOf("B"));
+    EXPECT_EQ(
+        test::await(f.makeService()->collectLocalAttachmentChecksums()).value(QStringLiteral("attachments/a.jpg")),
+        digestOf("B"));
 }
 
 // ---- summary and digest ----------------------------------------------------------
@@ -281,7 +290,8 @@ TEST(SyncStateSummaryTest, ReferencedImagesCountFromDiskOrThePendingManifest)
 
     test::await(f.service->savePendingRemoteAttachmentManifest(
         AttachmentDigests{{QStringLiteral("attachments/b.jpg"), QStringLiteral("bad")}}, std::nullopt));
-    EXPECT_FAILURE(test::await(f.service->computeLocalSyncSnapshotSummary()), validation, "附件摘要格式无效：attachments/b.jpg");
+    EXPECT_FAILURE(test::await(f.service->computeLocalSyncSnapshotSummary()), validation,
+                   "附件摘要格式无效：attachments/b.jpg");
 }
 
 TEST(SyncStateSummaryTest, LargeDigestsRunOnAPoolThreadAndAgreeWithInline)
@@ -314,7 +324,8 @@ TEST(SyncStateSummaryTest, LargeDigestsRunOnAPoolThreadAndAgreeWithInline)
 
 struct ApplyFixture : SyncFixture {
     // Runs the whole calling order over the target manifest and contents.
-    void apply(AttachmentBytes contents, AttachmentDigests target, std::optional<AttachmentDigests> known = std::nullopt)
+    void apply(AttachmentBytes contents, AttachmentDigests target,
+               std::optional<AttachmentDigests> known = std::nullopt)
     {
         const AttachmentDigests local = known ? *known : test::await(service->collectLocalAttachmentChecksums());
         if (ZorvelBackupService::sameChecksumsMap(local, target))
@@ -325,8 +336,8 @@ struct ApplyFixture : SyncFixture {
         const AttachmentStagingDirs dirs = test::await(service->prepareSiblingAttachmentStagingDir());
         const IncrementalAttachmentStaging staging = test::await(service->stageIncrementalAttachmentsOnSameFs(
             contents, target, local, byDigest, dirs.stagingDir, dirs.targetDir));
-        test::await(service->applyIncrementalAttachmentsAtomically(dirs.backupDir, staging, dirs.stagingDir,
-                                                                   dirs.targetDir));
+        test::await(
+            service->applyIncrementalAttachmentsAtomically(dirs.backupDir, staging, dirs.stagingDir, dirs.targetDir));
         QDir(dirs.stagingDir).removeRecursively();
     }
     QStringList siblings() const
@@ -423,9 +434,9 @@ TEST(IncrementalApplyDeathTest, AKilledSwapIsRestoredByTheNextSelfHeal)
     const AttachmentDigests local = test::await(f.service->collectLocalAttachmentChecksums());
     const AttachmentDigests target{{QStringLiteral("attachments/a.jpg"), digestOf("a1")}};
     const AttachmentStagingDirs dirs = test::await(f.service->prepareSiblingAttachmentStagingDir());
-    const IncrementalAttachmentStaging staging = test::await(f.service->stageIncrementalAttachmentsOnSameFs(
-        AttachmentBytes{{QStringLiteral("attachments/a.jpg"), "a1"}}, target, local, {}, dirs.stagingDir,
-        dirs.targetDir));
+    const IncrementalAttachmentStaging staging = test::await(
+        f.service->stageIncrementalAttachmentsOnSameFs(AttachmentBytes{{QStringLiteral("attachments/a.jpg"), "a1"}},
+                                                       target, local, {}, dirs.stagingDir, dirs.targetDir));
     ASSERT_EQ(staging.movedOutRelPaths, (std::set<QString>{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}));
     f.service->afterAttachmentsMovedOut = [] { std::raise(SIGKILL); };
     EXPECT_EXIT(test::await(f.service->applyIncrementalAttachmentsAtomically(dirs.backupDir, staging, dirs.stagingDir,

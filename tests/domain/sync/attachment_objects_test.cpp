@@ -11,10 +11,13 @@ const QString kLowerDigest = QStringLiteral("0123456789abcdef0123456789abcdef012
 
 TEST(AttachmentObjectsTest, NamesCarryTheLowerCaseDigestAndTheCleanedBaseName)
 {
-    EXPECT_EQ(buildAttachmentObjectName(QStringLiteral("attachments/2024/收据.jpg"), QStringLiteral("  ") + kLowerDigest.toUpper() + QStringLiteral(" ")),
+    EXPECT_EQ(buildAttachmentObjectName(QStringLiteral("attachments/2024/收据.jpg"),
+                                        QStringLiteral("  ") + kLowerDigest.toUpper() + QStringLiteral(" ")),
               kLowerDigest + QStringLiteral("__收据.jpg"));
-    EXPECT_EQ(buildAttachmentObjectName(QStringLiteral("a.jpg"), kLowerDigest), kLowerDigest + QStringLiteral("__a.jpg"));
-    for (const QString& bad : {kLowerDigest.left(63), kLowerDigest + QStringLiteral("0"), kLowerDigest.left(63) + QStringLiteral("g")}) {
+    EXPECT_EQ(buildAttachmentObjectName(QStringLiteral("a.jpg"), kLowerDigest),
+              kLowerDigest + QStringLiteral("__a.jpg"));
+    for (const QString& bad :
+         {kLowerDigest.left(63), kLowerDigest + QStringLiteral("0"), kLowerDigest.left(63) + QStringLiteral("g")}) {
         SCOPED_TRACE(bad.toStdString());
         test::expectFailure([&] { buildAttachmentObjectName(QStringLiteral("a.jpg"), bad); }, FailureCode::validation,
                             QStringLiteral("非法的附件 SHA-256 摘要：") + bad);
@@ -32,10 +35,12 @@ TEST(AttachmentObjectsTest, BaseNamesAreCleanedAndCutToWholeCharactersWithinTheB
         {QStringLiteral("."), QStringLiteral("attachment.bin")},
         {QStringLiteral(".."), QStringLiteral("attachment.bin")},
         {QStringLiteral("dir/"), QStringLiteral("attachment.bin")},
-        {QString(200, QLatin1Char('x')) + QStringLiteral(".jpg"), QString(116, QLatin1Char('x')) + QStringLiteral(".jpg")},
+        {QString(200, QLatin1Char('x')) + QStringLiteral(".jpg"),
+         QString(116, QLatin1Char('x')) + QStringLiteral(".jpg")},
         {cjk50 + QStringLiteral(".png"), QString(38, QChar(u'汉')) + QStringLiteral(".png")},
         // An extension over 24 bytes, a leading dot only, a trailing single dot: no extension kept.
-        {QString(130, QLatin1Char('y')) + QStringLiteral(".") + QString(24, QLatin1Char('e')), QString(120, QLatin1Char('y'))},
+        {QString(130, QLatin1Char('y')) + QStringLiteral(".") + QString(24, QLatin1Char('e')),
+         QString(120, QLatin1Char('y'))},
         {QStringLiteral(".") + QString(130, QLatin1Char('z')), QStringLiteral(".") + QString(119, QLatin1Char('z'))},
         {QString(130, QLatin1Char('w')) + QStringLiteral("."), QString(120, QLatin1Char('w'))},
     };

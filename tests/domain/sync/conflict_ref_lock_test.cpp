@@ -38,8 +38,9 @@ TEST(ConflictRefLockTest, ReadsStrictlyAndWritesTheFiveKeys)
     const Json markedJson = marked.toJson();
     for (auto it = markedJson.begin(); it != markedJson.end(); ++it)
         keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"conflictFileName", "createdAtMs", "attachmentFiles",
-                                              "attachmentManifest", "cloudArchiveDeletedAtMs"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"conflictFileName", "createdAtMs", "attachmentFiles", "attachmentManifest",
+                                        "cloudArchiveDeletedAtMs"}));
 
     Json nullTime = lockJson();
     nullTime["createdAtMs"] = nullptr;
@@ -69,9 +70,20 @@ TEST(ConflictRefLockTest, BrokenLocksFailWithTheirMessages)
         {"created text", [](Json& j) { j["createdAtMs"] = "5"; }, broken},
         {"not an object name", [](Json& j) { j["attachmentFiles"] = Json::array({"abc"}); },
          QStringLiteral("远端同步附件对象名格式损坏：abc")},
-        {"digest with blank", [](Json& j) { j["attachmentManifest"] = {{"a.jpg", " " + std::string(64, 'a')}}; }, manifest},
-        {"digest number", [](Json& j) { j["attachmentManifest"] = {{"a.jpg", 1}}; }, manifest},
-        {"path outside", [](Json& j) { j["attachmentManifest"] = {{"../a.jpg", kLockDigest}}; },
+        {"digest with blank",
+         [](Json& j) {
+             j["attachmentManifest"] = {{"a.jpg", " " + std::string(64, 'a')}};
+         },
+         manifest},
+        {"digest number",
+         [](Json& j) {
+             j["attachmentManifest"] = {{"a.jpg", 1}};
+         },
+         manifest},
+        {"path outside",
+         [](Json& j) {
+             j["attachmentManifest"] = {{"../a.jpg", kLockDigest}};
+         },
          QStringLiteral("拒绝包含路径穿越的 ZIP 条目：attachments/../a.jpg")},
     };
     for (const Case& c : cases) {
@@ -91,8 +103,10 @@ TEST(ConflictRefLockTest, AMarkedLockExpiresAfterThirtyDaysOnTheCalibratedClock)
     EXPECT_TRUE(lock.markCloudArchiveDeleted(now - 29 * day).isLiveAt(now));
     EXPECT_FALSE(lock.markCloudArchiveDeleted(now - 2'592'000'000LL).isLiveAt(now));
     EXPECT_EQ(lock.protectedObjectNames(),
-              (QSet<QString>{QString::fromStdString(kLockObject), QString::fromStdString(kLockDigest) + QStringLiteral("__a.jpg")}));
-    EXPECT_EQ(conflictRefLockPath(QStringLiteral("conflict_x.zorvel")), QStringLiteral("sync/conflict_refs/conflict_x.zorvel.json"));
+              (QSet<QString>{QString::fromStdString(kLockObject),
+                             QString::fromStdString(kLockDigest) + QStringLiteral("__a.jpg")}));
+    EXPECT_EQ(conflictRefLockPath(QStringLiteral("conflict_x.zorvel")),
+              QStringLiteral("sync/conflict_refs/conflict_x.zorvel.json"));
 
     EXPECT_EQ(resolveCalibratedGcNowMs(123, 999), 123);
     EXPECT_EQ(resolveCalibratedGcNowMs(0, 999), 999);

@@ -13,9 +13,8 @@ TEST(SyncCursorTest, StoredTextsDecodeStrictlyElseAsTheInitialCursor)
     EXPECT_EQ(five.lastSyncedRevision, 5);
     EXPECT_FALSE(five.lastSyncedDataSha256);
     EXPECT_TRUE(five.isNeverSynced());
-    for (const char* text : {"", "not json", "[1]", R"({"last_synced_revision":"5"})",
-                             R"({"last_synced_at_ms":1.5})", R"({"local_full_replace_since_last_sync":1})",
-                             R"({"target_fingerprint":7})"}) {
+    for (const char* text : {"", "not json", "[1]", R"({"last_synced_revision":"5"})", R"({"last_synced_at_ms":1.5})",
+                             R"({"local_full_replace_since_last_sync":1})", R"({"target_fingerprint":7})"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(decodeSyncCursor(QString::fromUtf8(text)), LocalSyncCursor::initial());
     }
@@ -51,7 +50,8 @@ TEST(SyncCursorTest, CopyScopeAndConflictRecord)
     c.lastConflictSha256 = QStringLiteral("c");
     c.lastConflictSummaryJson = QStringLiteral("{}");
 
-    const LocalSyncCursor cleared = c.copyWith({.lastConflictFileName = QStringLiteral("x"), .clearConflictRecord = true});
+    const LocalSyncCursor cleared =
+        c.copyWith({.lastConflictFileName = QStringLiteral("x"), .clearConflictRecord = true});
     EXPECT_FALSE(cleared.lastConflictFileName);
     EXPECT_FALSE(cleared.lastConflictSha256);
     EXPECT_FALSE(cleared.lastConflictSummaryJson);

@@ -24,10 +24,11 @@ TEST(SyncDigestTest, KnownVectorsGiveTheirDigests)
     const Json empty = Json::object();
     EXPECT_EQ(computeCanonicalSyncDataSha256({}, empty),
               QStringLiteral("b52df9dc6c4de5d364e5983bff832da9e895cdadad2d5589d58c11bc6fc49649"));
-    EXPECT_EQ(computeCanonicalSyncDataSha256(
-                  att({{QStringLiteral("a.jpg"), QStringLiteral(" ") + QString(64, QLatin1Char('A')) + QStringLiteral(" ")}}),
-                  empty),
-              QStringLiteral("72d05dd0f17cb7762b491e4803b7b885f8f4651ebabacc5612dad2b4fdb49346"));
+    EXPECT_EQ(
+        computeCanonicalSyncDataSha256(
+            att({{QStringLiteral("a.jpg"), QStringLiteral(" ") + QString(64, QLatin1Char('A')) + QStringLiteral(" ")}}),
+            empty),
+        QStringLiteral("72d05dd0f17cb7762b491e4803b7b885f8f4651ebabacc5612dad2b4fdb49346"));
 
     Json book = Json::object();
     book["id"] = 1;
@@ -43,7 +44,8 @@ TEST(SyncDigestTest, KnownVectorsGiveTheirDigests)
     // A lone surrogate travels in the three-byte form and is escaped.
     Json lone = Json::object();
     lone["id"] = 1;
-    lone["name"] = std::string("a\xED\xA0\x80" "b\x7F/\xC3\xA9");
+    lone["name"] = std::string("a\xED\xA0\x80"
+                               "b\x7F/\xC3\xA9");
     Json loneTables = Json::object();
     loneTables["account_book"] = Json::array({lone});
     EXPECT_EQ(computeCanonicalSyncDataSha256({}, loneTables),
@@ -58,9 +60,10 @@ TEST(SyncDigestTest, KnownVectorsGiveTheirDigests)
     Json records = Json::object();
     records["record"] = Json::array({r1, r2});
     records["not_a_table"] = Json::array({1});
-    EXPECT_EQ(computeCanonicalSyncDataSha256(att({{QStringLiteral("attachments/b.jpg"), QString(64, QLatin1Char('B'))},
-                                                  {QStringLiteral("a.jpg"), QStringLiteral(" ") + QString(64, QLatin1Char('a'))}}),
-                                             records),
+    EXPECT_EQ(computeCanonicalSyncDataSha256(
+                  att({{QStringLiteral("attachments/b.jpg"), QString(64, QLatin1Char('B'))},
+                       {QStringLiteral("a.jpg"), QStringLiteral(" ") + QString(64, QLatin1Char('a'))}}),
+                  records),
               QStringLiteral("47881075768295bd7465c970c49c71c55e3f65d1cfc5f405c1c880a95ba03337"));
 
     // U+1F600 is a surrogate pair (0xD83D…), sorting before U+FF5E.
@@ -75,8 +78,11 @@ TEST(SyncDigestTest, AMalformedChecksumOrPathFailsTheDigest)
 {
     for (const QString& bad : {QString(63, QLatin1Char('a')), QString(63, QLatin1Char('a')) + QStringLiteral("g")}) {
         SCOPED_TRACE(bad.toStdString());
-        test::expectFailure([&] { computeCanonicalSyncDataSha256(att({{QStringLiteral("a.jpg"), bad}}), Json::object()); },
-                            FailureCode::validation, QStringLiteral("附件摘要格式无效：attachments/a.jpg"));
+        test::expectFailure(
+            [&] {
+                computeCanonicalSyncDataSha256(att({{QStringLiteral("a.jpg"), bad}}), Json::object());
+            },
+            FailureCode::validation, QStringLiteral("附件摘要格式无效：attachments/a.jpg"));
     }
     EXPECT_FAILURE(computeCanonicalSyncDataSha256(att({{QStringLiteral("../a.jpg"), QString(64, QLatin1Char('a'))}}),
                                                   Json::object()),
@@ -90,7 +96,8 @@ TEST(SyncDigestTest, AMalformedChecksumOrPathFailsTheDigest)
 // Random text without unpaired surrogates: ASCII with controls, CJK, emoji.
 QString randomText(QRandomGenerator& random)
 {
-    static const QString pool = QStringLiteral("aZ09 /\\\"\t\n\r\b\f\u0001\u001f\u007f\u00e9\u4e2d\u6587\uff5e\U0001F600");
+    static const QString pool =
+        QStringLiteral("aZ09 /\\\"\t\n\r\b\f\u0001\u001f\u007f\u00e9\u4e2d\u6587\uff5e\U0001F600");
     QString out;
     const int length = random.bounded(0, 12);
     for (int i = 0; i < length; ++i) {
@@ -109,7 +116,9 @@ Json randomValue(QRandomGenerator& random)
     switch (random.bounded(0, 5)) {
     case 0: return Json(nullptr);
     case 1: return Json(random.bounded(0, 2) == 1);
-    case 2: return Json(static_cast<qint64>(random.generate64() >> random.bounded(1, 63)) * (random.bounded(0, 2) ? 1 : -1));
+    case 2:
+        return Json(static_cast<qint64>(random.generate64() >> random.bounded(1, 63))
+                    * (random.bounded(0, 2) ? 1 : -1));
     default: return Json(randomText(random).toStdString());
     }
 }
@@ -177,22 +186,30 @@ for line in sys.stdin:
     python.closeWriteChannel();
     ASSERT_TRUE(python.waitForFinished(60000));
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    const QStringList got = QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList got =
+        QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_EQ(got, expected);
 }
 
 // The seed of a new installation: one book, the 16 categories, CNY.
 Json seedTables()
 {
-    static const char* const names[16] = {"餐饮", "购物", "交通", "娱乐", "零食", "日用品", "生活居家", "话费",
-                                          "运动", "医疗", "发红包", "捐款", "工资", "零花钱", "奖金", "收红包"};
-    Json book = {{"id", 1}, {"name", "日常账本"}, {"type", 1}, {"cover", ""}, {"sort", 1}, {"status", 0},
-                 {"start_day", 1}, {"display_way", 0}, {"extra_info", nullptr}};
+    static const char* const names[16] = {"餐饮", "购物", "交通",   "娱乐", "零食", "日用品", "生活居家", "话费",
+                                          "运动", "医疗", "发红包", "捐款", "工资", "零花钱", "奖金",     "收红包"};
+    Json book = {{"id", 1},     {"name", "日常账本"}, {"type", 1},        {"cover", ""},          {"sort", 1},
+                 {"status", 0}, {"start_day", 1},     {"display_way", 0}, {"extra_info", nullptr}};
     Json categories = Json::array();
     for (int i = 0; i < 16; ++i)
-        categories.push_back({{"id", i + 1}, {"name", names[i]}, {"type", i < 12 ? 0 : 1}, {"sort", i},
-                              {"parent_cat_id", -1}, {"account_book_id", 1}, {"is_hide", false}, {"icon", ""},
-                              {"color_fill", nullptr}, {"extra_info", ""}});
+        categories.push_back({{"id", i + 1},
+                              {"name", names[i]},
+                              {"type", i < 12 ? 0 : 1},
+                              {"sort", i},
+                              {"parent_cat_id", -1},
+                              {"account_book_id", 1},
+                              {"is_hide", false},
+                              {"icon", ""},
+                              {"color_fill", nullptr},
+                              {"extra_info", ""}});
     Json tables = Json::object();
     tables["account_book"] = Json::array({book});
     tables["record"] = Json::array();
@@ -217,20 +234,42 @@ TEST(SyncDigestTest, OnlyTheUntouchedSeedIsFresh)
         {"category is_hide 1", [](Json& t) { t["record_category"][3]["is_hide"] = 1; }},
         {"category is_hide 0", [](Json& t) { t["record_category"][3]["is_hide"] = 0; }, 0, true},
         {"category is_hide null", [](Json& t) { t["record_category"][3]["is_hide"] = nullptr; }, 0, true},
-        {"category defaults", [](Json& t) { t["record_category"][2].erase("sort"); t["record_category"][2].erase("icon"); }, 0, true},
+        {"category defaults",
+         [](Json& t) {
+             t["record_category"][2].erase("sort");
+             t["record_category"][2].erase("icon");
+         },
+         0, true},
         {"category type as text", [](Json& t) { t["record_category"][0]["type"] = "0"; }},
-        {"17th category", [](Json& t) { t["record_category"].push_back({{"id", 17}, {"name", "x"}, {"type", 0}}); }},
-        {"second currency", [](Json& t) { t["currency"].push_back({{"code", "USD"}}); }},
+        {"17th category",
+         [](Json& t) {
+             t["record_category"].push_back({{"id", 17}, {"name", "x"}, {"type", 0}});
+         }},
+        {"second currency",
+         [](Json& t) {
+             t["currency"].push_back({{"code", "USD"}});
+         }},
         {"other currency", [](Json& t) { t["currency"][0]["code"] = "USD"; }},
-        {"one record", [](Json& t) { t["record"].push_back({{"record_id", "r"}}); }},
-        {"one tag", [](Json& t) { t["tag"] = Json::array({{{"tag_id", "t"}}}); }},
+        {"one record",
+         [](Json& t) {
+             t["record"].push_back({{"record_id", "r"}});
+         }},
+        {"one tag",
+         [](Json& t) {
+             t["tag"] = Json::array({{{"tag_id", "t"}}});
+         }},
         {"one referenced image", [](Json&) {}, 1},
         {"book extra text", [](Json& t) { t["account_book"][0]["extra_info"] = "{}"; }},
         {"book id as text", [](Json& t) { t["account_book"][0]["id"] = "1"; }},
         {"book columns by default", [](Json& t) { t["account_book"][0] = Json::object(); }, 0, true},
         {"no category list", [](Json& t) { t.erase("record_category"); }, 0, true},
         {"empty category list with the book", [](Json& t) { t["record_category"] = Json::array(); }},
-        {"empty categories without a book", [](Json& t) { t["record_category"] = Json::array(); t["account_book"] = Json::array(); }, 0, true},
+        {"empty categories without a book",
+         [](Json& t) {
+             t["record_category"] = Json::array();
+             t["account_book"] = Json::array();
+         },
+         0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

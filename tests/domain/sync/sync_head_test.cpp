@@ -14,7 +14,8 @@ const QString kHeadObjectB = QString(64, QLatin1Char('b')) + QStringLiteral("__b
 
 Json validHead()
 {
-    return Json::parse(R"({"format":2,"revision":7,"dataSha256":"ABCDEF0123456789000000000000000000000000000000000000000000000000",
+    return Json::parse(
+        R"({"format":2,"revision":7,"dataSha256":"ABCDEF0123456789000000000000000000000000000000000000000000000000",
         "databasePath":" sync/revisions/db_r7_abcdef0123456789.zorvel ","updatedAtMs":1700000000000,
         "deviceId":" dev-1 ","deviceName":null,"recordCount":3,
         "attachmentFiles":[" bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb__b.jpg","aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa__a.jpg"],
@@ -38,8 +39,9 @@ TEST(SyncHeadTest, ReadsAValidHeadAndWritesItBackInKeyOrder)
     std::vector<std::string> keys;
     for (auto it = written.begin(); it != written.end(); ++it)
         keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"format", "revision", "dataSha256", "databasePath", "updatedAtMs",
-                                              "deviceId", "deviceName", "recordCount", "attachmentFiles"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"format", "revision", "dataSha256", "databasePath", "updatedAtMs", "deviceId",
+                                        "deviceName", "recordCount", "attachmentFiles"}));
     EXPECT_EQ(CloudSyncHead::fromJson(written).toJson(), written);
     const QByteArray text = head.toIndentedJsonBytes();
     EXPECT_TRUE(text.startsWith("{\n  \"format\": 2,\n  \"revision\": 7,")) << text.toStdString();
@@ -69,11 +71,19 @@ TEST(SyncHeadTest, ReadingStopsAtTheFirstFailedCheckWithItsMessage)
         {"format 1", [](Json& j) { j["format"] = 1; }, FailureCode::corruptData,
          QStringLiteral("远端同步清单为旧版格式（format=1），需冲突保护升级")},
         // The format is checked before anything else.
-        {"format 3 and no path", [](Json& j) { j["format"] = 3; j.erase("databasePath"); },
+        {"format 3 and no path",
+         [](Json& j) {
+             j["format"] = 3;
+             j.erase("databasePath");
+         },
          FailureCode::upgradeRequired, QStringLiteral("云端同步格式版本较新，请升级Brisaleth后同步")},
         {"no path", [](Json& j) { j.erase("databasePath"); }, FailureCode::corruptData,
          QStringLiteral("远端 head.json 缺少 databasePath")},
-        {"path before revision", [](Json& j) { j["databasePath"] = "x.zorvel"; j["revision"] = 0; },
+        {"path before revision",
+         [](Json& j) {
+             j["databasePath"] = "x.zorvel";
+             j["revision"] = 0;
+         },
          FailureCode::corruptData, QStringLiteral("远端 head.json databasePath 必须位于 sync/revisions/ 下：x.zorvel")},
         {"revision 0", [](Json& j) { j["revision"] = 0; }, FailureCode::corruptData,
          QStringLiteral("远端 head.json revision 无效")},
@@ -91,21 +101,28 @@ TEST(SyncHeadTest, ReadingStopsAtTheFirstFailedCheckWithItsMessage)
          QStringLiteral("远端 head.json attachmentFiles 缺失")},
         {"file number", [](Json& j) { j["attachmentFiles"] = Json::array({5}); }, FailureCode::corruptData,
          QStringLiteral("远端 head.json attachmentFiles 条目损坏")},
-        {"file no object name", [](Json& j) { j["attachmentFiles"] = Json::array({"abc"}); },
-         FailureCode::corruptData, QStringLiteral("远端同步附件对象名格式损坏：abc")},
+        {"file no object name", [](Json& j) { j["attachmentFiles"] = Json::array({"abc"}); }, FailureCode::corruptData,
+         QStringLiteral("远端同步附件对象名格式损坏：abc")},
         {"manifest list", [](Json& j) { j["attachmentManifest"] = Json::array(); }, FailureCode::corruptData,
          QStringLiteral("远端 head.json attachmentManifest 结构损坏")},
-        {"manifest bad digest", [](Json& j) { j["attachmentManifest"] = {{"a.jpg", "xyz"}}; },
+        {"manifest bad digest",
+         [](Json& j) {
+             j["attachmentManifest"] = {{"a.jpg", "xyz"}};
+         },
          FailureCode::corruptData, QStringLiteral("远端 head.json attachmentManifest 条目无效")},
         {"history object", [](Json& j) { j["recentRevisions"] = Json::object(); }, FailureCode::corruptData,
          QStringLiteral("远端 head.json recentRevisions 结构损坏")},
         {"history item", [](Json& j) { j["recentRevisions"] = Json::array({1}); }, FailureCode::corruptData,
          QStringLiteral("远端 head.json recentRevisions 条目格式错误")},
-        {"history entry", [](Json& j) { j["recentRevisions"] = Json::array({{{"rev", 1}, {"sha", "x"}, {"deviceId", "d"}}}); },
+        {"history entry",
+         [](Json& j) {
+             j["recentRevisions"] = Json::array({{{"rev", 1}, {"sha", "x"}, {"deviceId", "d"}}});
+         },
          FailureCode::corruptData, QStringLiteral("远端 head.json recentRevisions 条目损坏")},
-        {"merged parent", [](Json& j) {
-             j["recentRevisions"] = Json::array({{{"rev", 1}, {"sha", std::string(64, 'a')}, {"deviceId", "d"},
-                                                  {"mergedParentSha", "12"}}});
+        {"merged parent",
+         [](Json& j) {
+             j["recentRevisions"] = Json::array(
+                 {{{"rev", 1}, {"sha", std::string(64, 'a')}, {"deviceId", "d"}, {"mergedParentSha", "12"}}});
          },
          FailureCode::corruptData, QStringLiteral("远端 head.json mergedParentSha 损坏")},
         {"baseline 0", [](Json& j) { j["lastNonIncrementalRevision"] = 0; }, FailureCode::corruptData,
@@ -145,7 +162,8 @@ TEST(SyncHeadTest, DatabasePathsAreAcceptedOnlyAsArchivesDirectlyUnderRevisions)
         SCOPED_TRACE(path.toStdString());
         test::expectFailure([&] { validateCloudSyncDatabasePath(path); }, FailureCode::corruptData, prefix + path);
     }
-    EXPECT_FAILURE(validateCloudSyncDatabasePath(QStringLiteral("  ")), corruptData, "远端 head.json 缺少 databasePath");
+    EXPECT_FAILURE(validateCloudSyncDatabasePath(QStringLiteral("  ")), corruptData,
+                   "远端 head.json 缺少 databasePath");
 }
 
 TEST(SyncHeadTest, RevisionPathsAndFileNamesRoundTrip)
@@ -180,7 +198,8 @@ TEST(SyncHeadTest, HistoryKeepsTheNewest32AndReplacesARepeatedRevision)
     EXPECT_EQ(appended.front().rev(), 9);
     EXPECT_EQ(appended.back().rev(), 40);
 
-    const auto replaced = appendSyncRevisionHistory({historyEntry(1), historyEntry(2)}, historyEntry(2, QStringLiteral("other")));
+    const auto replaced =
+        appendSyncRevisionHistory({historyEntry(1), historyEntry(2)}, historyEntry(2, QStringLiteral("other")));
     ASSERT_EQ(replaced.size(), 2U);
     EXPECT_EQ(replaced[1].deviceId(), QStringLiteral("other"));
 
@@ -190,7 +209,8 @@ TEST(SyncHeadTest, HistoryKeepsTheNewest32AndReplacesARepeatedRevision)
     EXPECT_EQ(merged.mergedParentSha(), kHeadDigest.toLower());
     EXPECT_EQ(SyncRevisionHistoryEntry::fromJson(merged.toJson()), merged);
     EXPECT_FALSE(historyEntry(1).toJson().contains("mergedParentSha"));
-    EXPECT_FAILURE(SyncRevisionHistoryEntry(kHeadDigest, QStringLiteral("d"), 0), validation, "非法的同步历史版本号：0");
+    EXPECT_FAILURE(SyncRevisionHistoryEntry(kHeadDigest, QStringLiteral("d"), 0), validation,
+                   "非法的同步历史版本号：0");
     EXPECT_FAILURE(SyncRevisionHistoryEntry(QStringLiteral("x"), QStringLiteral("d"), 1), validation,
                    "非法的同步历史摘要：x");
     EXPECT_FAILURE(SyncRevisionHistoryEntry(kHeadDigest, QStringLiteral("d"), 1, QStringLiteral("y")), validation,
@@ -214,8 +234,9 @@ TEST(SyncHeadTest, AttachmentsResolveFromTheManifestOrElseFromObjectNames)
     withoutManifest.attachmentFiles = {kHeadObjectB, kHeadObjectA};
     const auto fromNames = CloudSyncHead(withoutManifest).resolvedAttachments();
     ASSERT_EQ(fromNames.size(), 2U);
-    EXPECT_EQ(fromNames[0], (SyncAttachmentDescriptor{QStringLiteral("attachments/a.jpg"), QString(64, QLatin1Char('a')),
-                                                      kHeadObjectA}));
+    EXPECT_EQ(
+        fromNames[0],
+        (SyncAttachmentDescriptor{QStringLiteral("attachments/a.jpg"), QString(64, QLatin1Char('a')), kHeadObjectA}));
 
     CloudSyncHeadFields withManifest = headFields();
     withManifest.attachmentManifest =

@@ -77,16 +77,11 @@ TEST(SyncRowKeysTest, EqualityReadsMoneyAsAmountsAndKeepsOtherKindsApart)
         bool equal;
     };
     const std::vector<Case> cases{
-        {"money_minor", 100, "100", true},
-        {"money_minor", "100", "0100", false},
-        {"money_minor", "1.5", 1, false},
-        {"money_minor", "9007199254740993", 9007199254740993LL, true},
-        {"money_minor", nullptr, 0, false},
-        {"type", 1, "1", false},
-        {"is_hide", false, 0, false},
-        {"sort", 1, 1.0, true},
-        {"remark", nullptr, nullptr, true},
-        {"tags", "[1,2]", "[1, 2]", false},
+        {"money_minor", 100, "100", true},  {"money_minor", "100", "0100", false},
+        {"money_minor", "1.5", 1, false},   {"money_minor", "9007199254740993", 9007199254740993LL, true},
+        {"money_minor", nullptr, 0, false}, {"type", 1, "1", false},
+        {"is_hide", false, 0, false},       {"sort", 1, 1.0, true},
+        {"remark", nullptr, nullptr, true}, {"tags", "[1,2]", "[1, 2]", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.column) + " " + c.x.dump() + " " + c.y.dump());
@@ -97,7 +92,8 @@ TEST(SyncRowKeysTest, EqualityReadsMoneyAsAmountsAndKeepsOtherKindsApart)
     EXPECT_FALSE(canonicalRowEqual({{"sort", 1}, {"remark", nullptr}}, {{"sort", 1}, {"icon", 5}}));
     EXPECT_FALSE(canonicalRowEqual({{"sort", 1}, {"icon", 5}}, {{"sort", 1}, {"remark", nullptr}}));
     EXPECT_TRUE(canonicalRowEqual({{"a", 1}, {"b", 2}}, {{"b", 2}, {"a", 1}}));
-    EXPECT_TRUE(canonicalValueEqual(Json{{"a", Json::array({1, 2})}, {"b", 1}}, Json{{"b", 1}, {"a", Json::array({1, 2})}}));
+    EXPECT_TRUE(
+        canonicalValueEqual(Json{{"a", Json::array({1, 2})}, {"b", 1}}, Json{{"b", 1}, {"a", Json::array({1, 2})}}));
     EXPECT_FALSE(canonicalValueEqual(Json::array({1, 2}), Json::array({2, 1})));
 }
 
@@ -127,12 +123,12 @@ TEST(SyncRowKeysTest, LenientReadersTakeWhatTheyCanAndFallBackOtherwise)
 
 TEST(SyncRowKeysTest, TheDiffKeepsWhatDiffersAndVisitsUnchangedModifiedDeleted)
 {
-    const Json base = {{"note", Json::array({{{"id", 1}, {"t", "same"}},
-                                              {{"id", 2}, {"t", "old"}},
-                                              {{"id", 3}, {"t", "gone"}}})}};
-    const Json local = {{"note", Json::array({{{"id", 4}, {"t", "added"}},
-                                               {{"id", 2}, {"t", "new"}},
-                                               {{"id", 1}, {"t", "same"}, {"x", nullptr}}})}};
+    const Json base = {
+        {"note", Json::array({{{"id", 1}, {"t", "same"}}, {{"id", 2}, {"t", "old"}}, {{"id", 3}, {"t", "gone"}}})}};
+    const Json local = {
+        {"note",
+         Json::array(
+             {{{"id", 4}, {"t", "added"}}, {{"id", 2}, {"t", "new"}}, {{"id", 1}, {"t", "same"}, {"x", nullptr}}})}};
     QMap<QString, QString> baseAtt{{QStringLiteral("attachments/a.jpg"), QStringLiteral("1")}};
     const BaseLocalDiffRepresentation diff = buildBaseLocalDiffRepresentation(baseAtt, base, {}, local);
     ASSERT_EQ(diff.tableDiffs.size(), 22U);
