@@ -11,7 +11,6 @@
 
 namespace zm::sync {
 
-inline const QString kCloudSyncCursorKey = QStringLiteral("cloud_sync_cursor");
 
 struct LocalSyncCursor {
     qint64 lastSyncedRevision = 0;
