@@ -61,6 +61,30 @@ char* writeAscii(char* p, char16_t c)
     }
 }
 
+// UTF-8 text, in which the three-byte forms of UTF-16 surrogates
+// (ED A0..BF 80..BF, as a surrogate that is not part of a pair is carried in
+// a byte string) are read as those surrogate code units; everything else as
+// QString::fromUtf8 reads it.
+QString fromGeneralizedUtf8(const std::string& text)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t size = text.size();
+    QString out;
+    size_t runStart = 0;
+    for (size_t i = 0; i + 2 < size; ++i) {
+        if (bytes[i] != 0xed || bytes[i + 1] < 0xa0 || bytes[i + 1] > 0xbf || (bytes[i + 2] & 0xc0) != 0x80)
+            continue;
+        out += QString::fromUtf8(text.data() + runStart, static_cast<qsizetype>(i - runStart));
+        out += QChar(static_cast<char16_t>(0xd000 | ((bytes[i + 1] & 0x3f) << 6) | (bytes[i + 2] & 0x3f)));
+        i += 2;
+        runStart = i + 1;
+    }
+    if (runStart == 0)
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(size));
+    out += QString::fromUtf8(text.data() + runStart, static_cast<qsizetype>(size - runStart));
+    return out;
+}
+
 } // namespace
 
 char* writeCanonicalString(char* p, QStringView text)
@@ -116,7 +140,7 @@ void appendCanonicalUtf8String(QByteArray& out, const std::string& text)
         }
     }
     if (!ascii) {
-        appendCanonicalString(out, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        appendCanonicalString(out, fromGeneralizedUtf8(text));
         return;
     }
     const qsizetype at = out.size();

@@ -23,8 +23,9 @@ char* writeCanonicalString(char* out, QStringView text);
 // The most bytes the canonical form of `text` takes (an escape of six bytes
 // per UTF-16 unit, and the quotes).
 inline qsizetype canonicalStringBound(QStringView text) { return text.size() * 6 + 2; }
-// Appends the quoted, escaped form of UTF-8 `text` (invalid UTF-8 is read
-// as QString::fromUtf8 reads it).
+// Appends the quoted, escaped form of UTF-8 `text`: the three-byte form of a
+// lone surrogate (ED A0..BF xx) stands for that code unit and is escaped;
+// other invalid UTF-8 is read as QString::fromUtf8 reads it.
 void appendCanonicalUtf8String(QByteArray& out, const std::string& text);
 // Appends a decimal integer.
 void appendCanonicalInteger(QByteArray& out, qint64 value);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "data/backup/snapshot_document.h"
+#include "data/backup/sync_state.h"
 #include "data/backup/zorvel_archive.h"
 #include "data/db/database.h"
 #include "data/db/exclusive_lock.h"
@@ -18,11 +19,13 @@
 #include "data/sync/credential_store.h"
 #include "domain/sync/cloud_sync_settings.h"
 #include "domain/sync/s3_config.h"
+#include "domain/sync/sync_cursor.h"
 #include "domain/sync/webdav_config.h"
 
 #include <QCoro/QCoroTask>
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -373,9 +376,145 @@ public:
     // Deletes journal rows committed before nowMs - 30 days; never fails.
     QCoro::Task<> pruneExpiredWriteCommandsBestEffort(qint64 nowMs);
 
+    // ---- the sync state (sync_state.cpp, attachment_apply.cpp) ----
+
+    using SyncStore = sync::CloudSyncObjectStoreHeadExtension;
+    static constexpr qint64 digestOffloadRowThreshold = 1000;
+
+    // The head of the store's folder: missing without a body, legacyFormat
+    // for format 1, else valid with the head and its sanitized ETag. Fails
+    // with corruptData "远端 sync/head.json 解析失败" (no JSON), "远端
+    // sync/head.json 格式损坏" (no object), the head's own failures, or the
+    // store's. The store must outlive the call.
+    QCoro::Task<RemoteHeadProbe> readRemoteSyncHead(SyncStore* store);
+    // Writes the head (two-space JSON) to "sync/head.json", If-Match the
+    // sanitized expected ETag when there is one. After a failed write it
+    // reads the head back: the same revision, digest and path count as
+    // landed (success with the remote head); a head naming revisionPath
+    // keeps the archive; otherwise the archive is deleted (errors ignored).
+    // Then the write's error is rethrown; also when the read-back fails.
+    QCoro::Task<CommittedSyncHead> commitSyncHeadSafely(sync::CloudSyncHead head, QString revisionPath,
+                                                        SyncStore* store,
+                                                        std::optional<QString> expectedEtag = std::nullopt);
+
+    // The summary of the local data, from the cache while neither the 22
+    // tables, the write generation nor the referenced attachments' checksums
+    // changed. Failures: the database's, the checksum collection's, a bad
+    // pending checksum ("附件摘要格式无效：" + path).
+    QCoro::Task<LocalSyncSnapshotSummary> computeLocalSyncSnapshotSummary();
+    // The dataSha256 of a fresh summary.
+    QCoro::Task<QString> computeCanonicalStateDigest();
+    // The digest of the rows and checksums: on a pool thread from 1,000 rows
+    // in total, inline below; its failure arrives unchanged.
+    QCoro::Task<QString> computeDigestOffloaded(AttachmentDigests attachmentChecksums, SnapshotRows tables);
+    QCoro::Task<QString> computeDigestOffloaded(AttachmentDigests attachmentChecksums, jsontext::Json tables);
+    // Marks the cached summary stale and clears it.
+    void invalidateLocalTableDigestCache();
+    // Listens to the database's table changes when nothing does yet.
+    void ensureDirtyTrackingSubscription();
+    // Stops listening (the last scheduler detached).
+    void dropDirtyTrackingSubscription();
+    bool hasDirtyTrackingSubscription() const { return m_dirtyTracking != nullptr; }
+    // Called with the thread each digest ran on (tests, benchmarks).
+    std::function<void(QThread*)> digestWorkObserver;
+    // How many times the summary read the tables (tests, benchmarks).
+    int summaryTableReads() const { return m_summaryTableReads; }
+
+    // Archive path -> digest of every regular file under the attachments
+    // directory (".tmp" names skipped), hashing only files whose size or
+    // modification time differ from the cache; the cache lives in memory
+    // and beside the directory in "attachments.hash_cache.json" (a damaged
+    // file is ignored, a failed write too). {} without a directory. File
+    // errors and paths that do not normalise fail the collection.
+    QCoro::Task<AttachmentDigests> collectLocalAttachmentChecksums();
+    // Forgets the in-memory cache; the next collection reloads the file.
+    void dropAttachmentHashCache() { m_attachmentHashCache.reset(); }
+    // The path of the cache file.
+    static QString attachmentHashCachePath(const QString& attachmentsDirectory);
+
+    // Whether both maps hold the same paths with the same digests (letter
+    // case ignored).
+    static bool sameChecksumsMap(const AttachmentDigests& local, const AttachmentDigests& target);
+    // Creates an empty staging directory beside the attachments directory
+    // (P + ".staging_" + suffix) and names the rollback one (P + ".bak_" +
+    // suffix); the suffix is the time, "_" and the staging sequence.
+    QCoro::Task<AttachmentStagingDirs> prepareSiblingAttachmentStagingDir();
+    // Stages what differs from the target manifest: new contents written,
+    // contents present locally under another path copied, each staged file
+    // hashed against its digest. Fails with corruptData "拒绝越界的附件暂存路径：",
+    // "暂存附件文件缺失：", "本地复用附件缺失：" or "暂存附件哈希校验失败：" + path;
+    // never touches the attachments directory.
+    QCoro::Task<IncrementalAttachmentStaging>
+    stageIncrementalAttachmentsOnSameFs(AttachmentBytes newContents, AttachmentDigests targetManifest,
+                                        AttachmentDigests localChecksums, QMap<QString, QString> localPathByDigest,
+                                        QString stagingDir, QString attachmentsDir);
+    // The swap, as a critical local write: marker, moved-out files into the
+    // rollback directory, staged files into place, marker removed. Any
+    // failure puts every file back and fails with storageUnavailable (a
+    // storageUnavailable Failure unchanged, anything else "切换本地附件目录失败，
+    // 已自动回滚原附件数据").
+    QCoro::Task<> applyIncrementalAttachmentsAtomically(QString backupDir, IncrementalAttachmentStaging staging,
+                                                        QString stagingDir, QString attachmentsDir);
+    // Test hooks of the swap: before each staged file is renamed into place
+    // (a throw fails that rename) and after every file was moved out.
+    std::function<void(const QString& livePath)> beforeStagedAttachmentRename;
+    std::function<void()> afterAttachmentsMovedOut;
+
+    // The pending manifest (read once, then from memory); none for a
+    // missing, blank or unreadable document.
+    QCoro::Task<std::optional<PendingRemoteAttachmentManifest>> readPendingRemoteAttachmentManifest();
+    // Stores the manifest (clears instead when it is empty without a name).
+    QCoro::Task<> savePendingRemoteAttachmentManifest(AttachmentDigests manifest,
+                                                      std::optional<QString> sourceFileName);
+    QCoro::Task<> clearPendingRemoteAttachmentManifest();
+    // Fetches what the pending manifest still misses, in the running store
+    // session: entries no record mentions are dropped, local copies reused,
+    // each digest downloaded once and checked; then the manifest shrinks or
+    // is cleared. Database, checksum, name and file failures propagate.
+    QCoro::Task<> tryHydratePendingRemoteAttachmentsInSession(SyncStore* store);
+
+    // The live locks' object names and the expired locks' file names under
+    // "sync/conflict_refs". Any listing, download or parse failure fails it
+    // ("冲突附件引用锁格式损坏：" + name for a document that is no object).
+    QCoro::Task<ProtectedConflictAttachments> readProtectedConflictAttachmentsStrict(SyncStore* store, qint64 nowMs);
+    // The store's last server time when known and above 0, else localNowMs.
+    static qint64 resolveCalibratedGcNowMs(const SyncStore& store, qint64 localNowMs);
+
+    // The stored cursor (the initial one for a missing or unreadable row).
+    QCoro::Task<sync::LocalSyncCursor> getSyncCursor();
+    static sync::LocalSyncCursor decodeSyncCursor(const std::optional<QString>& text);
+    // The cursor now and after every write of the preferences table.
+    std::unique_ptr<db::Subscription> watchSyncCursor(std::function<void(sync::LocalSyncCursor)> onCursor,
+                                                      std::function<void(std::exception_ptr)> onError = {});
+    // Stores the cursor and, with ensureSettings, the settings document
+    // when none is stored; both in one transaction.
+    QCoro::Task<> saveSyncCursor(sync::LocalSyncCursor cursor,
+                                 std::optional<sync::CloudSyncSettings> ensureSettings = std::nullopt);
+
 private:
     template <typename T>
     using ValueOf = std::conditional_t<std::is_void_v<T>, int, T>;
+
+    // The cached summary (one per service).
+    struct DigestCache {
+        bool dirty = true;
+        std::optional<qint64> writeGen;
+        std::optional<QStringList> referencedPaths;
+        std::optional<QString> dataSha256;
+        std::optional<QByteArray> attachmentJson;
+        std::optional<bool> isFreshSeed;
+    };
+    struct HashCacheEntry {
+        qint64 modifiedMs = 0;
+        QString sha256;
+        qint64 size = 0;
+    };
+    DigestCache m_digestCache;
+    std::unique_ptr<QObject> m_dirtyTracking;
+    int m_summaryTableReads = 0;
+    std::optional<QHash<QString, HashCacheEntry>> m_attachmentHashCache;
+    bool m_pendingManifestLoaded = false;
+    std::optional<PendingRemoteAttachmentManifest> m_pendingManifest;
 
     QCoro::Task<> runSelfHeal();
 

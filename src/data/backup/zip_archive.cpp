@@ -1,5 +1,7 @@
 #include "data/backup/zip_archive.h"
 
+#include "domain/backup/archive_paths.h"
+
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
@@ -273,24 +275,6 @@ void seekTo(QFile& file, qint64 pos)
 } // namespace
 
 // ---- paths and checksums ----------------------------------------------------
-
-QString validateZipEntryPath(const QString& path)
-{
-    if (path.isEmpty())
-        throwCorrupt("ZIP 条目路径不能为空");
-    if (path.contains(QChar(u'\0')) || path.contains(QLatin1Char('\\')))
-        throwCorrupt(QStringLiteral("拒绝不安全的 ZIP 路径：") + path);
-    const bool driveLetter = path.size() >= 2 && path[1] == QLatin1Char(':')
-        && ((path[0] >= QLatin1Char('a') && path[0] <= QLatin1Char('z'))
-            || (path[0] >= QLatin1Char('A') && path[0] <= QLatin1Char('Z')));
-    if (path.startsWith(QLatin1Char('/')) || driveLetter)
-        throwCorrupt(QStringLiteral("拒绝绝对路径 ZIP 条目：") + path);
-    for (const QStringView segment : QStringView(path).split(QLatin1Char('/'))) {
-        if (segment.isEmpty() || segment == u"." || segment == u"..")
-            throwCorrupt(QStringLiteral("拒绝包含路径穿越的 ZIP 条目：") + path);
-    }
-    return path;
-}
 
 quint32 crc32(const char* data, qsizetype size)
 {

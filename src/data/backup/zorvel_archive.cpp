@@ -3,13 +3,12 @@
 #include "core/canonical_json.h"
 #include "core/failure.h"
 #include "data/backup/zip_archive.h"
+#include "domain/backup/archive_paths.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSet>
-
-#include <openssl/evp.h>
 
 namespace zm::backup {
 
@@ -133,25 +132,6 @@ void addColumnText(const QString& value, QStringList& out, QSet<QString>& seen)
 }
 
 } // namespace
-
-QString sha256Hex(const QByteArray& bytes)
-{
-    // libcrypto's SHA-256 uses the processor's SHA instructions: a
-    // database.json of 50 MB hashes in about 30 ms instead of 300 ms.
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.constData(), static_cast<size_t>(bytes.size()), digest, &length, EVP_sha256(), nullptr) != 1
-        || length != 32)
-        return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-    return QString::fromLatin1(QByteArray::fromRawData(reinterpret_cast<const char*>(digest), 32).toHex());
-}
-
-QString normalizeAttachmentArchivePath(const QString& path)
-{
-    const QString prefixed =
-        path.startsWith(QLatin1String("attachments/")) ? path : QStringLiteral("attachments/") + path;
-    return validateZipEntryPath(prefixed);
-}
 
 PackedZorvelBackup packZorvelArchive(qint64 createdAtMs, bool includeAttachments, const SnapshotRows& tables,
                                      const AttachmentBytes& attachments,

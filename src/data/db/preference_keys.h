@@ -38,7 +38,11 @@ namespace zm::db {
     /* The WebDAV configuration document, WebDavConfig; its password by reference (backup). */ \
     X(backupWebDavConfig, "backup_webdav_config")                                              \
     /* The S3 configuration document, S3Config; its secret by reference (backup). */           \
-    X(backupS3Config, "backup_s3_config")
+    X(backupS3Config, "backup_s3_config")                                                      \
+    /* The local sync cursor, LocalSyncCursor (sync). */                                       \
+    X(cloudSyncCursor, "cloud_sync_cursor")                                                    \
+    /* Attachments a restore could not fetch yet, by archive path (sync). */                   \
+    X(cloudSyncPendingRemoteAttManifest, "cloud_sync_pending_remote_att_manifest")
 
 // X(member, "prefix") for each family of keys: the prefix, then a decimal id.
 #define ZM_PREFERENCE_KEY_FAMILIES(X)                                                       \

@@ -28,6 +28,8 @@ TEST(PreferenceKeys, StoredTextsAreFixedAndDistinct)
         {prefs::cloudSyncSettings, "cloud_sync_settings"},
         {prefs::backupWebDavConfig, "backup_webdav_config"},
         {prefs::backupS3Config, "backup_s3_config"},
+        {prefs::cloudSyncCursor, "cloud_sync_cursor"},
+        {prefs::cloudSyncPendingRemoteAttManifest, "cloud_sync_pending_remote_att_manifest"},
     };
     for (const auto& [key, text] : fixed)
         EXPECT_EQ(key.name(), QLatin1String(text));

@@ -1,4 +1,5 @@
 #include "data/ledger/row_queries_fixture.h"
+#include "domain/ledger/asset_extra.h"
 
 namespace zm::test {
 
