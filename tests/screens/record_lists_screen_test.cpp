@@ -99,8 +99,9 @@ private slots:
         QTRY_COMPARE(vm->keyword(), QStringLiteral("100%"));
         QTRY_COMPARE(vm->recordCount(), 1);
         QTRY_VERIFY(item("search-record-s-0"));
-        QVERIFY(!item("search-record-s-1"));
-        QVERIFY(!item("search-record-receipt"));
+        // The list drops the rows of the old result on a later turn.
+        QTRY_VERIFY(!item("search-record-s-1"));
+        QTRY_VERIFY(!item("search-record-receipt"));
 
         // Clear the keyword, open the filters and type the bounds.
         click("search-keyword-field-clear");

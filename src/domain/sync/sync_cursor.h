@@ -11,7 +11,6 @@
 
 namespace zm::sync {
 
-
 struct LocalSyncCursor {
     qint64 lastSyncedRevision = 0;
     std::optional<QString> lastSyncedDataSha256;
