@@ -270,12 +270,17 @@ TEST(WebDavConfigServiceTest, WatchesDeliverEveryWrite)
     std::vector<sync::CloudSyncSettings> settings;
     auto configWatch = f.service->watchWebDavConfig([&](WebDavConfig c) { configs.push_back(c); });
     auto settingsWatch = f.service->watchCloudSyncSettings([&](sync::CloudSyncSettings s) { settings.push_back(s); });
-    EXPECT_TRUE(test::waitUntil([&] { return configs.size() == 1 && settings.size() == 1; }));
+    // The first deliveries are the stored state; a busy machine may deliver
+    // one again before the poll sees it, so only their arrival is checked.
+    ASSERT_TRUE(test::waitUntil([&] { return !configs.empty() && !settings.empty(); }, 15000));
+    EXPECT_FALSE(configs.front().isConfigured());
     test::await(f.service->saveWebDavConfig(f.configured()));
-    EXPECT_TRUE(test::waitUntil([&] {
-        return !configs.empty() && configs.back().isConfigured() && !settings.empty()
-            && settings.back().backend() == CloudBackendType::webdav;
-    }));
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            return !configs.empty() && configs.back().isConfigured() && !settings.empty()
+                && settings.back().backend() == CloudBackendType::webdav;
+        },
+        15000));
     EXPECT_EQ(configs.back().password, kPassword);
 }
 

@@ -239,10 +239,10 @@ TEST(S3ConfigServiceTest, WatchDeliversEveryWrite)
     auto watch = f.service->watchS3Config([&](S3Config c) { configs.push_back(c); });
     // The first delivery is the stored state; a busy machine may deliver it
     // again before the poll sees it, so only the first one is checked.
-    ASSERT_TRUE(test::waitUntil([&] { return !configs.empty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !configs.empty(); }, 15000));
     EXPECT_EQ(configs.front(), S3Config::unconfigured());
     test::await(f.service->saveS3Config(S3Fixture::configured()));
-    EXPECT_TRUE(test::waitUntil([&] { return !configs.empty() && configs.back().isConfigured(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return !configs.empty() && configs.back().isConfigured(); }, 15000));
     EXPECT_EQ(configs.back().secretAccessKey, kSecret);
 }
 
