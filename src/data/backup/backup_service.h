@@ -542,6 +542,10 @@ private:
     BroadcastSource<> m_manualReset;
 
     void dropCloudTargets();
+    // Writes a configuration document whose secret was stored first under
+    // `newReference`; see cloud_settings.cpp.
+    QCoro::Task<> commitConfigDocument(std::function<void(db::Connection&)> write, QString newReference,
+                                       QString keptReference);
 
     std::shared_ptr<sync::CredentialStore> m_credentialStore;
     sync::CloudStoreFactories m_storeFactories;

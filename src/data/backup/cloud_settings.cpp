@@ -325,6 +325,31 @@ ZorvelBackupService::watchWebDavConfig(std::function<void(WebDavConfig)> onConfi
     });
 }
 
+// Runs the configuration's write unit; when it fails, a secret stored under
+// a reference the document would have named anew is deleted again (best
+// effort) and the failure rethrown. On success the cached targets go and the
+// manual-reset source fires.
+QCoro::Task<> ZorvelBackupService::commitConfigDocument(std::function<void(db::Connection&)> write,
+                                                        QString newReference, QString keptReference)
+{
+    std::exception_ptr failed;
+    try {
+        co_await m_database->write(std::move(write));
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (failed) {
+        if (!newReference.isEmpty() && newReference != keptReference) {
+            try {
+                co_await m_credentialStore->deleteSecret(newReference);
+            } catch (const Failure&) {}
+        }
+        std::rethrow_exception(failed);
+    }
+    dropCloudTargets();
+    m_manualReset.publish();
+}
+
 QCoro::Task<> ZorvelBackupService::saveWebDavConfig(WebDavConfig config)
 {
     // A server address with user information would keep a password in
@@ -364,23 +389,8 @@ QCoro::Task<> ZorvelBackupService::saveWebDavConfig(WebDavConfig config)
             db::writePreference(c, db::prefs::cloudSyncSettings,
                                 jsontext::dump(effective.copyWith({.backend = CloudBackendType::webdav}).toJson()));
     };
-    std::exception_ptr failed;
-    try {
-        co_await m_database->write(std::move(write));
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed) {
-        // The document does not name a new reference: take its secret back.
-        if (!reference.isEmpty() && reference != stored.passwordRef) {
-            try {
-                co_await m_credentialStore->deleteSecret(reference);
-            } catch (const Failure&) {}
-        }
-        std::rethrow_exception(failed);
-    }
-    dropCloudTargets();
-    m_manualReset.publish();
+    std::function<void(db::Connection&)> unit = std::move(write);
+    co_await commitConfigDocument(std::move(unit), reference, stored.passwordRef);
 }
 
 QCoro::Task<> ZorvelBackupService::clearWebDavConfig()
@@ -538,23 +548,8 @@ QCoro::Task<> ZorvelBackupService::saveS3Config(sync::S3Config config)
             db::writePreference(c, db::prefs::cloudSyncSettings, jsontext::dump(effective.copyWith(change).toJson()));
         }
     };
-    std::exception_ptr failed;
-    try {
-        co_await m_database->write(std::move(write));
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed) {
-        // The document does not name a new reference: take its secret back.
-        if (!reference.isEmpty() && reference != stored.secretRef) {
-            try {
-                co_await m_credentialStore->deleteSecret(reference);
-            } catch (const Failure&) {}
-        }
-        std::rethrow_exception(failed);
-    }
-    dropCloudTargets();
-    m_manualReset.publish();
+    std::function<void(db::Connection&)> unit = std::move(write);
+    co_await commitConfigDocument(std::move(unit), reference, stored.secretRef);
 }
 
 QCoro::Task<> ZorvelBackupService::clearS3Config()
