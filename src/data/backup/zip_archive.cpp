@@ -7,14 +7,17 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QStringConverter>
+#include <QThread>
 #include <QTime>
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 namespace zm::backup {
 
@@ -365,17 +368,34 @@ qsizetype ZipArchive::findEndOfCentralDirectory(const char* data, qsizetype size
 
 // ---- writer -----------------------------------------------------------------
 
-QByteArray ZipArchive::encode(const std::vector<ZipEntry>& entries, const QDateTime& archiveTime)
-{
-    QSet<QString> written;
-    QByteArray body;
-    QByteArray central;
-    qint64 total = 0;
-    for (const ZipEntry& e : entries)
-        total += kLocalHeaderSize + e.name().size() * 3 + e.bytes().size() + e.bytes().size() / 1000 + 64;
-    body.reserve(static_cast<qsizetype>(std::min<qint64>(total, qint64(1) << 31)));
-    central.reserve(static_cast<qsizetype>(entries.size()) * (kCentralHeaderSize + 32));
+namespace {
 
+// Entries larger than this are deflated in pieces of this size, each piece
+// primed with the 32 KiB before it and ended with a sync flush, so the
+// pieces join into one raw DEFLATE stream (the technique of parallel gzip).
+// The piece boundaries depend on the sizes alone, never on the number of
+// threads, so the archive bytes are the same on every machine. An entry of
+// one piece is deflated exactly as a single stream.
+constexpr qsizetype kDeflatePiece = qsizetype(4) << 20;
+constexpr qsizetype kDeflateWindow = qsizetype(32) << 10;
+// Below this much input everything is compressed on the calling thread.
+constexpr qint64 kParallelFrom = qint64(2) << 20;
+
+// One piece of one entry's bytes, and what compressing it gave.
+struct DeflatePiece {
+    const QByteArray* bytes = nullptr;
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    bool last = true;
+    QByteArray out;
+    quint32 crc = 0;
+};
+
+// Deflates one piece at level 6 into piece.out and takes its CRC-32. Throws
+// std::bad_alloc when zlib cannot allocate, std::runtime_error when zlib
+// misbehaves.
+void deflatePiece(DeflatePiece& piece)
+{
     z_stream zs{};
     if (deflateInit2(&zs, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::bad_alloc();
@@ -383,51 +403,175 @@ QByteArray ZipArchive::encode(const std::vector<ZipEntry>& entries, const QDateT
         z_stream* s;
         ~Ender() { deflateEnd(s); }
     } ender{&zs};
+    const char* data = piece.bytes->constData();
+    if (piece.begin > 0) {
+        const qsizetype from = std::max<qsizetype>(0, piece.begin - kDeflateWindow);
+        if (deflateSetDictionary(&zs, reinterpret_cast<const Bytef*>(data + from),
+                                 static_cast<uInt>(piece.begin - from))
+            != Z_OK)
+            throw std::runtime_error("deflate refused its dictionary");
+    }
+    const qsizetype size = piece.end - piece.begin;
+    // The bound covers a finished stream; a sync flush adds at most a few
+    // bytes of an empty stored block.
+    const qsizetype bound = static_cast<qsizetype>(deflateBound(&zs, static_cast<uLong>(size))) + 64;
+    piece.out.resize(bound);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data + piece.begin));
+    zs.avail_in = static_cast<uInt>(size);
+    const int flush = piece.last ? Z_FINISH : Z_SYNC_FLUSH;
+    for (;;) {
+        zs.next_out = reinterpret_cast<Bytef*>(piece.out.data() + zs.total_out);
+        zs.avail_out = static_cast<uInt>(piece.out.size() - static_cast<qsizetype>(zs.total_out));
+        const int ret = deflate(&zs, flush);
+        if (ret == Z_STREAM_ERROR)
+            throw std::runtime_error("deflate failed");
+        const bool done = piece.last ? ret == Z_STREAM_END : zs.avail_in == 0 && zs.avail_out > 0;
+        if (done)
+            break;
+        piece.out.resize(piece.out.size() * 2);
+    }
+    piece.out.resize(static_cast<qsizetype>(zs.total_out));
+    piece.crc = crc32(data + piece.begin, size);
+}
 
-    qint64 offset = 0;
+// The compressed bytes and CRC-32 of each entry (in entry order), the
+// entries to store kept as they are. Pieces are compressed on up to as many
+// threads as the machine has cores when there is enough input.
+struct CompressedEntry {
+    QByteArray data;
+    quint32 crc = 0;
+    bool stored = true;
+};
+
+std::vector<CompressedEntry> compressEntries(const std::vector<ZipEntry>& entries,
+                                             const std::vector<ZipCompressionMethod>& methods)
+{
+    std::vector<DeflatePiece> pieces;
+    std::vector<std::pair<size_t, size_t>> pieceRange(entries.size(), {0, 0});
+    qint64 deflatedInput = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (methods[i] != ZipCompressionMethod::deflate)
+            continue;
+        const QByteArray& bytes = entries[i].bytes();
+        pieceRange[i].first = pieces.size();
+        for (qsizetype at = 0; at < bytes.size(); at += kDeflatePiece) {
+            const qsizetype end = std::min(bytes.size(), at + kDeflatePiece);
+            pieces.push_back(DeflatePiece{&bytes, at, end, end == bytes.size(), {}, 0});
+        }
+        pieceRange[i].second = pieces.size();
+        deflatedInput += bytes.size();
+    }
+
+    const int cores = std::max(1, QThread::idealThreadCount());
+    const size_t workers = deflatedInput < kParallelFrom ? 1 : std::min<size_t>(pieces.size(), size_t(cores));
+    std::atomic<size_t> next{0};
+    std::vector<std::exception_ptr> errors(workers);
+    auto work = [&](size_t worker) {
+        try {
+            for (size_t k = next++; k < pieces.size(); k = next++)
+                deflatePiece(pieces[k]);
+        } catch (...) {
+            errors[worker] = std::current_exception();
+            next = pieces.size();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (size_t w = 1; w < workers; ++w)
+        threads.emplace_back(work, w);
+    work(0);
+    for (std::thread& t : threads)
+        t.join();
+    for (const std::exception_ptr& e : errors)
+        if (e)
+            std::rethrow_exception(e);
+
+    std::vector<CompressedEntry> out(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (methods[i] != ZipCompressionMethod::deflate) {
+            out[i].crc = crc32(entries[i].bytes());
+            continue;
+        }
+        CompressedEntry& c = out[i];
+        c.stored = false;
+        const auto [first, last] = pieceRange[i];
+        if (last - first == 1) {
+            c.data = std::move(pieces[first].out);
+            c.crc = pieces[first].crc;
+            continue;
+        }
+        qsizetype total = 0;
+        for (size_t k = first; k < last; ++k)
+            total += pieces[k].out.size();
+        c.data.reserve(total);
+        c.crc = pieces[first].crc;
+        for (size_t k = first; k < last; ++k) {
+            c.data.append(pieces[k].out);
+            if (k > first)
+                c.crc = static_cast<quint32>(
+                    crc32_combine(c.crc, pieces[k].crc, static_cast<z_off_t>(pieces[k].end - pieces[k].begin)));
+            pieces[k].out = QByteArray();
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QByteArray ZipArchive::encode(const std::vector<ZipEntry>& entries, const QDateTime& archiveTime)
+{
+    // Everything the entries alone can refuse, before any compression.
+    QSet<QString> written;
+    std::vector<QByteArray> names;
+    std::vector<ZipCompressionMethod> methods;
+    names.reserve(entries.size());
+    methods.reserve(entries.size());
     for (const ZipEntry& entry : entries) {
         validateZipEntryPath(entry.name());
         if (written.contains(entry.name()))
             throwValidation(QStringLiteral("ZIP 包含重复文件路径：") + entry.name());
         written.insert(entry.name());
-        const QByteArray name = entry.name().toUtf8();
+        QByteArray name = entry.name().toUtf8();
         if (name.size() > 65535)
             throwValidation(QStringLiteral("ZIP 文件名过长"));
-        const QByteArray& bytes = entry.bytes();
-        const ZipCompressionMethod method = bytes.isEmpty() ? ZipCompressionMethod::stored : entry.method();
-        if (qint64(bytes.size()) > kMaxZip32)
+        if (qint64(entry.bytes().size()) > kMaxZip32)
             throwValidation(QStringLiteral("单个文件体积超出标准 ZIP32 上限"));
+        names.push_back(std::move(name));
+        methods.push_back(entry.bytes().isEmpty() ? ZipCompressionMethod::stored : entry.method());
+    }
+    if (entries.size() > 65535)
+        throwValidation(QStringLiteral("ZIP 条目数超出标准 ZIP32 上限"));
 
-        const qsizetype headerAt = body.size();
-        body.resize(headerAt + kLocalHeaderSize);
-        body.append(name);
-        const qsizetype dataAt = body.size();
-        if (method == ZipCompressionMethod::deflate) {
-            deflateReset(&zs);
-            const uLong bound = deflateBound(&zs, static_cast<uLong>(bytes.size()));
-            body.resize(dataAt + static_cast<qsizetype>(bound));
-            zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
-            zs.avail_in = static_cast<uInt>(bytes.size());
-            zs.next_out = reinterpret_cast<Bytef*>(body.data() + dataAt);
-            zs.avail_out = static_cast<uInt>(bound);
-            if (deflate(&zs, Z_FINISH) != Z_STREAM_END)
-                throw std::runtime_error("deflate did not finish within its bound");
-            body.resize(dataAt + static_cast<qsizetype>(zs.total_out));
-        } else {
-            body.append(bytes);
-        }
-        const qint64 compressedSize = body.size() - dataAt;
+    const std::vector<CompressedEntry> compressed = compressEntries(entries, methods);
+
+    qint64 total = kEndRecordSize;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const qsizetype size = compressed[i].stored ? entries[i].bytes().size() : compressed[i].data.size();
+        total += kLocalHeaderSize + kCentralHeaderSize + 2 * names[i].size() + size;
+    }
+    QByteArray body;
+    QByteArray central;
+    body.reserve(static_cast<qsizetype>(std::min<qint64>(total, qint64(1) << 31)));
+    central.reserve(static_cast<qsizetype>(entries.size()) * (kCentralHeaderSize + 32));
+
+    qint64 offset = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const ZipEntry& entry = entries[i];
+        const QByteArray& name = names[i];
+        const QByteArray& bytes = entry.bytes();
+        const ZipCompressionMethod method = methods[i];
+        const QByteArray& data = compressed[i].stored ? bytes : compressed[i].data;
+        const qint64 compressedSize = data.size();
         if (compressedSize > kMaxZip32)
             throwValidation(QStringLiteral("单个文件体积超出标准 ZIP32 上限"));
         if (offset > kMaxZip32)
             throwValidation(QStringLiteral("压缩包偏移超出标准 ZIP32 上限"));
-        const quint32 crc = crc32(bytes);
+        const quint32 crc = compressed[i].crc;
         const QDateTime& stamp = entry.modifiedAt().isValid() && entry.modifiedAt().toMSecsSinceEpoch() != 0
             ? entry.modifiedAt()
             : archiveTime;
         const DosDateTime dos = encodeDosDateTime(stamp);
 
-        char* local = body.data() + headerAt;
+        char local[kLocalHeaderSize] = {};
         putU32(local, kLocalSignature);
         putU16(local + 4, kVersion);
         putU16(local + 6, kUtf8Flag);
@@ -439,6 +583,9 @@ QByteArray ZipArchive::encode(const std::vector<ZipEntry>& entries, const QDateT
         putU32(local + 22, static_cast<quint32>(bytes.size()));
         putU16(local + 26, static_cast<quint32>(name.size()));
         putU16(local + 28, 0);
+        body.append(local, kLocalHeaderSize);
+        body.append(name);
+        body.append(data);
 
         char header[kCentralHeaderSize] = {};
         putU32(header, kCentralSignature);
@@ -458,8 +605,6 @@ QByteArray ZipArchive::encode(const std::vector<ZipEntry>& entries, const QDateT
 
         offset += kLocalHeaderSize + name.size() + compressedSize;
     }
-    if (entries.size() > 65535)
-        throwValidation(QStringLiteral("ZIP 条目数超出标准 ZIP32 上限"));
     if (offset > kMaxZip32)
         throwValidation(QStringLiteral("压缩包偏移超出标准 ZIP32 上限"));
 
@@ -469,7 +614,6 @@ QByteArray ZipArchive::encode(const std::vector<ZipEntry>& entries, const QDateT
     putU16(end + 10, static_cast<quint32>(entries.size()));
     putU32(end + 12, static_cast<quint32>(central.size()));
     putU32(end + 16, static_cast<quint32>(offset));
-    body.reserve(body.size() + central.size() + kEndRecordSize);
     body.append(central);
     body.append(end, kEndRecordSize);
     return body;

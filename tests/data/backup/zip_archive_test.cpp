@@ -111,6 +111,82 @@ TEST(ZipArchiveTest, WrittenArchiveIsReadByInfoZipAndPython)
     EXPECT_EQ(back[QStringLiteral("nope")], nullptr);
 }
 
+// Text-like bytes that compress, with long-range repeats that cross the
+// writer's 4 MiB piece boundaries.
+QByteArray largeCompressibleText(qsizetype size)
+{
+    QRandomGenerator rng(20240305);
+    static const char* words[] = {"\"amount\":",  "\"remark\":\"午饭\",",    "{\"id\":",        "},", "\"book_id\":1,",
+                                  "\"tags\":[],", "\"time\":1709622489500,", "\"category\":41,"};
+    QByteArray text;
+    text.reserve(size + 64);
+    while (text.size() < size) {
+        text.append(words[rng.bounded(8)]);
+        text.append(QByteArray::number(rng.bounded(100000)));
+    }
+    text.resize(size);
+    return text;
+}
+
+// The raw DEFLATE size of `bytes` as one zlib stream at level 6.
+qsizetype singleStreamDeflateSize(const QByteArray& bytes)
+{
+    z_stream zs{};
+    EXPECT_EQ(deflateInit2(&zs, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    QByteArray out(static_cast<qsizetype>(deflateBound(&zs, static_cast<uLong>(bytes.size()))), '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    zs.avail_in = static_cast<uInt>(bytes.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+    const qsizetype size = static_cast<qsizetype>(zs.total_out);
+    deflateEnd(&zs);
+    return size;
+}
+
+TEST(ZipArchiveTest, LargeEntriesDeflatedInPiecesJoinIntoOneStreamOthersReadAndBytesRepeat)
+{
+    // 4 MiB + 1 byte and 13 MiB: one piece boundary just before the end, and
+    // several; beside them a small entry and many small images, compressed
+    // as single streams.
+    std::vector<ZipEntry> entries{
+        ZipEntry(QStringLiteral("manifest.json"), QByteArray("{\n  \"format_version\": 1\n}")),
+        ZipEntry(QStringLiteral("database.json"), largeCompressibleText((qsizetype(13) << 20) + 12345)),
+        ZipEntry(QStringLiteral("attachments/edge.bin"), largeCompressibleText((qsizetype(4) << 20) + 1))};
+    for (int i = 0; i < 40; ++i)
+        entries.emplace_back(QStringLiteral("attachments/img_%1.jpg").arg(i), largeCompressibleText(65536 + i));
+
+    const QByteArray bytes = ZipArchive::encode(entries, kArchiveTime);
+    EXPECT_EQ(ZipArchive::encode(entries, kArchiveTime), bytes) << "the archive bytes depend on the input only";
+
+    const ZipArchive back = ZipArchive::decode(bytes);
+    ASSERT_EQ(back.entries().size(), entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(back.entries()[i].bytes(), entries[i].bytes()) << entries[i].name().toStdString();
+
+    // The pieces cost almost nothing against one stream.
+    const qsizetype database = centralRecordOf(bytes, "database.json");
+    ASSERT_GT(database, 0);
+    const quint32 compressed = static_cast<uchar>(bytes[database + 20])
+        | (static_cast<uchar>(bytes[database + 21]) << 8) | (quint32(static_cast<uchar>(bytes[database + 22])) << 16)
+        | (quint32(static_cast<uchar>(bytes[database + 23])) << 24);
+    const qsizetype single = singleStreamDeflateSize(entries[1].bytes());
+    EXPECT_LE(compressed, single + single / 200) << "single stream " << single;
+
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("large.zorvel"));
+    ASSERT_TRUE(test::writeFile(path, bytes));
+    const test::ToolRun unzip = test::runTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), path});
+    EXPECT_EQ(unzip.exitCode, 0) << unzip.output.toStdString();
+    const QString script = QStringLiteral("import sys, zipfile\n"
+                                          "z = zipfile.ZipFile(sys.argv[1])\n"
+                                          "assert z.testzip() is None\n"
+                                          "print(len(z.read('database.json')))\n");
+    const test::ToolRun py = test::runTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, path});
+    ASSERT_EQ(py.exitCode, 0) << py.output.toStdString();
+    EXPECT_EQ(py.output.trimmed(), QString::number(entries[1].bytes().size()));
+}
+
 TEST(ZipArchiveTest, ReadsArchivesOfInfoZipAndPython)
 {
     test::TempDir dir;
