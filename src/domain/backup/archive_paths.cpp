@@ -3,6 +3,8 @@
 #include "core/failure.h"
 
 #include <QCryptographicHash>
+#include <QList>
+#include <QStringView>
 
 #include <openssl/evp.h>
 
