@@ -9,75 +9,74 @@
 
 namespace zm::sync {
 
-using namespace mcol;
-
 namespace {
 
-Json projRaw(const Json& row, const char* column) { return col(row, column); }
+Json projRaw(const Json& row, const char* column) { return mcol::col(row, column); }
 
 Json projRawOrEmpty(const Json& row, const char* column)
 {
-    const Json& value = col(row, column);
+    const Json& value = mcol::col(row, column);
     return value.is_null() ? Json("") : value;
 }
 
-Json projMinorText(const Json& row, const char* column) { return QString::number(minorCol(row, column)).toStdString(); }
-
-Json projOptionalText(const std::optional<QString>& text)
+Json projMinorText(const Json& row, const char* column)
 {
-    return text ? Json(text->toStdString()) : Json(nullptr);
+    return QString::number(mcol::minorCol(row, column)).toStdString();
 }
+
+Json projOptionalText(const std::optional<QString>& text) { return text ? Json(text->toStdString()) : Json(nullptr); }
 
 Json projectAsset(const Json& row)
 {
     Json out = Json::object();
-    out["id"] = intCol(row, "id");
+    out["id"] = mcol::intCol(row, "id");
     out["name"] = projRaw(row, "name");
-    const qint64 type = intCol(row, "type");
+    const qint64 type = mcol::intCol(row, "type");
     out["type"] = type;
-    out["sub_type"] = intCol(row, "sub_type", -1);
-    out["create_date"] = intCol(row, "create_date");
-    out["sort"] = intCol(row, "sort");
+    out["sub_type"] = mcol::intCol(row, "sub_type", -1);
+    out["create_date"] = mcol::intCol(row, "create_date");
+    out["sort"] = mcol::intCol(row, "sort");
     out["icon"] = projRawOrEmpty(row, "icon");
     out["remark"] = projRawOrEmpty(row, "remark");
     out["init_money_minor"] = projMinorText(row, "init_money_minor");
-    out["is_effective_asset"] = boolCol(row, "is_effective_asset", true);
+    out["is_effective_asset"] = mcol::boolCol(row, "is_effective_asset", true);
     out["color"] = projRaw(row, "color");
     if (type == 4)
-        out["loan_cfg"] = debtLoanConfigSignature(textCol(row, "loan_info"), intCol(row, "status")).toStdString();
+        out["loan_cfg"] =
+            debtLoanConfigSignature(mcol::textCol(row, "loan_info"), mcol::intCol(row, "status")).toStdString();
     else
-        out["status"] = intCol(row, "status");
+        out["status"] = mcol::intCol(row, "status");
     out["extra_info"] = projRaw(row, "extra_info");
-    out["credit_info_cfg"] = projOptionalText(stripCreditInfoInstallments(textCol(row, "credit_info")));
-    out["fd_cfg"] = projOptionalText(fixedDepositConfigSignature(textCol(row, "fixed_deposit_info")));
+    out["credit_info_cfg"] = projOptionalText(stripCreditInfoInstallments(mcol::textCol(row, "credit_info")));
+    out["fd_cfg"] = projOptionalText(fixedDepositConfigSignature(mcol::textCol(row, "fixed_deposit_info")));
     out["group_name"] = projRaw(row, "group_name");
-    out["currency"] = projOptionalText(ledger::normalizeCurrency(textCol(row, "currency")));
+    out["currency"] = projOptionalText(ledger::normalizeCurrency(mcol::textCol(row, "currency")));
     return out;
 }
 
 Json projectRecordPeriod(const Json& row)
 {
     Json out = Json::object();
-    out["id"] = intCol(row, "id");
-    out["record_type"] = intCol(row, "record_type");
+    out["id"] = mcol::intCol(row, "id");
+    out["record_type"] = mcol::intCol(row, "record_type");
     out["money_minor"] = projMinorText(row, "money_minor");
     out["fee_minor"] = projMinorText(row, "fee_minor");
     out["remark"] = projRawOrEmpty(row, "remark");
-    out["cat_id"] = intCol(row, "cat_id", -1);
-    out["asset_id"] = intCol(row, "asset_id", -1);
-    out["asset_id2"] = intCol(row, "asset_id2", -1);
-    out["book_id"] = intCol(row, "book_id", 1);
+    out["cat_id"] = mcol::intCol(row, "cat_id", -1);
+    out["asset_id"] = mcol::intCol(row, "asset_id", -1);
+    out["asset_id2"] = mcol::intCol(row, "asset_id2", -1);
+    out["book_id"] = mcol::intCol(row, "book_id", 1);
     out["images"] = projRaw(row, "images");
-    out["is_paused"] = intCol(row, "state") == 2;
+    out["is_paused"] = mcol::intCol(row, "state") == 2;
     out["time"] = projRaw(row, "time");
-    out["exclude_budget"] = boolCol(row, "exclude_budget");
-    out["exclude_ex_in"] = boolCol(row, "exclude_ex_in");
-    out["period_type"] = intCol(row, "period_type");
+    out["exclude_budget"] = mcol::boolCol(row, "exclude_budget");
+    out["exclude_ex_in"] = mcol::boolCol(row, "exclude_ex_in");
+    out["period_type"] = mcol::intCol(row, "period_type");
     out["period_type_date"] = projRaw(row, "period_type_date");
-    out["period_start_date"] = intCol(row, "period_start_date");
-    out["period_end_date"] = intCol(row, "period_end_date", -1);
-    out["frequency"] = intCol(row, "frequency", 1);
-    out["create_time"] = intCol(row, "create_time");
+    out["period_start_date"] = mcol::intCol(row, "period_start_date");
+    out["period_end_date"] = mcol::intCol(row, "period_end_date", -1);
+    out["frequency"] = mcol::intCol(row, "frequency", 1);
+    out["create_time"] = mcol::intCol(row, "create_time");
     out["tags"] = projRaw(row, "tags");
     out["exi"] = projRaw(row, "exi");
     return out;
@@ -86,21 +85,21 @@ Json projectRecordPeriod(const Json& row)
 Json projectInstallment(const Json& row)
 {
     Json out = Json::object();
-    out["id"] = intCol(row, "id");
+    out["id"] = mcol::intCol(row, "id");
     out["name"] = projRaw(row, "name");
-    out["cat_id"] = intCol(row, "cat_id", -1);
+    out["cat_id"] = mcol::intCol(row, "cat_id", -1);
     out["principal_minor"] = projMinorText(row, "principal_minor");
-    out["periods"] = intCol(row, "periods");
+    out["periods"] = mcol::intCol(row, "periods");
     out["charge_minor"] = projMinorText(row, "charge_minor");
-    out["charge_way"] = intCol(row, "charge_way");
-    out["remainder_in"] = intCol(row, "remainder_in");
-    out["cal_way"] = intCol(row, "cal_way");
-    out["start_date"] = intCol(row, "start_date");
-    out["asset_id"] = intCol(row, "asset_id", -1);
-    out["book_id"] = intCol(row, "book_id", 1);
-    out["exclude_budget"] = boolCol(row, "exclude_budget");
-    out["exclude_ex_in"] = boolCol(row, "exclude_ex_in");
-    out["create_date"] = intCol(row, "create_date");
+    out["charge_way"] = mcol::intCol(row, "charge_way");
+    out["remainder_in"] = mcol::intCol(row, "remainder_in");
+    out["cal_way"] = mcol::intCol(row, "cal_way");
+    out["start_date"] = mcol::intCol(row, "start_date");
+    out["asset_id"] = mcol::intCol(row, "asset_id", -1);
+    out["book_id"] = mcol::intCol(row, "book_id", 1);
+    out["exclude_budget"] = mcol::boolCol(row, "exclude_budget");
+    out["exclude_ex_in"] = mcol::boolCol(row, "exclude_ex_in");
+    out["create_date"] = mcol::intCol(row, "create_date");
     out["tags"] = projRaw(row, "tags");
     out["images"] = projRaw(row, "images");
     out["exi"] = projRaw(row, "exi");
@@ -110,21 +109,21 @@ Json projectInstallment(const Json& row)
 Json projectSavingsPlan(const Json& row)
 {
     Json out = Json::object();
-    out["id"] = intCol(row, "id");
+    out["id"] = mcol::intCol(row, "id");
     out["name"] = projRaw(row, "name");
     out["remark"] = projRawOrEmpty(row, "remark");
-    out["plan_type"] = intCol(row, "plan_type");
-    out["cycle_type"] = intCol(row, "cycle_type");
-    out["start_date"] = intCol(row, "start_date");
-    out["end_date"] = intCol(row, "end_date");
+    out["plan_type"] = mcol::intCol(row, "plan_type");
+    out["cycle_type"] = mcol::intCol(row, "cycle_type");
+    out["start_date"] = mcol::intCol(row, "start_date");
+    out["end_date"] = mcol::intCol(row, "end_date");
     out["plan_money_minor"] = projMinorText(row, "plan_money_minor");
-    out["from_asset_id"] = intCol(row, "from_asset_id", -1);
-    out["to_asset_id"] = intCol(row, "to_asset_id", -1);
-    out["book_id"] = intCol(row, "book_id", 1);
+    out["from_asset_id"] = mcol::intCol(row, "from_asset_id", -1);
+    out["to_asset_id"] = mcol::intCol(row, "to_asset_id", -1);
+    out["book_id"] = mcol::intCol(row, "book_id", 1);
     out["start_money_minor"] = projMinorText(row, "start_money_minor");
     out["incremental_minor"] = projMinorText(row, "incremental_minor");
-    out["create_date"] = intCol(row, "create_date");
-    out["sort"] = intCol(row, "sort");
+    out["create_date"] = mcol::intCol(row, "create_date");
+    out["sort"] = mcol::intCol(row, "sort");
     out["bbz_daily_times"] = projRaw(row, "bbz_daily_times");
     out["icon"] = projRawOrEmpty(row, "icon");
     out["extra_info"] = projRaw(row, "extra_info");
@@ -137,10 +136,10 @@ Json projectCurrency(const Json& row)
     out["code"] = projRaw(row, "code");
     out["name"] = projRaw(row, "name");
     out["symbol"] = projRaw(row, "symbol");
-    out["type"] = intCol(row, "type");
+    out["type"] = mcol::intCol(row, "type");
     out["anchor_code"] = projRaw(row, "anchor_code");
     out["icon"] = projRawOrEmpty(row, "icon");
-    out["enable"] = boolCol(row, "enable", true);
+    out["enable"] = mcol::boolCol(row, "enable", true);
     return out;
 }
 
@@ -253,8 +252,8 @@ QString debtLoanConfigSignature(const std::optional<QString>& loanInfo, qint64 s
         out["scc"] = projOptionalText(info.settledCurrencyCode);
         out["sa"] = info.settledAtMs ? Json(*info.settledAtMs) : Json(nullptr);
     }
-    static const std::vector<std::string> readKeys{"sv", "startDate", "endDate", "totalDebtMoney", "s",
-                                                   "sb", "scc",       "sa",      "pua",            "cp"};
+    static const std::vector<std::string> readKeys{"sv", "startDate", "endDate", "totalDebtMoney", "s", "sb", "scc",
+                                                   "sa", "pua",       "cp"};
     const Json full = info.toJson();
     Json extra = Json::object();
     for (auto it = full.begin(); it != full.end(); ++it)
@@ -270,41 +269,42 @@ Json mergeCompatibleMasterRow(const Json* base, const Json& local, const Json& r
 {
     Json out = preferred ? *preferred : remote;
     if (table == QLatin1String("currency")) {
-        const bool localNewer = intCol(remote, "rate_refresh_time") < intCol(local, "rate_refresh_time");
+        const bool localNewer = mcol::intCol(remote, "rate_refresh_time") < mcol::intCol(local, "rate_refresh_time");
         const Json& source = localNewer ? local : remote;
-        out["rate_to_anchor"] = col(source, "rate_to_anchor");
-        out["rate_refresh_time"] = col(source, "rate_refresh_time");
+        out["rate_to_anchor"] = mcol::col(source, "rate_to_anchor");
+        out["rate_refresh_time"] = mcol::col(source, "rate_refresh_time");
         return out;
     }
     if (table == QLatin1String("asset") && base) {
-        const bool baseDefault = boolCol(*base, "is_default");
-        const bool localChanged = boolCol(local, "is_default") != baseDefault;
-        const bool remoteChanged = boolCol(remote, "is_default") != baseDefault;
+        const bool baseDefault = mcol::boolCol(*base, "is_default");
+        const bool localChanged = mcol::boolCol(local, "is_default") != baseDefault;
+        const bool remoteChanged = mcol::boolCol(remote, "is_default") != baseDefault;
         if (remoteChanged)
-            out["is_default"] = col(remote, "is_default");
+            out["is_default"] = mcol::col(remote, "is_default");
         else if (localChanged)
-            out["is_default"] = col(local, "is_default");
+            out["is_default"] = mcol::col(local, "is_default");
     }
     return out;
 }
 
 bool isAutoDerivedSavingsStatusChange(const Json& base, const Json& side)
 {
-    const qint64 baseStatus = intCol(base, "status");
-    const qint64 sideStatus = intCol(side, "status");
+    const qint64 baseStatus = mcol::intCol(base, "status");
+    const qint64 sideStatus = mcol::intCol(side, "status");
     if (baseStatus == sideStatus)
         return true;
-    return intCol(side, "plan_type") != 3 && baseStatus == 0 && sideStatus == 1
-           && minorCol(side, "saved_money_minor") >= minorCol(side, "plan_money_minor");
+    return mcol::intCol(side, "plan_type") != 3 && baseStatus == 0 && sideStatus == 1
+        && mcol::minorCol(side, "saved_money_minor") >= mcol::minorCol(side, "plan_money_minor");
 }
 
 bool isAutoDerivedSavingsAutoPlanChange(const Json& base, const Json& side)
 {
-    const bool baseFlag = boolCol(base, "auto_plan");
-    const bool sideFlag = boolCol(side, "auto_plan");
+    const bool baseFlag = mcol::boolCol(base, "auto_plan");
+    const bool sideFlag = mcol::boolCol(side, "auto_plan");
     if (baseFlag == sideFlag)
         return true;
-    return intCol(side, "plan_type") != 3 && baseFlag && !sideFlag && intCol(side, "next_save_date", -1) == -1;
+    return mcol::intCol(side, "plan_type") != 3 && baseFlag && !sideFlag
+        && mcol::intCol(side, "next_save_date", -1) == -1;
 }
 
 } // namespace zm::sync

@@ -10,8 +10,6 @@
 
 namespace zm::sync {
 
-using namespace mcol;
-
 namespace {
 
 const QString kRemarkTable = QStringLiteral("remark");
@@ -19,7 +17,7 @@ const QString kRemarkTable = QStringLiteral("remark");
 // A remark's usage counter; 1 for a missing or unreadable value.
 qint64 leafRemarkCounter(const Json& row)
 {
-    const Json& value = col(row, "used_times");
+    const Json& value = mcol::col(row, "used_times");
     if (value.is_number_float() && !std::isfinite(value.get<double>()))
         return 1;
     if (value.is_number())
@@ -35,7 +33,7 @@ qint64 leafRemarkCounter(const Json& row)
 // Category id and content: "12|午饭".
 QString leafRemarkIdentity(const Json& row)
 {
-    return QString::number(intCol(row, "record_cat_id")) + QLatin1Char('|') + textOrEmpty(row, "content");
+    return QString::number(mcol::intCol(row, "record_cat_id")) + QLatin1Char('|') + mcol::textOrEmpty(row, "content");
 }
 
 Json leafWithoutId(const Json& row)
@@ -106,7 +104,7 @@ struct LeafMergeFrame {
 
 } // namespace
 
-QString autoMapMatchingKey(const Json& row) { return textOrEmpty(row, "key").trimmed().toUpper(); }
+QString autoMapMatchingKey(const Json& row) { return mcol::textOrEmpty(row, "key").trimmed().toUpper(); }
 
 std::optional<MergedTableRows> mergeRemarkRows(const BaseLocalTableDiff& diff, const Json* localRows,
                                                const Json* remoteRows)

@@ -72,10 +72,7 @@ MergeSides::MergeSides(const BaseLocalDiffRepresentation& base, const Json& loca
 const Json* MergeSides::localRows(const QString& table) const { return m_localRows[tablePosition(table)]; }
 const Json* MergeSides::remoteRows(const QString& table) const { return m_remoteRows[tablePosition(table)]; }
 const SyncRowIndex& MergeSides::localIndex(const QString& table) const { return m_localIndex[tablePosition(table)]; }
-const SyncRowIndex& MergeSides::remoteIndex(const QString& table) const
-{
-    return m_remoteIndex[tablePosition(table)];
-}
+const SyncRowIndex& MergeSides::remoteIndex(const QString& table) const { return m_remoteIndex[tablePosition(table)]; }
 const BaseLocalTableDiff& MergeSides::diff(const QString& table) const { return *m_diffs[tablePosition(table)]; }
 
 const Json* MergeSides::baseRow(const QString& table, const SyncRowKey& key) const

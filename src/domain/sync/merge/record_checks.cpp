@@ -14,8 +14,6 @@
 
 namespace zm::sync {
 
-using namespace mcol;
-
 namespace {
 
 const QString kRcRecord = QStringLiteral("record");
@@ -31,7 +29,7 @@ const QString kRcPlanRecord = QStringLiteral("money_save_plan_record");
 // on two devices in different hours or zones.
 constexpr qint64 kPeriodicMatchWindowMs = 97'200'000;
 
-QString rcRecordKey(const Json& record) { return textOrEmpty(record, "record_id"); }
+QString rcRecordKey(const Json& record) { return mcol::textOrEmpty(record, "record_id"); }
 
 QString rcLocalDayText(qint64 ms) { return localDateOf(ms).toString(Qt::ISODate); }
 
@@ -55,32 +53,32 @@ void rcAddLinks(std::vector<SyncRowKey>& out, const TagLinksByRecord& links, con
         out.insert(out.end(), it->begin(), it->end());
 }
 
-qint64 rcFeeMinor(const PeriodicBundle& bundle) { return bundle.fee ? minorCol(*bundle.fee, "money_minor") : 0; }
+qint64 rcFeeMinor(const PeriodicBundle& bundle) { return bundle.fee ? mcol::minorCol(*bundle.fee, "money_minor") : 0; }
 
 bool rcSameAccounts(const Json& a, const Json& b)
 {
-    return intCol(a, "asset_id", -1) == intCol(b, "asset_id", -1)
-           && intCol(a, "from_asset_id", -1) == intCol(b, "from_asset_id", -1)
-           && intCol(a, "to_asset_id", -1) == intCol(b, "to_asset_id", -1);
+    return mcol::intCol(a, "asset_id", -1) == mcol::intCol(b, "asset_id", -1)
+        && mcol::intCol(a, "from_asset_id", -1) == mcol::intCol(b, "from_asset_id", -1)
+        && mcol::intCol(a, "to_asset_id", -1) == mcol::intCol(b, "to_asset_id", -1);
 }
 
 bool rcSettledEarly(const Json& installment)
 {
-    return installment::InstallmentExtra::parse(textCol(installment, "exi")).settledEarly();
+    return installment::InstallmentExtra::parse(mcol::textCol(installment, "exi")).settledEarly();
 }
 
 QList<deposit::FixedDepositItem> rcDepositsOf(const Json* asset)
 {
     if (!asset)
         return {};
-    return deposit::decodeFixedDepositList(textCol(*asset, "fixed_deposit_info"));
+    return deposit::decodeFixedDepositList(mcol::textCol(*asset, "fixed_deposit_info"));
 }
 
 } // namespace
 
 std::optional<QString> transferFeeParentId(const Json& record)
 {
-    const std::optional<QString> text = textCol(record, "rel_info");
+    const std::optional<QString> text = mcol::textCol(record, "rel_info");
     if (jsontext::isBlank(text))
         return std::nullopt;
     try {
@@ -97,7 +95,7 @@ QSet<qint64> recordTouchedAssets(const Json& record)
 {
     QSet<qint64> out;
     for (const char* column : {"asset_id", "from_asset_id", "to_asset_id"}) {
-        const qint64 id = intCol(record, column, -1);
+        const qint64 id = mcol::intCol(record, column, -1);
         if (id != -1)
             out.insert(id);
     }
@@ -106,11 +104,11 @@ QSet<qint64> recordTouchedAssets(const Json& record)
 
 bool isManuallySettledDebtRow(const Json& asset)
 {
-    const qint64 status = intCol(asset, "status");
+    const qint64 status = mcol::intCol(asset, "status");
     if (status != 2)
         return false;
     try {
-        return debt::LoanInfo::parse(textCol(asset, "loan_info")).countsAsManuallySettled(int(status));
+        return debt::LoanInfo::parse(mcol::textCol(asset, "loan_info")).countsAsManuallySettled(int(status));
     } catch (const Failure&) {
         return true;
     }
@@ -118,9 +116,9 @@ bool isManuallySettledDebtRow(const Json& asset)
 
 QString budgetSlotKey(const Json& budget)
 {
-    return QString::number(intCol(budget, "book_id", 1)) + QLatin1Char('|') + textOrEmpty(budget, "section")
-           + QLatin1Char('|') + QString::number(intCol(budget, "budget_type")) + QLatin1Char('|')
-           + QString::number(intCol(budget, "record_cat_id", -1));
+    return QString::number(mcol::intCol(budget, "book_id", 1)) + QLatin1Char('|') + mcol::textOrEmpty(budget, "section")
+        + QLatin1Char('|') + QString::number(mcol::intCol(budget, "budget_type")) + QLatin1Char('|')
+        + QString::number(mcol::intCol(budget, "record_cat_id", -1));
 }
 
 std::vector<std::pair<QString, std::vector<PeriodicBundle>>>
@@ -134,7 +132,7 @@ groupPeriodicBundles(const std::vector<const Json*>& addedRecords, const TagLink
     std::vector<std::pair<QString, std::vector<PeriodicBundle>>> out;
     QHash<QString, size_t> at;
     for (const Json* record : addedRecords) {
-        const qint64 periodId = intCol(*record, "period_id", -1);
+        const qint64 periodId = mcol::intCol(*record, "period_id", -1);
         if (periodId == -1 || transferFeeParentId(*record))
             continue;
         PeriodicBundle bundle;
@@ -144,7 +142,8 @@ groupPeriodicBundles(const std::vector<const Json*>& addedRecords, const TagLink
         rcAddLinks(bundle.tagLinks, links, recordId);
         if (bundle.fee)
             rcAddLinks(bundle.tagLinks, links, rcRecordKey(*bundle.fee));
-        const QString key = QString::number(periodId) + QLatin1Char('|') + rcLocalDayText(intCol(*record, "record_time"));
+        const QString key =
+            QString::number(periodId) + QLatin1Char('|') + rcLocalDayText(mcol::intCol(*record, "record_time"));
         rcListOf(out, at, key).push_back(std::move(bundle));
     }
     return out;
@@ -152,19 +151,19 @@ groupPeriodicBundles(const std::vector<const Json*>& addedRecords, const TagLink
 
 bool periodicBundlesSameShape(const PeriodicBundle& a, const PeriodicBundle& b)
 {
-    return intCol(*a.record, "type") == intCol(*b.record, "type")
-           && minorCol(*a.record, "money_minor") == minorCol(*b.record, "money_minor")
-           && rcSameAccounts(*a.record, *b.record) && rcFeeMinor(a) == rcFeeMinor(b);
+    return mcol::intCol(*a.record, "type") == mcol::intCol(*b.record, "type")
+        && mcol::minorCol(*a.record, "money_minor") == mcol::minorCol(*b.record, "money_minor")
+        && rcSameAccounts(*a.record, *b.record) && rcFeeMinor(a) == rcFeeMinor(b);
 }
 
-std::vector<std::pair<QString, InstallmentBundle>>
-groupInstallmentBundles(const std::vector<const Json*>& addedRecords, const TagLinksByRecord& links)
+std::vector<std::pair<QString, InstallmentBundle>> groupInstallmentBundles(const std::vector<const Json*>& addedRecords,
+                                                                           const TagLinksByRecord& links)
 {
     std::vector<std::pair<QString, InstallmentBundle>> out;
     QHash<QString, size_t> at;
     for (const Json* record : addedRecords) {
         const std::optional<installment::InstallmentRecordKey> key =
-            installment::parseInstallmentRecordKey(textCol(*record, "installment"));
+            installment::parseInstallmentRecordKey(mcol::textCol(*record, "installment"));
         if (!key)
             continue;
         const QString bundleKey = QString::number(key->installmentId) + QLatin1Char('-') + QString::number(key->period);
@@ -176,8 +175,8 @@ groupInstallmentBundles(const std::vector<const Json*>& addedRecords, const TagL
         InstallmentBundle& bundle = out[*it].second;
         bundle.records.push_back(record);
         rcAddLinks(bundle.tagLinks, links, rcRecordKey(*record));
-        const qint64 amount = minorCol(*record, "money_minor");
-        if (intCol(*record, "type") == 12)
+        const qint64 amount = mcol::minorCol(*record, "money_minor");
+        if (mcol::intCol(*record, "type") == 12)
             bundle.feeMinor += amount;
         else
             bundle.principalMinor += amount;
@@ -208,10 +207,10 @@ void RecordMergeChecks::collectSideAdditions()
     const BaseLocalTableDiff& links = m_sides.diff(kRcTagRecord);
     for (const auto& [key, row] : m_sides.localIndex(kRcTagRecord).entries())
         if (!links.containsBaseKey(key))
-            m_localAddedLinks[textOrEmpty(*row, "record_id")].push_back(key);
+            m_localAddedLinks[mcol::textOrEmpty(*row, "record_id")].push_back(key);
     for (const auto& [key, row] : m_sides.remoteIndex(kRcTagRecord).entries())
         if (!links.containsBaseKey(key))
-            m_remoteAddedLinks[textOrEmpty(*row, "record_id")].push_back(key);
+            m_remoteAddedLinks[mcol::textOrEmpty(*row, "record_id")].push_back(key);
 }
 
 void RecordMergeChecks::dropLocalPeriodicBundle(const PeriodicBundle& bundle)
@@ -252,18 +251,18 @@ void RecordMergeChecks::reconcilePeriodicBundles()
     for (const auto& [key, bundles] : local)
         for (const PeriodicBundle& bundle : bundles)
             if (!m_recordDrops.contains(rcRecordKey(*bundle.record)))
-                rcListOf(localByRule, localRuleAt, QString::number(intCol(*bundle.record, "period_id", -1)))
+                rcListOf(localByRule, localRuleAt, QString::number(mcol::intCol(*bundle.record, "period_id", -1)))
                     .push_back(bundle);
     if (localByRule.empty())
         return;
     for (const auto& [key, bundles] : remote)
         for (const PeriodicBundle& bundle : bundles)
             if (!matchedRemote.contains(bundle.record))
-                rcListOf(remoteByRule, remoteRuleAt, QString::number(intCol(*bundle.record, "period_id", -1)))
+                rcListOf(remoteByRule, remoteRuleAt, QString::number(mcol::intCol(*bundle.record, "period_id", -1)))
                     .push_back(bundle);
 
     const auto byTime = [](const PeriodicBundle& a, const PeriodicBundle& b) {
-        return intCol(*a.record, "record_time") < intCol(*b.record, "record_time");
+        return mcol::intCol(*a.record, "record_time") < mcol::intCol(*b.record, "record_time");
     };
     for (auto& [ruleText, mine] : localByRule) {
         auto theirsAt = remoteRuleAt.constFind(ruleText);
@@ -274,13 +273,13 @@ void RecordMergeChecks::reconcilePeriodicBundles()
         const Json* localRule = m_sides.localIndex(kRcPeriod).find(ruleKey);
         const Json* remoteRule = m_sides.remoteIndex(kRcPeriod).find(ruleKey);
         const Json* rule = localRule ? localRule : remoteRule;
-        if (rule && intCol(*rule, "period_type") == 0 && intCol(*rule, "frequency", 1) <= 1) {
+        if (rule && mcol::intCol(*rule, "period_type") == 0 && mcol::intCol(*rule, "frequency", 1) <= 1) {
             // A daily rule posts every day: only counters that agree show
             // that the two sides posted the same days.
             const Json* baseRule = m_sides.baseRow(kRcPeriod, ruleKey);
-            const qint64 localTimes = localRule ? intCol(*localRule, "period_add_times") : -1;
-            const qint64 remoteTimes = remoteRule ? intCol(*remoteRule, "period_add_times") : -2;
-            const qint64 baseTimes = baseRule ? intCol(*baseRule, "period_add_times") : 0;
+            const qint64 localTimes = localRule ? mcol::intCol(*localRule, "period_add_times") : -1;
+            const qint64 remoteTimes = remoteRule ? mcol::intCol(*remoteRule, "period_add_times") : -2;
+            const qint64 baseTimes = baseRule ? mcol::intCol(*baseRule, "period_add_times") : 0;
             if (mine.size() != theirs.size() || localTimes < baseTimes || localTimes != remoteTimes)
                 continue;
         }
@@ -288,13 +287,13 @@ void RecordMergeChecks::reconcilePeriodicBundles()
         std::stable_sort(theirs.begin(), theirs.end(), byTime);
         std::vector<bool> taken(theirs.size(), false);
         for (const PeriodicBundle& bundle : mine) {
-            const qint64 time = intCol(*bundle.record, "record_time");
+            const qint64 time = mcol::intCol(*bundle.record, "record_time");
             std::optional<size_t> best;
             qint64 bestDistance = 0;
             for (size_t i = 0; i < theirs.size(); ++i) {
                 if (taken[i] || !periodicBundlesSameShape(bundle, theirs[i]))
                     continue;
-                const qint64 distance = std::llabs(intCol(*theirs[i].record, "record_time") - time);
+                const qint64 distance = std::llabs(mcol::intCol(*theirs[i].record, "record_time") - time);
                 if (distance <= kPeriodicMatchWindowMs && (!best || distance < bestDistance)) {
                     best = i;
                     bestDistance = distance;
@@ -321,7 +320,8 @@ void RecordMergeChecks::reconcileInstallmentBundles()
         if (!theirs)
             continue;
         if (mine.principalMinor != theirs->principalMinor || mine.feeMinor != theirs->feeMinor
-            || intCol(*mine.records.front(), "asset_id", -1) != intCol(*theirs->records.front(), "asset_id", -1))
+            || mcol::intCol(*mine.records.front(), "asset_id", -1)
+                != mcol::intCol(*theirs->records.front(), "asset_id", -1))
             throw MergeRefusal{QStringLiteral("同一分期期次在双端产生了不同本息金额（如提前结清冲突）")};
         for (const Json* record : mine.records)
             m_recordDrops.insert(rcRecordKey(*record));
@@ -331,9 +331,8 @@ void RecordMergeChecks::reconcileInstallmentBundles()
 
     const auto hasBundleOf = [](const std::vector<std::pair<QString, InstallmentBundle>>& bundles,
                                 const QString& prefix) {
-        return std::any_of(bundles.begin(), bundles.end(), [&](const auto& entry) {
-            return entry.first.startsWith(prefix);
-        });
+        return std::any_of(bundles.begin(), bundles.end(),
+                           [&](const auto& entry) { return entry.first.startsWith(prefix); });
     };
     const SyncRowIndex& remotePlans = m_sides.remoteIndex(kRcInstallment);
     for (const auto& [key, localPlan] : m_sides.localIndex(kRcInstallment).entries()) {
@@ -361,8 +360,8 @@ void RecordMergeChecks::reconcileSavingsDepositRecords()
             nextFree = std::max(nextFree, std::get<qint64>(entry.first));
 
     const auto dayKey = [](const Json& row) {
-        return QString::number(intCol(row, "plan_id")) + QLatin1Char('|')
-               + rcLocalDayText(intCol(row, "record_date"));
+        return QString::number(mcol::intCol(row, "plan_id")) + QLatin1Char('|')
+            + rcLocalDayText(mcol::intCol(row, "record_date"));
     };
     QHash<QString, std::vector<const Json*>> remoteByDay;
     QSet<qint64> remoteIds;
@@ -377,20 +376,20 @@ void RecordMergeChecks::reconcileSavingsDepositRecords()
     for (const auto& [key, row] : local.entries()) {
         if (diff.containsBaseKey(key))
             continue;
-        const SyncRowKey planKey(intCol(*row, "plan_id"));
+        const SyncRowKey planKey(mcol::intCol(*row, "plan_id"));
         const Json* plan = m_sides.remoteIndex(kRcPlan).find(planKey);
         if (!plan)
             plan = m_sides.localIndex(kRcPlan).find(planKey);
-        const qint64 planType = plan ? intCol(*plan, "plan_type") : 3;
+        const qint64 planType = plan ? mcol::intCol(*plan, "plan_type") : 3;
         const std::vector<const Json*>& sameDay = remoteByDay.value(dayKey(*row));
         const bool duplicate = planType != 3 && sameDay.size() == 1
-                               && minorCol(*sameDay[0], "record_money_minor") == minorCol(*row, "record_money_minor")
-                               && intCol(*sameDay[0], "from_asset_id", -1) == intCol(*row, "from_asset_id", -1)
-                               && intCol(*sameDay[0], "to_asset_id", -1) == intCol(*row, "to_asset_id", -1);
+            && mcol::minorCol(*sameDay[0], "record_money_minor") == mcol::minorCol(*row, "record_money_minor")
+            && mcol::intCol(*sameDay[0], "from_asset_id", -1) == mcol::intCol(*row, "from_asset_id", -1)
+            && mcol::intCol(*sameDay[0], "to_asset_id", -1) == mcol::intCol(*row, "to_asset_id", -1);
         const qint64 id = std::get<qint64>(key);
         if (duplicate) {
             m_depositRecordDrops.insert(id);
-            const QString transfer = textOrEmpty(*row, "record_id");
+            const QString transfer = mcol::textOrEmpty(*row, "record_id");
             if (!transfer.isEmpty() && !records.containsBaseKey(transfer))
                 m_recordDrops.insert(transfer);
         } else if (remoteIds.contains(id)) {
@@ -437,7 +436,7 @@ void RecordMergeChecks::reconcileMaturedFixedDeposits()
                     const Json* mineRecord = m_sides.localIndex(kRcRecord).find(*mineIncome);
                     const Json* theirsRecord = m_sides.remoteIndex(kRcRecord).find(*theirsIncome);
                     if (!mineRecord || !theirsRecord
-                        || minorCol(*mineRecord, "money_minor") != minorCol(*theirsRecord, "money_minor"))
+                        || mcol::minorCol(*mineRecord, "money_minor") != mcol::minorCol(*theirsRecord, "money_minor"))
                         throw MergeRefusal{QStringLiteral("同一到期定存在双端结息金额不一致")};
                     m_recordDrops.insert(*mineIncome);
                 }
@@ -453,7 +452,7 @@ void RecordMergeChecks::reconcileMaturedFixedDeposits()
 
 void RecordMergeChecks::addNewSlot(const Json& budget)
 {
-    BudgetSlot slot{intCol(budget, "book_id", 1), textOrEmpty(budget, "section")};
+    BudgetSlot slot{mcol::intCol(budget, "book_id", 1), mcol::textOrEmpty(budget, "section")};
     if (std::find(m_newSlots.begin(), m_newSlots.end(), slot) == m_newSlots.end())
         m_newSlots.push_back(std::move(slot));
 }
@@ -469,7 +468,8 @@ void RecordMergeChecks::reconcileBudgets()
             nextFree = std::max(nextFree, std::get<qint64>(entry.first));
 
     const auto extraOf = [](const Json& budget) {
-        return budget::BudgetExtra::fromJson(textCol(budget, "extra_info"), BigInt(minorCol(budget, "amount_minor")));
+        return budget::BudgetExtra::fromJson(mcol::textCol(budget, "extra_info"),
+                                             BigInt(mcol::minorCol(budget, "amount_minor")));
     };
     QHash<QString, const Json*> remoteBySlot;
     QSet<qint64> remoteIds;
@@ -522,7 +522,7 @@ std::vector<const Json*> RecordMergeChecks::withoutDrops(const QString& table, c
         return out;
     out.reserve(rows->size());
     for (const Json& row : *rows) {
-        const qint64 id = intCol(row, "id");
+        const qint64 id = mcol::intCol(row, "id");
         if (drops.contains(id))
             continue;
         auto it = renumbered.find(id);
@@ -562,7 +562,7 @@ SideRecordChanges RecordMergeChecks::inspectSideRecordChanges(const RowRefs& rec
     const auto note = [&out](const Json& record) {
         const QSet<qint64> assets = recordTouchedAssets(record);
         out.touched += assets;
-        const qint64 type = intCol(record, "type");
+        const qint64 type = mcol::intCol(record, "type");
         if (type == 4)
             out.adjusted += assets;
         if (type >= 5 && type <= 8)
@@ -587,9 +587,10 @@ SideRecordChanges RecordMergeChecks::inspectSideRecordChanges(const RowRefs& rec
         if (!base)
             continue;
         const qint64 id = std::get<qint64>(key);
-        if (minorCol(*account, "init_money_minor") != minorCol(*base, "init_money_minor"))
+        if (mcol::minorCol(*account, "init_money_minor") != mcol::minorCol(*base, "init_money_minor"))
             out.touched.insert(id);
-        if (intCol(*account, "type") == 4 && isManuallySettledDebtRow(*base) != isManuallySettledDebtRow(*account))
+        if (mcol::intCol(*account, "type") == 4
+            && isManuallySettledDebtRow(*base) != isManuallySettledDebtRow(*account))
             out.settleToggled.insert(id);
     }
     return out;

@@ -63,8 +63,8 @@ groupPeriodicBundles(const std::vector<const Json*>& addedRecords, const TagLink
 // Equal type, amount, the three accounts and fee amount (0 without a fee).
 bool periodicBundlesSameShape(const PeriodicBundle& a, const PeriodicBundle& b);
 // Instalment bundles under instalment id - period, in first-seen order.
-std::vector<std::pair<QString, InstallmentBundle>>
-groupInstallmentBundles(const std::vector<const Json*>& addedRecords, const TagLinksByRecord& links);
+std::vector<std::pair<QString, InstallmentBundle>> groupInstallmentBundles(const std::vector<const Json*>& addedRecords,
+                                                                           const TagLinksByRecord& links);
 
 // The accounts a side's record changes touch, against the base.
 struct SideRecordChanges {

@@ -23,8 +23,6 @@
 
 namespace zm::sync {
 
-using namespace mcol;
-
 namespace {
 
 enum class TableStrategy { remark, leaf, configuration, plain };
@@ -49,7 +47,7 @@ TableStrategy strategyOf(const QString& table)
 bool usesEffectiveLocalRows(const QString& table)
 {
     return table == QLatin1String("record") || table == QLatin1String("tag_record")
-           || table == QLatin1String("money_save_plan_record") || table == QLatin1String("budget");
+        || table == QLatin1String("money_save_plan_record") || table == QLatin1String("budget");
 }
 
 [[noreturn]] void refuseMerge(const QString& reason) { throw MergeRefusal{reason}; }
@@ -130,7 +128,7 @@ private:
         if (!canonicalRowEqual(configProjection(m_table, side), baseProjection))
             return true;
         return m_plan
-               && !(isAutoDerivedSavingsStatusChange(base, side) && isAutoDerivedSavingsAutoPlanChange(base, side));
+            && !(isAutoDerivedSavingsStatusChange(base, side) && isAutoDerivedSavingsAutoPlanChange(base, side));
     }
 
     Json mergeConfiguration(const Json& base, const Json& local, const Json& remote) const
@@ -139,10 +137,11 @@ private:
         const bool localChanged = sideChanged(baseProjection, base, local);
         const bool remoteChanged = sideChanged(baseProjection, base, remote);
         if (localChanged && remoteChanged) {
-            const bool compatible = canonicalRowEqual(configProjection(m_table, local), configProjection(m_table, remote))
-                                    && (!m_plan
-                                        || (intCol(local, "status") == intCol(remote, "status")
-                                            && boolCol(local, "auto_plan") == boolCol(remote, "auto_plan")));
+            const bool compatible =
+                canonicalRowEqual(configProjection(m_table, local), configProjection(m_table, remote))
+                && (!m_plan
+                    || (mcol::intCol(local, "status") == mcol::intCol(remote, "status")
+                        && mcol::boolCol(local, "auto_plan") == mcol::boolCol(remote, "auto_plan")));
             if (!compatible)
                 refuseMerge(tableReason(m_table, "同一主数据配置在双端同时修改"));
         }
@@ -156,9 +155,9 @@ private:
             m_out.put(key, *local);
             return;
         }
-        const bool equal = m_config ? canonicalRowEqual(configProjection(m_table, *local),
-                                                        configProjection(m_table, *remote))
-                                    : canonicalRowEqual(*local, *remote);
+        const bool equal = m_config
+            ? canonicalRowEqual(configProjection(m_table, *local), configProjection(m_table, *remote))
+            : canonicalRowEqual(*local, *remote);
         if (!equal)
             refuseMerge(tableReason(m_table, "新增同主键记录存在双端冲突"));
         m_out.put(key, m_config ? mergeCompatibleMasterRow(nullptr, *local, *remote, m_table) : *remote);
@@ -197,9 +196,9 @@ public:
         cleanUpTagLinks();
         recomputeRules();
         const ledger::RateTable rates = mergedRateTable();
-        if (const std::optional<QString> refusal = recomputeMergedAccounts(
-                m_merged, m_sideRows, m_effectiveRecords, m_installments, m_checks.carriedDeposits(), derivedRules(),
-                rates, m_nowMs))
+        if (const std::optional<QString> refusal =
+                recomputeMergedAccounts(m_merged, m_sideRows, m_effectiveRecords, m_installments,
+                                        m_checks.carriedDeposits(), derivedRules(), rates, m_nowMs))
             refuseMerge(*refusal);
         if (!table("budget").empty())
             _recomputeForwardBudgetsAndR7Upscale(table("account_book"), table("budget"), table("record_category"),
@@ -235,9 +234,8 @@ private:
             case TableStrategy::configuration:
             case TableStrategy::plain: {
                 const std::vector<const Json*> local = name == QLatin1String("record") ? m_effectiveRecords
-                                                       : usesEffectiveLocalRows(name)
-                                                           ? m_checks.effectiveLocalTableRows(name)
-                                                           : rowPointers(m_sides.localRows(name));
+                    : usesEffectiveLocalRows(name) ? m_checks.effectiveLocalTableRows(name)
+                                                   : rowPointers(m_sides.localRows(name));
                 ThreeWayTable(name, m_sides, local, out).run();
                 break;
             }
@@ -255,7 +253,8 @@ private:
         const BaseLocalTableDiff& diff = m_sides.diff(QStringLiteral("tag_record"));
         std::unordered_set<SyncRowKey, SyncRowKeyHash> removed;
         for (const auto& [key, row] : links.entries()) {
-            if (tags.contains(textOrEmpty(row, "tag_id")) && records.contains(textOrEmpty(row, "record_id")))
+            if (tags.contains(mcol::textOrEmpty(row, "tag_id"))
+                && records.contains(mcol::textOrEmpty(row, "record_id")))
                 continue;
             if (!diff.containsBaseKey(key))
                 refuseMerge(QStringLiteral("新增账单引用了另一端已删除的标签或关联账单"));
@@ -290,8 +289,8 @@ private:
     {
         std::vector<ledger::RateRow> rows;
         for (const auto& [key, row] : table("currency").entries())
-            rows.push_back({textCol(row, "code").value_or(QStringLiteral("CNY")),
-                            textCol(row, "rate_to_anchor").value_or(QStringLiteral("1"))});
+            rows.push_back({mcol::textCol(row, "code").value_or(QStringLiteral("CNY")),
+                            mcol::textCol(row, "rate_to_anchor").value_or(QStringLiteral("1"))});
         return ledger::RateTable::usable(rows);
     }
 
@@ -318,10 +317,9 @@ QMap<QString, MergedAttachmentEntry> ThreeWayMerge::mergeAttachments() const
     QMap<QString, QString> remote;
     for (auto it = m_remoteAttachments.constBegin(); it != m_remoteAttachments.constEnd(); ++it)
         remote.insert(backup::normalizeAttachmentArchivePath(it.key()), it.value().toLower());
-    const QSet<QString> referenced =
-        collectReferencedAttachmentArchivePaths(*m_merged.find(QStringLiteral("record")),
-                                                *m_merged.find(QStringLiteral("record_period")),
-                                                *m_merged.find(QStringLiteral("installment")));
+    const QSet<QString> referenced = collectReferencedAttachmentArchivePaths(
+        *m_merged.find(QStringLiteral("record")), *m_merged.find(QStringLiteral("record_period")),
+        *m_merged.find(QStringLiteral("installment")));
 
     const QMap<QString, QString>& base = m_diff.baseAttachments;
     const QMap<QString, QString>& local = m_diff.localAttachments;
@@ -409,9 +407,8 @@ SyncThreeWayMergeResult ThreeWayMerge::assemble(QMap<QString, MergedAttachmentEn
         auto& entries = m_merged.table(name).entries();
         std::vector<size_t> order(entries.size());
         std::iota(order.begin(), order.end(), size_t(0));
-        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            return compareRowKeys(name, entries[a].first, entries[b].first) < 0;
-        });
+        std::sort(order.begin(), order.end(),
+                  [&](size_t a, size_t b) { return compareRowKeys(name, entries[a].first, entries[b].first) < 0; });
         Json list = Json::array();
         list.get_ref<Json::array_t&>().reserve(order.size());
         std::vector<SyncRowKey> tableKeys;
@@ -428,7 +425,7 @@ SyncThreeWayMergeResult ThreeWayMerge::assemble(QMap<QString, MergedAttachmentEn
         refuseMerge(QStringLiteral("合并后账本列表为空（双端同时删除了各自保留的账本）"));
     const Json& currencies = tables["currency"];
     if (std::none_of(currencies.begin(), currencies.end(), [](const Json& row) {
-            return textOrEmpty(row, "code").trimmed().toUpper() == QLatin1String("CNY");
+            return mcol::textOrEmpty(row, "code").trimmed().toUpper() == QLatin1String("CNY");
         }))
         refuseMerge(QStringLiteral("合并后缺少本位币 CNY 记录"));
     checkForeignKeys(tables);
@@ -493,7 +490,7 @@ QSet<QString> collectReferencedAttachmentArchivePaths(const MergedTableRows& rec
     std::vector<Json> images;
     for (const MergedTableRows* rows : {&records, &periods, &installments})
         for (const auto& [key, row] : rows->entries()) {
-            const Json& value = col(row, "images");
+            const Json& value = mcol::col(row, "images");
             if (!value.is_null())
                 images.push_back(value);
         }

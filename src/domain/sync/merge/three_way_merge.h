@@ -52,8 +52,7 @@ struct SyncTableDelta {
 
 class SyncThreeWayMergeResult {
 public:
-    static SyncThreeWayMergeResult succeeded(QMap<QString, MergedAttachmentEntry> mergedAttachments,
-                                             Json mergedTables,
+    static SyncThreeWayMergeResult succeeded(QMap<QString, MergedAttachmentEntry> mergedAttachments, Json mergedTables,
                                              std::vector<std::pair<QString, SyncTableDelta>> tableDeltas);
     static SyncThreeWayMergeResult aborted(QString reason);
 
@@ -64,16 +63,10 @@ public:
     // refused.
     const std::optional<Json>& mergedTables() const { return m_mergedTables; }
     // Archive path -> entry; none when refused.
-    const std::optional<QMap<QString, MergedAttachmentEntry>>& mergedAttachments() const
-    {
-        return m_mergedAttachments;
-    }
+    const std::optional<QMap<QString, MergedAttachmentEntry>>& mergedAttachments() const { return m_mergedAttachments; }
     // Per table in sync order; a table without changes has no entry; none
     // when refused.
-    const std::optional<std::vector<std::pair<QString, SyncTableDelta>>>& tableDeltas() const
-    {
-        return m_tableDeltas;
-    }
+    const std::optional<std::vector<std::pair<QString, SyncTableDelta>>>& tableDeltas() const { return m_tableDeltas; }
     // The delta of one table, or null.
     const SyncTableDelta* deltaOf(const QString& table) const;
 
@@ -99,8 +92,7 @@ SyncThreeWayMergeResult tryThreeWayMergeSyncSnapshots(const BaseLocalDiffReprese
 
 // The archive paths the images of these merged record, record_period and
 // installment rows name.
-QSet<QString> collectReferencedAttachmentArchivePaths(const MergedTableRows& records,
-                                                      const MergedTableRows& periods,
+QSet<QString> collectReferencedAttachmentArchivePaths(const MergedTableRows& records, const MergedTableRows& periods,
                                                       const MergedTableRows& installments);
 
 } // namespace zm::sync
