@@ -45,30 +45,40 @@ void mergeBenchResetPeak()
 
 Json parseTables(const QByteArray& text) { return Json::parse(text.constData(), text.constData() + text.size()); }
 
-// Edits 500 remarks and adds 500 expenses (ids with `prefix`), moving the
-// accounts' balances as the ledger does; `offset` picks the records edited.
+// Edits 500 remarks and adds 500 expenses (ids with `prefix`, copies of
+// plain expenses on an ordinary account), moving that account's balance as
+// the ledger does; `offset` picks the records used.
 void changeSide(Json& tables, const std::string& prefix, size_t offset)
 {
     Json& records = tables["record"];
     for (size_t i = 0; i < 500; ++i)
         records[offset + i * 97]["remark"] = prefix + " edited " + std::to_string(i);
     Json& assets = tables["asset"];
-    for (int i = 0; i < 500; ++i) {
-        Json record = records[offset + size_t(i)];
-        record["record_id"] = prefix + "-new-" + std::to_string(i);
-        record["type"] = 0;
-        record["money_minor"] = 100 + i;
-        record["from_asset_id"] = -1;
-        record["to_asset_id"] = -1;
-        record["period_id"] = -1;
-        record["installment"] = nullptr;
-        record["rel_info"] = nullptr;
-        record["extra_info"] = nullptr;
-        record["asset_id"] = assets[0]["id"];
+    Json* account = nullptr;
+    for (Json& asset : assets)
+        if (sync::asInt(asset["type"]) == 1 && sync::asInt(asset["status"]) == 0) {
+            account = &asset;
+            break;
+        }
+    if (!account)
+        throw std::runtime_error("the generated ledger has no ordinary account");
+    const qint64 accountId = sync::asInt((*account)["id"]);
+    int added = 0;
+    for (size_t i = offset; added < 500 && i < records.size(); ++i) {
+        const Json& source = records[i];
+        if (sync::asInt(source["type"]) != 0 || sync::asInt(source["asset_id"]) != accountId
+            || sync::asInt(source["period_id"], -1) != -1 || !source["installment"].is_null()
+            || !source["rel_info"].is_null())
+            continue;
+        Json record = source;
+        record["record_id"] = prefix + "-new-" + std::to_string(added);
+        record["money_minor"] = 100 + added;
         records.push_back(record);
-        const qint64 balance = sync::asMinor(assets[0]["balance_minor"]);
-        assets[0]["balance_minor"] = balance - (100 + i);
+        (*account)["balance_minor"] = sync::asMinor((*account)["balance_minor"]) - (100 + added);
+        ++added;
     }
+    if (added < 500)
+        throw std::runtime_error("too few plain expenses to copy");
 }
 
 struct MergeBenchState {

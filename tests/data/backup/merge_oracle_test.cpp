@@ -78,7 +78,7 @@ void applyOp(test::LedgerBuilder& b, const BaseLedger& ledger, const SideOp& op)
         draft.assetId = op.account;
         draft.remark = op.text;
         runCommandIn(b.connection(), b.now(), QStringLiteral("edit-") + op.id,
-                           ledger::LedgerService::updateRecordCommand(op.origin, draft));
+                     ledger::LedgerService::updateRecordCommand(op.origin, draft));
         break;
     }
     }
@@ -139,8 +139,16 @@ public:
         m_ledger.tags = {b.tag(QStringLiteral("出差")), b.tag(QStringLiteral("聚餐"))};
         m_ledger.expenseCategory = b.firstCategory();
         for (int i = 0; i < 4; ++i) {
-            SideOp op{SideOp::expense, QStringLiteral("base%1").arg(i), m_ledger.accounts[size_t(i % 3)], 0, 1000 + i,
-                      0, kStart - kDayMs + i, {}, {}};
+            SideOp op{SideOp::expense,
+                      QStringLiteral("base%1").arg(i),
+                      m_ledger.accounts[size_t(i % 3)],
+                      0,
+                      1000 + i,
+                      0,
+                      kStart - kDayMs + i,
+                      {},
+                      {},
+                      {}};
             applyOp(b, m_ledger, op);
             m_ledger.records.push_back(op);
         }
@@ -184,8 +192,9 @@ ledger::RateTable ratesOf(const Json& tables)
     std::vector<ledger::RateRow> rows;
     for (const Json& row : tables["currency"])
         rows.push_back({QString::fromStdString(row["code"].get<std::string>()),
-                        row["rate_to_anchor"].is_string() ? QString::fromStdString(row["rate_to_anchor"].get<std::string>())
-                                                          : QStringLiteral("1")});
+                        row["rate_to_anchor"].is_string()
+                            ? QString::fromStdString(row["rate_to_anchor"].get<std::string>())
+                            : QStringLiteral("1")});
     return ledger::RateTable::usable(rows);
 }
 
@@ -267,12 +276,28 @@ TEST(MergeOracleTest, ExpenseWithATagAgainstAnIncomeAndARemarkEdit)
 {
     MergeOracle oracle;
     const BaseLedger& ledger = oracle.ledger();
-    const std::vector<SideOp> a{{SideOp::expense, QStringLiteral("a-expense"), ledger.accounts[0], 0, 2350, 0,
-                                 kStart, {ledger.tags[0]}, {}}};
+    const std::vector<SideOp> a{{SideOp::expense,
+                                 QStringLiteral("a-expense"),
+                                 ledger.accounts[0],
+                                 0,
+                                 2350,
+                                 0,
+                                 kStart,
+                                 {ledger.tags[0]},
+                                 {},
+                                 {}}};
     const SideOp& edited = ledger.records[1];
     const std::vector<SideOp> b{
-        {SideOp::income, QStringLiteral("b-income"), ledger.accounts[1], 0, 88800, 0, kStart + 1000, {}, {}},
-        {SideOp::remark, QStringLiteral("b-edit"), edited.account, 0, edited.minor, 0, edited.time, {}, edited.id,
+        {SideOp::income, QStringLiteral("b-income"), ledger.accounts[1], 0, 88800, 0, kStart + 1000, {}, {}, {}},
+        {SideOp::remark,
+         QStringLiteral("b-edit"),
+         edited.account,
+         0,
+         edited.minor,
+         0,
+         edited.time,
+         {},
+         edited.id,
          QStringLiteral("改过的备注")}};
     const Json local = oracle.side(QStringLiteral("a"), {&a});
     const Json remote = oracle.side(QStringLiteral("b"), {&b});

@@ -128,9 +128,10 @@ TEST(ConfigProjectionTest, LoanConfigurationIgnoresDerivedPrincipal)
     EXPECT_EQ(debtLoanConfigSignature(std::nullopt, 0),
               QStringLiteral(R"({"startDate":0,"endDate":-1,"isHidden":false,"manualSettled":false})"));
     // Keys the loan document does not read are part of the configuration.
-    EXPECT_EQ(debtLoanConfigSignature(QStringLiteral(R"({"sv":2,"zz":1,"note":"x"})"), 0),
-              QStringLiteral(
-                  R"({"startDate":0,"endDate":-1,"isHidden":false,"manualSettled":false,"extra":{"note":"x","zz":1}})"));
+    EXPECT_EQ(
+        debtLoanConfigSignature(QStringLiteral(R"({"sv":2,"zz":1,"note":"x"})"), 0),
+        QStringLiteral(
+            R"({"startDate":0,"endDate":-1,"isHidden":false,"manualSettled":false,"extra":{"note":"x","zz":1}})"));
 }
 
 TEST(ConfigProjectionTest, RuleInstalmentPlanAndCurrencyProjectionsLeaveOutTheirCounters)
@@ -146,15 +147,35 @@ TEST(ConfigProjectionTest, RuleInstalmentPlanAndCurrencyProjectionsLeaveOutTheir
     const Json inst{{"id", 3}, {"periods", 6}, {"credited", "[1]"}, {"next_period", 2}};
     const Json usd{{"code", "USD"}, {"rate_to_anchor", "7.1"}, {"rate_refresh_time", 1}, {"enable", 1}};
     const std::vector<Case> cases{
-        {"record_period", rule, [](Json& r) { r["period_add_times"] = 9; r["last_add_date"] = 5; }, true},
+        {"record_period", rule,
+         [](Json& r) {
+             r["period_add_times"] = 9;
+             r["last_add_date"] = 5;
+         },
+         true},
         {"record_period", rule, [](Json& r) { r["state"] = 1; }, true},
         {"record_period", rule, [](Json& r) { r["state"] = 2; }, false},
-        {"installment", inst, [](Json& r) { r["credited"] = "[1,2]"; r["next_period"] = 3; }, true},
+        {"installment", inst,
+         [](Json& r) {
+             r["credited"] = "[1,2]";
+             r["next_period"] = 3;
+         },
+         true},
         {"installment", inst, [](Json& r) { r["periods"] = 12; }, false},
-        {"money_save_plan", plan, [](Json& r) { r["saved_money_minor"] = 900; r["status"] = 1; r["auto_plan"] = 0; },
+        {"money_save_plan", plan,
+         [](Json& r) {
+             r["saved_money_minor"] = 900;
+             r["status"] = 1;
+             r["auto_plan"] = 0;
+         },
          true},
         {"money_save_plan", plan, [](Json& r) { r["plan_money_minor"] = 900; }, false},
-        {"currency", usd, [](Json& r) { r["rate_to_anchor"] = "7.3"; r["rate_refresh_time"] = 2; }, true},
+        {"currency", usd,
+         [](Json& r) {
+             r["rate_to_anchor"] = "7.3";
+             r["rate_refresh_time"] = 2;
+         },
+         true},
         {"currency", usd, [](Json& r) { r["enable"] = 0; }, false},
     };
     for (const Case& c : cases) {
@@ -209,7 +230,8 @@ TEST(ConfigProjectionTest, CompatibleRowsKeepThePreferredSettings)
 
 TEST(ConfigProjectionTest, SavingsStatusAndAutoPlanChangesThatTheServiceMakes)
 {
-    const Json base{{"plan_type", 2}, {"status", 0}, {"auto_plan", 1}, {"next_save_date", 5},
+    const Json base{{"plan_type", 2},           {"status", 0},
+                    {"auto_plan", 1},           {"next_save_date", 5},
                     {"saved_money_minor", 500}, {"plan_money_minor", 1000}};
     struct Case {
         const char* name;
@@ -219,11 +241,26 @@ TEST(ConfigProjectionTest, SavingsStatusAndAutoPlanChangesThatTheServiceMakes)
     };
     const std::vector<Case> cases{
         {"unchanged", [](Json&) {}, true, true},
-        {"completed at target", [](Json& r) { r["status"] = 1; r["saved_money_minor"] = 1000; }, true, true},
+        {"completed at target",
+         [](Json& r) {
+             r["status"] = 1;
+             r["saved_money_minor"] = 1000;
+         },
+         true, true},
         {"completed below target", [](Json& r) { r["status"] = 1; }, false, true},
         {"free plan completed",
-         [](Json& r) { r["plan_type"] = 3; r["status"] = 1; r["saved_money_minor"] = 1000; }, false, true},
-        {"auto-save off, no date left", [](Json& r) { r["auto_plan"] = 0; r["next_save_date"] = -1; }, true, true},
+         [](Json& r) {
+             r["plan_type"] = 3;
+             r["status"] = 1;
+             r["saved_money_minor"] = 1000;
+         },
+         false, true},
+        {"auto-save off, no date left",
+         [](Json& r) {
+             r["auto_plan"] = 0;
+             r["next_save_date"] = -1;
+         },
+         true, true},
         {"auto-save off by hand", [](Json& r) { r["auto_plan"] = 0; }, true, false},
     };
     for (const Case& c : cases) {

@@ -10,7 +10,8 @@ std::optional<MergedTableRows> mergeTable(const char* table, const Json& base, c
 {
     Json baseTables{{table, base}};
     Json localTables{{table, local}};
-    const BaseLocalDiffRepresentation representation = buildBaseLocalDiffRepresentation({}, baseTables, {}, localTables);
+    const BaseLocalDiffRepresentation representation =
+        buildBaseLocalDiffRepresentation({}, baseTables, {}, localTables);
     const BaseLocalTableDiff& diff = *representation.table(QString::fromLatin1(table));
     if (QLatin1String(table) == QLatin1String("remark"))
         return mergeRemarkRows(diff, &local, &remote);
@@ -32,9 +33,9 @@ TEST(LeafMergeTest, RemarkCountersAddUpAcrossBothSides)
     };
     for (const Case& c : {Case{3, 5, 4, 6}, Case{5, 0, 1, 0}, Case{5, 5, 7, 7}}) {
         SCOPED_TRACE(c.merged);
-        const auto rows = mergeTable("remark", Json::array({remark(1, "午饭", c.base)}),
-                                     Json::array({remark(1, "午饭", c.local)}),
-                                     Json::array({remark(1, "午饭", c.remote)}));
+        const auto rows =
+            mergeTable("remark", Json::array({remark(1, "午饭", c.base)}), Json::array({remark(1, "午饭", c.local)}),
+                       Json::array({remark(1, "午饭", c.remote)}));
         ASSERT_TRUE(rows);
         EXPECT_EQ((*rows->find(qint64(1)))["used_times"], c.merged);
     }
@@ -48,11 +49,11 @@ TEST(LeafMergeTest, RemarkCountersAddUpAcrossBothSides)
     EXPECT_FALSE(mergeTable("remark", Json::array({remark(1, "c", 5)}), Json::array({remark(1, "d", 5)}),
                             Json::array({remark(1, "e", 5)})));
     // Deleted on one side, changed on the other.
-    EXPECT_FALSE(mergeTable("remark", Json::array({remark(1, "c", 5)}), Json::array(),
-                            Json::array({remark(1, "e", 5)})));
+    EXPECT_FALSE(
+        mergeTable("remark", Json::array({remark(1, "c", 5)}), Json::array(), Json::array({remark(1, "e", 5)})));
     // Deleted on one side, only its counter moved on the other: also a change.
-    EXPECT_FALSE(mergeTable("remark", Json::array({remark(1, "c", 5)}), Json::array(),
-                            Json::array({remark(1, "c", 6)})));
+    EXPECT_FALSE(
+        mergeTable("remark", Json::array({remark(1, "c", 5)}), Json::array(), Json::array({remark(1, "c", 6)})));
 }
 
 TEST(LeafMergeTest, RemarkAddedOnBothSidesIsFoldedOrRenumbered)
@@ -83,9 +84,9 @@ TEST(LeafMergeTest, RemarkAddedOnBothSidesIsFoldedOrRenumbered)
     }
     {
         // A local addition repeating a base remark's identity is its own row.
-        const auto rows = mergeTable("remark", Json::array({remark(1, "午饭", 2)}),
-                                     Json::array({remark(1, "午饭", 2), remark(2, "午饭", 1)}),
-                                     Json::array({remark(1, "午饭", 2)}));
+        const auto rows =
+            mergeTable("remark", Json::array({remark(1, "午饭", 2)}),
+                       Json::array({remark(1, "午饭", 2), remark(2, "午饭", 1)}), Json::array({remark(1, "午饭", 2)}));
         ASSERT_TRUE(rows);
         EXPECT_EQ(rows->size(), 2u);
     }
@@ -105,9 +106,9 @@ TEST(LeafMergeTest, LeafRowsTakeTheSideThatChangedThem)
         EXPECT_EQ((*rows->find(qint64(1)))["title"], "b");
     }
     {
-        const auto rows = mergeTable("bank_card", Json::array({{{"id", 1}, {"card_name", "a"}}}),
-                                     Json::array({{{"id", 1}, {"card_name", "b"}}}),
-                                     Json::array({{{"id", 1}, {"card_name", "b"}}}));
+        const auto rows =
+            mergeTable("bank_card", Json::array({{{"id", 1}, {"card_name", "a"}}}),
+                       Json::array({{{"id", 1}, {"card_name", "b"}}}), Json::array({{{"id", 1}, {"card_name", "b"}}}));
         ASSERT_TRUE(rows);
         EXPECT_EQ((*rows->find(qint64(1)))["card_name"], "b");
     }
@@ -128,8 +129,8 @@ TEST(LeafMergeTest, EqualNotesAddedOnBothSidesAreFolded)
     }
     {
         // Each remote addition absorbs one local addition.
-        const auto rows = mergeTable("note", Json::array(), Json::array({note(4, "x"), note(5, "x")}),
-                                     Json::array({note(6, "x")}));
+        const auto rows =
+            mergeTable("note", Json::array(), Json::array({note(4, "x"), note(5, "x")}), Json::array({note(6, "x")}));
         ASSERT_TRUE(rows);
         ASSERT_EQ(rows->size(), 2u);
         EXPECT_NE(rows->find(qint64(6)), nullptr);

@@ -69,24 +69,11 @@ inline Json& mutableRow(Json& tables, const char* table, const SyncRowKey& key)
 
 inline Json expense(const char* id, qint64 money, qint64 asset, qint64 time = kNoon, qint64 type = 0)
 {
-    return Json{{"record_id", id},
-                {"type", type},
-                {"sub_type", -1},
-                {"money_minor", money},
-                {"discount_minor", nullptr},
-                {"record_time", time},
-                {"create_date", time},
-                {"record_cat_id", 41},
-                {"asset_id", asset},
-                {"from_asset_id", -1},
-                {"to_asset_id", -1},
-                {"account_book_id", 1},
-                {"period_id", -1},
-                {"installment", nullptr},
-                {"remark", ""},
-                {"images", nullptr},
-                {"rel_info", nullptr},
-                {"extra_info", nullptr}};
+    return Json{{"record_id", id},           {"type", type},           {"sub_type", -1},      {"money_minor", money},
+                {"discount_minor", nullptr}, {"record_time", time},    {"create_date", time}, {"record_cat_id", 41},
+                {"asset_id", asset},         {"from_asset_id", -1},    {"to_asset_id", -1},   {"account_book_id", 1},
+                {"period_id", -1},           {"installment", nullptr}, {"remark", ""},        {"images", nullptr},
+                {"rel_info", nullptr},       {"extra_info", nullptr}};
 }
 
 inline Json account(qint64 id, const char* name, qint64 balance, qint64 type = 1)
@@ -114,13 +101,26 @@ inline Json account(qint64 id, const char* name, qint64 balance, qint64 type = 1
 inline Json baseLedger()
 {
     Json tables = Json::object();
-    tableRows(tables, "account_book").push_back({{"id", 1}, {"name", "默认账本"}, {"start_day", 1}, {"extra_info", nullptr}});
+    tableRows(tables, "account_book")
+        .push_back({{"id", 1}, {"name", "默认账本"}, {"start_day", 1}, {"extra_info", nullptr}});
     tableRows(tables, "currency")
-        .push_back({{"code", "CNY"}, {"name", "人民币"}, {"symbol", "¥"}, {"type", 0}, {"anchor_code", "CNY"},
-                    {"rate_to_anchor", "1"}, {"rate_refresh_time", 0}, {"icon", ""}, {"enable", 1}});
+        .push_back({{"code", "CNY"},
+                    {"name", "人民币"},
+                    {"symbol", "¥"},
+                    {"type", 0},
+                    {"anchor_code", "CNY"},
+                    {"rate_to_anchor", "1"},
+                    {"rate_refresh_time", 0},
+                    {"icon", ""},
+                    {"enable", 1}});
     tableRows(tables, "record_category")
-        .push_back({{"id", 41}, {"name", "餐饮"}, {"type", 0}, {"account_book_id", 1}, {"parent_cat_id", -1},
-                    {"icon", ""}, {"extra_info", nullptr}});
+        .push_back({{"id", 41},
+                    {"name", "餐饮"},
+                    {"type", 0},
+                    {"account_book_id", 1},
+                    {"parent_cat_id", -1},
+                    {"icon", ""},
+                    {"extra_info", nullptr}});
     putRow(tables, "asset", account(1, "现金", 10000));
     putRow(tables, "asset", account(2, "银行卡", 10000));
     tableRows(tables, "tag").push_back({{"tag_id", "t1"}, {"name", "出差"}, {"extra_info", nullptr}});

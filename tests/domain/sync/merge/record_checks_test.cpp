@@ -270,10 +270,11 @@ TEST(RecordChecksTest, SavingsDepositsMadeOnBothSidesOnOneDay)
     }
 }
 
-const char* kRunningDeposit = R"([{"money_minor":"100000","from_asset_id":-1,"update_asset_balance":false,)"
-                              R"("annual_rate":"2.5","period_unit":2,"period_count":1,"deposit_date":1,"due_date":2,)"
-                              R"("expected_income_minor":"2500","c":"CNY","ac":"CNY","am_minor":"0","bc":"CNY",)"
-                              R"("bm_minor":"0","remark":"","transfer_record_id":null,"income_record_id":null,"status":0}])";
+const char* kRunningDeposit =
+    R"([{"money_minor":"100000","from_asset_id":-1,"update_asset_balance":false,)"
+    R"("annual_rate":"2.5","period_unit":2,"period_count":1,"deposit_date":1,"due_date":2,)"
+    R"("expected_income_minor":"2500","c":"CNY","ac":"CNY","am_minor":"0","bc":"CNY",)"
+    R"("bm_minor":"0","remark":"","transfer_record_id":null,"income_record_id":null,"status":0}])";
 
 // Matures the deposit of account 2 with interest `interest` in record `id`.
 void mature(Json& tables, const char* id, qint64 interest)
@@ -325,8 +326,12 @@ TEST(RecordChecksTest, DepositMaturedOnBothSides)
 
 Json budgetRow(qint64 id, qint64 amount, const char* extra)
 {
-    return {{"id", id},        {"book_id", 1},         {"section", "2025-4"},
-            {"budget_type", 0}, {"record_cat_id", -1}, {"amount_minor", amount},
+    return {{"id", id},
+            {"book_id", 1},
+            {"section", "2025-4"},
+            {"budget_type", 0},
+            {"record_cat_id", -1},
+            {"amount_minor", amount},
             {"extra_info", extra ? Json(extra) : Json(nullptr)}};
 }
 
@@ -453,8 +458,8 @@ TEST(RecordChecksTest, SideInspectionNamesTheAccountsEachChangeTouches)
     std::vector<const Json*> records;
     for (const Json& row : side["record"])
         records.push_back(&row);
-    const SideRecordChanges changes =
-        checks.inspectSideRecordChanges(RowRefs(QStringLiteral("record"), records), sides.localIndex(QStringLiteral("asset")));
+    const SideRecordChanges changes = checks.inspectSideRecordChanges(RowRefs(QStringLiteral("record"), records),
+                                                                      sides.localIndex(QStringLiteral("asset")));
     EXPECT_EQ(changes.touched, (QSet<qint64>{1, 2, 3}));
     EXPECT_EQ(changes.adjusted, (QSet<qint64>{1}));
     EXPECT_TRUE(changes.debtTouched.isEmpty());

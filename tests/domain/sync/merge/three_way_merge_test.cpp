@@ -176,8 +176,8 @@ TEST(ThreeWayMergeTest, CurrencyAddedOnBothSidesKeepsTheNewerRate)
     for (const Case& c : {Case{5000, 4000, "7.1"}, Case{4000, 4000, "7.2"}, Case{3000, 4000, "7.2"}}) {
         SCOPED_TRACE(c.localTime);
         const Json base = baseLedger();
-        const Json usd{{"code", "USD"}, {"name", "美元"}, {"symbol", "$"}, {"type", 0}, {"anchor_code", "CNY"},
-                       {"icon", ""},    {"enable", 1}};
+        const Json usd{{"code", "USD"},        {"name", "美元"}, {"symbol", "$"}, {"type", 0},
+                       {"anchor_code", "CNY"}, {"icon", ""},     {"enable", 1}};
         Json local = base;
         Json localUsd = usd;
         localUsd["rate_to_anchor"] = "7.1";
@@ -243,7 +243,8 @@ TEST(ThreeWayMergeTest, AttachmentsMergeByTheirDigests)
          QStringLiteral("附件在一端被删除、另一端被替换：") + path},
         {"replaced locally, deleted remotely", b, l, std::nullopt, true, std::nullopt,
          QStringLiteral("附件在一端被替换、另一端被删除：") + path},
-        {"replaced differently", b, l, r, true, std::nullopt, QStringLiteral("同一附件在双端被修改为不同内容：") + path},
+        {"replaced differently", b, l, r, true, std::nullopt,
+         QStringLiteral("同一附件在双端被修改为不同内容：") + path},
         {"replaced locally", b, l, b, true, l, std::nullopt},
         {"replaced remotely", b, b, r, true, r, std::nullopt},
         {"added locally", std::nullopt, l, std::nullopt, false, l, std::nullopt},
@@ -285,8 +286,16 @@ TEST(ThreeWayMergeTest, MalformedSideDataMetOnTheWayRefusesThroughTheGuard)
 {
     Json base = baseLedger();
     putRow(base, "installment",
-           {{"id", 3}, {"name", "手机"}, {"asset_id", 1}, {"book_id", 1}, {"periods", 6}, {"principal_minor", 600},
-            {"charge_minor", 0}, {"start_date", kNoon}, {"exi", "{broken"}, {"credited", "[]"}});
+           {{"id", 3},
+            {"name", "手机"},
+            {"asset_id", 1},
+            {"book_id", 1},
+            {"periods", 6},
+            {"principal_minor", 600},
+            {"charge_minor", 0},
+            {"start_date", kNoon},
+            {"exi", "{broken"},
+            {"credited", "[]"}});
     const SyncThreeWayMergeResult result = mergeOf(base, base, base);
     ASSERT_FALSE(result.merged());
     EXPECT_TRUE(result.reason()->startsWith(QStringLiteral("合并校验异常："))) << result.reason()->toStdString();
@@ -322,8 +331,13 @@ TEST(ThreeWayMergeTest, FinalChecksRefuseALedgerNeitherSideCouldHold)
         removeRow(local, "record_category", qint64(41));
         Json remote = base;
         putRow(remote, "budget",
-               {{"id", 1}, {"book_id", 1}, {"section", "2025-3"}, {"budget_type", 1}, {"record_cat_id", 41},
-                {"amount_minor", 10000}, {"extra_info", nullptr}});
+               {{"id", 1},
+                {"book_id", 1},
+                {"section", "2025-3"},
+                {"budget_type", 1},
+                {"record_cat_id", 41},
+                {"amount_minor", 10000},
+                {"extra_info", nullptr}});
         EXPECT_EQ(mergeOf(base, local, remote).reason(), QStringLiteral("合并后存在跨表外键冲突：budget|cat|1|41"));
         // The same dangling budget already on one side does not refuse.
         Json dangling = remote;
@@ -361,7 +375,8 @@ TEST(ThreeWayMergeTest, HealthWarningsOnlyTheMergeMadeRefuse)
         addExpense(remote, "e9", 100, 1);
         const SyncThreeWayMergeResult result = mergeOf(base, local, remote);
         ASSERT_FALSE(result.merged());
-        EXPECT_TRUE(result.reason()->startsWith(QStringLiteral("合并后数据体检拦截："))) << result.reason()->toStdString();
+        EXPECT_TRUE(result.reason()->startsWith(QStringLiteral("合并后数据体检拦截：")))
+            << result.reason()->toStdString();
     }
     {
         // A malformed book extra on both sides still refuses (an error).
@@ -369,7 +384,8 @@ TEST(ThreeWayMergeTest, HealthWarningsOnlyTheMergeMadeRefuse)
         mutableRow(broken, "account_book", qint64(1))["extra_info"] = "[]";
         const SyncThreeWayMergeResult result = mergeOf(broken, broken, broken);
         ASSERT_FALSE(result.merged());
-        EXPECT_TRUE(result.reason()->startsWith(QStringLiteral("合并后数据体检拦截："))) << result.reason()->toStdString();
+        EXPECT_TRUE(result.reason()->startsWith(QStringLiteral("合并后数据体检拦截：")))
+            << result.reason()->toStdString();
     }
 }
 
