@@ -64,10 +64,22 @@ void applyOp(test::LedgerBuilder& b, const BaseLedger& ledger, const SideOp& op)
     switch (op.kind) {
     case SideOp::expense: b.expense(op.account, op.minor, op.time, options); break;
     case SideOp::income: b.income(op.account, op.minor, op.time, options); break;
-    case SideOp::transfer:
-        b.transfer(op.account, op.account2, op.minor, op.time,
-                   op.fee > 0 ? std::optional<qint64>(op.fee) : std::nullopt, options);
+    case SideOp::transfer: {
+        // The fee record gets an id of its own: "<id>-fee".
+        ledger::RecordDraft draft;
+        draft.type = ledger::RecordType::transfer;
+        draft.money = Money::minor(op.minor);
+        draft.bookId = 1;
+        draft.recordTime = op.time;
+        draft.fromAssetId = op.account;
+        draft.toAssetId = op.account2;
+        if (op.fee > 0)
+            draft.fee = Money::minor(op.fee);
+        auto ids = std::make_shared<QStringList>(QStringList{op.id, op.id + QStringLiteral("-fee")});
+        runCommandIn(b.connection(), b.now(), QStringLiteral("transfer-") + op.id,
+                     ledger::LedgerService::createRecordCommand(draft, [ids] { return ids->takeFirst(); }));
         break;
+    }
     case SideOp::refund: b.refund(op.origin, op.account, op.minor, op.time); break;
     case SideOp::remark: {
         ledger::RecordDraft draft;

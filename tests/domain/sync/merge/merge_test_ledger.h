@@ -87,10 +87,10 @@ inline Json account(qint64 id, const char* name, qint64 balance, qint64 type = 1
                 {"init_money_minor", balance},
                 {"currency", "CNY"},
                 {"used_times", 0},
-                {"is_default", id == 1 ? 1 : 0},
+                {"is_default", id == 1},
                 {"sort", id},
                 {"create_date", 1},
-                {"is_effective_asset", 1},
+                {"is_effective_asset", true},
                 {"extra_info", nullptr},
                 {"loan_info", nullptr},
                 {"credit_info", nullptr},
@@ -112,7 +112,7 @@ inline Json baseLedger()
                     {"rate_to_anchor", "1"},
                     {"rate_refresh_time", 0},
                     {"icon", ""},
-                    {"enable", 1}});
+                    {"enable", true}});
     tableRows(tables, "record_category")
         .push_back({{"id", 41},
                     {"name", "餐饮"},
@@ -145,6 +145,20 @@ inline SyncThreeWayMergeResult mergeOf(const Json& base, const Json& local, cons
     const BaseLocalDiffRepresentation diff =
         buildBaseLocalDiffRepresentation(baseAttachments, base, localAttachments, local);
     return tryThreeWayMergeSyncSnapshots(diff, local, kNow, remoteAttachments, remote);
+}
+
+// The rows of the deltas, for failure messages.
+inline std::string deltaText(const SyncThreeWayMergeResult& result)
+{
+    std::string out;
+    if (result.tableDeltas())
+        for (const auto& [table, delta] : *result.tableDeltas()) {
+            for (const Json& row : delta.upserts)
+                out += table.toStdString() + " upsert " + row.dump() + "\n";
+            for (const SyncRowKey& key : delta.deleteKeys)
+                out += table.toStdString() + " delete " + syncRowKeyText(key).toStdString() + "\n";
+        }
+    return out;
 }
 
 inline const Json& mergedRows(const SyncThreeWayMergeResult& result, const char* table)

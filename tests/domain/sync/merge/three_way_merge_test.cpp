@@ -97,7 +97,7 @@ TEST(ThreeWayMergeTest, RowDeletedOnBothSidesHasNoDelta)
     const SyncThreeWayMergeResult result = mergeOf(base, local, remote);
     ASSERT_TRUE(result.merged()) << result.reason()->toStdString();
     EXPECT_EQ(result.deltaOf(QStringLiteral("record")), nullptr);
-    EXPECT_TRUE(result.tableDeltas()->empty());
+    EXPECT_TRUE(result.tableDeltas()->empty()) << deltaText(result);
 }
 
 TEST(ThreeWayMergeTest, DeltasTurnTheLocalTablesIntoTheMergedOnes)
@@ -138,7 +138,7 @@ TEST(ThreeWayMergeTest, MergeEqualToTheLocalLedgerHasNoDelta)
     setRemark("e1", "午饭")(local);
     const SyncThreeWayMergeResult result = mergeOf(base, local, base);
     ASSERT_TRUE(result.merged()) << result.reason()->toStdString();
-    EXPECT_TRUE(result.tableDeltas()->empty());
+    EXPECT_TRUE(result.tableDeltas()->empty()) << deltaText(result);
 }
 
 TEST(ThreeWayMergeTest, AssetRenamedLocallyWhileItsBalanceMovedRemotely)
@@ -177,7 +177,7 @@ TEST(ThreeWayMergeTest, CurrencyAddedOnBothSidesKeepsTheNewerRate)
         SCOPED_TRACE(c.localTime);
         const Json base = baseLedger();
         const Json usd{{"code", "USD"},        {"name", "美元"}, {"symbol", "$"}, {"type", 0},
-                       {"anchor_code", "CNY"}, {"icon", ""},     {"enable", 1}};
+                       {"anchor_code", "CNY"}, {"icon", ""},     {"enable", true}};
         Json local = base;
         Json localUsd = usd;
         localUsd["rate_to_anchor"] = "7.1";
