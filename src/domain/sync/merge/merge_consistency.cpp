@@ -395,4 +395,39 @@ bool _isDebtAssetOverSettledInTables(qint64 assetId, const Json& tables, const l
     return result.overRepaid;
 }
 
+std::optional<QString> foreignKeyRefusal(const Json& mergedTables, const Json& localTables, const Json& remoteTables)
+{
+    const QStringList merged = _collectChildForeignKeyViolations(mergedTables);
+    if (merged.isEmpty())
+        return std::nullopt;
+    const QStringList local = _collectChildForeignKeyViolations(localTables);
+    const QStringList remote = _collectChildForeignKeyViolations(remoteTables);
+    const QSet<QString> before(local.begin(), local.end());
+    const QSet<QString> remoteBefore(remote.begin(), remote.end());
+    for (const auto& violation : merged)
+        if (violation.startsWith(QLatin1String("asset_book|")) ||
+            (!before.contains(violation) && !remoteBefore.contains(violation)))
+            return QStringLiteral("合并后存在跨表外键冲突：") + violation;
+    return std::nullopt;
+}
+
+std::optional<QString> healthCheckRefusal(const Json& mergedTables, const Json& localTables, const Json& remoteTables,
+                                          const ledger::RateTable& rateTable, qint64 nowMs)
+{
+    const auto merged = _runHealthCheckOnTables(mergedTables, rateTable, nowMs);
+    if (merged.isHealthy())
+        return std::nullopt;
+    QSet<QString> before;
+    for (const Json* tables : {&localTables, &remoteTables})
+        for (const auto& issue : _runHealthCheckOnTables(*tables, rateTable, nowMs).issues)
+            before.insert(issue.signature());
+    for (const auto& issue : merged.issues) {
+        if (issue.severity == health::DataHealthSeverity::info)
+            continue;
+        if (issue.severity == health::DataHealthSeverity::error || !before.contains(issue.signature()))
+            return QStringLiteral("合并后数据体检拦截：") + issue.title;
+    }
+    return std::nullopt;
+}
+
 } // namespace zm::sync
