@@ -249,11 +249,10 @@ TEST(DataHealthTest, BrokenLinksOfRelationsAndAdvances)
     broken.relInfo = QStringLiteral("[1]");
     in.records.push_back(broken);
     const auto report = evaluateDataHealth(in, rates());
-    EXPECT_EQ(titles(report), (QStringList{QStringLiteral("账单关联关系断链（预收/预支原单）"),
-                                           QStringLiteral("账单关联关系断链（退款原单）"),
-                                           QStringLiteral("账单关联信息 JSON 损坏")}));
-    EXPECT_EQ(report.issues[0].detail,
-              QStringLiteral("账单 r1 的 adbi_origin_id 指向不存在的原预收/预支账单 lost。"));
+    EXPECT_EQ(titles(report),
+              (QStringList{QStringLiteral("账单关联关系断链（预收/预支原单）"),
+                           QStringLiteral("账单关联关系断链（退款原单）"), QStringLiteral("账单关联信息 JSON 损坏")}));
+    EXPECT_EQ(report.issues[0].detail, QStringLiteral("账单 r1 的 adbi_origin_id 指向不存在的原预收/预支账单 lost。"));
 }
 
 TEST(DataHealthTest, LoanAccountWithAnInvalidSubTypeRaisesOnlyThat)

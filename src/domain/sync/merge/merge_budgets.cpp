@@ -37,10 +37,7 @@ std::optional<QString> textOf(const Json& row, const char* name) { return asNull
 QString slotKey(qint64 book, const QString& section) { return QString::number(book) + QChar(0x1f) + section; }
 
 // The book and section of a budget row.
-BudgetSlot slotOf(const Json& row)
-{
-    return {intOf(row, "book_id", 1), textOf(row, "section").value_or(QString())};
-}
+BudgetSlot slotOf(const Json& row) { return {intOf(row, "book_id", 1), textOf(row, "section").value_or(QString())}; }
 
 budget::BudgetExtra extraOf(const Json& row)
 {
@@ -139,7 +136,8 @@ void forwardSlot(const BudgetSlot& slot, const std::vector<size_t>& rows, const 
     const std::vector<size_t>* found = nullptr;
     if (const auto it = index.exact.constFind(slotKey(slot.bookId, previousSection)); it != index.exact.constEnd())
         found = &*it;
-    else if (const auto canon = index.canonical.constFind(slotKey(slot.bookId, _canonicalBudgetSection(previousSection)));
+    else if (const auto canon =
+                 index.canonical.constFind(slotKey(slot.bookId, _canonicalBudgetSection(previousSection)));
              canon != index.canonical.constEnd())
         found = &*canon;
     if (!found || found->empty())
@@ -147,8 +145,8 @@ void forwardSlot(const BudgetSlot& slot, const std::vector<size_t>& rows, const 
     QHash<QString, size_t> previousBudgets;
     for (size_t at : *found) {
         const Json& row = entries[at].second;
-        previousBudgets.insert(QString::number(intOf(row, "budget_type", 0)) + QLatin1Char('|') +
-                                   QString::number(intOf(row, "record_cat_id", -1)),
+        previousBudgets.insert(QString::number(intOf(row, "budget_type", 0)) + QLatin1Char('|')
+                                   + QString::number(intOf(row, "record_cat_id", -1)),
                                at);
     }
 
@@ -171,7 +169,8 @@ void forwardSlot(const BudgetSlot& slot, const std::vector<size_t>& rows, const 
             continue;
         const qint64 type = intOf(row, "budget_type", 0);
         const qint64 category = intOf(row, "record_cat_id", -1);
-        const auto match = previousBudgets.constFind(QString::number(type) + QLatin1Char('|') + QString::number(category));
+        const auto match =
+            previousBudgets.constFind(QString::number(type) + QLatin1Char('|') + QString::number(category));
         if (match == previousBudgets.constEnd())
             continue;
         const BigInt previousAmount = asMinor(columnOf(entries[*match].second, "amount_minor"));
@@ -182,8 +181,9 @@ void forwardSlot(const BudgetSlot& slot, const std::vector<size_t>& rows, const 
             if (bookCats == cats.end() || !bookCats->second.byId.contains(category))
                 continue;
             const auto& node = nodes[bookCats->second.byId.value(category)];
-            used = budget::computeCategoryBudgetUsage(nodes, previousAmount, static_cast<int>(type), node, periodRecords)
-                       .usedMinor;
+            used =
+                budget::computeCategoryBudgetUsage(nodes, previousAmount, static_cast<int>(type), node, periodRecords)
+                    .usedMinor;
         }
         BigInt amount = extra.baseMinor + (previousAmount - used);
         if (amount <= 0)
@@ -277,8 +277,7 @@ std::optional<std::pair<ledger::BillingPeriod, QString>> _resolvePreviousBudgetP
 }
 
 void _recomputeForwardBudgetsAndR7Upscale(const MergedTableRows& mergedBooks, MergedTableRows& mergedBudgets,
-                                          const MergedTableRows& mergedCategories,
-                                          const MergedTableRows& mergedRecords,
+                                          const MergedTableRows& mergedCategories, const MergedTableRows& mergedRecords,
                                           const std::vector<BudgetSlot>& newSlots)
 {
     using namespace budgetmerge;

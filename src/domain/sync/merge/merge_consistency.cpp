@@ -48,7 +48,10 @@ qint64 intColumn(const Json& row, const char* name, qint64 fallback)
     }
 }
 
-QString textColumn(const Json& row, const char* name) { return asNullableString(column(row, name)).value_or(QString()); }
+QString textColumn(const Json& row, const char* name)
+{
+    return asNullableString(column(row, name)).value_or(QString());
+}
 
 std::optional<QString> nullableText(const Json& row, const char* name) { return asNullableString(column(row, name)); }
 
@@ -111,8 +114,8 @@ QString num(qint64 value) { return QString::number(value); }
 // The tests every table with a book, an optional category and accounts
 // shares: record_period, installment, record_template.
 void checkBookCategoryAssets(const char* table, const Json& row, const ParentSets& parents, Violations& out,
-                             const char* categoryColumn, std::initializer_list<std::pair<const char*, const char*>> assets,
-                             bool withTags)
+                             const char* categoryColumn,
+                             std::initializer_list<std::pair<const char*, const char*>> assets, bool withTags)
 {
     const QString name = QLatin1String(table);
     const qint64 book = intColumn(row, "book_id", -1);
@@ -205,8 +208,8 @@ QStringList _collectChildForeignKeyViolations(const Json& tables)
             out.add(QStringLiteral("budget"), QStringLiteral("cat"), {num(book), num(category)});
     }
     for (const auto& row : tableRows(tables, "record_period"))
-        checkBookCategoryAssets("record_period", row, parents, out, "cat_id", {{"asset_id", "asset"}, {"asset_id2", "asset2"}},
-                                true);
+        checkBookCategoryAssets("record_period", row, parents, out, "cat_id",
+                                {{"asset_id", "asset"}, {"asset_id2", "asset2"}}, true);
     for (const auto& row : tableRows(tables, "installment"))
         checkBookCategoryAssets("installment", row, parents, out, "cat_id", {{"asset_id", "asset"}}, true);
     for (const auto& row : tableRows(tables, "money_save_plan")) {
@@ -214,7 +217,8 @@ QStringList _collectChildForeignKeyViolations(const Json& tables)
         const qint64 book = intColumn(row, "book_id", -1);
         if (book > 0 && !parents.books.contains(book))
             out.add(table, QStringLiteral("book"), {num(book)});
-        for (const auto& [assetColumn, relation] : {std::pair{"from_asset_id", "from_asset"}, std::pair{"to_asset_id", "to_asset"}}) {
+        for (const auto& [assetColumn, relation] :
+             {std::pair{"from_asset_id", "from_asset"}, std::pair{"to_asset_id", "to_asset"}}) {
             const qint64 asset = intColumn(row, assetColumn, -1);
             if (asset > 0 && !parents.assets.contains(asset))
                 out.add(table, QLatin1String(relation), {num(asset)});
@@ -225,7 +229,8 @@ QStringList _collectChildForeignKeyViolations(const Json& tables)
         const qint64 plan = intColumn(row, "plan_id", -1);
         if (!parents.plans.contains(plan))
             out.add(table, QStringLiteral("plan"), {num(plan)});
-        for (const auto& [assetColumn, relation] : {std::pair{"from_asset_id", "from_asset"}, std::pair{"to_asset_id", "to_asset"}}) {
+        for (const auto& [assetColumn, relation] :
+             {std::pair{"from_asset_id", "from_asset"}, std::pair{"to_asset_id", "to_asset"}}) {
             const qint64 asset = intColumn(row, assetColumn, -1);
             if (asset > 0 && !parents.assets.contains(asset))
                 out.add(table, QLatin1String(relation), {num(asset)});
@@ -355,8 +360,7 @@ bool _isDebtAssetOverSettledInTables(qint64 assetId, const Json& tables, const l
     const qint64 subType = intColumn(*account, "sub_type", -1);
     if (subType != 99 && subType != 100)
         return false;
-    const QString currency =
-        ledger::normalizeCurrency(nullableText(*account, "currency")).value_or(rateTable.anchor());
+    const QString currency = ledger::normalizeCurrency(nullableText(*account, "currency")).value_or(rateTable.anchor());
     const auto loan = debt::LoanInfo::parse(nullableText(*account, "loan_info"));
 
     std::vector<const Json*> records;
@@ -364,8 +368,8 @@ bool _isDebtAssetOverSettledInTables(qint64 assetId, const Json& tables, const l
         const qint64 type = intColumn(row, "type", 0);
         if (type < 5 || type > 8)
             continue;
-        if (intColumn(row, "from_asset_id", -1) == assetId || intColumn(row, "to_asset_id", -1) == assetId ||
-            intColumn(row, "asset_id", -1) == assetId)
+        if (intColumn(row, "from_asset_id", -1) == assetId || intColumn(row, "to_asset_id", -1) == assetId
+            || intColumn(row, "asset_id", -1) == assetId)
             records.push_back(&row);
     }
     std::stable_sort(records.begin(), records.end(), [](const Json* a, const Json* b) {
@@ -405,8 +409,8 @@ std::optional<QString> foreignKeyRefusal(const Json& mergedTables, const Json& l
     const QSet<QString> before(local.begin(), local.end());
     const QSet<QString> remoteBefore(remote.begin(), remote.end());
     for (const auto& violation : merged)
-        if (violation.startsWith(QLatin1String("asset_book|")) ||
-            (!before.contains(violation) && !remoteBefore.contains(violation)))
+        if (violation.startsWith(QLatin1String("asset_book|"))
+            || (!before.contains(violation) && !remoteBefore.contains(violation)))
             return QStringLiteral("合并后存在跨表外键冲突：") + violation;
     return std::nullopt;
 }

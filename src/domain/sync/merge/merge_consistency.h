@@ -36,8 +36,7 @@ QSet<QString> _extractTagIdsFromRawField(const Json& value);
 // The data health report of the tables, made by evaluateDataHealth over
 // their rows with no attachment names. Throws the Failure of
 // decodeMinorJson for a money value that is not an integer amount.
-health::DataHealthReport _runHealthCheckOnTables(const Json& tables, const ledger::RateTable& rateTable,
-                                                 qint64 nowMs);
+health::DataHealthReport _runHealthCheckOnTables(const Json& tables, const ledger::RateTable& rateTable, qint64 nowMs);
 
 // The health rows of snapshot tables, as _runHealthCheckOnTables passes
 // them (nowMs and no attachment names). Throws like it.

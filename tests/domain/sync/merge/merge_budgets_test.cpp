@@ -18,8 +18,12 @@ MergedTableRows rowsById(const QString& table, const std::vector<Json>& rows)
 Json budgetRow(qint64 id, const char* section, int type, qint64 category, qint64 amount,
                const std::optional<QString>& extra = std::nullopt)
 {
-    Json row{{"id", id},       {"book_id", 1},      {"section", section},
-             {"budget_type", type}, {"record_cat_id", category}, {"amount_minor", amount}};
+    Json row{{"id", id},
+             {"book_id", 1},
+             {"section", section},
+             {"budget_type", type},
+             {"record_cat_id", category},
+             {"amount_minor", amount}};
     row["extra_info"] = extra ? Json(extra->toStdString()) : Json();
     return row;
 }
@@ -28,8 +32,13 @@ const QString kForward = QStringLiteral(R"({"acopy":true,"forward":true,"base":"
 
 Json expense(const char* id, qint64 money, qint64 time, qint64 category = 40)
 {
-    return {{"record_id", id},          {"type", 0},         {"money_minor", money}, {"record_time", time},
-            {"record_cat_id", category}, {"account_book_id", 1}, {"asset_id", 3}};
+    return {{"record_id", id},
+            {"type", 0},
+            {"money_minor", money},
+            {"record_time", time},
+            {"record_cat_id", category},
+            {"account_book_id", 1},
+            {"asset_id", 3}};
 }
 
 struct Fixture {
@@ -59,7 +68,7 @@ TEST(MergeBudgetsTest, PreviousPeriodOfASection)
     const std::vector<Case> cases{
         {"2025-1", "2024-12", QDate(2024, 12, 1)}, {"2025", "2024", QDate(2024, 1, 1)},
         {"2025-03", "2025-2", QDate(2025, 2, 1)},  {" 2025-0 ", "2024-12", QDate(2024, 12, 1)},
-        {"2025-3-1", std::nullopt, QDate()},        {"abc", std::nullopt, QDate()},
+        {"2025-3-1", std::nullopt, QDate()},       {"abc", std::nullopt, QDate()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.section);
@@ -100,10 +109,9 @@ TEST(MergeBudgetsTest, RecordsAtThePeriodsEndsCount)
     Fixture f;
     f.budgets = rowsById(QStringLiteral("budget"),
                          {budgetRow(1, "2025-2", 0, -1, 100000), budgetRow(2, "2025-3", 0, -1, 100000, kForward)});
-    f.records = rowsById(QStringLiteral("record"), {expense("r1", 10000, february.startMs()),
-                                                    expense("r2", 20000, february.endMs()),
-                                                    expense("r3", 40000, february.endMs() + 1),
-                                                    expense("r4", 80000, february.startMs() - 1)});
+    f.records = rowsById(QStringLiteral("record"),
+                         {expense("r1", 10000, february.startMs()), expense("r2", 20000, february.endMs()),
+                          expense("r3", 40000, february.endMs() + 1), expense("r4", 80000, february.startMs() - 1)});
     f.run({{1, QStringLiteral("2025-3")}});
     EXPECT_EQ(f.budget(2)["amount_minor"], 170000);
 }
@@ -138,19 +146,25 @@ TEST(MergeBudgetsTest, TotalIsRaisedToItsCategoryTree)
     const QString totalExtra = QStringLiteral(R"({"acopy":true,"forward":false,"base":"90000","x":1})");
     const std::vector<Case> cases{
         {"two roots",
-         {budgetRow(2, "2025-3", 1, 40, 60000, QStringLiteral(R"({"base":"70000"})")), budgetRow(3, "2025-3", 1, 42, 50000)},
+         {budgetRow(2, "2025-3", 1, 40, 60000, QStringLiteral(R"({"base":"70000"})")),
+          budgetRow(3, "2025-3", 1, 42, 50000)},
          100000,
          110000,
          QStringLiteral(R"({"acopy":true,"forward":false,"base":"120000"})")},
         {"parent over children",
-         {budgetRow(2, "2025-3", 1, 40, 80000), budgetRow(3, "2025-3", 1, 43, 30000), budgetRow(4, "2025-3", 1, 44, 60000)},
+         {budgetRow(2, "2025-3", 1, 40, 80000), budgetRow(3, "2025-3", 1, 43, 30000),
+          budgetRow(4, "2025-3", 1, 44, 60000)},
          50000,
          90000,
          QStringLiteral(R"({"acopy":true,"forward":false,"base":"90000"})")},
-        {"covered", {budgetRow(2, "2025-3", 1, 40, 60000), budgetRow(3, "2025-3", 1, 42, 50000)}, 120000, 120000,
+        {"covered",
+         {budgetRow(2, "2025-3", 1, 40, 60000), budgetRow(3, "2025-3", 1, 42, 50000)},
+         120000,
+         120000,
          std::nullopt},
         {"unknown and empty categories",
-         {budgetRow(2, "2025-3", 1, 77, 900000), budgetRow(3, "2025-3", 1, 42, 0), budgetRow(4, "2025-3", 2, 40, 900000)},
+         {budgetRow(2, "2025-3", 1, 77, 900000), budgetRow(3, "2025-3", 1, 42, 0),
+          budgetRow(4, "2025-3", 2, 40, 900000)},
          10000,
          10000,
          std::nullopt},

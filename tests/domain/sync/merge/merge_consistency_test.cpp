@@ -114,8 +114,8 @@ TEST(MergeConsistencyTest, TagIdsOfARawField)
 TEST(MergeConsistencyTest, HealthRowsAreReadLenientlyFromTables)
 {
     Json tables = ledgerTables();
-    tables["asset"] = Json::array({{{"id", "3"}, {"name", nullptr}, {"type", 1}, {"balance_minor", "13000"},
-                                    {"init_money_minor", 10000}}});
+    tables["asset"] = Json::array(
+        {{{"id", "3"}, {"name", nullptr}, {"type", 1}, {"balance_minor", "13000"}, {"init_money_minor", 10000}}});
     tables["record"] = Json::array({{{"record_id", 17}, {"type", 1}, {"money_minor", 2000}, {"asset_id", 3}}});
     tables["budget"] = Json::array({{{"id", 2}, {"extra_info", "[]"}}});
     const auto input = healthInputOfTables(tables, 0);
@@ -153,18 +153,22 @@ Json loanTables(const Json& records)
 
 Json loanRecord(const char* id, int type, qint64 money, qint64 time)
 {
-    return {{"record_id", id}, {"type", type}, {"money_minor", money}, {"record_time", time},
-            {"from_asset_id", type == 5 ? 5 : 3}, {"to_asset_id", type == 5 ? 3 : 5}};
+    return {{"record_id", id},
+            {"type", type},
+            {"money_minor", money},
+            {"record_time", time},
+            {"from_asset_id", type == 5 ? 5 : 3},
+            {"to_asset_id", type == 5 ? 3 : 5}};
 }
 
 TEST(MergeConsistencyTest, LoanOverRepaymentCountsOnlyPrincipalMovements)
 {
-    const Json repaidTwice = Json::array(
-        {loanRecord("a", 5, 1000, 1), loanRecord("b", 7, 600, 2), loanRecord("c", 7, 600, 3)});
+    const Json repaidTwice =
+        Json::array({loanRecord("a", 5, 1000, 1), loanRecord("b", 7, 600, 2), loanRecord("c", 7, 600, 3)});
     EXPECT_TRUE(_isDebtAssetOverSettledInTables(5, loanTables(repaidTwice), rates()));
 
-    const Json withInterest = Json::array(
-        {loanRecord("a", 5, 1000, 1), loanRecord("b", 7, 600, 2), loanRecord("c", 10, 600, 3)});
+    const Json withInterest =
+        Json::array({loanRecord("a", 5, 1000, 1), loanRecord("b", 7, 600, 2), loanRecord("c", 10, 600, 3)});
     EXPECT_FALSE(_isDebtAssetOverSettledInTables(5, loanTables(withInterest), rates()));
 
     EXPECT_FALSE(_isDebtAssetOverSettledInTables(3, loanTables(repaidTwice), rates()));

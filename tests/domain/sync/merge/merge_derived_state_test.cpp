@@ -28,14 +28,15 @@ MergeDerivedRules testRules()
         const qint64 s = asInt(side.value("status", Json(0)));
         if (b == s)
             return true;
-        return asInt(side.value("plan_type", Json(0))) != 3 && b == 0 && s == 1 &&
-               asMinor(side.value("saved_money_minor", Json(0))) >= asMinor(side.value("plan_money_minor", Json(0)));
+        return asInt(side.value("plan_type", Json(0))) != 3 && b == 0 && s == 1
+            && asMinor(side.value("saved_money_minor", Json(0))) >= asMinor(side.value("plan_money_minor", Json(0)));
     };
     rules.isAutoDerivedSavingsAutoPlanChange = [](const Json& base, const Json& side) {
         const bool b = asBool(base.value("auto_plan", Json(false)));
         const bool s = asBool(side.value("auto_plan", Json(false)));
-        return b == s || (asInt(side.value("plan_type", Json(0))) != 3 && b && !s &&
-                          asInt(side.value("next_save_date", Json(-1)), -1) == -1);
+        return b == s
+            || (asInt(side.value("plan_type", Json(0))) != 3 && b && !s
+                && asInt(side.value("next_save_date", Json(-1)), -1) == -1);
     };
     return rules;
 }
@@ -139,9 +140,17 @@ TEST(MergeDerivedStateTest, RuleStateFollowsPauseAndCountLimit)
 
 Json plan(const char* credited, const std::optional<const char*>& exi = std::nullopt)
 {
-    Json row{{"id", 7},         {"name", "手机"},    {"asset_id", 3},     {"principal_minor", 60000},
-             {"charge_minor", 0}, {"periods", 6},      {"charge_way", 1},   {"cal_way", 2},
-             {"remainder_in", 0}, {"start_date", midnight(2025, 1, 10)}, {"credited", credited}};
+    Json row{{"id", 7},
+             {"name", "手机"},
+             {"asset_id", 3},
+             {"principal_minor", 60000},
+             {"charge_minor", 0},
+             {"periods", 6},
+             {"charge_way", 1},
+             {"cal_way", 2},
+             {"remainder_in", 0},
+             {"start_date", midnight(2025, 1, 10)},
+             {"credited", credited}};
     row["exi"] = exi ? Json(*exi) : Json();
     return row;
 }
@@ -170,8 +179,13 @@ TEST(MergeDerivedStateTest, InstallmentPeriodsOfEitherSideAndOfMergedRecordsAreC
 
 Json savingsPlan(qint64 saved, qint64 status = 0)
 {
-    return {{"id", 2},          {"name", "旅行"},          {"plan_type", 3}, {"plan_money_minor", 500000},
-            {"saved_money_minor", saved}, {"status", status}, {"auto_plan", false}};
+    return {{"id", 2},
+            {"name", "旅行"},
+            {"plan_type", 3},
+            {"plan_money_minor", 500000},
+            {"saved_money_minor", saved},
+            {"status", status},
+            {"auto_plan", false}};
 }
 
 Json deposit(qint64 id, qint64 amount)
@@ -187,8 +201,9 @@ TEST(MergeDerivedStateTest, SavingsOfBothSidesAddUpOnTheBase)
                      {"money_save_plan_record", Json::array({deposit(1, 1000), deposit(2, 500)})}};
     const Json remote{{"money_save_plan", Json::array({savingsPlan(1300)})},
                       {"money_save_plan_record", Json::array({deposit(1, 1000), deposit(3, 300)})}};
-    const Json mergedTables{{"money_save_plan", Json::array({savingsPlan(1300)})},
-                            {"money_save_plan_record", Json::array({deposit(1, 1000), deposit(2, 500), deposit(3, 300)})}};
+    const Json mergedTables{
+        {"money_save_plan", Json::array({savingsPlan(1300)})},
+        {"money_save_plan_record", Json::array({deposit(1, 1000), deposit(2, 500), deposit(3, 300)})}};
     Merge m(base, local, remote, mergedTables);
     recomputeMergedSavingsPlans(m.merged, m.sides(), testRules());
     const Json& merged = m.row("money_save_plan", qint64(2));
@@ -212,9 +227,9 @@ TEST(MergeDerivedStateTest, FreePlanReachingItsTargetCompletesUnlessReopened)
     Json open = savingsPlan(0, 0);
     const Json openBase{{"money_save_plan", Json::array({open})}};
     grown["status"] = 0;
-    Merge done(openBase, openBase, {{"money_save_plan", Json::array({grown})}},
-               {{"money_save_plan", Json::array({grown})},
-                {"money_save_plan_record", Json::array({deposit(5, 500000)})}});
+    Merge done(
+        openBase, openBase, {{"money_save_plan", Json::array({grown})}},
+        {{"money_save_plan", Json::array({grown})}, {"money_save_plan_record", Json::array({deposit(5, 500000)})}});
     recomputeMergedSavingsPlans(done.merged, done.sides(), testRules());
     EXPECT_EQ(done.row("money_save_plan", qint64(2))["saved_money_minor"], 500000);
     EXPECT_EQ(done.row("money_save_plan", qint64(2))["status"], 1);
@@ -222,8 +237,14 @@ TEST(MergeDerivedStateTest, FreePlanReachingItsTargetCompletesUnlessReopened)
 
 Json account(qint64 id, qint64 type, qint64 balance, qint64 init = 0, qint64 used = 0, bool isDefault = false)
 {
-    return {{"id", id},     {"name", "账户" + std::to_string(id)}, {"type", type}, {"balance_minor", balance},
-            {"init_money_minor", init}, {"used_times", used}, {"is_default", isDefault}, {"currency", "CNY"}};
+    return {{"id", id},
+            {"name", "账户" + std::to_string(id)},
+            {"type", type},
+            {"balance_minor", balance},
+            {"init_money_minor", init},
+            {"used_times", used},
+            {"is_default", isDefault},
+            {"currency", "CNY"}};
 }
 
 Json expenseOn(const char* id, qint64 asset, qint64 money)
@@ -246,15 +267,16 @@ TEST(MergeDerivedStateTest, AccountBalancesByHowTheAccountCameToBe)
     // Account 1 on the base; 8 created locally with 50 not explained by its
     // records; 9 created on both sides.
     const Json base{{"asset", Json::array({account(1, 1, 10000, 10000, 3)})}};
-    const Json local{{"asset", Json::array({account(1, 1, 9000, 10000, 5), account(8, 1, 15000, 10000),
-                                            account(9, 1, 777, 1000)})},
-                     {"record", Json::array({expenseOn("l1", 1, 1000)})}};
+    const Json local{
+        {"asset", Json::array({account(1, 1, 9000, 10000, 5), account(8, 1, 15000, 10000), account(9, 1, 777, 1000)})},
+        {"record", Json::array({expenseOn("l1", 1, 1000)})}};
     const Json remote{{"asset", Json::array({account(1, 1, 9500, 10000, 7), account(9, 1, 888, 1000)})},
                       {"record", Json::array({expenseOn("r1", 1, 500), expenseOn("r9", 9, 100)})}};
     const Json mergedTables{
         {"asset", Json::array({account(1, 1, 9500, 10000, 7), account(8, 1, 15000, 10000), account(9, 1, 888, 1000)})},
-        {"record", Json::array({expenseOn("l1", 1, 1000), expenseOn("r1", 1, 500), expenseOn("r9", 9, 100),
-                                expenseOn("n8", 8, 2000)})}};
+        {"record",
+         Json::array(
+             {expenseOn("l1", 1, 1000), expenseOn("r1", 1, 500), expenseOn("r9", 9, 100), expenseOn("n8", 8, 2000)})}};
     Merge m(base, local, remote, mergedTables);
     EXPECT_EQ(runAccounts(m), std::nullopt);
     EXPECT_EQ(m.row("asset", qint64(1))["used_times"], 9);
@@ -269,10 +291,10 @@ TEST(MergeDerivedStateTest, CreditCardCreatedOnBothSidesNeedsOneOpeningDifferenc
     const Json local{{"asset", Json::array({account(6, 6, -300)})}};
     const Json remote{{"asset", Json::array({account(6, 6, -200)})},
                       {"record", Json::array({expenseOn("r1", 6, 100)})}};
-    Merge equal(base, local, remote,
-                {{"asset", Json::array({account(6, 6, -200)})}, {"record", Json::array({expenseOn("r1", 6, 100)})}});
+    Merge differ(base, local, remote,
+                 {{"asset", Json::array({account(6, 6, -200)})}, {"record", Json::array({expenseOn("r1", 6, 100)})}});
     // -300 - 0 locally, -200 - (-100) remotely.
-    EXPECT_EQ(runAccounts(equal), QStringLiteral("新建信用卡期初差额在双端不一致"));
+    EXPECT_EQ(runAccounts(differ), QStringLiteral("新建信用卡期初差额在双端不一致"));
 
     const Json sameRemote{{"asset", Json::array({account(6, 6, -400)})},
                           {"record", Json::array({expenseOn("r1", 6, 100)})}};
@@ -311,8 +333,12 @@ Json loanAccount() { return {{"id", 5}, {"name", "向老李借款"}, {"type", 4}
 
 Json debtRecord(const char* id, int type, qint64 money, qint64 time)
 {
-    return {{"record_id", id}, {"type", type}, {"money_minor", money}, {"record_time", time},
-            {"from_asset_id", type == 5 ? 5 : 3}, {"to_asset_id", type == 5 ? 3 : 5}};
+    return {{"record_id", id},
+            {"type", type},
+            {"money_minor", money},
+            {"record_time", time},
+            {"from_asset_id", type == 5 ? 5 : 3},
+            {"to_asset_id", type == 5 ? 3 : 5}};
 }
 
 TEST(MergeDerivedStateTest, LoanRepaidBeyondItsPrincipalOnlyByTheMergeRefuses)
@@ -337,13 +363,61 @@ TEST(MergeDerivedStateTest, LoanRepaidBeyondItsPrincipalOnlyByTheMergeRefuses)
 
 TEST(MergeDerivedStateTest, EffectsMapSumsEveryRecordsBalanceEffects)
 {
-    const Json transfer{{"record_id", "t"}, {"type", 2}, {"money_minor", 300}, {"from_asset_id", 1}, {"to_asset_id", 2}};
+    const Json transfer{
+        {"record_id", "t"}, {"type", 2}, {"money_minor", 300}, {"from_asset_id", 1}, {"to_asset_id", 2}};
     const Json income{{"record_id", "i"}, {"type", 1}, {"money_minor", 1000}, {"asset_id", 1}};
     const auto effects = computeEffectsMap({&transfer, &income});
     EXPECT_EQ(effects.at(1), 700);
     EXPECT_EQ(effects.at(2), 300);
     const Json broken{{"record_id", "b"}, {"type", 1}, {"money_minor", 1}, {"asset_id", 1}, {"extra_info", "{x"}};
     EXPECT_THROW(computeEffectsMap({&broken}), Failure);
+}
+
+TEST(MergeDerivedStateTest, CarriedMaturedDepositReplacesItsOccurrence)
+{
+    deposit::FixedDepositItem first;
+    first.moneyMinor = 100000;
+    first.depositDate = midnight(2024, 1, 1);
+    first.dueDate = midnight(2025, 1, 1);
+    deposit::FixedDepositItem second = first; // same signature: occurrence #1
+    second.remark = QStringLiteral("第二笔");
+    Json bank = account(2, 1, 0);
+    bank["fixed_deposit_info"] = deposit::encodeFixedDepositList({first, second})->toStdString();
+    const Json tables{{"asset", Json::array({bank})}};
+    Merge m(tables, tables, tables, tables);
+
+    deposit::FixedDepositItem matured = second;
+    matured.status = 1;
+    matured.incomeRecordId = QStringLiteral("i9");
+    const QString signature = testRules().fixedDepositSignature(second);
+    CarriedFixedDeposits carried;
+    carried[2].insert(signature + QStringLiteral("#1"), matured);
+    EXPECT_EQ(recomputeMergedAccounts(m.merged, m.sides(), {}, {}, carried, testRules(), rates(), 0), std::nullopt);
+    const auto deposits =
+        deposit::decodeFixedDepositList(asNullableString(m.row("asset", qint64(2))["fixed_deposit_info"]));
+    ASSERT_EQ(deposits.size(), 2);
+    EXPECT_EQ(deposits[0], first);
+    EXPECT_EQ(deposits[1], matured);
+}
+
+TEST(MergeDerivedStateTest, CardListsItsUnfinishedInstallments)
+{
+    Json card = account(3, 6, 0);
+    card["credit_info"] = R"({"bill_day":5})";
+    // Periods 1 and 2 are posted; the plan owes the other four.
+    const Json posted =
+        Json::array({{{"record_id", "p1"}, {"type", 14}, {"money_minor", 10000}, {"installment", "7-1"}},
+                     {{"record_id", "p2"}, {"type", 14}, {"money_minor", 10000}, {"installment", "7-2"}}});
+    const Json tables{
+        {"asset", Json::array({card})}, {"installment", Json::array({plan("[1,2]")})}, {"record", posted}};
+    Merge m(tables, tables, tables, tables);
+    const auto states = recomputeMergedInstallments(m.merged, m.sides());
+    EXPECT_EQ(runAccounts(m, states), std::nullopt);
+    const auto info = ledger::CreditInfo::parse(asNullableString(m.row("asset", qint64(3))["credit_info"]));
+    ASSERT_TRUE(info.installments().has_value());
+    ASSERT_EQ(info.installments()->size(), 1u);
+    EXPECT_EQ(info.installments()->at(0).iid, QStringLiteral("7"));
+    EXPECT_EQ(info.installments()->at(0).b, 40000);
 }
 
 } // namespace
