@@ -17,6 +17,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 namespace zm::health {
@@ -60,6 +61,57 @@ int DataHealthReport::autoRepairableCount() const
     return static_cast<int>(ordinaryBalancePatches.size() + debtPrincipalPatches.size() + orphanTagRecordPatches.size()
                             + savingsProgressPatches.size() + creditInstallmentPatches.size())
         + static_cast<int>(orphanAttachmentNames.size());
+}
+
+namespace {
+
+// The fields of a repair result with their JSON keys, in order.
+constexpr std::pair<const char*, int DataHealthRepairResult::*> kRepairResultFields[] = {
+    {"repairedOrdinaryCount", &DataHealthRepairResult::repairedOrdinaryCount},
+    {"repairedDebtCount", &DataHealthRepairResult::repairedDebtCount},
+    {"removedOrphanTagCount", &DataHealthRepairResult::removedOrphanTagCount},
+    {"remainingManualIssueCount", &DataHealthRepairResult::remainingManualIssueCount},
+    {"repairedSavingsCount", &DataHealthRepairResult::repairedSavingsCount},
+    {"repairedCreditInstallmentCount", &DataHealthRepairResult::repairedCreditInstallmentCount},
+    {"removedOrphanAttachmentCount", &DataHealthRepairResult::removedOrphanAttachmentCount},
+};
+
+const QString kRepairResultCorrupt = QStringLiteral("数据体检修复结果格式损坏");
+
+} // namespace
+
+int DataHealthRepairResult::totalRepairedCount() const
+{
+    return repairedOrdinaryCount + repairedDebtCount + removedOrphanTagCount + repairedSavingsCount
+        + repairedCreditInstallmentCount + removedOrphanAttachmentCount;
+}
+
+Json DataHealthRepairResult::toJson() const
+{
+    Json out = Json::object();
+    for (const auto& [key, field] : kRepairResultFields)
+        out[key] = this->*field;
+    return out;
+}
+
+DataHealthRepairResult DataHealthRepairResult::fromJsonString(const QString& text)
+{
+    const auto parsed = jsontext::tryParse(text);
+    if (!parsed || !parsed->is_object())
+        throw Failure(FailureCode::corruptData, kRepairResultCorrupt);
+    DataHealthRepairResult result;
+    for (const auto& [key, field] : kRepairResultFields) {
+        const auto it = parsed->find(key);
+        if (it == parsed->end() || it->is_null())
+            continue;
+        if (!it->is_number_integer())
+            throw Failure(FailureCode::corruptData, kRepairResultCorrupt);
+        const auto value = it->get<std::int64_t>();
+        if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+            throw Failure(FailureCode::corruptData, kRepairResultCorrupt);
+        result.*field = static_cast<int>(value);
+    }
+    return result;
 }
 
 QString formatHealthMoney(const BigInt& minor, const std::optional<QString>& currency)

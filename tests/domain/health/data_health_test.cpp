@@ -1,5 +1,7 @@
 #include "domain/health/data_health.h"
 
+#include "core/failure.h"
+
 #include <gtest/gtest.h>
 
 namespace zm::health {
@@ -414,6 +416,27 @@ TEST(DataHealthTest, SignatureNamesKindSeverityAndIds)
     EXPECT_EQ(issue.signature(), QStringLiteral("ordinaryBalanceDrift|warning|7|null|null"));
     EXPECT_EQ(formatHealthMoney(-123456, QStringLiteral("usd")), QStringLiteral("CNY -1234.56"));
     EXPECT_EQ(formatHealthMoney(5, QStringLiteral("JPY")), QStringLiteral("JPY 0.05"));
+}
+
+TEST(DataHealthTest, RepairResultRoundTripsItsSevenCounts)
+{
+    const auto empty = DataHealthRepairResult::fromJsonString(QStringLiteral("{}"));
+    EXPECT_EQ(empty, DataHealthRepairResult{});
+    EXPECT_EQ(empty.totalRepairedCount(), 0);
+
+    DataHealthRepairResult result{1, 2, 3, 4, 5, 6, 7};
+    EXPECT_EQ(result.totalRepairedCount(), 24);
+    EXPECT_EQ(jsontext::dump(result.toJson()),
+              QStringLiteral(R"({"repairedOrdinaryCount":1,"repairedDebtCount":2,"removedOrphanTagCount":3,)"
+                             R"("remainingManualIssueCount":4,"repairedSavingsCount":5,)"
+                             R"("repairedCreditInstallmentCount":6,"removedOrphanAttachmentCount":7})"));
+    EXPECT_EQ(DataHealthRepairResult::fromJsonString(jsontext::dump(result.toJson())), result);
+    EXPECT_EQ(DataHealthRepairResult::fromJsonString(QStringLiteral(R"({"repairedDebtCount":null})")),
+              DataHealthRepairResult{});
+    for (const char* bad : {"[]", "not json", R"({"repairedDebtCount":"2"})", R"({"repairedDebtCount":1.5})"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(DataHealthRepairResult::fromJsonString(QString::fromUtf8(bad)), Failure);
+    }
 }
 
 } // namespace
