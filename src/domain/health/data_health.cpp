@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "core/json_text.h"
 #include "domain/account/account_overview.h"
+#include "domain/account/credit_card_settings.h"
 #include "domain/debt/loan_rules.h"
 #include "domain/deposit/fixed_deposit.h"
 #include "domain/installment/installment_rules.h"
@@ -16,6 +17,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 namespace zm::health {
@@ -56,10 +58,60 @@ int DataHealthReport::infoCount() const { return countSeverity(issues, DataHealt
 
 int DataHealthReport::autoRepairableCount() const
 {
-    return static_cast<int>(ordinaryBalancePatches.size() + debtPrincipalPatches.size() +
-                            orphanTagRecordPatches.size() + savingsProgressPatches.size() +
-                            creditInstallmentPatches.size()) +
-           static_cast<int>(orphanAttachmentNames.size());
+    return static_cast<int>(ordinaryBalancePatches.size() + debtPrincipalPatches.size() + orphanTagRecordPatches.size()
+                            + savingsProgressPatches.size() + creditInstallmentPatches.size())
+        + static_cast<int>(orphanAttachmentNames.size());
+}
+
+namespace {
+
+// The fields of a repair result with their JSON keys, in order.
+constexpr std::pair<const char*, int DataHealthRepairResult::*> kRepairResultFields[] = {
+    {"repairedOrdinaryCount", &DataHealthRepairResult::repairedOrdinaryCount},
+    {"repairedDebtCount", &DataHealthRepairResult::repairedDebtCount},
+    {"removedOrphanTagCount", &DataHealthRepairResult::removedOrphanTagCount},
+    {"remainingManualIssueCount", &DataHealthRepairResult::remainingManualIssueCount},
+    {"repairedSavingsCount", &DataHealthRepairResult::repairedSavingsCount},
+    {"repairedCreditInstallmentCount", &DataHealthRepairResult::repairedCreditInstallmentCount},
+    {"removedOrphanAttachmentCount", &DataHealthRepairResult::removedOrphanAttachmentCount},
+};
+
+const QString kRepairResultCorrupt = QStringLiteral("数据体检修复结果格式损坏");
+
+} // namespace
+
+int DataHealthRepairResult::totalRepairedCount() const
+{
+    return repairedOrdinaryCount + repairedDebtCount + removedOrphanTagCount + repairedSavingsCount
+        + repairedCreditInstallmentCount + removedOrphanAttachmentCount;
+}
+
+Json DataHealthRepairResult::toJson() const
+{
+    Json out = Json::object();
+    for (const auto& [key, field] : kRepairResultFields)
+        out[key] = this->*field;
+    return out;
+}
+
+DataHealthRepairResult DataHealthRepairResult::fromJsonString(const QString& text)
+{
+    const auto parsed = jsontext::tryParse(text);
+    if (!parsed || !parsed->is_object())
+        throw Failure(FailureCode::corruptData, kRepairResultCorrupt);
+    DataHealthRepairResult result;
+    for (const auto& [key, field] : kRepairResultFields) {
+        const auto it = parsed->find(key);
+        if (it == parsed->end() || it->is_null())
+            continue;
+        if (!it->is_number_integer())
+            throw Failure(FailureCode::corruptData, kRepairResultCorrupt);
+        const auto value = it->get<std::int64_t>();
+        if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+            throw Failure(FailureCode::corruptData, kRepairResultCorrupt);
+        result.*field = static_cast<int>(value);
+    }
+    return result;
 }
 
 QString formatHealthMoney(const BigInt& minor, const std::optional<QString>& currency)
@@ -70,8 +122,8 @@ QString formatHealthMoney(const BigInt& minor, const std::optional<QString>& cur
     const BigInt magnitude = negative ? BigInt(-minor) : minor;
     const BigInt whole = magnitude / 100;
     const int cents = static_cast<int>(magnitude % 100);
-    return code + QLatin1Char(' ') + (negative ? QStringLiteral("-") : QString()) + bigIntText(whole) +
-           QLatin1Char('.') + QStringLiteral("%1").arg(cents, 2, 10, QLatin1Char('0'));
+    return code + QLatin1Char(' ') + (negative ? QStringLiteral("-") : QString()) + bigIntText(whole) + QLatin1Char('.')
+        + QStringLiteral("%1").arg(cents, 2, 10, QLatin1Char('0'));
 }
 
 namespace {
@@ -184,7 +236,6 @@ void HealthPass::buildLookups()
     for (const auto& record : m_in.records)
         m_recordById.insert(record.recordId, &record);
 
-    static const QRegularExpression keyPattern(QStringLiteral("^([0-9]+)-([0-9]+)\\z"));
     for (const auto& record : m_in.records) {
         const auto type = ledger::recordTypeOf(record.type);
         if (ledger::isDebtMovement(type)) {
@@ -193,17 +244,8 @@ void HealthPass::buildLookups()
             if (record.toAssetId != -1 && record.toAssetId != record.fromAssetId)
                 m_loanGroups[record.toAssetId].append(&record);
         }
-        if (!record.installment)
-            continue;
-        const auto match = keyPattern.match(record.installment->trimmed());
-        if (!match.hasMatch())
-            continue;
-        bool planOk = false;
-        bool periodOk = false;
-        const qint64 plan = match.captured(1).toLongLong(&planOk);
-        const qint64 period = match.captured(2).toLongLong(&periodOk);
-        if (planOk && periodOk && plan > 0 && period > 0)
-            m_postedPeriods[plan].insert(period);
+        if (const auto key = installment::parseInstallmentRecordKey(record.installment))
+            m_postedPeriods[key->installmentId].insert(key->period);
     }
 }
 
@@ -211,25 +253,27 @@ void HealthPass::checkSideTables()
 {
     for (const auto& book : m_in.books)
         if (!isValidSideJson(book.extraInfo))
-            raise(Kind::malformedJson, Severity::error, QStringLiteral("账本「") + book.name + QStringLiteral("」扩展 JSON 损坏"),
-                  QStringLiteral("account_book(id=") + QString::number(book.id) +
-                      QStringLiteral(").extra_info 不是合法的 JSON 对象。"));
+            raise(Kind::malformedJson, Severity::error,
+                  QStringLiteral("账本「") + book.name + QStringLiteral("」扩展 JSON 损坏"),
+                  QStringLiteral("account_book(id=") + QString::number(book.id)
+                      + QStringLiteral(").extra_info 不是合法的 JSON 对象。"));
     for (const auto& category : m_in.categories)
         if (!isValidSideJson(category.extraInfo))
             raise(Kind::malformedJson, Severity::error,
                   QStringLiteral("分类「") + category.name + QStringLiteral("」扩展 JSON 损坏"),
-                  QStringLiteral("record_category(id=") + QString::number(category.id) +
-                      QStringLiteral(").extra_info 不是合法的 JSON 对象。"));
+                  QStringLiteral("record_category(id=") + QString::number(category.id)
+                      + QStringLiteral(").extra_info 不是合法的 JSON 对象。"));
     for (const auto& tag : m_in.tags)
         if (!isValidSideJson(tag.extraInfo))
-            raise(Kind::malformedJson, Severity::error, QStringLiteral("标签「") + tag.name + QStringLiteral("」扩展 JSON 损坏"),
+            raise(Kind::malformedJson, Severity::error,
+                  QStringLiteral("标签「") + tag.name + QStringLiteral("」扩展 JSON 损坏"),
                   QStringLiteral("tag(tag_id=") + tag.tagId + QStringLiteral(").extra_info 不是合法的 JSON 对象。"))
                 .tagId = tag.tagId;
     for (const auto& row : m_in.auxJsonRows)
         if (!isValidSideJson(row.jsonText))
             raise(Kind::malformedJson, Severity::error, row.tableName + QStringLiteral(" 扩展 JSON 损坏"),
-                  row.tableName + QLatin1Char('(') + row.rowLabel + QStringLiteral(").") + row.columnName +
-                      QStringLiteral(" 不是合法的 JSON 对象。"));
+                  row.tableName + QLatin1Char('(') + row.rowLabel + QStringLiteral(").") + row.columnName
+                      + QStringLiteral(" 不是合法的 JSON 对象。"));
 }
 
 // The linked record ids of a side JSON's top-level advance keys, when texts.
@@ -264,18 +308,15 @@ std::vector<qint64> HealthPass::recordAccountList(const HealthRecordRow& record,
         try {
             const auto refunds = relations->refunds();
             linked.push_back(refunds ? refunds->originId : std::nullopt);
-        } catch (const Failure&) {
-        }
+        } catch (const Failure&) {}
         try {
             const auto reimbursements = relations->reimbursements();
             linked.push_back(reimbursements ? reimbursements->originId : std::nullopt);
-        } catch (const Failure&) {
-        }
+        } catch (const Failure&) {}
         try {
             const auto fee = relations->transferFee();
             linked.push_back(fee ? std::optional<QString>(fee->tfobid) : std::nullopt);
-        } catch (const Failure&) {
-        }
+        } catch (const Failure&) {}
     }
     for (const auto& id : linked) {
         if (isBlankText(id))
@@ -295,23 +336,23 @@ void HealthPass::checkRecord(const HealthRecordRow& record)
     const QString& id = record.recordId;
     if (!m_bookIds.contains(record.accountBookId))
         raise(Kind::missingBookRef, Severity::error, QStringLiteral("账单缺失所属账本引用"),
-              QStringLiteral("账单 ") + id + QStringLiteral(" 引用的账本 ID (") + QString::number(record.accountBookId) +
-                  QStringLiteral(") 在 account_book 表中不存在。"))
+              QStringLiteral("账单 ") + id + QStringLiteral(" 引用的账本 ID (") + QString::number(record.accountBookId)
+                  + QStringLiteral(") 在 account_book 表中不存在。"))
             .recordId = id;
     if (record.recordCatId != -1 && !m_categoryIds.contains(record.recordCatId))
         raise(Kind::missingCategoryRef, Severity::warning, QStringLiteral("账单引用了不存在的分类"),
-              QStringLiteral("账单 ") + id + QStringLiteral(" 引用的分类 ID (") + QString::number(record.recordCatId) +
-                  QStringLiteral(") 在 record_category 表中不存在。"))
+              QStringLiteral("账单 ") + id + QStringLiteral(" 引用的分类 ID (") + QString::number(record.recordCatId)
+                  + QStringLiteral(") 在 record_category 表中不存在。"))
             .recordId = id;
     const std::pair<const char*, qint64> accountColumns[] = {
         {"asset_id", record.assetId}, {"from_asset_id", record.fromAssetId}, {"to_asset_id", record.toAssetId}};
     for (const auto& [column, assetId] : accountColumns) {
         if (assetId == -1 || m_assetById.contains(assetId))
             continue;
-        auto& issue = raise(Kind::missingAssetRef, Severity::warning, QStringLiteral("账单引用了不存在的账户"),
-                            QStringLiteral("账单 ") + id + QStringLiteral(" 的 ") + QLatin1String(column) +
-                                QStringLiteral(" (") + QString::number(assetId) +
-                                QStringLiteral(") 在 asset 表中不存在。"));
+        auto& issue =
+            raise(Kind::missingAssetRef, Severity::warning, QStringLiteral("账单引用了不存在的账户"),
+                  QStringLiteral("账单 ") + id + QStringLiteral(" 的 ") + QLatin1String(column) + QStringLiteral(" (")
+                      + QString::number(assetId) + QStringLiteral(") 在 asset 表中不存在。"));
         issue.recordId = id;
         issue.assetId = assetId;
     }
@@ -329,21 +370,23 @@ void HealthPass::checkRecord(const HealthRecordRow& record)
             snapshot.reset();
             taint(record);
             raise(Kind::malformedJson, Severity::error, QStringLiteral("账单扩展信息 JSON 损坏"),
-                  QStringLiteral("账单 ") + id + QStringLiteral(" 的 extra_info 无法解析，已跳过涉及账户的自动余额改写。"))
+                  QStringLiteral("账单 ") + id
+                      + QStringLiteral(" 的 extra_info 无法解析，已跳过涉及账户的自动余额改写。"))
                 .recordId = id;
         }
         if (extraJson) {
             const auto origin = textMember(*extraJson, "adbi_origin_id");
             if (!isBlankText(origin) && !m_recordById.contains(origin->trimmed()))
                 raise(Kind::brokenRelationLink, Severity::warning, QStringLiteral("账单关联关系断链（预收/预支原单）"),
-                      QStringLiteral("账单 ") + id + QStringLiteral(" 的 adbi_origin_id 指向不存在的原预收/预支账单 ") +
-                          origin->trimmed() + QStringLiteral("。"))
+                      QStringLiteral("账单 ") + id + QStringLiteral(" 的 adbi_origin_id 指向不存在的原预收/预支账单 ")
+                          + origin->trimmed() + QStringLiteral("。"))
                     .recordId = id;
             const auto settled = textMember(*extraJson, "adbi_settled_id");
             if (!isBlankText(settled) && !m_recordById.contains(settled->trimmed()))
-                raise(Kind::brokenRelationLink, Severity::warning, QStringLiteral("账单关联关系断链（预收/预支结算子单）"),
-                      QStringLiteral("账单 ") + id + QStringLiteral(" 的 adbi_settled_id 指向不存在的结算账单 ") +
-                          settled->trimmed() + QStringLiteral("。"))
+                raise(Kind::brokenRelationLink, Severity::warning,
+                      QStringLiteral("账单关联关系断链（预收/预支结算子单）"),
+                      QStringLiteral("账单 ") + id + QStringLiteral(" 的 adbi_settled_id 指向不存在的结算账单 ")
+                          + settled->trimmed() + QStringLiteral("。"))
                     .recordId = id;
         }
     }
@@ -395,27 +438,28 @@ void HealthPass::checkDiscount(const HealthRecordRow& record, const std::vector<
     const QString& id = record.recordId;
     if (discount < 0) {
         attach(raise(Kind::invalidRecord, Severity::error, QStringLiteral("账单优惠金额为负数"),
-                     QStringLiteral("账单 ") + id + QStringLiteral(" 的 discount_minor (") +
-                         formatHealthMoney(discount, currency) + QStringLiteral(") 小于 0。")),
+                     QStringLiteral("账单 ") + id + QStringLiteral(" 的 discount_minor (")
+                         + formatHealthMoney(discount, currency) + QStringLiteral(") 小于 0。")),
                true);
         return;
     }
     const auto type = ledger::recordTypeOf(record.type);
     if (!ledger::allowsDiscount(type) && type != ledger::RecordType::repayment) {
         attach(raise(Kind::invalidRecord, Severity::warning, QStringLiteral("非优惠账单类型携带优惠金额"),
-                     QStringLiteral("账单 ") + id + QStringLiteral(" (type=") + QString::number(record.type) +
-                         QStringLiteral(") 不支持优惠，但存在正 discount_minor (") + formatHealthMoney(discount, currency) +
-                         QStringLiteral(")。")),
+                     QStringLiteral("账单 ") + id + QStringLiteral(" (type=") + QString::number(record.type)
+                         + QStringLiteral(") 不支持优惠，但存在正 discount_minor (")
+                         + formatHealthMoney(discount, currency) + QStringLiteral(")。")),
                true);
         return;
     }
     const bool blankSource = !snapshot || snapshot->sourceCurrency.trimmed().isEmpty();
-    const bool missing = (type == ledger::RecordType::transfer && (blankSource || !snapshot->accountMinor)) ||
-                         (type == ledger::RecordType::repayment && blankSource);
+    const bool missing = (type == ledger::RecordType::transfer && (blankSource || !snapshot->accountMinor))
+        || (type == ledger::RecordType::repayment && blankSource);
     if (missing)
         attach(raise(Kind::invalidRecord, Severity::warning, QStringLiteral("立减转账/还款账单缺失到账快照"),
-                     QStringLiteral("账单 ") + id +
-                         QStringLiteral(" 含正立减金额但缺失有效的 extra_info.curr 快照，可能影响转入到账或债务冲抵核对。")),
+                     QStringLiteral("账单 ") + id
+                         + QStringLiteral(
+                             " 含正立减金额但缺失有效的 extra_info.curr 快照，可能影响转入到账或债务冲抵核对。")),
                false);
 }
 
@@ -447,9 +491,10 @@ void HealthPass::checkRelations(const HealthRecordRow& record, const ledger::Rec
     for (const auto& [label, linkedId] : links) {
         if (linkedId.trimmed().isEmpty() || m_recordById.contains(linkedId))
             continue;
-        raise(Kind::brokenRelationLink, Severity::warning, QStringLiteral("账单关联关系断链（") + label + QStringLiteral("）"),
-              QStringLiteral("账单 ") + record.recordId + QStringLiteral(" 的 rel_info 指向不存在的关联账单 ") + linkedId +
-                  QStringLiteral("。"))
+        raise(Kind::brokenRelationLink, Severity::warning,
+              QStringLiteral("账单关联关系断链（") + label + QStringLiteral("）"),
+              QStringLiteral("账单 ") + record.recordId + QStringLiteral(" 的 rel_info 指向不存在的关联账单 ")
+                  + linkedId + QStringLiteral("。"))
             .recordId = record.recordId;
     }
 }
@@ -472,8 +517,8 @@ void HealthPass::addBalanceEffect(const HealthRecordRow& record, const std::vect
     } catch (const Failure& failure) {
         taint(record);
         auto& issue = raise(Kind::invalidRecord, Severity::error, QStringLiteral("账单余额影响异常"),
-                            QStringLiteral("账单 ") + record.recordId + QStringLiteral(" 无法计算余额变动：") +
-                                failure.message());
+                            QStringLiteral("账单 ") + record.recordId + QStringLiteral(" 无法计算余额变动：")
+                                + failure.message());
         issue.recordId = record.recordId;
         if (!accounts.empty())
             issue.assetId = accounts.front();
@@ -494,28 +539,6 @@ void HealthPass::checkAccount(const HealthAssetRow& asset)
         checkOrdinaryAccount(asset, currency, netChange);
 }
 
-bool isValidCreditDays(const ledger::CreditInfo& info)
-{
-    auto monthDay = [](qint64 day) { return day == -1 || day == -2 || (day >= 1 && day <= 31); };
-    const qint64 billDay = info.billDay();
-    const qint64 repayment = info.repaymentDay();
-    const qint64 end = info.repaymentDayEnd();
-    const bool after = info.repaymentAfterBillDay();
-    (void)info.billDayCounted();
-    (void)info.interestFreeReminder();
-    (void)info.installments();
-    (void)info.sharedLimitAssetId();
-    if (!monthDay(billDay))
-        return false;
-    if (after ? !(repayment == -1 || (repayment >= 0 && repayment <= 365)) : !monthDay(repayment))
-        return false;
-    if (end == -1)
-        return true;
-    if (repayment == -1)
-        return false;
-    return after ? (end >= repayment && end <= 365) : (end == -2 || (end >= 1 && end <= 31));
-}
-
 void HealthPass::checkCreditAccount(const HealthAssetRow& asset, const QString& currency, const BigInt& net)
 {
     const QString id = QString::number(asset.id);
@@ -526,13 +549,13 @@ void HealthPass::checkCreditAccount(const HealthAssetRow& asset, const QString& 
     if (asset.initMoneyMinor < 0)
         amounts(raise(Kind::creditNegativeLimit, Severity::error,
                       QStringLiteral("信用账户「") + asset.name + QStringLiteral("」授信额度为负数"),
-                      QStringLiteral("信用账户固定授信额度（init_money）不能为负，当前值：") +
-                          formatHealthMoney(asset.initMoneyMinor, currency) + QStringLiteral("。请在账户编辑中修正额度。")));
+                      QStringLiteral("信用账户固定授信额度（init_money）不能为负，当前值：")
+                          + formatHealthMoney(asset.initMoneyMinor, currency)
+                          + QStringLiteral("。请在账户编辑中修正额度。")));
     bool settingsValid = false;
     try {
-        settingsValid = isValidCreditDays(ledger::CreditInfo::parse(asset.creditInfo));
-    } catch (...) {
-    }
+        settingsValid = account::hasPlausibleStoredCreditDays(ledger::CreditInfo::parse(asset.creditInfo));
+    } catch (...) {}
     if (!settingsValid)
         raise(Kind::malformedJson, Severity::error,
               QStringLiteral("信用账户「") + asset.name + QStringLiteral("」配置 JSON 损坏"),
@@ -551,11 +574,11 @@ void HealthPass::checkCreditAccount(const HealthAssetRow& asset, const QString& 
     if (net != asset.balanceMinor)
         amounts(raise(Kind::creditInitialOffsetInfo, Severity::info,
                       QStringLiteral("信用账户「") + asset.name + QStringLiteral("」含建卡期初差额（仅提示）"),
-                      QStringLiteral("信用卡授信额度为 ") + formatHealthMoney(asset.initMoneyMinor, currency) +
-                          QStringLiteral("（不计入余额）；历史流水净变动为 ") + formatHealthMoney(net, currency) +
-                          QStringLiteral("，当前账面余额为 ") + formatHealthMoney(asset.balanceMinor, currency) +
-                          QStringLiteral("，期初建卡差额为 ") + formatHealthMoney(asset.balanceMinor - net, currency) +
-                          QStringLiteral("。数据体检不会改写信用卡余额，如需校准请使用账户详情「调整余额」。")));
+                      QStringLiteral("信用卡授信额度为 ") + formatHealthMoney(asset.initMoneyMinor, currency)
+                          + QStringLiteral("（不计入余额）；历史流水净变动为 ") + formatHealthMoney(net, currency)
+                          + QStringLiteral("，当前账面余额为 ") + formatHealthMoney(asset.balanceMinor, currency)
+                          + QStringLiteral("，期初建卡差额为 ") + formatHealthMoney(asset.balanceMinor - net, currency)
+                          + QStringLiteral("。数据体检不会改写信用卡余额，如需校准请使用账户详情「调整余额」。")));
     checkCreditInstallments(asset, currency);
 }
 
@@ -584,10 +607,9 @@ void HealthPass::checkCreditInstallments(const HealthAssetRow& asset, const QStr
                 static_cast<installment::RemainderPeriod>(plan->remainderIn), plan->startDate);
             if (!liability.isFinished)
                 expected += liability.remainingTotalMinor;
-            rebuilt = installment::syncCreditInfoInstallment(rebuilt, plan->id, extra.interestCounted(),
-                                                             liability.isFinished, extra.principalCounted(),
-                                                             liability.remainingFeeMinor,
-                                                             liability.remainingPrincipalMinor);
+            rebuilt = installment::syncCreditInfoInstallment(
+                rebuilt, plan->id, extra.interestCounted(), liability.isFinished, extra.principalCounted(),
+                liability.remainingFeeMinor, liability.remainingPrincipalMinor);
         }
     } catch (...) {
         return;
@@ -597,9 +619,9 @@ void HealthPass::checkCreditInstallments(const HealthAssetRow& asset, const QStr
         return;
     auto& issue = raise(Kind::creditInstallmentDrift, Severity::warning,
                         QStringLiteral("信用账户「") + asset.name + QStringLiteral("」未入账分期负债不一致"),
-                        QStringLiteral("当前缓存未入账分期为 ") + formatHealthMoney(cached, currency) +
-                            QStringLiteral("，按分期计划与已入账期次核算出应为 ") + formatHealthMoney(expected, currency) +
-                            QStringLiteral("。"));
+                        QStringLiteral("当前缓存未入账分期为 ") + formatHealthMoney(cached, currency)
+                            + QStringLiteral("，按分期计划与已入账期次核算出应为 ")
+                            + formatHealthMoney(expected, currency) + QStringLiteral("。"));
     issue.autoRepairable = true;
     issue.assetId = asset.id;
     issue.currency = currency;
@@ -612,8 +634,8 @@ void HealthPass::checkLoanAccount(const HealthAssetRow& asset, const QString& cu
     if (asset.subType != 99 && asset.subType != 100) {
         raise(Kind::malformedJson, Severity::error,
               QStringLiteral("借贷账户「") + asset.name + QStringLiteral("」子类型无效"),
-              QStringLiteral("asset(id=") + id + QStringLiteral(").sub_type=") + QString::number(asset.subType) +
-                  QStringLiteral("，须为 99（借出）或 100（借入）。"))
+              QStringLiteral("asset(id=") + id + QStringLiteral(").sub_type=") + QString::number(asset.subType)
+                  + QStringLiteral("，须为 99（借出）或 100（借入）。"))
             .assetId = asset.id;
         return;
     }
@@ -656,13 +678,13 @@ void HealthPass::checkLoanAccount(const HealthAssetRow& asset, const QString& cu
     if (asset.balanceMinor == result.remainingMinor && asset.status == result.status)
         return;
     const bool repairable = !m_tainted.contains(asset.id);
-    auto& issue = raise(Kind::debtPrincipalDrift, Severity::warning,
-                        QStringLiteral("借贷账户「") + asset.name + QStringLiteral("」剩余本金或结清状态不一致"),
-                        QStringLiteral("当前缓存余额 ") + formatHealthMoney(asset.balanceMinor, currency) +
-                            QStringLiteral("（状态 ") + QString::number(asset.status) +
-                            QStringLiteral("），按历史本金流水重算应为 ") +
-                            formatHealthMoney(result.remainingMinor, currency) + QStringLiteral("（状态 ") +
-                            QString::number(result.status) + QStringLiteral("）。"));
+    auto& issue =
+        raise(Kind::debtPrincipalDrift, Severity::warning,
+              QStringLiteral("借贷账户「") + asset.name + QStringLiteral("」剩余本金或结清状态不一致"),
+              QStringLiteral("当前缓存余额 ") + formatHealthMoney(asset.balanceMinor, currency)
+                  + QStringLiteral("（状态 ") + QString::number(asset.status)
+                  + QStringLiteral("），按历史本金流水重算应为 ") + formatHealthMoney(result.remainingMinor, currency)
+                  + QStringLiteral("（状态 ") + QString::number(result.status) + QStringLiteral("）。"));
     issue.autoRepairable = repairable;
     issue.assetId = asset.id;
     issue.currency = currency;
@@ -711,10 +733,10 @@ void HealthPass::checkOrdinaryAccount(const HealthAssetRow& asset, const QString
                     continue;
                 const QString trimmed = (*linked)->trimmed();
                 auto& issue = raise(Kind::brokenRelationLink, Severity::warning,
-                                    QStringLiteral("账户「") + asset.name + QStringLiteral("」定期存款") + label +
-                                        QStringLiteral("断链"),
-                                    QStringLiteral("定期存款记录引用的") + label + QLatin1Char(' ') + trimmed +
-                                        QStringLiteral(" 在 record 表中已不存在。"));
+                                    QStringLiteral("账户「") + asset.name + QStringLiteral("」定期存款") + label
+                                        + QStringLiteral("断链"),
+                                    QStringLiteral("定期存款记录引用的") + label + QLatin1Char(' ') + trimmed
+                                        + QStringLiteral(" 在 record 表中已不存在。"));
                 issue.assetId = asset.id;
                 issue.recordId = trimmed;
             }
@@ -726,13 +748,14 @@ void HealthPass::checkOrdinaryAccount(const HealthAssetRow& asset, const QString
     if (expected == asset.balanceMinor)
         return;
     const bool repairable = !m_tainted.contains(asset.id) && !jsonUnreadable;
-    QString detail = QStringLiteral("期初金额 ") + formatHealthMoney(asset.initMoneyMinor, currency) +
-                     QStringLiteral(" + 流水净变动 ") + formatHealthMoney(net, currency);
+    QString detail = QStringLiteral("期初金额 ") + formatHealthMoney(asset.initMoneyMinor, currency)
+        + QStringLiteral(" + 流水净变动 ") + formatHealthMoney(net, currency);
     if (depositPrincipal != 0)
         detail += QStringLiteral(" + 定存本金 ") + formatHealthMoney(depositPrincipal, currency);
-    detail += QStringLiteral(" = 理论余额 ") + formatHealthMoney(expected, currency) + QStringLiteral("；当前缓存余额为 ") +
-              formatHealthMoney(asset.balanceMinor, currency) + QStringLiteral("（差额 ") +
-              formatHealthMoney(expected - asset.balanceMinor, currency) + QStringLiteral("）。");
+    detail += QStringLiteral(" = 理论余额 ") + formatHealthMoney(expected, currency)
+        + QStringLiteral("；当前缓存余额为 ") + formatHealthMoney(asset.balanceMinor, currency)
+        + QStringLiteral("（差额 ") + formatHealthMoney(expected - asset.balanceMinor, currency)
+        + QStringLiteral("）。");
     auto& issue = raise(Kind::ordinaryBalanceDrift, Severity::warning,
                         QStringLiteral("账户「") + asset.name + QStringLiteral("」缓存余额漂移"), detail);
     issue.autoRepairable = repairable;
@@ -756,11 +779,11 @@ void HealthPass::checkTagLinks()
         if (!tagMissing && !recordMissing)
             continue;
         const QString reason = tagMissing && recordMissing ? QStringLiteral("标签与账单均已不存在")
-                               : tagMissing                ? QStringLiteral("关联标签已不存在")
+            : tagMissing                                   ? QStringLiteral("关联标签已不存在")
                                                            : QStringLiteral("关联账单已不存在");
         auto& issue = raise(Kind::orphanTagRecord, Severity::warning, QStringLiteral("孤立的标签关联记录"),
-                            QStringLiteral("tag_record(tag_id=") + link.tagId + QStringLiteral(", record_id=") +
-                                link.recordId + QStringLiteral(")：") + reason + QStringLiteral("。"));
+                            QStringLiteral("tag_record(tag_id=") + link.tagId + QStringLiteral(", record_id=")
+                                + link.recordId + QStringLiteral(")：") + reason + QStringLiteral("。"));
         issue.autoRepairable = true;
         issue.recordId = link.recordId;
         issue.tagId = link.tagId;
@@ -780,8 +803,8 @@ void HealthPass::checkSavings()
             continue;
         const QString trimmed = checkIn.recordId->trimmed();
         raise(Kind::brokenRelationLink, Severity::warning, QStringLiteral("存钱计划打卡转账流水断链"),
-              QStringLiteral("存钱打卡记录(id=") + QString::number(checkIn.id) + QStringLiteral(")引用的转账账单 ") +
-                  trimmed + QStringLiteral(" 已不存在。"))
+              QStringLiteral("存钱打卡记录(id=") + QString::number(checkIn.id) + QStringLiteral(")引用的转账账单 ")
+                  + trimmed + QStringLiteral(" 已不存在。"))
             .recordId = trimmed;
     }
     for (const auto& plan : m_in.savingsPlans) {
@@ -790,8 +813,8 @@ void HealthPass::checkSavings()
             continue;
         auto& issue = raise(Kind::savingsProgressDrift, Severity::warning,
                             QStringLiteral("存钱计划「") + plan.name + QStringLiteral("」已存金额漂移"),
-                            QStringLiteral("计划缓存已存金额为 ") + plainAmount(plan.savedMoneyMinor) +
-                                QStringLiteral("，按打卡明细汇总应为 ") + plainAmount(sum) + QStringLiteral("。"));
+                            QStringLiteral("计划缓存已存金额为 ") + plainAmount(plan.savedMoneyMinor)
+                                + QStringLiteral("，按打卡明细汇总应为 ") + plainAmount(sum) + QStringLiteral("。"));
         issue.autoRepairable = true;
         issue.savingsPlanId = plan.id;
         m_report.savingsProgressPatches.push_back({plan.id, sum});
@@ -815,9 +838,9 @@ void HealthPass::checkEarlySettledInstallments()
         const QString id = QString::number(plan.id);
         auto& issue = raise(Kind::brokenRelationLink, Severity::warning,
                             QStringLiteral("提前结清分期「") + plan.name + QStringLiteral("」结清账单缺失"),
-                            QStringLiteral("分期计划(id=") + id + QStringLiteral(") 已标记于第 ") +
-                                QString::number(*period) + QStringLiteral(" 期提前结清，但未找到对应的结清入账流水 (") +
-                                id + QLatin1Char('-') + QString::number(*period) + QStringLiteral(")。"));
+                            QStringLiteral("分期计划(id=") + id + QStringLiteral(") 已标记于第 ")
+                                + QString::number(*period) + QStringLiteral(" 期提前结清，但未找到对应的结清入账流水 (")
+                                + id + QLatin1Char('-') + QString::number(*period) + QStringLiteral(")。"));
         if (plan.assetId != -1)
             issue.assetId = plan.assetId;
     }
@@ -830,7 +853,8 @@ void HealthPass::checkOrphanAttachments()
     std::sort(names.begin(), names.end());
     for (const auto& name : names) {
         raise(Kind::orphanAttachment, Severity::warning, QStringLiteral("未关联账单的孤儿图片附件"),
-              QStringLiteral("本地附件目录中的文件 ") + name + QStringLiteral(" 未被任何账单、周期规则或分期计划引用。"))
+              QStringLiteral("本地附件目录中的文件 ") + name
+                  + QStringLiteral(" 未被任何账单、周期规则或分期计划引用。"))
             .autoRepairable = true;
         m_report.orphanAttachmentNames.append(name);
     }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/decimal.h"
+#include "core/json_text.h"
 #include "domain/ledger/rate_table.h"
 
 #include <QObject>
@@ -221,6 +222,28 @@ struct DataHealthReport {
     bool isHealthy() const { return errorCount() == 0 && warningCount() == 0; }
     // The patches of the five lists and the orphan names together.
     int autoRepairableCount() const;
+};
+
+// The outcome of one repair run; stored as its write command's result.
+struct DataHealthRepairResult {
+    int repairedOrdinaryCount = 0;
+    int repairedDebtCount = 0;
+    int removedOrphanTagCount = 0;
+    int remainingManualIssueCount = 0; // errors and warnings left after the repair
+    int repairedSavingsCount = 0;
+    int repairedCreditInstallmentCount = 0;
+    int removedOrphanAttachmentCount = 0; // image files actually deleted
+
+    // Every count but remainingManualIssueCount.
+    int totalRepairedCount() const;
+    // The seven keys in the order above, integer values.
+    Json toJson() const;
+    // A missing or null key reads as 0. Throws Failure(corruptData,
+    // "数据体检修复结果格式损坏") for text that is not a JSON object or a
+    // value that is not an integer.
+    static DataHealthRepairResult fromJsonString(const QString& text);
+
+    bool operator==(const DataHealthRepairResult&) const = default;
 };
 
 // The inputs of one evaluation.

@@ -1,5 +1,7 @@
 #include "domain/health/data_health.h"
 
+#include "core/failure.h"
+
 #include <gtest/gtest.h>
 
 namespace zm::health {
@@ -249,11 +251,10 @@ TEST(DataHealthTest, BrokenLinksOfRelationsAndAdvances)
     broken.relInfo = QStringLiteral("[1]");
     in.records.push_back(broken);
     const auto report = evaluateDataHealth(in, rates());
-    EXPECT_EQ(titles(report), (QStringList{QStringLiteral("账单关联关系断链（预收/预支原单）"),
-                                           QStringLiteral("账单关联关系断链（退款原单）"),
-                                           QStringLiteral("账单关联信息 JSON 损坏")}));
-    EXPECT_EQ(report.issues[0].detail,
-              QStringLiteral("账单 r1 的 adbi_origin_id 指向不存在的原预收/预支账单 lost。"));
+    EXPECT_EQ(titles(report),
+              (QStringList{QStringLiteral("账单关联关系断链（预收/预支原单）"),
+                           QStringLiteral("账单关联关系断链（退款原单）"), QStringLiteral("账单关联信息 JSON 损坏")}));
+    EXPECT_EQ(report.issues[0].detail, QStringLiteral("账单 r1 的 adbi_origin_id 指向不存在的原预收/预支账单 lost。"));
 }
 
 TEST(DataHealthTest, LoanAccountWithAnInvalidSubTypeRaisesOnlyThat)
@@ -415,6 +416,27 @@ TEST(DataHealthTest, SignatureNamesKindSeverityAndIds)
     EXPECT_EQ(issue.signature(), QStringLiteral("ordinaryBalanceDrift|warning|7|null|null"));
     EXPECT_EQ(formatHealthMoney(-123456, QStringLiteral("usd")), QStringLiteral("CNY -1234.56"));
     EXPECT_EQ(formatHealthMoney(5, QStringLiteral("JPY")), QStringLiteral("JPY 0.05"));
+}
+
+TEST(DataHealthTest, RepairResultRoundTripsItsSevenCounts)
+{
+    const auto empty = DataHealthRepairResult::fromJsonString(QStringLiteral("{}"));
+    EXPECT_EQ(empty, DataHealthRepairResult{});
+    EXPECT_EQ(empty.totalRepairedCount(), 0);
+
+    DataHealthRepairResult result{1, 2, 3, 4, 5, 6, 7};
+    EXPECT_EQ(result.totalRepairedCount(), 24);
+    EXPECT_EQ(jsontext::dump(result.toJson()),
+              QStringLiteral(R"({"repairedOrdinaryCount":1,"repairedDebtCount":2,"removedOrphanTagCount":3,)"
+                             R"("remainingManualIssueCount":4,"repairedSavingsCount":5,)"
+                             R"("repairedCreditInstallmentCount":6,"removedOrphanAttachmentCount":7})"));
+    EXPECT_EQ(DataHealthRepairResult::fromJsonString(jsontext::dump(result.toJson())), result);
+    EXPECT_EQ(DataHealthRepairResult::fromJsonString(QStringLiteral(R"({"repairedDebtCount":null})")),
+              DataHealthRepairResult{});
+    for (const char* bad : {"[]", "not json", R"({"repairedDebtCount":"2"})", R"({"repairedDebtCount":1.5})"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(DataHealthRepairResult::fromJsonString(QString::fromUtf8(bad)), Failure);
+    }
 }
 
 } // namespace

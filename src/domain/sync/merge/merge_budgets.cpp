@@ -14,7 +14,7 @@ namespace zm::sync {
 namespace budgetmerge {
 namespace {
 
-const Json& columnOf(const Json& row, const char* name)
+const Json& budgetColumn(const Json& row, const char* name)
 {
     static const Json null;
     if (!row.is_object())
@@ -26,25 +26,22 @@ const Json& columnOf(const Json& row, const char* name)
 qint64 intOf(const Json& row, const char* name, qint64 fallback)
 {
     try {
-        return asInt(columnOf(row, name), fallback);
+        return asInt(budgetColumn(row, name), fallback);
     } catch (const std::exception&) {
         return fallback;
     }
 }
 
-std::optional<QString> textOf(const Json& row, const char* name) { return asNullableString(columnOf(row, name)); }
+std::optional<QString> textOf(const Json& row, const char* name) { return asNullableString(budgetColumn(row, name)); }
 
 QString slotKey(qint64 book, const QString& section) { return QString::number(book) + QChar(0x1f) + section; }
 
 // The book and section of a budget row.
-BudgetSlot slotOf(const Json& row)
-{
-    return {intOf(row, "book_id", 1), textOf(row, "section").value_or(QString())};
-}
+BudgetSlot slotOf(const Json& row) { return {intOf(row, "book_id", 1), textOf(row, "section").value_or(QString())}; }
 
 budget::BudgetExtra extraOf(const Json& row)
 {
-    return budget::BudgetExtra::fromJson(textOf(row, "extra_info"), asMinor(columnOf(row, "amount_minor")));
+    return budget::BudgetExtra::fromJson(textOf(row, "extra_info"), asMinor(budgetColumn(row, "amount_minor")));
 }
 
 // The budget-relevant facts of a merged record row; unreadable side data
@@ -55,15 +52,15 @@ ledger::LedgerEntry budgetEntryOf(const Json& row)
     entry.recordId = textOf(row, "record_id").value_or(QString());
     entry.type = ledger::recordTypeOf(intOf(row, "type", 0));
     entry.subType = intOf(row, "sub_type", -1);
-    entry.moneyMinor = asMinor(columnOf(row, "money_minor"));
-    if (const auto discount = asNullableMinor(columnOf(row, "discount_minor")))
+    entry.moneyMinor = asMinor(budgetColumn(row, "money_minor"));
+    if (const auto discount = asNullableMinor(budgetColumn(row, "discount_minor")))
         entry.discountMinor = BigInt(*discount);
     entry.recordTime = intOf(row, "record_time", 0);
     entry.recordCatId = intOf(row, "record_cat_id", -1);
     entry.accountBookId = intOf(row, "account_book_id", 1);
     entry.installment = textOf(row, "installment");
-    entry.excludeExIn = asBool(columnOf(row, "exclude_ex_in"));
-    entry.excludeBudget = asBool(columnOf(row, "exclude_budget"));
+    entry.excludeExIn = asBool(budgetColumn(row, "exclude_ex_in"));
+    entry.excludeBudget = asBool(budgetColumn(row, "exclude_budget"));
     const auto extra = textOf(row, "extra_info");
     if (!jsontext::isBlank(extra))
         entry.curr = ledger::currencyOfExtraInfo(extra, ledger::BadSideData::refuse);
@@ -139,7 +136,8 @@ void forwardSlot(const BudgetSlot& slot, const std::vector<size_t>& rows, const 
     const std::vector<size_t>* found = nullptr;
     if (const auto it = index.exact.constFind(slotKey(slot.bookId, previousSection)); it != index.exact.constEnd())
         found = &*it;
-    else if (const auto canon = index.canonical.constFind(slotKey(slot.bookId, _canonicalBudgetSection(previousSection)));
+    else if (const auto canon =
+                 index.canonical.constFind(slotKey(slot.bookId, _canonicalBudgetSection(previousSection)));
              canon != index.canonical.constEnd())
         found = &*canon;
     if (!found || found->empty())
@@ -147,8 +145,8 @@ void forwardSlot(const BudgetSlot& slot, const std::vector<size_t>& rows, const 
     QHash<QString, size_t> previousBudgets;
     for (size_t at : *found) {
         const Json& row = entries[at].second;
-        previousBudgets.insert(QString::number(intOf(row, "budget_type", 0)) + QLatin1Char('|') +
-                                   QString::number(intOf(row, "record_cat_id", -1)),
+        previousBudgets.insert(QString::number(intOf(row, "budget_type", 0)) + QLatin1Char('|')
+                                   + QString::number(intOf(row, "record_cat_id", -1)),
                                at);
     }
 
@@ -171,10 +169,11 @@ void forwardSlot(const BudgetSlot& slot, const std::vector<size_t>& rows, const 
             continue;
         const qint64 type = intOf(row, "budget_type", 0);
         const qint64 category = intOf(row, "record_cat_id", -1);
-        const auto match = previousBudgets.constFind(QString::number(type) + QLatin1Char('|') + QString::number(category));
+        const auto match =
+            previousBudgets.constFind(QString::number(type) + QLatin1Char('|') + QString::number(category));
         if (match == previousBudgets.constEnd())
             continue;
-        const BigInt previousAmount = asMinor(columnOf(entries[*match].second, "amount_minor"));
+        const BigInt previousAmount = asMinor(budgetColumn(entries[*match].second, "amount_minor"));
         BigInt used;
         if (type == budget::budgetTypeCode(budget::BudgetType::total)) {
             used = budget::computeTotalBudgetUsage(previousAmount, periodRecords).usedMinor;
@@ -182,8 +181,9 @@ void forwardSlot(const BudgetSlot& slot, const std::vector<size_t>& rows, const 
             if (bookCats == cats.end() || !bookCats->second.byId.contains(category))
                 continue;
             const auto& node = nodes[bookCats->second.byId.value(category)];
-            used = budget::computeCategoryBudgetUsage(nodes, previousAmount, static_cast<int>(type), node, periodRecords)
-                       .usedMinor;
+            used =
+                budget::computeCategoryBudgetUsage(nodes, previousAmount, static_cast<int>(type), node, periodRecords)
+                    .usedMinor;
         }
         BigInt amount = extra.baseMinor + (previousAmount - used);
         if (amount <= 0)
@@ -215,7 +215,7 @@ void raiseTotalBudget(const BudgetSlot& slot, const std::vector<size_t>& rows, M
         const qint64 category = intOf(row, "record_cat_id", -1);
         if (!bookCats->second.byId.contains(category))
             continue;
-        const BigInt amount = asMinor(columnOf(row, "amount_minor"));
+        const BigInt amount = asMinor(budgetColumn(row, "amount_minor"));
         const BigInt base = extraOf(row).baseMinor;
         if (const auto it = positions.constFind(category); it != positions.constEnd()) {
             amounts[*it].second = amount;
@@ -233,7 +233,7 @@ void raiseTotalBudget(const BudgetSlot& slot, const std::vector<size_t>& rows, M
         parents[node.id] = node.parentId;
     const BigInt sum = budget::sumCategoryTreeBudgets(amounts, parents);
     Json& row = entries[*total].second;
-    const BigInt amount = asMinor(columnOf(row, "amount_minor"));
+    const BigInt amount = asMinor(budgetColumn(row, "amount_minor"));
     if (sum <= amount)
         return;
     const BigInt baseSum = budget::sumCategoryTreeBudgets(bases, parents);
@@ -277,8 +277,7 @@ std::optional<std::pair<ledger::BillingPeriod, QString>> _resolvePreviousBudgetP
 }
 
 void _recomputeForwardBudgetsAndR7Upscale(const MergedTableRows& mergedBooks, MergedTableRows& mergedBudgets,
-                                          const MergedTableRows& mergedCategories,
-                                          const MergedTableRows& mergedRecords,
+                                          const MergedTableRows& mergedCategories, const MergedTableRows& mergedRecords,
                                           const std::vector<BudgetSlot>& newSlots)
 {
     using namespace budgetmerge;

@@ -44,8 +44,7 @@ std::optional<std::pair<ledger::BillingPeriod, QString>> _resolvePreviousBudgetP
 // extra_info or rel_info is unreadable, and the failures of
 // decodeMinorJson and encodeMinorJson.
 void _recomputeForwardBudgetsAndR7Upscale(const MergedTableRows& mergedBooks, MergedTableRows& mergedBudgets,
-                                          const MergedTableRows& mergedCategories,
-                                          const MergedTableRows& mergedRecords,
+                                          const MergedTableRows& mergedCategories, const MergedTableRows& mergedRecords,
                                           const std::vector<BudgetSlot>& newSlots);
 
 } // namespace zm::sync

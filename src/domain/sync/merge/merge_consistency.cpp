@@ -48,9 +48,15 @@ qint64 intColumn(const Json& row, const char* name, qint64 fallback)
     }
 }
 
-QString textColumn(const Json& row, const char* name) { return asNullableString(column(row, name)).value_or(QString()); }
+QString textColumn(const Json& row, const char* name)
+{
+    return asNullableString(column(row, name)).value_or(QString());
+}
 
-std::optional<QString> nullableText(const Json& row, const char* name) { return asNullableString(column(row, name)); }
+std::optional<QString> nullableTextColumn(const Json& row, const char* name)
+{
+    return asNullableString(column(row, name));
+}
 
 // The parent sets of one snapshot.
 struct ParentSets {
@@ -111,8 +117,8 @@ QString num(qint64 value) { return QString::number(value); }
 // The tests every table with a book, an optional category and accounts
 // shares: record_period, installment, record_template.
 void checkBookCategoryAssets(const char* table, const Json& row, const ParentSets& parents, Violations& out,
-                             const char* categoryColumn, std::initializer_list<std::pair<const char*, const char*>> assets,
-                             bool withTags)
+                             const char* categoryColumn,
+                             std::initializer_list<std::pair<const char*, const char*>> assets, bool withTags)
 {
     const QString name = QLatin1String(table);
     const qint64 book = intColumn(row, "book_id", -1);
@@ -140,7 +146,7 @@ void checkAutoMap(const Json& row, const ParentSets& parents, Violations& out)
     const QString key = textColumn(row, "key").trimmed().toUpper();
     if (key.isEmpty() || key == QLatin1String("KEY_DRAFT") || key == QLatin1String("KEY_CONFIG"))
         return;
-    const auto info = auto_bill::AutoMapInfo::parse(nullableText(row, "map_info"));
+    const auto info = auto_bill::AutoMapInfo::parse(nullableTextColumn(row, "map_info"));
     const QString table = QStringLiteral("auto_map");
     const auto book = info.bookId();
     const auto category = info.mapCategoryId();
@@ -205,8 +211,8 @@ QStringList _collectChildForeignKeyViolations(const Json& tables)
             out.add(QStringLiteral("budget"), QStringLiteral("cat"), {num(book), num(category)});
     }
     for (const auto& row : tableRows(tables, "record_period"))
-        checkBookCategoryAssets("record_period", row, parents, out, "cat_id", {{"asset_id", "asset"}, {"asset_id2", "asset2"}},
-                                true);
+        checkBookCategoryAssets("record_period", row, parents, out, "cat_id",
+                                {{"asset_id", "asset"}, {"asset_id2", "asset2"}}, true);
     for (const auto& row : tableRows(tables, "installment"))
         checkBookCategoryAssets("installment", row, parents, out, "cat_id", {{"asset_id", "asset"}}, true);
     for (const auto& row : tableRows(tables, "money_save_plan")) {
@@ -214,7 +220,8 @@ QStringList _collectChildForeignKeyViolations(const Json& tables)
         const qint64 book = intColumn(row, "book_id", -1);
         if (book > 0 && !parents.books.contains(book))
             out.add(table, QStringLiteral("book"), {num(book)});
-        for (const auto& [assetColumn, relation] : {std::pair{"from_asset_id", "from_asset"}, std::pair{"to_asset_id", "to_asset"}}) {
+        for (const auto& [assetColumn, relation] :
+             {std::pair{"from_asset_id", "from_asset"}, std::pair{"to_asset_id", "to_asset"}}) {
             const qint64 asset = intColumn(row, assetColumn, -1);
             if (asset > 0 && !parents.assets.contains(asset))
                 out.add(table, QLatin1String(relation), {num(asset)});
@@ -225,12 +232,13 @@ QStringList _collectChildForeignKeyViolations(const Json& tables)
         const qint64 plan = intColumn(row, "plan_id", -1);
         if (!parents.plans.contains(plan))
             out.add(table, QStringLiteral("plan"), {num(plan)});
-        for (const auto& [assetColumn, relation] : {std::pair{"from_asset_id", "from_asset"}, std::pair{"to_asset_id", "to_asset"}}) {
+        for (const auto& [assetColumn, relation] :
+             {std::pair{"from_asset_id", "from_asset"}, std::pair{"to_asset_id", "to_asset"}}) {
             const qint64 asset = intColumn(row, assetColumn, -1);
             if (asset > 0 && !parents.assets.contains(asset))
                 out.add(table, QLatin1String(relation), {num(asset)});
         }
-        const auto record = nullableText(row, "record_id");
+        const auto record = nullableTextColumn(row, "record_id");
         if (record && !record->trimmed().isEmpty() && !parents.records.contains(record->trimmed()))
             out.add(table, QStringLiteral("record"), {record->trimmed()});
     }
@@ -271,21 +279,22 @@ health::DataHealthInput healthInputOfTables(const Json& tables, qint64 nowMs)
         a.status = intColumn(row, "status", 0);
         a.balanceMinor = asMinor(column(row, "balance_minor"));
         a.initMoneyMinor = asMinor(column(row, "init_money_minor"));
-        a.currency = nullableText(row, "currency");
-        a.extraInfo = nullableText(row, "extra_info");
-        a.loanInfo = nullableText(row, "loan_info");
-        a.creditInfo = nullableText(row, "credit_info");
-        a.fixedDepositInfo = nullableText(row, "fixed_deposit_info");
+        a.currency = nullableTextColumn(row, "currency");
+        a.extraInfo = nullableTextColumn(row, "extra_info");
+        a.loanInfo = nullableTextColumn(row, "loan_info");
+        a.creditInfo = nullableTextColumn(row, "credit_info");
+        a.fixedDepositInfo = nullableTextColumn(row, "fixed_deposit_info");
         in.assets.push_back(std::move(a));
     }
     for (const char* table : {"budget", "money_save_plan"})
         for (const auto& row : tableRows(tables, table))
             in.auxJsonRows.push_back({QLatin1String(table), textColumn(row, "id"), QStringLiteral("extra_info"),
-                                      nullableText(row, "extra_info")});
+                                      nullableTextColumn(row, "extra_info")});
     for (const auto& row : tableRows(tables, "account_book"))
-        in.books.push_back({intColumn(row, "id", 0), textColumn(row, "name"), nullableText(row, "extra_info")});
+        in.books.push_back({intColumn(row, "id", 0), textColumn(row, "name"), nullableTextColumn(row, "extra_info")});
     for (const auto& row : tableRows(tables, "record_category"))
-        in.categories.push_back({intColumn(row, "id", 0), textColumn(row, "name"), nullableText(row, "extra_info")});
+        in.categories.push_back(
+            {intColumn(row, "id", 0), textColumn(row, "name"), nullableTextColumn(row, "extra_info")});
     for (const auto& row : tableRows(tables, "installment")) {
         health::HealthInstallmentRow p;
         p.id = intColumn(row, "id", 0);
@@ -298,8 +307,8 @@ health::DataHealthInput healthInputOfTables(const Json& tables, qint64 nowMs)
         p.calWay = intColumn(row, "cal_way", 0);
         p.remainderIn = intColumn(row, "remainder_in", 0);
         p.startDate = intColumn(row, "start_date", 0);
-        p.credited = nullableText(row, "credited");
-        p.exi = nullableText(row, "exi");
+        p.credited = nullableTextColumn(row, "credited");
+        p.exi = nullableTextColumn(row, "exi");
         in.installments.push_back(std::move(p));
     }
     for (const auto& row : tableRows(tables, "record")) {
@@ -318,21 +327,22 @@ health::DataHealthInput healthInputOfTables(const Json& tables, qint64 nowMs)
         r.fromAssetId = intColumn(row, "from_asset_id", -1);
         r.toAssetId = intColumn(row, "to_asset_id", -1);
         r.accountBookId = intColumn(row, "account_book_id", 1);
-        r.installment = nullableText(row, "installment");
-        r.relInfo = nullableText(row, "rel_info");
-        r.extraInfo = nullableText(row, "extra_info");
+        r.installment = nullableTextColumn(row, "installment");
+        r.relInfo = nullableTextColumn(row, "rel_info");
+        r.extraInfo = nullableTextColumn(row, "extra_info");
         in.records.push_back(std::move(r));
     }
     for (const auto& row : tableRows(tables, "money_save_plan_record"))
         in.savingsPlanRecords.push_back({intColumn(row, "id", 0), intColumn(row, "plan_id", 0),
-                                         asMinor(column(row, "record_money_minor")), nullableText(row, "record_id")});
+                                         asMinor(column(row, "record_money_minor")),
+                                         nullableTextColumn(row, "record_id")});
     for (const auto& row : tableRows(tables, "money_save_plan"))
         in.savingsPlans.push_back({intColumn(row, "id", 0), textColumn(row, "name"),
-                                   asMinor(column(row, "saved_money_minor")), nullableText(row, "extra_info")});
+                                   asMinor(column(row, "saved_money_minor")), nullableTextColumn(row, "extra_info")});
     for (const auto& row : tableRows(tables, "tag_record"))
         in.tagRecords.push_back({textColumn(row, "tag_id"), textColumn(row, "record_id")});
     for (const auto& row : tableRows(tables, "tag"))
-        in.tags.push_back({textColumn(row, "tag_id"), textColumn(row, "name"), nullableText(row, "extra_info")});
+        in.tags.push_back({textColumn(row, "tag_id"), textColumn(row, "name"), nullableTextColumn(row, "extra_info")});
     return in;
 }
 
@@ -356,16 +366,16 @@ bool _isDebtAssetOverSettledInTables(qint64 assetId, const Json& tables, const l
     if (subType != 99 && subType != 100)
         return false;
     const QString currency =
-        ledger::normalizeCurrency(nullableText(*account, "currency")).value_or(rateTable.anchor());
-    const auto loan = debt::LoanInfo::parse(nullableText(*account, "loan_info"));
+        ledger::normalizeCurrency(nullableTextColumn(*account, "currency")).value_or(rateTable.anchor());
+    const auto loan = debt::LoanInfo::parse(nullableTextColumn(*account, "loan_info"));
 
     std::vector<const Json*> records;
     for (const auto& row : tableRows(tables, "record")) {
         const qint64 type = intColumn(row, "type", 0);
         if (type < 5 || type > 8)
             continue;
-        if (intColumn(row, "from_asset_id", -1) == assetId || intColumn(row, "to_asset_id", -1) == assetId ||
-            intColumn(row, "asset_id", -1) == assetId)
+        if (intColumn(row, "from_asset_id", -1) == assetId || intColumn(row, "to_asset_id", -1) == assetId
+            || intColumn(row, "asset_id", -1) == assetId)
             records.push_back(&row);
     }
     std::stable_sort(records.begin(), records.end(), [](const Json* a, const Json* b) {
@@ -385,7 +395,7 @@ bool _isDebtAssetOverSettledInTables(qint64 assetId, const Json& tables, const l
         entry.recordId = textColumn(*row, "record_id");
         entry.type = ledger::recordTypeOf(intColumn(*row, "type", 0));
         entry.moneyMinor = asMinor(column(*row, "money_minor"));
-        const auto extra = nullableText(*row, "extra_info");
+        const auto extra = nullableTextColumn(*row, "extra_info");
         if (!jsontext::isBlank(extra))
             entry.curr = ledger::currencyOfExtraInfo(extra, ledger::BadSideData::refuse);
         entries.append(entry);
@@ -393,6 +403,41 @@ bool _isDebtAssetOverSettledInTables(qint64 assetId, const Json& tables, const l
     const auto result = debt::recomputeDebtPrincipal(entries, loan, static_cast<int>(intColumn(*account, "status", 0)),
                                                      currency, static_cast<int>(subType), rateTable, false);
     return result.overRepaid;
+}
+
+std::optional<QString> foreignKeyRefusal(const Json& mergedTables, const Json& localTables, const Json& remoteTables)
+{
+    const QStringList merged = _collectChildForeignKeyViolations(mergedTables);
+    if (merged.isEmpty())
+        return std::nullopt;
+    const QStringList local = _collectChildForeignKeyViolations(localTables);
+    const QStringList remote = _collectChildForeignKeyViolations(remoteTables);
+    const QSet<QString> before(local.begin(), local.end());
+    const QSet<QString> remoteBefore(remote.begin(), remote.end());
+    for (const auto& violation : merged)
+        if (violation.startsWith(QLatin1String("asset_book|"))
+            || (!before.contains(violation) && !remoteBefore.contains(violation)))
+            return QStringLiteral("合并后存在跨表外键冲突：") + violation;
+    return std::nullopt;
+}
+
+std::optional<QString> healthCheckRefusal(const Json& mergedTables, const Json& localTables, const Json& remoteTables,
+                                          const ledger::RateTable& rateTable, qint64 nowMs)
+{
+    const auto merged = _runHealthCheckOnTables(mergedTables, rateTable, nowMs);
+    if (merged.isHealthy())
+        return std::nullopt;
+    QSet<QString> before;
+    for (const Json* tables : {&localTables, &remoteTables})
+        for (const auto& issue : _runHealthCheckOnTables(*tables, rateTable, nowMs).issues)
+            before.insert(issue.signature());
+    for (const auto& issue : merged.issues) {
+        if (issue.severity == health::DataHealthSeverity::info)
+            continue;
+        if (issue.severity == health::DataHealthSeverity::error || !before.contains(issue.signature()))
+            return QStringLiteral("合并后数据体检拦截：") + issue.title;
+    }
+    return std::nullopt;
 }
 
 } // namespace zm::sync

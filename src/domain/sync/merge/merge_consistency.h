@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace zm::sync {
 
 // Every row whose reference to another table points to nothing or to a
@@ -34,8 +36,7 @@ QSet<QString> _extractTagIdsFromRawField(const Json& value);
 // The data health report of the tables, made by evaluateDataHealth over
 // their rows with no attachment names. Throws the Failure of
 // decodeMinorJson for a money value that is not an integer amount.
-health::DataHealthReport _runHealthCheckOnTables(const Json& tables, const ledger::RateTable& rateTable,
-                                                 qint64 nowMs);
+health::DataHealthReport _runHealthCheckOnTables(const Json& tables, const ledger::RateTable& rateTable, qint64 nowMs);
 
 // The health rows of snapshot tables, as _runHealthCheckOnTables passes
 // them (nowMs and no attachment names). Throws like it.
@@ -48,5 +49,19 @@ health::DataHealthInput healthInputOfTables(const Json& tables, qint64 nowMs);
 // LoanInfo::parse ("借贷附加信息格式损坏") and of reading a record's
 // extra_info ("账单附加信息格式损坏").
 bool _isDebtAssetOverSettledInTables(qint64 assetId, const Json& tables, const ledger::RateTable& rateTable);
+
+// The driver's use of the reference check: none when the merged tables
+// resolve every reference; else the first merged violation that is an
+// asset_book one or that neither input snapshot has gives the refusal
+// "合并后存在跨表外键冲突：" + the violation. Never fails.
+std::optional<QString> foreignKeyRefusal(const Json& mergedTables, const Json& localTables, const Json& remoteTables);
+
+// The driver's use of the health check: none when the merged report is
+// healthy; else the first merged issue that is an error, or a warning whose
+// signature neither input report has, gives the refusal "合并后数据体检拦截："
+// + its title (info issues never refuse). Throws like
+// _runHealthCheckOnTables.
+std::optional<QString> healthCheckRefusal(const Json& mergedTables, const Json& localTables, const Json& remoteTables,
+                                          const ledger::RateTable& rateTable, qint64 nowMs);
 
 } // namespace zm::sync

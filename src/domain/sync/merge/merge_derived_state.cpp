@@ -231,9 +231,8 @@ void rebuildCardInstallments(Json& asset, qint64 assetId, const std::vector<Merg
     for (const auto& plan : installments)
         if (plan.assetId == assetId)
             plans.push_back(&plan);
-    std::stable_sort(plans.begin(), plans.end(), [](const auto* a, const auto* b) {
-        return a->installmentId < b->installmentId;
-    });
+    std::stable_sort(plans.begin(), plans.end(),
+                     [](const auto* a, const auto* b) { return a->installmentId < b->installmentId; });
     const auto creditText = textCol(asset, "credit_info");
     auto info = ledger::CreditInfo::parse(creditText);
     if (plans.empty() && !info.installments())
@@ -241,10 +240,9 @@ void rebuildCardInstallments(Json& asset, qint64 assetId, const std::vector<Merg
     info.setInstallments({});
     std::optional<QString> text = info.encode();
     for (const auto* plan : plans)
-        text = installment::syncCreditInfoInstallment(text, plan->installmentId, plan->extra.interestCounted(),
-                                                      plan->liability.isFinished, plan->extra.principalCounted(),
-                                                      plan->liability.remainingFeeMinor,
-                                                      plan->liability.remainingPrincipalMinor);
+        text = installment::syncCreditInfoInstallment(
+            text, plan->installmentId, plan->extra.interestCounted(), plan->liability.isFinished,
+            plan->extra.principalCounted(), plan->liability.remainingFeeMinor, plan->liability.remainingPrincipalMinor);
     asset["credit_info"] = text ? Json(jsontext::toStd(*text)) : Json();
 }
 
@@ -271,7 +269,10 @@ const SyncRowIndex& MergeSideRows::remote(const QString& table) const
     return indexOf(m_remote, m_remoteTables, table);
 }
 
-const Json* MergeSideRows::localRow(const QString& table, const SyncRowKey& key) const { return local(table).find(key); }
+const Json* MergeSideRows::localRow(const QString& table, const SyncRowKey& key) const
+{
+    return local(table).find(key);
+}
 const Json* MergeSideRows::remoteRow(const QString& table, const SyncRowKey& key) const
 {
     return remote(table).find(key);
@@ -337,8 +338,8 @@ void recomputeMergedPeriodicRules(MergedTables& merged, const MergeSideRows& sid
     for (auto& [key, rule] : rules.entries()) {
         const auto found = occurrences.constFind(intCol(rule, "id", -1));
         static const std::vector<qint64> none;
-        recomputeRule(rule, sides.localRow(kPeriod, key), sides.remoteRow(kPeriod, key),
-                      sides.baseRow(kPeriod, key), found == occurrences.constEnd() ? none : *found);
+        recomputeRule(rule, sides.localRow(kPeriod, key), sides.remoteRow(kPeriod, key), sides.baseRow(kPeriod, key),
+                      found == occurrences.constEnd() ? none : *found);
     }
 }
 
@@ -541,15 +542,14 @@ std::optional<QString> recomputeMergedAccounts(MergedTables& merged, const Merge
         if (type == 4) {
             const QString currency = ledger::normalizeCurrency(textCol(row, "currency")).value_or(rateTable.anchor());
             const auto found = debtRecords.find(id);
-            const auto entries =
-                debtEntriesOf(found == debtRecords.end() ? std::vector<const Json*>{} : found->second);
+            const auto entries = debtEntriesOf(found == debtRecords.end() ? std::vector<const Json*>{} : found->second);
             const auto result = debt::recomputeDebtPrincipal(
                 entries, debt::LoanInfo::parse(textCol(row, "loan_info")), static_cast<int>(intCol(row, "status")),
                 currency, static_cast<int>(intCol(row, "sub_type")), rateTable, false, nowMs);
-            if (result.overRepaid && !_isDebtAssetOverSettledInTables(id, sides.localTables(), rateTable) &&
-                !_isDebtAssetOverSettledInTables(id, sides.remoteTables(), rateTable))
-                return QStringLiteral("借贷账户（") + textCol(row, "name").value_or(QString::number(id)) +
-                       QStringLiteral("）在双端并发超额收还款，需人工确认");
+            if (result.overRepaid && !_isDebtAssetOverSettledInTables(id, sides.localTables(), rateTable)
+                && !_isDebtAssetOverSettledInTables(id, sides.remoteTables(), rateTable))
+                return QStringLiteral("借贷账户（") + textCol(row, "name").value_or(QString::number(id))
+                    + QStringLiteral("）在双端并发超额收还款，需人工确认");
             row["balance_minor"] = backup::encodeMinorJson(result.remainingMinor);
             row["status"] = result.status;
             row["loan_info"] = jsontext::toStd(result.loanInfo.encode());
@@ -580,16 +580,16 @@ std::optional<QString> recomputeMergedAccounts(MergedTables& merged, const Merge
             const BigInt mergedInit = minorCol(row, "init_money_minor");
             const BigInt mergedRecordless = recordless(row);
             if (base) {
-                balance = minorCol(*base, "balance_minor") + (mergedInit - minorCol(*base, "init_money_minor")) +
-                          (mergedEffect - effectOf(baseEffects, id)) + (mergedRecordless - recordless(*base));
+                balance = minorCol(*base, "balance_minor") + (mergedInit - minorCol(*base, "init_money_minor"))
+                    + (mergedEffect - effectOf(baseEffects, id)) + (mergedRecordless - recordless(*base));
             } else if (local && remote) {
                 balance = mergedInit + mergedEffect + mergedRecordless;
             } else if (local || remote) {
                 const Json& side = local ? *local : *remote;
                 const auto& sideEffects = local ? localEffects : remoteEffects;
-                balance = mergedInit + mergedEffect + mergedRecordless +
-                          (minorCol(side, "balance_minor") - minorCol(side, "init_money_minor") -
-                           effectOf(sideEffects, id) - recordless(side));
+                balance = mergedInit + mergedEffect + mergedRecordless
+                    + (minorCol(side, "balance_minor") - minorCol(side, "init_money_minor") - effectOf(sideEffects, id)
+                       - recordless(side));
             } else {
                 balance = mergedInit + mergedEffect + mergedRecordless;
             }

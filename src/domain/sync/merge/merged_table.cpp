@@ -38,6 +38,19 @@ bool MergedTableRows::erase(const SyncRowKey& key)
     return true;
 }
 
+size_t MergedTableRows::removeIf(const std::function<bool(const SyncRowKey&, const Json&)>& drop)
+{
+    const size_t before = m_entries.size();
+    std::erase_if(m_entries,
+                  [&drop](const std::pair<SyncRowKey, Json>& entry) { return drop(entry.first, entry.second); });
+    if (m_entries.size() == before)
+        return 0;
+    m_positions.clear();
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        m_positions.emplace(m_entries[i].first, i);
+    return before - m_entries.size();
+}
+
 Json MergedTableRows::toJsonList() const
 {
     Json list = Json::array();

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -24,7 +25,11 @@ public:
     // Sets the row of a key: replaces it in place, or appends a new key.
     void put(const SyncRowKey& key, Json row);
     // Removes a key; the order of the others stays. False when absent.
+    // Linear in the table's size: remove many keys with removeIf.
     bool erase(const SyncRowKey& key);
+    // Removes every row for which `drop(key, row)` is true in one pass; the
+    // order of the others stays. Returns the number removed.
+    size_t removeIf(const std::function<bool(const SyncRowKey&, const Json&)>& drop);
 
     const std::vector<std::pair<SyncRowKey, Json>>& entries() const { return m_entries; }
     std::vector<std::pair<SyncRowKey, Json>>& entries() { return m_entries; }

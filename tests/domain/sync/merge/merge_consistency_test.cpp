@@ -179,5 +179,37 @@ TEST(MergeConsistencyTest, LoanOverRepaymentCountsOnlyPrincipalMovements)
     EXPECT_THROW(_isDebtAssetOverSettledInTables(5, corrupt, rates()), Failure);
 }
 
+TEST(MergeConsistencyTest, OnlyViolationsTheMergeCreatedRefuse)
+{
+    Json withBudget = ledgerTables();
+    withBudget["budget"] = Json::array({{{"id", 1}, {"book_id", 1}, {"budget_type", 1}, {"record_cat_id", 41}}});
+    // One side deleted category 41's book link; the other added a budget for it.
+    EXPECT_EQ(foreignKeyRefusal(withBudget, ledgerTables(), ledgerTables()),
+              QStringLiteral("合并后存在跨表外键冲突：budget|cat|1|41"));
+    EXPECT_EQ(foreignKeyRefusal(withBudget, withBudget, ledgerTables()), std::nullopt);
+    EXPECT_EQ(foreignKeyRefusal(ledgerTables(), ledgerTables(), ledgerTables()), std::nullopt);
+
+    Json danglingLink = ledgerTables();
+    danglingLink["asset_book"] = Json::array({{{"asset_id", 8}, {"book_id", 1}}});
+    EXPECT_EQ(foreignKeyRefusal(danglingLink, danglingLink, danglingLink),
+              QStringLiteral("合并后存在跨表外键冲突：asset_book|8|1"));
+}
+
+TEST(MergeConsistencyTest, OnlyHealthWarningsTheMergeCreatedRefuseButErrorsAlways)
+{
+    Json drift = ledgerTables();
+    drift["asset"][0]["balance_minor"] = 500;
+    const Json clean = ledgerTables();
+    EXPECT_EQ(healthCheckRefusal(drift, clean, clean, rates(), 0),
+              QStringLiteral("合并后数据体检拦截：账户「现金」缓存余额漂移"));
+    EXPECT_EQ(healthCheckRefusal(drift, drift, clean, rates(), 0), std::nullopt);
+    EXPECT_EQ(healthCheckRefusal(clean, clean, clean, rates(), 0), std::nullopt);
+
+    Json malformed = ledgerTables();
+    malformed["account_book"][0]["extra_info"] = "[]";
+    EXPECT_EQ(healthCheckRefusal(malformed, malformed, malformed, rates(), 0),
+              QStringLiteral("合并后数据体检拦截：账本「日常」扩展 JSON 损坏"));
+}
+
 } // namespace
 } // namespace zm::sync::merge_consistency_test

@@ -291,10 +291,10 @@ TEST(MergeDerivedStateTest, CreditCardCreatedOnBothSidesNeedsOneOpeningDifferenc
     const Json local{{"asset", Json::array({account(6, 6, -300)})}};
     const Json remote{{"asset", Json::array({account(6, 6, -200)})},
                       {"record", Json::array({expenseOn("r1", 6, 100)})}};
-    Merge equal(base, local, remote,
-                {{"asset", Json::array({account(6, 6, -200)})}, {"record", Json::array({expenseOn("r1", 6, 100)})}});
+    Merge differ(base, local, remote,
+                 {{"asset", Json::array({account(6, 6, -200)})}, {"record", Json::array({expenseOn("r1", 6, 100)})}});
     // -300 - 0 locally, -200 - (-100) remotely.
-    EXPECT_EQ(runAccounts(equal), QStringLiteral("新建信用卡期初差额在双端不一致"));
+    EXPECT_EQ(runAccounts(differ), QStringLiteral("新建信用卡期初差额在双端不一致"));
 
     const Json sameRemote{{"asset", Json::array({account(6, 6, -400)})},
                           {"record", Json::array({expenseOn("r1", 6, 100)})}};
@@ -371,6 +371,53 @@ TEST(MergeDerivedStateTest, EffectsMapSumsEveryRecordsBalanceEffects)
     EXPECT_EQ(effects.at(2), 300);
     const Json broken{{"record_id", "b"}, {"type", 1}, {"money_minor", 1}, {"asset_id", 1}, {"extra_info", "{x"}};
     EXPECT_THROW(computeEffectsMap({&broken}), Failure);
+}
+
+TEST(MergeDerivedStateTest, CarriedMaturedDepositReplacesItsOccurrence)
+{
+    deposit::FixedDepositItem first;
+    first.moneyMinor = 100000;
+    first.depositDate = midnight(2024, 1, 1);
+    first.dueDate = midnight(2025, 1, 1);
+    deposit::FixedDepositItem second = first; // same signature: occurrence #1
+    second.remark = QStringLiteral("第二笔");
+    Json bank = account(2, 1, 0);
+    bank["fixed_deposit_info"] = deposit::encodeFixedDepositList({first, second})->toStdString();
+    const Json tables{{"asset", Json::array({bank})}};
+    Merge m(tables, tables, tables, tables);
+
+    deposit::FixedDepositItem matured = second;
+    matured.status = 1;
+    matured.incomeRecordId = QStringLiteral("i9");
+    const QString signature = testRules().fixedDepositSignature(second);
+    CarriedFixedDeposits carried;
+    carried[2].insert(signature + QStringLiteral("#1"), matured);
+    EXPECT_EQ(recomputeMergedAccounts(m.merged, m.sides(), {}, {}, carried, testRules(), rates(), 0), std::nullopt);
+    const auto deposits =
+        deposit::decodeFixedDepositList(asNullableString(m.row("asset", qint64(2))["fixed_deposit_info"]));
+    ASSERT_EQ(deposits.size(), 2);
+    EXPECT_EQ(deposits[0], first);
+    EXPECT_EQ(deposits[1], matured);
+}
+
+TEST(MergeDerivedStateTest, CardListsItsUnfinishedInstallments)
+{
+    Json card = account(3, 6, 0);
+    card["credit_info"] = R"({"bill_day":5})";
+    // Periods 1 and 2 are posted; the plan owes the other four.
+    const Json posted =
+        Json::array({{{"record_id", "p1"}, {"type", 14}, {"money_minor", 10000}, {"installment", "7-1"}},
+                     {{"record_id", "p2"}, {"type", 14}, {"money_minor", 10000}, {"installment", "7-2"}}});
+    const Json tables{
+        {"asset", Json::array({card})}, {"installment", Json::array({plan("[1,2]")})}, {"record", posted}};
+    Merge m(tables, tables, tables, tables);
+    const auto states = recomputeMergedInstallments(m.merged, m.sides());
+    EXPECT_EQ(runAccounts(m, states), std::nullopt);
+    const auto info = ledger::CreditInfo::parse(asNullableString(m.row("asset", qint64(3))["credit_info"]));
+    ASSERT_TRUE(info.installments().has_value());
+    ASSERT_EQ(info.installments()->size(), 1u);
+    EXPECT_EQ(info.installments()->at(0).iid, QStringLiteral("7"));
+    EXPECT_EQ(info.installments()->at(0).b, 40000);
 }
 
 } // namespace
