@@ -260,13 +260,8 @@ private:
                 refuseMerge(QStringLiteral("新增账单引用了另一端已删除的标签或关联账单"));
             removed.insert(key);
         }
-        if (removed.empty())
-            return;
-        MergedTableRows kept;
-        for (auto& [key, row] : links.entries())
-            if (removed.count(key) == 0)
-                kept.put(key, std::move(row));
-        links = std::move(kept);
+        if (!removed.empty())
+            links.removeIf([&removed](const SyncRowKey& key, const Json&) { return removed.count(key) != 0; });
     }
 
     static MergeDerivedRules derivedRules()
@@ -296,8 +291,6 @@ private:
 
     QMap<QString, MergedAttachmentEntry> mergeAttachments() const;
     SyncThreeWayMergeResult assemble(QMap<QString, MergedAttachmentEntry> attachments, const ledger::RateTable& rates);
-    void checkForeignKeys(const Json& mergedTables) const;
-    void checkHealth(const Json& mergedTables, const ledger::RateTable& rates) const;
 
     const BaseLocalDiffRepresentation& m_diff;
     const Json& m_localTables;
@@ -365,38 +358,6 @@ QMap<QString, MergedAttachmentEntry> ThreeWayMerge::mergeAttachments() const
     return out;
 }
 
-void ThreeWayMerge::checkForeignKeys(const Json& mergedTables) const
-{
-    const QStringList merged = _collectChildForeignKeyViolations(mergedTables);
-    if (merged.isEmpty())
-        return;
-    const QStringList localList = _collectChildForeignKeyViolations(m_localTables);
-    const QStringList remoteList = _collectChildForeignKeyViolations(m_remoteTables);
-    const QSet<QString> local(localList.begin(), localList.end());
-    const QSet<QString> remote(remoteList.begin(), remoteList.end());
-    for (const QString& violation : merged)
-        if (violation.startsWith(QLatin1String("asset_book|"))
-            || (!local.contains(violation) && !remote.contains(violation)))
-            refuseMerge(QStringLiteral("合并后存在跨表外键冲突：") + violation);
-}
-
-void ThreeWayMerge::checkHealth(const Json& mergedTables, const ledger::RateTable& rates) const
-{
-    const health::DataHealthReport merged = _runHealthCheckOnTables(mergedTables, rates, m_nowMs);
-    if (merged.isHealthy())
-        return;
-    QSet<QString> known;
-    for (const Json* tables : {&m_localTables, &m_remoteTables})
-        for (const health::DataHealthIssue& issue : _runHealthCheckOnTables(*tables, rates, m_nowMs).issues)
-            known.insert(issue.signature());
-    for (const health::DataHealthIssue& issue : merged.issues) {
-        if (issue.severity == health::DataHealthSeverity::info)
-            continue;
-        if (issue.severity == health::DataHealthSeverity::error || !known.contains(issue.signature()))
-            refuseMerge(QStringLiteral("合并后数据体检拦截：") + issue.title);
-    }
-}
-
 SyncThreeWayMergeResult ThreeWayMerge::assemble(QMap<QString, MergedAttachmentEntry> attachments,
                                                 const ledger::RateTable& rates)
 {
@@ -428,8 +389,10 @@ SyncThreeWayMergeResult ThreeWayMerge::assemble(QMap<QString, MergedAttachmentEn
             return mcol::textOrEmpty(row, "code").trimmed().toUpper() == QLatin1String("CNY");
         }))
         refuseMerge(QStringLiteral("合并后缺少本位币 CNY 记录"));
-    checkForeignKeys(tables);
-    checkHealth(tables, rates);
+    if (std::optional<QString> refusal = foreignKeyRefusal(tables, m_localTables, m_remoteTables))
+        refuseMerge(*refusal);
+    if (std::optional<QString> refusal = healthCheckRefusal(tables, m_localTables, m_remoteTables, rates, m_nowMs))
+        refuseMerge(*refusal);
 
     std::vector<std::pair<QString, SyncTableDelta>> deltas;
     const auto& names = syncTableNames();
