@@ -466,5 +466,46 @@ TEST(RecordChecksTest, SideInspectionNamesTheAccountsEachChangeTouches)
     EXPECT_TRUE(changes.settleToggled.isEmpty());
 }
 
+TEST(RecordChecksTest, RowReadersOfTheChecks)
+{
+    struct FeeCase {
+        Json relInfo;
+        std::optional<QString> parent;
+    };
+    const std::vector<FeeCase> fees{
+        {nullptr, std::nullopt},
+        {"  ", std::nullopt},
+        {"{bad", std::nullopt},
+        {R"({"ltfeei":{"tff":0,"tfobid":""}})", std::nullopt},
+        {R"({"ltfeei":{"tff":0,"tfobid":"t1"}})", QStringLiteral("t1")},
+        {R"({"lrefundi":{"rfobid":"x"}})", std::nullopt},
+    };
+    for (const FeeCase& c : fees) {
+        SCOPED_TRACE(c.relInfo.dump());
+        EXPECT_EQ(transferFeeParentId({{"rel_info", c.relInfo}}), c.parent);
+    }
+    EXPECT_EQ(budgetSlotKey({{"section", "2025-3"}, {"budget_type", 1}, {"record_cat_id", 41}}),
+              QStringLiteral("1|2025-3|1|41"));
+    EXPECT_EQ(budgetSlotKey(Json::object()), QStringLiteral("1||0|-1"));
+    EXPECT_EQ(recordTouchedAssets({{"asset_id", -1}, {"from_asset_id", 3}, {"to_asset_id", 4}}), (QSet<qint64>{3, 4}));
+
+    struct LoanCase {
+        qint64 status;
+        Json loanInfo;
+        bool settledByHand;
+    };
+    const std::vector<LoanCase> loans{
+        {0, R"({"sv":2,"s":true})", false},
+        {2, R"({"sv":2,"s":true})", true},
+        {2, R"({"sv":2,"s":false})", false},
+        {2, R"({"sv":1})", true},
+        {2, "{bad", true},
+    };
+    for (const LoanCase& c : loans) {
+        SCOPED_TRACE(c.loanInfo.dump());
+        EXPECT_EQ(isManuallySettledDebtRow({{"status", c.status}, {"loan_info", c.loanInfo}}), c.settledByHand);
+    }
+}
+
 } // namespace
 } // namespace zm::sync
