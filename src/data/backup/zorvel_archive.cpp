@@ -85,52 +85,6 @@ PackedZorvelBackup packDatabaseText(qint64 createdAtMs, bool includeAttachments,
     return PackedZorvelBackup{std::move(bytes), std::move(manifest)};
 }
 
-// The column rule's last step: one token as an archive path, if it is one.
-void addAttachmentToken(QStringView token, QStringList& out, QSet<QString>& seen)
-{
-    const QString trimmed = token.trimmed().toString();
-    if (trimmed.isEmpty())
-        return;
-    QString path;
-    try {
-        path = normalizeAttachmentArchivePath(trimmed);
-    } catch (const Failure&) {
-        return;
-    }
-    if (!seen.contains(path)) {
-        seen.insert(path);
-        out << path;
-    }
-}
-
-void addColumnText(const QString& value, QStringList& out, QSet<QString>& seen)
-{
-    const QString trimmed = value.trimmed();
-    if (trimmed.isEmpty())
-        return;
-    if (trimmed.startsWith(QLatin1Char('['))) {
-        const std::optional<Json> parsed = jsontext::tryParse(trimmed);
-        if (parsed && parsed->is_array()) {
-            for (const Json& element : *parsed) {
-                if (element.is_string()) {
-                    addAttachmentToken(jsontext::stringOf(element), out, seen);
-                } else if (element.is_object()) {
-                    const Json* name = jsontext::presentMember(element, "fname");
-                    if (!name)
-                        name = jsontext::presentMember(element, "fileName");
-                    if (!name)
-                        name = jsontext::presentMember(element, "name");
-                    if (name && name->is_string())
-                        addAttachmentToken(jsontext::stringOf(*name), out, seen);
-                }
-            }
-            return;
-        }
-    }
-    for (const QStringView piece : QStringView(trimmed).split(QLatin1Char(',')))
-        addAttachmentToken(piece, out, seen);
-}
-
 } // namespace
 
 PackedZorvelBackup packZorvelArchive(qint64 createdAtMs, bool includeAttachments, const SnapshotRows& tables,
@@ -221,16 +175,6 @@ ZorvelManifest extractZorvelManifestOnly(const QByteArray& bytes)
     return manifestOfEntry(entry ? &*entry : nullptr);
 }
 
-QStringList extractReferencedAttachmentArchivePathsFromColumns(const std::vector<Json>& values)
-{
-    QStringList out;
-    QSet<QString> seen;
-    for (const Json& value : values)
-        if (value.is_string())
-            addColumnText(jsontext::stringOf(value), out, seen);
-    return out;
-}
-
 QStringList extractReferencedAttachmentArchivePathsFromTables(const Json& tables)
 {
     std::vector<Json> values;
@@ -252,7 +196,7 @@ QStringList extractReferencedAttachmentArchivePathsFromTables(const SnapshotRows
     QSet<QString> seen;
     const auto add = [&](const std::optional<QString>& images) {
         if (images)
-            addColumnText(*images, out, seen);
+            addAttachmentColumnText(*images, out, seen);
     };
     for (const auto& row : tables.records)
         add(row.images);

@@ -8,6 +8,7 @@
 #include "data/backup/snapshot_document.h"
 #include "data/backup/snapshot_text.h"
 #include "data/backup/zorvel_manifest.h"
+#include "domain/backup/attachment_references.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -73,9 +74,7 @@ ZorvelManifest extractZorvelManifestOnly(const QByteArray& bytes);
 // installment rows, in first-seen order without repeats.
 QStringList extractReferencedAttachmentArchivePathsFromTables(const jsontext::Json& tables);
 QStringList extractReferencedAttachmentArchivePathsFromTables(const SnapshotRows& tables);
-// The archive paths named by image column values (a JSON array of names or
-// of objects with "fname", "fileName" or "name", else a comma list); values
-// that are not texts and tokens that do not normalise are skipped.
-QStringList extractReferencedAttachmentArchivePathsFromColumns(const std::vector<jsontext::Json>& values);
+// The column rule itself: extractReferencedAttachmentArchivePathsFromColumns
+// (domain/backup/attachment_references.h).
 
 } // namespace zm::backup

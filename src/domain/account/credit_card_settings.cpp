@@ -108,6 +108,28 @@ void validateCreditDays(const ledger::CreditInfo& info)
     validateCreditDayValues(info.billDay(), info.repaymentDay(), info.repaymentDayEnd(), info.repaymentAfterBillDay());
 }
 
+bool hasPlausibleStoredCreditDays(const ledger::CreditInfo& info)
+{
+    const auto monthDay = [](qint64 day) { return day == -1 || day == -2 || (day >= 1 && day <= 31); };
+    const qint64 billDay = info.billDay();
+    const qint64 repayment = info.repaymentDay();
+    const qint64 end = info.repaymentDayEnd();
+    const bool after = info.repaymentAfterBillDay();
+    (void)info.billDayCounted();
+    (void)info.interestFreeReminder();
+    (void)info.installments();
+    (void)info.sharedLimitAssetId();
+    if (!monthDay(billDay))
+        return false;
+    if (after ? !(repayment == -1 || (repayment >= 0 && repayment <= 365)) : !monthDay(repayment))
+        return false;
+    if (end == -1)
+        return true;
+    if (repayment == -1)
+        return false;
+    return after ? (end >= repayment && end <= 365) : (end == -2 || (end >= 1 && end <= 31));
+}
+
 void writeCreditCardSettings(const CreditCardSettings& s, ledger::CreditInfo& info, ledger::AssetExtra& extra)
 {
     // Every check runs before the first write, so a refusal leaves both

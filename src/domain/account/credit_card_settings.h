@@ -25,6 +25,15 @@ inline const QString kRepaymentDayOutOfRange = QStringLiteral("还款日须为�
 void validateCreditDayValues(qint64 billDay, qint64 repaymentDay, qint64 repaymentDayEnd, bool afterBill);
 // The same over stored settings. Fails also as the readers of `info` fail.
 void validateCreditDays(const ledger::CreditInfo& info);
+// Whether stored settings hold days any version of the app could have
+// written (wider than the editor offers): a bill day of -1, -2 or 1..31; a
+// repayment day of -1 or 0..365 after the bill day, else -1, -2 or 1..31;
+// an end of -1, or with a repayment day set, at least the repayment day and
+// at most 365 after the bill day, else -2 or 1..31. Every key is read with
+// its type ("bill_day", "repayment_day", "repayment_day_end",
+// "repayment_day_after_bd", "bill_day_count", "ifc", "inst",
+// "share_amt_asset"); fails as those readers fail.
+bool hasPlausibleStoredCreditDays(const ledger::CreditInfo& info);
 
 // Days of the fixed modes are days of the month (1..30, -2 month end, -1 not
 // set); the after-bill counts are the texts of two digit fields.
