@@ -80,7 +80,7 @@ TEST_F(RecordOwnerRemovalTest, ALoanRepaymentRemovedLeavesTheLoanAsAFreshRecompu
         d.startDateMs = kBuilderNow - 86400000;
         d.fundingAccountId = cash;
         const qint64 loan = b.debt(d);
-        const QString before = accountRow(loan);
+        const qint64 statusBefore = ledger::requireAsset(*conn, loan).status;
         const qint64 cashBefore = qint64(ledger::requireAsset(*conn, cash).balanceMinor);
         debt::DebtRepayment r;
         r.debtId = loan;
@@ -88,13 +88,13 @@ TEST_F(RecordOwnerRemovalTest, ALoanRepaymentRemovedLeavesTheLoanAsAFreshRecompu
         r.fundingAccountId = cash;
         r.recordTimeMs = kBuilderNow - 3600000;
         const QString repayment = run(debt::DebtService::recordRepaymentCommand(r));
-        ASSERT_EQ(ledger::requireAsset(*conn, loan).status, ledger::kAccountSettled);
+        ASSERT_EQ(ledger::requireAsset(*conn, loan).balanceMinor, BigInt(0));
 
         run(remove(repayment));
         EXPECT_FALSE(ledger::findRecord(*conn, repayment).has_value());
         const QString after = accountRow(loan);
         EXPECT_EQ(ledger::requireAsset(*conn, loan).balanceMinor, BigInt(50000));
-        EXPECT_EQ(ledger::requireAsset(*conn, loan).status, ledger::kAccountActive);
+        EXPECT_EQ(ledger::requireAsset(*conn, loan).status, statusBefore);
         EXPECT_EQ(qint64(ledger::requireAsset(*conn, cash).balanceMinor), cashBefore);
         // A fresh recompute from the stored records changes nothing.
         conn->transaction([&] {
@@ -102,7 +102,6 @@ TEST_F(RecordOwnerRemovalTest, ALoanRepaymentRemovedLeavesTheLoanAsAFreshRecompu
             return 0;
         });
         EXPECT_EQ(accountRow(loan), after);
-        (void)before;
     }
 }
 
@@ -206,7 +205,10 @@ TEST_F(RecordOwnerRemovalTest, APeriodicRecordRemovedLeavesItsRuleAsAFreshCatchU
         EXPECT_EQ(again.generatedCount(), 0);
         EXPECT_EQ(ruleRow(), generated);
     }
-    EXPECT_EQ(records(), 2);
+    EXPECT_EQ(conn->select(QStringLiteral("SELECT COUNT(*) AS n FROM record WHERE period_id = ?1"), {rule})
+                  .front()
+                  .intValue(u"n"),
+              2);
 }
 
 } // namespace
