@@ -152,7 +152,8 @@ void RecordPoster::addEffects(const db::RecordsCompanion& row)
     m_effects.clear();
     appendBalanceEffects(factsOfCompanion(row), m_effects);
     for (const AssetDelta& d : m_effects) {
-        auto it = std::find_if(m_sums.begin(), m_sums.end(), [&d](const AssetDelta& s) { return s.assetId == d.assetId; });
+        auto it =
+            std::find_if(m_sums.begin(), m_sums.end(), [&d](const AssetDelta& s) { return s.assetId == d.assetId; });
         if (it == m_sums.end())
             m_sums.push_back(d);
         else

@@ -191,7 +191,9 @@ std::vector<qint64> keptAccountsOf(const RecordDraft& draft, const std::optional
     return kept;
 }
 
-// The columns of the draft's record that the door's row rules read.
+// The columns of the draft's record that the door's row rules read. The
+// category is left out: whether it fits the book and the side is the form's
+// own question, asked after the row rules; the posting asks the row rule.
 NewRecord rowProbeOf(const RecordDraft& draft)
 {
     const AccountColumns accounts = accountColumnsOf(draft);
@@ -204,7 +206,6 @@ NewRecord rowProbeOf(const RecordDraft& draft)
     r.fromAssetId = accounts.fromAssetId;
     r.toAssetId = accounts.toAssetId;
     r.bookId = draft.bookId;
-    r.categoryId = draft.categoryId;
     r.remark = draft.remark;
     return r;
 }

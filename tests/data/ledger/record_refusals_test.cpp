@@ -149,6 +149,7 @@ public:
         return id;
     }();
     qint64 bank = b.account(QStringLiteral("银行卡"), 0);
+    qint64 depositHost = b.account(QStringLiteral("定存"), 0);
     qint64 overdrawn = b.account(QStringLiteral("透支"), -1000);
     qint64 plan = [this] {
         savings::SavingsPlanDraft d;
@@ -226,7 +227,7 @@ public:
                  if (row == BadRow::missingCategory)
                      return std::nullopt;
                  deposit::FixedDepositDraft d;
-                 d.hostAssetId = bank;
+                 d.hostAssetId = depositHost;
                  d.principal = amountOf(row, 10000);
                  d.depositDate = kBuilderNow;
                  d.remark = remarkOf(row);
@@ -238,9 +239,9 @@ public:
              [this](BadRow row) -> std::optional<Command> {
                  if (row == BadRow::missingCategory)
                      return std::nullopt;
-                 return savings::SavingsService::checkInCommand(
-                     plan, kBuilderNow, remarkOf(row),
-                     row == BadRow::hugeAmount ? past64Bits : BigInt(100), std::nullopt);
+                 return savings::SavingsService::checkInCommand(plan, kBuilderNow, remarkOf(row),
+                                                                row == BadRow::hugeAmount ? past64Bits : BigInt(100),
+                                                                std::nullopt);
              }},
             {"instalment plan",
              [this](BadRow row) -> std::optional<Command> {
@@ -310,14 +311,17 @@ TEST_F(WriterRefusalTableTest, EveryWriterRefusesABadRowWithItsAreasMessageOrThe
          {{"editor save", QStringLiteral("请选择当前账本的分类")},
           {"periodic rule", QStringLiteral("请选择当前账本的对应分类")},
           {"instalment plan", QStringLiteral("请选择当前账本的支出分类")}}},
+        // An amount past 64 bits is refused as it is read from the form
+        // (Money::storageMinor), before the keypad limit is asked; a loan
+        // asks its limit of the amount as given.
         {BadRow::hugeAmount,
          "an amount past 64 bits",
-         {{"editor save", max},
+         {{"editor save", ledger::kBalanceOutOfRangeMessage},
           {"loan repayment", max},
-          {"periodic rule", max},
-          {"fixed deposit", max},
-          {"savings check-in", max},
-          {"instalment plan", max},
+          {"periodic rule", ledger::kBalanceOutOfRangeMessage},
+          {"fixed deposit", ledger::kBalanceOutOfRangeMessage},
+          {"savings check-in", ledger::kBalanceOutOfRangeMessage},
+          {"instalment plan", ledger::kBalanceOutOfRangeMessage},
           {"balance adjustment", ledger::kBalanceOutOfRangeMessage}}},
     };
     for (const auto& entry : table) {

@@ -57,7 +57,10 @@ public:
         return out.join(QLatin1Char('\n'));
     }
     QString accountRow(qint64 id) { return rowsText(QStringLiteral("SELECT * FROM asset WHERE id = ?1"), {id}); }
-    qint64 records() { return conn->select(QStringLiteral("SELECT COUNT(*) AS n FROM record")).front().intValue(u"n").value(); }
+    qint64 records()
+    {
+        return conn->select(QStringLiteral("SELECT COUNT(*) AS n FROM record")).front().intValue(u"n").value();
+    }
 
     // The two ways of the issue: the record list's delete and a batch.
     static std::vector<std::pair<const char*, std::function<Command(const QString&)>>> removals()
