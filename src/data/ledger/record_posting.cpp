@@ -106,7 +106,7 @@ void RecordPoster::validate(const NewRecord& r, std::span<const qint64> keptAcco
         Account* a = account(id);
         if (!a)
             throwValidation(kAccountMissingMessage);
-        if (std::find(keptAccounts.begin(), keptAccounts.end(), id) != keptAccounts.end())
+        if (r.accountsOfAnyBook || std::find(keptAccounts.begin(), keptAccounts.end(), id) != keptAccounts.end())
             continue;
         if (!a->books) {
             QSet<qint64> books;

@@ -14,8 +14,8 @@
 // ("金额超出可存储范围"); the remark is at most kRecordRemarkLimit units
 // ("备注过长") of whole characters ("备注包含无效字符"); the book exists
 // ("账本不存在"); a category, when named, exists ("分类不存在"); each account
-// named exists ("账户不存在") and is bound to the record's book or to none
-// ("所选账户未绑定到当前账本"); then the new balances stay within 64 bits
+// named exists ("账户不存在") and, unless the record is one of any book, is
+// bound to the record's book or to none ("所选账户未绑定到当前账本"); then the new balances stay within 64 bits
 // ("金额超出可存储范围"). All are validation failures but the first.
 #pragma once
 

@@ -275,9 +275,9 @@ public:
 TEST_F(WriterRefusalTableTest, EveryWriterRefusesABadRowWithItsAreasMessageOrTheLedgers)
 {
     const QString max = QStringLiteral("金额不能超过 88888888888.00");
-    // The message per writer; empty: the row is taken and no record is
-    // written (a savings check-in whose account left the plan's book is
-    // kept as a deposit without a transfer).
+    // The message per writer; empty: the row is taken (a savings check-in
+    // whose account left the plan's book is kept as a deposit without a
+    // transfer; a balance adjustment corrects its account from any book).
     const struct {
         BadRow row;
         const char* name;
@@ -305,7 +305,7 @@ TEST_F(WriterRefusalTableTest, EveryWriterRefusesABadRowWithItsAreasMessageOrThe
           {"fixed deposit", QStringLiteral("转出账户未绑定到目标账本")},
           {"savings check-in", QString()},
           {"instalment plan", QStringLiteral("所选扣款账户未绑定到当前账本")},
-          {"balance adjustment", QStringLiteral("所选账户未绑定到当前账本")}}},
+          {"balance adjustment", QString()}}},
         {BadRow::missingCategory,
          "a missing category",
          {{"editor save", QStringLiteral("请选择当前账本的分类")},
@@ -342,6 +342,12 @@ TEST_F(WriterRefusalTableTest, EveryWriterRefusesABadRowWithItsAreasMessageOrThe
                                          .front()
                                          .textValue(u"b")
                                          .value_or(QString());
+            if (expected->second.isEmpty() && std::string(writer) == "balance adjustment") {
+                EXPECT_NO_THROW(run(*c));
+                EXPECT_EQ(count("record"), records + 1);
+                EXPECT_EQ(ledger::requireAsset(*conn, elsewhere).balanceMinor, BigInt(500));
+                continue;
+            }
             if (expected->second.isEmpty()) {
                 EXPECT_NO_THROW(run(*c));
                 EXPECT_EQ(count("money_save_plan_record"), deposits + 1);
