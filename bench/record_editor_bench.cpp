@@ -99,7 +99,7 @@ void BM_EditorOpen_Baseline(benchmark::State& state)
     Catalog& c = catalog();
     for (auto _ : state) {
         auto body = [](db::Connection& conn) {
-            return editor::editorCatalogOf(catalog::readFormCatalog(conn, catalog::FormCatalogQuery{}));
+            return editor::editorCatalogOf(ledger::readFormCatalog(conn, ledger::FormCatalogQuery{}));
         };
         editor::EditorCatalog out = bench::block(c.database->read(body));
         benchmark::DoNotOptimize(out.categories.size());

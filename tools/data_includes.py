@@ -1,18 +1,22 @@
 #!/usr/bin/env python3
 """Lists includes that point the wrong way on the data floor and exits 1 when
 one is not in ALLOWED below: data/command/ includes no area (only core/,
-domain/, data/db/ and itself), and data/ledger/ includes no plan area that
-owns records (debt, installment, deposit, savings, periodic). Plan areas
-depend on the ledger, not the other way round. Run from anywhere; it reads
-the checkout it sits in."""
+domain/, data/db/ and itself); data/ledger/ includes no plan area that owns
+records (debt, installment, deposit, savings, periodic) and no template;
+data/catalog/ (books, categories, tags, currencies) includes neither the
+ledger nor anything above it. The arrows point one way: plan areas and
+templates -> ledger -> catalog. Run from anywhere; it reads the checkout it
+sits in."""
 import os, re, sys
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
 INCLUDE = re.compile(r'^\s*#\s*include\s+"data/([a-z_]+)/')
 PLAN_AREAS = {'debt', 'installment', 'deposit', 'savings', 'periodic'}
+ABOVE_LEDGER = PLAN_AREAS | {'template'}
 RULES = {
     'command': lambda area: area not in ('db', 'command'),
-    'ledger': lambda area: area in PLAN_AREAS,
+    'ledger': lambda area: area in ABOVE_LEDGER,
+    'catalog': lambda area: area == 'ledger' or area in ABOVE_LEDGER,
 }
 
 # (file, included area) pairs that remain for a reason, each named: the

@@ -641,10 +641,14 @@ private slots:
 
     void editorSendsTheSameCommandIdAfterAFailedSave()
     {
-        // A name of 51 characters is refused by the service after the
-        // command id was made; the unchanged retry carries the same id.
+        // The name field stops at the account name limit; a blank name is
+        // refused by the service after the command id was made, and the
+        // unchanged retry carries the same id.
         openEditor(QStringLiteral("/assets/new"));
         typeInto("asset-name", QString(51, QLatin1Char('x')));
+        QCOMPARE(item("asset-name")->property("text").toString(), QString(50, QLatin1Char('x')));
+        replaceText("asset-name", QStringLiteral("   "));
+        QCOMPARE(item("asset-name")->property("text").toString(), QStringLiteral("   "));
         click("asset-save");
         QTRY_COMPARE_WITH_TIMEOUT(textOf("asset-error"), QStringLiteral("账户名称须为 1–50 字"), 10000);
         QObject* vm = editorVm();

@@ -12,7 +12,7 @@
 #include "data/db/tables/record_period_table.h"
 #include "data/db/tables/record_template_table.h"
 #include "data/db/tables/tag_table.h"
-#include "data/ledger/ledger_records.h"
+#include "domain/ledger/account_codes.h"
 #include "domain/installment/installment_rules.h"
 #include "domain/periodic/periodic_records.h"
 #include "domain/entry/template_rules.h"

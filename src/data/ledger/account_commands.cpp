@@ -479,6 +479,7 @@ Command adjustBalanceCommand(qint64 assetId, qint64 bookId, qint64 recordTime, c
         row.extraInfo = extra.encode();
         row.createDate = nowMs;
         row.countsUse = false;
+        row.accountsOfAnyBook = true;
         return postRecords(db, std::span(&row, 1)).front();
     };
     return Command{std::move(payload), action};

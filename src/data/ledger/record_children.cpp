@@ -3,6 +3,7 @@
 
 #include "data/db/tables/tag_table.h"
 #include "data/ledger/record_deletion.h"
+#include "data/ledger/record_posting.h"
 #include "data/ledger/record_save.h"
 #include "domain/batch/batch_edit.h"
 #include "domain/entry/keypad.h"
@@ -17,8 +18,6 @@ BigInt halfUpShare(const BigInt& whole, const BigInt& part, const BigInt& of)
 {
     return divideRounded(whole * part, of, RoundingMode::halfUp);
 }
-
-QString newRecordId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 QString upperTrimmed(const std::optional<QString>& code) { return code ? code->trimmed().toUpper() : QString(); }
 

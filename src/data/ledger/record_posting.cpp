@@ -10,6 +10,8 @@
 #include "domain/ledger/record_text_limits.h"
 #include "domain/ledger/record_types.h"
 
+#include <QByteArray>
+#include <QRandomGenerator>
 #include <QUuid>
 
 #include <algorithm>
@@ -33,6 +35,16 @@ QStringList distinctTagIds(const QStringList& ids)
 }
 
 } // namespace
+
+QString newRecordId()
+{
+    quint64 words[2];
+    QRandomGenerator::global()->fillRange(words);
+    QByteArray bytes(reinterpret_cast<const char*>(words), int(sizeof(words)));
+    bytes[6] = char((uchar(bytes[6]) & 0x0F) | 0x40); // version 4
+    bytes[8] = char((uchar(bytes[8]) & 0x3F) | 0x80); // RFC 4122 variant
+    return QUuid::fromRfc4122(bytes).toString(QUuid::WithoutBraces);
+}
 
 // ---- the poster -------------------------------------------------------------------
 
@@ -73,7 +85,7 @@ bool RecordPoster::categoryExists(qint64 categoryId)
     return exists;
 }
 
-void RecordPoster::validate(const NewRecord& r)
+void RecordPoster::validate(const NewRecord& r, std::span<const qint64> keptAccounts)
 {
     const int code = recordTypeCode(r.type);
     if (code < recordTypeCode(kFirstRecordType) || code > recordTypeCode(kLastRecordType))
@@ -94,6 +106,8 @@ void RecordPoster::validate(const NewRecord& r)
         Account* a = account(id);
         if (!a)
             throwValidation(kAccountMissingMessage);
+        if (r.accountsOfAnyBook || std::find(keptAccounts.begin(), keptAccounts.end(), id) != keptAccounts.end())
+            continue;
         if (!a->books) {
             QSet<qint64> books;
             for (const db::ResultRow& row :
@@ -106,10 +120,10 @@ void RecordPoster::validate(const NewRecord& r)
     }
 }
 
-db::RecordsCompanion RecordPoster::rowOf(const NewRecord& r, const QString& id) const
+db::RecordsCompanion recordRowOf(const NewRecord& r)
 {
     return db::RecordsCompanion{
-        .recordId = id,
+        .recordId = r.recordId,
         .type = recordTypeCode(r.type),
         .subType = r.subType,
         .moneyMinor = r.moneyMinor,
@@ -133,27 +147,46 @@ db::RecordsCompanion RecordPoster::rowOf(const NewRecord& r, const QString& id) 
     };
 }
 
+void RecordPoster::addEffects(const db::RecordsCompanion& row)
+{
+    m_effects.clear();
+    appendBalanceEffects(factsOfCompanion(row), m_effects);
+    for (const AssetDelta& d : m_effects) {
+        auto it =
+            std::find_if(m_sums.begin(), m_sums.end(), [&d](const AssetDelta& s) { return s.assetId == d.assetId; });
+        if (it == m_sums.end())
+            m_sums.push_back(d);
+        else
+            it->delta += d.delta;
+    }
+}
+
 QStringList RecordPoster::post(std::span<const NewRecord> records)
 {
     // Rules first: nothing of the posting is written before all pass.
     for (const NewRecord& r : records)
         validate(r);
-    std::vector<db::RecordsCompanion> rows;
-    rows.reserve(records.size());
+    m_rows.clear();
     QStringList ids;
+    ids.reserve(qsizetype(records.size()));
     for (const NewRecord& r : records) {
-        ids << (r.recordId.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : r.recordId);
-        rows.push_back(rowOf(r, ids.back()));
+        m_rows.push_back(recordRowOf(r));
+        if (r.recordId.isEmpty())
+            m_rows.back().recordId = newRecordId();
+        ids << m_rows.back().recordId.get();
     }
 
-    // Running balances, checked before any row is written.
-    std::vector<LedgerEntry> moving;
-    for (size_t i = 0; i < rows.size(); ++i) {
+    // Running balances, checked before any row is written; accounts whose
+    // effects cancel out are passed over.
+    m_sums.clear();
+    for (size_t i = 0; i < m_rows.size(); ++i) {
         if (records[i].movesBalance)
-            moving.push_back(factsOfCompanion(rows[i]));
+            addEffects(m_rows[i]);
     }
-    std::vector<std::pair<Account*, BigInt>> balances;
-    for (const AssetDelta& d : netEffects({}, moving)) {
+    m_pending.clear();
+    for (const AssetDelta& d : m_sums) {
+        if (d.delta.is_zero())
+            continue;
         Account* a = account(d.assetId);
         if (!a)
             throwValidation(kAccountMissingMessage);
@@ -162,32 +195,36 @@ QStringList RecordPoster::post(std::span<const NewRecord> records)
         BigInt balance = a->balance + d.delta;
         if (!fitsStorage(balance))
             throwValidation(kBalanceOutOfRangeMessage);
-        balances.emplace_back(a, std::move(balance));
+        m_pending.emplace_back(a, std::move(balance));
     }
 
     // Rows and tag links.
-    for (size_t i = 0; i < rows.size(); ++i) {
-        m_c.insert(db::RecordsTable(), rows[i]);
+    static const db::RecordsTable recordTable;
+    static const db::TagRecordsTable tagTable;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        m_c.insert(recordTable, m_rows[i]);
+        if (records[i].tagIds.isEmpty())
+            continue;
         for (const QString& tagId : distinctTagIds(records[i].tagIds))
-            m_c.insert(db::TagRecordsTable(), db::TagRecordsCompanion{.tagId = tagId, .recordId = ids.at(qsizetype(i))},
+            m_c.insert(tagTable, db::TagRecordsCompanion{.tagId = tagId, .recordId = ids.at(qsizetype(i))},
                        db::InsertMode::insertOrIgnore);
     }
-    for (auto& [a, balance] : balances) {
+    for (auto& [a, balance] : m_pending) {
         a->balance = std::move(balance);
         a->changed = true;
     }
 
     // One use per account the counting records name, for the whole posting.
-    std::vector<qint64> named;
+    m_named.clear();
     for (const NewRecord& r : records) {
         if (!r.countsUse)
             continue;
         for (const qint64 id : {r.assetId, r.fromAssetId, r.toAssetId}) {
-            if (id != kNoAccount && std::find(named.begin(), named.end(), id) == named.end())
-                named.push_back(id);
+            if (id != kNoAccount && std::find(m_named.begin(), m_named.end(), id) == m_named.end())
+                m_named.push_back(id);
         }
     }
-    for (const qint64 id : named) {
+    for (const qint64 id : m_named) {
         auto it = std::find_if(m_uses.begin(), m_uses.end(), [id](const auto& u) { return u.first == id; });
         if (it == m_uses.end())
             m_uses.emplace_back(id, 1);
@@ -214,7 +251,10 @@ void RecordPoster::flush()
 
 // ---- the one-shot door ---------------------------------------------------------------
 
-void validateRecordRow(db::Connection& c, const NewRecord& record) { RecordPoster(c).validate(record); }
+void validateRecordRow(db::Connection& c, const NewRecord& record, std::span<const qint64> keptAccounts)
+{
+    RecordPoster(c).validate(record, keptAccounts);
+}
 
 QStringList postRecords(db::Connection& c, std::span<const NewRecord> records)
 {

@@ -14,14 +14,15 @@
 // ("金额超出可存储范围"); the remark is at most kRecordRemarkLimit units
 // ("备注过长") of whole characters ("备注包含无效字符"); the book exists
 // ("账本不存在"); a category, when named, exists ("分类不存在"); each account
-// named exists ("账户不存在") and is bound to the record's book or to none
-// ("所选账户未绑定到当前账本"); then the new balances stay within 64 bits
+// named exists ("账户不存在") and, unless the record is one of any book, is
+// bound to the record's book or to none ("所选账户未绑定到当前账本"); then the new balances stay within 64 bits
 // ("金额超出可存储范围"). All are validation failures but the first.
 #pragma once
 
 #include "data/db/connection.h"
 #include "data/db/tables/record_table.h"
 #include "domain/ledger/new_record.h"
+#include "domain/ledger/record_types.h"
 
 #include <QHash>
 #include <QString>
@@ -35,8 +36,19 @@
 namespace zm::ledger {
 
 // Checks one record against the row rules above, reading the book, the
-// category and the accounts it names; throws the first refusal.
-void validateRecordRow(db::Connection& c, const NewRecord& record);
+// category and the accounts it names; throws the first refusal. An account
+// of `keptAccounts` (those an edited record names and keeps in its book)
+// must exist but is not asked for its book binding again.
+void validateRecordRow(db::Connection& c, const NewRecord& record, std::span<const qint64> keptAccounts = {});
+
+// A new record id: random UUID version 4 text without braces. The random
+// bits come from the application's securely seeded generator, not from the
+// processor's entropy instruction per id (a catch-up of thousands of records
+// spent a twentieth of its time there).
+QString newRecordId();
+
+// The stored row of a record as the door writes it (record id included).
+db::RecordsCompanion recordRowOf(const NewRecord& record);
 
 // Posts records one posting at a time and keeps the balances and use counts
 // until flush(): a run of postings (a catch-up, an auto-save backlog) reads
@@ -58,8 +70,9 @@ public:
     void flush();
 
     // Checks one record against the row rules with the poster's reads;
-    // throws the first refusal and writes nothing.
-    void validate(const NewRecord& record);
+    // throws the first refusal and writes nothing. `keptAccounts` as for
+    // validateRecordRow.
+    void validate(const NewRecord& record, std::span<const qint64> keptAccounts = {});
 
 private:
     struct Account {
@@ -73,7 +86,8 @@ private:
     Account* account(qint64 id);
     bool bookExists(qint64 bookId);
     bool categoryExists(qint64 categoryId);
-    db::RecordsCompanion rowOf(const NewRecord& record, const QString& id) const;
+    // Adds the record's balance effects to the sums per account (m_sums).
+    void addEffects(const db::RecordsCompanion& row);
 
     db::Connection& m_c;
     std::deque<Account> m_accounts; // stable addresses
@@ -82,6 +96,12 @@ private:
     QHash<qint64, bool> m_books;
     QHash<qint64, bool> m_categories;
     std::vector<std::pair<qint64, qint64>> m_uses; // account id, uses; first use first
+    // Scratch of one posting, kept between postings so a long run allocates once.
+    std::vector<db::RecordsCompanion> m_rows;
+    std::vector<AssetDelta> m_effects;
+    std::vector<AssetDelta> m_sums;
+    std::vector<std::pair<Account*, BigInt>> m_pending;
+    std::vector<qint64> m_named;
 };
 
 // One posting through a fresh poster, flushed: the ids in order.

@@ -1,6 +1,7 @@
 #include "data/ledger/record_save.h"
 
 #include "data/ledger/record_owner.h"
+#include "data/ledger/record_posting.h"
 #include "core/text_limit.h"
 #include "domain/ledger/currency_snapshot.h"
 #include "domain/ledger/rate_table.h"
@@ -165,8 +166,55 @@ void validateRemarkCharacters(const QString& remark)
         throwValidation(kRemarkInvalidCharactersMessage);
 }
 
-void validateDraft(Connection& db, const RecordDraft& draft, const std::optional<LedgerRecord>& stored)
+namespace {
+
+// The editor enters only its own types: any other is refused first.
+void refuseTypesNotEntered(RecordType type)
 {
+    if (isEditableRecordType(type))
+        return;
+    const QString label = recordTypeLabel(type);
+    throw Failure(FailureCode::unsupportedCapability,
+                  (label.isEmpty() ? QString::number(recordTypeCode(type)) : label) + QStringLiteral(" 尚未开放"));
+}
+
+// The accounts an edit keeps in its book: asked only whether they exist.
+std::vector<qint64> keptAccountsOf(const RecordDraft& draft, const std::optional<LedgerRecord>& stored)
+{
+    std::vector<qint64> kept;
+    if (!stored || stored->accountBookId != draft.bookId)
+        return kept;
+    for (qint64 id : {stored->assetId, stored->fromAssetId, stored->toAssetId}) {
+        if (id != kNoAccount)
+            kept.push_back(id);
+    }
+    return kept;
+}
+
+// The columns of the draft's record that the door's row rules read. The
+// category is left out: whether it fits the book and the side is the form's
+// own question, asked after the row rules; the posting asks the row rule.
+NewRecord rowProbeOf(const RecordDraft& draft)
+{
+    const AccountColumns accounts = accountColumnsOf(draft);
+    NewRecord r;
+    r.type = draft.type;
+    r.moneyMinor = draft.money.storageMinor();
+    if (draft.discount)
+        r.discountMinor = draft.discount->storageMinor();
+    r.assetId = accounts.assetId;
+    r.fromAssetId = accounts.fromAssetId;
+    r.toAssetId = accounts.toAssetId;
+    r.bookId = draft.bookId;
+    r.remark = draft.remark;
+    return r;
+}
+
+// validateDraft with the door's reads kept in `poster` for the posting.
+void validateDraftWith(RecordPoster& poster, Connection& db, const RecordDraft& draft,
+                       const std::optional<LedgerRecord>& stored)
+{
+    refuseTypesNotEntered(draft.type);
     if (draft.recordTime > kTimeLimitMs || draft.recordTime < -kTimeLimitMs)
         throwValidation(QStringLiteral("记账时间超出有效范围"));
     const BigInt money = draft.money.storageMinor();
@@ -177,11 +225,9 @@ void validateDraft(Connection& db, const RecordDraft& draft, const std::optional
         && (aboveLimit(absOf(proposal->sourceMinor))
             || (proposal->accountMinor && aboveLimit(absOf(*proposal->accountMinor)))))
         throwValidation(kAmountLimitMessage);
-    if (draft.remark.size() > kRecordRemarkLimit)
-        throwValidation(kRemarkTooLongMessage);
-    validateRemarkCharacters(draft.remark);
-    if (db.select(QStringLiteral("SELECT 1 FROM account_book WHERE id = ?1"), {draft.bookId}).empty())
-        throwValidation(QStringLiteral("账本不存在"));
+    // The row rules of every record (remark, book, category, accounts).
+    const std::vector<qint64> kept = keptAccountsOf(draft, stored);
+    poster.validate(rowProbeOf(draft), kept);
     validateTags(db, draft.tagIds);
 
     QSet<qint64> known;
@@ -270,13 +316,16 @@ void validateDraft(Connection& db, const RecordDraft& draft, const std::optional
             throwValidation(QStringLiteral("请选择当前账本的对应分类"));
         checkAccount(draft.assetId, false, QStringLiteral("账户"));
         return;
-    default: {
-        const QString label = recordTypeLabel(draft.type);
-        throw Failure(FailureCode::unsupportedCapability,
-                      (label.isEmpty() ? QString::number(recordTypeCode(draft.type)) : label)
-                          + QStringLiteral(" 尚未开放"));
+    default: refuseTypesNotEntered(draft.type); return;
     }
-    }
+}
+
+} // namespace
+
+void validateDraft(Connection& db, const RecordDraft& draft, const std::optional<LedgerRecord>& stored)
+{
+    RecordPoster poster(db);
+    validateDraftWith(poster, db, draft, stored);
 }
 
 namespace {
@@ -383,24 +432,100 @@ SnapshotInputs snapshotInputsOf(const RecordDraft& draft, const std::optional<Le
     return in;
 }
 
-QString saveRecordAction(Connection& db, const SaveContext& context, const RecordDraft& draft,
-                         const std::optional<QString>& recordId)
-{
-    // Stored record, validation, id.
+namespace {
+
+// What a save reads before it plans: the edited record with its fee record
+// and stored relations (none of them for a new record), and the record id.
+struct SaveFacts {
+    QString id;
     std::optional<LedgerRecord> stored;
-    if (recordId)
-        stored = liveRecord(db, *recordId);
-    validateDraft(db, draft, stored);
-    const QString id = recordId ? *recordId : newRecordIdOf(context);
-    if (!stored && findRecord(db, id))
-        throw Failure(FailureCode::conflict, QStringLiteral("账单标识已存在"));
-    if (stored)
-        checkAllowed(locksOf(readRecordFacts(db, *stored)), RecordAction::save);
-
     std::optional<LedgerRecord> existingFee;
-    if (stored)
-        existingFee = feeChild(db, id);
+    std::optional<RecordRelations> storedRelations;
+};
 
+// What a save writes: the record and, for a transfer with a fee, its fee
+// record, with the relations the children follow and the re-anchored
+// children of an edited parent.
+struct SavePlan {
+    NewRecord record;
+    std::optional<NewRecord> fee;
+    RecordRelations relations;
+    std::vector<ReanchoredChild> childChanges;
+};
+
+// Reads the stored state of the save and asks what only it answers: a new
+// id is free, an edited record may be saved over and a linked parent keeps
+// its type, currency and refunded amount. `poster` keeps the door's reads.
+SaveFacts readSaveFacts(RecordPoster& poster, Connection& db, const SaveContext& context, const RecordDraft& draft,
+                        const std::optional<QString>& recordId)
+{
+    SaveFacts f;
+    if (recordId)
+        f.stored = liveRecord(db, *recordId);
+    validateDraftWith(poster, db, draft, f.stored);
+    f.id = recordId ? *recordId : newRecordIdOf(context);
+    if (!f.stored && findRecord(db, f.id))
+        throw Failure(FailureCode::conflict, QStringLiteral("账单标识已存在"));
+    if (!f.stored)
+        return f;
+    checkAllowed(locksOf(readRecordFacts(db, *f.stored)), RecordAction::save);
+    f.existingFee = feeChild(db, f.id);
+    f.storedRelations = RecordRelations::parse(f.stored->relInfo);
+    refuseLinkedParentChanges(db, draft, accountColumnsOf(draft), *f.stored, *f.storedRelations,
+                              draft.money.storageMinor());
+    return f;
+}
+
+// The fee record of a transfer with a fee: one id while the transfer keeps a
+// fee, its stored snapshot kept while amount and currency stay.
+NewRecord feeRecordOf(Connection& db, const SaveContext& context, const RecordDraft& draft, const SaveFacts& facts,
+                      qint64 feeTime)
+{
+    const BigInt feeMoney = draft.fee->storageMinor();
+    const qint64 feeAccount = draft.feeFromTarget ? draft.toAssetId : draft.fromAssetId;
+    const QString feeCurrency = currencyOfAsset(db, feeAccount);
+    const std::optional<LedgerRecord>& existingFee = facts.existingFee;
+    RecordExtra feeExtra;
+    if (feeCurrency != kAnchorCurrency) {
+        std::optional<CurrencySnapshot> reused;
+        if (existingFee && existingFee->moneyMinor == feeMoney) {
+            const auto s = validSnapshot(RecordExtra::parse(existingFee->extraInfo));
+            if (s && norm(s->accountCurrency) == feeCurrency)
+                reused = s;
+        }
+        if (reused) {
+            feeExtra.raw()["curr"] = RecordExtra::parse(existingFee->extraInfo).raw()["curr"];
+        } else {
+            const RateTable rates = loadRates(db);
+            feeExtra.setCurrency(billSnapshot(feeCurrency, feeMoney, rates, feeCurrency, feeMoney, std::nullopt, true));
+        }
+    }
+    RecordRelations feeRelations;
+    feeRelations.setTransferFee(TransferFeeLink{draft.feeFromTarget, false, facts.id});
+    NewRecord fee;
+    fee.recordId = existingFee ? existingFee->recordId : newRecordIdOf(context);
+    fee.type = RecordType::fee;
+    fee.subType = 0;
+    fee.moneyMinor = feeMoney;
+    fee.remark = draft.remark;
+    fee.recordTime = feeTime;
+    fee.assetId = feeAccount;
+    fee.bookId = draft.bookId;
+    fee.excludeBudget = draft.excludeBudget;
+    fee.excludeExIn = draft.excludeExIn;
+    fee.relInfo = feeRelations.encode();
+    fee.extraInfo = feeExtra.encode();
+    fee.createDate = existingFee ? existingFee->createDate.value_or(context.nowMs) : context.nowMs;
+    fee.tagIds = distinctTrimmedTags(draft.tagIds);
+    return fee;
+}
+
+// The records the save writes, from the draft and the facts: the currency
+// snapshot (kept, completed or computed from the rate table, read only when
+// needed), the fee and its times, the relations and the images.
+SavePlan planSave(Connection& db, const SaveContext& context, const RecordDraft& draft, const SaveFacts& facts)
+{
+    const std::optional<LedgerRecord>& stored = facts.stored;
     const BigInt money = draft.money.storageMinor();
     std::optional<BigInt> discount;
     if (draft.discount && allowsDiscount(draft.type)) {
@@ -409,11 +534,6 @@ QString saveRecordAction(Connection& db, const SaveContext& context, const Recor
             discount = d;
     }
     const AccountColumns accounts = accountColumnsOf(draft);
-    std::optional<RecordRelations> storedRelations;
-    if (stored) {
-        storedRelations = RecordRelations::parse(stored->relInfo);
-        refuseLinkedParentChanges(db, draft, accounts, *stored, *storedRelations, money);
-    }
 
     // Working side data with its currency snapshot.
     RecordExtra extra = draft.extra;
@@ -435,94 +555,91 @@ QString saveRecordAction(Connection& db, const SaveContext& context, const Recor
     }
 
     // Working relations.
-    RecordRelations relations = draft.relations;
-    takeStoredChildLinks(relations, storedRelations);
-    std::vector<ReanchoredChild> childChanges;
-    if (stored && !childIds(*storedRelations).isEmpty())
-        childChanges = reanchorLinkedChildrenIfParentChanged(db, money, workingSnapshot, *stored, relations);
+    SavePlan plan;
+    plan.relations = draft.relations;
+    takeStoredChildLinks(plan.relations, facts.storedRelations);
+    if (stored && !childIds(*facts.storedRelations).isEmpty())
+        plan.childChanges = reanchorLinkedChildrenIfParentChanged(db, money, workingSnapshot, *stored, plan.relations);
     if (draft.type == RecordType::transfer) {
         if (hasFee)
-            relations.setTransferFee(TransferFeeLink{draft.feeFromTarget, false, QString()});
+            plan.relations.setTransferFee(TransferFeeLink{draft.feeFromTarget, false, QString()});
         else
-            relations.setTransferFee(std::nullopt);
+            plan.relations.setTransferFee(std::nullopt);
     }
 
-    // The record row.
-    std::optional<QString> images;
+    // The record.
+    NewRecord& r = plan.record;
+    r.recordId = facts.id;
+    r.type = draft.type;
+    r.subType = draft.subType;
+    r.moneyMinor = money;
+    r.discountMinor = discount;
+    r.remark = draft.remark;
+    r.recordTime = recordTime;
+    r.categoryId = draft.categoryId;
+    r.assetId = accounts.assetId;
+    r.fromAssetId = accounts.fromAssetId;
+    r.toAssetId = accounts.toAssetId;
+    r.bookId = draft.bookId;
+    r.excludeBudget = draft.excludeBudget;
+    r.excludeExIn = draft.excludeExIn;
+    r.periodId = stored ? stored->periodId : qint64(-1);
+    r.installment = stored ? stored->installment : std::nullopt;
     if (draft.images)
-        images = encodeRecordImages(*draft.images);
+        r.images = encodeRecordImages(*draft.images);
     else if (stored)
-        images = stored->images;
-    const db::RecordsCompanion row{
-        .recordId = id,
-        .type = recordTypeCode(draft.type),
-        .subType = qint64(draft.subType),
-        .moneyMinor = money,
-        .remark = draft.remark,
-        .recordTime = recordTime,
-        .recordCatId = draft.categoryId,
-        .assetId = accounts.assetId,
-        .fromAssetId = accounts.fromAssetId,
-        .toAssetId = accounts.toAssetId,
-        .accountBookId = draft.bookId,
-        .excludeBudget = draft.excludeBudget,
-        .excludeExIn = draft.excludeExIn,
-        .platformId = stored ? stored->platformId : qint64(-1),
-        .periodId = stored ? stored->periodId : qint64(-1),
-        .installment = stored ? stored->installment : std::nullopt,
-        .images = images,
-        .relInfo = relations.encode(),
-        .discountMinor = discount,
-        .extraInfo = extra.encode(),
-        .createDate = std::optional<qint64>(stored ? stored->createDate.value_or(context.nowMs) : context.nowMs),
-    };
+        r.images = stored->images;
+    r.relInfo = plan.relations.encode();
+    r.extraInfo = extra.encode();
+    r.createDate = stored ? stored->createDate.value_or(context.nowMs) : context.nowMs;
+    r.tagIds = distinctTrimmedTags(draft.tagIds);
+    if (hasFee)
+        plan.fee = feeRecordOf(db, context, draft, facts, feeTime);
+    return plan;
+}
 
-    // The fee row.
+// The stored form of an edited fee record: only the columns a fee record
+// carries, so what it stored beyond them stays.
+db::RecordsCompanion feeRowOf(const NewRecord& fee)
+{
+    db::RecordsCompanion row{
+        .recordId = fee.recordId,
+        .type = recordTypeCode(fee.type),
+        .subType = fee.subType,
+        .moneyMinor = fee.moneyMinor,
+        .remark = fee.storedRemark(),
+        .recordTime = fee.recordTime,
+        .assetId = fee.assetId,
+        .relInfo = fee.relInfo,
+        .extraInfo = fee.extraInfo,
+        .createDate = std::optional<qint64>(fee.createDate),
+    };
+    ParentColumns{fee.bookId, std::nullopt, fee.excludeBudget, fee.excludeExIn}.applyTo(row);
+    return row;
+}
+
+// Writes an edit: the row rules of the planned rows (the accounts the record
+// keeps in its book asked only whether they exist), the balances from the
+// net effects of before and after, the use counters, the rows, the fee
+// record kept, written or removed, the tags and the children.
+void writeEdit(RecordPoster& poster, Connection& db, const SaveContext& context, const RecordDraft& draft,
+               const SaveFacts& facts, const SavePlan& plan)
+{
+    const LedgerRecord& stored = *facts.stored;
+    const std::vector<qint64> kept = keptAccountsOf(draft, facts.stored);
+    poster.validate(plan.record, kept);
+    if (plan.fee)
+        poster.validate(*plan.fee, kept);
+    db::RecordsCompanion row = recordRowOf(plan.record);
+    row.platformId = stored.platformId;
     std::optional<db::RecordsCompanion> feeRow;
-    if (hasFee) {
-        const BigInt feeMoney = draft.fee->storageMinor();
-        const qint64 feeAccount = draft.feeFromTarget ? draft.toAssetId : draft.fromAssetId;
-        const QString feeCurrency = currencyOfAsset(db, feeAccount);
-        RecordExtra feeExtra;
-        if (feeCurrency != kAnchorCurrency) {
-            std::optional<CurrencySnapshot> reused;
-            if (existingFee && existingFee->moneyMinor == feeMoney) {
-                const auto s = validSnapshot(RecordExtra::parse(existingFee->extraInfo));
-                if (s && norm(s->accountCurrency) == feeCurrency)
-                    reused = s;
-            }
-            if (reused) {
-                feeExtra.raw()["curr"] = RecordExtra::parse(existingFee->extraInfo).raw()["curr"];
-            } else {
-                const RateTable rates = loadRates(db);
-                feeExtra.setCurrency(
-                    billSnapshot(feeCurrency, feeMoney, rates, feeCurrency, feeMoney, std::nullopt, true));
-            }
-        }
-        RecordRelations feeRelations;
-        feeRelations.setTransferFee(TransferFeeLink{draft.feeFromTarget, false, id});
-        feeRow = db::RecordsCompanion{
-            .recordId = existingFee ? existingFee->recordId : newRecordIdOf(context),
-            .type = recordTypeCode(RecordType::fee),
-            .subType = qint64(0),
-            .moneyMinor = feeMoney,
-            .remark = draft.remark,
-            .recordTime = feeTime,
-            .assetId = feeAccount,
-            .relInfo = feeRelations.encode(),
-            .extraInfo = feeExtra.encode(),
-            .createDate =
-                std::optional<qint64>(existingFee ? existingFee->createDate.value_or(context.nowMs) : context.nowMs),
-        };
-        ParentColumns{draft.bookId, std::nullopt, draft.excludeBudget, draft.excludeExIn}.applyTo(*feeRow);
-    }
+    if (plan.fee)
+        feeRow = feeRowOf(*plan.fee);
 
     // Balances and usage counters.
-    std::vector<LedgerEntry> before;
-    if (stored)
-        before.push_back(factsOf(*stored));
-    if (existingFee)
-        before.push_back(factsOf(*existingFee));
+    std::vector<LedgerEntry> before{factsOf(stored)};
+    if (facts.existingFee)
+        before.push_back(factsOf(*facts.existingFee));
     std::vector<LedgerEntry> after{factsOfCompanion(row)};
     if (feeRow)
         after.push_back(factsOfCompanion(*feeRow));
@@ -533,28 +650,47 @@ QString saveRecordAction(Connection& db, const SaveContext& context, const Recor
     db::upsertRecordKeepingCreateDate(db, row);
     if (feeRow) {
         db::upsertRecordKeepingCreateDate(db, *feeRow);
-    } else if (existingFee) {
-        db.deleteWhere(db::TagRecordsTable(), QStringLiteral("record_id = ?1"), {existingFee->recordId});
-        db.deleteWhere(db::RecordsTable(), QStringLiteral("record_id = ?1"), {existingFee->recordId});
-        notifyRecordOwners(db, RecordChange{RecordChangeKind::removed, std::span(&*existingFee, 1), context.nowMs});
+    } else if (facts.existingFee) {
+        db.deleteWhere(db::TagRecordsTable(), QStringLiteral("record_id = ?1"), {facts.existingFee->recordId});
+        db.deleteWhere(db::RecordsTable(), QStringLiteral("record_id = ?1"), {facts.existingFee->recordId});
+        notifyRecordOwners(db,
+                           RecordChange{RecordChangeKind::removed, std::span(&*facts.existingFee, 1), context.nowMs});
     }
-    const QStringList tags = distinctTrimmedTags(draft.tagIds);
-    db::replaceRecordTags(db, id, tags);
+    db::replaceRecordTags(db, facts.id, plan.record.tagIds);
     if (feeRow)
-        db::replaceRecordTags(db, feeRow->recordId.get(), tags);
-    applyReanchoredChildSnapshotsDb(db, childChanges);
+        db::replaceRecordTags(db, feeRow->recordId.get(), plan.record.tagIds);
+    applyReanchoredChildSnapshotsDb(db, plan.childChanges);
     const ParentColumns columns{draft.bookId, draft.categoryId, draft.excludeBudget, draft.excludeExIn};
-    if (stored && !columns.heldBy(*stored)) {
-        for (const QString& childId : childIds(relations)) {
+    if (!columns.heldBy(stored)) {
+        for (const QString& childId : childIds(plan.relations)) {
             if (const auto child = findRecord(db, childId))
                 followParent(db, *child, columns);
         }
     }
     // The owners of an edited record follow it (the editor saves only the
     // types it enters, so today none of them owns one).
-    if (stored)
-        notifyRecordOwners(db, RecordChange{RecordChangeKind::edited, std::span(&*stored, 1), context.nowMs});
-    return id;
+    notifyRecordOwners(db, RecordChange{RecordChangeKind::edited, std::span(&stored, 1), context.nowMs});
+}
+
+} // namespace
+
+QString saveRecordAction(Connection& db, const SaveContext& context, const RecordDraft& draft,
+                         const std::optional<QString>& recordId)
+{
+    RecordPoster poster(db);
+    const SaveFacts facts = readSaveFacts(poster, db, context, draft, recordId);
+    const SavePlan plan = planSave(db, context, draft, facts);
+    if (facts.stored) {
+        writeEdit(poster, db, context, draft, facts, plan);
+        return facts.id;
+    }
+    // A new record and its fee record are one posting through the door.
+    std::vector<NewRecord> records{plan.record};
+    if (plan.fee)
+        records.push_back(*plan.fee);
+    poster.post(records);
+    poster.flush();
+    return facts.id;
 }
 
 } // namespace zm::ledger

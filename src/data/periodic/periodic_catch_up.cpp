@@ -30,7 +30,6 @@
 
 #include <QHash>
 #include <QSet>
-#include <QUuid>
 
 #include <algorithm>
 #include <iterator>
@@ -208,12 +207,10 @@ std::optional<QString> extraWithSnapshot(const std::optional<ledger::CurrencySna
     return extra.encode();
 }
 
-QString newPeriodicRecordId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
-
 ledger::NewRecord baseRecord(const db::RecordPeriod& rule, qint64 nowMs)
 {
     ledger::NewRecord r;
-    r.recordId = newPeriodicRecordId();
+    r.recordId = ledger::newRecordId();
     r.remark = rule.remark;
     r.bookId = rule.bookId;
     r.excludeBudget = rule.excludeBudget;

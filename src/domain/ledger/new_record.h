@@ -46,6 +46,10 @@ struct NewRecord {
     // use per posting.
     bool movesBalance = true;
     bool countsUse = true;
+    // The accounts are asked only whether they exist, not for their book
+    // binding: a balance adjustment corrects the account itself, from any
+    // book.
+    bool accountsOfAnyBook = false;
 
     // The stored remark.
     QString storedRemark() const { return remarkLabel + remark; }

@@ -9,6 +9,7 @@
 // card.
 #pragma once
 
+#include "domain/ledger/account_text_limits.h"
 #include "domain/account/credit_card_settings.h"
 #include "domain/entry/entry_preferences.h"
 #include "features/framework/async_action.h"
@@ -25,6 +26,8 @@ class AssetEditorNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 
+    // The longest name the account may have (the name field's input filter).
+    Q_PROPERTY(int nameLimit READ nameLimit CONSTANT)
     Q_PROPERTY(int assetId READ assetId WRITE setAssetId NOTIFY changed)
     Q_PROPERTY(int initialType READ initialType WRITE setInitialType NOTIFY changed)
     Q_PROPERTY(bool editing READ editing NOTIFY changed)
@@ -68,6 +71,7 @@ class AssetEditorNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(QString lastCommandId READ lastCommandId NOTIFY changed)
 
 public:
+    int nameLimit() const { return ledger::kAccountNameLimit; }
     explicit AssetEditorNotifier(QObject* parent = nullptr);
     ~AssetEditorNotifier() override;
 

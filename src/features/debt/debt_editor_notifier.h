@@ -5,6 +5,7 @@
 // a funding account is chosen and its currency differs from the loan's.
 #pragma once
 
+#include "domain/debt/debt_text_limits.h"
 #include "features/debt/debt_dialog_forms.h"
 #include "features/debt/debt_providers.h"
 #include "features/framework/async_action.h"
@@ -21,6 +22,8 @@ class DebtEditorNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 
+    // The longest counterpart name (the name field's input filter).
+    Q_PROPERTY(int nameLimit READ nameLimit CONSTANT)
     Q_PROPERTY(int debtId READ debtId WRITE setDebtId NOTIFY changed)
     Q_PROPERTY(bool editing READ editing NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
@@ -34,6 +37,7 @@ class DebtEditorNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(zm::debt::DebtEditorFormValue initial READ initial NOTIFY initialChanged)
 
 public:
+    int nameLimit() const { return kDebtNameLimit; }
     explicit DebtEditorNotifier(QObject* parent = nullptr);
     ~DebtEditorNotifier() override;
 

@@ -492,10 +492,10 @@ QCoro::Task<EditorCatalog> RecordEditorNotifier::readSaveCatalog()
 {
     // The stored record's book, else the form's; its categories even when
     // the book is gone (the save then refuses it).
-    const catalog::FormCatalogQuery query{
+    const ledger::FormCatalogQuery query{
         .recordId = m_params.recordId, .book = saveBook(), .followRecord = true, .knownBookOnly = false};
-    catalog::FormCatalogQueries queries(m_db);
-    catalog::FormCatalogRead read = co_await queries.get(query);
+    ledger::FormCatalogQueries queries(m_db);
+    ledger::FormCatalogRead read = co_await queries.get(query);
     co_return editorCatalogOf(std::move(read));
 }
 
@@ -728,9 +728,9 @@ void RecordEditorNotifier::startWatching()
     const std::optional<qint64> fixedBook =
         recordId ? m_bookId : (m_copySourceBookId && !m_followCurrentBook ? m_copySourceBookId : std::nullopt);
     m_watchedBook = fixedBook;
-    const catalog::FormCatalogQuery query{
+    const ledger::FormCatalogQuery query{
         .recordId = recordId, .book = fixedBook, .followRecord = true, .knownBookOnly = true};
-    m_watch = catalog::FormCatalogQueries(m_db).watch(query, m_action.guard([this](catalog::FormCatalogRead read) {
+    m_watch = ledger::FormCatalogQueries(m_db).watch(query, m_action.guard([this](ledger::FormCatalogRead read) {
         applyLiveCatalog(editorCatalogOf(std::move(read)));
     }));
 }
@@ -741,13 +741,13 @@ void RecordEditorNotifier::refreshAccounts()
         return;
     const std::optional<qint64> fixedBook =
         m_copySourceBookId && !m_followCurrentBook ? m_copySourceBookId : std::nullopt;
-    const catalog::FormCatalogQuery query{
+    const ledger::FormCatalogQuery query{
         .recordId = std::nullopt, .book = fixedBook, .followRecord = true, .knownBookOnly = true};
     std::shared_ptr<db::AppDatabase> database = m_db;
     // A failed refresh leaves the accounts as they are, without a message.
     m_action.launch([this, database, query]() -> QCoro::Task<> {
         try {
-            catalog::FormCatalogQueries queries(database);
+            ledger::FormCatalogQueries queries(database);
             const EditorCatalog catalog = editorCatalogOf(co_await m_action.step(queries.get(query)));
             if (m_params.recordId)
                 co_return;

@@ -9,6 +9,7 @@
 #include "data/ledger/ledger_records.h"
 #include "data/ledger/ledger_service.h"
 #include "data/ledger/record_facts.h"
+#include "data/template/template_form_read.h"
 #include "data/template/template_remark_service.h"
 #include "domain/catalog/currency_catalog.h"
 #include "domain/entry/keypad.h"
@@ -106,7 +107,7 @@ RecordEditorParams RecordEditorParams::fromRouteArgs(const QVariantMap& args)
 
 // ---- catalog -------------------------------------------------------------------
 
-EditorCatalog editorCatalogOf(catalog::FormCatalogRead read)
+EditorCatalog editorCatalogOf(ledger::FormCatalogRead read)
 {
     EditorCatalog out;
     out.bindings = read.picker.bookSets();
@@ -250,10 +251,9 @@ QCoro::Task<> RecordEditorNotifier::load()
         // Edit and copy read their record; the category book follows it.
         std::optional<QString> wanted = recordId ? recordId : copyId;
         const std::optional<qint64> templateId = !recordId && !copyId ? m_params.templateId : std::nullopt;
-        const catalog::FormCatalogQuery query{
+        const ledger::FormCatalogQuery query{
             .recordId = wanted, .book = std::nullopt, .followRecord = true, .knownBookOnly = true};
-        catalog::FormCatalogQueries queries(database);
-        auto [read, prefill] = co_await m_action.step(queries.getWithTemplate(query, templateId));
+        auto [read, prefill] = co_await m_action.step(templates::readFormWithTemplate(database, query, templateId));
         EditorCatalog catalog = editorCatalogOf(std::move(read));
         m_loadedTemplate = std::move(prefill);
         afterCatalog(std::move(catalog), true);

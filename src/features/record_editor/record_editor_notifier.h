@@ -27,7 +27,7 @@
 
 #include "core/money.h"
 #include "data/db/database.h"
-#include "data/catalog/form_catalog.h"
+#include "data/ledger/form_catalog.h"
 #include "data/ledger/ledger_queries.h"
 #include "data/attachment/bill_attachment_service.h"
 #include "domain/ledger/ledger_entry.h"
@@ -90,7 +90,7 @@ struct RecordEditorParams {
 
 // The editor's catalog from one form catalog read: the accounts as the
 // editor's rules see them, the bindings by account, the rest as read.
-EditorCatalog editorCatalogOf(catalog::FormCatalogRead read);
+EditorCatalog editorCatalogOf(ledger::FormCatalogRead read);
 
 // What the smart quick-entry sheet hands back when the user confirms a parsed
 // bill: the record's type, its amount before the discount, the optional

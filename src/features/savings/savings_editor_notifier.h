@@ -8,6 +8,7 @@
 // plan saves automatically.
 #pragma once
 
+#include "domain/savings/savings_text_limits.h"
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/screen_inputs.h"
@@ -24,6 +25,8 @@ class SavingsEditorNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 
+    // The longest name the plan may have (the name field's input filter).
+    Q_PROPERTY(int nameLimit READ nameLimit CONSTANT)
     // The plan to edit, set before the object completes; -1 for a new plan.
     Q_PROPERTY(int planId READ planId WRITE setPlanId NOTIFY changed)
     Q_PROPERTY(bool editing READ editing NOTIFY changed)
@@ -65,6 +68,7 @@ class SavingsEditorNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(QString previewTargetText READ previewTargetText NOTIFY changed)
 
 public:
+    int nameLimit() const { return kSavingsNameLimit; }
     explicit SavingsEditorNotifier(QObject* parent = nullptr);
     ~SavingsEditorNotifier() override;
 

@@ -4,6 +4,9 @@
 #include "data/ledger/ledger_fixture.h"
 #include "data/ledger/record_posting.h"
 
+#include <QSet>
+#include <QUuid>
+
 namespace zm::test {
 using namespace zm::ledger;
 namespace {
@@ -234,6 +237,21 @@ TEST_F(RecordPostingTest, RemovalReversesBalancesAndDropsTagLinks)
     EXPECT_FAILURE(removeRecords(conn, std::span(&*row, 1)), validation, "账户不存在");
     removeRecords(conn, std::span(&*row, 1), MissingAccount::passOver);
     EXPECT_FALSE(record(again));
+}
+
+TEST(RecordIdTest, NewIdsAreDistinctVersionFourUuids)
+{
+    QSet<QString> seen;
+    for (int i = 0; i < 1000; ++i) {
+        const QString id = ledger::newRecordId();
+        const QUuid uuid(id);
+        ASSERT_FALSE(uuid.isNull()) << id.toStdString();
+        EXPECT_EQ(uuid.version(), QUuid::Random);
+        EXPECT_EQ(uuid.variant(), QUuid::DCE);
+        EXPECT_EQ(id, uuid.toString(QUuid::WithoutBraces));
+        seen.insert(id);
+    }
+    EXPECT_EQ(seen.size(), 1000);
 }
 
 } // namespace

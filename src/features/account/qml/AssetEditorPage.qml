@@ -112,6 +112,7 @@ FocusScope {
                             ZorvelTextField {
                                 id: nameField
                                 objectName: "asset-name"
+                                maximumLength: vm.nameLimit
                                 Layout.fillWidth: true
                                 placeholderText: page.isCredit ? "如：招行信用卡、花呗、白条" : "如：现金、招行储蓄卡、微信钱包、支付宝"
                             }

@@ -153,6 +153,7 @@ FocusScope {
                             ZorvelTextField {
                                 id: nameField
                                 objectName: "debt_name_input"
+                                maximumLength: vm.nameLimit
                                 Layout.fillWidth: true
                                 placeholderText: "如：张三、朋友周转"
                             }

@@ -150,6 +150,7 @@ FocusScope {
                             Label { text: "计划名称"; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
                             ZorvelTextField {
                                 objectName: "savings_name_input"
+                                maximumLength: vm.nameLimit
                                 Layout.fillWidth: true
                                 enabled: !page.busy
                                 text: vm.nameText

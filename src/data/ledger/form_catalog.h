@@ -6,7 +6,6 @@
 
 #include "data/catalog/catalog_queries.h"
 #include "data/db/tables/record_table.h"
-#include "domain/entry/template_rules.h"
 #include "domain/ledger/record_lock.h"
 
 #include <QCoro/QCoroTask>
@@ -14,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-namespace zm::catalog {
+namespace zm::ledger {
 
 // Which book's categories the form shows, and which record it reads.
 struct FormCatalogQuery {
@@ -25,7 +24,7 @@ struct FormCatalogQuery {
 };
 
 struct FormCatalogRead {
-    PickerCatalog picker;
+    catalog::PickerCatalog picker;
     qint64 currentBookId = 1; // resolved: an existing book, else the first, else 1
     std::optional<QString> appSettingsText; // "app_settings"
     std::optional<QString> entryConfigText; // "record_diy_toolbar"
@@ -34,7 +33,7 @@ struct FormCatalogRead {
     std::optional<db::LedgerRecord> record; // the asked-for record, when it exists
     QStringList recordTagIds;
     std::optional<db::LedgerRecord> feeRecord; // its transfer fee record
-    ledger::RecordOwners recordOwners;
+    RecordOwners recordOwners;
 
     bool operator==(const FormCatalogRead&) const = default;
 };
@@ -49,12 +48,9 @@ public:
 
     explicit FormCatalogQueries(std::shared_ptr<db::AppDatabase> database) : m_db(std::move(database)) {}
 
-    // One read; fails with the storage failure.
+    // One read; fails with the storage failure. (With a template's prefill:
+    // data/template/template_form_read.h.)
     QCoro::Task<FormCatalogRead> get(FormCatalogQuery query);
-    // One read of the catalog and of a template's prefill (none without
-    // `templateId`); fails with the storage failure or the template's own.
-    QCoro::Task<std::pair<FormCatalogRead, std::optional<entry::TemplatePrefill>>>
-    getWithTemplate(FormCatalogQuery query, std::optional<qint64> templateId);
     // The catalog now and after every write to a table it read.
     std::unique_ptr<db::Subscription> watch(FormCatalogQuery query, std::function<void(FormCatalogRead)> onResult,
                                             OnError onError = nullptr);
@@ -63,4 +59,4 @@ private:
     std::shared_ptr<db::AppDatabase> m_db;
 };
 
-} // namespace zm::catalog
+} // namespace zm::ledger

@@ -1,14 +1,13 @@
-#include "data/catalog/form_catalog.h"
+#include "data/ledger/form_catalog.h"
 
 #include "data/db/preference_keys.h"
 #include "data/db/preferences.h"
 #include "data/ledger/ledger_records.h"
 #include "data/ledger/record_facts.h"
-#include "data/template/template_remark_service.h"
 
 #include <algorithm>
 
-namespace zm::catalog {
+namespace zm::ledger {
 
 namespace {
 
@@ -56,16 +55,16 @@ void readFormCategories(const FormCatalogQuery& query, FormCatalogRead& out)
 FormCatalogRead readFormCatalog(db::Connection& c, const FormCatalogQuery& query)
 {
     FormCatalogRead out;
-    out.picker = readPickerCatalog(c);
+    out.picker = catalog::readPickerCatalog(c);
     out.currentBookId = formCurrentBookId(c, out.picker.books);
     out.appSettingsText = db::readPreference(c, db::prefs::appSettings);
     out.entryConfigText = db::readPreference(c, db::prefs::entryPreferences);
     if (query.recordId) {
-        out.record = ledger::findRecord(c, *query.recordId);
+        out.record = findRecord(c, *query.recordId);
         if (out.record) {
-            out.recordTagIds = tagIdsOfRecord(c, *query.recordId);
-            out.feeRecord = ledger::feeChild(c, *query.recordId);
-            out.recordOwners = ledger::readRecordFacts(c, *out.record).owners;
+            out.recordTagIds = catalog::tagIdsOfRecord(c, *query.recordId);
+            out.feeRecord = feeChild(c, *query.recordId);
+            out.recordOwners = readRecordFacts(c, *out.record).owners;
         }
     }
     readFormCategories(query, out);
@@ -77,18 +76,6 @@ QCoro::Task<FormCatalogRead> FormCatalogQueries::get(FormCatalogQuery query)
     return m_db->read([query](db::Connection& c) { return readFormCatalog(c, query); });
 }
 
-QCoro::Task<std::pair<FormCatalogRead, std::optional<entry::TemplatePrefill>>>
-FormCatalogQueries::getWithTemplate(FormCatalogQuery query, std::optional<qint64> templateId)
-{
-    return m_db->read([query, templateId](db::Connection& c) {
-        FormCatalogRead catalog = readFormCatalog(c, query);
-        std::optional<entry::TemplatePrefill> prefill;
-        if (templateId)
-            prefill = templates::TemplateRemarkService::buildTemplatePrefillIn(c, *templateId);
-        return std::make_pair(std::move(catalog), std::move(prefill));
-    });
-}
-
 std::unique_ptr<db::Subscription>
 FormCatalogQueries::watch(FormCatalogQuery query, std::function<void(FormCatalogRead)> onResult, OnError onError)
 {
@@ -96,4 +83,4 @@ FormCatalogQueries::watch(FormCatalogQuery query, std::function<void(FormCatalog
                        std::move(onError));
 }
 
-} // namespace zm::catalog
+} // namespace zm::ledger
