@@ -152,9 +152,9 @@ QList<RouteDef> buildTable()
 
         dialog(built(route("/books", plain, "BooksPage", "账本管理"), "BooksPage.qml"), 860, 740, false),
         dialog(built(route("/categories", plain, "CategoriesPage", "分类管理"), "CategoriesPage.qml"), 820, 720, false),
-        dialog(built(route("/categories/transfer", plain, "CategoryTransferPage", "分类迁移"),
-                     "CategoryTransferPage.qml"),
-               800, 740, true),
+        dialog(
+            built(route("/categories/transfer", plain, "CategoryTransferPage", "分类迁移"), "CategoryTransferPage.qml"),
+            800, 740, true),
         route("/tags", plain, "TagsPage", "标签管理"),
         route("/currencies", plain, "CurrenciesPage", "币种与汇率"),
         route("/templates", plain, "TemplatesPage", "账单模板"),

@@ -11,6 +11,7 @@
 #include "screens/screen_app.h"
 
 #include "app/app_root.h"
+#include "data/catalog/catalog_service.h"
 #include "data/db/connection.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/router.h"
@@ -49,24 +50,37 @@ class CatalogHealthScreenTest : public screens::ScreenTest {
             QTest::mouseMove(m_window, start + QPoint(0, dy * i / steps));
         QTest::mouseRelease(m_window, Qt::LeftButton, {}, start + QPoint(0, dy));
     }
-    QString bookOrder() { return text(QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM account_book ORDER BY sort, id)")); }
-    void openRoute(const QString& location)
+    QString bookOrder()
     {
-        m_parts.scope->router()->push(location);
+        return text(
+            QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM account_book ORDER BY sort, id)"));
     }
+    void openRoute(const QString& location) { m_parts.scope->router()->push(location); }
 
 private slots:
     void initTestCase() { screens::clearApplicationData(); }
     void init()
     {
         screens::clearApplicationData();
+        // The current book "测试" holds only the categories below (its
+        // default ones deleted through the catalog's command).
         screens::seedApplicationDatabase([this](test::LedgerBuilder& b) {
+            const qint64 book = b.book(QStringLiteral("测试"));
+            b.makeCurrent(book);
+            QList<qint64> defaults;
+            b.connection().forEachRow(QStringLiteral("SELECT id FROM record_category WHERE account_book_id = %1 AND "
+                                                     "parent_cat_id = -1")
+                                          .arg(book),
+                                      {}, [&](const db::RowCursor& row) { defaults << row.integer(0); });
+            for (qint64 id : defaults)
+                runCommandIn(b.connection(), b.now(), QStringLiteral("seed-del-%1").arg(id),
+                             catalog::CatalogService::deleteCategoryCommand(id, std::nullopt));
             m_ids.cash = b.account(QStringLiteral("现金"), 50000);
-            m_ids.food = b.category(1, QStringLiteral("餐饮测试"));
-            m_ids.breakfast = b.category(1, QStringLiteral("早餐"), catalog::CategoryType::expense, m_ids.food);
-            m_ids.shopping = b.category(1, QStringLiteral("购物测试"));
+            m_ids.food = b.category(book, QStringLiteral("餐饮测试"));
+            m_ids.breakfast = b.category(book, QStringLiteral("早餐"), catalog::CategoryType::expense, m_ids.food);
+            m_ids.shopping = b.category(book, QStringLiteral("购物测试"));
             for (qint64 cat : {m_ids.food, m_ids.food, m_ids.breakfast})
-                b.expense(m_ids.cash, 1000, b.now(), {.categoryId = cat});
+                b.expense(m_ids.cash, 1000, b.now(), {.bookId = book, .categoryId = cat});
         });
     }
     void cleanup() { close(); }
@@ -88,7 +102,7 @@ private slots:
         QVERIFY(start(width, height));
         waitForStartupPass();
         openRoute(QStringLiteral("/books"));
-        QTRY_VERIFY_WITH_TIMEOUT(item("book-row-1"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(item("book-row-2"), 10000);
         QVERIFY(item("book-current-badge"));
         saveShot(QStringLiteral("books") + suffix(width, height));
 
@@ -96,33 +110,33 @@ private slots:
         click("add-book");
         QTRY_VERIFY_WITH_TIMEOUT(item("book-name"), 5000);
         typeInto("book-name", QStringLiteral("旅行"));
-        typeInto("book-start-day", QStringLiteral("1234567890123456789012345"));
+        replaceText("book-start-day", QStringLiteral("1234567890123456789012345"));
         QCOMPARE(textOf("book-start-day"), QStringLiteral("12"));
         replaceText("book-start-day", QStringLiteral("5"));
         saveShot(QStringLiteral("books-editor") + suffix(width, height));
         click("book-save");
-        QTRY_VERIFY_WITH_TIMEOUT(item("book-row-2"), 10000);
-        QCOMPARE(text(QStringLiteral("SELECT name || ',' || start_day FROM account_book WHERE id = 2")),
+        QTRY_VERIFY_WITH_TIMEOUT(item("book-row-3"), 10000);
+        QCOMPARE(text(QStringLiteral("SELECT name || ',' || start_day FROM account_book WHERE id = 3")),
                  QStringLiteral("旅行,5"));
 
         // The current book's menu has no "切到此本"; a tap on the other book
         // makes it current.
-        click("book-menu-1");
+        click("book-menu-2");
         QTRY_VERIFY_WITH_TIMEOUT(item("book-edit"), 5000);
-        QVERIFY(!item("book-set-current-1"));
+        QVERIFY(!item("book-set-current-2"));
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_VERIFY(!item("book-edit"));
-        click("book-row-2");
+        click("book-row-3");
         QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("SELECT value FROM zm_preference WHERE key = 'current_book_id'")),
-                                  QStringLiteral("2"), 10000);
+                                  QStringLiteral("3"), 10000);
 
         // A drag on the row body moves nothing; one by the handle does.
-        dragBy("book-row-2", -80);
+        dragBy("book-row-3", -80);
         QTest::qWait(300);
-        QCOMPARE(bookOrder(), QStringLiteral("默认账本,旅行"));
-        dragBy("book-drag-handle-2", -80);
-        QTRY_COMPARE_WITH_TIMEOUT(bookOrder(), QStringLiteral("旅行,默认账本"), 10000);
-        QCOMPARE(scalar(QStringLiteral("SELECT sort FROM account_book WHERE id = 2")), 0);
+        QCOMPARE(bookOrder(), QStringLiteral("日常账本,测试,旅行"));
+        dragBy("book-drag-handle-3", -80);
+        QTRY_COMPARE_WITH_TIMEOUT(bookOrder(), QStringLiteral("日常账本,旅行,测试"), 10000);
+        QCOMPARE(scalar(QStringLiteral("SELECT sort FROM account_book WHERE id = 3")), 1);
     }
 
     void categoriesFoldHideAndDeleteWithMigration_data() { sizes_data(); }
@@ -158,8 +172,8 @@ private slots:
         click(menu.constData());
         QTRY_VERIFY_WITH_TIMEOUT(item(hide.constData()), 5000);
         click(hide.constData());
-        QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT is_hide FROM record_category WHERE id = %1").arg(m_ids.food)),
-                                  1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            scalar(QStringLiteral("SELECT is_hide FROM record_category WHERE id = %1").arg(m_ids.food)), 1, 10000);
         QCOMPARE(scalar(QStringLiteral("SELECT is_hide FROM record_category WHERE id = %1").arg(m_ids.breakfast)), 0);
 
         // Deleting it asks for a target and moves the three records there.
@@ -169,12 +183,12 @@ private slots:
         click("category-delete");
         QTRY_VERIFY_WITH_TIMEOUT(item("category-migration-first-line"), 10000);
         QCOMPARE(textOf("category-migration-first-line"), QStringLiteral("“餐饮测试”下有 3 笔历史账单。"));
-        pickOption("target-category-dropdown",
-                   QStringLiteral("target-category-%1").arg(m_ids.shopping));
+        pickOption("target-category-dropdown", QStringLiteral("target-category-%1").arg(m_ids.shopping));
         saveShot(QStringLiteral("categories-migration-dialog") + suffix(width, height));
         click("confirm-migrate-delete");
         QTRY_COMPARE_WITH_TIMEOUT(
-            scalar(QStringLiteral("SELECT count(*) FROM record WHERE record_cat_id = %1").arg(m_ids.shopping)), 3, 10000);
+            scalar(QStringLiteral("SELECT count(*) FROM record WHERE record_cat_id = %1").arg(m_ids.shopping)), 3,
+            10000);
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM record_category WHERE id IN (%1, %2)")
                             .arg(m_ids.food)
                             .arg(m_ids.breakfast)),
@@ -205,7 +219,8 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM record WHERE record_cat_id = %1").arg(m_ids.shopping)), 3);
 
         click("cat-transfer-tab-copy");
-        QTRY_VERIFY(item("cat-copy-one-book"));
+        QTRY_VERIFY(item("cat-copy-submit-btn"));
+        saveShot(QStringLiteral("transfer-copy") + suffix(width, height));
         click("cat-transfer-tab-json");
         QTRY_VERIFY(item("cat-json-overview-title"));
         saveShot(QStringLiteral("transfer-json") + suffix(width, height));

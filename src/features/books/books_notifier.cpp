@@ -27,10 +27,7 @@ int bookStartDayOf(const QString& text)
     return t.toInt();
 }
 
-BooksNotifier::BooksNotifier(QObject* parent)
-    : fw::ScreenViewModel(parent), m_action([this] { emit busyChanged(); })
-{
-}
+BooksNotifier::BooksNotifier(QObject* parent) : fw::ScreenViewModel(parent), m_action([this] { emit busyChanged(); }) {}
 
 BooksNotifier::~BooksNotifier() { m_action.ownerGone(); }
 
@@ -145,9 +142,9 @@ void BooksNotifier::deleteBook(qint64 bookId)
 {
     const QString name = nameOf(bookId);
     const QString id = m_ids.forPayload(Json::array({"delete-book", bookId}));
-    runWrite(
-        [id, bookId](std::shared_ptr<catalog::CatalogService> s) -> QCoro::Task<> { co_await s->deleteBook(id, bookId); },
-        [this, name] { emit message(QStringLiteral("账本“%1”已删除").arg(name)); });
+    runWrite([id, bookId](
+                 std::shared_ptr<catalog::CatalogService> s) -> QCoro::Task<> { co_await s->deleteBook(id, bookId); },
+             [this, name] { emit message(QStringLiteral("账本“%1”已删除").arg(name)); });
 }
 
 void BooksNotifier::setCurrentBook(qint64 bookId)
@@ -155,9 +152,11 @@ void BooksNotifier::setCurrentBook(qint64 bookId)
     if (bookId == m_currentId)
         return;
     const QString id = m_ids.forPayload(Json::array({"set-current-book", bookId, m_switchCount}));
-    runWrite([id, bookId](std::shared_ptr<catalog::CatalogService> s)
-                 -> QCoro::Task<> { co_await s->setCurrentBook(id, bookId); },
-             [this] { ++m_switchCount; });
+    runWrite(
+        [id, bookId](std::shared_ptr<catalog::CatalogService> s) -> QCoro::Task<> {
+            co_await s->setCurrentBook(id, bookId);
+        },
+        [this] { ++m_switchCount; });
 }
 
 void BooksNotifier::moveBook(int from, int to)

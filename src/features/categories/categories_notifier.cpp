@@ -33,14 +33,14 @@ CategoryLook resolveEditorLook(const QString& colorHex, const QString& icon, con
     QString lookup = trimmed;
     if (!parentName.isEmpty())
         lookup = trimmed.isEmpty() ? parentName : parentName + QStringLiteral(" · ") + trimmed;
-    const icons::CategoryVisual v = icons::resolveCategoryVisual(presentText(colorHex), presentText(icon), lookup, type);
+    const icons::CategoryVisual v =
+        icons::resolveCategoryVisual(presentText(colorHex), presentText(icon), lookup, type);
     return CategoryLook{v.key, v.colorHex, v.label};
 }
 
 CategoriesNotifier::CategoriesNotifier(QObject* parent)
     : fw::ScreenViewModel(parent), m_action([this] { emit busyChanged(); })
-{
-}
+{}
 
 CategoriesNotifier::~CategoriesNotifier() { m_action.ownerGone(); }
 
@@ -126,7 +126,9 @@ CategoryRow CategoriesNotifier::rowOf(const db::RecordCategory& c, const db::Rec
     row.hidden = c.isHide;
     row.avatarName = parent ? parent->name + QStringLiteral(" · ") + c.name : c.name;
     row.parentIcon = parent ? parent->icon : QString();
-    row.avatarColor = !row.colorHex.isEmpty() ? row.colorHex : parent ? parent->colorFill.value_or(QString()) : QString();
+    row.avatarColor = !row.colorHex.isEmpty() ? row.colorHex
+        : parent                              ? parent->colorFill.value_or(QString())
+                                              : QString();
     row.parentName = parent ? parent->name : QString();
     row.expanded = !m_collapsed.contains(c.id);
     return row;
@@ -182,8 +184,9 @@ void CategoriesNotifier::runWrite(std::function<QCoro::Task<>(std::shared_ptr<ca
     runWriteAsync(std::move(write), std::move(done));
 }
 
-QCoro::Task<> CategoriesNotifier::runWriteAsync(
-    std::function<QCoro::Task<>(std::shared_ptr<catalog::CatalogService>)> write, std::function<void()> done)
+QCoro::Task<>
+CategoriesNotifier::runWriteAsync(std::function<QCoro::Task<>(std::shared_ptr<catalog::CatalogService>)> write,
+                                  std::function<void()> done)
 {
     fw::ProviderContainer* c = container();
     std::function<QCoro::Task<>()> body = [this, c, write, done]() -> QCoro::Task<> {
@@ -208,9 +211,8 @@ void CategoriesNotifier::addCategory(int type, int parentId, const QString& name
     draft.icon = look.icon;
     draft.color = look.colorHex;
     const qint64 book = m_bookId;
-    const QString id =
-        m_ids.forPayload(Json::array({"add-cat", book, jsontext::toStd(draft.name), type, draft.parentId,
-                                      jsontext::toStd(look.icon), jsontext::toStd(look.colorHex)}));
+    const QString id = m_ids.forPayload(Json::array({"add-cat", book, jsontext::toStd(draft.name), type, draft.parentId,
+                                                     jsontext::toStd(look.icon), jsontext::toStd(look.colorHex)}));
     runWrite(
         [id, book, draft](std::shared_ptr<catalog::CatalogService> s) -> QCoro::Task<> {
             co_await s->createCategory(id, book, draft);
@@ -221,13 +223,12 @@ void CategoriesNotifier::addCategory(int type, int parentId, const QString& name
         });
 }
 
-void CategoriesNotifier::editCategory(int categoryId, const QString& name, const QString& icon,
-                                      const QString& colorHex)
+void CategoriesNotifier::editCategory(int categoryId, const QString& name, const QString& icon, const QString& colorHex)
 {
     const std::optional<db::RecordCategory> category = categoryOf(categoryId);
-    const std::optional<db::RecordCategory> parent =
-        category && category->parentCatId != catalog::kTopLevelCategory ? categoryOf(category->parentCatId)
-                                                                         : std::nullopt;
+    const std::optional<db::RecordCategory> parent = category && category->parentCatId != catalog::kTopLevelCategory
+        ? categoryOf(category->parentCatId)
+        : std::nullopt;
     const CategoryLook look =
         resolveEditorLook(colorHex, icon, name, parent ? parent->name : QString(), category ? int(category->type) : 0);
     const QString trimmed = name.trimmed();
@@ -297,14 +298,16 @@ QCoro::Task<> CategoriesNotifier::requestDeleteAsync(db::RecordCategory category
         const qint64 references = co_await m_action.step(queries->countCategoryReferences(category.id));
         const bool top = category.parentCatId == catalog::kTopLevelCategory;
         if (references < 1) {
-            emit confirmDelete(int(category.id), top ? QStringLiteral("确定删除分类“%1”及其所有子分类吗？").arg(category.name)
-                                                     : QStringLiteral("确定删除二级分类“%1”吗？").arg(category.name));
+            emit confirmDelete(int(category.id),
+                               top ? QStringLiteral("确定删除分类“%1”及其所有子分类吗？").arg(category.name)
+                                   : QStringLiteral("确定删除二级分类“%1”吗？").arg(category.name));
             co_return;
         }
         const QList<catalog::CategoryRef> all = refs();
         const QList<catalog::CategoryRef> targets = catalog::deletionTargets(refOf(category), all);
         if (targets.isEmpty()) {
-            emit message(QStringLiteral("分类下有关联数据，且没有可供迁移的其他同类型分类，请先创建替代分类后再删除。"));
+            emit message(
+                QStringLiteral("分类下有关联数据，且没有可供迁移的其他同类型分类，请先创建替代分类后再删除。"));
             co_return;
         }
         DeleteMigration dialog;
@@ -331,8 +334,8 @@ void CategoriesNotifier::deleteCategory(int categoryId, int targetId)
     const std::optional<db::RecordCategory> category = categoryOf(categoryId);
     const QString name = category ? category->name : QString();
     const std::optional<qint64> target = targetId >= 0 ? std::optional<qint64>(targetId) : std::nullopt;
-    const QString id = m_ids.forPayload(
-        Json::array({"delete-cat", categoryId, target ? Json(*target) : Json(nullptr)}));
+    const QString id =
+        m_ids.forPayload(Json::array({"delete-cat", categoryId, target ? Json(*target) : Json(nullptr)}));
     runWrite(
         [id, categoryId, target](std::shared_ptr<catalog::CatalogService> s) -> QCoro::Task<> {
             co_await s->deleteCategory(id, categoryId, target);

@@ -178,8 +178,7 @@ public:
     Q_INVOKABLE void deleteCategory(int categoryId, int targetId);
     // The look the editor previews and stores.
     Q_INVOKABLE zm::categories::CategoryLook editorLook(const QString& colorHex, const QString& icon,
-                                                        const QString& name, const QString& parentName,
-                                                        int type) const;
+                                                        const QString& name, const QString& parentName, int type) const;
     Q_INVOKABLE void retry();
 
 signals:

@@ -227,8 +227,9 @@ void CategoryTransferNotifier::rebuildCopy()
         if (o.value.toLongLong() != source)
             s.targets.append(o);
     }
-    if (m_copyTarget && std::any_of(s.targets.begin(), s.targets.end(),
-                                    [this](const ui::OptionValue& o) { return o.value.toLongLong() == *m_copyTarget; }))
+    if (m_copyTarget && std::any_of(s.targets.begin(), s.targets.end(), [this](const ui::OptionValue& o) {
+            return o.value.toLongLong() == *m_copyTarget;
+        }))
         s.targetId = int(*m_copyTarget);
     else if (!s.targets.isEmpty())
         s.targetId = s.targets.front().value.toInt();
@@ -262,8 +263,8 @@ void CategoryTransferNotifier::rebuildCopy()
 catalog::MigrationChoice CategoryTransferNotifier::migrationChoice() const
 {
     const std::optional<std::vector<db::RecordCategory>> list = categoriesOf(resolvedBook(m_migrateBook));
-    return catalog::resolveMigrationChoice(list ? transferRefsOf(*list) : QList<catalog::CategoryRef>{},
-                                           m_migrateType, m_migrateSource, m_migrateTarget, m_migrateIncludeChildren);
+    return catalog::resolveMigrationChoice(list ? transferRefsOf(*list) : QList<catalog::CategoryRef>{}, m_migrateType,
+                                           m_migrateSource, m_migrateTarget, m_migrateIncludeChildren);
 }
 
 void CategoryTransferNotifier::rebuildMigrate()
@@ -453,8 +454,8 @@ void CategoryTransferNotifier::submitCopy()
     runOperation([this, c, commandId, source, target, selection, hidden]() -> QCoro::Task<QString> {
         std::shared_ptr<catalog::CategoryTransferService> service =
             co_await m_action.step(c->read(categoryTransferServiceProvider));
-        const catalog::CategoryMergeResult r = co_await m_action.step(
-            service->copyCategoriesBetweenBooks(commandId, source, target, selection, hidden));
+        const catalog::CategoryMergeResult r =
+            co_await m_action.step(service->copyCategoriesBetweenBooks(commandId, source, target, selection, hidden));
         co_return mergeResultText(r, QStringLiteral("复制完成"));
     });
 }
@@ -468,8 +469,7 @@ void CategoryTransferNotifier::submitMigration()
     const qint64 target = m.target->id;
     const bool children = m_migrateIncludeChildren;
     const bool remove = m_migrateDeleteSource;
-    const QString commandId =
-        m_ids.forPayload(Json::array({"ui-migrate-cat-bills", source, target, children, remove}));
+    const QString commandId = m_ids.forPayload(Json::array({"ui-migrate-cat-bills", source, target, children, remove}));
     fw::ProviderContainer* c = container();
     runOperation([this, c, commandId, source, target, children, remove]() -> QCoro::Task<QString> {
         std::shared_ptr<catalog::CategoryTransferService> service =

@@ -78,8 +78,8 @@ protected:
 TEST(BookStartDayTest, EmptyMeansOneAndOtherTextIsNotTurnedIntoOne)
 {
     const std::pair<const char*, int> cases[] = {
-        {"", 1}, {"  ", 1}, {"5", 5}, {"28", 28}, {"0", 0}, {"29", 29}, {"99", 99}, {"100", 0}, {"1a", 0},
-        {"12345678901234567890123", 0},
+        {"", 1},    {"  ", 1},  {"5", 5},   {"28", 28}, {"0", 0},
+        {"29", 29}, {"99", 99}, {"100", 0}, {"1a", 0},  {"12345678901234567890123", 0},
     };
     for (const auto& [text, day] : cases)
         EXPECT_EQ(bookStartDayOf(QString::fromUtf8(text)), day) << text;
@@ -90,7 +90,7 @@ TEST_F(BooksNotifierTest, RowsMarkTheCurrentBookAndTheEditorsValuesReachTheServi
     BooksNotifier vm;
     vm.setContainer(&container);
     ASSERT_TRUE(waitUntil([&] { return !vm.loading() && vm.rows().size() == 1; }));
-    EXPECT_EQ(names(vm), QStringList{QStringLiteral("默认账本*")});
+    EXPECT_EQ(names(vm), QStringList{QStringLiteral("日常账本*")});
     EXPECT_EQ(vm.rows().front().subtitle, QStringLiteral("每月 1 日起始"));
 
     struct Case {
@@ -129,11 +129,13 @@ TEST_F(BooksNotifierTest, DeletingTheCurrentBookMovesTheMarkAndTheLastBookStays)
     });
     BooksNotifier vm;
     vm.setContainer(&container);
-    ASSERT_TRUE(waitUntil([&] { return names(vm) == QStringList({QStringLiteral("默认账本"), QStringLiteral("旅行*")}); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return names(vm) == QStringList({QStringLiteral("日常账本"), QStringLiteral("旅行*")});
+    }));
     EXPECT_EQ(vm.deleteQuestion(travel), QStringLiteral("确定删除账本“旅行”吗？若该账本下已有账单，将无法删除。"));
 
     EXPECT_EQ(messageOf(vm, [&] { vm.deleteBook(travel); }), QStringLiteral("账本“旅行”已删除"));
-    ASSERT_TRUE(waitUntil([&] { return names(vm) == QStringList{QStringLiteral("默认账本*")}; }));
+    ASSERT_TRUE(waitUntil([&] { return names(vm) == QStringList{QStringLiteral("日常账本*")}; }));
     EXPECT_EQ(currentPreference(), QStringLiteral("1"));
 
     EXPECT_EQ(messageOf(vm, [&] { vm.deleteBook(1); }), QStringLiteral("至少保留一个账本"));
@@ -151,19 +153,19 @@ TEST_F(BooksNotifierTest, ADropShowsAtOnceAndWritesEachPositionAsSort)
     ASSERT_TRUE(waitUntil([&] { return vm.rows().size() == 3; }));
     vm.moveBook(2, 0);
     // The new order shows before the write lands.
-    EXPECT_EQ(names(vm), (QStringList{QStringLiteral("C"), QStringLiteral("默认账本*"), QStringLiteral("B")}));
-    waitUntil([&] { return container.isIdle(); });
-    EXPECT_EQ(sortedIds(), (QList<qint64>{3, 1, 2}));
+    EXPECT_EQ(names(vm), (QStringList{QStringLiteral("C"), QStringLiteral("日常账本*"), QStringLiteral("B")}));
+    EXPECT_TRUE(waitUntil([&] { return sortedIds() == QList<qint64>{3, 1, 2}; }));
     EXPECT_EQ(await(database->read([](db::Connection& c) {
                   QList<qint64> sorts;
-                  for (const db::ResultRow& r : c.select(QStringLiteral("SELECT sort FROM account_book ORDER BY sort"), {}))
+                  for (const db::ResultRow& r :
+                       c.select(QStringLiteral("SELECT sort FROM account_book ORDER BY sort"), {}))
                       sorts << r.intValue(u"sort").value_or(-1);
                   return sorts;
               })),
               (QList<qint64>{0, 1, 2}));
     // A drop in place writes nothing.
     vm.moveBook(1, 1);
-    EXPECT_EQ(names(vm), (QStringList{QStringLiteral("C"), QStringLiteral("默认账本*"), QStringLiteral("B")}));
+    EXPECT_EQ(names(vm), (QStringList{QStringLiteral("C"), QStringLiteral("日常账本*"), QStringLiteral("B")}));
 }
 
 TEST_F(BooksNotifierTest, ATapAfterAnOutsideSwitchWritesAgain)

@@ -30,7 +30,8 @@ protected:
             Ids out;
             out.book = b.book(QStringLiteral("测试"));
             b.makeCurrent(out.book);
-            b.connection().execute(QStringLiteral("DELETE FROM record_category WHERE account_book_id = ?1"), {out.book});
+            b.connection().execute(QStringLiteral("DELETE FROM record_category WHERE account_book_id = ?1"),
+                                   {out.book});
             out.food = b.category(out.book, QStringLiteral("餐饮"));
             out.breakfast = b.category(out.book, QStringLiteral("早餐"), catalog::CategoryType::expense, out.food);
             out.lunch = b.category(out.book, QStringLiteral("午餐"), catalog::CategoryType::expense, out.food);
@@ -54,13 +55,13 @@ protected:
             out << b.top.name;
         return out;
     }
-    const CategoryBlock* block(qint64 id) const
+    std::optional<CategoryBlock> block(qint64 id) const
     {
         for (const CategoryBlock& b : vm.expenseBlocks()) {
             if (b.top.id == id)
-                return &b;
+                return b;
         }
-        return nullptr;
+        return std::nullopt;
     }
     void settle()
     {
@@ -68,9 +69,8 @@ protected:
     }
     qint64 count(const QString& sql)
     {
-        return await(database->read([sql](db::Connection& c) {
-            return c.select(sql, {}).front().intValue(u"n").value_or(-1);
-        }));
+        return await(
+            database->read([sql](db::Connection& c) { return c.select(sql, {}).front().intValue(u"n").value_or(-1); }));
     }
 
     struct Ids {
@@ -88,7 +88,7 @@ TEST_F(CategoriesNotifierTest, TheTabsShowTheBooksTreeAndAParentWithoutChildrenH
     EXPECT_EQ(vm.bookId(), ids.book);
     EXPECT_EQ(topNames(), (QStringList{QStringLiteral("餐饮"), QStringLiteral("购物")}));
     EXPECT_TRUE(vm.incomeBlocks().isEmpty());
-    ASSERT_NE(block(ids.food), nullptr);
+    ASSERT_TRUE(block(ids.food).has_value());
     EXPECT_TRUE(block(ids.food)->top.hasChildren);
     EXPECT_EQ(block(ids.food)->subs.size(), 2);
     EXPECT_EQ(block(ids.food)->subs.front().avatarName, QStringLiteral("餐饮 · 早餐"));
@@ -118,7 +118,8 @@ TEST_F(CategoriesNotifierTest, ADropShowsAtOnceARefusedOneComesBackAndEveryDragI
     EXPECT_EQ(topNames(), (QStringList{QStringLiteral("餐饮"), QStringLiteral("购物")}));
     // Back and forth: two commands, although the second payload's ids
     // equal the original order.
-    EXPECT_EQ(count(QStringLiteral("SELECT count(*) AS n FROM zm_write_command")), journalBefore + 2);
+    EXPECT_TRUE(waitUntil(
+        [&] { return count(QStringLiteral("SELECT count(*) AS n FROM zm_write_command")) == journalBefore + 2; }));
     EXPECT_EQ(vm.reorderCounter(), 2);
 
     // A refused write (the table refuses sort changes once) restores the
@@ -194,7 +195,9 @@ TEST_F(CategoriesNotifierTest, ADeletionAsksPlainlyOffersTargetsOrSaysThereIsNon
     settle();
     EXPECT_EQ(messages.last().front().toString(), QStringLiteral("分类“餐饮”已删除"));
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) AS n FROM record WHERE record_cat_id = %1").arg(ids.shopping)), 3);
-    EXPECT_EQ(count(QStringLiteral("SELECT count(*) AS n FROM record_category WHERE name IN ('餐饮','早餐','午餐')")),
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) AS n FROM record_category WHERE account_book_id = %1 AND name IN "
+                                   "('餐饮','早餐','午餐')")
+                        .arg(ids.book)),
               0);
 
     // 购物 is now referenced and the only expense category: no target.

@@ -32,9 +32,10 @@ TEST(CategoryTransferRouteTest, TheConfirmationNamesChildrenAndDeletion)
     const catalog::CategoryRef food{1, QStringLiteral("餐饮"), 0, -1, false};
     const catalog::CategoryRef breakfast{2, QStringLiteral("早餐"), 0, 1, false};
     const catalog::CategoryRef shopping{3, QStringLiteral("购物"), 0, -1, false};
-    EXPECT_EQ(migrationConfirmMessage(food, shopping, true, true),
-              QStringLiteral("将「餐饮」（含其二级子分类）下的账单、预算、周期记账、模板、分期及常用备注全部迁移至「购物」，"
-                             "并在迁移后删除源分类。"));
+    EXPECT_EQ(
+        migrationConfirmMessage(food, shopping, true, true),
+        QStringLiteral("将「餐饮」（含其二级子分类）下的账单、预算、周期记账、模板、分期及常用备注全部迁移至「购物」，"
+                       "并在迁移后删除源分类。"));
     EXPECT_EQ(migrationConfirmMessage(breakfast, shopping, true, false),
               QStringLiteral("将「早餐」下的账单、预算、周期记账、模板、分期及常用备注全部迁移至「购物」。"));
 }
@@ -54,7 +55,10 @@ protected:
         vm.openWith(bookId, tab);
         waitUntil([&] { return !vm.booksLoading() && !vm.migrate().loading && !vm.json().overviewLoading; });
     }
-    void settle() { waitUntil([&] { return !vm.busy() && container.isIdle(); }); }
+    void settle()
+    {
+        waitUntil([&] { return !vm.busy() && container.isIdle(); });
+    }
     QStringList labels(const QList<ui::OptionValue>& options) const
     {
         QStringList out;
@@ -77,7 +81,7 @@ TEST_F(CategoryTransferNotifierTest, ADeletedBookFallsBackToTheCurrentOneAndOneB
     EXPECT_EQ(vm.migrate().bookId, 1);
     EXPECT_EQ(vm.copy().sourceId, 1);
     EXPECT_TRUE(vm.copy().oneBook);
-    EXPECT_EQ(vm.json().overviewTitle, QStringLiteral("「默认账本」分类概览"));
+    EXPECT_EQ(vm.json().overviewTitle, QStringLiteral("「日常账本」分类概览"));
 }
 
 TEST_F(CategoryTransferNotifierTest, NoBooksLeavesTheListEmpty)
@@ -199,9 +203,10 @@ TEST_F(CategoryTransferNotifierTest, TheMigrationTabResolvesCouplesAndReports)
     vm.setMigrateType(0);
 
     vm.setMigrateDeleteSource(true);
-    EXPECT_EQ(vm.migrate().confirmMessage,
-              QStringLiteral("将「餐饮」（含其二级子分类）下的账单、预算、周期记账、模板、分期及常用备注全部迁移至「购物」，"
-                             "并在迁移后删除源分类。"));
+    EXPECT_EQ(
+        vm.migrate().confirmMessage,
+        QStringLiteral("将「餐饮」（含其二级子分类）下的账单、预算、周期记账、模板、分期及常用备注全部迁移至「购物」，"
+                       "并在迁移后删除源分类。"));
     vm.submitMigration();
     settle();
     EXPECT_EQ(vm.statusMessage(),

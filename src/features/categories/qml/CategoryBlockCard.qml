@@ -10,13 +10,13 @@ import Zorvelmoor.Ui
 Rectangle {
     id: card
     property var block: ({})
-    readonly property var top: block.top
+    readonly property var topRow: block.top
     property int rowIndex: -1
     property ZorvelReorderableList reorderList: null
-    property CategoriesNotifier vm: null // qmllint disable unresolved-type
+    property CategoriesNotifier vm: null
     signal menuRequested(var row, Item anchor)
 
-    objectName: "cat-top-block-" + top.id
+    objectName: "cat-top-block-" + topRow.id
     color: Theme.cardColor
     radius: 16
     implicitHeight: column.implicitHeight + 8
@@ -27,16 +27,16 @@ Rectangle {
         width: parent.width
         CategoryRowItem {
             width: parent.width
-            row: card.top
+            row: card.topRow
             rowIndex: card.rowIndex
             reorderList: card.reorderList
-            onTapped: { if (card.top.hasChildren) card.vm.toggleExpanded(card.top.id) }
-            onMenuRequested: anchor => card.menuRequested(card.top, anchor)
+            onTapped: { if (card.topRow.hasChildren) card.vm.toggleExpanded(card.topRow.id) }
+            onMenuRequested: anchor => card.menuRequested(card.topRow, anchor)
         }
         ZorvelReorderableList {
             id: subList
             objectName: "categories-reorder-" + card.block.subScope
-            visible: card.top.hasChildren && card.top.expanded
+            visible: card.topRow.hasChildren && card.topRow.expanded
             width: parent.width
             height: visible ? implicitHeight : 0
             model: visible ? card.block.subs : []

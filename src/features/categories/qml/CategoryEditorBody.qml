@@ -20,7 +20,7 @@ FocusScope {
     property string initialIcon: ""
     property string initialColor: ""
     property string parentName: ""
-    property CategoriesNotifier vm: null // qmllint disable unresolved-type
+    property CategoriesNotifier vm: null
     property string icon: initialIcon
     property string colorHex: initialColor
     readonly property var look: vm ? vm.editorLook(colorHex, icon, nameField.text, parentName, categoryType) : ({})

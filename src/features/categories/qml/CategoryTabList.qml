@@ -9,7 +9,7 @@ Item {
     id: tabList
     property var blocks: []
     property string scope
-    property CategoriesNotifier vm: null // qmllint disable unresolved-type
+    property CategoriesNotifier vm: null
     signal menuRequested(var row, Item anchor)
 
     ZorvelEmptyState {

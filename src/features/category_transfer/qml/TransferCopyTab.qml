@@ -8,7 +8,7 @@ import Zorvelmoor.Ui
 // ticked categories when only those are copied, and the copy button.
 ColumnLayout {
     id: tab
-    property CategoryTransferNotifier vm: null // qmllint disable unresolved-type
+    property CategoryTransferNotifier vm: null
     readonly property var tabState: vm ? vm.copy : null
     spacing: 12
 

@@ -8,7 +8,7 @@ import Zorvelmoor.Ui
 // "导出时包含已隐藏分类").
 ColumnLayout {
     id: tab
-    property CategoryTransferNotifier vm: null // qmllint disable unresolved-type
+    property CategoryTransferNotifier vm: null
     readonly property var tabState: vm ? vm.json : null
     spacing: 12
 

@@ -8,7 +8,7 @@ import Zorvelmoor.Ui
 // coupled switches and the button that asks before migrating.
 ColumnLayout {
     id: tab
-    property CategoryTransferNotifier vm: null // qmllint disable unresolved-type
+    property CategoryTransferNotifier vm: null
     readonly property var tabState: vm ? vm.migrate : null
     spacing: 12
 

@@ -120,7 +120,7 @@ Item {
         Translate {
             property Item row
             property int at: -1
-            y: list.shiftOf(at)
+            y: list.shiftOf(at) // qmllint disable unqualified
         }
     }
 }
