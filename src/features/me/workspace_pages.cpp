@@ -14,6 +14,7 @@ const QList<WorkspacePage>& workspacePages()
         {QStringLiteral("/installments"), QStringLiteral("InstallmentPage.qml")},
         {QStringLiteral("/settings/diy-toolbar"), QStringLiteral("DiyToolbarSettingsPage.qml")},
         {QStringLiteral("/books"), QStringLiteral("BooksPage.qml")},
+        {QStringLiteral("/categories"), QStringLiteral("CategoriesPage.qml")},
     };
     return pages;
 }
