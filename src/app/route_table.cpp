@@ -150,9 +150,11 @@ QList<RouteDef> buildTable()
                680, 760, true),
         built(route("/reminders", plain, "ReminderPage", "记账提醒"), "ReminderPage.qml"),
 
-        route("/books", plain, "BooksPage", "账本管理"),
-        route("/categories", plain, "CategoriesPage", "分类管理"),
-        route("/categories/transfer", plain, "CategoryTransferPage", "分类迁移"),
+        dialog(built(route("/books", plain, "BooksPage", "账本管理"), "BooksPage.qml"), 860, 740, false),
+        dialog(built(route("/categories", plain, "CategoriesPage", "分类管理"), "CategoriesPage.qml"), 820, 720, false),
+        dialog(
+            built(route("/categories/transfer", plain, "CategoryTransferPage", "分类迁移"), "CategoryTransferPage.qml"),
+            800, 740, true),
         route("/tags", plain, "TagsPage", "标签管理"),
         route("/currencies", plain, "CurrenciesPage", "币种与汇率"),
         route("/templates", plain, "TemplatesPage", "账单模板"),

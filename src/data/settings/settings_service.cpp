@@ -1,5 +1,6 @@
 #include "data/settings/settings_service.h"
 
+#include "core/failure.h"
 #include "core/json_text.h"
 #include "data/db/preferences.h"
 
@@ -210,6 +211,16 @@ QCoro::Task<AppSettings> SettingsService::saveSidebarPins(QString commandId, std
 QCoro::Task<> SettingsService::setCurrentBookId(qint64 bookId)
 {
     auto store = [bookId](Connection& c) { db::writePreference(c, db::prefs::currentBookId, QString::number(bookId)); };
+    co_await m_db->write(std::move(store));
+}
+
+QCoro::Task<> SettingsService::setExistingCurrentBookId(qint64 bookId)
+{
+    auto store = [bookId](Connection& c) {
+        if (c.select(QStringLiteral("SELECT 1 AS x FROM account_book WHERE id = ?1"), {bookId}).empty())
+            throwValidation(QStringLiteral("账本不存在"));
+        db::writePreference(c, db::prefs::currentBookId, QString::number(bookId));
+    };
     co_await m_db->write(std::move(store));
 }
 

@@ -107,6 +107,10 @@ public:
     // Stores the current book's id as it is (no check that the book exists;
     // not journalled). Fails only with storage errors; the old value stays.
     QCoro::Task<> setCurrentBookId(qint64 bookId);
+    // Stores the id only when that book exists, checked in the same write
+    // unit (the book switcher's choice from a list read earlier; not
+    // journalled). Fails with validation "账本不存在", storing nothing.
+    QCoro::Task<> setExistingCurrentBookId(qint64 bookId);
     // Stores the asset trend's span text unchecked ("0" one year, "1" all
     // time; not journalled). Fails only with storage errors.
     QCoro::Task<> setAssetTrendMode(QString mode);

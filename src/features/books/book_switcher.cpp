@@ -67,7 +67,7 @@ QCoro::Task<> BookSwitcherModel::chooseAsync(qint64 bookId)
     std::function<QCoro::Task<>()> body = [this, c, bookId]() -> QCoro::Task<> {
         std::shared_ptr<settings::SettingsService> settings =
             co_await m_action.step(c->read(appSettingsServiceProvider));
-        co_await m_action.step(settings->setCurrentBookId(bookId));
+        co_await m_action.step(settings->setExistingCurrentBookId(bookId));
         // Only reached while the caller is still there.
         c->setState(periodOffsetProvider, qint64(0));
         c->setState(budgetOffsetProvider, qint64(0));

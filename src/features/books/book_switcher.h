@@ -32,7 +32,9 @@ public:
     Q_INVOKABLE void load();
     // Stores `bookId` as the current book ("current_book_id"), then resets the
     // home period offset and the budget offset to 0; emits switched() or, when
-    // the write fails, failed(). The current book chosen again is written again.
+    // the write fails, failed(): a book deleted since the list was read fails
+    // with "账本不存在" and nothing is stored or reset. The current book
+    // chosen again is written again.
     Q_INVOKABLE void choose(qint64 bookId);
     // The list closed without a choice (or it was not shown): nothing changes.
     Q_INVOKABLE void dismissed();

@@ -13,6 +13,8 @@ const QList<WorkspacePage>& workspacePages()
         {QStringLiteral("/savings"), QStringLiteral("SavingsDepositHubPage.qml")},
         {QStringLiteral("/installments"), QStringLiteral("InstallmentPage.qml")},
         {QStringLiteral("/settings/diy-toolbar"), QStringLiteral("DiyToolbarSettingsPage.qml")},
+        {QStringLiteral("/books"), QStringLiteral("BooksPage.qml")},
+        {QStringLiteral("/categories"), QStringLiteral("CategoriesPage.qml")},
     };
     return pages;
 }

@@ -1,0 +1,235 @@
+// The books, categories and category transfer pages on screen: a book made
+// with the editor (the start day takes two digits at most), a tap that makes
+// it current, the current book's menu, a drag by the handle and a drag on
+// the row body; the categories page's fold, hide and the deletion with its
+// migration dialog; the transfer page opened on the migration tab and a
+// migration run; each write read back from the database file, at 1280×800
+// and 600×900.
+//
+// With ZM_SCREENSHOT_DIR set, the test also saves screenshots there (run it
+// under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
+#include "screens/screen_app.h"
+
+#include "app/app_root.h"
+#include "data/catalog/catalog_service.h"
+#include "data/db/connection.h"
+#include "features/framework/app_scope.h"
+#include "features/framework/router.h"
+#include "main.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQuickTest/quicktest.h>
+#include <QtTest>
+
+using namespace zm;
+
+namespace {
+
+class CatalogHealthScreenTest : public screens::ScreenTest {
+    Q_OBJECT
+
+    struct Seeded {
+        qint64 cash = 0;
+        qint64 food = 0;
+        qint64 breakfast = 0;
+        qint64 shopping = 0;
+    };
+    Seeded m_ids;
+
+    QString suffix(int width, int height) const { return QStringLiteral("-%1x%2").arg(width).arg(height); }
+    // Drags item `name` vertically by `dy` pixels with small moves.
+    void dragBy(const char* name, int dy)
+    {
+        QQuickItem* from = item(name);
+        QVERIFY(from);
+        const QPoint start = from->mapToScene(QPointF(from->width() / 2, from->height() / 2)).toPoint();
+        QTest::mousePress(m_window, Qt::LeftButton, {}, start);
+        const int steps = 8;
+        for (int i = 1; i <= steps; ++i)
+            QTest::mouseMove(m_window, start + QPoint(0, dy * i / steps));
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, start + QPoint(0, dy));
+    }
+    QString bookOrder()
+    {
+        return text(
+            QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM account_book ORDER BY sort, id)"));
+    }
+    void openRoute(const QString& location) { m_parts.scope->router()->push(location); }
+
+private slots:
+    void initTestCase() { screens::clearApplicationData(); }
+    void init()
+    {
+        screens::clearApplicationData();
+        // The current book "测试" holds only the categories below (its
+        // default ones deleted through the catalog's command).
+        screens::seedApplicationDatabase([this](test::LedgerBuilder& b) {
+            const qint64 book = b.book(QStringLiteral("测试"));
+            b.makeCurrent(book);
+            QList<qint64> defaults;
+            b.connection().forEachRow(QStringLiteral("SELECT id FROM record_category WHERE account_book_id = %1 AND "
+                                                     "parent_cat_id = -1")
+                                          .arg(book),
+                                      {}, [&](const db::RowCursor& row) { defaults << row.integer(0); });
+            for (qint64 id : defaults)
+                runCommandIn(b.connection(), b.now(), QStringLiteral("seed-del-%1").arg(id),
+                             catalog::CatalogService::deleteCategoryCommand(id, std::nullopt));
+            m_ids.cash = b.account(QStringLiteral("现金"), 50000);
+            m_ids.food = b.category(book, QStringLiteral("餐饮测试"));
+            m_ids.breakfast = b.category(book, QStringLiteral("早餐"), catalog::CategoryType::expense, m_ids.food);
+            m_ids.shopping = b.category(book, QStringLiteral("购物测试"));
+            for (qint64 cat : {m_ids.food, m_ids.food, m_ids.breakfast})
+                b.expense(m_ids.cash, 1000, b.now(), {.bookId = book, .categoryId = cat});
+        });
+    }
+    void cleanup() { close(); }
+    void cleanupTestCase() { screens::clearApplicationData(); }
+
+    void sizes_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("1280x800") << 1280 << 800;
+        QTest::newRow("600x900") << 600 << 900;
+    }
+
+    void booksCreateSwitchMenuAndDrag_data() { sizes_data(); }
+    void booksCreateSwitchMenuAndDrag()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QVERIFY(start(width, height));
+        waitForStartupPass();
+        openRoute(QStringLiteral("/books"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("book-row-2"), 10000);
+        QVERIFY(item("book-current-badge"));
+        saveShot(QStringLiteral("books") + suffix(width, height));
+
+        // The editor: 25 digits leave two in the start-day field.
+        click("add-book");
+        QTRY_VERIFY_WITH_TIMEOUT(item("book-name"), 5000);
+        typeInto("book-name", QStringLiteral("旅行"));
+        replaceText("book-start-day", QStringLiteral("1234567890123456789012345"));
+        QCOMPARE(textOf("book-start-day"), QStringLiteral("12"));
+        replaceText("book-start-day", QStringLiteral("5"));
+        saveShot(QStringLiteral("books-editor") + suffix(width, height));
+        click("book-save");
+        QTRY_VERIFY_WITH_TIMEOUT(item("book-row-3"), 10000);
+        QCOMPARE(text(QStringLiteral("SELECT name || ',' || start_day FROM account_book WHERE id = 3")),
+                 QStringLiteral("旅行,5"));
+
+        // The current book's menu has no "切到此本"; a tap on the other book
+        // makes it current.
+        click("book-menu-2");
+        QTRY_VERIFY_WITH_TIMEOUT(item("book-edit"), 5000);
+        QVERIFY(!item("book-set-current-2"));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!item("book-edit"));
+        click("book-row-3");
+        QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("SELECT value FROM zm_preference WHERE key = 'current_book_id'")),
+                                  QStringLiteral("3"), 10000);
+
+        // A drag on the row body moves nothing; one by the handle does.
+        dragBy("book-row-3", -80);
+        QTest::qWait(300);
+        QCOMPARE(bookOrder(), QStringLiteral("日常账本,测试,旅行"));
+        dragBy("book-drag-handle-3", -80);
+        QTRY_COMPARE_WITH_TIMEOUT(bookOrder(), QStringLiteral("日常账本,旅行,测试"), 10000);
+        QCOMPARE(scalar(QStringLiteral("SELECT sort FROM account_book WHERE id = 3")), 1);
+    }
+
+    void categoriesFoldHideAndDeleteWithMigration_data() { sizes_data(); }
+    void categoriesFoldHideAndDeleteWithMigration()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QVERIFY(start(width, height));
+        waitForStartupPass();
+        openRoute(QStringLiteral("/categories"));
+        const QByteArray sub = "cat-sub-item-" + QByteArray::number(m_ids.breakfast);
+        QTRY_VERIFY_WITH_TIMEOUT(item(sub.constData()), 10000);
+        saveShot(QStringLiteral("categories-expense") + suffix(width, height));
+
+        // A tap on the parent folds its sub-categories.
+        scrollTo("category-餐饮测试");
+        click("category-餐饮测试");
+        QTRY_VERIFY(!item(sub.constData()));
+        saveShot(QStringLiteral("categories-folded") + suffix(width, height));
+        click("category-餐饮测试");
+        QTRY_VERIFY(item(sub.constData()));
+
+        // The income tab.
+        click("categories-tab-1");
+        QTRY_VERIFY(item("categories-list-1"));
+        saveShot(QStringLiteral("categories-income") + suffix(width, height));
+        click("categories-tab-0");
+
+        // Hiding the parent leaves the sub-category unhidden.
+        const QByteArray menu = "cat-menu-" + QByteArray::number(m_ids.food);
+        const QByteArray hide = "hide-cat-" + QByteArray::number(m_ids.food);
+        scrollTo(menu.constData());
+        click(menu.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(item(hide.constData()), 5000);
+        click(hide.constData());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            scalar(QStringLiteral("SELECT is_hide FROM record_category WHERE id = %1").arg(m_ids.food)), 1, 10000);
+        QCOMPARE(scalar(QStringLiteral("SELECT is_hide FROM record_category WHERE id = %1").arg(m_ids.breakfast)), 0);
+
+        // Deleting it asks for a target and moves the three records there.
+        scrollTo(menu.constData());
+        click(menu.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(item("category-delete"), 5000);
+        click("category-delete");
+        QTRY_VERIFY_WITH_TIMEOUT(item("category-migration-first-line"), 10000);
+        QCOMPARE(textOf("category-migration-first-line"), QStringLiteral("“餐饮测试”下有 3 笔历史账单。"));
+        pickOption("target-category-dropdown", QStringLiteral("target-category-%1").arg(m_ids.shopping));
+        saveShot(QStringLiteral("categories-migration-dialog") + suffix(width, height));
+        click("confirm-migrate-delete");
+        QTRY_COMPARE_WITH_TIMEOUT(
+            scalar(QStringLiteral("SELECT count(*) FROM record WHERE record_cat_id = %1").arg(m_ids.shopping)), 3,
+            10000);
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM record_category WHERE id IN (%1, %2)")
+                            .arg(m_ids.food)
+                            .arg(m_ids.breakfast)),
+                 0);
+    }
+
+    void transferOpensOnTheMigrationTabAndMigrates_data() { sizes_data(); }
+    void transferOpensOnTheMigrationTabAndMigrates()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QVERIFY(start(width, height));
+        waitForStartupPass();
+        openRoute(QStringLiteral("/categories/transfer?bookId=99&tab=7"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("cat-migrate-source"), 10000);
+        saveShot(QStringLiteral("transfer-migrate") + suffix(width, height));
+
+        pickOption("cat-migrate-source", QStringLiteral("cat-migrate-option-%1").arg(m_ids.food));
+        pickOption("cat-migrate-target", QStringLiteral("cat-migrate-option-%1").arg(m_ids.shopping));
+        click("cat-migrate-submit-btn");
+        QTRY_VERIFY_WITH_TIMEOUT(item("zorvel-confirm-message"), 5000);
+        QVERIFY(textOf("zorvel-confirm-message").contains(QStringLiteral("（含其二级子分类）")));
+        confirmAsk();
+        QTRY_VERIFY_WITH_TIMEOUT(item("cat-transfer-status-banner"), 10000);
+        QCOMPARE(textOf("cat-transfer-status-text"),
+                 QStringLiteral("迁移完成：账单 3 笔、预算 0 项、周期 0 条、模板 0 个、分期 0 笔、备注 0 条"));
+        saveShot(QStringLiteral("transfer-banner") + suffix(width, height));
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM record WHERE record_cat_id = %1").arg(m_ids.shopping)), 3);
+
+        click("cat-transfer-tab-copy");
+        QTRY_VERIFY(item("cat-copy-submit-btn"));
+        saveShot(QStringLiteral("transfer-copy") + suffix(width, height));
+        click("cat-transfer-tab-json");
+        QTRY_VERIFY(item("cat-json-overview-title"));
+        saveShot(QStringLiteral("transfer-json") + suffix(width, height));
+        click("cat-transfer-status-dismiss");
+        QTRY_VERIFY(!item("cat-transfer-status-banner"));
+    }
+};
+
+} // namespace
+
+ZM_SCREEN_TEST_MAIN(CatalogHealthScreenTest)
+#include "catalog_health_screen_test.moc"
