@@ -93,8 +93,10 @@ struct LedgerWithImages {
             writeFileOrThrow(QDir(attachments).filePath(imageName(i)), randomBytes(kImageBytes, 1000 + i));
         // Each of the first 500 records references one image.
         blockVoid(database->write([](db::Connection& c) {
-            c.execute(QStringLiteral("UPDATE record SET images = json_array('img_' || printf('%03d', id % 500) || "
-                                     "'.jpg') WHERE id IN (SELECT id FROM record ORDER BY id LIMIT 500)"));
+            c.execute(
+                QStringLiteral("UPDATE record SET images = json_array('img_' || printf('%03d', pick.n) || '.jpg') FROM "
+                               "(SELECT record_id AS rid, row_number() OVER (ORDER BY record_id) - 1 AS n FROM record "
+                               "ORDER BY record_id LIMIT 500) AS pick WHERE record.record_id = pick.rid"));
         }));
         const QString a = attachments, b = backups;
         service = std::make_unique<backup::ZorvelBackupService>(

@@ -8,11 +8,12 @@
 #include "data/backup/backup_service.h"
 #include "data/backup/zorvel_archive.h"
 #include "data/db/database.h"
-#include "data/reminder/reminder_scheduler.h"
 #include "data/sync/s3/s3_backup_target.h"
 #include "data/sync/webdav/webdav_backup_target.h"
+#include "domain/backup/backup_names.h"
 #include "support/test_support.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -81,12 +82,14 @@ TEST_F(UploadFixture, AnS3UploadLandsOnMoto)
 {
     const test::S3Peer& peer = test::S3Peer::get();
     peer.reset();
+    // Requests are signed with the database's clock; the proxy allows 15 minutes.
+    clockMs = QDateTime::currentMSecsSinceEpoch();
     test::ScopedS3Timeouts timeouts;
     const QString prefix = test::uniqueS3Prefix(QStringLiteral("upload"));
     test::await(service->saveS3Config(peer.config(prefix)));
 
     const BackupFileMetadata uploaded = test::await(service->uploadToActiveCloudBackup());
-    EXPECT_EQ(uploaded.fileName, QStringLiteral("backup_20240305_070809.zorvel"));
+    EXPECT_EQ(uploaded.fileName, formatZorvelBackupFileName(QDateTime::fromMSecsSinceEpoch(clockMs)));
     ASSERT_TRUE(uploaded.manifest);
     EXPECT_EQ(test::await(service->getLastBackupAtMs()), clockMs);
 

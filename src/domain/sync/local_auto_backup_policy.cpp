@@ -9,7 +9,7 @@ namespace {
 using jsontext::Json;
 
 // The boolean member, false when absent or null; none when it has another type.
-std::optional<bool> readFlag(const Json& object, const char* key)
+std::optional<bool> policyFlag(const Json& object, const char* key)
 {
     auto it = object.find(key);
     if (it == object.end() || it->is_null())
@@ -20,7 +20,7 @@ std::optional<bool> readFlag(const Json& object, const char* key)
 }
 
 // The integer member, or the default when it is absent or not a JSON integer.
-qint64 readInteger(const Json& object, const char* key, qint64 fallback)
+qint64 policyIntegerOr(const Json& object, const char* key, qint64 fallback)
 {
     auto it = object.find(key);
     if (it == object.end() || !it->is_number_integer())
@@ -45,15 +45,16 @@ std::optional<LocalAutoBackupPolicy> LocalAutoBackupPolicy::fromJson(const Json&
 {
     if (!object.is_object())
         return std::nullopt;
-    const std::optional<bool> startup = readFlag(object, "backup_on_startup");
-    const std::optional<bool> exit = readFlag(object, "backup_on_exit");
-    const std::optional<bool> idle = readFlag(object, "backup_on_idle");
-    const std::optional<bool> schedule = readFlag(object, "backup_on_schedule");
+    const std::optional<bool> startup = policyFlag(object, "backup_on_startup");
+    const std::optional<bool> exit = policyFlag(object, "backup_on_exit");
+    const std::optional<bool> idle = policyFlag(object, "backup_on_idle");
+    const std::optional<bool> schedule = policyFlag(object, "backup_on_schedule");
     if (!startup || !exit || !idle || !schedule)
         return std::nullopt;
-    return LocalAutoBackupPolicy(*startup, *exit, *idle, readInteger(object, "idle_minutes", kDefaultIdleMinutes),
-                                 *schedule, readInteger(object, "schedule_interval_minutes", kDefaultScheduleMinutes),
-                                 readInteger(object, "keep_count", kDefaultKeepCount));
+    return LocalAutoBackupPolicy(*startup, *exit, *idle, policyIntegerOr(object, "idle_minutes", kDefaultIdleMinutes),
+                                 *schedule,
+                                 policyIntegerOr(object, "schedule_interval_minutes", kDefaultScheduleMinutes),
+                                 policyIntegerOr(object, "keep_count", kDefaultKeepCount));
 }
 
 Json LocalAutoBackupPolicy::toJson() const
