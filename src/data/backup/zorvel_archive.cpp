@@ -175,6 +175,12 @@ ZorvelManifest extractZorvelManifestOnly(const QByteArray& bytes)
     return manifestOfEntry(entry ? &*entry : nullptr);
 }
 
+ZorvelManifest extractZorvelManifestFromFile(const QString& path)
+{
+    const std::optional<ZipEntry> entry = ZipArchive::readSingleEntryFromFileNow(path, kManifestFileName);
+    return manifestOfEntry(entry ? &*entry : nullptr);
+}
+
 QStringList extractReferencedAttachmentArchivePathsFromTables(const Json& tables)
 {
     std::vector<Json> values;
