@@ -2,9 +2,10 @@
 
 #include "core/failure.h"
 
+#include <QDesktopServices>
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace zm {
@@ -40,11 +41,21 @@ void writeFileAtomically(const QUrl& target, const QByteArray& bytes)
     if (!target.isLocalFile())
         throw Failure(FailureCode::storageUnavailable, saveFailedMessage(QStringLiteral("不是本机文件")));
     const QString path = target.toLocalFile();
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return;
     const QString problem = folderProblem(path);
-    throw Failure(FailureCode::storageUnavailable, saveFailedMessage(problem.isEmpty() ? file.errorString() : problem));
+    if (!problem.isEmpty())
+        throw Failure(FailureCode::storageUnavailable, saveFailedMessage(problem));
+    try {
+        backup::FileAccess::atomicWriteFileNow(path, bytes);
+    } catch (const Failure&) {
+        const QString later = folderProblem(path);
+        throw Failure(FailureCode::storageUnavailable,
+                      saveFailedMessage(later.isEmpty() ? QStringLiteral("无法写入文件") : later));
+    }
+}
+
+backup::DirectoryOpener desktopDirectoryOpener()
+{
+    return [](const QString& directory) { return QDesktopServices::openUrl(QUrl::fromLocalFile(directory)); };
 }
 
 } // namespace zm

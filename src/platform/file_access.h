@@ -4,6 +4,8 @@
 // fake in its place.
 #pragma once
 
+#include "data/backup/file_access.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -41,5 +43,9 @@ QString defaultSaveFolder();
 // missing (or is not a folder), "没有写入权限：<folder>" when the folder
 // cannot be written, else the system's description of the error.
 void writeFileAtomically(const QUrl& target, const QByteArray& bytes);
+
+// Shows a backup directory in the desktop's file manager through
+// QDesktopServices (never a shell); false when that could not be started.
+backup::DirectoryOpener desktopDirectoryOpener();
 
 } // namespace zm

@@ -159,6 +159,7 @@ ZorvelBackupService::ZorvelBackupService(std::shared_ptr<db::AppDatabase> databa
     m_attachmentsDirectoryProvider = attachmentsDirectoryOverride
         ? std::move(attachmentsDirectoryOverride)
         : DirectoryProvider([]() -> QCoro::Task<QString> { co_return defaultAttachmentsDirectory(); });
+    m_localTarget = std::make_shared<LocalDirectoryBackupTarget>(m_backupsDirectoryProvider, m_fileAccess);
 }
 
 ZorvelBackupService::~ZorvelBackupService() = default;

@@ -9,6 +9,8 @@
 // the cloud half build on it.
 #pragma once
 
+#include "data/backup/backup_targets.h"
+#include "data/backup/file_access.h"
 #include "data/backup/snapshot_document.h"
 #include "data/backup/sync_state.h"
 #include "data/backup/zorvel_archive.h"
@@ -18,6 +20,7 @@
 #include "data/sync/cloud_store.h"
 #include "data/sync/credential_store.h"
 #include "domain/sync/cloud_sync_settings.h"
+#include "domain/sync/local_auto_backup_policy.h"
 #include "domain/sync/s3_config.h"
 #include "domain/sync/sync_cursor.h"
 #include "domain/sync/webdav_config.h"
@@ -39,14 +42,6 @@ class QNetworkAccessManager;
 class QThread;
 
 namespace zm::backup {
-
-// The host's file channel as the backup half uses it (save dialog, external
-// backup directories). The desktop implementation comes with the external
-// targets and the restore; the frame only stores it.
-class FileAccess {
-public:
-    virtual ~FileAccess() = default;
-};
 
 // An event source with any number of listeners; a listener stays until its
 // handle is dropped. Runs on the UI loop.
@@ -368,6 +363,198 @@ public:
     // name, stem + "_" + n + extension for the first free n from 2.
     QCoro::Task<QString> resolveUniqueLocalBackupFileName(QString fileName);
 
+    // ---- targets (backup_target_service.cpp) ----
+
+    // The sandbox backups directory's target.
+    const std::shared_ptr<LocalDirectoryBackupTarget>& localTarget() const { return m_localTarget; }
+
+    // The stored binding, none for a missing, blank or undecodable row.
+    QCoro::Task<std::optional<ExternalBackupDirBinding>> getExternalBackupDirBinding();
+    // The binding now and after every change of the preferences table.
+    std::unique_ptr<db::Subscription>
+    watchExternalBackupDirBinding(std::function<void(std::optional<ExternalBackupDirBinding>)> onBinding,
+                                  std::function<void(std::exception_ptr)> onError = {});
+    // Whether the stored flag is "true" (a missing row is false).
+    QCoro::Task<bool> getExternalBackupNeedsRebind();
+    std::unique_ptr<db::Subscription>
+    watchExternalBackupNeedsRebind(std::function<void(bool)> onValue,
+                                   std::function<void(std::exception_ptr)> onError = {});
+    // Stores "true" or "false" only when the flag differs.
+    QCoro::Task<> setExternalBackupNeedsRebindIfChanged(bool value);
+
+    // The local target in force: the sandbox without a binding or when the
+    // bound directory is not accessible (needs-rebind then becomes true);
+    // else the external target (a refreshed locator stored, best effort),
+    // after, with migrateSandbox, the sandbox archives were moved into it in
+    // the local backup directory queue (failures ignored); needs-rebind
+    // then becomes false. Code already inside the queue passes false.
+    QCoro::Task<ActiveLocalTarget> resolveActiveLocalTarget(bool migrateSandbox = true);
+    // Lets the user choose a directory (the chooser starts in the current
+    // path binding's locator), then under the exclusive lock: creates a
+    // missing path-mode directory whose parent exists, checks it
+    // (storageUnavailable "所选外部备份目录不可访问或无读写权限"), copies the
+    // previous directory's archives into it (best effort; identical files
+    // skipped, other files of the same name get a collision-safe name),
+    // migrates the sandbox (its failure fails the bind) and stores the
+    // binding with needs-rebind "false". The picker's failures (a cancelled
+    // choice too) end it with nothing stored.
+    QCoro::Task<ExternalBackupDirBinding> bindExternalBackupDirectory(std::shared_ptr<FileAccess> fileAccess);
+    // Shows the bound directory; validation "尚未绑定外部备份目录" without one.
+    QCoro::Task<> openBoundExternalBackupDirectory(std::shared_ptr<FileAccess> fileAccess);
+    // Moves the sandbox archives into the external directory: empty ones
+    // deleted, one already there byte for byte deleted without a write,
+    // others written (under a collision-safe name) and then deleted; each
+    // archive best effort. Fails only when the external listing fails.
+    QCoro::Task<> migrateSandboxBackupsIntoExternal(ExternalBackupDirBinding binding,
+                                                    std::shared_ptr<FileAccess> fileAccess);
+    // Writes an archive to the active local target (name: the given one,
+    // else the dated name of nowMs clear of the target's names), falling
+    // back to the sandbox when the external listing or write fails (which
+    // sets needs-rebind). Only the sandbox write's failure reaches the
+    // caller.
+    QCoro::Task<LocalBackupWrite> writeBytesToLocalWithFallback(qint64 nowMs, std::optional<QString> fileName,
+                                                                QByteArray bytes);
+    // The active local history, newest first; a failing external listing
+    // sets needs-rebind and lists the sandbox.
+    QCoro::Task<std::vector<BackupFileMetadata>> listLocalBackups();
+    // The stored configuration's target's listing; failures pass.
+    QCoro::Task<std::vector<BackupFileMetadata>> listWebDavBackups();
+    QCoro::Task<std::vector<BackupFileMetadata>> listS3Backups();
+
+    // ---- pruning and deletion (backup_pruning.cpp) ----
+
+    // The stored local policy, resolved (defaults for anything unreadable).
+    QCoro::Task<sync::LocalAutoBackupPolicy> getLocalAutoBackupPolicy();
+    // The policy now and after every change of its row.
+    std::unique_ptr<db::Subscription>
+    watchLocalAutoBackupPolicy(std::function<void(sync::LocalAutoBackupPolicy)> onPolicy,
+                               std::function<void(std::exception_ptr)> onError = {});
+    // Stores the policy; validation "本地备份保留份数须在 1–200 之间" for a
+    // keep count outside 1–200 (the policy clamps, so only a policy built
+    // outside its rules can fail).
+    QCoro::Task<> saveLocalAutoBackupPolicy(sync::LocalAutoBackupPolicy policy);
+    // Removes empty archives, then deletes the ordinary archives beyond the
+    // policy's keep count (never `keepFileName`, never a conflict archive),
+    // stopping at the first failed deletion (its failure).
+    QCoro::Task<> pruneBackupsOnTargetIfNeeded(QString keepFileName, std::shared_ptr<BackupTarget> target);
+    // Deletes the archives of size 0 or less on a sandbox or path-mode
+    // external target (bookmark directories may report no size). Never
+    // fails.
+    QCoro::Task<> cleanupZeroByteBrokenBackupsBestEffort(std::shared_ptr<BackupTarget> target);
+    // Validate the names (validation "非法的备份文件名：" + name before any
+    // lock), drop repeats, then delete under the exclusive lock; the count
+    // of files deleted. A deleted archive named in the cursor's conflict
+    // record clears the record.
+    QCoro::Task<> deleteLocalBackup(QString fileName);
+    QCoro::Task<int> deleteLocalBackups(QStringList fileNames);
+    QCoro::Task<int> deleteLocalBackupsUnlocked(QStringList fileNames);
+    // The same on the selected cloud store (validation "云存储通道未启用",
+    // "WebDAV 未配置" or "S3 对象存储未配置"); a failure stops at its name.
+    // Each deleted conflict archive's lock is marked deleted.
+    QCoro::Task<> deleteActiveCloudBackup(QString fileName);
+    QCoro::Task<int> deleteActiveCloudBackups(QStringList fileNames);
+    QCoro::Task<int> deleteActiveCloudBackupsUnlocked(QStringList fileNames);
+    // Marks the lock "sync/conflict_refs/<name>.json" of a conflict archive
+    // deleted at the store's calibrated time, once. Never fails.
+    QCoro::Task<> markCloudConflictRefLockDeletedBestEffort(sync::CloudSyncObjectStoreHeadExtension* store,
+                                                            QString fileName);
+    // The names in the active external directory, the sandbox and the
+    // store's history (each that fails adds nothing); store may be null.
+    QCoro::Task<QSet<QString>> collectExistingConflictAndBackupFileNames(sync::CloudBackupStore* store);
+    // Whether the active local history holds exactly this name (a failing
+    // external listing sets needs-rebind and asks the sandbox).
+    QCoro::Task<bool> doesActiveLocalBackupExist(QString fileName);
+    // The total size of the attachment files whose archive paths are in
+    // the set (".tmp" files and paths that do not normalise skipped); 0
+    // without a directory. File errors fail it.
+    QCoro::Task<qint64> computeTotalLocalAttachmentsBytes(QSet<QString> archivePaths);
+
+    // ---- backup creation and automatic backups (backup_creation.cpp) ----
+
+    // An archive and the canonical digest of exactly what it packed.
+    struct PackedBackupWithDigest {
+        PackedZorvelBackup packed;
+        QString dataSha256;
+    };
+
+    // Packs the 22 tables (one transaction) with the referenced images when
+    // attachments are included (none given: the selected store's
+    // include_attachments, WebDAV's for no backend). Packing failures pass.
+    QCoro::Task<PackedZorvelBackup> createBackupBytes(std::optional<bool> includeAttachments = std::nullopt);
+    // createBackupBytes with the digest of the packed tables and images.
+    QCoro::Task<PackedBackupWithDigest> createBackupBytesWithDigest(std::optional<bool> includeAttachments);
+    // A backup written to the active local target, its state recorded,
+    // then the target pruned (best effort); under the exclusive lock.
+    QCoro::Task<BackupFileMetadata> createLocalBackup();
+    QCoro::Task<BackupFileMetadata> createLocalBackupUnlocked();
+    // Builds an archive and hands it to the share sheet (which fails on this
+    // platform with its unsupportedCapability); records nothing.
+    QCoro::Task<QString> shareBackup(std::shared_ptr<FileAccess> fileAccess);
+    // Builds an archive, saves it through the dialog and records the backup
+    // state; a cancelled dialog records nothing. Gives the file name.
+    QCoro::Task<QString> exportBackupToSaveLocation(std::shared_ptr<FileAccess> fileAccess);
+    // Saves an existing archive of the selected cloud store (validation
+    // "云存储通道未启用" without one) or of the active local target through
+    // the dialog; nothing recorded, nothing verified.
+    QCoro::Task<QString> exportExistingBackup(std::shared_ptr<FileAccess> fileAccess, QString fileName, bool fromCloud);
+    // Uploads a new archive to the selected store (validation
+    // "请先选择并配置云存储通道（WebDAV 或 S3）" without one); under the lock.
+    QCoro::Task<BackupFileMetadata> uploadToActiveCloudBackup(sync::TransferProgress onProgress = {});
+    // The uploads: validation "WebDAV 未配置" / "S3 对象存储未配置" when not
+    // configured; the name avoids the listed ones; the state is recorded.
+    QCoro::Task<BackupFileMetadata> uploadBackupToWebDavUnlocked(sync::TransferProgress onProgress = {});
+    QCoro::Task<BackupFileMetadata> uploadBackupToS3Unlocked(sync::TransferProgress onProgress = {});
+    // The local automatic backup for a trigger: none unless the policy
+    // enables it, the schedule interval elapsed (checked before any digest)
+    // and the data changed since the last local backup; under the lock.
+    QCoro::Task<std::optional<BackupFileMetadata>> runLocalAutoBackupForTrigger(sync::AutoTriggerSource source);
+    QCoro::Task<std::optional<BackupFileMetadata>> runLocalAutoBackupForTriggerUnlocked(sync::AutoTriggerSource source);
+    // The silent cloud backup: none without a backend (no lock taken), with
+    // automatic backup off or unconfigured, inside the interval
+    // (auto_backup_interval_hours, 24 when not positive) or with unchanged
+    // data; else the upload. Failures pass.
+    QCoro::Task<std::optional<BackupFileMetadata>> runSilentAutoBackupIfNeeded();
+    QCoro::Task<std::optional<BackupFileMetadata>> runSilentAutoBackupIfNeededUnlocked();
+    // The archive after a sync: none inside the interval; else packs the
+    // given tables (images when included), writes it to the store and
+    // records the state with the digest of what was packed. Any failure
+    // gives none.
+    QCoro::Task<std::optional<QString>> maybeCreateSyncArchiveBackup(qint64 intervalMs, sync::CloudBackupStore* store,
+                                                                     bool includeAttachments, SnapshotRows tables,
+                                                                     qint64 nowMs);
+    // Whether the canonical digest differs from the one recorded at the last
+    // cloud, dialog or sync backup (none recorded: true).
+    QCoro::Task<bool> hasLocalDataChanged();
+    // The same against the last local backup.
+    QCoro::Task<bool> hasLocalDataChangedForLocalBackup();
+    // How many digests the two change tests computed (tests).
+    int changeTestDigestCount() const { return m_changeTestDigestCount; }
+    // The recorded times; none when missing or not a decimal integer.
+    QCoro::Task<std::optional<qint64>> getLastBackupAtMs();
+    QCoro::Task<std::optional<qint64>> getLastLocalAutoBackupAtMs();
+    // Writes the count into both configurations; validation
+    // "保留份数须至少为 1 份" below 1.
+    QCoro::Task<> setCloudBackupKeepCount(qint64 keepCount);
+    // Switches the selected store's automatic backup (S3 for the S3
+    // backend, else WebDAV); switching on needs it configured (validation
+    // "请先配置 S3 对象存储再开启自动云备份" / "请先配置 WebDAV 服务器再开启自动云备份").
+    QCoro::Task<> setAutoBackupEnabled(bool enabled);
+    // Writes the flag into both configurations.
+    QCoro::Task<> setIncludeAttachments(bool include);
+    // Stores the time and the digest of what the backup holds, in one
+    // transaction (cloud, dialog and sync archives; local backups).
+    QCoro::Task<> recordCompletedBackupState(qint64 createdAtMs, QString dataSha256);
+    QCoro::Task<> recordCompletedLocalBackupState(qint64 createdAtMs, QString dataSha256);
+    // Called between packing and recording (tests: a write that lands
+    // while a backup is being made).
+    std::function<QCoro::Task<>()> afterBackupPacked;
+
+    // ---- the sync engine's store ----
+
+    // The selected backend's cached target when its configuration is
+    // configured, else null.
+    QCoro::Task<std::shared_ptr<sync::CloudBackupStore>> getActiveObjectStoreOrNull();
+
     // ---- self-heal ----
 
     // Starts the sandbox self-heal on the first call; every call returns
@@ -404,6 +591,10 @@ public:
     QCoro::Task<LocalSyncSnapshotSummary> computeLocalSyncSnapshotSummary();
     // The dataSha256 of a fresh summary.
     QCoro::Task<QString> computeCanonicalStateDigest();
+    // The digests of the referenced paths, in path order: from disk, else
+    // from the pending manifest; paths in neither are left out.
+    static AttachmentDigests referencedAttachmentChecksums(const QStringList& paths, const AttachmentDigests& disk,
+                                                           const AttachmentDigests& pending);
     // The digest of the rows and checksums: on a pool thread from 1,000 rows
     // in total, inline below; its failure arrives unchanged.
     QCoro::Task<QString> computeDigestOffloaded(AttachmentDigests attachmentChecksums, SnapshotRows tables);
@@ -664,6 +855,8 @@ private:
     QCoro::Task<> commitConfigDocument(std::function<void(db::Connection&)> write, QString newReference,
                                        QString keptReference);
 
+    std::shared_ptr<LocalDirectoryBackupTarget> m_localTarget;
+    int m_changeTestDigestCount = 0;
     std::shared_ptr<sync::CredentialStore> m_credentialStore;
     sync::CloudStoreFactories m_storeFactories;
     QString m_fallbackDeviceId;

@@ -221,6 +221,12 @@ ZorvelManifest extractZorvelManifestOnly(const QByteArray& bytes)
     return manifestOfEntry(entry ? &*entry : nullptr);
 }
 
+ZorvelManifest extractZorvelManifestFromFile(const QString& path)
+{
+    const std::optional<ZipEntry> entry = ZipArchive::readSingleEntryFromFileNow(path, kManifestFileName);
+    return manifestOfEntry(entry ? &*entry : nullptr);
+}
+
 QStringList extractReferencedAttachmentArchivePathsFromColumns(const std::vector<Json>& values)
 {
     QStringList out;

@@ -68,6 +68,9 @@ VerifiedZorvelArchive unpackAndVerifyZorvelArchive(const QByteArray& bytes);
 // The manifest alone, from manifest.json only; corruptData
 // "备份包缺少 manifest.json" without it.
 ZorvelManifest extractZorvelManifestOnly(const QByteArray& bytes);
+// The same from an archive file, reading only its tail, central directory
+// and manifest entry; the file reader's failures too.
+ZorvelManifest extractZorvelManifestFromFile(const QString& path);
 
 // The archive paths named by the images of record, record_period and
 // installment rows, in first-seen order without repeats.

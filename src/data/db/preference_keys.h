@@ -42,7 +42,23 @@ namespace zm::db {
     /* The local sync cursor, LocalSyncCursor (sync). */                                       \
     X(cloudSyncCursor, "cloud_sync_cursor")                                                    \
     /* Attachments a restore could not fetch yet, by archive path (sync). */                   \
-    X(cloudSyncPendingRemoteAttManifest, "cloud_sync_pending_remote_att_manifest")
+    X(cloudSyncPendingRemoteAttManifest, "cloud_sync_pending_remote_att_manifest")             \
+    /* Epoch ms (decimal) of the last cloud, dialog-saved or sync backup (backup). */          \
+    X(backupLastAtMs, "backup_last_at_ms")                                                     \
+    /* The data digest that backup held (backup). */                                           \
+    X(backupLastDataSha256, "backup_last_data_sha256")                                         \
+    /* Epoch ms (decimal) of the last local backup, manual or automatic (backup). */           \
+    X(localAutoBackupLastAtMs, "local_auto_backup_last_at_ms")                                 \
+    /* The data digest that local backup held (backup). */                                     \
+    X(localAutoBackupLastSha256, "local_auto_backup_last_sha256")                              \
+    /* The bound external backup directory, ExternalBackupDirBinding JSON (backup). */         \
+    X(backupExternalDirBinding, "backup_external_dir_binding")                                 \
+    /* "true" when the bound directory was found unusable, else "false" (backup). */           \
+    X(backupExternalDirNeedsRebind, "backup_external_dir_needs_rebind")                        \
+    /* The local automatic backup policy, LocalAutoBackupPolicy JSON (backup). */              \
+    X(localAutoBackupPolicy, "local_auto_backup_policy")                                       \
+    /* The recently captured automatic bills; dropped by a restore (auto bill). */             \
+    X(autoBillRecentCaptures, "auto_bill_recent_captures")
 
 // X(member, "prefix") for each family of keys: the prefix, then a decimal id.
 #define ZM_PREFERENCE_KEY_FAMILIES(X)                                                       \

@@ -26,4 +26,17 @@ bool deletePreference(Connection& db, const PreferenceKey& key)
     return db.deleteWhere(PreferencesTable(), QStringLiteral("key = ?"), {key.name()}) > 0;
 }
 
+int deletePreferenceFamily(Connection& db, const PreferenceKeyFamily& family)
+{
+    QString pattern = family.prefix();
+    pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    pattern += QLatin1Char('%');
+    // LIKE ignores the letter case of ASCII; the prefix comparison keeps it exact.
+    return db.deleteWhere(PreferencesTable(),
+                          QStringLiteral("key LIKE ?1 ESCAPE '\\' AND substr(key, 1, length(?2)) = ?2"),
+                          {pattern, family.prefix()});
+}
+
 } // namespace zm::db

@@ -24,4 +24,8 @@ bool insertPreferenceIfAbsent(Connection& db, const PreferenceKey& key, const QS
 // Removes `key`; returns true when a row was removed.
 bool deletePreference(Connection& db, const PreferenceKey& key);
 
+// Removes every key of the family: the keys that begin with its exact
+// prefix ("_" and "%" match only themselves). Returns the rows removed.
+int deletePreferenceFamily(Connection& db, const PreferenceKeyFamily& family);
+
 } // namespace zm::db

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "data/backup/backup_file_metadata.h"
+#include "data/backup/backup_target.h"
 #include "domain/backup/backup_names.h"
 #include "domain/sync/cloud_sync_rules.h"
 #include "domain/sync/s3_config.h"
@@ -111,22 +112,11 @@ public:
     virtual std::optional<qint64> lastServerTimeMs() const { return std::nullopt; }
 };
 
-// The archive operations of a cloud backup target. Names pass the safe
-// remote file-name rule before any request.
-class CloudBackupArchives {
-public:
-    virtual ~CloudBackupArchives() = default;
-    // The archives, newest first.
-    virtual QCoro::Task<std::vector<backup::BackupFileMetadata>> listBackups() = 0;
-    // Uploads the archive, then prunes unless it is a conflict archive;
-    // gives the upload's metadata.
-    virtual QCoro::Task<backup::BackupFileMetadata> writeBackup(QString fileName, QByteArray bytes,
-                                                                TransferProgress onProgress = TransferProgress()) = 0;
-    // The archive's bytes; a missing one fails with storageUnavailable.
-    virtual QCoro::Task<QByteArray> readBackup(QString fileName, TransferProgress onProgress = TransferProgress()) = 0;
-    // Deleting a missing archive is no error.
-    virtual QCoro::Task<> deleteBackup(QString fileName) = 0;
-};
+// The archive operations of a cloud backup target: the backup targets'
+// interface. Names pass the safe remote file-name rule before any request;
+// writeBackup uploads, then prunes unless the name is a conflict archive's;
+// a missing archive's read fails with storageUnavailable.
+using CloudBackupArchives = backup::BackupTarget;
 
 // A cloud store that is also a backup target: what the service caches per
 // stored configuration.

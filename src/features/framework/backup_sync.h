@@ -10,6 +10,7 @@
 
 #include "data/automation/widget_snapshot_service.h"
 #include "data/backup/backup_service.h"
+#include "domain/sync/cloud_sync_outcome.h"
 #include "features/framework/provider_container.h"
 
 #include <QPointer>
@@ -29,27 +30,9 @@ struct BackupFileMeta {
     qint64 createdAtMs = 0;
 };
 
-// The outcome of one automatic cloud sync.
-struct CloudSyncOutcome {
-    enum class Status { upToDate, pushed, pulled, conflict };
-    Status status = Status::upToDate;
-    QString remoteHead;
-    // The file the local snapshot was kept in when the sync ran into a
-    // conflict; none when it left none.
-    std::optional<QString> lastConflictFile;
-    // The archive backup made after the sync, when one was made.
-    std::optional<QString> archiveBackupName;
-    // A push that carried a three-way merge result, which was also written
-    // into the local database.
-    bool pushedMergeResult = false;
-
-    // Whether the sync wrote a remote or merged snapshot into the local
-    // database: a pull, or a push of a merge result.
-    bool replacedLocalDatabase() const
-    {
-        return status == Status::pulled || (status == Status::pushed && pushedMergeResult);
-    }
-};
+// The outcome of one cloud sync run: the sync engine's value.
+using CloudSyncOutcome = sync::CloudSyncOutcome;
+using CloudSyncStatus = sync::CloudSyncStatus;
 
 // The retry back-off of automatic sync after failures, shown by the backup
 // screens.

@@ -254,12 +254,12 @@ QCoro::Task<> BackupSyncHookup::applyCloudSyncOutcome(CloudSyncOutcome outcome)
     if (!m_action.liveness() || !m_scope)
         co_return;
     const bool replaced = outcome.replacedLocalDatabase();
-    const bool leftConflictFile = outcome.lastConflictFile.has_value();
+    const bool leftConflictFile = outcome.conflictFileName.has_value();
     invalidate(backup_provider_ids::cloudSyncCursor);
     invalidate(backup_provider_ids::lastBackupAtMs);
     if (leftConflictFile || replaced)
         invalidate(backup_provider_ids::localBackups);
-    if (outcome.archiveBackupName || leftConflictFile || replaced) {
+    if (outcome.archiveFileName || leftConflictFile || replaced) {
         invalidate(backup_provider_ids::webDavBackups);
         invalidate(backup_provider_ids::s3Backups);
         invalidate(backup_provider_ids::activeCloudBackups);
@@ -267,7 +267,7 @@ QCoro::Task<> BackupSyncHookup::applyCloudSyncOutcome(CloudSyncOutcome outcome)
     if (replaced) {
         if (m_hooks.refreshAfterReplace)
             co_await m_hooks.refreshAfterReplace();
-    } else if (outcome.status == CloudSyncOutcome::Status::conflict) {
+    } else if (outcome.status == CloudSyncStatus::conflict) {
         notifyBackgroundSyncConflictSafely(outcome);
     }
 }
@@ -283,7 +283,7 @@ void BackupSyncHookup::notifyBackgroundSyncConflictSafely(const CloudSyncOutcome
             return;
         if (!m_messages)
             return;
-        const QString file = outcome.lastConflictFile.value_or(QStringLiteral("conflict_*.zorvel"));
+        const QString file = outcome.conflictFileName.value_or(QStringLiteral("conflict_*.zorvel"));
         m_messages->clearAll();
         m_messages->showPersistent(kConflictMessageKey,
                                    QStringLiteral("检测到多端云同步冲突，本机快照已保护存为 ") + file,

@@ -102,5 +102,24 @@ TEST_F(JournalTest, PreferencesUpsertIgnoreAndDelete)
     EXPECT_FALSE(readPreference(conn, prefs::appSettings).has_value());
 }
 
+TEST_F(JournalTest, FamilyDeletionMatchesTheExactPrefixOnly)
+{
+    // "_" would match any character in a bare LIKE, and LIKE ignores case.
+    writePreference(conn, prefs::budgetMode.of(1), QStringLiteral("1"));
+    writePreference(conn, prefs::budgetMode.of(22), QStringLiteral("0"));
+    const QStringList others{QStringLiteral("budget_modes"), QStringLiteral("budgetXmodeX3"),
+                             QStringLiteral("BUDGET_MODE_4"), QStringLiteral("xbudget_mode_5")};
+    for (const QString& name : others)
+        writePreference(conn, PreferenceKey::unregistered(name), QStringLiteral("kept"));
+
+    EXPECT_EQ(deletePreferenceFamily(conn, prefs::budgetMode), 2);
+    EXPECT_FALSE(readPreference(conn, prefs::budgetMode.of(1)));
+    EXPECT_FALSE(readPreference(conn, prefs::budgetMode.of(22)));
+    for (const QString& name : others)
+        EXPECT_EQ(readPreference(conn, PreferenceKey::unregistered(name)), QStringLiteral("kept"))
+            << name.toStdString();
+    EXPECT_EQ(deletePreferenceFamily(conn, prefs::budgetMode), 0);
+}
+
 } // namespace
 } // namespace zm::db

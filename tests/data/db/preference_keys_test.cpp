@@ -30,6 +30,14 @@ TEST(PreferenceKeys, StoredTextsAreFixedAndDistinct)
         {prefs::backupS3Config, "backup_s3_config"},
         {prefs::cloudSyncCursor, "cloud_sync_cursor"},
         {prefs::cloudSyncPendingRemoteAttManifest, "cloud_sync_pending_remote_att_manifest"},
+        {prefs::backupLastAtMs, "backup_last_at_ms"},
+        {prefs::backupLastDataSha256, "backup_last_data_sha256"},
+        {prefs::localAutoBackupLastAtMs, "local_auto_backup_last_at_ms"},
+        {prefs::localAutoBackupLastSha256, "local_auto_backup_last_sha256"},
+        {prefs::backupExternalDirBinding, "backup_external_dir_binding"},
+        {prefs::backupExternalDirNeedsRebind, "backup_external_dir_needs_rebind"},
+        {prefs::localAutoBackupPolicy, "local_auto_backup_policy"},
+        {prefs::autoBillRecentCaptures, "auto_bill_recent_captures"},
     };
     for (const auto& [key, text] : fixed)
         EXPECT_EQ(key.name(), QLatin1String(text));

@@ -323,7 +323,7 @@ TEST_F(BackupSyncHookupTest, CallbacksRefreshTheBackupStateAndStopAfterTeardown)
     ASSERT_TRUE(test::waitUntil([&] { return s->isDisposed(); }));
     callbacks.onLocalAutoBackup(BackupFileMeta{});
     CloudSyncOutcome conflict;
-    conflict.status = CloudSyncOutcome::Status::conflict;
+    conflict.status = CloudSyncStatus::conflict;
     callbacks.onCloudSync(conflict);
     backoff(SyncBackoffState{9, std::nullopt});
     EXPECT_EQ(read(local), 2);
@@ -336,14 +336,14 @@ TEST_F(BackupSyncHookupTest, SyncOutcomesRefreshWhatTheyChanged)
 {
     CountedProvider local(backup_provider_ids::localBackups), last(backup_provider_ids::lastBackupAtMs),
         webdav(backup_provider_ids::webDavBackups), cursor(backup_provider_ids::cloudSyncCursor);
-    using S = CloudSyncOutcome::Status;
+    using S = CloudSyncStatus;
     struct Case {
         const char* name;
         CloudSyncOutcome outcome;
         bool local, cloud, replaced, message;
     };
     const Case cases[] = {
-        {"up to date", {S::upToDate, {}, {}, {}, false}, false, false, false, false},
+        {"up to date", {S::alreadyUpToDate, {}, {}, {}, false}, false, false, false, false},
         {"push with archive", {S::pushed, {}, {}, QStringLiteral("archive.zorvel"), false}, false, true, false, false},
         {"push of a merge", {S::pushed, {}, {}, {}, true}, true, true, true, false},
         {"pull", {S::pulled, {}, {}, {}, false}, true, true, true, false},
@@ -369,9 +369,8 @@ TEST_F(BackupSyncHookupTest, SyncOutcomesRefreshWhatTheyChanged)
 
 TEST_F(BackupSyncHookupTest, ConflictMessageUnlessTheBackupScreenIsInFront)
 {
-    const CloudSyncOutcome named{
-        CloudSyncOutcome::Status::conflict, {}, QStringLiteral("conflict_20261216.zorvel"), {}, false};
-    const CloudSyncOutcome unnamed{CloudSyncOutcome::Status::conflict, {}, std::nullopt, {}, false};
+    const CloudSyncOutcome named{CloudSyncStatus::conflict, {}, QStringLiteral("conflict_20261216.zorvel"), {}, false};
+    const CloudSyncOutcome unnamed{CloudSyncStatus::conflict, {}, std::nullopt, {}, false};
 
     for (const char* route : {"/backup", "/backup/webdav", "/backup?tab=1"}) {
         topRoute = QString::fromUtf8(route);

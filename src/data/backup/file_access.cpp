@@ -1,0 +1,421 @@
+#include "data/backup/file_access.h"
+
+#include "core/failure.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <chrono>
+
+#include <dirent.h>
+#include <unistd.h>
+
+namespace zm::backup {
+
+namespace {
+
+const QString kNoChannelMessage = QStringLiteral("当前环境未挂载原生备份目录通道");
+const QString kDirectoryMissing = QStringLiteral("外部备份目录不存在或不可访问");
+
+[[noreturn]] void fail(FailureCode code, const QString& message) { throw Failure(code, message); }
+
+bool isPathMode(const ExternalBackupDirBinding& binding) { return binding.mode == ExternalBackupDirMode::path; }
+
+// Writes all bytes to `path` (replacing it), flushed and synced; false on any error.
+bool writeSynced(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return false;
+    if (::fsync(file.handle()) != 0)
+        return false;
+    file.close();
+    return file.error() == QFileDevice::NoError;
+}
+
+bool posixRename(const QString& from, const QString& to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Whether the directory can be opened and its first entry read.
+bool canListDirectory(const QString& path)
+{
+    DIR* dir = ::opendir(QFile::encodeName(path).constData());
+    if (!dir)
+        return false;
+    errno = 0;
+    ::readdir(dir);
+    const bool ok = errno == 0;
+    ::closedir(dir);
+    return ok;
+}
+
+qint64 modifiedMsOf(const QFileInfo& info)
+{
+    const QDateTime modified = info.lastModified();
+    return modified.isValid() ? modified.toMSecsSinceEpoch() : 0;
+}
+
+QString joinedPath(const ExternalBackupDirBinding& binding, const QString& name)
+{
+    return QDir(binding.locator).filePath(name);
+}
+
+} // namespace
+
+// ---- modes and bindings ----------------------------------------------------------------
+
+QString externalBackupDirModeName(ExternalBackupDirMode mode)
+{
+    switch (mode) {
+    case ExternalBackupDirMode::path: return QStringLiteral("path");
+    case ExternalBackupDirMode::androidSafTree: return QStringLiteral("androidSafTree");
+    case ExternalBackupDirMode::appleBookmark: return QStringLiteral("appleBookmark");
+    case ExternalBackupDirMode::ohosDownload: return QStringLiteral("ohosDownload");
+    }
+    return QStringLiteral("path");
+}
+
+std::optional<ExternalBackupDirMode> tryParseExternalBackupDirMode(const std::optional<QString>& text)
+{
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    for (ExternalBackupDirMode mode : {ExternalBackupDirMode::path, ExternalBackupDirMode::androidSafTree,
+                                       ExternalBackupDirMode::appleBookmark, ExternalBackupDirMode::ohosDownload}) {
+        if (externalBackupDirModeName(mode) == *text)
+            return mode;
+    }
+    return std::nullopt;
+}
+
+ExternalBackupDirBinding ExternalBackupDirBinding::fromJson(const jsontext::Json& object)
+{
+    const QString invalid = QStringLiteral("外部备份目录绑定记录格式无效");
+    if (!object.is_object())
+        fail(FailureCode::corruptData, invalid);
+    // A text member or absent; another type is an error.
+    auto optionalText = [&](const char* key) -> std::optional<QString> {
+        auto it = object.find(key);
+        if (it == object.end() || it->is_null())
+            return std::nullopt;
+        if (!it->is_string())
+            fail(FailureCode::corruptData, invalid);
+        return jsontext::stringOf(*it);
+    };
+    const std::optional<ExternalBackupDirMode> mode = tryParseExternalBackupDirMode(optionalText("mode"));
+    const QString locator = optionalText("locator").value_or(QString()).trimmed();
+    if (!mode || locator.isEmpty())
+        fail(FailureCode::corruptData, invalid);
+    QString displayPath = optionalText("displayPath").value_or(QString()).trimmed();
+    if (displayPath.isEmpty())
+        displayPath = locator;
+    qint64 boundAtMs = 0;
+    if (auto it = object.find("boundAtMs"); it != object.end()) {
+        if (it->is_number_integer()) {
+            boundAtMs = it->get<qint64>();
+        } else if (it->is_string()) {
+            bool ok = false;
+            const qint64 parsed = jsontext::stringOf(*it).trimmed().toLongLong(&ok);
+            boundAtMs = ok ? parsed : 0;
+        }
+    }
+    return ExternalBackupDirBinding{*mode, locator, displayPath, boundAtMs};
+}
+
+std::optional<ExternalBackupDirBinding> ExternalBackupDirBinding::tryDecode(const std::optional<QString>& text)
+{
+    if (jsontext::isBlank(text))
+        return std::nullopt;
+    const std::optional<jsontext::Json> json = jsontext::tryParse(*text);
+    if (!json || !json->is_object())
+        return std::nullopt;
+    try {
+        return fromJson(*json);
+    } catch (const Failure&) {
+        return std::nullopt;
+    }
+}
+
+jsontext::Json ExternalBackupDirBinding::toJson() const
+{
+    jsontext::Json out = jsontext::Json::object();
+    out["mode"] = jsontext::toStd(externalBackupDirModeName(mode));
+    out["locator"] = jsontext::toStd(locator);
+    out["displayPath"] = jsontext::toStd(displayPath);
+    out["boundAtMs"] = boundAtMs;
+    return out;
+}
+
+QString ExternalBackupDirBinding::encode() const { return jsontext::dump(toJson()); }
+
+// ---- dialog labels ------------------------------------------------------------------------
+
+QString typeGroupLabelForExtensions(const QStringList& extensions)
+{
+    if (extensions.size() == 1) {
+        const QString ext = extensions.front().toLower();
+        if (ext == QLatin1String("zorvel") || ext == QLatin1String("zorvelzip"))
+            return QStringLiteral("Brisaleth备份文件 (*.zorvel)");
+        if (ext == QLatin1String("csv"))
+            return QStringLiteral("CSV 表格文件 (*.csv)");
+        if (ext == QLatin1String("zip"))
+            return QStringLiteral("Brisaleth备份压缩包 (*.zip)");
+        if (ext == QLatin1String("png"))
+            return QStringLiteral("PNG 图片 (*.png)");
+        if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg"))
+            return QStringLiteral("JPEG 图片 (*.jpg)");
+        if (ext == QLatin1String("json"))
+            return QStringLiteral("JSON 数据文件 (*.json)");
+        return ext.toUpper() + QStringLiteral(" 文件 (*.") + ext + QLatin1Char(')');
+    }
+    QStringList patterns;
+    for (const QString& ext : extensions)
+        patterns << QStringLiteral("*.") + ext.toLower();
+    return QStringLiteral("支持的文件 (") + patterns.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+QString extractFileExtension(const QString& fileName)
+{
+    static const QRegularExpression allowed(QStringLiteral("^[a-z0-9]+$"));
+    const QString name = fileName.trimmed();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == name.size() - 1)
+        return QString();
+    const QString ext = name.mid(dot + 1).toLower();
+    return allowed.match(ext).hasMatch() ? ext : QString();
+}
+
+QString validateBackupFileName(const QString& fileName)
+{
+    const QString name = fileName.trimmed();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/'))
+        || name.contains(QLatin1Char('\\')) || name.contains(QChar(u'\0')))
+        fail(FailureCode::validation, QStringLiteral("非法的备份文件名：") + fileName);
+    return name;
+}
+
+// ---- FileAccess ----------------------------------------------------------------------------
+
+FileAccess::FileAccess(std::shared_ptr<FileChooser> chooser, DirectoryOpener opener, AtomicWriteSteps steps)
+    : m_chooser(std::move(chooser)), m_opener(std::move(opener)), m_steps(std::move(steps))
+{}
+
+settings::Capability FileAccess::shareCapability()
+{
+    return settings::Capability::unsupported(QStringLiteral("当前平台不支持直接系统分享，请使用另存为文件"));
+}
+
+void FileAccess::atomicWriteFileNow(const QString& path, const QByteArray& bytes, const AtomicWriteSteps& steps)
+{
+    const auto rename = steps.rename ? steps.rename : std::function<bool(const QString&, const QString&)>(posixRename);
+    const auto pause = steps.pause ? steps.pause : std::function<void(int)>([](int ms) { QThread::msleep(ms); });
+    const QString temporary = path + QStringLiteral(".tmp");
+    // A directory in the way is never moved aside.
+    if (QFileInfo(path).isDir() || !writeSynced(temporary, bytes)) {
+        QFile::remove(temporary);
+        fail(FailureCode::storageUnavailable, QStringLiteral("atomicWriteFile write failed"));
+    }
+
+    for (int attempt = 0; attempt < kRenameAttempts; ++attempt) {
+        if (attempt > 0)
+            pause(kRenamePausesMs[attempt - 1]);
+        if (rename(temporary, path))
+            return;
+    }
+    const QString renameFailed = QStringLiteral("atomicWriteFile rename failed");
+    if (!QFileInfo::exists(path)) {
+        QFile::remove(temporary);
+        fail(FailureCode::storageUnavailable, renameFailed);
+    }
+
+    // The target blocks the rename: move it aside, put the new file in place.
+    const QString rollback = path + QStringLiteral(".bak_prev.tmp");
+    if (QFileInfo::exists(rollback))
+        QFile::remove(rollback);
+    const bool movedAside = rename(path, rollback);
+    if (!movedAside || !rename(temporary, path)) {
+        if (movedAside && !QFileInfo::exists(path) && QFileInfo::exists(rollback))
+            rename(rollback, path);
+        fail(FailureCode::storageUnavailable, renameFailed);
+    }
+    if (QFileInfo::exists(rollback))
+        QFile::remove(rollback);
+}
+
+QCoro::Task<> FileAccess::atomicWriteFile(QString path, QByteArray bytes)
+{
+    atomicWriteFileNow(path, bytes, m_steps);
+    co_return;
+}
+
+QCoro::Task<> FileAccess::saveBytes(QString fileName, QByteArray bytes)
+{
+    const QString failed = QStringLiteral("文件未完成保存");
+    if (!m_chooser)
+        fail(FailureCode::storageUnavailable, failed);
+    const QString extension = extractFileExtension(fileName);
+    std::optional<FileTypeGroup> group;
+    if (!extension.isEmpty())
+        group = FileTypeGroup{typeGroupLabelForExtensions({extension}), {extension}};
+    const std::shared_ptr<FileChooser> chooser = m_chooser;
+    const std::optional<QString> chosen = co_await chooser->chooseSaveLocation(fileName, group);
+    if (!chosen)
+        fail(FailureCode::cancelled, QStringLiteral("已取消保存"));
+    try {
+        atomicWriteFileNow(*chosen, bytes, m_steps);
+    } catch (...) {
+        fail(FailureCode::storageUnavailable, failed);
+    }
+}
+
+QCoro::Task<> FileAccess::shareBytes(QString, QByteArray, QString, std::optional<QString>)
+{
+    shareCapability().ensureAvailable();
+    co_return;
+}
+
+QCoro::Task<ExternalBackupDirBinding> FileAccess::pickExternalBackupDirectory(std::optional<QString> initialDirectory,
+                                                                              qint64 boundAtMs)
+{
+    if (!m_chooser)
+        fail(FailureCode::unsupportedCapability, QStringLiteral("当前环境未挂载 macOS 原生备份目录通道"));
+    const std::shared_ptr<FileChooser> chooser = m_chooser;
+    std::optional<QString> chosen;
+    try {
+        chosen = co_await chooser->chooseDirectory(std::move(initialDirectory));
+    } catch (const Failure&) {
+        throw;
+    } catch (...) {
+        fail(FailureCode::storageUnavailable, QStringLiteral("无法绑定所选外部备份目录"));
+    }
+    if (!chosen)
+        fail(FailureCode::cancelled, QStringLiteral("已取消选择备份目录"));
+    const QString trimmed = chosen->trimmed();
+    if (trimmed.isEmpty())
+        fail(FailureCode::storageUnavailable, QStringLiteral("未能获取有效的备份目录路径"));
+    const QString locator = QDir::cleanPath(QDir(trimmed).absolutePath());
+    co_return ExternalBackupDirBinding{ExternalBackupDirMode::path, locator, QDir::toNativeSeparators(locator),
+                                       boundAtMs};
+}
+
+QCoro::Task<ExternalDirectoryStatus> FileAccess::checkExternalDirectoryStatus(ExternalBackupDirBinding binding)
+{
+    const QString directory = binding.locator.trimmed();
+    if (directory.isEmpty() || !isPathMode(binding))
+        co_return ExternalDirectoryStatus{};
+    if (!QFileInfo(directory).isDir() || !canListDirectory(directory))
+        co_return ExternalDirectoryStatus{};
+    const qint64 micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    const QString probe = QDir(directory).filePath(
+        QStringLiteral(".zorvelmoor_rw_probe_%1_%2.tmp").arg(QCoreApplication::applicationPid()).arg(micros));
+    const bool written = writeSynced(probe, QByteArray(1, '\0'));
+    const bool removed = written && QFile::remove(probe);
+    if (!removed) {
+        if (QFileInfo::exists(probe))
+            QFile::remove(probe);
+        co_return ExternalDirectoryStatus{};
+    }
+    co_return ExternalDirectoryStatus{true, std::nullopt, std::nullopt};
+}
+
+QCoro::Task<bool> FileAccess::checkExternalDirectoryAccessible(ExternalBackupDirBinding binding)
+{
+    const ExternalDirectoryStatus status = co_await checkExternalDirectoryStatus(std::move(binding));
+    co_return status.accessible;
+}
+
+QCoro::Task<std::vector<ExternalBackupFileEntry>>
+FileAccess::listExternalDirectoryFiles(ExternalBackupDirBinding binding)
+{
+    if (!isPathMode(binding))
+        fail(FailureCode::unsupportedCapability, kNoChannelMessage);
+    if (!QFileInfo(binding.locator).isDir())
+        fail(FailureCode::storageUnavailable, kDirectoryMissing);
+    if (!canListDirectory(binding.locator))
+        fail(FailureCode::storageUnavailable, QStringLiteral("无法读取外部备份目录"));
+    std::vector<ExternalBackupFileEntry> entries;
+    QDirIterator it(binding.locator, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (!info.isFile())
+            continue;
+        const QString name = info.fileName().trimmed();
+        if (name.isEmpty() || name.toLower().endsWith(QLatin1String(".tmp")))
+            continue;
+        entries.push_back({name, info.size(), modifiedMsOf(info)});
+    }
+    co_return entries;
+}
+
+QCoro::Task<QByteArray> FileAccess::readExternalDirectoryFile(ExternalBackupDirBinding binding, QString fileName)
+{
+    const QString name = validateBackupFileName(fileName);
+    if (!isPathMode(binding))
+        fail(FailureCode::unsupportedCapability, kNoChannelMessage);
+    const QString path = joinedPath(binding, name);
+    if (!QFileInfo(path).isFile())
+        fail(FailureCode::storageUnavailable, QStringLiteral("外部备份文件不存在"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(FailureCode::storageUnavailable, QStringLiteral("无法读取外部备份文件"));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        fail(FailureCode::storageUnavailable, QStringLiteral("无法读取外部备份文件"));
+    co_return bytes;
+}
+
+QCoro::Task<> FileAccess::writeExternalDirectoryFile(ExternalBackupDirBinding binding, QString fileName,
+                                                     QByteArray bytes)
+{
+    const QString name = validateBackupFileName(fileName);
+    if (!isPathMode(binding))
+        fail(FailureCode::unsupportedCapability, kNoChannelMessage);
+    if (!QFileInfo(binding.locator).isDir())
+        fail(FailureCode::storageUnavailable, kDirectoryMissing);
+    try {
+        atomicWriteFileNow(joinedPath(binding, name), bytes, m_steps);
+    } catch (...) {
+        fail(FailureCode::storageUnavailable, QStringLiteral("写入外部备份文件失败"));
+    }
+    co_return;
+}
+
+QCoro::Task<> FileAccess::deleteExternalDirectoryFile(ExternalBackupDirBinding binding, QString fileName)
+{
+    const QString name = validateBackupFileName(fileName);
+    if (!isPathMode(binding))
+        fail(FailureCode::unsupportedCapability, kNoChannelMessage);
+    const QString path = joinedPath(binding, name);
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink()) {
+        if (!QFile::remove(path))
+            fail(FailureCode::storageUnavailable, QStringLiteral("删除外部备份文件失败"));
+    }
+    co_return;
+}
+
+QCoro::Task<> FileAccess::openBackupDirectory(ExternalBackupDirBinding binding)
+{
+    const QString path = (isPathMode(binding) ? binding.locator : binding.displayPath).trimmed();
+    if (path.isEmpty())
+        fail(FailureCode::validation, QStringLiteral("备份目录路径为空"));
+    if (!QFileInfo(path).isDir())
+        fail(FailureCode::storageUnavailable, kDirectoryMissing);
+    if (!m_opener || !m_opener(path))
+        fail(FailureCode::unsupportedCapability, QStringLiteral("无法调起系统文件管理器"));
+    co_return;
+}
+
+} // namespace zm::backup

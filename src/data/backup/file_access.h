@@ -1,0 +1,217 @@
+// FileAccess: the backup half's gateway to files the user chooses. It saves
+// bytes where the user picks, binds an external backup directory and reaches
+// the files directly inside it, and replaces one file crash-safely
+// (atomicWriteFile), which the local backup targets use too.
+//
+// A binding names its directory by mode. `path` bindings are plain
+// directories and are served here with the file system. The other modes are
+// locators that only a native host directory channel can resolve; this host
+// has none, so they answer unsupportedCapability "当前环境未挂载原生备份目录通道"
+// (the status check answers not accessible).
+//
+// The dialogs come from an injected FileChooser (the backup screens supply
+// the desktop one; tests answer a path or cancel) and revealing a directory
+// from an injected DirectoryOpener (the application's is in src/platform/).
+// Every failure is a Failure whose message is shown to the user unchanged.
+#pragma once
+
+#include "core/json_text.h"
+#include "domain/settings/capability.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace zm::backup {
+
+enum class ExternalBackupDirMode { path, androidSafTree, appleBookmark, ohosDownload };
+
+// The wire name of a mode ("path", "androidSafTree", ...).
+QString externalBackupDirModeName(ExternalBackupDirMode mode);
+// The mode whose name equals the text exactly; none for none, "" or any
+// other text.
+std::optional<ExternalBackupDirMode> tryParseExternalBackupDirMode(const std::optional<QString>& text);
+
+// A directory the user bound for backups.
+struct ExternalBackupDirBinding {
+    ExternalBackupDirMode mode = ExternalBackupDirMode::path;
+    // The absolute directory path in path mode, else the host's opaque
+    // locator. Never empty in a decoded or picked binding.
+    QString locator;
+    // What the user is shown; the locator when nothing better is known.
+    QString displayPath;
+    qint64 boundAtMs = 0;
+
+    // From the stored object: "mode" (a known name) and a non-blank trimmed
+    // "locator" are required, else corruptData "外部备份目录绑定记录格式无效"
+    // (also for a mode, locator or displayPath that is not a text). A blank
+    // display path becomes the locator; "boundAtMs" is an integer or decimal
+    // text, else 0.
+    static ExternalBackupDirBinding fromJson(const jsontext::Json& object);
+    // The binding of stored text, or none for none, blank text, bad JSON, a
+    // non-object or anything fromJson refuses. Never fails.
+    static std::optional<ExternalBackupDirBinding> tryDecode(const std::optional<QString>& text);
+    // {"mode", "locator", "displayPath", "boundAtMs"} in this order.
+    jsontext::Json toJson() const;
+    // The compact JSON text of toJson.
+    QString encode() const;
+
+    bool operator==(const ExternalBackupDirBinding&) const = default;
+};
+
+// One file directly inside an external directory.
+struct ExternalBackupFileEntry {
+    QString fileName; // trimmed, never empty
+    qint64 sizeBytes = 0;
+    qint64 modifiedAtMs = 0;
+    bool operator==(const ExternalBackupFileEntry&) const = default;
+};
+
+// The result of a directory check; the refreshed fields come from a host
+// channel only.
+struct ExternalDirectoryStatus {
+    bool accessible = false;
+    std::optional<QString> refreshedDisplayPath;
+    std::optional<QString> refreshedLocator;
+    bool operator==(const ExternalDirectoryStatus&) const = default;
+};
+
+// What a native dialog filters by: a label and extensions without a dot.
+struct FileTypeGroup {
+    QString label;
+    QStringList extensions;
+    bool operator==(const FileTypeGroup&) const = default;
+};
+
+// The label of a dialog's type group: one extension by the table
+// ("zorvel"/"zorvelzip" "Brisaleth备份文件 (*.zorvel)", "csv", "zip", "png",
+// "jpg"/"jpeg", "json", else "EXT 文件 (*.ext)"); otherwise
+// "支持的文件 (*.a, *.b)".
+QString typeGroupLabelForExtensions(const QStringList& extensions);
+// The lower-cased text after the last dot of the trimmed name when it is
+// [a-z0-9]+ and the dot is neither first nor last; else "".
+QString extractFileExtension(const QString& fileName);
+
+// The native dialogs FileAccess shows.
+class FileChooser {
+public:
+    virtual ~FileChooser() = default;
+    // The path the user chose to save under (proposing `suggestedFileName`),
+    // or none when the dialog was dismissed. May fail with a Failure.
+    virtual QCoro::Task<std::optional<QString>> chooseSaveLocation(QString suggestedFileName,
+                                                                   std::optional<FileTypeGroup> group) = 0;
+    // The directory the user chose (starting in `initialDirectory` when
+    // given), or none when the dialog was dismissed. May fail with a Failure.
+    virtual QCoro::Task<std::optional<QString>> chooseDirectory(std::optional<QString> initialDirectory) = 0;
+};
+
+// Shows a directory in the system file manager; false when that could not
+// be started.
+using DirectoryOpener = std::function<bool(const QString& directory)>;
+
+// The file-system steps of atomicWriteFile that tests replace: the rename
+// (true on success; default QFile::rename's POSIX rename) and the pause
+// between attempts (default: sleeping that many milliseconds).
+struct AtomicWriteSteps {
+    std::function<bool(const QString& from, const QString& to)> rename;
+    std::function<void(int milliseconds)> pause;
+};
+
+class FileAccess {
+public:
+    static constexpr int kRenameAttempts = 4;
+    // The pauses before the second, third and fourth rename attempt.
+    static constexpr int kRenamePausesMs[3] = {30, 80, 180};
+
+    explicit FileAccess(std::shared_ptr<FileChooser> chooser = {}, DirectoryOpener opener = {},
+                        AtomicWriteSteps steps = {});
+    virtual ~FileAccess() = default;
+
+    // unsupported "当前平台不支持直接系统分享，请使用另存为文件".
+    static settings::Capability shareCapability();
+
+    // Replaces the file at `path` so that either the old or the new complete
+    // file is there at every moment, or the old one is recoverable: writes
+    // path + ".tmp" (flushed, synced), renames it over the target (4
+    // attempts, pausing 30, 80 and 180 ms); when every attempt failed and the
+    // target exists, moves it aside to path + ".bak_prev.tmp", renames the
+    // temporary file into place and puts the old file back when that fails.
+    // Fails with storageUnavailable: "atomicWriteFile write failed" when the
+    // target is a directory or the temporary file cannot be written,
+    // "atomicWriteFile rename failed" when the file could not be put in
+    // place (the old content then stays at the target, or in the rollback
+    // file when even the way back failed; the new one stays in the
+    // temporary file then). Only ".tmp" names are ever left behind.
+    static void atomicWriteFileNow(const QString& path, const QByteArray& bytes, const AtomicWriteSteps& steps = {});
+    // The same on the UI loop, with this object's steps.
+    QCoro::Task<> atomicWriteFile(QString path, QByteArray bytes);
+
+    // Shows the save dialog proposing `fileName` (type group from its
+    // extension) and writes the bytes there atomically. Fails with cancelled
+    // "已取消保存" when dismissed, storageUnavailable "文件未完成保存" for any
+    // other error (a Failure of the chooser passes unchanged; without a
+    // chooser storageUnavailable "文件未完成保存").
+    virtual QCoro::Task<> saveBytes(QString fileName, QByteArray bytes);
+    // Always fails with the share capability's unsupportedCapability.
+    virtual QCoro::Task<> shareBytes(QString fileName, QByteArray bytes, QString subject,
+                                     std::optional<QString> mimeType = std::nullopt);
+
+    // Lets the user choose a directory (path mode). Fails with cancelled
+    // "已取消选择备份目录" when dismissed, storageUnavailable "未能获取有效的备份目录路径"
+    // for a blank answer, unsupportedCapability "当前环境未挂载 macOS 原生备份目录通道"
+    // without a chooser; a chooser's Failure passes, any other error is
+    // storageUnavailable "无法绑定所选外部备份目录".
+    virtual QCoro::Task<ExternalBackupDirBinding> pickExternalBackupDirectory(std::optional<QString> initialDirectory,
+                                                                              qint64 boundAtMs);
+
+    // Never fails. Path mode: accessible when the directory exists, can be
+    // listed, and a one-byte probe ".zorvelmoor_rw_probe_<pid>_<µs>.tmp" can
+    // be written, flushed and deleted (a failed probe is removed). A blank
+    // locator or another mode: not accessible.
+    virtual QCoro::Task<ExternalDirectoryStatus> checkExternalDirectoryStatus(ExternalBackupDirBinding binding);
+    QCoro::Task<bool> checkExternalDirectoryAccessible(ExternalBackupDirBinding binding);
+
+    // The regular files directly inside (links followed), ".tmp" names left
+    // out, in listing order. Fails with storageUnavailable "外部备份目录不存在或不可访问"
+    // for a missing directory, "无法读取外部备份目录" for other errors.
+    virtual QCoro::Task<std::vector<ExternalBackupFileEntry>>
+    listExternalDirectoryFiles(ExternalBackupDirBinding binding);
+    // The file's bytes. The name must pass validateBackupFileName (its
+    // validation failure, before anything is touched); storageUnavailable
+    // "外部备份文件不存在" for a missing file, "无法读取外部备份文件" otherwise.
+    virtual QCoro::Task<QByteArray> readExternalDirectoryFile(ExternalBackupDirBinding binding, QString fileName);
+    // Writes the file with atomicWriteFile. Name as above; storageUnavailable
+    // "外部备份目录不存在或不可访问" for a missing directory, "写入外部备份文件失败"
+    // when the write fails.
+    virtual QCoro::Task<> writeExternalDirectoryFile(ExternalBackupDirBinding binding, QString fileName,
+                                                     QByteArray bytes);
+    // Deletes the file when it exists (a missing one is success). Name as
+    // above; storageUnavailable "删除外部备份文件失败".
+    virtual QCoro::Task<> deleteExternalDirectoryFile(ExternalBackupDirBinding binding, QString fileName);
+
+    // Shows the directory (the locator in path mode, else the display path)
+    // in the file manager. Fails with validation "备份目录路径为空" for a blank
+    // path, storageUnavailable "外部备份目录不存在或不可访问" for a missing
+    // directory, unsupportedCapability "无法调起系统文件管理器" when there is no
+    // opener or it fails.
+    virtual QCoro::Task<> openBackupDirectory(ExternalBackupDirBinding binding);
+
+private:
+    std::shared_ptr<FileChooser> m_chooser;
+    DirectoryOpener m_opener;
+    AtomicWriteSteps m_steps;
+};
+
+// The trimmed name of a file directly inside a backup directory; fails with
+// validation "非法的备份文件名：" + the name as given when it is empty, "." or
+// "..", or holds "/", "\" or U+0000.
+QString validateBackupFileName(const QString& fileName);
+
+} // namespace zm::backup
