@@ -19,6 +19,7 @@
 #include "data/reminder/reminder_service.h"
 #include "data/sync/cloud_store.h"
 #include "data/sync/credential_store.h"
+#include "domain/sync/cloud_sync_outcome.h"
 #include "domain/sync/cloud_sync_settings.h"
 #include "domain/sync/local_auto_backup_policy.h"
 #include "domain/sync/s3_config.h"
@@ -769,6 +770,21 @@ public:
     QCoro::Task<QString> archiveOrphanRemoteSnapshotIfNeeded(std::shared_ptr<sync::CloudBackupStore> store,
                                                              QByteArray bytes);
 
+    // Ends a sync run that met a conflict: the orphan snapshot archived
+    // first when given; the comparison of both sides (the remote tables
+    // preloaded or read by the head, best effort); the archive of this
+    // digest reused while it exists (the orphan's for a fresh seed), else a
+    // new conflict archive; the cursor's conflict record; the new archive
+    // uploaded to `store` (its failure passes), a reused one re-uploaded
+    // when the store lacks it (failures ignored). Gives the conflict
+    // outcome with the archive's name.
+    QCoro::Task<sync::CloudSyncOutcome>
+    preserveConflictAndReport(std::shared_ptr<sync::CloudBackupStore> store, sync::LocalSyncCursor cursor,
+                              bool isFreshSeed, AttachmentDigests attChecksums, QString dataSha256,
+                              SnapshotRows tables, std::optional<QByteArray> orphanBytes,
+                              std::optional<sync::CloudSyncHead> head, sync::CloudSyncSettings settings,
+                              std::optional<jsontext::Json> preloadedRemoteTables = std::nullopt);
+
     // Test hooks: called before each replacing transaction (attempt 0–2),
     // and in place of the attachment swap's rename of the staging directory.
     std::function<QCoro::Task<>(int attempt)> beforeRestoreReplaceTransaction;
@@ -810,6 +826,8 @@ private:
     QCoro::Task<> protectLocalDataBeforeRestore(QString incomingDigest, bool allowOverwriteWithoutProtection,
                                                 std::shared_ptr<sync::CloudBackupStore> explicitStore);
     static void deleteRestoreScopedPreferences(db::Connection& c);
+    QCoro::Task<> writeProtectionArchive(LocalSyncSnapshotSummary summary, sync::LocalSyncCursor cursor,
+                                         std::shared_ptr<sync::CloudBackupStore> explicitStore);
     QCoro::Task<> markCursorFullyReplaced();
     QCoro::Task<std::optional<AttachmentStagingDirs>> stageReferencedAttachments(AttachmentBytes rawEntries,
                                                                                  ZorvelManifest manifest,
@@ -823,6 +841,8 @@ private:
                                                  AttachmentDigests attChecksums, SnapshotRows tables,
                                                  std::shared_ptr<sync::CloudBackupStore> store,
                                                  std::optional<sync::CloudSyncHead> remoteHead);
+    QCoro::Task<> reuploadConflictArchiveIfMissing(std::shared_ptr<sync::CloudBackupStore> store,
+                                                   QString archiveName);
     // The last orphan snapshot archived in this process: digest and name.
     std::optional<std::pair<QString, QString>> m_orphanArchive;
 

@@ -147,8 +147,9 @@ TEST(PreferenceRepairTest, TheRateCooldownRisesToTheNewestForeignRate)
         EXPECT_EQ(catalog::OnlineRateSettings::parse(f.get(db::prefs::onlineRateSettings)).lastSyncedAtMs(),
                   c.expected)
             << c.what;
-        if (c.expected == c.lastSynced)
+        if (c.expected == c.lastSynced) {
             EXPECT_EQ(f.get(db::prefs::onlineRateSettings), stored) << c.what;
+        }
     }
 }
 
