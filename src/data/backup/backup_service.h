@@ -759,8 +759,7 @@ public:
     // is written. Write, pack, upload and lock failures pass.
     QCoro::Task<QString> archiveLocalSnapshotAsConflictProtection(
         AttachmentDigests attChecksums, SnapshotRows tables, sync::CloudSyncSettings settings,
-        std::shared_ptr<sync::CloudBackupStore> store,
-        std::shared_ptr<sync::CloudBackupStore> cloudBackupTarget = {},
+        std::shared_ptr<sync::CloudBackupStore> store, std::shared_ptr<sync::CloudBackupStore> cloudBackupTarget = {},
         std::optional<sync::CloudSyncHead> remoteHead = std::nullopt);
     // Keeps a remote snapshot found without a valid head as
     // "conflict_remote<2 hex>_…" locally and in the store's backups; the
@@ -780,9 +779,9 @@ public:
     // outcome with the archive's name.
     QCoro::Task<sync::CloudSyncOutcome>
     preserveConflictAndReport(std::shared_ptr<sync::CloudBackupStore> store, sync::LocalSyncCursor cursor,
-                              bool isFreshSeed, AttachmentDigests attChecksums, QString dataSha256,
-                              SnapshotRows tables, std::optional<QByteArray> orphanBytes,
-                              std::optional<sync::CloudSyncHead> head, sync::CloudSyncSettings settings,
+                              bool isFreshSeed, AttachmentDigests attChecksums, QString dataSha256, SnapshotRows tables,
+                              std::optional<QByteArray> orphanBytes, std::optional<sync::CloudSyncHead> head,
+                              sync::CloudSyncSettings settings,
                               std::optional<jsontext::Json> preloadedRemoteTables = std::nullopt);
 
     // Test hooks: called before each replacing transaction (attempt 0–2),
@@ -829,9 +828,8 @@ private:
     QCoro::Task<> writeProtectionArchive(LocalSyncSnapshotSummary summary, sync::LocalSyncCursor cursor,
                                          std::shared_ptr<sync::CloudBackupStore> explicitStore);
     QCoro::Task<> markCursorFullyReplaced();
-    QCoro::Task<std::optional<AttachmentStagingDirs>> stageReferencedAttachments(AttachmentBytes rawEntries,
-                                                                                 ZorvelManifest manifest,
-                                                                                 QStringList referenced);
+    QCoro::Task<std::optional<AttachmentStagingDirs>>
+    stageReferencedAttachments(AttachmentBytes rawEntries, ZorvelManifest manifest, QStringList referenced);
     QCoro::Task<ZorvelManifest> settleAttachmentsAfterReplace(ZorvelManifest manifest, QString sourceFileName,
                                                               std::shared_ptr<sync::CloudBackupStore> explicitStore,
                                                               std::optional<AttachmentStagingDirs> staging,
@@ -841,8 +839,7 @@ private:
                                                  AttachmentDigests attChecksums, SnapshotRows tables,
                                                  std::shared_ptr<sync::CloudBackupStore> store,
                                                  std::optional<sync::CloudSyncHead> remoteHead);
-    QCoro::Task<> reuploadConflictArchiveIfMissing(std::shared_ptr<sync::CloudBackupStore> store,
-                                                   QString archiveName);
+    QCoro::Task<> reuploadConflictArchiveIfMissing(std::shared_ptr<sync::CloudBackupStore> store, QString archiveName);
     // The last orphan snapshot archived in this process: digest and name.
     std::optional<std::pair<QString, QString>> m_orphanArchive;
 

@@ -29,9 +29,9 @@ QStringList sortedNames(const QSet<QString>& names)
 } // namespace
 
 QCoro::Task<QByteArray> ZorvelBackupService::writeConflictArchive(QString archiveName, qint64 createdAtMs,
-                                                               AttachmentDigests attChecksums, SnapshotRows tables,
-                                                               std::shared_ptr<sync::CloudBackupStore> store,
-                                                               std::optional<sync::CloudSyncHead> remoteHead)
+                                                                  AttachmentDigests attChecksums, SnapshotRows tables,
+                                                                  std::shared_ptr<sync::CloudBackupStore> store,
+                                                                  std::optional<sync::CloudSyncHead> remoteHead)
 {
     // What of the referenced images is on disk, and how large it is.
     const AttachmentDigests onDisk = co_await collectLocalAttachmentChecksums();
@@ -75,7 +75,8 @@ QCoro::Task<QByteArray> ZorvelBackupService::writeConflictArchive(QString archiv
         co_await store->putObject(sync::conflictRefLockPath(archiveName), lockBytes,
                                   QStringLiteral("application/json; charset=utf-8"));
         AttachmentBytes noImages;
-        packed = co_await packArchiveOffloaded(std::move(noImages), createdAtMs, false, std::move(tables), attChecksums);
+        packed =
+            co_await packArchiveOffloaded(std::move(noImages), createdAtMs, false, std::move(tables), attChecksums);
     }
     co_await writeBytesToLocalWithFallback(createdAtMs, archiveName, packed.bytes);
     QByteArray out = std::move(packed.bytes);
@@ -92,7 +93,7 @@ QCoro::Task<QString> ZorvelBackupService::archiveLocalSnapshotAsConflictProtecti
     const QString name = formatConflictBackupFileName(settings.deviceId(), sortedNames(existing),
                                                       QDateTime::fromMSecsSinceEpoch(now).toLocalTime());
     const QByteArray bytes = co_await writeConflictArchive(name, now, std::move(attChecksums), std::move(tables), store,
-                                  std::move(remoteHead));
+                                                           std::move(remoteHead));
     if (cloudBackupTarget) {
         try {
             co_await cloudBackupTarget->writeBackup(name, bytes);
@@ -103,8 +104,9 @@ QCoro::Task<QString> ZorvelBackupService::archiveLocalSnapshotAsConflictProtecti
     co_return name;
 }
 
-QCoro::Task<QString> ZorvelBackupService::archiveOrphanRemoteSnapshotIfNeeded(
-    std::shared_ptr<sync::CloudBackupStore> store, QByteArray bytes)
+QCoro::Task<QString>
+ZorvelBackupService::archiveOrphanRemoteSnapshotIfNeeded(std::shared_ptr<sync::CloudBackupStore> store,
+                                                         QByteArray bytes)
 {
     const QString digest = sha256Hex(bytes);
     if (m_orphanArchive && m_orphanArchive->first == digest) {
@@ -203,7 +205,7 @@ QCoro::Task<sync::CloudSyncOutcome> ZorvelBackupService::preserveConflictAndRepo
 }
 
 QCoro::Task<> ZorvelBackupService::reuploadConflictArchiveIfMissing(std::shared_ptr<sync::CloudBackupStore> store,
-                                                                     QString archiveName)
+                                                                    QString archiveName)
 {
     const std::vector<BackupFileMetadata> listed = co_await store->listBackups();
     for (const BackupFileMetadata& item : listed)

@@ -82,9 +82,9 @@ UnpackedRestoreArchive unpackIntoStaging(const QByteArray& bytes, const QString&
     if (!manifestFile.open(QIODevice::ReadOnly))
         throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法读取恢复暂存文件"));
     const QByteArray manifestBytes = manifestFile.readAll();
-    const jsontext::Json manifestJson = jsontext::Json::parse(manifestBytes.constData(),
-                                                              manifestBytes.constData() + manifestBytes.size(),
-                                                              nullptr, /*allow_exceptions=*/false);
+    const jsontext::Json manifestJson =
+        jsontext::Json::parse(manifestBytes.constData(), manifestBytes.constData() + manifestBytes.size(), nullptr,
+                              /*allow_exceptions=*/false);
     if (manifestJson.is_discarded())
         throwRestoreCorrupt(QStringLiteral("备份包 manifest.json 解析失败"));
     if (!manifestJson.is_object())
@@ -158,8 +158,8 @@ bool localDataIsAlreadySafe(const ProtectionInputs& in)
 {
     const QString local = in.localDigest.toLower();
     return in.isFreshSeed || in.incomingDigest.toLower() == local || in.lastBackupDigest == local
-           || in.lastAutoBackupDigest == local || lowerOrEmpty(in.cursor.lastSyncedDataSha256) == local
-           || lowerOrEmpty(in.cursor.lastConflictSha256) == local;
+        || in.lastAutoBackupDigest == local || lowerOrEmpty(in.cursor.lastSyncedDataSha256) == local
+        || lowerOrEmpty(in.cursor.lastConflictSha256) == local;
 }
 
 QString reasonOf(std::exception_ptr error)
@@ -210,8 +210,7 @@ QCoro::Task<ZorvelManifest> ZorvelBackupService::restoreFromBytes(QByteArray byt
                                                                   bool allowOverwriteWithoutProtection)
 {
     const QString name = baseNameOf(sourceFileName);
-    std::function<QCoro::Task<ZorvelManifest>()> action = [this, bytes, name,
-                                                           allowOverwriteWithoutProtection]() {
+    std::function<QCoro::Task<ZorvelManifest>()> action = [this, bytes, name, allowOverwriteWithoutProtection]() {
         return restoreFromBytesUnlocked(bytes, allowOverwriteWithoutProtection, name);
     };
     ZorvelManifest manifest = co_await runExclusive<ZorvelManifest>(std::move(action));
@@ -226,7 +225,8 @@ QCoro::Task<ZorvelManifest> ZorvelBackupService::restoreLocalBackup(QString file
         [this, name, allowOverwriteWithoutProtection]() -> QCoro::Task<ZorvelManifest> {
         const ActiveLocalTarget active = co_await resolveActiveLocalTarget();
         QByteArray bytes = co_await active.target->readBackup(name);
-        ZorvelManifest manifest = co_await restoreFromBytesUnlocked(std::move(bytes), allowOverwriteWithoutProtection, name);
+        ZorvelManifest manifest =
+            co_await restoreFromBytesUnlocked(std::move(bytes), allowOverwriteWithoutProtection, name);
         co_return manifest;
     };
     ZorvelManifest manifest = co_await runExclusive<ZorvelManifest>(std::move(action));
@@ -238,8 +238,8 @@ QCoro::Task<ZorvelManifest> ZorvelBackupService::restoreWebDavBackup(QString fil
                                                                      sync::TransferProgress onProgress)
 {
     const QString name = validateSafeBackupFileName(fileName);
-    std::function<QCoro::Task<ZorvelManifest>()> action =
-        [this, name, allowOverwriteWithoutProtection, onProgress]() -> QCoro::Task<ZorvelManifest> {
+    std::function<QCoro::Task<ZorvelManifest>()> action = [this, name, allowOverwriteWithoutProtection,
+                                                           onProgress]() -> QCoro::Task<ZorvelManifest> {
         std::shared_ptr<sync::CloudBackupStore> target = co_await getWebDavTarget();
         QByteArray bytes = co_await target->readBackup(name, onProgress);
         ZorvelManifest manifest =
@@ -250,13 +250,12 @@ QCoro::Task<ZorvelManifest> ZorvelBackupService::restoreWebDavBackup(QString fil
     co_return manifest;
 }
 
-QCoro::Task<ZorvelManifest> ZorvelBackupService::restoreS3Backup(QString fileName,
-                                                                 bool allowOverwriteWithoutProtection,
+QCoro::Task<ZorvelManifest> ZorvelBackupService::restoreS3Backup(QString fileName, bool allowOverwriteWithoutProtection,
                                                                  sync::TransferProgress onProgress)
 {
     const QString name = validateSafeBackupFileName(fileName);
-    std::function<QCoro::Task<ZorvelManifest>()> action =
-        [this, name, allowOverwriteWithoutProtection, onProgress]() -> QCoro::Task<ZorvelManifest> {
+    std::function<QCoro::Task<ZorvelManifest>()> action = [this, name, allowOverwriteWithoutProtection,
+                                                           onProgress]() -> QCoro::Task<ZorvelManifest> {
         std::shared_ptr<sync::CloudBackupStore> target = co_await getS3Target();
         QByteArray bytes = co_await target->readBackup(name, onProgress);
         ZorvelManifest manifest =
@@ -285,9 +284,10 @@ QCoro::Task<ZorvelManifest> ZorvelBackupService::restoreActiveCloudBackup(QStrin
 
 // ---- the common body ---------------------------------------------------------------
 
-QCoro::Task<ZorvelManifest> ZorvelBackupService::restoreFromBytesUnlocked(
-    QByteArray bytes, bool allowOverwriteWithoutProtection, QString sourceFileName,
-    std::shared_ptr<sync::CloudBackupStore> explicitStore)
+QCoro::Task<ZorvelManifest>
+ZorvelBackupService::restoreFromBytesUnlocked(QByteArray bytes, bool allowOverwriteWithoutProtection,
+                                              QString sourceFileName,
+                                              std::shared_ptr<sync::CloudBackupStore> explicitStore)
 {
     // The private temporary directory; nothing to clean up when it fails.
     std::function<QCoro::Task<QString>()> makeTemp = []() -> QCoro::Task<QString> {
@@ -312,8 +312,8 @@ QCoro::Task<ZorvelManifest> ZorvelBackupService::restoreFromBytesUnlocked(
     std::exception_ptr failure;
     std::optional<ZorvelManifest> result;
     try {
-        result = co_await restoreStagedArchive(std::move(bytes), allowOverwriteWithoutProtection,
-                                               sourceFileName, explicitStore, tempDir, attachmentStaging);
+        result = co_await restoreStagedArchive(std::move(bytes), allowOverwriteWithoutProtection, sourceFileName,
+                                               explicitStore, tempDir, attachmentStaging);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -324,14 +324,14 @@ QCoro::Task<ZorvelManifest> ZorvelBackupService::restoreFromBytesUnlocked(
     co_return out;
 }
 
-QCoro::Task<ZorvelManifest> ZorvelBackupService::restoreStagedArchive(
-    QByteArray bytes, bool allowOverwriteWithoutProtection, QString sourceFileName,
-    std::shared_ptr<sync::CloudBackupStore> explicitStore, QString tempDir,
-    std::optional<AttachmentStagingDirs>& attachmentStaging)
+QCoro::Task<ZorvelManifest>
+ZorvelBackupService::restoreStagedArchive(QByteArray bytes, bool allowOverwriteWithoutProtection,
+                                          QString sourceFileName, std::shared_ptr<sync::CloudBackupStore> explicitStore,
+                                          QString tempDir, std::optional<AttachmentStagingDirs>& attachmentStaging)
 {
     // Unpack and verify; nothing on the device changes here.
-    std::function<QCoro::Task<UnpackedRestoreArchive>()> unpack =
-        [bytes, tempDir]() -> QCoro::Task<UnpackedRestoreArchive> {
+    std::function<QCoro::Task<UnpackedRestoreArchive>()> unpack = [bytes,
+                                                                   tempDir]() -> QCoro::Task<UnpackedRestoreArchive> {
         UnpackedRestoreArchive unpacked = unpackIntoStaging(bytes, tempDir);
         co_return unpacked;
     };
@@ -341,8 +341,8 @@ QCoro::Task<ZorvelManifest> ZorvelBackupService::restoreStagedArchive(
     const SnapshotTables document = indexRestoredDocument(unpacked.stagedDbBytes);
     const ValidatedDatabaseRows rows = parseAndValidateAll22Tables(document, &manifest, true);
     AttachmentDigests incomingChecksums;
-    for (const auto& [path, digest] : manifest.includeAttachments ? manifest.filesChecksum
-                                                                  : manifest.remoteAttachmentManifest)
+    for (const auto& [path, digest] :
+         manifest.includeAttachments ? manifest.filesChecksum : manifest.remoteAttachmentManifest)
         incomingChecksums.insert(path, digest);
     const QString incomingDigest = co_await computeDigestOffloaded(incomingChecksums, rows);
     const QStringList referenced = extractReferencedAttachmentArchivePathsFromTables(rows);
@@ -398,8 +398,7 @@ QCoro::Task<ZorvelManifest> ZorvelBackupService::restoreStagedArchive(
             firstFailure = e;
     };
     try {
-        out = co_await settleAttachmentsAfterReplace(manifest, sourceFileName, explicitStore, attachmentStaging,
-                                                     rows);
+        out = co_await settleAttachmentsAfterReplace(manifest, sourceFileName, explicitStore, attachmentStaging, rows);
     } catch (...) {
         note(std::current_exception());
     }
@@ -441,7 +440,7 @@ QCoro::Task<> ZorvelBackupService::protectLocalDataBeforeRestore(QString incomin
     };
     const auto [lastBackup, lastAutoBackup] = co_await m_database->read(std::move(readPrefs));
     const sync::LocalSyncCursor cursor = co_await getSyncCursor();
-    ProtectionInputs inputs{summary.isFreshSeed,         summary.dataSha256, incomingDigest,
+    ProtectionInputs inputs{summary.isFreshSeed,      summary.dataSha256,           incomingDigest,
                             lowerOrEmpty(lastBackup), lowerOrEmpty(lastAutoBackup), cursor};
     if (localDataIsAlreadySafe(inputs))
         co_return;
@@ -453,9 +452,9 @@ QCoro::Task<> ZorvelBackupService::protectLocalDataBeforeRestore(QString incomin
         error = std::current_exception();
     }
     if (error && !allowOverwriteWithoutProtection)
-        throw Failure(FailureCode::storageUnavailable, kProtectionFailurePrefix + QStringLiteral("（")
-                                                           + reasonOf(error)
-                                                           + QStringLiteral("），已中止恢复以保护本机未备份数据"));
+        throw Failure(FailureCode::storageUnavailable,
+                      kProtectionFailurePrefix + QStringLiteral("（") + reasonOf(error)
+                          + QStringLiteral("），已中止恢复以保护本机未备份数据"));
 }
 
 QCoro::Task<> ZorvelBackupService::writeProtectionArchive(LocalSyncSnapshotSummary summary,

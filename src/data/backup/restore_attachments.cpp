@@ -64,8 +64,8 @@ bool copyWithParents(const QString& from, const QString& to)
 
 } // namespace
 
-QCoro::Task<> ZorvelBackupService::stageAndVerifyAttachmentsOnSameFs(AttachmentBytes rawEntries,
-                                                                     DigestsByPath entries, QString stagingDir)
+QCoro::Task<> ZorvelBackupService::stageAndVerifyAttachmentsOnSameFs(AttachmentBytes rawEntries, DigestsByPath entries,
+                                                                     QString stagingDir)
 {
     std::function<QCoro::Task<>()> io = [rawEntries, entries, stagingDir]() -> QCoro::Task<> {
         const QString root = restoreStagingRoot(stagingDir);
@@ -111,8 +111,7 @@ QCoro::Task<> ZorvelBackupService::swapStagedAttachmentsAtomically(QString backu
 {
     const QSet<QString> pinned = attachment::BillAttachmentService::pinnedDraftFileNames();
     auto rename = restoreSwapRename;
-    std::function<QCoro::Task<>()> swap = [this, backupDir, stagingDir, targetDir, pinned,
-                                           rename]() -> QCoro::Task<> {
+    std::function<QCoro::Task<>()> swap = [this, backupDir, stagingDir, targetDir, pinned, rename]() -> QCoro::Task<> {
         bool moved = false;
         try {
             if (QFileInfo::exists(backupDir) && !QDir(backupDir).removeRecursively())
@@ -204,7 +203,8 @@ ZorvelBackupService::hydrateConflictAttachmentsUnlocked(std::shared_ptr<sync::Cl
     HydrationResult result;
     if (store && isConflictBackupFileName(sourceFileName)) {
         const QString lockPath = sync::conflictRefLockPath(sourceFileName);
-        SyncStore::SessionBody readLock = [&wanted, &objectNameByDigest, lockPath](SyncStore& session) -> QCoro::Task<> {
+        SyncStore::SessionBody readLock = [&wanted, &objectNameByDigest,
+                                           lockPath](SyncStore& session) -> QCoro::Task<> {
             const std::optional<QByteArray> bytes = co_await session.getObjectOrNull(lockPath);
             if (!bytes)
                 co_return;
@@ -337,12 +337,10 @@ QCoro::Task<ZorvelManifest> ZorvelBackupService::settleAttachmentsAfterReplace(
             co_await hydrateConflictAttachmentsUnlocked(explicitStore, manifest, sourceFileName);
         if (!hydration.missingManifest.isEmpty())
             co_await savePendingRemoteAttachmentManifest(hydration.missingManifest, sourceFileName);
-        else if (hydration.hadRemoteLookupFailure && conflictArchive)
-        {
+        else if (hydration.hadRemoteLookupFailure && conflictArchive) {
             AttachmentDigests none;
             co_await savePendingRemoteAttachmentManifest(none, sourceFileName);
-        }
-        else
+        } else
             co_await clearPendingRemoteAttachmentManifest();
         if (hydration.hydratedCount > 0 || hydration.missingCount > 0)
             co_return manifest.copyWithHydrationResult(hydration.hydratedCount, hydration.missingCount);

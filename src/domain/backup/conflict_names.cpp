@@ -9,7 +9,7 @@ QString formatConflictBackupFileName(const QString& deviceId, const QStringList&
                                      const QDateTime& localTime)
 {
     const QString name = QStringLiteral("conflict_") + sync::shortDeviceId(deviceId) + QLatin1Char('_')
-                         + localTime.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".zorvel");
+        + localTime.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".zorvel");
     return resolveCollisionSafeBackupFileName(name, existingNames);
 }
 

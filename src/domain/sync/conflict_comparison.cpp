@@ -103,7 +103,8 @@ struct ComparisonAccountIds {
 
 ComparisonAccountIds comparisonAccountIds(const Json& row)
 {
-    return {comparisonInt(comparisonMember(row, "asset_id"), -1), comparisonInt(comparisonMember(row, "from_asset_id"), -1),
+    return {comparisonInt(comparisonMember(row, "asset_id"), -1),
+            comparisonInt(comparisonMember(row, "from_asset_id"), -1),
             comparisonInt(comparisonMember(row, "to_asset_id"), -1)};
 }
 
@@ -215,7 +216,8 @@ SyncConflictSampleBill comparisonSampleOf(const Json& row, const ComparisonSide&
 std::vector<SyncConflictSampleBill> comparisonSamplesOf(std::vector<const Json*> rows, const ComparisonSide& side)
 {
     std::stable_sort(rows.begin(), rows.end(), [](const Json* a, const Json* b) {
-        return comparisonInt(comparisonMember(*a, "record_time"), 0) > comparisonInt(comparisonMember(*b, "record_time"), 0);
+        return comparisonInt(comparisonMember(*a, "record_time"), 0)
+            > comparisonInt(comparisonMember(*b, "record_time"), 0);
     });
     std::vector<SyncConflictSampleBill> out;
     for (size_t i = 0; i < rows.size() && i < size_t(kComparisonSampleCount); ++i)

@@ -110,7 +110,8 @@ TEST(PreferenceRepairTest, HiddenAmountIdsOfVanishedAccountsAreDropped)
     const account::AssetListDisplayPrefs prefs(std::nullopt, {}, {3, 9}, true, false);
     f.put(db::prefs::assetListDisplay, prefs.encode());
     f.run([](db::Connection& c) { sanitizeAssetDisplayPrefsInTransaction(c, {assetOf(9, 2, 4)}); });
-    const account::AssetListDisplayPrefs after = account::AssetListDisplayPrefs::parse(f.get(db::prefs::assetListDisplay));
+    const account::AssetListDisplayPrefs after =
+        account::AssetListDisplayPrefs::parse(f.get(db::prefs::assetListDisplay));
     EXPECT_EQ(after.hiddenAmountAssetIds(), QList<qint64>({9}));
     EXPECT_TRUE(after.hideOverviewHeader());
 
@@ -130,22 +131,25 @@ TEST(PreferenceRepairTest, TheRateCooldownRisesToTheNewestForeignRate)
         qint64 expected;
     };
     const std::vector<Case> cases = {
-        {"raised to the foreign rate", 3000,
-         {currencyOf(QStringLiteral("CNY"), 5000), currencyOf(QStringLiteral("USD"), 4000)}, 4000},
-        {"a later sync stays", 4500,
-         {currencyOf(QStringLiteral("CNY"), 5000), currencyOf(QStringLiteral("USD"), 4000)}, 4500},
+        {"raised to the foreign rate",
+         3000,
+         {currencyOf(QStringLiteral("CNY"), 5000), currencyOf(QStringLiteral("USD"), 4000)},
+         4000},
+        {"a later sync stays",
+         4500,
+         {currencyOf(QStringLiteral("CNY"), 5000), currencyOf(QStringLiteral("USD"), 4000)},
+         4500},
         {"cny in any case and blanks is the anchor", 3000, {currencyOf(QStringLiteral(" cny "), 9000)}, 3000},
         {"negative times count as 0", 3000, {currencyOf(QStringLiteral("EUR"), -5)}, 3000},
     };
     for (const Case& c : cases) {
         RepairFixture f;
-        const QString stored = catalog::OnlineRateSettings().copyWith(std::nullopt, std::nullopt, std::nullopt,
-                                                                      c.lastSynced).encode();
+        const QString stored =
+            catalog::OnlineRateSettings().copyWith(std::nullopt, std::nullopt, std::nullopt, c.lastSynced).encode();
         f.put(db::prefs::onlineRateSettings, stored);
         const std::vector<db::Currency> currencies = c.currencies;
         f.run([currencies](db::Connection& conn) { alignOnlineRateCooldownInTransaction(conn, currencies); });
-        EXPECT_EQ(catalog::OnlineRateSettings::parse(f.get(db::prefs::onlineRateSettings)).lastSyncedAtMs(),
-                  c.expected)
+        EXPECT_EQ(catalog::OnlineRateSettings::parse(f.get(db::prefs::onlineRateSettings)).lastSyncedAtMs(), c.expected)
             << c.what;
         if (c.expected == c.lastSynced) {
             EXPECT_EQ(f.get(db::prefs::onlineRateSettings), stored) << c.what;

@@ -19,11 +19,28 @@
 namespace zm::backup {
 namespace {
 
-const char* const kE2eTables[] = {"account_book", "record",  "asset",         "record_category", "budget",
-                                  "tag",          "tag_record", "installment", "record_period", "reminder_event",
-                                  "record_template", "bank_card", "wish",       "remark",        "money_save_plan",
-                                  "money_save_plan_record", "asset_book", "stat_story", "auto_map",
-                                  "import_platform", "note", "currency"};
+const char* const kE2eTables[] = {"account_book",
+                                  "record",
+                                  "asset",
+                                  "record_category",
+                                  "budget",
+                                  "tag",
+                                  "tag_record",
+                                  "installment",
+                                  "record_period",
+                                  "reminder_event",
+                                  "record_template",
+                                  "bank_card",
+                                  "wish",
+                                  "remark",
+                                  "money_save_plan",
+                                  "money_save_plan_record",
+                                  "asset_book",
+                                  "stat_story",
+                                  "auto_map",
+                                  "import_platform",
+                                  "note",
+                                  "currency"};
 
 // Answers every directory dialog with one path.
 class FixedChooser : public FileChooser {
@@ -65,9 +82,10 @@ struct E2eProfile {
     {
         QString out;
         for (const char* table : kE2eTables) {
-            const test::ToolRun run = test::runTool(
-                QStringLiteral("sqlite3"), {root + QStringLiteral("/app.sqlite"),
-                                            QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(QLatin1String(table))});
+            const test::ToolRun run =
+                test::runTool(QStringLiteral("sqlite3"),
+                              {root + QStringLiteral("/app.sqlite"),
+                               QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(QLatin1String(table))});
             QStringList lines = run.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             lines.sort();
             out += QLatin1String(table) + QLatin1Char('\n') + lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
@@ -76,13 +94,12 @@ struct E2eProfile {
     }
     QString sql(const QString& query) const
     {
-        return test::runTool(QStringLiteral("sqlite3"), {root + QStringLiteral("/app.sqlite"), query})
-            .output.trimmed();
+        return test::runTool(QStringLiteral("sqlite3"), {root + QStringLiteral("/app.sqlite"), query}).output.trimmed();
     }
 
     QString root;
-    std::shared_ptr<FileAccess> access = std::make_shared<FileAccess>(
-        std::make_shared<FixedChooser>(root + QStringLiteral("/../external")));
+    std::shared_ptr<FileAccess> access =
+        std::make_shared<FileAccess>(std::make_shared<FixedChooser>(root + QStringLiteral("/../external")));
     std::shared_ptr<db::AppDatabase> database;
     std::shared_ptr<reminder::ReminderService> reminders;
     std::unique_ptr<ZorvelBackupService> service;
@@ -125,13 +142,14 @@ TEST(RestoreEndToEndTest, ABoundDirectoryBackupRestoresOnAFreshProfile)
 
     // The same archive re-zipped by Info-ZIP.
     const QString unpacked = dir.file(QStringLiteral("unpacked"));
-    ASSERT_EQ(test::runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), archivePath, QStringLiteral("-d"), unpacked})
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        test::runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), archivePath, QStringLiteral("-d"), unpacked})
+            .exitCode,
+        0);
     const QString rezipped = dir.file(QStringLiteral("rezipped.zorvel"));
-    const test::ToolRun zip = test::runTool(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"),
-                                                                    QStringLiteral("-X"), rezipped, QStringLiteral(".")},
-                                            unpacked);
+    const test::ToolRun zip = test::runTool(
+        QStringLiteral("zip"),
+        {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-X"), rezipped, QStringLiteral(".")}, unpacked);
     ASSERT_EQ(zip.exitCode, 0) << zip.output.toStdString();
 
     for (const QString& archive : {archivePath, rezipped}) {
@@ -144,9 +162,9 @@ TEST(RestoreEndToEndTest, ABoundDirectoryBackupRestoresOnAFreshProfile)
             test::await(fresh.service->restoreFromBytes(test::readFile(archive), QStringLiteral("rezipped.zorvel")));
         }
         EXPECT_EQ(fresh.dump(), sourceDump) << archive.toStdString();
-        const test::ToolRun cmp = test::runTool(
-            QStringLiteral("cmp"), {dir.file(QStringLiteral("source/support/attachments/")) + imageName,
-                                    fresh.attachments() + QLatin1Char('/') + imageName});
+        const test::ToolRun cmp = test::runTool(QStringLiteral("cmp"),
+                                                {dir.file(QStringLiteral("source/support/attachments/")) + imageName,
+                                                 fresh.attachments() + QLatin1Char('/') + imageName});
         EXPECT_EQ(cmp.exitCode, 0) << cmp.output.toStdString();
         EXPECT_EQ(fresh.sql(QStringLiteral("SELECT count(*) FROM zm_write_command")), QStringLiteral("0"));
         const QString book = fresh.sql(QStringLiteral("SELECT value FROM zm_preference WHERE key = 'current_book_id'"));

@@ -94,9 +94,9 @@ struct Profile {
     {
         const SnapshotRows rows = test::await(service->exportAll22Tables());
         const QStringList referenced = extractReferencedAttachmentArchivePathsFromTables(rows);
-        const AttachmentBytes files = include ? test::await(service->collectLocalAttachments(
-                                                    QSet<QString>(referenced.begin(), referenced.end())))
-                                              : AttachmentBytes();
+        const AttachmentBytes files = include
+            ? test::await(service->collectLocalAttachments(QSet<QString>(referenced.begin(), referenced.end())))
+            : AttachmentBytes();
         return test::await(service->packArchiveOffloaded(files, kRestoreClockMs, include, rows, remoteManifest));
     }
     SnapshotRows rows() { return test::await(service->exportAll22Tables()); }
@@ -147,8 +147,8 @@ struct RestoreFixture {
     RestoreFixture() : tempRoot(dir.file(QStringLiteral("tmp"))) {}
     QStringList stagingLeftovers() const
     {
-        return QDir(dir.file(QStringLiteral("tmp"))).entryList({QStringLiteral("zorvel_restore_staging_*")},
-                                                               QDir::Dirs | QDir::NoDotAndDotDot);
+        return QDir(dir.file(QStringLiteral("tmp")))
+            .entryList({QStringLiteral("zorvel_restore_staging_*")}, QDir::Dirs | QDir::NoDotAndDotDot);
     }
 
     test::TempDir dir;
@@ -194,7 +194,8 @@ TEST(RestoreVerificationTest, ABadArchiveIsRefusedBeforeAnythingChanges)
              db = replaced(db, db.bytes() + " ");
          },
          QStringLiteral("备份数据文件哈希校验失败（文件已被篡改或损坏），已拒绝恢复")},
-        {"unlisted attachment", [](std::vector<ZipEntry>& e) { e.emplace_back(QStringLiteral("attachments/x.jpg"), "x"); },
+        {"unlisted attachment",
+         [](std::vector<ZipEntry>& e) { e.emplace_back(QStringLiteral("attachments/x.jpg"), "x"); },
          QStringLiteral("备份包存在未在清单登记的额外附件（attachments/x.jpg），已拒绝恢复")},
         {"listed attachment missing",
          [](std::vector<ZipEntry>& e) {
@@ -259,8 +260,8 @@ TEST(RestoreReplaceTest, TablesJournalAndScopedPreferencesBelongToTheArchiveAfte
     EXPECT_EQ(f.device.rows(), f.source.rows());
     EXPECT_EQ(f.device.count(QStringLiteral("SELECT count(*) AS n FROM zm_write_command")), 0);
     for (const char* key : {"budget_mode_1", "periodic_last_check_ms", "auto_bill_recent_captures"})
-        EXPECT_EQ(f.device.count(QStringLiteral("SELECT count(*) AS n FROM zm_preference WHERE key = '") +
-                                 QLatin1String(key) + QStringLiteral("'")),
+        EXPECT_EQ(f.device.count(QStringLiteral("SELECT count(*) AS n FROM zm_preference WHERE key = '")
+                                 + QLatin1String(key) + QStringLiteral("'")),
                   0)
             << key;
     EXPECT_EQ(f.device.count(QStringLiteral("SELECT count(*) AS n FROM zm_preference WHERE key = 'budget_modes'")), 1);
@@ -463,8 +464,9 @@ TEST(RestoreAfterCommitTest, ActiveCloudRestoreWithoutBackendFailsWithoutTheLock
         co_return 0;
     };
     QCoro::Task<int> holder = f.device.service->runExclusive<int>(std::move(hold));
-    test::expectFailure([&] { test::await(f.device.service->restoreActiveCloudBackup(QStringLiteral("backup_x.zorvel")), 5000); },
-                        FailureCode::validation, QStringLiteral("云存储通道未启用"));
+    test::expectFailure(
+        [&] { test::await(f.device.service->restoreActiveCloudBackup(QStringLiteral("backup_x.zorvel")), 5000); },
+        FailureCode::validation, QStringLiteral("云存储通道未启用"));
     release = true;
     EXPECT_EQ(test::await(std::move(holder)), 0);
 }
@@ -494,8 +496,9 @@ TEST(RestoreAttachmentTest, AnArchiveWithImagesLeavesExactlyItsReferencedAndTheP
     attachment::BillAttachmentService::unpinDraftAttachment(QStringLiteral("pinned_out.jpg"));
     attachment::BillAttachmentService::unpinDraftAttachment(QStringLiteral("pinned_in.jpg"));
 
-    EXPECT_EQ(f.device.attachmentFiles(), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("pinned_in.jpg"),
-                                                       QStringLiteral("pinned_out.jpg")}));
+    EXPECT_EQ(
+        f.device.attachmentFiles(),
+        (QStringList{QStringLiteral("a.jpg"), QStringLiteral("pinned_in.jpg"), QStringLiteral("pinned_out.jpg")}));
     EXPECT_EQ(test::readFile(f.device.attachments + QStringLiteral("/pinned_in.jpg")), imageBytes("archive copy"));
     const QStringList siblings = QDir(QFileInfo(f.device.attachments).absolutePath())
                                      .entryList({QStringLiteral("attachments.*")}, QDir::Dirs | QDir::NoDotAndDotDot);
@@ -528,8 +531,9 @@ TEST(RestoreAttachmentTest, ADataOnlyArchiveKeepsReferencedImagesAndRemovesTheRe
     attachment::BillAttachmentService::pinDraftAttachment(QStringLiteral("draft.jpg"));
     f.device.restore(archive);
     attachment::BillAttachmentService::unpinDraftAttachment(QStringLiteral("draft.jpg"));
-    EXPECT_EQ(f.device.attachmentFiles(), (QStringList{QStringLiteral("draft.jpg"), QStringLiteral("other/bare.jpg"),
-                                                       QStringLiteral("sub/kept.jpg"), QStringLiteral("upload.TMP")}));
+    EXPECT_EQ(f.device.attachmentFiles(),
+              (QStringList{QStringLiteral("draft.jpg"), QStringLiteral("other/bare.jpg"),
+                           QStringLiteral("sub/kept.jpg"), QStringLiteral("upload.TMP")}));
 }
 
 // A store whose reads fail for chosen paths.
@@ -581,10 +585,10 @@ TEST(RestoreAttachmentTest, HydrationReusesLocalCopiesAndCountsFailedOrWrongDown
     test::await(store->putObject(QStringLiteral("sync/attachments/")
                                      + sync::buildAttachmentObjectName(QStringLiteral("b.jpg"), sha256Hex(remoteGood)),
                                  remoteGood));
-    test::await(store->putObject(QStringLiteral("sync/attachments/")
-                                     + sync::buildAttachmentObjectName(QStringLiteral("c.jpg"),
-                                                                       sha256Hex(imageBytes("c"))),
-                                 wrong));
+    test::await(
+        store->putObject(QStringLiteral("sync/attachments/")
+                             + sync::buildAttachmentObjectName(QStringLiteral("c.jpg"), sha256Hex(imageBytes("c"))),
+                         wrong));
     const ZorvelManifest manifest =
         test::await(f.device.service->runExclusive<ZorvelManifest>([&]() -> QCoro::Task<ZorvelManifest> {
             return f.device.service->restoreFromBytesUnlocked(archive, false, QStringLiteral("backup_r.zorvel"), store);
@@ -619,14 +623,14 @@ TEST(RestoreDifferentialTest, APythonArchiveWithATraversingEntryWritesNothingOut
 {
     RestoreFixture f;
     const QString archivePath = f.dir.file(QStringLiteral("evil.zorvel"));
-    const test::ToolRun made = test::runTool(
-        QStringLiteral("python3"),
-        {QStringLiteral("-c"),
-         QStringLiteral("import sys, zipfile\n"
-                        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-                        "    z.writestr('manifest.json', '{}')\n"
-                        "    z.writestr('../evil', 'outside')\n"),
-         archivePath});
+    const test::ToolRun made =
+        test::runTool(QStringLiteral("python3"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("import sys, zipfile\n"
+                                      "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                      "    z.writestr('manifest.json', '{}')\n"
+                                      "    z.writestr('../evil', 'outside')\n"),
+                       archivePath});
     ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
     test::expectFailure([&] { f.device.restore(test::readFile(archivePath)); }, FailureCode::corruptData,
                         QStringLiteral("拒绝包含路径穿越的 ZIP 条目：../evil"));

@@ -12,11 +12,7 @@ TEST(RestoredBookTest, BookOneWinsElseTheFirstBySortThenId)
         qint64 expected;
     };
     const std::vector<Case> cases = {
-        {{{3, 2}, {5, 1}}, 5},
-        {{{4, 1}, {2, 1}}, 2},
-        {{{7, 0}, {1, 9}}, 1},
-        {{{1, 5}}, 1},
-        {{}, 1},
+        {{{3, 2}, {5, 1}}, 5}, {{{4, 1}, {2, 1}}, 2}, {{{7, 0}, {1, 9}}, 1}, {{{1, 5}}, 1}, {{}, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(resolveRestoredActiveBookId(c.books), c.expected) << c.books.size();

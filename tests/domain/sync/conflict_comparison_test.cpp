@@ -5,8 +5,8 @@
 namespace zm::sync {
 namespace {
 
-Json recordRow(const char* id, qint64 time, qint64 type, Json assetId, Json fromAssetId = Json(),
-               Json extra = Json(), Json rel = Json(), qint64 money = 100)
+Json recordRow(const char* id, qint64 time, qint64 type, Json assetId, Json fromAssetId = Json(), Json extra = Json(),
+               Json rel = Json(), qint64 money = 100)
 {
     Json row = Json::object();
     row["record_id"] = id;
@@ -54,8 +54,8 @@ CloudSyncHead headOf(const QString& deviceName, qint64 recordCount)
 
 TEST(ConflictComparisonTest, IdenticalSidesHaveNoDifferencesAndNoSamples)
 {
-    const Json tables = tablesOf(Json::array({recordRow("a", 1, 0, 1), recordRow("b", 2, 0, 1)}),
-                                 Json::array({assetRow(1, 0, "CNY")}));
+    const Json tables =
+        tablesOf(Json::array({recordRow("a", 1, 0, 1), recordRow("b", 2, 0, 1)}), Json::array({assetRow(1, 0, "CNY")}));
     const SyncConflictComparison c =
         computeSyncConflictComparison(QStringLiteral("我的电脑"), tables, headOf(QStringLiteral(" 手机 "), 2), tables);
     EXPECT_EQ(c.localOnlyRecordCount + c.remoteOnlyRecordCount + c.modifiedRecordCount, 0);
@@ -71,9 +71,8 @@ TEST(ConflictComparisonTest, WithoutRemoteTablesTheFiveNewestLocalRecordsAreSamp
     Json records = Json::array();
     for (int i = 1; i <= 7; ++i)
         records.push_back(recordRow(std::to_string(i).c_str(), i * 10, 0, Json()));
-    const SyncConflictComparison c =
-        computeSyncConflictComparison(QStringLiteral("本机"), tablesOf(records), headOf(QStringLiteral("  "), 42),
-                                      std::nullopt);
+    const SyncConflictComparison c = computeSyncConflictComparison(QStringLiteral("本机"), tablesOf(records),
+                                                                   headOf(QStringLiteral("  "), 42), std::nullopt);
     ASSERT_EQ(c.localSampleBills.size(), 5u);
     EXPECT_EQ(c.localSampleBills.front().recordTime, 70);
     EXPECT_EQ(c.localSampleBills.back().recordTime, 30);
