@@ -31,6 +31,7 @@ const char* const kChildArchive = "ZM_RESTORE_CHILD_ARCHIVE";
 struct CrashProfile {
     explicit CrashProfile(const QString& root) : root(root)
     {
+        QDir().mkpath(root);
         database = db::openDatabaseFile(root + QStringLiteral("/app.sqlite"));
         reminders = std::make_shared<reminder::ReminderService>(
             database, std::make_shared<reminder::InMemoryReminderScheduler>());

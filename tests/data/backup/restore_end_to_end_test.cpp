@@ -63,6 +63,7 @@ private:
 struct E2eProfile {
     explicit E2eProfile(const QString& root) : root(root)
     {
+        QDir().mkpath(root);
         database = db::openDatabaseFile(root + QStringLiteral("/app.sqlite"));
         reminders = std::make_shared<reminder::ReminderService>(
             database, std::make_shared<reminder::InMemoryReminderScheduler>());

@@ -54,6 +54,7 @@ QByteArray imageBytes(const char* tag) { return QByteArray("\xFF\xD8\xFF\xE0", 4
 struct Profile {
     explicit Profile(const QString& root) : root(root)
     {
+        QDir().mkpath(root);
         db::DatabaseOptions options;
         options.clock = [] { return kRestoreClockMs; };
         database = db::openDatabaseFile(root + QStringLiteral("/app.sqlite"), options);
@@ -70,7 +71,9 @@ struct Profile {
         test::await(database->close());
     }
 
-    QString addRecord(qint64 minor, QStringList images = {})
+    QString addRecord(qint64 minor, QStringList images = {}) { return test::await(addRecordTask(minor, images)); }
+    // The same inside a coroutine (the hooks of the restore).
+    QCoro::Task<QString> addRecordTask(qint64 minor, QStringList images = {})
     {
         ledger::LedgerService ledger(database);
         ledger::RecordDraft draft;
@@ -81,12 +84,15 @@ struct Profile {
         draft.remark = QStringLiteral("账单%1").arg(minor);
         if (!images.isEmpty())
             draft.images = images;
-        return test::await(ledger.createRecord(QStringLiteral("cmd-%1-%2").arg(minor).arg(++commands), draft));
+        const QString commandId = QStringLiteral("cmd-%1-%2").arg(minor).arg(++commands);
+        QString id = co_await ledger.createRecord(commandId, draft);
+        co_return id;
     }
     void putImage(const QString& name, const QByteArray& bytes)
     {
-        QDir().mkpath(attachments);
-        ASSERT_TRUE(test::writeFile(attachments + QLatin1Char('/') + name, bytes));
+        const QString path = attachments + QLatin1Char('/') + name;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        ASSERT_TRUE(test::writeFile(path, bytes));
     }
     // The archive of this profile's data (images of the attachments
     // directory that the rows reference when `include`).
@@ -247,7 +253,7 @@ TEST(RestoreReplaceTest, TablesJournalAndScopedPreferencesBelongToTheArchiveAfte
     f.source.addRecord(200);
     const PackedZorvelBackup archive = f.source.pack();
     f.device.addRecord(7);
-    f.device.exec(QStringLiteral("INSERT INTO zm_preference(key, value) VALUES ('budget_mode_1', '1'), "
+    f.device.exec(QStringLiteral("INSERT OR REPLACE INTO zm_preference(key, value) VALUES ('budget_mode_1', '1'), "
                                  "('budget_modes', 'keep'), ('periodic_last_check_ms', '5'), "
                                  "('auto_bill_recent_captures', '[]'), ('current_book_id', '99')"));
     ASSERT_GT(f.device.count(QStringLiteral("SELECT count(*) AS n FROM zm_write_command")), 0);
@@ -380,8 +386,7 @@ TEST(RestoreRaceTest, ABillSavedDuringTheRestoreIsProtectedThenReplaced)
     Profile* device = &f.device;
     device->service->beforeRestoreReplaceTransaction = [device](int attempt) -> QCoro::Task<> {
         if (attempt == 0)
-            device->addRecord(8);
-        co_return;
+            co_await device->addRecordTask(8);
     };
     f.device.restore(archive);
     EXPECT_EQ(f.device.rows().records, f.source.rows().records);
@@ -407,8 +412,7 @@ TEST(RestoreRaceTest, AThirdCollisionAbortsWithTheDataUntouched)
     std::vector<int> attempts;
     device->service->beforeRestoreReplaceTransaction = [device, &attempts](int attempt) -> QCoro::Task<> {
         attempts.push_back(attempt);
-        device->addRecord(10 + attempt);
-        co_return;
+        co_await device->addRecordTask(10 + attempt);
     };
     test::expectFailure([&] { f.device.restore(archive); }, FailureCode::conflict,
                         QStringLiteral("恢复期间检测到本机持续写入新账单，已安全中止恢复，请稍后重试"));
@@ -521,9 +525,9 @@ TEST(RestoreAttachmentTest, AnEmptyFileListLeavesOnlyThePinnedDraftImages)
 TEST(RestoreAttachmentTest, ADataOnlyArchiveKeepsReferencedImagesAndRemovesTheRest)
 {
     RestoreFixture f;
-    f.source.addRecord(100, {QStringLiteral("sub/kept.jpg"), QStringLiteral("bare.jpg")});
+    f.source.addRecord(100, {QStringLiteral("kept.jpg"), QStringLiteral("bare.jpg")});
     const QByteArray archive = f.source.pack(false).bytes;
-    f.device.putImage(QStringLiteral("sub/kept.jpg"), imageBytes("k"));
+    f.device.putImage(QStringLiteral("kept.jpg"), imageBytes("k"));
     f.device.putImage(QStringLiteral("other/bare.jpg"), imageBytes("b"));
     f.device.putImage(QStringLiteral("gone.jpg"), imageBytes("g"));
     f.device.putImage(QStringLiteral("upload.TMP"), imageBytes("t"));
@@ -532,8 +536,8 @@ TEST(RestoreAttachmentTest, ADataOnlyArchiveKeepsReferencedImagesAndRemovesTheRe
     f.device.restore(archive);
     attachment::BillAttachmentService::unpinDraftAttachment(QStringLiteral("draft.jpg"));
     EXPECT_EQ(f.device.attachmentFiles(),
-              (QStringList{QStringLiteral("draft.jpg"), QStringLiteral("other/bare.jpg"),
-                           QStringLiteral("sub/kept.jpg"), QStringLiteral("upload.TMP")}));
+              (QStringList{QStringLiteral("draft.jpg"), QStringLiteral("kept.jpg"), QStringLiteral("other/bare.jpg"),
+                           QStringLiteral("upload.TMP")}));
 }
 
 // A store whose reads fail for chosen paths.

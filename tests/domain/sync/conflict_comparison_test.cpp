@@ -105,7 +105,7 @@ TEST(ConflictComparisonTest, SampleAccountsAndCurrenciesFollowParentsAndAccounts
     const Json assets = Json::array({assetRow(1, 1, "USD"), assetRow(2, 0, "HKD")});
     const Json records = Json::array({
         recordRow("parent", 1, 0, 1),
-        recordRow("refund", 9, 1, Json(), Json(), Json(), Json(R"({"rfobid":"parent"})")),
+        recordRow("refund", 9, 1, Json(), Json(), Json(), Json(R"({"lrefundi":{"rfobid":"parent"}})")),
         recordRow("transfer", 8, 2, Json(), 2),
         recordRow("plain", 7, 0, Json()),
     });
