@@ -53,18 +53,6 @@ std::optional<jsontext::Json> decodeStrictSyncJson(const QByteArray& bytes)
 
 // The checksums of the referenced paths: from disk, else from the pending
 // manifest, else left out.
-AttachmentDigests referencedChecksums(const QStringList& paths, const AttachmentDigests& disk,
-                                      const AttachmentDigests& pending)
-{
-    AttachmentDigests out;
-    for (const QString& path : paths) {
-        if (auto it = disk.constFind(path); it != disk.constEnd())
-            out.insert(path, *it);
-        else if (auto p = pending.constFind(path); p != pending.constEnd())
-            out.insert(path, *p);
-    }
-    return out;
-}
 
 // The fresh-seed test over typed rows: the 19 tables by their counts, the
 // book, category and currency lists through the JSON rule.
@@ -284,8 +272,8 @@ QCoro::Task<LocalSyncSnapshotSummary> ZorvelBackupService::computeLocalSyncSnaps
     const qint64 currentGen = m_database->writeGeneration();
     if (!cached.dirty && cached.writeGen == currentGen && cached.referencedPaths && cached.dataSha256
         && cached.isFreshSeed) {
-        AttachmentDigests checksums =
-            referencedChecksums(*cached.referencedPaths, summary.allDiskAttChecksums, pendingManifest);
+        AttachmentDigests checksums = ZorvelBackupService::referencedAttachmentChecksums(
+            *cached.referencedPaths, summary.allDiskAttChecksums, pendingManifest);
         if (sync::canonicalSyncAttachmentsText(checksums) == cached.attachmentJson) {
             summary.attChecksums = std::move(checksums);
             summary.dataSha256 = *cached.dataSha256;
@@ -300,7 +288,8 @@ QCoro::Task<LocalSyncSnapshotSummary> ZorvelBackupService::computeLocalSyncSnaps
     SnapshotRows rows = co_await exportAll22Tables();
     ++m_summaryTableReads;
     const QStringList paths = extractReferencedAttachmentArchivePathsFromTables(rows);
-    summary.attChecksums = referencedChecksums(paths, summary.allDiskAttChecksums, pendingManifest);
+    summary.attChecksums =
+        ZorvelBackupService::referencedAttachmentChecksums(paths, summary.allDiskAttChecksums, pendingManifest);
     const QByteArray attachmentJson = sync::canonicalSyncAttachmentsText(summary.attChecksums);
     summary.isFreshSeed = isFreshSeedRows(rows, summary.attChecksums.size());
     // The rows go to the worker and come back: no copy of a large ledger.
@@ -318,6 +307,20 @@ QCoro::Task<LocalSyncSnapshotSummary> ZorvelBackupService::computeLocalSyncSnaps
         m_digestCache.isFreshSeed = summary.isFreshSeed;
     }
     co_return summary;
+}
+
+AttachmentDigests ZorvelBackupService::referencedAttachmentChecksums(const QStringList& paths,
+                                                                     const AttachmentDigests& disk,
+                                                                     const AttachmentDigests& pending)
+{
+    AttachmentDigests out;
+    for (const QString& path : paths) {
+        if (auto it = disk.constFind(path); it != disk.constEnd())
+            out.insert(path, *it);
+        else if (auto p = pending.constFind(path); p != pending.constEnd())
+            out.insert(path, *p);
+    }
+    return out;
 }
 
 QCoro::Task<QString> ZorvelBackupService::computeCanonicalStateDigest()

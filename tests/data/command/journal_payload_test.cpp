@@ -73,10 +73,10 @@ constexpr qint64 kJournalNow = kBuilderNow;
 class NoFetchRates : public catalog::ExchangeRateProvider {
 public:
     settings::Capability capability() const override { return settings::Capability::available(QStringLiteral("测试")); }
-    QCoro::Task<FetchedExchangeRates> fetchRatesRelativeToBase(QString) override
+    QCoro::Task<catalog::FetchedExchangeRates> fetchRatesRelativeToBase(QString) override
     {
         throw Failure(FailureCode::unsupportedCapability, QStringLiteral("不应联网"));
-        co_return FetchedExchangeRates{};
+        co_return catalog::FetchedExchangeRates{};
     }
 };
 

@@ -1,0 +1,241 @@
+// Backups and restore on the shared 100,000-record ledger with 500 images of
+// 64 KiB that records reference. Pairs, each ours beside its baseline in the
+// same run:
+// - create: ZorvelBackupService::createBackupBytes (export, images, pack)
+//   against Info-ZIP's `zip -6 -X -q` over the same manifest.json,
+//   database.json and images already on disk (target: 1.2x);
+// - list: the sandbox listing of 200 archives of 1 MiB, which reads only
+//   each file's tail, central directory and manifest (target: 0.5 s; counter
+//   read_kib_per_archive, the bytes read from the files), against reading
+//   every file whole.
+// The shared state (the ledger copy with its images, the service, the
+// archive createBackupBytes made) serves further pairs: add a state
+// accessor and a BENCHMARK pair below the last section.
+#include "bench_async.h"
+#include "bench_support.h"
+#include "generated_ledger.h"
+
+#include "data/backup/backup_service.h"
+#include "data/backup/backup_targets.h"
+#include "data/backup/zip_archive.h"
+#include "data/backup/zorvel_archive.h"
+#include "data/db/connection.h"
+#include "data/db/database.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <string>
+
+namespace zm::bench {
+namespace {
+
+constexpr int kImageCount = 500;
+constexpr int kImageBytes = 64 * 1024;
+constexpr int kListedArchives = 200;
+constexpr int kListedArchiveBytes = 1024 * 1024;
+
+void writeFileOrThrow(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write the benchmark files");
+}
+
+int runTool(const QString& workingDir, const QString& program, const QStringList& args)
+{
+    QProcess process;
+    process.setWorkingDirectory(workingDir);
+    process.start(program, args);
+    process.waitForFinished(-1);
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+// Bytes this process has read through read(2) and friends so far.
+qint64 bytesReadByProcess()
+{
+    std::ifstream io("/proc/self/io");
+    std::string line;
+    while (std::getline(io, line))
+        if (line.rfind("rchar:", 0) == 0)
+            return std::stoll(line.substr(6));
+    return 0;
+}
+
+QByteArray randomBytes(int size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    random.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    return bytes;
+}
+
+// The ledger copy with 500 referenced images and a service over it.
+struct LedgerWithImages {
+    QTemporaryDir dir{benchDirBase()};
+    QString attachments = dir.filePath(QStringLiteral("support/attachments"));
+    QString backups = dir.filePath(QStringLiteral("support/backups"));
+    std::shared_ptr<db::AppDatabase> database;
+    std::unique_ptr<backup::ZorvelBackupService> service;
+
+    LedgerWithImages()
+    {
+        const QString copy = dir.filePath(QStringLiteral("ledger.sqlite"));
+        QFile::copy(generatedLedgerFile(), copy);
+        database = db::openDatabaseFile(copy);
+        for (int i = 0; i < kImageCount; ++i)
+            writeFileOrThrow(QDir(attachments).filePath(imageName(i)), randomBytes(kImageBytes, 1000 + i));
+        // Each of the first 500 records references one image.
+        blockVoid(database->write([](db::Connection& c) {
+            c.execute(QStringLiteral("UPDATE record SET images = json_array('img_' || printf('%03d', id % 500) || "
+                                     "'.jpg') WHERE id IN (SELECT id FROM record ORDER BY id LIMIT 500)"));
+        }));
+        const QString a = attachments, b = backups;
+        service = std::make_unique<backup::ZorvelBackupService>(
+            database, nullptr, std::make_shared<backup::FileAccess>(), backup::ZorvelBackupService::HttpClientFactory(),
+            [b]() -> QCoro::Task<QString> { co_return b; }, [a]() -> QCoro::Task<QString> { co_return a; });
+        atClose([this] {
+            service.reset();
+            blockVoid(database->close());
+        });
+    }
+    static QString imageName(int i) { return QStringLiteral("img_%1.jpg").arg(i, 3, 10, QLatin1Char('0')); }
+
+    backup::PackedZorvelBackup create() { return block(service->createBackupBytes(true)); }
+};
+
+LedgerWithImages& ledger()
+{
+    static LedgerWithImages s;
+    return s;
+}
+
+// The archive createBackupBytes made, unpacked on disk for the baseline.
+struct CreatedArchive {
+    backup::PackedZorvelBackup packed;
+    QTemporaryDir unpacked{benchDirBase()};
+
+    CreatedArchive() : packed(ledger().create())
+    {
+        const backup::ZipArchive archive = backup::ZipArchive::decode(packed.bytes);
+        if (archive.entries().size() != size_t(kImageCount + 2))
+            throw std::runtime_error("the archive does not hold every image");
+        for (const backup::ZipEntry& entry : archive.entries())
+            writeFileOrThrow(unpacked.filePath(entry.name()), entry.bytes());
+    }
+    int zip() const
+    {
+        QFile::remove(unpacked.filePath(QStringLiteral("zip.zip")));
+        return runTool(unpacked.path(), QStringLiteral("zip"),
+                       {QStringLiteral("-6"), QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-r"),
+                        QStringLiteral("zip.zip"), QStringLiteral("manifest.json"), QStringLiteral("database.json"),
+                        QStringLiteral("attachments")});
+    }
+};
+
+CreatedArchive& created()
+{
+    static CreatedArchive s;
+    return s;
+}
+
+// ---- create ------------------------------------------------------------------------------
+
+void createOurs(benchmark::State& st)
+{
+    LedgerWithImages& s = ledger();
+    created(); // the baseline's files exist before either side is timed
+    timeBestOf(
+        st,
+        [&] {
+            const backup::PackedZorvelBackup packed = s.create();
+            return size_t(packed.manifest.attachmentCount());
+        },
+        kImageCount);
+    st.counters["archive_mb"] = double(created().packed.bytes.size()) / 1e6;
+}
+
+void createBaseline(benchmark::State& st)
+{
+    const CreatedArchive& c = created();
+    timeBestOf(
+        st, [&] { return size_t(c.zip() == 0 ? kImageCount : 0); }, kImageCount);
+}
+
+BENCHMARK(createOurs)->Name("create/ours")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(createBaseline)->Name("create/baseline")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// ---- list ----------------------------------------------------------------------------------
+
+// 200 archives of 1 MiB (an incompressible image each) in a sandbox directory.
+struct ListingDirectory {
+    QTemporaryDir dir{benchDirBase()};
+
+    ListingDirectory()
+    {
+        backup::AttachmentBytes image;
+        image.insert(QStringLiteral("attachments/big.jpg"), randomBytes(kListedArchiveBytes - 4096, 7));
+        const QByteArray bytes = backup::packZorvelArchive(1709593689000, true, backup::SnapshotRows(), image).bytes;
+        for (int i = 0; i < kListedArchives; ++i)
+            writeFileOrThrow(dir.filePath(QStringLiteral("backup_20240305_%1.zorvel").arg(i, 6, 10, QLatin1Char('0'))),
+                             bytes);
+    }
+};
+
+ListingDirectory& listing()
+{
+    static ListingDirectory s;
+    return s;
+}
+
+void listOurs(benchmark::State& st)
+{
+    const QString path = listing().dir.path();
+    backup::LocalDirectoryBackupTarget target([path]() -> QCoro::Task<QString> { co_return path; });
+    qint64 readPerPass = 0;
+    timeBestOf(
+        st,
+        [&] {
+            const qint64 before = bytesReadByProcess();
+            const std::vector<backup::BackupFileMetadata> listed = block(target.listBackups());
+            readPerPass = bytesReadByProcess() - before;
+            size_t withManifest = 0;
+            for (const backup::BackupFileMetadata& item : listed)
+                withManifest += item.manifest ? 1 : 0;
+            return withManifest;
+        },
+        kListedArchives);
+    st.counters["read_kib_per_archive"] = double(readPerPass) / kListedArchives / 1024.0;
+}
+
+void listBaseline(benchmark::State& st)
+{
+    const QString path = listing().dir.path();
+    timeBestOf(
+        st,
+        [&] {
+            size_t files = 0;
+            QDirIterator it(path, QDir::Files);
+            while (it.hasNext()) {
+                QFile file(it.next());
+                if (file.open(QIODevice::ReadOnly) && file.readAll().size() > 0)
+                    ++files;
+            }
+            return files;
+        },
+        kListedArchives);
+}
+
+BENCHMARK(listOurs)->Name("list/ours")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(listBaseline)->Name("list/baseline")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace zm::bench
+
+ZM_BENCH_MAIN()

@@ -1,0 +1,512 @@
+// Backup creation: archives in memory (share, save dialog), into the active
+// local location, into the selected cloud store; the local automatic backup
+// and the silent cloud backup; the archive after a sync; the state that
+// tells whether an automatic backup is due (the last time and the digest of
+// what that backup held); the cloud backup options.
+//
+// The digest recorded with a backup is the canonical digest of the tables
+// and image checksums that were packed, never of the live data after the
+// write: a record saved while the archive was made is not counted as backed
+// up, so the next automatic backup and the restore's protection archive see
+// it.
+#include "data/backup/backup_service.h"
+#include "data/backup/backup_targets.h"
+#include "data/db/preferences.h"
+#include "domain/backup/archive_paths.h"
+#include "domain/backup/backup_names.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+namespace zm::backup {
+
+namespace {
+
+using sync::CloudBackendType;
+
+// A decimal integer preference; none when missing or not an integer.
+std::optional<qint64> decimalOf(const std::optional<QString>& text)
+{
+    static const QRegularExpression decimal(QStringLiteral("^-?[0-9]+$"));
+    if (!text || !decimal.match(*text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = text->toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+qint64 intervalMsOfHours(qint64 hours) { return (hours > 0 ? hours : 24) * 3600000LL; }
+
+// Rewrites the stored WebDAV document with `change` applied; the credential
+// reference stays, and a clear-text password that could not be moved yet
+// stays too.
+void rewriteWebDavDocument(db::Connection& c, const sync::WebDavConfigChange& change)
+{
+    const sync::WebDavDocument doc = sync::decodeWebDavDocument(db::readPreference(c, db::prefs::backupWebDavConfig));
+    jsontext::Json out = doc.config.copyWith(change).toJson(doc.passwordRef);
+    if (doc.hasLegacyPassword)
+        out["password"] = jsontext::toStd(doc.config.password);
+    db::writePreference(c, db::prefs::backupWebDavConfig, jsontext::dump(out));
+}
+
+void rewriteS3Document(db::Connection& c, const sync::S3ConfigChange& change)
+{
+    const sync::S3Document doc = sync::decodeS3Document(db::readPreference(c, db::prefs::backupS3Config));
+    jsontext::Json out = doc.config.copyWith(change).toJson(doc.secretRef);
+    if (doc.hasLegacySecret)
+        out["secret_access_key"] = jsontext::toStd(doc.config.secretAccessKey);
+    db::writePreference(c, db::prefs::backupS3Config, jsontext::dump(out));
+}
+
+// What one packing needs from the service, gathered on the UI loop.
+struct PackInput {
+    SnapshotRows tables;
+    QStringList referencedPaths;
+    AttachmentBytes attachments;
+};
+
+// The digest of the tables and of the referenced images' checksums: the
+// packed bytes' digests where images were packed, else the disk's and the
+// pending manifest's, as the canonical summary takes them.
+QCoro::Task<QString> digestOfPackedState(ZorvelBackupService* service, const PackInput& input)
+{
+    const AttachmentDigests disk = co_await service->collectLocalAttachmentChecksums();
+    const std::optional<PendingRemoteAttachmentManifest> pending =
+        co_await service->readPendingRemoteAttachmentManifest();
+    AttachmentDigests checksums = ZorvelBackupService::referencedAttachmentChecksums(
+        input.referencedPaths, disk, pending ? pending->manifest : AttachmentDigests());
+    for (auto it = input.attachments.cbegin(); it != input.attachments.cend(); ++it)
+        checksums.insert(it.key(), sha256Hex(it.value()));
+    QString digest = co_await service->computeDigestOffloaded(checksums, input.tables);
+    co_return digest;
+}
+
+} // namespace
+
+// ---- archives -------------------------------------------------------------------------------
+
+QCoro::Task<PackedZorvelBackup> ZorvelBackupService::createBackupBytes(std::optional<bool> includeAttachments)
+{
+    co_await ensureSandboxSelfHealedOnce();
+    bool include = true;
+    if (includeAttachments) {
+        include = *includeAttachments;
+    } else {
+        const sync::CloudSyncSettings settings = co_await getCloudSyncSettings();
+        if (settings.backend() == CloudBackendType::s3)
+            include = (co_await getS3Config()).includeAttachments;
+        else
+            include = (co_await getWebDavConfig()).includeAttachments;
+    }
+    SnapshotRows tables = co_await exportAll22Tables();
+    const QStringList paths = extractReferencedAttachmentArchivePathsFromTables(tables);
+    AttachmentBytes attachments;
+    if (include)
+        attachments = co_await collectLocalAttachments(QSet<QString>(paths.begin(), paths.end()));
+    const qint64 createdAtMs = nowMs();
+    PackedZorvelBackup packed = co_await packArchiveOffloaded(attachments, createdAtMs, include, std::move(tables));
+    co_return packed;
+}
+
+QCoro::Task<ZorvelBackupService::PackedBackupWithDigest>
+ZorvelBackupService::createBackupBytesWithDigest(std::optional<bool> includeAttachments)
+{
+    co_await ensureSandboxSelfHealedOnce();
+    bool include = true;
+    if (includeAttachments) {
+        include = *includeAttachments;
+    } else {
+        const sync::CloudSyncSettings settings = co_await getCloudSyncSettings();
+        if (settings.backend() == CloudBackendType::s3)
+            include = (co_await getS3Config()).includeAttachments;
+        else
+            include = (co_await getWebDavConfig()).includeAttachments;
+    }
+    PackInput input;
+    input.tables = co_await exportAll22Tables();
+    input.referencedPaths = extractReferencedAttachmentArchivePathsFromTables(input.tables);
+    if (include)
+        input.attachments =
+            co_await collectLocalAttachments(QSet<QString>(input.referencedPaths.begin(), input.referencedPaths.end()));
+    const qint64 createdAtMs = nowMs();
+    PackedBackupWithDigest out;
+    out.dataSha256 = co_await digestOfPackedState(this, input);
+    out.packed = co_await packArchiveOffloaded(input.attachments, createdAtMs, include, std::move(input.tables));
+    if (afterBackupPacked) {
+        std::function<QCoro::Task<>()> hook = afterBackupPacked;
+        co_await hook();
+    }
+    co_return out;
+}
+
+// ---- local backups ------------------------------------------------------------------------------
+
+QCoro::Task<BackupFileMetadata> ZorvelBackupService::createLocalBackup()
+{
+    std::function<QCoro::Task<BackupFileMetadata>()> body = [this]() -> QCoro::Task<BackupFileMetadata> {
+        BackupFileMetadata saved = co_await createLocalBackupUnlocked();
+        co_return saved;
+    };
+    BackupFileMetadata saved = co_await runExclusive<BackupFileMetadata>(std::move(body));
+    co_return saved;
+}
+
+QCoro::Task<BackupFileMetadata> ZorvelBackupService::createLocalBackupUnlocked()
+{
+    PackedBackupWithDigest made = co_await createBackupBytesWithDigest(std::nullopt);
+    const qint64 createdAtMs = made.packed.manifest.createdAtMs;
+    const LocalBackupWrite written =
+        co_await writeBytesToLocalWithFallback(createdAtMs, std::nullopt, std::move(made.packed.bytes));
+    co_await recordCompletedLocalBackupState(createdAtMs, made.dataSha256);
+    // The archive is written and recorded: a failed pruning must not report
+    // the backup as failed. The next backup prunes again.
+    try {
+        co_await pruneBackupsOnTargetIfNeeded(written.saved.fileName, written.targetUsed);
+    } catch (...) {}
+    BackupFileMetadata saved = written.saved;
+    co_return saved;
+}
+
+// ---- share, save dialog, existing archives ---------------------------------------------------------
+
+QCoro::Task<QString> ZorvelBackupService::shareBackup(std::shared_ptr<FileAccess> fileAccess)
+{
+    const PackedZorvelBackup packed = co_await createBackupBytes(std::nullopt);
+    const QString name = formatZorvelBackupFileName(QDateTime::fromMSecsSinceEpoch(packed.manifest.createdAtMs));
+    co_await fileAccess->shareBytes(name, packed.bytes, QStringLiteral("Brisaleth数据备份 ") + name);
+    co_return name;
+}
+
+QCoro::Task<QString> ZorvelBackupService::exportBackupToSaveLocation(std::shared_ptr<FileAccess> fileAccess)
+{
+    const PackedBackupWithDigest made = co_await createBackupBytesWithDigest(std::nullopt);
+    const qint64 createdAtMs = made.packed.manifest.createdAtMs;
+    const QString name = formatZorvelBackupFileName(QDateTime::fromMSecsSinceEpoch(createdAtMs));
+    co_await fileAccess->saveBytes(name, made.packed.bytes);
+    co_await recordCompletedBackupState(createdAtMs, made.dataSha256);
+    co_return name;
+}
+
+QCoro::Task<QString> ZorvelBackupService::exportExistingBackup(std::shared_ptr<FileAccess> fileAccess, QString fileName,
+                                                               bool fromCloud)
+{
+    const QString name = validateSafeBackupFileName(fileName);
+    QByteArray bytes;
+    if (fromCloud) {
+        const sync::CloudSyncSettings settings = co_await getCloudSyncSettings();
+        std::shared_ptr<sync::CloudBackupStore> store;
+        if (settings.backend() == CloudBackendType::s3)
+            store = co_await getS3Target();
+        else if (settings.backend() == CloudBackendType::webdav)
+            store = co_await getWebDavTarget();
+        else
+            throw Failure(FailureCode::validation, QStringLiteral("云存储通道未启用"));
+        bytes = co_await store->readBackup(name);
+    } else {
+        const ActiveLocalTarget active = co_await resolveActiveLocalTarget(true);
+        const std::shared_ptr<BackupTarget> target = active.target;
+        bytes = co_await target->readBackup(name);
+    }
+    co_await fileAccess->saveBytes(name, bytes);
+    co_return name;
+}
+
+// ---- cloud uploads -------------------------------------------------------------------------------
+
+namespace {
+
+// Packs, names the archive clear of the store's listing (none when the
+// listing fails), uploads it and records the state; the store's metadata
+// with the packed manifest.
+QCoro::Task<BackupFileMetadata> uploadNewArchive(ZorvelBackupService* service,
+                                                 std::shared_ptr<sync::CloudBackupStore> store, bool include,
+                                                 sync::TransferProgress onProgress)
+{
+    ZorvelBackupService::PackedBackupWithDigest made = co_await service->createBackupBytesWithDigest(include);
+    const qint64 createdAtMs = made.packed.manifest.createdAtMs;
+    QStringList existing;
+    try {
+        const std::vector<BackupFileMetadata> listed = co_await store->listBackups();
+        for (const BackupFileMetadata& item : listed)
+            existing << item.fileName;
+    } catch (...) {
+        existing.clear();
+    }
+    const QString name = formatZorvelBackupFileName(QDateTime::fromMSecsSinceEpoch(createdAtMs), existing);
+    BackupFileMetadata written = co_await store->writeBackup(name, made.packed.bytes, onProgress);
+    co_await service->recordCompletedBackupState(createdAtMs, made.dataSha256);
+    written.manifest = made.packed.manifest;
+    co_return written;
+}
+
+} // namespace
+
+QCoro::Task<BackupFileMetadata> ZorvelBackupService::uploadBackupToWebDavUnlocked(sync::TransferProgress onProgress)
+{
+    const sync::WebDavConfig config = co_await getWebDavConfig();
+    if (!config.isConfigured())
+        throw Failure(FailureCode::validation, QStringLiteral("WebDAV 未配置"));
+    std::shared_ptr<sync::CloudBackupStore> store = co_await getWebDavTarget();
+    BackupFileMetadata written =
+        co_await uploadNewArchive(this, std::move(store), config.includeAttachments, onProgress);
+    co_return written;
+}
+
+QCoro::Task<BackupFileMetadata> ZorvelBackupService::uploadBackupToS3Unlocked(sync::TransferProgress onProgress)
+{
+    const sync::S3Config config = co_await getS3Config();
+    if (!config.isConfigured())
+        throw Failure(FailureCode::validation, QStringLiteral("S3 对象存储未配置"));
+    std::shared_ptr<sync::CloudBackupStore> store = co_await getS3Target();
+    BackupFileMetadata written =
+        co_await uploadNewArchive(this, std::move(store), config.includeAttachments, onProgress);
+    co_return written;
+}
+
+QCoro::Task<BackupFileMetadata> ZorvelBackupService::uploadToActiveCloudBackup(sync::TransferProgress onProgress)
+{
+    std::function<QCoro::Task<BackupFileMetadata>()> body = [this, onProgress]() -> QCoro::Task<BackupFileMetadata> {
+        const sync::CloudSyncSettings settings = co_await getCloudSyncSettings();
+        if (settings.backend() == CloudBackendType::s3) {
+            BackupFileMetadata written = co_await uploadBackupToS3Unlocked(onProgress);
+            co_return written;
+        }
+        if (settings.backend() == CloudBackendType::webdav) {
+            BackupFileMetadata written = co_await uploadBackupToWebDavUnlocked(onProgress);
+            co_return written;
+        }
+        throw Failure(FailureCode::validation, QStringLiteral("请先选择并配置云存储通道（WebDAV 或 S3）"));
+    };
+    BackupFileMetadata written = co_await runExclusive<BackupFileMetadata>(std::move(body));
+    co_return written;
+}
+
+// ---- automatic backups ------------------------------------------------------------------------------
+
+QCoro::Task<std::optional<BackupFileMetadata>>
+ZorvelBackupService::runLocalAutoBackupForTrigger(sync::AutoTriggerSource source)
+{
+    using Result = std::optional<BackupFileMetadata>;
+    std::function<QCoro::Task<Result>()> body = [this, source]() -> QCoro::Task<Result> {
+        Result made = co_await runLocalAutoBackupForTriggerUnlocked(source);
+        co_return made;
+    };
+    Result made = co_await runExclusive<Result>(std::move(body));
+    co_return made;
+}
+
+QCoro::Task<std::optional<BackupFileMetadata>>
+ZorvelBackupService::runLocalAutoBackupForTriggerUnlocked(sync::AutoTriggerSource source)
+{
+    const sync::LocalAutoBackupPolicy policy = co_await getLocalAutoBackupPolicy();
+    if (!sync::isLocalTriggerEnabled(policy, source))
+        co_return std::nullopt;
+    std::optional<qint64> last;
+    if (source == sync::AutoTriggerSource::schedule) {
+        // The cheap test first: no digest while the interval runs.
+        last = co_await getLastLocalAutoBackupAtMs();
+        if (last && nowMs() - *last < policy.scheduleIntervalMinutes() * 60000)
+            co_return std::nullopt;
+    }
+    const bool changed = co_await hasLocalDataChangedForLocalBackup();
+    if (!sync::shouldRunLocalAutoBackupForTrigger(last, changed, nowMs(), policy, source))
+        co_return std::nullopt;
+    BackupFileMetadata saved = co_await createLocalBackupUnlocked();
+    co_return saved;
+}
+
+QCoro::Task<std::optional<BackupFileMetadata>> ZorvelBackupService::runSilentAutoBackupIfNeeded()
+{
+    using Result = std::optional<BackupFileMetadata>;
+    const sync::CloudSyncSettings settings = co_await getCloudSyncSettings();
+    if (settings.backend() == CloudBackendType::none)
+        co_return std::nullopt;
+    std::function<QCoro::Task<Result>()> body = [this]() -> QCoro::Task<Result> {
+        Result made = co_await runSilentAutoBackupIfNeededUnlocked();
+        co_return made;
+    };
+    Result made = co_await runExclusive<Result>(std::move(body));
+    co_return made;
+}
+
+QCoro::Task<std::optional<BackupFileMetadata>> ZorvelBackupService::runSilentAutoBackupIfNeededUnlocked()
+{
+    const sync::CloudSyncSettings settings = co_await getCloudSyncSettings();
+    if (settings.backend() == CloudBackendType::none)
+        co_return std::nullopt;
+    const bool s3 = settings.backend() == CloudBackendType::s3;
+    bool enabled = false;
+    bool configured = false;
+    qint64 hours = 24;
+    if (s3) {
+        const sync::S3Config config = co_await getS3Config();
+        enabled = config.autoBackupEnabled;
+        configured = config.isConfigured();
+        hours = config.autoBackupIntervalHours;
+    } else {
+        const sync::WebDavConfig config = co_await getWebDavConfig();
+        enabled = config.autoBackupEnabled;
+        configured = config.isConfigured();
+        hours = config.autoBackupIntervalHours;
+    }
+    if (!enabled || !configured)
+        co_return std::nullopt;
+    const std::optional<qint64> last = co_await getLastBackupAtMs();
+    if (last && nowMs() - *last < intervalMsOfHours(hours))
+        co_return std::nullopt;
+    if (!co_await hasLocalDataChanged())
+        co_return std::nullopt;
+    if (s3) {
+        BackupFileMetadata written = co_await uploadBackupToS3Unlocked();
+        co_return written;
+    }
+    BackupFileMetadata written = co_await uploadBackupToWebDavUnlocked();
+    co_return written;
+}
+
+QCoro::Task<std::optional<QString>> ZorvelBackupService::maybeCreateSyncArchiveBackup(qint64 intervalMs,
+                                                                                      sync::CloudBackupStore* store,
+                                                                                      bool includeAttachments,
+                                                                                      SnapshotRows tables, qint64 nowMs)
+{
+    try {
+        const std::optional<qint64> last = co_await getLastBackupAtMs();
+        if (last && nowMs - *last < intervalMs)
+            co_return std::nullopt;
+        PackInput input;
+        input.tables = std::move(tables);
+        input.referencedPaths = extractReferencedAttachmentArchivePathsFromTables(input.tables);
+        if (includeAttachments)
+            input.attachments = co_await collectLocalAttachments(
+                QSet<QString>(input.referencedPaths.begin(), input.referencedPaths.end()));
+        const QString digest = co_await digestOfPackedState(this, input);
+        const PackedZorvelBackup packed =
+            co_await packArchiveOffloaded(input.attachments, nowMs, includeAttachments, std::move(input.tables));
+        QStringList existing;
+        try {
+            const std::vector<BackupFileMetadata> listed = co_await store->listBackups();
+            for (const BackupFileMetadata& item : listed)
+                existing << item.fileName;
+        } catch (...) {
+            existing.clear();
+        }
+        const QString name = formatZorvelBackupFileName(QDateTime::fromMSecsSinceEpoch(nowMs), existing);
+        co_await store->writeBackup(name, packed.bytes);
+        co_await recordCompletedBackupState(nowMs, digest);
+        co_return name;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+// ---- change tests and last times ------------------------------------------------------------------------
+
+QCoro::Task<bool> ZorvelBackupService::hasLocalDataChanged()
+{
+    auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::backupLastDataSha256); };
+    const std::optional<QString> recorded = co_await m_database->read(std::move(read));
+    ++m_changeTestDigestCount;
+    const QString digest = co_await computeCanonicalStateDigest();
+    co_return !recorded || recorded->trimmed().toLower() != digest.toLower();
+}
+
+QCoro::Task<bool> ZorvelBackupService::hasLocalDataChangedForLocalBackup()
+{
+    auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::localAutoBackupLastSha256); };
+    const std::optional<QString> recorded = co_await m_database->read(std::move(read));
+    ++m_changeTestDigestCount;
+    const QString digest = co_await computeCanonicalStateDigest();
+    co_return !recorded || recorded->trimmed().toLower() != digest.toLower();
+}
+
+QCoro::Task<std::optional<qint64>> ZorvelBackupService::getLastBackupAtMs()
+{
+    auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::backupLastAtMs); };
+    const std::optional<QString> text = co_await m_database->read(std::move(read));
+    co_return decimalOf(text);
+}
+
+QCoro::Task<std::optional<qint64>> ZorvelBackupService::getLastLocalAutoBackupAtMs()
+{
+    auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::localAutoBackupLastAtMs); };
+    const std::optional<QString> text = co_await m_database->read(std::move(read));
+    co_return decimalOf(text);
+}
+
+QCoro::Task<> ZorvelBackupService::recordCompletedBackupState(qint64 createdAtMs, QString dataSha256)
+{
+    auto write = [createdAtMs, dataSha256](db::Connection& c) {
+        db::writePreference(c, db::prefs::backupLastAtMs, QString::number(createdAtMs));
+        db::writePreference(c, db::prefs::backupLastDataSha256, dataSha256);
+    };
+    co_await m_database->write(std::move(write));
+}
+
+QCoro::Task<> ZorvelBackupService::recordCompletedLocalBackupState(qint64 createdAtMs, QString dataSha256)
+{
+    auto write = [createdAtMs, dataSha256](db::Connection& c) {
+        db::writePreference(c, db::prefs::localAutoBackupLastAtMs, QString::number(createdAtMs));
+        db::writePreference(c, db::prefs::localAutoBackupLastSha256, dataSha256);
+    };
+    co_await m_database->write(std::move(write));
+}
+
+// ---- cloud options ------------------------------------------------------------------------------------------
+
+namespace {
+
+// Reads both configurations once, so that a clear-text secret still in a
+// document is moved to the credential store before the document is
+// rewritten. Failures are left to the rewrite, which keeps such a secret.
+QCoro::Task<> settleStoredSecrets(ZorvelBackupService* service)
+{
+    try {
+        co_await service->getWebDavConfig();
+    } catch (...) {}
+    try {
+        co_await service->getS3Config();
+    } catch (...) {}
+}
+
+} // namespace
+
+QCoro::Task<> ZorvelBackupService::setCloudBackupKeepCount(qint64 keepCount)
+{
+    if (keepCount < 1)
+        throw Failure(FailureCode::validation, QStringLiteral("保留份数须至少为 1 份"));
+    co_await settleStoredSecrets(this);
+    auto write = [keepCount](db::Connection& c) {
+        rewriteWebDavDocument(c, {.keepCount = keepCount});
+        rewriteS3Document(c, {.keepCount = keepCount});
+    };
+    co_await m_database->write(std::move(write));
+}
+
+QCoro::Task<> ZorvelBackupService::setAutoBackupEnabled(bool enabled)
+{
+    const sync::CloudSyncSettings settings = co_await getCloudSyncSettings();
+    co_await settleStoredSecrets(this);
+    if (settings.backend() == CloudBackendType::s3) {
+        if (enabled && !(co_await getS3Config()).isConfigured())
+            throw Failure(FailureCode::validation, QStringLiteral("请先配置 S3 对象存储再开启自动云备份"));
+        auto write = [enabled](db::Connection& c) { rewriteS3Document(c, {.autoBackupEnabled = enabled}); };
+        co_await m_database->write(std::move(write));
+        co_return;
+    }
+    if (enabled && !(co_await getWebDavConfig()).isConfigured())
+        throw Failure(FailureCode::validation, QStringLiteral("请先配置 WebDAV 服务器再开启自动云备份"));
+    auto write = [enabled](db::Connection& c) { rewriteWebDavDocument(c, {.autoBackupEnabled = enabled}); };
+    co_await m_database->write(std::move(write));
+}
+
+QCoro::Task<> ZorvelBackupService::setIncludeAttachments(bool include)
+{
+    co_await settleStoredSecrets(this);
+    auto write = [include](db::Connection& c) {
+        rewriteWebDavDocument(c, {.includeAttachments = include});
+        rewriteS3Document(c, {.includeAttachments = include});
+    };
+    co_await m_database->write(std::move(write));
+}
+
+} // namespace zm::backup

@@ -1,0 +1,362 @@
+// The backup service's histories: the local automatic-backup policy, the
+// pruning of a local history after a new archive, the removal of empty
+// archives, the deletions the user chooses, and what the cloud half asks of
+// the local history (names, presence, size of the local images).
+#include "data/backup/backup_service.h"
+#include "data/backup/backup_targets.h"
+#include "data/db/preferences.h"
+#include "domain/backup/archive_paths.h"
+#include "domain/backup/backup_names.h"
+#include "domain/sync/conflict_ref_lock.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace zm::backup {
+
+namespace {
+
+// The conflict lock's object key of an archive.
+QString conflictRefLockKey(const QString& fileName)
+{
+    return QStringLiteral("sync/conflict_refs/") + fileName + QStringLiteral(".json");
+}
+
+// The JSON object of UTF-8 bytes; none for bad UTF-8, bad JSON or another value.
+std::optional<jsontext::Json> jsonObjectOf(const QByteArray& bytes)
+{
+    jsontext::Json value = jsontext::Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (value.is_discarded() || !value.is_object())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+// ---- the policy ---------------------------------------------------------------------------
+
+QCoro::Task<sync::LocalAutoBackupPolicy> ZorvelBackupService::getLocalAutoBackupPolicy()
+{
+    auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::localAutoBackupPolicy); };
+    const std::optional<QString> text = co_await m_database->read(std::move(read));
+    co_return sync::resolveLocalAutoBackupPolicy(text);
+}
+
+std::unique_ptr<db::Subscription>
+ZorvelBackupService::watchLocalAutoBackupPolicy(std::function<void(sync::LocalAutoBackupPolicy)> onPolicy,
+                                                std::function<void(std::exception_ptr)> onError)
+{
+    auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::localAutoBackupPolicy); };
+    return m_database->watch(
+        read, [onPolicy](std::optional<QString> text) { onPolicy(sync::resolveLocalAutoBackupPolicy(text)); },
+        std::move(onError), QSet<QString>{QStringLiteral("zm_preference")});
+}
+
+QCoro::Task<> ZorvelBackupService::saveLocalAutoBackupPolicy(sync::LocalAutoBackupPolicy policy)
+{
+    if (policy.keepCount() < sync::LocalAutoBackupPolicy::kMinKeepCount
+        || policy.keepCount() > sync::LocalAutoBackupPolicy::kMaxKeepCount)
+        throw Failure(FailureCode::validation, QStringLiteral("本地备份保留份数须在 1–200 之间"));
+    const QString text = policy.toJsonText();
+    auto write = [text](db::Connection& c) { db::writePreference(c, db::prefs::localAutoBackupPolicy, text); };
+    co_await m_database->write(std::move(write));
+}
+
+// ---- pruning --------------------------------------------------------------------------------
+
+QCoro::Task<> ZorvelBackupService::pruneBackupsOnTargetIfNeeded(QString keepFileName,
+                                                                std::shared_ptr<BackupTarget> target)
+{
+    co_await cleanupZeroByteBrokenBackupsBestEffort(target);
+    const sync::LocalAutoBackupPolicy policy = co_await getLocalAutoBackupPolicy();
+    const std::vector<BackupFileMetadata> listed = co_await target->listBackups();
+    std::vector<BackupRetentionItem> items;
+    items.reserve(listed.size());
+    for (const BackupFileMetadata& item : listed)
+        items.push_back(item.toRetentionItem());
+    const QStringList doomed = selectNonConflictBackupsToPrune(items, static_cast<int>(policy.keepCount()));
+    for (const QString& name : doomed) {
+        if (name == keepFileName)
+            continue;
+        co_await target->deleteBackup(name);
+    }
+}
+
+QCoro::Task<> ZorvelBackupService::cleanupZeroByteBrokenBackupsBestEffort(std::shared_ptr<BackupTarget> target)
+{
+    try {
+        if (auto* external = dynamic_cast<ExternalDirectoryBackupTarget*>(target.get())) {
+            const ExternalBackupDirBinding binding = external->binding();
+            const std::shared_ptr<FileAccess> access = external->fileAccess();
+            if (binding.mode == ExternalBackupDirMode::appleBookmark)
+                co_return; // a bookmark directory may report no size
+            const std::vector<ExternalBackupFileEntry> entries = co_await access->listExternalDirectoryFiles(binding);
+            for (const ExternalBackupFileEntry& entry : entries) {
+                if (!isSupportedBackupFileName(entry.fileName.trimmed()) || entry.sizeBytes > 0)
+                    continue;
+                try {
+                    co_await access->deleteExternalDirectoryFile(binding, entry.fileName);
+                } catch (...) {}
+            }
+        } else if (auto* local = dynamic_cast<LocalDirectoryBackupTarget*>(target.get())) {
+            const QString dir = co_await local->directory();
+            if (!QFileInfo(dir).isDir())
+                co_return;
+            const QFileInfoList entries =
+                QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+            for (const QFileInfo& info : entries) {
+                if (info.isFile() && !info.isSymLink() && isSupportedBackupFileName(info.fileName())
+                    && info.size() <= 0)
+                    QFile::remove(info.absoluteFilePath());
+            }
+        }
+    } catch (...) {
+        // Never fails its caller.
+    }
+}
+
+// ---- local deletion -------------------------------------------------------------------------
+
+QCoro::Task<> ZorvelBackupService::deleteLocalBackup(QString fileName)
+{
+    const QString name = validateSafeBackupFileName(fileName);
+    std::function<QCoro::Task<int>()> body = [this, name]() -> QCoro::Task<int> {
+        const QStringList names(name);
+        const int count = co_await deleteLocalBackupsUnlocked(names);
+        co_return count;
+    };
+    co_await runExclusive<int>(std::move(body));
+}
+
+QCoro::Task<int> ZorvelBackupService::deleteLocalBackups(QStringList fileNames)
+{
+    const QStringList names = validateUniqueBackupFileNames(fileNames);
+    if (names.isEmpty())
+        co_return 0;
+    std::function<QCoro::Task<int>()> body = [this, names]() -> QCoro::Task<int> {
+        const int count = co_await deleteLocalBackupsUnlocked(names);
+        co_return count;
+    };
+    const int count = co_await runExclusive<int>(std::move(body));
+    co_return count;
+}
+
+QCoro::Task<int> ZorvelBackupService::deleteLocalBackupsUnlocked(QStringList fileNames)
+{
+    std::function<QCoro::Task<int>()> body = [this, fileNames]() -> QCoro::Task<int> {
+        const ActiveLocalTarget active = co_await resolveActiveLocalTarget(false);
+        const QDir sandbox(co_await backupsDirectory());
+        int count = 0;
+        if (!active.externalBinding) {
+            if (!sandbox.exists())
+                co_return 0;
+            for (const QString& name : fileNames) {
+                const QString path = sandbox.filePath(name);
+                if (!QFileInfo::exists(path))
+                    continue;
+                if (!QFile::remove(path))
+                    throw Failure(FailureCode::storageUnavailable, QStringLiteral("删除本地备份文件失败"));
+                ++count;
+            }
+            co_return count;
+        }
+        const ExternalBackupDirBinding binding = *active.externalBinding;
+        const std::shared_ptr<FileAccess> access = m_fileAccess;
+        const std::vector<ExternalBackupFileEntry> entries = co_await access->listExternalDirectoryFiles(binding);
+        QSet<QString> present;
+        for (const ExternalBackupFileEntry& entry : entries)
+            present.insert(entry.fileName);
+        for (const QString& name : fileNames) {
+            if (!present.contains(name))
+                continue;
+            co_await access->deleteExternalDirectoryFile(binding, name);
+            ++count;
+        }
+        // Copies the migration may have left in the sandbox go too.
+        for (const QString& name : fileNames) {
+            const QString path = sandbox.filePath(name);
+            if (QFileInfo::exists(path))
+                QFile::remove(path);
+        }
+        co_return count;
+    };
+    const int count = co_await runLocalBackupDirExclusive<int>(std::move(body));
+
+    const sync::LocalSyncCursor cursor = co_await getSyncCursor();
+    const QString conflict = cursor.lastConflictFileName.value_or(QString()).trimmed();
+    if (!conflict.isEmpty() && fileNames.contains(conflict)) {
+        const sync::LocalSyncCursor cleared = cursor.copyWith({.clearConflictRecord = true});
+        co_await saveSyncCursor(cleared);
+    }
+    co_return count;
+}
+
+// ---- cloud deletion ---------------------------------------------------------------------------
+
+QCoro::Task<> ZorvelBackupService::deleteActiveCloudBackup(QString fileName)
+{
+    const QString name = validateSafeBackupFileName(fileName);
+    std::function<QCoro::Task<int>()> body = [this, name]() -> QCoro::Task<int> {
+        const QStringList names(name);
+        const int count = co_await deleteActiveCloudBackupsUnlocked(names);
+        co_return count;
+    };
+    co_await runExclusive<int>(std::move(body));
+}
+
+QCoro::Task<int> ZorvelBackupService::deleteActiveCloudBackups(QStringList fileNames)
+{
+    const QStringList names = validateUniqueBackupFileNames(fileNames);
+    if (names.isEmpty())
+        co_return 0;
+    std::function<QCoro::Task<int>()> body = [this, names]() -> QCoro::Task<int> {
+        const int count = co_await deleteActiveCloudBackupsUnlocked(names);
+        co_return count;
+    };
+    const int count = co_await runExclusive<int>(std::move(body));
+    co_return count;
+}
+
+QCoro::Task<int> ZorvelBackupService::deleteActiveCloudBackupsUnlocked(QStringList fileNames)
+{
+    const sync::CloudSyncSettings settings = co_await getCloudSyncSettings();
+    std::shared_ptr<sync::CloudBackupStore> store;
+    switch (settings.backend()) {
+    case sync::CloudBackendType::none: throw Failure(FailureCode::validation, QStringLiteral("云存储通道未启用"));
+    case sync::CloudBackendType::webdav:
+        if (!(co_await getWebDavConfig()).isConfigured())
+            throw Failure(FailureCode::validation, QStringLiteral("WebDAV 未配置"));
+        store = co_await getWebDavTarget();
+        break;
+    case sync::CloudBackendType::s3:
+        if (!(co_await getS3Config()).isConfigured())
+            throw Failure(FailureCode::validation, QStringLiteral("S3 对象存储未配置"));
+        store = co_await getS3Target();
+        break;
+    }
+    for (const QString& name : fileNames) {
+        co_await store->deleteBackup(name);
+        co_await markCloudConflictRefLockDeletedBestEffort(store.get(), name);
+    }
+    co_return static_cast<int>(fileNames.size());
+}
+
+QCoro::Task<>
+ZorvelBackupService::markCloudConflictRefLockDeletedBestEffort(sync::CloudSyncObjectStoreHeadExtension* store,
+                                                               QString fileName)
+{
+    try {
+        if (!store || !isConflictBackupFileName(fileName))
+            co_return;
+        const QString key = conflictRefLockKey(fileName);
+        const std::optional<QByteArray> bytes = co_await store->getObjectOrNull(key);
+        if (!bytes)
+            co_return;
+        const std::optional<jsontext::Json> object = jsonObjectOf(*bytes);
+        if (!object)
+            co_return;
+        const sync::ConflictAttachmentRefLock lock = sync::ConflictAttachmentRefLock::fromJson(*object);
+        if (lock.cloudArchiveDeletedAtMs())
+            co_return;
+        const sync::ConflictAttachmentRefLock marked =
+            lock.markCloudArchiveDeleted(resolveCalibratedGcNowMs(*store, nowMs()));
+        co_await store->putObject(key, QByteArray::fromStdString(marked.toJson().dump()), sync::kJsonContentType);
+    } catch (...) {
+        // The mark is an optimisation of the attachment collection; never fails.
+    }
+}
+
+// ---- what the cloud half asks ---------------------------------------------------------------------
+
+QCoro::Task<QSet<QString>> ZorvelBackupService::collectExistingConflictAndBackupFileNames(sync::CloudBackupStore* store)
+{
+    QSet<QString> names;
+    try {
+        const ActiveLocalTarget active = co_await resolveActiveLocalTarget(true);
+        if (active.externalBinding) {
+            const std::shared_ptr<FileAccess> access = m_fileAccess;
+            const std::vector<ExternalBackupFileEntry> entries =
+                co_await access->listExternalDirectoryFiles(*active.externalBinding);
+            for (const ExternalBackupFileEntry& entry : entries)
+                names.insert(entry.fileName);
+        }
+    } catch (...) {}
+    try {
+        const std::shared_ptr<LocalDirectoryBackupTarget> local = m_localTarget;
+        const std::vector<BackupFileMetadata> listed = co_await local->listBackups();
+        for (const BackupFileMetadata& item : listed)
+            names.insert(item.fileName);
+    } catch (...) {}
+    if (store) {
+        try {
+            const std::vector<BackupFileMetadata> listed = co_await store->listBackups();
+            for (const BackupFileMetadata& item : listed)
+                names.insert(item.fileName);
+        } catch (...) {}
+    }
+    co_return names;
+}
+
+QCoro::Task<bool> ZorvelBackupService::doesActiveLocalBackupExist(QString fileName)
+{
+    const ActiveLocalTarget active = co_await resolveActiveLocalTarget(true);
+    if (active.externalBinding) {
+        bool failed = false;
+        std::optional<bool> found;
+        try {
+            const std::shared_ptr<FileAccess> access = m_fileAccess;
+            const std::vector<ExternalBackupFileEntry> entries =
+                co_await access->listExternalDirectoryFiles(*active.externalBinding);
+            found = std::any_of(entries.begin(), entries.end(),
+                                [&](const ExternalBackupFileEntry& e) { return e.fileName == fileName; });
+        } catch (...) {
+            failed = true;
+        }
+        if (found)
+            co_return *found;
+        if (failed)
+            co_await setExternalBackupNeedsRebindIfChanged(true);
+    }
+    const QString dir = co_await backupsDirectory();
+    co_return QFileInfo(QDir(dir).filePath(fileName)).isFile();
+}
+
+QCoro::Task<qint64> ZorvelBackupService::computeTotalLocalAttachmentsBytes(QSet<QString> archivePaths)
+{
+    const QString dir = co_await attachmentsDirectory();
+    std::function<QCoro::Task<qint64>()> sum = [dir, archivePaths]() -> QCoro::Task<qint64> {
+        if (!QFileInfo(dir).isDir())
+            co_return 0;
+        const QDir root(dir);
+        qint64 total = 0;
+        QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QFileInfo info = it.fileInfo();
+            if (info.isSymLink() || !info.isFile())
+                continue;
+            const QStringList segments = root.relativeFilePath(path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+            if (segments.isEmpty() || segments.last().toLower().endsWith(QLatin1String(".tmp")))
+                continue;
+            QString archivePath;
+            try {
+                archivePath = normalizeAttachmentArchivePath(segments.join(QLatin1Char('/')));
+            } catch (const Failure&) {
+                // No row can name this file, so no archive carries it.
+                continue;
+            }
+            if (archivePaths.contains(archivePath))
+                total += info.size();
+        }
+        co_return total;
+    };
+    const qint64 total = co_await runRootIo<qint64>(std::move(sum));
+    co_return total;
+}
+
+} // namespace zm::backup

@@ -1,0 +1,264 @@
+// Backup creation: what an archive holds, the local and cloud automatic
+// backups and when they run, the recorded state (the digest of what was
+// packed), the archive after a sync, the cloud options and the dialogs.
+#include "data/backup/local_backup_fixture.h"
+#include "data/backup/zorvel_archive.h"
+#include "data/db/preferences.h"
+#include "support/failure_expect.h"
+
+#include <gtest/gtest.h>
+
+namespace zm::test {
+namespace {
+
+using namespace zm::backup;
+using sync::AutoTriggerSource;
+
+void savePolicy(LocalBackupFixture& f, sync::LocalAutoBackupPolicyChange change)
+{
+    test::await(f.service->saveLocalAutoBackupPolicy(sync::LocalAutoBackupPolicy().copyWith(change)));
+}
+
+// A store whose every write fails.
+class FailingStore final : public sync::InMemoryCloudStore {
+public:
+    QCoro::Task<BackupFileMetadata> writeBackup(QString, QByteArray, sync::TransferProgress) override
+    {
+        throw Failure(FailureCode::remoteUnavailable, QStringLiteral("down"));
+        co_return BackupFileMetadata{};
+    }
+};
+
+TEST(BackupCreationTest, WithoutABackendTheArchiveCarriesTheReferencedImages)
+{
+    LocalBackupFixture f;
+    const QByteArray photo = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray("photo").repeated(50);
+    const QString image = f.saveImage(photo);
+    f.saveRecord(1250, {image});
+    LocalBackupFixture::writeAt(f.attachments + QStringLiteral("/unreferenced.jpg"), "other");
+
+    const PackedZorvelBackup packed = test::await(f.service->createBackupBytes());
+    EXPECT_TRUE(packed.manifest.includeAttachments);
+    EXPECT_EQ(packed.manifest.createdAtMs, f.clockMs);
+    const VerifiedZorvelArchive verified = unpackAndVerifyZorvelArchive(packed.bytes);
+    ASSERT_EQ(verified.attachments.size(), 1u);
+    EXPECT_EQ(verified.attachments[0].first, QStringLiteral("attachments/") + image);
+    EXPECT_EQ(verified.attachments[0].second, photo);
+    EXPECT_EQ(verified.manifest.recordCount(), 1);
+
+    EXPECT_TRUE(test::await(f.service->createBackupBytes(false)).manifest.filesChecksum.empty());
+    // The digest recorded with an archive is the canonical digest of its data.
+    const ZorvelBackupService::PackedBackupWithDigest made = test::await(f.service->createBackupBytesWithDigest({}));
+    EXPECT_EQ(made.dataSha256, test::await(f.service->computeCanonicalStateDigest()));
+}
+
+TEST(BackupCreationTest, LocalTriggersRunOnlyWhenEnabledDueAndChanged)
+{
+    LocalBackupFixture f;
+    f.saveRecord(100);
+    ZorvelBackupService& s = *f.service;
+
+    // Off by default: nothing, not even a digest.
+    EXPECT_FALSE(test::await(s.runLocalAutoBackupForTrigger(AutoTriggerSource::startup)));
+    EXPECT_EQ(s.changeTestDigestCount(), 0);
+
+    savePolicy(f, {.backupOnIdle = true, .backupOnSchedule = true, .backupOnStartup = true});
+    const std::optional<BackupFileMetadata> first =
+        test::await(s.runLocalAutoBackupForTrigger(AutoTriggerSource::windowFocus));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->fileName, QStringLiteral("backup_20240305_070809.zorvel"));
+    EXPECT_EQ(preference(f, db::prefs::localAutoBackupLastAtMs), QString::number(f.clockMs));
+    EXPECT_FALSE(preference(f, db::prefs::backupLastAtMs)); // the cloud pair is separate
+
+    // Unchanged data: start-up gives nothing.
+    f.clockMs += 10 * 60000;
+    EXPECT_FALSE(test::await(s.runLocalAutoBackupForTrigger(AutoTriggerSource::startup)));
+
+    // Five minutes after the last backup a schedule trigger stops before any digest.
+    f.saveRecord(200);
+    f.clockMs = first->modifiedAtMs + 5 * 60000;
+    const int digests = s.changeTestDigestCount();
+    EXPECT_FALSE(test::await(s.runLocalAutoBackupForTrigger(AutoTriggerSource::schedule)));
+    EXPECT_EQ(s.changeTestDigestCount(), digests);
+    f.clockMs = first->modifiedAtMs + 360 * 60000;
+    EXPECT_TRUE(test::await(s.runLocalAutoBackupForTrigger(AutoTriggerSource::schedule)));
+
+    // A manual backup counts as the latest local state: an idle trigger after it writes nothing.
+    f.saveRecord(300);
+    f.clockMs += 60000;
+    test::await(s.createLocalBackup());
+    const int files = LocalBackupFixture::filesIn(f.backups).size();
+    EXPECT_FALSE(test::await(s.runLocalAutoBackupForTrigger(AutoTriggerSource::idleAfterChange)));
+    EXPECT_EQ(LocalBackupFixture::filesIn(f.backups).size(), files);
+
+    // windowFocus follows backup_on_startup, exit its own switch.
+    savePolicy(f, {.backupOnIdle = true});
+    f.saveRecord(400);
+    EXPECT_FALSE(test::await(s.runLocalAutoBackupForTrigger(AutoTriggerSource::windowFocus)));
+    EXPECT_FALSE(test::await(s.runLocalAutoBackupForTrigger(AutoTriggerSource::exit)));
+}
+
+TEST(BackupCreationTest, ARecordSavedWhileTheArchiveIsMadeIsNotCountedAsBackedUp)
+{
+    LocalBackupFixture f;
+    f.saveRecord(100);
+    savePolicy(f, {.backupOnIdle = true});
+    bool saveOnce = true;
+    f.service->afterBackupPacked = [&]() -> QCoro::Task<> {
+        if (saveOnce) {
+            saveOnce = false;
+            f.saveRecord(777);
+        }
+        co_return;
+    };
+    ASSERT_TRUE(test::await(f.service->runLocalAutoBackupForTrigger(AutoTriggerSource::idleAfterChange)));
+    EXPECT_TRUE(test::await(f.service->hasLocalDataChangedForLocalBackup()));
+    f.clockMs += 1000;
+    const std::optional<BackupFileMetadata> second =
+        test::await(f.service->runLocalAutoBackupForTrigger(AutoTriggerSource::idleAfterChange));
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(second->manifest);
+    EXPECT_EQ(second->manifest->recordCount(), 2);
+    EXPECT_FALSE(test::await(f.service->hasLocalDataChangedForLocalBackup()));
+}
+
+TEST(BackupCreationTest, APruningFailureAfterTheWriteStillReportsTheBackup)
+{
+    LocalBackupFixture f;
+    f.saveRecord(100);
+    test::await(f.service->saveLocalAutoBackupPolicy(sync::LocalAutoBackupPolicy().copyWith({.keepCount = 1})));
+    const QString ext = f.dir.file(QStringLiteral("ext"));
+    f.bind(ext);
+    const QString old = ext + QStringLiteral("/backup_20200101_000000.zorvel");
+    LocalBackupFixture::writeAt(old, packZorvelArchive(1000, false, SnapshotRows()).bytes);
+
+    f.fileAccess->failDeletes = true;
+    const BackupFileMetadata written = test::await(f.service->createLocalBackup());
+    EXPECT_EQ(written.fileName, QStringLiteral("backup_20240305_070809.zorvel"));
+    EXPECT_TRUE(QFileInfo::exists(ext + QLatin1Char('/') + written.fileName));
+    EXPECT_TRUE(QFileInfo::exists(old));
+    EXPECT_EQ(test::await(f.service->getLastLocalAutoBackupAtMs()), f.clockMs);
+
+    // Once deletions work again the next backup prunes.
+    f.fileAccess->failDeletes = false;
+    f.saveRecord(200);
+    f.clockMs += 1000;
+    test::await(f.service->createLocalBackup());
+    EXPECT_EQ(LocalBackupFixture::filesIn(ext), QStringList{QStringLiteral("backup_20240305_070810.zorvel")});
+}
+
+TEST(BackupCreationTest, SilentCloudBackupFollowsTheConfigurationIntervalAndChanges)
+{
+    LocalBackupFixture f;
+    f.saveRecord(100);
+    ZorvelBackupService& s = *f.service;
+    EXPECT_FALSE(test::await(s.runSilentAutoBackupIfNeeded())); // no backend
+    EXPECT_FAILURE(test::await(s.uploadToActiveCloudBackup()), validation, "请先选择并配置云存储通道（WebDAV 或 S3）");
+
+    f.configureWebDav();
+    EXPECT_FALSE(test::await(s.runSilentAutoBackupIfNeeded())); // automatic backup off
+    test::await(s.setAutoBackupEnabled(true));
+    // An interval of 0 hours means 24.
+    QString stored = preference(f, db::prefs::backupWebDavConfig).value();
+    jsontext::Json doc = jsontext::Json::parse(stored.toStdString());
+    doc["auto_backup_interval_hours"] = 0;
+    storePreference(f, db::prefs::backupWebDavConfig, jsontext::dump(doc));
+
+    const std::optional<BackupFileMetadata> first = test::await(s.runSilentAutoBackupIfNeeded());
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(first->manifest);
+    EXPECT_EQ(test::await(s.getLastBackupAtMs()), f.clockMs);
+    EXPECT_EQ(test::await(f.webDavStore->listBackups()).size(), 1u);
+
+    f.saveRecord(200);
+    f.clockMs += 23 * 3600000LL;
+    EXPECT_FALSE(test::await(s.runSilentAutoBackupIfNeeded()));
+    f.clockMs += 3600000LL;
+    EXPECT_TRUE(test::await(s.runSilentAutoBackupIfNeeded()));
+    // Unchanged data past the interval: nothing.
+    f.clockMs += 48 * 3600000LL;
+    EXPECT_FALSE(test::await(s.runSilentAutoBackupIfNeeded()));
+    EXPECT_EQ(test::await(f.webDavStore->listBackups()).size(), 2u);
+
+    const BackupFileMetadata uploaded = test::await(s.uploadToActiveCloudBackup());
+    EXPECT_TRUE(uploaded.manifest);
+}
+
+TEST(BackupCreationTest, CloudOptionsRewriteTheConfigurations)
+{
+    LocalBackupFixture f;
+    ZorvelBackupService& s = *f.service;
+    // Switching off never needs a configuration; switching on does.
+    test::await(s.setAutoBackupEnabled(false));
+    EXPECT_FAILURE(test::await(s.setAutoBackupEnabled(true)), validation, "请先配置 WebDAV 服务器再开启自动云备份");
+
+    const std::optional<QString> before = preference(f, db::prefs::backupWebDavConfig);
+    EXPECT_FAILURE(test::await(s.setCloudBackupKeepCount(0)), validation, "保留份数须至少为 1 份");
+    EXPECT_EQ(preference(f, db::prefs::backupWebDavConfig), before);
+    EXPECT_FALSE(preference(f, db::prefs::backupS3Config));
+    test::await(s.setCloudBackupKeepCount(500));
+    EXPECT_EQ(test::await(s.getWebDavConfig()).keepCount, 500);
+    EXPECT_EQ(test::await(s.getS3Config()).keepCount, 500);
+
+    f.configureWebDav();
+    test::await(s.setIncludeAttachments(false));
+    const sync::WebDavConfig webDav = test::await(s.getWebDavConfig());
+    EXPECT_FALSE(webDav.includeAttachments);
+    EXPECT_EQ(webDav.password, QStringLiteral("pw")); // the secret by its reference, kept
+    EXPECT_FALSE(test::await(s.getS3Config()).includeAttachments);
+    EXPECT_FALSE(preference(f, db::prefs::backupWebDavConfig)->contains(QStringLiteral("\"pw\"")));
+
+    test::await(s.setCloudBackend(sync::CloudBackendType::s3));
+    EXPECT_FAILURE(test::await(s.setAutoBackupEnabled(true)), validation, "请先配置 S3 对象存储再开启自动云备份");
+    test::await(s.setAutoBackupEnabled(false));
+    EXPECT_FALSE(test::await(s.getS3Config()).autoBackupEnabled);
+}
+
+TEST(BackupCreationTest, DialogsShareAndTheArchiveAfterASync)
+{
+    LocalBackupFixture f;
+    f.saveRecord(100);
+    ZorvelBackupService& s = *f.service;
+
+    // Sharing builds the archive, then the platform refuses; nothing recorded.
+    EXPECT_FAILURE(test::await(s.shareBackup(f.fileAccess)), unsupportedCapability,
+                   "当前平台不支持直接系统分享，请使用另存为文件");
+    EXPECT_FALSE(test::await(s.getLastBackupAtMs()));
+
+    // A cancelled save leaves the state; a saved one records it.
+    EXPECT_FAILURE(test::await(s.exportBackupToSaveLocation(f.fileAccess)), cancelled, "已取消保存");
+    EXPECT_FALSE(test::await(s.getLastBackupAtMs()));
+    f.chooser->saveAnswer = f.dir.file(QStringLiteral("saved.zorvel"));
+    EXPECT_EQ(test::await(s.exportBackupToSaveLocation(f.fileAccess)), QStringLiteral("backup_20240305_070809.zorvel"));
+    EXPECT_EQ(test::await(s.getLastBackupAtMs()), f.clockMs);
+    EXPECT_FALSE(test::await(s.hasLocalDataChanged()));
+    EXPECT_NO_THROW(unpackAndVerifyZorvelArchive(test::readFile(*f.chooser->saveAnswer)));
+
+    // An existing local archive saved as it is.
+    const BackupFileMetadata local = test::await(s.createLocalBackup());
+    f.chooser->saveAnswer = f.dir.file(QStringLiteral("copy.zorvel"));
+    EXPECT_EQ(test::await(s.exportExistingBackup(f.fileAccess, local.fileName, false)), local.fileName);
+    EXPECT_EQ(test::readFile(*f.chooser->saveAnswer), test::readFile(f.backups + QLatin1Char('/') + local.fileName));
+    EXPECT_FAILURE(test::await(s.exportExistingBackup(f.fileAccess, local.fileName, true)), validation,
+                   "云存储通道未启用");
+
+    // The archive after a sync: a failing store gives none and records nothing.
+    const qint64 before = *test::await(s.getLastBackupAtMs());
+    const SnapshotRows tables = test::await(s.exportAll22Tables());
+    FailingStore failing;
+    f.clockMs += 48 * 3600000LL;
+    EXPECT_FALSE(test::await(s.maybeCreateSyncArchiveBackup(24 * 3600000LL, &failing, true, tables, f.clockMs)));
+    EXPECT_EQ(test::await(s.getLastBackupAtMs()), before);
+    // Inside the interval: none before anything is packed.
+    sync::InMemoryCloudStore store;
+    EXPECT_FALSE(test::await(s.maybeCreateSyncArchiveBackup(72 * 3600000LL, &store, true, tables, f.clockMs)));
+    const std::optional<QString> name =
+        test::await(s.maybeCreateSyncArchiveBackup(24 * 3600000LL, &store, true, tables, f.clockMs));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(test::await(store.listBackups()).size(), 1u);
+    EXPECT_EQ(test::await(s.getLastBackupAtMs()), f.clockMs);
+    EXPECT_FALSE(test::await(s.hasLocalDataChanged()));
+}
+
+} // namespace
+} // namespace zm::test

@@ -1,0 +1,327 @@
+// FileAccess in path mode: the crash-safe file replacement, the directory
+// probe, the directory operations, the dialogs through an injected chooser,
+// the share refusal and the other modes without a host channel.
+#include "data/backup/file_access.h"
+
+#include "data/backup/backup_test_tools.h"
+#include "support/failure_expect.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+
+namespace zm::backup {
+namespace {
+
+// Answers the dialogs with fixed paths, or as dismissed.
+class AnsweringChooser final : public FileChooser {
+public:
+    std::optional<QString> saveAnswer;
+    std::optional<QString> directoryAnswer;
+    QString suggested;
+    std::optional<FileTypeGroup> group;
+    std::optional<QString> initialDirectory;
+
+    QCoro::Task<std::optional<QString>> chooseSaveLocation(QString suggestedFileName,
+                                                           std::optional<FileTypeGroup> typeGroup) override
+    {
+        suggested = suggestedFileName;
+        group = typeGroup;
+        std::optional<QString> answer = saveAnswer; // co_return would move a member
+        co_return answer;
+    }
+    QCoro::Task<std::optional<QString>> chooseDirectory(std::optional<QString> initial) override
+    {
+        initialDirectory = initial;
+        std::optional<QString> answer = directoryAnswer;
+        co_return answer;
+    }
+};
+
+ExternalBackupDirBinding pathBinding(const QString& dir)
+{
+    return ExternalBackupDirBinding{ExternalBackupDirMode::path, dir, dir, 5};
+}
+
+QStringList namesIn(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+TEST(AtomicWriteFileTest, ReplacesTheFileAndLeavesNothingBehind)
+{
+    test::TempDir dir;
+    const QString target = dir.file(QStringLiteral("a.zorvel"));
+    FileAccess::atomicWriteFileNow(target, "first");
+    FileAccess::atomicWriteFileNow(target, "second");
+    EXPECT_EQ(test::readFile(target), QByteArray("second"));
+    EXPECT_EQ(namesIn(dir.path()), QStringList{QStringLiteral("a.zorvel")});
+
+    // A directory in the way is never moved aside.
+    const QString folder = dir.file(QStringLiteral("folder.zorvel"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_FAILURE(FileAccess::atomicWriteFileNow(folder, "x"), storageUnavailable, "atomicWriteFile write failed");
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(namesIn(dir.path()), (QStringList{QStringLiteral("a.zorvel"), QStringLiteral("folder.zorvel")}));
+}
+
+TEST(AtomicWriteFileTest, RetriesFourTimesThenGoesThroughTheRollbackFile)
+{
+    test::TempDir dir;
+    const QString target = dir.file(QStringLiteral("a.zorvel"));
+    const QString temporary = target + QStringLiteral(".tmp");
+    const QString rollback = target + QStringLiteral(".bak_prev.tmp");
+    ASSERT_TRUE(test::writeFile(target, "old"));
+
+    // The temporary file cannot be renamed over the existing target.
+    struct Log {
+        QStringList renames;
+        std::vector<int> pauses;
+    };
+    auto makeSteps = [&](Log& log, bool failFinalRename) {
+        AtomicWriteSteps steps;
+        steps.rename = [&log, target, temporary, failFinalRename](const QString& from, const QString& to) {
+            log.renames << QFileInfo(from).fileName() + QStringLiteral("->") + QFileInfo(to).fileName();
+            if (from == temporary && to == target && (QFileInfo::exists(target) || failFinalRename))
+                return false;
+            return QFile::rename(from, to);
+        };
+        steps.pause = [&log](int ms) { log.pauses.push_back(ms); };
+        return steps;
+    };
+
+    Log replaced;
+    ASSERT_TRUE(test::writeFile(rollback, "stale rollback"));
+    FileAccess::atomicWriteFileNow(target, "new", makeSteps(replaced, false));
+    EXPECT_EQ(replaced.pauses, (std::vector<int>{30, 80, 180}));
+    EXPECT_EQ(replaced.renames,
+              (QStringList{
+                  QStringLiteral("a.zorvel.tmp->a.zorvel"),
+                  QStringLiteral("a.zorvel.tmp->a.zorvel"),
+                  QStringLiteral("a.zorvel.tmp->a.zorvel"),
+                  QStringLiteral("a.zorvel.tmp->a.zorvel"),
+                  QStringLiteral("a.zorvel->a.zorvel.bak_prev.tmp"),
+                  QStringLiteral("a.zorvel.tmp->a.zorvel"),
+              }));
+    EXPECT_EQ(test::readFile(target), QByteArray("new"));
+    EXPECT_EQ(namesIn(dir.path()), QStringList{QStringLiteral("a.zorvel")});
+
+    // When the road through the rollback file fails too, the old file is back.
+    Log restored;
+    EXPECT_FAILURE(FileAccess::atomicWriteFileNow(target, "newer", makeSteps(restored, true)), storageUnavailable,
+                   "atomicWriteFile rename failed");
+    EXPECT_EQ(restored.renames.size(), 7);
+    EXPECT_EQ(restored.renames.last(), QStringLiteral("a.zorvel.bak_prev.tmp->a.zorvel"));
+    EXPECT_EQ(test::readFile(target), QByteArray("new"));
+    EXPECT_FALSE(QFileInfo::exists(rollback));
+
+    // Without a target to move aside the last rename error is the answer.
+    Log missing;
+    AtomicWriteSteps never;
+    never.rename = [&missing](const QString&, const QString&) {
+        missing.renames << QString();
+        return false;
+    };
+    never.pause = [](int) {};
+    const QString fresh = dir.file(QStringLiteral("fresh.zorvel"));
+    EXPECT_FAILURE(FileAccess::atomicWriteFileNow(fresh, "x", never), storageUnavailable,
+                   "atomicWriteFile rename failed");
+    EXPECT_EQ(missing.renames.size(), 4);
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+}
+
+TEST(ExternalDirectoryTest, ProbeTellsAccessibleDirectoriesAndLeavesNoFile)
+{
+    test::TempDir dir;
+    FileAccess access;
+    const QString good = dir.file(QStringLiteral("good"));
+    ASSERT_TRUE(QDir().mkpath(good));
+    EXPECT_EQ(test::await(access.checkExternalDirectoryStatus(pathBinding(good))),
+              (ExternalDirectoryStatus{true, std::nullopt, std::nullopt}));
+    EXPECT_TRUE(namesIn(good).isEmpty());
+
+    EXPECT_FALSE(test::await(access.checkExternalDirectoryAccessible(pathBinding(dir.file(QStringLiteral("gone"))))));
+    EXPECT_FALSE(test::await(access.checkExternalDirectoryAccessible(pathBinding(QStringLiteral("  ")))));
+    EXPECT_FALSE(test::await(access.checkExternalDirectoryAccessible(
+        ExternalBackupDirBinding{ExternalBackupDirMode::appleBookmark, good, good, 0})));
+
+    // A read-only directory, seen by a user without the root's override
+    // (the file-system uid is per thread).
+    const QString readOnly = dir.file(QStringLiteral("readonly"));
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0555), 0);
+    const int previous = ::setfsuid(65534);
+    const bool accessible = test::await(access.checkExternalDirectoryAccessible(pathBinding(readOnly)));
+    ::setfsuid(previous);
+    EXPECT_FALSE(accessible);
+    EXPECT_TRUE(namesIn(readOnly).isEmpty());
+    ::chmod(QFile::encodeName(readOnly).constData(), 0755);
+}
+
+TEST(ExternalDirectoryTest, ListReadWriteDeleteInPathMode)
+{
+    test::TempDir dir;
+    FileAccess access;
+    const QString root = dir.file(QStringLiteral("ext"));
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/sub.zorvel")));
+    ASSERT_TRUE(test::writeFile(root + QStringLiteral("/a.zorvel"), "aa"));
+    ASSERT_TRUE(test::writeFile(root + QStringLiteral("/b.zorvel.TMP"), "t"));
+    ASSERT_TRUE(test::writeFile(root + QStringLiteral("/notes.txt"), "n"));
+    const ExternalBackupDirBinding binding = pathBinding(root);
+
+    std::vector<ExternalBackupFileEntry> listed = test::await(access.listExternalDirectoryFiles(binding));
+    std::sort(listed.begin(), listed.end(), [](auto& a, auto& b) { return a.fileName < b.fileName; });
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].fileName, QStringLiteral("a.zorvel"));
+    EXPECT_EQ(listed[0].sizeBytes, 2);
+    EXPECT_GT(listed[0].modifiedAtMs, 0);
+    EXPECT_EQ(listed[1].fileName, QStringLiteral("notes.txt"));
+
+    test::await(access.writeExternalDirectoryFile(binding, QStringLiteral(" c.zorvel "), "ccc"));
+    EXPECT_EQ(test::await(access.readExternalDirectoryFile(binding, QStringLiteral("c.zorvel"))), QByteArray("ccc"));
+    test::await(access.deleteExternalDirectoryFile(binding, QStringLiteral("c.zorvel")));
+    test::await(access.deleteExternalDirectoryFile(binding, QStringLiteral("c.zorvel"))); // missing: fine
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/c.zorvel")));
+
+    EXPECT_FAILURE(test::await(access.readExternalDirectoryFile(binding, QStringLiteral("c.zorvel"))),
+                   storageUnavailable, "外部备份文件不存在");
+    // A bad name fails before any file is touched.
+    for (const char* bad : {"../x", "a\\b", " .. ", ".", ""}) {
+        const QString name = QString::fromUtf8(bad);
+        test::expectFailure([&] { test::await(access.writeExternalDirectoryFile(binding, name, "x")); },
+                            FailureCode::validation, QStringLiteral("非法的备份文件名：") + name);
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("x"))));
+
+    const ExternalBackupDirBinding gone = pathBinding(dir.file(QStringLiteral("gone")));
+    EXPECT_FAILURE(test::await(access.listExternalDirectoryFiles(gone)), storageUnavailable,
+                   "外部备份目录不存在或不可访问");
+    EXPECT_FAILURE(test::await(access.writeExternalDirectoryFile(gone, QStringLiteral("a.zorvel"), "x")),
+                   storageUnavailable, "外部备份目录不存在或不可访问");
+
+    // Other modes need a host channel this system does not have.
+    const ExternalBackupDirBinding bookmark{ExternalBackupDirMode::appleBookmark, QStringLiteral("Ym9vaw=="),
+                                            QStringLiteral("/Users/a"), 0};
+    EXPECT_FAILURE(test::await(access.listExternalDirectoryFiles(bookmark)), unsupportedCapability,
+                   "当前环境未挂载原生备份目录通道");
+    EXPECT_FAILURE(test::await(access.readExternalDirectoryFile(bookmark, QStringLiteral("a.zorvel"))),
+                   unsupportedCapability, "当前环境未挂载原生备份目录通道");
+    EXPECT_FAILURE(test::await(access.writeExternalDirectoryFile(bookmark, QStringLiteral("a.zorvel"), "x")),
+                   unsupportedCapability, "当前环境未挂载原生备份目录通道");
+    EXPECT_FAILURE(test::await(access.deleteExternalDirectoryFile(bookmark, QStringLiteral("a.zorvel"))),
+                   unsupportedCapability, "当前环境未挂载原生备份目录通道");
+}
+
+TEST(ExternalDirectoryTest, BindingsDecodeLeniently)
+{
+    EXPECT_FALSE(ExternalBackupDirBinding::tryDecode(std::nullopt));
+    EXPECT_FALSE(ExternalBackupDirBinding::tryDecode(QStringLiteral("   ")));
+    EXPECT_FALSE(ExternalBackupDirBinding::tryDecode(QStringLiteral("[]")));
+    EXPECT_FALSE(ExternalBackupDirBinding::tryDecode(QStringLiteral("{\"mode\":\"path\"}")));
+    EXPECT_FALSE(ExternalBackupDirBinding::tryDecode(QStringLiteral("{\"mode\":\"icloud\",\"locator\":\"/a\"}")));
+    EXPECT_FAILURE(ExternalBackupDirBinding::fromJson(jsontext::Json::parse(R"({"mode":"icloud","locator":"/a"})")),
+                   corruptData, "外部备份目录绑定记录格式无效");
+    const auto decoded =
+        ExternalBackupDirBinding::tryDecode(QStringLiteral("{\"mode\":\"path\",\"locator\":\" /Users/a/Backups \"}"));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*decoded,
+              (ExternalBackupDirBinding{ExternalBackupDirMode::path, QStringLiteral("/Users/a/Backups"),
+                                        QStringLiteral("/Users/a/Backups"), 0}));
+    const ExternalBackupDirBinding bound{ExternalBackupDirMode::appleBookmark, QStringLiteral("Ym9vaw=="),
+                                         QStringLiteral("/Users/a"), 1709622489000};
+    EXPECT_EQ(bound.encode(),
+              QStringLiteral("{\"mode\":\"appleBookmark\",\"locator\":\"Ym9vaw==\","
+                             "\"displayPath\":\"/Users/a\",\"boundAtMs\":1709622489000}"));
+    EXPECT_EQ(ExternalBackupDirBinding::tryDecode(bound.encode()), bound);
+    EXPECT_EQ(ExternalBackupDirBinding::tryDecode(QStringLiteral("{\"mode\":\"path\",\"locator\":\"/a\","
+                                                                 "\"boundAtMs\":\"42\"}"))
+                  ->boundAtMs,
+              42);
+}
+
+TEST(FileAccessDialogsTest, SaveAndPickThroughTheChooser)
+{
+    test::TempDir dir;
+    auto chooser = std::make_shared<AnsweringChooser>();
+    std::vector<QString> opened;
+    FileAccess access(chooser, [&opened](const QString& path) {
+        opened.push_back(path);
+        return true;
+    });
+
+    chooser->saveAnswer = dir.file(QStringLiteral("saved.zorvel"));
+    test::await(access.saveBytes(QStringLiteral("backup_20240305_070809.zorvel"), "archive"));
+    EXPECT_EQ(test::readFile(*chooser->saveAnswer), QByteArray("archive"));
+    EXPECT_EQ(chooser->suggested, QStringLiteral("backup_20240305_070809.zorvel"));
+    EXPECT_EQ(chooser->group,
+              (FileTypeGroup{QStringLiteral("Brisaleth备份文件 (*.zorvel)"), {QStringLiteral("zorvel")}}));
+    test::await(access.saveBytes(QStringLiteral("backup"), "x"));
+    EXPECT_FALSE(chooser->group);
+
+    chooser->saveAnswer.reset();
+    EXPECT_FAILURE(test::await(access.saveBytes(QStringLiteral("a.zorvel"), "x")), cancelled, "已取消保存");
+    chooser->saveAnswer = dir.file(QStringLiteral("missing/a.zorvel"));
+    EXPECT_FAILURE(test::await(access.saveBytes(QStringLiteral("a.zorvel"), "x")), storageUnavailable,
+                   "文件未完成保存");
+
+    EXPECT_FAILURE(test::await(access.shareBytes(QStringLiteral("a.zorvel"), "x", QStringLiteral("s"))),
+                   unsupportedCapability, "当前平台不支持直接系统分享，请使用另存为文件");
+
+    chooser->directoryAnswer = dir.path() + QStringLiteral("/picked/../picked");
+    const ExternalBackupDirBinding picked =
+        test::await(access.pickExternalBackupDirectory(QStringLiteral("/start"), 1234));
+    EXPECT_EQ(chooser->initialDirectory, QStringLiteral("/start"));
+    EXPECT_EQ(picked,
+              (ExternalBackupDirBinding{ExternalBackupDirMode::path, dir.file(QStringLiteral("picked")),
+                                        dir.file(QStringLiteral("picked")), 1234}));
+    chooser->directoryAnswer = QStringLiteral("  ");
+    EXPECT_FAILURE(test::await(access.pickExternalBackupDirectory(std::nullopt, 1)), storageUnavailable,
+                   "未能获取有效的备份目录路径");
+    chooser->directoryAnswer.reset();
+    EXPECT_FAILURE(test::await(access.pickExternalBackupDirectory(std::nullopt, 1)), cancelled, "已取消选择备份目录");
+    EXPECT_FAILURE(test::await(FileAccess().pickExternalBackupDirectory(std::nullopt, 1)), unsupportedCapability,
+                   "当前环境未挂载 macOS 原生备份目录通道");
+
+    // Opening: the locator in path mode, the display path otherwise.
+    test::await(access.openBackupDirectory(pathBinding(dir.path())));
+    test::await(access.openBackupDirectory(
+        ExternalBackupDirBinding{ExternalBackupDirMode::appleBookmark, QStringLiteral("Ym9vaw=="), dir.path(), 0}));
+    EXPECT_EQ(opened, (std::vector<QString>{dir.path(), dir.path()}));
+    EXPECT_FAILURE(test::await(access.openBackupDirectory(pathBinding(QStringLiteral(" ")))), validation,
+                   "备份目录路径为空");
+    EXPECT_FAILURE(test::await(access.openBackupDirectory(pathBinding(dir.file(QStringLiteral("gone"))))),
+                   storageUnavailable, "外部备份目录不存在或不可访问");
+    FileAccess failingOpener(chooser, [](const QString&) { return false; });
+    EXPECT_FAILURE(test::await(failingOpener.openBackupDirectory(pathBinding(dir.path()))), unsupportedCapability,
+                   "无法调起系统文件管理器");
+}
+
+TEST(FileAccessDialogsTest, TypeGroupLabelsAndExtensions)
+{
+    const std::vector<std::pair<QStringList, QString>> labels{
+        {{QStringLiteral("zorvelzip")}, QStringLiteral("Brisaleth备份文件 (*.zorvel)")},
+        {{QStringLiteral("CSV")}, QStringLiteral("CSV 表格文件 (*.csv)")},
+        {{QStringLiteral("webp")}, QStringLiteral("WEBP 文件 (*.webp)")},
+        {{QStringLiteral("jpg"), QStringLiteral("PNG")}, QStringLiteral("支持的文件 (*.jpg, *.png)")},
+    };
+    for (const auto& [extensions, label] : labels)
+        EXPECT_EQ(typeGroupLabelForExtensions(extensions), label);
+    const std::vector<std::pair<QString, QString>> extensions{
+        {QStringLiteral("账单.CSV"), QStringLiteral("csv")},
+        {QStringLiteral(".json"), QString()},
+        {QStringLiteral("report."), QString()},
+        {QStringLiteral("a.tar-gz"), QString()},
+        {QStringLiteral(" x.JSON "), QStringLiteral("json")},
+    };
+    for (const auto& [name, ext] : extensions)
+        EXPECT_EQ(extractFileExtension(name), ext) << name.toStdString();
+}
+
+} // namespace
+} // namespace zm::backup
