@@ -20,7 +20,7 @@ std::optional<bool> readFlag(const Json& object, const char* key)
 }
 
 // The integer member, or the default when it is absent or not a JSON integer.
-qint64 readInteger(const Json& object, const char* key, qint64 fallback)
+qint64 readPolicyInteger(const Json& object, const char* key, qint64 fallback)
 {
     auto it = object.find(key);
     if (it == object.end() || !it->is_number_integer())
@@ -51,9 +51,10 @@ std::optional<LocalAutoBackupPolicy> LocalAutoBackupPolicy::fromJson(const Json&
     const std::optional<bool> schedule = readFlag(object, "backup_on_schedule");
     if (!startup || !exit || !idle || !schedule)
         return std::nullopt;
-    return LocalAutoBackupPolicy(*startup, *exit, *idle, readInteger(object, "idle_minutes", kDefaultIdleMinutes),
-                                 *schedule, readInteger(object, "schedule_interval_minutes", kDefaultScheduleMinutes),
-                                 readInteger(object, "keep_count", kDefaultKeepCount));
+    return LocalAutoBackupPolicy(*startup, *exit, *idle, readPolicyInteger(object, "idle_minutes", kDefaultIdleMinutes),
+                                 *schedule,
+                                 readPolicyInteger(object, "schedule_interval_minutes", kDefaultScheduleMinutes),
+                                 readPolicyInteger(object, "keep_count", kDefaultKeepCount));
 }
 
 Json LocalAutoBackupPolicy::toJson() const
