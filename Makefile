@@ -14,7 +14,7 @@ export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
 export CCACHE_SLOPPINESS ?= time_macros,include_file_mtime,include_file_ctime
 
-.PHONY: setup run build test test-build bench fuzz clean format format-check
+.PHONY: setup run build test test-build bench fuzz soak clean format format-check
 
 setup:
 	@bash scripts/setup
@@ -41,6 +41,13 @@ bench: setup build/release/build.ninja
 	cmake --build build/release -j $(JOBS)
 	@set -e; for b in $$(find build/release/bench -maxdepth 1 -type f -executable -name 'bench_*' | sort); do \
 		echo "== $$b"; $$b --benchmark_color=false; done
+
+# The long run of the crash check: a restore killed at SOAK_ROUNDS random
+# points (the CTest restore_crash runs 50).
+SOAK_ROUNDS ?= 1000
+soak: test-build
+	cd build/asan && TZ=Asia/Shanghai QT_QPA_PLATFORM=offscreen ZM_RESTORE_CRASH_ROUNDS=$(SOAK_ROUNDS) \
+		./tests/test_data --gtest_brief=1 --gtest_filter=RestoreCrashTest.*
 
 # The libFuzzer build (clang) of the backup archive readers, outside CI:
 # FUZZ_RUNS inputs from the seed corpus; any crash or sanitizer report fails.

@@ -8,6 +8,9 @@
 //   each file's tail, central directory and manifest (target: 0.5 s; counter
 //   read_kib_per_archive, the bytes read from the files), against reading
 //   every file whole.
+// - restore: ZorvelBackupService::restoreFromBytes of that archive into a
+//   fresh profile, against the floor of inflating its entries (zlib, no
+//   checks) plus the table layer's bulk insert of its rows (target: 2x).
 // The shared state (the ledger copy with its images, the service, the
 // archive createBackupBytes made) serves further pairs: add a state
 // accessor and a BENCHMARK pair below the last section.
@@ -17,6 +20,7 @@
 
 #include "data/backup/backup_service.h"
 #include "data/backup/backup_targets.h"
+#include "data/backup/restore_tables.h"
 #include "data/backup/zip_archive.h"
 #include "data/backup/zorvel_archive.h"
 #include "data/db/connection.h"
@@ -28,6 +32,8 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include <zlib.h>
 
 #include <fstream>
 #include <string>
@@ -236,6 +242,122 @@ void listBaseline(benchmark::State& st)
 
 BENCHMARK(listOurs)->Name("list/ours")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(listBaseline)->Name("list/baseline")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// ---- restore -----------------------------------------------------------------------------
+
+// The profile the archive is restored into: seed only at the first restore,
+// the archive's data at the later ones, so no protection archive is written.
+struct RestoreProfile {
+    QTemporaryDir dir{benchDirBase()};
+    std::shared_ptr<db::AppDatabase> database;
+    std::unique_ptr<backup::ZorvelBackupService> service;
+
+    RestoreProfile()
+    {
+        database = db::openDatabaseFile(dir.filePath(QStringLiteral("fresh.sqlite")));
+        const QString a = dir.filePath(QStringLiteral("support/attachments"));
+        const QString b = dir.filePath(QStringLiteral("support/backups"));
+        service = std::make_unique<backup::ZorvelBackupService>(
+            database, nullptr, std::make_shared<backup::FileAccess>(), backup::ZorvelBackupService::HttpClientFactory(),
+            [b]() -> QCoro::Task<QString> { co_return b; }, [a]() -> QCoro::Task<QString> { co_return a; });
+        atClose([this] {
+            service.reset();
+            blockVoid(database->close());
+        });
+    }
+};
+
+RestoreProfile& restoreProfile()
+{
+    static RestoreProfile s;
+    return s;
+}
+
+// The floor's inputs: every entry raw-deflated by zlib (level 6) with its
+// size, and the archive's rows decoded once.
+struct RestoreFloor {
+    std::vector<std::pair<QByteArray, qsizetype>> deflated;
+    backup::ValidatedDatabaseRows rows;
+
+    RestoreFloor()
+    {
+        const backup::ZipArchive archive = backup::ZipArchive::decode(created().packed.bytes);
+        for (const backup::ZipEntry& entry : archive.entries()) {
+            z_stream z{};
+            deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+            QByteArray out(int(deflateBound(&z, uLong(entry.bytes().size()))), Qt::Uninitialized);
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(entry.bytes().constData()));
+            z.avail_in = uInt(entry.bytes().size());
+            z.next_out = reinterpret_cast<Bytef*>(out.data());
+            z.avail_out = uInt(out.size());
+            deflate(&z, Z_FINISH);
+            out.resize(qsizetype(z.total_out));
+            deflateEnd(&z);
+            deflated.emplace_back(out, entry.bytes().size());
+        }
+        const backup::VerifiedZorvelArchive verified = backup::unpackAndVerifyZorvelArchive(created().packed.bytes);
+        rows = backup::parseAndValidateAll22Tables(verified.tables, &verified.manifest);
+    }
+    // Inflates every entry (no CRC, no size check); the bytes produced.
+    qint64 inflateAll() const
+    {
+        qint64 total = 0;
+        for (const auto& [bytes, size] : deflated) {
+            QByteArray out(size, Qt::Uninitialized);
+            z_stream z{};
+            inflateInit2(&z, -15);
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+            z.avail_in = uInt(bytes.size());
+            z.next_out = reinterpret_cast<Bytef*>(out.data());
+            z.avail_out = uInt(out.size());
+            inflate(&z, Z_FINISH);
+            total += qint64(z.total_out);
+            inflateEnd(&z);
+        }
+        return total;
+    }
+};
+
+RestoreFloor& restoreFloor()
+{
+    static RestoreFloor s;
+    return s;
+}
+
+void restoreOurs(benchmark::State& st)
+{
+    const QByteArray bytes = created().packed.bytes;
+    RestoreProfile& p = restoreProfile();
+    timeBestOf(
+        st,
+        [&] {
+            const backup::ZorvelManifest manifest =
+                block(p.service->restoreFromBytes(bytes, QStringLiteral("backup_20240305_070809.zorvel")));
+            return size_t(manifest.attachmentCount());
+        },
+        kImageCount);
+}
+
+void restoreBaseline(benchmark::State& st)
+{
+    const RestoreFloor& floor = restoreFloor();
+    const auto rows = std::make_shared<const backup::ValidatedDatabaseRows>(floor.rows);
+    RestoreProfile& p = restoreProfile();
+    timeBestOf(
+        st,
+        [&] {
+            const qint64 inflated = floor.inflateAll();
+            blockVoid(p.database->write([rows](db::Connection& c) {
+                backup::clearAll22TablesInTransaction(c);
+                backup::insertAll22TablesInTransaction(c, *rows);
+            }));
+            return size_t(inflated > 0 ? kImageCount : 0);
+        },
+        kImageCount);
+}
+
+BENCHMARK(restoreOurs)->Name("restore/ours")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(restoreBaseline)->Name("restore/baseline")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace zm::bench

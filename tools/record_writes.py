@@ -24,10 +24,13 @@ PATTERNS = [
      re.compile(r'deleteWhere\s*\(\s*db::TagRecordsTable\s*\(\s*\)\s*,\s*QStringLiteral\("record_id')),
 ]
 
-# (file, what) pairs that remain for a reason, each named. These edit
-# columns of stored records in place (no row is made or removed); the record
-# owners' change hooks are to take them over.
+# (file, what) pairs that remain for a reason, each named. The first is the
+# one exception by design: a whole-ledger replacement (restore, sync pull)
+# copies stored rows as they are and the owners refresh from the replace
+# announcement. The others edit columns of stored records in place (no row
+# is made or removed); the record owners' change hooks are to take them over.
 ALLOWED = {
+    ('src/data/backup/restore_tables.cpp', 'SQL delete from record'),  # replication of a whole snapshot
     ('src/data/attachment/bill_attachment_service.cpp', 'record-row companion'),  # a record's image list
     ('src/data/batch/batch_record_service.cpp', 'record-row companion'),  # the batch edit of time and columns
     ('src/data/debt/debt_service.cpp', 'record-row companion'),  # the edit of a loan record's amount

@@ -1,0 +1,506 @@
+// The full restore of ZorvelBackupService: an archive replaces the 22
+// tables and the bill images. The archive is unpacked into a private
+// temporary directory and verified whole before anything changes; unsaved
+// local data is archived first (a conflict archive) unless a backup, an
+// automatic backup, a sync or an earlier protection archive already holds
+// it; the tables are replaced in one transaction that is abandoned and
+// retried when a business write lands meanwhile; after the commit the
+// images are settled and the replacement is announced once. Restore copies
+// stored rows as they are (replication), not through the ledger's door.
+#include "data/backup/backup_service.h"
+
+#include "data/backup/preference_repair.h"
+#include "data/backup/restore_tables.h"
+#include "data/backup/zip_archive.h"
+#include "data/db/connection.h"
+#include "data/db/preferences.h"
+#include "domain/backup/archive_paths.h"
+#include "domain/backup/backup_names.h"
+
+#include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+
+namespace zm::backup {
+
+namespace {
+
+const QString kProtectionFailurePrefix = QStringLiteral("恢复前生成本机未备份增量保护包失败");
+
+[[noreturn]] void throwRestoreCorrupt(const QString& message) { throw Failure(FailureCode::corruptData, message); }
+
+QCoro::Task<> yieldTwoTurns()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+}
+
+// The unpacked archive: the manifest, the attachment entries in archive
+// order (kept in memory) and the database file read back from staging.
+struct UnpackedRestoreArchive {
+    ZorvelManifest manifest;
+    std::vector<std::pair<QString, QByteArray>> attachmentEntries;
+    AttachmentBytes rawAttEntries;
+    QByteArray stagedDbBytes;
+};
+
+QString stagingRootOf(const QString& dir)
+{
+    const QString real = QFileInfo(dir).canonicalFilePath();
+    return QDir::cleanPath(real.isEmpty() ? dir : real);
+}
+
+// Writes every entry outside "attachments/" under `stagingDir` and reads
+// the manifest and the database file back from there.
+UnpackedRestoreArchive unpackIntoStaging(const QByteArray& bytes, const QString& stagingDir)
+{
+    const ZipArchive archive = ZipArchive::decode(bytes);
+    const QString root = stagingRootOf(stagingDir);
+    UnpackedRestoreArchive out;
+    for (const ZipEntry& entry : archive.entries()) {
+        const QString path = validateZipEntryPath(entry.name());
+        if (path.startsWith(QLatin1String("attachments/"))) {
+            out.attachmentEntries.emplace_back(path, entry.bytes());
+            out.rawAttEntries.insert(path, entry.bytes());
+            continue;
+        }
+        const QString destination = QDir::cleanPath(root + QLatin1Char('/') + path);
+        if (!destination.startsWith(root + QLatin1Char('/')))
+            throwRestoreCorrupt(QStringLiteral("拒绝越界的暂存路径：") + entry.name());
+        QFile file(destination);
+        if (!QDir().mkpath(QFileInfo(destination).absolutePath()) || !file.open(QIODevice::WriteOnly)
+            || file.write(entry.bytes()) != entry.bytes().size())
+            throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法写入恢复暂存文件"));
+    }
+
+    QFile manifestFile(root + QLatin1Char('/') + kManifestFileName);
+    if (!manifestFile.exists())
+        throwRestoreCorrupt(QStringLiteral("备份包缺少 manifest.json"));
+    if (!manifestFile.open(QIODevice::ReadOnly))
+        throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法读取恢复暂存文件"));
+    const QByteArray manifestBytes = manifestFile.readAll();
+    const jsontext::Json manifestJson =
+        jsontext::Json::parse(manifestBytes.constData(), manifestBytes.constData() + manifestBytes.size(), nullptr,
+                              /*allow_exceptions=*/false);
+    if (manifestJson.is_discarded())
+        throwRestoreCorrupt(QStringLiteral("备份包 manifest.json 解析失败"));
+    if (!manifestJson.is_object())
+        throwRestoreCorrupt(QStringLiteral("备份包 manifest.json 结构损坏"));
+    out.manifest = ZorvelManifest::fromJson(manifestJson);
+
+    const QString dbPath = QDir::cleanPath(root + QLatin1Char('/') + out.manifest.databaseFile);
+    QFile dbFile(dbPath);
+    if (!dbPath.startsWith(root + QLatin1Char('/')) || !QFileInfo(dbPath).isFile())
+        throwRestoreCorrupt(QStringLiteral("备份包缺少数据库文件 ") + out.manifest.databaseFile);
+    if (!dbFile.open(QIODevice::ReadOnly))
+        throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法读取恢复暂存文件"));
+    out.stagedDbBytes = dbFile.readAll();
+    return out;
+}
+
+// The digests of the database file and of every attachment entry, both
+// ways: no entry outside files_checksum, no listed entry missing.
+void verifyUnpackedDigests(const UnpackedRestoreArchive& unpacked)
+{
+    if (sha256Hex(unpacked.stagedDbBytes) != unpacked.manifest.databaseSha256)
+        throwRestoreCorrupt(QStringLiteral("备份数据文件哈希校验失败（文件已被篡改或损坏），已拒绝恢复"));
+    QSet<QString> listed;
+    for (const auto& [path, digest] : unpacked.manifest.filesChecksum)
+        listed.insert(path);
+    for (const auto& [path, bytes] : unpacked.attachmentEntries)
+        if (!listed.contains(path))
+            throwRestoreCorrupt(QStringLiteral("备份包存在未在清单登记的额外附件（") + path
+                                + QStringLiteral("），已拒绝恢复"));
+    for (const auto& [path, digest] : unpacked.manifest.filesChecksum) {
+        const auto it = unpacked.rawAttEntries.constFind(path);
+        if (it == unpacked.rawAttEntries.cend())
+            throwRestoreCorrupt(QStringLiteral("备份包缺少清单登记的附件文件：") + path);
+        if (sha256Hex(*it) != digest.toLower())
+            throwRestoreCorrupt(QStringLiteral("备份附件哈希校验失败（") + path + QStringLiteral("），已拒绝恢复"));
+    }
+}
+
+// The checked database document; the decoder's two failures carry the
+// restore's wording, the table shape failures their own.
+SnapshotTables indexRestoredDocument(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    (void)decoder.decode(bytes);
+    if (decoder.hasError())
+        throwRestoreCorrupt(QStringLiteral("备份数据库 JSON 解析失败"));
+    try {
+        return SnapshotTables::index(bytes);
+    } catch (const Failure& failure) {
+        if (failure.message() == QLatin1String("备份数据库 JSON 内容损坏"))
+            throwRestoreCorrupt(QStringLiteral("备份数据库 JSON 解析失败"));
+        if (failure.message() == QLatin1String("备份数据库 JSON 顶层结构必须为对象"))
+            throwRestoreCorrupt(QStringLiteral("备份数据库 JSON 顶层结构损坏"));
+        throw;
+    }
+}
+
+QString lowerOrEmpty(const std::optional<QString>& text) { return text ? text->trimmed().toLower() : QString(); }
+
+// The reasons the local data needs no protection archive, in their order.
+struct ProtectionInputs {
+    bool isFreshSeed = false;
+    QString localDigest;
+    QString incomingDigest;
+    QString lastBackupDigest;
+    QString lastAutoBackupDigest;
+    sync::LocalSyncCursor cursor;
+};
+
+bool localDataIsAlreadySafe(const ProtectionInputs& in)
+{
+    const QString local = in.localDigest.toLower();
+    return in.isFreshSeed || in.incomingDigest.toLower() == local || in.lastBackupDigest == local
+        || in.lastAutoBackupDigest == local || lowerOrEmpty(in.cursor.lastSyncedDataSha256) == local
+        || lowerOrEmpty(in.cursor.lastConflictSha256) == local;
+}
+
+QString reasonOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Failure& failure) {
+        return failure.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("未知错误");
+    }
+}
+
+// The text after the last "/" or "\": a caller's path never reaches a
+// remote key or the pending manifest.
+QString baseNameOf(const QString& name)
+{
+    const qsizetype cut = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    return cut < 0 ? name : name.mid(cut + 1);
+}
+
+void removeDirBestEffort(const QString& path)
+{
+    if (!path.isEmpty() && QFileInfo::exists(path))
+        QDir(path).removeRecursively();
+}
+
+} // namespace
+
+bool isRestoreProtectionArchiveFailure(std::exception_ptr error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const Failure& failure) {
+        return failure.message().startsWith(kProtectionFailurePrefix);
+    } catch (...) {
+        return false;
+    }
+}
+
+// ---- the five entries ------------------------------------------------------------
+
+QCoro::Task<ZorvelManifest> ZorvelBackupService::restoreFromBytes(QByteArray bytes, QString sourceFileName,
+                                                                  bool allowOverwriteWithoutProtection)
+{
+    const QString name = baseNameOf(sourceFileName);
+    std::function<QCoro::Task<ZorvelManifest>()> action = [this, bytes, name, allowOverwriteWithoutProtection]() {
+        return restoreFromBytesUnlocked(bytes, allowOverwriteWithoutProtection, name);
+    };
+    ZorvelManifest manifest = co_await runExclusive<ZorvelManifest>(std::move(action));
+    co_return manifest;
+}
+
+QCoro::Task<ZorvelManifest> ZorvelBackupService::restoreLocalBackup(QString fileName,
+                                                                    bool allowOverwriteWithoutProtection)
+{
+    const QString name = validateSafeBackupFileName(fileName);
+    std::function<QCoro::Task<ZorvelManifest>()> action =
+        [this, name, allowOverwriteWithoutProtection]() -> QCoro::Task<ZorvelManifest> {
+        const ActiveLocalTarget active = co_await resolveActiveLocalTarget();
+        QByteArray bytes = co_await active.target->readBackup(name);
+        ZorvelManifest manifest =
+            co_await restoreFromBytesUnlocked(std::move(bytes), allowOverwriteWithoutProtection, name);
+        co_return manifest;
+    };
+    ZorvelManifest manifest = co_await runExclusive<ZorvelManifest>(std::move(action));
+    co_return manifest;
+}
+
+QCoro::Task<ZorvelManifest> ZorvelBackupService::restoreWebDavBackup(QString fileName,
+                                                                     bool allowOverwriteWithoutProtection,
+                                                                     sync::TransferProgress onProgress)
+{
+    const QString name = validateSafeBackupFileName(fileName);
+    std::function<QCoro::Task<ZorvelManifest>()> action = [this, name, allowOverwriteWithoutProtection,
+                                                           onProgress]() -> QCoro::Task<ZorvelManifest> {
+        std::shared_ptr<sync::CloudBackupStore> target = co_await getWebDavTarget();
+        QByteArray bytes = co_await target->readBackup(name, onProgress);
+        ZorvelManifest manifest =
+            co_await restoreFromBytesUnlocked(std::move(bytes), allowOverwriteWithoutProtection, name, target);
+        co_return manifest;
+    };
+    ZorvelManifest manifest = co_await runExclusive<ZorvelManifest>(std::move(action));
+    co_return manifest;
+}
+
+QCoro::Task<ZorvelManifest> ZorvelBackupService::restoreS3Backup(QString fileName, bool allowOverwriteWithoutProtection,
+                                                                 sync::TransferProgress onProgress)
+{
+    const QString name = validateSafeBackupFileName(fileName);
+    std::function<QCoro::Task<ZorvelManifest>()> action = [this, name, allowOverwriteWithoutProtection,
+                                                           onProgress]() -> QCoro::Task<ZorvelManifest> {
+        std::shared_ptr<sync::CloudBackupStore> target = co_await getS3Target();
+        QByteArray bytes = co_await target->readBackup(name, onProgress);
+        ZorvelManifest manifest =
+            co_await restoreFromBytesUnlocked(std::move(bytes), allowOverwriteWithoutProtection, name, target);
+        co_return manifest;
+    };
+    ZorvelManifest manifest = co_await runExclusive<ZorvelManifest>(std::move(action));
+    co_return manifest;
+}
+
+QCoro::Task<ZorvelManifest> ZorvelBackupService::restoreActiveCloudBackup(QString fileName,
+                                                                          bool allowOverwriteWithoutProtection,
+                                                                          sync::TransferProgress onProgress)
+{
+    const sync::CloudSyncSettings settings = co_await getCloudSyncSettings();
+    if (settings.backend() == sync::CloudBackendType::s3) {
+        ZorvelManifest manifest = co_await restoreS3Backup(fileName, allowOverwriteWithoutProtection, onProgress);
+        co_return manifest;
+    }
+    if (settings.backend() == sync::CloudBackendType::webdav) {
+        ZorvelManifest manifest = co_await restoreWebDavBackup(fileName, allowOverwriteWithoutProtection, onProgress);
+        co_return manifest;
+    }
+    throw Failure(FailureCode::validation, QStringLiteral("云存储通道未启用"));
+}
+
+// ---- the common body ---------------------------------------------------------------
+
+QCoro::Task<ZorvelManifest>
+ZorvelBackupService::restoreFromBytesUnlocked(QByteArray bytes, bool allowOverwriteWithoutProtection,
+                                              QString sourceFileName,
+                                              std::shared_ptr<sync::CloudBackupStore> explicitStore)
+{
+    // The private temporary directory; nothing to clean up when it fails.
+    std::function<QCoro::Task<QString>()> makeTemp = []() -> QCoro::Task<QString> {
+        QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/zorvel_restore_staging_XXXXXX"));
+        if (!dir.isValid())
+            throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法创建恢复暂存目录"));
+        dir.setAutoRemove(false);
+        co_return dir.path();
+    };
+    const QString tempDir = co_await runRootIo<QString>(std::move(makeTemp));
+    std::optional<AttachmentStagingDirs> attachmentStaging;
+    auto cleanUp = [&]() -> QCoro::Task<> {
+        const QString staged = attachmentStaging ? attachmentStaging->stagingDir : QString();
+        std::function<QCoro::Task<>()> io = [tempDir, staged]() -> QCoro::Task<> {
+            removeDirBestEffort(tempDir);
+            removeDirBestEffort(staged);
+            co_return;
+        };
+        co_await runRootIo<void>(std::move(io));
+    };
+
+    std::exception_ptr failure;
+    std::optional<ZorvelManifest> result;
+    try {
+        result = co_await restoreStagedArchive(std::move(bytes), allowOverwriteWithoutProtection, sourceFileName,
+                                               explicitStore, tempDir, attachmentStaging);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await cleanUp();
+    if (failure)
+        std::rethrow_exception(failure);
+    ZorvelManifest out = *result;
+    co_return out;
+}
+
+QCoro::Task<ZorvelManifest>
+ZorvelBackupService::restoreStagedArchive(QByteArray bytes, bool allowOverwriteWithoutProtection,
+                                          QString sourceFileName, std::shared_ptr<sync::CloudBackupStore> explicitStore,
+                                          QString tempDir, std::optional<AttachmentStagingDirs>& attachmentStaging)
+{
+    // Unpack and verify; nothing on the device changes here.
+    std::function<QCoro::Task<UnpackedRestoreArchive>()> unpack = [bytes,
+                                                                   tempDir]() -> QCoro::Task<UnpackedRestoreArchive> {
+        UnpackedRestoreArchive unpacked = unpackIntoStaging(bytes, tempDir);
+        co_return unpacked;
+    };
+    const UnpackedRestoreArchive unpacked = co_await runRootIo<UnpackedRestoreArchive>(std::move(unpack));
+    verifyUnpackedDigests(unpacked);
+    const ZorvelManifest& manifest = unpacked.manifest;
+    const SnapshotTables document = indexRestoredDocument(unpacked.stagedDbBytes);
+    const ValidatedDatabaseRows rows = parseAndValidateAll22Tables(document, &manifest, true);
+    AttachmentDigests incomingChecksums;
+    for (const auto& [path, digest] :
+         manifest.includeAttachments ? manifest.filesChecksum : manifest.remoteAttachmentManifest)
+        incomingChecksums.insert(path, digest);
+    const QString incomingDigest = co_await computeDigestOffloaded(incomingChecksums, rows);
+    const QStringList referenced = extractReferencedAttachmentArchivePathsFromTables(rows);
+
+    // Protect, stage and replace: at most three attempts.
+    for (int attempt = 0;; ++attempt) {
+        const qint64 generation = m_database->writeGeneration();
+        co_await protectLocalDataBeforeRestore(incomingDigest, allowOverwriteWithoutProtection, explicitStore);
+        if (manifest.includeAttachments && !attachmentStaging)
+            attachmentStaging = co_await stageReferencedAttachments(unpacked.rawAttEntries, manifest, referenced);
+        if (beforeRestoreReplaceTransaction)
+            co_await beforeRestoreReplaceTransaction(attempt);
+
+        raiseReplaceInProgressDepth();
+        const std::shared_ptr<db::AppDatabase> database = m_database;
+        const db::AppDatabase* raw = database.get();
+        const auto replacement = std::make_shared<const ValidatedDatabaseRows>(rows);
+        auto replace = [raw, generation, replacement](db::Connection& c) {
+            if (raw->writeGeneration() != generation)
+                return false; // a business write landed: nothing written, retry
+            clearAll22TablesInTransaction(c);
+            c.execute(QStringLiteral("DELETE FROM zm_write_command"));
+            deleteRestoreScopedPreferences(c);
+            insertAll22TablesInTransaction(c, *replacement);
+            repairPreferencesAfterReplaceInTransaction(c, *replacement);
+            return true;
+        };
+        bool raced = false;
+        std::exception_ptr error;
+        try {
+            raced = !co_await m_database->write(std::move(replace));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (raced || error) {
+            co_await yieldTwoTurns();
+            lowerReplaceInProgressDepth();
+            if (error)
+                std::rethrow_exception(error);
+            if (attempt >= 2)
+                throw Failure(FailureCode::conflict,
+                              QStringLiteral("恢复期间检测到本机持续写入新账单，已安全中止恢复，请稍后重试"));
+            continue;
+        }
+        break;
+    }
+
+    // After the commit: every step runs; the first failure is reported.
+    ZorvelManifest out = manifest;
+    std::exception_ptr firstFailure;
+    auto note = [&firstFailure](std::exception_ptr e) {
+        if (!firstFailure)
+            firstFailure = e;
+    };
+    try {
+        out = co_await settleAttachmentsAfterReplace(manifest, sourceFileName, explicitStore, attachmentStaging, rows);
+    } catch (...) {
+        note(std::current_exception());
+    }
+    invalidateLocalTableDigestCache();
+    try {
+        co_await markCursorFullyReplaced();
+    } catch (...) {
+        note(std::current_exception());
+    }
+    try {
+        if (m_reminderService)
+            co_await m_reminderService->resyncAll();
+    } catch (...) {
+        note(std::current_exception());
+    }
+    m_database->notifyDatabaseReplaced(true);
+    co_await yieldTwoTurns();
+    lowerReplaceInProgressDepth();
+    if (firstFailure)
+        std::rethrow_exception(firstFailure);
+    co_return out;
+}
+
+void ZorvelBackupService::deleteRestoreScopedPreferences(db::Connection& c)
+{
+    db::deletePreference(c, db::prefs::periodicLastCheck);
+    db::deletePreference(c, db::prefs::autoBillRecentCaptures);
+    db::deletePreferenceFamily(c, db::prefs::budgetMode);
+}
+
+QCoro::Task<> ZorvelBackupService::protectLocalDataBeforeRestore(QString incomingDigest,
+                                                                 bool allowOverwriteWithoutProtection,
+                                                                 std::shared_ptr<sync::CloudBackupStore> explicitStore)
+{
+    const LocalSyncSnapshotSummary summary = co_await computeLocalSyncSnapshotSummary();
+    auto readPrefs = [](db::Connection& c) {
+        return std::make_pair(db::readPreference(c, db::prefs::backupLastDataSha256),
+                              db::readPreference(c, db::prefs::localAutoBackupLastSha256));
+    };
+    const auto [lastBackup, lastAutoBackup] = co_await m_database->read(std::move(readPrefs));
+    const sync::LocalSyncCursor cursor = co_await getSyncCursor();
+    ProtectionInputs inputs{summary.isFreshSeed,      summary.dataSha256,           incomingDigest,
+                            lowerOrEmpty(lastBackup), lowerOrEmpty(lastAutoBackup), cursor};
+    if (localDataIsAlreadySafe(inputs))
+        co_return;
+
+    std::exception_ptr error;
+    try {
+        co_await writeProtectionArchive(summary, cursor, explicitStore);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error && !allowOverwriteWithoutProtection)
+        throw Failure(FailureCode::storageUnavailable,
+                      kProtectionFailurePrefix + QStringLiteral("（") + reasonOf(error)
+                          + QStringLiteral("），已中止恢复以保护本机未备份数据"));
+}
+
+QCoro::Task<> ZorvelBackupService::writeProtectionArchive(LocalSyncSnapshotSummary summary,
+                                                          sync::LocalSyncCursor cursor,
+                                                          std::shared_ptr<sync::CloudBackupStore> explicitStore)
+{
+    SnapshotRows tables;
+    if (summary.tables)
+        tables = *summary.tables;
+    else
+        tables = co_await exportAll22Tables();
+    const sync::CloudSyncSettings settings = co_await getCloudSyncSettings();
+    std::shared_ptr<sync::CloudBackupStore> store = explicitStore;
+    if (!store)
+        store = co_await getActiveObjectStoreOrNull();
+    QString name;
+    bool retryWithoutStore = !store;
+    if (store) {
+        try {
+            name = co_await archiveLocalSnapshotAsConflictProtection(summary.attChecksums, tables, settings, store);
+        } catch (...) {
+            retryWithoutStore = true;
+        }
+    }
+    if (retryWithoutStore)
+        name = co_await archiveLocalSnapshotAsConflictProtection(summary.attChecksums, tables, settings, nullptr);
+    if (!name.isEmpty()) {
+        sync::LocalSyncCursor::Change change;
+        change.lastConflictSha256 = summary.dataSha256.toLower();
+        change.lastConflictFileName = name;
+        co_await saveSyncCursor(cursor.copyWith(change));
+    }
+}
+
+QCoro::Task<> ZorvelBackupService::markCursorFullyReplaced()
+{
+    const sync::LocalSyncCursor cursor = co_await getSyncCursor();
+    const bool neverSynced = cursor.isNeverSynced();
+    auto blank = [](const std::optional<QString>& text) { return !text || text->isEmpty(); };
+    if (neverSynced && blank(cursor.lastConflictFileName) && blank(cursor.lastConflictSha256)
+        && blank(cursor.lastConflictSummaryJson))
+        co_return;
+    sync::LocalSyncCursor::Change change;
+    change.localFullReplaceSinceLastSync = !neverSynced;
+    change.clearConflictRecord = true;
+    co_await saveSyncCursor(cursor.copyWith(change));
+}
+
+} // namespace zm::backup

@@ -1,0 +1,362 @@
+// The bill images of a full restore: an archive's referenced images staged
+// beside the attachments directory and read back before the tables are
+// replaced, the staged directory swapped in after the commit (the previous
+// one kept until then and put back on failure), and for data-only archives
+// the images fetched from the cloud store or the unreferenced local ones
+// removed.
+#include "data/backup/backup_service.h"
+
+#include "data/attachment/bill_attachment_service.h"
+#include "domain/backup/archive_paths.h"
+#include "domain/backup/backup_names.h"
+#include "domain/sync/attachment_objects.h"
+#include "domain/sync/conflict_ref_lock.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace zm::backup {
+
+namespace {
+
+const QString kSwapFailedMessage = QStringLiteral("切换本地附件目录失败，已自动回滚原附件数据");
+
+[[noreturn]] void throwStagingCorrupt(const QString& message) { throw Failure(FailureCode::corruptData, message); }
+
+QString relativeOfArchivePath(const QString& archivePath)
+{
+    return archivePath.startsWith(QLatin1String("attachments/")) ? archivePath.mid(12) : archivePath;
+}
+
+QString restoreStagingRoot(const QString& dir)
+{
+    const QString real = QFileInfo(dir).canonicalFilePath();
+    return QDir::cleanPath(real.isEmpty() ? dir : real);
+}
+
+// Writes and flushes to disk; storageUnavailable on any failure.
+void writeFlushed(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()
+        || ::fsync(file.handle()) != 0)
+        throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法写入本地图片附件"));
+}
+
+QString streamedSha256(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法读取本地图片附件"));
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+bool copyWithParents(const QString& from, const QString& to)
+{
+    return QDir().mkpath(QFileInfo(to).absolutePath()) && QFile::copy(from, to);
+}
+
+} // namespace
+
+QCoro::Task<> ZorvelBackupService::stageAndVerifyAttachmentsOnSameFs(AttachmentBytes rawEntries, DigestsByPath entries,
+                                                                     QString stagingDir)
+{
+    std::function<QCoro::Task<>()> io = [rawEntries, entries, stagingDir]() -> QCoro::Task<> {
+        const QString root = restoreStagingRoot(stagingDir);
+        for (const auto& [rawPath, rawDigest] : entries) {
+            const QString path = normalizeAttachmentArchivePath(rawPath);
+            const QString digest = rawDigest.toLower();
+            const QString destination = QDir::cleanPath(root + QLatin1Char('/') + relativeOfArchivePath(path));
+            if (!destination.startsWith(root + QLatin1Char('/')))
+                throwStagingCorrupt(QStringLiteral("拒绝越界的附件暂存路径：") + path);
+            if (!QDir().mkpath(QFileInfo(destination).absolutePath()))
+                throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法创建附件目录"));
+            const auto bytes = rawEntries.constFind(path);
+            if (bytes == rawEntries.cend())
+                throwStagingCorrupt(QStringLiteral("暂存附件文件缺失：") + path);
+            writeFlushed(destination, *bytes);
+            if (streamedSha256(destination) != digest)
+                throwStagingCorrupt(QStringLiteral("暂存附件哈希校验失败：") + path);
+        }
+        co_return;
+    };
+    co_await runRootIo<void>(std::move(io));
+}
+
+QCoro::Task<std::optional<AttachmentStagingDirs>>
+ZorvelBackupService::stageReferencedAttachments(AttachmentBytes rawEntries, ZorvelManifest manifest,
+                                                QStringList referenced)
+{
+    QSet<QString> wanted;
+    for (const QString& path : referenced)
+        wanted.insert(normalizeAttachmentArchivePath(path));
+    DigestsByPath entries;
+    for (const auto& [path, digest] : manifest.filesChecksum)
+        if (wanted.contains(normalizeAttachmentArchivePath(path)))
+            entries.emplace_back(path, digest);
+    AttachmentStagingDirs dirs = co_await prepareSiblingAttachmentStagingDir();
+    std::optional<AttachmentStagingDirs> out = dirs;
+    co_await stageAndVerifyAttachmentsOnSameFs(std::move(rawEntries), std::move(entries), dirs.stagingDir);
+    co_return out;
+}
+
+QCoro::Task<> ZorvelBackupService::swapStagedAttachmentsAtomically(QString backupDir, QString stagingDir,
+                                                                   QString targetDir)
+{
+    const QSet<QString> pinned = attachment::BillAttachmentService::pinnedDraftFileNames();
+    auto rename = restoreSwapRename;
+    std::function<QCoro::Task<>()> swap = [this, backupDir, stagingDir, targetDir, pinned, rename]() -> QCoro::Task<> {
+        bool moved = false;
+        try {
+            if (QFileInfo::exists(backupDir) && !QDir(backupDir).removeRecursively())
+                throw std::runtime_error("rollback directory left over");
+            if (QFileInfo::exists(targetDir)) {
+                for (const QString& name : pinned) {
+                    const QString live = QDir(targetDir).filePath(name);
+                    const QString staged = QDir(stagingDir).filePath(name);
+                    if (QFileInfo(live).isFile() && !QFileInfo::exists(staged) && !copyWithParents(live, staged))
+                        throw std::runtime_error("pinned draft image not copied");
+                }
+                if (!QDir().rename(targetDir, backupDir))
+                    throw std::runtime_error("attachments directory not moved aside");
+                moved = true;
+            }
+            const bool placed = rename ? rename(stagingDir, targetDir) : QDir().rename(stagingDir, targetDir);
+            if (!placed)
+                throw std::runtime_error("staged directory not moved into place");
+            dropAttachmentHashCache();
+        } catch (...) {
+            if (moved) {
+                if (QFileInfo::exists(targetDir))
+                    QDir(targetDir).removeRecursively();
+                QDir().rename(backupDir, targetDir);
+            }
+            try {
+                throw;
+            } catch (const Failure& failure) {
+                if (failure.code() == FailureCode::storageUnavailable)
+                    throw;
+                throw Failure(FailureCode::storageUnavailable, kSwapFailedMessage);
+            } catch (...) {
+                throw Failure(FailureCode::storageUnavailable, kSwapFailedMessage);
+            }
+        }
+        if (moved)
+            QDir(backupDir).removeRecursively();
+        co_return;
+    };
+    std::function<QCoro::Task<>()> critical = [swap]() { return runRootIo<void>(swap); };
+    co_await runCriticalLocalDiskWrite<void>(std::move(critical));
+}
+
+QCoro::Task<> ZorvelBackupService::cleanUnreferencedAttachmentsAfterPureDataRestore(QSet<QString> keep)
+{
+    const QString directory = QDir::cleanPath(co_await attachmentsDirectory());
+    const QSet<QString> pinned = attachment::BillAttachmentService::pinnedDraftFileNames();
+    std::function<QCoro::Task<>()> clean = [this, directory, keep, pinned]() -> QCoro::Task<> {
+        if (!QFileInfo(directory).isDir())
+            co_return;
+        const QDir root(directory);
+        QDirIterator it(directory, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        bool deleted = false;
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QFileInfo info = it.fileInfo();
+            if (info.isSymLink() || !info.isFile())
+                continue;
+            const QString relative = root.relativeFilePath(path);
+            const QString last = relative.section(QLatin1Char('/'), -1);
+            if (last.toLower().endsWith(QLatin1String(".tmp")) || keep.contains(relative) || keep.contains(last)
+                || pinned.contains(last))
+                continue;
+            if (QFile::remove(path))
+                deleted = true;
+        }
+        if (deleted)
+            dropAttachmentHashCache();
+        co_return;
+    };
+    std::function<QCoro::Task<>()> critical = [clean]() { return runRootIo<void>(clean); };
+    co_await runCriticalLocalDiskWrite<void>(std::move(critical));
+}
+
+QCoro::Task<ZorvelBackupService::HydrationResult>
+ZorvelBackupService::hydrateConflictAttachmentsUnlocked(std::shared_ptr<sync::CloudBackupStore> givenStore,
+                                                        ZorvelManifest manifest, QString sourceFileName)
+{
+    // The wanted images and the object names the conflict lock records.
+    AttachmentDigests wanted;
+    for (const auto& [path, digest] : manifest.remoteAttachmentManifest)
+        wanted.insert(normalizeAttachmentArchivePath(path), digest.toLower());
+    QHash<QString, QString> objectNameByDigest;
+    std::shared_ptr<sync::CloudBackupStore> store = givenStore;
+    if (!store)
+        store = co_await getActiveObjectStoreOrNull();
+
+    HydrationResult result;
+    if (store && isConflictBackupFileName(sourceFileName)) {
+        const QString lockPath = sync::conflictRefLockPath(sourceFileName);
+        SyncStore::SessionBody readLock = [&wanted, &objectNameByDigest,
+                                           lockPath](SyncStore& session) -> QCoro::Task<> {
+            const std::optional<QByteArray> bytes = co_await session.getObjectOrNull(lockPath);
+            if (!bytes)
+                co_return;
+            const jsontext::Json json = jsontext::Json::parse(bytes->constData(), bytes->constData() + bytes->size());
+            if (!json.is_object())
+                co_return;
+            const sync::ConflictAttachmentRefLock lock = sync::ConflictAttachmentRefLock::fromJson(json);
+            if (wanted.isEmpty())
+                for (const auto& [path, digest] : lock.attachmentManifest())
+                    wanted.insert(normalizeAttachmentArchivePath(path), digest.toLower());
+            for (const QString& name : lock.attachmentFiles()) {
+                try {
+                    const sync::ParsedAttachmentObjectName parsed = sync::parseAttachmentObjectName(name);
+                    if (!objectNameByDigest.contains(parsed.sha256))
+                        objectNameByDigest.insert(parsed.sha256, name);
+                } catch (const Failure&) {
+                    // A name that does not parse is skipped.
+                }
+            }
+        };
+        try {
+            co_await store->runSession(std::move(readLock));
+        } catch (...) {
+            result.hadRemoteLookupFailure = true;
+        }
+    }
+    if (wanted.isEmpty())
+        co_return result;
+
+    // The local copies by digest, then the downloads of what is not here.
+    const AttachmentDigests localChecksums = co_await collectLocalAttachmentChecksums();
+    QMap<QString, QString> localPathByDigest;
+    for (auto it = localChecksums.cbegin(); it != localChecksums.cend(); ++it)
+        localPathByDigest.insert(it.value().toLower(), it.key());
+    AttachmentDigests toApply;
+    AttachmentBytes bytesByPath;
+    QHash<QString, QByteArray> downloads;
+    auto fetch = [&](SyncStore* session) -> QCoro::Task<> {
+        for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+            const QString& path = it.key();
+            const QString& digest = it.value();
+            if (localPathByDigest.contains(digest)) {
+                toApply.insert(path, digest);
+                ++result.hydratedCount;
+            } else if (!session) {
+                ++result.missingCount;
+            } else if (downloads.contains(digest)) {
+                bytesByPath.insert(path, downloads.value(digest));
+                toApply.insert(path, digest);
+                ++result.hydratedCount;
+            } else {
+                const QString name = objectNameByDigest.value(digest, sync::buildAttachmentObjectName(path, digest));
+                std::optional<QByteArray> bytes;
+                try {
+                    bytes = co_await session->getObjectOrNull(sync::kSyncAttachmentsDir + QLatin1Char('/') + name);
+                } catch (...) {
+                    bytes.reset();
+                }
+                if (!bytes || sha256Hex(*bytes) != digest) {
+                    ++result.missingCount;
+                    continue;
+                }
+                downloads.insert(digest, *bytes);
+                bytesByPath.insert(path, *bytes);
+                toApply.insert(path, digest);
+                ++result.hydratedCount;
+            }
+        }
+    };
+    if (!store) {
+        co_await fetch(nullptr);
+    } else {
+        bool sessionFailed = false;
+        try {
+            SyncStore::SessionBody inSession = [&fetch](SyncStore& session) -> QCoro::Task<> {
+                co_await fetch(&session);
+            };
+            co_await store->runSession(std::move(inSession));
+        } catch (...) {
+            sessionFailed = true;
+        }
+        if (sessionFailed && result.hydratedCount == 0 && result.missingCount == 0) {
+            toApply.clear();
+            bytesByPath.clear();
+            co_await fetch(nullptr);
+        }
+    }
+
+    // Stage and apply: the directory ends up holding the to-apply images,
+    // the pinned draft images and ".tmp" files.
+    const AttachmentStagingDirs dirs = co_await prepareSiblingAttachmentStagingDir();
+    std::exception_ptr failure;
+    try {
+        IncrementalAttachmentStaging staged = co_await stageIncrementalAttachmentsOnSameFs(
+            bytesByPath, toApply, localChecksums, localPathByDigest, dirs.stagingDir, dirs.targetDir);
+        co_await applyIncrementalAttachmentsAtomically(dirs.backupDir, std::move(staged), dirs.stagingDir,
+                                                       dirs.targetDir);
+        invalidateLocalTableDigestCache();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const QString stagingDir = dirs.stagingDir;
+    std::function<QCoro::Task<>()> removeStaging = [stagingDir]() -> QCoro::Task<> {
+        if (QFileInfo::exists(stagingDir))
+            QDir(stagingDir).removeRecursively();
+        co_return;
+    };
+    co_await runRootIo<void>(std::move(removeStaging));
+    if (failure)
+        std::rethrow_exception(failure);
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+        if (!toApply.contains(it.key()))
+            result.missingManifest.insert(it.key(), it.value());
+    co_return result;
+}
+
+QCoro::Task<ZorvelManifest> ZorvelBackupService::settleAttachmentsAfterReplace(
+    ZorvelManifest manifest, QString sourceFileName, std::shared_ptr<sync::CloudBackupStore> explicitStore,
+    std::optional<AttachmentStagingDirs> staging, ValidatedDatabaseRows rows)
+{
+    if (staging) {
+        co_await swapStagedAttachmentsAtomically(staging->backupDir, staging->stagingDir, staging->targetDir);
+        co_await clearPendingRemoteAttachmentManifest();
+        co_return manifest;
+    }
+    const bool conflictArchive = isConflictBackupFileName(sourceFileName);
+    ZorvelManifest out = manifest;
+    if (!manifest.remoteAttachmentManifest.empty() || conflictArchive) {
+        const HydrationResult hydration =
+            co_await hydrateConflictAttachmentsUnlocked(explicitStore, manifest, sourceFileName);
+        if (!hydration.missingManifest.isEmpty())
+            co_await savePendingRemoteAttachmentManifest(hydration.missingManifest, sourceFileName);
+        else if (hydration.hadRemoteLookupFailure && conflictArchive) {
+            AttachmentDigests none;
+            co_await savePendingRemoteAttachmentManifest(none, sourceFileName);
+        } else
+            co_await clearPendingRemoteAttachmentManifest();
+        if (hydration.hydratedCount > 0 || hydration.missingCount > 0)
+            co_return manifest.copyWithHydrationResult(hydration.hydratedCount, hydration.missingCount);
+        if (hydration.hadRemoteLookupFailure && conflictArchive)
+            co_return out;
+    } else {
+        co_await clearPendingRemoteAttachmentManifest();
+    }
+    QSet<QString> keep;
+    for (const QString& path : extractReferencedAttachmentArchivePathsFromTables(rows)) {
+        const QString relative = relativeOfArchivePath(path);
+        keep.insert(relative);
+        keep.insert(relative.section(QLatin1Char('/'), -1));
+    }
+    co_await cleanUnreferencedAttachmentsAfterPureDataRestore(std::move(keep));
+    co_return out;
+}
+
+} // namespace zm::backup
