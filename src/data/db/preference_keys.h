@@ -23,6 +23,8 @@ namespace zm::db {
     X(appSettings, "app_settings")                                                             \
     /* The record-entry preference document, DiyToolbarConfig (settings). */                   \
     X(entryPreferences, "record_diy_toolbar")                                                  \
+    /* The PIN lock's configuration document, AppLockConfig: salt and key, never the PIN (settings). */ \
+    X(appLockConfig, "app_lock_config")                                                        \
     /* The account list's display document, AssetListDisplayPrefs (account). */                \
     X(assetListDisplay, "asset_list_display_prefs")                                            \
     /* The online exchange-rate settings document, OnlineRateSettings (catalog). */            \
