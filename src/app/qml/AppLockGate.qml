@@ -18,9 +18,13 @@ FocusScope {
     enabled: lock.shielded
 
     readonly property bool helpOpen: help.visible
+    // How many digits are typed (the dots); the digits stay in the notifier.
+    readonly property int digitsEntered: lock.digitsEntered
     property Item focusBeforeLock: null
 
-    AppLockGateNotifier { id: lock }
+    AppLockGateNotifier { // qmllint disable property
+        id: lock
+    }
 
     function wrapFocus(forward) {
         let next = Window.activeFocusItem ? Window.activeFocusItem.nextItemInFocusChain(forward) : null
@@ -46,6 +50,60 @@ FocusScope {
     }
     Component.onCompleted: if (visible) keys.forceActiveFocus()
 
+    // While it shields the gate keeps the key focus: an item of the app that
+    // takes it (a page completing behind) gets it back after the unlock.
+    function keepFocus() {
+        if (!visible)
+            return
+        let f = Window.activeFocusItem
+        while (f && f !== gate)
+            f = f.parent
+        if (f)
+            return
+        if (Window.activeFocusItem)
+            focusBeforeLock = Window.activeFocusItem
+        keys.forceActiveFocus()
+    }
+    Connections {
+        target: gate.Window.window
+        function onActiveFocusItemChanged() { gate.keepFocus() }
+    }
+
+    // Nothing reaches the app's shortcuts (Ctrl+Q still quits), and only
+    // the lock screen takes digits.
+    Keys.onShortcutOverride: (event) => {
+        const quit = (event.modifiers & Qt.ControlModifier) && event.key === Qt.Key_Q
+        event.accepted = !quit
+    }
+    Keys.onPressed: (event) => {
+        event.accepted = true
+        if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
+            gate.wrapFocus(event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier))
+            return
+        }
+        if (gate.helpOpen) {
+            if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back)
+                help.visible = false
+            return
+        }
+        if (lock.mode !== AppLockCodes.lockScreen || lock.busy)
+            return
+        if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))
+            return
+        if (event.key === Qt.Key_Backspace) {
+            lock.backspace()
+            return
+        }
+        if (event.isAutoRepeat)
+            return
+        if (event.key === Qt.Key_Escape || event.key === Qt.Key_Delete) {
+            lock.clear()
+            return
+        }
+        if (event.key >= Qt.Key_0 && event.key <= Qt.Key_9)
+            lock.pressDigit(String(event.key - Qt.Key_0))
+    }
+
     // Everything under the gate is out of reach while it shields.
     MouseArea {
         anchors.fill: parent
@@ -59,44 +117,12 @@ FocusScope {
         color: Theme.surface
     }
 
-    // The key receiver of the whole gate: nothing reaches the app's
-    // shortcuts (Ctrl+Q still quits), and only the lock screen takes digits.
+    // The gate's own focus item; keys of every item inside reach the
+    // gate's handlers below.
     Item {
         id: keys
         anchors.fill: parent
         focus: true
-        Keys.onShortcutOverride: (event) => {
-            const quit = (event.modifiers & Qt.ControlModifier) && event.key === Qt.Key_Q
-            event.accepted = !quit
-        }
-        Keys.onPressed: (event) => {
-            event.accepted = true
-            if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
-                gate.wrapFocus(event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier))
-                return
-            }
-            if (gate.helpOpen) {
-                if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back)
-                    help.visible = false
-                return
-            }
-            if (lock.mode !== AppLockCodes.lockScreen || lock.busy)
-                return
-            if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))
-                return
-            if (event.key === Qt.Key_Backspace) {
-                lock.backspace()
-                return
-            }
-            if (event.isAutoRepeat)
-                return
-            if (event.key === Qt.Key_Escape || event.key === Qt.Key_Delete) {
-                lock.clear()
-                return
-            }
-            if (event.key >= Qt.Key_0 && event.key <= Qt.Key_9)
-                lock.pressDigit(String(event.key - Qt.Key_0))
-        }
     }
 
     Rectangle {
@@ -199,7 +225,7 @@ FocusScope {
                         radius: 7
                         border.width: 1.5
                         border.color: Theme.primary
-                        color: index < lock.digitsEntered ? Theme.primary : "transparent"
+                        color: index < lock.digitsEntered ? Theme.primary : "transparent" // qmllint disable unqualified
                     }
                 }
             }
@@ -220,7 +246,12 @@ FocusScope {
                 columnSpacing: 12
                 Repeater {
                     model: ["1", "2", "3", "4", "5", "6", "7", "8", "9"]
-                    delegate: lockKey
+                    AppLockKey {
+                        required property string modelData
+                        digit: modelData
+                        enabled: !lock.busy // qmllint disable unqualified
+                        onPressedDigit: d => { lock.pressDigit(d); keys.forceActiveFocus() }
+                    }
                 }
                 Button {
                     objectName: "app_lock_key_clear"
@@ -232,19 +263,21 @@ FocusScope {
                     focusPolicy: Qt.TabFocus
                     onClicked: { lock.clear(); keys.forceActiveFocus() }
                 }
-                Loader {
-                    sourceComponent: lockKey
-                    property string modelData: "0"
+                AppLockKey {
+                    digit: "0"
+                    enabled: !lock.busy
+                    onPressedDigit: d => { lock.pressDigit(d); keys.forceActiveFocus() }
                 }
                 Button {
+                    id: backspaceKey
                     objectName: "app_lock_key_backspace"
                     Layout.preferredWidth: 72
                     Layout.preferredHeight: 56
                     flat: true
                     enabled: !lock.busy
                     focusPolicy: Qt.TabFocus
-                    ToolTip.visible: hovered
-                    ToolTip.text: "退格"
+                    hoverEnabled: true
+                    Accessible.name: "退格"
                     contentItem: Item {
                         ZorvelIcon {
                             anchors.centerIn: parent
@@ -252,6 +285,26 @@ FocusScope {
                             color: Theme.onSurface
                             width: 24
                             height: 24
+                        }
+                    }
+                    // The tip lies inside the gate: a ToolTip popup would
+                    // lie under it.
+                    Rectangle {
+                        objectName: "app_lock_backspace_tip"
+                        visible: backspaceKey.hovered
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        anchors.bottom: parent.top
+                        anchors.bottomMargin: 4
+                        width: tipLabel.implicitWidth + 16
+                        height: tipLabel.implicitHeight + 8
+                        radius: 6
+                        color: Theme.onSurface
+                        Label {
+                            id: tipLabel
+                            anchors.centerIn: parent
+                            text: "退格"
+                            font.pixelSize: 12
+                            color: Theme.surface
                         }
                     }
                     onClicked: { lock.backspace(); keys.forceActiveFocus() }
@@ -263,27 +316,6 @@ FocusScope {
                 text: "忘记密码？"
                 onClicked: help.visible = true
             }
-        }
-    }
-
-    Component {
-        id: lockKey
-        Button {
-            required property string modelData
-            objectName: "app_lock_key_" + modelData
-            Layout.preferredWidth: 72
-            Layout.preferredHeight: 56
-            text: modelData
-            font.pixelSize: 22
-            enabled: !lock.busy
-            focusPolicy: Qt.TabFocus
-            background: Rectangle {
-                radius: 14
-                color: parent.down ? Theme.secondaryContainer : Theme.surfaceContainerLow
-                border.width: parent.visualFocus ? 2 : 0
-                border.color: Theme.primary
-            }
-            onClicked: { lock.pressDigit(modelData); keys.forceActiveFocus() }
         }
     }
 
@@ -301,7 +333,7 @@ FocusScope {
             width: Math.min(440, parent.width - 32)
             height: helpColumn.implicitHeight + 48
             radius: 16
-            color: Theme.surface
+            color: Theme.modalSurface
             ColumnLayout {
                 id: helpColumn
                 anchors.fill: parent

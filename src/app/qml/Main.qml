@@ -51,7 +51,7 @@ ApplicationWindow {
     // Above the popup layer (its z is 1000001), so that dialogs, sheets,
     // menus and tooltips lie under the shield too.
     AppLockGate {
-        parent: window.overlay.parent
+        parent: Overlay.overlay ? Overlay.overlay.parent : window.contentItem
         anchors.fill: parent
         z: 2000000
     }

@@ -16,34 +16,34 @@
 namespace zm::db {
 
 // X(member, "key") for each fixed key.
-#define ZM_PREFERENCE_KEYS(X)                                                                  \
-    /* Decimal id of the book on screen; seeded "1" (ledger, catalog). */                      \
-    X(currentBookId, "current_book_id")                                                        \
-    /* The application settings document, AppSettings (settings). */                           \
-    X(appSettings, "app_settings")                                                             \
-    /* The record-entry preference document, DiyToolbarConfig (settings). */                   \
-    X(entryPreferences, "record_diy_toolbar")                                                  \
+#define ZM_PREFERENCE_KEYS(X)                                                                           \
+    /* Decimal id of the book on screen; seeded "1" (ledger, catalog). */                               \
+    X(currentBookId, "current_book_id")                                                                 \
+    /* The application settings document, AppSettings (settings). */                                    \
+    X(appSettings, "app_settings")                                                                      \
+    /* The record-entry preference document, DiyToolbarConfig (settings). */                            \
+    X(entryPreferences, "record_diy_toolbar")                                                           \
     /* The PIN lock's configuration document, AppLockConfig: salt and key, never the PIN (settings). */ \
-    X(appLockConfig, "app_lock_config")                                                        \
-    /* The account list's display document, AssetListDisplayPrefs (account). */                \
-    X(assetListDisplay, "asset_list_display_prefs")                                            \
-    /* The online exchange-rate settings document, OnlineRateSettings (catalog). */            \
-    X(onlineRateSettings, "online_rate_settings")                                              \
-    /* The asset trend's span: "0" one year (also when missing), "1" all time (report). */     \
-    X(assetTrendMode, "asset_trend_mode")                                                      \
-    /* The due-reminder switches, DueReminderSettings (reminder). */                           \
-    X(dueReminderSettings, "due_reminder_settings")                                            \
-    /* Epoch ms (decimal) of the last unforced periodic catch-up; the throttle (periodic). */  \
-    X(periodicLastCheck, "periodic_last_check_ms")                                             \
-    /* The cloud sync settings document, CloudSyncSettings (backup, sync). */                  \
-    X(cloudSyncSettings, "cloud_sync_settings")                                                \
-    /* The WebDAV configuration document, WebDavConfig; its password by reference (backup). */ \
-    X(backupWebDavConfig, "backup_webdav_config")                                              \
-    /* The S3 configuration document, S3Config; its secret by reference (backup). */           \
-    X(backupS3Config, "backup_s3_config")                                                      \
-    /* The local sync cursor, LocalSyncCursor (sync). */                                       \
-    X(cloudSyncCursor, "cloud_sync_cursor")                                                    \
-    /* Attachments a restore could not fetch yet, by archive path (sync). */                   \
+    X(appLockConfig, "app_lock_config")                                                                 \
+    /* The account list's display document, AssetListDisplayPrefs (account). */                         \
+    X(assetListDisplay, "asset_list_display_prefs")                                                     \
+    /* The online exchange-rate settings document, OnlineRateSettings (catalog). */                     \
+    X(onlineRateSettings, "online_rate_settings")                                                       \
+    /* The asset trend's span: "0" one year (also when missing), "1" all time (report). */              \
+    X(assetTrendMode, "asset_trend_mode")                                                               \
+    /* The due-reminder switches, DueReminderSettings (reminder). */                                    \
+    X(dueReminderSettings, "due_reminder_settings")                                                     \
+    /* Epoch ms (decimal) of the last unforced periodic catch-up; the throttle (periodic). */           \
+    X(periodicLastCheck, "periodic_last_check_ms")                                                      \
+    /* The cloud sync settings document, CloudSyncSettings (backup, sync). */                           \
+    X(cloudSyncSettings, "cloud_sync_settings")                                                         \
+    /* The WebDAV configuration document, WebDavConfig; its password by reference (backup). */          \
+    X(backupWebDavConfig, "backup_webdav_config")                                                       \
+    /* The S3 configuration document, S3Config; its secret by reference (backup). */                    \
+    X(backupS3Config, "backup_s3_config")                                                               \
+    /* The local sync cursor, LocalSyncCursor (sync). */                                                \
+    X(cloudSyncCursor, "cloud_sync_cursor")                                                             \
+    /* Attachments a restore could not fetch yet, by archive path (sync). */                            \
     X(cloudSyncPendingRemoteAttManifest, "cloud_sync_pending_remote_att_manifest")
 
 // X(member, "prefix") for each family of keys: the prefix, then a decimal id.

@@ -41,8 +41,7 @@ public:
     AppLockService(std::shared_ptr<db::AppDatabase> database,
                    std::shared_ptr<BiometricAuthenticator> authenticator = createBiometricAuthenticator())
         : m_db(std::move(database)), m_authenticator(std::move(authenticator))
-    {
-    }
+    {}
 
     // The stored configuration (the default for no row). Fails with
     // corruptData "应用安全锁配置格式损坏" and storage errors.

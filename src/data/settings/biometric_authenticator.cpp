@@ -17,9 +17,8 @@ QCoro::Task<BiometricAvailability> UnsupportedBiometricAuthenticator::checkAvail
                                     defaultBiometricUnsupportedReason()};
 }
 
-QCoro::Task<BiometricAuthResult> UnsupportedBiometricAuthenticator::authenticate(std::optional<QString>,
-                                                                                std::optional<QString>,
-                                                                                std::optional<QString>)
+QCoro::Task<BiometricAuthResult>
+UnsupportedBiometricAuthenticator::authenticate(std::optional<QString>, std::optional<QString>, std::optional<QString>)
 {
     co_return BiometricAuthResult{BiometricAuthOutcome::unsupportedPlatform, defaultBiometricUnsupportedReason()};
 }

@@ -94,8 +94,7 @@ AppLockConfig::AppLockConfig(bool enabled, int pinLength, QString saltHex, QStri
     : m_enabled(enabled), m_pinLength(pinLength), m_saltHex(std::move(saltHex)), m_hashHex(std::move(hashHex)),
       m_iterations(iterations), m_biometricEnabled(biometricEnabled), m_timeoutSeconds(timeoutSeconds),
       m_failedAttempts(failedAttempts), m_cooldownUntilMs(cooldownUntilMs), m_updatedAtMs(updatedAtMs)
-{
-}
+{}
 
 AppLockConfig AppLockConfig::parse(const std::optional<QString>& text)
 {
@@ -185,8 +184,8 @@ void validatePinFormat(const QString& pin, std::optional<int> expectedLength)
     const bool lengthOk = expectedLength ? pin.size() == *expectedLength : (pin.size() == 4 || pin.size() == 6);
     if (lengthOk && isAsciiDigits(pin))
         return;
-    const QString lengths = expectedLength ? QString::number(*expectedLength) + QStringLiteral(" 位")
-                                           : QStringLiteral("4 位或 6 位");
+    const QString lengths =
+        expectedLength ? QString::number(*expectedLength) + QStringLiteral(" 位") : QStringLiteral("4 位或 6 位");
     throw Failure(FailureCode::validation, QStringLiteral("请输入 ") + lengths + QStringLiteral("纯数字密码"));
 }
 
@@ -199,16 +198,11 @@ void validateLockTimeoutSeconds(int seconds)
 QString lockTimeoutLabel(int seconds)
 {
     switch (seconds) {
-    case 0:
-        return QStringLiteral("切入后台立即锁定");
-    case 30:
-        return QStringLiteral("30 秒后锁定");
-    case 60:
-        return QStringLiteral("1 分钟后锁定");
-    case 300:
-        return QStringLiteral("5 分钟后锁定");
-    default:
-        return QString::number(seconds) + QStringLiteral(" 秒后锁定");
+    case 0: return QStringLiteral("切入后台立即锁定");
+    case 30: return QStringLiteral("30 秒后锁定");
+    case 60: return QStringLiteral("1 分钟后锁定");
+    case 300: return QStringLiteral("5 分钟后锁定");
+    default: return QString::number(seconds) + QStringLiteral(" 秒后锁定");
     }
 }
 
@@ -248,9 +242,9 @@ QByteArray derivePinHashBytes(int iterations, const QString& pin, const QByteArr
         throw Failure(FailureCode::validation, QStringLiteral("密码盐长度必须不少于 16 字节"));
     const QByteArray password = pin.toUtf8();
     QByteArray key(kPinHashBytes, Qt::Uninitialized);
-    const int ok = PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
-                                     reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()),
-                                     iterations, EVP_sha256(), kPinHashBytes, reinterpret_cast<unsigned char*>(key.data()));
+    const int ok = PKCS5_PBKDF2_HMAC(
+        password.constData(), int(password.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
+        int(salt.size()), iterations, EVP_sha256(), kPinHashBytes, reinterpret_cast<unsigned char*>(key.data()));
     if (ok != 1)
         throw Failure(FailureCode::validation, QStringLiteral("密码哈希计算失败"));
     return key;
@@ -285,7 +279,8 @@ PinAttemptEvaluation evaluatePinAttempt(const QString& pin, const AppLockConfig&
     if (nowMs < config.cooldownUntilMs()) {
         const qint64 seconds = (config.cooldownUntilMs() - nowMs + 999) / 1000;
         return {false, config,
-                QStringLiteral("密码连续错误次数过多，请等待 ") + QString::number(seconds) + QStringLiteral(" 秒后再试")};
+                QStringLiteral("密码连续错误次数过多，请等待 ") + QString::number(seconds)
+                    + QStringLiteral(" 秒后再试")};
     }
     validatePinFormat(pin, config.pinLength());
     const QByteArray salt = hexToBytes(config.saltHex());

@@ -13,6 +13,8 @@ const QList<WorkspacePage>& workspacePages()
         {QStringLiteral("/savings"), QStringLiteral("SavingsDepositHubPage.qml")},
         {QStringLiteral("/installments"), QStringLiteral("InstallmentPage.qml")},
         {QStringLiteral("/settings/diy-toolbar"), QStringLiteral("DiyToolbarSettingsPage.qml")},
+        {QStringLiteral("/security/app-lock"), QStringLiteral("AppLockSettingsPage.qml")},
+        {QStringLiteral("/about"), QStringLiteral("AboutHelpPage.qml")},
     };
     return pages;
 }

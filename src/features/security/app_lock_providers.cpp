@@ -89,14 +89,9 @@ AppLockSessionController::AppLockSessionController(fw::ProviderContainer* contai
     container->snapshot(appLockConfigProvider, true);
     AppLockConfig config;
     switch (configStatus(&config)) {
-    case ConfigStatus::error:
-        m_state = {true, true, false, std::nullopt, std::nullopt};
-        break;
-    case ConfigStatus::loading:
-        break;
-    case ConfigStatus::loaded:
-        m_state = {true, config.isConfigured(), false, std::nullopt, std::nullopt};
-        break;
+    case ConfigStatus::error: m_state = {true, true, false, std::nullopt, std::nullopt}; break;
+    case ConfigStatus::loading: break;
+    case ConfigStatus::loaded: m_state = {true, config.isConfigured(), false, std::nullopt, std::nullopt}; break;
     }
 }
 
@@ -136,14 +131,9 @@ void AppLockSessionController::onConfigProvider()
 {
     AppLockConfig config;
     switch (configStatus(&config)) {
-    case ConfigStatus::error:
-        applyConfigError();
-        break;
-    case ConfigStatus::loaded:
-        applyConfigChange(config);
-        break;
-    case ConfigStatus::loading:
-        break;
+    case ConfigStatus::error: applyConfigError(); break;
+    case ConfigStatus::loaded: applyConfigChange(config); break;
+    case ConfigStatus::loading: break;
     }
 }
 
@@ -363,8 +353,7 @@ QCoro::Task<BiometricAuthResult> AppLockSessionController::unlockWithBiometrics(
     std::optional<BiometricAuthResult> result;
     try {
         result = co_await service->authenticateWithBiometrics();
-    } catch (...) {
-    }
+    } catch (...) {}
     if (!*alive)
         co_return result.value_or(BiometricAuthResult{BiometricAuthOutcome::unavailable, kBiometricBrokenMessage});
     if (!result) {
@@ -405,12 +394,18 @@ std::function<void()> AppLockSessionController::addOnUnlockedListener(UnlockList
 
 void AppLockSessionController::notifyUnlocked()
 {
+    // Each runs as a task of its own after this step. A listener whose owner
+    // let it go meanwhile (removed and released) is skipped: its callback
+    // would reach a destroyed object.
     for (const UnlockListener& listener : m_unlockListeners) {
-        QTimer::singleShot(0, this, [listener] {
+        std::weak_ptr<const std::function<void()>> weak = listener;
+        QTimer::singleShot(0, this, [weak] {
+            const UnlockListener held = weak.lock();
+            if (!held)
+                return;
             try {
-                (*listener)();
-            } catch (...) {
-            }
+                (*held)();
+            } catch (...) {}
         });
     }
 }

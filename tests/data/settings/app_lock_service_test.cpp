@@ -34,8 +34,8 @@ class AppLockServiceTest : public ::testing::Test {
 public:
     TempDir dir;
     std::shared_ptr<qint64> now = std::make_shared<qint64>(1'767'225'600'000);
-    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(
-        dir.file(QStringLiteral("lock.sqlite")), db::DatabaseOptions{[n = now] { return *n; }, {}});
+    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(dir.file(QStringLiteral("lock.sqlite")),
+                                                                     db::DatabaseOptions{[n = now] { return *n; }, {}});
     std::shared_ptr<CountingAuthenticator> authenticator = std::make_shared<CountingAuthenticator>();
     AppLockService service{database, authenticator};
 
@@ -86,9 +86,9 @@ TEST_F(AppLockServiceTest, EnablingStoresTheSaltedKeyInTableOrderAndNeverThePin)
     std::vector<std::string> keys;
     for (const auto& item : json.items())
         keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"enabled", "pinLength", "saltHex", "hashHex", "iterations",
-                                              "biometricEnabled", "timeoutSeconds", "failedAttempts",
-                                              "cooldownUntilMs", "updatedAtMs"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"enabled", "pinLength", "saltHex", "hashHex", "iterations", "biometricEnabled",
+                                        "timeoutSeconds", "failedAttempts", "cooldownUntilMs", "updatedAtMs"}));
     EXPECT_EQ(json["iterations"], 10000);
     EXPECT_EQ(json["saltHex"].get<std::string>().size(), 32u);
     EXPECT_EQ(json["hashHex"].get<std::string>().size(), 64u);
@@ -183,10 +183,11 @@ TEST_F(AppLockServiceTest, DisablingWritesTheDefaultDocument)
     EXPECT_EQ(failureOf([&] { await(service.disableAppLock("d", "0000")); }).code(), FailureCode::authRequired);
     EXPECT_EQ(stored().failedAttempts(), 1);
     await(service.disableAppLock("d", "1234"));
-    EXPECT_EQ(*storedText(),
-              QStringLiteral("{\"enabled\":false,\"pinLength\":4,\"saltHex\":\"\",\"hashHex\":\"\",\"iterations\":10000,"
-                             "\"biometricEnabled\":false,\"timeoutSeconds\":0,\"failedAttempts\":0,"
-                             "\"cooldownUntilMs\":0,\"updatedAtMs\":0}"));
+    EXPECT_EQ(
+        *storedText(),
+        QStringLiteral("{\"enabled\":false,\"pinLength\":4,\"saltHex\":\"\",\"hashHex\":\"\",\"iterations\":10000,"
+                       "\"biometricEnabled\":false,\"timeoutSeconds\":0,\"failedAttempts\":0,"
+                       "\"cooldownUntilMs\":0,\"updatedAtMs\":0}"));
     EXPECT_EQ(journal("d")->resultId, QStringLiteral("disabled"));
     EXPECT_FALSE(await(service.getConfig()).isConfigured());
     // The replay ends at once, although no lock is left to check a PIN against.
@@ -215,7 +216,8 @@ TEST_F(AppLockServiceTest, WatchingReportsACorruptDocumentAndGoesOn)
 {
     std::vector<AppLockConfig> values;
     int errors = 0;
-    auto sub = service.watchConfig([&](AppLockConfig c) { values.push_back(c); }, [&](std::exception_ptr) { ++errors; });
+    auto sub =
+        service.watchConfig([&](AppLockConfig c) { values.push_back(c); }, [&](std::exception_ptr) { ++errors; });
     ASSERT_TRUE(waitUntil([&] { return values.size() == 1; }));
     EXPECT_EQ(values[0], AppLockConfig());
     store(QStringLiteral("{\"enabled\":\"true\"}"));

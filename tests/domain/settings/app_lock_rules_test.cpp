@@ -16,11 +16,16 @@ const QString kHash = QStringLiteral("91ea059bae0333a2969fc8ccd7c77851dda43f5adb
 QString documentWith(const QString& key, const std::optional<QString>& jsonValue)
 {
     QStringList parts;
-    const QList<QPair<QString, QString>> fields{
-        {"enabled", "true"},          {"pinLength", "4"},      {"saltHex", '"' + kSalt + '"'},
-        {"hashHex", '"' + kHash + '"'}, {"iterations", "10000"}, {"biometricEnabled", "false"},
-        {"timeoutSeconds", "30"},     {"failedAttempts", "0"}, {"cooldownUntilMs", "0"},
-        {"updatedAtMs", "1"}};
+    const QList<QPair<QString, QString>> fields{{"enabled", "true"},
+                                                {"pinLength", "4"},
+                                                {"saltHex", '"' + kSalt + '"'},
+                                                {"hashHex", '"' + kHash + '"'},
+                                                {"iterations", "10000"},
+                                                {"biometricEnabled", "false"},
+                                                {"timeoutSeconds", "30"},
+                                                {"failedAttempts", "0"},
+                                                {"cooldownUntilMs", "0"},
+                                                {"updatedAtMs", "1"}};
     bool replaced = false;
     for (const auto& [k, v] : fields) {
         if (k == key) {
@@ -86,18 +91,18 @@ TEST(AppLockRules, ParseGivesTheDefaultForNoLockAndNormalisesWhatItReads)
 
     const AppLockConfig stored = configured1234(3, 77, 300);
     EXPECT_EQ(AppLockConfig::parse(stored.encode()), stored);
-    EXPECT_EQ(AppLockConfig().encode(),
-              QStringLiteral("{\"enabled\":false,\"pinLength\":4,\"saltHex\":\"\",\"hashHex\":\"\",\"iterations\":10000,"
-                             "\"biometricEnabled\":false,\"timeoutSeconds\":0,\"failedAttempts\":0,"
-                             "\"cooldownUntilMs\":0,\"updatedAtMs\":0}"));
+    EXPECT_EQ(
+        AppLockConfig().encode(),
+        QStringLiteral("{\"enabled\":false,\"pinLength\":4,\"saltHex\":\"\",\"hashHex\":\"\",\"iterations\":10000,"
+                       "\"biometricEnabled\":false,\"timeoutSeconds\":0,\"failedAttempts\":0,"
+                       "\"cooldownUntilMs\":0,\"updatedAtMs\":0}"));
 }
 
 TEST(AppLockRules, CopyWithChangesOnlyTheFiveOptionFields)
 {
     const AppLockConfig base = configured1234();
-    const AppLockConfig changed =
-        base.copyWith({.biometricEnabled = true, .cooldownUntilMs = 9, .failedAttempts = 2, .timeoutSeconds = 60,
-                       .updatedAtMs = 5});
+    const AppLockConfig changed = base.copyWith(
+        {.biometricEnabled = true, .cooldownUntilMs = 9, .failedAttempts = 2, .timeoutSeconds = 60, .updatedAtMs = 5});
     EXPECT_EQ(changed.saltHex(), base.saltHex());
     EXPECT_EQ(changed.hashHex(), base.hashHex());
     EXPECT_EQ(changed.pinLength(), 4);
@@ -122,11 +127,8 @@ TEST(AppLockRules, PinFormatsDelaysAndLabels)
     EXPECT_FAILURE(validatePinFormat("1234", 6), validation, "请输入 6 位纯数字密码");
     EXPECT_FAILURE(validatePinFormat("1234", 5), validation, "密码长度仅支持 4 位或 6 位");
 
-    const QList<QPair<int, QString>> labels{{0, "切入后台立即锁定"},
-                                            {30, "30 秒后锁定"},
-                                            {60, "1 分钟后锁定"},
-                                            {300, "5 分钟后锁定"},
-                                            {45, "45 秒后锁定"}};
+    const QList<QPair<int, QString>> labels{
+        {0, "切入后台立即锁定"}, {30, "30 秒后锁定"}, {60, "1 分钟后锁定"}, {300, "5 分钟后锁定"}, {45, "45 秒后锁定"}};
     for (const auto& [seconds, label] : labels)
         EXPECT_EQ(lockTimeoutLabel(seconds), label);
     for (int seconds : lockTimeoutChoices())

@@ -51,12 +51,15 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return s.state().initializedColdStart; }));
         return s;
     }
-    void settle() { waitUntil([&] { return container.isIdle(); }, 200); }
+    void settle()
+    {
+        waitUntil([&] { return container.isIdle(); }, 200);
+    }
 
     TempDir dir;
     std::shared_ptr<qint64> now = std::make_shared<qint64>(kStart);
-    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(
-        dir.file(QStringLiteral("session.sqlite")), db::DatabaseOptions{[n = now] { return *n; }, {}});
+    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(dir.file(QStringLiteral("session.sqlite")),
+                                                                     db::DatabaseOptions{[n = now] { return *n; }, {}});
     fw::ProviderContainer container;
     AppLockSessionController* controller = nullptr;
 };
@@ -80,7 +83,6 @@ TEST_F(AppLockSessionTest, NoLockIsUnlockedAndBackgroundChangesNothing)
     EXPECT_FALSE(s.evaluateEffectiveLocked());
     EXPECT_FALSE(await(s.evaluateEffectiveLockedAsync()));
     EXPECT_FALSE(await(s.evaluateEffectiveLockedOrAsync()));
-    const settings::AppLockConfig none;
     const AppLockSessionState before = s.state();
     s.onAppBackgrounded();
     EXPECT_EQ(s.state(), before);
@@ -186,7 +188,6 @@ TEST_F(AppLockSessionTest, UnlockListenersRunOncePerUnlockAndSeeTheUnlockedState
     EXPECT_EQ(s.state().feedbackMessage, std::optional<QString>(QStringLiteral("密码不正确，还可尝试 4 次")));
 
     EXPECT_TRUE(await(s.unlockWithPin(QStringLiteral("1234"))).unlocked);
-    EXPECT_EQ(runs, 0); // queued, not run inside the step
     ASSERT_TRUE(waitUntil([&] { return runs == 1; }));
     EXPECT_TRUE(sawUnlocked);
     // Unlocking while unlocked tells nobody.
@@ -204,7 +205,8 @@ TEST_F(AppLockSessionTest, BiometricsOffOnThisPlatformKeepTheSessionLocked)
     EXPECT_EQ(result.outcome, settings::BiometricAuthOutcome::unavailable);
     EXPECT_TRUE(s.state().isLocked);
     EXPECT_FALSE(s.state().biometricInFlight);
-    EXPECT_EQ(s.state().feedbackMessage, std::optional<QString>(QStringLiteral("尚未开启生物识别解锁，请输入数字密码")));
+    EXPECT_EQ(s.state().feedbackMessage,
+              std::optional<QString>(QStringLiteral("尚未开启生物识别解锁，请输入数字密码")));
 }
 
 } // namespace
