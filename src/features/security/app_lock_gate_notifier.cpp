@@ -36,7 +36,14 @@ void AppLockGateNotifier::inputsChanged()
     AppLockGateMode mode = AppLockGateMode::loading;
     if (c) {
         const fw::ProviderSnapshot s = c->snapshot(appLockConfigProvider, false);
-        if (s.status == fw::ProviderStatus::error) {
+        const fw::ProviderSnapshot db = c->snapshot(databaseProvider, false);
+        if (s.status == fw::ProviderStatus::error && db.status == fw::ProviderStatus::error) {
+            // The database itself could not be opened: no screen has ledger
+            // data to show, and they all show the failure with "重试",
+            // which the shield would put out of reach. The session stays
+            // locked meanwhile, and a lock read after the retry decides.
+            mode = AppLockGateMode::app;
+        } else if (s.status == fw::ProviderStatus::error) {
             mode = AppLockGateMode::errorShield;
         } else if (s.hasValue) {
             const auto config = fw::detail::fromVariant<settings::AppLockConfig>(s.value);

@@ -4,11 +4,18 @@
 #include "platform/external_url.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 
 namespace zm::settings {
 
 AboutNotifier::AboutNotifier(QObject* parent) : QObject(parent) {}
+
+QString AboutNotifier::logoSource() const
+{
+    static const QString resource = QStringLiteral(":/assets/icons/zorvelmoor-logo.png");
+    return QFile::exists(resource) ? QStringLiteral("qrc") + resource : QString();
+}
 
 QString AboutNotifier::licensePackage(int index) const
 {

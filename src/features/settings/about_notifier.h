@@ -22,6 +22,7 @@ class AboutNotifier : public QObject {
     Q_PROPERTY(QString version READ version CONSTANT)
     Q_PROPERTY(QString supportEmail READ supportEmail CONSTANT)
     Q_PROPERTY(int licenseCount READ licenseCount NOTIFY licensesChanged)
+    Q_PROPERTY(QString logoSource READ logoSource CONSTANT)
 
 public:
     explicit AboutNotifier(QObject* parent = nullptr);
@@ -29,6 +30,9 @@ public:
     QString version() const { return kAppVersion; }
     QString supportEmail() const { return kSupportEmail; }
     int licenseCount() const { return int(m_licenses.size()); }
+    // The logo's resource URL, "" while the application ships none (the
+    // page shows the wallet icon then).
+    QString logoSource() const;
 
     Q_INVOKABLE QString licensePackage(int index) const;
     Q_INVOKABLE QString licenseText(int index) const;

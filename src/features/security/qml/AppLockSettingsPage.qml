@@ -164,37 +164,39 @@ FocusScope {
                     lock.enable(pin)
                 }
                 Component.onCompleted: newPin.focusInput()
-                ZorvelSegmentedButton {
-                    objectName: "set_pin_length_selector"
-                    Layout.fillWidth: true
-                    keyPrefix: "set_pin_length_"
-                    segments: [{ value: 4, label: "4 位密码" }, { value: 6, label: "6 位密码" }]
-                    value: setBody.length
-                    onActivated: v => {
-                        setBody.length = v
-                        newPin.clear()
-                        confirmPin.clear()
-                        setBody.error = ""
+                ColumnLayout {
+                    width: parent ? parent.width : 0
+                    spacing: 12
+                    ZorvelSegmentedButton {
+                        objectName: "set_pin_length_selector"
+                        Layout.fillWidth: true
+                        keyPrefix: "set_pin_length_"
+                        segments: [{ value: 4, label: "4 位密码" }, { value: 6, label: "6 位密码" }]
+                        value: setBody.length
+                        onActivated: v => {
+                            setBody.length = v
+                            newPin.clear()
+                            confirmPin.clear()
+                            setBody.error = ""
+                        }
                     }
-                }
-                AppLockPinField {
-                    id: newPin
-                    Layout.fillWidth: true
-                    Layout.topMargin: 12
-                    inputObjectName: "new_pin_input"
-                    label: "输入 " + setBody.length + " 位数字密码"
-                    length: setBody.length
-                    onAccepted: confirmPin.focusInput()
-                }
-                AppLockPinField {
-                    id: confirmPin
-                    Layout.fillWidth: true
-                    Layout.topMargin: 10
-                    inputObjectName: "confirm_pin_input"
-                    label: "再次确认 " + setBody.length + " 位数字密码"
-                    length: setBody.length
-                    errorText: setBody.error
-                    onAccepted: setBody.save()
+                    AppLockPinField {
+                        id: newPin
+                        Layout.fillWidth: true
+                        inputObjectName: "new_pin_input"
+                        label: "输入 " + setBody.length + " 位数字密码"
+                        length: setBody.length
+                        onAccepted: confirmPin.focusInput()
+                    }
+                    AppLockPinField {
+                        id: confirmPin
+                        Layout.fillWidth: true
+                        inputObjectName: "confirm_pin_input"
+                        label: "再次确认 " + setBody.length + " 位数字密码"
+                        length: setBody.length
+                        errorText: setBody.error
+                        onAccepted: setBody.save()
+                    }
                 }
                 actions: [
                     ZorvelTextButton { text: "取消"; onClicked: setBody.host.close(undefined) },
@@ -226,46 +228,47 @@ FocusScope {
                     lock.changePin(current, next)
                 }
                 Component.onCompleted: currentPin.focusInput()
-                AppLockPinField {
-                    id: currentPin
-                    Layout.fillWidth: true
-                    inputObjectName: "change_current_pin_input"
-                    label: "当前 " + changeBody.currentLength + " 位密码"
-                    length: changeBody.currentLength
-                    onAccepted: newPin.focusInput()
-                }
-                ZorvelSegmentedButton {
-                    objectName: "change_pin_length_selector"
-                    Layout.fillWidth: true
-                    Layout.topMargin: 12
-                    keyPrefix: "change_pin_length_"
-                    segments: [{ value: 4, label: "新 4 位" }, { value: 6, label: "新 6 位" }]
-                    value: changeBody.newLength
-                    onActivated: v => {
-                        changeBody.newLength = v
-                        newPin.clear()
-                        confirmPin.clear()
-                        changeBody.error = ""
+                ColumnLayout {
+                    width: parent ? parent.width : 0
+                    spacing: 12
+                    AppLockPinField {
+                        id: currentPin
+                        Layout.fillWidth: true
+                        inputObjectName: "change_current_pin_input"
+                        label: "当前 " + changeBody.currentLength + " 位密码"
+                        length: changeBody.currentLength
+                        onAccepted: newPin.focusInput()
                     }
-                }
-                AppLockPinField {
-                    id: newPin
-                    Layout.fillWidth: true
-                    Layout.topMargin: 12
-                    inputObjectName: "change_new_pin_input"
-                    label: "输入新 " + changeBody.newLength + " 位密码"
-                    length: changeBody.newLength
-                    onAccepted: confirmPin.focusInput()
-                }
-                AppLockPinField {
-                    id: confirmPin
-                    Layout.fillWidth: true
-                    Layout.topMargin: 10
-                    inputObjectName: "change_confirm_pin_input"
-                    label: "确认新 " + changeBody.newLength + " 位密码"
-                    length: changeBody.newLength
-                    errorText: changeBody.error
-                    onAccepted: changeBody.save()
+                    ZorvelSegmentedButton {
+                        objectName: "change_pin_length_selector"
+                        Layout.fillWidth: true
+                        keyPrefix: "change_pin_length_"
+                        segments: [{ value: 4, label: "新 4 位" }, { value: 6, label: "新 6 位" }]
+                        value: changeBody.newLength
+                        onActivated: v => {
+                            changeBody.newLength = v
+                            newPin.clear()
+                            confirmPin.clear()
+                            changeBody.error = ""
+                        }
+                    }
+                    AppLockPinField {
+                        id: newPin
+                        Layout.fillWidth: true
+                        inputObjectName: "change_new_pin_input"
+                        label: "输入新 " + changeBody.newLength + " 位密码"
+                        length: changeBody.newLength
+                        onAccepted: confirmPin.focusInput()
+                    }
+                    AppLockPinField {
+                        id: confirmPin
+                        Layout.fillWidth: true
+                        inputObjectName: "change_confirm_pin_input"
+                        label: "确认新 " + changeBody.newLength + " 位密码"
+                        length: changeBody.newLength
+                        errorText: changeBody.error
+                        onAccepted: changeBody.save()
+                    }
                 }
                 actions: [
                     ZorvelTextButton { text: "取消"; onClicked: changeBody.host.close(undefined) },
@@ -293,14 +296,18 @@ FocusScope {
                     lock.disable(pin)
                 }
                 Component.onCompleted: verifyPin.focusInput()
-                AppLockPinField {
-                    id: verifyPin
-                    Layout.fillWidth: true
-                    inputObjectName: "verify_current_pin_input"
-                    label: "请输入当前 " + verifyBody.length + " 位密码确认"
-                    length: verifyBody.length
-                    errorText: verifyBody.error
-                    onAccepted: verifyBody.save()
+                ColumnLayout {
+                    width: parent ? parent.width : 0
+                    spacing: 12
+                    AppLockPinField {
+                        id: verifyPin
+                        Layout.fillWidth: true
+                        inputObjectName: "verify_current_pin_input"
+                        label: "请输入当前 " + verifyBody.length + " 位密码确认"
+                        length: verifyBody.length
+                        errorText: verifyBody.error
+                        onAccepted: verifyBody.save()
+                    }
                 }
                 actions: [
                     ZorvelTextButton { text: "取消"; onClicked: verifyBody.host.close(undefined) },

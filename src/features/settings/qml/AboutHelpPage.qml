@@ -71,11 +71,10 @@ FocusScope {
 
                     ZorvelCard {
                         Layout.fillWidth: true
-                        implicitHeight: header.implicitHeight + 40
+                        padding: 20
                         ColumnLayout {
                             id: header
-                            anchors.centerIn: parent
-                            width: parent.width - 40
+                            width: parent ? parent.width : 0
                             spacing: 8
                             Rectangle {
                                 Layout.alignment: Qt.AlignHCenter
@@ -86,7 +85,7 @@ FocusScope {
                                 Image {
                                     id: logo
                                     anchors.fill: parent
-                                    source: "qrc:/assets/icons/zorvelmoor-logo.png"
+                                    source: about.logoSource
                                     visible: status === Image.Ready
                                 }
                                 ZorvelIcon {
@@ -183,24 +182,31 @@ FocusScope {
                                     { keys: "Esc", text: "关闭弹窗 / 清空搜索返回" },
                                     { keys: "数字键 0–9 / Backspace", text: "应用安全锁解锁" }
                                 ]
-                                RowLayout {
+                                Item {
                                     id: shortcutRow
                                     required property var modelData
                                     Layout.fillWidth: true
-                                    Layout.leftMargin: 16
-                                    Layout.rightMargin: 16
-                                    Layout.topMargin: 8
-                                    Layout.bottomMargin: 8
-                                    spacing: 12
+                                    implicitHeight: Math.max(description.implicitHeight, chip.implicitHeight) + 16
                                     Label {
-                                        Layout.fillWidth: true
+                                        id: description
+                                        anchors.left: parent.left
+                                        anchors.leftMargin: 16
+                                        anchors.right: chip.left
+                                        anchors.rightMargin: 12
+                                        anchors.verticalCenter: parent.verticalCenter
                                         text: shortcutRow.modelData.text
                                         wrapMode: Text.Wrap
                                         color: Theme.onSurface
                                     }
                                     Rectangle {
+                                        id: chip
+                                        anchors.right: parent.right
+                                        anchors.rightMargin: 16
+                                        anchors.verticalCenter: parent.verticalCenter
                                         implicitWidth: keyLabel.implicitWidth + 16
                                         implicitHeight: keyLabel.implicitHeight + 8
+                                        width: implicitWidth
+                                        height: implicitHeight
                                         radius: 8
                                         color: Theme.nestedSurfaceColor
                                         Label {
