@@ -359,7 +359,9 @@ private slots:
         QVERIFY(storedLock().isConfigured());
         QCOMPARE(storedLock().failedAttempts(), 1);
 
-        // Lock now.
+        // Lock now, once the dialog has gone.
+        QTRY_VERIFY(!item("verify_current_pin_input"));
+        QTRY_VERIFY(item("app_lock_lock_now_button")->isEnabled());
         click("app_lock_lock_now_button");
         QTRY_VERIFY(overlay());
         QCOMPARE(lastMessage(), QStringLiteral("应用已锁定"));
