@@ -13,6 +13,8 @@
 #include "platform/notifications/desktop_reminder_scheduler.h"
 #include "ui/kit/app_providers.h"
 #include "features/framework/app_scope.h"
+#include "features/framework/backup_sync.h"
+#include "features/security/app_lock_providers.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -24,13 +26,17 @@ namespace zm {
 
 namespace {
 
-// The gate's conditions. There is no app lock yet, so nothing is ever
-// locked; the lifecycle sync's start-up block and critical phase restrict.
+// The gate's conditions: the app lock's session answers whether it is
+// locked (a configuration not known yet or unreadable counts as locked); the
+// lifecycle sync's start-up block and critical phase restrict.
 ExternalInputs::Conditions inputConditions(fw::AppScope* scope, LifecycleSync* sync)
 {
     QPointer<fw::AppScope> s = scope;
     ExternalInputs::Conditions c;
-    c.locked = [] { return false; };
+    c.locked = [s] {
+        security::AppLockSessionController* session = s ? security::appLockSession(s->container()) : nullptr;
+        return !session || session->evaluateEffectiveLocked();
+    };
     c.restricted = [sync] { return sync->startupInputBlocked() || sync->criticalPhase(); };
     c.backgrounded = [s] { return s && s->lifecycle()->state() != fw::LifecycleState::resumed; };
     return c;
@@ -55,6 +61,7 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
 {
     m_localDate.refresh();
     m_backup.setMessages(m_messages);
+    attachAppLock();
     m_sync.setChores({
         LifecycleChore{QStringLiteral("backup-sync-scheduler"), ChorePhase::critical,
                        [this](bool initialStartup) { return m_backup.resumeScheduler(initialStartup); }},
@@ -135,6 +142,8 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
 
 AppRoot::~AppRoot()
 {
+    if (m_removeUnlockListener)
+        m_removeUnlockListener();
     if (m_scope) {
         m_scope->lifecycle()->setExitHook({});
         if (m_databaseListener)
@@ -286,7 +295,7 @@ void AppRoot::scheduleStartupQuickRecordEvaluation()
     m_quickRecordScheduled = true;
     QTimer::singleShot(0, this, [this] {
         m_quickRecordScheduled = false;
-        if (!m_scope || m_inputs.quickRecordDecided())
+        if (!m_scope || m_inputs.quickRecordDecided() || !appLockKnown())
             return;
         const fw::ProviderSnapshot s = m_scope->container()->snapshot(appSettingsProvider, true);
         if (!s.hasValue || !s.errorMessage.isEmpty())
@@ -297,6 +306,62 @@ void AppRoot::scheduleStartupQuickRecordEvaluation()
             m_settingsListener = 0;
         }
     });
+}
+
+void AppRoot::attachAppLock()
+{
+    fw::ProviderContainer* container = m_scope->container();
+    security::AppLockSessionController* session = security::appLockSession(container);
+    QPointer<security::AppLockSessionController> weak = session;
+    // The widget snapshot is never pushed while locked; a deferred push is
+    // made by the unlock listener.
+    container->setState(appLockCheckProvider,
+                        automation::WidgetSnapshotService::LockCheck([weak]() -> QCoro::Task<bool> {
+                            if (!weak)
+                                co_return true;
+                            const bool locked = co_await weak->evaluateEffectiveLockedOrAsync();
+                            co_return locked;
+                        }));
+    m_unlockListener = std::make_shared<const std::function<void()>>([this] { onAppLockUnlocked(); });
+    m_removeUnlockListener = session->addOnUnlockedListener(m_unlockListener);
+    // The start-up quick record waits for a known lock.
+    connect(session, &security::AppLockSessionController::stateChanged, this, [this, weak] {
+        // A lock that turns out not configured at start unlocks without a
+        // notification: what waited for it goes on here.
+        if (weak && !weak->state().isLocked && appLockKnown())
+            m_inputs.drainLaunchRoutes();
+        scheduleStartupQuickRecordEvaluation();
+    });
+}
+
+bool AppRoot::appLockKnown() const
+{
+    if (!m_scope)
+        return false;
+    fw::ProviderContainer* container = m_scope->container();
+    security::AppLockSessionController* session = security::appLockSession(container);
+    if (!session || !session->state().initializedColdStart)
+        return false;
+    const fw::ProviderSnapshot s = container->snapshot(security::appLockConfigProvider, false);
+    return s.hasValue && s.status != fw::ProviderStatus::error;
+}
+
+void AppRoot::onAppLockUnlocked()
+{
+    if (!m_scope)
+        return;
+    m_inputs.drainLaunchRoutes();
+    scheduleStartupQuickRecordEvaluation();
+    fw::ProviderContainer* container = m_scope->container();
+    [](QPointer<fw::ProviderContainer> c) -> QCoro::Task<> {
+        try {
+            if (!c)
+                co_return;
+            WidgetSnapshotServicePtr service = co_await c->read(widgetSnapshotServiceProvider);
+            if (service)
+                co_await service->flushDeferredSyncIfNeeded();
+        } catch (...) {}
+    }(container);
 }
 
 bool AppRoot::eventFilter(QObject* watched, QEvent* event)
@@ -311,6 +376,13 @@ void AppRoot::onLifecycleChanged()
     if (!m_scope)
         return;
     const fw::LifecycleState state = m_scope->lifecycle()->state();
+    if (security::AppLockSessionController* session = security::appLockSession(m_scope->container())) {
+        // Inactive (another window in front) is no stay in the background.
+        if (state == fw::LifecycleState::paused)
+            session->onAppBackgrounded();
+        else if (state == fw::LifecycleState::resumed)
+            session->onAppResumed();
+    }
     if (state != fw::LifecycleState::resumed) {
         ++m_backgroundGeneration;
         // Minimised or hidden: the scheduler's backup and sync on exit.

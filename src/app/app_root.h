@@ -90,6 +90,14 @@ protected:
 
 private:
     void onLifecycleChanged();
+    // The app lock's points: the widget snapshot's lock check, the unlock
+    // listener and the quick record's wait for a known lock.
+    void attachAppLock();
+    // The lock's configuration has loaded and the session has seen it.
+    bool appLockKnown() const;
+    // After an unlock: the queued launch routes are followed, the start-up
+    // quick record is evaluated and a deferred widget push is made.
+    void onAppLockUnlocked();
     // Evaluates the start-up quick record after the current frame, once the
     // settings are known; nothing once the decision is final.
     void scheduleStartupQuickRecordEvaluation();
@@ -119,6 +127,8 @@ private:
     qint64 m_refreshedGeneration = 0;
     quint64 m_settingsListener = 0;
     bool m_quickRecordScheduled = false;
+    std::shared_ptr<const std::function<void()>> m_unlockListener;
+    std::function<void()> m_removeUnlockListener;
     std::vector<std::function<QCoro::Task<>()>> m_exitSteps;
     bool m_started = false;
     qint64 m_backgroundGeneration = 0;

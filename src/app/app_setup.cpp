@@ -1,5 +1,7 @@
 #include "app/app_setup.h"
 
+#include "features/security/app_lock_providers.h"
+
 #include "app/app_root.h"
 #include "features/framework/app_providers.h"
 #include "app/global_shortcuts.h"
@@ -66,6 +68,10 @@ AppParts assembleApplication(QObject* owner, QJSEngine* engine)
     parts.shortcuts = new GlobalShortcuts(parts.scope, parts.scope);
     ui::Adaptive* adaptive = parts.adaptive;
     parts.shortcuts->setDesktopProbe([adaptive] { return adaptive->isDesktop(); });
+    parts.shortcuts->setBlockedProbe([container] {
+        security::AppLockSessionController* session = security::appLockSession(container);
+        return !session || session->evaluateEffectiveLocked();
+    });
     QCoreApplication::instance()->installEventFilter(parts.shortcuts);
     if (engine) {
         fw::AppScope::install(engine, parts.scope);

@@ -5,10 +5,12 @@
 namespace zm {
 
 // The resource holding the licence text of the bank-logo icon set.
-inline const QString kBankIconLicenseResource = QStringLiteral(":/assets/icons/banks/LICENSE");
+inline const QString kBankIconLicenseResource = QStringLiteral(":/assets/icons/banks/LICENSE.txt");
 
-// Adds the bank-logo icon set's licence collector to the registry; acts once
-// per process. The collector yields nothing when the text cannot be read.
+// Adds the collectors of the licence texts shipped as resources to the
+// registry: the bank-logo and Material icon sets, Qt, QCoro, nlohmann JSON,
+// Boost, zlib and SQLite. Acts once per process; a text that cannot be read
+// yields nothing.
 void registerBundledIconLicenses();
 
 } // namespace zm

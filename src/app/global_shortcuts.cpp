@@ -68,7 +68,7 @@ bool GlobalShortcuts::handleKey(const QKeyEvent& event)
 {
     if (!m_scope || event.type() != QEvent::KeyPress || event.isAutoRepeat() || !m_isDesktop())
         return false;
-    if (m_scope->popups()->hasActivePopup())
+    if (m_scope->popups()->hasActivePopup() || (m_blocked && m_blocked()))
         return false;
     fw::Router* router = m_scope->router();
     const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;

@@ -34,6 +34,10 @@ public:
     // input-method events).
     void setTextFocusProbe(std::function<bool()> probe) { m_textFocused = std::move(probe); }
 
+    // Whether the shortcuts must act on nothing: while the app lock's
+    // configuration loads, cannot be read or the app is locked.
+    void setBlockedProbe(std::function<bool()> blocked) { m_blocked = std::move(blocked); }
+
     // Handles one key press; true when it was a shortcut.
     bool handleKey(const QKeyEvent& event);
 
@@ -50,6 +54,7 @@ private:
     QPointer<fw::AppScope> m_scope;
     std::function<bool()> m_isDesktop;
     std::function<bool()> m_textFocused;
+    std::function<bool()> m_blocked;
 };
 
 // True for "/record/new" and locations ending in "/new" or "/edit".

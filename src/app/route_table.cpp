@@ -184,8 +184,8 @@ QList<RouteDef> buildTable()
         built(route("/settings/diy-toolbar", plain, "DiyToolbarSettingsPage", "记账偏好"),
               "DiyToolbarSettingsPage.qml"),
         route("/settings/data-health", plain, "DataHealthPage", "数据体检"),
-        route("/security/app-lock", plain, "AppLockSettingsPage", "应用安全锁"),
-        route("/about", plain, "AboutHelpPage", "帮助与关于"),
+        built(route("/security/app-lock", plain, "AppLockSettingsPage", "应用安全锁"), "AppLockSettingsPage.qml"),
+        built(route("/about", plain, "AboutHelpPage", "帮助与关于"), "AboutHelpPage.qml"),
 
         route("/automation/url-scheme", plain, "ExternalIntegrationHubPage", "外部联动与组件"),
         route("/automation/mcp", plain, "ExternalIntegrationHubPage", "MCP 服务"),

@@ -121,6 +121,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
         QTRY_COMPARE(m_window->contentItem()->width(), 1280.0);
         QTRY_VERIFY(shownOnScreen(item("desktop-sidebar")));
+        QVERIFY(screens::waitForAppLockDecided(m_window));
     }
 
     void cleanup() { screens::closeApplication(m_parts, m_engine, m_owner); }

@@ -81,6 +81,13 @@ inline void clearApplicationData()
     QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
 }
 
+// Waits until the app lock's configuration has loaded: until then its gate
+// covers the app and the shortcuts act on nothing. False after 10 s.
+inline bool waitForAppLockDecided(QQuickWindow* window)
+{
+    return QTest::qWaitFor([&] { return !findItem(window, QStringLiteral("app_lock_loading_shield"), true); }, 10000);
+}
+
 // Assembles the application into a new owner and engine (stored in `owner`,
 // `engine` and `parts`), installs `quit` as the lifecycle's quit when given,
 // loads the main window and attaches it. Returns the window, not yet shown;
@@ -232,7 +239,9 @@ protected:
         m_window->show();
         if (!QTest::qWaitForWindowExposed(m_window))
             return false;
-        return QTest::qWaitFor([&] { return int(m_parts.adaptive->windowWidth()) == width; }, 5000);
+        if (!QTest::qWaitFor([&] { return int(m_parts.adaptive->windowWidth()) == width; }, 5000))
+            return false;
+        return waitForAppLockDecided(m_window);
     }
 
     // Ends the application as it ends before quitting (see closeApplication).

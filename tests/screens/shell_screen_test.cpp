@@ -429,10 +429,12 @@ private slots:
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_VERIFY(!shownOnScreen(item("customize_sidebar_pins_sheet")));
 
-        // "外观与主题" opens the appearance sheet (its placeholder).
+        // "外观与主题" opens the appearance sheet.
         click("me-appearance");
         QTRY_VERIFY(shownOnScreen(item("appearance_settings_sheet")));
-        QCOMPARE(findItem(item("appearance_settings_sheet"), QStringLiteral("page-title"))->property("text").toString(),
+        QCOMPARE(findItem(item("appearance_settings_sheet"), QStringLiteral("zorvel-inline-title"))
+                     ->property("text")
+                     .toString(),
                  QStringLiteral("外观与主题"));
         saveShot(QStringLiteral("me-appearance-") + QString::number(size.width()));
         QTest::keyClick(m_window, Qt::Key_Escape);
@@ -741,6 +743,7 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
         QTRY_COMPARE(int(m_parts.adaptive->windowWidth()), w);
         QTRY_COMPARE(m_window->contentItem()->width(), qreal(w));
+        QVERIFY(screens::waitForAppLockDecided(m_window));
         QSignalSpy swapped(m_window, &QQuickWindow::frameSwapped);
         m_window->contentItem()->update();
         swapped.wait(500);

@@ -47,4 +47,12 @@ ApplicationWindow {
     AppShell {
         anchors.fill: parent
     }
+
+    // Above the popup layer (its z is 1000001), so that dialogs, sheets,
+    // menus and tooltips lie under the shield too.
+    AppLockGate {
+        parent: Overlay.overlay ? Overlay.overlay.parent : window.contentItem
+        anchors.fill: parent
+        z: 2000000
+    }
 }

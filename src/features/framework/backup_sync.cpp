@@ -19,7 +19,9 @@ QCoro::Task<WidgetSnapshotServicePtr> makeWidgetSnapshotService(fw::Ref ref)
 {
     DatabasePtr database = co_await ref.watch(databaseProvider);
     std::shared_ptr<automation::AppWidgetBridge> bridge = co_await ref.watch(appWidgetBridgeProvider);
-    co_return std::make_shared<automation::WidgetSnapshotService>(std::move(database), std::move(bridge));
+    automation::WidgetSnapshotService::LockCheck locked = co_await ref.watch(appLockCheckProvider);
+    co_return std::make_shared<automation::WidgetSnapshotService>(std::move(database), std::move(bridge),
+                                                                  std::move(locked));
 }
 
 } // namespace
@@ -29,6 +31,9 @@ const fw::Provider<BackupServicePtr> zorvelBackupServiceProvider =
 const fw::Provider<std::shared_ptr<automation::AppWidgetBridge>> appWidgetBridgeProvider =
     fw::futureProvider<std::shared_ptr<automation::AppWidgetBridge>>(QStringLiteral("appWidgetBridge"),
                                                                      &makeWidgetBridge);
+const fw::Provider<automation::WidgetSnapshotService::LockCheck> appLockCheckProvider =
+    fw::stateProvider<automation::WidgetSnapshotService::LockCheck>(QStringLiteral("appLockCheck"),
+                                                                    automation::WidgetSnapshotService::LockCheck());
 const fw::Provider<WidgetSnapshotServicePtr> widgetSnapshotServiceProvider =
     fw::futureProvider<WidgetSnapshotServicePtr>(QStringLiteral("widgetSnapshotService"), &makeWidgetSnapshotService);
 const fw::Provider<SyncBackoffState> syncBackoffStateProvider =

@@ -97,6 +97,9 @@ extern const fw::Provider<BackupServicePtr> zorvelBackupServiceProvider;
 extern const fw::Provider<std::shared_ptr<automation::AppWidgetBridge>> appWidgetBridgeProvider;
 // The desktop-widget snapshot service over the database and that host.
 // There is no app lock yet, so it never defers a push.
+// The widget snapshot service's lock check (none: never locked); the shell
+// puts the app lock's check in before anything reads the service.
+extern const fw::Provider<automation::WidgetSnapshotService::LockCheck> appLockCheckProvider;
 extern const fw::Provider<WidgetSnapshotServicePtr> widgetSnapshotServiceProvider;
 
 // The scheduler's current back-off state.

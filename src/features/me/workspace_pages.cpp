@@ -15,6 +15,8 @@ const QList<WorkspacePage>& workspacePages()
         {QStringLiteral("/settings/diy-toolbar"), QStringLiteral("DiyToolbarSettingsPage.qml")},
         {QStringLiteral("/books"), QStringLiteral("BooksPage.qml")},
         {QStringLiteral("/categories"), QStringLiteral("CategoriesPage.qml")},
+        {QStringLiteral("/security/app-lock"), QStringLiteral("AppLockSettingsPage.qml")},
+        {QStringLiteral("/about"), QStringLiteral("AboutHelpPage.qml")},
     };
     return pages;
 }

@@ -20,6 +20,7 @@ TEST(PreferenceKeys, StoredTextsAreFixedAndDistinct)
         {prefs::currentBookId, "current_book_id"},
         {prefs::appSettings, "app_settings"},
         {prefs::entryPreferences, "record_diy_toolbar"},
+        {prefs::appLockConfig, "app_lock_config"},
         {prefs::assetListDisplay, "asset_list_display_prefs"},
         {prefs::onlineRateSettings, "online_rate_settings"},
         {prefs::assetTrendMode, "asset_trend_mode"},

@@ -213,5 +213,59 @@ TEST_F(SettingsServiceTest, UnreadableSettingsAreChangedFromTheDefaultsButRefuse
     EXPECT_EQ(AppSettings::parse(stored(db::prefs::appSettings)), saved);
 }
 
+TEST_F(SettingsServiceTest, TheSettingsCommandReplaysRefusesChangedPayloadsAndChecksIds)
+{
+    const AppSettings base = AppSettings::defaults();
+    AppSettingsChanges dark;
+    dark.themeMode = AppThemeModePreference::dark;
+    AppSettingsChanges light;
+    light.themeMode = AppThemeModePreference::light;
+
+    struct Case {
+        const char* name;
+        QString id;
+        AppSettingsChanges changes;
+        std::optional<FailureCode> refused;
+    };
+    const std::vector<Case> cases{
+        {"first run", QStringLiteral("one"), dark, std::nullopt},
+        {"replay of the same payload", QStringLiteral("one"), dark, std::nullopt},
+        {"same id, another payload", QStringLiteral("one"), light, FailureCode::conflict},
+        {"id of 128 characters", QString(128, QLatin1Char('a')), light, std::nullopt},
+        {"id of 129 characters", QString(129, QLatin1Char('b')), dark, FailureCode::validation},
+        {"empty id", QString(), dark, FailureCode::validation},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QString> before = stored(db::prefs::appSettings);
+        try {
+            const AppSettings saved = await(service.changeSettings(c.id, base, base.copyWith(c.changes)));
+            EXPECT_FALSE(c.refused.has_value());
+            EXPECT_EQ(saved.themeMode(), *c.changes.themeMode);
+        } catch (const Failure& f) {
+            ASSERT_TRUE(c.refused.has_value()) << f.message().toStdString();
+            EXPECT_EQ(f.code(), *c.refused);
+            EXPECT_EQ(stored(db::prefs::appSettings), before);
+        }
+    }
+    EXPECT_EQ(AppSettings::parse(stored(db::prefs::appSettings)).themeMode(), AppThemeModePreference::light);
+}
+
+TEST_F(SettingsServiceTest, PinsAreStoredCanonicalAndAnUnreadableRowIsLeftAsItIs)
+{
+    await(service.saveSidebarPins(QStringLiteral("pins"),
+                                  QStringList{QStringLiteral("/wishes"), QStringLiteral("/notes"),
+                                              QStringLiteral("/budget?tab=1"), QStringLiteral("/budget")}));
+    const AppSettings pinned = AppSettings::parse(stored(db::prefs::appSettings));
+    ASSERT_TRUE(pinned.sidebarPinnedRoutes().has_value());
+    EXPECT_EQ(*pinned.sidebarPinnedRoutes(), (QStringList{"/notes", "/budget"}));
+
+    const QString broken = QStringLiteral("{\"themeMode\": 7");
+    store(db::prefs::appSettings, broken);
+    EXPECT_EQ(await(service.getSettings()), AppSettings::defaults());
+    EXPECT_EQ(await(service.getSettingsText()), std::optional<QString>(broken));
+    EXPECT_EQ(stored(db::prefs::appSettings), std::optional<QString>(broken));
+}
+
 } // namespace
 } // namespace zm::test

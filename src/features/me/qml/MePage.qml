@@ -300,17 +300,11 @@ FocusScope {
         }
     }
 
-    // The appearance settings are built by a later part: their sheet shows
-    // the placeholder meanwhile. Loaded by its file at its first opening.
+    // The appearance sheet, loaded by its file at its first opening.
     Loader {
         id: appearance
         active: false
-        source: "PlaceholderSheet.qml"
-        onLoaded: {
-            item.title = "外观与主题"
-            item.bodyObjectName = "appearance_settings_sheet"
-            item.maxDialogWidth = 480
-        }
+        source: "AppearanceSettingsSheet.qml"
         function open() {
             active = true
             item.open() // qmllint disable type

@@ -1,0 +1,73 @@
+// AppLockGateNotifier: the state of the lock gate around the whole app.
+// It follows the lock's configuration and session and answers what the gate
+// shows (the app, the loading panel, the error shield or the lock screen),
+// holds the digits typed so far (only their count reaches QML) and sends a
+// full PIN to the session. A digit during a cooldown clears the digits and
+// shows the remaining seconds without asking the service.
+#pragma once
+
+#include "features/framework/async_action.h"
+#include "features/framework/screen_inputs.h"
+#include "features/security/app_lock_codes_qml.h"
+
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace zm::security {
+
+class AppLockSessionController;
+
+class AppLockGateNotifier : public fw::ScreenViewModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int mode READ mode NOTIFY changed)
+    Q_PROPERTY(bool shielded READ shielded NOTIFY changed)
+    Q_PROPERTY(int pinLength READ pinLength NOTIFY changed)
+    Q_PROPERTY(int digitsEntered READ digitsEntered NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(QString message READ message NOTIFY changed)
+    Q_PROPERTY(bool biometricOffered READ biometricOffered NOTIFY changed)
+
+public:
+    explicit AppLockGateNotifier(QObject* parent = nullptr);
+
+    int mode() const { return int(m_mode); }
+    bool shielded() const { return m_mode != AppLockGateMode::app; }
+    int pinLength() const { return m_pinLength; }
+    int digitsEntered() const { return int(m_digits.size()); }
+    bool busy() const { return m_busy; }
+    // The cooldown's text while it runs (recomputed at each change), else
+    // the local message, else the session's.
+    QString message() const;
+    // Biometric unlock is never offered on a desktop window.
+    bool biometricOffered() const { return false; }
+
+    // A digit "0".."9"; the full PIN is submitted at once.
+    Q_INVOKABLE void pressDigit(const QString& digit);
+    Q_INVOKABLE void backspace();
+    Q_INVOKABLE void clear();
+    Q_INVOKABLE void unlockWithBiometrics();
+
+signals:
+    void changed();
+
+protected:
+    void followInputs() override;
+    void inputsChanged() override;
+
+private:
+    void submit();
+    AppLockSessionController* session() const;
+
+    AppLockGateMode m_mode = AppLockGateMode::loading;
+    int m_pinLength = 4;
+    qint64 m_cooldownUntilMs = 0;
+    QString m_digits;
+    bool m_busy = false;
+    std::optional<QString> m_localMessage;
+    QMetaObject::Connection m_sessionConnection;
+    fw::AsyncAction m_action;
+};
+
+} // namespace zm::security
