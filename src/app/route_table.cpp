@@ -154,7 +154,7 @@ QList<RouteDef> buildTable()
         route("/categories", plain, "CategoriesPage", "分类管理"),
         route("/categories/transfer", plain, "CategoryTransferPage", "分类迁移"),
         route("/tags", plain, "TagsPage", "标签管理"),
-        route("/currencies", plain, "CurrenciesPage", "币种与汇率"),
+        built(route("/currencies", plain, "CurrenciesPage", "币种与汇率"), "CurrenciesPage.qml"),
         route("/templates", plain, "TemplatesPage", "账单模板"),
         route("/templates/new", form, "TemplateEditorPage", "新建模板"),
         route("/templates/:id/edit", form, "TemplateEditorPage", "编辑模板", id),

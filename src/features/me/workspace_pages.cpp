@@ -13,6 +13,7 @@ const QList<WorkspacePage>& workspacePages()
         {QStringLiteral("/savings"), QStringLiteral("SavingsDepositHubPage.qml")},
         {QStringLiteral("/installments"), QStringLiteral("InstallmentPage.qml")},
         {QStringLiteral("/settings/diy-toolbar"), QStringLiteral("DiyToolbarSettingsPage.qml")},
+        {QStringLiteral("/currencies"), QStringLiteral("CurrenciesPage.qml")},
     };
     return pages;
 }
