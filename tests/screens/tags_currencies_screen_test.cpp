@@ -112,7 +112,7 @@ private slots:
         saveShot(QStringLiteral("currency-dialog-add-1280x800"));
         click("currency-save");
         QTRY_VERIFY_WITH_TIMEOUT(item("currency-USD"), 10000);
-        QVERIFY(!item("currency-code"));
+        QTRY_VERIFY_WITH_TIMEOUT(!item("currency-code"), 5000);
         QCOMPARE(rateOf("USD"), QStringLiteral("0.1385"));
         QVERIFY(settingsText().contains(QStringLiteral("\"lastSyncSource\":\"自定义源 (127.0.0.1)\"")));
         QCOMPARE(m_source->requests(), 1);

@@ -4,6 +4,7 @@
 // lookups, the refusals, the rate a save carries (the source's exact rate,
 // the reciprocal of a typed price, the stored rate of an untouched edit),
 // and switching the online rates on from the empty-price prompt.
+#include "domain/catalog/currency_catalog.h"
 #include "features/currencies/currency_dialog_notifier.h"
 #include "features/currencies/currency_rows.h"
 #include "features/currencies/currencies_fixture.h"

@@ -7,6 +7,8 @@
 namespace zm::ui {
 namespace {
 
+using fw::CommandIds;
+
 TEST(CommandIds, SamePayloadKeepsTheIdAndAnyChangeGivesANewOne)
 {
     CommandIds ids;

@@ -94,7 +94,7 @@ FocusScope {
                 ZorvelErrorView {
                     anchors.fill: parent
                     visible: !vm.list.loading && vm.list.errorMessage !== ""
-                    message: vm.list.errorMessage
+                    error: vm.list.errorMessage
                 }
 
                 Flickable {
