@@ -23,7 +23,7 @@ QStringList ids(std::initializer_list<const char*> list)
     return out;
 }
 
-QStringList idsOf(const std::vector<TagItem>& items)
+QStringList tagIdsOf(const std::vector<TagItem>& items)
 {
     QStringList out;
     for (const TagItem& t : items)
@@ -41,9 +41,9 @@ TEST(TagSectionsTest, KindsAreDecidedFromTheList)
     const TagSections s = tagSectionsOf(tags);
     ASSERT_EQ(s.groups.size(), 2u);
     EXPECT_EQ(s.groups[0].group.tagId, QStringLiteral("G"));
-    EXPECT_EQ(idsOf(s.groups[0].children), ids({"a", "b"}));
+    EXPECT_EQ(tagIdsOf(s.groups[0].children), ids({"a", "b"}));
     EXPECT_TRUE(s.groups[1].children.empty());
-    EXPECT_EQ(idsOf(s.standalone), ids({"s1", "s4", "s5"}));
+    EXPECT_EQ(tagIdsOf(s.standalone), ids({"s1", "s4", "s5"}));
     EXPECT_EQ(canonicalTagOrder(s), ids({"G", "a", "b", "H", "s1", "s4", "s5"}));
     EXPECT_TRUE(tagSectionsOf({}).groups.empty());
 }
@@ -76,10 +76,10 @@ TEST(TagSectionsTest, ThePendingOrderIsShownUntilADeliveryEndsIt)
 {
     const std::vector<TagItem> stored{tag("a"), tag("b"), tag("c")};
     const QStringList pending = ids({"c", "a", "b"});
-    EXPECT_EQ(idsOf(applyPendingOrder(stored, pending)), pending);
-    EXPECT_EQ(idsOf(applyPendingOrder(stored, std::nullopt)), ids({"a", "b", "c"}));
-    EXPECT_EQ(idsOf(applyPendingOrder(stored, ids({"c", "a"}))), ids({"a", "b", "c"})); // another length
-    EXPECT_EQ(idsOf(applyPendingOrder(stored, ids({"c", "a", "x"}))), ids({"a", "b", "c"})); // an unknown id
+    EXPECT_EQ(tagIdsOf(applyPendingOrder(stored, pending)), pending);
+    EXPECT_EQ(tagIdsOf(applyPendingOrder(stored, std::nullopt)), ids({"a", "b", "c"}));
+    EXPECT_EQ(tagIdsOf(applyPendingOrder(stored, ids({"c", "a"}))), ids({"a", "b", "c"})); // another length
+    EXPECT_EQ(tagIdsOf(applyPendingOrder(stored, ids({"c", "a", "x"}))), ids({"a", "b", "c"})); // an unknown id
 
     EXPECT_FALSE(pendingOrderSettled(stored, pending)); // the write has not landed yet
     EXPECT_TRUE(pendingOrderSettled({tag("c"), tag("a"), tag("b")}, pending));
