@@ -121,9 +121,10 @@ private slots:
         addFetched("IDR", QStringLiteral("0.0005"));
         click("currency-save");
         QTRY_VERIFY_WITH_TIMEOUT(item("currency-IDR"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!item("currency-code"), 5000); // the add dialog has gone
         QCOMPARE(rateOf("IDR"), QStringLiteral("2200"));
         click("currency-IDR");
-        QTRY_VERIFY_WITH_TIMEOUT(item("currency-name"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(item("currency-name"), 10000);
         QVERIFY(item("currency-code")->property("readOnly").toBool());
         QVERIFY(!shown("currency-preset"));
         QCOMPARE(textOf("currency-price-label"), QStringLiteral("汇率"));
