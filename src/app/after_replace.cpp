@@ -1,6 +1,7 @@
 #include "app/after_replace.h"
 
 #include "features/account/account_providers.h"
+#include "features/currencies/online_rate_providers.h"
 #include "features/debt/debt_providers.h"
 #include "features/deposit/deposit_providers.h"
 #include "features/framework/annual_report_reads.h"
@@ -41,6 +42,13 @@ void resetAppWide(fw::ProviderContainer& c)
                        assetOverviewProvider.id(), assetListDisplayPrefsProvider.id(), currenciesProvider.id(),
                        rateTableProvider.id(), tagsProvider.id(), activeTagsProvider.id(), currentPeriodProvider.id(),
                        periodRecordsProvider.id(), periodSummaryProvider.id(), calendarRecordsProvider.id()});
+}
+
+// The online-rate settings and the source built from them.
+void resetOnlineRates(fw::ProviderContainer& c)
+{
+    invalidateCreated(
+        c, {currencies::onlineRateSettingsProvider.id(), currencies::exchangeRateProviderInstanceProvider.id()});
 }
 
 // The account pane's selected years and the card reads.
@@ -88,6 +96,7 @@ void resetReminders(fw::ProviderContainer& c) { reminder::invalidateReminderStat
 // X(reset) for each area, in the order they run.
 #define ZM_AFTER_REPLACE_RESETS(X)         \
     X(resetAppWide)                        \
+    X(resetOnlineRates)                    \
     X(resetAccounts)                       \
     X(resetStats)                          \
     X(resetReports)                        \

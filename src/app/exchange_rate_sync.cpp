@@ -2,7 +2,6 @@
 
 #include "core/failure.h"
 #include "data/catalog/currency_service.h"
-#include "data/catalog/http_exchange_rate_provider.h"
 
 #include <QTimer>
 
@@ -91,22 +90,6 @@ QCoro::Task<catalog::FetchedExchangeRates> fetchBounded(std::shared_ptr<catalog:
     co_return rates;
 }
 
-QCoro::Task<catalog::OnlineRateSettings> loadOnlineRateSettings(fw::Ref ref)
-{
-    std::shared_ptr<catalog::CurrencyService> service = co_await ref.watch(currencyServiceProvider);
-    catalog::OnlineRateSettings settings = co_await service->getOnlineRateSettings();
-    ref.throwIfStale();
-    co_return settings;
-}
-
-QCoro::Task<std::shared_ptr<catalog::ExchangeRateProvider>> makeExchangeRateProvider(fw::Ref ref)
-{
-    const catalog::OnlineRateSettings settings = co_await ref.watch(onlineRateSettingsProvider);
-    std::shared_ptr<catalog::ExchangeRateProvider> provider =
-        std::make_shared<catalog::HttpExchangeRateProvider>(settings);
-    co_return provider;
-}
-
 using SyncOutcome = std::shared_ptr<std::optional<catalog::OnlineRateSyncResult>>;
 
 QCoro::Task<> runAutoSyncInto(std::shared_ptr<catalog::CurrencyService> service,
@@ -124,12 +107,6 @@ QCoro::Task<catalog::FetchedExchangeRates> TimeBoundedExchangeRateProvider::fetc
     catalog::FetchedExchangeRates rates = co_await fetchBounded(m_inner, base, m_timeout);
     co_return rates;
 }
-
-const fw::Provider<catalog::OnlineRateSettings> onlineRateSettingsProvider =
-    fw::futureProvider<catalog::OnlineRateSettings>(QStringLiteral("onlineRateSettings"), &loadOnlineRateSettings);
-const fw::Provider<std::shared_ptr<catalog::ExchangeRateProvider>> exchangeRateProviderInstanceProvider =
-    fw::futureProvider<std::shared_ptr<catalog::ExchangeRateProvider>>(QStringLiteral("exchangeRateProviderInstance"),
-                                                                       &makeExchangeRateProvider);
 
 QCoro::Task<> runLifecycleExchangeRateSync(QPointer<fw::ProviderContainer> container, ExchangeRateSyncSources sources)
 {
@@ -166,7 +143,7 @@ QCoro::Task<> runLifecycleExchangeRateSync(QPointer<fw::ProviderContainer> conta
     }
     if (!container || !outcome->has_value())
         co_return;
-    container->invalidate(onlineRateSettingsProvider);
+    container->invalidate(currencies::onlineRateSettingsProvider);
     if ((*outcome)->updatedCount > 0)
         container->invalidate(sources.currenciesId);
 }

@@ -2,11 +2,14 @@
 // return to the foreground, when the online-rate settings say an automatic
 // synchronisation is due, the currency service fetches the rates of the
 // configured source and stores them, every wait bounded by 4 seconds so that
-// a slow or silent source never holds back the chores after it.
+// a slow or silent source never holds back the chores after it. The
+// settings and the configured source are the online-rate providers
+// (features/currencies/online_rate_providers.h).
 #pragma once
 
-#include "features/framework/app_providers.h"
 #include "data/catalog/exchange_rate_provider.h"
+#include "features/currencies/online_rate_providers.h"
+#include "features/framework/app_providers.h"
 #include "domain/catalog/online_rate_rules.h"
 #include "features/framework/backup_sync.h"
 #include "features/framework/provider_container.h"
@@ -45,19 +48,13 @@ private:
     std::chrono::milliseconds m_timeout;
 };
 
-// The stored online-rate settings, read once and kept; the chore
-// invalidates them after an automatic synchronisation ran.
-extern const fw::Provider<catalog::OnlineRateSettings> onlineRateSettingsProvider;
-// The configured source: the HTTP source over the current settings (the
-// user's address first, then the public ones).
-extern const fw::Provider<std::shared_ptr<catalog::ExchangeRateProvider>> exchangeRateProviderInstanceProvider;
-
 // Where the chore reads what it needs; tests put a source on 127.0.0.1 in
 // place of the configured one.
 struct ExchangeRateSyncSources {
     fw::Provider<DatabasePtr> database = databaseProvider;
     fw::Provider<std::shared_ptr<catalog::CurrencyService>> currencyService = currencyServiceProvider;
-    fw::Provider<std::shared_ptr<catalog::ExchangeRateProvider>> rateProvider = exchangeRateProviderInstanceProvider;
+    fw::Provider<std::shared_ptr<catalog::ExchangeRateProvider>> rateProvider =
+        currencies::exchangeRateProviderInstanceProvider;
     fw::Provider<BackupServicePtr> backupService = zorvelBackupServiceProvider;
     // The id of the currency list the screens watch, refreshed when rates
     // were updated.
@@ -69,7 +66,7 @@ struct ExchangeRateSyncSources {
 // and the backup service and runs CurrencyService::runAutoSyncIfNeeded with
 // the source bounded by 4 s, inside the backup service's silent-maintenance
 // scope (directly when there is none yet). After a synchronisation that gave
-// a result the cached settings are read again, and the currency list too
+// a result the settings are read again, and the currency list too
 // when a rate changed. Each wait is bounded by 4 s; an expired wait or a
 // failed read ends the chore with that failure (the lifecycle sync swallows
 // it). Nothing more happens once `container` is gone.

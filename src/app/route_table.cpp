@@ -156,7 +156,7 @@ QList<RouteDef> buildTable()
             built(route("/categories/transfer", plain, "CategoryTransferPage", "分类迁移"), "CategoryTransferPage.qml"),
             800, 740, true),
         route("/tags", plain, "TagsPage", "标签管理"),
-        route("/currencies", plain, "CurrenciesPage", "币种与汇率"),
+        built(route("/currencies", plain, "CurrenciesPage", "币种与汇率"), "CurrenciesPage.qml"),
         route("/templates", plain, "TemplatesPage", "账单模板"),
         route("/templates/new", form, "TemplateEditorPage", "新建模板"),
         route("/templates/:id/edit", form, "TemplateEditorPage", "编辑模板", id),

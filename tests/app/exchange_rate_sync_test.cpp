@@ -231,7 +231,8 @@ TEST_F(ExchangeRateSyncTest, ADueSynchronisationRunsOnceAtStartUpAndNotAgainOnRe
     EXPECT_EQ(usdRate(), QStringLiteral("0.14"));
     EXPECT_EQ(automaticSyncCommands(), 1);
     // The cached settings were read again after the synchronisation.
-    const catalog::OnlineRateSettings cached = test::await(scope->container()->read(onlineRateSettingsProvider));
+    const catalog::OnlineRateSettings cached =
+        test::await(scope->container()->read(currencies::onlineRateSettingsProvider));
     EXPECT_GE(cached.lastSyncedAtMs(), now);
 
     // A return to the foreground: no longer due.

@@ -15,7 +15,6 @@ namespace {
 using db::Connection;
 
 constexpr int kMaxCurrencyNameLength = 30;
-constexpr int kFallbackPriceDigits = 8;
 
 using catalog::invalid;
 using catalog::jsonOptional;
@@ -141,16 +140,10 @@ std::optional<FetchedRateSuggestion> CurrencyService::lookupFetchedRate(const Fe
         return std::nullopt;
     try {
         const QString rate = parseRateToAnchor(*entry);
-        const QString price = priceFromRateToAnchor(rate);
+        // A rate so large that four digits show no price shows eight.
+        const QString price = displayPriceFromRateToAnchor(rate);
         if (price != QLatin1String("0"))
             return FetchedRateSuggestion{price, rate, rates.sourceLabel};
-        // A rate so large that four digits show no price: try eight.
-        const DecimalValue value = DecimalValue::parse(rate);
-        const QString finer = formatRateDecimal(
-            divideRounded(powerOfTen(value.scale() + kFallbackPriceDigits), value.units(), RoundingMode::halfUp),
-            kFallbackPriceDigits);
-        if (finer != QLatin1String("0"))
-            return FetchedRateSuggestion{finer, rate, rates.sourceLabel};
     } catch (const Failure&) {}
     return std::nullopt;
 }

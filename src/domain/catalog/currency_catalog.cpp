@@ -129,6 +129,19 @@ QString priceFromRateToAnchor(const QString& rateText)
     return formatRateDecimal(price, 4);
 }
 
+QString displayPriceFromRateToAnchor(const QString& rateText)
+{
+    const QString price = priceFromRateToAnchor(rateText);
+    if (price != QLatin1String("0"))
+        return price;
+    const DecimalValue rate = DecimalValue::parse(rateText);
+    if (rate.sign() <= 0)
+        return price;
+    constexpr int fineDigits = 8;
+    return formatRateDecimal(divideRounded(powerOfTen(rate.scale() + fineDigits), rate.units(), RoundingMode::halfUp),
+                             fineDigits);
+}
+
 QString rateToAnchorFromPrice(const QString& priceText)
 {
     const QString notPositive = QStringLiteral("汇率须为正数");

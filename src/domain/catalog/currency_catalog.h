@@ -49,6 +49,12 @@ std::vector<WorldCurrencySpec> searchWorldCurrencies(const QStringList& existing
 // digits: validation "精度须在 0–30 之间".
 QString priceFromRateToAnchor(const QString& rateText);
 
+// The price shown for a stored rate: priceFromRateToAnchor, or, for a
+// positive rate whose 4-decimal price rounds to "0", the price at 8
+// decimals (trailing zeros removed; "0" when that rounds to 0 as well).
+// Fails as priceFromRateToAnchor.
+QString displayPriceFromRateToAnchor(const QString& rateText);
+
 // The rate-to-anchor text of a price: 1 ÷ price, half up, at most 12
 // decimals. The text is trimmed. Not a decimal, or 0 or less: validation
 // "汇率须为正数"; a rate that rounds to 0: validation "汇率过大"; more than 18

@@ -54,6 +54,11 @@ QString validateCustomRateEndpointUrl(const QString& url)
     if (!parsed.isValid() || parsed.host().trimmed().isEmpty()
         || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
         throw validationFailure(QStringLiteral("自定义汇率源须为有效的 https:// 或 http:// 地址"));
+    // Credentials inside the address would be stored in the preferences and
+    // shown on the currencies page in clear.
+    if (!parsed.userInfo().isEmpty()
+        || trimmed.section(QLatin1String("://"), 1).section(QLatin1Char('/'), 0, 0).contains(QLatin1Char('@')))
+        throw validationFailure(QStringLiteral("自定义汇率源地址不能包含用户名或密码"));
     return trimmed;
 }
 

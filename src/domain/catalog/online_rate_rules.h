@@ -21,7 +21,8 @@ inline constexpr qint64 kMaxOnlineRateToAnchorUnits = 1000000000;
 // The custom address trimmed ("" for none). Longer than 512 characters:
 // validation "自定义汇率源地址长度不能超过 512 字符"; not an absolute http or
 // https address with a host: validation "自定义汇率源须为有效的 https:// 或
-// http:// 地址".
+// http:// 地址"; a user name or password in it: validation
+// "自定义汇率源地址不能包含用户名或密码".
 QString validateCustomRateEndpointUrl(const QString& url);
 
 // The online-rate settings document. Immutable value.

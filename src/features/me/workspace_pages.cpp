@@ -17,6 +17,7 @@ const QList<WorkspacePage>& workspacePages()
         {QStringLiteral("/categories"), QStringLiteral("CategoriesPage.qml")},
         {QStringLiteral("/security/app-lock"), QStringLiteral("AppLockSettingsPage.qml")},
         {QStringLiteral("/about"), QStringLiteral("AboutHelpPage.qml")},
+        {QStringLiteral("/currencies"), QStringLiteral("CurrenciesPage.qml")},
     };
     return pages;
 }

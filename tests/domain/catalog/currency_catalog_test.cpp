@@ -85,6 +85,18 @@ TEST(CurrencyCatalogTest, SearchListsCommonRowsFirstThenOthersByCode)
     EXPECT_EQ(rest[3].code, QStringLiteral("THB"));
 }
 
+TEST(CurrencyCatalogTest, ShownPriceFallsBackToEightDecimalsForLargeRates)
+{
+    struct Case {
+        const char* rate;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"0.14", "7.1429"}, Case{"2200", "0.0005"}, Case{"12000", "0.0001"},
+                          Case{"20000", "0.0001"}, Case{"25000", "0.00004"}, Case{"300000000", "0"},
+                          Case{"150000000", "0.00000001"}, Case{"0", "0"}, Case{"-5", "0"}})
+        EXPECT_EQ(displayPriceFromRateToAnchor(QString::fromLatin1(c.rate)), QString::fromLatin1(c.shown)) << c.rate;
+}
+
 TEST(CurrencyCatalogTest, RateAndPriceTexts)
 {
     struct Case {

@@ -48,6 +48,23 @@ TEST(OnlineRateSettingsTest, CustomAddressCheck)
     EXPECT_FALSE(OnlineRateSettings().copyWith(std::nullopt, std::nullopt, QStringLiteral("  ")).hasCustomEndpoint());
 }
 
+TEST(OnlineRateSettingsTest, CustomAddressWithCredentialsIsRefused)
+{
+    // Whatever stands before the host would be stored and shown in clear.
+    for (const char* bad : {"https://user:secret@rates.example/latest", "https://user@rates.example/latest",
+                            "http://:secret@127.0.0.1:8080/r", "https://@rates.example/latest"})
+        expectFailure([&] { validateCustomRateEndpointUrl(QString::fromUtf8(bad)); }, FailureCode::validation,
+                      QStringLiteral("自定义汇率源地址不能包含用户名或密码"));
+    // An "@" after the host is part of the path or query, and plain http stays accepted.
+    EXPECT_EQ(validateCustomRateEndpointUrl(QStringLiteral("http://127.0.0.1:8080/r?who=a@b")),
+              QStringLiteral("http://127.0.0.1:8080/r?who=a@b"));
+    // The service refuses it too, through the settings' check.
+    EXPECT_FAILURE(OnlineRateSettings()
+                       .copyWith(true, std::nullopt, QStringLiteral("https://user:secret@rates.example/latest"))
+                       .validated(),
+                   validation, "自定义汇率源地址不能包含用户名或密码");
+}
+
 TEST(OnlineRateSettingsTest, ShouldAutoSync)
 {
     const qint64 last = 1000;
