@@ -362,7 +362,10 @@ SyncThreeWayMergeResult ThreeWayMerge::assemble(QMap<QString, MergedAttachmentEn
                                                 const ledger::RateTable& rates)
 {
     // Each table sorted by key; the keys stay beside the rows for the deltas.
+    // The object's storage is reserved up front: growing it would copy every
+    // table already in it (its entries' keys are const, so they never move).
     Json tables = Json::object();
+    tables.get_ref<Json::object_t&>().reserve(syncTableNames().size());
     std::vector<std::vector<SyncRowKey>> keys;
     for (const QString& name : syncTableNames()) {
         auto& entries = m_merged.table(name).entries();
