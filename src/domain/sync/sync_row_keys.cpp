@@ -153,7 +153,10 @@ int compareRowKeys(const QString& table, const SyncRowKey& a, const SyncRowKey& 
         const int first = cmp(a1.toLongLong(), b1.toLongLong());
         return first != 0 ? first : cmp(a2.toLongLong(), b2.toLongLong());
     }
-    const int c = QString::compare(syncRowKeyText(a), syncRowKeyText(b), Qt::CaseSensitive);
+    const QString* x = std::get_if<QString>(&a);
+    const QString* y = std::get_if<QString>(&b);
+    const int c = x && y ? QString::compare(*x, *y, Qt::CaseSensitive)
+                         : QString::compare(syncRowKeyText(a), syncRowKeyText(b), Qt::CaseSensitive);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
