@@ -73,8 +73,8 @@ class ThreeWayTable {
 public:
     ThreeWayTable(const QString& table, const MergeSides& sides, const RowRefs& local, MergedTableRows& out)
         : m_table(table), m_config(strategyOf(table) == TableStrategy::configuration),
-          m_plan(table == QLatin1String("money_save_plan")), m_sides(sides), m_diff(sides.diff(table)),
-          m_local(local), m_remote(sides.remoteIndex(table)), m_out(out)
+          m_plan(table == QLatin1String("money_save_plan")), m_sides(sides), m_diff(sides.diff(table)), m_local(local),
+          m_remote(sides.remoteIndex(table)), m_out(out)
     {}
 
     void run()
@@ -178,8 +178,8 @@ public:
     ThreeWayMerge(const BaseLocalDiffRepresentation& diff, const Json& localTables, qint64 nowMs,
                   const QMap<QString, QString>& remoteAttachments, const Json& remoteTables)
         : m_diff(diff), m_localTables(localTables), m_remoteTables(remoteTables), m_nowMs(nowMs),
-          m_remoteAttachments(remoteAttachments), m_sides(diff, localTables, remoteTables),
-          m_sideRows(m_sides), m_checks(m_sides)
+          m_remoteAttachments(remoteAttachments), m_sides(diff, localTables, remoteTables), m_sideRows(m_sides),
+          m_checks(m_sides)
     {
         // Every table exists before any step holds a reference to one.
         for (const QString& name : syncTableNames())
@@ -237,8 +237,9 @@ private:
                     ThreeWayTable(name, m_sides, m_effectiveRecordRefs, out).run();
                     break;
                 }
-                const RowRefs local(name, usesEffectiveLocalRows(name) ? m_checks.effectiveLocalTableRows(name)
-                                                                       : rowPointers(m_sides.localRows(name)));
+                const RowRefs local(name,
+                                    usesEffectiveLocalRows(name) ? m_checks.effectiveLocalTableRows(name)
+                                                                 : rowPointers(m_sides.localRows(name)));
                 ThreeWayTable(name, m_sides, local, out).run();
                 break;
             }
