@@ -5,9 +5,11 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
 
 namespace zm::sync {
 
@@ -151,34 +153,20 @@ int compareRowKeys(const QString& table, const SyncRowKey& a, const SyncRowKey& 
         const int first = cmp(a1.toLongLong(), b1.toLongLong());
         return first != 0 ? first : cmp(a2.toLongLong(), b2.toLongLong());
     }
-    const int c = QString::compare(syncRowKeyText(a), syncRowKeyText(b), Qt::CaseSensitive);
+    const QString* x = std::get_if<QString>(&a);
+    const QString* y = std::get_if<QString>(&b);
+    const int c = x && y ? QString::compare(*x, *y, Qt::CaseSensitive)
+                         : QString::compare(syncRowKeyText(a), syncRowKeyText(b), Qt::CaseSensitive);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 // ---- equality -----------------------------------------------------------------
 
-bool canonicalRowEqual(const Json& a, const Json& b)
-{
-    if (&a == &b)
-        return true;
-    if (!a.is_object() || !b.is_object())
-        return canonicalValueEqual(a, b);
-    static const Json null;
-    for (auto it = a.begin(); it != a.end(); ++it) {
-        auto other = b.find(it.key());
-        if (!canonicalColumnValueEqual(jsontext::fromStd(it.key()), it.value(), other == b.end() ? null : *other))
-            return false;
-    }
-    for (auto it = b.begin(); it != b.end(); ++it) {
-        if (a.contains(it.key()))
-            continue;
-        if (!canonicalColumnValueEqual(jsontext::fromStd(it.key()), null, it.value()))
-            return false;
-    }
-    return true;
-}
+namespace {
 
-bool canonicalColumnValueEqual(const QString& column, const Json& x, const Json& y)
+// canonicalColumnValueEqual on the column's name as the row holds it: the
+// name is only read for an "_minor" suffix, so it is not converted.
+bool columnValueEqual(std::string_view column, const Json& x, const Json& y)
 {
     if (&x == &y)
         return true;
@@ -189,7 +177,7 @@ bool canonicalColumnValueEqual(const QString& column, const Json& x, const Json&
     if (x.is_null() || y.is_null())
         return x.is_null() && y.is_null();
     const bool sameKind = x.type() == y.type() || (x.is_number_integer() && y.is_number_integer());
-    if (column.endsWith(QLatin1String("_minor")) && !sameKind) {
+    if (!sameKind && column.ends_with("_minor")) {
         try {
             return asNullableMinor(x) == asNullableMinor(y);
         } catch (const std::exception&) {
@@ -197,6 +185,51 @@ bool canonicalColumnValueEqual(const QString& column, const Json& x, const Json&
         }
     }
     return canonicalValueEqual(x, y);
+}
+
+} // namespace
+
+bool canonicalRowEqual(const Json& a, const Json& b)
+{
+    if (&a == &b)
+        return true;
+    if (!a.is_object() || !b.is_object())
+        return canonicalValueEqual(a, b);
+    static const Json null;
+    // Rows of one table usually list their columns in one order: a column is
+    // first looked for at its own position, then by name.
+    using Columns = Json::object_t::Container;
+    const Columns& left = a.get_ref<const Json::object_t&>();
+    const Columns& right = b.get_ref<const Json::object_t&>();
+    bool aligned = left.size() == right.size();
+    for (size_t i = 0; i < left.size(); ++i) {
+        const auto& [name, value] = left[i];
+        const Json* other = &null;
+        if (i < right.size() && right[i].first == name) {
+            other = &right[i].second;
+        } else {
+            aligned = false;
+            const auto it = std::find_if(right.begin(), right.end(), [&](const auto& c) { return c.first == name; });
+            if (it != right.end())
+                other = &it->second;
+        }
+        if (!columnValueEqual(name, value, *other))
+            return false;
+    }
+    if (aligned)
+        return true;
+    for (const auto& [name, value] : right) {
+        if (std::any_of(left.begin(), left.end(), [&](const auto& c) { return c.first == name; }))
+            continue;
+        if (!columnValueEqual(name, null, value))
+            return false;
+    }
+    return true;
+}
+
+bool canonicalColumnValueEqual(const QString& column, const Json& x, const Json& y)
+{
+    return columnValueEqual(column.toStdString(), x, y);
 }
 
 bool canonicalValueEqual(const Json& x, const Json& y)

@@ -67,14 +67,6 @@ std::optional<QString> transferFeeParentOf(const Json& row)
     }
 }
 
-const Json* tableList(const Json& tables, const QString& name)
-{
-    if (!tables.is_object())
-        return nullptr;
-    const auto it = tables.find(jsontext::toStd(name));
-    return it == tables.end() ? nullptr : &*it;
-}
-
 std::vector<const Json*> rowsOf(const MergedTableRows* table)
 {
     std::vector<const Json*> rows;
@@ -251,23 +243,13 @@ void rebuildCardInstallments(Json& asset, qint64 assetId, const std::vector<Merg
 
 MergeSideRows::MergeSideRows(const BaseLocalDiffRepresentation& baseDiff, const Json& localTables,
                              const Json& remoteTables)
-    : m_diff(baseDiff), m_localTables(localTables), m_remoteTables(remoteTables)
+    : m_owned(std::make_unique<const MergeSides>(baseDiff, localTables, remoteTables)), m_sides(m_owned.get())
 {}
 
-const SyncRowIndex& MergeSideRows::indexOf(std::unordered_map<QString, SyncRowIndex>& cache, const Json& tables,
-                                           const QString& table) const
-{
-    auto it = cache.find(table);
-    if (it == cache.end())
-        it = cache.emplace(table, indexTableRows(table, derived::tableList(tables, table))).first;
-    return it->second;
-}
+MergeSideRows::MergeSideRows(const MergeSides& sides) : m_sides(&sides) {}
 
-const SyncRowIndex& MergeSideRows::local(const QString& table) const { return indexOf(m_local, m_localTables, table); }
-const SyncRowIndex& MergeSideRows::remote(const QString& table) const
-{
-    return indexOf(m_remote, m_remoteTables, table);
-}
+const SyncRowIndex& MergeSideRows::local(const QString& table) const { return m_sides->localIndex(table); }
+const SyncRowIndex& MergeSideRows::remote(const QString& table) const { return m_sides->remoteIndex(table); }
 
 const Json* MergeSideRows::localRow(const QString& table, const SyncRowKey& key) const
 {
@@ -280,20 +262,17 @@ const Json* MergeSideRows::remoteRow(const QString& table, const SyncRowKey& key
 
 const Json* MergeSideRows::baseRow(const QString& table, const SyncRowKey& key) const
 {
-    const auto* diff = m_diff.table(table);
-    return diff ? diff->lookupBaseRow(key, local(table)) : nullptr;
+    return m_sides->baseRow(table, key);
 }
 
 bool MergeSideRows::isBaseKey(const QString& table, const SyncRowKey& key) const
 {
-    const auto* diff = m_diff.table(table);
-    return diff && diff->containsBaseKey(key);
+    return m_sides->isBaseKey(table, key);
 }
 
 void MergeSideRows::forEachBaseRow(const QString& table, const BaseLocalTableDiff::Visitor& visitor) const
 {
-    if (const auto* diff = m_diff.table(table))
-        diff->forEachBaseRow(local(table), visitor);
+    m_sides->diff(table).forEachBaseRow(local(table), visitor);
 }
 
 std::unordered_map<qint64, BigInt> computeEffectsMap(const std::vector<const Json*>& records)

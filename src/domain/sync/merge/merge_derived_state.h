@@ -12,6 +12,7 @@
 #include "domain/deposit/fixed_deposit.h"
 #include "domain/installment/installment_rules.h"
 #include "domain/ledger/rate_table.h"
+#include "domain/sync/merge/merge_sides.h"
 #include "domain/sync/merge/merged_table.h"
 #include "domain/sync/sync_row_keys.h"
 
@@ -20,18 +21,23 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
 namespace zm::sync {
 
-// The base, local and remote rows of one merge by table and key. The base
-// row of a key is looked up through the base-local diff. Points into its
-// arguments, which must outlive it.
+// The base, local and remote rows of one merge by table and key, read
+// through the merge's side index (merge_sides.h). The base row of a key is
+// looked up through the base-local diff. Points into its arguments, which
+// must outlive it.
 class MergeSideRows {
 public:
+    // Over sides indexed here, for a caller without a merge's side index.
     MergeSideRows(const BaseLocalDiffRepresentation& baseDiff, const Json& localTables, const Json& remoteTables);
+    // Over the merge's side index.
+    explicit MergeSideRows(const MergeSides& sides);
 
     // The row of a key on each side, or null.
     const Json* baseRow(const QString& table, const SyncRowKey& key) const;
@@ -45,18 +51,12 @@ public:
     // Every base row of a table once (see BaseLocalTableDiff::forEachBaseRow).
     void forEachBaseRow(const QString& table, const BaseLocalTableDiff::Visitor& visitor) const;
 
-    const Json& localTables() const { return m_localTables; }
-    const Json& remoteTables() const { return m_remoteTables; }
+    const Json& localTables() const { return m_sides->localTables(); }
+    const Json& remoteTables() const { return m_sides->remoteTables(); }
 
 private:
-    const SyncRowIndex& indexOf(std::unordered_map<QString, SyncRowIndex>& cache, const Json& tables,
-                                const QString& table) const;
-
-    const BaseLocalDiffRepresentation& m_diff;
-    const Json& m_localTables;
-    const Json& m_remoteTables;
-    mutable std::unordered_map<QString, SyncRowIndex> m_local;
-    mutable std::unordered_map<QString, SyncRowIndex> m_remote;
+    std::unique_ptr<const MergeSides> m_owned;
+    const MergeSides* m_sides;
 };
 
 // Account id -> the summed balance effects (minor units) of the records.

@@ -54,7 +54,7 @@ size_t MergeSides::tablePosition(const QString& table)
 }
 
 MergeSides::MergeSides(const BaseLocalDiffRepresentation& base, const Json& localTables, const Json& remoteTables)
-    : m_base(base)
+    : m_base(base), m_localTables(localTables), m_remoteTables(remoteTables)
 {
     const auto& names = syncTableNames();
     m_localIndex.reserve(names.size());

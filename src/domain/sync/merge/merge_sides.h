@@ -45,6 +45,9 @@ public:
     MergeSides(const BaseLocalDiffRepresentation& base, const Json& localTables, const Json& remoteTables);
 
     const BaseLocalDiffRepresentation& base() const { return m_base; }
+    // The local and remote tables as given.
+    const Json& localTables() const { return m_localTables; }
+    const Json& remoteTables() const { return m_remoteTables; }
     // The table's rows (an array) or null when the snapshot lacks it.
     const Json* localRows(const QString& table) const;
     const Json* remoteRows(const QString& table) const;
@@ -61,6 +64,8 @@ public:
 
 private:
     const BaseLocalDiffRepresentation& m_base;
+    const Json& m_localTables;
+    const Json& m_remoteTables;
     std::array<const Json*, kSyncTableCount> m_localRows{};
     std::array<const Json*, kSyncTableCount> m_remoteRows{};
     std::vector<SyncRowIndex> m_localIndex;

@@ -79,6 +79,7 @@ const MergedTableRows* MergedTables::find(const QString& name) const
 Json MergedTables::toSnapshotTables() const
 {
     Json tables = Json::object();
+    tables.get_ref<Json::object_t&>().reserve(m_tables.size());
     for (const auto& [name, rows] : m_tables)
         tables[jsontext::toStd(name)] = rows.toJsonList();
     return tables;

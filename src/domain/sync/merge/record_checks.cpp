@@ -558,6 +558,12 @@ std::vector<const Json*> RecordMergeChecks::effectiveLocalTableRows(const QStrin
 SideRecordChanges RecordMergeChecks::inspectSideRecordChanges(const RowRefs& records,
                                                               const SyncRowIndex& accounts) const
 {
+    return inspectSide(records, accounts);
+}
+
+template <class RecordsByKey>
+SideRecordChanges RecordMergeChecks::inspectSide(const RecordsByKey& records, const SyncRowIndex& accounts) const
+{
     SideRecordChanges out;
     const auto note = [&out](const Json& record) {
         const QSet<qint64> assets = recordTouchedAssets(record);
@@ -598,12 +604,8 @@ SideRecordChanges RecordMergeChecks::inspectSideRecordChanges(const RowRefs& rec
 
 void RecordMergeChecks::crossCheckSides(const RowRefs& effectiveLocalRecords) const
 {
-    const SideRecordChanges local = inspectSideRecordChanges(effectiveLocalRecords, m_sides.localIndex(kRcAsset));
-    std::vector<const Json*> remoteRecords;
-    for (const auto& entry : m_sides.remoteIndex(kRcRecord).entries())
-        remoteRecords.push_back(entry.second);
-    const SideRecordChanges remote =
-        inspectSideRecordChanges(RowRefs(kRcRecord, remoteRecords), m_sides.remoteIndex(kRcAsset));
+    const SideRecordChanges local = inspectSide(effectiveLocalRecords, m_sides.localIndex(kRcAsset));
+    const SideRecordChanges remote = inspectSide(m_sides.remoteIndex(kRcRecord), m_sides.remoteIndex(kRcAsset));
     if (local.adjusted.intersects(remote.touched) || remote.adjusted.intersects(local.touched))
         throw MergeRefusal{QStringLiteral("同一账户存在并发余额变更（平账）与流水改动，需人工确认")};
     if (local.settleToggled.intersects(remote.debtTouched) || remote.settleToggled.intersects(local.debtTouched))

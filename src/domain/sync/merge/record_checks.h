@@ -115,6 +115,9 @@ private:
     void reconcileBudgets();
     void dropLocalPeriodicBundle(const PeriodicBundle& bundle);
     void addNewSlot(const Json& budget);
+    // inspectSideRecordChanges over any rows by key (RowRefs or SyncRowIndex).
+    template <class RecordsByKey>
+    SideRecordChanges inspectSide(const RecordsByKey& records, const SyncRowIndex& accounts) const;
     std::vector<const Json*> withoutDrops(const QString& table, const QSet<qint64>& drops,
                                           const std::unordered_map<qint64, Json>& renumbered) const;
 

@@ -71,11 +71,10 @@ std::vector<const Json*> rowPointers(const Json* rows)
 // The three-way row rule of one plain or configuration table.
 class ThreeWayTable {
 public:
-    ThreeWayTable(const QString& table, const MergeSides& sides, const std::vector<const Json*>& localRows,
-                  MergedTableRows& out)
+    ThreeWayTable(const QString& table, const MergeSides& sides, const RowRefs& local, MergedTableRows& out)
         : m_table(table), m_config(strategyOf(table) == TableStrategy::configuration),
-          m_plan(table == QLatin1String("money_save_plan")), m_sides(sides), m_diff(sides.diff(table)),
-          m_local(table, localRows), m_remote(sides.remoteIndex(table)), m_out(out)
+          m_plan(table == QLatin1String("money_save_plan")), m_sides(sides), m_diff(sides.diff(table)), m_local(local),
+          m_remote(sides.remoteIndex(table)), m_out(out)
     {}
 
     void run()
@@ -168,7 +167,7 @@ private:
     const bool m_plan;
     const MergeSides& m_sides;
     const BaseLocalTableDiff& m_diff;
-    const RowRefs m_local;
+    const RowRefs& m_local;
     const SyncRowIndex& m_remote;
     MergedTableRows& m_out;
 };
@@ -179,8 +178,8 @@ public:
     ThreeWayMerge(const BaseLocalDiffRepresentation& diff, const Json& localTables, qint64 nowMs,
                   const QMap<QString, QString>& remoteAttachments, const Json& remoteTables)
         : m_diff(diff), m_localTables(localTables), m_remoteTables(remoteTables), m_nowMs(nowMs),
-          m_remoteAttachments(remoteAttachments), m_sides(diff, localTables, remoteTables),
-          m_sideRows(diff, localTables, remoteTables), m_checks(m_sides)
+          m_remoteAttachments(remoteAttachments), m_sides(diff, localTables, remoteTables), m_sideRows(m_sides),
+          m_checks(m_sides)
     {
         // Every table exists before any step holds a reference to one.
         for (const QString& name : syncTableNames())
@@ -191,8 +190,9 @@ public:
     {
         m_checks.prepare();
         m_effectiveRecords = m_checks.effectiveLocalTableRows(QStringLiteral("record"));
+        m_effectiveRecordRefs = RowRefs(QStringLiteral("record"), m_effectiveRecords);
         mergeTables();
-        m_checks.crossCheckSides(RowRefs(QStringLiteral("record"), m_effectiveRecords));
+        m_checks.crossCheckSides(m_effectiveRecordRefs);
         cleanUpTagLinks();
         recomputeRules();
         const ledger::RateTable rates = mergedRateTable();
@@ -233,9 +233,13 @@ private:
             }
             case TableStrategy::configuration:
             case TableStrategy::plain: {
-                const std::vector<const Json*> local = name == QLatin1String("record") ? m_effectiveRecords
-                    : usesEffectiveLocalRows(name) ? m_checks.effectiveLocalTableRows(name)
-                                                   : rowPointers(m_sides.localRows(name));
+                if (name == QLatin1String("record")) {
+                    ThreeWayTable(name, m_sides, m_effectiveRecordRefs, out).run();
+                    break;
+                }
+                const RowRefs local(name,
+                                    usesEffectiveLocalRows(name) ? m_checks.effectiveLocalTableRows(name)
+                                                                 : rowPointers(m_sides.localRows(name)));
                 ThreeWayTable(name, m_sides, local, out).run();
                 break;
             }
@@ -301,6 +305,9 @@ private:
     const MergeSideRows m_sideRows;
     RecordMergeChecks m_checks;
     std::vector<const Json*> m_effectiveRecords;
+    // The effective local records by key, for the record table's merge and
+    // the side inspection.
+    RowRefs m_effectiveRecordRefs;
     MergedTables m_merged;
     std::vector<MergedInstallmentState> m_installments;
 };
@@ -362,7 +369,10 @@ SyncThreeWayMergeResult ThreeWayMerge::assemble(QMap<QString, MergedAttachmentEn
                                                 const ledger::RateTable& rates)
 {
     // Each table sorted by key; the keys stay beside the rows for the deltas.
+    // The object's storage is reserved up front: growing it would copy every
+    // table already in it (its entries' keys are const, so they never move).
     Json tables = Json::object();
+    tables.get_ref<Json::object_t&>().reserve(syncTableNames().size());
     std::vector<std::vector<SyncRowKey>> keys;
     for (const QString& name : syncTableNames()) {
         auto& entries = m_merged.table(name).entries();
