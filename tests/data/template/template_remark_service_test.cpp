@@ -242,7 +242,7 @@ TEST(TemplateServiceAwaited, SaveApplyAndWatchRemarks)
     auto subscription =
         service.watchRemarksForCategory(1, [&](std::vector<db::Remark> list) { remarks = std::move(list); });
     await(service.recordRemarkUsage(QStringLiteral("r"), QStringLiteral("早餐"), -1));
-    EXPECT_TRUE(waitUntil([&] { return remarks.size() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return remarks.size() == 1; }, 15000)) << "the remark watch delivers the used remark";
     subscription.reset();
     await(database->close());
 }

@@ -24,7 +24,7 @@ const char* kDeposit = R"([{"money_minor":"100000","from_asset_id":-1,"update_as
                        R"("expected_income_minor":"2500","c":"CNY","ac":"CNY","am_minor":"0","bc":"CNY",)"
                        R"("bm_minor":"0","remark":"","transfer_record_id":null,"income_record_id":null,"status":0}])";
 
-Json assetRow()
+Json projectionAssetRow()
 {
     return {{"id", 1},
             {"name", "招行卡"},
@@ -85,7 +85,7 @@ TEST(ConfigProjectionTest, AssetProjectionHoldsOnlyTheUsersSettings)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(projectionUnchanged("asset", assetRow(), c.edit), c.unchanged);
+        EXPECT_EQ(projectionUnchanged("asset", projectionAssetRow(), c.edit), c.unchanged);
     }
 }
 
