@@ -33,10 +33,7 @@ bench::BenchApp* g_app = nullptr;
 QQuickItem* g_gate = nullptr;
 security::AppLockSessionController* g_session = nullptr;
 
-bool shielded()
-{
-    return g_gate && g_gate->isVisible();
-}
+bool shielded() { return g_gate && g_gate->isVisible(); }
 
 // Locks the session and waits for the lock screen's frame.
 bool lockAndShow()
