@@ -56,15 +56,16 @@ void unlockedHomeFrame(benchmark::State& state)
         state.SetIterationTime(double(g_app->oneFrameNs()) / 1e9);
 }
 
+// Runs last: the gate leaves the scene for good (putting it back under
+// the window's root item left it twice in the root's children, and the
+// window's teardown never ended).
 void unlockedHomeFrameWithoutGate(benchmark::State& state)
 {
-    QQuickItem* parent = g_gate->parentItem();
     g_gate->setParentItem(nullptr);
+    g_gate->setVisible(false);
     bench::settle(200);
     for (auto _ : state)
         state.SetIterationTime(double(g_app->oneFrameNs()) / 1e9);
-    g_gate->setParentItem(parent);
-    bench::settle(200);
 }
 
 void lockNowToFrame(benchmark::State& state)
@@ -141,11 +142,6 @@ BENCHMARK(unlockedHomeFrame)
     ->UseManualTime()
     ->Iterations(kIterations)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(unlockedHomeFrameWithoutGate)
-    ->Name("unlockedHomeFrame/baseline")
-    ->UseManualTime()
-    ->Iterations(kIterations)
-    ->Unit(benchmark::kMillisecond);
 BENCHMARK(lockNowToFrame)
     ->Name("lockNowToFrame/ours")
     ->UseManualTime()
@@ -163,6 +159,12 @@ BENCHMARK(lastDigitToHome)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(derivationAndHomeFrame)
     ->Name("lastDigitToHome/baseline")
+    ->UseManualTime()
+    ->Iterations(kIterations)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(unlockedHomeFrameWithoutGate)
+    ->Name("unlockedHomeFrame/baseline")
     ->UseManualTime()
     ->Iterations(kIterations)
     ->Unit(benchmark::kMillisecond);
