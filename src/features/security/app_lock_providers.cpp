@@ -117,6 +117,13 @@ AppLockSessionController::ConfigStatus AppLockSessionController::configStatus(Ap
     return ConfigStatus::loaded;
 }
 
+// GCC 12 at -O3 reports the copies of a state whose feedback message is
+// absent as "may be used uninitialized" (the optional's empty payload is
+// never read); the session's state is copied and compared throughout.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 qint64 AppLockSessionController::now() const { return lockClockNow(m_container); }
 
 void AppLockSessionController::setState(AppLockSessionState next)
@@ -409,6 +416,10 @@ void AppLockSessionController::notifyUnlocked()
         });
     }
 }
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 AppLockSessionController* appLockSession(fw::ProviderContainer* container)
 {

@@ -148,7 +148,9 @@ FocusScope {
                             trailing: ZorvelTextButton {
                                 objectName: "about_copy_feedback_email_button"
                                 text: "复制"
-                                ToolTip.visible: hovered
+                                // Hidden with the list too: the licence page opened
+                                // under a resting pointer kept the tip above it.
+                                ToolTip.visible: hovered && !licences.visible
                                 ToolTip.text: "复制反馈邮箱"
                                 onClicked: about.copyFeedbackEmail()
                             }
@@ -157,6 +159,12 @@ FocusScope {
                             objectName: "about_licenses_tile"
                             title: "第三方开源组件与图标许可"
                             subtitle: "Brisaleth / Zorvelmoor " + about.version
+                            trailing: ZorvelIcon {
+                                name: "chevron_right_rounded"
+                                color: Theme.onSurfaceVariant
+                                implicitWidth: 20
+                                implicitHeight: 20
+                            }
                             onTapped: {
                                 about.collectLicenses()
                                 licences.visible = true
@@ -317,7 +325,8 @@ FocusScope {
                 }
             }
 
-            // The licence page: every text the licence registry collects.
+            // The licence page: every text the licence registry collects, one
+            // card a component, its text unfolded on a click.
             ListView {
                 id: licences
                 objectName: "about_licenses_page"
@@ -326,37 +335,69 @@ FocusScope {
                 visible: false
                 clip: true
                 model: about.licenseCount
-                spacing: 12
-                header: Label {
+                spacing: 8
+                readonly property real columnWidth: Math.min(width - 32, 800)
+                header: Item {
                     width: licences.width // qmllint disable unqualified
-                    padding: 16
-                    text: "Brisaleth / Zorvelmoor " + about.version // qmllint disable unqualified
-                    font.pixelSize: 16
-                    font.weight: Font.DemiBold
-                    color: Theme.onSurface
+                    implicitHeight: headerLabel.implicitHeight + 28
+                    Label {
+                        id: headerLabel
+                        x: (licences.width - licences.columnWidth) / 2 + 4 // qmllint disable unqualified
+                        y: 16
+                        width: licences.columnWidth - 8 // qmllint disable unqualified
+                        text: "Brisaleth / Zorvelmoor " + about.version // qmllint disable unqualified
+                              + " 使用了以下开源组件与图标，点按查看许可全文。"
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 13
+                        color: Theme.onSurfaceVariant
+                    }
                 }
+                footer: Item { width: 1; height: 24 }
                 ScrollBar.vertical: ScrollBar {}
-                delegate: ColumnLayout {
+                delegate: ZorvelCard {
                     id: licence
                     required property int index
                     property bool expanded: false
-                    width: Math.min(licences.width - 32, 800) // qmllint disable unqualified
+                    width: licences.columnWidth // qmllint disable unqualified
                     x: (licences.width - width) / 2 // qmllint disable unqualified
-                    spacing: 4
-                    ItemDelegate {
-                        objectName: "about_license_" + licence.index
-                        Layout.fillWidth: true
-                        text: about.licensePackage(licence.index) // qmllint disable unqualified
-                        font.weight: Font.DemiBold
-                        onClicked: licence.expanded = !licence.expanded
-                    }
-                    Label {
-                        Layout.fillWidth: true
-                        visible: licence.expanded
-                        text: about.licenseText(licence.index) // qmllint disable unqualified
-                        wrapMode: Text.Wrap
-                        font.pixelSize: 12
-                        color: Theme.onSurfaceVariant
+                    padding: 0
+                    ColumnLayout {
+                        width: parent ? parent.width : 0
+                        spacing: 0
+                        ItemDelegate {
+                            objectName: "about_license_" + licence.index
+                            Layout.fillWidth: true
+                            leftPadding: 16
+                            rightPadding: 12
+                            onClicked: licence.expanded = !licence.expanded
+                            contentItem: RowLayout {
+                                spacing: 8
+                                Label {
+                                    Layout.fillWidth: true
+                                    text: about.licensePackage(licence.index) // qmllint disable unqualified
+                                    font.weight: Font.DemiBold
+                                    elide: Text.ElideRight
+                                    color: Theme.onSurface
+                                }
+                                ZorvelIcon {
+                                    name: licence.expanded ? "expand_less_rounded" : "expand_more_rounded"
+                                    color: Theme.onSurfaceVariant
+                                    width: 20
+                                    height: 20
+                                }
+                            }
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            Layout.leftMargin: 16
+                            Layout.rightMargin: 16
+                            Layout.bottomMargin: 14
+                            visible: licence.expanded
+                            text: about.licenseText(licence.index) // qmllint disable unqualified
+                            wrapMode: Text.Wrap
+                            font.pixelSize: 12
+                            color: Theme.onSurfaceVariant
+                        }
                     }
                 }
             }

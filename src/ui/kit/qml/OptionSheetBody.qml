@@ -11,7 +11,9 @@ FocusScope {
     property var selected
     property string title
     readonly property bool dialogForm: Adaptive.useCenteredModalDialog
-    implicitHeight: headerRow.height + list.contentHeight + 4 + (dialogForm ? 20 : 16)
+    // The list starts below the header row (at its y); counting only the
+    // row's height cut the last option short.
+    implicitHeight: headerRow.y + headerRow.height + list.contentHeight + (dialogForm ? 20 : 16)
 
     RowLayout {
         id: headerRow
