@@ -82,7 +82,7 @@ TEST(ConflictProtectionTest, TheArchiveNameAvoidsLocalAndCloudBackups)
         // Written locally and to the cloud target, whole and with the record.
         const VerifiedZorvelArchive local =
             unpackAndVerifyZorvelArchive(test::readFile(f.backups + QLatin1Char('/') + name));
-        EXPECT_EQ(local.manifest.countOf(QStringLiteral("bill_record")), 1) << takenInCloud;
+        EXPECT_EQ(local.manifest.countOf(QStringLiteral("record")), 1) << takenInCloud;
         EXPECT_EQ(test::await(store->readBackup(name, {})), test::readFile(f.backups + QLatin1Char('/') + name));
     }
 }

@@ -5,7 +5,6 @@
 #include "domain/backup/conflict_names.h"
 #include "domain/sync/cloud_sync_settings.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 
 #include <gtest/gtest.h>
