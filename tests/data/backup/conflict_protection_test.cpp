@@ -34,10 +34,7 @@ public:
     }
 };
 
-sync::CloudSyncSettings settings()
-{
-    return sync::CloudSyncSettings(kDeviceId, QStringLiteral("我的电脑"));
-}
+sync::CloudSyncSettings settings() { return sync::CloudSyncSettings(kDeviceId, QStringLiteral("我的电脑")); }
 
 QStringList conflictArchivesIn(const QString& dir)
 {
@@ -148,11 +145,13 @@ TEST(ConflictProtectionTest, UnchangedDataKeepsOneArchiveReuploadedOnlyWhenTheCl
     test::await(store->deleteBackup(kPlainName));
     EXPECT_EQ(report().conflictFileName, kPlainName);
     EXPECT_EQ(store->backupWrites, 2);
-    EXPECT_EQ(test::await(store->readBackup(kPlainName, {})), test::readFile(f.backups + QLatin1Char('/') + kPlainName));
+    EXPECT_EQ(test::await(store->readBackup(kPlainName, {})),
+              test::readFile(f.backups + QLatin1Char('/') + kPlainName));
     EXPECT_EQ(conflictArchivesIn(f.backups), QStringList{kPlainName});
 
     // The local archive gone: a new one is written.
     ASSERT_TRUE(QFile::remove(f.backups + QLatin1Char('/') + kPlainName));
+    f.clockMs -= 5000; // back in the first archive's second
     const QString renewed = *report().conflictFileName;
     EXPECT_EQ(renewed, kSecondName); // the cloud still holds the first name
     EXPECT_EQ(conflictArchivesIn(f.backups), QStringList{kSecondName});
@@ -181,10 +180,10 @@ TEST(ConflictProtectionTest, LargeOrMissingImagesStayInTheStoreBehindALock)
         checksums.insert(QStringLiteral("attachments/b.jpg"), QString::fromLatin1(test::sha256HexOf(b)));
         if (c.thirdMissing)
             checksums.insert(QStringLiteral("attachments/gone.jpg"), QString(64, QLatin1Char('c')));
-        const QString objectA =
-            sync::buildAttachmentObjectName(QStringLiteral("attachments/a.jpg"), checksums[QStringLiteral("attachments/a.jpg")]);
-        const QString objectB =
-            sync::buildAttachmentObjectName(QStringLiteral("attachments/b.jpg"), checksums[QStringLiteral("attachments/b.jpg")]);
+        const QString objectA = sync::buildAttachmentObjectName(QStringLiteral("attachments/a.jpg"),
+                                                                checksums[QStringLiteral("attachments/a.jpg")]);
+        const QString objectB = sync::buildAttachmentObjectName(QStringLiteral("attachments/b.jpg"),
+                                                                checksums[QStringLiteral("attachments/b.jpg")]);
         // The head has image a already.
         const sync::CloudSyncHead head = headWith({objectA});
 
@@ -245,8 +244,8 @@ TEST(ConflictProtectionTest, ASeedOnlyDeviceMeetingAnOrphanArchivesOnlyTheRemote
     test::LocalBackupFixture f;
     auto store = std::make_shared<CountingStore>();
     const QByteArray orphan = test::archiveAt(1000);
-    const QString orphanName = QStringLiteral("conflict_remote") + QString::fromLatin1(test::sha256HexOf(orphan).left(2))
-        + QStringLiteral("_20240305_070809.zorvel");
+    const QString orphanName = QStringLiteral("conflict_remote")
+        + QString::fromLatin1(test::sha256HexOf(orphan).left(2)) + QStringLiteral("_20240305_070809.zorvel");
 
     const sync::CloudSyncOutcome outcome = test::await(f.service->preserveConflictAndReport(
         store, test::await(f.service->getSyncCursor()), true, {}, QString(64, QLatin1Char('a')),

@@ -13,10 +13,7 @@ namespace zm::backup {
 namespace {
 
 // 2024-03-05 07:08:09 in the tests' zone (Asia/Shanghai).
-QDateTime conflictTime()
-{
-    return QDateTime::fromMSecsSinceEpoch(1709593689000).toLocalTime();
-}
+QDateTime conflictTime() { return QDateTime::fromMSecsSinceEpoch(1709593689000).toLocalTime(); }
 
 TEST(ConflictNamesTest, ShortDeviceIdKeepsEightLowerCaseLettersAndDigits)
 {
@@ -46,7 +43,8 @@ TEST(ConflictNamesTest, TheDatedNameAvoidsTheNamesTaken)
         {"other names", {QStringLiteral("backup_20240305_070809.zorvel")}, plain},
         {"taken", {plain}, QStringLiteral("conflict_3f2a8c1e_20240305_070809_2.zorvel")},
         {"taken in other case", {plain.toUpper()}, QStringLiteral("conflict_3f2a8c1e_20240305_070809_2.zorvel")},
-        {"taken twice", {plain, QStringLiteral("conflict_3f2a8c1e_20240305_070809_2.zorvel")},
+        {"taken twice",
+         {plain, QStringLiteral("conflict_3f2a8c1e_20240305_070809_2.zorvel")},
          QStringLiteral("conflict_3f2a8c1e_20240305_070809_3.zorvel")},
     };
     for (const auto& c : cases)
