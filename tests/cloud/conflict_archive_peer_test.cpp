@@ -50,8 +50,8 @@ TEST(ConflictArchivePeerTest, ImagesMissingLocallyStayOnApacheBehindALock)
     AttachmentDigests checksums;
     checksums.insert(QStringLiteral("attachments/kept.jpg"), QString::fromLatin1(test::sha256HexOf(image)));
     checksums.insert(QStringLiteral("attachments/gone.jpg"), QString(64, QLatin1Char('c')));
-    const QString keptObject =
-        sync::buildAttachmentObjectName(QStringLiteral("attachments/kept.jpg"), checksums.first());
+    const QString keptObject = sync::buildAttachmentObjectName(QStringLiteral("attachments/kept.jpg"),
+                                                               QString::fromLatin1(test::sha256HexOf(image)));
     const sync::CloudSyncSettings settings(QStringLiteral("3F2A8C1E-77D0-4A6B"), QStringLiteral("我的电脑"));
     const SnapshotRows tables = test::await(service->exportAll22Tables());
     const QString sha = QString(64, QLatin1Char('a'));
