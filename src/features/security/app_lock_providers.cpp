@@ -146,11 +146,13 @@ void AppLockSessionController::onConfigProvider()
 
 void AppLockSessionController::applyConfigError()
 {
-    AppLockSessionState next = m_state;
-    next.initializedColdStart = true;
-    next.isLocked = true;
-    next.biometricInFlight = false;
-    next.feedbackMessage.reset();
+    // Built whole rather than copied and reset: GCC's release build takes
+    // the reset optional for an uninitialised one.
+    const AppLockSessionState next{.initializedColdStart = true,
+                                   .isLocked = true,
+                                   .biometricInFlight = false,
+                                   .backgroundedAtMs = m_state.backgroundedAtMs,
+                                   .feedbackMessage = std::nullopt};
     setState(next);
 }
 

@@ -22,7 +22,7 @@ Json recordRow(const char* id, qint64 time, qint64 type, Json assetId, Json from
     return row;
 }
 
-Json assetRow(qint64 id, qint64 status, const char* currency)
+Json comparedAssetRow(qint64 id, qint64 status, const char* currency)
 {
     Json row = Json::object();
     row["id"] = id;
@@ -54,8 +54,8 @@ CloudSyncHead headOf(const QString& deviceName, qint64 recordCount)
 
 TEST(ConflictComparisonTest, IdenticalSidesHaveNoDifferencesAndNoSamples)
 {
-    const Json tables =
-        tablesOf(Json::array({recordRow("a", 1, 0, 1), recordRow("b", 2, 0, 1)}), Json::array({assetRow(1, 0, "CNY")}));
+    const Json tables = tablesOf(Json::array({recordRow("a", 1, 0, 1), recordRow("b", 2, 0, 1)}),
+                                 Json::array({comparedAssetRow(1, 0, "CNY")}));
     const SyncConflictComparison c =
         computeSyncConflictComparison(QStringLiteral("我的电脑"), tables, headOf(QStringLiteral(" 手机 "), 2), tables);
     EXPECT_EQ(c.localOnlyRecordCount + c.remoteOnlyRecordCount + c.modifiedRecordCount, 0);
@@ -102,7 +102,7 @@ TEST(ConflictComparisonTest, EditedOnBothSidesIsModifiedAndDeletedRemotelyIsLoca
 
 TEST(ConflictComparisonTest, SampleAccountsAndCurrenciesFollowParentsAndAccounts)
 {
-    const Json assets = Json::array({assetRow(1, 1, "USD"), assetRow(2, 0, "HKD")});
+    const Json assets = Json::array({comparedAssetRow(1, 1, "USD"), comparedAssetRow(2, 0, "HKD")});
     const Json records = Json::array({
         recordRow("parent", 1, 0, 1),
         recordRow("refund", 9, 1, Json(), Json(), Json(), Json(R"({"lrefundi":{"rfobid":"parent"}})")),
