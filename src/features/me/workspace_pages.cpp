@@ -15,6 +15,7 @@ const QList<WorkspacePage>& workspacePages()
         {QStringLiteral("/settings/diy-toolbar"), QStringLiteral("DiyToolbarSettingsPage.qml")},
         {QStringLiteral("/books"), QStringLiteral("BooksPage.qml")},
         {QStringLiteral("/categories"), QStringLiteral("CategoriesPage.qml")},
+        {QStringLiteral("/settings/data-health"), QStringLiteral("DataHealthPage.qml")},
     };
     return pages;
 }
