@@ -14,6 +14,8 @@
 #include "data/ledger/ledger_records.h"
 #include "domain/ledger/account_codes.h"
 
+#include <limits>
+
 namespace zm::settings {
 
 using db::Connection;
@@ -255,7 +257,10 @@ QCoro::Task<DataHealthReport> DataHealthService::checkHealth()
     QStringList orphanNames;
     if (m_attachments) {
         try {
-            orphanNames = (co_await m_attachments->scanOrphanAttachments()).orphanFileNames;
+            // Named before the await: GCC 12 destroys a temporary inside co_await twice.
+            auto scan = m_attachments->scanOrphanAttachments();
+            const attachment::OrphanAttachmentScan found = co_await std::move(scan);
+            orphanNames = found.orphanFileNames;
         } catch (...) {
             orphanNames.clear();
         }
@@ -268,17 +273,21 @@ QCoro::Task<DataHealthReport> DataHealthService::checkHealth()
     auto read = [nowMs, orphanNames](Connection& c) {
         return std::make_shared<Snapshot>(Snapshot{readHealthInputIn(c, nowMs, orphanNames), ledger::loadRates(c)});
     };
-    std::shared_ptr<Snapshot> snapshot = co_await m_db->read(std::move(read));
+    auto reading = m_db->read(std::move(read));
+    std::shared_ptr<Snapshot> snapshot = co_await std::move(reading);
     // The evaluation is pure and can take a while on a large ledger: on a
     // pool thread, so neither the UI loop nor the reader waits for it.
-    DataHealthReport report =
-        co_await runInBackground([snapshot]() { return evaluateDataHealth(snapshot->input, snapshot->rates); });
+    auto evaluate = [snapshot]() { return evaluateDataHealth(snapshot->input, snapshot->rates); };
+    auto evaluation = runInBackground(std::move(evaluate));
+    DataHealthReport report = co_await std::move(evaluation);
     co_return report;
 }
 
 QCoro::Task<DataHealthRepairResult> DataHealthService::repairDataHealth(QString commandId)
 {
-    const QString result = co_await awaitCommand(m_db, std::move(commandId), repairCommand(directoryOrNone()));
+    Command command = repairCommand(directoryOrNone());
+    auto task = awaitCommand(m_db, std::move(commandId), std::move(command));
+    const QString result = co_await std::move(task);
     co_return DataHealthRepairResult::fromJsonString(result);
 }
 

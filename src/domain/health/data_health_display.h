@@ -28,8 +28,8 @@ using healthpagecodes::DataHealthReportState;
 // The inputs of the masking rule.
 struct HealthMaskState {
     bool hideAll = false;
-    QSet<qint64> maskedAccountIds;
-    QSet<qint64> maskedPlanIds;
+    QSet<qint64> maskedAccountIds{};
+    QSet<qint64> maskedPlanIds{};
     bool accountsPending = false;
     bool savingsPending = false;
 };

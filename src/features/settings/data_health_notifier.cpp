@@ -30,7 +30,7 @@ QVariant DataHealthIssueModel::data(const QModelIndex& index, int role) const
     const DataHealthCard& card = m_cards.at(index.row());
     switch (role) {
     case SeverityRole:
-        return QVariant::fromValue(card.severity);
+        return int(card.severity);
     case SeverityWordRole:
         return card.severityWord;
     case ChipRole:
@@ -188,14 +188,21 @@ void DataHealthNotifier::rebuild()
     if (m_report) {
         const DataHealthReport& r = *m_report;
         m_cleanLine = cleanHealthLine(r);
-        m_banner = DataHealthBanner{healthBannerStyle(r), healthBannerHeadline(r), healthBannerLine(r),
-                                    r.autoRepairableCount(), healthRepairLabel(r)};
-        m_metrics = {
-            {QStringLiteral("已检账户"), QString::number(r.checkedAssetCount)},
-            {QStringLiteral("已检流水"), QString::number(r.checkedRecordCount)},
-            {QStringLiteral("可自动修复"), QString::number(r.autoRepairableCount())},
-            {QStringLiteral("提示信息"), QString::number(r.infoCount())},
+        m_banner.style = healthBannerStyle(r);
+        m_banner.headline = healthBannerHeadline(r);
+        m_banner.line = healthBannerLine(r);
+        m_banner.repairableCount = r.autoRepairableCount();
+        m_banner.repairLabel = healthRepairLabel(r);
+        auto metric = [](const QString& label, int value) {
+            DataHealthMetric m;
+            m.label = label;
+            m.value = QString::number(value);
+            return m;
         };
+        m_metrics = {metric(QStringLiteral("已检账户"), r.checkedAssetCount),
+                     metric(QStringLiteral("已检流水"), r.checkedRecordCount),
+                     metric(QStringLiteral("可自动修复"), r.autoRepairableCount()),
+                     metric(QStringLiteral("提示信息"), r.infoCount())};
         m_heading = QStringLiteral("诊断明细（共 %1 项）").arg(r.issues.size());
         m_confirmLines = healthRepairConfirmLines(r);
         const HealthMaskState mask = maskState();
@@ -235,7 +242,9 @@ QCoro::Task<> DataHealthNotifier::repairAsync()
     std::function<QCoro::Task<>()> body = [this, c]() -> QCoro::Task<> {
         std::shared_ptr<DataHealthService> service =
             co_await m_action.step(c->read(settings::dataHealthServiceProvider));
-        const DataHealthRepairResult result = co_await m_action.step(service->repairDataHealth(fw::freshUuid()));
+        const QString commandId = fw::freshUuid();
+        auto repairing = service->repairDataHealth(commandId);
+        const DataHealthRepairResult result = co_await m_action.step(std::move(repairing));
         if (c) {
             c->invalidate(settings::dataHealthReportProvider);
             c->invalidate(assetsProvider);

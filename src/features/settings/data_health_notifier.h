@@ -112,7 +112,7 @@ struct DataHealthMetricList {
 class DataHealthNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(zm::health::DataHealthReportState state READ state NOTIFY reportChanged)
+    Q_PROPERTY(zm::health::DataHealthReportState reportState READ reportState NOTIFY reportChanged)
     // The failed state's text: "体检读取失败：" + the failure's code marker.
     Q_PROPERTY(QString failureText READ failureText NOTIFY reportChanged)
     // The clean state's line.
@@ -130,7 +130,7 @@ public:
     explicit DataHealthNotifier(QObject* parent = nullptr);
     ~DataHealthNotifier() override;
 
-    health::DataHealthReportState state() const { return m_state; }
+    health::DataHealthReportState reportState() const { return m_state; }
     QString failureText() const { return m_failureText; }
     QString cleanLine() const { return m_cleanLine; }
     DataHealthBanner banner() const { return m_banner; }

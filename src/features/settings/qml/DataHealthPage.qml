@@ -63,14 +63,14 @@ FocusScope {
 
                 ZorvelLoading {
                     anchors.centerIn: parent
-                    visible: vm.state === DataHealthReportStates.loading
+                    visible: vm.reportState === DataHealthReportStates.loading
                 }
 
                 ColumnLayout {
                     objectName: "data_health_failed"
                     anchors.centerIn: parent
                     width: Math.min(parent.width - 48, 420)
-                    visible: vm.state === DataHealthReportStates.failed
+                    visible: vm.reportState === DataHealthReportStates.failed
                     spacing: 12
                     ZorvelIcon {
                         Layout.alignment: Qt.AlignHCenter
@@ -98,7 +98,7 @@ FocusScope {
                 Flickable {
                     id: cleanFlick
                     anchors.fill: parent
-                    visible: vm.state === DataHealthReportStates.clean
+                    visible: vm.reportState === DataHealthReportStates.clean
                     contentHeight: cleanBanner.height + 32
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
@@ -121,7 +121,7 @@ FocusScope {
                     id: list
                     objectName: "data_health_list"
                     anchors.fill: parent
-                    visible: vm.state === DataHealthReportStates.findings
+                    visible: vm.reportState === DataHealthReportStates.findings
                     clip: true
                     spacing: 10
                     boundsBehavior: Flickable.StopAtBounds
@@ -129,6 +129,9 @@ FocusScope {
                     ScrollBar.vertical: ScrollBar {}
                     readonly property real columnWidth: Math.min(width - 32, Adaptive.isDesktop ? 820 : 100000)
                     model: vm.issues
+                    // The header and the rows read the page's ids across their
+                    // component boundary.
+                    // qmllint disable unqualified
                     header: Item {
                         width: list.width
                         height: headerColumn.implicitHeight + 26
@@ -189,13 +192,13 @@ FocusScope {
                         required property string title
                         required property string detail
                         required property bool autoRepairable
-                        width: list.width // qmllint disable unqualified
+                        width: list.width
                         height: issueCard.implicitHeight
                         DataHealthIssueCard {
                             id: issueCard
                             objectName: "data_health_issue_" + row.index
                             x: (row.width - width) / 2
-                            width: list.columnWidth // qmllint disable unqualified
+                            width: list.columnWidth
                             severity: row.severity
                             severityWord: row.severityWord
                             chip: row.chip
@@ -204,6 +207,7 @@ FocusScope {
                             autoRepairable: row.autoRepairable
                         }
                     }
+                    // qmllint enable unqualified
                 }
             }
         }
