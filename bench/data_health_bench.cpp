@@ -50,8 +50,10 @@ const QString& fixtureFile()
             sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr);
         }
         for (int i = 0; i < kImages - kOrphans; ++i) {
-            const QByteArray sql =
-                QStringLiteral("UPDATE record SET images = '[\"img_%1.jpg\"]' WHERE rowid = %2").arg(i).arg(i + 1).toUtf8();
+            const QByteArray sql = QStringLiteral("UPDATE record SET images = '[\"img_%1.jpg\"]' WHERE rowid = %2")
+                                       .arg(i)
+                                       .arg(i + 1)
+                                       .toUtf8();
             sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr);
         }
         sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
@@ -101,9 +103,8 @@ void checkOurs(benchmark::State& state)
             sinceTick.start();
             QTimer ticker;
             ticker.setInterval(16);
-            QObject::connect(&ticker, &QTimer::timeout, [&] {
-                maxGap = std::max(maxGap, double(sinceTick.restart()));
-            });
+            QObject::connect(&ticker, &QTimer::timeout,
+                             [&] { maxGap = std::max(maxGap, double(sinceTick.restart())); });
             ticker.start();
             const health::DataHealthReport report = bench::block(copy.service->checkHealth());
             ticker.stop();
@@ -155,8 +156,8 @@ void repairOurs(benchmark::State& state)
         for (int pass = 0; pass < 3; ++pass) {
             Copy copy;
             const auto start = std::chrono::steady_clock::now();
-            const auto result = bench::block(
-                copy.service->repairDataHealth(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+            const auto result =
+                bench::block(copy.service->repairDataHealth(QUuid::createUuid().toString(QUuid::WithoutBraces)));
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (result.repairedOrdinaryCount < kDriftedAccounts || result.removedOrphanAttachmentCount != kOrphans)
                 state.SkipWithError("the repair missed drifts or orphans");

@@ -224,8 +224,8 @@ private slots:
 
         // Both halves agree: after the migration and the deletion of an
         // empty book nothing refers to a missing category or book.
-        const qint64 empty = run(catalog::CatalogService(database()).createBook(QStringLiteral("add-empty"),
-                                                                                 QStringLiteral("空账本"), 1));
+        const qint64 empty = run(
+            catalog::CatalogService(database()).createBook(QStringLiteral("add-empty"), QStringLiteral("空账本"), 1));
         runVoid(catalog::CatalogService(database()).deleteBook(QStringLiteral("delete-empty"), empty));
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM account_book WHERE id = %1").arg(empty)), 0);
         const QStringList kinds = findingKinds();

@@ -24,22 +24,22 @@ using namespace health;
 namespace {
 
 // The two large tables are read column by column straight into the rows.
-using RecordRead = db::ColumnSubset<
-    db::RecordsTable, HealthRecordRow, db::Pick<db::RecordsTable::k_recordId, &HealthRecordRow::recordId>,
-    db::Pick<db::RecordsTable::k_type, &HealthRecordRow::type>,
-    db::Pick<db::RecordsTable::k_subType, &HealthRecordRow::subType>,
-    db::Pick<db::RecordsTable::k_moneyMinor, &HealthRecordRow::moneyMinor>,
-    db::Pick<db::RecordsTable::k_discountMinor, &HealthRecordRow::discountMinor>,
-    db::Pick<db::RecordsTable::k_recordTime, &HealthRecordRow::recordTime>,
-    db::Pick<db::RecordsTable::k_createDate, &HealthRecordRow::createDate>,
-    db::Pick<db::RecordsTable::k_recordCatId, &HealthRecordRow::recordCatId>,
-    db::Pick<db::RecordsTable::k_assetId, &HealthRecordRow::assetId>,
-    db::Pick<db::RecordsTable::k_fromAssetId, &HealthRecordRow::fromAssetId>,
-    db::Pick<db::RecordsTable::k_toAssetId, &HealthRecordRow::toAssetId>,
-    db::Pick<db::RecordsTable::k_accountBookId, &HealthRecordRow::accountBookId>,
-    db::Pick<db::RecordsTable::k_installment, &HealthRecordRow::installment>,
-    db::Pick<db::RecordsTable::k_relInfo, &HealthRecordRow::relInfo>,
-    db::Pick<db::RecordsTable::k_extraInfo, &HealthRecordRow::extraInfo>>;
+using RecordRead = db::ColumnSubset<db::RecordsTable, HealthRecordRow,
+                                    db::Pick<db::RecordsTable::k_recordId, &HealthRecordRow::recordId>,
+                                    db::Pick<db::RecordsTable::k_type, &HealthRecordRow::type>,
+                                    db::Pick<db::RecordsTable::k_subType, &HealthRecordRow::subType>,
+                                    db::Pick<db::RecordsTable::k_moneyMinor, &HealthRecordRow::moneyMinor>,
+                                    db::Pick<db::RecordsTable::k_discountMinor, &HealthRecordRow::discountMinor>,
+                                    db::Pick<db::RecordsTable::k_recordTime, &HealthRecordRow::recordTime>,
+                                    db::Pick<db::RecordsTable::k_createDate, &HealthRecordRow::createDate>,
+                                    db::Pick<db::RecordsTable::k_recordCatId, &HealthRecordRow::recordCatId>,
+                                    db::Pick<db::RecordsTable::k_assetId, &HealthRecordRow::assetId>,
+                                    db::Pick<db::RecordsTable::k_fromAssetId, &HealthRecordRow::fromAssetId>,
+                                    db::Pick<db::RecordsTable::k_toAssetId, &HealthRecordRow::toAssetId>,
+                                    db::Pick<db::RecordsTable::k_accountBookId, &HealthRecordRow::accountBookId>,
+                                    db::Pick<db::RecordsTable::k_installment, &HealthRecordRow::installment>,
+                                    db::Pick<db::RecordsTable::k_relInfo, &HealthRecordRow::relInfo>,
+                                    db::Pick<db::RecordsTable::k_extraInfo, &HealthRecordRow::extraInfo>>;
 
 using TagRecordRead = db::ColumnSubset<db::TagRecordsTable, HealthTagRecordRow,
                                        db::Pick<db::TagRecordsTable::k_tagId, &HealthTagRecordRow::tagId>,
@@ -148,10 +148,7 @@ void applyCreditInstallmentPatches(Connection& c, const std::vector<CreditInstal
     }
 }
 
-int remainingManualIssues(const DataHealthReport& report)
-{
-    return report.errorCount() + report.warningCount();
-}
+int remainingManualIssues(const DataHealthReport& report) { return report.errorCount() + report.warningCount(); }
 
 } // namespace
 
@@ -198,16 +195,15 @@ QStringList DataHealthService::scanOrphanNamesIn(Connection& c, const std::optio
     try {
         // A savepoint, so that a failing read inside the scan leaves the
         // caller's transaction usable.
-        return c.transaction([&] {
-            return attachment::BillAttachmentService::scanOrphanAttachmentsIn(c, *directory).orphanFileNames;
-        });
+        return c.transaction(
+            [&] { return attachment::BillAttachmentService::scanOrphanAttachmentsIn(c, *directory).orphanFileNames; });
     } catch (...) {
         return {};
     }
 }
 
 DataHealthRepairResult DataHealthService::applyRepairIn(Connection& c, const DataHealthReport& report,
-                                                       const std::optional<QString>& directory)
+                                                        const std::optional<QString>& directory)
 {
     applyOrdinaryPatches(c, report.ordinaryBalancePatches);
     applyDebtPatches(c, report.debtPrincipalPatches);

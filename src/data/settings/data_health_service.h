@@ -59,8 +59,7 @@ public:
     // ---- the same work, synchronously, over the caller's connection ----
 
     // The evaluation's input rows of every table as they are now.
-    static health::DataHealthInput readHealthInputIn(db::Connection& c, qint64 nowMs,
-                                                     const QStringList& orphanNames);
+    static health::DataHealthInput readHealthInputIn(db::Connection& c, qint64 nowMs, const QStringList& orphanNames);
     // The orphan image names of `directory` (none when it is absent or the
     // scan fails for any reason).
     static QStringList scanOrphanNamesIn(db::Connection& c, const std::optional<QString>& directory);

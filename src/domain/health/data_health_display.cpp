@@ -85,12 +85,9 @@ QString healthRepairLabel(const DataHealthReport& report)
 QString healthSeverityWord(DataHealthSeverity severity)
 {
     switch (severity) {
-    case DataHealthSeverity::error:
-        return QStringLiteral("错误");
-    case DataHealthSeverity::warning:
-        return QStringLiteral("警告");
-    case DataHealthSeverity::info:
-        break;
+    case DataHealthSeverity::error: return QStringLiteral("错误");
+    case DataHealthSeverity::warning: return QStringLiteral("警告");
+    case DataHealthSeverity::info: break;
     }
     return QStringLiteral("提示");
 }

@@ -23,8 +23,9 @@ QCoro::Task<> watchArchivedPlans(fw::Ref ref)
 QCoro::Task<> watchHistoricalIds(fw::Ref ref)
 {
     DatabasePtr database = co_await ref.watch(databaseProvider);
-    fw::holdUntilDisposed(ref, savings::watchSavingsHistoricalAssetIds(
-                                   database, fw::emitTo<savings::SavingsHistoricalAssetIds>(ref), fw::failTo(ref)));
+    fw::holdUntilDisposed(ref,
+                          savings::watchSavingsHistoricalAssetIds(
+                              database, fw::emitTo<savings::SavingsHistoricalAssetIds>(ref), fw::failTo(ref)));
 }
 
 } // namespace

@@ -29,29 +29,25 @@ QVariant DataHealthIssueModel::data(const QModelIndex& index, int role) const
         return {};
     const DataHealthCard& card = m_cards.at(index.row());
     switch (role) {
-    case SeverityRole:
-        return int(card.severity);
-    case SeverityWordRole:
-        return card.severityWord;
-    case ChipRole:
-        return card.chip;
-    case TitleRole:
-        return card.title;
-    case DetailRole:
-        return card.detail;
-    case MaskedRole:
-        return card.masked;
-    case AutoRepairableRole:
-        return card.autoRepairable;
-    default:
-        return {};
+    case SeverityRole: return int(card.severity);
+    case SeverityWordRole: return card.severityWord;
+    case ChipRole: return card.chip;
+    case TitleRole: return card.title;
+    case DetailRole: return card.detail;
+    case MaskedRole: return card.masked;
+    case AutoRepairableRole: return card.autoRepairable;
+    default: return {};
     }
 }
 
 QHash<int, QByteArray> DataHealthIssueModel::roleNames() const
 {
-    return {{SeverityRole, "severity"}, {SeverityWordRole, "severityWord"}, {ChipRole, "chip"},
-            {TitleRole, "title"},       {DetailRole, "detail"},             {MaskedRole, "masked"},
+    return {{SeverityRole, "severity"},
+            {SeverityWordRole, "severityWord"},
+            {ChipRole, "chip"},
+            {TitleRole, "title"},
+            {DetailRole, "detail"},
+            {MaskedRole, "masked"},
             {AutoRepairableRole, "autoRepairable"}};
 }
 
@@ -112,9 +108,8 @@ QString errorTextOf(const std::exception_ptr& error)
 } // namespace
 
 DataHealthNotifier::DataHealthNotifier(QObject* parent)
-    : fw::ScreenViewModel(parent), m_issues(new DataHealthIssueModel(this)), m_action([this] {
-          emit repairingChanged();
-      })
+    : fw::ScreenViewModel(parent), m_issues(new DataHealthIssueModel(this)),
+      m_action([this] { emit repairingChanged(); })
 {
     coalesceInputChanges();
 }
@@ -154,8 +149,8 @@ HealthMaskState DataHealthNotifier::maskState() const
         }
     }
     if (c && inputs().database()) {
-        state.accountsPending = !settled(c, assetsProvider)
-            || !settled(c, appSettingsProvider) || !settled(c, assetListDisplayPrefsProvider);
+        state.accountsPending = !settled(c, assetsProvider) || !settled(c, appSettingsProvider)
+            || !settled(c, assetListDisplayPrefsProvider);
         state.savingsPending = !settled(c, activeSavingsPlansProvider) || !settled(c, archivedSavingsPlansProvider)
             || !settled(c, savingsHistoricalAssetIdsByPlanProvider);
     }
@@ -257,8 +252,7 @@ QCoro::Task<> DataHealthNotifier::repairAsync()
             std::rethrow_exception(e);
         } catch (const Failure& f) {
             emit message(f.message());
-        } catch (...) {
-        }
+        } catch (...) {}
     };
     co_await m_action.run(std::move(body), std::move(failed));
 }

@@ -126,13 +126,13 @@ TEST_F(DataHealthServiceTest, PatchesForAccountsOfAnotherKindAreSkippedButCounte
     const qint64 card = addAsset(QStringLiteral("信用卡"), 6);
     exec(QStringLiteral("UPDATE asset SET balance_minor = 500, loan_info = NULL WHERE id IN (?1, ?2)"), {loan, card});
     DataHealthReport report;
-    report.ordinaryBalancePatches = {{loan, BigInt(100), QStringLiteral("CNY")}, {card, BigInt(100), QStringLiteral("CNY")},
+    report.ordinaryBalancePatches = {{loan, BigInt(100), QStringLiteral("CNY")},
+                                     {card, BigInt(100), QStringLiteral("CNY")},
                                      {999, BigInt(100), QStringLiteral("CNY")}};
     report.creditInstallmentPatches = {{loan, QStringLiteral("{}")}};
     report.debtPrincipalPatches = {{card, BigInt(1), 1, QStringLiteral("{}"), QStringLiteral("CNY")}};
-    const auto result = await(database->write([report](db::Connection& c) {
-        return DataHealthService::applyRepairIn(c, report, std::nullopt);
-    }));
+    const auto result = await(database->write(
+        [report](db::Connection& c) { return DataHealthService::applyRepairIn(c, report, std::nullopt); }));
     EXPECT_EQ(result.repairedOrdinaryCount, 3);
     EXPECT_EQ(result.repairedDebtCount, 1);
     EXPECT_EQ(result.repairedCreditInstallmentCount, 1);

@@ -62,7 +62,8 @@ TEST(DataHealthDisplayTest, AmountsAreMaskedAndIdsAndCountsStay)
         {"期初金额 CNY 100.00 + 流水净变动 CNY 20.00 = 理论余额 CNY 120.00；当前缓存余额为 CNY 130.00（差额 CNY -10.00）。",
          "期初金额 *** + 流水净变动 *** = 理论余额 ***；当前缓存余额为 ***（差额 ***）。"},
         {"差额 -3.456 元", "差额 *** 元"},
-        {"账单 r7 的 asset_id (9) 在 asset 表中不存在，共 3 条。", "账单 r7 的 asset_id (9) 在 asset 表中不存在，共 3 条。"},
+        {"账单 r7 的 asset_id (9) 在 asset 表中不存在，共 3 条。",
+         "账单 r7 的 asset_id (9) 在 asset 表中不存在，共 3 条。"},
         {"金额 1.5 不算", "金额 1.5 不算"},
     };
     for (const Case& c : cases)
@@ -80,8 +81,10 @@ TEST(DataHealthDisplayTest, BannerTextsFollowTheCounts)
     report.issues = {info};
     EXPECT_EQ(healthBannerStyle(report), DataHealthBannerStyle::healthy);
     EXPECT_EQ(healthBannerHeadline(report), QStringLiteral("账本数据健康"));
-    EXPECT_EQ(healthBannerLine(report), QStringLiteral("已核对 3 个账户与 40 条流水，派生余额均一致（含 1 项说明提示）。"));
-    EXPECT_EQ(cleanHealthLine(report), QStringLiteral("已核对 3 个账户、40 条流水与 2 条标签关联，所有余额与引用均一致。"));
+    EXPECT_EQ(healthBannerLine(report),
+              QStringLiteral("已核对 3 个账户与 40 条流水，派生余额均一致（含 1 项说明提示）。"));
+    EXPECT_EQ(cleanHealthLine(report),
+              QStringLiteral("已核对 3 个账户、40 条流水与 2 条标签关联，所有余额与引用均一致。"));
 
     DataHealthIssue warning;
     warning.severity = DataHealthSeverity::warning;
@@ -113,13 +116,14 @@ TEST(DataHealthDisplayTest, TheConfirmationNamesEveryKindTheRepairTouches)
     all.orphanTagRecordPatches = {{QStringLiteral("t"), QStringLiteral("r")}};
     all.creditInstallmentPatches = {{4, QStringLiteral("{}")}};
     all.orphanAttachmentNames = {QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")};
-    EXPECT_EQ(healthRepairConfirmLines(all), (QStringList{
-                                                 QStringLiteral("• 普通/储蓄/投资账户缓存余额校准：2 项"),
-                                                 QStringLiteral("• 借贷账户剩余本金与结清状态重算：1 项"),
-                                                 QStringLiteral("• 清理指向缺失记录或标签的孤立关联：1 项"),
-                                                 QStringLiteral("• 信用卡未入账分期负债校准：1 项"),
-                                                 QStringLiteral("• 清理未被任何账单引用的孤立图片：3 个"),
-                                             }));
+    EXPECT_EQ(healthRepairConfirmLines(all),
+              (QStringList{
+                  QStringLiteral("• 普通/储蓄/投资账户缓存余额校准：2 项"),
+                  QStringLiteral("• 借贷账户剩余本金与结清状态重算：1 项"),
+                  QStringLiteral("• 清理指向缺失记录或标签的孤立关联：1 项"),
+                  QStringLiteral("• 信用卡未入账分期负债校准：1 项"),
+                  QStringLiteral("• 清理未被任何账单引用的孤立图片：3 个"),
+              }));
     EXPECT_TRUE(healthRepairConfirmLines(DataHealthReport{}).isEmpty());
 
     DataHealthRepairResult result;
