@@ -285,7 +285,7 @@ private slots:
         click("data_health_confirm_repair_button");
         QTRY_COMPARE_WITH_TIMEOUT(
             scalar(QStringLiteral("SELECT balance_minor FROM asset WHERE id = %1").arg(m_ids.cash)), 47000, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(textOf("snack-bar-text"),
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("shell-message-text"),
                                   QStringLiteral("已完成安全修复 1 项（余额 1 / 借贷 0 / 孤立标签 0）"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(textOf("data_health_headline"), QStringLiteral("账本数据健康"), 10000);
         QCOMPARE(text(QStringLiteral("SELECT result_id FROM zm_write_command WHERE payload_hash = "
