@@ -73,7 +73,8 @@ private:
 class DataHealthBanner {
     Q_GADGET
     QML_VALUE_TYPE(dataHealthBanner)
-    Q_PROPERTY(zm::health::DataHealthBannerStyle style MEMBER style CONSTANT)
+    // A DataHealthBannerStyle (QML: DataHealthBannerStyles).
+    Q_PROPERTY(int style READ styleCode CONSTANT)
     Q_PROPERTY(QString headline MEMBER headline CONSTANT)
     Q_PROPERTY(QString line MEMBER line CONSTANT)
     // Above 0: the repair button shows with `repairLabel`.
@@ -82,6 +83,7 @@ class DataHealthBanner {
 
 public:
     health::DataHealthBannerStyle style = health::DataHealthBannerStyle::healthy;
+    int styleCode() const { return int(style); }
     QString headline;
     QString line;
     int repairableCount = 0;
@@ -112,7 +114,8 @@ struct DataHealthMetricList {
 class DataHealthNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(zm::health::DataHealthReportState reportState READ reportState NOTIFY reportChanged)
+    // A DataHealthReportState (QML: DataHealthReportStates).
+    Q_PROPERTY(int reportState READ reportState NOTIFY reportChanged)
     // The failed state's text: "体检读取失败：" + the failure's code marker.
     Q_PROPERTY(QString failureText READ failureText NOTIFY reportChanged)
     // The clean state's line.
@@ -130,7 +133,7 @@ public:
     explicit DataHealthNotifier(QObject* parent = nullptr);
     ~DataHealthNotifier() override;
 
-    health::DataHealthReportState reportState() const { return m_state; }
+    int reportState() const { return int(m_state); }
     QString failureText() const { return m_failureText; }
     QString cleanLine() const { return m_cleanLine; }
     DataHealthBanner banner() const { return m_banner; }
