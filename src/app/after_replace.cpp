@@ -11,6 +11,7 @@
 #include "features/reminder/reminder_providers.h"
 #include "features/report/asset_trend_providers.h"
 #include "features/savings/savings_providers.h"
+#include "features/settings/settings_providers.h"
 #include "features/stats/stats_state.h"
 #include "features/stats/tag_stats_providers.h"
 
@@ -104,7 +105,8 @@ void resetReminders(fw::ProviderContainer& c) { reminder::invalidateReminderStat
     X(resetInstallments)                   \
     X(savings::invalidateSavingsProviders) \
     X(deposit::invalidateDepositOverviews) \
-    X(resetReminders)
+    X(resetReminders)                      \
+    X(settings::invalidateDataHealthReport)
 
 void resetProvidersAfterReplace(fw::ProviderContainer& c)
 {

@@ -183,7 +183,8 @@ QList<RouteDef> buildTable()
         built(route("/settings", plain, "DiyToolbarSettingsPage", "记账偏好"), "DiyToolbarSettingsPage.qml"),
         built(route("/settings/diy-toolbar", plain, "DiyToolbarSettingsPage", "记账偏好"),
               "DiyToolbarSettingsPage.qml"),
-        route("/settings/data-health", plain, "DataHealthPage", "数据体检"),
+        dialog(built(route("/settings/data-health", plain, "DataHealthPage", "数据体检"), "DataHealthPage.qml"), 820,
+               760, true),
         built(route("/security/app-lock", plain, "AppLockSettingsPage", "应用安全锁"), "AppLockSettingsPage.qml"),
         built(route("/about", plain, "AboutHelpPage", "帮助与关于"), "AboutHelpPage.qml"),
 

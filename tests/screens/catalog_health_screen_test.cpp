@@ -3,8 +3,9 @@
 // it current, the current book's menu, a drag by the handle and a drag on
 // the row body; the categories page's fold, hide and the deletion with its
 // migration dialog; the transfer page opened on the migration tab and a
-// migration run; each write read back from the database file, at 1280×800
-// and 600×900.
+// migration run; the data health page healthy, with a drifted balance shown
+// plain and masked, the repair's confirmation and the repair; each write
+// read back from the database file, at 1280×800 and 600×900.
 //
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there (run it
 // under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
@@ -13,6 +14,8 @@
 #include "app/app_root.h"
 #include "data/catalog/catalog_service.h"
 #include "data/db/connection.h"
+#include "data/settings/data_health_service.h"
+#include "data/settings/settings_service.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/router.h"
 #include "main.h"
@@ -56,6 +59,31 @@ class CatalogHealthScreenTest : public screens::ScreenTest {
             QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM account_book ORDER BY sort, id)"));
     }
     void openRoute(const QString& location) { m_parts.scope->router()->push(location); }
+    // Runs one statement on the application's database, as an outside tool
+    // would change the file.
+    void execSql(const QString& sql)
+    {
+        DatabasePtr db = database();
+        run(db->write([sql](db::Connection& c) { return c.execute(sql); }));
+    }
+    // Writes the hide-amounts switch through the settings command.
+    void setHideAmounts(bool hide)
+    {
+        settings::SettingsService settings(database());
+        const settings::AppSettings before = run(settings.getSettings());
+        settings::AppSettingsChanges changes;
+        changes.hideAssetMoney = hide;
+        run(settings.changeSettings(QStringLiteral("hide-amounts-%1").arg(hide), before, before.copyWith(changes)));
+    }
+    // The kinds of the findings of a fresh check, by their names.
+    QStringList findingKinds()
+    {
+        settings::DataHealthService service(database(), nullptr);
+        QStringList kinds;
+        for (const auto& issue : run(service.checkHealth()).issues)
+            kinds << health::dataHealthIssueKindName(issue.kind);
+        return kinds;
+    }
 
 private slots:
     void initTestCase() { screens::clearApplicationData(); }
@@ -193,6 +221,78 @@ private slots:
                             .arg(m_ids.food)
                             .arg(m_ids.breakfast)),
                  0);
+
+        // Both halves agree: after the migration and the deletion of an
+        // empty book nothing refers to a missing category or book.
+        const qint64 empty = run(
+            catalog::CatalogService(database()).createBook(QStringLiteral("add-empty"), QStringLiteral("空账本"), 1));
+        runVoid(catalog::CatalogService(database()).deleteBook(QStringLiteral("delete-empty"), empty));
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM account_book WHERE id = %1").arg(empty)), 0);
+        const QStringList kinds = findingKinds();
+        QVERIFY2(!kinds.contains(QStringLiteral("missingCategoryRef")), qPrintable(kinds.join(u',')));
+        QVERIFY2(!kinds.contains(QStringLiteral("missingBookRef")), qPrintable(kinds.join(u',')));
+    }
+
+    void dataHealthFindsMasksAndRepairsADrift_data() { sizes_data(); }
+    void dataHealthFindsMasksAndRepairsADrift()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QVERIFY(start(width, height));
+        waitForStartupPass();
+        openRoute(QStringLiteral("/settings/data-health"));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("data_health_headline"), QStringLiteral("账本数据健康"), 10000);
+        QVERIFY(!item("data_health_repair_button"));
+        saveShot(QStringLiteral("data-health-healthy") + suffix(width, height));
+
+        // A balance moved by an outside tool: one warning, shown plainly.
+        execSql(QStringLiteral("UPDATE asset SET balance_minor = balance_minor + 1000 WHERE id = %1").arg(m_ids.cash));
+        click("data_health_recheck_button");
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("data_health_headline"), QStringLiteral("发现 0 项错误 · 1 项警告"), 10000);
+        QTRY_VERIFY(item("data_health_issue_0"));
+        const QString detail = item("data_health_issue_0")->property("detail").toString();
+        QVERIFY2(detail.contains(QStringLiteral("理论余额 CNY 470.00")), qPrintable(detail));
+        QCOMPARE(item("data_health_issue_0")->property("title").toString(), QStringLiteral("账户「现金」缓存余额漂移"));
+        saveShot(QStringLiteral("data-health-findings") + suffix(width, height));
+
+        // Hide-all masks every amount and keeps the rest.
+        setHideAmounts(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!item("data_health_issue_0")->property("detail").toString().contains(u'.'), 10000);
+        QCOMPARE(item("data_health_issue_0")->property("detail").toString(),
+                 QStringLiteral("期初金额 *** + 流水净变动 *** = 理论余额 ***；当前缓存余额为 ***（差额 ***）。"));
+        saveShot(QStringLiteral("data-health-findings-masked") + suffix(width, height));
+        setHideAmounts(false);
+        QTRY_VERIFY_WITH_TIMEOUT(item("data_health_issue_0")->property("detail").toString().contains(u'.'), 10000);
+
+        // The tiles stand in one row from 460 pixels.
+        QQuickItem* metrics = item("data_health_metrics");
+        QVERIFY(metrics);
+        metrics->setWidth(459);
+        QCOMPARE(metrics->property("columns").toInt(), 2);
+        metrics->setWidth(460);
+        QCOMPARE(metrics->property("columns").toInt(), 4);
+
+        // Cancelling the confirmation changes nothing; confirming repairs.
+        click("data_health_repair_button");
+        QTRY_VERIFY_WITH_TIMEOUT(item("data_health_confirm_repair_button"), 5000);
+        QCOMPARE(textOf("data_health_confirm_line"), QStringLiteral("• 普通/储蓄/投资账户缓存余额校准：1 项"));
+        click("data_health_cancel_repair_button");
+        QTRY_VERIFY(!item("data_health_confirm_repair_button"));
+        QCOMPARE(scalar(QStringLiteral("SELECT balance_minor FROM asset WHERE id = %1").arg(m_ids.cash)), 48000);
+        click("data_health_repair_button");
+        QTRY_VERIFY_WITH_TIMEOUT(item("data_health_confirm_repair_button"), 5000);
+        saveShot(QStringLiteral("data-health-confirm") + suffix(width, height));
+        click("data_health_confirm_repair_button");
+        QTRY_COMPARE_WITH_TIMEOUT(
+            scalar(QStringLiteral("SELECT balance_minor FROM asset WHERE id = %1").arg(m_ids.cash)), 47000, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("shell-message-text"),
+                                  QStringLiteral("已完成安全修复 1 项（余额 1 / 借贷 0 / 孤立标签 0）"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("data_health_headline"), QStringLiteral("账本数据健康"), 10000);
+        QCOMPARE(text(QStringLiteral("SELECT result_id FROM zm_write_command WHERE payload_hash = "
+                                     "'2f55c65fbf8e80d8e5dcc980405230d943512af242753a72f55e34cda13296b7'")),
+                 QStringLiteral(R"({"repairedOrdinaryCount":1,"repairedDebtCount":0,"removedOrphanTagCount":0,)"
+                                R"("remainingManualIssueCount":0,"repairedSavingsCount":0,)"
+                                R"("repairedCreditInstallmentCount":0,"removedOrphanAttachmentCount":0})"));
     }
 
     void transferOpensOnTheMigrationTabAndMigrates_data() { sizes_data(); }

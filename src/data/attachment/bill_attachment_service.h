@@ -86,6 +86,9 @@ public:
     // file-name validation, or validation "非法的图片附件路径：" + name when
     // the path would leave the directory.
     QString resolveAttachmentFile(const QString& name) const;
+    // The attachments directory now (absolute path); fails as the directory
+    // provider fails (defaultAttachmentsDirectory: storageUnavailable).
+    QString attachmentsDirectory() const { return m_directory(); }
 
     // The file's bytes, or none when it does not exist (a link or anything
     // that is not a regular file counts as absent). Fails like

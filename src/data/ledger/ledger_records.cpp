@@ -115,6 +115,15 @@ void applyNet(Connection& db, const NetEffects& net)
     }
 }
 
+void writeCachedBalance(Connection& db, qint64 assetId, const BigInt& balance)
+{
+    static const BigInt maxBalance(std::numeric_limits<qint64>::max());
+    static const BigInt minBalance(std::numeric_limits<qint64>::min());
+    if (balance > maxBalance || balance < minBalance)
+        throw Failure(FailureCode::validation, kBalanceOutOfRangeMessage);
+    db.update(db::AssetsTable(), db::AssetsCompanion{.balanceMinor = balance}, QStringLiteral("id = ?"), {assetId});
+}
+
 void touchAssets(Connection& db, const std::vector<LedgerEntry>& facts)
 {
     std::vector<qint64> ids;

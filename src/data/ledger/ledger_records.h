@@ -58,6 +58,12 @@ db::Asset requireAsset(Connection& db, qint64 assetId);
 // balance_minor is written.
 void applyNet(Connection& db, const NetEffects& net);
 
+// Stores `balance` as the account's cached balance_minor and nothing else:
+// the data health repair's correction of a drifted cache. Fails with
+// validation "金额超出可存储范围" outside signed 64 bits; a missing account
+// writes nothing.
+void writeCachedBalance(Connection& db, qint64 assetId, const BigInt& balance);
+
 // Raises used_times once for every account named by the facts (account,
 // source, target; -1 skipped; each once, first-seen order).
 void touchAssets(Connection& db, const std::vector<LedgerEntry>& facts);

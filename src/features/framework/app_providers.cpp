@@ -1,6 +1,7 @@
 #include "features/framework/app_providers.h"
 
 #include "core/failure.h"
+#include "data/attachment/bill_attachment_service.h"
 #include "data/catalog/catalog_service.h"
 #include "data/catalog/currency_service.h"
 #include "data/db/preferences.h"
@@ -451,6 +452,8 @@ const fw::Provider<std::shared_ptr<catalog::CurrencyService>> currencyServicePro
     fw::overDatabase<catalog::CurrencyService>(QStringLiteral("currencyService"));
 const fw::Provider<std::shared_ptr<search::SearchQueries>> searchQueriesProvider =
     fw::overDatabase<search::SearchQueries>(QStringLiteral("searchQueries"));
+const fw::Provider<std::shared_ptr<attachment::BillAttachmentService>> billAttachmentServiceProvider =
+    fw::overDatabase<attachment::BillAttachmentService>(QStringLiteral("billAttachmentService"));
 
 const fw::Provider<settings::AppSettings> appSettingsProvider =
     fw::streamProvider<settings::AppSettings>(QStringLiteral("appSettings"), &watchAppSettings);

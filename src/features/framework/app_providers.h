@@ -53,6 +53,9 @@ class CurrencyService;
 namespace zm::ledger {
 class LedgerService;
 }
+namespace zm::attachment {
+class BillAttachmentService;
+}
 namespace zm::settings {
 class SettingsService;
 }
@@ -86,6 +89,8 @@ extern const fw::Provider<std::shared_ptr<catalog::CatalogQueries>> catalogQueri
 extern const fw::Provider<std::shared_ptr<catalog::CatalogService>> catalogServiceProvider;
 extern const fw::Provider<std::shared_ptr<catalog::CurrencyService>> currencyServiceProvider;
 extern const fw::Provider<std::shared_ptr<search::SearchQueries>> searchQueriesProvider;
+// The bill images over the database and the default attachments directory.
+extern const fw::Provider<std::shared_ptr<attachment::BillAttachmentService>> billAttachmentServiceProvider;
 
 // ---- settings and the current book ------------------------------------------
 

@@ -505,6 +505,7 @@ ProviderSnapshot ProviderContainer::snapshotOf(const std::shared_ptr<const Provi
     s.value = it->value;
     s.hasValue = it->hasValue;
     if (it->status == ProviderStatus::error && it->error) {
+        s.error = it->error;
         try {
             std::rethrow_exception(it->error);
         } catch (const Failure& f) {

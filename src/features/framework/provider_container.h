@@ -294,6 +294,7 @@ struct ProviderSnapshot {
     QVariant value; // the last value, kept while reloading
     bool hasValue = false;
     QString errorMessage;
+    std::exception_ptr error; // the error itself while the status is error
 };
 
 class ProviderContainer : public QObject {

@@ -18,6 +18,7 @@ const QList<WorkspacePage>& workspacePages()
         {QStringLiteral("/security/app-lock"), QStringLiteral("AppLockSettingsPage.qml")},
         {QStringLiteral("/about"), QStringLiteral("AboutHelpPage.qml")},
         {QStringLiteral("/currencies"), QStringLiteral("CurrenciesPage.qml")},
+        {QStringLiteral("/settings/data-health"), QStringLiteral("DataHealthPage.qml")},
     };
     return pages;
 }

@@ -14,27 +14,11 @@ namespace {
 const QString kDetailFamily = QStringLiteral("savingsDetailView");
 const QString kDetailSourceFamily = QStringLiteral("savingsDetailSource");
 
-QCoro::Task<> watchPlansOfStatus(fw::Ref ref, qint64 status)
-{
-    std::shared_ptr<SavingsQueries> q = co_await ref.watch(savingsQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchPlans(status, fw::emitTo<std::vector<db::MoneySavePlan>>(ref), fw::failTo(ref)));
-}
-
-QCoro::Task<> watchActivePlans(fw::Ref ref) { return watchPlansOfStatus(std::move(ref), kSavingsPlanActive); }
-QCoro::Task<> watchArchivedPlans(fw::Ref ref) { return watchPlansOfStatus(std::move(ref), kSavingsPlanArchived); }
-
 // One member per plan: the plan, its rows and live transfer ids in one value,
 // so a check-in, which changes all three, recomputes the detail once. Released
 // with the last detail that reads it.
 const fw::StreamFamily<qint64, SavingsPlanDetailSource> detailSourceProvider =
     fw::liveFamily(kDetailSourceFamily, savingsQueriesProvider, &SavingsQueries::watchPlanDetailSource);
-
-QCoro::Task<> watchHistoricalIds(fw::Ref ref)
-{
-    DatabasePtr database = co_await ref.watch(databaseProvider);
-    fw::holdUntilDisposed(
-        ref, watchSavingsHistoricalAssetIds(database, fw::emitTo<SavingsHistoricalAssetIds>(ref), fw::failTo(ref)));
-}
 
 QCoro::Task<SavingsActiveSummary> computeSavingsSummary(fw::Ref ref)
 {
@@ -83,14 +67,6 @@ QCoro::Task<std::optional<SavingsPlanDetailView>> computeSavingsDetail(fw::Ref r
 
 const fw::Provider<std::shared_ptr<SavingsService>> savingsServiceProvider =
     fw::overDatabase<SavingsService>(QStringLiteral("savingsService"));
-const fw::Provider<std::shared_ptr<SavingsQueries>> savingsQueriesProvider =
-    fw::overDatabase<SavingsQueries>(QStringLiteral("savingsQueries"));
-const fw::Provider<std::vector<db::MoneySavePlan>> activeSavingsPlansProvider =
-    fw::streamProvider<std::vector<db::MoneySavePlan>>(QStringLiteral("activeSavingsPlans"), &watchActivePlans);
-const fw::Provider<std::vector<db::MoneySavePlan>> archivedSavingsPlansProvider =
-    fw::streamProvider<std::vector<db::MoneySavePlan>>(QStringLiteral("archivedSavingsPlans"), &watchArchivedPlans);
-const fw::Provider<SavingsHistoricalAssetIds> savingsHistoricalAssetIdsByPlanProvider =
-    fw::streamProvider<SavingsHistoricalAssetIds>(QStringLiteral("savingsHistoricalAssetIds"), &watchHistoricalIds);
 const fw::Provider<SavingsActiveSummary> savingsActiveSummaryProvider =
     fw::futureProvider<SavingsActiveSummary>(QStringLiteral("savingsActiveSummary"), &computeSavingsSummary);
 const fw::FutureFamily<qint64, std::optional<SavingsPlanDetailView>> savingsDetailViewProvider{

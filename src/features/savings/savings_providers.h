@@ -17,6 +17,7 @@
 #include "data/savings/savings_reads.h"
 #include "data/savings/savings_service.h"
 #include "features/framework/app_providers.h"
+#include "features/framework/savings_plan_reads.h"
 
 #include <QList>
 
@@ -108,10 +109,12 @@ struct SavingsPlanDetailView {
 };
 
 extern const fw::Provider<std::shared_ptr<SavingsService>> savingsServiceProvider;
-extern const fw::Provider<std::shared_ptr<SavingsQueries>> savingsQueriesProvider;
-extern const fw::Provider<std::vector<db::MoneySavePlan>> activeSavingsPlansProvider;
-extern const fw::Provider<std::vector<db::MoneySavePlan>> archivedSavingsPlansProvider;
-extern const fw::Provider<SavingsHistoricalAssetIds> savingsHistoricalAssetIdsByPlanProvider;
+// The plan lists and the plans' accounts live in the framework
+// (savings_plan_reads.h): the data health page masks by them too.
+using zm::activeSavingsPlansProvider;
+using zm::archivedSavingsPlansProvider;
+using zm::savingsHistoricalAssetIdsByPlanProvider;
+using zm::savingsQueriesProvider;
 // Fails with "金额超出可存储范围" for a total outside the storable range.
 extern const fw::Provider<SavingsActiveSummary> savingsActiveSummaryProvider;
 // None when the plan does not exist; fails as mergeSavingsSchedule. One member
