@@ -63,9 +63,15 @@ class TagsCurrenciesScreenTest : public screens::ScreenTest {
         }
         return nullptr;
     }
-    QString tagOrder() { return text(QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM tag ORDER BY sort, name)")); }
+    QString tagOrder()
+    {
+        return text(QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM tag ORDER BY sort, name)"));
+    }
     QString tagItemName(const char* prefix, const QString& id) { return QString::fromLatin1(prefix) + id; }
-    bool shownTagItem(const char* prefix, const QString& id) { return shown(tagItemName(prefix, id).toUtf8().constData()); }
+    bool shownTagItem(const char* prefix, const QString& id)
+    {
+        return shown(tagItemName(prefix, id).toUtf8().constData());
+    }
     QString badge(const QString& id) { return textOf(tagItemName("tag-count-", id).toUtf8().constData()); }
     void clickTag(const char* prefix, const QString& id) { click(tagItemName(prefix, id).toUtf8().constData()); }
     // Group 项目 {装修, 软装} and 出差, 聚餐, 打车 standalone, plus 旧子标签 whose
@@ -78,17 +84,18 @@ class TagsCurrenciesScreenTest : public screens::ScreenTest {
             m_tags.trip = b.book(QStringLiteral("旅行"));
             b.makeCurrent(m_tags.home);
             const qint64 cash = b.account(QStringLiteral("现金"), 50000);
-            m_tags.group = runCommandIn(b.connection(), b.now(), QStringLiteral("seed-tag-group"),
-                                        catalog::CatalogService::createTagCommand(catalog::TagDraft{
-                                            .name = QStringLiteral("项目"), .isGroup = true, .color = QStringLiteral("#1E88E5")}));
+            m_tags.group =
+                runCommandIn(b.connection(), b.now(), QStringLiteral("seed-tag-group"),
+                             catalog::CatalogService::createTagCommand(catalog::TagDraft{
+                                 .name = QStringLiteral("项目"), .isGroup = true, .color = QStringLiteral("#1E88E5")}));
             m_tags.a = b.tag(QStringLiteral("装修"), m_tags.group);
             m_tags.b = b.tag(QStringLiteral("软装"), m_tags.group);
             m_tags.s1 = b.tag(QStringLiteral("出差"));
             m_tags.s2 = b.tag(QStringLiteral("聚餐"));
             m_tags.s3 = b.tag(QStringLiteral("打车"));
             m_tags.stray = b.tag(QStringLiteral("旧子标签"));
-            b.connection().execute(QStringLiteral("UPDATE tag SET parent_tag_id = '%1' WHERE tag_id = '%2'")
-                                    .arg(m_tags.s3, m_tags.stray));
+            b.connection().execute(
+                QStringLiteral("UPDATE tag SET parent_tag_id = '%1' WHERE tag_id = '%2'").arg(m_tags.s3, m_tags.stray));
             const qint64 food = b.category(m_tags.home, QStringLiteral("家装"));
             b.expense(cash, 1000, b.now(), {.bookId = m_tags.home, .categoryId = food, .tagIds = {m_tags.a, m_tags.b}});
             const qint64 fun = b.category(m_tags.trip, QStringLiteral("玩乐"));
@@ -199,12 +206,16 @@ private slots:
         clickTag("tag-menu-", m_tags.group);
         click("tag-delete");
         QTRY_COMPARE_WITH_TIMEOUT(textOf("zorvel-confirm-message"),
-                                  QStringLiteral("确定删除标签组“项目”吗？其下的子标签以及所有账单关联将一并清除。"), 5000);
+                                  QStringLiteral("确定删除标签组“项目”吗？其下的子标签以及所有账单关联将一并清除。"),
+                                  5000);
         confirmAsk();
         QTRY_COMPARE_WITH_TIMEOUT(textOf("snack-bar-text"), QStringLiteral("标签“项目”已删除"), 10000);
         QTRY_VERIFY(!shownTagItem("tag-group-block-", m_tags.group));
         QCOMPARE(tagOrder(), QStringLiteral("聚餐,打车,旧子标签,出差"));
-        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM tag_record WHERE tag_id IN ('%1', '%2')").arg(m_tags.a, m_tags.b)), 0);
+        QCOMPARE(
+            scalar(
+                QStringLiteral("SELECT COUNT(*) FROM tag_record WHERE tag_id IN ('%1', '%2')").arg(m_tags.a, m_tags.b)),
+            0);
         // Only standalone tags left: one card without the heading.
         QVERIFY(!shown("tags-standalone-heading"));
         QVERIFY(shown("tags-standalone-card"));

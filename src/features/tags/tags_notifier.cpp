@@ -202,8 +202,8 @@ void TagsNotifier::addTag(const QString& parentTagId, const TagFormResult& resul
         draft.parentGroupId = parentTagId;
     if (result.hasColor)
         draft.color = result.color;
-    const QString id = m_ids.forPayload(Json::array({"add-tag", jsontext::toStd(draft.name),
-                                                     nullOr(draft.parentGroupId), draft.isGroup, nullOr(draft.color)}));
+    const QString id = m_ids.forPayload(Json::array(
+        {"add-tag", jsontext::toStd(draft.name), nullOr(draft.parentGroupId), draft.isGroup, nullOr(draft.color)}));
     runWrite(
         [id, draft](std::shared_ptr<catalog::CatalogService> s) -> QCoro::Task<> { co_await s->createTag(id, draft); },
         [this, parentTagId] {
@@ -228,8 +228,9 @@ void TagsNotifier::deleteTag(const QString& tagId)
     const db::Tag* t = tagOf(tagId);
     const QString name = t ? t->name : QString();
     const QString id = m_ids.forPayload(Json::array({"delete-tag", jsontext::toStd(tagId)}));
-    runWrite([id, tagId](std::shared_ptr<catalog::CatalogService> s) -> QCoro::Task<> { co_await s->deleteTag(id, tagId); },
-             [this, name] { emit message(QStringLiteral("标签“%1”已删除").arg(name)); });
+    runWrite(
+        [id, tagId](std::shared_ptr<catalog::CatalogService> s) -> QCoro::Task<> { co_await s->deleteTag(id, tagId); },
+        [this, name] { emit message(QStringLiteral("标签“%1”已删除").arg(name)); });
 }
 
 void TagsNotifier::toggleHide(const QString& tagId)
