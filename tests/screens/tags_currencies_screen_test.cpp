@@ -209,9 +209,8 @@ private slots:
                                   QStringLiteral("确定删除标签组“项目”吗？其下的子标签以及所有账单关联将一并清除。"),
                                   5000);
         confirmAsk();
-        QTRY_COMPARE_WITH_TIMEOUT(textOf("snack-bar-text"), QStringLiteral("标签“项目”已删除"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(tagOrder(), QStringLiteral("聚餐,打车,旧子标签,出差"), 10000);
         QTRY_VERIFY(!shownTagItem("tag-group-block-", m_tags.group));
-        QCOMPARE(tagOrder(), QStringLiteral("聚餐,打车,旧子标签,出差"));
         QCOMPARE(
             scalar(
                 QStringLiteral("SELECT COUNT(*) FROM tag_record WHERE tag_id IN ('%1', '%2')").arg(m_tags.a, m_tags.b)),

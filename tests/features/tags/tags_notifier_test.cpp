@@ -121,13 +121,16 @@ TEST_F(TagsNotifierTest, MovingTheFirstStandaloneTagToTheEndWritesTheCanonicalOr
     vm.moveStandalone(0, 2);
     // Shown at once, before the database has it.
     EXPECT_EQ(standaloneNames(), (QStringList{QStringLiteral("s2"), QStringLiteral("s3"), QStringLiteral("s1")}));
-    settle();
+    // A reorder runs beside other writes (no busy flag): wait for the rows.
+    waitUntil([&] { return storedOrder() == QStringLiteral("G,a,b,s2,s3,s1"); });
     EXPECT_EQ(storedOrder(), QStringLiteral("G,a,b,s2,s3,s1"));
     // The same order again after moving back is a new command (the sequence number).
     vm.moveStandalone(2, 0);
-    settle();
+    waitUntil([&] {
+        return storedOrder() == QStringLiteral("G,a,b,s1,s2,s3") && standaloneNames().front() == QStringLiteral("s1");
+    });
     vm.moveStandalone(0, 2);
-    settle();
+    waitUntil([&] { return storedOrder() == QStringLiteral("G,a,b,s2,s3,s1"); });
     EXPECT_EQ(storedOrder(), QStringLiteral("G,a,b,s2,s3,s1"));
 }
 

@@ -25,6 +25,9 @@ FocusScope {
     property string editId: ""
     property string addParent: ""
     property string pendingDelete: ""
+    // The view model as the group cards see it (their own `vm` property
+    // would shadow the id).
+    readonly property TagsNotifier notifier: vm
 
     TagsNotifier { // qmllint disable property
         id: vm
@@ -149,7 +152,7 @@ FocusScope {
                                 block: modelData
                                 rowIndex: index
                                 reorderList: groupList // qmllint disable unqualified
-                                vm: vm // qmllint disable unqualified
+                                vm: page.notifier // qmllint disable unqualified
                                 onOpenStats: tagId => page.openTagStats(tagId) // qmllint disable unqualified
                                 onAddChild: groupId => page.openAdd(groupId) // qmllint disable unqualified
                                 onMenuRequested: (row, anchor) => page.openMenu(row, anchor) // qmllint disable unqualified
