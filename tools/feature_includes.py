@@ -12,6 +12,8 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"features/([a-z_]+)/([^"]+)"')
 
 # (from area, included file) pairs that remain for a reason, each named.
 ALLOWED = {
+    # The tags page's count badges are the stats area's per-book tag counts.
+    ('tags', 'features/stats/tag_stats_providers.h'),
 }
 
 

@@ -155,7 +155,7 @@ QList<RouteDef> buildTable()
         dialog(
             built(route("/categories/transfer", plain, "CategoryTransferPage", "分类迁移"), "CategoryTransferPage.qml"),
             800, 740, true),
-        route("/tags", plain, "TagsPage", "标签管理"),
+        dialog(built(route("/tags", plain, "TagsPage", "标签管理"), "TagsPage.qml"), 780, 700, false),
         built(route("/currencies", plain, "CurrenciesPage", "币种与汇率"), "CurrenciesPage.qml"),
         route("/templates", plain, "TemplatesPage", "账单模板"),
         route("/templates/new", form, "TemplateEditorPage", "新建模板"),

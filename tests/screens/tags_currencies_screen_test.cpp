@@ -1,3 +1,8 @@
+// The tags page at 1280 x 800 and 600 x 900 on tags seeded through the
+// catalog's commands: the sections and badges, hiding, folding, a sub-tag
+// added to a folded group, drops, the group deletion with its links, and the
+// empty page with its first tag; read back from the database file.
+//
 // The currencies page at 1280 x 800 and 600 x 900 against a rate source on
 // 127.0.0.1 (the application's rate clients are kept on the loopback
 // address): online rates switched on, the custom source set through its
@@ -9,6 +14,7 @@
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there.
 #include "screens/screen_app.h"
 
+#include "data/catalog/catalog_service.h"
 #include "features/currencies/online_rate_providers.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/router.h"
@@ -40,6 +46,68 @@ class TagsCurrenciesScreenTest : public screens::ScreenTest {
     {
         return text(QStringLiteral("SELECT rate_to_anchor FROM currency WHERE code = '%1'").arg(QLatin1String(code)));
     }
+    // The tag ids of the seeded ledger.
+    struct TagIds {
+        QString group, a, b, s1, s2, s3, stray;
+        qint64 home = 0, trip = 0;
+    } m_tags;
+
+    QObject* tagsVm()
+    {
+        QQuickItem* page = item("tags_page");
+        if (!page)
+            return nullptr;
+        for (QObject* child : page->children()) {
+            if (child->inherits("zm::tags::TagsNotifier"))
+                return child;
+        }
+        return nullptr;
+    }
+    QString tagOrder()
+    {
+        return text(QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM tag ORDER BY sort, name)"));
+    }
+    QString tagItemName(const char* prefix, const QString& id) { return QString::fromLatin1(prefix) + id; }
+    bool shownTagItem(const char* prefix, const QString& id)
+    {
+        return shown(tagItemName(prefix, id).toUtf8().constData());
+    }
+    QString badge(const QString& id) { return textOf(tagItemName("tag-count-", id).toUtf8().constData()); }
+    void clickTag(const char* prefix, const QString& id) { click(tagItemName(prefix, id).toUtf8().constData()); }
+    // Group 项目 {装修, 软装} and 出差, 聚餐, 打车 standalone, plus 旧子标签 whose
+    // parent is the plain tag 打车; one record of the current book tagged with
+    // both sub-tags, one of the other book tagged 聚餐.
+    void seedTags()
+    {
+        screens::seedApplicationDatabase([this](test::LedgerBuilder& b) {
+            m_tags.home = b.book(QStringLiteral("家庭"));
+            m_tags.trip = b.book(QStringLiteral("旅行"));
+            b.makeCurrent(m_tags.home);
+            const qint64 cash = b.account(QStringLiteral("现金"), 50000);
+            m_tags.group =
+                runCommandIn(b.connection(), b.now(), QStringLiteral("seed-tag-group"),
+                             catalog::CatalogService::createTagCommand(catalog::TagDraft{
+                                 .name = QStringLiteral("项目"), .isGroup = true, .color = QStringLiteral("#1E88E5")}));
+            m_tags.a = b.tag(QStringLiteral("装修"), m_tags.group);
+            m_tags.b = b.tag(QStringLiteral("软装"), m_tags.group);
+            m_tags.s1 = b.tag(QStringLiteral("出差"));
+            m_tags.s2 = b.tag(QStringLiteral("聚餐"));
+            m_tags.s3 = b.tag(QStringLiteral("打车"));
+            m_tags.stray = b.tag(QStringLiteral("旧子标签"));
+            b.connection().execute(
+                QStringLiteral("UPDATE tag SET parent_tag_id = '%1' WHERE tag_id = '%2'").arg(m_tags.s3, m_tags.stray));
+            const qint64 food = b.category(m_tags.home, QStringLiteral("家装"));
+            b.expense(cash, 1000, b.now(), {.bookId = m_tags.home, .categoryId = food, .tagIds = {m_tags.a, m_tags.b}});
+            const qint64 fun = b.category(m_tags.trip, QStringLiteral("玩乐"));
+            b.expense(cash, 2000, b.now(), {.bookId = m_tags.trip, .categoryId = fun, .tagIds = {m_tags.s2}});
+        });
+    }
+    void openTags()
+    {
+        m_parts.scope->router()->push(QStringLiteral("/tags"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("tags_page"), 10000);
+    }
+
     void openCurrencies()
     {
         m_parts.scope->container()->setState(currencies::onlineRateHttpClientFactoryProvider,
@@ -70,6 +138,107 @@ private slots:
         m_source.reset();
     }
     void cleanupTestCase() { screens::clearApplicationData(); }
+
+    // Sections, badges, hiding, folding, a sub-tag added to a folded group,
+    // drops and the deletion of a group with its sub-tags and links.
+    void tagsPageSectionsWritesAndDrops()
+    {
+        seedTags();
+        QVERIFY(start(1280, 800));
+        openTags();
+        QTRY_VERIFY_WITH_TIMEOUT(shownTagItem("tag-group-block-", m_tags.group), 10000);
+        QVERIFY(shown("tags-standalone-heading"));
+        QVERIFY(shownTagItem("tag-child-item-", m_tags.a));
+        // A sub-tag whose parent is a plain tag is standalone.
+        QVERIFY(shownTagItem("tag-solo-item-", m_tags.stray));
+        QVERIFY(!item(tagItemName("tag-child-item-", m_tags.stray).toUtf8().constData()));
+        // The current book's counts; the group counts its record once.
+        QTRY_COMPARE_WITH_TIMEOUT(badge(m_tags.group), QStringLiteral("1 笔"), 10000);
+        QCOMPARE(badge(m_tags.a), QStringLiteral("1 笔"));
+        QCOMPARE(badge(m_tags.s2), QStringLiteral("0 笔"));
+        QVERIFY(shownTagItem("tag-dot-", m_tags.group));
+
+        // Another book made current elsewhere: the badges change, the list stays.
+        runVoid([](std::shared_ptr<catalog::CatalogService> s, qint64 book) -> QCoro::Task<> {
+            co_await s->setCurrentBook(QStringLiteral("test-switch-book"), book);
+        }(run(m_parts.scope->container()->read(catalogServiceProvider)), m_tags.trip));
+        QTRY_COMPARE_WITH_TIMEOUT(badge(m_tags.s2), QStringLiteral("1 笔"), 10000);
+        QCOMPARE(badge(m_tags.group), QStringLiteral("0 笔"));
+        QVERIFY(shownTagItem("tag-solo-item-", m_tags.s1));
+
+        // Hiding the group: no colour dot, "取消隐藏" in its menu.
+        clickTag("tag-menu-", m_tags.group);
+        clickTag("hide-tag-", m_tags.group);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            scalar(QStringLiteral("SELECT hidden FROM tag WHERE tag_id = '%1'").arg(m_tags.group)), 1, 10000);
+        QTRY_VERIFY(!shownTagItem("tag-dot-", m_tags.group));
+        QCOMPARE(scalar(QStringLiteral("SELECT SUM(hidden) FROM tag")), 1); // the sub-tags keep their flags
+        saveShot(QStringLiteral("tags-page-1280x800"));
+
+        // Folded, then a sub-tag added through the form: the group opens again.
+        clickTag("toggle-expand-tag-", m_tags.group);
+        QTRY_VERIFY(!shownTagItem("tag-child-item-", m_tags.a));
+        clickTag("add-subtag-", m_tags.group);
+        QTRY_VERIFY_WITH_TIMEOUT(item("tag-name"), 5000);
+        QVERIFY(!shown("tag-as-group"));
+        QCOMPARE(textOf("zorvel-modal-title"), QStringLiteral("新建二级标签"));
+        typeInto("tag-name", QStringLiteral("灯具"));
+        click("tag-save");
+        QTRY_VERIFY_WITH_TIMEOUT(shownTagItem("tag-child-item-", m_tags.a), 10000);
+        QCOMPARE(text(QStringLiteral("SELECT parent_tag_id FROM tag WHERE name = '灯具'")), m_tags.group);
+
+        // A drop on its own place sends nothing; the first standalone tag
+        // moved to the end writes the canonical order, sorts from 0.
+        QObject* vm = tagsVm();
+        QVERIFY(vm);
+        const qint64 commands = scalar(QStringLiteral("SELECT COUNT(*) FROM zm_write_command"));
+        QVERIFY(QMetaObject::invokeMethod(vm, "moveStandalone", Q_ARG(int, 1), Q_ARG(int, 1)));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM zm_write_command")), commands);
+        QVERIFY(QMetaObject::invokeMethod(vm, "moveStandalone", Q_ARG(int, 0), Q_ARG(int, 3)));
+        QTRY_COMPARE_WITH_TIMEOUT(tagOrder(), QStringLiteral("项目,装修,软装,灯具,聚餐,打车,旧子标签,出差"), 10000);
+        QCOMPARE(text(QStringLiteral("SELECT group_concat(sort, ',') FROM (SELECT sort FROM tag ORDER BY sort)")),
+                 QStringLiteral("0,1,2,3,4,5,6,7"));
+        // A sub-tag moves within its group only.
+        QVERIFY(QMetaObject::invokeMethod(vm, "moveChild", Q_ARG(QString, m_tags.group), Q_ARG(int, 2), Q_ARG(int, 0)));
+        QTRY_COMPARE_WITH_TIMEOUT(tagOrder(), QStringLiteral("项目,灯具,装修,软装,聚餐,打车,旧子标签,出差"), 10000);
+
+        // Deleting the group after its prompt: its sub-tags and their links go.
+        clickTag("tag-menu-", m_tags.group);
+        click("tag-delete");
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("zorvel-confirm-message"),
+                                  QStringLiteral("确定删除标签组“项目”吗？其下的子标签以及所有账单关联将一并清除。"),
+                                  5000);
+        confirmAsk();
+        QTRY_COMPARE_WITH_TIMEOUT(tagOrder(), QStringLiteral("聚餐,打车,旧子标签,出差"), 10000);
+        QTRY_VERIFY(!shownTagItem("tag-group-block-", m_tags.group));
+        QCOMPARE(
+            scalar(
+                QStringLiteral("SELECT COUNT(*) FROM tag_record WHERE tag_id IN ('%1', '%2')").arg(m_tags.a, m_tags.b)),
+            0);
+        // Only standalone tags left: one card without the heading.
+        QVERIFY(!shown("tags-standalone-heading"));
+        QVERIFY(shown("tags-standalone-card"));
+    }
+
+    // At 600 x 900 with no tag: the empty state, then the first tag through
+    // the floating button and the form.
+    void narrowEmptyPageAddsTheFirstTag()
+    {
+        QVERIFY(start(600, 900));
+        openTags();
+        QTRY_VERIFY_WITH_TIMEOUT(shown("tags-empty"), 10000);
+        click("add-tag");
+        QTRY_VERIFY_WITH_TIMEOUT(item("tag-name"), 5000);
+        QVERIFY(shown("tag-as-group"));
+        typeInto("tag-name", QStringLiteral("出差"));
+        saveShot(QStringLiteral("tag-form-600x900"));
+        click("tag-save");
+        QTRY_VERIFY_WITH_TIMEOUT(!shown("tags-empty"), 10000);
+        QVERIFY(shown("tags-standalone-card"));
+        QVERIFY(!shown("tags-standalone-heading"));
+        QCOMPARE(tagOrder(), QStringLiteral("出差"));
+        saveShot(QStringLiteral("tags-page-600x900"));
+    }
 
     void onlineSourceAddEditSyncAndDelete()
     {

@@ -15,6 +15,7 @@ const QList<WorkspacePage>& workspacePages()
         {QStringLiteral("/settings/diy-toolbar"), QStringLiteral("DiyToolbarSettingsPage.qml")},
         {QStringLiteral("/books"), QStringLiteral("BooksPage.qml")},
         {QStringLiteral("/categories"), QStringLiteral("CategoriesPage.qml")},
+        {QStringLiteral("/tags"), QStringLiteral("TagsPage.qml")},
         {QStringLiteral("/security/app-lock"), QStringLiteral("AppLockSettingsPage.qml")},
         {QStringLiteral("/about"), QStringLiteral("AboutHelpPage.qml")},
         {QStringLiteral("/currencies"), QStringLiteral("CurrenciesPage.qml")},

@@ -18,7 +18,13 @@ Item {
         maxDialogHeight: 500
         dialogRadius: 18
         dialogObjectName: "desktop-tag-picker-dialog"
-        onFinished: r => { if (r === "manage") Router.push("/tags"); root.closed() }
+        onFinished: r => {
+            if (r === "manage") {
+                if (Adaptive.isDesktop) Router.pushDesktopModal("/tags", 780, 700)
+                else Router.push("/tags")
+            }
+            root.closed()
+        }
         content: Component {
             FocusScope {
                 id: body
