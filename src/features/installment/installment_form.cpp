@@ -1,6 +1,7 @@
 #include "features/installment/installment_form.h"
 
 #include "domain/entry/plain_amount.h"
+#include "domain/ledger/ledger_entry.h"
 
 #include <algorithm>
 

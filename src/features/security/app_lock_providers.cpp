@@ -144,7 +144,7 @@ void AppLockSessionController::applyConfigError()
     next.isLocked = true;
     next.biometricInFlight = false;
     next.feedbackMessage.reset();
-    setState(next);
+    setState(std::move(next));
 }
 
 void AppLockSessionController::applyConfigChange(const AppLockConfig& config)
