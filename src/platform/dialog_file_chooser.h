@@ -51,8 +51,9 @@ signals:
     // Show a save dialog proposing `suggestedFile` (the name in the user's
     // documents folder).
     void saveRequested(const QStringList& nameFilters, const QUrl& suggestedFile);
-    // Show an open dialog for one existing file.
-    void openRequested(const QStringList& nameFilters);
+    // Show an open dialog for one existing file, starting in `folder` (the
+    // user's documents folder, else the home folder).
+    void openRequested(const QStringList& nameFilters, const QUrl& folder);
     // Show a folder dialog starting in `initialFolder` (may be empty).
     void directoryRequested(const QUrl& initialFolder);
 
@@ -65,6 +66,7 @@ private:
         Answer await_resume() const noexcept { return chooser->m_answer; }
     };
     void begin();
+    static QString startFolder();
     void answer(Answer answer, const QString& path = QString());
     std::optional<QString> result() const;
 

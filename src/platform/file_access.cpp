@@ -91,24 +91,26 @@ void DialogFileChooser::begin()
     m_path.clear();
 }
 
+QString DialogFileChooser::startFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
+}
+
 std::optional<QString> DialogFileChooser::result() const
 {
     switch (m_answer) {
     case Answer::chosen: return m_path;
-    case Answer::unavailable:
-        throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法打开文件对话框"));
+    case Answer::unavailable: throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法打开文件对话框"));
     default: return std::nullopt;
     }
 }
 
 QCoro::Task<std::optional<QString>> DialogFileChooser::chooseSaveLocation(QString suggestedFileName,
-                                                                         std::optional<backup::FileTypeGroup> group)
+                                                                          std::optional<backup::FileTypeGroup> group)
 {
     begin();
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::homePath();
-    emit saveRequested(nameFiltersOf(group), QUrl::fromLocalFile(QDir(folder).filePath(suggestedFileName)));
+    emit saveRequested(nameFiltersOf(group), QUrl::fromLocalFile(QDir(startFolder()).filePath(suggestedFileName)));
     co_await AnswerWait{this};
     co_return result();
 }
@@ -124,7 +126,7 @@ QCoro::Task<std::optional<QString>> DialogFileChooser::chooseDirectory(std::opti
 QCoro::Task<std::optional<QString>> DialogFileChooser::chooseOpenFile(std::optional<backup::FileTypeGroup> group)
 {
     begin();
-    emit openRequested(nameFiltersOf(group));
+    emit openRequested(nameFiltersOf(group), QUrl::fromLocalFile(startFolder()));
     co_await AnswerWait{this};
     co_return result();
 }

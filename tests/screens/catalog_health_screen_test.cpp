@@ -273,7 +273,8 @@ private slots:
 
         click("cat-export-save-btn");
         QTRY_VERIFY_WITH_TIMEOUT(item("cat-transfer-status-banner"), 10000);
-        QVERIFY(textOf("cat-transfer-status-text").startsWith(QStringLiteral("分类方案已导出：Zorvelmoor_categories_")));
+        QVERIFY(
+            textOf("cat-transfer-status-text").startsWith(QStringLiteral("分类方案已导出：Zorvelmoor_categories_")));
         QVERIFY(QFileInfo(path).size() > 0);
 
         click("cat-import-pick-btn");
@@ -281,10 +282,10 @@ private slots:
         QVERIFY(textOf("zorvel-confirm-message").startsWith(QStringLiteral("文件：pack.json\n来源账本：测试")));
         saveShot(QStringLiteral("transfer-import-confirm") + suffix(width, height));
         confirmAsk();
-        const qint64 nodes = scalar(QStringLiteral(
-            "SELECT count(*) FROM record_category WHERE account_book_id = (SELECT account_book_id FROM "
-            "record_category WHERE id = %1)")
-                                        .arg(m_ids.food));
+        const qint64 nodes = scalar(
+            QStringLiteral("SELECT count(*) FROM record_category WHERE account_book_id = (SELECT account_book_id FROM "
+                           "record_category WHERE id = %1)")
+                .arg(m_ids.food));
         QTRY_COMPARE_WITH_TIMEOUT(textOf("cat-transfer-status-text"),
                                   QStringLiteral("导入完成：新增一级 0 个、二级 0 个，跳过同名 %1 个").arg(nodes),
                                   10000);

@@ -305,8 +305,9 @@ QString CategoryTransferService::exportFileName(const CategoryPack& pack)
     return formatCategoryPackFileName(QDateTime::fromMSecsSinceEpoch(pack.exportedAtMs()).toLocalTime());
 }
 
-QCoro::Task<QString> CategoryTransferService::exportCategoriesToSaveLocation(
-    qint64 bookId, std::shared_ptr<backup::FileAccess> files, bool includeHidden)
+QCoro::Task<QString> CategoryTransferService::exportCategoriesToSaveLocation(qint64 bookId,
+                                                                             std::shared_ptr<backup::FileAccess> files,
+                                                                             bool includeHidden)
 {
     const CategoryPack pack = co_await buildExportPack(bookId, includeHidden);
     const QString name = exportFileName(pack);
@@ -320,7 +321,8 @@ QCoro::Task<QString> CategoryTransferService::shareCategoriesPack(qint64 bookId,
 {
     const CategoryPack pack = co_await buildExportPack(bookId, includeHidden);
     const QString name = exportFileName(pack);
-    co_await files->shareBytes(name, pack.encodeUtf8Bytes(), QStringLiteral("Brisaleth分类方案（%1）").arg(pack.bookName()),
+    co_await files->shareBytes(name, pack.encodeUtf8Bytes(),
+                               QStringLiteral("Brisaleth分类方案（%1）").arg(pack.bookName()),
                                QStringLiteral("application/json"));
     co_return name;
 }

@@ -86,10 +86,7 @@ CategoryTransferNotifier::~CategoryTransferNotifier()
     m_dialogs->dismissAll();
 }
 
-void CategoryTransferNotifier::setFileAccess(std::shared_ptr<backup::FileAccess> files)
-{
-    m_files = std::move(files);
-}
+void CategoryTransferNotifier::setFileAccess(std::shared_ptr<backup::FileAccess> files) { m_files = std::move(files); }
 
 void CategoryTransferNotifier::followInputs() { inputs().follow(booksProvider); }
 
@@ -515,7 +512,8 @@ QCoro::Task<> CategoryTransferNotifier::pickImportAsync()
         QCoro::Task<catalog::PickedCategoryPack> pick = catalog::CategoryTransferService::pickCategoryPack(files);
         catalog::PickedCategoryPack picked = co_await m_action.step(std::move(pick));
         const QString text =
-            QStringLiteral("文件：%1\n来源账本：%2\n包含一级分类 %3 个、二级分类 %4 个。\n将按同名去重规则合并到「%5」。")
+            QStringLiteral(
+                "文件：%1\n来源账本：%2\n包含一级分类 %3 个、二级分类 %4 个。\n将按同名去重规则合并到「%5」。")
                 .arg(picked.fileName, picked.pack.bookName())
                 .arg(picked.pack.categories().size())
                 .arg(picked.pack.subCategoryCount())

@@ -326,8 +326,7 @@ TEST(FileAccessDialogsTest, PickBytesFiltersByTheNormalizedExtensionsAndReadsThe
     chooser->openAnswer = path;
     EXPECT_EQ(test::await(access.pickBytes({QStringLiteral("json")})),
               (SelectedBytes{QStringLiteral("分类.json"), QByteArray("{\"a\":1}")}));
-    EXPECT_EQ(chooser->openGroup,
-              (FileTypeGroup{QStringLiteral("JSON 数据文件 (*.json)"), {QStringLiteral("json")}}));
+    EXPECT_EQ(chooser->openGroup, (FileTypeGroup{QStringLiteral("JSON 数据文件 (*.json)"), {QStringLiteral("json")}}));
 
     // Trimmed, leading dots dropped, empty entries gone, case kept.
     const struct {
@@ -353,8 +352,7 @@ TEST(FileAccessDialogsTest, PickBytesFiltersByTheNormalizedExtensionsAndReadsThe
         chooser->openAnswer = unreadable;
         EXPECT_FAILURE(test::await(access.pickBytes({QStringLiteral("json")})), permissionDenied, "无法读取所选文件");
     }
-    EXPECT_FAILURE(test::await(FileAccess().pickBytes({QStringLiteral("json")})), permissionDenied,
-                   "无法读取所选文件");
+    EXPECT_FAILURE(test::await(FileAccess().pickBytes({QStringLiteral("json")})), permissionDenied, "无法读取所选文件");
 }
 
 TEST(FileAccessDialogsTest, TypeGroupLabelsAndExtensions)

@@ -256,7 +256,10 @@ protected:
     qint64 count(const QString& sql)
     {
         return await(database->read([sql](db::Connection& c) {
-            return c.select(QStringLiteral("SELECT (") + sql + QStringLiteral(") AS n"), {}).front().intValue(u"n").value_or(-1);
+            return c.select(QStringLiteral("SELECT (") + sql + QStringLiteral(") AS n"), {})
+                .front()
+                .intValue(u"n")
+                .value_or(-1);
         }));
     }
     void writeFile(const QString& path, const QByteArray& bytes)
@@ -285,7 +288,8 @@ TEST_F(CategoryTransferFileTest, AnExportedPackImportsIntoTheSameBookAsAllDuplic
 {
     start();
     const qint64 book = vm.json().bookId;
-    const qint64 nodes = count(QStringLiteral("SELECT count(*) FROM record_category WHERE account_book_id = %1").arg(book));
+    const qint64 nodes =
+        count(QStringLiteral("SELECT count(*) FROM record_category WHERE account_book_id = %1").arg(book));
     ASSERT_GT(nodes, 0);
 
     chooser->saveAnswer = dir.file(QStringLiteral("pack.json"));
@@ -384,10 +388,13 @@ TEST(DialogFileChooserTest, AnswersEndTheQuestionAndAGoneOwnerDismissesIt)
 
     DialogFileChooser chooser;
     QStringList filters;
-    QObject::connect(&chooser, &DialogFileChooser::openRequested, [&](const QStringList& f) { filters = f; });
+    QObject::connect(&chooser, &DialogFileChooser::openRequested,
+                     [&](const QStringList& f, const QUrl&) { filters = f; });
     std::optional<std::optional<QString>> got;
-    auto ask = [&]() -> QCoro::Task<> { got = co_await chooser.chooseOpenFile(std::nullopt); };
+    const backup::FileTypeGroup json{QStringLiteral("JSON 数据文件 (*.json)"), {QStringLiteral("json")}};
+    auto ask = [&]() -> QCoro::Task<> { got = co_await chooser.chooseOpenFile(json); };
     ask();
+    EXPECT_EQ(filters, QStringList{QStringLiteral("JSON 数据文件 (*.json)")});
     chooser.chosen(QUrl::fromLocalFile(QStringLiteral("/tmp/a.json")));
     ASSERT_TRUE(waitUntil([&] { return got.has_value(); }));
     EXPECT_EQ(*got, std::optional<QString>(QStringLiteral("/tmp/a.json")));

@@ -30,7 +30,8 @@ FocusScope {
             if (!saveDialog.visible)
                 vm.fileDialogs.unavailable()
         }
-        function onOpenRequested(nameFilters) {
+        function onOpenRequested(nameFilters, folder) {
+            openDialog.currentFolder = folder
             openDialog.nameFilters = nameFilters.length > 0 ? nameFilters : ["所有文件 (*)"]
             openDialog.open()
             if (!openDialog.visible)

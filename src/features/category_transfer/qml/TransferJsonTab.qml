@@ -68,7 +68,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 enabled: !tab.vm.busy
-                iconName: "download"
+                iconName: "download_rounded"
                 text: "导出分类方案为 JSON 文件"
                 onClicked: tab.vm.exportSave()
             }
@@ -78,7 +78,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 enabled: !tab.vm.busy && !!tab.tabState && tab.tabState.shareAvailable
-                iconName: "share"
+                iconName: "share_rounded"
                 text: tab.tabState ? tab.tabState.shareLabel : ""
                 onClicked: tab.vm.exportShare()
             }
@@ -99,7 +99,7 @@ ColumnLayout {
             objectName: "cat-import-pick-btn"
             Layout.fillWidth: true
             enabled: !tab.vm.busy
-            iconName: "upload"
+            iconName: "upload_rounded"
             text: tab.tabState ? tab.tabState.importLabel : ""
             onClicked: tab.vm.pickImport()
         }
