@@ -366,6 +366,7 @@ FocusScope {
                         spacing: 0
                         ItemDelegate {
                             objectName: "about_license_" + licence.index
+                            text: about.licensePackage(licence.index) // qmllint disable unqualified
                             Layout.fillWidth: true
                             leftPadding: 16
                             rightPadding: 12
