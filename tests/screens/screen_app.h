@@ -351,19 +351,32 @@ protected:
     // `text` into it.
     void typeInto(const char* name, const QString& text)
     {
-        click(name);
+        focusField(name);
         QQuickItem* field = item(name);
-        QVERIFY2(field, name);
-        QTRY_VERIFY2(field->hasActiveFocus(), name);
+        QVERIFY2(field && field->hasActiveFocus(), name);
         typeKeys(text);
+    }
+
+    // Clicks the field `name` until it holds the active focus: a click that
+    // lands while a sheet is still sliding in can miss, so up to three
+    // clicks are tried, each given a second to take the focus.
+    void focusField(const char* name)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            click(name);
+            QQuickItem* field = item(name);
+            QVERIFY2(field, name);
+            if (QTest::qWaitFor([field] { return field->hasActiveFocus(); }, 1000))
+                return;
+        }
     }
 
     // Clicks the field `name`, selects all its text, deletes it and types
     // `text`.
     void replaceText(const char* name, const QString& text)
     {
-        click(name);
-        QTRY_VERIFY(item(name)->hasActiveFocus());
+        focusField(name);
+        QVERIFY2(item(name) && item(name)->hasActiveFocus(), name);
         QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(m_window, Qt::Key_Backspace);
         typeKeys(text);

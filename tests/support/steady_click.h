@@ -19,8 +19,10 @@
 namespace zm::test {
 
 // Returns the item's centre in scene coordinates once the window has no
-// pending polish and the centre held still over two frames' time; returns
-// the last centre seen when that does not happen within `timeoutMs`.
+// pending polish and the centre held still over three samples 20 ms apart
+// (a loaded machine can skip a frame of an opening animation, so one still
+// sample is not proof); returns the last centre seen when that does not
+// happen within `timeoutMs`.
 inline QPointF steadyCentre(QQuickWindow* window, QQuickItem* item, int timeoutMs = 3000)
 {
     const auto centre = [item] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
@@ -28,11 +30,13 @@ inline QPointF steadyCentre(QQuickWindow* window, QQuickItem* item, int timeoutM
     clock.start();
     QQuickTest::qWaitForPolish(window, timeoutMs);
     QPointF last = centre();
+    int stillSamples = 0;
     while (clock.elapsed() < timeoutMs) {
         QTest::qWait(20);
         QQuickTest::qWaitForPolish(window, timeoutMs);
         const QPointF now = centre();
-        if (now == last)
+        stillSamples = now == last ? stillSamples + 1 : 0;
+        if (stillSamples >= 3)
             break;
         last = now;
     }
