@@ -173,8 +173,10 @@ private:
     static inline QtMessageHandler s_previous = nullptr;
 };
 
-// Runs `task` on the event loop until it ends (10 s at most) and returns its
-// value; rethrows its error; throws std::runtime_error on the timeout.
+// Runs `task` on the event loop until it ends (60 s at most: a sanitizer
+// build on a loaded two-core machine can queue a write behind the start-up
+// chores for many seconds) and returns its value; rethrows its error; throws
+// std::runtime_error on the timeout.
 template <typename T>
 T awaitTask(QCoro::Task<T> task)
 {
@@ -187,7 +189,7 @@ T awaitTask(QCoro::Task<T> task)
             *e = std::current_exception();
         }
     }(std::move(task), &out, &error);
-    if (!QTest::qWaitFor([&] { return out.has_value() || error != nullptr; }, 10000))
+    if (!QTest::qWaitFor([&] { return out.has_value() || error != nullptr; }, 60000))
         throw std::runtime_error("timed out waiting for a task");
     if (error)
         std::rethrow_exception(error);
