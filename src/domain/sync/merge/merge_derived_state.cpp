@@ -270,6 +270,11 @@ bool MergeSideRows::isBaseKey(const QString& table, const SyncRowKey& key) const
     return m_sides->isBaseKey(table, key);
 }
 
+bool MergeSideRows::isBaseKey(const QString& table, const SyncRowKey& key, size_t hash) const
+{
+    return m_sides->isBaseKey(table, key, hash);
+}
+
 void MergeSideRows::forEachBaseRow(const QString& table, const BaseLocalTableDiff::Visitor& visitor) const
 {
     m_sides->diff(table).forEachBaseRow(local(table), visitor);
@@ -306,8 +311,9 @@ void recomputeMergedPeriodicRules(MergedTables& merged, const MergeSideRows& sid
     // Occurrences the merge added: local midnights per rule.
     QHash<qint64, std::vector<qint64>> occurrences;
     if (const auto* records = merged.find(kRecord))
-        for (const auto& [key, row] : records->entries()) {
-            if (sides.isBaseKey(kRecord, key))
+        for (size_t i = 0; i < records->size(); ++i) {
+            const auto& [key, row] = records->entries()[i];
+            if (sides.isBaseKey(kRecord, key, records->hashAt(i)))
                 continue;
             const qint64 periodId = intCol(row, "period_id", -1);
             if (periodId == -1 || transferFeeParentOf(row))

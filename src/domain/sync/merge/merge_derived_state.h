@@ -44,6 +44,8 @@ public:
     const Json* localRow(const QString& table, const SyncRowKey& key) const;
     const Json* remoteRow(const QString& table, const SyncRowKey& key) const;
     bool isBaseKey(const QString& table, const SyncRowKey& key) const;
+    // The same for a key whose syncRowKeyHash is known.
+    bool isBaseKey(const QString& table, const SyncRowKey& key, size_t hash) const;
 
     // A side's rows of a table by key (empty for a missing table).
     const SyncRowIndex& local(const QString& table) const;
