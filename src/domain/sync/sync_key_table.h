@@ -78,13 +78,21 @@ public:
     // position and whether it was appended.
     std::pair<size_t, bool> tryAppend(SyncRowKey key, size_t hash, V value)
     {
-        if (const size_t at = position(key, hash); at != npos)
-            return {at, false};
         if (slotsFor(m_entries.size() + 1) > m_slots.size())
             refile(slotsFor(m_entries.size() + 1));
+        const size_t mask = m_slots.size() - 1;
+        const quint32 tag = tagOf(hash);
+        size_t at = hash & mask;
+        for (;; at = (at + 1) & mask) {
+            const Slot& slot = m_slots[at];
+            if (slot.position == 0)
+                break;
+            if (slot.tag == tag && m_entries[slot.position - 1].first == key)
+                return {slot.position - 1, false};
+        }
         m_entries.emplace_back(std::move(key), std::move(value));
         m_hashes.push_back(hash);
-        file(m_entries.size() - 1);
+        m_slots[at] = Slot{quint32(m_entries.size()), tag};
         return {m_entries.size() - 1, true};
     }
     std::pair<size_t, bool> tryAppend(SyncRowKey key, V value)

@@ -136,7 +136,14 @@ SyncRowIndex indexTableRows(const QString& table, const Json* rows)
 
 int compareRowKeys(const QString& table, const SyncRowKey& a, const SyncRowKey& b)
 {
-    const TableKeyRule& rule = ruleOf(table);
+    return SyncRowKeyOrder(table)(a, b);
+}
+
+SyncRowKeyOrder::SyncRowKeyOrder(const QString& table) : m_rule(&ruleOf(table)) {}
+
+int SyncRowKeyOrder::operator()(const SyncRowKey& a, const SyncRowKey& b) const
+{
+    const TableKeyRule& rule = *m_rule;
     const auto cmp = [](qint64 x, qint64 y) { return x < y ? -1 : (x > y ? 1 : 0); };
     if (rule.shape == KeyShape::integerId) {
         const qint64 x =
@@ -331,9 +338,8 @@ std::optional<QString> asNullableString(const Json& value)
 
 void BaseLocalTableDiff::forEachBaseRow(const SyncRowIndex& localIndex, const Visitor& visitor) const
 {
-    forEachBaseRow(localIndex, HashedVisitor([&visitor](const SyncRowKey& key, size_t, const Json& row) {
-                       visitor(key, row);
-                   }));
+    forEachBaseRow(localIndex,
+                   HashedVisitor([&visitor](const SyncRowKey& key, size_t, const Json& row) { visitor(key, row); }));
 }
 
 void BaseLocalTableDiff::forEachBaseRow(const SyncRowIndex& localIndex, const HashedVisitor& visitor) const
@@ -349,8 +355,7 @@ void BaseLocalTableDiff::forEachBaseRow(const SyncRowIndex& localIndex, const Ha
         visitor(key, syncRowKeyHash(key), row);
 }
 
-const Json* BaseLocalTableDiff::lookupBaseRow(const SyncRowKey& key, size_t hash,
-                                              const SyncRowIndex& localIndex) const
+const Json* BaseLocalTableDiff::lookupBaseRow(const SyncRowKey& key, size_t hash, const SyncRowIndex& localIndex) const
 {
     const Place* place = m_places.find(key, hash);
     if (!place)

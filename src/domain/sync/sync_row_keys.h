@@ -68,6 +68,15 @@ SyncRowIndex indexTableRows(const QString& table, const Json* rows);
 // Negative, zero or positive: integers for the 15 integer-key tables,
 // asset_book by its two numbers, every other table by UTF-16 code units.
 int compareRowKeys(const QString& table, const SyncRowKey& a, const SyncRowKey& b);
+// compareRowKeys of one table, its rule looked up once for many keys.
+class SyncRowKeyOrder {
+public:
+    explicit SyncRowKeyOrder(const QString& table);
+    int operator()(const SyncRowKey& a, const SyncRowKey& b) const;
+
+private:
+    const SyncTableKeyRule* m_rule;
+};
 
 // Rows equal column by column, a missing column counting as null.
 bool canonicalRowEqual(const Json& a, const Json& b);

@@ -27,6 +27,8 @@ public:
     {
         return m_rows.position(key, hash) != SyncKeyTable<Json>::npos;
     }
+    // Makes room for `count` rows without growing.
+    void reserve(size_t count) { m_rows.reserve(count); }
     // Sets the row of a key: replaces it in place, or appends a new key.
     void put(const SyncRowKey& key, Json row) { put(key, syncRowKeyHash(key), std::move(row)); }
     void put(const SyncRowKey& key, size_t hash, Json row);

@@ -79,6 +79,7 @@ public:
 
     void run()
     {
+        m_out.reserve(std::max(m_local.entries().size(), m_remote.entries().size()));
         m_diff.forEachBaseRow(
             m_sides.localIndex(m_table),
             BaseLocalTableDiff::HashedVisitor(
@@ -389,8 +390,9 @@ SyncThreeWayMergeResult ThreeWayMerge::assemble(QMap<QString, MergedAttachmentEn
         auto& entries = merged.entries();
         std::vector<size_t> order(entries.size());
         std::iota(order.begin(), order.end(), size_t(0));
+        const SyncRowKeyOrder keyOrder(name);
         std::sort(order.begin(), order.end(),
-                  [&](size_t a, size_t b) { return compareRowKeys(name, entries[a].first, entries[b].first) < 0; });
+                  [&](size_t a, size_t b) { return keyOrder(entries[a].first, entries[b].first) < 0; });
         Json list = Json::array();
         list.get_ref<Json::array_t&>().reserve(order.size());
         std::vector<std::pair<SyncRowKey, size_t>> tableKeys;
