@@ -54,14 +54,15 @@ TEST(JsonParseTest, RefusesWhatTheStandardParserRefusesWithItsError)
         SCOPED_TRACE(text);
         std::string standard;
         try {
-            (void)Json::parse(text);
+            const Json accepted = Json::parse(text);
+            ADD_FAILURE() << "the standard parser accepted " << accepted.dump();
         } catch (const Json::exception& error) {
             standard = error.what();
         }
         ASSERT_FALSE(standard.empty());
         try {
-            (void)parsed(text);
-            ADD_FAILURE() << "accepted";
+            const Json accepted = parsed(text);
+            ADD_FAILURE() << "accepted as " << accepted.dump();
         } catch (const Json::exception& error) {
             EXPECT_EQ(std::string(error.what()), standard);
         }

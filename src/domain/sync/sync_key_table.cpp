@@ -48,9 +48,9 @@ size_t syncRowKeyHash(const SyncRowKey& key)
     if (const qint64* n = std::get_if<qint64>(&key))
         return size_t(keytable::finalMix(quint64(*n) ^ keytable::kMultiplier));
     const QString& text = std::get<QString>(key);
-    return size_t(keytable::bytesHash(reinterpret_cast<const char*>(text.constData()),
-                                      size_t(text.size()) * sizeof(QChar))
-                  ^ 0x5bd1e995ull);
+    return size_t(
+        keytable::bytesHash(reinterpret_cast<const char*>(text.constData()), size_t(text.size()) * sizeof(QChar))
+        ^ 0x5bd1e995ull);
 }
 
 } // namespace zm::sync
