@@ -11,6 +11,7 @@
 #include "bench_support.h"
 #include "generated_ledger.h"
 
+#include "core/json_parse.h"
 #include "data/backup/snapshot_document.h"
 #include "data/backup/zorvel_archive.h"
 #include "data/db/connection.h"
@@ -43,7 +44,10 @@ void mergeBenchResetPeak()
     clear << "5";
 }
 
-Json parseTables(const QByteArray& text) { return Json::parse(text.constData(), text.constData() + text.size()); }
+Json parseTables(const QByteArray& text)
+{
+    return jsontext::parseJsonText(text.constData(), text.constData() + text.size());
+}
 
 // Edits 500 remarks and adds 500 expenses (ids with `prefix`, copies of
 // plain expenses on an ordinary account), moving that account's balance as

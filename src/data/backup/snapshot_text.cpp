@@ -1,5 +1,6 @@
 #include "data/backup/snapshot_text.h"
 
+#include "core/json_parse.h"
 #include "core/failure.h"
 
 #include <clocale>
@@ -422,7 +423,7 @@ int snapshotTableIndex(const std::string& name)
 
 Json parseSpan(const QByteArray& text, JsonSpan span)
 {
-    return Json::parse(text.constData() + span.begin, text.constData() + span.end);
+    return jsontext::parseJsonText(text.constData() + span.begin, text.constData() + span.end);
 }
 
 } // namespace

@@ -197,7 +197,8 @@ private:
     QHash<QString, const HealthRecordRow*> m_recordById;
     std::map<qint64, BigInt> m_netChange;
     QSet<qint64> m_tainted;
-    QHash<QString, std::optional<CurrencySnapshot>> m_snapshots;
+    // The currency snapshot of each record, by its position in the input.
+    std::vector<std::optional<CurrencySnapshot>> m_snapshots;
     QHash<qint64, QList<const HealthRecordRow*>> m_loanGroups;
     QHash<qint64, QSet<qint64>> m_postedPeriods;
 };
@@ -233,8 +234,10 @@ void HealthPass::buildLookups()
         m_categoryIds.insert(category.id);
     for (const auto& tag : m_in.tags)
         m_tagIds.insert(tag.tagId);
+    m_recordById.reserve(qsizetype(m_in.records.size()));
     for (const auto& record : m_in.records)
         m_recordById.insert(record.recordId, &record);
+    m_snapshots.resize(m_in.records.size());
 
     for (const auto& record : m_in.records) {
         const auto type = ledger::recordTypeOf(record.type);
@@ -390,7 +393,7 @@ void HealthPass::checkRecord(const HealthRecordRow& record)
                     .recordId = id;
         }
     }
-    m_snapshots.insert(id, snapshot);
+    m_snapshots[size_t(&record - m_in.records.data())] = snapshot;
 
     std::optional<ledger::RecordRelations> relations;
     bool relationsBroken = false;
@@ -665,7 +668,9 @@ void HealthPass::checkLoanAccount(const HealthAssetRow& asset, const QString& cu
         entry.recordId = record->recordId;
         entry.type = ledger::recordTypeOf(record->type);
         entry.moneyMinor = record->moneyMinor;
-        entry.curr = m_snapshots.value(record->recordId);
+        // Of records sharing an id, the last one's snapshot stands for all.
+        const HealthRecordRow* last = m_recordById.value(record->recordId);
+        entry.curr = m_snapshots[size_t(last - m_in.records.data())];
         entries.append(entry);
     }
     debt::DebtRecomputeResult result;

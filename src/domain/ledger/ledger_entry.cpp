@@ -97,8 +97,16 @@ std::optional<CurrencySnapshot> currencyOfExtraInfoUtf8(QByteArrayView extraInfo
 {
     if (extraInfo.isEmpty())
         return std::nullopt;
-    if (bad == BadSideData::ignore && !mayNameCurrencyKey(extraInfo))
-        return std::nullopt;
+    if (!mayNameCurrencyKey(extraInfo)) {
+        if (bad == BadSideData::ignore)
+            return std::nullopt;
+        // No snapshot either way; only a text that is not a JSON object
+        // fails, and takes the parsing path for its failure.
+        const auto isJsonSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+        const auto first = std::find_if_not(extraInfo.begin(), extraInfo.end(), isJsonSpace);
+        if (first != extraInfo.end() && *first == '{' && Json::accept(extraInfo.begin(), extraInfo.end()))
+            return std::nullopt;
+    }
     const Json object = objectOfUtf8(extraInfo);
     if (object.is_discarded())
         return currencyOfExtraInfo(QString::fromUtf8(extraInfo), bad);

@@ -13,14 +13,17 @@
 
 namespace zm::sync {
 
-namespace {
+enum class SyncKeyShape { integerId, textColumn, tagRecord, assetBook };
 
-enum class KeyShape { integerId, textColumn, tagRecord, assetBook };
-
-struct TableKeyRule {
-    KeyShape shape;
+struct SyncTableKeyRule {
+    SyncKeyShape shape;
     const char* column;
 };
+
+namespace {
+
+using KeyShape = SyncKeyShape;
+using TableKeyRule = SyncTableKeyRule;
 
 const QHash<QString, TableKeyRule>& keyRules()
 {
@@ -75,16 +78,12 @@ const QChar kNul(u'\0');
 
 } // namespace
 
-size_t SyncRowKeyHash::operator()(const SyncRowKey& key) const
-{
-    if (const qint64* n = std::get_if<qint64>(&key))
-        return std::hash<qint64>{}(*n);
-    return qHash(std::get<QString>(key), 1u);
-}
+size_t SyncRowKeyHash::operator()(const SyncRowKey& key) const { return syncRowKeyHash(key); }
 
-SyncRowKey extractSyncTableRowKey(const QString& table, const Json& row)
+namespace {
+
+SyncRowKey keyByRule(const TableKeyRule& rule, const Json& row)
 {
-    const TableKeyRule& rule = ruleOf(table);
     switch (rule.shape) {
     case KeyShape::integerId: return asInt(columnOf(row, rule.column));
     case KeyShape::textColumn: return textForm(columnOf(row, rule.column));
@@ -95,6 +94,14 @@ SyncRowKey extractSyncTableRowKey(const QString& table, const Json& row)
     }
     return qint64(0);
 }
+
+} // namespace
+
+SyncRowKey extractSyncTableRowKey(const QString& table, const Json& row) { return keyByRule(ruleOf(table), row); }
+
+SyncRowKeyReader::SyncRowKeyReader(const QString& table) : m_rule(&ruleOf(table)) {}
+
+SyncRowKey SyncRowKeyReader::operator()(const Json& row) const { return keyByRule(*m_rule, row); }
 
 QString syncRowKeyText(const SyncRowKey& key)
 {
@@ -112,33 +119,31 @@ std::pair<QString, QString> splitCompositeSyncKey(const SyncRowKey& key)
     return {text.left(nul), text.mid(nul + 1)};
 }
 
-const Json* SyncRowIndex::find(const SyncRowKey& key) const
-{
-    auto it = m_positions.find(key);
-    return it == m_positions.end() ? nullptr : m_entries[it->second].second;
-}
-
 SyncRowIndex indexTableRows(const QString& table, const Json* rows)
 {
     SyncRowIndex index;
     if (rows == nullptr || !rows->is_array())
         return index;
-    index.m_entries.reserve(rows->size());
-    index.m_positions.reserve(rows->size());
+    index.m_rows.reserve(rows->size());
+    const SyncRowKeyReader readKey(table);
     for (const Json& row : *rows) {
-        SyncRowKey key = extractSyncTableRowKey(table, row);
-        auto [it, inserted] = index.m_positions.try_emplace(key, index.m_entries.size());
-        if (inserted)
-            index.m_entries.emplace_back(std::move(key), &row);
-        else
-            index.m_entries[it->second].second = &row;
+        auto [at, added] = index.m_rows.tryAppend(readKey(row), &row);
+        if (!added)
+            index.m_rows.entries()[at].second = &row;
     }
     return index;
 }
 
 int compareRowKeys(const QString& table, const SyncRowKey& a, const SyncRowKey& b)
 {
-    const TableKeyRule& rule = ruleOf(table);
+    return SyncRowKeyOrder(table)(a, b);
+}
+
+SyncRowKeyOrder::SyncRowKeyOrder(const QString& table) : m_rule(&ruleOf(table)) {}
+
+int SyncRowKeyOrder::operator()(const SyncRowKey& a, const SyncRowKey& b) const
+{
+    const TableKeyRule& rule = *m_rule;
     const auto cmp = [](qint64 x, qint64 y) { return x < y ? -1 : (x > y ? 1 : 0); };
     if (rule.shape == KeyShape::integerId) {
         const qint64 x =
@@ -333,30 +338,33 @@ std::optional<QString> asNullableString(const Json& value)
 
 void BaseLocalTableDiff::forEachBaseRow(const SyncRowIndex& localIndex, const Visitor& visitor) const
 {
+    forEachBaseRow(localIndex,
+                   HashedVisitor([&visitor](const SyncRowKey& key, size_t, const Json& row) { visitor(key, row); }));
+}
+
+void BaseLocalTableDiff::forEachBaseRow(const SyncRowIndex& localIndex, const HashedVisitor& visitor) const
+{
     for (const SyncRowKey& key : m_unchangedOrder) {
-        if (const Json* row = localIndex.find(key))
-            visitor(key, *row);
+        const size_t hash = syncRowKeyHash(key);
+        if (const Json* row = localIndex.find(key, hash))
+            visitor(key, hash, *row);
     }
     for (const auto& [key, row] : m_modified)
-        visitor(key, row);
+        visitor(key, syncRowKeyHash(key), row);
     for (const auto& [key, row] : m_deleted)
-        visitor(key, row);
+        visitor(key, syncRowKeyHash(key), row);
 }
 
-const Json* BaseLocalTableDiff::lookupBaseRow(const SyncRowKey& key, const SyncRowIndex& localIndex) const
+const Json* BaseLocalTableDiff::lookupBaseRow(const SyncRowKey& key, size_t hash, const SyncRowIndex& localIndex) const
 {
-    if (m_unchanged.count(key) != 0)
-        return localIndex.find(key);
-    if (auto it = m_modifiedAt.find(key); it != m_modifiedAt.end())
-        return &m_modified[it->second].second;
-    if (auto it = m_deletedAt.find(key); it != m_deletedAt.end())
-        return &m_deleted[it->second].second;
-    return nullptr;
-}
-
-bool BaseLocalTableDiff::containsBaseKey(const SyncRowKey& key) const
-{
-    return m_unchanged.count(key) != 0 || m_modifiedAt.count(key) != 0 || m_deletedAt.count(key) != 0;
+    const Place* place = m_places.find(key, hash);
+    if (!place)
+        return nullptr;
+    if (place->unchanged)
+        return localIndex.find(key, hash);
+    if (place->modified != npos)
+        return &m_modified[place->modified].second;
+    return &m_deleted[place->deleted].second;
 }
 
 const BaseLocalTableDiff* BaseLocalDiffRepresentation::table(const QString& name) const
@@ -376,30 +384,41 @@ public:
         const SyncRowIndex local = indexTableRows(table, localRows);
         if (baseRows == nullptr || !baseRows->is_array())
             return diff;
+        diff.m_places.reserve(baseRows->size());
+        diff.m_unchangedOrder.reserve(baseRows->size());
+        const SyncRowKeyReader readKey(table);
         for (const Json& baseRow : *baseRows) {
-            SyncRowKey key = extractSyncTableRowKey(table, baseRow);
-            const Json* localRow = local.find(key);
+            SyncRowKey key = readKey(baseRow);
+            const size_t hash = syncRowKeyHash(key);
+            const Json* localRow = local.find(key, hash);
+            Place& place = diff.m_places.entries()[diff.m_places.tryAppend(key, hash, Place{}).first].second;
             if (localRow != nullptr && canonicalRowEqual(baseRow, *localRow)) {
-                if (diff.m_unchanged.insert(key).second)
+                if (!place.unchanged) {
+                    place.unchanged = true;
                     diff.m_unchangedOrder.push_back(std::move(key));
+                }
             } else if (localRow != nullptr) {
-                putRow(diff.m_modified, diff.m_modifiedAt, std::move(key), baseRow);
+                putRow(diff.m_modified, place.modified, std::move(key), baseRow);
             } else {
-                putRow(diff.m_deleted, diff.m_deletedAt, std::move(key), baseRow);
+                putRow(diff.m_deleted, place.deleted, std::move(key), baseRow);
             }
         }
         return diff;
     }
 
 private:
-    static void putRow(std::vector<std::pair<SyncRowKey, Json>>& rows,
-                       std::unordered_map<SyncRowKey, size_t, SyncRowKeyHash>& at, SyncRowKey key, const Json& row)
+    using Place = BaseLocalTableDiff::Place;
+    static constexpr size_t npos = BaseLocalTableDiff::npos;
+
+    // Of two base rows with one key the later wins at the first's position.
+    static void putRow(std::vector<std::pair<SyncRowKey, Json>>& rows, size_t& at, SyncRowKey key, const Json& row)
     {
-        auto [it, inserted] = at.try_emplace(key, rows.size());
-        if (inserted)
+        if (at == npos) {
+            at = rows.size();
             rows.emplace_back(std::move(key), row);
-        else
-            rows[it->second].second = row;
+        } else {
+            rows[at].second = row;
+        }
     }
 };
 

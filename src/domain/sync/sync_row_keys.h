@@ -5,23 +5,19 @@
 #pragma once
 
 #include "core/json_text.h"
+#include "domain/sync/sync_key_table.h"
 
 #include <QMap>
 #include <QString>
 
 #include <functional>
 #include <optional>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace zm::sync {
 
-// An integer key or a text key; keys of the two kinds never compare equal.
-using SyncRowKey = std::variant<qint64, QString>;
-
+// syncRowKeyHash (sync_key_table.h) for the standard containers.
 struct SyncRowKeyHash {
     size_t operator()(const SyncRowKey& key) const;
 };
@@ -29,6 +25,17 @@ struct SyncRowKeyHash {
 // The key of a row of `table`. Throws std::invalid_argument
 // "Unknown sync table: " + table for a name outside the 22.
 SyncRowKey extractSyncTableRowKey(const QString& table, const Json& row);
+// extractSyncTableRowKey of one table, its rule looked up once for many
+// rows. Throws like it for a name outside the 22.
+struct SyncTableKeyRule;
+class SyncRowKeyReader {
+public:
+    explicit SyncRowKeyReader(const QString& table);
+    SyncRowKey operator()(const Json& row) const;
+
+private:
+    const SyncTableKeyRule* m_rule;
+};
 // The text form of a key cut at its first NUL; (whole text, "") without one.
 std::pair<QString, QString> splitCompositeSyncKey(const SyncRowKey& key);
 // The text form of a key (an integer in decimal).
@@ -38,14 +45,21 @@ QString syncRowKeyText(const SyncRowKey& key);
 // at the position of the first. Points into `rows`, which must outlive it.
 class SyncRowIndex {
 public:
-    const Json* find(const SyncRowKey& key) const;
-    const std::vector<std::pair<SyncRowKey, const Json*>>& entries() const { return m_entries; }
-    size_t size() const { return m_entries.size(); }
+    // The row of a key, or null; `hash` is syncRowKeyHash(key).
+    const Json* find(const SyncRowKey& key) const { return find(key, syncRowKeyHash(key)); }
+    const Json* find(const SyncRowKey& key, size_t hash) const
+    {
+        const Json* const* row = m_rows.find(key, hash);
+        return row ? *row : nullptr;
+    }
+    const std::vector<std::pair<SyncRowKey, const Json*>>& entries() const { return m_rows.entries(); }
+    // The hash of the key of entries()[position].
+    size_t hashAt(size_t position) const { return m_rows.hashAt(position); }
+    size_t size() const { return m_rows.size(); }
 
 private:
     friend SyncRowIndex indexTableRows(const QString& table, const Json* rows);
-    std::vector<std::pair<SyncRowKey, const Json*>> m_entries;
-    std::unordered_map<SyncRowKey, size_t, SyncRowKeyHash> m_positions;
+    SyncKeyTable<const Json*> m_rows;
 };
 // The index of a table's rows; an absent (null pointer) or empty list gives
 // an empty index.
@@ -54,6 +68,15 @@ SyncRowIndex indexTableRows(const QString& table, const Json* rows);
 // Negative, zero or positive: integers for the 15 integer-key tables,
 // asset_book by its two numbers, every other table by UTF-16 code units.
 int compareRowKeys(const QString& table, const SyncRowKey& a, const SyncRowKey& b);
+// compareRowKeys of one table, its rule looked up once for many keys.
+class SyncRowKeyOrder {
+public:
+    explicit SyncRowKeyOrder(const QString& table);
+    int operator()(const SyncRowKey& a, const SyncRowKey& b) const;
+
+private:
+    const SyncTableKeyRule* m_rule;
+};
 
 // Rows equal column by column, a missing column counting as null.
 bool canonicalRowEqual(const Json& a, const Json& b);
@@ -84,15 +107,23 @@ std::optional<QString> asNullableString(const Json& value);
 class BaseLocalTableDiff {
 public:
     using Visitor = std::function<void(const SyncRowKey&, const Json&)>;
+    // The same with the key's syncRowKeyHash.
+    using HashedVisitor = std::function<void(const SyncRowKey&, size_t, const Json&)>;
 
     // Every base row once: the unchanged keys (with the local row; keys
     // missing from `localIndex` skipped), then the modified, then the deleted
     // base rows.
     void forEachBaseRow(const SyncRowIndex& localIndex, const Visitor& visitor) const;
+    void forEachBaseRow(const SyncRowIndex& localIndex, const HashedVisitor& visitor) const;
     // The base row of a key (the local row for an unchanged key), or none.
-    const Json* lookupBaseRow(const SyncRowKey& key, const SyncRowIndex& localIndex) const;
+    const Json* lookupBaseRow(const SyncRowKey& key, const SyncRowIndex& localIndex) const
+    {
+        return lookupBaseRow(key, syncRowKeyHash(key), localIndex);
+    }
+    const Json* lookupBaseRow(const SyncRowKey& key, size_t hash, const SyncRowIndex& localIndex) const;
     // Whether the base snapshot has a row with this key.
-    bool containsBaseKey(const SyncRowKey& key) const;
+    bool containsBaseKey(const SyncRowKey& key) const { return containsBaseKey(key, syncRowKeyHash(key)); }
+    bool containsBaseKey(const SyncRowKey& key, size_t hash) const { return m_places.position(key, hash) != npos; }
 
     const std::vector<SyncRowKey>& unchangedKeys() const { return m_unchangedOrder; }
     const std::vector<std::pair<SyncRowKey, Json>>& modifiedBaseRows() const { return m_modified; }
@@ -100,12 +131,18 @@ public:
 
 private:
     friend class BaseLocalDiffBuilder;
+    static constexpr size_t npos = SyncKeyTable<int>::npos;
+    // Where a base key's rows are: a key with several base rows (a
+    // malformed snapshot) can be unchanged and modified at once.
+    struct Place {
+        bool unchanged = false;
+        size_t modified = npos; // in m_modified
+        size_t deleted = npos; // in m_deleted
+    };
     std::vector<SyncRowKey> m_unchangedOrder;
-    std::unordered_set<SyncRowKey, SyncRowKeyHash> m_unchanged;
     std::vector<std::pair<SyncRowKey, Json>> m_modified;
     std::vector<std::pair<SyncRowKey, Json>> m_deleted;
-    std::unordered_map<SyncRowKey, size_t, SyncRowKeyHash> m_modifiedAt;
-    std::unordered_map<SyncRowKey, size_t, SyncRowKeyHash> m_deletedAt;
+    SyncKeyTable<Place> m_places;
 };
 
 struct BaseLocalDiffRepresentation {

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <cstring>
 #include <optional>
 
 namespace zm::sync::mcol {
@@ -20,6 +21,41 @@ inline const Json& col(const Json& row, const char* column)
     auto it = row.find(column);
     return it == row.end() ? null : *it;
 }
+
+// One column read from many rows: rows of a table usually list their
+// columns in one order, so the place where the last row had it is tried
+// first, then the row's columns by name. Reads what col() reads (a JSON
+// object's names are unique). Not shared between threads.
+class ColumnReader {
+public:
+    explicit ColumnReader(const char* column) : m_name(column), m_size(std::strlen(column)) {}
+
+    const Json& operator()(const Json& row) const
+    {
+        static const Json null;
+        if (!row.is_object())
+            return null;
+        const Json::object_t::Container& columns = row.get_ref<const Json::object_t&>();
+        if (m_hint < columns.size() && named(columns[m_hint].first))
+            return columns[m_hint].second;
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (named(columns[i].first)) {
+                m_hint = i;
+                return columns[i].second;
+            }
+        return null;
+    }
+
+private:
+    bool named(const std::string& name) const
+    {
+        return name.size() == m_size && std::memcmp(name.data(), m_name, m_size) == 0;
+    }
+
+    const char* m_name;
+    size_t m_size;
+    mutable size_t m_hint = 0;
+};
 
 inline qint64 intCol(const Json& row, const char* column, qint64 fallback = 0)
 {

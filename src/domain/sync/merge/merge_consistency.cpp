@@ -3,6 +3,7 @@
 #include "domain/auto_bill/auto_map_rules.h"
 #include "domain/debt/loan_rules.h"
 #include "domain/ledger/ledger_entry.h"
+#include "domain/sync/merge/merge_columns.h"
 #include "domain/sync/sync_row_keys.h"
 
 #include <QHash>
@@ -39,14 +40,16 @@ const Json& column(const Json& row, const char* name)
     return it == row.end() ? nullJson() : *it;
 }
 
-qint64 intColumn(const Json& row, const char* name, qint64 fallback)
+qint64 intValue(const Json& value, qint64 fallback)
 {
     try {
-        return asInt(column(row, name), fallback);
+        return asInt(value, fallback);
     } catch (const std::exception&) {
         return fallback;
     }
 }
+
+qint64 intColumn(const Json& row, const char* name, qint64 fallback) { return intValue(column(row, name), fallback); }
 
 QString textColumn(const Json& row, const char* name)
 {
@@ -64,10 +67,9 @@ struct ParentSets {
     QSet<qint64> assets;
     QHash<qint64, qint64> categoryBook;
     QSet<QString> tags;
-    QSet<QString> records;
     QSet<qint64> plans;
 
-    explicit ParentSets(const Json& tables)
+    explicit ParentSets(const Json& tables) : m_tables(tables)
     {
         for (const auto& row : tableRows(tables, "account_book"))
             books.insert(intColumn(row, "id", 0));
@@ -77,8 +79,6 @@ struct ParentSets {
             categoryBook.insert(intColumn(row, "id", 0), intColumn(row, "account_book_id", 1));
         for (const auto& row : tableRows(tables, "tag"))
             tags.insert(textColumn(row, "tag_id"));
-        for (const auto& row : tableRows(tables, "record"))
-            records.insert(textColumn(row, "record_id"));
         for (const auto& row : tableRows(tables, "money_save_plan"))
             plans.insert(intColumn(row, "id", 0));
     }
@@ -88,6 +88,25 @@ struct ParentSets {
         const auto it = categoryBook.find(categoryId);
         return it != categoryBook.end() && it.value() == bookId;
     }
+
+    // Whether a record has this id; the set is built on the first question
+    // (most ledgers never ask: only savings check-ins name records).
+    bool hasRecord(const QString& recordId) const
+    {
+        if (!m_records) {
+            m_records.emplace();
+            const Json& rows = tableRows(m_tables, "record");
+            m_records->reserve(qsizetype(rows.size()));
+            const mcol::ColumnReader id("record_id");
+            for (const auto& row : rows)
+                m_records->insert(asNullableString(id(row)).value_or(QString()));
+        }
+        return m_records->contains(recordId);
+    }
+
+private:
+    const Json& m_tables;
+    mutable std::optional<QSet<QString>> m_records;
 };
 
 // Violation texts in first-found order, each once.
@@ -239,7 +258,7 @@ QStringList _collectChildForeignKeyViolations(const Json& tables)
                 out.add(table, QLatin1String(relation), {num(asset)});
         }
         const auto record = nullableTextColumn(row, "record_id");
-        if (record && !record->trimmed().isEmpty() && !parents.records.contains(record->trimmed()))
+        if (record && !record->trimmed().isEmpty() && !parents.hasRecord(record->trimmed()))
             out.add(table, QStringLiteral("record"), {record->trimmed()});
     }
     for (const auto& row : tableRows(tables, "record_template"))
@@ -311,25 +330,31 @@ health::DataHealthInput healthInputOfTables(const Json& tables, qint64 nowMs)
         p.exi = nullableTextColumn(row, "exi");
         in.installments.push_back(std::move(p));
     }
-    for (const auto& row : tableRows(tables, "record")) {
+    const Json& records = tableRows(tables, "record");
+    in.records.reserve(records.size());
+    const mcol::ColumnReader recordId("record_id"), type("type"), subType("sub_type"), money("money_minor"),
+        discount("discount_minor"), recordTime("record_time"), createDate("create_date"), category("record_cat_id"),
+        asset("asset_id"), fromAsset("from_asset_id"), toAsset("to_asset_id"), book("account_book_id"),
+        installment("installment"), relInfo("rel_info"), extraInfo("extra_info");
+    for (const auto& row : records) {
         health::HealthRecordRow r;
-        r.recordId = textColumn(row, "record_id");
-        r.type = intColumn(row, "type", 0);
-        r.subType = intColumn(row, "sub_type", -1);
-        r.moneyMinor = asMinor(column(row, "money_minor"));
-        if (const auto discount = asNullableMinor(column(row, "discount_minor")))
-            r.discountMinor = BigInt(*discount);
-        r.recordTime = intColumn(row, "record_time", 0);
-        if (!column(row, "create_date").is_null())
-            r.createDate = intColumn(row, "create_date", 0);
-        r.recordCatId = intColumn(row, "record_cat_id", -1);
-        r.assetId = intColumn(row, "asset_id", -1);
-        r.fromAssetId = intColumn(row, "from_asset_id", -1);
-        r.toAssetId = intColumn(row, "to_asset_id", -1);
-        r.accountBookId = intColumn(row, "account_book_id", 1);
-        r.installment = nullableTextColumn(row, "installment");
-        r.relInfo = nullableTextColumn(row, "rel_info");
-        r.extraInfo = nullableTextColumn(row, "extra_info");
+        r.recordId = asNullableString(recordId(row)).value_or(QString());
+        r.type = intValue(type(row), 0);
+        r.subType = intValue(subType(row), -1);
+        r.moneyMinor = asMinor(money(row));
+        if (const auto discountMinor = asNullableMinor(discount(row)))
+            r.discountMinor = BigInt(*discountMinor);
+        r.recordTime = intValue(recordTime(row), 0);
+        if (const Json& created = createDate(row); !created.is_null())
+            r.createDate = intValue(created, 0);
+        r.recordCatId = intValue(category(row), -1);
+        r.assetId = intValue(asset(row), -1);
+        r.fromAssetId = intValue(fromAsset(row), -1);
+        r.toAssetId = intValue(toAsset(row), -1);
+        r.accountBookId = intValue(book(row), 1);
+        r.installment = asNullableString(installment(row));
+        r.relInfo = asNullableString(relInfo(row));
+        r.extraInfo = asNullableString(extraInfo(row));
         in.records.push_back(std::move(r));
     }
     for (const auto& row : tableRows(tables, "money_save_plan_record"))
@@ -339,8 +364,12 @@ health::DataHealthInput healthInputOfTables(const Json& tables, qint64 nowMs)
     for (const auto& row : tableRows(tables, "money_save_plan"))
         in.savingsPlans.push_back({intColumn(row, "id", 0), textColumn(row, "name"),
                                    asMinor(column(row, "saved_money_minor")), nullableTextColumn(row, "extra_info")});
-    for (const auto& row : tableRows(tables, "tag_record"))
-        in.tagRecords.push_back({textColumn(row, "tag_id"), textColumn(row, "record_id")});
+    const Json& links = tableRows(tables, "tag_record");
+    in.tagRecords.reserve(links.size());
+    const mcol::ColumnReader linkTag("tag_id"), linkRecord("record_id");
+    for (const auto& row : links)
+        in.tagRecords.push_back({asNullableString(linkTag(row)).value_or(QString()),
+                                 asNullableString(linkRecord(row)).value_or(QString())});
     for (const auto& row : tableRows(tables, "tag"))
         in.tags.push_back({textColumn(row, "tag_id"), textColumn(row, "name"), nullableTextColumn(row, "extra_info")});
     return in;

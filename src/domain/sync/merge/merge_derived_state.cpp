@@ -7,8 +7,10 @@
 #include "domain/ledger/asset_extra.h"
 #include "domain/ledger/ledger_entry.h"
 #include "domain/ledger/record_types.h"
+#include "domain/ledger/side_data_utf8.h"
 #include "domain/periodic/periodic_records.h"
 #include "domain/savings/savings_plan.h"
+#include "domain/sync/merge/merge_columns.h"
 #include "domain/sync/merge/merge_consistency.h"
 
 #include <QSet>
@@ -42,12 +44,25 @@ BigInt minorCol(const Json& row, const char* name) { return BigInt(asMinor(col(r
 
 // The currency snapshot of a record's extra_info, none when the text is
 // blank; an unreadable text fails with corruptData.
-std::optional<ledger::CurrencySnapshot> snapshotOf(const Json& row)
+std::optional<ledger::CurrencySnapshot> snapshotOfExtraInfo(const Json& value)
 {
-    const auto extra = textCol(row, "extra_info");
+    // The usual text, a JSON object, is read from its bytes as they are.
+    if (value.is_string()) {
+        const std::string& text = value.get_ref<const std::string&>();
+        const size_t first = text.find_first_not_of(" \t\n\r");
+        if (first != std::string::npos && text[first] == '{')
+            return ledger::currencyOfExtraInfoUtf8(QByteArrayView(text.data(), qsizetype(text.size())),
+                                                   ledger::BadSideData::refuse);
+    }
+    const auto extra = asNullableString(value);
     if (jsontext::isBlank(extra))
         return std::nullopt;
     return ledger::currencyOfExtraInfo(extra, ledger::BadSideData::refuse);
+}
+
+std::optional<ledger::CurrencySnapshot> snapshotOf(const Json& row)
+{
+    return snapshotOfExtraInfo(col(row, "extra_info"));
 }
 
 // The transfer-fee parent id of a record: the "tfobid" of its fee link;
@@ -270,25 +285,43 @@ bool MergeSideRows::isBaseKey(const QString& table, const SyncRowKey& key) const
     return m_sides->isBaseKey(table, key);
 }
 
+bool MergeSideRows::isBaseKey(const QString& table, const SyncRowKey& key, size_t hash) const
+{
+    return m_sides->isBaseKey(table, key, hash);
+}
+
 void MergeSideRows::forEachBaseRow(const QString& table, const BaseLocalTableDiff::Visitor& visitor) const
 {
     m_sides->diff(table).forEachBaseRow(local(table), visitor);
 }
 
-std::unordered_map<qint64, BigInt> computeEffectsMap(const std::vector<const Json*>& records)
+std::unordered_map<qint64, BigInt> computeEffectsMap(const std::vector<const Json*>& records, ExtraInfoSnapshots* known)
 {
     using namespace derived;
     std::unordered_map<qint64, BigInt> effects;
     std::vector<ledger::AssetDelta> deltas;
+    const mcol::ColumnReader type("type"), subType("sub_type"), money("money_minor"), asset("asset_id"),
+        fromAsset("from_asset_id"), toAsset("to_asset_id"), extraInfo("extra_info");
     for (const Json* row : records) {
         ledger::LedgerEntry entry;
-        entry.type = ledger::recordTypeOf(intCol(*row, "type"));
-        entry.subType = intCol(*row, "sub_type", -1);
-        entry.moneyMinor = minorCol(*row, "money_minor");
-        entry.assetId = intCol(*row, "asset_id", -1);
-        entry.fromAssetId = intCol(*row, "from_asset_id", -1);
-        entry.toAssetId = intCol(*row, "to_asset_id", -1);
-        entry.curr = snapshotOf(*row);
+        entry.type = ledger::recordTypeOf(asInt(type(*row), 0));
+        entry.subType = asInt(subType(*row), -1);
+        entry.moneyMinor = BigInt(asMinor(money(*row)));
+        entry.assetId = asInt(asset(*row), -1);
+        entry.fromAssetId = asInt(fromAsset(*row), -1);
+        entry.toAssetId = asInt(toAsset(*row), -1);
+        const Json& extra = extraInfo(*row);
+        if (known && extra.is_string()) {
+            const std::string_view text = extra.get_ref<const std::string&>();
+            if (const auto found = known->find(text); found != known->end()) {
+                entry.curr = found->second;
+            } else {
+                entry.curr = snapshotOfExtraInfo(extra);
+                known->emplace(text, entry.curr);
+            }
+        } else {
+            entry.curr = snapshotOfExtraInfo(extra);
+        }
         deltas.clear();
         ledger::appendBalanceEffects(entry, deltas);
         for (const auto& delta : deltas)
@@ -306,8 +339,9 @@ void recomputeMergedPeriodicRules(MergedTables& merged, const MergeSideRows& sid
     // Occurrences the merge added: local midnights per rule.
     QHash<qint64, std::vector<qint64>> occurrences;
     if (const auto* records = merged.find(kRecord))
-        for (const auto& [key, row] : records->entries()) {
-            if (sides.isBaseKey(kRecord, key))
+        for (size_t i = 0; i < records->size(); ++i) {
+            const auto& [key, row] = records->entries()[i];
+            if (sides.isBaseKey(kRecord, key, records->hashAt(i)))
                 continue;
             const qint64 periodId = intCol(row, "period_id", -1);
             if (periodId == -1 || transferFeeParentOf(row))
@@ -468,10 +502,13 @@ std::optional<QString> recomputeMergedAccounts(MergedTables& merged, const Merge
     // Effects maps of the four record sets.
     std::vector<const Json*> baseRecords;
     sides.forEachBaseRow(kRecord, [&baseRecords](const SyncRowKey&, const Json& row) { baseRecords.push_back(&row); });
-    const auto baseEffects = computeEffectsMap(baseRecords);
-    const auto localEffects = computeEffectsMap(effectiveLocalRecords);
-    const auto remoteEffects = computeEffectsMap(rowsOf(sides.remote(kRecord)));
-    const auto mergedEffects = computeEffectsMap(mergedRecords);
+    // The four sets share most records: each extra_info text is read once.
+    ExtraInfoSnapshots snapshots;
+    snapshots.reserve(baseRecords.size() + baseRecords.size() / 4);
+    const auto baseEffects = computeEffectsMap(baseRecords, &snapshots);
+    const auto localEffects = computeEffectsMap(effectiveLocalRecords, &snapshots);
+    const auto remoteEffects = computeEffectsMap(rowsOf(sides.remote(kRecord)), &snapshots);
+    const auto mergedEffects = computeEffectsMap(mergedRecords, &snapshots);
 
     // Debt records by account.
     std::unordered_map<qint64, std::vector<const Json*>> debtRecords;

@@ -11,6 +11,7 @@
 #include "core/decimal.h"
 #include "domain/deposit/fixed_deposit.h"
 #include "domain/installment/installment_rules.h"
+#include "domain/ledger/ledger_entry.h"
 #include "domain/ledger/rate_table.h"
 #include "domain/sync/merge/merge_sides.h"
 #include "domain/sync/merge/merged_table.h"
@@ -23,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -44,6 +46,8 @@ public:
     const Json* localRow(const QString& table, const SyncRowKey& key) const;
     const Json* remoteRow(const QString& table, const SyncRowKey& key) const;
     bool isBaseKey(const QString& table, const SyncRowKey& key) const;
+    // The same for a key whose syncRowKeyHash is known.
+    bool isBaseKey(const QString& table, const SyncRowKey& key, size_t hash) const;
 
     // A side's rows of a table by key (empty for a missing table).
     const SyncRowIndex& local(const QString& table) const;
@@ -59,10 +63,18 @@ private:
     const MergeSides* m_sides;
 };
 
+// The currency snapshots of record extra_info texts already read, by text,
+// for passes over many rows that share their texts (the sides of one
+// merge). Only texts that were read without failure are kept. Refers to the
+// rows' texts, which must outlive it.
+using ExtraInfoSnapshots = std::unordered_map<std::string_view, ledger::SharedCurrencySnapshot>;
+
 // Account id -> the summed balance effects (minor units) of the records.
 // Throws corruptData "账单附加信息格式损坏" for a record whose extra_info is
 // unreadable, and the failures of balanceEffects and decodeMinorJson.
-std::unordered_map<qint64, BigInt> computeEffectsMap(const std::vector<const Json*>& records);
+// `known` (optional) serves and keeps the snapshots read.
+std::unordered_map<qint64, BigInt> computeEffectsMap(const std::vector<const Json*>& records,
+                                                     ExtraInfoSnapshots* known = nullptr);
 
 // The live state of one merged instalment, kept for the card step.
 struct MergedInstallmentState {

@@ -8,22 +8,13 @@ namespace zm::sync {
 
 RowRefs::RowRefs(const QString& table, const std::vector<const Json*>& rows)
 {
-    m_entries.reserve(rows.size());
-    m_positions.reserve(rows.size());
+    m_rows.reserve(rows.size());
+    const SyncRowKeyReader readKey(table);
     for (const Json* row : rows) {
-        SyncRowKey key = extractSyncTableRowKey(table, *row);
-        auto [it, inserted] = m_positions.try_emplace(key, m_entries.size());
-        if (inserted)
-            m_entries.emplace_back(std::move(key), row);
-        else
-            m_entries[it->second].second = row;
+        auto [at, added] = m_rows.tryAppend(readKey(*row), row);
+        if (!added)
+            m_rows.entries()[at].second = row;
     }
-}
-
-const Json* RowRefs::find(const SyncRowKey& key) const
-{
-    auto it = m_positions.find(key);
-    return it == m_positions.end() ? nullptr : m_entries[it->second].second;
 }
 
 namespace {

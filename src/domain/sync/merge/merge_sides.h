@@ -11,7 +11,6 @@
 #include <QString>
 
 #include <array>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -24,12 +23,19 @@ public:
     RowRefs() = default;
     RowRefs(const QString& table, const std::vector<const Json*>& rows);
 
-    const Json* find(const SyncRowKey& key) const;
-    const std::vector<std::pair<SyncRowKey, const Json*>>& entries() const { return m_entries; }
+    // The row of a key, or null; `hash` is syncRowKeyHash(key).
+    const Json* find(const SyncRowKey& key) const { return find(key, syncRowKeyHash(key)); }
+    const Json* find(const SyncRowKey& key, size_t hash) const
+    {
+        const Json* const* row = m_rows.find(key, hash);
+        return row ? *row : nullptr;
+    }
+    const std::vector<std::pair<SyncRowKey, const Json*>>& entries() const { return m_rows.entries(); }
+    // The hash of the key of entries()[position].
+    size_t hashAt(size_t position) const { return m_rows.hashAt(position); }
 
 private:
-    std::vector<std::pair<SyncRowKey, const Json*>> m_entries;
-    std::unordered_map<SyncRowKey, size_t, SyncRowKeyHash> m_positions;
+    SyncKeyTable<const Json*> m_rows;
 };
 
 // Thrown by a merge step that refuses the merge; the driver returns the
@@ -57,6 +63,10 @@ public:
     // The base row of a key (the local row when unchanged), or null.
     const Json* baseRow(const QString& table, const SyncRowKey& key) const;
     bool isBaseKey(const QString& table, const SyncRowKey& key) const { return diff(table).containsBaseKey(key); }
+    bool isBaseKey(const QString& table, const SyncRowKey& key, size_t hash) const
+    {
+        return diff(table).containsBaseKey(key, hash);
+    }
 
     // The position of a table in the sync order; std::invalid_argument for
     // another name.

@@ -2,59 +2,35 @@
 
 namespace zm::sync {
 
-Json* MergedTableRows::find(const SyncRowKey& key)
+void MergedTableRows::put(const SyncRowKey& key, size_t hash, Json row)
 {
-    auto it = m_positions.find(key);
-    return it == m_positions.end() ? nullptr : &m_entries[it->second].second;
-}
-
-const Json* MergedTableRows::find(const SyncRowKey& key) const
-{
-    auto it = m_positions.find(key);
-    return it == m_positions.end() ? nullptr : &m_entries[it->second].second;
-}
-
-void MergedTableRows::put(const SyncRowKey& key, Json row)
-{
-    auto it = m_positions.find(key);
-    if (it != m_positions.end()) {
-        m_entries[it->second].second = std::move(row);
+    if (Json* present = m_rows.find(key, hash)) {
+        *present = std::move(row);
         return;
     }
-    m_positions.emplace(key, m_entries.size());
-    m_entries.emplace_back(key, std::move(row));
+    m_rows.tryAppend(key, hash, std::move(row));
 }
 
 bool MergedTableRows::erase(const SyncRowKey& key)
 {
-    auto it = m_positions.find(key);
-    if (it == m_positions.end())
+    const size_t at = m_rows.position(key);
+    if (at == SyncKeyTable<Json>::npos)
         return false;
-    const size_t at = it->second;
-    m_positions.erase(it);
-    m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(at));
-    for (size_t i = at; i < m_entries.size(); ++i)
-        m_positions[m_entries[i].first] = i;
+    m_rows.eraseAt(at);
     return true;
 }
 
 size_t MergedTableRows::removeIf(const std::function<bool(const SyncRowKey&, const Json&)>& drop)
 {
-    const size_t before = m_entries.size();
-    std::erase_if(m_entries,
-                  [&drop](const std::pair<SyncRowKey, Json>& entry) { return drop(entry.first, entry.second); });
-    if (m_entries.size() == before)
-        return 0;
-    m_positions.clear();
-    for (size_t i = 0; i < m_entries.size(); ++i)
-        m_positions.emplace(m_entries[i].first, i);
-    return before - m_entries.size();
+    return m_rows.removeIf(
+        [&drop](const std::pair<SyncRowKey, Json>& entry) { return drop(entry.first, entry.second); });
 }
 
 Json MergedTableRows::toJsonList() const
 {
     Json list = Json::array();
-    for (const auto& [key, row] : m_entries)
+    list.get_ref<Json::array_t&>().reserve(m_rows.size());
+    for (const auto& [key, row] : m_rows.entries())
         list.push_back(row);
     return list;
 }

@@ -9,21 +9,29 @@
 #include <QString>
 
 #include <functional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace zm::sync {
 
-// One merged table: rows by key in visit order; a key occurs once.
+// One merged table: rows by key in visit order; a key occurs once. The
+// forms with a `hash` take syncRowKeyHash(key), known from another table.
 class MergedTableRows {
 public:
     // The row of a key, or null.
-    Json* find(const SyncRowKey& key);
-    const Json* find(const SyncRowKey& key) const;
-    bool contains(const SyncRowKey& key) const { return m_positions.count(key) != 0; }
+    Json* find(const SyncRowKey& key) { return m_rows.find(key); }
+    const Json* find(const SyncRowKey& key) const { return m_rows.find(key); }
+    const Json* find(const SyncRowKey& key, size_t hash) const { return m_rows.find(key, hash); }
+    bool contains(const SyncRowKey& key) const { return m_rows.contains(key); }
+    bool contains(const SyncRowKey& key, size_t hash) const
+    {
+        return m_rows.position(key, hash) != SyncKeyTable<Json>::npos;
+    }
+    // Makes room for `count` rows without growing.
+    void reserve(size_t count) { m_rows.reserve(count); }
     // Sets the row of a key: replaces it in place, or appends a new key.
-    void put(const SyncRowKey& key, Json row);
+    void put(const SyncRowKey& key, Json row) { put(key, syncRowKeyHash(key), std::move(row)); }
+    void put(const SyncRowKey& key, size_t hash, Json row);
     // Removes a key; the order of the others stays. False when absent.
     // Linear in the table's size: remove many keys with removeIf.
     bool erase(const SyncRowKey& key);
@@ -31,17 +39,19 @@ public:
     // order of the others stays. Returns the number removed.
     size_t removeIf(const std::function<bool(const SyncRowKey&, const Json&)>& drop);
 
-    const std::vector<std::pair<SyncRowKey, Json>>& entries() const { return m_entries; }
-    std::vector<std::pair<SyncRowKey, Json>>& entries() { return m_entries; }
-    size_t size() const { return m_entries.size(); }
-    bool empty() const { return m_entries.empty(); }
+    const std::vector<std::pair<SyncRowKey, Json>>& entries() const { return m_rows.entries(); }
+    // The rows may be changed in place, the keys not.
+    std::vector<std::pair<SyncRowKey, Json>>& entries() { return m_rows.entries(); }
+    // The hash of the key of entries()[position].
+    size_t hashAt(size_t position) const { return m_rows.hashAt(position); }
+    size_t size() const { return m_rows.size(); }
+    bool empty() const { return m_rows.empty(); }
 
     // The rows as a JSON list in visit order (copies).
     Json toJsonList() const;
 
 private:
-    std::vector<std::pair<SyncRowKey, Json>> m_entries;
-    std::unordered_map<SyncRowKey, size_t, SyncRowKeyHash> m_positions;
+    SyncKeyTable<Json> m_rows;
 };
 
 // The merged tables by name. A table the merge never filled reads as empty.

@@ -575,18 +575,20 @@ SideRecordChanges RecordMergeChecks::inspectSide(const RecordsByKey& records, co
             out.debtTouched += assets;
     };
     const BaseLocalTableDiff& diff = m_sides.diff(kRcRecord);
-    diff.forEachBaseRow(m_sides.localIndex(kRcRecord), [&](const SyncRowKey& key, const Json& base) {
-        const Json* side = records.find(key);
-        if (!side) {
-            note(base);
-        } else if (!canonicalRowEqual(base, *side)) {
-            note(base);
-            note(*side);
-        }
-    });
-    for (const auto& [key, record] : records.entries())
-        if (!diff.containsBaseKey(key))
-            note(*record);
+    diff.forEachBaseRow(m_sides.localIndex(kRcRecord),
+                        BaseLocalTableDiff::HashedVisitor([&](const SyncRowKey& key, size_t hash, const Json& base) {
+                            const Json* side = records.find(key, hash);
+                            if (!side) {
+                                note(base);
+                            } else if (!canonicalRowEqual(base, *side)) {
+                                note(base);
+                                note(*side);
+                            }
+                        }));
+    const auto& entries = records.entries();
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (!diff.containsBaseKey(entries[i].first, records.hashAt(i)))
+            note(*entries[i].second);
 
     for (const auto& [key, account] : accounts.entries()) {
         const Json* base = m_sides.baseRow(kRcAsset, key);

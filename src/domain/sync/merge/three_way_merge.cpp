@@ -79,21 +79,32 @@ public:
 
     void run()
     {
-        m_diff.forEachBaseRow(m_sides.localIndex(m_table),
-                              [this](const SyncRowKey& key, const Json& base) { mergeBaseKey(key, base); });
-        for (const auto& [key, row] : m_local.entries())
-            if (!m_diff.containsBaseKey(key))
-                mergeAddition(key, row, m_remote.find(key));
-        for (const auto& [key, row] : m_remote.entries())
-            if (!m_diff.containsBaseKey(key) && !m_local.find(key))
-                m_out.put(key, *row);
+        m_out.reserve(std::max(m_local.entries().size(), m_remote.entries().size()));
+        m_diff.forEachBaseRow(
+            m_sides.localIndex(m_table),
+            BaseLocalTableDiff::HashedVisitor(
+                [this](const SyncRowKey& key, size_t hash, const Json& base) { mergeBaseKey(key, hash, base); }));
+        const auto& localEntries = m_local.entries();
+        for (size_t i = 0; i < localEntries.size(); ++i) {
+            const auto& [key, row] = localEntries[i];
+            const size_t hash = m_local.hashAt(i);
+            if (!m_diff.containsBaseKey(key, hash))
+                mergeAddition(key, hash, row, m_remote.find(key, hash));
+        }
+        const auto& remoteEntries = m_remote.entries();
+        for (size_t i = 0; i < remoteEntries.size(); ++i) {
+            const auto& [key, row] = remoteEntries[i];
+            const size_t hash = m_remote.hashAt(i);
+            if (!m_diff.containsBaseKey(key, hash) && !m_local.find(key, hash))
+                m_out.put(key, hash, *row);
+        }
     }
 
 private:
-    void mergeBaseKey(const SyncRowKey& key, const Json& base)
+    void mergeBaseKey(const SyncRowKey& key, size_t hash, const Json& base)
     {
-        const Json* local = m_local.find(key);
-        const Json* remote = m_remote.find(key);
+        const Json* local = m_local.find(key, hash);
+        const Json* remote = m_remote.find(key, hash);
         if (!local && !remote)
             return;
         if (!local) {
@@ -107,7 +118,7 @@ private:
             return;
         }
         if (m_config) {
-            m_out.put(key, mergeConfiguration(base, *local, *remote));
+            m_out.put(key, hash, mergeConfiguration(base, *local, *remote));
             return;
         }
         const bool localChanged = !canonicalRowEqual(*local, base);
@@ -115,11 +126,11 @@ private:
         if (localChanged && remoteChanged && !canonicalRowEqual(*local, *remote))
             refuseMerge(tableReason(m_table, "同一记录在双端被修改为不同值"));
         if (remoteChanged)
-            m_out.put(key, *remote);
+            m_out.put(key, hash, *remote);
         else if (localChanged)
-            m_out.put(key, *local);
+            m_out.put(key, hash, *local);
         else
-            m_out.put(key, base);
+            m_out.put(key, hash, base);
     }
 
     bool sideChanged(const Json& baseProjection, const Json& base, const Json& side) const
@@ -148,10 +159,10 @@ private:
         return mergeCompatibleMasterRow(&base, local, remote, m_table, &preferred);
     }
 
-    void mergeAddition(const SyncRowKey& key, const Json* local, const Json* remote)
+    void mergeAddition(const SyncRowKey& key, size_t hash, const Json* local, const Json* remote)
     {
         if (!remote) {
-            m_out.put(key, *local);
+            m_out.put(key, hash, *local);
             return;
         }
         const bool equal = m_config
@@ -159,7 +170,7 @@ private:
             : canonicalRowEqual(*local, *remote);
         if (!equal)
             refuseMerge(tableReason(m_table, "新增同主键记录存在双端冲突"));
-        m_out.put(key, m_config ? mergeCompatibleMasterRow(nullptr, *local, *remote, m_table) : *remote);
+        m_out.put(key, hash, m_config ? mergeCompatibleMasterRow(nullptr, *local, *remote, m_table) : *remote);
     }
 
     const QString& m_table;
@@ -373,19 +384,21 @@ SyncThreeWayMergeResult ThreeWayMerge::assemble(QMap<QString, MergedAttachmentEn
     // table already in it (its entries' keys are const, so they never move).
     Json tables = Json::object();
     tables.get_ref<Json::object_t&>().reserve(syncTableNames().size());
-    std::vector<std::vector<SyncRowKey>> keys;
+    std::vector<std::vector<std::pair<SyncRowKey, size_t>>> keys;
     for (const QString& name : syncTableNames()) {
-        auto& entries = m_merged.table(name).entries();
+        MergedTableRows& merged = m_merged.table(name);
+        auto& entries = merged.entries();
         std::vector<size_t> order(entries.size());
         std::iota(order.begin(), order.end(), size_t(0));
+        const SyncRowKeyOrder keyOrder(name);
         std::sort(order.begin(), order.end(),
-                  [&](size_t a, size_t b) { return compareRowKeys(name, entries[a].first, entries[b].first) < 0; });
+                  [&](size_t a, size_t b) { return keyOrder(entries[a].first, entries[b].first) < 0; });
         Json list = Json::array();
         list.get_ref<Json::array_t&>().reserve(order.size());
-        std::vector<SyncRowKey> tableKeys;
+        std::vector<std::pair<SyncRowKey, size_t>> tableKeys;
         tableKeys.reserve(order.size());
         for (size_t i : order) {
-            tableKeys.push_back(entries[i].first);
+            tableKeys.emplace_back(entries[i].first, merged.hashAt(i));
             list.push_back(std::move(entries[i].second));
         }
         tables[name.toStdString()] = std::move(list);
@@ -413,13 +426,15 @@ SyncThreeWayMergeResult ThreeWayMerge::assemble(QMap<QString, MergedAttachmentEn
         const MergedTableRows& merged = m_merged.table(name);
         SyncTableDelta delta;
         for (size_t i = 0; i < rows.size(); ++i) {
-            const Json* localRow = local.find(keys[t][i]);
+            const auto& [key, hash] = keys[t][i];
+            const Json* localRow = local.find(key, hash);
             if (!localRow || !canonicalRowEqual(*localRow, rows[i]))
                 delta.upserts.push_back(rows[i]);
         }
-        for (const auto& [key, row] : local.entries())
-            if (!merged.contains(key))
-                delta.deleteKeys.push_back(key);
+        const auto& localEntries = local.entries();
+        for (size_t i = 0; i < localEntries.size(); ++i)
+            if (!merged.contains(localEntries[i].first, local.hashAt(i)))
+                delta.deleteKeys.push_back(localEntries[i].first);
         if (!delta.upserts.empty() || !delta.deleteKeys.empty())
             deltas.emplace_back(name, std::move(delta));
     }
