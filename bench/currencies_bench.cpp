@@ -22,9 +22,13 @@
 #include "features/framework/screen_inputs.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
+
+#include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -32,8 +36,9 @@ using namespace zm;
 
 QString freshId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-// The rate of the catalogue's i-th code in pass `pass` (never the stored one).
-QString rateFor(int i, int pass) { return QStringLiteral("%1.%2").arg(1 + i).arg(100000 + pass); }
+// The rate of the catalogue's i-th code in pass `pass` (never the stored one),
+// ending in 1 so that it is stored as sent (trailing zeros are dropped).
+QString rateFor(int i, int pass) { return QStringLiteral("%1.%2").arg(1 + i).arg(100001 + 10 * pass); }
 
 QMap<QString, QString> ratesFor(int pass)
 {
@@ -98,6 +103,16 @@ std::shared_ptr<db::AppDatabase> openLedger()
 
 const size_t kCodes = catalog::worldCurrencyCatalog().size();
 
+// Runs the event loop until `done` holds, 30 s at most; answers `done()`.
+bool waitAtMost(const std::function<bool()>& done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
 void syncNowOurs(benchmark::State& state)
 {
     auto database = openLedger();
@@ -105,9 +120,15 @@ void syncNowOurs(benchmark::State& state)
     fw::ScreenInputs::injectDatabase(&container, database);
     container.setState(currencies::onlineRateHttpClientFactoryProvider, test::loopbackOnlyClients());
     currencies::CurrenciesNotifier vm;
+    QString lastMessage;
+    QObject::connect(&vm, &currencies::CurrenciesNotifier::message, &vm,
+                     [&lastMessage](const QString& text) { lastMessage = text; });
     vm.setContainer(&container);
-    while (vm.rows()->rows().size() < kCodes + 1 || !vm.card().enabled)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!waitAtMost([&] { return vm.rows()->rows().size() >= kCodes + 1 && vm.card().enabled; })) {
+        std::fprintf(stderr, "rows %zu, online %d\n", vm.rows()->rows().size(), int(vm.card().enabled));
+        state.SkipWithError("the page did not show every currency with online rates on");
+        return;
+    }
     // The last row in page order is the largest code.
     int lastIndex = 0;
     for (int i = 0; i < int(kCodes); ++i)
@@ -125,8 +146,13 @@ void syncNowOurs(benchmark::State& state)
                 const currencies::CurrencyRow& last = vm.rows()->rows().back();
                 return !vm.card().syncing && last.code == lastCode && last.rateToAnchor == expected;
             };
-            while (!shows())
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (!waitAtMost(shows)) {
+                const currencies::CurrencyRow& last = vm.rows()->rows().back();
+                std::fprintf(stderr, "no new rates shown (%s %s, expected %s %s); last message: %s\n",
+                             qPrintable(last.code), qPrintable(last.rateToAnchor), qPrintable(lastCode),
+                             qPrintable(expected), qPrintable(lastMessage));
+                return size_t(0);
+            }
             return kCodes;
         },
         kCodes);

@@ -19,6 +19,7 @@
 #include "features/framework/app_scope.h"
 #include "features/framework/router.h"
 #include "support/loopback_rate_source.h"
+#include "support/steady_click.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -52,17 +53,6 @@ class TagsCurrenciesScreenTest : public screens::ScreenTest {
         qint64 home = 0, trip = 0;
     } m_tags;
 
-    QObject* tagsVm()
-    {
-        QQuickItem* page = item("tags_page");
-        if (!page)
-            return nullptr;
-        for (QObject* child : page->children()) {
-            if (child->inherits("zm::tags::TagsNotifier"))
-                return child;
-        }
-        return nullptr;
-    }
     QString tagOrder()
     {
         return text(QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM tag ORDER BY sort, name)"));
@@ -74,6 +64,26 @@ class TagsCurrenciesScreenTest : public screens::ScreenTest {
     }
     QString badge(const QString& id) { return textOf(tagItemName("tag-count-", id).toUtf8().constData()); }
     void clickTag(const char* prefix, const QString& id) { click(tagItemName(prefix, id).toUtf8().constData()); }
+    // Holds the drag handle of tag `id`, moves the pointer by `dy` in small
+    // steps and lets go: the drop a user makes.
+    void dragHandle(const QString& id, int dy)
+    {
+        QQuickItem* handle = item(tagItemName("tag-drag-handle-", id).toUtf8().constData());
+        QVERIFY(handle);
+        const QPoint start = test::steadyCentre(m_window, handle).toPoint();
+        QTest::mousePress(m_window, Qt::LeftButton, {}, start);
+        const int steps = 8;
+        for (int i = 1; i <= steps; ++i)
+            QTest::mouseMove(m_window, start + QPoint(0, dy * i / steps));
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, start + QPoint(0, dy));
+    }
+    // The first visible item `name` inside the route layer at `location`.
+    QQuickItem* inRoute(const QString& location, const char* name)
+    {
+        return screens::findItem(item(("route-layer-" + location).toUtf8().constData()), QString::fromUtf8(name), true);
+    }
+    // The dialog frame of the route at `location`; null while it is a full page.
+    QQuickItem* modalFrame(const QString& location) { return inRoute(location, "desktop-modal-dialog-surface"); }
     // Group 项目 {装修, 软装} and 出差, 聚餐, 打车 standalone, plus 旧子标签 whose
     // parent is the plain tag 打车; one record of the current book tagged with
     // both sub-tags, one of the other book tagged 聚餐.
@@ -188,18 +198,24 @@ private slots:
         QCOMPARE(text(QStringLiteral("SELECT parent_tag_id FROM tag WHERE name = '灯具'")), m_tags.group);
 
         // A drop on its own place sends nothing; the first standalone tag
-        // moved to the end writes the canonical order, sorts from 0.
-        QObject* vm = tagsVm();
-        QVERIFY(vm);
+        // dragged by its handle to the end writes the canonical order, sorts
+        // from 0.
         const qint64 commands = scalar(QStringLiteral("SELECT COUNT(*) FROM zm_write_command"));
-        QVERIFY(QMetaObject::invokeMethod(vm, "moveStandalone", Q_ARG(int, 1), Q_ARG(int, 1)));
+        dragHandle(m_tags.s2, 12);
+        QTest::qWait(300);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM zm_write_command")), commands);
-        QVERIFY(QMetaObject::invokeMethod(vm, "moveStandalone", Q_ARG(int, 0), Q_ARG(int, 3)));
+        QQuickItem* soloRow = item(tagItemName("tag-solo-item-", m_tags.s1).toUtf8().constData());
+        QVERIFY(soloRow);
+        dragHandle(m_tags.s1, int(soloRow->height() * 3.6));
         QTRY_COMPARE_WITH_TIMEOUT(tagOrder(), QStringLiteral("项目,装修,软装,灯具,聚餐,打车,旧子标签,出差"), 10000);
         QCOMPARE(text(QStringLiteral("SELECT group_concat(sort, ',') FROM (SELECT sort FROM tag ORDER BY sort)")),
                  QStringLiteral("0,1,2,3,4,5,6,7"));
-        // A sub-tag moves within its group only.
-        QVERIFY(QMetaObject::invokeMethod(vm, "moveChild", Q_ARG(QString, m_tags.group), Q_ARG(int, 2), Q_ARG(int, 0)));
+        // A sub-tag moves within its group only: the third one dragged above the first.
+        QQuickItem* childRow = item(tagItemName("tag-child-item-", m_tags.a).toUtf8().constData());
+        QVERIFY(childRow);
+        const QString lamp = text(QStringLiteral("SELECT tag_id FROM tag WHERE name = '灯具'"));
+        QTRY_VERIFY(shownTagItem("tag-drag-handle-", lamp));
+        dragHandle(lamp, -int(childRow->height() * 2.4));
         QTRY_COMPARE_WITH_TIMEOUT(tagOrder(), QStringLiteral("项目,灯具,装修,软装,聚餐,打车,旧子标签,出差"), 10000);
 
         // Deleting the group after its prompt: its sub-tags and their links go.
@@ -210,6 +226,7 @@ private slots:
                                   5000);
         confirmAsk();
         QTRY_COMPARE_WITH_TIMEOUT(tagOrder(), QStringLiteral("聚餐,打车,旧子标签,出差"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("shell-message-text"), QStringLiteral("标签“项目”已删除"), 10000);
         QTRY_VERIFY(!shownTagItem("tag-group-block-", m_tags.group));
         QCOMPARE(
             scalar(
@@ -218,6 +235,72 @@ private slots:
         // Only standalone tags left: one card without the heading.
         QVERIFY(!shown("tags-standalone-heading"));
         QVERIFY(shown("tags-standalone-card"));
+    }
+
+    // Opened from the record editor's tag picker on a desktop window, the
+    // page is a centred modal of at most 780 x 700 with a close button and
+    // no back arrow; a tag and the rankings open their statistics as modals
+    // of at most 860 x 720 above it; Escape closes the top one, the close
+    // button the page.
+    void tagsPageAsAModalOverTheEditor()
+    {
+        seedTags();
+        QVERIFY(start(1280, 800));
+        const QString tags = QStringLiteral("/tags");
+        QTest::keyClick(m_window, Qt::Key_N, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(screens::shownOnScreen(item("editor-tags-pill")), 10000);
+        click("editor-tags-pill");
+        QTRY_VERIFY_WITH_TIMEOUT(item("manage-tags-sheet-btn"), 5000);
+        click("manage-tags-sheet-btn");
+        QTRY_VERIFY_WITH_TIMEOUT(modalFrame(tags), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(inRoute(tags, "tag-group-block-" + m_tags.group.toUtf8()), 10000);
+        QCOMPARE(modalFrame(tags)->width(), 780.0);
+        QCOMPARE(modalFrame(tags)->height(), 700.0);
+        QVERIFY(!inRoute(tags, "zorvel-app-bar-back"));
+        QVERIFY(inRoute(tags, "zorvel-modal-app-bar-close"));
+        saveShot(QStringLiteral("tags-page-modal-1280x800"));
+
+        // A tag's statistics above the page, then Escape back to the page.
+        const QString detail = QStringLiteral("/stats/tag/") + m_tags.s1;
+        clickTag("tag-solo-item-", m_tags.s1);
+        QTRY_VERIFY_WITH_TIMEOUT(modalFrame(detail), 10000);
+        QVERIFY(modalFrame(detail)->width() <= 860.0);
+        QVERIFY(modalFrame(detail)->height() <= 720.0);
+        QTRY_VERIFY_WITH_TIMEOUT(inRoute(detail, "tag-detail-stats-page"), 10000);
+        QCOMPARE(m_parts.scope->router()->location(), detail);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!item(("route-layer-" + detail).toUtf8().constData()));
+        QVERIFY(modalFrame(tags));
+
+        // A sub-tag's statistics the same way; the rankings from the bar.
+        const QString child = QStringLiteral("/stats/tag/") + m_tags.a;
+        clickTag("tag-child-item-", m_tags.a);
+        QTRY_VERIFY_WITH_TIMEOUT(modalFrame(child), 10000);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!item(("route-layer-" + child).toUtf8().constData()));
+        const QString rankings = QStringLiteral("/stats/tags");
+        clickItem(inRoute(tags, "tags-stats-btn"));
+        QTRY_VERIFY_WITH_TIMEOUT(modalFrame(rankings), 10000);
+        QVERIFY(modalFrame(rankings)->width() <= 860.0);
+        QVERIFY(modalFrame(rankings)->height() <= 720.0);
+        QTRY_VERIFY_WITH_TIMEOUT(inRoute(rankings, "tag-rankings-page"), 10000);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!item(("route-layer-" + rankings).toUtf8().constData()));
+
+        // Escape closes the page itself, back to the editor.
+        QTRY_VERIFY(modalFrame(tags));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!item("tags_page"));
+        QTRY_VERIFY(screens::shownOnScreen(item("record-editor-page")));
+
+        // Opened again, its close button closes it.
+        click("editor-tags-pill");
+        QTRY_VERIFY_WITH_TIMEOUT(item("manage-tags-sheet-btn"), 5000);
+        click("manage-tags-sheet-btn");
+        QTRY_VERIFY_WITH_TIMEOUT(inRoute(tags, "zorvel-modal-app-bar-close"), 10000);
+        clickItem(inRoute(tags, "zorvel-modal-app-bar-close"));
+        QTRY_VERIFY(!item("tags_page"));
+        QVERIFY(screens::shownOnScreen(item("record-editor-page")));
     }
 
     // At 600 x 900 with no tag: the empty state, then the first tag through

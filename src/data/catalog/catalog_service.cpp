@@ -550,8 +550,10 @@ Command CatalogService::reorderTagsCommand(const QList<QString>& tagIds)
     Command command;
     command.payload = Json::array({"catalog-reorder-tags-v1", ids});
     command.action = [tagIds](Connection& c, qint64) {
+        // One cached statement for every row: a drop rewrites every tag.
+        const QString sql = QStringLiteral("UPDATE tag SET sort = ?1 WHERE tag_id = ?2");
         for (qsizetype i = 0; i < tagIds.size(); ++i)
-            c.update(db::TagsTable(), db::TagsCompanion{.sort = qint64(i)}, QStringLiteral("tag_id = ?"), {tagIds[i]});
+            c.execute(sql, {qint64(i), tagIds[i]});
         return QStringLiteral("ok");
     };
     return command;

@@ -377,21 +377,55 @@ SingleTagStatsResult computeSingleTagStats(const std::map<qint64, CategoryMeta>&
 
 std::map<QString, int> computeTagRecordCounts(const RecordTagIds& recordTagIds, const std::vector<TagStatMeta>& tags)
 {
-    QHash<QString, QSet<QString>> recordsOf;
-    for (auto it = recordTagIds.constBegin(); it != recordTagIds.constEnd(); ++it)
-        for (const QString& id : it.value())
-            if (!id.isEmpty())
-                recordsOf[id].insert(it.key());
+    // One counter per tag id; a link adds one to its tag's counter and, for
+    // a sub-tag, to its group's. Each record adds at most one to a counter,
+    // so a group counts a record with several of its tags once. (One pass
+    // over the links: sets of record ids per tag cost far more on a large
+    // ledger.)
     const TagIndex index(tags);
-    std::map<QString, int> counts;
+    QHash<QString, int> slotOfId;
+    std::vector<QString> idOfSlot;
     for (const TagStatMeta& tag : tags) {
-        QSet<QString> records = recordsOf.value(tag.tagId);
+        if (!slotOfId.contains(tag.tagId)) {
+            slotOfId.insert(tag.tagId, int(idOfSlot.size()));
+            idOfSlot.push_back(tag.tagId);
+        }
+    }
+    QHash<QString, std::vector<int>> countersOf;
+    auto addCounter = [&countersOf](const QString& id, int slot) {
+        std::vector<int>& counters = countersOf[id];
+        if (std::find(counters.begin(), counters.end(), slot) == counters.end())
+            counters.push_back(slot);
+    };
+    for (const TagStatMeta& tag : tags) {
+        const int slot = slotOfId.value(tag.tagId);
+        addCounter(tag.tagId, slot);
         if (index.countsAsGroup(tag))
             for (const TagStatMeta* child : index.children.value(tag.tagId))
-                records.unite(recordsOf.value(child->tagId));
-        counts[tag.tagId] = int(records.size());
+                addCounter(child->tagId, slot);
     }
-    return counts;
+    std::vector<int> counts(idOfSlot.size(), 0);
+    std::vector<int> counted;
+    for (auto it = recordTagIds.constBegin(); it != recordTagIds.constEnd(); ++it) {
+        counted.clear();
+        for (const QString& id : it.value()) {
+            if (id.isEmpty())
+                continue;
+            const auto found = countersOf.constFind(id);
+            if (found == countersOf.constEnd())
+                continue;
+            for (const int slot : *found) {
+                if (std::find(counted.begin(), counted.end(), slot) != counted.end())
+                    continue;
+                counted.push_back(slot);
+                ++counts[size_t(slot)];
+            }
+        }
+    }
+    std::map<QString, int> out;
+    for (size_t i = 0; i < idOfSlot.size(); ++i)
+        out.emplace(idOfSlot[i], counts[i]);
+    return out;
 }
 
 namespace {

@@ -8,6 +8,8 @@
 #include "features/framework/provider_container.h"
 #include "features/stats/tag_stats_providers.h"
 
+#include <QHash>
+
 namespace zm::tags {
 
 namespace {
@@ -110,8 +112,12 @@ catalog::TagSections TagsNotifier::shownSections() const
 void TagsNotifier::rebuild()
 {
     const catalog::TagSections sections = shownSections();
-    auto rowOf = [this](const catalog::TagItem& item, bool child) {
-        const db::Tag& t = *tagOf(item.tagId);
+    QHash<QString, const db::Tag*> byId;
+    byId.reserve(qsizetype(m_tags.size()));
+    for (const db::Tag& t : m_tags)
+        byId.insert(t.tagId, &t);
+    auto rowOf = [this, &byId](const catalog::TagItem& item, bool child) {
+        const db::Tag& t = *byId.value(item.tagId);
         TagRow row;
         row.id = t.tagId;
         row.name = t.name;

@@ -233,6 +233,21 @@ TEST(TagRecordCountsTest, CountsAGroupAndItsChildOnOneRecordOnce)
     EXPECT_EQ(counts.size(), 3u);
 }
 
+TEST(TagRecordCountsTest, CountsEachRecordOncePerTagAndGroup)
+{
+    // G{A, B}; C under the sub-tag A (not a group: no group count); links
+    // to unknown tags are ignored.
+    const std::vector<TagStatMeta> tags{tag("G", "组", std::nullopt, true), tag("A", "甲", QStringLiteral("G")),
+                                        tag("B", "乙", QStringLiteral("G")), tag("C", "丙", QStringLiteral("A"))};
+    const auto counts = computeTagRecordCounts(
+        {{"r1", {"A", "B"}}, {"r2", {"B", "B"}}, {"r3", {"C", "X"}}, {"r4", {"G"}}, {"r5", {}}}, tags);
+    EXPECT_EQ(counts.at("G"), 3); // r1 (twice over), r2, r4
+    EXPECT_EQ(counts.at("A"), 1);
+    EXPECT_EQ(counts.at("B"), 2);
+    EXPECT_EQ(counts.at("C"), 1);
+    EXPECT_EQ(counts.size(), 4u);
+}
+
 TEST(ShareSplitTest, SplitsTheWholeByLargestRemainder)
 {
     const struct {

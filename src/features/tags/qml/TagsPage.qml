@@ -175,8 +175,8 @@ FocusScope {
                                     objectName: "tags-standalone-heading"
                                     visible: vm.groups.length > 0
                                     x: 16
-                                    height: visible ? implicitHeight + 12 : 0
                                     topPadding: 8
+                                    bottomPadding: 12
                                     text: "独立标签"
                                     font.pixelSize: 12
                                     font.weight: Font.Medium
