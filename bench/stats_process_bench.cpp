@@ -13,7 +13,7 @@
 //    does the same from the whole items (the record list's read), for
 //    comparison.
 //  - openCloseProcess: the child opens the database, runs one read and
-//    closes it (ours), against the shell reading the schema version of the
+//    closes it (ours; an untimed run lists the libraries it mapped), against the shell reading the schema version of the
 //    same file (baseline). Target ≤ 1.5×.
 //  - statsPeakMemory, annualPeakMemory (annualItemsPeakMemory): the growth of the child's resident
 //    set while the read and the computation run, from a reset high-water
@@ -109,12 +109,16 @@ size_t schemaVersionOf(db::Connection& c) { return c.select(QStringLiteral("PRAG
 int runChild(const QString& mode, const QString& file)
 {
     std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(file);
-    if (mode == QLatin1String("--open-close")) {
+    if (mode.startsWith(QLatin1String("--open-close"))) {
         const size_t rows = bench::block(database->read(schemaVersionOf));
-        const QSet<QString> libraries = bench::loadedLibraries();
-        const bool network = std::any_of(libraries.begin(), libraries.end(),
-                                         [](const QString& l) { return l.startsWith(QLatin1String("libQt6Network")); });
-        std::printf("%lld %d\n", static_cast<long long>(libraries.size()), network ? 1 : 0);
+        // The listing reads /proc/self/maps: only the untimed run does it.
+        if (mode == QLatin1String("--open-close-libraries")) {
+            const QSet<QString> libraries = bench::loadedLibraries();
+            const bool network = std::any_of(libraries.begin(), libraries.end(), [](const QString& l) {
+                return l.startsWith(QLatin1String("libQt6Network"));
+            });
+            std::printf("%lld %d\n", static_cast<long long>(libraries.size()), network ? 1 : 0);
+        }
         bench::blockVoid(database->close());
         return rows > 0 ? 0 : 1;
     }
@@ -234,7 +238,7 @@ void openCloseOurs(benchmark::State& state)
 {
     bench::timeProcess(state, selfPath, {QStringLiteral("--open-close"), bench::generatedLedgerFile()});
     const bench::ProcessRun run =
-        bench::runToEnd(selfPath, {QStringLiteral("--open-close"), bench::generatedLedgerFile()});
+        bench::runToEnd(selfPath, {QStringLiteral("--open-close-libraries"), bench::generatedLedgerFile()});
     if (run.output) {
         const QList<QByteArray> fields = run.output->trimmed().split(' ');
         closingLines["libraries"] =
@@ -288,10 +292,11 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (argc == 3 && std::strncmp(argv[1], "--", 2) == 0 && std::strcmp(argv[1], "--benchmark_filter") != 0) {
         const QString mode = QString::fromLocal8Bit(argv[1]);
-        static const QStringList kModes{QStringLiteral("--stats-once"),        QStringLiteral("--stats-memory"),
-                                        QStringLiteral("--annual-once"),       QStringLiteral("--annual-memory"),
-                                        QStringLiteral("--annual-items-once"), QStringLiteral("--annual-items-memory"),
-                                        QStringLiteral("--open-close")};
+        static const QStringList kModes{
+            QStringLiteral("--stats-once"),        QStringLiteral("--stats-memory"),
+            QStringLiteral("--annual-once"),       QStringLiteral("--annual-memory"),
+            QStringLiteral("--annual-items-once"), QStringLiteral("--annual-items-memory"),
+            QStringLiteral("--open-close"),        QStringLiteral("--open-close-libraries")};
         if (kModes.contains(mode)) {
             return bench::runChildStep([&] { return runChild(mode, QString::fromLocal8Bit(argv[2])); });
         }

@@ -53,6 +53,12 @@ function(zm_shared_library target)
     if(NOT ZM_FUZZ)
         target_link_options(${target} PRIVATE LINKER:--no-undefined)
     endif()
+    # A call from one of our libraries to a function it defines itself binds
+    # when the library is linked, not by a symbol lookup in every process
+    # that loads it: the loader's lookups were most of a short process's
+    # start. Programs are position-independent, so a function's address is
+    # the same wherever it is taken.
+    target_link_options(${target} PRIVATE LINKER:-Bsymbolic-functions LINKER:-O1)
     zm_strict_warnings(${target})
 endfunction()
 

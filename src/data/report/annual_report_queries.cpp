@@ -1,6 +1,7 @@
 #include "data/report/annual_report_queries.h"
 
 #include "core/failure.h"
+#include "data/ledger/ledger_entry_read.h"
 #include "data/ledger/ordered_entry_read.h"
 #include "data/db/query_rows.h"
 #include "data/db/tables/record_table.h"
@@ -126,6 +127,37 @@ AnnualRow annualRowOf(const RowCursor& row, SharedNames& names)
     return r;
 }
 
+// The item of one row as annualRecordItemOf(annualRowOf(row)) gives it, for
+// the report's read: the side columns are parsed from the statement's bytes
+// (no QString of extra_info or rel_info on the way) and the icon, which the
+// report never shows, is not read. Fails with the side columns' corruptData
+// as annualRowOf's mapping does, extra_info before rel_info.
+AnnualRecordItem annualItemOfCells(const RowCursor& row, SharedNames& names)
+{
+    AnnualRecordItem item;
+    ledger::LedgerEntry& e = item.entry;
+    e.recordId = row.text(0);
+    e.type = ledger::recordTypeOf(row.integer(1));
+    e.subType = row.integer(2);
+    e.moneyMinor = row.integer(3);
+    if (!row.isNull(4))
+        e.discountMinor = BigInt(row.integer(4));
+    e.curr = ledger::snapshotOfExtraInfoCell(row, 5, ledger::BadSideData::refuse);
+    e.relations = ledger::relationsOfRelInfoCell(row, 6, ledger::BadSideData::refuse);
+    e.installment = optionalText(row, 7);
+    e.excludeExIn = row.integer(8) != 0;
+    e.excludeBudget = row.integer(9) != 0;
+    e.recordTime = row.integer(10);
+    e.accountBookId = row.integer(11);
+    item.categoryId = row.integer(12);
+    e.assetId = row.integer(13);
+    e.fromAssetId = row.integer(14);
+    e.toAssetId = row.integer(15);
+    item.categoryName = names.textOf(row, 16);
+    item.assetName = names.textOf(row, 19);
+    return item;
+}
+
 int localYearOf(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date().year(); }
 
 struct TimeBounds {
@@ -210,7 +242,7 @@ AnnualReportQueries::Entries AnnualReportQueries::readAnnualEntries(Connection& 
     // comes after the read there.
     std::exception_ptr ruleFailure;
     c.forEachRow(sql, args, [&](const RowCursor& row) {
-        const AnnualRecordItem item = annualRecordItemOf(annualRowOf(row, names));
+        const AnnualRecordItem item = annualItemOfCells(row, names);
         if (ruleFailure)
             return;
         try {
