@@ -169,7 +169,7 @@ public:
 QString migrationConfirmMessage(const catalog::CategoryRef& source, const catalog::CategoryRef& target,
                                 bool includeChildren, bool deleteSource);
 
-class CategoryTransferNotifier : public fw::ScreenViewModel {
+class CategoryTransferNotifier : public zm::fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QList<zm::ui::OptionValue> books READ books NOTIFY booksChanged)

@@ -405,10 +405,26 @@ TEST(DialogFileChooserTest, AnswersEndTheQuestionAndAGoneOwnerDismissesIt)
     ASSERT_TRUE(waitUntil([&] { return got.has_value(); }));
     EXPECT_EQ(*got, std::nullopt);
 
+    // Ended at once, as dismissed: the wait holds an answer, and no path.
     got.reset();
     ask();
     chooser.dismissAll();
-    EXPECT_EQ(got, std::optional<std::optional<QString>>(std::nullopt));
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(*got, std::nullopt);
+
+    // A chooser that goes while asked ends its question the same way.
+    {
+        auto gone = std::make_unique<DialogFileChooser>();
+        std::optional<std::optional<QString>> answer;
+        auto askGone = [&]() -> QCoro::Task<> {
+            answer = co_await gone->chooseSaveLocation(QStringLiteral("a.json"), json);
+        };
+        askGone();
+        EXPECT_FALSE(answer.has_value());
+        gone.reset();
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(*answer, std::nullopt);
+    }
 
     bool failed = false;
     auto failing = [&]() -> QCoro::Task<> {
