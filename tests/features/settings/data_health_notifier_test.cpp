@@ -158,7 +158,8 @@ TEST_F(DataHealthNotifierTest, WhileTheAccountsLoadEveryAmountIsMasked)
     ASSERT_TRUE(waitUntil([&] { return card(QStringLiteral("现金")) && !card(QStringLiteral("现金"))->masked; }));
     EXPECT_TRUE(card(QStringLiteral("现金"))->detail.contains(QStringLiteral("理论余额 CNY 470.00")));
     ASSERT_TRUE(waitUntil([&] { return !card(QStringLiteral("旅行"))->masked; }));
-    EXPECT_EQ(card(QStringLiteral("旅行"))->detail, QStringLiteral("计划缓存已存金额为 5.00，按打卡明细汇总应为 0.00。"));
+    EXPECT_EQ(card(QStringLiteral("旅行"))->detail,
+              QStringLiteral("计划缓存已存金额为 5.00，按打卡明细汇总应为 0.00。"));
 }
 
 TEST_F(DataHealthNotifierTest, ASavingsFindingWaitsForThePlansAndTheirHistoricalAccounts)
@@ -179,8 +180,8 @@ TEST_F(DataHealthNotifierTest, ASavingsFindingWaitsForThePlansAndTheirHistorical
 
     releaseReader();
     ASSERT_TRUE(waitUntil([&] { return !card(QStringLiteral("旅行"))->masked; }));
-    EXPECT_EQ(card(QStringLiteral("旅行"))->detail, QStringLiteral("计划缓存已存金额为 5.00，按打卡明细汇总应为 0.00。"));
-
+    EXPECT_EQ(card(QStringLiteral("旅行"))->detail,
+              QStringLiteral("计划缓存已存金额为 5.00，按打卡明细汇总应为 0.00。"));
 }
 
 TEST_F(DataHealthNotifierTest, AFailedRepairShowsItsMessageAndKeepsTheReport)
@@ -190,8 +191,9 @@ TEST_F(DataHealthNotifierTest, AFailedRepairShowsItsMessageAndKeepsTheReport)
     const QList<DataHealthCard> before = vm.issues()->cards();
     const DataHealthBanner banner = vm.banner();
     const QStringList confirm = vm.confirmLines();
-    EXPECT_EQ(confirm, (QStringList{QStringLiteral("• 普通/储蓄/投资账户缓存余额校准：1 项"),
-                                    QStringLiteral("• 储蓄计划已存金额校准：1 项")}));
+    EXPECT_EQ(confirm,
+              (QStringList{QStringLiteral("• 普通/储蓄/投资账户缓存余额校准：1 项"),
+                           QStringLiteral("• 储蓄计划已存金额校准：1 项")}));
 
     // The database refuses the balance write: the whole repair rolls back.
     exec(QStringLiteral("CREATE TRIGGER refuse_balance BEFORE UPDATE OF balance_minor ON asset "
@@ -210,7 +212,9 @@ TEST_F(DataHealthNotifierTest, AFailedRepairShowsItsMessageAndKeepsTheReport)
     EXPECT_EQ(vm.confirmLines(), confirm);
     EXPECT_EQ(scalar(QStringLiteral("SELECT balance_minor FROM asset WHERE id = %1").arg(ids.cash)), 48000);
     EXPECT_EQ(scalar(QStringLiteral("SELECT saved_money_minor FROM money_save_plan WHERE id = %1").arg(ids.plan)), 500);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM zm_write_command WHERE result_id LIKE '%repairedOrdinaryCount%'")), 0);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT count(*) FROM zm_write_command WHERE result_id LIKE '%repairedOrdinaryCount%'")),
+        0);
 
     // Once the database takes the writes, the next press repairs both.
     exec(QStringLiteral("DROP TRIGGER refuse_balance"));
