@@ -90,9 +90,9 @@ const Fixture& fixture()
             for (int i = 0; i < kBudgets; ++i) {
                 const QString section = QStringLiteral("%1-%2").arg(2020 + i / 12).arg(i % 12 + 1);
                 runCommandIn(c, now, freshId(),
-                             budget::BudgetService::upsertCategoryBudgetCommand(
-                                 1, section, i % 2 ? ids.subA : ids.food, budget::BudgetType::expenseCategory,
-                                 BigInt(10000 + i), false, false));
+                             budget::BudgetService::upsertCategoryBudgetCommand(1, section, i % 2 ? ids.subA : ids.food,
+                                                                                budget::BudgetType::expenseCategory,
+                                                                                BigInt(10000 + i), false, false));
             }
             for (int i = 0; i < kTemplates; ++i) {
                 templates::TemplateDraft d;
@@ -106,7 +106,7 @@ const Fixture& fixture()
             for (int i = 0; i < kRemarks; ++i)
                 runCommandIn(c, now, freshId(),
                              templates::TemplateRemarkService::createRemarkCommand(QStringLiteral("备注%1").arg(i),
-                                                                              i % 3 ? ids.food : ids.subA, i));
+                                                                                   i % 3 ? ids.food : ids.subA, i));
             return ids;
         }));
         out.food = ids.food;
@@ -117,6 +117,15 @@ const Fixture& fixture()
         return out;
     }();
     return f;
+}
+
+// The copy's database with both connections open, as in the running
+// application: the reader read once, the writer through one unit.
+std::shared_ptr<db::AppDatabase> openWarmBoth(const QString& path)
+{
+    auto database = bench::openWarm(path);
+    bench::block(database->write([](db::Connection& c) { return c.select(QStringLiteral("SELECT 1")).size(); }));
+    return database;
 }
 
 void spinUntil(const std::function<bool()>& done)
@@ -137,7 +146,7 @@ bool listHas(const categories::CategoriesNotifier& page, qint64 id)
 // The categories page over a copy, loaded.
 struct Page {
     bench::LedgerCopy copy{fixture().path, QStringLiteral("page.sqlite")};
-    std::shared_ptr<db::AppDatabase> database = bench::openWarm(copy.path);
+    std::shared_ptr<db::AppDatabase> database = openWarmBoth(copy.path);
     fw::ProviderContainer container;
     std::unique_ptr<categories::CategoriesNotifier> vm = std::make_unique<categories::CategoriesNotifier>();
 
@@ -184,8 +193,9 @@ void deleteWithTargetOurs(benchmark::State& state)
         spinUntil([&] { return !page.vm->busy() && !listHas(*page.vm, fixture().food); });
         const double seconds = secondsSince(start);
         if (bench::block(page.database->read([](db::Connection& c) {
-                return c.select(QStringLiteral("SELECT count(*) AS n FROM record WHERE record_cat_id = %1")
-                                    .arg(fixture().target))
+                return c
+                    .select(QStringLiteral("SELECT count(*) AS n FROM record WHERE record_cat_id = %1")
+                                .arg(fixture().target))
                     .front()
                     .intValue(u"n")
                     .value_or(0);
@@ -255,7 +265,8 @@ void countsBaseline(benchmark::State& state)
     bench::RawHandle raw(copy.path, true);
     const QString food = QString::number(fixture().food);
     sqlite3_stmt* tree =
-        raw.prepare(QStringLiteral("SELECT id FROM record_category WHERE id = %1 OR parent_cat_id = %1").arg(food)
+        raw.prepare(QStringLiteral("SELECT id FROM record_category WHERE id = %1 OR parent_cat_id = %1")
+                        .arg(food)
                         .toUtf8()
                         .constData());
     bench::timeBestOf(
@@ -295,7 +306,7 @@ void migrateOurs(benchmark::State& state)
 {
     bestOfFresh(state, [&] {
         bench::LedgerCopy copy{fixture().path, QStringLiteral("migrate.sqlite")};
-        auto database = bench::openWarm(copy.path);
+        auto database = openWarmBoth(copy.path);
         double seconds = 0;
         {
             fw::ProviderContainer container;
@@ -327,7 +338,11 @@ void migrateBaseline(benchmark::State& state) { bestOfFresh(state, bareDeletion)
 
 } // namespace
 
-BENCHMARK(deleteWithTargetOurs)->Name("deleteWithTarget/ours")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(deleteWithTargetOurs)
+    ->Name("deleteWithTarget/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(2);
 BENCHMARK(deleteWithTargetBaseline)
     ->Name("deleteWithTarget/baseline")
     ->Unit(benchmark::kMillisecond)

@@ -11,6 +11,7 @@
 #include "features/settings/settings_providers.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <sqlite3.h>
 
