@@ -86,6 +86,8 @@ struct Copy {
     {
         fillImages(images);
         database = bench::openWarm(file.path);
+        // The writer open too, as in the running application.
+        bench::block(database->write([](db::Connection& c) { return c.select(QStringLiteral("SELECT 1")).size(); }));
         const QString dir = images;
         attachments = std::make_shared<attachment::BillAttachmentService>(database, [dir] { return dir; });
         service = std::make_unique<settings::DataHealthService>(database, attachments);

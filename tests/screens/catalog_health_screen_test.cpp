@@ -16,6 +16,7 @@
 #include "data/db/connection.h"
 #include "data/settings/data_health_service.h"
 #include "data/settings/settings_service.h"
+#include "features/category_transfer/category_transfer_notifier.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/router.h"
 #include "main.h"
@@ -28,6 +29,26 @@
 using namespace zm;
 
 namespace {
+
+// Answers the transfer page's save and open dialogs with one path.
+class OnePathChooser final : public backup::FileChooser {
+public:
+    explicit OnePathChooser(QString path) : m_path(std::move(path)) {}
+    QCoro::Task<std::optional<QString>> chooseSaveLocation(QString, std::optional<backup::FileTypeGroup>) override
+    {
+        std::optional<QString> out = m_path;
+        co_return out;
+    }
+    QCoro::Task<std::optional<QString>> chooseDirectory(std::optional<QString>) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<backup::FileTypeGroup>) override
+    {
+        std::optional<QString> out = m_path;
+        co_return out;
+    }
+
+private:
+    QString m_path;
+};
 
 class CatalogHealthScreenTest : public screens::ScreenTest {
     Q_OBJECT
@@ -326,6 +347,49 @@ private slots:
         saveShot(QStringLiteral("transfer-json") + suffix(width, height));
         click("cat-transfer-status-dismiss");
         QTRY_VERIFY(!item("cat-transfer-status-banner"));
+    }
+
+    // The transfer page's file buttons: the export saved where the chooser
+    // answers, then imported back into the same book after the confirmation.
+    void transferExportsAndImportsAPackFile_data() { sizes_data(); }
+    void transferExportsAndImportsAPackFile()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QVERIFY(start(width, height));
+        waitForStartupPass();
+        openRoute(QStringLiteral("/categories/transfer"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("cat-export-save-btn"), 10000);
+        category_transfer::CategoryTransferNotifier* vm = nullptr;
+        for (QObject* child : item("category_transfer_page")->children()) {
+            if (child->inherits("zm::category_transfer::CategoryTransferNotifier"))
+                vm = qobject_cast<category_transfer::CategoryTransferNotifier*>(child);
+        }
+        QVERIFY(vm);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pack.json"));
+        vm->setFileAccess(std::make_shared<backup::FileAccess>(std::make_shared<OnePathChooser>(path)));
+        saveShot(QStringLiteral("transfer-json-files") + suffix(width, height));
+
+        click("cat-export-save-btn");
+        QTRY_VERIFY_WITH_TIMEOUT(item("cat-transfer-status-banner"), 10000);
+        QVERIFY(
+            textOf("cat-transfer-status-text").startsWith(QStringLiteral("分类方案已导出：Zorvelmoor_categories_")));
+        QVERIFY(QFileInfo(path).size() > 0);
+
+        click("cat-import-pick-btn");
+        QTRY_VERIFY_WITH_TIMEOUT(item("zorvel-confirm-message"), 5000);
+        QVERIFY(textOf("zorvel-confirm-message").startsWith(QStringLiteral("文件：pack.json\n来源账本：测试")));
+        saveShot(QStringLiteral("transfer-import-confirm") + suffix(width, height));
+        confirmAsk();
+        const qint64 nodes = scalar(
+            QStringLiteral("SELECT count(*) FROM record_category WHERE account_book_id = (SELECT account_book_id FROM "
+                           "record_category WHERE id = %1)")
+                .arg(m_ids.food));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("cat-transfer-status-text"),
+                                  QStringLiteral("导入完成：新增一级 0 个、二级 0 个，跳过同名 %1 个").arg(nodes),
+                                  10000);
+        QVERIFY(item("cat-import-pick-btn")->isEnabled());
     }
 };
 

@@ -277,6 +277,48 @@ QCoro::Task<> FileAccess::saveBytes(QString fileName, QByteArray bytes)
     }
 }
 
+QStringList normalizePickExtensions(const QStringList& extensions)
+{
+    static const QRegularExpression leadingDots(QStringLiteral("^\\.+"));
+    QStringList out;
+    for (const QString& e : extensions) {
+        QString trimmed = e.trimmed();
+        trimmed.remove(leadingDots);
+        if (!trimmed.isEmpty())
+            out.append(trimmed);
+    }
+    return out;
+}
+
+QCoro::Task<SelectedBytes> FileAccess::pickBytes(QStringList extensions)
+{
+    const QString unreadable = QStringLiteral("无法读取所选文件");
+    if (!m_chooser)
+        fail(FailureCode::permissionDenied, unreadable);
+    const QStringList normalized = normalizePickExtensions(extensions);
+    std::optional<FileTypeGroup> group;
+    if (!normalized.isEmpty())
+        group = FileTypeGroup{typeGroupLabelForExtensions(normalized), normalized};
+    const std::shared_ptr<FileChooser> chooser = m_chooser;
+    std::optional<QString> chosen;
+    try {
+        chosen = co_await chooser->chooseOpenFile(group);
+    } catch (const Failure&) {
+        throw;
+    } catch (...) {
+        fail(FailureCode::permissionDenied, unreadable);
+    }
+    if (!chosen)
+        fail(FailureCode::cancelled, QStringLiteral("已取消选择"));
+    QFile file(*chosen);
+    if (QFileInfo(*chosen).isDir() || !file.open(QIODevice::ReadOnly))
+        fail(FailureCode::permissionDenied, unreadable);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        fail(FailureCode::permissionDenied, unreadable);
+    co_return SelectedBytes{QFileInfo(*chosen).fileName(), bytes};
+}
+
 QCoro::Task<> FileAccess::shareBytes(QString, QByteArray, QString, std::optional<QString>)
 {
     shareCapability().ensureAvailable();

@@ -110,7 +110,22 @@ public:
     // The directory the user chose (starting in `initialDirectory` when
     // given), or none when the dialog was dismissed. May fail with a Failure.
     virtual QCoro::Task<std::optional<QString>> chooseDirectory(std::optional<QString> initialDirectory) = 0;
+    // The existing file the user chose to open (only files of `group` offered
+    // when given), or none when the dialog was dismissed. May fail with a
+    // Failure.
+    virtual QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<FileTypeGroup> group) = 0;
 };
+
+// A file the user picked: its name without the directory and its content.
+struct SelectedBytes {
+    QString fileName;
+    QByteArray bytes;
+    bool operator==(const SelectedBytes&) const = default;
+};
+
+// The extensions a pick filters by: each trimmed and stripped of its leading
+// dots, empty ones dropped, case and order kept.
+QStringList normalizePickExtensions(const QStringList& extensions);
 
 // Shows a directory in the system file manager; false when that could not
 // be started.
@@ -159,6 +174,12 @@ public:
     // other error (a Failure of the chooser passes unchanged; without a
     // chooser storageUnavailable "文件未完成保存").
     virtual QCoro::Task<> saveBytes(QString fileName, QByteArray bytes);
+    // Shows the open dialog for one file (one type group of the normalized
+    // extensions, none when no extension remains) and reads the whole file.
+    // Fails with cancelled "已取消选择" when dismissed; a chooser's Failure
+    // passes unchanged; without a chooser, or when the file cannot be read,
+    // permissionDenied "无法读取所选文件".
+    virtual QCoro::Task<SelectedBytes> pickBytes(QStringList extensions);
     // Always fails with the share capability's unsupportedCapability.
     virtual QCoro::Task<> shareBytes(QString fileName, QByteArray bytes, QString subject,
                                      std::optional<QString> mimeType = std::nullopt);

@@ -159,13 +159,16 @@ QString deleteCategoryAction(Connection& c, qint64 categoryId, std::optional<qin
 {
     const db::RecordCategory category = requireCategory(c, categoryId);
     const QList<qint64> deletionSet = deletionSetOf(c, category);
-    const qint64 references =
-        catalog::countCategoryColumnRefs(c, deletionSet) + catalog::countAutoMapCategoryRefs(c, deletionSet);
 
-    if (references > 0 || targetId) {
-        if (!targetId)
+    // Without a target nothing may refer to the set; with one, everything
+    // that does moves (so the references need no count then).
+    if (!targetId) {
+        const qint64 references =
+            catalog::countCategoryColumnRefs(c, deletionSet) + catalog::countAutoMapCategoryRefs(c, deletionSet);
+        if (references > 0)
             throw invalid(
                 QStringLiteral("该分类下存在关联账单、预算、备注、规则、分期、周期或模板，请选择迁移目标分类"));
+    } else {
         if (deletionSet.contains(*targetId))
             throw invalid(QStringLiteral("不能迁移到即将被删除的分类"));
         const std::optional<db::RecordCategory> target = findCategory(c, *targetId);

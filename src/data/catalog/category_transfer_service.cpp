@@ -305,6 +305,36 @@ QString CategoryTransferService::exportFileName(const CategoryPack& pack)
     return formatCategoryPackFileName(QDateTime::fromMSecsSinceEpoch(pack.exportedAtMs()).toLocalTime());
 }
 
+QCoro::Task<QString> CategoryTransferService::exportCategoriesToSaveLocation(qint64 bookId,
+                                                                             std::shared_ptr<backup::FileAccess> files,
+                                                                             bool includeHidden)
+{
+    const CategoryPack pack = co_await buildExportPack(bookId, includeHidden);
+    const QString name = exportFileName(pack);
+    co_await files->saveBytes(name, pack.encodeUtf8Bytes());
+    co_return name;
+}
+
+QCoro::Task<QString> CategoryTransferService::shareCategoriesPack(qint64 bookId,
+                                                                  std::shared_ptr<backup::FileAccess> files,
+                                                                  bool includeHidden)
+{
+    const CategoryPack pack = co_await buildExportPack(bookId, includeHidden);
+    const QString name = exportFileName(pack);
+    co_await files->shareBytes(name, pack.encodeUtf8Bytes(),
+                               QStringLiteral("Brisaleth分类方案（%1）").arg(pack.bookName()),
+                               QStringLiteral("application/json"));
+    co_return name;
+}
+
+QCoro::Task<PickedCategoryPack> CategoryTransferService::pickCategoryPack(std::shared_ptr<backup::FileAccess> files)
+{
+    QStringList extensions;
+    extensions << QStringLiteral("json");
+    const backup::SelectedBytes picked = co_await files->pickBytes(std::move(extensions));
+    co_return readPickedCategoryPack(picked.fileName, picked.bytes);
+}
+
 QCoro::Task<CategoryMergeResult>
 CategoryTransferService::copyCategoriesBetweenBooks(QString commandId, qint64 sourceBookId, qint64 targetBookId,
                                                     std::optional<QSet<qint64>> sourceCategoryIds, bool includeHidden)

@@ -5,13 +5,14 @@
 // book's pack and reading a picked pack file write nothing.
 //
 // Copies and pack imports merge through planCategoryMerge; a pack file is
-// capped before decoding (kMaxCategoryPackBytes). There is no file dialog
-// bridge: callers hand the picked file's bytes to readPickedCategoryPack and
-// save the export themselves.
+// capped before decoding (kMaxCategoryPackBytes). The file work goes through
+// the FileAccess the caller hands in: the export is saved through its save
+// dialog, a pack is picked through its open dialog.
 #pragma once
 
 #include "data/db/database.h"
 #include "data/db/tables/record_category_table.h"
+#include "data/backup/file_access.h"
 #include "data/command/command.h"
 #include "domain/catalog/category_transfer_rules.h"
 
@@ -82,6 +83,24 @@ public:
     // The book's pack at the database clock's time. Fails with validation
     // "账本不存在" and the node checks of a damaged stored category.
     QCoro::Task<CategoryPack> buildExportPack(qint64 bookId, bool includeHidden);
+
+    // Builds the book's pack, encodes it as UTF-8 JSON and saves it through
+    // the save dialog under exportFileName; returns that name. Fails with
+    // validation "账本不存在", cancelled "已取消保存" when the dialog is
+    // dismissed and storageUnavailable "文件未完成保存" when the write fails.
+    QCoro::Task<QString> exportCategoriesToSaveLocation(qint64 bookId, std::shared_ptr<backup::FileAccess> files,
+                                                        bool includeHidden);
+    // Builds and encodes the pack as above and hands it to the system share
+    // with the MIME type "application/json"; returns the file name. Fails
+    // like the export for the book, and with the share's failures
+    // (unsupportedCapability where sharing is not offered).
+    QCoro::Task<QString> shareCategoriesPack(qint64 bookId, std::shared_ptr<backup::FileAccess> files,
+                                             bool includeHidden);
+    // Lets the user pick one ".json" file and decodes it. Fails with
+    // cancelled "已取消选择", permissionDenied "无法读取所选文件" and the
+    // decoding failures of readPickedCategoryPack ("分类文件为空",
+    // "分类文件不是有效的 UTF-8 编码", a newer version, malformed content).
+    static QCoro::Task<PickedCategoryPack> pickCategoryPack(std::shared_ptr<backup::FileAccess> files);
 
     // The file name and the decoded pack of a picked file's bytes (nothing
     // is read from or written to the database). Fails with the pack's

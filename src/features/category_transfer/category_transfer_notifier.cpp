@@ -74,12 +74,19 @@ QString migrationConfirmMessage(const catalog::CategoryRef& source, const catalo
 }
 
 CategoryTransferNotifier::CategoryTransferNotifier(QObject* parent)
-    : fw::ScreenViewModel(parent), m_action([this] { emit busyChanged(); })
+    : fw::ScreenViewModel(parent), m_action([this] { emit busyChanged(); }),
+      m_dialogs(std::make_shared<DialogFileChooser>()), m_files(std::make_shared<backup::FileAccess>(m_dialogs))
 {
     coalesceInputChanges();
 }
 
-CategoryTransferNotifier::~CategoryTransferNotifier() { m_action.ownerGone(); }
+CategoryTransferNotifier::~CategoryTransferNotifier()
+{
+    m_action.ownerGone(); // a file step the dialogs resume below touches nothing of this object
+    m_dialogs->dismissAll();
+}
+
+void CategoryTransferNotifier::setFileAccess(std::shared_ptr<backup::FileAccess> files) { m_files = std::move(files); }
 
 void CategoryTransferNotifier::followInputs() { inputs().follow(booksProvider); }
 
@@ -194,6 +201,10 @@ void CategoryTransferNotifier::rebuildJson()
     s.bookName = bookName(s.bookId);
     s.includeHidden = m_exportIncludeHidden;
     s.importLabel = QStringLiteral("选择 JSON 文件导入到「%1」").arg(s.bookName);
+    const settings::Capability share = backup::FileAccess::shareCapability();
+    s.shareAvailable = share.isAvailable();
+    s.shareLabel = s.shareAvailable ? QStringLiteral("系统分享分类方案 JSON")
+                                    : QStringLiteral("系统分享（%1）").arg(share.message());
     const std::optional<std::vector<db::RecordCategory>> list = categoriesOf(s.bookId);
     s.overviewLoading = !list;
     if (!list)
@@ -457,6 +468,87 @@ void CategoryTransferNotifier::submitCopy()
         const catalog::CategoryMergeResult r =
             co_await m_action.step(service->copyCategoriesBetweenBooks(commandId, source, target, selection, hidden));
         co_return mergeResultText(r, QStringLiteral("复制完成"));
+    });
+}
+
+void CategoryTransferNotifier::exportSave() { exportWith(false); }
+
+void CategoryTransferNotifier::exportShare() { exportWith(true); }
+
+void CategoryTransferNotifier::exportWith(bool share)
+{
+    if (m_action.busy() || !container() || m_books.empty())
+        return;
+    const qint64 book = m_json.bookId;
+    const bool hidden = m_exportIncludeHidden;
+    fw::ProviderContainer* c = container();
+    std::shared_ptr<backup::FileAccess> files = m_files;
+    runOperation([this, c, book, hidden, share, files]() -> QCoro::Task<QString> {
+        std::shared_ptr<catalog::CategoryTransferService> service =
+            co_await m_action.step(c->read(categoryTransferServiceProvider));
+        if (share) {
+            const QString name = co_await m_action.step(service->shareCategoriesPack(book, files, hidden));
+            co_return QStringLiteral("已调起分类方案分享：") + name;
+        }
+        const QString name = co_await m_action.step(service->exportCategoriesToSaveLocation(book, files, hidden));
+        co_return QStringLiteral("分类方案已导出：") + name;
+    });
+}
+
+void CategoryTransferNotifier::pickImport()
+{
+    if (m_action.busy() || !container() || m_books.empty())
+        return;
+    pickImportAsync();
+}
+
+QCoro::Task<> CategoryTransferNotifier::pickImportAsync()
+{
+    m_pendingImport.reset();
+    const qint64 book = m_json.bookId;
+    const QString name = m_json.bookName;
+    std::shared_ptr<backup::FileAccess> files = m_files;
+    std::function<QCoro::Task<>()> run = [this, book, name, files]() -> QCoro::Task<> {
+        QCoro::Task<catalog::PickedCategoryPack> pick = catalog::CategoryTransferService::pickCategoryPack(files);
+        catalog::PickedCategoryPack picked = co_await m_action.step(std::move(pick));
+        const QString text =
+            QStringLiteral(
+                "文件：%1\n来源账本：%2\n包含一级分类 %3 个、二级分类 %4 个。\n将按同名去重规则合并到「%5」。")
+                .arg(picked.fileName, picked.pack.bookName())
+                .arg(picked.pack.categories().size())
+                .arg(picked.pack.subCategoryCount())
+                .arg(name);
+        m_pendingImport = PendingImport{std::move(picked), book};
+        // Asked once the pick has ended, so the controls are enabled again
+        // behind the confirmation.
+        QMetaObject::invokeMethod(
+            this, [this, text] { emit importConfirmRequested(text); }, Qt::QueuedConnection);
+    };
+    fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) {
+        if (!isCancelledFailure(e))
+            emit message(failureMessageOf(e));
+    };
+    co_await m_action.run(std::move(run), std::move(failed));
+}
+
+void CategoryTransferNotifier::cancelImport() { m_pendingImport.reset(); }
+
+void CategoryTransferNotifier::confirmImport()
+{
+    if (m_action.busy() || !container() || !m_pendingImport)
+        return;
+    const PendingImport pending = std::move(*m_pendingImport);
+    m_pendingImport.reset();
+    const qint64 book = pending.bookId;
+    const catalog::CategoryPack pack = pending.picked.pack;
+    const QString commandId = m_ids.forPayload(Json::array({"ui-import-cat-pack", book, pack.toJson()}));
+    fw::ProviderContainer* c = container();
+    runOperation([this, c, commandId, book, pack]() -> QCoro::Task<QString> {
+        std::shared_ptr<catalog::CategoryTransferService> service =
+            co_await m_action.step(c->read(categoryTransferServiceProvider));
+        const catalog::CategoryMergeResult r =
+            co_await m_action.step(service->importCategoryPack(commandId, book, pack));
+        co_return mergeResultText(r, QStringLiteral("导入完成"));
     });
 }
 

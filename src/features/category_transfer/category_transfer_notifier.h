@@ -13,10 +13,13 @@
 // result.
 #pragma once
 
+#include "data/backup/file_access.h"
+#include "data/catalog/category_transfer_service.h"
 #include "domain/catalog/category_tree_rules.h"
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/screen_inputs.h"
+#include "platform/dialog_file_chooser.h"
 #include "ui/kit/option_value.h"
 
 #include <QList>
@@ -25,6 +28,7 @@
 #include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <optional>
 
 namespace zm::category_transfer {
@@ -49,6 +53,10 @@ class JsonTabState {
     Q_PROPERTY(QString incomeLine MEMBER incomeLine CONSTANT)
     // "选择 JSON 文件导入到「…」"
     Q_PROPERTY(QString importLabel MEMBER importLabel CONSTANT)
+    // Whether the system share is offered, and its button's label
+    // ("系统分享分类方案 JSON", else "系统分享（" + the reason + "）").
+    Q_PROPERTY(bool shareAvailable MEMBER shareAvailable CONSTANT)
+    Q_PROPERTY(QString shareLabel MEMBER shareLabel CONSTANT)
 
 public:
     int bookId = -1;
@@ -60,6 +68,8 @@ public:
     QString expenseLine;
     QString incomeLine;
     QString importLabel;
+    bool shareAvailable = false;
+    QString shareLabel;
     friend bool operator==(const JsonTabState&, const JsonTabState&) = default;
 };
 
@@ -159,7 +169,7 @@ public:
 QString migrationConfirmMessage(const catalog::CategoryRef& source, const catalog::CategoryRef& target,
                                 bool includeChildren, bool deleteSource);
 
-class CategoryTransferNotifier : public fw::ScreenViewModel {
+class CategoryTransferNotifier : public zm::fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QList<zm::ui::OptionValue> books READ books NOTIFY booksChanged)
@@ -171,6 +181,8 @@ class CategoryTransferNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(zm::category_transfer::JsonTabState json READ json NOTIFY jsonChanged)
     Q_PROPERTY(zm::category_transfer::CopyTabState copy READ copy NOTIFY copyChanged)
     Q_PROPERTY(zm::category_transfer::MigrateTabState migrate READ migrate NOTIFY migrateChanged)
+    // The page's file dialogs (the page answers their requests).
+    Q_PROPERTY(zm::DialogFileChooser* fileDialogs READ fileDialogs CONSTANT)
 
 public:
     explicit CategoryTransferNotifier(QObject* parent = nullptr);
@@ -186,6 +198,9 @@ public:
     JsonTabState json() const { return m_json; }
     CopyTabState copy() const { return m_copy; }
     MigrateTabState migrate() const { return m_migrate; }
+    DialogFileChooser* fileDialogs() const { return m_dialogs.get(); }
+    // Replaces the file access over the page's dialogs (tests).
+    void setFileAccess(std::shared_ptr<backup::FileAccess> files);
 
     // The route's "bookId" and "tab" texts (before the first frame).
     Q_INVOKABLE void openWith(const QString& bookId, const QString& tab);
@@ -195,6 +210,20 @@ public:
 
     Q_INVOKABLE void setJsonBook(int bookId);
     Q_INVOKABLE void setExportIncludeHidden(bool on);
+    // Saves the tab's book's pack through the save dialog: "分类方案已导出：" +
+    // the file name; a dismissed dialog shows nothing.
+    Q_INVOKABLE void exportSave();
+    // Hands the pack to the system share: "已调起分类方案分享：" + the file
+    // name; where sharing is not offered its message shows.
+    Q_INVOKABLE void exportShare();
+    // Lets the user pick a pack for the tab's book; a decoded pack asks
+    // importConfirmRequested, a dismissed dialog shows nothing, a refused
+    // file its message.
+    Q_INVOKABLE void pickImport();
+    // The answer to importConfirmRequested: imports the picked pack into the
+    // book it was picked for ("导入完成：新增一级 …"), or forgets it.
+    Q_INVOKABLE void confirmImport();
+    Q_INVOKABLE void cancelImport();
 
     Q_INVOKABLE void setCopySource(int bookId);
     Q_INVOKABLE void setCopyTarget(int bookId);
@@ -225,6 +254,9 @@ signals:
     void copyChanged();
     void migrateChanged();
     void message(const QString& text);
+    // Ask "确认导入分类方案" with `text` (file, source book, counts, target)
+    // and answer with confirmImport or cancelImport.
+    void importConfirmRequested(const QString& text);
 
 protected:
     void followInputs() override;
@@ -244,6 +276,8 @@ private:
     catalog::MigrationChoice migrationChoice() const;
     void succeeded(const QString& text);
     QCoro::Task<> runOperation(std::function<QCoro::Task<QString>()> body);
+    QCoro::Task<> pickImportAsync();
+    void exportWith(bool share);
 
     std::vector<db::AccountBook> m_books;
     QList<ui::OptionValue> m_bookOptions;
@@ -271,6 +305,14 @@ private:
     MigrateTabState m_migrate;
     fw::CommandIds m_ids;
     fw::AsyncAction m_action;
+    std::shared_ptr<DialogFileChooser> m_dialogs;
+    std::shared_ptr<backup::FileAccess> m_files;
+    // The pack picked and waiting for the confirmation, and its book.
+    struct PendingImport {
+        catalog::PickedCategoryPack picked;
+        qint64 bookId = 0;
+    };
+    std::optional<PendingImport> m_pendingImport;
 };
 
 } // namespace zm::category_transfer

@@ -17,6 +17,7 @@
 #include <QList>
 #include <QObject>
 #include <QQmlParserStatus>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -129,10 +130,13 @@ private:
     std::vector<std::shared_ptr<const ProviderDef>> m_followed;
 };
 
-// The base of screen view models (QML elements).
+// The base of screen view models (QML elements). Registered without a
+// name so that the QML tools know every view model is a QObject (a
+// Connections target, a property of type QtObject).
 class ScreenViewModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
+    QML_ANONYMOUS
 
 public:
     explicit ScreenViewModel(QObject* parent = nullptr);

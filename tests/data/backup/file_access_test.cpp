@@ -24,6 +24,9 @@ class AnsweringChooser final : public FileChooser {
 public:
     std::optional<QString> saveAnswer;
     std::optional<QString> directoryAnswer;
+    std::optional<QString> openAnswer;
+    std::optional<FileTypeGroup> openGroup;
+    int openAsks = 0;
     QString suggested;
     std::optional<FileTypeGroup> group;
     std::optional<QString> initialDirectory;
@@ -40,6 +43,13 @@ public:
     {
         initialDirectory = initial;
         std::optional<QString> answer = directoryAnswer;
+        co_return answer;
+    }
+    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<FileTypeGroup> typeGroup) override
+    {
+        ++openAsks;
+        openGroup = typeGroup;
+        std::optional<QString> answer = openAnswer;
         co_return answer;
     }
 };
@@ -300,6 +310,49 @@ TEST(FileAccessDialogsTest, SaveAndPickThroughTheChooser)
     FileAccess failingOpener(chooser, [](const QString&) { return false; });
     EXPECT_FAILURE(test::await(failingOpener.openBackupDirectory(pathBinding(dir.path()))), unsupportedCapability,
                    "无法调起系统文件管理器");
+}
+
+TEST(FileAccessDialogsTest, PickBytesFiltersByTheNormalizedExtensionsAndReadsTheFile)
+{
+    test::TempDir dir;
+    auto chooser = std::make_shared<AnsweringChooser>();
+    FileAccess access(chooser);
+    const QString path = dir.file(QStringLiteral("分类.json"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\"a\":1}");
+    }
+    chooser->openAnswer = path;
+    EXPECT_EQ(test::await(access.pickBytes({QStringLiteral("json")})),
+              (SelectedBytes{QStringLiteral("分类.json"), QByteArray("{\"a\":1}")}));
+    EXPECT_EQ(chooser->openGroup, (FileTypeGroup{QStringLiteral("JSON 数据文件 (*.json)"), {QStringLiteral("json")}}));
+
+    // Trimmed, leading dots dropped, empty entries gone, case kept.
+    const struct {
+        QStringList given;
+        std::optional<FileTypeGroup> group;
+    } filters[] = {
+        {{QStringLiteral(".CSV"), QStringLiteral(" "), QStringLiteral("..csv")},
+         FileTypeGroup{QStringLiteral("支持的文件 (*.csv, *.csv)"), {QStringLiteral("CSV"), QStringLiteral("csv")}}},
+        {{}, std::nullopt},
+        {{QStringLiteral(".")}, std::nullopt},
+        {{QStringLiteral("zorvelzip")},
+         FileTypeGroup{QStringLiteral("Brisaleth备份文件 (*.zorvel)"), {QStringLiteral("zorvelzip")}}},
+        {{QStringLiteral("webp")}, FileTypeGroup{QStringLiteral("WEBP 文件 (*.webp)"), {QStringLiteral("webp")}}},
+    };
+    for (const auto& f : filters) {
+        test::await(access.pickBytes(f.given));
+        EXPECT_EQ(chooser->openGroup, f.group) << f.given.join(u'|').toStdString();
+    }
+
+    chooser->openAnswer.reset();
+    EXPECT_FAILURE(test::await(access.pickBytes({QStringLiteral("json")})), cancelled, "已取消选择");
+    for (const QString& unreadable : {dir.file(QStringLiteral("gone.json")), dir.path()}) {
+        chooser->openAnswer = unreadable;
+        EXPECT_FAILURE(test::await(access.pickBytes({QStringLiteral("json")})), permissionDenied, "无法读取所选文件");
+    }
+    EXPECT_FAILURE(test::await(FileAccess().pickBytes({QStringLiteral("json")})), permissionDenied, "无法读取所选文件");
 }
 
 TEST(FileAccessDialogsTest, TypeGroupLabelsAndExtensions)

@@ -42,6 +42,10 @@ public:
         std::optional<QString> answer = directoryAnswer;
         co_return answer;
     }
+    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<backup::FileTypeGroup>) override
+    {
+        co_return std::nullopt;
+    }
 };
 
 // The path-mode FileAccess with one fault switch: deletions fail.

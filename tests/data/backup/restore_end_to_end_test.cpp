@@ -55,6 +55,10 @@ public:
         std::optional<QString> out = m_path;
         co_return out;
     }
+    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<FileTypeGroup>) override
+    {
+        co_return std::nullopt;
+    }
 
 private:
     QString m_path;

@@ -1,16 +1,23 @@
 // The category transfer page's view model over a real database file: the
 // route values, the books resolved on every change, the overview counts,
 // the copy tab's choices and refusal, and the migration tab's resolution,
-// coupled switches, confirmation and result.
+// coupled switches, confirmation and result; the export, share and import
+// of a pack file through a chooser that answers a path or dismisses.
+#include "core/failure.h"
 #include "data/db/connection.h"
 #include "data/db/database.h"
 #include "features/category_transfer/category_transfer_notifier.h"
 #include "features/framework/provider_container.h"
 #include "features/framework/screen_inputs.h"
+#include "platform/dialog_file_chooser.h"
 #include "support/ledger_builder.h"
 #include "support/test_support.h"
 
+#include <QFile>
+#include <QRegularExpression>
+#include <QJsonDocument>
 #include <QSignalSpy>
+#include <QStringDecoder>
 
 #include <gtest/gtest.h>
 
@@ -215,6 +222,221 @@ TEST_F(CategoryTransferNotifierTest, TheMigrationTabResolvesCouplesAndReports)
     ASSERT_TRUE(waitUntil([&] { return vm.migrate().sources.size() == 1; }));
     EXPECT_EQ(vm.migrate().sourceId, ids.shopping);
     EXPECT_TRUE(vm.migrate().notEnough);
+}
+
+// Answers the save and open dialogs with the paths set, or as dismissed.
+class PathChooser final : public backup::FileChooser {
+public:
+    std::optional<QString> saveAnswer;
+    std::optional<QString> openAnswer;
+    QString suggested;
+    QCoro::Task<std::optional<QString>> chooseSaveLocation(QString name, std::optional<backup::FileTypeGroup>) override
+    {
+        suggested = name;
+        std::optional<QString> answer = saveAnswer;
+        co_return answer;
+    }
+    QCoro::Task<std::optional<QString>> chooseDirectory(std::optional<QString>) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<backup::FileTypeGroup>) override
+    {
+        std::optional<QString> answer = openAnswer;
+        co_return answer;
+    }
+};
+
+class CategoryTransferFileTest : public CategoryTransferNotifierTest {
+protected:
+    CategoryTransferFileTest()
+    {
+        vm.setFileAccess(std::make_shared<backup::FileAccess>(chooser));
+        QObject::connect(&vm, &CategoryTransferNotifier::message, [this](const QString& t) { messages << t; });
+        QObject::connect(&vm, &CategoryTransferNotifier::importConfirmRequested,
+                         [this](const QString& t) { asked << t; });
+    }
+    qint64 count(const QString& sql)
+    {
+        return await(database->read([sql](db::Connection& c) {
+            return c.select(QStringLiteral("SELECT (") + sql + QStringLiteral(") AS n"), {})
+                .front()
+                .intValue(u"n")
+                .value_or(-1);
+        }));
+    }
+    void writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    // Picks the file at `path`; true when the confirmation was asked.
+    bool pick(const QString& path)
+    {
+        const qsizetype before = asked.size();
+        chooser->openAnswer = path;
+        vm.pickImport();
+        settle();
+        waitUntil([&] { return asked.size() > before; }, 500);
+        return asked.size() > before;
+    }
+
+    std::shared_ptr<PathChooser> chooser = std::make_shared<PathChooser>();
+    QStringList messages;
+    QStringList asked;
+};
+
+TEST_F(CategoryTransferFileTest, AnExportedPackImportsIntoTheSameBookAsAllDuplicatesAndOnlyOnce)
+{
+    start();
+    const qint64 book = vm.json().bookId;
+    const qint64 nodes =
+        count(QStringLiteral("SELECT count(*) FROM record_category WHERE account_book_id = %1").arg(book));
+    ASSERT_GT(nodes, 0);
+
+    chooser->saveAnswer = dir.file(QStringLiteral("pack.json"));
+    vm.exportSave();
+    settle();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Zorvelmoor_categories_\\d{8}_\\d{6}\\.json$"))
+                    .match(chooser->suggested)
+                    .hasMatch())
+        << chooser->suggested.toStdString();
+    EXPECT_EQ(vm.statusMessage(), QStringLiteral("分类方案已导出：") + chooser->suggested);
+    QFile saved(*chooser->saveAnswer);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8(bytes);
+    EXPECT_FALSE(utf8.hasError());
+    EXPECT_TRUE(QJsonDocument::fromJson(bytes).isObject());
+
+    ASSERT_TRUE(pick(*chooser->saveAnswer));
+    EXPECT_TRUE(asked.back().startsWith(QStringLiteral("文件：pack.json\n来源账本：日常账本\n包含一级分类 ")))
+        << asked.back().toStdString();
+    EXPECT_TRUE(asked.back().endsWith(QStringLiteral("将按同名去重规则合并到「日常账本」。")));
+    EXPECT_FALSE(vm.busy());
+    vm.confirmImport();
+    settle();
+    const QString expected = QStringLiteral("导入完成：新增一级 0 个、二级 0 个，跳过同名 %1 个").arg(nodes);
+    EXPECT_EQ(vm.statusMessage(), expected);
+    const qint64 commands = count(QStringLiteral("SELECT count(*) FROM zm_write_command"));
+
+    // The same pack again: the first result, nothing written.
+    vm.clearStatus();
+    ASSERT_TRUE(pick(*chooser->saveAnswer));
+    vm.confirmImport();
+    settle();
+    EXPECT_EQ(vm.statusMessage(), expected);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM zm_write_command")), commands);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM record_category WHERE account_book_id = %1").arg(book)),
+              nodes);
+
+    // A confirmation declined imports nothing.
+    ASSERT_TRUE(pick(*chooser->saveAnswer));
+    vm.cancelImport();
+    vm.confirmImport();
+    settle();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM zm_write_command")), commands);
+}
+
+TEST_F(CategoryTransferFileTest, RefusedFilesShowTheirMessageAndAskNothing)
+{
+    start();
+    const struct {
+        QByteArray bytes;
+        const char* message;
+    } files[] = {
+        {QByteArray("{\"bookName\":\"caf\xe9\"}"), "分类文件不是有效的 UTF-8 编码"},
+        {QByteArray(), "分类文件为空"},
+    };
+    for (const auto& f : files) {
+        const QString path = dir.file(QStringLiteral("bad.json"));
+        writeFile(path, f.bytes);
+        messages.clear();
+        EXPECT_FALSE(pick(path)) << f.message;
+        EXPECT_EQ(messages, QStringList{QString::fromUtf8(f.message)});
+        EXPECT_FALSE(vm.busy());
+        EXPECT_EQ(vm.statusMessage(), QString());
+    }
+}
+
+TEST_F(CategoryTransferFileTest, DismissedDialogsShowNothingAndSharingIsRefused)
+{
+    start();
+    vm.exportSave(); // no save answer: dismissed
+    settle();
+    chooser->openAnswer.reset();
+    vm.pickImport();
+    settle();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    EXPECT_EQ(vm.statusMessage(), QString());
+    EXPECT_FALSE(vm.busy());
+    EXPECT_TRUE(asked.isEmpty());
+
+    EXPECT_FALSE(vm.json().shareAvailable);
+    EXPECT_EQ(vm.json().shareLabel, QStringLiteral("系统分享（当前平台不支持直接系统分享，请使用另存为文件）"));
+    vm.exportShare();
+    settle();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("当前平台不支持直接系统分享，请使用另存为文件")});
+    EXPECT_EQ(vm.statusMessage(), QString());
+}
+
+TEST(DialogFileChooserTest, AnswersEndTheQuestionAndAGoneOwnerDismissesIt)
+{
+    EXPECT_EQ(DialogFileChooser::nameFiltersOf(
+                  backup::FileTypeGroup{QStringLiteral("JSON 数据文件 (*.json)"), {QStringLiteral("json")}}),
+              QStringList{QStringLiteral("JSON 数据文件 (*.json)")});
+    EXPECT_TRUE(DialogFileChooser::nameFiltersOf(std::nullopt).isEmpty());
+
+    DialogFileChooser chooser;
+    QStringList filters;
+    QObject::connect(&chooser, &DialogFileChooser::openRequested,
+                     [&](const QStringList& f, const QUrl&) { filters = f; });
+    std::optional<std::optional<QString>> got;
+    const backup::FileTypeGroup json{QStringLiteral("JSON 数据文件 (*.json)"), {QStringLiteral("json")}};
+    auto ask = [&]() -> QCoro::Task<> { got = co_await chooser.chooseOpenFile(json); };
+    ask();
+    EXPECT_EQ(filters, QStringList{QStringLiteral("JSON 数据文件 (*.json)")});
+    chooser.chosen(QUrl::fromLocalFile(QStringLiteral("/tmp/a.json")));
+    ASSERT_TRUE(waitUntil([&] { return got.has_value(); }));
+    EXPECT_EQ(*got, std::optional<QString>(QStringLiteral("/tmp/a.json")));
+
+    got.reset();
+    ask();
+    chooser.dismissed();
+    ASSERT_TRUE(waitUntil([&] { return got.has_value(); }));
+    EXPECT_EQ(*got, std::nullopt);
+
+    // Ended at once, as dismissed: the wait holds an answer, and no path.
+    got.reset();
+    ask();
+    chooser.dismissAll();
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(*got, std::nullopt);
+
+    // A chooser that goes while asked ends its question the same way.
+    {
+        auto gone = std::make_unique<DialogFileChooser>();
+        std::optional<std::optional<QString>> answer;
+        auto askGone = [&]() -> QCoro::Task<> {
+            answer = co_await gone->chooseSaveLocation(QStringLiteral("a.json"), json);
+        };
+        askGone();
+        EXPECT_FALSE(answer.has_value());
+        gone.reset();
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(*answer, std::nullopt);
+    }
+
+    bool failed = false;
+    auto failing = [&]() -> QCoro::Task<> {
+        try {
+            co_await chooser.chooseSaveLocation(QStringLiteral("a.json"), std::nullopt);
+        } catch (const Failure& f) {
+            failed = f.message() == QStringLiteral("无法打开文件对话框");
+        }
+    };
+    failing();
+    chooser.unavailable();
+    EXPECT_TRUE(waitUntil([&] { return failed; }));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import Zorvelmoor.Features
 import Zorvelmoor.Ui
@@ -18,6 +19,54 @@ FocusScope {
         id: vm
         onMessage: text => ShellMessages.showShort(text)
     }
+    // The file dialogs the view model asks for; every way a dialog ends
+    // answers it (a dialog that could not be created answers unavailable).
+    Connections {
+        target: vm.fileDialogs
+        function onSaveRequested(nameFilters, suggestedFile) {
+            saveDialog.nameFilters = nameFilters
+            saveDialog.selectedFile = suggestedFile
+            saveDialog.open()
+            if (!saveDialog.visible)
+                vm.fileDialogs.unavailable()
+        }
+        function onOpenRequested(nameFilters, folder) {
+            openDialog.currentFolder = folder
+            openDialog.nameFilters = nameFilters.length > 0 ? nameFilters : ["所有文件 (*)"]
+            openDialog.open()
+            if (!openDialog.visible)
+                vm.fileDialogs.unavailable()
+        }
+        function onDirectoryRequested(initialFolder) { vm.fileDialogs.unavailable() }
+    }
+    FileDialog {
+        id: saveDialog
+        objectName: "cat-export-save-dialog"
+        title: "导出分类方案"
+        fileMode: FileDialog.SaveFile
+        acceptLabel: "保存"
+        rejectLabel: "取消"
+        defaultSuffix: "json"
+        onAccepted: vm.fileDialogs.chosen(selectedFile)
+        onRejected: vm.fileDialogs.dismissed()
+    }
+    FileDialog {
+        id: openDialog
+        objectName: "cat-import-open-dialog"
+        title: "选择分类方案文件"
+        fileMode: FileDialog.OpenFile
+        acceptLabel: "打开"
+        rejectLabel: "取消"
+        onAccepted: vm.fileDialogs.chosen(selectedFile)
+        onRejected: vm.fileDialogs.dismissed()
+    }
+    Component.onDestruction: {
+        if (saveDialog.visible)
+            saveDialog.close()
+        if (openDialog.visible)
+            openDialog.close()
+    }
+
     Component.onCompleted: vm.openWith(page.args.bookId !== undefined ? String(page.args.bookId) : "",
                                        page.args.tab !== undefined ? String(page.args.tab) : "")
 
