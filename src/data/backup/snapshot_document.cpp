@@ -487,6 +487,21 @@ public:
         }
         m_wake.notify_all();
     }
+    // Queues `task` unless kMaxQueued tasks are waiting; returns whether it
+    // did. Rethrows the first failure.
+    bool tryAdd(std::function<void()> task)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_error)
+                std::rethrow_exception(m_error);
+            if (m_tasks.size() >= kMaxQueued)
+                return false;
+            m_tasks.push_back(std::move(task));
+        }
+        m_wake.notify_all();
+        return true;
+    }
     // Waits until every task has run; rethrows the first failure.
     void finish()
     {
@@ -604,37 +619,47 @@ struct SlottedTable {
         qsizetype offset = 0;
         qsizetype length = 0;
     };
+    std::mutex mutex; // guards buffers, texts and images while batches are added
     std::vector<QByteArray> buffers;
     std::vector<Slot> texts;
     std::vector<std::optional<QString>> images; // by place, for the tables with images
 
+    explicit SlottedTable(size_t rows) { reset(rows); }
+
     void reset(size_t rows)
     {
+        std::lock_guard lock(mutex);
         buffers.clear();
         texts.assign(rows, Slot{});
         images.clear();
         if constexpr (kHasImages<Row>)
             images.resize(rows);
     }
+    // Writes the batch's texts; may run on any thread, beside other adds.
     void add(const std::vector<Row>& rows, const std::vector<size_t>& places)
     {
         qsizetype bound = 0;
         for (const Row& row : rows)
             bound += rowTextBound(row);
         QByteArray buffer(bound, Qt::Uninitialized);
+        std::vector<Slot> written(rows.size());
         char* const begin = buffer.data();
         char* p = begin;
-        const auto index = static_cast<quint32>(buffers.size());
         for (size_t r = 0; r < rows.size(); ++r) {
             char* const end = writeRowText(p, rows[r]);
-            texts[places[r]] = Slot{index, p - begin, end - p};
-            if constexpr (kHasImages<Row>)
-                images[places[r]] = rows[r].images;
+            written[r] = Slot{0, p - begin, end - p};
             p = end;
         }
         // The bound counts six bytes for every character: give back the rest.
         buffer.truncate(p - begin);
         buffer.squeeze();
+        std::lock_guard lock(mutex);
+        const auto index = static_cast<quint32>(buffers.size());
+        for (size_t r = 0; r < rows.size(); ++r) {
+            texts[places[r]] = Slot{index, written[r].offset, written[r].length};
+            if constexpr (kHasImages<Row>)
+                images[places[r]] = rows[r].images;
+        }
         buffers.push_back(std::move(buffer));
     }
     // Appends the rows' texts in key order to `stream`'s text, handing it on
@@ -718,14 +743,16 @@ qint64 streamRowsByRowid(db::Connection& connection, const Table& table, Snapsho
                           [&places](const db::RowCursor& row) { places.emplace_back(row.integer(0), places.size()); });
     std::sort(places.begin(), places.end());
 
-    auto slotted = std::make_shared<SlottedTable<Row>>();
-    writer.add([slotted, rows = places.size()] { slotted->reset(rows); });
+    auto slotted = std::make_shared<SlottedTable<Row>>(places.size());
     auto batch = std::make_shared<std::vector<Row>>();
     auto batchPlaces = std::make_shared<std::vector<size_t>>();
+    // A batch goes to the writer, or is written here when the writer is
+    // behind: the texts of this table may be written in any order.
     const auto handOn = [&] {
         if (batch->empty())
             return;
-        writer.add([slotted, batch, batchPlaces] { slotted->add(*batch, *batchPlaces); });
+        if (!writer.tryAdd([slotted, batch, batchPlaces] { slotted->add(*batch, *batchPlaces); }))
+            slotted->add(*batch, *batchPlaces);
         batch = std::make_shared<std::vector<Row>>();
         batchPlaces = std::make_shared<std::vector<size_t>>();
         batch->reserve(kBatchRows);
