@@ -1,6 +1,7 @@
 // Backup archives on the shared 100,000-record ledger (no images):
-// - export_pack: the export of the 22 tables, the canonical text and the
-//   archive against Info-ZIP's `zip -6 -X -q` over the same manifest.json and
+// - export_pack: the export of the 22 tables with its canonical text
+//   deflated while the tables are read (what a backup does), and the
+//   archive, against Info-ZIP's `zip -6 -X -q` over the same manifest.json and
 //   database.json already on disk (target: 1.2x);
 // - pack: the archive alone from the written texts against the same zip run
 //   (target: 1.05x; counter size_ratio = our archive / zip's, target 1.05);
@@ -52,6 +53,8 @@ struct BackupBenchState {
         writeFile(QStringLiteral("manifest.json"), manifest);
         writeFile(QStringLiteral("database.json"), databaseJson);
         writeFile(QStringLiteral("ours.zorvel"), archive);
+        if (backup::packZorvelArchive(1709622489500, true, exportStreamed()).bytes != archive)
+            throw std::runtime_error("the streamed export packs other bytes than the rows");
         runZip();
         zipSize = QFileInfo(dir.filePath(QStringLiteral("zip.zip"))).size();
         atClose([db = database] { blockVoid(db->close()); });
@@ -60,6 +63,10 @@ struct BackupBenchState {
     SnapshotRows exportRows()
     {
         return block(database->read([](db::Connection& c) { return backup::exportAll22Tables(c); }));
+    }
+    backup::ExportedSnapshot exportStreamed()
+    {
+        return block(database->read([](db::Connection& c) { return backup::exportSnapshotForArchive(c); }));
     }
     void writeFile(const QString& name, const QByteArray& bytes)
     {
@@ -125,8 +132,8 @@ void exportPackOurs(benchmark::State& st)
     timeBestOf(
         st,
         [&] {
-            const SnapshotRows rows = s.exportRows();
-            const backup::PackedZorvelBackup packed = backup::packZorvelArchive(1709622489500, true, rows);
+            const backup::PackedZorvelBackup packed =
+                backup::packZorvelArchive(1709622489500, true, s.exportStreamed());
             benchmark::DoNotOptimize(packed.bytes.data());
             return size_t(1);
         },

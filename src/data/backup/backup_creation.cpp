@@ -58,27 +58,20 @@ void rewriteS3Document(db::Connection& c, const sync::S3ConfigChange& change)
     db::writePreference(c, db::prefs::backupS3Config, jsontext::dump(out));
 }
 
-// What one packing needs from the service, gathered on the UI loop.
-struct PackInput {
-    SnapshotRows tables;
-    QStringList referencedPaths;
-    AttachmentBytes attachments;
-};
-
-// The digest of the tables and of the referenced images' checksums: the
-// packed bytes' digests where images were packed, else the disk's and the
-// pending manifest's, as the canonical summary takes them.
-QCoro::Task<QString> digestOfPackedState(ZorvelBackupService* service, const PackInput& input)
+// The image checksums the digest of a packed state covers: the packed
+// bytes' digests where images were packed, else the disk's and the pending
+// manifest's, as the canonical summary takes them.
+QCoro::Task<AttachmentDigests> checksumsOfPackedState(ZorvelBackupService* service, const QStringList& referencedPaths,
+                                                      const AttachmentBytes& attachments)
 {
     const AttachmentDigests disk = co_await service->collectLocalAttachmentChecksums();
     const std::optional<PendingRemoteAttachmentManifest> pending =
         co_await service->readPendingRemoteAttachmentManifest();
     AttachmentDigests checksums = ZorvelBackupService::referencedAttachmentChecksums(
-        input.referencedPaths, disk, pending ? pending->manifest : AttachmentDigests());
-    for (auto it = input.attachments.cbegin(); it != input.attachments.cend(); ++it)
+        referencedPaths, disk, pending ? pending->manifest : AttachmentDigests());
+    for (auto it = attachments.cbegin(); it != attachments.cend(); ++it)
         checksums.insert(it.key(), sha256Hex(it.value()));
-    QString digest = co_await service->computeDigestOffloaded(checksums, input.tables);
-    co_return digest;
+    co_return checksums;
 }
 
 } // namespace
@@ -98,13 +91,14 @@ QCoro::Task<PackedZorvelBackup> ZorvelBackupService::createBackupBytes(std::opti
         else
             include = (co_await getWebDavConfig()).includeAttachments;
     }
-    SnapshotRows tables = co_await exportAll22Tables();
-    const QStringList paths = extractReferencedAttachmentArchivePathsFromTables(tables);
+    // The text of the tables is written and deflated while they are read.
+    ExportedSnapshot snapshot = co_await exportSnapshotForArchive();
+    const QStringList& paths = snapshot.referencedPaths;
     AttachmentBytes attachments;
     if (include)
         attachments = co_await collectLocalAttachments(QSet<QString>(paths.begin(), paths.end()));
     const qint64 createdAtMs = nowMs();
-    PackedZorvelBackup packed = co_await packArchiveOffloaded(attachments, createdAtMs, include, std::move(tables));
+    PackedZorvelBackup packed = co_await packArchiveOffloaded(attachments, createdAtMs, include, std::move(snapshot));
     co_return packed;
 }
 
@@ -122,16 +116,18 @@ ZorvelBackupService::createBackupBytesWithDigest(std::optional<bool> includeAtta
         else
             include = (co_await getWebDavConfig()).includeAttachments;
     }
-    PackInput input;
-    input.tables = co_await exportAll22Tables();
-    input.referencedPaths = extractReferencedAttachmentArchivePathsFromTables(input.tables);
+    // The text of the tables is written and deflated while they are read;
+    // the digest is the one of that text and of the packed images.
+    ExportedSnapshot snapshot = co_await exportSnapshotForArchive();
+    const QStringList& paths = snapshot.referencedPaths;
+    AttachmentBytes attachments;
     if (include)
-        input.attachments =
-            co_await collectLocalAttachments(QSet<QString>(input.referencedPaths.begin(), input.referencedPaths.end()));
+        attachments = co_await collectLocalAttachments(QSet<QString>(paths.begin(), paths.end()));
     const qint64 createdAtMs = nowMs();
     PackedBackupWithDigest out;
-    out.dataSha256 = co_await digestOfPackedState(this, input);
-    out.packed = co_await packArchiveOffloaded(input.attachments, createdAtMs, include, std::move(input.tables));
+    const AttachmentDigests checksums = co_await checksumsOfPackedState(this, paths, attachments);
+    out.dataSha256 = co_await computeDigestOfTextOffloaded(checksums, snapshot.text(), snapshot.totalRows());
+    out.packed = co_await packArchiveOffloaded(attachments, createdAtMs, include, std::move(snapshot));
     if (afterBackupPacked) {
         std::function<QCoro::Task<>()> hook = afterBackupPacked;
         co_await hook();
@@ -373,15 +369,14 @@ QCoro::Task<std::optional<QString>> ZorvelBackupService::maybeCreateSyncArchiveB
         const std::optional<qint64> last = co_await getLastBackupAtMs();
         if (last && nowMs - *last < intervalMs)
             co_return std::nullopt;
-        PackInput input;
-        input.tables = std::move(tables);
-        input.referencedPaths = extractReferencedAttachmentArchivePathsFromTables(input.tables);
+        const QStringList paths = extractReferencedAttachmentArchivePathsFromTables(tables);
+        AttachmentBytes attachments;
         if (includeAttachments)
-            input.attachments = co_await collectLocalAttachments(
-                QSet<QString>(input.referencedPaths.begin(), input.referencedPaths.end()));
-        const QString digest = co_await digestOfPackedState(this, input);
+            attachments = co_await collectLocalAttachments(QSet<QString>(paths.begin(), paths.end()));
+        const AttachmentDigests checksums = co_await checksumsOfPackedState(this, paths, attachments);
+        const QString digest = co_await computeDigestOffloaded(checksums, tables);
         const PackedZorvelBackup packed =
-            co_await packArchiveOffloaded(input.attachments, nowMs, includeAttachments, std::move(input.tables));
+            co_await packArchiveOffloaded(attachments, nowMs, includeAttachments, std::move(tables));
         QStringList existing;
         try {
             const std::vector<BackupFileMetadata> listed = co_await store->listBackups();

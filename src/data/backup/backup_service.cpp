@@ -224,6 +224,13 @@ QCoro::Task<SnapshotRows> ZorvelBackupService::exportAll22Tables()
     co_return rows;
 }
 
+QCoro::Task<ExportedSnapshot> ZorvelBackupService::exportSnapshotForArchive()
+{
+    auto read = [](db::Connection& c) { return backup::exportSnapshotForArchive(c); };
+    ExportedSnapshot snapshot = co_await m_database->read(std::move(read));
+    co_return snapshot;
+}
+
 ValidatedDatabaseRows ZorvelBackupService::parseAndValidateAll22Tables(const jsontext::Json& document,
                                                                        const ZorvelManifest* manifest,
                                                                        bool requireSeedInvariants)
@@ -251,6 +258,30 @@ QCoro::Task<PackedZorvelBackup> ZorvelBackupService::packArchiveOffloaded(Attach
     }
     // The rows move to the worker; attachment bytes are shared, not copied.
     auto input = std::make_shared<SnapshotRows>(std::move(tables));
+    auto work = [input, attachments, createdAtMs, includeAttachments, remoteAttachmentManifest, observer]() {
+        if (observer)
+            observer(QThread::currentThread());
+        return std::make_shared<PackedZorvelBackup>(
+            packZorvelArchive(createdAtMs, includeAttachments, *input, attachments, remoteAttachmentManifest));
+    };
+    QCoro::Task<std::shared_ptr<PackedZorvelBackup>> job = runInBackground(std::move(work));
+    std::shared_ptr<PackedZorvelBackup> packed = co_await std::move(job);
+    PackedZorvelBackup out = std::move(*packed);
+    co_return out;
+}
+
+QCoro::Task<PackedZorvelBackup> ZorvelBackupService::packArchiveOffloaded(AttachmentBytes attachments,
+                                                                          qint64 createdAtMs, bool includeAttachments,
+                                                                          ExportedSnapshot snapshot,
+                                                                          AttachmentDigests remoteAttachmentManifest)
+{
+    const std::function<void(QThread*)> observer = archiveWorkObserver;
+    if (snapshot.totalRows() < offloadRowThreshold) {
+        if (observer)
+            observer(QThread::currentThread());
+        co_return packZorvelArchive(createdAtMs, includeAttachments, snapshot, attachments, remoteAttachmentManifest);
+    }
+    auto input = std::make_shared<ExportedSnapshot>(std::move(snapshot));
     auto work = [input, attachments, createdAtMs, includeAttachments, remoteAttachmentManifest, observer]() {
         if (observer)
             observer(QThread::currentThread());

@@ -330,6 +330,10 @@ public:
 
     // The 22 tables, read in one read transaction of the database.
     QCoro::Task<SnapshotRows> exportAll22Tables();
+    // The same tables as an archive takes them (exportSnapshotForArchive):
+    // read in one read transaction while their text is written and deflated
+    // on other threads. Failures: the database's and the writer's.
+    QCoro::Task<ExportedSnapshot> exportSnapshotForArchive();
     static ValidatedDatabaseRows parseAndValidateAll22Tables(const jsontext::Json& document,
                                                              const ZorvelManifest* manifest,
                                                              bool requireSeedInvariants = true);
@@ -342,6 +346,11 @@ public:
     // failures arrive unchanged.
     QCoro::Task<PackedZorvelBackup> packArchiveOffloaded(AttachmentBytes attachments, qint64 createdAtMs,
                                                          bool includeAttachments, SnapshotRows tables,
+                                                         AttachmentDigests remoteAttachmentManifest = {});
+    // The same for an exported snapshot (its database.json is deflated
+    // already), by the same rule over its row count.
+    QCoro::Task<PackedZorvelBackup> packArchiveOffloaded(AttachmentBytes attachments, qint64 createdAtMs,
+                                                         bool includeAttachments, ExportedSnapshot snapshot,
                                                          AttachmentDigests remoteAttachmentManifest = {});
     // Verifies inline when fewer than offloadRowThreshold rows are expected
     // and the archive is under 256 KiB, else on a pool thread.
@@ -600,6 +609,10 @@ public:
     // in total, inline below; its failure arrives unchanged.
     QCoro::Task<QString> computeDigestOffloaded(AttachmentDigests attachmentChecksums, SnapshotRows tables);
     QCoro::Task<QString> computeDigestOffloaded(AttachmentDigests attachmentChecksums, jsontext::Json tables);
+    // The same digest over the canonical text of the tables (what
+    // snapshotJsonText writes) holding `totalRows` rows, by the same rule.
+    QCoro::Task<QString> computeDigestOfTextOffloaded(AttachmentDigests attachmentChecksums, QByteArray tablesText,
+                                                      qint64 totalRows);
     // Marks the cached summary stale and clears it.
     void invalidateLocalTableDigestCache();
     // Listens to the database's table changes when nothing does yet.

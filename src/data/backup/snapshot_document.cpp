@@ -6,14 +6,26 @@
 #include "data/backup/snapshot_text.h"
 #include "data/backup/zorvel_manifest.h"
 #include "data/db/connection.h"
+#include "domain/backup/attachment_references.h"
 #include "domain/backup/snapshot_values.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <limits>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <type_traits>
 
 namespace zm::backup {
 
@@ -91,34 +103,68 @@ char* writeSnapshotValue(char* p, const std::optional<U>& value)
     return p + 4;
 }
 
-// The table's member: its key and its rows, each row written straight into
-// room made for it once.
+// The most bytes the text of `row` takes, its closing brace included.
 template <typename Row>
-void appendTable(QByteArray& out, const char* key, const std::vector<Row>& rows, bool first)
+qsizetype rowTextBound(const Row& row)
+{
+    const std::vector<QByteArray>& prefixes = keyPrefixesOf<Row>();
+    qsizetype bound = 1;
+    row.forEachField([&](int i, const auto& field) {
+        bound += prefixes[static_cast<size_t>(i)].size() + snapshotValueBound(field);
+    });
+    return bound;
+}
+
+// Writes the text of `row` at `p` (room for rowTextBound bytes); returns the
+// end of what it wrote.
+template <typename Row>
+char* writeRowText(char* p, const Row& row)
+{
+    const std::vector<QByteArray>& prefixes = keyPrefixesOf<Row>();
+    row.forEachField([&](int i, const auto& field) {
+        const QByteArray& prefix = prefixes[static_cast<size_t>(i)];
+        std::memcpy(p, prefix.constData(), static_cast<size_t>(prefix.size()));
+        p = writeSnapshotValue(p + prefix.size(), field);
+    });
+    *p++ = '}';
+    return p;
+}
+
+// The opening of a table's member: its key and the array's bracket.
+void appendTableOpening(QByteArray& out, const char* key, bool first)
 {
     out.append(first ? "{\"" : ",\"");
     out.append(key);
     out.append("\":[");
-    const std::vector<QByteArray>& prefixes = keyPrefixesOf<Row>();
+}
+
+// Appends `rows` to a table's array that holds `written` rows already, each
+// row written straight into room made for it once. `progress` is called
+// after every 256 rows, so a streamed text can hand on what is written
+// while a large table is still being written.
+template <typename Row, typename Progress>
+void appendRows(QByteArray& out, const std::vector<Row>& rows, qint64 written, Progress&& progress)
+{
     for (size_t r = 0; r < rows.size(); ++r) {
-        qsizetype bound = 2; // the comma before and the closing brace
-        rows[r].forEachField([&](int i, const auto& field) {
-            bound += prefixes[static_cast<size_t>(i)].size() + snapshotValueBound(field);
-        });
         const qsizetype at = out.size();
-        out.resize(at + bound);
+        out.resize(at + 1 + rowTextBound(rows[r]));
         char* const begin = out.data();
         char* p = begin + at;
-        if (r)
+        if (written + qint64(r) > 0)
             *p++ = ',';
-        rows[r].forEachField([&](int i, const auto& field) {
-            const QByteArray& prefix = prefixes[static_cast<size_t>(i)];
-            std::memcpy(p, prefix.constData(), static_cast<size_t>(prefix.size()));
-            p = writeSnapshotValue(p + prefix.size(), field);
-        });
-        *p++ = '}';
+        p = writeRowText(p, rows[r]);
         out.resize(p - begin);
+        if ((r & 255) == 255)
+            progress();
     }
+}
+
+// The table's member: its key and its rows.
+template <typename Row>
+void appendTable(QByteArray& out, const char* key, const std::vector<Row>& rows, bool first)
+{
+    appendTableOpening(out, key, first);
+    appendRows(out, rows, 0, [] {});
     out.append(']');
 }
 
@@ -406,6 +452,352 @@ std::vector<typename Table::Row> rowsInKeyOrder(db::Connection& connection, cons
     return out;
 }
 
+// ---- the streamed export -----------------------------------------------------------
+
+// Runs tasks one after the other on a thread of its own, in the order they
+// were added. The first failure skips the tasks after it and is rethrown by
+// add() and finish(). The destructor waits for the running task and drops
+// the rest.
+class SerialWorker {
+public:
+    SerialWorker() : m_thread([this] { loop(); }) {}
+    ~SerialWorker()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closing = true;
+            m_tasks.clear();
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    SerialWorker(const SerialWorker&) = delete;
+    SerialWorker& operator=(const SerialWorker&) = delete;
+
+    // Queues `task`; waits first while kMaxQueued tasks are waiting, so a
+    // producer faster than the thread holds back instead of piling up work.
+    void add(std::function<void()> task)
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_error || m_tasks.size() < kMaxQueued; });
+            if (m_error)
+                std::rethrow_exception(m_error);
+            m_tasks.push_back(std::move(task));
+        }
+        m_wake.notify_all();
+    }
+    // Queues `task` unless kMaxQueued tasks are waiting; returns whether it
+    // did. Rethrows the first failure.
+    bool tryAdd(std::function<void()> task)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_error)
+                std::rethrow_exception(m_error);
+            if (m_tasks.size() >= kMaxQueued)
+                return false;
+            m_tasks.push_back(std::move(task));
+        }
+        m_wake.notify_all();
+        return true;
+    }
+    // Waits until every task has run; rethrows the first failure.
+    void finish()
+    {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return m_error || (m_tasks.empty() && !m_running); });
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+private:
+    void loop()
+    {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_closing || !m_tasks.empty(); });
+                if (m_closing)
+                    return;
+                task = std::move(m_tasks.front());
+                m_tasks.pop_front();
+                m_running = true;
+            }
+            m_wake.notify_all();
+            std::exception_ptr error;
+            try {
+                task();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            task = nullptr; // its captures go here, on this thread
+            {
+                std::lock_guard lock(m_mutex);
+                m_running = false;
+                if (error && !m_error) {
+                    m_error = error;
+                    m_tasks.clear();
+                }
+            }
+            m_wake.notify_all();
+        }
+    }
+
+    static constexpr size_t kMaxQueued = 16;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_tasks;
+    bool m_running = false;
+    bool m_closing = false;
+    std::exception_ptr m_error;
+    std::thread m_thread; // last: it starts once the rest is built
+};
+
+// The image paths of the three tables with image columns, each in
+// first-seen order, merged in the order the archive lists them.
+struct ImagePaths {
+    QStringList records, recordPeriods, installments;
+    QSet<QString> recordsSeen, recordPeriodsSeen, installmentsSeen;
+
+    QStringList merged() const
+    {
+        QStringList out = records;
+        QSet<QString> seen = recordsSeen;
+        for (const QStringList* list : {&recordPeriods, &installments})
+            for (const QString& path : *list)
+                if (!seen.contains(path)) {
+                    seen.insert(path);
+                    out.append(path);
+                }
+        return out;
+    }
+};
+
+template <typename Row>
+constexpr bool kHasImages =
+    std::is_same_v<
+        Row,
+        db::RecordsTable::
+            Row> || std::is_same_v<Row, db::RecordPeriodsTable::Row> || std::is_same_v<Row, db::InstallmentsTable::Row>;
+
+// Adds the paths one images value names to its table's list.
+template <typename Row>
+void addImages(const std::optional<QString>& images, ImagePaths& paths)
+{
+    if (!images)
+        return;
+    if constexpr (std::is_same_v<Row, db::RecordsTable::Row>)
+        addAttachmentColumnText(*images, paths.records, paths.recordsSeen);
+    else if constexpr (std::is_same_v<Row, db::RecordPeriodsTable::Row>)
+        addAttachmentColumnText(*images, paths.recordPeriods, paths.recordPeriodsSeen);
+    else
+        addAttachmentColumnText(*images, paths.installments, paths.installmentsSeen);
+}
+
+// What the streamed export shares between its reading and its writing. The
+// reading thread owns `counts` and `tables`; everything else belongs to the
+// writing thread.
+struct SnapshotStream {
+    ZipDeflateStream deflate;
+    ImagePaths paths;
+    std::array<qint64, kSnapshotTableCount> counts{};
+    int tables = 0;
+};
+
+// Rows go from the reading thread to the writing one in batches of this many.
+constexpr size_t kBatchRows = 1024;
+
+// The writing side of one table read in storage order: each row's text is
+// written as soon as its batch arrives, into that batch's buffer, and the
+// texts are joined in key order once the whole table is read.
+template <typename Row>
+struct SlottedTable {
+    struct Slot {
+        quint32 buffer = 0;
+        qsizetype offset = 0;
+        qsizetype length = 0;
+    };
+    std::mutex mutex; // guards buffers, texts and images while batches are added
+    std::vector<QByteArray> buffers;
+    std::vector<Slot> texts;
+    std::vector<std::optional<QString>> images; // by place, for the tables with images
+
+    explicit SlottedTable(size_t rows) { reset(rows); }
+
+    void reset(size_t rows)
+    {
+        std::lock_guard lock(mutex);
+        buffers.clear();
+        texts.assign(rows, Slot{});
+        images.clear();
+        if constexpr (kHasImages<Row>)
+            images.resize(rows);
+    }
+    // Writes the batch's texts; may run on any thread, beside other adds.
+    void add(const std::vector<Row>& rows, const std::vector<size_t>& places)
+    {
+        qsizetype bound = 0;
+        for (const Row& row : rows)
+            bound += rowTextBound(row);
+        QByteArray buffer(bound, Qt::Uninitialized);
+        std::vector<Slot> written(rows.size());
+        char* const begin = buffer.data();
+        char* p = begin;
+        for (size_t r = 0; r < rows.size(); ++r) {
+            char* const end = writeRowText(p, rows[r]);
+            written[r] = Slot{0, p - begin, end - p};
+            p = end;
+        }
+        // The bound counts six bytes for every character: give back the rest.
+        buffer.truncate(p - begin);
+        buffer.squeeze();
+        std::lock_guard lock(mutex);
+        const auto index = static_cast<quint32>(buffers.size());
+        for (size_t r = 0; r < rows.size(); ++r) {
+            texts[places[r]] = Slot{index, written[r].offset, written[r].length};
+            if constexpr (kHasImages<Row>)
+                images[places[r]] = rows[r].images;
+        }
+        buffers.push_back(std::move(buffer));
+    }
+    // Appends the rows' texts in key order to `stream`'s text, handing it on
+    // as it grows, and collects the image paths in the same order.
+    void join(SnapshotStream& stream)
+    {
+        ZipDeflateStream& deflate = stream.deflate;
+        QByteArray& out = deflate.text();
+        for (size_t k = 0; k < texts.size(); ++k) {
+            if (k > 0)
+                out.append(',');
+            const Slot& slot = texts[k];
+            out.append(buffers[slot.buffer].constData() + slot.offset, slot.length);
+            if constexpr (kHasImages<Row>)
+                addImages<Row>(images[k], stream.paths);
+            if ((k & 1023) == 1023)
+                deflate.commit();
+        }
+        reset(0);
+    }
+};
+
+// Reads `table` in key order on this thread, handing the rows to `writer`
+// in batches that are appended as they come. Returns the row count.
+template <typename Table>
+qint64 streamRowsInKeyOrder(db::Connection& connection, const Table& table, SnapshotStream& stream,
+                            SerialWorker& writer)
+{
+    using Row = typename Table::Row;
+    auto batch = std::make_shared<std::vector<Row>>();
+    qint64 count = 0;
+    qint64 handed = 0;
+    const auto handOn = [&] {
+        if (batch->empty())
+            return;
+        writer.add([batch, handed, &stream] {
+            ZipDeflateStream& deflate = stream.deflate;
+            appendRows(deflate.text(), *batch, handed, [&deflate] { deflate.commit(); });
+            if constexpr (kHasImages<Row>)
+                for (const Row& row : *batch)
+                    addImages<Row>(row.images, stream.paths);
+        });
+        handed += qint64(batch->size());
+        batch = std::make_shared<std::vector<Row>>();
+        batch->reserve(kBatchRows);
+    };
+    batch->reserve(kBatchRows);
+    connection.forEachRow(db::selectAllSql(table.tableInfo(), orderByKeyOf(table.tableInfo())), {},
+                          [&](const db::RowCursor& row) {
+                              db::readRow(row, batch->emplace_back());
+                              ++count;
+                              if (batch->size() == kBatchRows)
+                                  handOn();
+                          });
+    handOn();
+    return count;
+}
+
+// Reads a table with a separate row id in storage order, each row given
+// its place in key order (as rowsInKeyOrder does), and hands the rows to
+// `writer` in batches whose texts are joined in key order at the end. Falls
+// back to streamRowsInKeyOrder when the two reads disagree. Returns the row
+// count.
+template <typename Table>
+qint64 streamRowsByRowid(db::Connection& connection, const Table& table, SnapshotStream& stream, SerialWorker& writer)
+{
+    using Row = typename Table::Row;
+    const db::TableInfo& info = table.tableInfo();
+    static const QString byKeySql =
+        QStringLiteral("SELECT rowid FROM ") + info.quotedName() + QLatin1Char(' ') + orderByKeyOf(info);
+    static const QString storedSql = [&info] {
+        QStringList columns;
+        for (const db::ColumnInfo& column : info.columns())
+            columns << column.quotedName;
+        return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(", rowid FROM ")
+            + info.quotedName() + QStringLiteral(" ORDER BY rowid");
+    }();
+    // (row id, place in key order), by row id.
+    std::vector<std::pair<qint64, size_t>> places;
+    connection.forEachRow(byKeySql, {},
+                          [&places](const db::RowCursor& row) { places.emplace_back(row.integer(0), places.size()); });
+    std::sort(places.begin(), places.end());
+
+    auto slotted = std::make_shared<SlottedTable<Row>>(places.size());
+    auto batch = std::make_shared<std::vector<Row>>();
+    auto batchPlaces = std::make_shared<std::vector<size_t>>();
+    // A batch goes to the writer, or is written here when the writer is
+    // behind: the texts of this table may be written in any order.
+    const auto handOn = [&] {
+        if (batch->empty())
+            return;
+        if (!writer.tryAdd([slotted, batch, batchPlaces] { slotted->add(*batch, *batchPlaces); }))
+            slotted->add(*batch, *batchPlaces);
+        batch = std::make_shared<std::vector<Row>>();
+        batchPlaces = std::make_shared<std::vector<size_t>>();
+        batch->reserve(kBatchRows);
+        batchPlaces->reserve(kBatchRows);
+    };
+    batch->reserve(kBatchRows);
+    batchPlaces->reserve(kBatchRows);
+    size_t next = 0;
+    bool same = true;
+    const int rowidColumn = info.columnCount();
+    connection.forEachRow(storedSql, {}, [&](const db::RowCursor& row) {
+        if (!same || next == places.size() || row.integer(rowidColumn) != places[next].first) {
+            same = false;
+            return;
+        }
+        db::readRow(row, batch->emplace_back());
+        batchPlaces->push_back(places[next++].second);
+        if (batch->size() == kBatchRows)
+            handOn();
+    });
+    if (!same || next != places.size()) {
+        writer.add([slotted] { slotted->reset(0); });
+        return streamRowsInKeyOrder(connection, table, stream, writer);
+    }
+    handOn();
+    writer.add([slotted, &stream] { slotted->join(stream); });
+    return qint64(places.size());
+}
+
+// Reads one table on this thread and has `writer` write its member.
+template <typename Table>
+void streamTable(db::Connection& connection, const Table& table, const char* key, SnapshotStream& stream,
+                 SerialWorker& writer)
+{
+    const int index = stream.tables++;
+    writer.add([key, first = index == 0, &stream] { appendTableOpening(stream.deflate.text(), key, first); });
+    stream.counts[static_cast<size_t>(index)] = table.tableInfo().hasRowid()
+        ? streamRowsByRowid(connection, table, stream, writer)
+        : streamRowsInKeyOrder(connection, table, stream, writer);
+    writer.add([&stream] {
+        stream.deflate.text().append(']');
+        stream.deflate.commit();
+    });
+}
+
 } // namespace
 
 const std::array<QString, kSnapshotTableCount>& snapshotTableNames()
@@ -452,6 +844,36 @@ SnapshotRows exportAll22Tables(db::Connection& connection)
     ZM_SNAPSHOT_TABLES(ZM_SNAPSHOT_EXPORT)
 #undef ZM_SNAPSHOT_EXPORT
     return rows;
+}
+
+qint64 ExportedSnapshot::totalRows() const
+{
+    qint64 total = 0;
+    for (const qint64 n : rowCounts)
+        total += n;
+    return total;
+}
+
+ExportedSnapshot exportSnapshotForArchive(db::Connection& connection)
+{
+    SnapshotStream stream;
+    {
+        SerialWorker writer;
+#define ZM_SNAPSHOT_STREAM(member, Descriptor, key) streamTable(connection, db::Descriptor(), key, stream, writer);
+        ZM_SNAPSHOT_TABLES(ZM_SNAPSHOT_STREAM)
+#undef ZM_SNAPSHOT_STREAM
+        writer.add([&stream] { stream.deflate.text().append('}'); });
+        writer.finish();
+    }
+    ZipEntry database = stream.deflate.finish(kDatabaseFileName);
+#if defined(__GLIBC__)
+    // The row texts, copies and batches came from the heaps of four and more
+    // threads; give what they freed back to the system instead of keeping
+    // it until the next export.
+    malloc_trim(0);
+#endif
+    return ExportedSnapshot{std::move(database), QString::fromLatin1(stream.deflate.sha256().toHex()), stream.counts,
+                            stream.paths.merged()};
 }
 
 QByteArray snapshotJsonText(const SnapshotRows& rows)

@@ -6,10 +6,12 @@
 #pragma once
 
 #include "core/json_text.h"
+#include "data/backup/zip_archive.h"
 #include "data/db/tables/schema.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <vector>
@@ -82,6 +84,31 @@ SnapshotRows exportAll22Tables(db::Connection& connection);
 // The canonical compact JSON text (UTF-8) of the document: all 22 tables,
 // every key of every row, money through the money codec.
 QByteArray snapshotJsonText(const SnapshotRows& rows);
+
+// The document as an archive takes it, written while the tables are read:
+// the entry database.json with its bytes (exactly snapshotJsonText of what
+// exportAll22Tables reads) already deflated for the ZIP writer, their
+// SHA-256, the row counts and the image paths the rows name.
+struct ExportedSnapshot {
+    ZipEntry database;
+    // Lower-case hex SHA-256 of database.bytes().
+    QString databaseSha256;
+    std::array<qint64, kSnapshotTableCount> rowCounts{};
+    // extractReferencedAttachmentArchivePathsFromTables of the rows.
+    QStringList referencedPaths;
+
+    // The document's text.
+    const QByteArray& text() const { return database.bytes(); }
+    qint64 totalRows() const;
+};
+
+// Reads the 22 tables as exportAll22Tables does (inside the caller's
+// transaction, on the caller's connection) and writes their text on a
+// thread of its own while the next tables are read; the text goes to the
+// ZIP writer's threads piece by piece as it grows. Fails like
+// exportAll22Tables and like the writer (validation "金额超出可存储范围" for
+// an amount out of range); nothing is left running when it fails.
+ExportedSnapshot exportSnapshotForArchive(db::Connection& connection);
 // The document of the rows as a JSON value (the in-memory document form).
 jsontext::Json snapshotJson(const SnapshotRows& rows);
 

@@ -232,6 +232,28 @@ QCoro::Task<QString> ZorvelBackupService::computeDigestOffloaded(AttachmentDiges
     co_return digest;
 }
 
+QCoro::Task<QString> ZorvelBackupService::computeDigestOfTextOffloaded(AttachmentDigests attachmentChecksums,
+                                                                       QByteArray tablesText, qint64 totalRows)
+{
+    const std::function<void(QThread*)> observer = digestWorkObserver;
+    const auto digest = [](const AttachmentDigests& checksums, const QByteArray& text) {
+        return sync::syncDigestOfCanonicalTexts(text, sync::canonicalSyncAttachmentsText(checksums));
+    };
+    if (totalRows < digestOffloadRowThreshold) {
+        if (observer)
+            observer(QThread::currentThread());
+        co_return digest(attachmentChecksums, tablesText);
+    }
+    auto work = [digest, attachmentChecksums, tablesText, observer]() {
+        if (observer)
+            observer(QThread::currentThread());
+        return digest(attachmentChecksums, tablesText);
+    };
+    QCoro::Task<QString> job = runInBackground(std::move(work));
+    QString result = co_await std::move(job);
+    co_return result;
+}
+
 QCoro::Task<QString> ZorvelBackupService::computeDigestOffloaded(AttachmentDigests attachmentChecksums,
                                                                  jsontext::Json tables)
 {

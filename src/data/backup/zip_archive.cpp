@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QTime>
 
+#include <openssl/evp.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -305,6 +306,12 @@ ZipEntry::ZipEntry(QString name, QByteArray bytes, ZipCompressionMethod method, 
       m_modifiedAt(std::move(modifiedAt))
 {}
 
+ZipEntry::ZipEntry(QString name, QByteArray bytes, Deflated deflated)
+    : ZipEntry(std::move(name), std::move(bytes), ZipCompressionMethod::deflate)
+{
+    m_deflated = std::move(deflated);
+}
+
 ZipArchive::ZipArchive(std::vector<ZipEntry> entries) : m_entries(std::move(entries))
 {
     for (size_t i = 0; i < m_entries.size(); ++i)
@@ -450,7 +457,7 @@ std::vector<CompressedEntry> compressEntries(const std::vector<ZipEntry>& entrie
     std::vector<std::pair<size_t, size_t>> pieceRange(entries.size(), {0, 0});
     qint64 deflatedInput = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
-        if (methods[i] != ZipCompressionMethod::deflate)
+        if (methods[i] != ZipCompressionMethod::deflate || entries[i].deflatedData())
             continue;
         const QByteArray& bytes = entries[i].bytes();
         pieceRange[i].first = pieces.size();
@@ -493,6 +500,11 @@ std::vector<CompressedEntry> compressEntries(const std::vector<ZipEntry>& entrie
         }
         CompressedEntry& c = out[i];
         c.stored = false;
+        if (const QByteArray* deflated = entries[i].deflatedData()) {
+            c.data = *deflated;
+            c.crc = entries[i].deflatedCrc();
+            continue;
+        }
         const auto [first, last] = pieceRange[i];
         if (last - first == 1) {
             c.data = std::move(pieces[first].out);
@@ -516,6 +528,225 @@ std::vector<CompressedEntry> compressEntries(const std::vector<ZipEntry>& entrie
 }
 
 } // namespace
+
+// ---- the streamed entry -----------------------------------------------------------
+
+// One handed-on piece: its bytes with the window before them (a copy, since
+// the text keeps growing), dropped once it is deflated and hashed.
+struct ZipDeflateStream::Piece {
+    QByteArray window;
+    DeflatePiece job;
+    bool deflated = false;
+    bool hashed = false;
+};
+
+ZipDeflateStream::ZipDeflateStream() : m_maxDeflaters(size_t(std::max(1, QThread::idealThreadCount()))) {}
+
+ZipDeflateStream::~ZipDeflateStream() { stopThreads(); }
+
+void ZipDeflateStream::stopThreads()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    for (std::thread& t : m_deflaters)
+        t.join();
+    m_deflaters.clear();
+    if (m_hasher.joinable())
+        m_hasher.join();
+}
+
+void ZipDeflateStream::commit()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+    while (m_text.size() - m_handedOn > kDeflatePiece)
+        dispatch(m_handedOn + kDeflatePiece, false);
+}
+
+// Copies [m_handedOn, end) with its window into a new piece, queues it and
+// starts a thread for it while there are fewer than the machine's cores.
+void ZipDeflateStream::dispatch(qsizetype end, bool last)
+{
+    auto piece = std::make_unique<Piece>();
+    const qsizetype from = std::max<qsizetype>(0, m_handedOn - kDeflateWindow);
+    piece->window = m_text.sliced(from, end - from);
+    piece->job = DeflatePiece{&piece->window, m_handedOn - from, end - from, last, {}, 0};
+    m_handedOn = end;
+    {
+        // At most one piece more than there are threads waits with its
+        // copy: a writer faster than the threads waits here instead of
+        // copying the whole text ahead of them.
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return m_error || m_waiting <= m_maxDeflaters; });
+        if (m_error)
+            std::rethrow_exception(m_error);
+        m_pieces.push_back(std::move(piece));
+        ++m_waiting;
+    }
+    m_wake.notify_all();
+    if (!m_hasher.joinable())
+        m_hasher = std::thread([this] { hashLoop(); });
+    if (m_deflaters.size() < m_maxDeflaters)
+        m_deflaters.emplace_back([this] { deflateLoop(); });
+}
+
+void ZipDeflateStream::dropWindow(Piece& piece)
+{
+    piece.window = QByteArray();
+    --m_waiting;
+}
+
+void ZipDeflateStream::deflateLoop()
+{
+    for (;;) {
+        Piece* piece = nullptr;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || m_nextToDeflate < m_pieces.size(); });
+            if (m_stopping)
+                return;
+            piece = m_pieces[m_nextToDeflate++].get();
+        }
+        std::exception_ptr error;
+        try {
+            deflatePiece(piece->job);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            if (error && !m_error)
+                m_error = error;
+            piece->deflated = true;
+            ++m_deflated;
+            if (piece->hashed)
+                dropWindow(*piece);
+        }
+        m_wake.notify_all();
+    }
+}
+
+namespace {
+
+// An incremental SHA-256 over libcrypto, which uses the processor's SHA
+// instructions where there are some.
+class Sha256 {
+public:
+    Sha256() : m_context(EVP_MD_CTX_new())
+    {
+        if (!m_context || EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr) != 1)
+            throw std::bad_alloc();
+    }
+    ~Sha256() { EVP_MD_CTX_free(m_context); }
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+    void addData(QByteArrayView bytes) { EVP_DigestUpdate(m_context, bytes.data(), static_cast<size_t>(bytes.size())); }
+    QByteArray result()
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(m_context, digest, &length);
+        return QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length));
+    }
+
+private:
+    EVP_MD_CTX* m_context;
+};
+
+} // namespace
+
+void ZipDeflateStream::hashLoop()
+{
+    std::optional<Sha256> made;
+    try {
+        made.emplace();
+    } catch (...) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_error)
+                m_error = std::current_exception();
+        }
+        m_wake.notify_all();
+        return;
+    }
+    Sha256& hash = *made;
+    for (;;) {
+        Piece* piece = nullptr;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || m_nextToHash < m_pieces.size(); });
+            if (m_stopping)
+                break;
+            piece = m_pieces[m_nextToHash].get();
+        }
+        hash.addData(QByteArrayView(piece->window).sliced(piece->job.begin, piece->job.end - piece->job.begin));
+        {
+            std::lock_guard lock(m_mutex);
+            piece->hashed = true;
+            ++m_nextToHash;
+            if (piece->deflated)
+                dropWindow(*piece);
+        }
+        m_wake.notify_all();
+    }
+    m_sha256 = hash.result();
+}
+
+ZipEntry ZipDeflateStream::finish(const QString& name)
+{
+    validateZipEntryPath(name);
+    commit();
+    if (m_pieces.empty()) {
+        // One piece at most: compressed here, as encode() compresses it.
+        Sha256 hash;
+        hash.addData(m_text);
+        m_sha256 = hash.result();
+        if (m_text.isEmpty())
+            return ZipEntry(name, m_text);
+        DeflatePiece piece{&m_text, 0, m_text.size(), true, {}, 0};
+        deflatePiece(piece);
+        return ZipEntry(name, m_text, ZipEntry::Deflated{std::move(piece.out), piece.crc});
+    }
+    dispatch(m_text.size(), true);
+    {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock,
+                    [this] { return m_error || (m_deflated == m_pieces.size() && m_nextToHash == m_pieces.size()); });
+    }
+    const bool failed = [this] {
+        std::lock_guard lock(m_mutex);
+        return bool(m_error);
+    }();
+    stopThreads();
+    if (failed) {
+        m_sha256.clear();
+        std::rethrow_exception(m_error);
+    }
+    ZipEntry::Deflated deflated;
+    qsizetype total = 0;
+    for (const auto& piece : m_pieces)
+        total += piece->job.out.size();
+    deflated.data.reserve(total);
+    deflated.crc = m_pieces.front()->job.crc;
+    for (size_t k = 0; k < m_pieces.size(); ++k) {
+        DeflatePiece& job = m_pieces[k]->job;
+        deflated.data.append(job.out);
+        if (k > 0)
+            deflated.crc =
+                static_cast<quint32>(crc32_combine(deflated.crc, job.crc, static_cast<z_off_t>(job.end - job.begin)));
+        job.out = QByteArray();
+    }
+    m_pieces.clear();
+    return ZipEntry(name, m_text, std::move(deflated));
+}
+
+// ---- the archive writer ----------------------------------------------------------
 
 QByteArray ZipArchive::encode(const std::vector<ZipEntry>& entries, const QDateTime& archiveTime)
 {

@@ -21,8 +21,13 @@
 
 #include <QCoro/QCoroTask>
 
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace zm::backup {
@@ -43,12 +48,83 @@ public:
     const QByteArray& bytes() const { return m_bytes; }
     ZipCompressionMethod method() const { return m_method; }
     const QDateTime& modifiedAt() const { return m_modifiedAt; }
+    // The raw DEFLATE data of bytes() made while they were written
+    // (ZipDeflateStream), which the writer takes as it is; null for every
+    // other entry.
+    const QByteArray* deflatedData() const { return m_deflated ? &m_deflated->data : nullptr; }
+    // The CRC-32 of bytes() that came with the deflated data (0 without).
+    quint32 deflatedCrc() const { return m_deflated ? m_deflated->crc : 0; }
 
 private:
+    friend class ZipDeflateStream;
+    struct Deflated {
+        QByteArray data;
+        quint32 crc = 0;
+    };
+    ZipEntry(QString name, QByteArray bytes, Deflated deflated);
+
     QString m_name;
     QByteArray m_bytes;
     ZipCompressionMethod m_method;
     QDateTime m_modifiedAt;
+    std::optional<Deflated> m_deflated;
+};
+
+// Deflates the bytes of one entry while they are still being written, so
+// that compressing overlaps with whatever produces them. The writer appends
+// to text() and calls commit() now and then; every full piece (4 MiB) goes
+// to the stream's threads at once and is compressed exactly as encode()
+// compresses that piece of the finished bytes (the same boundaries,
+// dictionaries and flushes), so an archive of the finished entry has the
+// same bytes either way. The stream also takes the SHA-256 of the bytes on
+// its threads, piece after piece. Used from one thread (its threads aside).
+class ZipDeflateStream {
+public:
+    ZipDeflateStream();
+    // Stops and joins the stream's threads; what was compressed is dropped.
+    ~ZipDeflateStream();
+    ZipDeflateStream(const ZipDeflateStream&) = delete;
+    ZipDeflateStream& operator=(const ZipDeflateStream&) = delete;
+
+    // The bytes written so far. Append only: what commit() handed on must
+    // not change.
+    QByteArray& text() { return m_text; }
+    // Hands every full piece of text() that the threads do not have yet to
+    // them (a piece is full once a byte follows it). Cheap when there is
+    // none. Rethrows the failure of an earlier piece.
+    void commit();
+    // Compresses the rest, waits for every piece and returns the entry
+    // `name` of the written bytes with their deflated data (an entry of no
+    // bytes has none: the writer stores it). Fails with validateZipEntryPath's
+    // failures, std::bad_alloc or std::runtime_error when zlib fails. Call
+    // once.
+    ZipEntry finish(const QString& name);
+    // The SHA-256 (32 bytes) of the finished bytes; empty before finish().
+    const QByteArray& sha256() const { return m_sha256; }
+
+private:
+    struct Piece;
+    void dispatch(qsizetype end, bool last);
+    void deflateLoop();
+    void hashLoop();
+    void stopThreads();
+    void dropWindow(Piece& piece);
+
+    QByteArray m_text;
+    QByteArray m_sha256;
+    qsizetype m_handedOn = 0;
+    std::vector<std::unique_ptr<Piece>> m_pieces; // guarded by m_mutex
+    size_t m_nextToDeflate = 0; // guarded by m_mutex
+    size_t m_nextToHash = 0; // guarded by m_mutex
+    size_t m_deflated = 0; // guarded by m_mutex
+    size_t m_waiting = 0; // pieces holding a copy; guarded by m_mutex
+    bool m_stopping = false; // guarded by m_mutex
+    std::exception_ptr m_error; // guarded by m_mutex
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<std::thread> m_deflaters;
+    std::thread m_hasher;
+    size_t m_maxDeflaters = 1;
 };
 
 // A DOS time and date pair, as the ZIP records carry it.

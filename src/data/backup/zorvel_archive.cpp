@@ -42,17 +42,28 @@ ZorvelManifest manifestOfEntry(const ZipEntry* entry)
     return ZorvelManifest::fromJson(*json);
 }
 
-// Packs an already written database.json with its table counts.
-PackedZorvelBackup packDatabaseText(qint64 createdAtMs, bool includeAttachments, QByteArray databaseJson,
-                                    TableCounts tableCounts, const AttachmentBytes& attachments,
-                                    const AttachmentDigests& remoteAttachmentManifest)
+// The table_counts of row counts in document order.
+TableCounts tableCountsOf(const std::array<qint64, kSnapshotTableCount>& rowCounts)
+{
+    TableCounts counts;
+    for (int i = 0; i < kSnapshotTableCount; ++i)
+        counts.emplace_back(snapshotTableNames()[static_cast<size_t>(i)], rowCounts[static_cast<size_t>(i)]);
+    return counts;
+}
+
+// Packs an already written database.json entry (whose SHA-256 is
+// `databaseSha256`) with its table counts.
+PackedZorvelBackup packDatabaseEntry(qint64 createdAtMs, bool includeAttachments, ZipEntry database,
+                                     QString databaseSha256, TableCounts tableCounts,
+                                     const AttachmentBytes& attachments,
+                                     const AttachmentDigests& remoteAttachmentManifest)
 {
     ZorvelManifest manifest;
     manifest.appVersion = QStringLiteral("1.2.2");
     manifest.createdAtMs = createdAtMs;
     manifest.includeAttachments = includeAttachments;
     manifest.tableCounts = std::move(tableCounts);
-    manifest.databaseSha256 = sha256Hex(databaseJson);
+    manifest.databaseSha256 = std::move(databaseSha256);
 
     std::vector<ZipEntry> attachmentEntries;
     if (includeAttachments) {
@@ -78,11 +89,20 @@ PackedZorvelBackup packDatabaseText(qint64 createdAtMs, bool includeAttachments,
     std::vector<ZipEntry> entries;
     entries.reserve(attachmentEntries.size() + 2);
     entries.emplace_back(kManifestFileName, manifest.toPrettyJsonBytes());
-    entries.emplace_back(kDatabaseFileName, std::move(databaseJson));
+    entries.push_back(std::move(database));
     for (ZipEntry& e : attachmentEntries)
         entries.push_back(std::move(e));
     QByteArray bytes = ZipArchive::encode(entries, QDateTime::fromMSecsSinceEpoch(createdAtMs, Qt::UTC));
     return PackedZorvelBackup{std::move(bytes), std::move(manifest)};
+}
+
+PackedZorvelBackup packDatabaseText(qint64 createdAtMs, bool includeAttachments, QByteArray databaseJson,
+                                    TableCounts tableCounts, const AttachmentBytes& attachments,
+                                    const AttachmentDigests& remoteAttachmentManifest)
+{
+    QString digest = sha256Hex(databaseJson);
+    return packDatabaseEntry(createdAtMs, includeAttachments, ZipEntry(kDatabaseFileName, std::move(databaseJson)),
+                             std::move(digest), std::move(tableCounts), attachments, remoteAttachmentManifest);
 }
 
 } // namespace
@@ -91,12 +111,16 @@ PackedZorvelBackup packZorvelArchive(qint64 createdAtMs, bool includeAttachments
                                      const AttachmentBytes& attachments,
                                      const AttachmentDigests& remoteAttachmentManifest)
 {
-    TableCounts counts;
-    const auto rowCounts = tables.rowCounts();
-    for (int i = 0; i < kSnapshotTableCount; ++i)
-        counts.emplace_back(snapshotTableNames()[static_cast<size_t>(i)], rowCounts[static_cast<size_t>(i)]);
-    return packDatabaseText(createdAtMs, includeAttachments, snapshotJsonText(tables), std::move(counts), attachments,
-                            remoteAttachmentManifest);
+    return packDatabaseText(createdAtMs, includeAttachments, snapshotJsonText(tables),
+                            tableCountsOf(tables.rowCounts()), attachments, remoteAttachmentManifest);
+}
+
+PackedZorvelBackup packZorvelArchive(qint64 createdAtMs, bool includeAttachments, const ExportedSnapshot& snapshot,
+                                     const AttachmentBytes& attachments,
+                                     const AttachmentDigests& remoteAttachmentManifest)
+{
+    return packDatabaseEntry(createdAtMs, includeAttachments, snapshot.database, snapshot.databaseSha256,
+                             tableCountsOf(snapshot.rowCounts), attachments, remoteAttachmentManifest);
 }
 
 PackedZorvelBackup packZorvelArchive(qint64 createdAtMs, bool includeAttachments, const Json& tables,

@@ -54,6 +54,12 @@ QString normalizeAttachmentArchivePath(const QString& path);
 PackedZorvelBackup packZorvelArchive(qint64 createdAtMs, bool includeAttachments, const SnapshotRows& tables,
                                      const AttachmentBytes& attachments = {},
                                      const AttachmentDigests& remoteAttachmentManifest = {});
+// The same for a snapshot exported for an archive: its database.json is
+// packed with the deflated data it brings (the same archive bytes as
+// packing the rows it was read from).
+PackedZorvelBackup packZorvelArchive(qint64 createdAtMs, bool includeAttachments, const ExportedSnapshot& snapshot,
+                                     const AttachmentBytes& attachments = {},
+                                     const AttachmentDigests& remoteAttachmentManifest = {});
 // The same for tables given as a JSON document (table key -> array of row
 // objects, written as given in canonical text; other members ignored).
 PackedZorvelBackup packZorvelArchive(qint64 createdAtMs, bool includeAttachments, const jsontext::Json& tables,

@@ -5,6 +5,7 @@
 #include "data/backup/zorvel_manifest.h"
 #include "data/db/connection.h"
 #include "data/db/database.h"
+#include "data/ledger/ledger_generator.h"
 #include "domain/backup/snapshot_values.h"
 #include "support/failure_expect.h"
 #include "support/test_support.h"
@@ -33,6 +34,10 @@ struct SnapshotDb {
     SnapshotRows exportRows()
     {
         return test::await(database->read([](db::Connection& c) { return exportAll22Tables(c); }));
+    }
+    ExportedSnapshot exportStreamed()
+    {
+        return test::await(database->read([](db::Connection& c) { return exportSnapshotForArchive(c); }));
     }
 };
 
@@ -148,6 +153,7 @@ TEST(SnapshotDocumentTest, ExportOrdersRowsByKeyAndEncodesMoney)
     EXPECT_FALSE(text.contains("zm_write_command"));
     EXPECT_FALSE(text.contains("command_id"));
     EXPECT_EQ(snapshotJsonText(s.exportRows()), text);
+    EXPECT_EQ(s.exportStreamed().text(), text);
 
     // The text read back validates to the same rows and is written again
     // byte for byte, also through the JSON form.
@@ -155,6 +161,53 @@ TEST(SnapshotDocumentTest, ExportOrdersRowsByKeyAndEncodesMoney)
     EXPECT_EQ(parseAndValidateAll22Tables(parsed, nullptr), rows);
     EXPECT_EQ(jsontext::canonicalJson(parsed), text);
     EXPECT_EQ(jsontext::canonicalJson(snapshotJson(rows)), text);
+}
+
+TEST(SnapshotDocumentTest, StreamedExportGivesTheArchiveOfTheWholeBufferPath)
+{
+    // A generated ledger whose text spans several 4 MiB pieces, with images
+    // named by records, periodic rules and instalments (one name twice).
+    test::TempDir dir;
+    const QString file = dir.file(QStringLiteral("generated.sqlite"));
+    ledger::generateLedgerFile(file, ledger::LedgerGeneratorOptions{.records = 24000, .years = 3, .plans = true});
+    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(file);
+    test::await(database->write([](db::Connection& c) {
+        auto withImage = recordRow(QStringLiteral("zz-image"), 100);
+        withImage.images = QStringLiteral("[\"b.jpg\",\"a.jpg\"]");
+        c.insert(db::RecordsTable(), withImage);
+        auto first = recordRow(QStringLiteral("00-image"), 100);
+        first.images = QStringLiteral("c.jpg");
+        c.insert(db::RecordsTable(), first);
+        c.execute(QStringLiteral("UPDATE record_period SET images = 'a.jpg,d.jpg' WHERE rowid = "
+                                 "(SELECT max(rowid) FROM record_period)"));
+        c.execute(QStringLiteral("UPDATE installment SET images = '[\"e.jpg\"]' WHERE rowid = "
+                                 "(SELECT min(rowid) FROM installment)"));
+        return 0;
+    }));
+    const SnapshotRows rows = test::await(database->read([](db::Connection& c) { return exportAll22Tables(c); }));
+    const ExportedSnapshot streamed =
+        test::await(database->read([](db::Connection& c) { return exportSnapshotForArchive(c); }));
+    test::await(database->close());
+
+    const QByteArray text = snapshotJsonText(rows);
+    EXPECT_GT(text.size(), qsizetype(8) << 20);
+    EXPECT_EQ(streamed.text(), text);
+    EXPECT_EQ(streamed.databaseSha256, sha256Hex(text));
+    EXPECT_EQ(streamed.rowCounts, rows.rowCounts());
+    EXPECT_EQ(streamed.totalRows(), rows.totalRows());
+    const QStringList paths = extractReferencedAttachmentArchivePathsFromTables(rows);
+    EXPECT_EQ(streamed.referencedPaths, paths);
+    EXPECT_TRUE(paths.contains(QStringLiteral("attachments/d.jpg"))
+                && paths.contains(QStringLiteral("attachments/e.jpg")))
+        << paths.join(QLatin1Char(' ')).toStdString();
+
+    const AttachmentBytes images{{QStringLiteral("a.jpg"), QByteArray("jpeg bytes")}};
+    const QByteArray whole = packZorvelArchive(1709622489500, true, rows, images).bytes;
+    EXPECT_EQ(packZorvelArchive(1709622489500, true, streamed, images).bytes, whole);
+    const AttachmentDigests remote{{QStringLiteral("a.jpg"), QString(64, QLatin1Char('a'))}};
+    EXPECT_EQ(packZorvelArchive(1, false, streamed, {}, remote).bytes,
+              packZorvelArchive(1, false, rows, {}, remote).bytes);
+    EXPECT_EQ(unpackAndVerifyZorvelArchive(whole).manifest.totalRows(), rows.totalRows());
 }
 
 TEST(SnapshotDocumentTest, MoneyCodec)

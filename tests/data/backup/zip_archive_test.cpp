@@ -4,6 +4,7 @@
 #include "support/test_support.h"
 #include "data/backup/backup_test_tools.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -185,6 +186,37 @@ TEST(ZipArchiveTest, LargeEntriesDeflatedInPiecesJoinIntoOneStreamOthersReadAndB
     const test::ToolRun py = test::runTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, path});
     ASSERT_EQ(py.exitCode, 0) << py.output.toStdString();
     EXPECT_EQ(py.output.trimmed(), QString::number(entries[1].bytes().size()));
+}
+
+TEST(ZipArchiveTest, StreamedEntryHasTheBytesOfTheWholeBufferWriter)
+{
+    // Sizes around the 4 MiB pieces: none, under one piece, exactly one,
+    // one byte over, exactly two, and several with a short last piece. The
+    // bytes arrive in uneven chunks, each followed by a commit.
+    const qsizetype piece = qsizetype(4) << 20;
+    const QByteArray manifest("{\n  \"format_version\": 1\n}");
+    for (const qsizetype size :
+         {qsizetype(0), qsizetype(1), piece - 1, piece, piece + 1, 2 * piece, 2 * piece + (piece >> 2) + 17}) {
+        SCOPED_TRACE(size);
+        const QByteArray text = largeCompressibleText(size);
+        ZipDeflateStream stream;
+        for (qsizetype at = 0; at < size; at += 100003) {
+            stream.text().append(text.constData() + at, std::min<qsizetype>(100003, size - at));
+            stream.commit();
+        }
+        const ZipEntry streamed = stream.finish(QStringLiteral("database.json"));
+        EXPECT_EQ(streamed.bytes(), text);
+        EXPECT_EQ(streamed.deflatedData() != nullptr, size > 0) << "an empty entry is stored";
+        EXPECT_EQ(stream.sha256(), QCryptographicHash::hash(text, QCryptographicHash::Sha256));
+
+        const QByteArray whole = ZipArchive::encode(
+            {ZipEntry(QStringLiteral("manifest.json"), manifest), ZipEntry(QStringLiteral("database.json"), text)},
+            kArchiveTime);
+        const QByteArray bytes =
+            ZipArchive::encode({ZipEntry(QStringLiteral("manifest.json"), manifest), streamed}, kArchiveTime);
+        EXPECT_EQ(bytes, whole);
+        EXPECT_EQ(ZipArchive::decode(bytes)[QStringLiteral("database.json")]->bytes(), text);
+    }
 }
 
 TEST(ZipArchiveTest, ReadsArchivesOfInfoZipAndPython)
