@@ -376,13 +376,8 @@ void AppRoot::onLifecycleChanged()
     if (!m_scope)
         return;
     const fw::LifecycleState state = m_scope->lifecycle()->state();
-    if (security::AppLockSessionController* session = security::appLockSession(m_scope->container())) {
-        // Inactive (another window in front) is no stay in the background.
-        if (state == fw::LifecycleState::paused)
-            session->onAppBackgrounded();
-        else if (state == fw::LifecycleState::resumed)
-            session->onAppResumed();
-    }
+    if (security::AppLockSessionController* session = security::appLockSession(m_scope->container()))
+        session->followLifecycle(state);
     if (state != fw::LifecycleState::resumed) {
         ++m_backgroundGeneration;
         // Minimised or hidden: the scheduler's backup and sync on exit.

@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QTimer>
 
+#include <utility>
+
 namespace zm::security {
 
 using settings::AppLockConfig;
@@ -296,6 +298,17 @@ void AppLockSessionController::onAppResumed()
     }
     next.backgroundedAtMs.reset();
     setState(next);
+}
+
+void AppLockSessionController::followLifecycle(fw::LifecycleState state)
+{
+    const fw::LifecycleState previous = std::exchange(m_lifecycle, state);
+    if (state == previous)
+        return;
+    if (state == fw::LifecycleState::paused)
+        onAppBackgrounded();
+    else if (state == fw::LifecycleState::resumed || previous == fw::LifecycleState::paused)
+        onAppResumed();
 }
 
 void AppLockSessionController::lockNow()
