@@ -14,8 +14,9 @@ import Zorvelmoor.Ui
 FocusScope {
     id: gate
     objectName: "app_lock_gate"
+    // Hidden, it takes no pointer, key or tab focus; `enabled` stays as it is,
+    // so that locking does not run every key's enabled bindings as well.
     visible: lock.shielded
-    enabled: lock.shielded
 
     readonly property bool helpOpen: help.visible
     // How many digits are typed (the dots); the digits stay in the notifier.
