@@ -85,9 +85,16 @@ QCoro::Task<AppLockConfig> AppLockService::getConfig()
 std::unique_ptr<db::Subscription> AppLockService::watchConfig(std::function<void(AppLockConfig)> onResult,
                                                               OnError onError)
 {
+    return watchConfigOf(*m_db, std::move(onResult), std::move(onError));
+}
+
+std::unique_ptr<db::Subscription> AppLockService::watchConfigOf(db::AppDatabase& database,
+                                                                std::function<void(AppLockConfig)> onResult,
+                                                                OnError onError)
+{
     // The text is watched and parsed here, so that a document that does not
     // parse is one error event and the watch keeps running.
-    return m_db->watch([](Connection& c) { return db::readPreference(c, db::prefs::appLockConfig); },
+    return database.watch([](Connection& c) { return db::readPreference(c, db::prefs::appLockConfig); },
                        [onResult = std::move(onResult), onError](std::optional<QString> text) {
                            AppLockConfig config;
                            try {

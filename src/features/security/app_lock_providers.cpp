@@ -39,10 +39,14 @@ QCoro::Task<AppLockServicePtr> makeAppLockService(fw::Ref ref)
     co_return service;
 }
 
+// Over the database directly, not the service: the session asks for it
+// before the screens load, so its query is the first one queued at start
+// and the gate's loading panel gives way to the home as early as it can.
 QCoro::Task<> watchAppLockConfig(fw::Ref ref)
 {
-    AppLockServicePtr service = co_await ref.watch(appLockServiceProvider);
-    fw::holdUntilDisposed(ref, service->watchConfig(fw::emitTo<AppLockConfig>(ref), fw::failTo(ref)));
+    DatabasePtr database = co_await ref.watch(databaseProvider);
+    fw::holdUntilDisposed(ref, settings::AppLockService::watchConfigOf(*database, fw::emitTo<AppLockConfig>(ref),
+                                                                       fw::failTo(ref)));
 }
 
 } // namespace
