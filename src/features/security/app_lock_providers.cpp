@@ -45,8 +45,8 @@ QCoro::Task<AppLockServicePtr> makeAppLockService(fw::Ref ref)
 QCoro::Task<> watchAppLockConfig(fw::Ref ref)
 {
     DatabasePtr database = co_await ref.watch(databaseProvider);
-    fw::holdUntilDisposed(ref, settings::AppLockService::watchConfigOf(*database, fw::emitTo<AppLockConfig>(ref),
-                                                                       fw::failTo(ref)));
+    fw::holdUntilDisposed(
+        ref, settings::AppLockService::watchConfigOf(*database, fw::emitTo<AppLockConfig>(ref), fw::failTo(ref)));
 }
 
 } // namespace

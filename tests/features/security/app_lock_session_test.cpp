@@ -151,8 +151,7 @@ TEST_F(AppLockSessionTest, TheLifecycleLocksWhenTheWindowComesBackAfterTheDelay)
         {"restored, then activated", {{inactive, 0}, {paused, 0}, {inactive, 35000}, {resumed, 100}}, true},
         {"restored after 29 s", {{inactive, 0}, {paused, 0}, {inactive, 29000}, {resumed, 100}}, false},
         {"another window in front for 35 s", {{inactive, 0}, {resumed, 35000}}, false},
-        {"minimised again before the delay", {{paused, 0}, {inactive, 20000}, {paused, 100}, {inactive, 20000}},
-         false},
+        {"minimised again before the delay", {{paused, 0}, {inactive, 20000}, {paused, 100}, {inactive, 20000}}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
