@@ -25,6 +25,7 @@ FocusScope {
 
     AppLockGateNotifier { // qmllint disable property
         id: lock
+        onChanged: if (mode === AppLockCodes.lockScreen) gate.lockScreenNeeded = true
     }
 
     function wrapFocus(forward) {
@@ -178,33 +179,25 @@ FocusScope {
     // lock at start, or the first lock after enabling one) and kept: a start
     // without a lock never builds the keypad.
     property bool lockScreenNeeded: false
-    Connections {
-        target: lock
-        function onChanged() {
-            if (lock.mode === AppLockCodes.lockScreen)
-                gate.lockScreenNeeded = true
-        }
-    }
     Loader {
         anchors.fill: parent
         active: gate.lockScreenNeeded || lock.mode === AppLockCodes.lockScreen
         sourceComponent: lockScreen
     }
-    // qmllint disable unqualified
     Component {
         id: lockScreen
         Flickable {
             objectName: "app_lock_shield_page"
             anchors.fill: parent
-            visible: lock.mode === AppLockCodes.lockScreen
+            visible: lock.mode === AppLockCodes.lockScreen // qmllint disable unqualified
             contentHeight: Math.max(height, screen.implicitHeight + 48)
             clip: true
 
             ColumnLayout {
                 id: screen
                 objectName: "app_lock_overlay"
-                width: Math.min(340, gate.width - 32)
-                x: (gate.width - width) / 2
+                width: Math.min(340, gate.width - 32) // qmllint disable unqualified
+                x: (gate.width - width) / 2 // qmllint disable unqualified
                 y: Math.max(24, (parent.height - implicitHeight) / 2)
                 spacing: 10
 
@@ -227,7 +220,7 @@ FocusScope {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    text: Adaptive.isDesktop ? "请使用键盘输入或点击 " + lock.pinLength + " 位数字密码解锁"
+                    text: Adaptive.isDesktop ? "请使用键盘输入或点击 " + lock.pinLength + " 位数字密码解锁" // qmllint disable unqualified
                                              : "请输入 " + lock.pinLength + " 位数字密码解锁"
                     color: Theme.onSurfaceVariant
                 }
@@ -237,7 +230,7 @@ FocusScope {
                     Layout.topMargin: 8
                     spacing: 14
                     Repeater {
-                        model: lock.pinLength
+                        model: lock.pinLength // qmllint disable unqualified
                         Rectangle {
                             required property int index
                             width: 14
@@ -256,7 +249,7 @@ FocusScope {
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     wrapMode: Text.Wrap
-                    text: lock.message
+                    text: lock.message // qmllint disable unqualified
                     color: Theme.error
                 }
                 GridLayout {
@@ -279,13 +272,13 @@ FocusScope {
                         Layout.preferredHeight: 56
                         flat: true
                         text: "清空"
-                        enabled: !lock.busy
+                        enabled: !lock.busy // qmllint disable unqualified
                         focusPolicy: Qt.TabFocus
-                        onClicked: { lock.clear(); keys.forceActiveFocus() }
+                        onClicked: { lock.clear(); keys.forceActiveFocus() } // qmllint disable unqualified
                     }
                     AppLockKey {
                         digit: "0"
-                        enabled: !lock.busy
+                        enabled: !lock.busy // qmllint disable unqualified
                         onPressedDigit: d => { lock.pressDigit(d); keys.forceActiveFocus() }
                     }
                     Button {
@@ -294,7 +287,7 @@ FocusScope {
                         Layout.preferredWidth: 72
                         Layout.preferredHeight: 56
                         flat: true
-                        enabled: !lock.busy
+                        enabled: !lock.busy // qmllint disable unqualified
                         focusPolicy: Qt.TabFocus
                         hoverEnabled: true
                         Accessible.name: "退格"
@@ -327,19 +320,18 @@ FocusScope {
                                 color: Theme.surface
                             }
                         }
-                        onClicked: { lock.backspace(); keys.forceActiveFocus() }
+                        onClicked: { lock.backspace(); keys.forceActiveFocus() } // qmllint disable unqualified
                     }
                 }
                 ZorvelTextButton {
                     objectName: "app_lock_forgot_button"
                     Layout.alignment: Qt.AlignHCenter
                     text: "忘记密码？"
-                    onClicked: help.visible = true
+                    onClicked: help.visible = true // qmllint disable unqualified
                 }
             }
         }
     }
-    // qmllint enable unqualified
 
     // The forgotten-PIN help, above the shield in the gate's own stack.
     Rectangle {
