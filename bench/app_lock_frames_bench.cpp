@@ -1,17 +1,23 @@
 // The app lock's frames, in the running application at 1280 × 800 on the
 // generated 100,000-record ledger, with a 6-digit PIN configured through the
-// application's own lock service.
+// application's own lock service. A frame is timed to the swap of the first
+// frame synchronised with the awaited state (BenchApp::armFrameProbe).
 //
 //   unlockedHomeFrame/ours       one frame of the unlocked home, gate in place
 //   unlockedHomeFrame/baseline   the same frame with the gate taken out of the
 //                                scene (budget 1.05x)
 //   lockNowToFrame/ours          lockNow → the first frame of the lock screen
-//   lockNowToFrame/baseline      one frame of the lock screen drawn again
-//                                (budget 1.2x)
+//   lockNowToFrame/baseline      one frame painting the whole lock screen
+//                                (an opaque cover over it hidden; budget 1.2x)
 //   lastDigitToHome/ours         the sixth digit pressed → the frame showing
 //                                the home again
-//   lastDigitToHome/baseline     one PIN derivation + 1.2 × one frame of the
-//                                home, timed in the same iteration (budget 1x)
+//   lastDigitToHome/baseline     one PIN derivation + 1.2 × one frame painting
+//                                the whole home (an opaque cover over it
+//                                hidden), timed in the same iteration (budget 1x)
+//   …/clearColourFrame           the earlier baselines, for comparison: one
+//                                frame of the window's clear colour nudged,
+//                                which lies under opaque items, so the
+//                                software renderer paints next to nothing
 #include "bench_app.h"
 #include "bench_async.h"
 
@@ -35,19 +41,23 @@ security::AppLockSessionController* g_session = nullptr;
 
 bool shielded() { return g_gate && g_gate->isVisible(); }
 
+void pressDigit(QChar digit) { QTest::keyClick(g_app->window(), Qt::Key(Qt::Key_0 + digit.digitValue())); }
+
 // Locks the session and waits for the lock screen's frame.
 bool lockAndShow()
 {
+    g_app->armFrameProbe([] { return shielded(); });
     g_session->lockNow();
-    return g_app->waitForFrameAfter([] { return shielded(); });
+    return g_app->waitForArmedFrame() >= 0;
 }
 
 // Types the PIN on the lock screen and waits for the home's frame.
 bool typePinAndShowHome()
 {
+    g_app->armFrameProbe([] { return !shielded(); });
     for (const QChar c : kPin)
-        QTest::keyClick(g_app->window(), Qt::Key(Qt::Key_0 + c.digitValue()));
-    return g_app->waitForFrameAfter([] { return !shielded(); }, 5000);
+        pressDigit(c);
+    return g_app->waitForArmedFrame() >= 0;
 }
 
 void unlockedHomeFrame(benchmark::State& state)
@@ -71,13 +81,15 @@ void unlockedHomeFrameWithoutGate(benchmark::State& state)
 void lockNowToFrame(benchmark::State& state)
 {
     for (auto _ : state) {
+        g_app->armFrameProbe([] { return shielded(); });
         const qint64 start = g_app->nowNs();
         g_session->lockNow();
-        if (!g_app->waitForFrameAfter([] { return shielded(); })) {
+        const qint64 swapped = g_app->waitForArmedFrame();
+        if (swapped < 0) {
             state.SkipWithError("lockNow drew no lock screen");
             break;
         }
-        state.SetIterationTime(double(g_app->lastFrameNs() - start) / 1e9);
+        state.SetIterationTime(double(swapped - start) / 1e9);
         if (!typePinAndShowHome()) {
             state.SkipWithError("the PIN did not unlock");
             break;
@@ -86,18 +98,29 @@ void lockNowToFrame(benchmark::State& state)
     }
 }
 
-void lockScreenFrame(benchmark::State& state)
+// One frame of the lock screen, painted whole (`clearColour`: the window's
+// clear colour nudged instead).
+void lockScreenFrame(benchmark::State& state, bool clearColour)
 {
     if (!lockAndShow()) {
         state.SkipWithError("the lock screen did not show");
         return;
     }
     bench::settle(200);
-    for (auto _ : state)
-        state.SetIterationTime(double(g_app->oneFrameNs()) / 1e9);
+    for (auto _ : state) {
+        const qint64 ns = clearColour ? g_app->oneFrameNs() : g_app->uncoveredFrameNs();
+        if (ns < 0) {
+            state.SkipWithError("no frame of the lock screen");
+            break;
+        }
+        state.SetIterationTime(double(ns) / 1e9);
+        bench::settle(20);
+    }
     typePinAndShowHome();
     bench::settle(100);
 }
+void lockScreenFrameWhole(benchmark::State& state) { lockScreenFrame(state, false); }
+void lockScreenFrameClearColour(benchmark::State& state) { lockScreenFrame(state, true); }
 
 void lastDigitToHome(benchmark::State& state)
 {
@@ -108,20 +131,24 @@ void lastDigitToHome(benchmark::State& state)
         }
         bench::settle(100);
         for (int i = 0; i < kPin.size() - 1; ++i)
-            QTest::keyClick(g_app->window(), Qt::Key(Qt::Key_0 + kPin.at(i).digitValue()));
+            pressDigit(kPin.at(i));
         bench::settle(50);
+        g_app->armFrameProbe([] { return !shielded(); });
         const qint64 start = g_app->nowNs();
-        QTest::keyClick(g_app->window(), Qt::Key(Qt::Key_0 + kPin.back().digitValue()));
-        if (!g_app->waitForFrameAfter([] { return !shielded(); }, 5000)) {
+        pressDigit(kPin.back());
+        const qint64 swapped = g_app->waitForArmedFrame();
+        if (swapped < 0) {
             state.SkipWithError("the last digit did not unlock");
             break;
         }
-        state.SetIterationTime(double(g_app->lastFrameNs() - start) / 1e9);
+        state.SetIterationTime(double(swapped - start) / 1e9);
         bench::settle(100);
     }
 }
 
-void derivationAndHomeFrame(benchmark::State& state)
+// One derivation + 1.2 × one frame of the home, painted whole
+// (`clearColour`: the window's clear colour nudged instead).
+void derivationAndHomeFrame(benchmark::State& state, bool clearColour)
 {
     const QByteArray salt = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f");
     for (auto _ : state) {
@@ -130,10 +157,17 @@ void derivationAndHomeFrame(benchmark::State& state)
         QByteArray key = settings::derivePinHashBytes(10000, kPin, salt);
         benchmark::DoNotOptimize(key);
         const qint64 derivation = t.nsecsElapsed();
-        const qint64 frame = g_app->oneFrameNs();
+        const qint64 frame = clearColour ? g_app->oneFrameNs() : g_app->uncoveredFrameNs();
+        if (frame < 0) {
+            state.SkipWithError("no frame of the home");
+            break;
+        }
         state.SetIterationTime((double(derivation) + 1.2 * double(frame)) / 1e9);
+        bench::settle(20);
     }
 }
+void derivationAndHomeFrameWhole(benchmark::State& state) { derivationAndHomeFrame(state, false); }
+void derivationAndHomeFrameClearColour(benchmark::State& state) { derivationAndHomeFrame(state, true); }
 
 } // namespace
 
@@ -147,8 +181,13 @@ BENCHMARK(lockNowToFrame)
     ->UseManualTime()
     ->Iterations(kIterations)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(lockScreenFrame)
+BENCHMARK(lockScreenFrameWhole)
     ->Name("lockNowToFrame/baseline")
+    ->UseManualTime()
+    ->Iterations(kIterations)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(lockScreenFrameClearColour)
+    ->Name("lockNowToFrame/clearColourFrame")
     ->UseManualTime()
     ->Iterations(kIterations)
     ->Unit(benchmark::kMillisecond);
@@ -157,8 +196,13 @@ BENCHMARK(lastDigitToHome)
     ->UseManualTime()
     ->Iterations(kIterations)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(derivationAndHomeFrame)
+BENCHMARK(derivationAndHomeFrameWhole)
     ->Name("lastDigitToHome/baseline")
+    ->UseManualTime()
+    ->Iterations(kIterations)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(derivationAndHomeFrameClearColour)
+    ->Name("lastDigitToHome/clearColourFrame")
     ->UseManualTime()
     ->Iterations(kIterations)
     ->Unit(benchmark::kMillisecond);

@@ -23,9 +23,11 @@
 #include <QPointer>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cstdio>
 #include <functional>
@@ -183,6 +185,85 @@ public:
         return spinUntil([&] { return m_frames > before; }, before > start ? 100 : frameMs) || before > start;
     }
 
+    // The swap time (nowNs()) of the first frame synchronised while
+    // `ready()` held, counting from the call to `arm`: the frame that drew
+    // the state, not a later one. Arm before the action, so that a frame the
+    // action draws itself (inside a key click's event processing) counts.
+    // `waitForArmedFrame` returns -1 when no such frame came within `ms`.
+    void armFrameProbe(std::function<bool()> ready)
+    {
+        disarmFrameProbe();
+        m_probeReady = std::move(ready);
+        m_probeSynced = false;
+        m_probeSwapNs = -1;
+        m_probeSync = QObject::connect(
+            m_window, &QQuickWindow::beforeSynchronizing, m_window,
+            [this] {
+                if (!m_probeSynced && m_probeReady())
+                    m_probeSynced = true;
+            },
+            Qt::DirectConnection);
+        m_probeSwap = QObject::connect(
+            m_window, &QQuickWindow::frameSwapped, m_window,
+            [this] {
+                if (m_probeSynced && m_probeSwapNs < 0)
+                    m_probeSwapNs = m_clock.nsecsElapsed();
+            },
+            Qt::DirectConnection);
+    }
+    // Waits in an event loop that sleeps between events, so that the wait
+    // itself takes no core from the threads it waits for.
+    qint64 waitForArmedFrame(int ms = 5000)
+    {
+        if (m_probeSwapNs < 0) {
+            QEventLoop loop;
+            const QMetaObject::Connection quit = QObject::connect(
+                m_window, &QQuickWindow::frameSwapped, &loop,
+                [this, &loop] {
+                    if (m_probeSwapNs >= 0)
+                        loop.quit();
+                },
+                Qt::QueuedConnection);
+            QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+            loop.exec();
+            QObject::disconnect(quit);
+        }
+        const qint64 swapped = m_probeSwapNs;
+        disarmFrameProbe();
+        return swapped;
+    }
+
+    // Nanoseconds from hiding a plain opaque cover over the whole window to
+    // the frame that shows the scene under it: one frame that paints all of
+    // the scene as it stands (unlike oneFrameNs, whose clear colour lies
+    // under opaque items, so that a renderer skipping covered areas paints
+    // next to nothing). Returns -1 when the cover cannot be made or no frame
+    // came.
+    qint64 uncoveredFrameNs()
+    {
+        if (!m_cover) {
+            QQmlComponent component(m_engine);
+            component.setData("import QtQuick\nRectangle { color: \"#808080\"; z: 10000000; visible: false }", QUrl());
+            m_cover = qobject_cast<QQuickItem*>(component.create());
+            if (!m_cover)
+                return -1;
+            m_cover->setParent(m_engine);
+            m_cover->setParentItem(m_window->contentItem());
+        }
+        m_cover->setSize(m_window->size());
+        QQuickItem* cover = m_cover;
+        armFrameProbe([cover] { return cover->isVisible(); });
+        m_cover->setVisible(true);
+        if (waitForArmedFrame(2000) < 0)
+            return -1;
+        settle(20);
+        armFrameProbe([cover] { return !cover->isVisible(); });
+        const qint64 start = m_clock.nsecsElapsed();
+        m_cover->setVisible(false);
+        const qint64 swapped = waitForArmedFrame(2000);
+        return swapped < 0 ? -1 : swapped - start;
+    }
+
     // The clock of the frame times: nanoseconds since the application started.
     qint64 nowNs() const { return m_clock.nsecsElapsed(); }
     // When the last frame was swapped (nowNs()).
@@ -220,6 +301,18 @@ private:
     qint64 m_lastFrameNs = 0;
     bool m_nudged = false;
     mutable QHash<QString, QPointer<QQuickItem>> m_found;
+    std::function<bool()> m_probeReady;
+    bool m_probeSynced = false;
+    qint64 m_probeSwapNs = -1;
+    QMetaObject::Connection m_probeSync;
+    QMetaObject::Connection m_probeSwap;
+    QPointer<QQuickItem> m_cover;
+
+    void disarmFrameProbe()
+    {
+        QObject::disconnect(m_probeSync);
+        QObject::disconnect(m_probeSwap);
+    }
 };
 
 // The main of a benchmark in the running application: the application over

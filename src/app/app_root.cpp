@@ -21,6 +21,7 @@
 #include <QEvent>
 #include <QQuickWindow>
 #include <QTimer>
+#include <memory>
 
 namespace zm {
 
@@ -163,6 +164,7 @@ void AppRoot::attachWindow(QQuickWindow* window)
         return;
     m_scope->lifecycle()->attachWindow(window);
     window->installEventFilter(this);
+    reportFirstHomeFrame(window);
     auto* once = new QObject(this);
     connect(
         window, &QQuickWindow::frameSwapped, once,
@@ -182,6 +184,33 @@ static void reportFirstFrame()
     const qint64 launched = qEnvironmentVariable("ZM_LAUNCH_EPOCH_MS").toLongLong(&ok);
     if (ok)
         qInfo("first frame after %lld ms", QDateTime::currentMSecsSinceEpoch() - launched);
+}
+
+// With ZM_LAUNCH_EPOCH_MS set, also prints how long it took until the first
+// frame drawn with the lock known and open: the home, where the first frame
+// may be the lock gate's loading panel.
+void AppRoot::reportFirstHomeFrame(QQuickWindow* window)
+{
+    bool ok = false;
+    const qint64 launched = qEnvironmentVariable("ZM_LAUNCH_EPOCH_MS").toLongLong(&ok);
+    if (!ok)
+        return;
+    auto* once = new QObject(this);
+    auto synced = std::make_shared<bool>(false);
+    // The state a frame draws is the one it synchronises after animating.
+    connect(window, &QQuickWindow::afterAnimating, once, [this, synced] {
+        if (*synced || !m_scope)
+            return;
+        const security::AppLockSessionController* session = security::appLockSession(m_scope->container());
+        *synced = appLockKnown() && session && !session->state().isLocked;
+    });
+    connect(window, &QQuickWindow::frameSwapped, once, [once, synced, launched] {
+        if (!*synced || once->property("reported").toBool())
+            return;
+        once->setProperty("reported", true);
+        qInfo("first home frame after %lld ms", QDateTime::currentMSecsSinceEpoch() - launched);
+        once->deleteLater();
+    });
 }
 
 void AppRoot::startUp()
@@ -376,13 +405,8 @@ void AppRoot::onLifecycleChanged()
     if (!m_scope)
         return;
     const fw::LifecycleState state = m_scope->lifecycle()->state();
-    if (security::AppLockSessionController* session = security::appLockSession(m_scope->container())) {
-        // Inactive (another window in front) is no stay in the background.
-        if (state == fw::LifecycleState::paused)
-            session->onAppBackgrounded();
-        else if (state == fw::LifecycleState::resumed)
-            session->onAppResumed();
-    }
+    if (security::AppLockSessionController* session = security::appLockSession(m_scope->container()))
+        session->followLifecycle(state);
     if (state != fw::LifecycleState::resumed) {
         ++m_backgroundGeneration;
         // Minimised or hidden: the scheduler's backup and sync on exit.

@@ -98,6 +98,7 @@ private:
     // After an unlock: the queued launch routes are followed, the start-up
     // quick record is evaluated and a deferred widget push is made.
     void onAppLockUnlocked();
+    void reportFirstHomeFrame(QQuickWindow* window);
     // Evaluates the start-up quick record after the current frame, once the
     // settings are known; nothing once the decision is final.
     void scheduleStartupQuickRecordEvaluation();

@@ -176,6 +176,43 @@ private slots:
         QCOMPARE(storedLock(), cooling);
     }
 
+    // Minimised for 35 s with a 30 s delay, then restored: the window's
+    // state changes as Qt reports them (minimised, then windowed again) and
+    // the lock screen is there without a key press.
+    void minimisedPastTheDelayTheRestoredWindowShowsTheLockScreen()
+    {
+        seedPin(QStringLiteral("1234"), 30);
+        QVERIFY(start(1280, 800));
+        QTRY_VERIFY_WITH_TIMEOUT(overlay(), 10000);
+        digits(QStringLiteral("1234"));
+        QTRY_VERIFY(!shownOnScreen(item("app_lock_gate")));
+        auto clock = std::make_shared<qint64>(QDateTime::currentMSecsSinceEpoch());
+        m_parts.scope->container()->setState(security::appLockClockProvider,
+                                             security::LockClock([clock] { return *clock; }));
+        fw::AppLifecycle* lifecycle = m_parts.scope->lifecycle();
+
+        m_window->showMinimized();
+        QTRY_COMPARE(lifecycle->state(), fw::LifecycleState::paused);
+        QVERIFY(!session()->state().isLocked);
+        *clock += 35000;
+        m_window->showNormal();
+        QTRY_COMPARE(m_window->visibility(), QWindow::Windowed);
+        QTRY_VERIFY(overlay());
+        QVERIFY(session()->state().isLocked);
+        saveShot(QStringLiteral("lock-after-minimise-1280x800"));
+
+        // Back within the delay: still unlocked.
+        digits(QStringLiteral("1234"));
+        QTRY_VERIFY(!shownOnScreen(item("app_lock_gate")));
+        m_window->showMinimized();
+        QTRY_COMPARE(lifecycle->state(), fw::LifecycleState::paused);
+        *clock += 29000;
+        m_window->showNormal();
+        QTRY_COMPARE(m_window->visibility(), QWindow::Windowed);
+        QTest::qWait(200);
+        QVERIFY(!shownOnScreen(item("app_lock_gate")));
+    }
+
     void aCorruptDocumentShowsTheErrorShieldUntilItReadsAgain()
     {
         seedLock(QStringLiteral("{\"enabled\":\"true\"}"));
@@ -481,6 +518,38 @@ private slots:
         QVERIFY(first);
         QCOMPARE(first->property("text").toString(), QStringLiteral("Bank logo icons"));
         saveShot(QStringLiteral("about-licences-1280x800"));
+    }
+
+    // Escape leaves the licence page for the About page, wherever it lies:
+    // in the hub's right-hand pane and as a route of its own.
+    void escapeClosesTheLicencePageInThePaneAndAsARoute()
+    {
+        QVERIFY(start(1280, 800));
+        waitForStartupPass();
+        fw::Router* router = m_parts.scope->router();
+        for (const bool inPane : {false, true}) {
+            if (inPane) {
+                router->go(QStringLiteral("/me"));
+                QTRY_VERIFY_WITH_TIMEOUT(item("me-about"), 5000);
+                click("me-about");
+            } else {
+                router->push(QStringLiteral("/about"));
+            }
+            const QString top = inPane ? QStringLiteral("/me") : QStringLiteral("/about");
+            QTRY_COMPARE(router->topPath(), top);
+            QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("about_licenses_tile")), 5000);
+            QCOMPARE(item("about_help_page")->property("embedded").toBool(), inPane);
+            click("about_licenses_tile");
+            QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("about_licenses_page")), 5000);
+            key(Qt::Key_Escape);
+            QTRY_VERIFY2(!shownOnScreen(item("about_licenses_page")), inPane ? "in the pane" : "as a route");
+            QVERIFY(shownOnScreen(item("about_licenses_tile")));
+            QCOMPARE(router->topPath(), top);
+            if (!inPane) {
+                router->pop();
+                QTRY_VERIFY(!item("about_help_page"));
+            }
+        }
     }
 
     void theAboutPageOnANarrowWindow()

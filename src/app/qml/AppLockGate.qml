@@ -14,8 +14,9 @@ import Zorvelmoor.Ui
 FocusScope {
     id: gate
     objectName: "app_lock_gate"
+    // Hidden, it takes no pointer, key or tab focus; `enabled` stays as it is,
+    // so that locking does not run every key's enabled bindings as well.
     visible: lock.shielded
-    enabled: lock.shielded
 
     readonly property bool helpOpen: help.visible
     // How many digits are typed (the dots); the digits stay in the notifier.
@@ -24,6 +25,7 @@ FocusScope {
 
     AppLockGateNotifier { // qmllint disable property
         id: lock
+        onChanged: if (mode === AppLockCodes.lockScreen) gate.lockScreenNeeded = true
     }
 
     function wrapFocus(forward) {
@@ -173,148 +175,160 @@ FocusScope {
         }
     }
 
-    Flickable {
-        objectName: "app_lock_shield_page"
+    // The lock screen is made the first time it is needed (a configured
+    // lock at start, or the first lock after enabling one) and kept: a start
+    // without a lock never builds the keypad.
+    property bool lockScreenNeeded: false
+    Loader {
         anchors.fill: parent
-        visible: lock.mode === AppLockCodes.lockScreen
-        contentHeight: Math.max(height, screen.implicitHeight + 48)
-        clip: true
+        active: gate.lockScreenNeeded || lock.mode === AppLockCodes.lockScreen
+        sourceComponent: lockScreen
+    }
+    Component {
+        id: lockScreen
+        Flickable {
+            objectName: "app_lock_shield_page"
+            anchors.fill: parent
+            visible: lock.mode === AppLockCodes.lockScreen // qmllint disable unqualified
+            contentHeight: Math.max(height, screen.implicitHeight + 48)
+            clip: true
 
-        ColumnLayout {
-            id: screen
-            objectName: "app_lock_overlay"
-            width: Math.min(340, gate.width - 32)
-            x: (gate.width - width) / 2
-            y: Math.max(24, (parent.height - implicitHeight) / 2)
-            spacing: 10
+            ColumnLayout {
+                id: screen
+                objectName: "app_lock_overlay"
+                width: Math.min(340, gate.width - 32) // qmllint disable unqualified
+                x: (gate.width - width) / 2 // qmllint disable unqualified
+                y: Math.max(24, (parent.height - implicitHeight) / 2)
+                spacing: 10
 
-            ZorvelIcon {
-                Layout.alignment: Qt.AlignHCenter
-                name: "lock_outline"
-                color: Theme.primary
-                width: 44
-                height: 44
-            }
-            Label {
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignHCenter
-                text: "Brisaleth已锁定"
-                font.pixelSize: 22
-                font.weight: Font.DemiBold
-                color: Theme.onSurface
-            }
-            Label {
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                text: Adaptive.isDesktop ? "请使用键盘输入或点击 " + lock.pinLength + " 位数字密码解锁"
-                                         : "请输入 " + lock.pinLength + " 位数字密码解锁"
-                color: Theme.onSurfaceVariant
-            }
-            Row {
-                objectName: "app_lock_pin_dots"
-                Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: 8
-                spacing: 14
-                Repeater {
-                    model: lock.pinLength
-                    Rectangle {
-                        required property int index
-                        width: 14
-                        height: 14
-                        radius: 7
-                        border.width: 1.5
-                        border.color: Theme.primary
-                        color: index < lock.digitsEntered ? Theme.primary : "transparent" // qmllint disable unqualified
+                ZorvelIcon {
+                    Layout.alignment: Qt.AlignHCenter
+                    name: "lock_outline"
+                    color: Theme.primary
+                    width: 44
+                    height: 44
+                }
+                Label {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: "Brisaleth已锁定"
+                    font.pixelSize: 22
+                    font.weight: Font.DemiBold
+                    color: Theme.onSurface
+                }
+                Label {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: Adaptive.isDesktop ? "请使用键盘输入或点击 " + lock.pinLength + " 位数字密码解锁" // qmllint disable unqualified
+                                             : "请输入 " + lock.pinLength + " 位数字密码解锁"
+                    color: Theme.onSurfaceVariant
+                }
+                Row {
+                    objectName: "app_lock_pin_dots"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: 8
+                    spacing: 14
+                    Repeater {
+                        model: lock.pinLength // qmllint disable unqualified
+                        Rectangle {
+                            required property int index
+                            width: 14
+                            height: 14
+                            radius: 7
+                            border.width: 1.5
+                            border.color: Theme.primary
+                            color: index < lock.digitsEntered ? Theme.primary : "transparent" // qmllint disable unqualified
+                        }
                     }
                 }
-            }
-            Label {
-                objectName: "app_lock_message"
-                Layout.fillWidth: true
-                Layout.minimumHeight: 40
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                wrapMode: Text.Wrap
-                text: lock.message
-                color: Theme.error
-            }
-            GridLayout {
-                Layout.alignment: Qt.AlignHCenter
-                columns: 3
-                rowSpacing: 12
-                columnSpacing: 12
-                Repeater {
-                    model: ["1", "2", "3", "4", "5", "6", "7", "8", "9"]
+                Label {
+                    objectName: "app_lock_message"
+                    Layout.fillWidth: true
+                    Layout.minimumHeight: 40
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    wrapMode: Text.Wrap
+                    text: lock.message // qmllint disable unqualified
+                    color: Theme.error
+                }
+                GridLayout {
+                    Layout.alignment: Qt.AlignHCenter
+                    columns: 3
+                    rowSpacing: 12
+                    columnSpacing: 12
+                    Repeater {
+                        model: ["1", "2", "3", "4", "5", "6", "7", "8", "9"]
+                        AppLockKey {
+                            required property string modelData
+                            digit: modelData
+                            enabled: !lock.busy // qmllint disable unqualified
+                            onPressedDigit: d => { lock.pressDigit(d); keys.forceActiveFocus() }
+                        }
+                    }
+                    Button {
+                        objectName: "app_lock_key_clear"
+                        Layout.preferredWidth: 72
+                        Layout.preferredHeight: 56
+                        flat: true
+                        text: "清空"
+                        enabled: !lock.busy // qmllint disable unqualified
+                        focusPolicy: Qt.TabFocus
+                        onClicked: { lock.clear(); keys.forceActiveFocus() } // qmllint disable unqualified
+                    }
                     AppLockKey {
-                        required property string modelData
-                        digit: modelData
+                        digit: "0"
                         enabled: !lock.busy // qmllint disable unqualified
                         onPressedDigit: d => { lock.pressDigit(d); keys.forceActiveFocus() }
                     }
-                }
-                Button {
-                    objectName: "app_lock_key_clear"
-                    Layout.preferredWidth: 72
-                    Layout.preferredHeight: 56
-                    flat: true
-                    text: "清空"
-                    enabled: !lock.busy
-                    focusPolicy: Qt.TabFocus
-                    onClicked: { lock.clear(); keys.forceActiveFocus() }
-                }
-                AppLockKey {
-                    digit: "0"
-                    enabled: !lock.busy
-                    onPressedDigit: d => { lock.pressDigit(d); keys.forceActiveFocus() }
-                }
-                Button {
-                    id: backspaceKey
-                    objectName: "app_lock_key_backspace"
-                    Layout.preferredWidth: 72
-                    Layout.preferredHeight: 56
-                    flat: true
-                    enabled: !lock.busy
-                    focusPolicy: Qt.TabFocus
-                    hoverEnabled: true
-                    Accessible.name: "退格"
-                    contentItem: Item {
-                        ZorvelIcon {
-                            anchors.centerIn: parent
-                            name: "backspace_outlined"
+                    Button {
+                        id: backspaceKey
+                        objectName: "app_lock_key_backspace"
+                        Layout.preferredWidth: 72
+                        Layout.preferredHeight: 56
+                        flat: true
+                        enabled: !lock.busy // qmllint disable unqualified
+                        focusPolicy: Qt.TabFocus
+                        hoverEnabled: true
+                        Accessible.name: "退格"
+                        contentItem: Item {
+                            ZorvelIcon {
+                                anchors.centerIn: parent
+                                name: "backspace_outlined"
+                                color: Theme.onSurface
+                                width: 24
+                                height: 24
+                            }
+                        }
+                        // The tip lies inside the gate: a ToolTip popup would
+                        // lie under it.
+                        Rectangle {
+                            objectName: "app_lock_backspace_tip"
+                            visible: backspaceKey.hovered
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            anchors.bottom: parent.top
+                            anchors.bottomMargin: 4
+                            width: tipLabel.implicitWidth + 16
+                            height: tipLabel.implicitHeight + 8
+                            radius: 6
                             color: Theme.onSurface
-                            width: 24
-                            height: 24
+                            Label {
+                                id: tipLabel
+                                anchors.centerIn: parent
+                                text: "退格"
+                                font.pixelSize: 12
+                                color: Theme.surface
+                            }
                         }
+                        onClicked: { lock.backspace(); keys.forceActiveFocus() } // qmllint disable unqualified
                     }
-                    // The tip lies inside the gate: a ToolTip popup would
-                    // lie under it.
-                    Rectangle {
-                        objectName: "app_lock_backspace_tip"
-                        visible: backspaceKey.hovered
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        anchors.bottom: parent.top
-                        anchors.bottomMargin: 4
-                        width: tipLabel.implicitWidth + 16
-                        height: tipLabel.implicitHeight + 8
-                        radius: 6
-                        color: Theme.onSurface
-                        Label {
-                            id: tipLabel
-                            anchors.centerIn: parent
-                            text: "退格"
-                            font.pixelSize: 12
-                            color: Theme.surface
-                        }
-                    }
-                    onClicked: { lock.backspace(); keys.forceActiveFocus() }
                 }
-            }
-            ZorvelTextButton {
-                objectName: "app_lock_forgot_button"
-                Layout.alignment: Qt.AlignHCenter
-                text: "忘记密码？"
-                onClicked: help.visible = true
+                ZorvelTextButton {
+                    objectName: "app_lock_forgot_button"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "忘记密码？"
+                    onClicked: help.visible = true // qmllint disable unqualified
+                }
             }
         }
     }

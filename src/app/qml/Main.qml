@@ -49,9 +49,12 @@ ApplicationWindow {
     }
 
     // Above the popup layer (its z is 1000001), so that dialogs, sheets,
-    // menus and tooltips lie under the shield too.
+    // menus and tooltips lie under the shield too: a sibling of the
+    // window's overlay. The overlay is asked of the window: the gate's own
+    // attached `Overlay` follows the gate's parent, so the binding that sets
+    // that parent would depend on itself.
     AppLockGate {
-        parent: Overlay.overlay ? Overlay.overlay.parent : window.contentItem
+        parent: window.Overlay.overlay.parent
         anchors.fill: parent
         z: 2000000
     }

@@ -85,21 +85,27 @@ QCoro::Task<AppLockConfig> AppLockService::getConfig()
 std::unique_ptr<db::Subscription> AppLockService::watchConfig(std::function<void(AppLockConfig)> onResult,
                                                               OnError onError)
 {
+    return watchConfigOf(*m_db, std::move(onResult), std::move(onError));
+}
+
+std::unique_ptr<db::Subscription>
+AppLockService::watchConfigOf(db::AppDatabase& database, std::function<void(AppLockConfig)> onResult, OnError onError)
+{
     // The text is watched and parsed here, so that a document that does not
     // parse is one error event and the watch keeps running.
-    return m_db->watch([](Connection& c) { return db::readPreference(c, db::prefs::appLockConfig); },
-                       [onResult = std::move(onResult), onError](std::optional<QString> text) {
-                           AppLockConfig config;
-                           try {
-                               config = AppLockConfig::parse(text);
-                           } catch (...) {
-                               if (onError)
-                                   onError(std::current_exception());
-                               return;
-                           }
-                           onResult(config);
-                       },
-                       onError);
+    return database.watch([](Connection& c) { return db::readPreference(c, db::prefs::appLockConfig); },
+                          [onResult = std::move(onResult), onError](std::optional<QString> text) {
+                              AppLockConfig config;
+                              try {
+                                  config = AppLockConfig::parse(text);
+                              } catch (...) {
+                                  if (onError)
+                                      onError(std::current_exception());
+                                  return;
+                              }
+                              onResult(config);
+                          },
+                          onError);
 }
 
 QCoro::Task<PinAttemptEvaluation> AppLockService::verifyPin(QString pin)

@@ -49,6 +49,10 @@ public:
     // The stored configuration now and after every change of the preferences;
     // a document that does not parse goes to onError, and the watch goes on.
     std::unique_ptr<db::Subscription> watchConfig(std::function<void(AppLockConfig)> onResult, OnError onError);
+    // The same over `database`, for a follower that must not wait for the
+    // service (the start-up's lock gate subscribes before the screens).
+    static std::unique_ptr<db::Subscription>
+    watchConfigOf(db::AppDatabase& database, std::function<void(AppLockConfig)> onResult, OnError onError);
 
     // One attempt at the database clock's now; stores the counters when they
     // changed. Fails with the validation Failures of evaluatePinAttempt

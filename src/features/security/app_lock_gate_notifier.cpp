@@ -88,9 +88,11 @@ void AppLockGateNotifier::pressDigit(const QString& digit)
         return;
     m_digits.append(digit);
     m_localMessage.reset();
-    emit changed();
+    // The last digit starts the check before the screen hears of it: the
+    // derivation on the writer thread then runs while the dots are drawn.
     if (m_digits.size() == m_pinLength)
         submit();
+    emit changed();
 }
 
 void AppLockGateNotifier::backspace()
@@ -115,7 +117,6 @@ void AppLockGateNotifier::submit()
     if (!lock)
         return;
     m_busy = true;
-    emit changed();
     const QString pin = m_digits;
     [](AppLockGateNotifier* self, QPointer<AppLockSessionController> lock, QString pin,
        fw::Liveness alive) -> QCoro::Task<> {

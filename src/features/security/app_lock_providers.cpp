@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QTimer>
 
+#include <utility>
+
 namespace zm::security {
 
 using settings::AppLockConfig;
@@ -37,10 +39,14 @@ QCoro::Task<AppLockServicePtr> makeAppLockService(fw::Ref ref)
     co_return service;
 }
 
+// Over the database directly, not the service: the session asks for it
+// before the screens load, so its query is the first one queued at start
+// and the gate's loading panel gives way to the home as early as it can.
 QCoro::Task<> watchAppLockConfig(fw::Ref ref)
 {
-    AppLockServicePtr service = co_await ref.watch(appLockServiceProvider);
-    fw::holdUntilDisposed(ref, service->watchConfig(fw::emitTo<AppLockConfig>(ref), fw::failTo(ref)));
+    DatabasePtr database = co_await ref.watch(databaseProvider);
+    fw::holdUntilDisposed(
+        ref, settings::AppLockService::watchConfigOf(*database, fw::emitTo<AppLockConfig>(ref), fw::failTo(ref)));
 }
 
 } // namespace
@@ -296,6 +302,17 @@ void AppLockSessionController::onAppResumed()
     }
     next.backgroundedAtMs.reset();
     setState(next);
+}
+
+void AppLockSessionController::followLifecycle(fw::LifecycleState state)
+{
+    const fw::LifecycleState previous = std::exchange(m_lifecycle, state);
+    if (state == previous)
+        return;
+    if (state == fw::LifecycleState::paused)
+        onAppBackgrounded();
+    else if (state == fw::LifecycleState::resumed || previous == fw::LifecycleState::paused)
+        onAppResumed();
 }
 
 void AppLockSessionController::lockNow()

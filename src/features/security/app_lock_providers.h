@@ -13,6 +13,7 @@
 #pragma once
 
 #include "data/settings/app_lock_service.h"
+#include "features/framework/app_lifecycle.h"
 #include "features/framework/provider_container.h"
 
 #include <QObject>
@@ -81,6 +82,12 @@ public:
 
     void onAppBackgrounded();
     void onAppResumed();
+    // Follows the window's lifecycle: paused (minimised or hidden) calls
+    // onAppBackgrounded; leaving paused calls onAppResumed, whether the
+    // window comes back active or inactive (restored without the focus, as
+    // a window manager may leave it): a window on screen again is back.
+    // Inactive after resumed (another window in front) is ignored.
+    void followLifecycle(fw::LifecycleState state);
     void lockNow();
     // A PIN attempt; the service's Failures pass on, the state unchanged.
     QCoro::Task<settings::PinAttemptEvaluation> unlockWithPin(QString pin);
@@ -107,6 +114,7 @@ private:
     QPointer<fw::ProviderContainer> m_container;
     quint64 m_listener = 0;
     AppLockSessionState m_state;
+    fw::LifecycleState m_lifecycle = fw::LifecycleState::resumed;
     std::vector<UnlockListener> m_unlockListeners;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

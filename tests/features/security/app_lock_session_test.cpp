@@ -131,6 +131,45 @@ TEST_F(AppLockSessionTest, BackgroundStaysAgainstTheDelay)
     }
 }
 
+// The lifecycle as Qt reports it on the desktop: minimising first takes the
+// focus (inactive), then the window state (paused); a restored window comes
+// back inactive until the window manager activates it, which it may never do.
+TEST_F(AppLockSessionTest, TheLifecycleLocksWhenTheWindowComesBackAfterTheDelay)
+{
+    using fw::LifecycleState;
+    constexpr LifecycleState resumed = LifecycleState::resumed;
+    constexpr LifecycleState inactive = LifecycleState::inactive;
+    constexpr LifecycleState paused = LifecycleState::paused;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<LifecycleState, qint64>> steps; // the state reached after ms
+        bool locked;
+    };
+    const std::vector<Case> cases{
+        {"restored without the focus after 35 s", {{inactive, 0}, {paused, 0}, {inactive, 35000}}, true},
+        {"restored into the focus after 35 s", {{inactive, 0}, {paused, 0}, {resumed, 35000}}, true},
+        {"restored, then activated", {{inactive, 0}, {paused, 0}, {inactive, 35000}, {resumed, 100}}, true},
+        {"restored after 29 s", {{inactive, 0}, {paused, 0}, {inactive, 29000}, {resumed, 100}}, false},
+        {"another window in front for 35 s", {{inactive, 0}, {resumed, 35000}}, false},
+        {"minimised again before the delay", {{paused, 0}, {inactive, 20000}, {paused, 100}, {inactive, 20000}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeLock(30);
+        delete controller;
+        *now = kStart;
+        AppLockSessionController& s = started();
+        controller = &s;
+        EXPECT_TRUE(await(s.unlockWithPin(QStringLiteral("1234"))).unlocked);
+        ASSERT_FALSE(s.state().isLocked);
+        for (const auto& [state, ms] : c.steps) {
+            *now += ms;
+            s.followLifecycle(state);
+        }
+        EXPECT_EQ(s.state().isLocked, c.locked);
+    }
+}
+
 TEST_F(AppLockSessionTest, ACorruptRowLocksUntilAReadableDisabledOneUnlocks)
 {
     store(QStringLiteral("{\"enabled\":\"true\"}"));

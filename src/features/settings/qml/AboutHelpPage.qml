@@ -21,9 +21,22 @@ FocusScope {
         onNotice: text => ShellMessages.showShort(text)
     }
 
+    // Shows the licence page with the key focus inside it, so that Escape
+    // reaches it wherever the page lies (a route, a modal or the hub's
+    // right-hand pane).
+    function openLicences() {
+        about.collectLicenses()
+        licences.visible = true
+        licences.forceActiveFocus()
+    }
+    function closeLicences() {
+        licences.visible = false
+        list.forceActiveFocus()
+    }
+
     function close() {
         if (licences.visible) {
-            licences.visible = false
+            page.closeLicences()
             return
         }
         if (route && route.isRouteLayer === true) {
@@ -31,6 +44,13 @@ FocusScope {
             return
         }
         Router.pop()
+    }
+
+    // The key focus on the page itself (the licence list just hidden under it).
+    Keys.onEscapePressed: (event) => {
+        event.accepted = licences.visible
+        if (licences.visible)
+            page.closeLicences()
     }
 
     Rectangle { anchors.fill: parent; color: Theme.surface }
@@ -165,10 +185,7 @@ FocusScope {
                                 implicitWidth: 20
                                 implicitHeight: 20
                             }
-                            onTapped: {
-                                about.collectLicenses()
-                                licences.visible = true
-                            }
+                            onTapped: page.openLicences()
                         }
                     }
 
@@ -335,6 +352,12 @@ FocusScope {
                 visible: false
                 clip: true
                 model: about.licenseCount
+                // Escape leaves the licences for the page, before the modal
+                // scope around would close the whole route.
+                Keys.onEscapePressed: (event) => {
+                    page.closeLicences()
+                    event.accepted = true
+                }
                 spacing: 8
                 readonly property real columnWidth: Math.min(width - 32, 800)
                 header: Item {
