@@ -194,20 +194,6 @@ QCoro::Task<> ZorvelBackupService::waitForCriticalLocalWriteToFinish()
         co_await QCoro::sleepFor(std::chrono::milliseconds(5));
 }
 
-QCoro::Task<> ZorvelBackupService::runInSilentMaintenanceScope(std::function<QCoro::Task<>()> action)
-{
-    ++m_silentMaintenanceDepth;
-    std::exception_ptr error;
-    try {
-        co_await action();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    m_silentMaintenanceDepth = std::max(0, m_silentMaintenanceDepth - 1);
-    if (error)
-        std::rethrow_exception(error);
-}
-
 std::optional<QString> ZorvelBackupService::sanitizeHeadEtag(const std::optional<QString>& etag)
 {
     if (!isReliableStrongContentEtag(etag))

@@ -21,6 +21,8 @@
 #include "data/sync/credential_store.h"
 #include "domain/sync/cloud_sync_outcome.h"
 #include "domain/sync/cloud_sync_settings.h"
+#include "domain/sync/conflict_comparison.h"
+#include "domain/sync/sync_decision.h"
 #include "domain/sync/local_auto_backup_policy.h"
 #include "domain/sync/s3_config.h"
 #include "domain/sync/sync_cursor.h"
@@ -215,12 +217,58 @@ public:
     int nextAttachmentStagingSequence() { return ++m_attachmentStagingSequence; }
     int attachmentStagingSequence() const { return m_attachmentStagingSequence; }
 
-    // Runs the task with the silent-maintenance depth raised, lowering it
-    // (not below 0) when the task ends or fails; its failure passes on.
+    // ---- sync control (sync_control.cpp) ----
+
+    // The replacement depth under the name the scheduler reads.
+    int dataReplacementDepth() const { return m_replaceInProgressDepth; }
+    // Runs the task with the silent-maintenance depth raised; after it ended
+    // (or failed) two zero-delay turns of the event loop run, so that the
+    // table changes it caused are seen inside the scope, then the depth is
+    // lowered (not below 0). Its failure passes on unchanged.
     QCoro::Task<> runInSilentMaintenanceScope(std::function<QCoro::Task<>()> action);
     int silentMaintenanceDepth() const { return m_silentMaintenanceDepth; }
+    // The same with the background-capture depth (captured payment events).
+    QCoro::Task<> runInBackgroundCaptureScope(std::function<QCoro::Task<>()> action);
+    int backgroundCaptureDepth() const { return m_backgroundCaptureDepth; }
 
-    // ---- the cloud half's broadcasts ----
+    // Sync runs started and not yet ended (queued ones included).
+    qint64 activeSyncCount() const { return m_activeSyncCount; }
+    // Calls the listener at once with whether a run is active, then with
+    // every change of that (repeats dropped), until the handle is dropped.
+    std::unique_ptr<BroadcastSource<bool>::Handle> watchSyncInProgress(std::function<void(bool)> listener);
+    // Returns at once when no run is active, else when the count next
+    // drops to 0.
+    QCoro::Task<> waitForActiveSyncToSettle();
+    // A run begins (before it waits for the lock) / ends: the count moves
+    // and the in-progress stream emits true on 0 → 1, false on reaching 0.
+    void raiseActiveSyncCount();
+    void lowerActiveSyncCount();
+
+    // Signals that clear the scheduler's backoff (a manual run's outcome, a
+    // saved or cleared store configuration).
+    std::unique_ptr<BroadcastSource<>::Handle> watchManualResetSignals(std::function<void()> listener);
+    void emitManualResetSignal() { m_manualReset.publish(); }
+
+    // A scheduler attaches: counted, and the digest cache follows table
+    // changes from now on. Detaching lowers the count (not below 0); at 0
+    // the cache stops listening.
+    void registerAttachedScheduler();
+    void unregisterAttachedScheduler();
+    int attachedSchedulerCount() const { return m_attachedSchedulerCount; }
+
+    // Force-closes the remote sessions of the cached WebDAV and S3 targets;
+    // their requests in flight fail. Never fails.
+    void abortActiveRemoteSessions();
+
+    // The comparison the conflict dialog shows: the local tables against
+    // the remote archive of the outcome's head (else the store's head),
+    // else the cursor's stored summary when it belongs to that head's
+    // revision (or no head is known), else the local side alone with the
+    // head's counts. Remote and stored-summary problems fall back silently;
+    // fails only when the local tables cannot be read or a local money value
+    // is malformed.
+    QCoro::Task<sync::SyncConflictComparison>
+    inspectCurrentConflictComparison(std::optional<sync::CloudSyncOutcome> outcome = std::nullopt);
 
     BroadcastSource<bool>& syncInProgressEvents() { return m_syncInProgress; }
     BroadcastSource<>& manualResetEvents() { return m_manualReset; }
@@ -685,6 +733,88 @@ public:
     // The store's last server time when known and above 0, else localNowMs.
     static qint64 resolveCalibratedGcNowMs(const SyncStore& store, qint64 localNowMs);
 
+    // ---- the sync run (sync_run.cpp) ----
+
+    // A manual run under the exclusive lock, counted while it waits and
+    // runs; after an outcome the manual reset signal is sent. Fails with the
+    // run's Failure (nothing further done), see syncNowUnlocked.
+    QCoro::Task<sync::CloudSyncOutcome> syncNow(sync::TransferProgress onProgress = {},
+                                                std::optional<sync::SyncConflictResolution> resolution = std::nullopt);
+    // The run itself; the caller holds the exclusive lock. Selects the store
+    // (validation "尚未启用云同步通道，请先选择 WebDAV 或 S3 对象存储", "WebDAV
+    // 未配置，无法执行多端同步", "S3 对象存储未配置，无法执行多端同步" before any
+    // request), hydrates pending images, then decides and acts, restarting
+    // an attempt that met a local write (conflict "同步期间本地账本持续写入，
+    // 已中止覆写以保护新账单，请稍后重试" on the fourth). None only for an
+    // automatic exit run that met a divergence: nothing ran.
+    QCoro::Task<std::optional<sync::CloudSyncOutcome>>
+    syncNowUnlocked(bool automatic, sync::TransferProgress onProgress, std::optional<sync::AutoTriggerSource> source,
+                    std::optional<sync::SyncConflictResolution> resolution = std::nullopt);
+    // Test hooks: called before each replacing transaction of a pull, and
+    // after it committed (a throw there is a failure after the commit).
+    std::function<QCoro::Task<>()> beforeSyncReplaceTransaction;
+    std::function<QCoro::Task<>()> afterSyncReplaceCommitted;
+    // How many remote sessions the runs opened (tests).
+    int syncSessionCount() const { return m_syncSessionCount; }
+
+    // ---- sync bases (sync_base.cpp) ----
+
+    // A common ancestor read back: its attachment checksums (archive path ->
+    // lower-case digest) and its data-only archive.
+    struct SyncBaseSnapshot {
+        AttachmentDigests attachmentChecksums;
+        QByteArray lightweightDbBytes;
+    };
+    using SyncTableLoader = std::function<QCoro::Task<SnapshotRows>()>;
+
+    // The attachments directory's cleaned path + ".sync_base" (a sibling).
+    QCoro::Task<QString> syncBaseDirectory() const;
+    // The first 16 hex digits of the SHA-256 of the fingerprint's UTF-8.
+    static QString syncBaseKeyForTarget(const QString& targetFingerprint);
+    // "base_" + key + "_r" + revision + "_" + the digest's first 16 digits
+    // (lower-cased); validation "非法的同步数据摘要：" for a shorter digest.
+    static QString syncBaseStem(const QString& dataSha256, qint64 revision, const QString& targetKey);
+    // Writes stem.zorvel and stem.meta.json (each atomically, as a critical
+    // local write), then deletes the target's bases beyond the three newest
+    // revisions except the one just written. Never fails.
+    QCoro::Task<> writeSyncBaseSnapshot(AttachmentDigests attachmentManifest, QString dataSha256,
+                                        QByteArray archiveBytes, qint64 revision, QString targetFingerprint);
+    // Whether the base of (target, revision, digest) is there with a
+    // matching archive checksum. Never fails.
+    QCoro::Task<bool> isSyncBaseValid(QString dataSha256, qint64 revision, QString targetFingerprint);
+    // Packs the loader's tables as the base unless a valid one exists (the
+    // loader is then not called). Loading and packing failures pass.
+    QCoro::Task<> ensureSyncBaseSavedIfMissing(AttachmentDigests attachmentChecksums, QString dataSha256,
+                                               SyncTableLoader loadTables, qint64 revision, QString targetFingerprint);
+    // The ancestor of a merge: the verified local base of the cursor's
+    // revision and digest; else the target's legacy base when its content
+    // digests to the cursor's; else the store's archive of that revision
+    // when it digests so (checksums from the local, else the remote map).
+    // None when nothing trustworthy is found; never fails.
+    QCoro::Task<std::optional<SyncBaseSnapshot>> loadSyncBaseOrRemoteAncestor(
+        QString lastSyncedDataSha256, qint64 lastSyncedRevision, AttachmentDigests localAttachmentChecksums,
+        AttachmentDigests remoteAttachmentChecksums, SyncStore* store, QString targetFingerprint);
+
+    // ---- remote maintenance (remote_maintenance.cpp) ----
+
+    // Deletes the revision archives that newRevision superseded (all but the
+    // new and the previous head's and those of the 4 newest revisions below
+    // it), in order, stopping at the first failure. Nothing for revision 1
+    // or less. Never fails.
+    QCoro::Task<> pruneSupersededRemoteRevisionsBestEffort(qint64 newRevision,
+                                                           std::optional<QString> previousDatabasePath,
+                                                           QString newRevisionPath, SyncStore* store);
+    // At most once every 24 h by the calibrated clock: stale revision
+    // archives above the head, ".tmp" objects older than a day, attachment
+    // objects no head or live lock names once 30 days pending (tracked in
+    // "sync/gc_pending.json", written If-Match where the ETag is reliable),
+    // expired locks and the local journal; then stores the time. The first
+    // maintenance of a remote at revision 1 only stores the time. Any
+    // failure but a refused pending-file write ends it without storing the
+    // time. Never fails.
+    QCoro::Task<> runLowFrequencyRemoteMaintenanceIfNeeded(sync::CloudSyncHead head, qint64 localNowMs,
+                                                           SyncStore* store);
+
     // The stored cursor (the initial one for a missing or unreadable row).
     QCoro::Task<sync::LocalSyncCursor> getSyncCursor();
     static sync::LocalSyncCursor decodeSyncCursor(const std::optional<QString>& text);
@@ -829,6 +959,14 @@ private:
 
     QCoro::Task<> runSelfHeal();
 
+    // The maintenance's steps (remote_maintenance.cpp); they fail.
+    QCoro::Task<> runRemoteMaintenance(sync::CloudSyncHead head, qint64 localNowMs, SyncStore* store);
+    QCoro::Task<> collectUnreferencedAttachments(sync::CloudSyncHead head,
+                                                 std::vector<sync::RemoteEntryMetadata> attachments,
+                                                 std::optional<std::vector<sync::RemoteEntryMetadata>> revisions,
+                                                 qint64 now, SyncStore* store);
+    QCoro::Task<> storeLastMaintenanceTime(qint64 now);
+
     // The restore's steps (restore.cpp, restore_attachments.cpp).
     QCoro::Task<ZorvelManifest> restoreStagedArchive(QByteArray bytes, bool allowOverwriteWithoutProtection,
                                                      QString sourceFileName,
@@ -870,6 +1008,11 @@ private:
     int m_replaceInProgressDepth = 0;
     int m_attachmentStagingSequence = 0;
     int m_silentMaintenanceDepth = 0;
+    int m_backgroundCaptureDepth = 0;
+    qint64 m_activeSyncCount = 0;
+    int m_attachedSchedulerCount = 0;
+    int m_syncSessionCount = 0;
+    friend class SyncRun;
     bool m_sandboxMigrationRunning = false;
 
     // The self-heal run: started once, then only waited for.

@@ -347,7 +347,7 @@ QCoro::Task<> ZorvelBackupService::commitConfigDocument(std::function<void(db::C
         std::rethrow_exception(failed);
     }
     dropCloudTargets();
-    m_manualReset.publish();
+    emitManualResetSignal();
 }
 
 QCoro::Task<> ZorvelBackupService::saveWebDavConfig(WebDavConfig config)
@@ -426,7 +426,7 @@ QCoro::Task<> ZorvelBackupService::clearWebDavConfig()
         }
     }
     dropCloudTargets();
-    m_manualReset.publish();
+    emitManualResetSignal();
 }
 
 QCoro::Task<> ZorvelBackupService::testWebDavConnection(WebDavConfig config)
@@ -587,7 +587,7 @@ QCoro::Task<> ZorvelBackupService::clearS3Config()
         }
     }
     dropCloudTargets();
-    m_manualReset.publish();
+    emitManualResetSignal();
 }
 
 QCoro::Task<> ZorvelBackupService::testS3Connection(sync::S3Config config)

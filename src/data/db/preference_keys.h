@@ -45,6 +45,8 @@ namespace zm::db {
     X(cloudSyncCursor, "cloud_sync_cursor")                                                             \
     /* Attachments a restore could not fetch yet, by archive path (sync). */                            \
     X(cloudSyncPendingRemoteAttManifest, "cloud_sync_pending_remote_att_manifest")                      \
+    /* Calibrated epoch ms (decimal) of the last completed remote maintenance (sync). */                \
+    X(cloudSyncLastGcAtMs, "cloud_sync_last_gc_at_ms")                                                  \
     /* Epoch ms (decimal) of the last cloud, dialog-saved or sync backup (backup). */                   \
     X(backupLastAtMs, "backup_last_at_ms")                                                              \
     /* The data digest that backup held (backup). */                                                    \

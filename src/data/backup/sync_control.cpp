@@ -1,0 +1,200 @@
+// The control state the screens, the shell and the scheduler share with the
+// sync runs: the run count and its in-progress stream, the scopes whose
+// table changes start no automatic jobs, the manual reset signal, attached
+// schedulers, the abort at quit and the conflict dialog's comparison.
+#include "data/backup/backup_service.h"
+
+#include <QCoro/QCoroTimer>
+
+#include <QTimer>
+
+#include <coroutine>
+
+namespace zm::backup {
+
+namespace {
+
+QCoro::Task<> yieldTwoLoopTurns()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+}
+
+// Runs the action with `depth` raised; lowers it two loop turns after the
+// action ended, on every path.
+QCoro::Task<> runInDepthScope(int* depth, std::function<QCoro::Task<>()> action)
+{
+    ++*depth;
+    std::exception_ptr error;
+    try {
+        co_await action();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    co_await yieldTwoLoopTurns();
+    *depth = std::max(0, *depth - 1);
+    if (error)
+        std::rethrow_exception(error);
+}
+
+// Suspends until the source publishes false; resumes on a fresh loop turn.
+class FirstFalseAwaiter {
+public:
+    explicit FirstFalseAwaiter(BroadcastSource<bool>& source) : m_source(source) {}
+    bool await_ready() const { return false; }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        m_handle = m_source.listen([this, waiting](bool active) {
+            if (active || m_resumed)
+                return;
+            m_resumed = true;
+            QTimer::singleShot(0, [waiting] { waiting.resume(); });
+        });
+    }
+    void await_resume() { m_handle.reset(); }
+
+private:
+    BroadcastSource<bool>& m_source;
+    std::unique_ptr<BroadcastSource<bool>::Handle> m_handle;
+    bool m_resumed = false;
+};
+
+} // namespace
+
+QCoro::Task<> ZorvelBackupService::runInSilentMaintenanceScope(std::function<QCoro::Task<>()> action)
+{
+    co_await runInDepthScope(&m_silentMaintenanceDepth, std::move(action));
+}
+
+QCoro::Task<> ZorvelBackupService::runInBackgroundCaptureScope(std::function<QCoro::Task<>()> action)
+{
+    co_await runInDepthScope(&m_backgroundCaptureDepth, std::move(action));
+}
+
+void ZorvelBackupService::raiseActiveSyncCount()
+{
+    if (m_activeSyncCount++ == 0)
+        m_syncInProgress.publish(true);
+}
+
+void ZorvelBackupService::lowerActiveSyncCount()
+{
+    if (m_activeSyncCount >= 1)
+        --m_activeSyncCount;
+    if (m_activeSyncCount == 0)
+        m_syncInProgress.publish(false);
+}
+
+std::unique_ptr<BroadcastSource<bool>::Handle>
+ZorvelBackupService::watchSyncInProgress(std::function<void(bool)> listener)
+{
+    const bool now = m_activeSyncCount > 0;
+    auto last = std::make_shared<bool>(now);
+    listener(now);
+    return m_syncInProgress.listen([listener = std::move(listener), last](bool active) {
+        if (active == *last)
+            return;
+        *last = active;
+        listener(active);
+    });
+}
+
+QCoro::Task<> ZorvelBackupService::waitForActiveSyncToSettle()
+{
+    if (m_activeSyncCount <= 0)
+        co_return;
+    co_await FirstFalseAwaiter(m_syncInProgress);
+}
+
+std::unique_ptr<BroadcastSource<>::Handle> ZorvelBackupService::watchManualResetSignals(std::function<void()> listener)
+{
+    return m_manualReset.listen(std::move(listener));
+}
+
+void ZorvelBackupService::registerAttachedScheduler()
+{
+    ++m_attachedSchedulerCount;
+    ensureDirtyTrackingSubscription();
+}
+
+void ZorvelBackupService::unregisterAttachedScheduler()
+{
+    m_attachedSchedulerCount = std::max(0, m_attachedSchedulerCount - 1);
+    if (m_attachedSchedulerCount == 0)
+        dropDirtyTrackingSubscription();
+}
+
+void ZorvelBackupService::abortActiveRemoteSessions()
+{
+    for (const std::shared_ptr<sync::CloudBackupStore>& target : {m_webDavTarget, m_s3Target}) {
+        if (!target)
+            continue;
+        try {
+            target->abortActiveSessions();
+        } catch (...) {
+            // Closing a client that is already gone is no error here.
+        }
+    }
+}
+
+QCoro::Task<sync::SyncConflictComparison>
+ZorvelBackupService::inspectCurrentConflictComparison(std::optional<sync::CloudSyncOutcome> outcome)
+{
+    const sync::CloudSyncSettings settings = co_await getCloudSyncSettings();
+    const sync::LocalSyncCursor cursor = co_await getSyncCursor();
+    const SnapshotRows localRows = co_await exportAll22Tables();
+    const jsontext::Json local = snapshotJson(localRows);
+
+    // The remote side, best effort: the head and its archive.
+    auto head = std::make_shared<std::optional<sync::CloudSyncHead>>();
+    if (outcome && outcome->head)
+        *head = outcome->head;
+    auto remoteTables = std::make_shared<std::optional<jsontext::Json>>();
+    std::shared_ptr<sync::CloudBackupStore> store;
+    try {
+        store = co_await getActiveObjectStoreOrNull();
+    } catch (...) {
+        store.reset();
+    }
+    if (store) {
+        sync::CloudSyncObjectStoreHeadExtension::SessionBody body =
+            [this, head, remoteTables](sync::CloudSyncObjectStoreHeadExtension& session) -> QCoro::Task<> {
+            if (!*head) {
+                const RemoteHeadProbe probe = co_await readRemoteSyncHead(&session);
+                *head = probe.head;
+            }
+            if (!*head)
+                co_return;
+            const std::optional<QByteArray> bytes = co_await session.getObjectOrNull((*head)->databasePath());
+            if (!bytes)
+                co_return;
+            const VerifiedZorvelArchive verified =
+                co_await unpackAndVerifyArchiveOffloaded(*bytes, (*head)->recordCount());
+            *remoteTables = verified.tables.toJson();
+        };
+        try {
+            co_await store->runSession(std::move(body));
+        } catch (...) {
+            // What was obtained before the failure stays.
+        }
+    }
+    if (*remoteTables)
+        co_return sync::computeSyncConflictComparison(settings.deviceName(), local, *head, *remoteTables);
+
+    // The summary stored when the conflict was reported.
+    if (cursor.lastConflictSummaryJson && !cursor.lastConflictSummaryJson->trimmed().isEmpty()) {
+        try {
+            const std::optional<jsontext::Json> stored = jsontext::tryParse(*cursor.lastConflictSummaryJson);
+            if (stored && stored->is_object()) {
+                sync::SyncConflictComparison comparison = sync::SyncConflictComparison::fromJson(*stored);
+                if (!*head || comparison.remoteRevision == (*head)->revision())
+                    co_return comparison;
+            }
+        } catch (...) {
+            // An unreadable summary is passed over.
+        }
+    }
+    co_return sync::computeSyncConflictComparison(settings.deviceName(), local, *head, std::nullopt);
+}
+
+} // namespace zm::backup

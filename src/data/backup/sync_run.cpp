@@ -1,0 +1,1179 @@
+// One cloud sync run: the store chosen by the settings, one remote session,
+// pending images fetched, then per attempt the cursor, the local summary and
+// the remote head read, the action decided (decideSyncAction) and carried
+// out: nothing, the cursor moved, a push, a pull or a conflict report. Every
+// use of local rows and every local replacement re-tests the database's
+// write generation; a local write restarts the attempt (at most three
+// restarts), so data decided on before a write never overwrites it.
+#include "data/backup/backup_service.h"
+
+#include "core/failure.h"
+#include "data/backup/preference_repair.h"
+#include "data/backup/restore_tables.h"
+#include "data/backup/sync_delta_apply.h"
+#include "data/db/background_work.h"
+#include "data/db/preferences.h"
+#include "domain/sync/attachment_objects.h"
+#include "domain/sync/sync_digest.h"
+
+#include <QDir>
+
+namespace zm::backup {
+
+namespace {
+
+// Thrown when the write generation moved since the summary; never leaves
+// the run.
+struct LocalWriteRaceRetrySignal {};
+
+constexpr int kMaxLocalWriteRetries = 3;
+constexpr qint64 kSyncRunHourMs = 3600000LL;
+
+QCoro::Task<> yieldTwiceAfterReplace()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+}
+
+QString lowerTrimmedOf(const std::optional<QString>& text) { return text ? text->trimmed().toLower() : QString(); }
+
+bool cursorHasSyncBase(const sync::LocalSyncCursor& cursor)
+{
+    return cursor.lastSyncedRevision > 0 && !lowerTrimmedOf(cursor.lastSyncedDataSha256).isEmpty();
+}
+
+bool cursorHasConflictRecord(const sync::LocalSyncCursor& cursor)
+{
+    return !jsontext::isBlank(cursor.lastConflictFileName) || !jsontext::isBlank(cursor.lastConflictSha256)
+        || !jsontext::isBlank(cursor.lastConflictSummaryJson);
+}
+
+} // namespace
+
+// What the remote folder holds, as a run sees it.
+struct RemoteSyncState {
+    std::optional<sync::CloudSyncHead> head;
+    std::optional<QString> headEtag;
+    bool legacyFormat = false;
+    std::optional<qint64> legacyRevision;
+    std::optional<QByteArray> orphanBytes;
+    std::optional<qint64> orphanRevision;
+
+    std::optional<qint64> fallbackRevision() const { return legacyRevision ? legacyRevision : orphanRevision; }
+};
+
+// The steps of one run; lives for the run, under the exclusive lock.
+class SyncRun {
+public:
+    using SyncStore = ZorvelBackupService::SyncStore;
+
+    SyncRun(ZorvelBackupService& service, bool automatic, sync::TransferProgress onProgress,
+            std::optional<sync::AutoTriggerSource> source, std::optional<sync::SyncConflictResolution> resolution)
+        : s(service), automatic(automatic), onProgress(std::move(onProgress)), source(source), resolution(resolution)
+    {}
+
+    ZorvelBackupService& s;
+    const bool automatic;
+    const sync::TransferProgress onProgress;
+    const std::optional<sync::AutoTriggerSource> source;
+    const std::optional<sync::SyncConflictResolution> resolution;
+
+    sync::CloudSyncSettings settings{QString(), QString()};
+    std::shared_ptr<sync::CloudBackupStore> target;
+    qint64 archiveIntervalMs = 24 * kSyncRunHourMs;
+    bool includeAttachments = true;
+
+    // The store bound to the run's session.
+    SyncStore* session = nullptr;
+
+    // The attempt's state.
+    sync::LocalSyncCursor cursor;
+    LocalSyncSnapshotSummary summary;
+    std::optional<SnapshotRows> tables;
+
+    bool isExitRun() const { return automatic && source == sync::AutoTriggerSource::exit; }
+
+    // ---- store selection and the attempt loop ----
+
+    QCoro::Task<std::optional<sync::CloudSyncOutcome>> run()
+    {
+        co_await s.ensureSandboxSelfHealedOnce();
+        settings = co_await s.getCloudSyncSettings();
+        qint64 intervalHours = 24;
+        switch (settings.backend()) {
+        case sync::CloudBackendType::none:
+            throw Failure(FailureCode::validation,
+                          QStringLiteral("尚未启用云同步通道，请先选择 WebDAV 或 S3 对象存储"));
+        case sync::CloudBackendType::webdav: {
+            const sync::WebDavConfig config = co_await s.getWebDavConfig();
+            if (!config.isConfigured())
+                throw Failure(FailureCode::validation, QStringLiteral("WebDAV 未配置，无法执行多端同步"));
+            target = co_await s.getWebDavTarget();
+            intervalHours = config.autoBackupIntervalHours;
+            includeAttachments = config.includeAttachments;
+            break;
+        }
+        case sync::CloudBackendType::s3: {
+            const sync::S3Config config = co_await s.getS3Config();
+            if (!config.isConfigured())
+                throw Failure(FailureCode::validation, QStringLiteral("S3 对象存储未配置，无法执行多端同步"));
+            target = co_await s.getS3Target();
+            intervalHours = config.autoBackupIntervalHours;
+            includeAttachments = config.includeAttachments;
+            break;
+        }
+        }
+        archiveIntervalMs = (intervalHours > 0 ? intervalHours : 24) * kSyncRunHourMs;
+
+        ++s.m_syncSessionCount;
+        auto result = std::make_shared<std::optional<sync::CloudSyncOutcome>>();
+        sync::CloudSyncObjectStoreHeadExtension::SessionBody body =
+            [this, result](sync::CloudSyncObjectStoreHeadExtension& session) -> QCoro::Task<> {
+            *result = co_await runBody(&session);
+        };
+        co_await target->runSession(std::move(body));
+        std::optional<sync::CloudSyncOutcome> out = *result;
+        co_return out;
+    }
+
+    QCoro::Task<std::optional<sync::CloudSyncOutcome>> runBody(SyncStore* store)
+    {
+        session = store;
+        co_await s.tryHydratePendingRemoteAttachmentsInSession(store);
+        for (int retries = 0;; ++retries) {
+            bool raced = false;
+            std::optional<sync::CloudSyncOutcome> outcome;
+            try {
+                outcome = co_await attempt(store);
+            } catch (const LocalWriteRaceRetrySignal&) {
+                raced = true;
+            }
+            if (!raced)
+                co_return outcome;
+            s.invalidateLocalTableDigestCache();
+            if (retries >= kMaxLocalWriteRetries)
+                throw Failure(FailureCode::conflict,
+                              QStringLiteral("同步期间本地账本持续写入，已中止覆写以保护新账单，请稍后重试"));
+        }
+    }
+
+    QCoro::Task<std::optional<sync::CloudSyncOutcome>> attempt(SyncStore* store)
+    {
+        const QString fingerprint = store->targetFingerprint();
+        cursor = co_await s.getSyncCursor();
+        if (!jsontext::isBlank(cursor.targetFingerprint) && *cursor.targetFingerprint != fingerprint) {
+            cursor = sync::LocalSyncCursor::initial();
+            cursor.targetFingerprint = fingerprint;
+        }
+        summary = co_await s.computeLocalSyncSnapshotSummary();
+        tables = summary.tables;
+        const std::optional<QString> cursorEtag = ZorvelBackupService::sanitizeHeadEtag(cursor.lastRemoteHeadEtag);
+
+        // The not-modified fast path of an unchanged device.
+        std::optional<sync::ConditionalGetResult> prefetched;
+        if (automatic && !resolution && cursorHasSyncBase(cursor) && !cursor.localFullReplaceSinceLastSync
+            && jsontext::isBlank(cursor.lastConflictFileName) && cursorEtag
+            && lowerTrimmedOf(cursor.lastSyncedDataSha256) == summary.dataSha256.toLower()) {
+            const sync::ConditionalGetResult read =
+                co_await store->getObjectConditional(sync::kSyncHeadPath, *cursorEtag);
+            if (read.notModified) {
+                const sync::CloudSyncOutcome upToDate;
+                co_return upToDate;
+            }
+            prefetched = read;
+        }
+
+        const RemoteSyncState state = co_await inspectRemoteSyncState(store, prefetched);
+        const sync::SyncDecision decision =
+            sync::decideSyncAction(cursor, state.legacyFormat, state.orphanBytes.has_value(), summary.isFreshSeed,
+                                   state.fallbackRevision(), summary.dataSha256, state.head, resolution);
+        switch (decision.action) {
+        case sync::SyncActionType::noOp: co_return co_await doNoOp(store, state, cursorEtag);
+        case sync::SyncActionType::fastForwardCursor: co_return co_await doFastForward(store, state, cursorEtag);
+        case sync::SyncActionType::pullRemote: co_return co_await doPull(store, state);
+        case sync::SyncActionType::pushLocal: co_return co_await doPush(store, state);
+        case sync::SyncActionType::conflict: co_return co_await doConflict(store, state, decision);
+        }
+        co_return std::nullopt;
+    }
+
+    // ---- local rows, guarded by the write generation ----
+
+    QCoro::Task<SnapshotRows> ensureLocalTables()
+    {
+        const qint64 generation = summary.writeGen;
+        const db::AppDatabase* raw = s.m_database.get();
+        if (tables) {
+            if (raw->writeGeneration() != generation)
+                throw LocalWriteRaceRetrySignal{};
+            SnapshotRows out = *tables;
+            co_return out;
+        }
+        auto read = [raw, generation](db::Connection& c) -> std::optional<SnapshotRows> {
+            if (raw->writeGeneration() != generation)
+                return std::nullopt;
+            return exportAll22Tables(c);
+        };
+        std::optional<SnapshotRows> rows = co_await s.m_database->read(std::move(read));
+        if (!rows)
+            throw LocalWriteRaceRetrySignal{};
+        tables = rows;
+        SnapshotRows out = std::move(*rows);
+        co_return out;
+    }
+
+    ZorvelBackupService::SyncTableLoader tableLoader()
+    {
+        return [this]() -> QCoro::Task<SnapshotRows> { co_return co_await ensureLocalTables(); };
+    }
+
+    // ---- the remote state ----
+
+    QCoro::Task<RemoteSyncState> inspectRemoteSyncState(SyncStore* store,
+                                                        std::optional<sync::ConditionalGetResult> prefetched)
+    {
+        sync::ConditionalGetResult read;
+        if (prefetched)
+            read = *prefetched;
+        else
+            read = co_await store->getObjectConditional(sync::kSyncHeadPath);
+        RemoteSyncState state;
+        if (!read.bytes) {
+            auto [bytes, revision] = co_await findOrphanOrLegacyRemoteDb(store);
+            state.orphanBytes = bytes;
+            state.orphanRevision = revision;
+            co_return state;
+        }
+        const jsontext::Json document =
+            jsontext::Json::parse(read.bytes->constBegin(), read.bytes->constEnd(), nullptr, false);
+        if (document.is_discarded())
+            throw Failure(FailureCode::corruptData, QStringLiteral("远端 sync/head.json 解析失败"));
+        if (!document.is_object())
+            throw Failure(FailureCode::corruptData, QStringLiteral("远端 sync/head.json 格式损坏"));
+        if (sync::isLegacyCloudSyncHeadJson(document)) {
+            state.legacyFormat = true;
+            const auto revision = document.find("revision");
+            if (revision != document.end() && revision->is_number_integer() && revision->get<qint64>() >= 1)
+                state.legacyRevision = revision->get<qint64>();
+            auto [bytes, orphanRevision] = co_await findOrphanOrLegacyRemoteDb(store);
+            state.orphanBytes = bytes;
+            state.orphanRevision = state.legacyRevision ? state.legacyRevision : orphanRevision;
+            co_return state;
+        }
+        state.head = sync::CloudSyncHead::fromJson(document);
+        state.headEtag = ZorvelBackupService::sanitizeHeadEtag(read.etag);
+        co_return state;
+    }
+
+    QCoro::Task<std::pair<std::optional<QByteArray>, std::optional<qint64>>>
+    findOrphanOrLegacyRemoteDb(SyncStore* store)
+    {
+        const QSet<QString> names = co_await store->listRelativeFileNames(sync::kSyncRevisionsDir);
+        std::vector<std::pair<qint64, QString>> revisions;
+        for (const QString& name : names) {
+            if (const auto parsed = sync::parseSyncRevisionFileName(name))
+                revisions.emplace_back(parsed->revision, name);
+        }
+        std::pair<std::optional<QByteArray>, std::optional<qint64>> out;
+        if (!revisions.empty()) {
+            const auto newest = std::max_element(revisions.begin(), revisions.end());
+            const std::optional<QByteArray> bytes =
+                co_await store->getObjectOrNull(sync::kSyncRevisionsDir + QLatin1Char('/') + newest->second);
+            if (bytes) {
+                out = {bytes, newest->first};
+                co_return out;
+            }
+        }
+        out.first = co_await store->getObjectOrNull(sync::kSyncLegacyDatabasePath);
+        co_return out;
+    }
+
+    // ---- the five actions ----
+
+    QCoro::Task<std::optional<sync::CloudSyncOutcome>> doNoOp(SyncStore* store, RemoteSyncState state,
+                                                              std::optional<QString> cursorEtag)
+    {
+        if (!automatic && state.head)
+            co_await selfHealMissingRemoteSnapshotIfNeeded(store, *state.head);
+        if (state.head)
+            co_await s.ensureSyncBaseSavedIfMissing(summary.attChecksums, summary.dataSha256, tableLoader(),
+                                                    state.head->revision(), store->targetFingerprint());
+        const std::optional<QString> etag = state.headEtag ? state.headEtag : cursorEtag;
+        if (cursorHasConflictRecord(cursor) || etag != cursor.lastRemoteHeadEtag) {
+            sync::LocalSyncCursor saved = cursor;
+            saved.targetFingerprint = store->targetFingerprint();
+            if (etag)
+                saved.lastRemoteHeadEtag = etag;
+            saved.lastConflictFileName.reset();
+            saved.lastConflictSha256.reset();
+            saved.lastConflictSummaryJson.reset();
+            co_await s.saveSyncCursor(saved, settings);
+        }
+        sync::CloudSyncOutcome outcome;
+        outcome.head = state.head;
+        co_return outcome;
+    }
+
+    QCoro::Task<std::optional<sync::CloudSyncOutcome>> doFastForward(SyncStore* store, RemoteSyncState state,
+                                                                     std::optional<QString> cursorEtag)
+    {
+        if (!automatic)
+            co_await selfHealMissingRemoteSnapshotIfNeeded(store, *state.head);
+        co_await s.ensureSyncBaseSavedIfMissing(summary.attChecksums, summary.dataSha256, tableLoader(),
+                                                state.head->revision(), store->targetFingerprint());
+        sync::LocalSyncCursor saved;
+        saved.lastSyncedRevision = state.head->revision();
+        saved.lastSyncedDataSha256 = summary.dataSha256;
+        saved.lastSyncedAtMs = s.nowMs();
+        saved.targetFingerprint = store->targetFingerprint();
+        saved.lastRemoteHeadEtag = state.headEtag ? state.headEtag
+            : cursorEtag                          ? cursorEtag
+                                                  : cursor.lastRemoteHeadEtag;
+        co_await s.saveSyncCursor(saved, settings);
+        sync::CloudSyncOutcome outcome;
+        outcome.head = state.head;
+        co_return outcome;
+    }
+
+    QCoro::Task<std::optional<sync::CloudSyncOutcome>> doPull(SyncStore* store, RemoteSyncState state)
+    {
+        if (resolution == sync::SyncConflictResolution::useRemote && !summary.isFreshSeed
+            && lowerTrimmedOf(cursor.lastConflictSha256) != summary.dataSha256.toLower()) {
+            const SnapshotRows rows = co_await ensureLocalTables();
+            co_await s.archiveLocalSnapshotAsConflictProtection(summary.attChecksums, rows, settings, target, target,
+                                                                state.head);
+        }
+        if (state.head)
+            co_return co_await executeSyncPull(store, *state.head, state.headEtag);
+        if (!state.orphanBytes)
+            throw Failure(FailureCode::storageUnavailable,
+                          QStringLiteral("云端旧版同步快照缺失，请使用本机覆盖推送或从历史备份恢复"));
+        // Taking over a snapshot found without a valid head is not built yet:
+        // refuse before anything changes, keeping the remote bytes.
+        if (state.legacyFormat)
+            co_await s.archiveOrphanRemoteSnapshotIfNeeded(target, *state.orphanBytes);
+        throw Failure(FailureCode::unsupportedCapability,
+                      QStringLiteral("暂不支持采用无有效 head 的云端快照，请使用本机覆盖推送或从历史备份恢复"));
+    }
+
+    QCoro::Task<std::optional<sync::CloudSyncOutcome>> doPush(SyncStore* store, RemoteSyncState state)
+    {
+        if (state.orphanBytes)
+            co_await s.archiveOrphanRemoteSnapshotIfNeeded(target, *state.orphanBytes);
+        const SnapshotRows rows = co_await ensureLocalTables();
+        co_return co_await executeSyncPush(store, state, rows);
+    }
+
+    QCoro::Task<std::optional<sync::CloudSyncOutcome>> doConflict(SyncStore* store, RemoteSyncState state,
+                                                                  sync::SyncDecision decision)
+    {
+        // An exit run never archives or merges: it reports that nothing ran.
+        if (isExitRun() && !resolution)
+            co_return std::nullopt;
+        // A base another device overwrote is no ancestor: no merge.
+        const bool mayMerge = !resolution && state.head && !state.legacyFormat && cursorHasSyncBase(cursor)
+            && !cursor.localFullReplaceSinceLastSync && !decision.baseOverwritten;
+        if (!mayMerge)
+            co_return co_await reportConflict(state.head, state.orphanBytes);
+        if (state.head->hasCommittedMergeForLocalSha(cursor.lastSyncedRevision, settings.deviceId(),
+                                                     summary.dataSha256))
+            co_return co_await executeSyncPull(store, *state.head, state.headEtag);
+        co_return co_await mergeOrReport(store, state.head, state.headEtag, state.orphanBytes);
+    }
+
+    QCoro::Task<std::optional<sync::CloudSyncOutcome>> reportConflict(std::optional<sync::CloudSyncHead> head,
+                                                                      std::optional<QByteArray> orphanBytes)
+    {
+        const SnapshotRows rows = co_await ensureLocalTables();
+        std::optional<sync::CloudSyncOutcome> outcome =
+            co_await s.preserveConflictAndReport(target, cursor, summary.isFreshSeed, summary.attChecksums,
+                                                 summary.dataSha256, rows, orphanBytes, head, settings);
+        co_return outcome;
+    }
+
+    // ---- push ----
+
+    QCoro::Task<std::optional<sync::CloudSyncOutcome>> executeSyncPush(SyncStore* store, RemoteSyncState decided,
+                                                                       SnapshotRows rows)
+    {
+        const bool force = resolution == sync::SyncConflictResolution::useLocal;
+        const std::optional<sync::CloudSyncHead>& seenHead = decided.head;
+
+        // 1–2. Images the head does not hold yet go first.
+        QMap<QString, QString> uploads; // object name -> archive path
+        for (auto it = summary.attChecksums.cbegin(); it != summary.attChecksums.cend(); ++it) {
+            const QString object = sync::buildAttachmentObjectName(it.key(), it.value());
+            if (!uploads.contains(object))
+                uploads.insert(object, it.key());
+        }
+        if (!uploads.isEmpty()) {
+            QSet<QString> known;
+            std::optional<QSet<QString>> listed;
+            if (!seenHead || force) {
+                listed = co_await store->listRelativeFileNames(sync::kSyncAttachmentsDir);
+                if (seenHead) {
+                    for (const QString& name : seenHead->attachmentFiles()) {
+                        if (listed->contains(name))
+                            known.insert(name);
+                    }
+                }
+            } else {
+                for (const QString& name : seenHead->attachmentFiles())
+                    known.insert(name);
+            }
+            for (auto it = uploads.cbegin(); it != uploads.cend(); ++it) {
+                if (known.contains(it.key()))
+                    continue;
+                const QString objectPath = sync::kSyncAttachmentsDir + QLatin1Char('/') + it.key();
+                if (summary.allDiskAttChecksums.contains(it.value())) {
+                    const QByteArray bytes = co_await s.readSingleLocalAttachmentBytes(it.value());
+                    co_await store->putObject(objectPath, bytes, sync::kOctetStream);
+                    continue;
+                }
+                bool present = false;
+                if (listed)
+                    present = listed->contains(it.key());
+                else
+                    present = (co_await store->headObject(objectPath)).has_value();
+                if (!present)
+                    throw Failure(FailureCode::storageUnavailable,
+                                  QStringLiteral("待同步账单引用的云端附件尚未就绪（") + it.value()
+                                      + QStringLiteral("），请检查网络后重试"));
+            }
+        }
+
+        // 3. The data-only archive.
+        const qint64 packedAt = s.nowMs();
+        const AttachmentBytes noImages;
+        const PackedZorvelBackup packed = co_await s.packArchiveOffloaded(noImages, packedAt, false, rows);
+
+        // 4–5. The race test against a fresh read.
+        const RemoteSyncState fresh = co_await inspectRemoteSyncState(store, std::nullopt);
+        if (!force) {
+            bool raced = fresh.legacyFormat;
+            if (!seenHead && (fresh.head || fresh.orphanBytes))
+                raced = true;
+            if (seenHead
+                && (!fresh.head || fresh.head->revision() != seenHead->revision()
+                    || fresh.head->dataSha256() != seenHead->dataSha256()))
+                raced = true;
+            if (raced)
+                co_return co_await handleRacedPushState(packed.bytes, rows, fresh);
+        }
+
+        // 6–7. The revision archive.
+        const qint64 base = fresh.head ? fresh.head->revision()
+            : seenHead                 ? seenHead->revision()
+                                       : fresh.legacyRevision.value_or(decided.fallbackRevision().value_or(0));
+        const qint64 revision = base + 1;
+        const QString revisionPath = sync::buildCloudSyncRevisionPath(summary.dataSha256, revision);
+        co_await store->putObject(revisionPath, packed.bytes, sync::kOctetStream, onProgress);
+
+        // 8–9. The head, last.
+        const std::optional<sync::CloudSyncHead> previous = fresh.head ? fresh.head : seenHead;
+        sync::CloudSyncHeadFields fields;
+        fields.revision = revision;
+        fields.dataSha256 = summary.dataSha256;
+        fields.databasePath = revisionPath;
+        fields.updatedAtMs = packedAt;
+        fields.deviceId = settings.deviceId();
+        fields.deviceName = settings.deviceName();
+        fields.recordCount = qint64(rows.records.size());
+        fields.attachmentFiles = uploads.keys();
+        sync::OrderedDigests manifest;
+        for (auto it = summary.attChecksums.cbegin(); it != summary.attChecksums.cend(); ++it)
+            manifest.emplace_back(it.key(), it.value());
+        fields.attachmentManifest = manifest;
+        const sync::SyncRevisionHistoryEntry entry(summary.dataSha256, settings.deviceId(), revision);
+        fields.recentRevisions = sync::appendSyncRevisionHistory(
+            previous ? previous->recentRevisions() : std::vector<sync::SyncRevisionHistoryEntry>(), entry);
+        if (force || !previous || cursor.localFullReplaceSinceLastSync)
+            fields.lastNonIncrementalRevision = revision;
+        else
+            fields.lastNonIncrementalRevision = previous->lastNonIncrementalRevision();
+        const sync::CloudSyncHead head(fields);
+        std::optional<QString> expectedEtag;
+        if (!force)
+            expectedEtag = fresh.headEtag ? fresh.headEtag : decided.headEtag;
+
+        std::optional<CommittedSyncHead> committed;
+        bool refused = false;
+        try {
+            committed = co_await s.commitSyncHeadSafely(head, revisionPath, store, expectedEtag);
+        } catch (const Failure& failure) {
+            if (failure.code() != FailureCode::conflict || force)
+                throw;
+            refused = true;
+        }
+        if (refused) {
+            const RemoteSyncState after = co_await inspectRemoteSyncState(store, std::nullopt);
+            co_return co_await handleRacedPushState(packed.bytes, rows, after);
+        }
+
+        // 10–11. Base and cursor.
+        co_await s.writeSyncBaseSnapshot(summary.attChecksums, summary.dataSha256, packed.bytes, revision,
+                                         store->targetFingerprint());
+        sync::LocalSyncCursor saved;
+        saved.lastSyncedRevision = revision;
+        saved.lastSyncedDataSha256 = summary.dataSha256;
+        saved.lastSyncedAtMs = packedAt;
+        saved.targetFingerprint = store->targetFingerprint();
+        saved.lastRemoteHeadEtag = committed->etag;
+        co_await s.saveSyncCursor(saved, settings);
+
+        sync::CloudSyncOutcome outcome;
+        outcome.status = sync::CloudSyncStatus::pushed;
+        outcome.head = committed->head;
+        if (isExitRun())
+            co_return outcome;
+
+        // 12–13. Clean-up and the archive backup, best effort.
+        const std::optional<QString> previousPath =
+            previous ? std::optional<QString>(previous->databasePath()) : std::nullopt;
+        co_await s.pruneSupersededRemoteRevisionsBestEffort(revision, previousPath, revisionPath, store);
+        co_await s.runLowFrequencyRemoteMaintenanceIfNeeded(committed->head, packedAt, store);
+        if (settings.archiveBackupAfterSync())
+            outcome.archiveFileName = co_await s.maybeCreateSyncArchiveBackup(archiveIntervalMs, target.get(),
+                                                                              includeAttachments, rows, packedAt);
+        co_return outcome;
+    }
+
+    QCoro::Task<std::optional<sync::CloudSyncOutcome>> handleRacedPushState(QByteArray packedBytes, SnapshotRows rows,
+                                                                            RemoteSyncState fresh)
+    {
+        SyncStore* store = session;
+        if (fresh.head && fresh.head->dataSha256() == summary.dataSha256.toLower()) {
+            co_await s.writeSyncBaseSnapshot(summary.attChecksums, summary.dataSha256, packedBytes,
+                                             fresh.head->revision(), store->targetFingerprint());
+            sync::LocalSyncCursor::Change change;
+            change.lastSyncedRevision = fresh.head->revision();
+            change.lastSyncedDataSha256 = summary.dataSha256;
+            change.lastSyncedAtMs = s.nowMs();
+            change.targetFingerprint = store->targetFingerprint();
+            change.localFullReplaceSinceLastSync = false;
+            change.clearConflictRecord = true;
+            sync::LocalSyncCursor saved = cursor.copyWith(change);
+            saved.lastRemoteHeadEtag = fresh.headEtag;
+            co_await s.saveSyncCursor(saved, settings);
+            sync::CloudSyncOutcome outcome;
+            outcome.head = fresh.head;
+            co_return outcome;
+        }
+        if (isExitRun())
+            co_return std::nullopt; // a divergence at exit: nothing ran
+        if (fresh.head && !fresh.legacyFormat && cursorHasSyncBase(cursor) && !cursor.localFullReplaceSinceLastSync)
+            co_return co_await mergeOrReport(store, fresh.head, fresh.headEtag, fresh.orphanBytes);
+        std::optional<sync::CloudSyncOutcome> outcome =
+            co_await s.preserveConflictAndReport(target, cursor, false, summary.attChecksums, summary.dataSha256, rows,
+                                                 fresh.orphanBytes, fresh.head, settings);
+        co_return outcome;
+    }
+
+    // ---- pull ----
+
+    QCoro::Task<std::optional<sync::CloudSyncOutcome>> executeSyncPull(SyncStore* store, sync::CloudSyncHead head,
+                                                                       std::optional<QString> headEtag)
+    {
+        // 1–2. The archive, verified before anything local changes.
+        const QByteArray bytes = co_await store->getObject(head.databasePath(), onProgress);
+        const VerifiedZorvelArchive verified = co_await s.unpackAndVerifyArchiveOffloaded(bytes, head.recordCount());
+        const ValidatedDatabaseRows rows = s.parseAndValidateAll22Tables(verified.tables, nullptr, true);
+
+        // 3–4. The images whose content is not on disk, each checked.
+        QMap<QString, QString> localByContent;
+        for (auto it = summary.allDiskAttChecksums.cbegin(); it != summary.allDiskAttChecksums.cend(); ++it)
+            localByContent.insert(it.value().toLower(), it.key());
+        AttachmentDigests remoteChecksums;
+        AttachmentBytes downloads;
+        QMap<QString, QByteArray> downloadCache;
+        for (const sync::SyncAttachmentDescriptor& d : head.resolvedAttachments()) {
+            remoteChecksums.insert(d.archivePath, d.sha256);
+            if (localByContent.contains(d.sha256))
+                continue;
+            if (!downloadCache.contains(d.sha256)) {
+                const QByteArray image =
+                    co_await store->getObject(sync::kSyncAttachmentsDir + QLatin1Char('/') + d.objectName);
+                if (sha256Hex(image) != d.sha256)
+                    throw Failure(FailureCode::corruptData,
+                                  QStringLiteral("远端同步附件哈希校验失败（") + d.objectName
+                                      + QStringLiteral("），已拒绝拉取覆盖"));
+                downloadCache.insert(d.sha256, image);
+            }
+            downloads.insert(d.archivePath, downloadCache.value(d.sha256));
+        }
+
+        // 5. The tables and images must give the head's digest.
+        const QString digest = co_await s.computeDigestOffloaded(remoteChecksums, verified.tables.toJson());
+        if (digest != head.dataSha256())
+            throw Failure(FailureCode::remoteUnavailable,
+                          QStringLiteral("远端同步快照正在更新或校验不一致，请稍后重试"));
+
+        // 6. Stage what differs on disk.
+        std::optional<AttachmentStagingDirs> dirs;
+        std::optional<IncrementalAttachmentStaging> staged;
+        std::exception_ptr error;
+        std::optional<sync::CloudSyncOutcome> outcome;
+        try {
+            if (!ZorvelBackupService::sameChecksumsMap(summary.allDiskAttChecksums, remoteChecksums)) {
+                dirs = co_await s.prepareSiblingAttachmentStagingDir();
+                staged = co_await s.stageIncrementalAttachmentsOnSameFs(downloads, remoteChecksums,
+                                                                        summary.allDiskAttChecksums, localByContent,
+                                                                        dirs->stagingDir, dirs->targetDir);
+            }
+            // 7–8. Cursor and the commit sequence.
+            sync::LocalSyncCursor saved;
+            saved.lastSyncedRevision = head.revision();
+            saved.lastSyncedDataSha256 = head.dataSha256();
+            saved.lastSyncedAtMs = s.nowMs();
+            saved.targetFingerprint = store->targetFingerprint();
+            saved.lastRemoteHeadEtag = ZorvelBackupService::sanitizeHeadEtag(headEtag);
+            co_await commitReplacement(rows, dirs, staged, remoteChecksums, head.dataSha256(), bytes, head.revision(),
+                                       saved);
+            sync::CloudSyncOutcome pulled;
+            pulled.status = sync::CloudSyncStatus::pulled;
+            pulled.head = head;
+            outcome = pulled;
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (dirs && QDir(dirs->stagingDir).exists())
+            QDir(dirs->stagingDir).removeRecursively();
+        if (error)
+            std::rethrow_exception(error);
+        co_return outcome;
+    }
+
+    // The replacing transaction and everything after it. Once the
+    // transaction has committed, the digest cache is always marked stale,
+    // the reminders resynchronised (best effort) and the replacement
+    // announced before the first failure of the later steps is reported.
+    using ReplaceBody = std::function<void(db::Connection&)>;
+
+    // The pull's body: all 22 tables replaced, the replacement-scoped
+    // preferences dropped and the pointing ones repaired.
+    static ReplaceBody wholeReplacement(ValidatedDatabaseRows rows)
+    {
+        const auto replacement = std::make_shared<const ValidatedDatabaseRows>(std::move(rows));
+        return [replacement](db::Connection& c) {
+            clearAll22TablesInTransaction(c);
+            c.execute(QStringLiteral("DELETE FROM zm_write_command"));
+            db::deletePreference(c, db::prefs::periodicLastCheck);
+            db::deletePreference(c, db::prefs::autoBillRecentCaptures);
+            db::deletePreference(c, db::prefs::cloudSyncPendingRemoteAttManifest);
+            db::deletePreferenceFamily(c, db::prefs::budgetMode);
+            insertAll22TablesInTransaction(c, *replacement);
+            repairPreferencesAfterReplaceInTransaction(c, *replacement);
+        };
+    }
+
+    QCoro::Task<> commitReplacement(ValidatedDatabaseRows rows, std::optional<AttachmentStagingDirs> dirs,
+                                    std::optional<IncrementalAttachmentStaging> staged,
+                                    AttachmentDigests remoteChecksums, QString dataSha256, QByteArray archiveBytes,
+                                    qint64 revision, sync::LocalSyncCursor saved)
+    {
+        co_await commitLocalChange(wholeReplacement(std::move(rows)), true, dirs, staged, remoteChecksums, dataSha256,
+                                   archiveBytes, revision, saved);
+    }
+
+    QCoro::Task<> commitLocalChange(ReplaceBody body, bool fullReplace, std::optional<AttachmentStagingDirs> dirs,
+                                    std::optional<IncrementalAttachmentStaging> staged,
+                                    AttachmentDigests remoteChecksums, QString dataSha256, QByteArray archiveBytes,
+                                    qint64 revision, sync::LocalSyncCursor saved)
+    {
+        if (s.beforeSyncReplaceTransaction)
+            co_await s.beforeSyncReplaceTransaction();
+        s.raiseReplaceInProgressDepth();
+        // The staged images exist only in the staging directory until the
+        // swap: the transaction records them as pending, so a process that
+        // dies before the swap fetches them on its next start.
+        AttachmentDigests pendingStaged;
+        if (staged) {
+            for (const QString& relative : staged->stagedRelPaths) {
+                const QString path = normalizeAttachmentArchivePath(relative);
+                if (remoteChecksums.contains(path))
+                    pendingStaged.insert(path, remoteChecksums.value(path));
+            }
+        }
+        const db::AppDatabase* raw = s.m_database.get();
+        const qint64 generation = summary.writeGen;
+        // A merge keeps a pending manifest an earlier restore left.
+        if (!fullReplace && s.m_pendingManifest)
+            pendingStaged.clear();
+        QString pendingText;
+        if (!pendingStaged.isEmpty()) {
+            jsontext::Json document = jsontext::Json::object();
+            jsontext::Json entries = jsontext::Json::object();
+            for (auto it = pendingStaged.cbegin(); it != pendingStaged.cend(); ++it)
+                entries[it.key().toStdString()] = it.value().toStdString();
+            document["manifest"] = std::move(entries);
+            pendingText = jsontext::dump(document);
+        }
+        auto replace = [raw, generation, body, pendingText](db::Connection& c) {
+            if (raw->writeGeneration() != generation)
+                return false;
+            body(c);
+            if (!pendingText.isEmpty())
+                db::writePreference(c, db::prefs::cloudSyncPendingRemoteAttManifest, pendingText);
+            return true;
+        };
+        bool committed = false;
+        std::exception_ptr error;
+        try {
+            committed = co_await s.m_database->write(std::move(replace));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (!committed || error) {
+            co_await yieldTwiceAfterReplace();
+            s.lowerReplaceInProgressDepth();
+            if (error)
+                std::rethrow_exception(error);
+            throw LocalWriteRaceRetrySignal{};
+        }
+        if (fullReplace || !pendingStaged.isEmpty()) {
+            s.m_pendingManifestLoaded = true;
+            s.m_pendingManifest.reset();
+        }
+        if (!pendingStaged.isEmpty())
+            s.m_pendingManifest = PendingRemoteAttachmentManifest{pendingStaged, std::nullopt};
+
+        std::exception_ptr firstFailure;
+        try {
+            if (s.afterSyncReplaceCommitted)
+                co_await s.afterSyncReplaceCommitted();
+            if (staged) {
+                co_await s.applyIncrementalAttachmentsAtomically(dirs->backupDir, *staged, dirs->stagingDir,
+                                                                 dirs->targetDir);
+                if (!pendingStaged.isEmpty())
+                    co_await s.clearPendingRemoteAttachmentManifest();
+            }
+        } catch (...) {
+            firstFailure = std::current_exception();
+        }
+        s.invalidateLocalTableDigestCache();
+        if (!firstFailure) {
+            try {
+                co_await s.writeSyncBaseSnapshot(remoteChecksums, dataSha256, archiveBytes, revision,
+                                                 *saved.targetFingerprint);
+                co_await s.saveSyncCursor(saved, settings);
+            } catch (...) {
+                firstFailure = std::current_exception();
+            }
+        }
+        try {
+            if (s.m_reminderService)
+                co_await s.m_reminderService->resyncAll();
+        } catch (...) {
+            if (!firstFailure)
+                firstFailure = std::current_exception();
+        }
+        s.m_database->notifyDatabaseReplaced(fullReplace);
+        co_await yieldTwiceAfterReplace();
+        s.lowerReplaceInProgressDepth();
+        if (firstFailure)
+            std::rethrow_exception(firstFailure);
+    }
+
+    // ---- the merge run ----
+
+    struct MergeAttempt {
+        std::optional<sync::CloudSyncOutcome> outcome;
+        std::optional<jsontext::Json> preloadedRemoteTables;
+        std::optional<sync::CloudSyncHead> racedFreshHead;
+        std::optional<QString> racedFreshHeadEtag;
+    };
+
+    struct MergeWorkerResult {
+        bool merged = false;
+        QMap<QString, sync::MergedAttachmentEntry> mergedAttachments;
+        QString mergedDataSha256;
+        std::optional<QByteArray> mergedLightweightDbBytes;
+        jsontext::Json mergedTables;
+        jsontext::Json remoteTables;
+        SyncTableDeltas tableDeltas;
+    };
+
+    static AttachmentDigests remoteAttachmentsOf(const sync::CloudSyncHead& head)
+    {
+        AttachmentDigests out;
+        for (const sync::SyncAttachmentDescriptor& d : head.resolvedAttachments())
+            out.insert(d.archivePath, d.sha256);
+        return out;
+    }
+
+    // The merge itself: pure, run inline or on a pool thread. Archive and
+    // validation failures throw their corruptData Failure.
+    static MergeWorkerResult executeThreeWayMergeStatic(AttachmentDigests baseAttachments,
+                                                        AttachmentDigests localAttachments, jsontext::Json localTables,
+                                                        qint64 nowMs, QByteArray baseArchiveBytes,
+                                                        QByteArray remoteArchiveBytes,
+                                                        AttachmentDigests remoteAttachments, QString remoteDataSha256)
+    {
+        const VerifiedZorvelArchive base = unpackAndVerifyZorvelArchive(baseArchiveBytes);
+        const sync::BaseLocalDiffRepresentation diff = sync::buildBaseLocalDiffRepresentation(
+            baseAttachments, base.tables.toJson(), localAttachments, localTables);
+        const VerifiedZorvelArchive remote = unpackAndVerifyZorvelArchive(remoteArchiveBytes);
+        (void)parseAndValidateAll22Tables(remote.tables, &remote.manifest, true);
+        MergeWorkerResult out;
+        out.remoteTables = remote.tables.toJson();
+        const sync::SyncThreeWayMergeResult result =
+            sync::tryThreeWayMergeSyncSnapshots(diff, localTables, nowMs, remoteAttachments, out.remoteTables);
+        if (!result.merged())
+            return out;
+        out.merged = true;
+        out.mergedAttachments = *result.mergedAttachments();
+        out.mergedTables = *result.mergedTables();
+        out.tableDeltas = *result.tableDeltas();
+        AttachmentDigests checksums;
+        for (auto it = out.mergedAttachments.cbegin(); it != out.mergedAttachments.cend(); ++it)
+            checksums.insert(it.key(), it->sha256);
+        out.mergedDataSha256 = sync::computeCanonicalSyncDataSha256(checksums, out.mergedTables);
+        if (out.mergedDataSha256 != remoteDataSha256)
+            out.mergedLightweightDbBytes = packZorvelArchive(nowMs, false, out.mergedTables).bytes;
+        return out;
+    }
+
+    QCoro::Task<MergeWorkerResult>
+    runTwoPhaseThreeWayMergeOffloaded(AttachmentDigests baseAttachments, QByteArray baseArchiveBytes,
+                                      AttachmentDigests localAttachments, SnapshotRows localRows, qint64 nowMs,
+                                      QByteArray remoteArchiveBytes, sync::CloudSyncHead head)
+    {
+        const AttachmentDigests remoteAttachments = remoteAttachmentsOf(head);
+        const QString remoteSha = head.dataSha256();
+        const bool offload = localRows.totalRows() >= ZorvelBackupService::offloadRowThreshold
+            || head.recordCount() >= ZorvelBackupService::offloadRowThreshold;
+        jsontext::Json localTables = snapshotJson(localRows);
+        if (!offload) {
+            MergeWorkerResult here =
+                executeThreeWayMergeStatic(baseAttachments, localAttachments, std::move(localTables), nowMs,
+                                           baseArchiveBytes, remoteArchiveBytes, remoteAttachments, remoteSha);
+            co_return here;
+        }
+        auto local = std::make_shared<jsontext::Json>(std::move(localTables));
+        auto work = [baseAttachments, localAttachments, local, nowMs, baseArchiveBytes, remoteArchiveBytes,
+                     remoteAttachments, remoteSha]() {
+            return executeThreeWayMergeStatic(baseAttachments, localAttachments, *local, nowMs, baseArchiveBytes,
+                                              remoteArchiveBytes, remoteAttachments, remoteSha);
+        };
+        QCoro::Task<MergeWorkerResult> job = runInBackground(std::move(work));
+        MergeWorkerResult result = co_await std::move(job);
+        co_return result;
+    }
+
+    static bool mergeAllowedAgainst(const sync::CloudSyncHead& head, const sync::LocalSyncCursor& cursor)
+    {
+        return !head.lastNonIncrementalRevision() || *head.lastNonIncrementalRevision() <= cursor.lastSyncedRevision;
+    }
+
+    QCoro::Task<MergeAttempt> tryExecuteThreeWayMerge(SyncStore* store, sync::CloudSyncHead head,
+                                                      std::optional<QString> headEtag)
+    {
+        MergeAttempt none;
+        const SnapshotRows localRows = co_await ensureLocalTables();
+        const AttachmentDigests remoteAttachments = remoteAttachmentsOf(head);
+
+        // Phase 1: ancestor, remote archive, merge; nothing changes yet.
+        const std::optional<ZorvelBackupService::SyncBaseSnapshot> base = co_await s.loadSyncBaseOrRemoteAncestor(
+            lowerTrimmedOf(cursor.lastSyncedDataSha256), cursor.lastSyncedRevision, summary.attChecksums,
+            remoteAttachments, store, store->targetFingerprint());
+        if (!base)
+            co_return none;
+        const std::optional<QByteArray> remoteBytes = co_await store->getObjectOrNull(head.databasePath());
+        if (!remoteBytes)
+            throw Failure(FailureCode::remoteUnavailable,
+                          QStringLiteral("远端同步快照正在更新或校验不一致，请稍后重试"));
+        const qint64 startedAt = s.nowMs();
+        MergeWorkerResult merged;
+        bool damaged = false;
+        try {
+            merged = co_await runTwoPhaseThreeWayMergeOffloaded(base->attachmentChecksums, base->lightweightDbBytes,
+                                                                summary.attChecksums, localRows, startedAt,
+                                                                *remoteBytes, head);
+        } catch (const Failure& failure) {
+            if (failure.code() != FailureCode::corruptData)
+                throw;
+            damaged = true;
+        }
+        if (damaged)
+            co_return none;
+        if (!merged.merged) {
+            MergeAttempt refused;
+            refused.preloadedRemoteTables = merged.remoteTables;
+            co_return refused;
+        }
+        const QString remoteDigest = co_await s.computeDigestOffloaded(remoteAttachments, merged.remoteTables);
+        if (remoteDigest != head.dataSha256())
+            throw Failure(FailureCode::remoteUnavailable,
+                          QStringLiteral("远端同步快照正在更新或校验不一致，请稍后重试"));
+
+        // Phase 2: the images of the merged data.
+        const bool equalsRemote = merged.mergedDataSha256 == head.dataSha256();
+        QMap<QString, QString> localPathByDigest;
+        for (auto it = summary.allDiskAttChecksums.cbegin(); it != summary.allDiskAttChecksums.cend(); ++it)
+            localPathByDigest.insert(it.value().toLower(), it.key());
+        QMap<QString, QString> remoteObjectByDigest;
+        for (const sync::SyncAttachmentDescriptor& d : head.resolvedAttachments()) {
+            if (!remoteObjectByDigest.contains(d.sha256))
+                remoteObjectByDigest.insert(d.sha256, d.objectName);
+        }
+        const QSet<QString> headObjects(head.attachmentFiles().begin(), head.attachmentFiles().end());
+        AttachmentDigests mergedChecksums;
+        AttachmentBytes newContents;
+        QMap<QString, QByteArray> downloadCache;
+        QSet<QString> uploaded;
+        QStringList mergedObjects;
+        for (auto it = merged.mergedAttachments.cbegin(); it != merged.mergedAttachments.cend(); ++it) {
+            const QString path = it.key();
+            const QString digest = it->sha256;
+            mergedChecksums.insert(path, digest);
+            const QString object = sync::buildAttachmentObjectName(path, digest);
+            mergedObjects.append(object);
+            std::optional<QByteArray> fetched;
+            if (!localPathByDigest.contains(digest)) {
+                const QString source = remoteObjectByDigest.value(digest, object);
+                if (!downloadCache.contains(digest)) {
+                    const QByteArray bytes =
+                        co_await store->getObject(sync::kSyncAttachmentsDir + QLatin1Char('/') + source);
+                    if (sha256Hex(bytes) != digest)
+                        throw Failure(FailureCode::corruptData,
+                                      QStringLiteral("远端同步附件哈希校验失败（") + source
+                                          + QStringLiteral("），已拒绝合并"));
+                    downloadCache.insert(digest, bytes);
+                }
+                fetched = downloadCache.value(digest);
+                newContents.insert(path, *fetched);
+            }
+            if (equalsRemote || headObjects.contains(object) || uploaded.contains(object))
+                continue;
+            QByteArray content;
+            if (fetched)
+                content = *fetched;
+            else
+                content = co_await s.readSingleLocalAttachmentBytes(localPathByDigest.value(digest, path));
+            co_await store->putObject(sync::kSyncAttachmentsDir + QLatin1Char('/') + object, content,
+                                      sync::kOctetStream);
+            uploaded.insert(object);
+        }
+
+        std::optional<AttachmentStagingDirs> dirs;
+        std::optional<IncrementalAttachmentStaging> staged;
+        std::exception_ptr error;
+        MergeAttempt result;
+        try {
+            if (!ZorvelBackupService::sameChecksumsMap(summary.allDiskAttChecksums, mergedChecksums)) {
+                dirs = co_await s.prepareSiblingAttachmentStagingDir();
+                staged = co_await s.stageIncrementalAttachmentsOnSameFs(newContents, mergedChecksums,
+                                                                        summary.allDiskAttChecksums, localPathByDigest,
+                                                                        dirs->stagingDir, dirs->targetDir);
+            }
+            result = co_await publishAndApplyMerge(store, head, headEtag, merged, mergedChecksums, mergedObjects,
+                                                   *remoteBytes, startedAt, dirs, staged);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (dirs && QDir(dirs->stagingDir).exists())
+            QDir(dirs->stagingDir).removeRecursively();
+        if (error)
+            std::rethrow_exception(error);
+        co_return result;
+    }
+
+    QCoro::Task<MergeAttempt> publishAndApplyMerge(SyncStore* store, sync::CloudSyncHead head,
+                                                   std::optional<QString> headEtag, MergeWorkerResult merged,
+                                                   AttachmentDigests mergedChecksums, QStringList mergedObjects,
+                                                   QByteArray remoteBytes, qint64 startedAt,
+                                                   std::optional<AttachmentStagingDirs> dirs,
+                                                   std::optional<IncrementalAttachmentStaging> staged)
+    {
+        const auto tablesShared = std::make_shared<const jsontext::Json>(merged.mergedTables);
+        const auto deltasShared = std::make_shared<const SyncTableDeltas>(merged.tableDeltas);
+        ReplaceBody apply = [tablesShared, deltasShared](db::Connection& c) {
+            applySyncTableDeltasInTransaction(c, *tablesShared, *deltasShared);
+        };
+        sync::LocalSyncCursor saved;
+        saved.lastSyncedAtMs = startedAt;
+        saved.targetFingerprint = store->targetFingerprint();
+        MergeAttempt result;
+
+        // Branch A: the remote already holds the local changes.
+        if (merged.mergedDataSha256 == head.dataSha256()) {
+            saved.lastSyncedRevision = head.revision();
+            saved.lastSyncedDataSha256 = head.dataSha256();
+            saved.lastRemoteHeadEtag = ZorvelBackupService::sanitizeHeadEtag(headEtag);
+            co_await commitLocalChange(apply, false, dirs, staged, mergedChecksums, head.dataSha256(), remoteBytes,
+                                       head.revision(), saved);
+            sync::CloudSyncOutcome pulled;
+            pulled.status = sync::CloudSyncStatus::pulled;
+            pulled.head = head;
+            result.outcome = pulled;
+            co_return result;
+        }
+
+        // Branch B: publish the merge, then apply it locally.
+        if (s.m_database->writeGeneration() != summary.writeGen)
+            throw LocalWriteRaceRetrySignal{};
+        const RemoteSyncState fresh = co_await inspectRemoteSyncState(store, std::nullopt);
+        if (fresh.legacyFormat || !fresh.head || fresh.head->revision() != head.revision()
+            || fresh.head->dataSha256() != head.dataSha256()) {
+            result.racedFreshHead = fresh.head;
+            result.racedFreshHeadEtag = fresh.headEtag;
+            co_return result;
+        }
+        const qint64 revision = head.revision() + 1;
+        const QString revisionPath = sync::buildCloudSyncRevisionPath(merged.mergedDataSha256, revision);
+        co_await store->putObject(revisionPath, *merged.mergedLightweightDbBytes, sync::kOctetStream, onProgress);
+        const sync::SyncRevisionHistoryEntry entry(merged.mergedDataSha256, settings.deviceId(), revision,
+                                                   summary.dataSha256);
+        sync::CloudSyncHeadFields fields;
+        mergedObjects.sort();
+        fields.attachmentFiles = mergedObjects;
+        sync::OrderedDigests manifest;
+        for (auto it = mergedChecksums.cbegin(); it != mergedChecksums.cend(); ++it)
+            manifest.emplace_back(it.key(), it.value());
+        fields.attachmentManifest = manifest;
+        fields.dataSha256 = merged.mergedDataSha256;
+        fields.databasePath = revisionPath;
+        fields.deviceId = settings.deviceId();
+        fields.deviceName = settings.deviceName();
+        fields.recentRevisions = sync::appendSyncRevisionHistory(head.recentRevisions(), entry);
+        const auto records = merged.mergedTables.find("record");
+        fields.recordCount = records != merged.mergedTables.end() && records->is_array() ? qint64(records->size()) : 0;
+        fields.revision = revision;
+        fields.updatedAtMs = startedAt;
+        fields.lastNonIncrementalRevision = head.lastNonIncrementalRevision();
+        const sync::CloudSyncHead newHead(fields);
+        const std::optional<QString> expectedEtag = fresh.headEtag ? fresh.headEtag : headEtag;
+        std::optional<CommittedSyncHead> committed;
+        bool refused = false;
+        try {
+            committed = co_await s.commitSyncHeadSafely(newHead, revisionPath, store, expectedEtag);
+        } catch (const Failure& failure) {
+            if (failure.code() != FailureCode::conflict)
+                throw;
+            refused = true;
+        }
+        if (refused) {
+            const RemoteSyncState after = co_await inspectRemoteSyncState(store, std::nullopt);
+            result.racedFreshHead = after.head;
+            result.racedFreshHeadEtag = after.headEtag;
+            co_return result;
+        }
+        saved.lastSyncedRevision = revision;
+        saved.lastSyncedDataSha256 = merged.mergedDataSha256;
+        saved.lastRemoteHeadEtag = committed->etag;
+        co_await commitLocalChange(apply, false, dirs, staged, mergedChecksums, merged.mergedDataSha256,
+                                   *merged.mergedLightweightDbBytes, revision, saved);
+
+        co_await s.pruneSupersededRemoteRevisionsBestEffort(revision, head.databasePath(), revisionPath, store);
+        co_await s.runLowFrequencyRemoteMaintenanceIfNeeded(committed->head, startedAt, store);
+        sync::CloudSyncOutcome pushed;
+        pushed.status = sync::CloudSyncStatus::pushed;
+        pushed.head = committed->head;
+        pushed.merged = true;
+        if (settings.archiveBackupAfterSync()) {
+            const ValidatedDatabaseRows mergedRows = parseAndValidateAll22Tables(merged.mergedTables, nullptr, false);
+            pushed.archiveFileName = co_await s.maybeCreateSyncArchiveBackup(archiveIntervalMs, target.get(),
+                                                                             includeAttachments, mergedRows, startedAt);
+        }
+        result.outcome = pushed;
+        co_return result;
+    }
+
+    // The merge attempts of a divergence (at most two, the second against a
+    // head that moved meanwhile), else the conflict report.
+    QCoro::Task<std::optional<sync::CloudSyncOutcome>> mergeOrReport(SyncStore* store,
+                                                                     std::optional<sync::CloudSyncHead> head,
+                                                                     std::optional<QString> headEtag,
+                                                                     std::optional<QByteArray> orphanBytes)
+    {
+        std::optional<jsontext::Json> preloaded;
+        std::optional<sync::CloudSyncHead> reportHead = head;
+        if (head && mergeAllowedAgainst(*head, cursor)) {
+            MergeAttempt first = co_await tryExecuteThreeWayMerge(store, *head, headEtag);
+            if (first.outcome)
+                co_return first.outcome;
+            preloaded = first.preloadedRemoteTables;
+            if (first.racedFreshHead) {
+                reportHead = first.racedFreshHead;
+                if (mergeAllowedAgainst(*first.racedFreshHead, cursor)) {
+                    MergeAttempt second =
+                        co_await tryExecuteThreeWayMerge(store, *first.racedFreshHead, first.racedFreshHeadEtag);
+                    if (second.outcome)
+                        co_return second.outcome;
+                    preloaded = second.preloadedRemoteTables;
+                    if (second.racedFreshHead)
+                        reportHead = second.racedFreshHead;
+                }
+            }
+        }
+        const SnapshotRows rows = co_await ensureLocalTables();
+        std::optional<sync::CloudSyncOutcome> outcome = co_await s.preserveConflictAndReport(
+            target, cursor, summary.isFreshSeed, summary.attChecksums, summary.dataSha256, rows, orphanBytes,
+            reportHead, settings, preloaded);
+        co_return outcome;
+    }
+
+    // ---- self-heal of a lost revision archive ----
+
+    QCoro::Task<> selfHealMissingRemoteSnapshotIfNeeded(SyncStore* store, sync::CloudSyncHead head)
+    {
+        if (co_await store->headObject(head.databasePath()))
+            co_return;
+        if (summary.dataSha256.toLower() != head.dataSha256())
+            co_return;
+        const SnapshotRows rows = co_await ensureLocalTables();
+        if (!summary.attChecksums.isEmpty()) {
+            const AttachmentDigests onDisk = co_await s.collectLocalAttachmentChecksums();
+            for (auto it = summary.attChecksums.cbegin(); it != summary.attChecksums.cend(); ++it) {
+                if (!onDisk.contains(it.key()))
+                    continue;
+                const QByteArray image = co_await s.readSingleLocalAttachmentBytes(it.key());
+                const QString object = sync::buildAttachmentObjectName(it.key(), onDisk.value(it.key()));
+                co_await store->putObject(sync::kSyncAttachmentsDir + QLatin1Char('/') + object, image,
+                                          sync::kOctetStream);
+            }
+        }
+        const AttachmentBytes noImages;
+        const PackedZorvelBackup packed = co_await s.packArchiveOffloaded(noImages, s.nowMs(), false, rows);
+        co_await store->putObject(head.databasePath(), packed.bytes, sync::kOctetStream, onProgress);
+    }
+};
+
+QCoro::Task<std::optional<sync::CloudSyncOutcome>>
+ZorvelBackupService::syncNowUnlocked(bool automatic, sync::TransferProgress onProgress,
+                                     std::optional<sync::AutoTriggerSource> source,
+                                     std::optional<sync::SyncConflictResolution> resolution)
+{
+    SyncRun run(*this, automatic, std::move(onProgress), source, resolution);
+    std::optional<sync::CloudSyncOutcome> outcome = co_await run.run();
+    co_return outcome;
+}
+
+QCoro::Task<sync::CloudSyncOutcome> ZorvelBackupService::syncNow(sync::TransferProgress onProgress,
+                                                                 std::optional<sync::SyncConflictResolution> resolution)
+{
+    raiseActiveSyncCount();
+    std::exception_ptr error;
+    std::optional<sync::CloudSyncOutcome> outcome;
+    try {
+        std::function<QCoro::Task<std::optional<sync::CloudSyncOutcome>>()> body =
+            [this, onProgress, resolution]() -> QCoro::Task<std::optional<sync::CloudSyncOutcome>> {
+            co_return co_await syncNowUnlocked(false, onProgress, std::nullopt, resolution);
+        };
+        outcome = co_await runExclusive<std::optional<sync::CloudSyncOutcome>>(std::move(body));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error)
+        emitManualResetSignal();
+    lowerActiveSyncCount();
+    if (error)
+        std::rethrow_exception(error);
+    // A manual run always ends with an outcome (only exit runs give none).
+    sync::CloudSyncOutcome out;
+    if (outcome)
+        out = *outcome;
+    co_return out;
+}
+
+} // namespace zm::backup

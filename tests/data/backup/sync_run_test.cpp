@@ -1,0 +1,307 @@
+// The sync run over one in-memory folder shared by two devices: the
+// decision's dispatch, the push's write order and head fields, the pull's
+// checks and its commit sequence, the guard against local writes, and the
+// mends (an overwritten revision, exit runs, failures after the commit).
+#include "data/backup/local_backup_fixture.h"
+
+#include "domain/sync/attachment_objects.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace zm::test {
+namespace {
+
+// The in-memory store logging every object write in order.
+class RecordingStore final : public sync::InMemoryCloudStore {
+public:
+    using sync::InMemoryCloudStore::InMemoryCloudStore;
+    QStringList writes;
+    QCoro::Task<> putObject(QString path, QByteArray bytes, QString contentType,
+                            sync::TransferProgress onProgress) override
+    {
+        writes << path;
+        co_await sync::InMemoryCloudStore::putObject(path, bytes, contentType, onProgress);
+    }
+    void overwrite(const QString& path, const QByteArray& bytes)
+    {
+        test::await(sync::InMemoryCloudStore::putObject(path, bytes, sync::kOctetStream, {}));
+    }
+};
+
+// One device: its own database and support directory, the shared folder.
+struct Device {
+    explicit Device(std::shared_ptr<RecordingStore> folder) : store(std::move(folder))
+    {
+        f.webDavStore = store;
+        f.configureWebDav();
+        const sync::CloudSyncSettings settings = test::await(f.service->getCloudSyncSettings());
+        test::await(f.service->saveCloudSyncSettings(settings.copyWith({.backend = sync::CloudBackendType::webdav})));
+    }
+    sync::CloudSyncOutcome sync(std::optional<sync::SyncConflictResolution> resolution = std::nullopt)
+    {
+        return test::await(f.service->syncNow({}, resolution));
+    }
+    sync::CloudSyncHead head() const
+    {
+        const QByteArray bytes = store->objects().value(sync::kSyncHeadPath);
+        return sync::CloudSyncHead::fromJson(jsontext::Json::parse(bytes.toStdString()));
+    }
+    QString digest() { return test::await(f.service->computeCanonicalStateDigest()); }
+    qint64 records()
+    {
+        return test::await(f.database->read([](db::Connection& c) {
+            return std::get<qint64>(c.select(QStringLiteral("SELECT COUNT(*) FROM record")).at(0).at(0));
+        }));
+    }
+
+    LocalBackupFixture f;
+    std::shared_ptr<RecordingStore> store;
+};
+
+std::shared_ptr<RecordingStore> newFolder() { return std::make_shared<RecordingStore>(QStringLiteral("dav")); }
+
+TEST(SyncRunTest, WithoutABackendTheRunFailsBeforeAnyRequest)
+{
+    LocalBackupFixture f;
+    QList<bool> events;
+    auto watch = f.service->watchSyncInProgress([&](bool on) { events << on; });
+    test::expectFailure([&] { test::await(f.service->syncNow()); }, FailureCode::validation,
+                        QStringLiteral("尚未启用云同步通道，请先选择 WebDAV 或 S3 对象存储"));
+    EXPECT_EQ(events, (QList<bool>{false, true, false}));
+    EXPECT_EQ(f.service->syncSessionCount(), 0);
+}
+
+TEST(SyncRunTest, FirstPushSendsImagesThenArchiveThenHead)
+{
+    auto folder = newFolder();
+    Device a(folder);
+    const QString one = a.f.saveImage("image one");
+    const QString two = a.f.saveImage("image two");
+    a.f.saveRecord(1200, {one, two});
+    const sync::CloudSyncOutcome first = a.sync();
+    EXPECT_EQ(first.status, sync::CloudSyncStatus::pushed);
+    // (An archive backup at the root may follow the head.)
+    ASSERT_GE(folder->writes.size(), 4);
+    EXPECT_TRUE(folder->writes[0].startsWith(sync::kSyncAttachmentsDir));
+    EXPECT_TRUE(folder->writes[1].startsWith(sync::kSyncAttachmentsDir));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^sync/revisions/db_r1_[0-9a-f]{16}\\.zorvel$"))
+                    .match(folder->writes[2])
+                    .hasMatch());
+    EXPECT_EQ(folder->writes[3], sync::kSyncHeadPath);
+    const sync::CloudSyncHead head = a.head();
+    EXPECT_EQ(head.revision(), 1);
+    EXPECT_EQ(head.lastNonIncrementalRevision(), 1);
+    EXPECT_EQ(head.dataSha256(), a.digest());
+    EXPECT_EQ(head.attachmentFiles().size(), 2);
+
+    // Nothing changed: nothing written.
+    folder->writes.clear();
+    EXPECT_EQ(a.sync().status, sync::CloudSyncStatus::alreadyUpToDate);
+    EXPECT_TRUE(folder->writes.isEmpty());
+
+    // A later push keeps the non-incremental revision and extends the history.
+    a.f.saveRecord(300);
+    const sync::CloudSyncOutcome second = a.sync();
+    EXPECT_EQ(second.status, sync::CloudSyncStatus::pushed);
+    EXPECT_EQ(a.head().revision(), 2);
+    EXPECT_EQ(a.head().lastNonIncrementalRevision(), 1);
+    EXPECT_EQ(a.head().recentRevisions().back().rev(), 2);
+    // A forced push starts a new non-incremental line.
+    a.f.saveRecord(400);
+    EXPECT_EQ(a.sync(sync::SyncConflictResolution::useLocal).status, sync::CloudSyncStatus::pushed);
+    EXPECT_EQ(a.head().revision(), 3);
+    EXPECT_EQ(a.head().lastNonIncrementalRevision(), 3);
+}
+
+TEST(SyncRunTest, AFreshDevicePullsAndReachesTheHeadsDigest)
+{
+    auto folder = newFolder();
+    Device a(folder);
+    const QString image = a.f.saveImage("receipt");
+    a.f.saveRecord(1200, {image});
+    a.sync();
+    Device b(folder);
+    storePreference(b.f, db::prefs::periodicLastCheck, QStringLiteral("5"));
+    std::vector<bool> replaced;
+    auto replacedWatch =
+        b.f.database->watchDatabaseReplaced([&](db::DatabaseReplacedEvent e) { replaced.push_back(e.isFullReplace); });
+    const sync::CloudSyncOutcome pulled = b.sync();
+    EXPECT_EQ(pulled.status, sync::CloudSyncStatus::pulled);
+    EXPECT_EQ(b.digest(), a.head().dataSha256());
+    EXPECT_EQ(b.records(), 1);
+    EXPECT_FALSE(preference(b.f, db::prefs::periodicLastCheck));
+    EXPECT_EQ(preference(b.f, db::prefs::currentBookId), QStringLiteral("1"));
+    test::await(QCoro::sleepFor(std::chrono::milliseconds(10)));
+    EXPECT_EQ(replaced, std::vector<bool>{true});
+    EXPECT_TRUE(QFileInfo::exists(b.f.attachments + QLatin1Char('/') + image));
+    EXPECT_EQ(b.sync().status, sync::CloudSyncStatus::alreadyUpToDate);
+}
+
+TEST(SyncRunTest, ATamperedImageObjectRefusesThePull)
+{
+    auto folder = newFolder();
+    Device a(folder);
+    a.f.saveRecord(1200, {a.f.saveImage("receipt")});
+    a.sync();
+    const QString object = a.head().attachmentFiles().front();
+    folder->overwrite(sync::kSyncAttachmentsDir + QLatin1Char('/') + object, "other bytes");
+    Device c(folder);
+    test::expectFailure([&] { c.sync(); }, FailureCode::corruptData,
+                        QStringLiteral("远端同步附件哈希校验失败（") + object + QStringLiteral("），已拒绝拉取覆盖"));
+    EXPECT_EQ(c.records(), 0);
+    EXPECT_EQ(test::await(c.f.service->getSyncCursor()).lastSyncedRevision, 0);
+}
+
+TEST(SyncRunTest, LocalWritesDuringThePullRestartItAndFinallyStopIt)
+{
+    auto folder = newFolder();
+    Device a(folder);
+    a.f.saveRecord(1200);
+    a.sync();
+    Device b(folder);
+    // A business write that leaves the data as it was: the decision stays a
+    // pull, only the write generation moves.
+    int writes = 0;
+    b.f.service->beforeSyncReplaceTransaction = [&]() -> QCoro::Task<> {
+        ++writes;
+        auto touch = [](db::Connection& c) { c.execute(QStringLiteral("UPDATE account_book SET name = name")); };
+        co_await b.f.database->write(std::move(touch));
+    };
+    test::expectFailure([&] { b.sync(); }, FailureCode::conflict,
+                        QStringLiteral("同步期间本地账本持续写入，已中止覆写以保护新账单，请稍后重试"));
+    EXPECT_EQ(writes, 4);
+    EXPECT_EQ(b.records(), 0);
+    EXPECT_EQ(test::await(b.f.service->getSyncCursor()).lastSyncedRevision, 0);
+
+    // One race only: the next attempt pulls.
+    writes = 0;
+    b.f.service->beforeSyncReplaceTransaction = [&]() -> QCoro::Task<> {
+        if (++writes == 1) {
+            auto touch = [](db::Connection& c) { c.execute(QStringLiteral("UPDATE account_book SET name = name")); };
+            co_await b.f.database->write(std::move(touch));
+        }
+    };
+    EXPECT_EQ(b.sync().status, sync::CloudSyncStatus::pulled);
+    EXPECT_EQ(writes, 2);
+    EXPECT_EQ(b.records(), 1);
+}
+
+TEST(SyncRunTest, TwoNewRecordsAreMergedAndPublished)
+{
+    auto folder = newFolder();
+    Device a(folder);
+    a.f.saveRecord(1200);
+    a.sync();
+    Device b(folder);
+    b.sync();
+    a.f.saveRecord(300);
+    a.sync();
+    b.f.saveRecord(700);
+    const QString bLocal = b.digest();
+    const sync::CloudSyncOutcome merged = b.sync();
+    EXPECT_EQ(merged.status, sync::CloudSyncStatus::pushed);
+    EXPECT_TRUE(merged.merged);
+    EXPECT_EQ(b.head().revision(), 3);
+    EXPECT_EQ(b.head().recentRevisions().back().mergedParentSha(), bLocal);
+    EXPECT_EQ(b.records(), 3);
+    EXPECT_EQ(b.digest(), b.head().dataSha256());
+    EXPECT_EQ(a.sync().status, sync::CloudSyncStatus::pulled);
+    EXPECT_EQ(a.records(), 3);
+    EXPECT_EQ(a.digest(), b.digest());
+}
+
+TEST(SyncRunTest, WithoutAnAncestorBothSidesChangedGivesAConflictArchiveOnce)
+{
+    auto folder = newFolder();
+    Device a(folder);
+    a.f.saveRecord(1200);
+    a.sync();
+    const QString firstRevision = a.head().databasePath();
+    Device b(folder);
+    b.sync();
+    a.f.saveRecord(300);
+    a.sync();
+    b.f.saveRecord(700);
+    // No local base and the last synced revision pruned remotely.
+    ASSERT_TRUE(QDir(test::await(b.f.service->syncBaseDirectory())).removeRecursively());
+    test::await(folder->deleteObject(firstRevision));
+    const sync::CloudSyncOutcome conflict = b.sync();
+    ASSERT_EQ(conflict.status, sync::CloudSyncStatus::conflict);
+    ASSERT_TRUE(conflict.conflictFileName);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^conflict_[a-z0-9]{1,8}_\\d{8}_\\d{6}(_\\d+)?\\.zorvel$"))
+                    .match(*conflict.conflictFileName)
+                    .hasMatch());
+    EXPECT_TRUE(folder->objects().contains(*conflict.conflictFileName));
+    EXPECT_EQ(b.sync().conflictFileName, conflict.conflictFileName);
+
+    // An exit run meeting the divergence reports that nothing ran.
+    auto exitRun = b.f.service->syncNowUnlocked(true, {}, sync::AutoTriggerSource::exit);
+    EXPECT_FALSE(test::await(std::move(exitRun)));
+
+    // useRemote reaches the head's digest.
+    EXPECT_EQ(b.sync(sync::SyncConflictResolution::useRemote).status, sync::CloudSyncStatus::pulled);
+    EXPECT_EQ(b.digest(), a.head().dataSha256());
+}
+
+TEST(SyncRunTest, ARevisionOverwrittenByAnotherDeviceIsAConflictNotAPull)
+{
+    auto folder = newFolder();
+    Device a(folder);
+    a.f.saveRecord(1200);
+    a.sync();
+    // B works on a copy of the folder at revision 1 and commits its own
+    // revision 2; its head lands last on the shared folder.
+    auto copy = newFolder();
+    for (auto it = folder->objects().cbegin(); it != folder->objects().cend(); ++it)
+        copy->overwrite(it.key(), it.value());
+    Device b(copy);
+    b.sync();
+    a.f.saveRecord(300);
+    a.sync();
+    b.f.saveRecord(700);
+    ASSERT_EQ(b.sync().status, sync::CloudSyncStatus::pushed);
+    ASSERT_EQ(a.head().revision(), 2);
+    for (auto it = copy->objects().cbegin(); it != copy->objects().cend(); ++it) {
+        if (it.key() == sync::kSyncHeadPath || it.key().startsWith(sync::kSyncRevisionsDir))
+            folder->overwrite(it.key(), it.value());
+    }
+    const QString aDigest = a.digest();
+    const sync::CloudSyncOutcome outcome = a.sync();
+    EXPECT_EQ(outcome.status, sync::CloudSyncStatus::conflict);
+    EXPECT_EQ(a.records(), 2);
+    EXPECT_EQ(a.digest(), aDigest);
+    EXPECT_TRUE(outcome.conflictFileName);
+}
+
+TEST(SyncRunTest, AFailureAfterTheCommitStillAnnouncesTheReplacement)
+{
+    auto folder = newFolder();
+    Device a(folder);
+    a.f.saveRecord(1200);
+    a.sync();
+    Device b(folder);
+    const int readsBefore = b.f.service->summaryTableReads();
+    int announcements = 0;
+    auto replacedWatch = b.f.database->watchDatabaseReplaced([&](db::DatabaseReplacedEvent) { ++announcements; });
+    b.f.service->afterSyncReplaceCommitted = []() -> QCoro::Task<> {
+        throw Failure(FailureCode::storageUnavailable, QStringLiteral("切换本地附件目录失败，已自动回滚原附件数据"));
+        co_return;
+    };
+    test::expectFailure([&] { b.sync(); }, FailureCode::storageUnavailable,
+                        QStringLiteral("切换本地附件目录失败，已自动回滚原附件数据"));
+    test::await(QCoro::sleepFor(std::chrono::milliseconds(10)));
+    EXPECT_EQ(announcements, 1);
+    EXPECT_EQ(b.records(), 1);
+    // The digest cache was dropped: the next summary reads the tables.
+    const int readsAfterRun = b.f.service->summaryTableReads();
+    EXPECT_GT(readsAfterRun, readsBefore);
+    test::await(b.f.service->computeLocalSyncSnapshotSummary());
+    EXPECT_EQ(b.f.service->summaryTableReads(), readsAfterRun + 1);
+    b.f.service->afterSyncReplaceCommitted = nullptr;
+    EXPECT_EQ(b.sync().status, sync::CloudSyncStatus::alreadyUpToDate);
+}
+
+} // namespace
+} // namespace zm::test
