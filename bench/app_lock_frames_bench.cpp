@@ -3,7 +3,8 @@
 // application's own lock service. A frame is timed to the swap of the first
 // frame synchronised with the awaited state (BenchApp::armFrameProbe).
 //
-//   unlockedHomeFrame/ours       one frame of the unlocked home, gate in place
+//   unlockedHomeFrame/ours       one frame painting the whole unlocked home
+//                                (an opaque cover over it hidden), gate in place
 //   unlockedHomeFrame/baseline   the same frame with the gate taken out of the
 //                                scene (budget 1.05x)
 //   lockNowToFrame/ours          lockNow → the first frame of the lock screen
@@ -60,11 +61,22 @@ bool typePinAndShowHome()
     return g_app->waitForArmedFrame() >= 0;
 }
 
-void unlockedHomeFrame(benchmark::State& state)
+// One frame that paints the whole scene (an opaque cover taken away), so
+// both sides draw every item of the home rather than a clear colour that
+// lies under them.
+void timeWholeFrames(benchmark::State& state)
 {
-    for (auto _ : state)
-        state.SetIterationTime(double(g_app->oneFrameNs()) / 1e9);
+    for (auto _ : state) {
+        const qint64 ns = g_app->uncoveredFrameNs();
+        if (ns < 0) {
+            state.SkipWithError("no frame came after the cover was hidden");
+            return;
+        }
+        state.SetIterationTime(double(ns) / 1e9);
+    }
 }
+
+void unlockedHomeFrame(benchmark::State& state) { timeWholeFrames(state); }
 
 // Runs last: the gate leaves the scene for good (putting it back under
 // the window's root item left it twice in the root's children, and the
@@ -74,8 +86,7 @@ void unlockedHomeFrameWithoutGate(benchmark::State& state)
     g_gate->setParentItem(nullptr);
     g_gate->setVisible(false);
     bench::settle(200);
-    for (auto _ : state)
-        state.SetIterationTime(double(g_app->oneFrameNs()) / 1e9);
+    timeWholeFrames(state);
 }
 
 void lockNowToFrame(benchmark::State& state)
