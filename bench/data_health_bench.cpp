@@ -16,6 +16,7 @@
 
 #include "bench_async.h"
 #include "data/attachment/bill_attachment_service.h"
+#include "data/ledger/ledger_records.h"
 #include "data/settings/data_health_service.h"
 
 #include <QDir>
