@@ -135,6 +135,8 @@ void appendCanonicalUtf8String(QByteArray& out, const std::string& text)
 
 QString fromGeneralizedUtf8(const char* text, qsizetype size)
 {
+    if (size <= 0)
+        return QString::fromUtf8(text, size);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     const auto* first = static_cast<const unsigned char*>(std::memchr(text, 0xed, static_cast<size_t>(size)));
     if (!first)
