@@ -1,8 +1,11 @@
 #include "core/canonical_json.h"
 
+#include "core/text_limit.h"
+
 #include <QString>
 
 #include <charconv>
+#include <cstring>
 
 namespace zm::jsontext {
 
@@ -59,30 +62,6 @@ char* writeAscii(char* p, char16_t c)
         *p++ = static_cast<char>(c);
         return p;
     }
-}
-
-// UTF-8 text, in which the three-byte forms of UTF-16 surrogates
-// (ED A0..BF 80..BF, as a surrogate that is not part of a pair is carried in
-// a byte string) are read as those surrogate code units; everything else as
-// QString::fromUtf8 reads it.
-QString fromGeneralizedUtf8(const std::string& text)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t size = text.size();
-    QString out;
-    size_t runStart = 0;
-    for (size_t i = 0; i + 2 < size; ++i) {
-        if (bytes[i] != 0xed || bytes[i + 1] < 0xa0 || bytes[i + 1] > 0xbf || (bytes[i + 2] & 0xc0) != 0x80)
-            continue;
-        out += QString::fromUtf8(text.data() + runStart, static_cast<qsizetype>(i - runStart));
-        out += QChar(static_cast<char16_t>(0xd000 | ((bytes[i + 1] & 0x3f) << 6) | (bytes[i + 2] & 0x3f)));
-        i += 2;
-        runStart = i + 1;
-    }
-    if (runStart == 0)
-        return QString::fromUtf8(text.data(), static_cast<qsizetype>(size));
-    out += QString::fromUtf8(text.data() + runStart, static_cast<qsizetype>(size - runStart));
-    return out;
 }
 
 } // namespace
@@ -152,6 +131,54 @@ void appendCanonicalUtf8String(QByteArray& out, const std::string& text)
         p = writeAscii(p, static_cast<char16_t>(c));
     *p++ = '"';
     out.resize(p - begin);
+}
+
+QString fromGeneralizedUtf8(const char* text, qsizetype size)
+{
+    if (size <= 0)
+        return QString::fromUtf8(text, size);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    const auto* first = static_cast<const unsigned char*>(std::memchr(text, 0xed, static_cast<size_t>(size)));
+    if (!first)
+        return QString::fromUtf8(text, size);
+    QString out;
+    qsizetype runStart = 0;
+    for (qsizetype i = first - bytes; i + 2 < size; ++i) {
+        if (bytes[i] != 0xed || bytes[i + 1] < 0xa0 || bytes[i + 1] > 0xbf || (bytes[i + 2] & 0xc0) != 0x80)
+            continue;
+        out += QString::fromUtf8(text + runStart, i - runStart);
+        out += QChar(static_cast<char16_t>(0xd000 | ((bytes[i + 1] & 0x3f) << 6) | (bytes[i + 2] & 0x3f)));
+        i += 2;
+        runStart = i + 1;
+    }
+    if (runStart == 0)
+        return QString::fromUtf8(text, size);
+    out += QString::fromUtf8(text + runStart, size - runStart);
+    return out;
+}
+
+QByteArray toGeneralizedUtf8(const QString& text)
+{
+    if (!hasLoneSurrogate(text))
+        return text.toUtf8();
+    QByteArray out;
+    out.reserve(text.size() * 3);
+    const char16_t* s = QStringView(text).utf16();
+    const char16_t* const end = s + text.size();
+    while (s < end) {
+        const char16_t* run = s;
+        while (s < end
+               && (*s < 0xd800 || *s > 0xdfff || (*s <= 0xdbff && s + 1 < end && s[1] >= 0xdc00 && s[1] <= 0xdfff)))
+            s += (*s >= 0xd800 && *s <= 0xdbff) ? 2 : 1;
+        out += QStringView(run, s).toUtf8();
+        if (s == end)
+            break;
+        const char16_t unit = *s++;
+        out += static_cast<char>(0xe0 | (unit >> 12));
+        out += static_cast<char>(0x80 | ((unit >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (unit & 0x3f));
+    }
+    return out;
 }
 
 void appendCanonicalInteger(QByteArray& out, qint64 value)

@@ -27,6 +27,18 @@ inline qsizetype canonicalStringBound(QStringView text) { return text.size() * 6
 // lone surrogate (ED A0..BF xx) stands for that code unit and is escaped;
 // other invalid UTF-8 is read as QString::fromUtf8 reads it.
 void appendCanonicalUtf8String(QByteArray& out, const std::string& text);
+// The text of UTF-8 `text` in which the three-byte form of a lone surrogate
+// (ED A0..BF xx, how a surrogate that is not part of a pair is carried in a
+// byte string) stands for that code unit; everything else as
+// QString::fromUtf8 reads it (invalid bytes become U+FFFD).
+QString fromGeneralizedUtf8(const char* text, qsizetype size);
+inline QString fromGeneralizedUtf8(const std::string& text)
+{
+    return fromGeneralizedUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+// The UTF-8 form of `text`, a lone surrogate in its three-byte form (the
+// inverse of fromGeneralizedUtf8).
+QByteArray toGeneralizedUtf8(const QString& text);
 // Appends a decimal integer.
 void appendCanonicalInteger(QByteArray& out, qint64 value);
 // Appends the canonical text of a JSON value. A floating-point number is

@@ -656,6 +656,8 @@ public:
     // The digest of the rows and checksums: on a pool thread from 1,000 rows
     // in total, inline below; its failure arrives unchanged.
     QCoro::Task<QString> computeDigestOffloaded(AttachmentDigests attachmentChecksums, SnapshotRows tables);
+    QCoro::Task<QString> computeDigestOffloaded(AttachmentDigests attachmentChecksums,
+                                                std::shared_ptr<const SnapshotRows> tables);
     QCoro::Task<QString> computeDigestOffloaded(AttachmentDigests attachmentChecksums, jsontext::Json tables);
     // The same digest over the canonical text of the tables (what
     // snapshotJsonText writes) holding `totalRows` rows, by the same rule.
@@ -973,7 +975,13 @@ private:
                                                      std::shared_ptr<sync::CloudBackupStore> explicitStore,
                                                      QString tempDir,
                                                      std::optional<AttachmentStagingDirs>& attachmentStaging);
-    QCoro::Task<> protectLocalDataBeforeRestore(QString incomingDigest, bool allowOverwriteWithoutProtection,
+    // The digest of the archive's data, computed the first time a protection
+    // decision needs it (restore.cpp).
+    struct IncomingRestoreDigest;
+    // Reads the local summary unless given the one read for this attempt.
+    QCoro::Task<> protectLocalDataBeforeRestore(std::optional<LocalSyncSnapshotSummary> summary,
+                                                std::shared_ptr<IncomingRestoreDigest> incoming,
+                                                bool allowOverwriteWithoutProtection,
                                                 std::shared_ptr<sync::CloudBackupStore> explicitStore);
     static void deleteRestoreScopedPreferences(db::Connection& c);
     QCoro::Task<> writeProtectionArchive(LocalSyncSnapshotSummary summary, sync::LocalSyncCursor cursor,
@@ -984,7 +992,7 @@ private:
     QCoro::Task<ZorvelManifest> settleAttachmentsAfterReplace(ZorvelManifest manifest, QString sourceFileName,
                                                               std::shared_ptr<sync::CloudBackupStore> explicitStore,
                                                               std::optional<AttachmentStagingDirs> staging,
-                                                              ValidatedDatabaseRows rows);
+                                                              QStringList referenced);
     // Builds, writes locally and returns the bytes of a conflict archive.
     QCoro::Task<QByteArray> writeConflictArchive(QString archiveName, qint64 createdAtMs,
                                                  AttachmentDigests attChecksums, SnapshotRows tables,

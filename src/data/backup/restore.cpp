@@ -12,6 +12,7 @@
 #include "data/backup/preference_repair.h"
 #include "data/backup/restore_tables.h"
 #include "data/backup/zip_archive.h"
+#include "data/db/background_work.h"
 #include "data/db/connection.h"
 #include "data/db/preferences.h"
 #include "domain/backup/archive_paths.h"
@@ -124,19 +125,25 @@ void verifyUnpackedDigests(const UnpackedRestoreArchive& unpacked)
 }
 
 // The checked database document; the decoder's two failures carry the
-// restore's wording, the table shape failures their own.
+// restore's wording, the table shape failures their own. Text that is not
+// UTF-8 fails as not JSON: the index checks every byte of a text without a
+// NUL byte (outside strings only ASCII is JSON, inside them only
+// well-formed UTF-8); after a NUL byte, where the index stops, the decoder
+// checks the rest.
 SnapshotTables indexRestoredDocument(const QByteArray& bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(bytes);
-    if (decoder.hasError())
-        throwRestoreCorrupt(QStringLiteral("备份数据库 JSON 解析失败"));
+    if (bytes.contains('\0')) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        (void)decoder.decode(bytes);
+        if (decoder.hasError())
+            throwRestoreCorrupt(QStringLiteral("备份数据库 JSON 解析失败"));
+    }
     try {
         return SnapshotTables::index(bytes);
     } catch (const Failure& failure) {
-        if (failure.message() == QLatin1String("备份数据库 JSON 内容损坏"))
+        if (failure.message() == QStringLiteral("备份数据库 JSON 内容损坏"))
             throwRestoreCorrupt(QStringLiteral("备份数据库 JSON 解析失败"));
-        if (failure.message() == QLatin1String("备份数据库 JSON 顶层结构必须为对象"))
+        if (failure.message() == QStringLiteral("备份数据库 JSON 顶层结构必须为对象"))
             throwRestoreCorrupt(QStringLiteral("备份数据库 JSON 顶层结构损坏"));
         throw;
     }
@@ -144,22 +151,22 @@ SnapshotTables indexRestoredDocument(const QByteArray& bytes)
 
 QString lowerOrEmpty(const std::optional<QString>& text) { return text ? text->trimmed().toLower() : QString(); }
 
-// The reasons the local data needs no protection archive, in their order.
+// The reasons the local data needs no protection archive but the archive
+// holding the same data (which takes the archive's digest, so it is asked
+// last).
 struct ProtectionInputs {
     bool isFreshSeed = false;
     QString localDigest;
-    QString incomingDigest;
     QString lastBackupDigest;
     QString lastAutoBackupDigest;
     sync::LocalSyncCursor cursor;
 };
 
-bool localDataIsAlreadySafe(const ProtectionInputs& in)
+bool localDataIsSafeElsewhere(const ProtectionInputs& in)
 {
     const QString local = in.localDigest.toLower();
-    return in.isFreshSeed || in.incomingDigest.toLower() == local || in.lastBackupDigest == local
-        || in.lastAutoBackupDigest == local || lowerOrEmpty(in.cursor.lastSyncedDataSha256) == local
-        || lowerOrEmpty(in.cursor.lastConflictSha256) == local;
+    return in.isFreshSeed || in.lastBackupDigest == local || in.lastAutoBackupDigest == local
+        || lowerOrEmpty(in.cursor.lastSyncedDataSha256) == local || lowerOrEmpty(in.cursor.lastConflictSha256) == local;
 }
 
 QString reasonOf(std::exception_ptr error)
@@ -190,6 +197,14 @@ void removeDirBestEffort(const QString& path)
 }
 
 } // namespace
+
+// The archive's data digest: its rows with the checksums of its images (or
+// of its remote manifest), computed once, when first asked for.
+struct ZorvelBackupService::IncomingRestoreDigest {
+    AttachmentDigests checksums;
+    std::shared_ptr<const ValidatedDatabaseRows> rows;
+    std::optional<QString> digest;
+};
 
 bool isRestoreProtectionArchiveFailure(std::exception_ptr error)
 {
@@ -338,29 +353,76 @@ ZorvelBackupService::restoreStagedArchive(QByteArray bytes, bool allowOverwriteW
     const UnpackedRestoreArchive unpacked = co_await runRootIo<UnpackedRestoreArchive>(std::move(unpack));
     verifyUnpackedDigests(unpacked);
     const ZorvelManifest& manifest = unpacked.manifest;
-    const SnapshotTables document = indexRestoredDocument(unpacked.stagedDbBytes);
-    const ValidatedDatabaseRows rows = parseAndValidateAll22Tables(document, &manifest, true);
-    AttachmentDigests incomingChecksums;
+
+    // The rows are decoded and validated on a pool thread while the local
+    // data's summary for the first protection decision is read; a write
+    // after `firstGeneration` sends the replacement round again.
+    const qint64 firstGeneration = m_database->writeGeneration();
+    QCoro::Task<LocalSyncSnapshotSummary> summaryTask = computeLocalSyncSnapshotSummary();
+    std::shared_ptr<const ValidatedDatabaseRows> rows;
+    std::exception_ptr parseError;
+    try {
+        auto parse = [text = unpacked.stagedDbBytes, manifest]() {
+            return std::make_shared<const ValidatedDatabaseRows>(
+                parseAndValidateAll22Tables(indexRestoredDocument(text), &manifest, true));
+        };
+        rows = co_await runInBackground(std::move(parse));
+    } catch (...) {
+        parseError = std::current_exception();
+    }
+    std::optional<LocalSyncSnapshotSummary> firstSummary;
+    try {
+        firstSummary = co_await std::move(summaryTask);
+    } catch (...) {
+        if (!parseError)
+            throw;
+    }
+    if (parseError)
+        std::rethrow_exception(parseError);
+    const auto incoming = std::make_shared<IncomingRestoreDigest>();
     for (const auto& [path, digest] :
          manifest.includeAttachments ? manifest.filesChecksum : manifest.remoteAttachmentManifest)
-        incomingChecksums.insert(path, digest);
-    const QString incomingDigest = co_await computeDigestOffloaded(incomingChecksums, rows);
-    const QStringList referenced = extractReferencedAttachmentArchivePathsFromTables(rows);
+        incoming->checksums.insert(path, digest);
+    incoming->rows = rows;
+    const QStringList referenced = extractReferencedAttachmentArchivePathsFromTables(*rows);
 
-    // Protect, stage and replace: at most three attempts.
+    // Protect, stage and replace: at most three attempts. The images are
+    // staged (beside the attachments directory, nothing the user has
+    // changes) while the protection is decided.
     for (int attempt = 0;; ++attempt) {
-        const qint64 generation = m_database->writeGeneration();
-        co_await protectLocalDataBeforeRestore(incomingDigest, allowOverwriteWithoutProtection, explicitStore);
+        const qint64 generation = attempt == 0 ? firstGeneration : m_database->writeGeneration();
+        std::optional<LocalSyncSnapshotSummary> summary;
+        if (attempt == 0)
+            summary = std::move(firstSummary);
+        std::optional<QCoro::Task<std::optional<AttachmentStagingDirs>>> staging;
         if (manifest.includeAttachments && !attachmentStaging)
-            attachmentStaging = co_await stageReferencedAttachments(unpacked.rawAttEntries, manifest, referenced);
+            staging.emplace(stageReferencedAttachments(unpacked.rawAttEntries, manifest, referenced));
+        std::exception_ptr protectionError;
+        try {
+            co_await protectLocalDataBeforeRestore(std::move(summary), incoming, allowOverwriteWithoutProtection,
+                                                   explicitStore);
+        } catch (...) {
+            protectionError = std::current_exception();
+        }
+        if (staging) {
+            std::exception_ptr stagingError;
+            try {
+                attachmentStaging = co_await std::move(*staging);
+            } catch (...) {
+                stagingError = std::current_exception();
+            }
+            if (stagingError && !protectionError)
+                std::rethrow_exception(stagingError);
+        }
+        if (protectionError)
+            std::rethrow_exception(protectionError);
         if (beforeRestoreReplaceTransaction)
             co_await beforeRestoreReplaceTransaction(attempt);
 
         raiseReplaceInProgressDepth();
         const std::shared_ptr<db::AppDatabase> database = m_database;
         const db::AppDatabase* raw = database.get();
-        const auto replacement = std::make_shared<const ValidatedDatabaseRows>(rows);
-        auto replace = [raw, generation, replacement](db::Connection& c) {
+        auto replace = [raw, generation, replacement = rows](db::Connection& c) {
             if (raw->writeGeneration() != generation)
                 return false; // a business write landed: nothing written, retry
             clearAll22TablesInTransaction(c);
@@ -398,7 +460,8 @@ ZorvelBackupService::restoreStagedArchive(QByteArray bytes, bool allowOverwriteW
             firstFailure = e;
     };
     try {
-        out = co_await settleAttachmentsAfterReplace(manifest, sourceFileName, explicitStore, attachmentStaging, rows);
+        out = co_await settleAttachmentsAfterReplace(manifest, sourceFileName, explicitStore, attachmentStaging,
+                                                     referenced);
     } catch (...) {
         note(std::current_exception());
     }
@@ -429,20 +492,27 @@ void ZorvelBackupService::deleteRestoreScopedPreferences(db::Connection& c)
     db::deletePreferenceFamily(c, db::prefs::budgetMode);
 }
 
-QCoro::Task<> ZorvelBackupService::protectLocalDataBeforeRestore(QString incomingDigest,
+QCoro::Task<> ZorvelBackupService::protectLocalDataBeforeRestore(std::optional<LocalSyncSnapshotSummary> readSummary,
+                                                                 std::shared_ptr<IncomingRestoreDigest> incoming,
                                                                  bool allowOverwriteWithoutProtection,
                                                                  std::shared_ptr<sync::CloudBackupStore> explicitStore)
 {
-    const LocalSyncSnapshotSummary summary = co_await computeLocalSyncSnapshotSummary();
+    if (!readSummary)
+        readSummary = co_await computeLocalSyncSnapshotSummary();
+    const LocalSyncSnapshotSummary summary = std::move(*readSummary);
     auto readPrefs = [](db::Connection& c) {
         return std::make_pair(db::readPreference(c, db::prefs::backupLastDataSha256),
                               db::readPreference(c, db::prefs::localAutoBackupLastSha256));
     };
     const auto [lastBackup, lastAutoBackup] = co_await m_database->read(std::move(readPrefs));
     const sync::LocalSyncCursor cursor = co_await getSyncCursor();
-    ProtectionInputs inputs{summary.isFreshSeed,      summary.dataSha256,           incomingDigest,
-                            lowerOrEmpty(lastBackup), lowerOrEmpty(lastAutoBackup), cursor};
-    if (localDataIsAlreadySafe(inputs))
+    const ProtectionInputs inputs{summary.isFreshSeed, summary.dataSha256, lowerOrEmpty(lastBackup),
+                                  lowerOrEmpty(lastAutoBackup), cursor};
+    if (localDataIsSafeElsewhere(inputs))
+        co_return;
+    if (!incoming->digest)
+        incoming->digest = co_await computeDigestOffloaded(incoming->checksums, incoming->rows);
+    if (incoming->digest->toLower() == summary.dataSha256.toLower())
         co_return;
 
     std::exception_ptr error;

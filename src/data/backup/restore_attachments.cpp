@@ -39,20 +39,24 @@ QString restoreStagingRoot(const QString& dir)
     return QDir::cleanPath(real.isEmpty() ? dir : real);
 }
 
-// Writes and flushes to disk; storageUnavailable on any failure.
-void writeFlushed(const QString& path, const QByteArray& bytes)
+// Writes the bytes and hands them to the kernel; storageUnavailable on any
+// failure.
+void writeUnsynced(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()
-        || ::fsync(file.handle()) != 0)
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
         throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法写入本地图片附件"));
 }
 
-QString streamedSha256(const QString& path)
+// Flushes a written file to disk and returns the SHA-256 of what reads back
+// from it; storageUnavailable on any failure.
+QString syncAndReadBackSha256(const QString& path)
 {
     QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || ::fsync(file.handle()) != 0)
+        throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法写入本地图片附件"));
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+    if (!hash.addData(&file))
         throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法读取本地图片附件"));
     return QString::fromLatin1(hash.result().toHex());
 }
@@ -67,11 +71,13 @@ bool copyWithParents(const QString& from, const QString& to)
 QCoro::Task<> ZorvelBackupService::stageAndVerifyAttachmentsOnSameFs(AttachmentBytes rawEntries, DigestsByPath entries,
                                                                      QString stagingDir)
 {
+    // Every file is written first and then flushed and read back, so the
+    // disk writes of all of them overlap instead of waiting one by one.
     std::function<QCoro::Task<>()> io = [rawEntries, entries, stagingDir]() -> QCoro::Task<> {
         const QString root = restoreStagingRoot(stagingDir);
+        std::vector<std::pair<QString, QString>> written; // (path, destination)
         for (const auto& [rawPath, rawDigest] : entries) {
             const QString path = normalizeAttachmentArchivePath(rawPath);
-            const QString digest = rawDigest.toLower();
             const QString destination = QDir::cleanPath(root + QLatin1Char('/') + relativeOfArchivePath(path));
             if (!destination.startsWith(root + QLatin1Char('/')))
                 throwStagingCorrupt(QStringLiteral("拒绝越界的附件暂存路径：") + path);
@@ -80,8 +86,12 @@ QCoro::Task<> ZorvelBackupService::stageAndVerifyAttachmentsOnSameFs(AttachmentB
             const auto bytes = rawEntries.constFind(path);
             if (bytes == rawEntries.cend())
                 throwStagingCorrupt(QStringLiteral("暂存附件文件缺失：") + path);
-            writeFlushed(destination, *bytes);
-            if (streamedSha256(destination) != digest)
+            writeUnsynced(destination, *bytes);
+            written.emplace_back(path, destination);
+        }
+        for (size_t i = 0; i < written.size(); ++i) {
+            const auto& [path, destination] = written[i];
+            if (syncAndReadBackSha256(destination) != entries[i].second.toLower())
                 throwStagingCorrupt(QStringLiteral("暂存附件哈希校验失败：") + path);
         }
         co_return;
@@ -321,9 +331,10 @@ ZorvelBackupService::hydrateConflictAttachmentsUnlocked(std::shared_ptr<sync::Cl
     co_return result;
 }
 
-QCoro::Task<ZorvelManifest> ZorvelBackupService::settleAttachmentsAfterReplace(
-    ZorvelManifest manifest, QString sourceFileName, std::shared_ptr<sync::CloudBackupStore> explicitStore,
-    std::optional<AttachmentStagingDirs> staging, ValidatedDatabaseRows rows)
+QCoro::Task<ZorvelManifest>
+ZorvelBackupService::settleAttachmentsAfterReplace(ZorvelManifest manifest, QString sourceFileName,
+                                                   std::shared_ptr<sync::CloudBackupStore> explicitStore,
+                                                   std::optional<AttachmentStagingDirs> staging, QStringList referenced)
 {
     if (staging) {
         co_await swapStagedAttachmentsAtomically(staging->backupDir, staging->stagingDir, staging->targetDir);
@@ -350,7 +361,7 @@ QCoro::Task<ZorvelManifest> ZorvelBackupService::settleAttachmentsAfterReplace(
         co_await clearPendingRemoteAttachmentManifest();
     }
     QSet<QString> keep;
-    for (const QString& path : extractReferencedAttachmentArchivePathsFromTables(rows)) {
+    for (const QString& path : referenced) {
         const QString relative = relativeOfArchivePath(path);
         keep.insert(relative);
         keep.insert(relative.section(QLatin1Char('/'), -1));

@@ -9,12 +9,19 @@
 #include "domain/backup/attachment_references.h"
 #include "domain/backup/snapshot_values.h"
 
+#include <QSemaphore>
 #include <QSet>
 #include <QStringList>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <exception>
 #include <condition_variable>
+#include <stdexcept>
+#include <string_view>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -200,6 +207,9 @@ const Json* rowMember(const Json::object_t& row, const std::string& key, size_t 
     return &it->second;
 }
 
+// A string value's text; a lone surrogate comes in its three-byte form.
+QString textOf(const Json& value) { return jsontext::fromGeneralizedUtf8(value.get_ref<const std::string&>()); }
+
 struct ColumnContext {
     const char* table;
     const db::ColumnInfo* column;
@@ -251,7 +261,7 @@ void readColumn(const ColumnContext& c, std::optional<qint64>& out)
 void readColumn(const ColumnContext& c, QString& out)
 {
     if (c.value && c.value->is_string()) {
-        out = jsontext::stringOf(*c.value);
+        out = textOf(*c.value);
         return;
     }
     if (!c.value && c.column->spec->defaultValue.kind == db::DefaultSpec::Kind::text) {
@@ -271,7 +281,7 @@ void readColumn(const ColumnContext& c, std::optional<QString>& out)
     if (!c.value->is_string())
         throwSnapshot(QStringLiteral("表 ") + tableText(c.table) + QStringLiteral(" 文本字段 ") + c.column->sqlName
                       + QStringLiteral(" 类型损坏"));
-    out = jsontext::stringOf(*c.value);
+    out = textOf(*c.value);
 }
 
 void readColumn(const ColumnContext& c, bool& out)
@@ -327,17 +337,25 @@ void checkManifestCount(const char* table, qsizetype rows, const ZorvelManifest*
             QStringLiteral("备份表 %1 记录数（%2）与清单（%3）不一致").arg(tableText(table)).arg(rows).arg(*count));
 }
 
-// One row object into `row`, column by column in key order.
+// The column keys of a table, in column order.
 template <typename Row>
-void readRow(const char* table, const Json::object_t& object, Row& row)
+const std::vector<std::string>& columnKeysOf()
 {
-    const db::TableInfo& info = Row::tableInfo();
     static const std::vector<std::string> keys = [] {
         std::vector<std::string> k;
         for (const db::ColumnInfo& column : Row::tableInfo().columns())
             k.push_back(column.sqlName.toStdString());
         return k;
     }();
+    return keys;
+}
+
+// One row object into `row`, column by column in key order.
+template <typename Row>
+void readRow(const char* table, const Json::object_t& object, Row& row)
+{
+    const db::TableInfo& info = Row::tableInfo();
+    const std::vector<std::string>& keys = columnKeysOf<Row>();
     row.forEachFieldMut([&](int i, auto& field) {
         const size_t index = static_cast<size_t>(i);
         readColumn(ColumnContext{table, &info.columns()[index], rowMember(object, keys[index], index)}, field);
@@ -370,20 +388,238 @@ void readTable(const Json& document, const char* table, const ZorvelManifest* ma
         readRow(table, rowJson.get_ref<const Json::object_t&>(), out.emplace_back());
 }
 
+// The members of one row object of a checked text (snapshot_text.h),
+// walked without building its tree: for each column the text of its value
+// (the last one when a key is given twice), decoded into a value only when
+// the column is read, exactly as the decoded document would hold it.
+class RowText {
+public:
+    static constexpr int kMaxColumns = 64;
+
+    template <typename Row>
+    void scan(const char* begin, const char* end)
+    {
+        const std::vector<std::string>& keys = columnKeysOf<Row>();
+        m_p = begin + 1;
+        m_end = end;
+        m_values.fill(Token{});
+        skipWhiteSpace();
+        if (*m_p == '}')
+            return;
+        for (size_t ordinal = 0;; ++ordinal) {
+            const char* keyBegin = m_p;
+            const bool escaped = skipString();
+            const std::string decoded = escaped ? decodeScannedJson(keyBegin, m_p).get<std::string>() : std::string();
+            const std::string_view key =
+                escaped ? std::string_view(decoded) : std::string_view(keyBegin + 1, size_t(m_p - keyBegin - 2));
+            skipWhiteSpace();
+            ++m_p; // ':'
+            skipWhiteSpace();
+            const char* valueBegin = m_p;
+            skipValue();
+            const int column = columnOf(keys, key, ordinal);
+            if (column >= 0)
+                m_values[static_cast<size_t>(column)] = Token{valueBegin, m_p};
+            skipWhiteSpace();
+            if (*m_p++ != ',')
+                return; // '}'
+            skipWhiteSpace();
+        }
+    }
+
+    // The value of column `i`, or null when it is absent or JSON null; the
+    // pointer stays valid until the next call.
+    const Json* value(int i)
+    {
+        const Token& token = m_values[static_cast<size_t>(i)];
+        if (!token.begin || *token.begin == 'n')
+            return nullptr;
+        m_value = decodeToken(token);
+        return &m_value;
+    }
+
+private:
+    struct Token {
+        const char* begin = nullptr;
+        const char* end = nullptr;
+    };
+
+    static int columnOf(const std::vector<std::string>& keys, std::string_view key, size_t ordinal)
+    {
+        if (ordinal < keys.size() && keys[ordinal] == key)
+            return static_cast<int>(ordinal);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] == key)
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    static Json decodeToken(const Token& t)
+    {
+        switch (*t.begin) {
+        case '"': {
+            if (std::memchr(t.begin, '\\', static_cast<size_t>(t.end - t.begin)))
+                return decodeScannedJson(t.begin, t.end);
+            return Json(std::string(t.begin + 1, static_cast<size_t>(t.end - t.begin - 2)));
+        }
+        case 't': return Json(true);
+        case 'f': return Json(false);
+        case '{':
+        case '[': return decodeScannedJson(t.begin, t.end);
+        default: break;
+        }
+        // A plain integer of up to 18 digits, typed as nlohmann types it
+        // (unsigned unless negative); any other number through nlohmann.
+        const bool negative = *t.begin == '-';
+        const char* digits = t.begin + (negative ? 1 : 0);
+        const qsizetype length = t.end - digits;
+        if (length > 0 && length <= 18 && std::all_of(digits, t.end, [](char c) { return c >= '0' && c <= '9'; })) {
+            qint64 n = 0;
+            std::from_chars(digits, t.end, n);
+            return negative ? Json(-n) : Json(static_cast<quint64>(n));
+        }
+        return Json::parse(t.begin, t.end);
+    }
+
+    void skipWhiteSpace()
+    {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+            ++m_p;
+    }
+    // Skips the string at the cursor; whether it held an escape.
+    bool skipString()
+    {
+        ++m_p;
+        bool escaped = false;
+        for (;;) {
+            const char c = *m_p++;
+            if (c == '"')
+                return escaped;
+            if (c == '\\') {
+                escaped = true;
+                ++m_p;
+            }
+        }
+    }
+    void skipValue()
+    {
+        if (*m_p == '"') {
+            skipString();
+            return;
+        }
+        if (*m_p == '{' || *m_p == '[') {
+            int depth = 0;
+            do {
+                if (*m_p == '"') {
+                    skipString();
+                    continue;
+                }
+                if (*m_p == '{' || *m_p == '[')
+                    ++depth;
+                else if (*m_p == '}' || *m_p == ']')
+                    --depth;
+                ++m_p;
+            } while (depth > 0);
+            return;
+        }
+        while (m_p < m_end && *m_p != ',' && *m_p != '}' && *m_p != ' ' && *m_p != '\n' && *m_p != '\r' && *m_p != '\t')
+            ++m_p;
+    }
+
+    const char* m_p = nullptr;
+    const char* m_end = nullptr;
+    std::array<Token, kMaxColumns> m_values{};
+    Json m_value;
+};
+
+// One row of a checked text into `row`, column by column in key order, as
+// readRow reads the decoded object.
+template <typename Row>
+void readRowText(const char* table, RowText& text, Row& row)
+{
+    const db::TableInfo& info = Row::tableInfo();
+    row.forEachFieldMut([&](int i, auto& field) {
+        readColumn(ColumnContext{table, &info.columns()[static_cast<size_t>(i)], text.value(i)}, field);
+    });
+}
+
+// Runs `read(from, to)` over [0, count) in parts: the first on the calling
+// thread, the others offered to the global thread pool; a part no pool
+// thread has taken when the caller gets to it runs on the caller too, so it
+// never waits for a busy pool. Returns when every part is done; then
+// rethrows the failure of the earliest failing part, which is the first
+// failure in row order.
+template <typename Read>
+void readInParts(qsizetype count, const Read& read)
+{
+    constexpr qsizetype kMinPartRows = 4096;
+    const qsizetype parts =
+        std::clamp<qsizetype>(count / kMinPartRows, 1, std::clamp(QThread::idealThreadCount(), 1, 4));
+    if (parts == 1) {
+        read(0, count);
+        return;
+    }
+    struct Part {
+        std::atomic<bool> claimed{false};
+        std::exception_ptr failure;
+        QSemaphore done;
+    };
+    std::vector<std::shared_ptr<Part>> state;
+    for (qsizetype i = 0; i < parts; ++i)
+        state.push_back(std::make_shared<Part>());
+    auto runPart = [&read, count, parts](Part& part, qsizetype i) {
+        try {
+            read(count * i / parts, count * (i + 1) / parts);
+        } catch (...) {
+            part.failure = std::current_exception();
+        }
+        part.done.release();
+    };
+    // The pool's task holds the part's state, never the caller's frame
+    // unless it claims the part, and then the caller waits for it.
+    for (qsizetype i = 1; i < parts; ++i) {
+        std::shared_ptr<Part> part = state[static_cast<size_t>(i)];
+        QThreadPool::globalInstance()->start([part, runPart, i] {
+            if (!part->claimed.exchange(true))
+                runPart(*part, i);
+        });
+    }
+    state[0]->claimed = true;
+    runPart(*state[0], 0);
+    for (qsizetype i = 1; i < parts; ++i) {
+        Part& part = *state[static_cast<size_t>(i)];
+        if (!part.claimed.exchange(true))
+            runPart(part, i);
+    }
+    for (const std::shared_ptr<Part>& part : state)
+        part->done.acquire();
+    for (const std::shared_ptr<Part>& part : state) {
+        if (part->failure)
+            std::rethrow_exception(part->failure);
+    }
+}
+
 // The same over an indexed text: its rows are objects already, each is
-// decoded when it is read.
+// decoded when it is read; a long table is read in parts on several threads.
 template <typename Row>
 void readTable(const SnapshotTables& tables, int index, const char* table, const ZorvelManifest* manifest,
                std::vector<Row>& out)
 {
     const qsizetype count = tables.rowCount(index);
     checkManifestCount(table, count, manifest);
-    out.clear();
-    out.reserve(static_cast<size_t>(count));
-    for (qsizetype r = 0; r < count; ++r) {
-        const Json rowJson = tables.row(index, r);
-        readRow(table, rowJson.get_ref<const Json::object_t&>(), out.emplace_back());
-    }
+    if (Row::tableInfo().columnCount() > RowText::kMaxColumns)
+        throw std::logic_error("too many columns for a row text");
+    out.assign(static_cast<size_t>(count), Row());
+    const char* text = tables.text().constData();
+    readInParts(count, [&](qsizetype from, qsizetype to) {
+        RowText rowText;
+        for (qsizetype r = from; r < to; ++r) {
+            const JsonSpan span = tables.rowSpan(index, r);
+            rowText.scan<Row>(text + span.begin, text + span.end);
+            readRowText(table, rowText, out[static_cast<size_t>(r)]);
+        }
+    });
 }
 
 // The seed invariants of a restorable document.

@@ -3,6 +3,7 @@
 #include "core/json_parse.h"
 #include "core/failure.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -52,9 +53,10 @@ locale_t cLocale()
 // byte that nlohmann's strict parser refuses.
 class StrictScanner {
 public:
-    StrictScanner(const char* data, qsizetype size, const std::function<bool(const std::string&)>& wantElements)
+    StrictScanner(const char* data, qsizetype size, const std::function<bool(const std::string&)>& wantElements,
+                  LoneSurrogates loneSurrogates)
         : m_begin(reinterpret_cast<const unsigned char*>(data)), m_p(m_begin), m_end(m_begin + size),
-          m_wantElements(wantElements)
+          m_wantElements(wantElements), m_loneSurrogates(loneSurrogates)
     {}
 
     std::optional<ScannedJsonDocument> run()
@@ -271,18 +273,25 @@ private:
         case 'r':
         case 't': return true;
         case 'u': {
+            const unsigned char* start = m_p - 2;
             const int unit = codeUnit();
             if (unit < 0)
                 return false;
-            if (unit >= 0xDC00 && unit <= 0xDFFF)
-                return false;
-            if (unit >= 0xD800 && unit <= 0xDBFF) {
-                if (m_end - m_p < 2 || m_p[0] != '\\' || m_p[1] != 'u')
-                    return false;
+            if (unit < 0xD800 || unit > 0xDFFF)
+                return true;
+            if (unit <= 0xDBFF && m_end - m_p >= 2 && m_p[0] == '\\' && m_p[1] == 'u') {
+                const unsigned char* afterHigh = m_p;
                 m_p += 2;
                 const int low = codeUnit();
-                return low >= 0xDC00 && low <= 0xDFFF;
+                if (low >= 0xDC00 && low <= 0xDFFF)
+                    return true;
+                if (m_loneSurrogates == LoneSurrogates::refused)
+                    return false;
+                m_p = afterHigh; // the next escape is read on its own
             }
+            if (m_loneSurrogates == LoneSurrogates::refused)
+                return false;
+            m_result.loneSurrogateEscapes.push_back(start - m_begin);
             return true;
         }
         default: return false;
@@ -401,12 +410,183 @@ private:
     const unsigned char* m_p;
     const unsigned char* m_end;
     const std::function<bool(const std::string&)>& m_wantElements;
+    const LoneSurrogates m_loneSurrogates;
     std::vector<char> m_stack;
     ScannedJsonDocument m_result;
     std::string m_key;
     bool m_inMember = false;
     bool m_inElement = false;
     bool m_collecting = false;
+};
+
+// Builds the value of a text the scanner accepted, with an explicit stack
+// of open containers (no recursion). Numbers go through nlohmann, so they
+// decode exactly as it decodes them; strings are decoded here, a lone
+// surrogate escape into the three-byte form of its code unit.
+class CheckedJsonDecoder {
+public:
+    CheckedJsonDecoder(const char* begin, const char* end) : m_p(begin), m_end(end) {}
+
+    Json run()
+    {
+        Json root;
+        std::vector<Json*> open;
+        std::string key;
+        for (;;) {
+            skipWhiteSpace();
+            Json* placed = place(root, open, key, valueAtCursor());
+            if (placed->is_structured()) {
+                skipWhiteSpace();
+                if (*m_p == '}' || *m_p == ']') {
+                    ++m_p;
+                } else {
+                    open.push_back(placed);
+                    if (placed->is_object())
+                        key = memberKey();
+                    continue;
+                }
+            }
+            // A value ended: close containers until one goes on.
+            for (;;) {
+                if (open.empty())
+                    return root;
+                skipWhiteSpace();
+                const char c = *m_p++;
+                if (c == ',') {
+                    if (open.back()->is_object())
+                        key = memberKey();
+                    break;
+                }
+                open.pop_back(); // '}' or ']'
+            }
+        }
+    }
+
+private:
+    static Json* place(Json& root, const std::vector<Json*>& open, const std::string& key, Json value)
+    {
+        if (open.empty()) {
+            root = std::move(value);
+            return &root;
+        }
+        Json& container = *open.back();
+        if (container.is_array()) {
+            container.push_back(std::move(value));
+            return &container.back();
+        }
+        // A key given twice keeps its first place and its last value, as in
+        // nlohmann's decoding.
+        Json& slot = container[key];
+        slot = std::move(value);
+        return &slot;
+    }
+
+    void skipWhiteSpace()
+    {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+            ++m_p;
+    }
+
+    std::string memberKey()
+    {
+        skipWhiteSpace();
+        std::string text = string();
+        skipWhiteSpace();
+        ++m_p; // ':'
+        return text;
+    }
+
+    // The value at the cursor; an object or array comes back empty, its
+    // contents follow.
+    Json valueAtCursor()
+    {
+        switch (*m_p) {
+        case '{': ++m_p; return Json::object();
+        case '[': ++m_p; return Json::array();
+        case '"': return Json(string());
+        case 't': m_p += 4; return Json(true);
+        case 'f': m_p += 5; return Json(false);
+        case 'n': m_p += 4; return Json(nullptr);
+        default: {
+            const char* start = m_p;
+            while (m_p < m_end
+                   && (isDigit(static_cast<unsigned char>(*m_p)) || *m_p == '-' || *m_p == '+' || *m_p == '.'
+                       || *m_p == 'e' || *m_p == 'E'))
+                ++m_p;
+            return Json::parse(start, m_p);
+        }
+        }
+    }
+
+    int codeUnit()
+    {
+        int unit = 0;
+        for (int i = 0; i < 4; ++i)
+            unit = unit * 16 + hexValue(static_cast<unsigned char>(m_p[i]));
+        m_p += 4;
+        return unit;
+    }
+
+    static void appendUtf8(std::string& out, char32_t cp)
+    {
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xc0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3f));
+        } else if (cp < 0x10000) {
+            // A lone surrogate lands here too: its three-byte form.
+            out += static_cast<char>(0xe0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+            out += static_cast<char>(0x80 | (cp & 0x3f));
+        } else {
+            out += static_cast<char>(0xf0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+            out += static_cast<char>(0x80 | (cp & 0x3f));
+        }
+    }
+
+    // A string (the cursor is on its opening quote), decoded.
+    std::string string()
+    {
+        std::string out;
+        ++m_p;
+        for (;;) {
+            const char* run = m_p;
+            while (*m_p != '"' && *m_p != '\\')
+                ++m_p;
+            out.append(run, static_cast<size_t>(m_p - run));
+            if (*m_p++ == '"')
+                return out;
+            switch (*m_p++) {
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'u': {
+                const int unit = codeUnit();
+                if (unit >= 0xD800 && unit <= 0xDBFF && m_end - m_p >= 6 && m_p[0] == '\\' && m_p[1] == 'u') {
+                    const char* afterHigh = m_p;
+                    m_p += 2;
+                    const int low = codeUnit();
+                    if (low >= 0xDC00 && low <= 0xDFFF) {
+                        appendUtf8(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(low) - 0xDC00));
+                        break;
+                    }
+                    m_p = afterHigh;
+                }
+                appendUtf8(out, char32_t(unit));
+                break;
+            }
+            default: out += m_p[-1]; break; // '"', '\\', '/'
+            }
+        }
+    }
+
+    const char* m_p;
+    const char* m_end;
 };
 
 [[noreturn]] void throwText(const QString& message) { throw Failure(FailureCode::corruptData, message); }
@@ -429,17 +609,21 @@ Json parseSpan(const QByteArray& text, JsonSpan span)
 } // namespace
 
 std::optional<ScannedJsonDocument> scanStrictJson(const char* data, qsizetype size,
-                                                  const std::function<bool(const std::string&)>& wantElements)
+                                                  const std::function<bool(const std::string&)>& wantElements,
+                                                  LoneSurrogates loneSurrogates)
 {
-    return StrictScanner(data, size, wantElements).run();
+    return StrictScanner(data, size, wantElements, loneSurrogates).run();
 }
+
+Json decodeScannedJson(const char* begin, const char* end) { return CheckedJsonDecoder(begin, end).run(); }
 
 SnapshotTables SnapshotTables::index(QByteArray text)
 {
     const std::function<bool(const std::string&)> isTable = [](const std::string& key) {
         return snapshotTableIndex(key) >= 0;
     };
-    std::optional<ScannedJsonDocument> scanned = scanStrictJson(text.constData(), text.size(), isTable);
+    std::optional<ScannedJsonDocument> scanned =
+        scanStrictJson(text.constData(), text.size(), isTable, LoneSurrogates::accepted);
     if (!scanned)
         throwText(QStringLiteral("备份数据库 JSON 内容损坏"));
     if (scanned->kind != JsonKind::object)
@@ -464,6 +648,7 @@ SnapshotTables SnapshotTables::index(QByteArray text)
         out.m_rows[i] = std::move(member->elements);
     }
     out.m_text = std::move(text);
+    out.m_loneSurrogateEscapes = std::move(scanned->loneSurrogateEscapes);
     return out;
 }
 
@@ -477,9 +662,17 @@ qsizetype SnapshotTables::rowCount(const QString& name) const
     return 0;
 }
 
+Json SnapshotTables::decodeSpan(JsonSpan span) const
+{
+    const auto lone = std::lower_bound(m_loneSurrogateEscapes.begin(), m_loneSurrogateEscapes.end(), span.begin);
+    if (lone == m_loneSurrogateEscapes.end() || *lone >= span.end)
+        return parseSpan(m_text, span);
+    return decodeScannedJson(m_text.constData() + span.begin, m_text.constData() + span.end);
+}
+
 Json SnapshotTables::row(int table, qsizetype row) const
 {
-    return parseSpan(m_text, m_rows[static_cast<size_t>(table)][static_cast<size_t>(row)]);
+    return decodeSpan(m_rows[static_cast<size_t>(table)][static_cast<size_t>(row)]);
 }
 
 Json SnapshotTables::operator[](const std::string& name) const
@@ -489,7 +682,7 @@ Json SnapshotTables::operator[](const std::string& name) const
     if (table < 0)
         return rows;
     for (const JsonSpan& span : m_rows[static_cast<size_t>(table)])
-        rows.push_back(parseSpan(m_text, span));
+        rows.push_back(decodeSpan(span));
     return rows;
 }
 

@@ -44,6 +44,18 @@ struct ScannedJsonDocument {
     JsonKind kind = JsonKind::null;
     // The members when the document is an object.
     std::vector<TopLevelMember> members;
+    // Where each \u escape of a lone surrogate starts, in text order (only
+    // when such escapes were allowed).
+    std::vector<qsizetype> loneSurrogateEscapes;
+};
+
+// What the scanner accepts beyond strict JSON.
+enum class LoneSurrogates : quint8 {
+    refused,
+    // A \u escape of a surrogate that is not a high one followed by a \u
+    // escape of a low one stands for that lone code unit. Our canonical
+    // writer escapes a lone surrogate of a text this way; nlohmann refuses it.
+    accepted,
 };
 
 // Checks `size` bytes at `data` as one strict JSON text, exactly as
@@ -54,9 +66,18 @@ struct ScannedJsonDocument {
 // byte outside a string ends the text, as it ends nlohmann's input), no
 // nesting limit. A leading byte-order mark is refused (nlohmann skips it).
 // Returns none when the text is not JSON. `wantElements` names the
-// top-level array members whose element spans are recorded.
+// top-level array members whose element spans are recorded. With
+// LoneSurrogates::accepted, escapes of lone surrogates are accepted too.
 std::optional<ScannedJsonDocument> scanStrictJson(const char* data, qsizetype size,
-                                                  const std::function<bool(const std::string&)>& wantElements);
+                                                  const std::function<bool(const std::string&)>& wantElements,
+                                                  LoneSurrogates loneSurrogates = LoneSurrogates::refused);
+
+// Decodes a value that scanStrictJson accepted (with lone surrogates
+// accepted) as nlohmann decodes it, but a lone surrogate escape becomes the
+// three-byte form of that code unit in the string (read it back with
+// jsontext::fromGeneralizedUtf8). Never fails on such a text; the result is
+// undefined for another.
+jsontext::Json decodeScannedJson(const char* begin, const char* end);
 
 // The 22 tables of a checked snapshot text: for each, the rows' spans in the
 // text (none for a table that is absent or null in the document).
@@ -66,7 +87,8 @@ public:
     SnapshotTables() = default;
 
     // Indexes `text`. Fails with corruptData "备份数据库 JSON 内容损坏" when it
-    // is not strict JSON, "备份数据库 JSON 顶层结构必须为对象" when it is not
+    // is not strict JSON (escapes of lone surrogates, as our writer makes
+    // them, are accepted), "备份数据库 JSON 顶层结构必须为对象" when it is not
     // an object, "备份表 " + name + " 格式必须为数组" when one of the 22 is
     // neither absent, null nor an array, "备份表 " + name + " 行记录必须为对象"
     // when one of its elements is not an object; the tables are checked in
@@ -80,7 +102,13 @@ public:
     qsizetype rowCount(int table) const { return qsizetype(m_rows[static_cast<size_t>(table)].size()); }
     // Rows of the table named `name`; 0 for another name.
     qsizetype rowCount(const QString& name) const;
-    // Row `row` of the table at `table`, decoded.
+    // Where row `row` of the table at `table` stands in text().
+    JsonSpan rowSpan(int table, qsizetype row) const
+    {
+        return m_rows[static_cast<size_t>(table)][static_cast<size_t>(row)];
+    }
+    // Row `row` of the table at `table`, decoded; a lone surrogate in a
+    // string is carried in its three-byte form (jsontext::fromGeneralizedUtf8).
     jsontext::Json row(int table, qsizetype row) const;
     // The rows of table `name` as a decoded array (empty when absent, null or
     // not one of the 22).
@@ -91,8 +119,11 @@ public:
     const QByteArray& text() const { return m_text; }
 
 private:
+    jsontext::Json decodeSpan(JsonSpan span) const;
+
     QByteArray m_text;
     std::array<std::vector<JsonSpan>, kSnapshotTableCount> m_rows;
+    std::vector<qsizetype> m_loneSurrogateEscapes;
 };
 
 } // namespace zm::backup

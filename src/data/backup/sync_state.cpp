@@ -204,7 +204,8 @@ namespace {
 
 // The digest of rows shared with the worker, which only reads them: inline
 // below the offload threshold, else on a pool thread.
-QCoro::Task<QString> digestOfSharedRows(AttachmentDigests attachmentChecksums, std::shared_ptr<SnapshotRows> input,
+QCoro::Task<QString> digestOfSharedRows(AttachmentDigests attachmentChecksums,
+                                        std::shared_ptr<const SnapshotRows> input,
                                         std::function<void(QThread*)> observer)
 {
     if (input->totalRows() < ZorvelBackupService::digestOffloadRowThreshold) {
@@ -252,6 +253,13 @@ QCoro::Task<QString> ZorvelBackupService::computeDigestOfTextOffloaded(Attachmen
     QCoro::Task<QString> job = runInBackground(std::move(work));
     QString result = co_await std::move(job);
     co_return result;
+}
+
+QCoro::Task<QString> ZorvelBackupService::computeDigestOffloaded(AttachmentDigests attachmentChecksums,
+                                                                 std::shared_ptr<const SnapshotRows> tables)
+{
+    QString digest = co_await digestOfSharedRows(std::move(attachmentChecksums), std::move(tables), digestWorkObserver);
+    co_return digest;
 }
 
 QCoro::Task<QString> ZorvelBackupService::computeDigestOffloaded(AttachmentDigests attachmentChecksums,

@@ -2,6 +2,9 @@
 
 #include "data/db/errors.h"
 
+#include "core/canonical_json.h"
+#include "core/text_limit.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -332,8 +335,17 @@ int Connection::step(Prepared& p, const SqlArgs& args, const RowSink* sink)
         case 1: rc = sqlite3_bind_int64(st, i + 1, std::get<qint64>(v)); break;
         case 2: rc = sqlite3_bind_double(st, i + 1, std::get<double>(v)); break;
         case 3: {
+            // SQLite reads a surrogate in UTF-16 as the first half of a pair
+            // whatever follows it, so a lone one would swallow the next
+            // character: such a text goes in as UTF-8 with the three-byte
+            // form of the lone unit, which the reads turn back into it.
             const QString& s = std::get<QString>(v);
-            rc = sqlite3_bind_text16(st, i + 1, s.utf16(), static_cast<int>(s.size() * 2), SQLITE_STATIC);
+            if (hasLoneSurrogate(s)) {
+                const QByteArray utf8 = jsontext::toGeneralizedUtf8(s);
+                rc = sqlite3_bind_text(st, i + 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+            } else {
+                rc = sqlite3_bind_text16(st, i + 1, s.utf16(), static_cast<int>(s.size() * 2), SQLITE_STATIC);
+            }
             break;
         }
         default: {

@@ -1,5 +1,7 @@
 #include "data/db/sql_value.h"
 
+#include "core/canonical_json.h"
+
 #include <sqlite3.h>
 
 #include <stdexcept>
@@ -105,7 +107,13 @@ QByteArrayView RowCursor::utf8(int i) const
     return QByteArrayView(bytes, bytes ? sqlite3_column_bytes(m_stmt, i) : 0);
 }
 
-QString RowCursor::text(int i) const { return QString::fromUtf8(utf8(i)); }
+// A lone surrogate is stored in its three-byte form (see the binding in
+// connection.cpp) and read back as that code unit.
+QString RowCursor::text(int i) const
+{
+    const QByteArrayView bytes = utf8(i);
+    return jsontext::fromGeneralizedUtf8(bytes.data(), bytes.size());
+}
 
 SqlValue RowCursor::value(int i) const
 {

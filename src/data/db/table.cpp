@@ -1,5 +1,6 @@
 #include "data/db/table.h"
 
+#include "core/canonical_json.h"
 #include "core/decimal.h"
 #include "data/db/table_forms.h"
 
@@ -224,7 +225,7 @@ int requireCell(sqlite3_stmt* st, int pos, const TableInfo& t, int col)
 QString cellText(sqlite3_stmt* st, int pos)
 {
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(st, pos));
-    return QString::fromUtf8(bytes, bytes ? sqlite3_column_bytes(st, pos) : 0);
+    return jsontext::fromGeneralizedUtf8(bytes, bytes ? sqlite3_column_bytes(st, pos) : 0);
 }
 
 qint64 cellInt(sqlite3_stmt* st, int pos, int type)

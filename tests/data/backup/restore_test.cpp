@@ -279,6 +279,53 @@ TEST(RestoreReplaceTest, TablesJournalAndScopedPreferencesBelongToTheArchiveAfte
     EXPECT_EQ(f.device.service->replaceInProgressDepth(), 0);
 }
 
+// A remark holding half of a surrogate pair is escaped by the archive's
+// writer and restored as it was; a document with the raw bytes of a
+// surrogate, which the writer never writes, is refused.
+TEST(RestoreReplaceTest, ALoneSurrogateInARemarkIsRestoredAsWritten)
+{
+    RestoreFixture f;
+    const QString id = f.source.addRecord(100);
+    const QString remark = QStringLiteral("账单") + QChar(0xd800) + QStringLiteral("晚餐");
+    auto write = [id, remark](db::Connection& c) {
+        c.execute(QStringLiteral("UPDATE record SET remark = ? WHERE record_id = ?"), {remark, id});
+    };
+    test::await(f.source.database->write(std::move(write)));
+    const PackedZorvelBackup archive = f.source.pack();
+    const QByteArray document = ZipArchive::decode(archive.bytes)[QStringLiteral("database.json")]->bytes();
+    ASSERT_TRUE(document.contains("账单\\ud800晚餐"));
+
+    f.device.restore(archive.bytes);
+    EXPECT_EQ(f.device.rows(), f.source.rows());
+    EXPECT_EQ(f.device.rows().records.at(0).remark, remark);
+
+    // Documents our writer never makes, the manifest's digest made to match:
+    // the surrogate's raw bytes, text that is not JSON, not an object.
+    QByteArray raw = document;
+    raw.replace("\\ud800", "\xED\xA0\x80");
+    const std::vector<std::pair<QByteArray, QString>> cases{
+        {raw, QStringLiteral("备份数据库 JSON 解析失败")},
+        {document.left(document.size() - 1), QStringLiteral("备份数据库 JSON 解析失败")},
+        {QByteArray("[]"), QStringLiteral("备份数据库 JSON 顶层结构损坏")},
+    };
+    const SnapshotRows before = f.device.rows();
+    for (const auto& [text, message] : cases) {
+        const QByteArray bad = rezip(archive.bytes, [&](std::vector<ZipEntry>& entries) {
+            for (ZipEntry& entry : entries) {
+                if (entry.name() == QLatin1String("database.json")) {
+                    entry = replaced(entry, text);
+                } else if (entry.name() == QLatin1String("manifest.json")) {
+                    jsontext::Json manifest = jsontext::Json::parse(entry.bytes().toStdString());
+                    manifest["database_sha256"] = sha256Hex(text).toStdString();
+                    entry = replaced(entry, QByteArray::fromStdString(manifest.dump()));
+                }
+            }
+        });
+        test::expectFailure([&] { f.device.restore(bad); }, FailureCode::corruptData, message);
+        EXPECT_EQ(f.device.rows(), before) << message.toStdString();
+    }
+}
+
 TEST(RestoreProtectionTest, NoProtectionArchiveWhenTheLocalDataIsSafeElsewhere)
 {
     struct Case {

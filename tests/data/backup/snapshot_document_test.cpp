@@ -1,6 +1,8 @@
 #include "data/backup/snapshot_document.h"
 
 #include "core/canonical_json.h"
+#include "data/backup/restore_tables.h"
+#include "data/backup/snapshot_text.h"
 #include "data/backup/zorvel_archive.h"
 #include "data/backup/zorvel_manifest.h"
 #include "data/db/connection.h"
@@ -208,6 +210,49 @@ TEST(SnapshotDocumentTest, StreamedExportGivesTheArchiveOfTheWholeBufferPath)
     EXPECT_EQ(packZorvelArchive(1, false, streamed, {}, remote).bytes,
               packZorvelArchive(1, false, rows, {}, remote).bytes);
     EXPECT_EQ(unpackAndVerifyZorvelArchive(whole).manifest.totalRows(), rows.totalRows());
+}
+
+// A text holding half of a surrogate pair (SQLite alone would pair it with
+// the character after it) is stored, exported, escaped, read back and
+// stored again unchanged: backup and restore agree on it.
+TEST(SnapshotDocumentTest, TextsWithLoneSurrogatesSurviveTheDatabaseAndTheDocument)
+{
+    const std::vector<QString> remarks{
+        QStringLiteral("ab") + QChar(0xd800) + QStringLiteral("cd"),
+        QStringLiteral("x") + QChar(0xdc00),
+        QString(QChar(0xdbff)) + QChar(0xdbff) + QString::fromUcs4(U"\U0001F600"),
+        QStringLiteral("午餐"),
+    };
+    SnapshotDb source;
+    source.write([&](db::Connection& c) {
+        for (size_t i = 0; i < remarks.size(); ++i) {
+            const QString& remark = remarks[i];
+            auto row = recordRow(QStringLiteral("r%1").arg(i), 1);
+            row.remark = remark;
+            c.insert(db::RecordsTable(), row);
+            c.insert(db::RemarksTable(), db::RemarksCompanion{.content = remark, .recordCatId = -1});
+        }
+    });
+    const SnapshotRows rows = source.exportRows();
+    ASSERT_EQ(rows.records.size(), remarks.size());
+    for (size_t i = 0; i < remarks.size(); ++i) {
+        EXPECT_EQ(rows.records[i].remark, remarks[i]) << i;
+        EXPECT_EQ(rows.remarks[i].content, remarks[i]) << i;
+    }
+    const QByteArray text = snapshotJsonText(rows);
+    EXPECT_TRUE(text.contains("\"content\":\"ab\\ud800cd\"")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\"content\":\"x\\udc00\""));
+
+    const SnapshotRows read = parseAndValidateAll22Tables(SnapshotTables::index(text), nullptr);
+    EXPECT_EQ(read, rows);
+
+    SnapshotDb target;
+    const auto shared = std::make_shared<const SnapshotRows>(read);
+    target.write([shared](db::Connection& c) {
+        clearAll22TablesInTransaction(c);
+        insertAll22TablesInTransaction(c, *shared);
+    });
+    EXPECT_EQ(snapshotJsonText(target.exportRows()), text);
 }
 
 TEST(SnapshotDocumentTest, MoneyCodec)

@@ -1,5 +1,6 @@
 #include "data/backup/snapshot_text.h"
 
+#include "core/canonical_json.h"
 #include "data/backup/zorvel_manifest.h"
 #include "support/failure_expect.h"
 
@@ -234,6 +235,20 @@ TEST(SnapshotTextTest, TypedValidationOverTheTextEqualsTheDecodedDocuments)
         // the seed invariants
         "{\"account_book\":[{\"id\":1}],\"record\":[{\"record_id\":\"r\",\"type\":1,\"money_minor\":\"1\","
         "\"record_time\":5,\"account_book_id\":1}]}",
+        // keys out of order, given twice or escaped, unknown keys holding
+        // nested values, white space, nulls, booleans as 0 and 1, number forms
+        "{ \"account_book\" : [ { \"name\" : \"b\\u00e9\\n\" , \"id\" : 7 , \"x\" : [ {\"y\":\"}\"} , [ ] ] , "
+        "\"id\" : -0 , \"sort\" : null } ],\"record\":[{\"record_id\":\"r\\\"1\",\"type\":1,\"money_minor\":"
+        "-9007199254740993,\"record_time\":123456789012345678,\"account_book_id\":0,\"exclude_budget\":1,"
+        "\"exclude_ex_in\":0,\"re\\u006dark\":\"\\ud83d\\ude00\",\"discount_minor\":\"-12\"}],"
+        "\"currency\":[{\"code\":\"CNY\",\"rate_to_anchor\":1.5e0,\"enable\":true}]}",
+        // numbers a column refuses: too large, fractional, as a string of a fraction
+        "{\"account_book\":[{\"id\":18446744073709551615}]}",
+        "{\"account_book\":[{\"id\":1.0}]}",
+        "{\"account_book\":[{\"id\":1,\"sort\":{\"a\":1}}]}",
+        "{\"account_book\":[{\"id\":1,\"name\":12}]}",
+        "{\"account_book\":[{\"id\":1}],\"record\":[{\"record_id\":\"r\",\"type\":1,\"money_minor\":\"1.5\","
+        "\"record_time\":5,\"account_book_id\":1,\"exclude_budget\":2}]}",
     };
     for (const std::string& text : documents) {
         const Json decoded = Json::parse(text);
@@ -257,6 +272,61 @@ TEST(SnapshotTextTest, TypedValidationOverTheTextEqualsTheDecodedDocuments)
             }
         }
     }
+}
+
+// Our writer escapes a surrogate that is not part of a pair as \uxxxx; such
+// a text is read back to the same code units, while raw bytes of a
+// surrogate, which the writer never writes, stay refused.
+TEST(SnapshotTextTest, LoneSurrogateEscapesOfOurWriterReadBackToTheSameText)
+{
+    auto scans = [](const std::string& text) {
+        return scanStrictJson(text.data(), qsizetype(text.size()), nullptr, LoneSurrogates::accepted).has_value();
+    };
+    const QChar high(0xd800), low(0xdc00), otherHigh(0xdbff);
+    const std::vector<QString> texts{
+        QString(high),
+        QString(low),
+        QString(low) + high,
+        QString(high) + high,
+        QStringLiteral("ab") + high + QStringLiteral("cd"),
+        QStringLiteral("x") + otherHigh + QChar(0x01) + QStringLiteral("y"),
+        QString::fromUcs4(U"\U0001F600") + high,
+        QStringLiteral("备注") + low + QStringLiteral("\"\\"),
+    };
+    for (const QString& text : texts) {
+        QByteArray written;
+        jsontext::appendCanonicalString(written, text);
+        const std::string json = written.toStdString();
+        ASSERT_TRUE(scans(json)) << json;
+        EXPECT_FALSE(scannerAccepts(json)) << json; // nlohmann's strict form refuses it
+        const Json decoded = decodeScannedJson(json.data(), json.data() + json.size());
+        ASSERT_TRUE(decoded.is_string()) << json;
+        EXPECT_EQ(jsontext::fromGeneralizedUtf8(decoded.get<std::string>()), text) << json;
+        EXPECT_EQ(jsontext::toGeneralizedUtf8(text).toStdString(), decoded.get<std::string>()) << json;
+        // Written again, byte for byte.
+        EXPECT_EQ(jsontext::canonicalJson(decoded), written) << json;
+    }
+    // An escaped pair is one character, as everywhere.
+    const std::string pair = "\"\\ud83d\\ude00\"";
+    EXPECT_EQ(decodeScannedJson(pair.data(), pair.data() + pair.size()), Json::parse(pair));
+
+    for (const std::string& refused : {std::string("\"\xED\xA0\x80\""), std::string("\"\\ud80\""),
+                                       std::string("\"\\ud800\\u12\""), std::string("\"\\udc0g\"")})
+        EXPECT_FALSE(scans(refused)) << refused;
+
+    // Without lone surrogates the decoder gives what nlohmann gives.
+    const std::string document =
+        "{\"a\":[1,-0,2.5e-3,18446744073709551616,-9223372036854775808,true,false,null],\"b\":{\"c\":[{},[]],"
+        "\"d\":\"\\u00e9\\n\\/\\\"\"},\"a\":\"last\",\"e\" : [ \"x\" , { } ] }";
+    ASSERT_TRUE(scans(document));
+    EXPECT_EQ(decodeScannedJson(document.data(), document.data() + document.size()), Json::parse(document));
+
+    // The index decodes only the rows that hold such an escape on its own.
+    const QByteArray snapshot = QByteArray("{\"remark\":[{\"id\":1,\"content\":\"a\"},{\"id\":2,\"content\":")
+        + jsontext::canonicalJson(Json(jsontext::toGeneralizedUtf8(texts[4]).toStdString())) + "}]}";
+    const SnapshotTables tables = SnapshotTables::index(snapshot);
+    EXPECT_EQ(tables.row(13, 0), (Json{{"id", 1}, {"content", "a"}}));
+    EXPECT_EQ(jsontext::fromGeneralizedUtf8(tables.row(13, 1)["content"].get<std::string>()), texts[4]);
 }
 
 } // namespace
