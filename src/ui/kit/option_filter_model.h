@@ -7,11 +7,20 @@
 #include <QAbstractListModel>
 #include <QString>
 #include <QVariantList>
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
 #include <vector>
 
 namespace zm::ui {
+
+// Declares the item models' base to the QML tools, which Qt's own modules
+// leave out: without it a model type named in QML does not resolve.
+struct ItemModelForeign {
+    Q_GADGET
+    QML_FOREIGN(QAbstractItemModel)
+    QML_ANONYMOUS
+};
 
 class OptionFilterModel : public QAbstractListModel {
     Q_OBJECT
