@@ -144,8 +144,6 @@ FocusScope {
             spacing: 4
             boundsBehavior: Flickable.StopAtBounds
             model: body.filtered
-            // Rows leaving the filter hand their tiles to the rows entering it.
-            reuseItems: true
             ScrollBar.vertical: ScrollBar { policy: list.contentHeight > list.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
             delegate: SelectOptionTile {
                 required property var optionData
