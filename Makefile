@@ -14,7 +14,7 @@ export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
 export CCACHE_SLOPPINESS ?= time_macros,include_file_mtime,include_file_ctime
 
-.PHONY: setup run build test test-build bench fuzz soak clean format format-check
+.PHONY: setup run build test test-build bench bench-build fuzz soak clean format format-check
 
 setup:
 	@bash scripts/setup
@@ -36,6 +36,10 @@ test-build: setup build/asan/build.ninja
 
 test: test-build
 	cd build/asan && ctest --output-on-failure -j $(JOBS)
+
+# Builds the benchmarks without running them; BENCH=name builds bench_name alone.
+bench-build: setup build/release/build.ninja
+	cmake --build build/release -j $(JOBS) $(if $(BENCH),--target bench_$(BENCH))
 
 bench: setup build/release/build.ninja
 	cmake --build build/release -j $(JOBS)

@@ -208,6 +208,21 @@ void noteRateSource(Connection& c, qint64 nowMs, const QString& sourceLabel)
         c, readOnlineRateSettingsLenient(c).copyWith(std::nullopt, std::nullopt, std::nullopt, nowMs, sourceLabel));
 }
 
+// What a synchronisation reads before it fetches: the journalled result of
+// its id, if any, and whether a foreign currency is in the table.
+struct SyncStart {
+    std::optional<QString> known;
+    bool anyForeign = false;
+};
+
+bool hasForeignCurrency(Connection& c)
+{
+    for (const db::Currency& row : c.selectRows(db::CurrenciesTable()))
+        if (isForeignCode(row.code))
+            return true;
+    return false;
+}
+
 OnlineRateSyncResult applyFetchedRates(Connection& c, qint64 nowMs, const FetchedExchangeRates& fetched)
 {
     OnlineRateSyncResult result;
@@ -230,8 +245,9 @@ OnlineRateSyncResult applyFetchedRates(Connection& c, qint64 nowMs, const Fetche
         }
         if (sameRate(row.rateToAnchor, *rate))
             continue;
-        c.update(db::CurrenciesTable(), db::CurrenciesCompanion{.rateToAnchor = *entry, .rateRefreshTime = nowMs},
-                 QStringLiteral("code = ?"), {row.code});
+        // One cached statement for every changed row.
+        c.execute(QStringLiteral("UPDATE currency SET rate_to_anchor = ?1, rate_refresh_time = ?2 WHERE code = ?3"),
+                  {*entry, nowMs, row.code});
         result.updatedCodes << code;
     }
     result.updatedCount = result.updatedCodes.size();
@@ -258,21 +274,22 @@ QCoro::Task<OnlineRateSyncResult> CurrencyService::syncOnlineRates(QString comma
 {
     const CommandKey key = CommandKey::of(commandId, syncOnlineRatesCommand(std::nullopt).payload);
 
+    // The journal and whether any foreign currency is there, in one unit.
     // Lambdas handed to a co_await are named locals (GCC 12 destroys
     // temporaries of a co_await expression twice).
-    auto lookup = [key](Connection& c) { return journalledResult(c, key); };
-    const std::optional<QString> known = co_await awaitWriteUnit<std::optional<QString>>(m_db, lookup);
-    if (known)
-        co_return OnlineRateSyncResult::parse(*known);
+    auto start = [key](Connection& c) {
+        SyncStart s;
+        s.known = journalledResult(c, key);
+        if (!s.known)
+            s.anyForeign = hasForeignCurrency(c);
+        return s;
+    };
+    const SyncStart started = co_await awaitWriteUnit<SyncStart>(m_db, start);
+    if (started.known)
+        co_return OnlineRateSyncResult::parse(*started.known);
     provider->capability().ensureAvailable();
 
-    auto hasForeign = [](Connection& c) {
-        for (const db::Currency& row : c.selectRows(db::CurrenciesTable()))
-            if (isForeignCode(row.code))
-                return true;
-        return false;
-    };
-    const bool anyForeign = co_await awaitWriteUnit<bool>(m_db, hasForeign);
+    const bool anyForeign = started.anyForeign;
     std::optional<FetchedExchangeRates> fetched;
     // The fetch runs outside any transaction; the command checks the journal again.
     if (anyForeign)

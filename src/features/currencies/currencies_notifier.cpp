@@ -190,8 +190,8 @@ QCoro::Task<> CurrenciesNotifier::syncImpl()
             co_await m_action.step(container()->read(exchangeRateProviderInstanceProvider));
         QCoro::Task<catalog::OnlineRateSyncResult> syncing = service->syncOnlineRates(id, source);
         const catalog::OnlineRateSyncResult result = co_await m_action.step(std::move(syncing));
+        // The settings stream and the list follow the write by themselves.
         countWrite();
-        container()->invalidate(onlineRateSettingsProvider);
         const bool hasForeign =
             std::any_of(m_rows.rows().begin(), m_rows.rows().end(), [](const CurrencyRow& r) { return !r.anchor; });
         emit message(syncMessageOf(result, hasForeign || result.updatedCount > 0));

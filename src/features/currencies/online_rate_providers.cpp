@@ -8,9 +8,18 @@ namespace zm::currencies {
 
 namespace {
 
+// The part of the settings the source is built from: the switch and the
+// address. A synchronisation, which only notes its time and source, keeps
+// the source built.
+QString sourceKeyOf(const catalog::OnlineRateSettings& settings)
+{
+    return (settings.enabled() ? QStringLiteral("on ") : QStringLiteral("off ")) + settings.customEndpointUrl();
+}
+
 QCoro::Task<std::shared_ptr<catalog::ExchangeRateProvider>> buildConfiguredSource(fw::Ref ref)
 {
-    const catalog::OnlineRateSettings settings = co_await ref.watch(onlineRateSettingsProvider);
+    co_await ref.watchSelect(onlineRateSettingsProvider, &sourceKeyOf);
+    const catalog::OnlineRateSettings settings = co_await ref.read(onlineRateSettingsProvider);
     co_await ref.watch(databaseProvider); // a replaced database builds the source again
     const OnlineRateClientFactory factory = co_await ref.watch(onlineRateHttpClientFactoryProvider);
     std::shared_ptr<catalog::ExchangeRateProvider> source = makeOnlineRateSource(settings, factory);

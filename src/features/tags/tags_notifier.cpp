@@ -273,11 +273,10 @@ void TagsNotifier::move(catalog::TagList list, const QString& groupId, int from,
 QCoro::Task<> TagsNotifier::reorderAsync(QStringList ids)
 {
     fw::ProviderContainer* c = container();
-    Json idList = Json::array();
-    for (const QString& id : ids)
-        idList.push_back(jsontext::toStd(id));
+    // The id only follows the order and its sequence number: the plain text
+    // spares a JSON document of every id (the service builds the payload).
     const qint64 seq = m_reorderSeq++;
-    const QString commandId = m_ids.forPayload(Json::array({"reorder-tags", seq, idList}));
+    const QString commandId = m_ids.forPayloadText(QStringLiteral("reorder-tags %1 ").arg(seq) + ids.join(u','));
     std::function<QCoro::Task<>()> body = [this, c, ids, commandId]() -> QCoro::Task<> {
         std::shared_ptr<catalog::CatalogService> service = co_await m_action.step(c->read(catalogServiceProvider));
         co_await m_action.step(service->reorderTags(commandId, QList<QString>(ids)));

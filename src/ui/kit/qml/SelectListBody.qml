@@ -20,8 +20,18 @@ FocusScope {
     readonly property bool dialogForm: Adaptive.useCenteredModalDialog
     readonly property bool searchShown: multi ? options.length > 12 : (searchable || options.length > 15)
     readonly property string query: search.text
-    readonly property var filtered: options.filter(o => Kit.optionMatches(o.label || "", o.subtitle || "",
-                                                                          o.searchText || "", query))
+    // The options matching the query; a key removes and inserts only the
+    // rows whose match changed.
+    readonly property OptionFilterModel filtered: OptionFilterModel {
+        options: body.options
+        query: body.query
+    }
+    readonly property bool searching: query.trim() !== ""
+    // The list's height without a query: while searching the body keeps it,
+    // so the dialog or sheet does not resize on every key.
+    property real listHeightAtRest: 0
+    readonly property real listHeight: listArea.implicitHeight
+    onListHeightChanged: if (!searching) listHeightAtRest = listHeight
     readonly property bool allSelected: options.length > 0 && options.every(o => body.isSelected(o.value))
 
     function isSelected(v) {
@@ -46,7 +56,8 @@ FocusScope {
         selection = next
     }
 
-    implicitHeight: header.height + (searchShown ? search.height + 8 : 0) + listArea.implicitHeight
+    implicitHeight: header.height + (searchShown ? search.height + 8 : 0)
+                    + (searching ? listHeightAtRest : listArea.implicitHeight)
                     + (footer.visible ? footer.height : 0)
 
     RowLayout {
@@ -106,12 +117,12 @@ FocusScope {
         anchors.right: parent.right
         y: header.y + header.height + (body.searchShown ? search.height + 8 : 0)
         height: Math.max(0, body.height - y - (footer.visible ? footer.height : 0))
-        implicitHeight: body.filtered.length === 0 ? emptyLabel.implicitHeight
+        implicitHeight: body.filtered.count === 0 ? emptyLabel.implicitHeight
                                                    : list.contentHeight + (body.multi ? 8 : 14)
         Label {
             id: emptyLabel
             objectName: "zorvel-select-empty"
-            visible: body.filtered.length === 0
+            visible: body.filtered.count === 0
             width: parent.width
             topPadding: body.multi ? 28 : 32
             bottomPadding: body.multi ? 28 : 32
@@ -124,7 +135,7 @@ FocusScope {
         }
         ListView {
             id: list
-            visible: body.filtered.length > 0
+            visible: body.filtered.count > 0
             anchors.fill: parent
             anchors.leftMargin: 12
             anchors.rightMargin: 12
@@ -135,16 +146,16 @@ FocusScope {
             model: body.filtered
             ScrollBar.vertical: ScrollBar { policy: list.contentHeight > list.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
             delegate: SelectOptionTile {
-                required property var modelData
+                required property var optionData
                 width: ListView.view.width
-                option: modelData
-                selected: body.isSelected(modelData.value) // qmllint disable unqualified
+                option: optionData
+                selected: body.isSelected(optionData.value) // qmllint disable unqualified
                 reserveCheck: body.multi // qmllint disable unqualified
                 onClicked: {
                     if (body.multi) // qmllint disable unqualified
-                        body.toggle(modelData.value)
+                        body.toggle(optionData.value)
                     else
-                        body.host.close({ picked: true, value: modelData.value })
+                        body.host.close({ picked: true, value: optionData.value })
                 }
             }
         }
