@@ -10,8 +10,8 @@
 //   same UPDATE and DELETE statements run bare in one transaction followed
 //   by the same list read (target ≤ 1.5×, ≤ 600 ms);
 // - counts: the page's two counts before the dialog (from requestDelete
-//   until the dialog is asked for), against the same counts run bare
-//   (≤ 1.3×, ≤ 120 ms);
+//   until the dialog is asked for), against the same tree read and count
+//   statement run bare (≤ 1.3×, ≤ 120 ms);
 // - migrate: the migration tab's run over the same category with its
 //   sub-categories and the deletion of the source, until the result message
 //   is shown, against the migration's own statements run bare the same way
@@ -311,10 +311,10 @@ void countsBaseline(benchmark::State& state)
             const QString list = ids.join(u',');
             qint64 records = 0;
             qint64 references = 0;
-            const QByteArray countRecords =
-                QStringLiteral("SELECT COUNT(*) FROM record WHERE record_cat_id IN (%1)").arg(list).toUtf8();
-            const QByteArray countReferences =
-                QStringLiteral("SELECT (SELECT COUNT(*) FROM record WHERE record_cat_id IN (%1)) + "
+            // The page's statement: the records counted once, beside the
+            // other tables' references.
+            const QByteArray counts =
+                QStringLiteral("SELECT (SELECT COUNT(*) FROM record WHERE record_cat_id IN (%1)), "
                                "(SELECT COUNT(*) FROM installment WHERE cat_id IN (%1)) + "
                                "(SELECT COUNT(*) FROM record_period WHERE cat_id IN (%1)) + "
                                "(SELECT COUNT(*) FROM record_template WHERE record_cat_id IN (%1)) + "
@@ -322,13 +322,13 @@ void countsBaseline(benchmark::State& state)
                                "(SELECT COUNT(*) FROM remark WHERE record_cat_id IN (%1))")
                     .arg(list)
                     .toUtf8();
-            for (auto [sql, out] : {std::pair{&countRecords, &records}, std::pair{&countReferences, &references}}) {
-                sqlite3_stmt* st = nullptr;
-                sqlite3_prepare_v2(raw.raw, sql->constData(), -1, &st, nullptr);
-                if (sqlite3_step(st) == SQLITE_ROW)
-                    *out = sqlite3_column_int64(st, 0);
-                sqlite3_finalize(st);
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(raw.raw, counts.constData(), -1, &st, nullptr);
+            if (sqlite3_step(st) == SQLITE_ROW) {
+                records = sqlite3_column_int64(st, 0);
+                references = records + sqlite3_column_int64(st, 1);
             }
+            sqlite3_finalize(st);
             return size_t(records == kRecords && references > kRecords);
         },
         1);
