@@ -10,11 +10,12 @@
 //   same UPDATE and DELETE statements run bare in one transaction followed
 //   by the same list read (target ≤ 1.5×, ≤ 600 ms);
 // - counts: the page's two counts before the dialog (from requestDelete
-//   until the dialog is asked for), against the same counts run bare
-//   (≤ 1.3×, ≤ 120 ms);
+//   until the dialog is asked for), against the same tree read and count
+//   statement run bare (≤ 1.3×, ≤ 120 ms);
 // - migrate: the migration tab's run over the same category with its
 //   sub-categories and the deletion of the source, until the result message
-//   is shown, against the bare statements of deleteWithTarget (≤ 1.5×).
+//   is shown, against the migration's own statements run bare the same way
+//   (≤ 1.5×).
 //
 // The writing benchmarks work on a fresh copy of the fixture per pass; every
 // iteration reports the best of three passes (the machine is shared).
@@ -206,9 +207,9 @@ void deleteWithTargetOurs(benchmark::State& state)
     });
 }
 
-// The statements of the deletion with a target, bare, in one transaction,
-// then the book's category list read back.
-double bareDeletion()
+// `statements` run bare in one transaction on a fresh copy, then the book's
+// category list read back; returns the seconds of both.
+double bareStatementsThenList(const QStringList& statements)
 {
     bench::LedgerCopy copy{fixture().path, QStringLiteral("bare.sqlite")};
     {
@@ -218,16 +219,6 @@ double bareDeletion()
     }
     bench::RawHandle raw(copy.path, false);
     bench::RawHandle reader(copy.path, true);
-    const Fixture& f = fixture();
-    const QString ids = f.idList();
-    const QString target = QString::number(f.target);
-    QStringList statements{QStringLiteral("BEGIN IMMEDIATE")};
-    for (const char* moved : {"record|record_cat_id", "installment|cat_id", "record_period|cat_id",
-                              "record_template|record_cat_id", "remark|record_cat_id", "budget|record_cat_id"}) {
-        const QStringList parts = QString::fromLatin1(moved).split(u'|');
-        statements << QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %2 IN (%4)").arg(parts[0], parts[1], target, ids);
-    }
-    statements << QStringLiteral("DELETE FROM record_category WHERE id IN (%1)").arg(ids) << QStringLiteral("COMMIT");
     sqlite3_stmt* list = reader.prepare("SELECT * FROM record_category WHERE account_book_id = 1 ORDER BY sort, id");
     const auto start = std::chrono::steady_clock::now();
     for (const QString& s : statements)
@@ -238,6 +229,47 @@ double bareDeletion()
     }
     sqlite3_reset(list);
     return secondsSince(start);
+}
+
+// The statements of the deletion with a target, bare, in one transaction,
+// then the book's category list read back.
+double bareDeletion()
+{
+    const Fixture& f = fixture();
+    const QString ids = f.idList();
+    const QString target = QString::number(f.target);
+    QStringList statements{QStringLiteral("BEGIN IMMEDIATE")};
+    for (const char* moved : {"record|record_cat_id", "installment|cat_id", "record_period|cat_id",
+                              "record_template|record_cat_id", "remark|record_cat_id", "budget|record_cat_id"}) {
+        const QStringList parts = QString::fromLatin1(moved).split(u'|');
+        statements << QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %2 IN (%4)").arg(parts[0], parts[1], target, ids);
+    }
+    statements << QStringLiteral("DELETE FROM record_category WHERE id IN (%1)").arg(ids) << QStringLiteral("COMMIT");
+    return bareStatementsThenList(statements);
+}
+
+// The migration's own statements (each UPDATE filtered by the book as the
+// migration writes it, so both run the same plans), bare, in one
+// transaction, then the list read back.
+double bareMigration()
+{
+    const Fixture& f = fixture();
+    const QString ids = f.idList();
+    const QString target = QString::number(f.target);
+    QStringList statements{QStringLiteral("BEGIN IMMEDIATE")};
+    statements << QStringLiteral("UPDATE record SET record_cat_id = %1 WHERE +account_book_id = 1 AND record_cat_id IN "
+                                 "(%2)")
+                      .arg(target, ids);
+    for (const char* moved : {"record_period|cat_id", "record_template|record_cat_id", "installment|cat_id"}) {
+        const QStringList parts = QString::fromLatin1(moved).split(u'|');
+        statements << QStringLiteral("UPDATE %1 SET %2 = %3 WHERE book_id = 1 AND %2 IN (%4)")
+                          .arg(parts[0], parts[1], target, ids);
+    }
+    for (const char* moved : {"remark", "budget"})
+        statements << QStringLiteral("UPDATE %1 SET record_cat_id = %2 WHERE record_cat_id IN (%3)")
+                          .arg(QLatin1String(moved), target, ids);
+    statements << QStringLiteral("DELETE FROM record_category WHERE id IN (%1)").arg(ids) << QStringLiteral("COMMIT");
+    return bareStatementsThenList(statements);
 }
 
 void deleteWithTargetBaseline(benchmark::State& state) { bestOfFresh(state, bareDeletion); }
@@ -279,10 +311,10 @@ void countsBaseline(benchmark::State& state)
             const QString list = ids.join(u',');
             qint64 records = 0;
             qint64 references = 0;
-            const QByteArray countRecords =
-                QStringLiteral("SELECT COUNT(*) FROM record WHERE record_cat_id IN (%1)").arg(list).toUtf8();
-            const QByteArray countReferences =
-                QStringLiteral("SELECT (SELECT COUNT(*) FROM record WHERE record_cat_id IN (%1)) + "
+            // The page's statement: the records counted once, beside the
+            // other tables' references.
+            const QByteArray counts =
+                QStringLiteral("SELECT (SELECT COUNT(*) FROM record WHERE record_cat_id IN (%1)), "
                                "(SELECT COUNT(*) FROM installment WHERE cat_id IN (%1)) + "
                                "(SELECT COUNT(*) FROM record_period WHERE cat_id IN (%1)) + "
                                "(SELECT COUNT(*) FROM record_template WHERE record_cat_id IN (%1)) + "
@@ -290,13 +322,13 @@ void countsBaseline(benchmark::State& state)
                                "(SELECT COUNT(*) FROM remark WHERE record_cat_id IN (%1))")
                     .arg(list)
                     .toUtf8();
-            for (auto [sql, out] : {std::pair{&countRecords, &records}, std::pair{&countReferences, &references}}) {
-                sqlite3_stmt* st = nullptr;
-                sqlite3_prepare_v2(raw.raw, sql->constData(), -1, &st, nullptr);
-                if (sqlite3_step(st) == SQLITE_ROW)
-                    *out = sqlite3_column_int64(st, 0);
-                sqlite3_finalize(st);
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(raw.raw, counts.constData(), -1, &st, nullptr);
+            if (sqlite3_step(st) == SQLITE_ROW) {
+                records = sqlite3_column_int64(st, 0);
+                references = records + sqlite3_column_int64(st, 1);
             }
+            sqlite3_finalize(st);
             return size_t(records == kRecords && references > kRecords);
         },
         1);
@@ -334,7 +366,7 @@ void migrateOurs(benchmark::State& state)
     });
 }
 
-void migrateBaseline(benchmark::State& state) { bestOfFresh(state, bareDeletion); }
+void migrateBaseline(benchmark::State& state) { bestOfFresh(state, bareMigration); }
 
 } // namespace
 

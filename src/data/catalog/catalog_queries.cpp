@@ -1,4 +1,5 @@
 #include "data/catalog/catalog_queries.h"
+#include "data/catalog/category_usage.h"
 
 #include "data/catalog/reference_migration.h"
 #include "data/db/tables/auto_map_table.h"
@@ -133,27 +134,61 @@ QCoro::Task<qint64> CatalogQueries::countRecordsInCategory(qint64 categoryId)
     co_return n;
 }
 
+// The automatic-bill rows whose JSON text names one of `ids`, each row once.
+static qint64 countAutoMapTextRefs(Connection& c, const QList<qint64>& ids)
+{
+    qint64 total = 0;
+    for (const db::AutoMap& row : c.selectRows(db::AutoMapsTable())) {
+        const QString text = row.mapInfo.value_or(QString()) + QLatin1Char('\n') + row.draft.value_or(QString());
+        if (text.trimmed().isEmpty())
+            continue;
+        for (qint64 id : ids) {
+            if (textNamesCategory(text, id)) {
+                ++total;
+                break;
+            }
+        }
+    }
+    return total;
+}
+
 QCoro::Task<qint64> CatalogQueries::countCategoryReferences(qint64 categoryId)
 {
     qint64 n = co_await m_db->run([categoryId](Connection& c) -> qint64 {
         const QList<qint64> ids = categorySetOf(c, categoryId);
         if (ids.isEmpty())
             return 0;
-        qint64 total = catalog::countCategoryColumnRefs(c, ids);
-        for (const db::AutoMap& row : c.selectRows(db::AutoMapsTable())) {
-            const QString text = row.mapInfo.value_or(QString()) + QLatin1Char('\n') + row.draft.value_or(QString());
-            if (text.trimmed().isEmpty())
-                continue;
-            for (qint64 id : ids) {
-                if (textNamesCategory(text, id)) {
-                    ++total;
-                    break;
-                }
-            }
-        }
-        return total;
+        return catalog::countCategoryColumnRefs(c, ids) + countAutoMapTextRefs(c, ids);
     });
     co_return n;
+}
+
+QCoro::Task<CategoryUsage> countCategoryUsage(std::shared_ptr<db::AppDatabase> database, qint64 categoryId)
+{
+    CategoryUsage usage = co_await database->run([categoryId](Connection& c) -> CategoryUsage {
+        const QList<qint64> ids = categorySetOf(c, categoryId);
+        if (ids.isEmpty())
+            return {};
+        // The records are counted once (one pass over the table) and added
+        // to the other tables' counts, read in the same statement.
+        const QString list = catalog::idList(ids);
+        const db::ResultRows rows =
+            c.select(QStringLiteral("SELECT (SELECT COUNT(*) FROM record WHERE record_cat_id IN (%1)) AS records, "
+                                    "(SELECT COUNT(*) FROM installment WHERE cat_id IN (%1)) + "
+                                    "(SELECT COUNT(*) FROM record_period WHERE cat_id IN (%1)) + "
+                                    "(SELECT COUNT(*) FROM record_template WHERE record_cat_id IN (%1)) + "
+                                    "(SELECT COUNT(*) FROM budget WHERE record_cat_id IN (%1)) + "
+                                    "(SELECT COUNT(*) FROM remark WHERE record_cat_id IN (%1)) AS others")
+                         .arg(list));
+        CategoryUsage out;
+        if (!rows.empty()) {
+            out.records = rows.front().intValue(u"records").value_or(0);
+            out.references = out.records + rows.front().intValue(u"others").value_or(0);
+        }
+        out.references += countAutoMapTextRefs(c, ids);
+        return out;
+    });
+    co_return usage;
 }
 
 // ---- the picker catalog ---------------------------------------------------------

@@ -180,8 +180,11 @@ Json runMigration(Connection& db, bool deleteSource, bool includeChildren, qint6
     const QString ids = idsText(migrated);
 
     CategoryMigrationResult result;
+    // "+account_book_id": the book is checked row by row during one pass over
+    // the table; walking the book's index would visit each of its records
+    // through a second lookup, which for a large book costs twice the scan.
     result.migratedRecordCount = db.execute(
-        QStringLiteral("UPDATE record SET record_cat_id = ?1 WHERE account_book_id = ?2 AND record_cat_id IN (%1)")
+        QStringLiteral("UPDATE record SET record_cat_id = ?1 WHERE +account_book_id = ?2 AND record_cat_id IN (%1)")
             .arg(ids),
         {targetId, bookId});
     result.migratedBudgetCount = mergeBudgets(db, categories, migrated, source, target, deleteSource, includeChildren);

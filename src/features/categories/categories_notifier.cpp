@@ -4,6 +4,7 @@
 #include "core/json_text.h"
 #include "data/catalog/catalog_queries.h"
 #include "data/catalog/catalog_service.h"
+#include "data/catalog/category_usage.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/provider_container.h"
 #include "ui/icons/visual_resolution.h"
@@ -293,9 +294,10 @@ QCoro::Task<> CategoriesNotifier::requestDeleteAsync(db::RecordCategory category
 {
     fw::ProviderContainer* c = container();
     std::function<QCoro::Task<>()> body = [this, c, category]() -> QCoro::Task<> {
-        std::shared_ptr<catalog::CatalogQueries> queries = co_await m_action.step(c->read(catalogQueriesProvider));
-        const qint64 records = co_await m_action.step(queries->countRecordsInCategory(category.id));
-        const qint64 references = co_await m_action.step(queries->countCategoryReferences(category.id));
+        DatabasePtr database = co_await m_action.step(c->read(databaseProvider));
+        const catalog::CategoryUsage usage = co_await m_action.step(catalog::countCategoryUsage(database, category.id));
+        const qint64 records = usage.records;
+        const qint64 references = usage.references;
         const bool top = category.parentCatId == catalog::kTopLevelCategory;
         if (references < 1) {
             emit confirmDelete(int(category.id),

@@ -1,4 +1,5 @@
 #include "data/catalog/catalog_fixture.h"
+#include "data/catalog/category_usage.h"
 
 namespace zm::test {
 using namespace zm::catalog;
@@ -92,6 +93,19 @@ TEST_F(CatalogQueriesTest, CountsCoverTheCategoryTreeAndNumbersInAutoBillText)
     EXPECT_EQ(await(queries.countCategoryReferences(seven)), 1);
     EXPECT_EQ(await(queries.countCategoryReferences(999)), 0);
     EXPECT_EQ(await(queries.countRecordsInCategory(999)), 0);
+
+    // The combined read gives the same two numbers as the separate ones.
+    for (const qint64 id : {top, c1, c2, seven, qint64(999)}) {
+        const CategoryUsage usage = await(countCategoryUsage(database, id));
+        EXPECT_EQ(usage.records, await(queries.countRecordsInCategory(id))) << id;
+        EXPECT_EQ(usage.references, await(queries.countCategoryReferences(id))) << id;
+    }
+    exec(QStringLiteral("INSERT INTO budget (book_id, section, budget_type, record_cat_id, amount_minor, create_date) "
+                        "VALUES (1, '2024-1', 1, ?1, 100, 0)"),
+         {c2});
+    const CategoryUsage withBudget = await(countCategoryUsage(database, top));
+    EXPECT_EQ(withBudget.records, 3);
+    EXPECT_EQ(withBudget.references, 5);
 }
 
 } // namespace
