@@ -1,16 +1,36 @@
 // Two devices syncing through Apache (default and digest ETags): revision 1
 // as the first non-incremental one, a pull, a merge publishing revision 3,
 // and the unchanged automatic run that ends on one conditional read where
-// the ETag is reliable.
+// the ETag is reliable; snapshots found without a head (an orphan revision
+// archive, the legacy database file) pulled or overwritten and republished
+// under a head.
 #include "cloud/webdav_peer_fixture.h"
 #include "data/backup/local_backup_fixture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 namespace zm::test {
 namespace {
+
+// A file of the remote directory on the proxied peer's disk.
+QString remoteFile(const QString& directory, const QString& relative)
+{
+    return WebDavPeers::get().diskPath(QStringLiteral("plain"), directory.mid(1) + QLatin1Char('/') + relative);
+}
+
+// The revision of the head on the peer's disk, or -1 without one.
+qint64 remoteHeadRevision(const QString& directory)
+{
+    QFile file(remoteFile(directory, QStringLiteral("sync/head.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return qint64(QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("revision")).toDouble());
+}
 
 // One device whose WebDAV store is the real client against a peer.
 struct PeerDevice {
@@ -88,6 +108,63 @@ TEST(SyncRunPeerTest, TwoDevicesMergeThroughApacheWithDefaultEtags)
 TEST(SyncRunPeerTest, TwoDevicesMergeThroughApacheWithDigestEtags)
 {
     twoDevicesMergeThroughThePeer(WebDavPeers::get().digest, true);
+}
+
+// Device A publishes revision 1 with one image; its head is then removed
+// and the archive left as `orphanPath` (a revision file or the legacy
+// database file). Returns A's digest.
+QString publishThenOrphan(const QString& directory, const QString& orphanPath)
+{
+    PeerDevice a(WebDavPeers::get().proxy, directory);
+    a.f.saveRecord(1200, {a.f.saveImage("receipt one")});
+    const sync::CloudSyncOutcome first = a.sync();
+    EXPECT_EQ(first.status, sync::CloudSyncStatus::pushed);
+    EXPECT_TRUE(QFile::remove(remoteFile(directory, QStringLiteral("sync/head.json"))));
+    EXPECT_TRUE(QFile::rename(remoteFile(directory, first.head->databasePath()), remoteFile(directory, orphanPath)));
+    return first.head->dataSha256();
+}
+
+TEST(SyncRunPeerTest, AnOrphanRevisionWithoutHeadIsPulledAndRepublishedAtItsRevision)
+{
+    const QString directory = uniqueDirectory(QStringLiteral("orphan-r7"));
+    const QString digest = publishThenOrphan(directory, QStringLiteral("sync/revisions/db_r7_0123456789abcdef.zorvel"));
+    PeerDevice b(WebDavPeers::get().proxy, directory);
+    EXPECT_EQ(b.sync().status, sync::CloudSyncStatus::conflict);
+    const sync::CloudSyncOutcome pulled =
+        test::await(b.f.service->syncNow({}, sync::SyncConflictResolution::useRemote));
+    EXPECT_EQ(pulled.status, sync::CloudSyncStatus::pulled);
+    EXPECT_EQ(b.digest(), digest);
+    EXPECT_EQ(test::await(b.f.service->getSyncCursor()).lastSyncedRevision, 7);
+    EXPECT_EQ(remoteHeadRevision(directory), 7);
+    ASSERT_TRUE(pulled.head);
+    EXPECT_TRUE(QFile::exists(remoteFile(directory, pulled.head->databasePath())));
+    // The republished head is a regular one: the next run is in step.
+    EXPECT_EQ(b.sync().status, sync::CloudSyncStatus::alreadyUpToDate);
+}
+
+TEST(SyncRunPeerTest, ALegacyDatabaseFileIsAConflictUntilResolvedEitherWay)
+{
+    struct Case {
+        sync::SyncConflictResolution resolution;
+        sync::CloudSyncStatus status;
+        bool remoteDataWins;
+    };
+    for (const Case& c : {Case{sync::SyncConflictResolution::useRemote, sync::CloudSyncStatus::pulled, true},
+                          Case{sync::SyncConflictResolution::useLocal, sync::CloudSyncStatus::pushed, false}}) {
+        SCOPED_TRACE(int(c.resolution));
+        const QString directory = uniqueDirectory(QStringLiteral("legacy"));
+        const QString remoteDigest = publishThenOrphan(directory, QStringLiteral("sync/latest_db.zorvel"));
+        PeerDevice b(WebDavPeers::get().proxy, directory);
+        b.f.saveRecord(700);
+        const QString localDigest = b.digest();
+        EXPECT_EQ(b.sync().status, sync::CloudSyncStatus::conflict);
+        EXPECT_EQ(remoteHeadRevision(directory), -1);
+        const sync::CloudSyncOutcome resolved = test::await(b.f.service->syncNow({}, c.resolution));
+        EXPECT_EQ(resolved.status, c.status);
+        EXPECT_EQ(remoteHeadRevision(directory), 1);
+        EXPECT_EQ(b.digest(), c.remoteDataWins ? remoteDigest : localDigest);
+        EXPECT_EQ(test::await(b.f.service->getSyncCursor()).lastSyncedRevision, 1);
+    }
 }
 
 } // namespace

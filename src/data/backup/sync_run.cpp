@@ -348,12 +348,7 @@ public:
         if (!state.orphanBytes)
             throw Failure(FailureCode::storageUnavailable,
                           QStringLiteral("云端旧版同步快照缺失，请使用本机覆盖推送或从历史备份恢复"));
-        // Taking over a snapshot found without a valid head is not built yet:
-        // refuse before anything changes, keeping the remote bytes.
-        if (state.legacyFormat)
-            co_await s.archiveOrphanRemoteSnapshotIfNeeded(target, *state.orphanBytes);
-        throw Failure(FailureCode::unsupportedCapability,
-                      QStringLiteral("暂不支持采用无有效 head 的云端快照，请使用本机覆盖推送或从历史备份恢复"));
+        co_return co_await executeOrphanRemotePull(store, state.fallbackRevision().value_or(1), *state.orphanBytes);
     }
 
     QCoro::Task<std::optional<sync::CloudSyncOutcome>> doPush(SyncStore* store, RemoteSyncState state)
@@ -643,6 +638,224 @@ public:
         co_return outcome;
     }
 
+    // ---- orphan pull ----
+
+    // What an orphan snapshot's referenced images resolve to.
+    struct OrphanAttachments {
+        AttachmentDigests remoteChecksums; // archive path -> digest
+        AttachmentBytes downloads; // verified bytes not on local disk
+        QMap<QString, QByteArray> republish; // object name -> bytes held by the archive
+        QStringList objectNames;
+    };
+
+    // Downloads (once per content) and verifies one image object; fails with
+    // corruptData when its bytes do not give `digest`.
+    QCoro::Task<QByteArray> downloadVerifiedAttachment(SyncStore* store, QString objectName, QString digest,
+                                                       QMap<QString, QByteArray>* cache)
+    {
+        if (cache->contains(digest)) {
+            QByteArray cached = cache->value(digest);
+            co_return cached;
+        }
+        const QByteArray image = co_await store->getObject(sync::kSyncAttachmentsDir + QLatin1Char('/') + objectName);
+        if (sha256Hex(image) != digest)
+            throw Failure(FailureCode::corruptData,
+                          QStringLiteral("远端同步附件哈希校验失败（") + objectName
+                              + QStringLiteral("），已拒绝拉取覆盖"));
+        cache->insert(digest, image);
+        co_return image;
+    }
+
+    // Resolves every image the orphan's tables reference: from the archive,
+    // from its remote manifest, else by a unique object of the same file
+    // name. Fails with conflict on a file-name collision or two contents of
+    // one name, with corruptData for an image found nowhere.
+    QCoro::Task<OrphanAttachments> resolveOrphanAttachments(SyncStore* store, const VerifiedZorvelArchive& verified,
+                                                            const QMap<QString, QString>& localByContent)
+    {
+        QStringList referenced = extractReferencedAttachmentArchivePathsFromTables(verified.tables.toJson());
+        referenced.sort();
+        QMap<QString, QByteArray> inArchive;
+        for (const auto& [path, bytes] : verified.attachments)
+            inArchive.insert(path, bytes);
+        QMap<QString, QString> archiveChecksums;
+        for (const auto& [path, digest] : verified.manifest.filesChecksum)
+            archiveChecksums.insert(path, digest.toLower());
+        QMap<QString, QString> manifestChecksums;
+        for (const auto& [path, digest] : verified.manifest.remoteAttachmentManifest)
+            manifestChecksums.insert(path, digest.trimmed().toLower());
+
+        OrphanAttachments out;
+        QMap<QString, QByteArray> cache;
+        QMap<QString, QStringList> unresolved; // sanitised file name -> paths
+        auto resolveRemote = [&](const QString& path, const QString& digest,
+                                 const QString& objectName) -> QCoro::Task<> {
+            out.remoteChecksums.insert(path, digest);
+            out.objectNames.append(sync::buildAttachmentObjectName(path, digest));
+            if (!localByContent.contains(digest))
+                out.downloads.insert(path, co_await downloadVerifiedAttachment(store, objectName, digest, &cache));
+        };
+        for (const QString& path : referenced) {
+            if (inArchive.contains(path)) {
+                const QByteArray bytes = inArchive.value(path);
+                const QString digest = archiveChecksums.value(path, sha256Hex(bytes));
+                const QString object = sync::buildAttachmentObjectName(path, digest);
+                out.remoteChecksums.insert(path, digest);
+                out.objectNames.append(object);
+                if (!localByContent.contains(digest))
+                    out.downloads.insert(path, bytes);
+                out.republish.insert(object, bytes);
+            } else if (manifestChecksums.contains(path)) {
+                const QString digest = manifestChecksums.value(path);
+                co_await resolveRemote(path, digest, sync::buildAttachmentObjectName(path, digest));
+            } else {
+                unresolved[sync::sanitizeAttachmentBasename(path)].append(path);
+            }
+        }
+        if (!unresolved.isEmpty()) {
+            QStringList listed = (co_await store->listRelativeFileNames(sync::kSyncAttachmentsDir)).values();
+            listed.sort();
+            QMap<QString, QMap<QString, QString>> byName; // file name -> digest -> first object name
+            for (const QString& name : listed) {
+                sync::ParsedAttachmentObjectName parsed;
+                try {
+                    parsed = sync::parseAttachmentObjectName(name);
+                } catch (const Failure&) {
+                    continue;
+                }
+                QMap<QString, QString>& digests = byName[parsed.basename];
+                if (!digests.contains(parsed.sha256))
+                    digests.insert(parsed.sha256, name);
+            }
+            for (auto it = unresolved.cbegin(); it != unresolved.cend(); ++it) {
+                const QString& path = it.value().first();
+                if (it.value().size() > 1)
+                    throw Failure(FailureCode::conflict,
+                                  QStringLiteral("远端孤立快照存在多处同名附件路径碰撞（") + it.key()
+                                      + QStringLiteral("），为防止错配请从历史完整备份恢复"));
+                const QMap<QString, QString> digests = byName.value(it.key());
+                if (digests.size() > 1)
+                    throw Failure(FailureCode::conflict,
+                                  QStringLiteral("远端孤立快照存在多份同名不同版本的附件（") + path
+                                      + QStringLiteral("），为防止错配请从历史完整备份恢复"));
+                if (digests.isEmpty())
+                    throw Failure(FailureCode::corruptData,
+                                  QStringLiteral("远端孤立快照缺少账单引用的附件（") + path
+                                      + QStringLiteral("），请从历史完整备份恢复"));
+                co_await resolveRemote(path, digests.firstKey(), digests.first());
+            }
+        }
+        out.objectNames.sort();
+        out.objectNames.removeDuplicates();
+        co_return out;
+    }
+
+    // Pulls a snapshot found without a valid head (the newest revision
+    // archive or the legacy database file) at `orphanRevision` (1 when below
+    // 1) and, while the remote still has no valid head, republishes it under
+    // one. Gives `pulled` with the head built for it; the republishing never
+    // fails the pull.
+    QCoro::Task<std::optional<sync::CloudSyncOutcome>> executeOrphanRemotePull(SyncStore* store, qint64 orphanRevision,
+                                                                               QByteArray archiveBytes)
+    {
+        const VerifiedZorvelArchive verified = co_await s.unpackAndVerifyArchiveOffloaded(archiveBytes);
+        const ValidatedDatabaseRows rows = s.parseAndValidateAll22Tables(verified.tables, nullptr, true);
+        QMap<QString, QString> localByContent;
+        for (auto it = summary.allDiskAttChecksums.cbegin(); it != summary.allDiskAttChecksums.cend(); ++it)
+            localByContent.insert(it.value().toLower(), it.key());
+        const OrphanAttachments images = co_await resolveOrphanAttachments(store, verified, localByContent);
+
+        std::optional<AttachmentStagingDirs> dirs;
+        std::optional<IncrementalAttachmentStaging> staged;
+        std::exception_ptr error;
+        std::optional<sync::CloudSyncOutcome> outcome;
+        try {
+            if (!ZorvelBackupService::sameChecksumsMap(summary.allDiskAttChecksums, images.remoteChecksums)) {
+                dirs = co_await s.prepareSiblingAttachmentStagingDir();
+                staged = co_await s.stageIncrementalAttachmentsOnSameFs(images.downloads, images.remoteChecksums,
+                                                                        summary.allDiskAttChecksums, localByContent,
+                                                                        dirs->stagingDir, dirs->targetDir);
+            }
+            const qint64 now = s.nowMs();
+            const qint64 revision = orphanRevision < 1 ? 1 : orphanRevision;
+            const QString digest = co_await s.computeDigestOffloaded(images.remoteChecksums, verified.tables.toJson());
+            const QString revisionPath = sync::buildCloudSyncRevisionPath(digest, revision);
+            const AttachmentBytes noImages;
+            const PackedZorvelBackup packed = co_await s.packArchiveOffloaded(noImages, now, false, rows);
+
+            sync::CloudSyncHeadFields fields;
+            fields.revision = revision;
+            fields.dataSha256 = digest;
+            fields.databasePath = revisionPath;
+            fields.updatedAtMs = now;
+            fields.deviceId = settings.deviceId();
+            fields.deviceName = settings.deviceName();
+            fields.recordCount = qint64(rows.records.size());
+            fields.attachmentFiles = images.objectNames;
+            sync::OrderedDigests manifest;
+            for (auto it = images.remoteChecksums.cbegin(); it != images.remoteChecksums.cend(); ++it)
+                manifest.emplace_back(it.key(), it.value());
+            fields.attachmentManifest = manifest;
+            fields.recentRevisions = {sync::SyncRevisionHistoryEntry(digest, settings.deviceId(), revision)};
+            const sync::CloudSyncHead head(fields);
+
+            sync::LocalSyncCursor saved;
+            saved.lastSyncedRevision = revision;
+            saved.lastSyncedDataSha256 = digest;
+            saved.lastSyncedAtMs = now;
+            saved.targetFingerprint = store->targetFingerprint();
+
+            afterReplaceAnnounced = [this, store, head, saved, packed, images]() -> QCoro::Task<> {
+                co_await republishOrphan(store, head, saved, packed.bytes, images.republish);
+            };
+            co_await commitReplacement(rows, dirs, staged, images.remoteChecksums, digest, packed.bytes, revision,
+                                       saved);
+            sync::CloudSyncOutcome pulled;
+            pulled.status = sync::CloudSyncStatus::pulled;
+            pulled.head = head;
+            outcome = pulled;
+        } catch (...) {
+            error = std::current_exception();
+        }
+        afterReplaceAnnounced = nullptr;
+        if (dirs && QDir(dirs->stagingDir).exists())
+            QDir(dirs->stagingDir).removeRecursively();
+        if (error)
+            std::rethrow_exception(error);
+        co_return outcome;
+    }
+
+    // Publishes the pulled orphan under a head when the remote still has no
+    // valid one, or adopts a head of the same digest; best effort.
+    QCoro::Task<> republishOrphan(SyncStore* store, sync::CloudSyncHead head, sync::LocalSyncCursor saved,
+                                  QByteArray packedBytes, QMap<QString, QByteArray> images)
+    {
+        try {
+            const RemoteSyncState fresh = co_await inspectRemoteSyncState(store, std::nullopt);
+            if (!fresh.head) {
+                for (auto it = images.cbegin(); it != images.cend(); ++it)
+                    co_await store->putObject(sync::kSyncAttachmentsDir + QLatin1Char('/') + it.key(), it.value(),
+                                              sync::kOctetStream);
+                co_await store->putObject(head.databasePath(), packedBytes, sync::kOctetStream, onProgress);
+                const CommittedSyncHead committed = co_await s.commitSyncHeadSafely(head, head.databasePath(), store);
+                if (committed.etag) {
+                    saved.lastRemoteHeadEtag = committed.etag;
+                    co_await s.saveSyncCursor(saved, settings);
+                }
+            } else if (fresh.head->dataSha256() == head.dataSha256()) {
+                saved.lastSyncedRevision = fresh.head->revision();
+                saved.lastRemoteHeadEtag = fresh.headEtag;
+                co_await s.saveSyncCursor(saved, settings);
+            }
+        } catch (...) {
+            // The next run decides on what the remote holds.
+        }
+    }
+
+    // Called once the replacement was announced, before its depth is
+    // lowered (the orphan pull's republishing).
+    std::function<QCoro::Task<>()> afterReplaceAnnounced;
+
     // The replacing transaction and everything after it. Once the
     // transaction has committed, the digest cache is always marked stale,
     // the reminders resynchronised (best effort) and the replacement
@@ -768,6 +981,8 @@ public:
                 firstFailure = std::current_exception();
         }
         s.m_database->notifyDatabaseReplaced(fullReplace);
+        if (!firstFailure && afterReplaceAnnounced)
+            co_await afterReplaceAnnounced();
         co_await yieldTwiceAfterReplace();
         s.lowerReplaceInProgressDepth();
         if (firstFailure)
