@@ -77,7 +77,7 @@ QCoro::Task<> ZorvelBackupService::runRemoteMaintenance(sync::CloudSyncHead head
         co_return;
     }
 
-    // 3. Revision archives above the head left by interrupted pushes.
+    // Revision archives above the head left by interrupted pushes.
     const std::optional<std::vector<sync::RemoteEntryMetadata>> revisions =
         co_await store->listRelativeEntriesWithMetadataOrNull(sync::kSyncRevisionsDir);
     if (revisions) {
@@ -88,7 +88,7 @@ QCoro::Task<> ZorvelBackupService::runRemoteMaintenance(sync::CloudSyncHead head
         }
     }
 
-    // 4. Temporary objects older than a day.
+    // Temporary objects older than a day.
     std::optional<std::vector<sync::RemoteEntryMetadata>> attachments;
     for (const QString& directory : temporarySweepDirectories()) {
         std::optional<std::vector<sync::RemoteEntryMetadata>> listing;
@@ -110,7 +110,7 @@ QCoro::Task<> ZorvelBackupService::runRemoteMaintenance(sync::CloudSyncHead head
         }
     }
 
-    // 5. Unreferenced attachment objects.
+    // Unreferenced attachment objects.
     if (attachments && (!attachments->empty() || last))
         co_await collectUnreferencedAttachments(head, *attachments, revisions, now, store);
 

@@ -437,7 +437,7 @@ public:
             }
         }
 
-        // 3. The data-only archive.
+        // The data-only archive.
         const qint64 packedAt = s.nowMs();
         const AttachmentBytes noImages;
         const PackedZorvelBackup packed = co_await s.packArchiveOffloaded(noImages, packedAt, false, rows);
@@ -597,13 +597,13 @@ public:
             downloads.insert(d.archivePath, downloadCache.value(d.sha256));
         }
 
-        // 5. The tables and images must give the head's digest.
+        // The tables and images must give the head's digest.
         const QString digest = co_await s.computeDigestOffloaded(remoteChecksums, verified.tables.toJson());
         if (digest != head.dataSha256())
             throw Failure(FailureCode::remoteUnavailable,
                           QStringLiteral("远端同步快照正在更新或校验不一致，请稍后重试"));
 
-        // 6. Stage what differs on disk.
+        // Stage what differs on disk.
         std::optional<AttachmentStagingDirs> dirs;
         std::optional<IncrementalAttachmentStaging> staged;
         std::exception_ptr error;

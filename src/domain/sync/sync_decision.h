@@ -33,21 +33,22 @@ struct SyncDecision {
 // + "），请导出备份后归档重置远端同步目录" unless 0 ≤ revision < 2^53 − 1.
 qint64 checkedNextSyncRevision(qint64 revision);
 
-// The decision of one attempt (the first rule that applies):
-//  1. useRemote: pullRemote with a head or an orphan snapshot, else fails
+// The decision of one attempt (the first of these rules that applies, in
+// this order):
+//  - useRemote: pullRemote with a head or an orphan snapshot, else fails
 //     with validation "云端尚无有效同步快照，无法采用云端版本";
-//  2. useLocal: pushLocal at the next revision after the head's (else the
+//  - useLocal: pushLocal at the next revision after the head's (else the
 //     fallback, else 0);
-//  3. no head: pushLocal 1 unless the remote is legacy (an orphan counts as
+//  - no head: pushLocal 1 unless the remote is legacy (an orphan counts as
 //     legacy), then conflict at the fallback revision;
-//  4. the head holds the local digest: fastForwardCursor unless the cursor
+//  - the head holds the local digest: fastForwardCursor unless the cursor
 //     already stands at the head with that digest and no full replace;
-//  5. a full replace since the last sync: conflict;
-//  6. with a cursor base B: local changed = digest ≠ B; remote changed = a
+//  - a full replace since the last sync: conflict;
+//  - with a cursor base B: local changed = digest ≠ B; remote changed = a
 //     different revision, or the same revision with a digest ≠ B (then the
 //     base was overwritten: conflict without merge, whether or not the local
 //     data changed); noOp / pullRemote / pushLocal head + 1 / conflict;
-//  7. no base: pullRemote for a fresh seed, else conflict.
+//  - no base: pullRemote for a fresh seed, else conflict.
 // Fails with the safe-limit failure of checkedNextSyncRevision.
 SyncDecision decideSyncAction(const LocalSyncCursor& cursor, bool remoteLegacyFormat, bool remoteHasOrphanSnapshot,
                               bool localIsFreshSeed, std::optional<qint64> remoteFallbackRevision,
