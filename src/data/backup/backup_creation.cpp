@@ -74,60 +74,64 @@ QCoro::Task<AttachmentDigests> checksumsOfPackedState(ZorvelBackupService* servi
     co_return checksums;
 }
 
+// What a new archive holds: whether images go in (the caller's choice, else
+// the active cloud store's setting), the tables' text, written and deflated
+// while they are read, and the local images the tables name when they go in.
+struct BackupContents {
+    bool include;
+    ExportedSnapshot snapshot;
+    AttachmentBytes attachments;
+};
+
+// The contents of a new archive after the sandbox self-heal; fails as the
+// settings reads, the export or the image reads fail.
+QCoro::Task<BackupContents> gatherBackupContents(ZorvelBackupService* service, std::optional<bool> includeAttachments)
+{
+    co_await service->ensureSandboxSelfHealedOnce();
+    bool include = true;
+    if (includeAttachments) {
+        include = *includeAttachments;
+    } else {
+        const sync::CloudSyncSettings settings = co_await service->getCloudSyncSettings();
+        if (settings.backend() == CloudBackendType::s3)
+            include = (co_await service->getS3Config()).includeAttachments;
+        else
+            include = (co_await service->getWebDavConfig()).includeAttachments;
+    }
+    ExportedSnapshot snapshot = co_await service->exportSnapshotForArchive();
+    const QStringList& paths = snapshot.referencedPaths;
+    AttachmentBytes attachments;
+    if (include)
+        attachments = co_await service->collectLocalAttachments(QSet<QString>(paths.begin(), paths.end()));
+    co_return BackupContents{include, std::move(snapshot), std::move(attachments)};
+}
+
 } // namespace
 
 // ---- archives -------------------------------------------------------------------------------
 
 QCoro::Task<PackedZorvelBackup> ZorvelBackupService::createBackupBytes(std::optional<bool> includeAttachments)
 {
-    co_await ensureSandboxSelfHealedOnce();
-    bool include = true;
-    if (includeAttachments) {
-        include = *includeAttachments;
-    } else {
-        const sync::CloudSyncSettings settings = co_await getCloudSyncSettings();
-        if (settings.backend() == CloudBackendType::s3)
-            include = (co_await getS3Config()).includeAttachments;
-        else
-            include = (co_await getWebDavConfig()).includeAttachments;
-    }
-    // The text of the tables is written and deflated while they are read.
-    ExportedSnapshot snapshot = co_await exportSnapshotForArchive();
-    const QStringList& paths = snapshot.referencedPaths;
-    AttachmentBytes attachments;
-    if (include)
-        attachments = co_await collectLocalAttachments(QSet<QString>(paths.begin(), paths.end()));
+    BackupContents contents = co_await gatherBackupContents(this, includeAttachments);
     const qint64 createdAtMs = nowMs();
-    PackedZorvelBackup packed = co_await packArchiveOffloaded(attachments, createdAtMs, include, std::move(snapshot));
+    PackedZorvelBackup packed = co_await packArchiveOffloaded(contents.attachments, createdAtMs, contents.include,
+                                                              std::move(contents.snapshot));
     co_return packed;
 }
 
 QCoro::Task<ZorvelBackupService::PackedBackupWithDigest>
 ZorvelBackupService::createBackupBytesWithDigest(std::optional<bool> includeAttachments)
 {
-    co_await ensureSandboxSelfHealedOnce();
-    bool include = true;
-    if (includeAttachments) {
-        include = *includeAttachments;
-    } else {
-        const sync::CloudSyncSettings settings = co_await getCloudSyncSettings();
-        if (settings.backend() == CloudBackendType::s3)
-            include = (co_await getS3Config()).includeAttachments;
-        else
-            include = (co_await getWebDavConfig()).includeAttachments;
-    }
-    // The text of the tables is written and deflated while they are read;
-    // the digest is the one of that text and of the packed images.
-    ExportedSnapshot snapshot = co_await exportSnapshotForArchive();
-    const QStringList& paths = snapshot.referencedPaths;
-    AttachmentBytes attachments;
-    if (include)
-        attachments = co_await collectLocalAttachments(QSet<QString>(paths.begin(), paths.end()));
+    BackupContents contents = co_await gatherBackupContents(this, includeAttachments);
     const qint64 createdAtMs = nowMs();
     PackedBackupWithDigest out;
-    const AttachmentDigests checksums = co_await checksumsOfPackedState(this, paths, attachments);
-    out.dataSha256 = co_await computeDigestOfTextOffloaded(checksums, snapshot.text(), snapshot.totalRows());
-    out.packed = co_await packArchiveOffloaded(attachments, createdAtMs, include, std::move(snapshot));
+    // The digest is the one of the tables' text and of the packed images.
+    const AttachmentDigests checksums =
+        co_await checksumsOfPackedState(this, contents.snapshot.referencedPaths, contents.attachments);
+    out.dataSha256 =
+        co_await computeDigestOfTextOffloaded(checksums, contents.snapshot.text(), contents.snapshot.totalRows());
+    out.packed = co_await packArchiveOffloaded(contents.attachments, createdAtMs, contents.include,
+                                               std::move(contents.snapshot));
     if (afterBackupPacked) {
         std::function<QCoro::Task<>()> hook = afterBackupPacked;
         co_await hook();
