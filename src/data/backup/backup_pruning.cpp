@@ -3,6 +3,7 @@
 // archives, the deletions the user chooses, and what the cloud half asks of
 // the local history (names, presence, size of the local images).
 #include "data/backup/backup_service.h"
+#include "data/backup/attachment_files.h"
 #include "data/backup/backup_targets.h"
 #include "data/db/preferences.h"
 #include "domain/backup/archive_paths.h"
@@ -10,7 +11,6 @@
 #include "domain/sync/conflict_ref_lock.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -329,30 +329,11 @@ QCoro::Task<qint64> ZorvelBackupService::computeTotalLocalAttachmentsBytes(QSet<
 {
     const QString dir = co_await attachmentsDirectory();
     std::function<QCoro::Task<qint64>()> sum = [dir, archivePaths]() -> QCoro::Task<qint64> {
-        if (!QFileInfo(dir).isDir())
-            co_return 0;
-        const QDir root(dir);
         qint64 total = 0;
-        QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QFileInfo info = it.fileInfo();
-            if (info.isSymLink() || !info.isFile())
-                continue;
-            const QStringList segments = root.relativeFilePath(path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-            if (segments.isEmpty() || segments.last().toLower().endsWith(QLatin1String(".tmp")))
-                continue;
-            QString archivePath;
-            try {
-                archivePath = normalizeAttachmentArchivePath(segments.join(QLatin1Char('/')));
-            } catch (const Failure&) {
-                // No row can name this file, so no archive carries it.
-                continue;
-            }
+        forEachAttachmentFile(dir, [&](const QString& archivePath, const QFileInfo& info) {
             if (archivePaths.contains(archivePath))
                 total += info.size();
-        }
+        });
         co_return total;
     };
     const qint64 total = co_await runRootIo<qint64>(std::move(sum));

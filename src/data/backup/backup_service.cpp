@@ -1,6 +1,7 @@
 #include "data/backup/backup_service.h"
 
 #include "data/attachment/bill_attachment_service.h"
+#include "data/backup/attachment_files.h"
 #include "data/command/command_journal.h"
 #include "data/db/background_work.h"
 #include "domain/backup/backup_names.h"
@@ -306,30 +307,10 @@ QCoro::Task<AttachmentBytes> ZorvelBackupService::collectLocalAttachments(QSet<Q
     // Named first: GCC 12 destroys a temporary inside a co_await twice.
     std::function<QCoro::Task<AttachmentBytes>()> collect = [dir, wanted]() -> QCoro::Task<AttachmentBytes> {
         AttachmentBytes found;
-        if (!QFileInfo(dir).isDir())
-            co_return found;
-        const QDir root(dir);
-        QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QFileInfo info = it.fileInfo();
-            if (info.isSymLink() || !info.isFile())
-                continue;
-            const QStringList segments = root.relativeFilePath(path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-            if (segments.isEmpty() || segments.last().toLower().endsWith(QLatin1String(".tmp")))
-                continue;
-            QString archivePath;
-            try {
-                archivePath = normalizeAttachmentArchivePath(segments.join(QLatin1Char('/')));
-            } catch (const Failure&) {
-                // A name no row can reference (a backslash is legal on Linux):
-                // skipped instead of failing every backup.
-                continue;
-            }
+        forEachAttachmentFile(dir, [&](const QString& archivePath, const QFileInfo& info) {
             if (wanted.contains(archivePath))
-                found.insert(archivePath, readWholeFile(path));
-        }
+                found.insert(archivePath, readWholeFile(info.filePath()));
+        });
         co_return found;
     };
     AttachmentBytes out = co_await runRootIo<AttachmentBytes>(std::move(collect));

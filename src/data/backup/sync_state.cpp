@@ -3,6 +3,7 @@
 // checksums, the pending remote attachments, the conflict locks and the
 // cursor. The incremental attachment apply is in attachment_apply.cpp.
 #include "data/backup/backup_service.h"
+#include "data/backup/attachment_files.h"
 
 #include "core/canonical_json.h"
 #include "data/db/background_work.h"
@@ -18,7 +19,6 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -404,17 +404,7 @@ QCoro::Task<AttachmentDigests> ZorvelBackupService::collectLocalAttachmentChecks
         const QHash<QString, HashCacheEntry> previous = *m_attachmentHashCache;
         QHash<QString, HashCacheEntry> next;
         bool changed = false;
-        const QDir root(directory);
-        QDirIterator it(directory, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QFileInfo info = it.fileInfo();
-            if (!info.isFile() || info.isSymLink())
-                continue;
-            const QString relative = root.relativeFilePath(path);
-            if (info.fileName().toLower().endsWith(QLatin1String(".tmp")))
-                continue;
-            const QString key = normalizeAttachmentArchivePath(relative);
+        forEachAttachmentFile(directory, [&](const QString& key, const QFileInfo& info) {
             const qint64 size = info.size();
             const qint64 modifiedMs = info.lastModified().toMSecsSinceEpoch();
             QString digest;
@@ -422,12 +412,12 @@ QCoro::Task<AttachmentDigests> ZorvelBackupService::collectLocalAttachmentChecks
             if (known != previous.constEnd() && known->size == size && known->modifiedMs == modifiedMs) {
                 digest = known->sha256;
             } else {
-                digest = hashAttachmentFile(path);
+                digest = hashAttachmentFile(info.filePath());
                 changed = true;
             }
             next.insert(key, HashCacheEntry{modifiedMs, digest, size});
             result.insert(key, digest);
-        }
+        });
         if (next.size() != previous.size())
             changed = true;
         m_attachmentHashCache = next;

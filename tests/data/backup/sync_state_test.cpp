@@ -176,6 +176,8 @@ TEST(SyncStateChecksumTest, ChecksumsComeFromTheCacheWhileSizeAndTimeAreUnchange
     putFile(f.file(QStringLiteral("sub/x.png")), "X");
     putFile(f.file(QStringLiteral("a.TMP")), "T");
     putFile(f.file(QStringLiteral("b.tmp")), "T");
+    // A name no row can reference is passed over, not a failure of the digest.
+    putFile(f.file(QStringLiteral("y\\z.jpg")), "Y");
     const AttachmentDigests first = test::await(f.service->collectLocalAttachmentChecksums());
     EXPECT_EQ(first,
               (AttachmentDigests{{QStringLiteral("attachments/a.jpg"), digestOf("A")},
