@@ -11,6 +11,7 @@
 #include <QCoro/QCoroTimer>
 #include <QDirIterator>
 #include <QRegularExpression>
+#include <QUuid>
 
 namespace zm::test {
 namespace {
@@ -279,6 +280,63 @@ TEST_P(SyncStorePullTest, WithoutAnAncestorADivergenceIsArchivedOnceUntilResolve
     EXPECT_EQ(remoteConflicts, QStringList{name});
     EXPECT_EQ(d.b.sync(sync::SyncConflictResolution::useRemote).status, sync::CloudSyncStatus::pulled);
     EXPECT_EQ(d.b.digest(), folder.head()->dataSha256());
+}
+
+// The one record's id on a device.
+QString onlyRecordId(SyncPeerDevice& device)
+{
+    return test::await(device.f.database->read([](db::Connection& c) {
+        return std::get<QString>(c.select(QStringLiteral("SELECT record_id FROM record")).at(0).at(0));
+    }));
+}
+
+// Gives the record `id` the amount `minor` through the ledger's door.
+void editAmount(SyncPeerDevice& device, const QString& id, qint64 minor)
+{
+    ledger::RecordDraft draft;
+    draft.money = Money::minor(minor);
+    draft.bookId = 1;
+    draft.recordTime = 1709622489000;
+    draft.categoryId = 1;
+    test::await(device.f.ledgerService->updateRecord(QUuid::createUuid().toString(QUuid::WithoutBraces), id, draft));
+}
+
+TEST_P(SyncStorePullTest, BothEditingOneAmountIsAConflictArchivedOnceUntilResolved)
+{
+    TwoDevices d(folder);
+    const QString id = onlyRecordId(d.a);
+    editAmount(d.a, id, 500);
+    ASSERT_EQ(d.a.sync().status, sync::CloudSyncStatus::pushed);
+    editAmount(d.b, id, 900);
+    const QString local = d.b.digest();
+    folder.resetProxy();
+    const sync::CloudSyncOutcome conflict = d.b.sync();
+    ASSERT_EQ(conflict.status, sync::CloudSyncStatus::conflict);
+    EXPECT_FALSE(conflict.merged);
+    EXPECT_TRUE(revisionWrites(folder).isEmpty());
+    ASSERT_TRUE(conflict.conflictFileName);
+    const QString name = *conflict.conflictFileName;
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^conflict_[a-z0-9]{1,8}_\\d{8}_\\d{6}(_\\d+)?\\.zorvel$"))
+                    .match(name)
+                    .hasMatch())
+        << name.toStdString();
+    EXPECT_EQ(d.b.digest(), local);
+    QStringList archives;
+    for (QDirIterator it(d.b.f.dir.path(), {QStringLiteral("conflict_*.zorvel")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        archives << QFileInfo(it.next()).fileName();
+    EXPECT_EQ(archives, QStringList{name});
+    EXPECT_TRUE(folder.get(name));
+    // A rerun writes no second archive; useRemote then takes A's amount.
+    EXPECT_EQ(d.b.sync().conflictFileName, name);
+    int remoteArchives = 0;
+    for (const QString& file : folder.list(QString()))
+        remoteArchives += file.startsWith(QStringLiteral("conflict_"));
+    EXPECT_EQ(remoteArchives, 1);
+    EXPECT_EQ(d.b.sync(sync::SyncConflictResolution::useRemote).status, sync::CloudSyncStatus::pulled);
+    EXPECT_EQ(d.b.digest(), folder.head()->dataSha256());
+    EXPECT_EQ(d.b.digest(), d.a.digest());
 }
 
 TEST_P(SyncStorePullTest, ADeviceStoppedBetweenCommitAndSwapFetchesTheImagesNextSession)

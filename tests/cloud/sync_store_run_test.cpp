@@ -303,6 +303,70 @@ TEST_P(SyncStoreRunTest, AManualRunRestoresARevisionArchiveDeletedByHand)
     EXPECT_EQ(folder.headJson(), head);
 }
 
+using SyncStoreDefaultEtagTest = SyncStoreTest;
+
+// The record ids of a device, sorted.
+QStringList recordIds(SyncPeerDevice& device)
+{
+    return test::await(device.f.database->read([](db::Connection& c) {
+        QStringList ids;
+        for (const auto& row : c.select(QStringLiteral("SELECT record_id FROM record ORDER BY record_id")))
+            ids << std::get<QString>(row.at(0));
+        return ids;
+    }));
+}
+
+// Apache's default ETags let two devices both commit revision 2 from 1; the
+// device whose head was overwritten must not pull over what it published.
+TEST_P(SyncStoreDefaultEtagTest, TwoCommitsOfOneRevisionLeaveTheOverwrittenDeviceAConflict)
+{
+    SyncPeerDevice a(folder);
+    a.f.saveRecord(1200);
+    ASSERT_EQ(a.sync().status, sync::CloudSyncStatus::pushed);
+    SyncPeerDevice b(folder);
+    ASSERT_EQ(b.sync().status, sync::CloudSyncStatus::pulled);
+    const QJsonObject first = folder.headJson();
+    a.f.saveRecord(300);
+    ASSERT_EQ(a.sync().status, sync::CloudSyncStatus::pushed);
+    const QStringList published = recordIds(a);
+    // Both of B's head reads happen before A's head lands; B's lands last.
+    b.f.saveRecord(700);
+    QJsonObject rule{{QStringLiteral("method"), QStringLiteral("GET")},
+                     {QStringLiteral("path_suffix"), sync::kSyncHeadPath},
+                     {QStringLiteral("action"), QStringLiteral("respond")},
+                     {QStringLiteral("status"), 200},
+                     {QStringLiteral("times"), 2},
+                     {QStringLiteral("body"), QString::fromUtf8(QJsonDocument(first).toJson())}};
+    folder.setRules(QString::fromUtf8(QJsonDocument(QJsonArray{rule}).toJson(QJsonDocument::Compact)));
+    ASSERT_EQ(b.sync().status, sync::CloudSyncStatus::pushed);
+    folder.setRules(QStringLiteral("[]"));
+    ASSERT_EQ(folder.head()->revision(), 2);
+    ASSERT_EQ(folder.head()->dataSha256(), b.digest());
+
+    const QString local = a.digest();
+    folder.resetProxy();
+    const sync::CloudSyncOutcome outcome = a.sync();
+    EXPECT_EQ(outcome.status, sync::CloudSyncStatus::conflict);
+    EXPECT_FALSE(outcome.merged);
+    EXPECT_EQ(a.digest(), local);
+    for (const SyncSeenRequest& r : folder.requests())
+        EXPECT_FALSE(r.method == QLatin1String("PUT") && r.relative.startsWith(sync::kSyncRevisionsDir))
+            << r.path.toStdString();
+    // The archive holds A's revision-2 records.
+    ASSERT_TRUE(outcome.conflictFileName);
+    const std::optional<QByteArray> archive = folder.get(*outcome.conflictFileName);
+    ASSERT_TRUE(archive);
+    const jsontext::Json tables = backup::unpackAndVerifyZorvelArchive(*archive).tables.toJson();
+    QStringList archived;
+    for (const jsontext::Json& row : tables.at("record"))
+        archived << QString::fromStdString(row.at("record_id").get<std::string>());
+    archived.sort();
+    EXPECT_EQ(archived, published);
+}
+
+INSTANTIATE_TEST_SUITE_P(DefaultEtags, SyncStoreDefaultEtagTest, ::testing::Values(SyncPeerKind::apacheDefaultEtags),
+                         syncPeerName);
+
 INSTANTIATE_TEST_SUITE_P(Stores, SyncStoreRunTest,
                          ::testing::Values(SyncPeerKind::apacheDefaultEtags, SyncPeerKind::apacheDigestEtags,
                                            SyncPeerKind::s3),
