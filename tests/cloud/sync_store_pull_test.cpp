@@ -398,6 +398,81 @@ TEST_P(SyncStorePullTest, ASwapFailingAfterTheCommitAnnouncesOnceAndDropsTheCach
     EXPECT_EQ(b.digest(), folder.head()->dataSha256());
 }
 
+// Device A publishes revision 1 with one image; the head is then removed and
+// the archive moved to `orphanPath`, its record's images column set to
+// `images` when given. Gives A's digest.
+QString publishThenOrphan(const SyncPeerFolder& folder, const QString& orphanPath,
+                          const std::optional<QString>& images = std::nullopt)
+{
+    SyncPeerDevice a(folder);
+    a.f.saveRecord(1200, {a.f.saveImage("receipt one")});
+    EXPECT_EQ(a.sync().status, sync::CloudSyncStatus::pushed);
+    const sync::CloudSyncHead head = *folder.head();
+    QByteArray archive = *folder.get(head.databasePath());
+    if (images) {
+        jsontext::Json tables = backup::unpackAndVerifyZorvelArchive(archive).tables.toJson();
+        tables["record"][0]["images"] = images->toStdString();
+        archive = backup::packZorvelArchive(a.f.clockMs, false, tables).bytes;
+    }
+    folder.remove(sync::kSyncHeadPath);
+    folder.remove(head.databasePath());
+    folder.put(orphanPath, archive);
+    return head.dataSha256();
+}
+
+TEST_P(SyncStorePullTest, AnOrphanRevisionIsPulledAtItsRevisionAndRepublished)
+{
+    const QString digest = publishThenOrphan(folder, QStringLiteral("sync/revisions/db_r7_0123456789abcdef.zorvel"));
+    SyncPeerDevice b(folder);
+    b.f.saveRecord(700);
+    EXPECT_EQ(b.sync().status, sync::CloudSyncStatus::conflict);
+    const sync::CloudSyncOutcome pulled = b.sync(sync::SyncConflictResolution::useRemote);
+    EXPECT_EQ(pulled.status, sync::CloudSyncStatus::pulled);
+    EXPECT_EQ(b.digest(), digest);
+    EXPECT_EQ(b.cursor().lastSyncedRevision, 7);
+    const std::optional<sync::CloudSyncHead> head = folder.head();
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->revision(), 7);
+    EXPECT_EQ(head->dataSha256(), digest);
+    EXPECT_TRUE(folder.get(head->databasePath()));
+    EXPECT_EQ(b.sync().status, sync::CloudSyncStatus::alreadyUpToDate);
+}
+
+TEST_P(SyncStorePullTest, AnOrphanNamingTwoPathsOfOneFileNameIsRefused)
+{
+    publishThenOrphan(folder, QStringLiteral("sync/revisions/db_r7_0123456789abcdef.zorvel"),
+                      QStringLiteral("a/x.jpg,b/x.jpg"));
+    SyncPeerDevice b(folder);
+    test::expectFailure(
+        [&] { b.sync(sync::SyncConflictResolution::useRemote); }, FailureCode::conflict,
+        QStringLiteral("远端孤立快照存在多处同名附件路径碰撞（x.jpg），为防止错配请从历史完整备份恢复"));
+    EXPECT_EQ(b.records(), 0);
+    EXPECT_FALSE(folder.head());
+}
+
+TEST_P(SyncStorePullTest, ALegacyDatabaseFileIsAConflictUntilResolvedEitherWay)
+{
+    for (const bool useRemote : {true, false}) {
+        SCOPED_TRACE(useRemote ? "useRemote" : "useLocal");
+        const SyncPeerFolder here(GetParam());
+        const QString remote = publishThenOrphan(here, QStringLiteral("sync/latest_db.zorvel"));
+        SyncPeerDevice b(here);
+        b.f.saveRecord(700);
+        const QString local = b.digest();
+        const sync::CloudSyncOutcome conflict = b.sync();
+        EXPECT_EQ(conflict.status, sync::CloudSyncStatus::conflict);
+        EXPECT_TRUE(conflict.conflictFileName);
+        EXPECT_FALSE(here.head());
+        const sync::CloudSyncOutcome resolved =
+            b.sync(useRemote ? sync::SyncConflictResolution::useRemote : sync::SyncConflictResolution::useLocal);
+        EXPECT_EQ(resolved.status, useRemote ? sync::CloudSyncStatus::pulled : sync::CloudSyncStatus::pushed);
+        ASSERT_TRUE(here.head());
+        EXPECT_EQ(here.head()->revision(), 1);
+        EXPECT_EQ(b.digest(), useRemote ? remote : local);
+        EXPECT_EQ(b.cursor().lastSyncedRevision, 1);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, SyncStorePullTest,
                          ::testing::Values(SyncPeerKind::apacheDefaultEtags, SyncPeerKind::apacheDigestEtags,
                                            SyncPeerKind::s3),
