@@ -10,7 +10,7 @@
 #include <QThread>
 #include <QUrl>
 
-#include <csignal>
+#include <unistd.h>
 
 namespace zm::test {
 namespace {
@@ -23,8 +23,9 @@ QByteArray curlCall(const QStringList& args)
     return process.readAllStandardOutput();
 }
 
-// A fault proxy in front of the digest-ETag Apache, started on first use and
-// stopped when the test program ends.
+// A fault proxy in front of the digest-ETag Apache, started on first use. A
+// shell watches this program and stops the proxy once it ended, however
+// it ended.
 struct DigestProxy {
     DigestProxy()
     {
@@ -33,8 +34,15 @@ struct DigestProxy {
         port = probe.serverPort();
         probe.close();
         const QString script = qEnvironmentVariable("ZM_SOURCE_DIR") + QStringLiteral("/tests/peers/fault_proxy.py");
-        QProcess::startDetached(QStringLiteral("python3"),
-                                {script, QString::number(port), QString::number(WebDavPeers::get().digest)}, {}, &pid);
+        const QString watch =
+            QStringLiteral("python3 '%1' %2 %3 & p=$!; "
+                           "while kill -0 %4 2>/dev/null && kill -0 $p 2>/dev/null; do sleep 0.5; done; "
+                           "kill $p 2>/dev/null")
+                .arg(script)
+                .arg(port)
+                .arg(WebDavPeers::get().digest)
+                .arg(::getpid());
+        QProcess::startDetached(QStringLiteral("sh"), {QStringLiteral("-c"), watch});
         for (int i = 0; i < 200; ++i) {
             QTcpSocket socket;
             socket.connectToHost(QHostAddress::LocalHost, quint16(port));
@@ -44,12 +52,6 @@ struct DigestProxy {
         }
         ADD_FAILURE() << "the digest proxy did not start";
     }
-    ~DigestProxy()
-    {
-        if (pid > 0)
-            ::kill(pid_t(pid), SIGTERM);
-    }
-    qint64 pid = 0;
     int port = 0;
 };
 
