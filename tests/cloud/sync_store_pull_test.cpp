@@ -163,6 +163,31 @@ TEST_P(SyncStorePullTest, LocalWritesBeforeTheReplacementRestartTheRunThenStopIt
     }
 }
 
+TEST_P(SyncStorePullTest, TwoNewRecordsAreMergedIntoTheNextRevisionAndAppliedInPlace)
+{
+    TwoDevices d(folder);
+    d.a.f.saveRecord(300);
+    ASSERT_EQ(d.a.sync().status, sync::CloudSyncStatus::pushed);
+    d.b.f.saveRecord(700);
+    const QString local = d.b.digest();
+    std::vector<bool> replaced;
+    auto watch = d.b.f.database->watchDatabaseReplaced(
+        [&](db::DatabaseReplacedEvent e) { replaced.push_back(e.isFullReplace); });
+    const sync::CloudSyncOutcome merged = d.b.sync();
+    ASSERT_EQ(merged.status, sync::CloudSyncStatus::pushed);
+    EXPECT_TRUE(merged.merged);
+    const sync::CloudSyncHead head = *folder.head();
+    EXPECT_EQ(head.revision(), 3);
+    EXPECT_EQ(head.recentRevisions().back().mergedParentSha(), local);
+    EXPECT_EQ(d.b.records(), 3);
+    EXPECT_EQ(d.b.digest(), head.dataSha256());
+    // A's record arrived as a row change, not a whole replacement.
+    test::await(QCoro::sleepFor(std::chrono::milliseconds(10)));
+    EXPECT_EQ(replaced, std::vector<bool>{false});
+    EXPECT_EQ(d.a.sync().status, sync::CloudSyncStatus::pulled);
+    EXPECT_EQ(d.a.digest(), head.dataSha256());
+}
+
 TEST_P(SyncStorePullTest, AMergeTheRemoteAlreadyHoldsIsPulledWithoutUploading)
 {
     TwoDevices d(folder);
@@ -401,8 +426,8 @@ TEST_P(SyncStorePullTest, ASwapFailingAfterTheCommitAnnouncesOnceAndDropsTheCach
 // Device A publishes revision 1 with one image; the head is then removed and
 // the archive moved to `orphanPath`, its record's images column set to
 // `images` when given. Gives A's digest.
-QString publishThenOrphan(const SyncPeerFolder& folder, const QString& orphanPath,
-                          const std::optional<QString>& images = std::nullopt)
+QString moveArchiveToOrphan(const SyncPeerFolder& folder, const QString& orphanPath,
+                            const std::optional<QString>& images = std::nullopt)
 {
     SyncPeerDevice a(folder);
     a.f.saveRecord(1200, {a.f.saveImage("receipt one")});
@@ -422,7 +447,7 @@ QString publishThenOrphan(const SyncPeerFolder& folder, const QString& orphanPat
 
 TEST_P(SyncStorePullTest, AnOrphanRevisionIsPulledAtItsRevisionAndRepublished)
 {
-    const QString digest = publishThenOrphan(folder, QStringLiteral("sync/revisions/db_r7_0123456789abcdef.zorvel"));
+    const QString digest = moveArchiveToOrphan(folder, QStringLiteral("sync/revisions/db_r7_0123456789abcdef.zorvel"));
     SyncPeerDevice b(folder);
     b.f.saveRecord(700);
     EXPECT_EQ(b.sync().status, sync::CloudSyncStatus::conflict);
@@ -440,8 +465,8 @@ TEST_P(SyncStorePullTest, AnOrphanRevisionIsPulledAtItsRevisionAndRepublished)
 
 TEST_P(SyncStorePullTest, AnOrphanNamingTwoPathsOfOneFileNameIsRefused)
 {
-    publishThenOrphan(folder, QStringLiteral("sync/revisions/db_r7_0123456789abcdef.zorvel"),
-                      QStringLiteral("a/x.jpg,b/x.jpg"));
+    moveArchiveToOrphan(folder, QStringLiteral("sync/revisions/db_r7_0123456789abcdef.zorvel"),
+                        QStringLiteral("a/x.jpg,b/x.jpg"));
     SyncPeerDevice b(folder);
     test::expectFailure(
         [&] { b.sync(sync::SyncConflictResolution::useRemote); }, FailureCode::conflict,
@@ -455,7 +480,7 @@ TEST_P(SyncStorePullTest, ALegacyDatabaseFileIsAConflictUntilResolvedEitherWay)
     for (const bool useRemote : {true, false}) {
         SCOPED_TRACE(useRemote ? "useRemote" : "useLocal");
         const SyncPeerFolder here(GetParam());
-        const QString remote = publishThenOrphan(here, QStringLiteral("sync/latest_db.zorvel"));
+        const QString remote = moveArchiveToOrphan(here, QStringLiteral("sync/latest_db.zorvel"));
         SyncPeerDevice b(here);
         b.f.saveRecord(700);
         const QString local = b.digest();
