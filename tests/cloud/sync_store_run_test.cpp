@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QThread>
 
 namespace zm::test {
@@ -362,6 +363,51 @@ TEST_P(SyncStoreDefaultEtagTest, TwoCommitsOfOneRevisionLeaveTheOverwrittenDevic
         archived << QString::fromStdString(row.at("record_id").get<std::string>());
     archived.sort();
     EXPECT_EQ(archived, published);
+}
+
+// A head of another device at `revision` holding 42 records.
+sync::CloudSyncHead otherDevicesHeadAt(qint64 revision)
+{
+    sync::CloudSyncHeadFields fields;
+    fields.revision = revision;
+    fields.dataSha256 = QString(64, QLatin1Char('c'));
+    fields.databasePath = sync::buildCloudSyncRevisionPath(fields.dataSha256, revision);
+    fields.deviceId = QStringLiteral("other");
+    fields.recordCount = 42;
+    return sync::CloudSyncHead(fields);
+}
+
+TEST_P(SyncStoreDefaultEtagTest, TheConflictInspectionWithTheStoreStoppedUsesOnlyASummaryOfThatRevision)
+{
+    SyncPeerDevice d(folder);
+    // The configured server no longer answers.
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const int stopped = probe.serverPort();
+    probe.close();
+    test::await(d.f.service->saveWebDavConfig(WebDavPeers::get().config(stopped, folder.folder)));
+    d.f.saveRecord(800);
+    sync::CloudSyncOutcome atSeven;
+    atSeven.status = sync::CloudSyncStatus::conflict;
+    atSeven.head = otherDevicesHeadAt(7);
+    for (const qint64 storedRevision : {7, 6}) {
+        SCOPED_TRACE(storedRevision);
+        sync::SyncConflictComparison stored;
+        stored.remoteRevision = storedRevision;
+        stored.remoteRecordCount = 99;
+        stored.localRecordCount = 5;
+        sync::LocalSyncCursor cursor;
+        cursor.lastConflictSummaryJson = jsontext::dump(stored.toJson());
+        test::await(d.f.service->saveSyncCursor(cursor));
+        const sync::SyncConflictComparison shown = test::await(d.f.service->inspectCurrentConflictComparison(atSeven));
+        if (storedRevision == 7) {
+            EXPECT_EQ(shown, stored);
+        } else {
+            EXPECT_EQ(shown.remoteRevision, 7);
+            EXPECT_EQ(shown.remoteRecordCount, 42);
+            EXPECT_EQ(shown.localRecordCount, 1);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(DefaultEtags, SyncStoreDefaultEtagTest, ::testing::Values(SyncPeerKind::apacheDefaultEtags),
