@@ -6,7 +6,7 @@
 Requests are forwarded to 127.0.0.1:<upstream-port> over one upstream
 connection per client connection. Control requests (never forwarded):
   POST /__proxy/rules   a JSON list of rules, replacing the current ones
-  GET  /__proxy/stats   {"connections": n, "requests": [[method, path, authorization], ...]}
+  GET  /__proxy/stats   {"connections": n, "requests": [[method, path, authorization, if-match], ...]}
   POST /__proxy/reset   no rules, counters zero
 A rule matches on "method" and "path_suffix" (both optional) for "times"
 requests (default 1, -1 for ever) and does its "action" ("headers" is an
@@ -118,7 +118,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.control(length)
         body = self.rfile.read(length) if length else b""
         with LOCK:
-            STATS["requests"].append([self.command, self.path, self.headers.get("Authorization", "")])
+            STATS["requests"].append([self.command, self.path, self.headers.get("Authorization", ""),
+                                      self.headers.get("If-Match", "")])
         rule = take_rule(self.command, self.path)
         action = rule.get("action") if rule else None
         if action == "respond":
