@@ -221,7 +221,9 @@ void reply(const QJsonObject& object)
     std::cout << "@@" << QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() << std::endl;
 }
 
-// The child's side: serves commands until "quit" or the end of its input.
+// The child's side: serves commands until "quit" or the end of its input
+// (open, close, add, delete, sync, dump, digest; one JSON object a line, each
+// answered by "@@" and a JSON object).
 TEST(SyncReliabilityDevice, ServesCommands)
 {
     if (qEnvironmentVariable(kDeviceMode).isEmpty())
@@ -255,6 +257,8 @@ TEST(SyncReliabilityDevice, ServesCommands)
             out = profile->sync(command.value("auto").toBool(), command.value("resolution").toString());
         } else if (op == QStringLiteral("dump")) {
             out = profile->dump();
+        } else if (op == QStringLiteral("digest")) {
+            out.insert("digest", test::await(profile->service->computeCanonicalStateDigest()));
         }
         reply(out);
     }
@@ -612,9 +616,29 @@ private:
     QJsonObject syncCommand(int device, bool automatic)
     {
         QJsonObject command{{"op", "sync"}, {"auto", automatic}};
-        if (!automatic && m_models[device].inConflict)
-            command.insert("resolution", m_rng.bounded(2) == 0 ? "useLocal" : "useRemote");
+        if (!automatic && m_models[device].inConflict) {
+            const bool useLocal = m_rng.bounded(2) == 0;
+            command.insert("resolution", useLocal ? "useLocal" : "useRemote");
+            if (useLocal)
+                discardRemoteOnlyRecords(device);
+        }
         return command;
+    }
+
+    // Choosing the local data overwrites the remote: the records only the
+    // head holds now are deleted by the user's choice, not lost.
+    void discardRemoteOnlyRecords(int device)
+    {
+        if (!refresh(device))
+            return;
+        int discarded = 0;
+        for (const QString& id : headRecords()) {
+            if (!m_models[device].records.contains(id) && m_alive.erase(id) > 0)
+                ++discarded;
+        }
+        note(QStringLiteral("%1 chooses its local data over %2 records only the head holds")
+                 .arg(name(device))
+                 .arg(discarded));
     }
 
     void sync(int device, bool automatic, Counts& counts)
