@@ -26,6 +26,7 @@
 #include "data/backup/zorvel_archive.h"
 #include "data/db/connection.h"
 #include "data/db/database.h"
+#include "data/sync/credential_store.h"
 #include "data/sync/in_memory_cloud_store.h"
 #include "data/sync/webdav/webdav_backup_target.h"
 
@@ -65,7 +66,8 @@ struct Profile {
         const QString b = dir.filePath(QStringLiteral("support/backups"));
         service = std::make_unique<backup::ZorvelBackupService>(
             database, nullptr, std::make_shared<backup::FileAccess>(), backup::ZorvelBackupService::HttpClientFactory(),
-            [b]() -> QCoro::Task<QString> { co_return b; }, [a]() -> QCoro::Task<QString> { co_return a; });
+            [b]() -> QCoro::Task<QString> { co_return b; }, [a]() -> QCoro::Task<QString> { co_return a; },
+            std::make_shared<sync::InMemoryCredentialStore>());
         service->setCloudStoreFactories(std::move(factories));
     }
     ~Profile()
@@ -295,9 +297,7 @@ BENCHMARK(deltaApplyBaseline)
 sync::CloudStoreFactories memoryFactories(std::shared_ptr<sync::CloudBackupStore> store)
 {
     sync::CloudStoreFactories factories;
-    factories.webDavTarget = [store](const sync::WebDavConfig&, sync::HttpClientFactory, sync::Clock) {
-        return store;
-    };
+    factories.webDavTarget = [store](const sync::WebDavConfig&, sync::HttpClientFactory, sync::Clock) { return store; };
     return factories;
 }
 
@@ -322,10 +322,15 @@ T probed(QCoro::Task<T> task, qint64& maxGapMs)
     probe.setInterval(1);
     QObject::connect(&probe, &QTimer::timeout, [&] { maxGapMs = std::max(maxGapMs, sinceTick.restart()); });
     probe.start();
-    T value = block(std::move(task));
+    std::optional<T> value;
+    try {
+        value.emplace(block(std::move(task)));
+    } catch (const Failure& failure) {
+        throw std::runtime_error(failure.message().toStdString());
+    }
     probe.stop();
     maxGapMs = std::max(maxGapMs, sinceTick.elapsed());
-    return value;
+    return *value;
 }
 
 struct PushPull {
@@ -340,8 +345,11 @@ struct PushPull {
     {
         if (!archive.isEmpty())
             return;
-        const std::optional<QByteArray> head =
-            block(store->getObjectOrNull(QStringLiteral("sync/head.json")));
+        std::optional<QByteArray> head = block(store->getObjectOrNull(QStringLiteral("sync/head.json")));
+        if (!head) {
+            source.sync();
+            head = block(store->getObjectOrNull(QStringLiteral("sync/head.json")));
+        }
         if (!head)
             throw std::runtime_error("no head after the push");
         const QString path =
