@@ -47,7 +47,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
-#include <QUrl>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -286,7 +285,7 @@ bool waitForPort(int port)
 }
 
 // A proxy process of our own on a free port: the fault proxy in front of
-// `upstream` (no `extra`), or the script and arguments given.
+// `upstream` (no `script`), or the script given with its arguments.
 class FaultProxy {
 public:
     explicit FaultProxy(int upstream, const QStringList& script = {}) : m_port(freePort())
