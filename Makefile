@@ -49,9 +49,25 @@ bench: setup build/release/build.ninja
 # The long run of the crash check: a restore killed at SOAK_ROUNDS random
 # points (the CTest restore_crash runs 50).
 SOAK_ROUNDS ?= 1000
+# Then SYNC_SOAK_SEEDS seeded two-device sync runs with faults (CTest runs
+# 200) in SYNC_SOAK_LANES lanes side by side, against peers started for the
+# soak and stopped afterwards; each lane prints its counts.
+SYNC_SOAK_SEEDS ?= 10000
+SYNC_SOAK_LANES ?= 2
 soak: test-build
 	cd build/asan && TZ=Asia/Shanghai QT_QPA_PLATFORM=offscreen ZM_RESTORE_CRASH_ROUNDS=$(SOAK_ROUNDS) \
 		./tests/test_data --gtest_brief=1 --gtest_filter=RestoreCrashTest.*
+	@set -e; peers=$(CURDIR)/build/asan/soak-peers; \
+	python3 tests/peers/webdav_peers.py start $$peers; python3 tests/peers/s3_peers.py start $$peers; \
+	per=$$(( ($(SYNC_SOAK_SEEDS) + $(SYNC_SOAK_LANES) - 1) / $(SYNC_SOAK_LANES) )); status=0; pids=; \
+	for lane in $$(seq 0 $$(( $(SYNC_SOAK_LANES) - 1 ))); do \
+		first=$$(( lane * per )); n=$$(( $(SYNC_SOAK_SEEDS) - first < per ? $(SYNC_SOAK_SEEDS) - first : per )); \
+		( cd build/asan && TZ=Asia/Shanghai QT_QPA_PLATFORM=offscreen ZM_SOURCE_DIR=$(CURDIR) \
+		  ZM_PEERS_DIR=$$peers ZM_S3_PEERS_DIR=$$peers ASAN_OPTIONS=detect_leaks=0 \
+		  ZM_SYNC_RELIABILITY_SEEDS=$$n ZM_SYNC_RELIABILITY_FIRST=$$first \
+		  ./tests/test_cloud --gtest_brief=1 --gtest_filter=SyncReliabilityTest.* ) & pids="$$pids $$!"; \
+	done; for p in $$pids; do wait $$p || status=1; done; \
+	python3 tests/peers/webdav_peers.py stop $$peers; python3 tests/peers/s3_peers.py stop $$peers; exit $$status
 
 # The libFuzzer build (clang) of the backup archive readers, outside CI:
 # FUZZ_RUNS inputs from the seed corpus; any crash or sanitizer report fails.

@@ -8,7 +8,8 @@ connection per client connection. Control requests (never forwarded):
   POST /__proxy/rules   a JSON list of rules, replacing the current ones
   GET  /__proxy/stats   {"connections": n, "requests": [[method, path, authorization, if-match], ...]}
   POST /__proxy/reset   no rules, counters zero
-A rule matches on "method" and "path_suffix" (both optional) for "times"
+  POST /__proxy/release lets every held request go on
+A rule matches on "method", "path_suffix" and "path_contains" (all optional) for "times"
 requests (default 1, -1 for ever) and does its "action" ("headers" is an
 object, or a list of [name, value] pairs where a name repeats):
   respond    answer "status" with "headers" and "body" (text) without forwarding
@@ -16,8 +17,12 @@ object, or a list of [name, value] pairs where a name repeats):
   drop       forward the request, then close the connection without an answer
   cut        forward, send the answer's headers and only "keep" bytes of its body
   stall      wait "seconds" without answering, then close
+  hold       wait for a release (at most "seconds", default 60), then forward
+             and answer, or close without forwarding when "forward" is false
+  reset      close the connection with a TCP reset, without forwarding
 """
 import http.client
+import struct
 import http.server
 import json
 import socket
@@ -30,6 +35,7 @@ LOCK = threading.Lock()
 RULES = []
 STATS = {"connections": 0, "requests": []}
 UPSTREAM = 0
+RELEASE = threading.Event()
 HOP = {"connection", "keep-alive", "proxy-connection", "transfer-encoding", "te", "trailer", "upgrade"}
 
 
@@ -44,6 +50,8 @@ def take_rule(method, path):
             if rule.get("method") and rule["method"] != method:
                 continue
             if rule.get("path_suffix") and not path.split("?")[0].endswith(rule["path_suffix"]):
+                continue
+            if rule.get("path_contains") and rule["path_contains"] not in path.split("?")[0]:
                 continue
             times = rule.get("times", 1)
             if times == 0:
@@ -84,8 +92,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def control(self, length):
         body = self.rfile.read(length) if length else b""
-        global RULES
-        if self.path == "/__proxy/rules":
+        global RULES, RELEASE
+        if self.path == "/__proxy/release":
+            with LOCK:
+                RELEASE.set()
+                RELEASE = threading.Event()
+            self.answer(200, [], b"{}")
+        elif self.path == "/__proxy/rules":
             with LOCK:
                 RULES = json.loads(body or b"[]")
             self.answer(200, [], b"{}")
@@ -129,6 +142,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(rule.get("seconds", 5))
             self.close_connection = True
             return
+        if action == "reset":
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            self.close_connection = True
+            return
+        if action == "hold":
+            with LOCK:
+                release = RELEASE
+            release.wait(rule.get("seconds", 60))
+            if not rule.get("forward", True):
+                self.close_connection = True
+                return
         status, headers, data = self.forward(body)
         if action == "drop":
             self.close_connection = True

@@ -51,6 +51,13 @@ bool cursorHasConflictRecord(const sync::LocalSyncCursor& cursor)
 } // namespace
 
 // What the remote folder holds, as a run sees it.
+// A pulled archive's tables, decoded on a pool thread: the validated rows
+// and the tables as JSON for the digest check.
+struct DecodedPullTables {
+    ValidatedDatabaseRows rows;
+    jsontext::Json json;
+};
+
 struct RemoteSyncState {
     std::optional<sync::CloudSyncHead> head;
     std::optional<QString> headEtag;
@@ -572,7 +579,14 @@ public:
         // 1–2. The archive, verified before anything local changes.
         const QByteArray bytes = co_await store->getObject(head.databasePath(), onProgress);
         const VerifiedZorvelArchive verified = co_await s.unpackAndVerifyArchiveOffloaded(bytes, head.recordCount());
-        const ValidatedDatabaseRows rows = s.parseAndValidateAll22Tables(verified.tables, nullptr, true);
+        // Decoding and validating the rows of a large ledger takes seconds:
+        // a pool thread does it, and decodes the tables for the digest.
+        auto decode = [tables = verified.tables]() {
+            return std::make_shared<const DecodedPullTables>(DecodedPullTables{
+                ZorvelBackupService::parseAndValidateAll22Tables(tables, nullptr, true), tables.toJson()});
+        };
+        const std::shared_ptr<const DecodedPullTables> decoded = co_await runInBackground(std::move(decode));
+        const ValidatedDatabaseRows& rows = decoded->rows;
 
         // 3–4. The images whose content is not on disk, each checked.
         QMap<QString, QString> localByContent;
@@ -598,7 +612,7 @@ public:
         }
 
         // The tables and images must give the head's digest.
-        const QString digest = co_await s.computeDigestOffloaded(remoteChecksums, verified.tables.toJson());
+        const QString digest = co_await s.computeDigestOffloaded(remoteChecksums, decoded->json);
         if (digest != head.dataSha256())
             throw Failure(FailureCode::remoteUnavailable,
                           QStringLiteral("远端同步快照正在更新或校验不一致，请稍后重试"));

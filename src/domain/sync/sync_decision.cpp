@@ -16,6 +16,17 @@ namespace {
 
 QString lowerTrimmed(const std::optional<QString>& text) { return text ? text->trimmed().toLower() : QString(); }
 
+// Whether the head's history names `revision` with a digest other than
+// `base` (another device's commit of that revision replaced ours).
+bool historyOverwritesRevision(const CloudSyncHead& head, qint64 revision, const QString& base)
+{
+    for (const SyncRevisionHistoryEntry& entry : head.recentRevisions()) {
+        if (entry.rev() == revision && entry.sha().trimmed().toLower() != base)
+            return true;
+    }
+    return false;
+}
+
 SyncDecision decideWithBase(const LocalSyncCursor& cursor, const QString& local, const CloudSyncHead& head)
 {
     const QString base = lowerTrimmed(cursor.lastSyncedDataSha256);
@@ -24,6 +35,12 @@ SyncDecision decideWithBase(const LocalSyncCursor& cursor, const QString& local,
     if (sameRevision && head.dataSha256() != base) {
         // Another device committed our own revision number over what we
         // published: pulling would drop our data without an archive.
+        return SyncDecision{SyncActionType::conflict, std::nullopt, true};
+    }
+    if (!sameRevision && historyOverwritesRevision(head, cursor.lastSyncedRevision, base)) {
+        // The head moved on from a commit of our revision number that was
+        // not ours: its data descends from that other commit, so a pull
+        // or a merge against our base would drop what we published.
         return SyncDecision{SyncActionType::conflict, std::nullopt, true};
     }
     const bool remoteChanged = !sameRevision;

@@ -22,9 +22,10 @@ struct SyncDecision {
     // pushLocal: the revision the push would commit; conflict without a
     // head: the remote fallback revision; else none.
     std::optional<qint64> revision = std::nullopt;
-    // conflict only: the head carries the cursor's own revision with another
-    // digest, so the cursor's base was overwritten by another device's
-    // commit of the same revision. No merge may be tried against it.
+    // conflict only: the head (or its history) carries the cursor's own
+    // revision with another digest, so the cursor's base was overwritten by
+    // another device's commit of the same revision. No merge may be tried
+    // against it.
     bool baseOverwritten = false;
     bool operator==(const SyncDecision&) const = default;
 };
@@ -47,7 +48,9 @@ qint64 checkedNextSyncRevision(qint64 revision);
 //  - with a cursor base B: local changed = digest ≠ B; remote changed = a
 //     different revision, or the same revision with a digest ≠ B (then the
 //     base was overwritten: conflict without merge, whether or not the local
-//     data changed); noOp / pullRemote / pushLocal head + 1 / conflict;
+//     data changed); a later head whose history names the cursor's
+//     revision with a digest ≠ B descends from such an overwrite: conflict
+//     without merge too; noOp / pullRemote / pushLocal head + 1 / conflict;
 //  - no base: pullRemote for a fresh seed, else conflict.
 // Fails with the safe-limit failure of checkedNextSyncRevision.
 SyncDecision decideSyncAction(const LocalSyncCursor& cursor, bool remoteLegacyFormat, bool remoteHasOrphanSnapshot,
