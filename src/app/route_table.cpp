@@ -139,9 +139,9 @@ QList<RouteDef> buildTable()
             560, 720, false),
         dialog(built(route("/deposits", plain, "SavingsDepositHubPage", "定期存款"), "SavingsDepositHubPage.qml"), 860,
                740, false),
-        dialog(built(route("/deposits/new", form, "FixedDepositEditorPage", "新建定期存款"),
-                     "FixedDepositEditorPage.qml"),
-               560, 700, false),
+        dialog(
+            built(route("/deposits/new", form, "FixedDepositEditorPage", "新建定期存款"), "FixedDepositEditorPage.qml"),
+            560, 700, false),
         dialog(built(route("/deposits/:assetId/:index/edit", form, "FixedDepositEditorPage", "编辑定期存款",
                            {QStringLiteral("assetId"), QStringLiteral("index")}),
                      "FixedDepositEditorPage.qml"),

@@ -367,8 +367,8 @@ const fw::Provider<std::shared_ptr<attachment::BillAttachmentService>> billAttac
     fw::overDatabase<attachment::BillAttachmentService>(QStringLiteral("billAttachmentService"));
 
 const fw::Provider<settings::AppSettings> appSettingsProvider =
-    fw::liveProvider(QStringLiteral("appSettings"), appSettingsServiceProvider, &settings::SettingsService::watchSettings,
-                     fw::ProviderLifetime::kept);
+    fw::liveProvider(QStringLiteral("appSettings"), appSettingsServiceProvider,
+                     &settings::SettingsService::watchSettings, fw::ProviderLifetime::kept);
 const fw::Provider<account::AssetListDisplayPrefs> assetListDisplayPrefsProvider =
     fw::streamProvider<account::AssetListDisplayPrefs>(QStringLiteral("assetListDisplayPrefs"),
                                                        &watchAssetListDisplayPrefs);
@@ -377,9 +377,8 @@ const fw::Provider<account::AmountMask> amountMaskProvider =
 const fw::Provider<qint64> currentBookIdProvider =
     fw::liveProvider(QStringLiteral("currentBookId"), queriesProvider, &ledger::LedgerQueries::watchCurrentBookId,
                      fw::ProviderLifetime::kept);
-const fw::Provider<std::vector<db::AccountBook>> booksProvider =
-    fw::liveProvider(QStringLiteral("books"), queriesProvider, &ledger::LedgerQueries::watchBooks,
-                     fw::ProviderLifetime::kept);
+const fw::Provider<std::vector<db::AccountBook>> booksProvider = fw::liveProvider(
+    QStringLiteral("books"), queriesProvider, &ledger::LedgerQueries::watchBooks, fw::ProviderLifetime::kept);
 const fw::Provider<std::optional<db::AccountBook>> currentBookProvider =
     fw::streamProvider<std::optional<db::AccountBook>>(QStringLiteral("currentBook"), &watchCurrentBook);
 
@@ -407,9 +406,8 @@ const fw::Provider<std::vector<db::Tag>> tagsProvider = fw::liveProvider(
 const fw::Provider<std::vector<db::Tag>> activeTagsProvider =
     fw::liveProvider(QStringLiteral("activeTags"), catalogQueriesProvider, &catalog::CatalogQueries::watchActiveTags,
                      fw::ProviderLifetime::kept);
-const fw::StreamFamily<qint64, std::vector<db::RecordCategory>> categoriesProvider =
-    fw::liveFamily(QStringLiteral("categories"), queriesProvider, &ledger::LedgerQueries::watchCategories,
-                   fw::ProviderLifetime::kept);
+const fw::StreamFamily<qint64, std::vector<db::RecordCategory>> categoriesProvider = fw::liveFamily(
+    QStringLiteral("categories"), queriesProvider, &ledger::LedgerQueries::watchCategories, fw::ProviderLifetime::kept);
 const fw::StreamFamily<qint64, std::vector<db::RecordCategory>> allCategoriesProvider =
     fw::liveFamily(QStringLiteral("allCategories"), catalogQueriesProvider, &catalog::CatalogQueries::watchCategories,
                    fw::ProviderLifetime::kept);
@@ -417,19 +415,16 @@ const fw::StreamFamily<qint64, std::vector<db::RecordCategory>> activeCategories
     fw::liveFamily(QStringLiteral("activeCategories"), catalogQueriesProvider,
                    &catalog::CatalogQueries::watchActiveCategories, fw::ProviderLifetime::kept);
 
-const fw::Provider<std::vector<db::Currency>> currenciesProvider =
-    fw::liveProvider(QStringLiteral("currencies"), queriesProvider, &ledger::LedgerQueries::watchCurrencies,
-                     fw::ProviderLifetime::kept);
+const fw::Provider<std::vector<db::Currency>> currenciesProvider = fw::liveProvider(
+    QStringLiteral("currencies"), queriesProvider, &ledger::LedgerQueries::watchCurrencies, fw::ProviderLifetime::kept);
 const fw::Provider<ledger::RateTable> rateTableProvider =
     fw::futureProvider<ledger::RateTable>(QStringLiteral("rateTable"), &computeRateTable);
-const fw::Provider<std::vector<db::Asset>> assetsProvider =
-    fw::liveProvider(QStringLiteral("assets"), queriesProvider, &ledger::LedgerQueries::watchAssets,
-                     fw::ProviderLifetime::kept);
+const fw::Provider<std::vector<db::Asset>> assetsProvider = fw::liveProvider(
+    QStringLiteral("assets"), queriesProvider, &ledger::LedgerQueries::watchAssets, fw::ProviderLifetime::kept);
 const fw::StreamFamily<qint64, std::optional<db::Asset>> assetProvider =
     fw::liveFamily(QStringLiteral("asset"), queriesProvider, &ledger::LedgerQueries::watchAsset);
-const fw::Provider<std::vector<db::AssetBook>> assetBooksProvider =
-    fw::liveProvider(QStringLiteral("assetBooks"), queriesProvider, &ledger::LedgerQueries::watchAssetBooks,
-                     fw::ProviderLifetime::kept);
+const fw::Provider<std::vector<db::AssetBook>> assetBooksProvider = fw::liveProvider(
+    QStringLiteral("assetBooks"), queriesProvider, &ledger::LedgerQueries::watchAssetBooks, fw::ProviderLifetime::kept);
 const fw::Provider<std::vector<db::Asset>> bookAssetsProvider =
     fw::futureProvider<std::vector<db::Asset>>(QStringLiteral("bookAssets"), &computeBookAssets);
 const fw::Provider<account::AssetOverview> assetOverviewProvider =

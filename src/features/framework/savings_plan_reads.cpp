@@ -22,9 +22,9 @@ const fw::Provider<std::shared_ptr<savings::SavingsQueries>> savingsQueriesProvi
     fw::overDatabase<savings::SavingsQueries>(QStringLiteral("savingsQueries"));
 namespace {
 // The plans of one status, one kept member per status.
-const fw::StreamFamily<qint64, std::vector<db::MoneySavePlan>> plansByStatus = fw::liveFamily(
-    QStringLiteral("savingsPlansByStatus"), savingsQueriesProvider, &savings::SavingsQueries::watchPlans,
-    fw::ProviderLifetime::kept);
+const fw::StreamFamily<qint64, std::vector<db::MoneySavePlan>> plansByStatus =
+    fw::liveFamily(QStringLiteral("savingsPlansByStatus"), savingsQueriesProvider, &savings::SavingsQueries::watchPlans,
+                   fw::ProviderLifetime::kept);
 } // namespace
 const fw::Provider<std::vector<db::MoneySavePlan>> activeSavingsPlansProvider =
     plansByStatus(savings::kSavingsPlanActive);
