@@ -411,9 +411,6 @@ const fw::StreamFamily<qint64, std::vector<db::RecordCategory>> categoriesProvid
 const fw::StreamFamily<qint64, std::vector<db::RecordCategory>> allCategoriesProvider =
     fw::liveFamily(QStringLiteral("allCategories"), catalogQueriesProvider, &catalog::CatalogQueries::watchCategories,
                    fw::ProviderLifetime::kept);
-const fw::StreamFamily<qint64, std::vector<db::RecordCategory>> activeCategoriesProvider =
-    fw::liveFamily(QStringLiteral("activeCategories"), catalogQueriesProvider,
-                   &catalog::CatalogQueries::watchActiveCategories, fw::ProviderLifetime::kept);
 
 const fw::Provider<std::vector<db::Currency>> currenciesProvider = fw::liveProvider(
     QStringLiteral("currencies"), queriesProvider, &ledger::LedgerQueries::watchCurrencies, fw::ProviderLifetime::kept);

@@ -141,8 +141,6 @@ extern const fw::Provider<std::vector<db::Tag>> activeTagsProvider;
 // by the book id): through LedgerQueries / through CatalogQueries.
 extern const fw::StreamFamily<qint64, std::vector<db::RecordCategory>> categoriesProvider;
 extern const fw::StreamFamily<qint64, std::vector<db::RecordCategory>> allCategoriesProvider;
-// A book's categories that are not hidden.
-extern const fw::StreamFamily<qint64, std::vector<db::RecordCategory>> activeCategoriesProvider;
 
 // ---- currencies and accounts ---------------------------------------------------
 
