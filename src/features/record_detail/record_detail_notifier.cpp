@@ -8,22 +8,12 @@
 #include "domain/ledger/account_codes.h"
 #include "domain/catalog/currency_catalog.h"
 #include "domain/ledger/rate_table.h"
+#include "features/framework/live_providers.h"
 
 namespace zm::record_detail {
 
-namespace {
-
-QCoro::Task<std::shared_ptr<RecordLinkStateHub>> makeHub(fw::Ref ref)
-{
-    DatabasePtr database = co_await ref.watch(databaseProvider);
-    auto hub = std::make_shared<RecordLinkStateHub>(database);
-    co_return hub;
-}
-
-} // namespace
-
 const fw::Provider<std::shared_ptr<RecordLinkStateHub>> recordLinkStateHubProvider =
-    fw::futureProvider<std::shared_ptr<RecordLinkStateHub>>(QStringLiteral("recordLinkStateHub"), &makeHub);
+    fw::overDatabase<RecordLinkStateHub>(QStringLiteral("recordLinkStateHub"));
 
 RecordDetailNotifier::RecordDetailNotifier(QObject* parent) : fw::ScreenViewModel(parent) {}
 
