@@ -396,11 +396,10 @@ const fw::Provider<LedgerRecords> periodRecordsProvider =
 const fw::Provider<ledger::IncomeExpense> periodSummaryProvider =
     fw::futureProvider<ledger::IncomeExpense>(QStringLiteral("periodSummary"), &computePeriodSummary);
 
-const fw::StreamFamily<QString, std::optional<db::LedgerRecord>> recordProvider = fw::liveFamily(
-    QStringLiteral("record"), queriesProvider, &ledger::LedgerQueries::watchRecord, fw::ProviderLifetime::kept);
+const fw::StreamFamily<QString, std::optional<db::LedgerRecord>> recordProvider =
+    fw::liveFamily(QStringLiteral("record"), queriesProvider, &ledger::LedgerQueries::watchRecord);
 const fw::StreamFamily<QString, std::vector<db::Tag>> recordTagsProvider =
-    fw::liveFamily(QStringLiteral("recordTags"), catalogQueriesProvider, &catalog::CatalogQueries::watchTagsForRecord,
-                   fw::ProviderLifetime::kept);
+    fw::liveFamily(QStringLiteral("recordTags"), catalogQueriesProvider, &catalog::CatalogQueries::watchTagsForRecord);
 const fw::Provider<std::vector<db::Tag>> tagsProvider = fw::liveProvider(
     QStringLiteral("tags"), catalogQueriesProvider, &catalog::CatalogQueries::watchTags, fw::ProviderLifetime::kept);
 const fw::Provider<std::vector<db::Tag>> activeTagsProvider =

@@ -130,9 +130,10 @@ extern const fw::Provider<ledger::IncomeExpense> periodSummaryProvider;
 
 // ---- records, tags, categories -----------------------------------------------
 
-// One record by id, or none (family keyed by the record id).
+// One record by id, or none (family keyed by the record id; a member is
+// released once no screen shows the record).
 extern const fw::StreamFamily<QString, std::optional<db::LedgerRecord>> recordProvider;
-// The tags linked to a record, by tag sort.
+// The tags linked to a record, by tag sort (released likewise).
 extern const fw::StreamFamily<QString, std::vector<db::Tag>> recordTagsProvider;
 // Every tag / the tags that are not hidden, by sort then name.
 extern const fw::Provider<std::vector<db::Tag>> tagsProvider;
