@@ -108,6 +108,14 @@ TEST(AppRouteTable, ModalRoutesCarryTheirFrameBounds)
         {"/stats/tag/t1", {860, 720}, true},
         {"/stats/trend?assetId=3", {860, 740}, false},
         {"/budget/drilldown", {680, 720}, true},
+        {"/stats/tags", {860, 720}, true},
+        {"/tags", {780, 700}, false},
+        {"/savings/new", {560, 720}, false},
+        {"/deposits/new?assetId=3", {560, 700}, false},
+        {"/deposits/3/0/edit", {560, 700}, false},
+        {"/templates", {820, 720}, false},
+        {"/categories", {820, 720}, false},
+        {"/settings/diy-toolbar", {760, 700}, false},
     };
     for (const Case& c : cases) {
         const RouteDef* d = matched(QString::fromUtf8(c.location));

@@ -13,13 +13,6 @@ namespace {
 
 int todaysYear() { return QDate::currentDate().year(); }
 
-QCoro::Task<> watchEntryPreferences(fw::Ref ref)
-{
-    DatabasePtr database = co_await ref.watch(databaseProvider);
-    fw::holdUntilDisposed(
-        ref, settings::SettingsService(database).watchEntryPreferences(fw::emitTo<entry::DiyToolbarConfig>(ref)));
-}
-
 // The rows as ledger entries; an unreadable side column fails.
 std::vector<ledger::LedgerEntry> entriesOf(const std::vector<db::LedgerRecord>& rows)
 {
@@ -177,7 +170,8 @@ const fw::Provider<int> fundSelectedYearProvider =
 const fw::Provider<int> creditSelectedYearProvider =
     fw::lazyStateProvider<int>(QStringLiteral("creditSelectedYear"), &todaysYear);
 const fw::Provider<entry::DiyToolbarConfig> diyToolbarConfigProvider =
-    fw::streamProvider<entry::DiyToolbarConfig>(QStringLiteral("diyToolbarConfig"), &watchEntryPreferences);
+    fw::liveProvider(QStringLiteral("diyToolbarConfig"), appSettingsServiceProvider,
+                     &settings::SettingsService::watchEntryPreferences, fw::ProviderLifetime::kept);
 const fw::Provider<std::vector<db::Asset>> allCreditCardsProvider =
     fw::liveProvider(QStringLiteral("allCreditCards"), creditQueriesProvider, &CreditQueries::watchCreditCards,
                      fw::ProviderLifetime::kept);

@@ -6,7 +6,7 @@
 #include "domain/account/bank_icon_catalog.h"
 #include "domain/account/credit_card_summary.h"
 #include "domain/entry/plain_amount.h"
-#include "features/account/asset_list_providers.h"
+#include "features/account/account_providers.h"
 #include "features/framework/backup_sync.h"
 #include "ui/icons/visual_resolution.h"
 #include "ui/kit/display_format.h"
@@ -83,7 +83,7 @@ void AssetEditorNotifier::followInputs()
     inputs().follow(assetsProvider);
     if (editing()) {
         inputs().follow(assetProvider(m_assetId));
-        inputs().follow(accountEntryPreferencesProvider);
+        inputs().follow(diyToolbarConfigProvider);
     }
 }
 
@@ -125,7 +125,7 @@ void AssetEditorNotifier::loadFrom(const db::Asset& row)
     m_colorHex = row.color.value_or(QString());
     m_currency = row.currency.value_or(QString());
     m_counted = row.type == kLoanKind ? row.isEffectiveAsset == 0 : row.isEffectiveAsset == 1;
-    if (const auto config = inputs().valueOf(accountEntryPreferencesProvider))
+    if (const auto config = inputs().valueOf(diyToolbarConfigProvider))
         m_setAsDefault = isDefaultAccountOf(row, *config);
     QVariantMap form{{QStringLiteral("name"), row.name}, {QStringLiteral("remark"), row.remark.value_or(QString())}};
     try {
@@ -181,7 +181,7 @@ void AssetEditorNotifier::followDefaultFlag()
 {
     if (!editing())
         return;
-    const auto config = inputs().valueOf(accountEntryPreferencesProvider);
+    const auto config = inputs().valueOf(diyToolbarConfigProvider);
     if (!config || (m_lastConfig && *m_lastConfig == *config))
         return;
     m_lastConfig = config;

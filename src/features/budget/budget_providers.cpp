@@ -44,13 +44,6 @@ QCoro::Task<QString> computeSectionForOffset(fw::Ref ref, qint64 offset)
     co_return section;
 }
 
-QCoro::Task<QString> computeCurrentSection(fw::Ref ref)
-{
-    const qint64 offset = co_await ref.watch(budgetOffsetProvider);
-    QString section = co_await ref.watch(budgetSectionForOffsetProvider(offset));
-    co_return section;
-}
-
 QCoro::Task<> watchBudgetsForOffset(fw::Ref ref, qint64 offset)
 {
     std::shared_ptr<BudgetQueries> q = co_await ref.watch(budgetQueriesProvider);
@@ -193,8 +186,6 @@ const fw::Provider<ledger::BillingPeriod> budgetPeriodProvider =
     fw::futureProvider<ledger::BillingPeriod>(QStringLiteral("budgetPeriod"), &computeCurrentBudgetPeriod);
 const fw::FutureFamily<qint64, QString> budgetSectionForOffsetProvider{QStringLiteral("budgetSectionForOffset"),
                                                                        &computeSectionForOffset};
-const fw::Provider<QString> budgetSectionProvider =
-    fw::futureProvider<QString>(QStringLiteral("budgetSection"), &computeCurrentSection);
 const fw::StreamFamily<qint64, BudgetQueries::Budgets> budgetsForOffsetProvider{QStringLiteral("budgetsForOffset"),
                                                                                 &watchBudgetsForOffset};
 const fw::StreamFamily<qint64, stats::SharedLedgerEntries> budgetPeriodEntriesForOffsetProvider{

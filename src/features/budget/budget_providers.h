@@ -78,7 +78,6 @@ extern const fw::FutureFamily<qint64, ledger::BillingPeriod> budgetPeriodForOffs
 extern const fw::Provider<ledger::BillingPeriod> budgetPeriodProvider;
 // The section key of that period in the book's mode.
 extern const fw::FutureFamily<qint64, QString> budgetSectionForOffsetProvider;
-extern const fw::Provider<QString> budgetSectionProvider;
 // The current book's budgets of that section (live), by type, sort, id.
 extern const fw::StreamFamily<qint64, BudgetQueries::Budgets> budgetsForOffsetProvider;
 // The current book's records of that period (live), newest first, without

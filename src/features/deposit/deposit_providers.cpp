@@ -17,12 +17,6 @@ QCoro::Task<> watchDepositOverview(fw::Ref ref, qint64 key)
     fw::holdUntilDisposed(ref, q->watchOverview(filter, fw::emitTo<FixedDepositOverview>(ref), fw::failTo(ref)));
 }
 
-QCoro::Task<> watchEligibleHosts(fw::Ref ref)
-{
-    std::shared_ptr<FixedDepositQueries> q = co_await ref.watch(fixedDepositQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchEligibleAssets(fw::emitTo<std::vector<db::Asset>>(ref), fw::failTo(ref)));
-}
-
 } // namespace
 
 const fw::Provider<std::shared_ptr<FixedDepositQueries>> fixedDepositQueriesProvider =
@@ -32,7 +26,8 @@ const fw::Provider<std::shared_ptr<FixedDepositService>> fixedDepositServiceProv
 const fw::StreamFamily<qint64, FixedDepositOverview> fixedDepositOverviewProvider{kOverviewFamily,
                                                                                   &watchDepositOverview};
 const fw::Provider<std::vector<db::Asset>> eligibleDepositAssetsProvider =
-    fw::streamProvider<std::vector<db::Asset>>(QStringLiteral("eligibleDepositAssets"), &watchEligibleHosts);
+    fw::liveProvider(QStringLiteral("eligibleDepositAssets"), fixedDepositQueriesProvider,
+                     &FixedDepositQueries::watchEligibleAssets, fw::ProviderLifetime::kept);
 
 void invalidateDepositOverviews(fw::ProviderContainer& container) { container.invalidateFamily(kOverviewFamily); }
 

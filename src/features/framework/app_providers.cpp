@@ -48,12 +48,6 @@ QCoro::Task<DatabasePtr> openDatabase(fw::Ref ref)
 
 // ---- settings and the current book ------------------------------------------------
 
-QCoro::Task<> watchAppSettings(fw::Ref ref)
-{
-    std::shared_ptr<settings::SettingsService> service = co_await ref.watch(appSettingsServiceProvider);
-    fw::holdUntilDisposed(ref, service->watchSettings(fw::emitTo<settings::AppSettings>(ref), fw::failTo(ref)));
-}
-
 QCoro::Task<> watchAssetListDisplayPrefs(fw::Ref ref)
 {
     DatabasePtr database = co_await ref.watch(databaseProvider);
@@ -74,18 +68,6 @@ QCoro::Task<account::AmountMask> computeAmountMask(fw::Ref ref)
     const account::AssetListDisplayPrefs prefs = co_await ref.watch(assetListDisplayPrefsProvider);
     account::AmountMask mask = account::AmountMask::of(settings.hideAssetMoney(), prefs);
     co_return mask;
-}
-
-QCoro::Task<> watchCurrentBookId(fw::Ref ref)
-{
-    std::shared_ptr<ledger::LedgerQueries> q = co_await ref.watch(queriesProvider);
-    fw::holdUntilDisposed(ref, q->watchCurrentBookId(fw::emitTo<qint64>(ref), fw::failTo(ref)));
-}
-
-QCoro::Task<> watchBooks(fw::Ref ref)
-{
-    std::shared_ptr<ledger::LedgerQueries> q = co_await ref.watch(queriesProvider);
-    fw::holdUntilDisposed(ref, q->watchBooks(fw::emitTo<ledger::LedgerQueries::Books>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchCurrentBook(fw::Ref ref)
@@ -160,84 +142,13 @@ QCoro::Task<ledger::IncomeExpense> computePeriodSummary(fw::Ref ref)
 
 // ---- records, tags, categories --------------------------------------------------------
 
-QCoro::Task<> watchRecord(fw::Ref ref, QString recordId)
-{
-    std::shared_ptr<ledger::LedgerQueries> q = co_await ref.watch(queriesProvider);
-    fw::holdUntilDisposed(ref,
-                          q->watchRecord(recordId, fw::emitTo<std::optional<db::LedgerRecord>>(ref), fw::failTo(ref)));
-}
-
-QCoro::Task<> watchRecordTags(fw::Ref ref, QString recordId)
-{
-    std::shared_ptr<catalog::CatalogQueries> q = co_await ref.watch(catalogQueriesProvider);
-    fw::holdUntilDisposed(
-        ref, q->watchTagsForRecord(recordId, fw::emitTo<catalog::CatalogQueries::Tags>(ref), fw::failTo(ref)));
-}
-
-QCoro::Task<> watchTags(fw::Ref ref)
-{
-    std::shared_ptr<catalog::CatalogQueries> q = co_await ref.watch(catalogQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchTags(fw::emitTo<catalog::CatalogQueries::Tags>(ref), fw::failTo(ref)));
-}
-
-QCoro::Task<> watchActiveTags(fw::Ref ref)
-{
-    std::shared_ptr<catalog::CatalogQueries> q = co_await ref.watch(catalogQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchActiveTags(fw::emitTo<catalog::CatalogQueries::Tags>(ref), fw::failTo(ref)));
-}
-
-QCoro::Task<> watchLedgerCategories(fw::Ref ref, qint64 bookId)
-{
-    std::shared_ptr<ledger::LedgerQueries> q = co_await ref.watch(queriesProvider);
-    fw::holdUntilDisposed(
-        ref, q->watchCategories(bookId, fw::emitTo<ledger::LedgerQueries::Categories>(ref), fw::failTo(ref)));
-}
-
-QCoro::Task<> watchCatalogCategories(fw::Ref ref, qint64 bookId)
-{
-    std::shared_ptr<catalog::CatalogQueries> q = co_await ref.watch(catalogQueriesProvider);
-    fw::holdUntilDisposed(
-        ref, q->watchCategories(bookId, fw::emitTo<catalog::CatalogQueries::Categories>(ref), fw::failTo(ref)));
-}
-
-QCoro::Task<> watchActiveCategories(fw::Ref ref, qint64 bookId)
-{
-    std::shared_ptr<catalog::CatalogQueries> q = co_await ref.watch(catalogQueriesProvider);
-    fw::holdUntilDisposed(
-        ref, q->watchActiveCategories(bookId, fw::emitTo<catalog::CatalogQueries::Categories>(ref), fw::failTo(ref)));
-}
-
 // ---- currencies and accounts ---------------------------------------------------------------
-
-QCoro::Task<> watchCurrencies(fw::Ref ref)
-{
-    std::shared_ptr<ledger::LedgerQueries> q = co_await ref.watch(queriesProvider);
-    fw::holdUntilDisposed(ref, q->watchCurrencies(fw::emitTo<ledger::LedgerQueries::Currencies>(ref), fw::failTo(ref)));
-}
 
 QCoro::Task<ledger::RateTable> computeRateTable(fw::Ref ref)
 {
     const std::vector<db::Currency> currencies = co_await ref.watch(currenciesProvider);
     ledger::RateTable table = usableRateTable(currencies);
     co_return table;
-}
-
-QCoro::Task<> watchAssets(fw::Ref ref)
-{
-    std::shared_ptr<ledger::LedgerQueries> q = co_await ref.watch(queriesProvider);
-    fw::holdUntilDisposed(ref, q->watchAssets(fw::emitTo<ledger::LedgerQueries::Assets>(ref), fw::failTo(ref)));
-}
-
-QCoro::Task<> watchAsset(fw::Ref ref, qint64 assetId)
-{
-    std::shared_ptr<ledger::LedgerQueries> q = co_await ref.watch(queriesProvider);
-    fw::holdUntilDisposed(ref, q->watchAsset(assetId, fw::emitTo<std::optional<db::Asset>>(ref), fw::failTo(ref)));
-}
-
-QCoro::Task<> watchAssetBooks(fw::Ref ref)
-{
-    std::shared_ptr<ledger::LedgerQueries> q = co_await ref.watch(queriesProvider);
-    fw::holdUntilDisposed(ref, q->watchAssetBooks(fw::emitTo<ledger::LedgerQueries::AssetBooks>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<std::vector<db::Asset>> computeBookAssets(fw::Ref ref)
@@ -456,16 +367,18 @@ const fw::Provider<std::shared_ptr<attachment::BillAttachmentService>> billAttac
     fw::overDatabase<attachment::BillAttachmentService>(QStringLiteral("billAttachmentService"));
 
 const fw::Provider<settings::AppSettings> appSettingsProvider =
-    fw::streamProvider<settings::AppSettings>(QStringLiteral("appSettings"), &watchAppSettings);
+    fw::liveProvider(QStringLiteral("appSettings"), appSettingsServiceProvider,
+                     &settings::SettingsService::watchSettings, fw::ProviderLifetime::kept);
 const fw::Provider<account::AssetListDisplayPrefs> assetListDisplayPrefsProvider =
     fw::streamProvider<account::AssetListDisplayPrefs>(QStringLiteral("assetListDisplayPrefs"),
                                                        &watchAssetListDisplayPrefs);
 const fw::Provider<account::AmountMask> amountMaskProvider =
     fw::futureProvider<account::AmountMask>(QStringLiteral("amountMask"), &computeAmountMask);
 const fw::Provider<qint64> currentBookIdProvider =
-    fw::streamProvider<qint64>(QStringLiteral("currentBookId"), &watchCurrentBookId);
-const fw::Provider<std::vector<db::AccountBook>> booksProvider =
-    fw::streamProvider<std::vector<db::AccountBook>>(QStringLiteral("books"), &watchBooks);
+    fw::liveProvider(QStringLiteral("currentBookId"), queriesProvider, &ledger::LedgerQueries::watchCurrentBookId,
+                     fw::ProviderLifetime::kept);
+const fw::Provider<std::vector<db::AccountBook>> booksProvider = fw::liveProvider(
+    QStringLiteral("books"), queriesProvider, &ledger::LedgerQueries::watchBooks, fw::ProviderLifetime::kept);
 const fw::Provider<std::optional<db::AccountBook>> currentBookProvider =
     fw::streamProvider<std::optional<db::AccountBook>>(QStringLiteral("currentBook"), &watchCurrentBook);
 
@@ -483,30 +396,31 @@ const fw::Provider<LedgerRecords> periodRecordsProvider =
 const fw::Provider<ledger::IncomeExpense> periodSummaryProvider =
     fw::futureProvider<ledger::IncomeExpense>(QStringLiteral("periodSummary"), &computePeriodSummary);
 
-const fw::StreamFamily<QString, std::optional<db::LedgerRecord>> recordProvider{QStringLiteral("record"), &watchRecord};
-const fw::StreamFamily<QString, std::vector<db::Tag>> recordTagsProvider{QStringLiteral("recordTags"),
-                                                                         &watchRecordTags};
-const fw::Provider<std::vector<db::Tag>> tagsProvider =
-    fw::streamProvider<std::vector<db::Tag>>(QStringLiteral("tags"), &watchTags);
+const fw::StreamFamily<QString, std::optional<db::LedgerRecord>> recordProvider =
+    fw::liveFamily(QStringLiteral("record"), queriesProvider, &ledger::LedgerQueries::watchRecord);
+const fw::StreamFamily<QString, std::vector<db::Tag>> recordTagsProvider =
+    fw::liveFamily(QStringLiteral("recordTags"), catalogQueriesProvider, &catalog::CatalogQueries::watchTagsForRecord);
+const fw::Provider<std::vector<db::Tag>> tagsProvider = fw::liveProvider(
+    QStringLiteral("tags"), catalogQueriesProvider, &catalog::CatalogQueries::watchTags, fw::ProviderLifetime::kept);
 const fw::Provider<std::vector<db::Tag>> activeTagsProvider =
-    fw::streamProvider<std::vector<db::Tag>>(QStringLiteral("activeTags"), &watchActiveTags);
-const fw::StreamFamily<qint64, std::vector<db::RecordCategory>> categoriesProvider{QStringLiteral("categories"),
-                                                                                   &watchLedgerCategories};
-const fw::StreamFamily<qint64, std::vector<db::RecordCategory>> allCategoriesProvider{QStringLiteral("allCategories"),
-                                                                                      &watchCatalogCategories};
-const fw::StreamFamily<qint64, std::vector<db::RecordCategory>> activeCategoriesProvider{
-    QStringLiteral("activeCategories"), &watchActiveCategories};
+    fw::liveProvider(QStringLiteral("activeTags"), catalogQueriesProvider, &catalog::CatalogQueries::watchActiveTags,
+                     fw::ProviderLifetime::kept);
+const fw::StreamFamily<qint64, std::vector<db::RecordCategory>> categoriesProvider = fw::liveFamily(
+    QStringLiteral("categories"), queriesProvider, &ledger::LedgerQueries::watchCategories, fw::ProviderLifetime::kept);
+const fw::StreamFamily<qint64, std::vector<db::RecordCategory>> allCategoriesProvider =
+    fw::liveFamily(QStringLiteral("allCategories"), catalogQueriesProvider, &catalog::CatalogQueries::watchCategories,
+                   fw::ProviderLifetime::kept);
 
-const fw::Provider<std::vector<db::Currency>> currenciesProvider =
-    fw::streamProvider<std::vector<db::Currency>>(QStringLiteral("currencies"), &watchCurrencies);
+const fw::Provider<std::vector<db::Currency>> currenciesProvider = fw::liveProvider(
+    QStringLiteral("currencies"), queriesProvider, &ledger::LedgerQueries::watchCurrencies, fw::ProviderLifetime::kept);
 const fw::Provider<ledger::RateTable> rateTableProvider =
     fw::futureProvider<ledger::RateTable>(QStringLiteral("rateTable"), &computeRateTable);
-const fw::Provider<std::vector<db::Asset>> assetsProvider =
-    fw::streamProvider<std::vector<db::Asset>>(QStringLiteral("assets"), &watchAssets);
-const fw::StreamFamily<qint64, std::optional<db::Asset>> assetProvider{QStringLiteral("asset"), &watchAsset,
-                                                                       fw::ProviderLifetime::autoDispose};
-const fw::Provider<std::vector<db::AssetBook>> assetBooksProvider =
-    fw::streamProvider<std::vector<db::AssetBook>>(QStringLiteral("assetBooks"), &watchAssetBooks);
+const fw::Provider<std::vector<db::Asset>> assetsProvider = fw::liveProvider(
+    QStringLiteral("assets"), queriesProvider, &ledger::LedgerQueries::watchAssets, fw::ProviderLifetime::kept);
+const fw::StreamFamily<qint64, std::optional<db::Asset>> assetProvider =
+    fw::liveFamily(QStringLiteral("asset"), queriesProvider, &ledger::LedgerQueries::watchAsset);
+const fw::Provider<std::vector<db::AssetBook>> assetBooksProvider = fw::liveProvider(
+    QStringLiteral("assetBooks"), queriesProvider, &ledger::LedgerQueries::watchAssetBooks, fw::ProviderLifetime::kept);
 const fw::Provider<std::vector<db::Asset>> bookAssetsProvider =
     fw::futureProvider<std::vector<db::Asset>>(QStringLiteral("bookAssets"), &computeBookAssets);
 const fw::Provider<account::AssetOverview> assetOverviewProvider =

@@ -130,9 +130,10 @@ extern const fw::Provider<ledger::IncomeExpense> periodSummaryProvider;
 
 // ---- records, tags, categories -----------------------------------------------
 
-// One record by id, or none (family keyed by the record id).
+// One record by id, or none (family keyed by the record id; a member is
+// released once no screen shows the record).
 extern const fw::StreamFamily<QString, std::optional<db::LedgerRecord>> recordProvider;
-// The tags linked to a record, by tag sort.
+// The tags linked to a record, by tag sort (released likewise).
 extern const fw::StreamFamily<QString, std::vector<db::Tag>> recordTagsProvider;
 // Every tag / the tags that are not hidden, by sort then name.
 extern const fw::Provider<std::vector<db::Tag>> tagsProvider;
@@ -141,8 +142,6 @@ extern const fw::Provider<std::vector<db::Tag>> activeTagsProvider;
 // by the book id): through LedgerQueries / through CatalogQueries.
 extern const fw::StreamFamily<qint64, std::vector<db::RecordCategory>> categoriesProvider;
 extern const fw::StreamFamily<qint64, std::vector<db::RecordCategory>> allCategoriesProvider;
-// A book's categories that are not hidden.
-extern const fw::StreamFamily<qint64, std::vector<db::RecordCategory>> activeCategoriesProvider;
 
 // ---- currencies and accounts ---------------------------------------------------
 

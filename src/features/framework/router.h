@@ -219,6 +219,8 @@ public:
     // maxWidth x maxHeight where centred modals are used, else as a full page
     // (however its table entry shows it elsewhere); answers its result like
     // push. A branch route is a `go`; an unknown location shows not-found.
+    // For C++ callers: pages open dialogs with openDialog, in their route's
+    // size.
     Q_INVOKABLE zm::fw::RouteResult pushDesktopModal(const QString& location, int maxWidth, int maxHeight);
     // Pushes the route at `location` on the root stack as a dialog over the
     // screen below: centred, of at most the route's `maxSize` (560 x 700

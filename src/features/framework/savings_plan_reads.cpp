@@ -8,18 +8,6 @@ namespace zm {
 
 namespace {
 
-QCoro::Task<> watchPlansOfStatus(fw::Ref ref, qint64 status)
-{
-    std::shared_ptr<savings::SavingsQueries> q = co_await ref.watch(savingsQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchPlans(status, fw::emitTo<std::vector<db::MoneySavePlan>>(ref), fw::failTo(ref)));
-}
-
-QCoro::Task<> watchActivePlans(fw::Ref ref) { return watchPlansOfStatus(std::move(ref), savings::kSavingsPlanActive); }
-QCoro::Task<> watchArchivedPlans(fw::Ref ref)
-{
-    return watchPlansOfStatus(std::move(ref), savings::kSavingsPlanArchived);
-}
-
 QCoro::Task<> watchHistoricalIds(fw::Ref ref)
 {
     DatabasePtr database = co_await ref.watch(databaseProvider);
@@ -32,10 +20,16 @@ QCoro::Task<> watchHistoricalIds(fw::Ref ref)
 
 const fw::Provider<std::shared_ptr<savings::SavingsQueries>> savingsQueriesProvider =
     fw::overDatabase<savings::SavingsQueries>(QStringLiteral("savingsQueries"));
+namespace {
+// The plans of one status, one kept member per status.
+const fw::StreamFamily<qint64, std::vector<db::MoneySavePlan>> plansByStatus =
+    fw::liveFamily(QStringLiteral("savingsPlansByStatus"), savingsQueriesProvider, &savings::SavingsQueries::watchPlans,
+                   fw::ProviderLifetime::kept);
+} // namespace
 const fw::Provider<std::vector<db::MoneySavePlan>> activeSavingsPlansProvider =
-    fw::streamProvider<std::vector<db::MoneySavePlan>>(QStringLiteral("activeSavingsPlans"), &watchActivePlans);
+    plansByStatus(savings::kSavingsPlanActive);
 const fw::Provider<std::vector<db::MoneySavePlan>> archivedSavingsPlansProvider =
-    fw::streamProvider<std::vector<db::MoneySavePlan>>(QStringLiteral("archivedSavingsPlans"), &watchArchivedPlans);
+    plansByStatus(savings::kSavingsPlanArchived);
 const fw::Provider<savings::SavingsHistoricalAssetIds> savingsHistoricalAssetIdsByPlanProvider =
     fw::streamProvider<savings::SavingsHistoricalAssetIds>(QStringLiteral("savingsHistoricalAssetIds"),
                                                            &watchHistoricalIds);

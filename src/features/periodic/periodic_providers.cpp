@@ -5,32 +5,16 @@
 
 namespace zm::periodic {
 
-namespace {
-
-QCoro::Task<> watchPeriodicCategories(fw::Ref ref)
-{
-    std::shared_ptr<PeriodicQueries> q = co_await ref.watch(periodicQueriesProvider);
-    fw::holdUntilDisposed(ref,
-                          q->watchAllCategories(fw::emitTo<std::vector<db::RecordCategory>>(ref), fw::failTo(ref)));
-}
-
-QCoro::Task<> watchPeriodicCounts(fw::Ref ref)
-{
-    std::shared_ptr<PeriodicQueries> q = co_await ref.watch(periodicQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchStateCounts(fw::emitTo<PeriodStateCounts>(ref), fw::failTo(ref)));
-}
-
-} // namespace
-
 const fw::Provider<std::shared_ptr<PeriodicService>> periodicServiceProvider =
     fw::overDatabase<PeriodicService>(QStringLiteral("periodicService"));
 const fw::Provider<std::shared_ptr<PeriodicQueries>> periodicQueriesProvider =
     fw::overDatabase<PeriodicQueries>(QStringLiteral("periodicQueries"));
 const fw::Provider<std::vector<db::RecordCategory>> periodicAllCategoriesProvider =
-    fw::streamProvider<std::vector<db::RecordCategory>>(QStringLiteral("periodicAllCategories"),
-                                                        &watchPeriodicCategories);
+    fw::liveProvider(QStringLiteral("periodicAllCategories"), periodicQueriesProvider,
+                     &PeriodicQueries::watchAllCategories, fw::ProviderLifetime::kept);
 const fw::Provider<PeriodStateCounts> periodicStateCountsProvider =
-    fw::streamProvider<PeriodStateCounts>(QStringLiteral("periodicStateCounts"), &watchPeriodicCounts);
+    fw::liveProvider(QStringLiteral("periodicStateCounts"), periodicQueriesProvider, &PeriodicQueries::watchStateCounts,
+                     fw::ProviderLifetime::kept);
 const fw::StreamFamily<qint64, std::vector<db::RecordPeriod>> periodicRulesByStateProvider = fw::liveFamily(
     QStringLiteral("periodicRulesByState"), periodicQueriesProvider, &PeriodicQueries::watchPeriodsByState);
 const fw::StreamFamily<qint64, std::optional<db::RecordPeriod>> periodicRuleProvider =

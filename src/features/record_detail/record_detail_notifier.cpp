@@ -8,37 +8,80 @@
 #include "domain/ledger/account_codes.h"
 #include "domain/catalog/currency_catalog.h"
 #include "domain/ledger/rate_table.h"
+#include "features/framework/live_providers.h"
 
 namespace zm::record_detail {
 
-namespace {
-
-QCoro::Task<std::shared_ptr<RecordLinkStateHub>> makeHub(fw::Ref ref)
-{
-    DatabasePtr database = co_await ref.watch(databaseProvider);
-    auto hub = std::make_shared<RecordLinkStateHub>(database);
-    co_return hub;
-}
-
-} // namespace
-
 const fw::Provider<std::shared_ptr<RecordLinkStateHub>> recordLinkStateHubProvider =
-    fw::futureProvider<std::shared_ptr<RecordLinkStateHub>>(QStringLiteral("recordLinkStateHub"), &makeHub);
+    fw::overDatabase<RecordLinkStateHub>(QStringLiteral("recordLinkStateHub"));
 
 RecordDetailNotifier::RecordDetailNotifier(QObject* parent) : fw::ScreenViewModel(parent) {}
 
 RecordDetailNotifier::~RecordDetailNotifier() = default;
 
-void RecordDetailNotifier::followInputs() { inputs().follow(recordLinkStateHubProvider); }
+void RecordDetailNotifier::followInputs()
+{
+    inputs().follow(recordLinkStateHubProvider);
+    inputs().follow(assetsProvider);
+    inputs().follow(assetBooksProvider);
+    inputs().follow(currenciesProvider);
+    followRecord();
+}
 
 void RecordDetailNotifier::inputsChanged()
 {
-    DatabasePtr db = inputs().database();
-    if (db != m_db) {
-        m_db = std::move(db);
-        subscribe();
-    }
+    m_db = inputs().database();
+    readInputs();
     onHub();
+    rebuild();
+}
+
+void RecordDetailNotifier::followRecord()
+{
+    if (m_recordId.isEmpty())
+        return;
+    inputs().followMember(QStringLiteral("record"), recordProvider(m_recordId));
+    inputs().followMember(QStringLiteral("recordTags"), recordTagsProvider(m_recordId));
+}
+
+void RecordDetailNotifier::readInputs()
+{
+    // The app-wide lists keep their last value while they reload.
+    if (auto assets = inputs().valueOf(assetsProvider))
+        m_inputs.assets = std::move(*assets);
+    if (auto bindings = inputs().valueOf(assetBooksProvider))
+        m_assetBooks = std::move(*bindings);
+    if (auto currencies = inputs().valueOf(currenciesProvider))
+        m_currencies = std::move(*currencies);
+    m_inputs.record.reset();
+    m_inputs.categories.clear();
+    m_inputs.tags.clear();
+    m_hasRecordValue = false;
+    if (!m_db || m_recordId.isEmpty())
+        return;
+    const fw::Provider<std::optional<db::LedgerRecord>> record = recordProvider(m_recordId);
+    if (std::optional<std::optional<db::LedgerRecord>> value = inputs().valueOf(record)) {
+        m_inputs.record = std::move(*value);
+        m_hasRecordValue = true;
+        m_recordFailed = false;
+    } else if (fw::ProviderContainer* c = container()) {
+        const fw::ProviderSnapshot s = c->snapshot(record, false);
+        if (s.status == fw::ProviderStatus::error) {
+            m_hasRecordValue = true;
+            if (!m_recordFailed)
+                setError(s.errorMessage);
+            m_recordFailed = true;
+        }
+    }
+    if (auto tags = inputs().valueOf(recordTagsProvider(m_recordId)))
+        m_inputs.tags = std::move(*tags);
+    const qint64 book = m_inputs.record ? m_inputs.record->accountBookId : -1;
+    if (book == -1)
+        return;
+    const fw::Provider<std::vector<db::RecordCategory>> categories = categoriesProvider(book);
+    inputs().followMember(QStringLiteral("categories"), categories);
+    if (auto rows = inputs().valueOf(categories))
+        m_inputs.categories = std::move(*rows);
 }
 
 void RecordDetailNotifier::onHub()
@@ -79,61 +122,10 @@ void RecordDetailNotifier::setRecordId(const QString& id)
     emit recordIdChanged();
     emit busyChanged();
     emit errorChanged();
+    m_recordFailed = false;
     holdLinkState();
-    subscribe();
-}
-
-void RecordDetailNotifier::subscribe()
-{
-    m_recordSub.reset();
-    m_categorySub.reset();
-    m_tagSub.reset();
-    m_inputs = RecordDetailInputs{std::nullopt, m_inputs.assets, {}, {}, m_inputs.link};
-    m_hasRecordValue = false;
-    m_bookId = -1;
-    if (!m_db || m_recordId.isEmpty()) {
-        rebuild();
-        return;
-    }
-    const QString id = m_recordId;
-    ledger::LedgerQueries queries(m_db);
-    m_recordSub = queries.watchRecord(id, m_action.guard([this](std::optional<db::LedgerRecord> record) {
-        const qint64 book = record ? record->accountBookId : -1;
-        m_inputs.record = std::move(record);
-        m_hasRecordValue = true;
-        if (book != m_bookId) {
-            m_bookId = book;
-            m_categorySub.reset();
-            m_inputs.categories.clear();
-            if (book != -1) {
-                m_categorySub = ledger::LedgerQueries(m_db).watchCategories(
-                    book, m_action.guard([this](ledger::LedgerQueries::Categories rows) {
-                        m_inputs.categories = std::move(rows);
-                        rebuild();
-                    }));
-            }
-        }
-        rebuild();
-    }),
-                                      m_action.guard([this](std::exception_ptr e) {
-                                          m_hasRecordValue = true;
-                                          setError(failureMessageOf(e));
-                                      }));
-    m_tagSub =
-        catalog::CatalogQueries(m_db).watchTagsForRecord(id, m_action.guard([this](catalog::CatalogQueries::Tags rows) {
-            m_inputs.tags = std::move(rows);
-            rebuild();
-        }));
-    if (!m_assetSub) {
-        m_assetSub = queries.watchAssets(m_action.guard([this](ledger::LedgerQueries::Assets rows) {
-            m_inputs.assets = std::move(rows);
-            rebuild();
-        }));
-        m_assetBookSub = queries.watchAssetBooks(
-            m_action.guard([this](ledger::LedgerQueries::AssetBooks rows) { m_assetBooks = std::move(rows); }));
-        m_currencySub = queries.watchCurrencies(
-            m_action.guard([this](ledger::LedgerQueries::Currencies rows) { m_currencies = std::move(rows); }));
-    }
+    followRecord();
+    readInputs();
     rebuild();
 }
 

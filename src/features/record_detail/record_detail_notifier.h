@@ -95,7 +95,11 @@ private:
     void inputsChanged() override;
     void onHub();
     void holdLinkState();
-    void subscribe();
+    // Follows the record's members (the record and its tags).
+    void followRecord();
+    // The inputs of the view from the followed providers; the record's
+    // failure becomes the error once.
+    void readInputs();
     void rebuild();
     void setBusy(bool busy);
     void setError(const QString& error);
@@ -112,13 +116,7 @@ private:
     std::shared_ptr<RecordLinkStateHub> m_hub;
 
     QString m_recordId;
-    qint64 m_bookId = -1;
-    std::unique_ptr<db::Subscription> m_recordSub;
-    std::unique_ptr<db::Subscription> m_assetSub;
-    std::unique_ptr<db::Subscription> m_assetBookSub;
-    std::unique_ptr<db::Subscription> m_currencySub;
-    std::unique_ptr<db::Subscription> m_categorySub;
-    std::unique_ptr<db::Subscription> m_tagSub;
+    bool m_recordFailed = false; // the record's read failed and its error is shown
     std::unique_ptr<RecordLinkStateHub::Hold> m_linkHold;
 
     RecordDetailInputs m_inputs;

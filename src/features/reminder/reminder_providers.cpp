@@ -17,24 +17,6 @@ QCoro::Task<std::shared_ptr<ReminderService>> makeReminderService(fw::Ref ref)
     co_return service;
 }
 
-QCoro::Task<> watchReminderItems(fw::Ref ref)
-{
-    std::shared_ptr<periodic::ReminderQueries> q = co_await ref.watch(reminderQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchReminders(fw::emitTo<std::vector<ReminderItem>>(ref), fw::failTo(ref)));
-}
-
-QCoro::Task<> watchDueSettings(fw::Ref ref)
-{
-    std::shared_ptr<ReminderService> s = co_await ref.watch(reminderServiceProvider);
-    fw::holdUntilDisposed(ref, s->watchDueReminderSettings(fw::emitTo<DueReminderSettings>(ref), fw::failTo(ref)));
-}
-
-QCoro::Task<> watchDueCounts(fw::Ref ref)
-{
-    std::shared_ptr<ReminderService> s = co_await ref.watch(reminderServiceProvider);
-    fw::holdUntilDisposed(ref, s->watchDueReminderCounts(fw::emitTo<DueReminderCounts>(ref), fw::failTo(ref)));
-}
-
 QCoro::Task<bool> readNotificationPermission(fw::Ref ref)
 {
     ReminderSchedulerPtr scheduler = co_await ref.watch(reminderSchedulerProvider);
@@ -58,11 +40,14 @@ const fw::Provider<std::shared_ptr<ReminderService>> reminderServiceProvider =
 const fw::Provider<std::shared_ptr<periodic::ReminderQueries>> reminderQueriesProvider =
     fw::overDatabase<periodic::ReminderQueries>(QStringLiteral("reminderQueries"));
 const fw::Provider<std::vector<ReminderItem>> remindersProvider =
-    fw::streamProvider<std::vector<ReminderItem>>(QStringLiteral("reminders"), watchReminderItems);
+    fw::liveProvider(QStringLiteral("reminders"), reminderQueriesProvider, &periodic::ReminderQueries::watchReminders,
+                     fw::ProviderLifetime::kept);
 const fw::Provider<DueReminderSettings> dueReminderSettingsProvider =
-    fw::streamProvider<DueReminderSettings>(QStringLiteral("dueReminderSettings"), watchDueSettings);
+    fw::liveProvider(QStringLiteral("dueReminderSettings"), reminderServiceProvider,
+                     &ReminderService::watchDueReminderSettings, fw::ProviderLifetime::kept);
 const fw::Provider<DueReminderCounts> dueReminderCountsProvider =
-    fw::streamProvider<DueReminderCounts>(QStringLiteral("dueReminderCounts"), watchDueCounts);
+    fw::liveProvider(QStringLiteral("dueReminderCounts"), reminderServiceProvider,
+                     &ReminderService::watchDueReminderCounts, fw::ProviderLifetime::kept);
 const fw::Provider<bool> reminderNotificationPermissionProvider =
     fw::futureProvider<bool>(QStringLiteral("reminderNotificationPermission"), readNotificationPermission);
 const fw::Provider<ReminderDeliveryDiagnostics> reminderDeliveryDiagnosticsProvider =

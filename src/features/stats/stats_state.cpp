@@ -48,7 +48,6 @@ const fw::Provider<StatDimension> statsHubDimensionProvider =
 const fw::Provider<TagStatsPeriodMode> tagStatsPeriodModeProvider =
     fw::stateProvider<TagStatsPeriodMode>(QStringLiteral("tagStatsPeriodMode"), TagStatsPeriodMode::all);
 const fw::Provider<qint64> tagStatsOffsetProvider = fw::stateProvider<qint64>(QStringLiteral("tagStatsOffset"), 0);
-const fw::Provider<qint64>& tagRankingsOffsetProvider = tagStatsOffsetProvider;
 const fw::Provider<StatBucket> tagRankingsBucketProvider =
     fw::stateProvider<StatBucket>(QStringLiteral("tagRankingsBucket"), StatBucket::expense);
 const fw::Provider<bool> tagRankingsRollupProvider =

@@ -63,7 +63,6 @@ extern const fw::Provider<StatDimension> statsHubDimensionProvider; // expense
 
 extern const fw::Provider<TagStatsPeriodMode> tagStatsPeriodModeProvider; // all
 extern const fw::Provider<qint64> tagStatsOffsetProvider; // 0
-extern const fw::Provider<qint64>& tagRankingsOffsetProvider; // the same provider
 extern const fw::Provider<StatBucket> tagRankingsBucketProvider; // expense
 extern const fw::Provider<bool> tagRankingsRollupProvider; // false
 

@@ -390,8 +390,6 @@ TEST_F(DataProvidersTest, AWriteToAProvidersTablesReEmitsItAndOtherWritesDoNot)
          QStringLiteral("record"), addRecord},
         {"allCategories", allCategoriesProvider(1).def, QStringLiteral("record_category"), addCategory,
          QStringLiteral("tag"), addTag},
-        {"activeCategories", activeCategoriesProvider(1).def, QStringLiteral("record_category"), addCategory,
-         QStringLiteral("asset"), addAccount},
         {"currencies", currenciesProvider.def, QStringLiteral("currency"), addCurrency, QStringLiteral("record"),
          addRecord},
         {"rateTable", rateTableProvider.def, QStringLiteral("currency"), addCurrency, QStringLiteral("asset"),

@@ -1,6 +1,6 @@
 // The record detail and receipt over a real database file: the link-state
-// streams end with their last watcher, the screen's writes, and the receipt
-// export through a fake file access.
+// streams and the record's members end with their last watcher, the
+// screen's writes, and the receipt export through a fake file access.
 #include "data/db/connection.h"
 #include "data/db/database.h"
 #include "data/ledger/ledger_service.h"
@@ -18,6 +18,8 @@
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace zm::test {
 using namespace zm::record_detail;
@@ -143,6 +145,31 @@ TEST_F(RecordDetailLiveTest, RepeatedRefundsAreNewWritesAndDeleteCloses)
     EXPECT_TRUE(deleted);
     EXPECT_EQ(vm.error(), QString());
     ASSERT_TRUE(waitUntil([&] { return vm.detailView().missing; }));
+}
+
+TEST_F(RecordDetailLiveTest, DetailsOpenedAndClosedLeaveNoRecordMemberAlive)
+{
+    QStringList ids;
+    for (int i = 0; i < 50; ++i)
+        ids << saveExpense(0, 100 + i, QStringLiteral("s%1").arg(i));
+    auto anyAlive = [&] {
+        return std::any_of(ids.begin(), ids.end(), [&](const QString& id) {
+            return container.exists(recordProvider(id).id()) || container.exists(recordTagsProvider(id).id());
+        });
+    };
+    {
+        // One detail moving through the records, as the home's pane does,
+        // releases each record it leaves.
+        RecordDetailNotifier vm;
+        vm.setContainer(&container);
+        for (const QString& id : ids) {
+            vm.setRecordId(id);
+            ASSERT_TRUE(waitUntil([&] { return !vm.loading() && vm.record() && vm.record()->recordId == id; }));
+            EXPECT_TRUE(container.exists(recordProvider(id).id()));
+        }
+    }
+    ASSERT_TRUE(waitUntil([&] { return container.isIdle(); }));
+    EXPECT_TRUE(waitUntil([&] { return !anyAlive(); }));
 }
 
 TEST_F(RecordDetailLiveTest, ViewModelsFollowAReplacedDatabase)

@@ -110,9 +110,7 @@ TEST_F(StatsProvidersTest, StartsOnTheExpenseMonthUnfilteredAndUnsmoothed)
     EXPECT_EQ(valueOf(tagStatsPeriodModeProvider), TagStatsPeriodMode::all);
     EXPECT_EQ(valueOf(tagRankingsBucketProvider), StatBucket::expense);
     EXPECT_FALSE(valueOf(tagRankingsRollupProvider));
-    // the second names reach the same state
-    container.setState(tagRankingsOffsetProvider, qint64(-2));
-    EXPECT_EQ(valueOf(tagStatsOffsetProvider), -2);
+    // the second name reaches the same state
     EXPECT_EQ(&categoryStatsPeriodModeProvider, &categoryStatsRangeKindProvider);
 
     StatsState::setGranularity(container, StatRangeKind::custom);

@@ -21,7 +21,7 @@ Item {
     function openCreate() { openEditor("/deposits/new" + (vm.filter >= 0 ? "?assetId=" + vm.filter : "")) }
     function triggerSettle() { vm.triggerSettle() }
     function openEditor(location) {
-        Router.pushDesktopModal(location, 560, 700).then(() => vm.editorClosed())
+        Router.openDialog(location).then(() => vm.editorClosed())
     }
     function openEdit(hostId, index) { openEditor("/deposits/" + hostId + "/" + index + "/edit") }
     function askDelete(hostId, index) {

@@ -142,16 +142,15 @@ FocusScope {
     }
 
     // Opens a manager screen (categories, templates, preferences) above the
-    // editor: a centred dialog of at most maxWidth x maxHeight on desktop
-    // windows, else its route as a page. The editor's live sources bring in
-    // what it changes.
-    function openManager(location, maxWidth, maxHeight) {
+    // editor: a dialog of its route's size on desktop windows, else its route
+    // as a page. The editor's live sources bring in what it changes.
+    function openManager(location) {
         if (m.saving)
             return
         if (remarkField.activeFocus)
             page.forceActiveFocus()
         if (page.desktop)
-            Router.pushDesktopModal(location, maxWidth, maxHeight)
+            Router.openDialog(location)
         else
             Router.push(location)
     }
@@ -275,11 +274,11 @@ FocusScope {
                 elide: Text.ElideRight
             }
             EditorBarButton { objectName: "editor-templates-btn"; visible: !m.progress.editing; iconName: "bookmarks_outlined"
-                              tip: "账单模板"; enabled: !m.saving; onClicked: page.openManager("/templates", 820, 720) }
+                              tip: "账单模板"; enabled: !m.saving; onClicked: page.openManager("/templates") }
             EditorBarButton { objectName: "record_editor_smart_fill_button"; visible: !m.progress.editing; iconName: "auto_awesome_rounded"
                               tip: "智能识账速填"; enabled: !m.saving; onClicked: page.openSmartQuickPrefill() }
             EditorBarButton { objectName: "editor-diy-toolbar-btn"; iconName: "tune_rounded"; tip: "记账偏好"
-                              enabled: !m.saving; onClicked: page.openManager("/settings/diy-toolbar", 760, 700) }
+                              enabled: !m.saving; onClicked: page.openManager("/settings/diy-toolbar") }
             EditorBarButton { objectName: "editor-quick-save-btn"; iconName: "check_rounded"; tip: "保存"
                               iconColor: Theme.primary; enabled: m.progress.canSubmit; onClicked: m.save() }
             Rectangle { visible: page.centred; width: 1; height: 18; color: Theme.outlineVariant
@@ -370,7 +369,7 @@ FocusScope {
                             selectedId: m.entry.parentCategoryId // qmllint disable type
                             enabled: !m.saving
                             onSelected: c => { m.selectCategory(c.id); page.focusAmount() }
-                            onManage: page.openManager("/categories", 820, 720)
+                            onManage: page.openManager("/categories")
                         }
                         TransferAccountsCard {
                             visible: m.entry.type === RecordTypes.transfer

@@ -20,7 +20,7 @@ Item {
         dialogObjectName: "desktop-tag-picker-dialog"
         onFinished: r => {
             if (r === "manage") {
-                if (Adaptive.isDesktop) Router.pushDesktopModal("/tags", 780, 700)
+                if (Adaptive.isDesktop) Router.openDialog("/tags")
                 else Router.push("/tags")
             }
             root.closed()

@@ -14,7 +14,7 @@ Item {
     objectName: "savings_page"
     property int tab: 0
 
-    function openEditor() { Router.pushDesktopModal("/savings/new", 560, 720) }
+    function openEditor() { Router.openDialog("/savings/new") }
     function openDetail(id) { Router.push("/savings/" + id) }
 
     SavingsListNotifier { id: vm } // qmllint disable property

@@ -35,7 +35,7 @@ FocusScope {
     }
 
     function openStatsAt(location) {
-        if (page.isModal) Router.pushDesktopModal(location, 860, 720)
+        if (page.isModal) Router.openDialog(location)
         else Router.push(location)
     }
     function openTagStats(tagId) { page.openStatsAt("/stats/tag/" + encodeURIComponent(tagId)) }
