@@ -79,7 +79,21 @@ QCoro::Task<account::AmountMask> computeAmountMask(fw::Ref ref)
 QCoro::Task<> watchCurrentBookId(fw::Ref ref)
 {
     std::shared_ptr<ledger::LedgerQueries> q = co_await ref.watch(queriesProvider);
-    fw::holdUntilDisposed(ref, q->watchCurrentBookId(fw::emitTo<qint64>(ref), fw::failTo(ref)));
+    // The id lives among the preferences, which every setting's write
+    // touches: only another id is a new value, so that a write of some other
+    // setting does not start every reader of the current book again.
+    auto last = std::make_shared<std::optional<qint64>>();
+    std::function<void(qint64)> onId = [ref, last](qint64 id) {
+        if (*last == id)
+            return;
+        *last = id;
+        ref.emitValue(id);
+    };
+    std::function<void(std::exception_ptr)> onError = [ref, last](std::exception_ptr e) {
+        last->reset();
+        ref.emitError(e);
+    };
+    fw::holdUntilDisposed(ref, q->watchCurrentBookId(std::move(onId), std::move(onError)));
 }
 
 QCoro::Task<> watchBooks(fw::Ref ref)
