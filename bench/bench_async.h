@@ -4,12 +4,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <QCoro/QCoroTask>
 
 #include <QThread>
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -83,6 +86,25 @@ inline void blockVoid(QCoro::Task<> task)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (failure)
         std::rethrow_exception(failure);
+}
+
+// Runs the event loop until `done` holds or `ms` pass; returns `done()`.
+// Between events the thread sleeps, as the application's loop does: a waiter
+// that polls (processEvents with a time limit never sleeps) keeps a core busy
+// that the database threads it waits for then share. A timer wakes the loop
+// every 50 ms so that the limit is seen. Objects released with deleteLater go
+// too, as in the application's loop.
+inline bool waitUntil(const std::function<bool()>& done, int ms = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    QTimer wake;
+    wake.start(50);
+    while (!done() && t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return done();
 }
 
 } // namespace zm::bench

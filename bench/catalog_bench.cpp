@@ -37,6 +37,7 @@
 #include <QUuid>
 
 #include <chrono>
+#include <limits>
 
 namespace {
 
@@ -129,11 +130,8 @@ std::shared_ptr<db::AppDatabase> openWarmBoth(const QString& path)
     return database;
 }
 
-void spinUntil(const std::function<bool()>& done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-}
+// Runs the event loop, sleeping between events, until `done` holds.
+void spinUntil(const std::function<bool()>& done) { bench::waitUntil(done, std::numeric_limits<int>::max()); }
 
 bool listHas(const categories::CategoriesNotifier& page, qint64 id)
 {

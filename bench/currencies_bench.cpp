@@ -103,15 +103,9 @@ std::shared_ptr<db::AppDatabase> openLedger()
 
 const size_t kCodes = catalog::worldCurrencyCatalog().size();
 
-// Runs the event loop until `done` holds, 30 s at most; answers `done()`.
-bool waitAtMost(const std::function<bool()>& done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+// Runs the event loop, sleeping between events, until `done` holds, 30 s at
+// most; answers `done()`.
+bool waitAtMost(const std::function<bool()>& done) { return bench::waitUntil(done, 30000); }
 
 void syncNowOurs(benchmark::State& state)
 {

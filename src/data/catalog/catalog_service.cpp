@@ -9,6 +9,7 @@
 #include "data/db/tables/account_book_table.h"
 #include "data/db/tables/installment_table.h"
 #include "data/db/tables/record_category_table.h"
+#include <QSet>
 #include "data/db/tables/record_period_table.h"
 #include "data/db/tables/record_template_table.h"
 #include "data/db/tables/tag_table.h"
@@ -553,10 +554,21 @@ Command CatalogService::reorderTagsCommand(const QList<QString>& tagIds)
     Command command;
     command.payload = Json::array({"catalog-reorder-tags-v1", ids});
     command.action = [tagIds](Connection& c, qint64) {
-        // One cached statement for every row: a drop rewrites every tag.
-        const QString sql = QStringLiteral("UPDATE tag SET sort = ?1 WHERE tag_id = ?2");
-        for (qsizetype i = 0; i < tagIds.size(); ++i)
-            c.execute(sql, {qint64(i), tagIds[i]});
+        const QSet<QString> distinct(tagIds.cbegin(), tagIds.cend());
+        if (distinct.size() == tagIds.size()) {
+            // A drop rewrites every tag: one statement gives each listed id
+            // its position in the list.
+            Json list = Json::array();
+            for (const QString& id : tagIds)
+                list.push_back(jsontext::toStd(id));
+            c.execute(QStringLiteral("UPDATE tag SET sort = j.key FROM json_each(?1) AS j WHERE tag.tag_id = j.value"),
+                      {jsontext::dump(list)});
+        } else {
+            // An id listed twice keeps its last position.
+            const QString sql = QStringLiteral("UPDATE tag SET sort = ?1 WHERE tag_id = ?2");
+            for (qsizetype i = 0; i < tagIds.size(); ++i)
+                c.execute(sql, {qint64(i), tagIds[i]});
+        }
         return QStringLiteral("ok");
     };
     return command;

@@ -21,8 +21,13 @@ QString commandPayloadText(const Json& payload)
 
 QString commandPayloadHash(const Json& payload)
 {
-    const QByteArray bytes = commandPayloadText(payload).toUtf8();
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    // The UTF-8 bytes of commandPayloadText, hashed as the writer made them:
+    // its text is valid UTF-8 (bad sequences are replaced), so a round trip
+    // through UTF-16 would give the same bytes at twice the cost.
+    const std::string text = payload.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArrayView(text.data(), qsizetype(text.size())), QCryptographicHash::Sha256);
+    return QString::fromLatin1(digest.toHex());
 }
 
 CommandKey CommandKey::of(const QString& commandId, const Json& payload)

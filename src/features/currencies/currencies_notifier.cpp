@@ -34,12 +34,16 @@ void CurrenciesNotifier::inputsChanged()
     CurrenciesListState next;
     const std::optional<std::vector<db::Currency>> currencies = inputs().valueOf(currenciesProvider);
     if (currencies) {
-        std::vector<CurrencyRow> rows = currencyRowsOf(*currencies);
+        // The settings stream and the list re-emit apart after a write:
+        // rows are built again only when the list itself changed.
+        if (!m_rowsBuiltFrom || *m_rowsBuiltFrom != *currencies) {
+            m_rows.setRows(currencyRowsOf(*currencies));
+            m_rowsBuiltFrom = *currencies;
+        }
         next.loading = false;
-        next.hasRows = !rows.empty();
-        for (const CurrencyRow& row : rows)
+        next.hasRows = !m_rows.rows().empty();
+        for (const CurrencyRow& row : m_rows.rows())
             next.codes.append(row.code);
-        m_rows.setRows(std::move(rows));
     } else {
         // A database that cannot be opened fails the list too.
         next.errorMessage = container() ? container()->snapshot(currenciesProvider, false).errorMessage : QString();

@@ -25,6 +25,7 @@
 #include <QCoro/QCoroTask>
 
 #include <optional>
+#include <vector>
 
 namespace zm::currencies {
 
@@ -129,6 +130,8 @@ private:
     QCoro::Task<> autoSyncImpl();
 
     CurrencyListModel m_rows;
+    // The list the rows were last built from.
+    std::optional<std::vector<db::Currency>> m_rowsBuiltFrom;
     CurrenciesListState m_list;
     OnlineRateCard m_card;
     std::optional<catalog::OnlineRateSettings> m_settings;

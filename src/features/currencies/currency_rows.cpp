@@ -34,6 +34,10 @@ std::vector<CurrencyRow> currencyRowsOf(const std::vector<db::Currency>& currenc
 {
     std::vector<CurrencyRow> rows;
     rows.reserve(currencies.size());
+    // A synchronisation gives every rate the same refresh time: its date is
+    // formatted once.
+    qint64 datedMs = 0;
+    QString dateText;
     for (const db::Currency& c : currencies) {
         CurrencyRow row;
         row.code = c.code;
@@ -47,9 +51,13 @@ std::vector<CurrencyRow> currencyRowsOf(const std::vector<db::Currency>& currenc
         } else {
             row.subtitle = QStringLiteral("1 ") + c.code + QStringLiteral(" = ") + shownPriceOf(c.rateToAnchor)
                 + QStringLiteral(" CNY");
-            if (c.rateRefreshTime >= 1)
-                row.subtitle += QStringLiteral(" · 更新于 ")
-                    + ui::formatDate(QDateTime::fromMSecsSinceEpoch(c.rateRefreshTime, Qt::LocalTime));
+            if (c.rateRefreshTime >= 1) {
+                if (c.rateRefreshTime != datedMs) {
+                    datedMs = c.rateRefreshTime;
+                    dateText = ui::formatDate(QDateTime::fromMSecsSinceEpoch(datedMs, Qt::LocalTime));
+                }
+                row.subtitle += QStringLiteral(" · 更新于 ") + dateText;
+            }
         }
         row.avatarText = firstGrapheme(c.symbol);
         rows.push_back(std::move(row));

@@ -70,6 +70,26 @@ QCoro::Task<account::AmountMask> computeAmountMask(fw::Ref ref)
     co_return mask;
 }
 
+QCoro::Task<> watchCurrentBookId(fw::Ref ref)
+{
+    std::shared_ptr<ledger::LedgerQueries> q = co_await ref.watch(queriesProvider);
+    // The id lives among the preferences, which every setting's write
+    // touches: only another id is a new value, so that a write of some other
+    // setting does not start every reader of the current book again.
+    auto last = std::make_shared<std::optional<qint64>>();
+    std::function<void(qint64)> onId = [ref, last](qint64 id) {
+        if (*last == id)
+            return;
+        *last = id;
+        ref.emitValue(id);
+    };
+    std::function<void(std::exception_ptr)> onError = [ref, last](std::exception_ptr e) {
+        last->reset();
+        ref.emitError(e);
+    };
+    fw::holdUntilDisposed(ref, q->watchCurrentBookId(std::move(onId), std::move(onError)));
+}
+
 QCoro::Task<> watchCurrentBook(fw::Ref ref)
 {
     std::shared_ptr<ledger::LedgerQueries> q = co_await ref.watch(queriesProvider);
@@ -375,8 +395,7 @@ const fw::Provider<account::AssetListDisplayPrefs> assetListDisplayPrefsProvider
 const fw::Provider<account::AmountMask> amountMaskProvider =
     fw::futureProvider<account::AmountMask>(QStringLiteral("amountMask"), &computeAmountMask);
 const fw::Provider<qint64> currentBookIdProvider =
-    fw::liveProvider(QStringLiteral("currentBookId"), queriesProvider, &ledger::LedgerQueries::watchCurrentBookId,
-                     fw::ProviderLifetime::kept);
+    fw::streamProvider<qint64>(QStringLiteral("currentBookId"), &watchCurrentBookId);
 const fw::Provider<std::vector<db::AccountBook>> booksProvider = fw::liveProvider(
     QStringLiteral("books"), queriesProvider, &ledger::LedgerQueries::watchBooks, fw::ProviderLifetime::kept);
 const fw::Provider<std::optional<db::AccountBook>> currentBookProvider =

@@ -111,7 +111,8 @@ catalog::TagSections TagsNotifier::shownSections() const
 
 void TagsNotifier::rebuild()
 {
-    const catalog::TagSections sections = shownSections();
+    m_sections = shownSections();
+    const catalog::TagSections& sections = m_sections;
     QHash<QString, const db::Tag*> byId;
     byId.reserve(qsizetype(m_tags.size()));
     for (const db::Tag& t : m_tags)
@@ -262,12 +263,53 @@ void TagsNotifier::moveChild(const QString& groupId, int from, int to)
 
 void TagsNotifier::move(catalog::TagList list, const QString& groupId, int from, int to)
 {
-    const std::optional<QStringList> ids = catalog::reorderedTagIds(shownSections(), list, groupId, from, to);
+    // The sections on screen are those of the last rebuild.
+    const std::optional<QStringList> ids = catalog::reorderedTagIds(m_sections, list, groupId, from, to);
     if (!ids || !container())
         return;
     m_order.set(kTagsScope, *ids);
-    rebuild();
+    // The write goes out first; the page shows the new order while the
+    // writer runs it.
     reorderAsync(*ids);
+    showMoved(list, groupId, from, to);
+}
+
+namespace {
+
+template <typename T>
+void moveItem(std::vector<T>& items, int from, int to)
+{
+    T item = std::move(items[size_t(from)]);
+    items.erase(items.begin() + from);
+    items.insert(items.begin() + to, std::move(item));
+}
+
+} // namespace
+
+void TagsNotifier::showMoved(catalog::TagList list, const QString& groupId, int from, int to)
+{
+    // The sections of the stored order are the shown ones with the one item
+    // moved, and each row stays as it was: a rebuild would give the same
+    // lists at the cost of every row.
+    switch (list) {
+    case catalog::TagList::groups:
+        moveItem(m_sections.groups, from, to);
+        m_groups.move(from, to);
+        break;
+    case catalog::TagList::standalone:
+        moveItem(m_sections.standalone, from, to);
+        m_standalone.move(from, to);
+        break;
+    case catalog::TagList::children:
+        for (size_t i = 0; i < m_sections.groups.size(); ++i) {
+            if (m_sections.groups[i].group.tagId != groupId)
+                continue;
+            moveItem(m_sections.groups[i].children, from, to);
+            m_groups[qsizetype(i)].children.move(from, to);
+        }
+        break;
+    }
+    emit listChanged();
 }
 
 QCoro::Task<> TagsNotifier::reorderAsync(QStringList ids)

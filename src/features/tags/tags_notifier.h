@@ -174,6 +174,9 @@ protected:
 private:
     void rebuild();
     void move(catalog::TagList list, const QString& groupId, int from, int to);
+    // Shows the drop (the item of `list` at `from` moved to `to`) without
+    // building the rows again.
+    void showMoved(catalog::TagList list, const QString& groupId, int from, int to);
     const db::Tag* tagOf(const QString& tagId) const;
     QStringList providerIds() const;
     catalog::TagSections shownSections() const;
@@ -184,6 +187,8 @@ private:
     QCoro::Task<> reorderAsync(QStringList ids);
 
     std::vector<db::Tag> m_tags;
+    // The sections of the last rebuild: what the page shows.
+    catalog::TagSections m_sections;
     std::map<QString, int> m_counts;
     QList<TagGroupBlock> m_groups;
     QList<TagRow> m_standalone;

@@ -48,7 +48,12 @@ TEST_F(TagTest, UpdateHideAndReorder)
     EXPECT_EQ(scalar(QStringLiteral("SELECT hidden FROM tag WHERE tag_id = ?1"), {id}), 1);
     EXPECT_FAILURE(await(service.setTagHidden(nextId(), QStringLiteral("nope"), true)), validation, "标签不存在");
     await(service.reorderTags(nextId(), {other, id, QStringLiteral("nope")}));
-    EXPECT_EQ(column(QStringLiteral("SELECT name FROM tag ORDER BY sort")), (QStringList{"b", "新名"}));
+    EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || sort FROM tag ORDER BY sort")),
+              (QStringList{"b:0", "新名:1"}));
+    // An id listed twice keeps its last position.
+    await(service.reorderTags(nextId(), {id, other, id}));
+    EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || sort FROM tag ORDER BY sort")),
+              (QStringList{"b:1", "新名:2"}));
 }
 
 TEST_F(TagTest, DeleteGroupRemovesMembersLinksAndListEntries)
