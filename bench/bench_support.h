@@ -69,26 +69,35 @@ public:
             const std::string group = name.substr(0, slash);
             const std::string role = name.substr(slash + 1);
             const double perItem = run.GetAdjustedRealTime();
-            if (role == "ours")
-                m_ours[group] = perItem;
-            else if (role == "baseline")
+            if (role == "baseline")
                 m_baseline[group] = perItem;
+            else
+                m_others[group][role] = perItem;
         }
     }
 
+    // "ratio <group> ours/baseline = x" for every group with both, and the
+    // same line for any other role run beside a baseline (floors, variants).
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        for (const auto& [group, ours] : m_ours) {
+        for (const auto& [group, roles] : m_others) {
             const auto it = m_baseline.find(group);
             if (it == m_baseline.end() || it->second <= 0)
                 continue;
-            std::printf("ratio %-48s ours/baseline = %.2f\n", group.c_str(), ours / it->second);
+            for (const auto& [role, time] : roles) {
+                if (role == "ours")
+                    std::printf("ratio %-48s ours/baseline = %.2f\n", group.c_str(), time / it->second);
+            }
+            for (const auto& [role, time] : roles) {
+                if (role != "ours")
+                    std::printf("ratio %-48s %s/baseline = %.2f\n", group.c_str(), role.c_str(), time / it->second);
+            }
         }
     }
 
 private:
-    std::map<std::string, double> m_ours;
+    std::map<std::string, std::map<std::string, double>> m_others;
     std::map<std::string, double> m_baseline;
 };
 

@@ -1,7 +1,9 @@
 // One year's category statistics and the annual report as a whole process
 // sees them, over the generated ledger of 100,000 records (the newest full
-// year, 2025), each run in a fresh child process of this executable, on the
-// two cores the benchmark runs on (as bench_trend_process):
+// year, 2025), each run in a fresh process of zm_stats_process_child (which
+// links the data layer alone and opens the file read-only, as the shell's
+// -readonly does), on the two cores the benchmark runs on (as
+// bench_trend_process):
 //  - statsFreshProcess: the child opens the file, reads book 1's statistics
 //    entries of the year and its categories and runs aggregateCategoryStats
 //    in one reader unit, then exits (ours), against the `sqlite3` shell
@@ -13,8 +15,15 @@
 //    does the same from the whole items (the record list's read), for
 //    comparison.
 //  - openCloseProcess: the child opens the database, runs one read and
-//    closes it (ours; an untimed run lists the libraries it mapped), against the shell reading the schema version of the
-//    same file (baseline). Target ≤ 1.5×.
+//    closes it (ours; an untimed run lists the libraries it mapped), against
+//    the shell reading the schema version of the same file (baseline).
+//    Target ≤ 1.5×. Beside them, for the floor of this stack, programs that
+//    do the shell's read of the schema version through the SQLite C API
+//    and nothing of ours (bench/process_floor.cpp): `floorC` a C program,
+//    `floorQtCore` the same linking Qt Core with a QCoreApplication (every
+//    program of ours has both), and `writable` our child through the
+//    application's own open (writer and reader, WAL, schema check,
+//    checkpoint). Each prints as "ratio openCloseProcess <role>/baseline".
 //  - statsPeakMemory, annualPeakMemory (annualItemsPeakMemory): the growth of the child's resident
 //    set while the read and the computation run, from a reset high-water
 //    mark, less the pages of the memory-mapped file it brought in. Target
@@ -26,14 +35,7 @@
 #include "bench_support.h"
 #include "generated_ledger.h"
 
-#include "core/failure.h"
-#include "data/db/database.h"
-#include "data/db/tables/record_category_table.h"
-#include "data/report/annual_report_queries.h"
-#include "data/stats/category_stats_queries.h"
 #include "domain/ledger/billing_period.h"
-#include "domain/report/annual_report.h"
-#include "domain/stats/category_stats.h"
 
 #include <QStandardPaths>
 
@@ -53,97 +55,9 @@ constexpr int kReportYear = 2025;
 
 ledger::BillingPeriod reportYear() { return ledger::BillingPeriod::year(kReportYear, 1); }
 
-// ---- in the child ---------------------------------------------------------------------
-
-stats::AnalyzeFilter yearFilter()
-{
-    stats::AnalyzeFilter f;
-    f.bookIds = {1};
-    f.startMs = reportYear().startMs();
-    f.endMs = reportYear().endMs();
-    f.rangeKind = stats::StatRangeKind::year;
-    return f;
-}
-
-// The number of rows of the year's statistics (bills plus rows), so the
-// work cannot be left out.
-size_t yearStatsOf(db::Connection& c)
-{
-    const stats::AnalyzeFilter f = yearFilter();
-    std::map<qint64, stats::CategoryMeta> metas;
-    for (const db::RecordCategory& row :
-         c.selectRows(db::RecordCategoriesTable(), QStringLiteral("WHERE account_book_id = 1 ORDER BY sort, id")))
-        metas.emplace(row.id, stats::categoryMetaOf(row));
-    stats::CategoryStatsOptions options;
-    options.nowMs = f.endMs;
-    const stats::CategoryStatsResult r =
-        aggregateCategoryStats(metas, f.dimension, stats::CategoryStatsQueries::readCompactStatEntries(c, f),
-                               f.includeExcludeBudget, reportYear(), f.rangeKind, options);
-    return r.bills.size() + r.rows.size();
-}
-
-// The number of records the annual report counted, computed from the
-// compact entries (what the report's stream reads).
-size_t annualReportOf(db::Connection& c)
-{
-    const report::AnnualReportQueries::Entries entries =
-        report::AnnualReportQueries::readAnnualEntries(c, std::nullopt, reportYear().startMs(), reportYear().endMs());
-    const report::AnnualReportResult r =
-        computeAnnualReport(std::span<const report::AnnualEntry>(entries), 1, kReportYear);
-    return static_cast<size_t>(r.incomeCount + r.expenseCount);
-}
-
-// The same from the whole items (the record list's read), for comparison.
-size_t annualReportOfItems(db::Connection& c)
-{
-    const report::AnnualReportQueries::Items items =
-        report::AnnualReportQueries::readAnnualRecords(c, std::nullopt, reportYear().startMs(), reportYear().endMs());
-    const report::AnnualReportResult r = computeAnnualReport(items, 1, kReportYear);
-    return static_cast<size_t>(r.incomeCount + r.expenseCount);
-}
-
-size_t schemaVersionOf(db::Connection& c) { return c.select(QStringLiteral("PRAGMA schema_version")).size(); }
-
-// The child's work for `mode` over `file`; prints one line and returns the
-// exit code (0 when the work gave rows).
-int runChild(const QString& mode, const QString& file)
-{
-    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(file);
-    if (mode.startsWith(QLatin1String("--open-close"))) {
-        const size_t rows = bench::block(database->read(schemaVersionOf));
-        // The listing reads /proc/self/maps: only the untimed run does it.
-        if (mode == QLatin1String("--open-close-libraries")) {
-            const QSet<QString> libraries = bench::loadedLibraries();
-            const bool network = std::any_of(libraries.begin(), libraries.end(), [](const QString& l) {
-                return l.startsWith(QLatin1String("libQt6Network"));
-            });
-            std::printf("%lld %d\n", static_cast<long long>(libraries.size()), network ? 1 : 0);
-        }
-        bench::blockVoid(database->close());
-        return rows > 0 ? 0 : 1;
-    }
-    const bool stats = mode.startsWith(QLatin1String("--stats"));
-    const bool items = mode.startsWith(QLatin1String("--annual-items"));
-    const bool memory = mode.endsWith(QLatin1String("-memory"));
-    if (memory) // the reader connection opened and warm before the mark
-        bench::block(database->read(schemaVersionOf));
-    const qint64 before = bench::statusBytes("VmRSS");
-    const qint64 fileBefore = bench::mappedFileBytes();
-    bench::resetPeak();
-    const size_t rows = stats ? bench::block(database->read(yearStatsOf))
-        : items               ? bench::block(database->read(annualReportOfItems))
-                              : bench::block(database->read(annualReportOf));
-    // Pages of the memory-mapped file stay resident once read: what they
-    // grew by is the file, not memory the work allocated.
-    const qint64 peak = bench::statusBytes("VmHWM") - before - (bench::mappedFileBytes() - fileBefore);
-    std::printf("%lld %zu\n", static_cast<long long>(memory ? peak : 0), rows);
-    bench::blockVoid(database->close());
-    return rows > 0 ? 0 : 1;
-}
-
-// ---- in the benchmark process -----------------------------------------------------------
-
-QString selfPath;
+const QString kChild = QStringLiteral(ZM_STATS_PROCESS_CHILD);
+const QString kFloorC = QStringLiteral(ZM_PROCESS_FLOOR_C);
+const QString kFloorQtCore = QStringLiteral(ZM_PROCESS_FLOOR_QT);
 
 const QString kStatsColumns = QStringLiteral(
     "record_id, type, sub_type, money_minor, discount_minor, record_cat_id, record_time, create_date, asset_id, "
@@ -165,7 +79,7 @@ void timeShell(benchmark::State& state, const QString& sql)
 
 void statsOurs(benchmark::State& state)
 {
-    bench::timeProcess(state, selfPath, {QStringLiteral("--stats-once"), bench::generatedLedgerFile()});
+    bench::timeProcess(state, kChild, {QStringLiteral("--stats-once"), bench::generatedLedgerFile()});
 }
 BENCHMARK(statsOurs)->Name("statsFreshProcess/ours")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -187,7 +101,7 @@ BENCHMARK(statsBaseline)
 
 void annualOurs(benchmark::State& state)
 {
-    bench::timeProcess(state, selfPath, {QStringLiteral("--annual-once"), bench::generatedLedgerFile()});
+    bench::timeProcess(state, kChild, {QStringLiteral("--annual-once"), bench::generatedLedgerFile()});
 }
 BENCHMARK(annualOurs)->Name("annualFreshProcess/ours")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -219,7 +133,7 @@ BENCHMARK(annualBaseline)
 // compact entries, against the same shell run.
 void annualItemsOurs(benchmark::State& state)
 {
-    bench::timeProcess(state, selfPath, {QStringLiteral("--annual-items-once"), bench::generatedLedgerFile()});
+    bench::timeProcess(state, kChild, {QStringLiteral("--annual-items-once"), bench::generatedLedgerFile()});
 }
 BENCHMARK(annualItemsOurs)
     ->Name("annualItemsFreshProcess/ours")
@@ -236,9 +150,9 @@ std::map<std::string, std::string> closingLines;
 
 void openCloseOurs(benchmark::State& state)
 {
-    bench::timeProcess(state, selfPath, {QStringLiteral("--open-close"), bench::generatedLedgerFile()});
+    bench::timeProcess(state, kChild, {QStringLiteral("--open-close"), bench::generatedLedgerFile()});
     const bench::ProcessRun run =
-        bench::runToEnd(selfPath, {QStringLiteral("--open-close-libraries"), bench::generatedLedgerFile()});
+        bench::runToEnd(kChild, {QStringLiteral("--open-close-libraries"), bench::generatedLedgerFile()});
     if (run.output) {
         const QList<QByteArray> fields = run.output->trimmed().split(' ');
         closingLines["libraries"] =
@@ -255,12 +169,39 @@ BENCHMARK(openCloseBaseline)
     ->UseManualTime()
     ->Iterations(5);
 
+void openCloseWritable(benchmark::State& state)
+{
+    bench::timeProcess(state, kChild, {QStringLiteral("--open-close-writable"), bench::generatedLedgerFile()});
+}
+BENCHMARK(openCloseWritable)
+    ->Name("openCloseProcess/writable")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+
+void openCloseFloorC(benchmark::State& state) { bench::timeProcess(state, kFloorC, {bench::generatedLedgerFile()}); }
+BENCHMARK(openCloseFloorC)
+    ->Name("openCloseProcess/floorC")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+
+void openCloseFloorQtCore(benchmark::State& state)
+{
+    bench::timeProcess(state, kFloorQtCore, {bench::generatedLedgerFile()});
+}
+BENCHMARK(openCloseFloorQtCore)
+    ->Name("openCloseProcess/floorQtCore")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+
 // The smallest growth of five children run with `mode`, in MiB.
 void peakOf(benchmark::State& state, const char* mode, const std::string& name)
 {
     double smallest = -1;
     for (auto _ : state) {
-        const bench::ProcessRun run = bench::runToEnd(selfPath, {QLatin1String(mode), bench::generatedLedgerFile()});
+        const bench::ProcessRun run = bench::runToEnd(kChild, {QLatin1String(mode), bench::generatedLedgerFile()});
         if (!run.output) {
             state.SkipWithError(("the child failed: " + run.failure).c_str());
             return;
@@ -290,19 +231,7 @@ BENCHMARK(annualItemsPeak)->Name("annualItemsPeakMemory")->UseManualTime()->Iter
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc == 3 && std::strncmp(argv[1], "--", 2) == 0 && std::strcmp(argv[1], "--benchmark_filter") != 0) {
-        const QString mode = QString::fromLocal8Bit(argv[1]);
-        static const QStringList kModes{
-            QStringLiteral("--stats-once"),        QStringLiteral("--stats-memory"),
-            QStringLiteral("--annual-once"),       QStringLiteral("--annual-memory"),
-            QStringLiteral("--annual-items-once"), QStringLiteral("--annual-items-memory"),
-            QStringLiteral("--open-close"),        QStringLiteral("--open-close-libraries")};
-        if (kModes.contains(mode)) {
-            return bench::runChildStep([&] { return runChild(mode, QString::fromLocal8Bit(argv[2])); });
-        }
-    }
     bench::pinToTwoCores();
-    selfPath = QCoreApplication::applicationFilePath();
     ::benchmark::Initialize(&argc, argv);
     zm::bench::RatioReporter reporter;
     ::benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,5 +1,6 @@
 #include "data/backup/zip_archive.h"
 
+#include "core/sha256.h"
 #include "domain/backup/archive_paths.h"
 
 #include <QDate>
@@ -10,7 +11,6 @@
 #include <QThread>
 #include <QTime>
 
-#include <openssl/evp.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -632,38 +632,9 @@ void ZipDeflateStream::deflateLoop()
     }
 }
 
-namespace {
-
-// An incremental SHA-256 over libcrypto, which uses the processor's SHA
-// instructions where there are some.
-class Sha256 {
-public:
-    Sha256() : m_context(EVP_MD_CTX_new())
-    {
-        if (!m_context || EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr) != 1)
-            throw std::bad_alloc();
-    }
-    ~Sha256() { EVP_MD_CTX_free(m_context); }
-    Sha256(const Sha256&) = delete;
-    Sha256& operator=(const Sha256&) = delete;
-    void addData(QByteArrayView bytes) { EVP_DigestUpdate(m_context, bytes.data(), static_cast<size_t>(bytes.size())); }
-    QByteArray result()
-    {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        EVP_DigestFinal_ex(m_context, digest, &length);
-        return QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length));
-    }
-
-private:
-    EVP_MD_CTX* m_context;
-};
-
-} // namespace
-
 void ZipDeflateStream::hashLoop()
 {
-    std::optional<Sha256> made;
+    std::optional<crypto::Sha256> made;
     try {
         made.emplace();
     } catch (...) {
@@ -675,7 +646,7 @@ void ZipDeflateStream::hashLoop()
         m_wake.notify_all();
         return;
     }
-    Sha256& hash = *made;
+    crypto::Sha256& hash = *made;
     for (;;) {
         Piece* piece = nullptr;
         {
@@ -704,7 +675,7 @@ ZipEntry ZipDeflateStream::finish(const QString& name)
     commit();
     if (m_pieces.empty()) {
         // One piece at most: compressed here, as encode() compresses it.
-        Sha256 hash;
+        crypto::Sha256 hash;
         hash.addData(m_text);
         m_sha256 = hash.result();
         if (m_text.isEmpty())

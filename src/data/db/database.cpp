@@ -71,6 +71,13 @@ AppDatabase::AppDatabase(const QString& file, DatabaseOptions options)
     std::function<qint64()> clock = m_clock;
     m_doneNotifier = std::make_unique<QSocketNotifier>(m_done.wakeDescriptor(), QSocketNotifier::Read);
     connect(m_doneNotifier.get(), &QSocketNotifier::activated, this, &AppDatabase::drainCompletions);
+    if (options.readOnly) {
+        m_reader = std::make_unique<DatabaseWorker>(
+            std::make_unique<Connection>(
+                m_file, m_tracker, [](Connection& c) { checkSchemaReadOnly(c); }, Connection::Access::readOnly),
+            m_done);
+        return;
+    }
     m_writer = std::make_unique<DatabaseWorker>(
         std::make_unique<Connection>(m_file, m_tracker, [clock, seed](Connection& c) { checkSchema(c, clock, seed); }),
         m_done);
@@ -84,12 +91,16 @@ AppDatabase::~AppDatabase()
     // Every unit in flight holds the object, so none is left to come back.
     // The reader closes first: the writer, closing last, checkpoints the log.
     m_reader->stop();
-    m_writer->stop();
+    if (m_writer)
+        m_writer->stop();
 }
 
 void AppDatabase::postUnit(UnitNode& node, bool isRead, DatabaseWorker* target)
 {
-    DatabaseWorker* worker = target ? target : (isRead && m_writerOpen ? m_reader.get() : m_writer.get());
+    DatabaseWorker* worker = target ? target
+        : !m_writer                 ? m_reader.get()
+        : isRead && m_writerOpen    ? m_reader.get()
+                                    : m_writer.get();
     node.onWriter = worker == m_writer.get();
     if (!worker->post(&node)) {
         node.execute(node, nullptr);
@@ -336,13 +347,16 @@ QCoro::Task<> AppDatabase::close()
     try {
         QCoro::Task<> closingReader = runUnit(closeConnection, UnitKind::close, m_reader.get());
         co_await std::move(closingReader);
-        QCoro::Task<> closingWriter = runUnit(closeConnection, UnitKind::close, m_writer.get());
-        co_await std::move(closingWriter);
+        if (m_writer) {
+            QCoro::Task<> closingWriter = runUnit(closeConnection, UnitKind::close, m_writer.get());
+            co_await std::move(closingWriter);
+        }
     } catch (...) {
         error = std::current_exception();
     }
     self->m_reader->stop();
-    self->m_writer->stop();
+    if (self->m_writer)
+        self->m_writer->stop();
     self->m_watches.clear();
     if (error)
         std::rethrow_exception(error);
@@ -353,7 +367,8 @@ void AppDatabase::closeNow()
     ZM_ASSERT_OWNER_THREAD(this, "AppDatabase::closeNow");
     m_closed = true;
     m_reader->stop();
-    m_writer->stop();
+    if (m_writer)
+        m_writer->stop();
 }
 
 QCoro::Task<std::shared_ptr<AppDatabase>> openAppDatabase()

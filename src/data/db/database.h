@@ -84,6 +84,12 @@ struct DatabaseOptions {
     std::function<qint64()> clock;
     // The seed of a new file; defaults to seedDefaults.
     SeedFunction seed;
+    // One read-only connection on one database thread for every unit, for
+    // processes that only read (tools): no writer, no switch to WAL, no
+    // schema work beyond checkSchemaReadOnly, no checkpoint on close. A
+    // write or run unit fails as SQLite refuses a write on a read-only
+    // connection.
+    bool readOnly = false;
 };
 
 // Cancels a subscription (watch query, replace listener) when destroyed.
@@ -125,8 +131,9 @@ using UnitResult = std::invoke_result_t<F&, Connection&>;
 class AppDatabase : public QObject, public std::enable_shared_from_this<AppDatabase> {
     Q_OBJECT
 public:
-    // Builds the object over a writer and a reader connection on `file`;
-    // nothing opens the file before the first unit. Own it by a shared_ptr.
+    // Builds the object over a writer and a reader connection on `file`
+    // (the reader alone with `options.readOnly`); nothing opens the file
+    // before the first unit. Own it by a shared_ptr.
     explicit AppDatabase(const QString& file, DatabaseOptions options = {});
     ~AppDatabase() override;
 
@@ -415,7 +422,7 @@ private:
     std::shared_ptr<WriteGenerationTracker> m_tracker;
     CompletionQueue m_done;
     std::unique_ptr<QSocketNotifier> m_doneNotifier; // wakes this thread for m_done
-    std::unique_ptr<DatabaseWorker> m_writer;
+    std::unique_ptr<DatabaseWorker> m_writer; // null for a read-only database
     std::unique_ptr<DatabaseWorker> m_reader;
     bool m_writerOpen = false; // the writer has opened the file and checked the schema
     qint64 m_replaceGeneration = 0;

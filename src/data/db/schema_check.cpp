@@ -103,4 +103,13 @@ void checkSchema(Connection& db, const std::function<qint64()>& clock, const See
     }
 }
 
+void checkSchemaReadOnly(Connection& db)
+{
+    const qint64 version = storedVersion(db);
+    if (version == kSchemaVersion)
+        return;
+    refuseOtherVersion(version);
+    throw TextError(Failure(FailureCode::storageUnavailable, QString()).toText());
+}
+
 } // namespace zm::db

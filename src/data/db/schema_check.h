@@ -22,6 +22,12 @@ using SeedFunction = std::function<void(Connection&, qint64 createdAtMs)>;
 // the file. A Failure raised by the creation step leaves as its text form.
 void checkSchema(Connection& db, const std::function<qint64()>& clock, const SeedFunction& seed);
 
+// The check of a read-only open (DatabaseOptions::readOnly), which never
+// writes: version 1 passes; above 1 and any other version but 0 fail as
+// checkSchema fails; 0 (a file nobody has created yet) throws
+// TextError("ZORVELMOOR_FAILURE:storageUnavailable").
+void checkSchemaReadOnly(Connection& db);
+
 // The creation step: in ONE transaction, every entity of allSchemaEntities()
 // in order, then the seed with `clock()` read once, then user_version = 1.
 // When any of it fails nothing is kept: the file stays empty at version 0

@@ -41,6 +41,10 @@ struct RelationsOfRelInfo {
 // none as `bad` says.
 std::optional<CurrencySnapshot> snapshotOfExtraInfoCell(const db::RowCursor& row, int position, BadSideData bad);
 RecordRelations relationsOfRelInfoCell(const db::RowCursor& row, int position, BadSideData bad);
+// The links of the rel_info cell at `position` as far as refunds and
+// reimbursements go (billLinksOfRelInfoUtf8): for reads whose rules use no
+// other link. Fails as relationsOfRelInfoCell fails.
+RecordRelations billLinksOfRelInfoCell(const db::RowCursor& row, int position, BadSideData bad);
 // Fails as relationsOfRelInfoCell fails under BadSideData::refuse, without
 // building the links (checkRelInfoUtf8): for reads that use no link but
 // must refuse a record whose links are unreadable.

@@ -102,6 +102,13 @@ RecordRelations relationsOfRelInfoCell(const db::RowCursor& row, int position, B
     return relationsOfRelInfo(sideCellText(row, position, db::RecordsTable::k_relInfo), bad);
 }
 
+RecordRelations billLinksOfRelInfoCell(const db::RowCursor& row, int position, BadSideData bad)
+{
+    if (holdsBytes(row, position))
+        return billLinksOfRelInfoUtf8(row.utf8(position), bad);
+    return relationsOfRelInfo(sideCellText(row, position, db::RecordsTable::k_relInfo), bad);
+}
+
 void checkRelInfoCell(const db::RowCursor& row, int position)
 {
     if (holdsBytes(row, position))

@@ -63,7 +63,7 @@ struct StatEntryRead {
         constexpr int side = StatEntryColumns::columnCount();
         out.curr = ledger::snapshotOfExtraInfoCell(row, side, ledger::BadSideData::refuse);
         out.relations =
-            ledger::SharedRelations(ledger::relationsOfRelInfoCell(row, side + 1, ledger::BadSideData::refuse));
+            ledger::SharedRelations(ledger::billLinksOfRelInfoCell(row, side + 1, ledger::BadSideData::refuse));
     }
 };
 

@@ -1,12 +1,10 @@
 #include "domain/backup/archive_paths.h"
 
 #include "core/failure.h"
+#include "core/sha256.h"
 
-#include <QCryptographicHash>
 #include <QList>
 #include <QStringView>
-
-#include <openssl/evp.h>
 
 namespace zm::backup {
 
@@ -41,16 +39,6 @@ QString normalizeAttachmentArchivePath(const QString& path)
     return validateZipEntryPath(prefixed);
 }
 
-QString sha256Hex(const QByteArray& bytes)
-{
-    // libcrypto's SHA-256 uses the processor's SHA instructions: a
-    // database.json of 50 MB hashes in about 30 ms instead of 300 ms.
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.constData(), static_cast<size_t>(bytes.size()), digest, &length, EVP_sha256(), nullptr) != 1
-        || length != 32)
-        return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-    return QString::fromLatin1(QByteArray::fromRawData(reinterpret_cast<const char*>(digest), 32).toHex());
-}
+QString sha256Hex(const QByteArray& bytes) { return QString::fromLatin1(crypto::sha256(bytes).toHex()); }
 
 } // namespace zm::backup

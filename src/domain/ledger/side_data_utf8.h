@@ -16,6 +16,13 @@ namespace zm::ledger {
 std::optional<CurrencySnapshot> currencyOfExtraInfoUtf8(QByteArrayView extraInfo, BadSideData bad);
 RecordRelations relationsOfRelInfoUtf8(QByteArrayView relInfo, BadSideData bad);
 
+// The refund and reimbursement links of rel_info bytes, for reads that use
+// no other link: what relationsOfRelInfoUtf8 gives as far as refunds() and
+// reimbursements() go. Bytes that cannot name either kind are not parsed,
+// only checked as checkRelInfoUtf8 checks them under BadSideData::refuse,
+// and give empty relations. Fails as relationsOfRelInfoUtf8 fails.
+RecordRelations billLinksOfRelInfoUtf8(QByteArrayView relInfo, BadSideData bad);
+
 // Fails as relationsOfRelInfoUtf8 fails under BadSideData::refuse, and
 // builds nothing: a stored JSON object is only checked, any other text
 // takes the parsing path for its failure (or its result).

@@ -2,10 +2,9 @@
 
 #include "core/failure.h"
 #include "core/json_text.h"
+#include "core/sha256.h"
 
 #include <QRandomGenerator>
-
-#include <openssl/evp.h>
 
 #include <algorithm>
 
@@ -241,11 +240,8 @@ QByteArray derivePinHashBytes(int iterations, const QString& pin, const QByteArr
     if (salt.size() < kPinSaltBytes)
         throw Failure(FailureCode::validation, QStringLiteral("密码盐长度必须不少于 16 字节"));
     const QByteArray password = pin.toUtf8();
-    QByteArray key(kPinHashBytes, Qt::Uninitialized);
-    const int ok = PKCS5_PBKDF2_HMAC(
-        password.constData(), int(password.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
-        int(salt.size()), iterations, EVP_sha256(), kPinHashBytes, reinterpret_cast<unsigned char*>(key.data()));
-    if (ok != 1)
+    const QByteArray key = crypto::pbkdf2HmacSha256(password, salt, iterations, kPinHashBytes);
+    if (key.size() != kPinHashBytes)
         throw Failure(FailureCode::validation, QStringLiteral("密码哈希计算失败"));
     return key;
 }

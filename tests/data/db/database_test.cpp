@@ -107,6 +107,63 @@ TEST_F(DatabaseTest, NewerFileIsRefusedUntouchedThroughTheWorker)
     EXPECT_EQ(test::fileSha256(path), before);
 }
 
+// A read-only database: one connection that sees what the writer committed,
+// refuses writes, leaves the file's bytes alone and refuses files of another
+// version (and files nobody created) without touching them.
+TEST_F(DatabaseTest, ReadOnlyOpenReadsRefusesWritesAndOtherVersions)
+{
+    prepareGadgets();
+    test::await(db->write([](Connection& c) {
+        return c.insert(GadgetsTable(), GadgetsCompanion{.name = QStringLiteral("a"), .amountMinor = 1});
+    }));
+    test::await(db->close());
+    const QByteArray before = test::fileSha256(path);
+    auto reader = openDatabaseFile(path, DatabaseOptions{.clock = {}, .seed = {}, .readOnly = true});
+    EXPECT_EQ(test::await(reader->read([](Connection& c) { return c.selectRows(GadgetsTable()).size(); })), 1u);
+    const Failure refused = test::failureOf([&] {
+        test::await(reader->write([](Connection& c) {
+            return c.insert(GadgetsTable(), GadgetsCompanion{.name = QStringLiteral("b"), .amountMinor = 2});
+        }));
+    });
+    EXPECT_NE(refused.code(), FailureCode::validation);
+    EXPECT_EQ(test::await(reader->read([](Connection& c) { return c.selectRows(GadgetsTable()).size(); })), 1u);
+    test::await(reader->close());
+    EXPECT_EQ(test::fileSha256(path), before);
+
+    struct Case {
+        const char* name;
+        const char* setup; // run on a fresh file; none: the file is not there
+        FailureCode code;
+    };
+    const Case cases[] = {
+        {"newer", "CREATE TABLE t (x); PRAGMA user_version = 2;", FailureCode::upgradeRequired},
+        {"unknown", "CREATE TABLE t (x); PRAGMA user_version = -3;", FailureCode::migrationFailed},
+        {"never created", "CREATE TABLE t (x);", FailureCode::storageUnavailable},
+        {"absent", nullptr, FailureCode::storageUnavailable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.file(QString::fromLatin1(c.name) + QStringLiteral(".sqlite"));
+        if (c.setup) {
+            sqlite3* raw = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &raw), SQLITE_OK);
+            sqlite3_exec(raw, c.setup, nullptr, nullptr, nullptr);
+            sqlite3_close(raw);
+        }
+        const QByteArray bytes = c.setup ? test::fileSha256(file) : QByteArray();
+        auto other = openDatabaseFile(file, DatabaseOptions{.clock = {}, .seed = {}, .readOnly = true});
+        const Failure f = test::failureOf([&] {
+            test::await(other->read([](Connection& x) { return x.select(QStringLiteral("SELECT 1")).size(); }));
+        });
+        EXPECT_EQ(f.code(), c.code);
+        test::await(other->close());
+        if (c.setup)
+            EXPECT_EQ(test::fileSha256(file), bytes);
+        else
+            EXPECT_FALSE(QFile::exists(file));
+    }
+}
+
 TEST_F(DatabaseTest, FailureFromABodyArrivesUnchangedAndRollsBack)
 {
     prepareGadgets();
