@@ -212,10 +212,7 @@ QString SavingsDetailNotifier::cumulativePreview(const QString& targetText) cons
     }
 }
 
-BigInt SavingsDetailNotifier::parseDepositMinor(const QString& text)
-{
-    return Money::parse(text.trimmed(), QStringLiteral("CNY"), RoundingMode::halfUp).storageMinor();
-}
+BigInt SavingsDetailNotifier::parseDepositMinor(const QString& text) { return parseSavingsDepositMinor(text); }
 
 qint64 SavingsDetailNotifier::slotCheckInTime(const LocalCalendarDate& slotDate, qint64 nowMs)
 {
@@ -296,42 +293,37 @@ QCoro::Task<bool> SavingsDetailNotifier::runDialog(std::function<QCoro::Task<>(s
 QCoro::Task<bool> SavingsDetailNotifier::submitSlotCheckInAsync(int index, QString amountText, QString remark,
                                                                 qint64 nowMs)
 {
-    const qint64 planId = m_planId;
     std::optional<LocalCalendarDate> slotDate;
     if (m_view && index >= 0 && size_t(index) < m_view->schedule.scheduleSlots.size())
         slotDate = m_view->schedule.scheduleSlots[size_t(index)].slot.date;
-    std::function<QCoro::Task<>(std::shared_ptr<SavingsService>)> write =
-        [this, planId, slotDate, amountText, remark, nowMs](std::shared_ptr<SavingsService> s) -> QCoro::Task<> {
-        if (!slotDate)
-            throw Failure(FailureCode::conflict, kSavingsPlanMissingMessage);
-        const BigInt amount = parseDepositMinor(amountText);
-        if (amount <= 0)
-            throwValidation(kSavingsAmountPositiveMessage);
-        const qint64 at = slotCheckInTime(*slotDate, nowMs);
-        m_lastCommandId = fw::freshUuid();
-        co_await s->checkIn(m_lastCommandId, planId, at, remark.trimmed(), amount, std::nullopt);
-    };
-    const bool ok = co_await runDialog(std::move(write));
+    SavingsCheckInOutcome outcome = slotCheckInOf({amountText, remark}, slotDate, nowMs);
+    QCoro::Task<bool> submit = submitCheckIn(std::move(outcome));
+    const bool ok = co_await std::move(submit);
     co_return ok;
 }
 
 QCoro::Task<bool> SavingsDetailNotifier::submitFreeCheckInAsync(bool cumulative, QString amountText, QString remark,
                                                                 qint64 nowMs)
 {
+    SavingsCheckInOutcome outcome = freeCheckInOf({amountText, remark}, cumulative, nowMs);
+    QCoro::Task<bool> submit = submitCheckIn(std::move(outcome));
+    const bool ok = co_await std::move(submit);
+    co_return ok;
+}
+
+QCoro::Task<bool> SavingsDetailNotifier::submitCheckIn(SavingsCheckInOutcome outcome)
+{
     const qint64 planId = m_planId;
     std::function<QCoro::Task<>(std::shared_ptr<SavingsService>)> write =
-        [this, planId, cumulative, amountText, remark, nowMs](std::shared_ptr<SavingsService> s) -> QCoro::Task<> {
-        const BigInt value = parseDepositMinor(amountText);
-        std::optional<BigInt> amount;
-        std::optional<BigInt> target;
-        if (cumulative)
-            target = value;
-        else
-            amount = value;
+        [this, planId, outcome](std::shared_ptr<SavingsService> s) -> QCoro::Task<> {
+        if (!outcome.isCheckIn())
+            throw Failure(outcome.code, outcome.message);
+        const SavingsCheckIn& c = *outcome.checkIn;
         m_lastCommandId = fw::freshUuid();
-        co_await s->checkIn(m_lastCommandId, planId, nowMs, remark.trimmed(), amount, target);
+        co_await s->checkIn(m_lastCommandId, planId, c.atMs, c.remark, c.amount, c.target);
     };
-    const bool ok = co_await runDialog(std::move(write));
+    QCoro::Task<bool> run = runDialog(std::move(write));
+    const bool ok = co_await std::move(run);
     co_return ok;
 }
 
