@@ -460,7 +460,7 @@ QVariantMap AccountDetailNotifier::buildHeader() const
             // Without a usable rate the amount would read as CNY unconverted:
             // leave the line out instead.
             if (hide)
-                facts << fact(QStringLiteral("折合 CNY ***"));
+                facts << fact(QStringLiteral("折合 CNY ") + ui::maskedText());
             else if (rates.hasValidPositiveRate(*currency))
                 facts << fact(QStringLiteral("折合 CNY ")
                               + plain(rates.convert(a.balanceMinor, *currency, ledger::kAnchorCurrency)));
