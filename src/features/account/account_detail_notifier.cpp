@@ -204,7 +204,6 @@ void AccountDetailNotifier::followInputs()
     inputs().follow(assetsProvider);
     inputs().follow(crossBookCategoriesProvider);
     inputs().follow(rateTableProvider);
-    inputs().follow(assetListDisplayPrefsProvider);
     inputs().follow(diyToolbarConfigProvider);
 }
 
@@ -281,9 +280,8 @@ bool AccountDetailNotifier::limitMasked() const
     std::vector<OverviewAccount> overview;
     for (const db::Asset& a : *accounts)
         overview.push_back(overviewAccountOf(a));
-    const AssetListDisplayPrefs prefs =
-        inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
-    return propagateSharedCreditPoolMaskedAssetIds(overview, prefs.hiddenAmountAssetIdSet()).contains(m_account->id);
+    const AmountMask mask = inputs().amountMask().value_or(AmountMask());
+    return propagateSharedCreditPoolMaskedAssetIds(overview, mask.hiddenAccountIds).contains(m_account->id);
 }
 
 QString AccountDetailNotifier::collapsedPill() const
