@@ -123,7 +123,8 @@ void SavingsListNotifier::inputsChanged()
             mask.hiddenAccountIds.insert(a.id);
     }
     const auto symbols = savingsCurrencySymbols(currencies);
-    const LocalCalendarDate today = LocalCalendarDate::fromDateTime(QDateTime::currentDateTime());
+    const QDate localToday = inputs().localDate();
+    const LocalCalendarDate today(localToday.year(), localToday.month(), localToday.day());
     auto cardsOf = [&](const std::vector<db::MoneySavePlan>& plans, bool* anyMasked) {
         QVariantList out;
         for (const db::MoneySavePlan& plan : plans) {
