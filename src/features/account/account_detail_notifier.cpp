@@ -204,7 +204,6 @@ void AccountDetailNotifier::followInputs()
     inputs().follow(assetsProvider);
     inputs().follow(crossBookCategoriesProvider);
     inputs().follow(rateTableProvider);
-    inputs().follow(assetListDisplayPrefsProvider);
     inputs().follow(diyToolbarConfigProvider);
 }
 
@@ -281,9 +280,8 @@ bool AccountDetailNotifier::limitMasked() const
     std::vector<OverviewAccount> overview;
     for (const db::Asset& a : *accounts)
         overview.push_back(overviewAccountOf(a));
-    const AssetListDisplayPrefs prefs =
-        inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
-    return propagateSharedCreditPoolMaskedAssetIds(overview, prefs.hiddenAmountAssetIdSet()).contains(m_account->id);
+    const AmountMask mask = inputs().amountMask().value_or(AmountMask());
+    return propagateSharedCreditPoolMaskedAssetIds(overview, mask.hiddenAccountIds).contains(m_account->id);
 }
 
 QString AccountDetailNotifier::collapsedPill() const
@@ -460,7 +458,7 @@ QVariantMap AccountDetailNotifier::buildHeader() const
             // Without a usable rate the amount would read as CNY unconverted:
             // leave the line out instead.
             if (hide)
-                facts << fact(QStringLiteral("折合 CNY ***"));
+                facts << fact(QStringLiteral("折合 CNY ") + ui::maskedText());
             else if (rates.hasValidPositiveRate(*currency))
                 facts << fact(QStringLiteral("折合 CNY ")
                               + plain(rates.convert(a.balanceMinor, *currency, ledger::kAnchorCurrency)));

@@ -216,20 +216,21 @@ std::optional<CreditCardListSummary> AssetListNotifier::summaryOf(const db::Asse
 
 bool AssetListNotifier::isFoldedAway(const db::Asset& asset, const AssetListDisplayPrefs& prefs, bool debtSection) const
 {
-    const bool hidden = prefs.hiddenAmountAssetIds().contains(asset.id);
+    const bool hidden = m_shownMask.hiddenAccountIds.contains(asset.id);
     return isZeroIdleAccount(accountListRowOf(asset), summaryOf(asset), hidden,
                              debtSection || asset.type == ledger::kLoanAccountType);
 }
 
 QString AssetListNotifier::subtotalOf(const std::vector<db::Asset>& accounts, const AssetListDisplayPrefs& prefs) const
 {
-    return formatAssetGroupSubtotal(overviewAccountsOf(accounts), prefs.hiddenAmountAssetIdSet(), hideAll(), m_rates);
+    return formatAssetGroupSubtotal(overviewAccountsOf(accounts), m_shownMask.hiddenAccountIds, m_shownMask.hideAll,
+                                    m_rates);
 }
 
 QVariantMap AssetListNotifier::buildHeader(const AssetListDisplayPrefs& prefs) const
 {
-    const bool masked = shouldMaskAssetOverviewSummary(overviewAccountsOf(m_bookAssets), prefs.hiddenAmountAssetIdSet(),
-                                                       hideAll(), prefs.hideOverviewHeader());
+    const bool masked = shouldMaskAssetOverviewSummary(overviewAccountsOf(m_bookAssets), m_shownMask.hiddenAccountIds,
+                                                       m_shownMask.hideAll, prefs.hideOverviewHeader());
     QVariantMap out{{QStringLiteral("masked"), masked}};
     const auto text = [&](const BigInt& v) { return !m_overview ? QString() : ui::amountText(v, masked); };
     out.insert(QStringLiteral("net"), text(m_overview ? m_overview->netAsset() : BigInt(0)));
@@ -257,15 +258,15 @@ QSet<qint64> AssetListNotifier::sharedPoolMaskedIds(const AssetListDisplayPrefs&
                 cards.push_back(overviewAccountOf(a));
         }
     }
-    return propagateSharedCreditPoolMaskedAssetIds(cards, prefs.hiddenAmountAssetIdSet());
+    return propagateSharedCreditPoolMaskedAssetIds(cards, m_shownMask.hiddenAccountIds);
 }
 
 QVariantMap AssetListNotifier::rowMap(const db::Asset& asset, const AssetListDisplayPrefs& prefs, bool debtSection,
                                       bool creditBadge, const QSet<qint64>& poolMasked) const
 {
     const bool loan = debtSection || asset.type == ledger::kLoanAccountType;
-    const bool individuallyHidden = prefs.hiddenAmountAssetIds().contains(asset.id);
-    const bool masked = hideAll() || individuallyHidden;
+    const bool individuallyHidden = m_shownMask.hiddenAccountIds.contains(asset.id);
+    const bool masked = m_shownMask.hides(asset.id);
     const std::optional<CreditCardListSummary> summary = summaryOf(asset);
     bool remainingMasked = masked;
     if (!masked && summary && summary->sharesLimit)
@@ -373,6 +374,7 @@ std::optional<qint64> AssetListNotifier::pickSelected(const std::vector<Group>& 
 void AssetListNotifier::rebuild()
 {
     const AssetListDisplayPrefs prefs = displayPrefs();
+    m_shownMask = AmountMask::of(hideAll(), prefs);
     const std::vector<Group> groups = buildGroups();
     const auto groupOf = [&](const QString& key) -> const Group* {
         for (const Group& g : groups) {

@@ -15,6 +15,7 @@
 
 #include "domain/account/account_list_rows.h"
 #include "domain/account/account_overview.h"
+#include "domain/account/amount_mask.h"
 #include "features/framework/async_action.h"
 #include "features/framework/screen_inputs.h"
 
@@ -143,6 +144,9 @@ private:
     std::vector<db::Asset> m_bookAssets;
     settings::AppSettings m_settings;
     std::optional<AssetListDisplayPrefs> m_storedPrefs;
+    // The mask the list shows (the hide-all switch and the display
+    // preferences as the user last set them, stored or not); set by rebuild.
+    AmountMask m_shownMask;
     std::optional<AssetOverview> m_overview;
     ledger::RateTable m_rates;
     std::optional<bool> m_optimisticHidden;

@@ -5,6 +5,7 @@
 #include "domain/debt/debt_amount.h"
 #include "domain/ledger/record_extra.h"
 #include "domain/ledger/record_types.h"
+#include "ui/kit/amount_text.h"
 #include "ui/kit/display_format.h"
 
 #include <QDateTime>
@@ -77,7 +78,6 @@ void DebtDetailNotifier::followInputs()
     inputs().follow(debtFundingAccountsProvider);
     inputs().follow(booksProvider);
     inputs().follow(rateTableProvider);
-    inputs().follow(assetListDisplayPrefsProvider);
 }
 
 void DebtDetailNotifier::inputsChanged()
@@ -103,14 +103,9 @@ DebtDetailNotifier::RowContext DebtDetailNotifier::rowContext() const
     RowContext context;
     if (!m_view)
         return context;
-    const settings::AppSettings settings = inputs().settings().value_or(settings::AppSettings());
-    const account::AssetListDisplayPrefs prefs =
-        inputs().valueOf(assetListDisplayPrefsProvider).value_or(account::AssetListDisplayPrefs());
     context.loanId = m_view->asset.id;
     context.loanCurrency = loanCurrency();
-    context.hideAll = settings.hideAssetMoney();
-    const auto hiddenIds = prefs.hiddenAmountAssetIds();
-    context.hiddenIds = QSet<qint64>(hiddenIds.begin(), hiddenIds.end());
+    context.mask = inputs().amountMask().value_or(account::AmountMask());
     context.accountNames = m_view->accountNames;
     context.accountCurrencies = m_view->accountCurrencies;
     context.bookNames = m_view->bookNames;
@@ -122,7 +117,7 @@ QVariantMap DebtDetailNotifier::recordMap(const db::LedgerRecord& r, const RowCo
     const qint64 loanId = context.loanId;
     const QString& loan = context.loanCurrency;
     const qint64 funding = fundingIdOf(r, loanId);
-    const bool hidden = context.hidden(loanId) || (funding != ledger::kNoAccount && context.hidden(funding));
+    const bool hidden = context.mask.hidesAny({loanId, funding});
     QStringList parts{localDayText(r.recordTime)};
     if (funding == ledger::kNoAccount)
         parts << QStringLiteral("无关联账户");
@@ -138,7 +133,7 @@ QVariantMap DebtDetailNotifier::recordMap(const db::LedgerRecord& r, const RowCo
     QString discountLine;
     if (r.type == ledger::recordTypeCode(ledger::RecordType::repayment) && r.discountMinor && *r.discountMinor > 0) {
         if (hidden) {
-            discountLine = QStringLiteral("优惠 *** · 实扣 ***");
+            discountLine = QStringLiteral("优惠 ") + ui::maskedText() + QStringLiteral(" · 实扣 ") + ui::maskedText();
         } else {
             const BigInt paid = snapshot && snapshot->accountMinor ? *snapshot->accountMinor : BigInt(r.moneyMinor);
             QString c = snapshot && ledger::normalizeCurrency(snapshot->accountCurrency)
@@ -154,7 +149,7 @@ QVariantMap DebtDetailNotifier::recordMap(const db::LedgerRecord& r, const RowCo
                        {QStringLiteral("label"), debtRecordTypeLabel(r.type, r.subType)},
                        {QStringLiteral("subtitle"), parts.join(QStringLiteral(" · "))},
                        {QStringLiteral("discountLine"), discountLine},
-                       {QStringLiteral("amount"), ui::maskedAmountText(amount, hidden)}};
+                       {QStringLiteral("amount"), ui::amountText(amount, hidden)}};
 }
 
 void DebtDetailNotifier::rebuild()
@@ -164,10 +159,7 @@ void DebtDetailNotifier::rebuild()
         const db::Asset& a = m_view->asset;
         const DebtDetailMetrics& m = m_view->metrics;
         const bool borrowed = a.subType == ledger::kLoanSubTypeBorrowed;
-        const settings::AppSettings settings = inputs().settings().value_or(settings::AppSettings());
-        const account::AssetListDisplayPrefs prefs =
-            inputs().valueOf(assetListDisplayPrefsProvider).value_or(account::AssetListDisplayPrefs());
-        const bool hidden = settings.hideAssetMoney() || prefs.hiddenAmountAssetIds().contains(a.id);
+        const bool hidden = inputs().amountMask().value_or(account::AmountMask()).hides(a.id);
         QVariantList pills{borrowed ? QStringLiteral("借入（应付）") : QStringLiteral("借出（应收）")};
         QString dates;
         if (m.loanInfo.startDate > 0) {
@@ -181,12 +173,12 @@ void DebtDetailNotifier::rebuild()
             {QStringLiteral("settled"), a.status == ledger::kAccountSettled},
             {QStringLiteral("currency"), a.currency ? QVariant(*a.currency) : QVariant()},
             {QStringLiteral("counted"), m.counted},
-            {QStringLiteral("remaining"), ui::maskedAmountText(m.remainingMinor, hidden)},
-            {QStringLiteral("progress"), hidden ? QStringLiteral("***") : m.progressText},
+            {QStringLiteral("remaining"), ui::amountText(m.remainingMinor, hidden)},
+            {QStringLiteral("progress"), ui::amountText(m.progressText, hidden)},
             {QStringLiteral("permille"), hidden ? 0 : m.progressPermille},
-            {QStringLiteral("total"), ui::maskedAmountText(m.totalPrincipalMinor, hidden)},
-            {QStringLiteral("repaid"), ui::maskedAmountText(m.repaidMinor, hidden)},
-            {QStringLiteral("interest"), ui::maskedAmountText(m.totalInterestMinor, hidden)},
+            {QStringLiteral("total"), ui::amountText(m.totalPrincipalMinor, hidden)},
+            {QStringLiteral("repaid"), ui::amountText(m.repaidMinor, hidden)},
+            {QStringLiteral("interest"), ui::amountText(m.totalInterestMinor, hidden)},
             {QStringLiteral("dates"), dates},
             {QStringLiteral("remark"), a.remark.value_or(QString())},
         };

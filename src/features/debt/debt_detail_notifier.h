@@ -125,13 +125,11 @@ private:
     struct RowContext {
         qint64 loanId = -1;
         QString loanCurrency;
-        bool hideAll = false;
-        QSet<qint64> hiddenIds;
+        account::AmountMask mask;
         QHash<qint64, QString> accountNames;
         QHash<qint64, QString> accountCurrencies;
         QHash<qint64, QString> bookNames;
 
-        bool hidden(qint64 accountId) const { return hideAll || hiddenIds.contains(accountId); }
         bool operator==(const RowContext&) const = default;
     };
     // A record's row as made from that record (held in m_madeFrom).

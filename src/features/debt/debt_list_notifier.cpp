@@ -1,19 +1,11 @@
 #include "features/debt/debt_list_notifier.h"
 
+#include "ui/kit/amount_text.h"
 #include "ui/kit/display_format.h"
 
 #include <QDateTime>
 
 namespace zm::debt {
-
-namespace {
-
-bool amountHidden(qint64 id, const settings::AppSettings& settings, const account::AssetListDisplayPrefs& prefs)
-{
-    return settings.hideAssetMoney() || prefs.hiddenAmountAssetIds().contains(id);
-}
-
-} // namespace
 
 DebtListNotifier::DebtListNotifier(QObject* parent) : fw::ScreenViewModel(parent) {}
 
@@ -30,7 +22,7 @@ QVariantMap DebtListNotifier::itemMap(const DebtListItem& item, bool hidden)
     const db::Asset& a = item.asset;
     const bool borrowed = a.subType == ledger::kLoanSubTypeBorrowed;
     QStringList parts{borrowed ? QStringLiteral("借入") : QStringLiteral("借出"),
-                      QStringLiteral("总额 ") + ui::maskedAmountText(item.totalPrincipalMinor, hidden)};
+                      QStringLiteral("总额 ") + ui::amountText(item.totalPrincipalMinor, hidden)};
     if (a.currency)
         parts << *a.currency;
     if (!item.counted)
@@ -40,9 +32,9 @@ QVariantMap DebtListNotifier::itemMap(const DebtListItem& item, bool hidden)
     return QVariantMap{{QStringLiteral("id"), a.id},
                        {QStringLiteral("name"), a.name},
                        {QStringLiteral("borrowed"), borrowed},
-                       {QStringLiteral("balance"), ui::maskedAmountText(item.remainingMinor, hidden)},
+                       {QStringLiteral("balance"), ui::amountText(item.remainingMinor, hidden)},
                        {QStringLiteral("detail"), parts.join(QStringLiteral(" · "))},
-                       {QStringLiteral("progress"), hidden ? QStringLiteral("***") : item.progressText},
+                       {QStringLiteral("progress"), ui::amountText(item.progressText, hidden)},
                        {QStringLiteral("hidden"), hidden}};
 }
 
@@ -54,24 +46,25 @@ void DebtListNotifier::inputsChanged()
     m_scopeLabel = m_allBooks ? QStringLiteral("全部账本") : book ? book->name : QStringLiteral("当前账本");
     m_error = inputs().errorMessage();
     const auto view = inputs().valueOf(debtListViewProvider);
-    const settings::AppSettings settings = inputs().settings().value_or(settings::AppSettings());
+    const account::AmountMask mask = inputs().amountMask().value_or(account::AmountMask());
     const account::AssetListDisplayPrefs prefs =
         inputs().valueOf(assetListDisplayPrefsProvider).value_or(account::AssetListDisplayPrefs());
     m_loading = !view && m_error.isEmpty();
     if (view) {
-        bool masked = settings.hideAssetMoney() || prefs.hideOverviewHeader();
+        // The totals hide with hide-all, the header switch or any hidden active loan.
+        bool masked = mask.hideAll || prefs.hideOverviewHeader();
         m_active.clear();
         m_settled.clear();
         for (const DebtListItem& item : view->activeItems) {
-            const bool hidden = amountHidden(item.asset.id, settings, prefs);
-            masked = masked || prefs.hiddenAmountAssetIds().contains(item.asset.id);
+            const bool hidden = mask.hides(item.asset.id);
+            masked = masked || hidden;
             m_active << itemMap(item, hidden);
         }
         for (const DebtListItem& item : view->settledItems)
-            m_settled << itemMap(item, amountHidden(item.asset.id, settings, prefs));
-        m_receivable = ui::maskedAmountText(view->overview.receivableMinor, masked);
-        m_payable = ui::maskedAmountText(view->overview.payableMinor, masked);
-        m_net = ui::maskedAmountText(view->overview.receivableMinor - view->overview.payableMinor, masked);
+            m_settled << itemMap(item, mask.hides(item.asset.id));
+        m_receivable = ui::amountText(view->overview.receivableMinor, masked);
+        m_payable = ui::amountText(view->overview.payableMinor, masked);
+        m_net = ui::amountText(view->overview.receivableMinor - view->overview.payableMinor, masked);
     }
     emit changed();
 }

@@ -1,6 +1,9 @@
 #include "features/deposit/deposit_form.h"
 
+#include "data/deposit/fixed_deposit_service.h"
 #include "domain/entry/plain_amount.h"
+
+#include <algorithm>
 
 namespace zm::deposit {
 
@@ -60,6 +63,17 @@ DepositFormOutcome draftOf(const DepositForm& form, std::optional<qint64> bookId
         out.message = f.message();
     }
     return out;
+}
+
+FixedDepositItem storedDepositOf(const std::vector<db::Asset>& eligible, qint64 hostId, qint64 index)
+{
+    auto host = std::find_if(eligible.begin(), eligible.end(), [&](const db::Asset& a) { return a.id == hostId; });
+    if (host == eligible.end())
+        throwValidation(QStringLiteral("宿主账户不存在或不可用"));
+    const QList<FixedDepositItem> items = decodeFixedDepositList(host->fixedDepositInfo);
+    if (index < 0 || index >= items.size())
+        throwValidation(kDepositMissingMessage);
+    return items[index];
 }
 
 } // namespace zm::deposit

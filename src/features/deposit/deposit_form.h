@@ -1,17 +1,19 @@
 // The fixed-deposit editor's form as a plain value and the one rule that
 // turns it into a save: draftOf(form, bookId). Pure: no Qt Quick, no
-// database; the view model (fixed_deposit_editor_notifier.h) keeps the
+// database; storedDepositOf finds the deposit an edit opens. The view model (fixed_deposit_editor_notifier.h) keeps the
 // accounts and currencies it offers, keeps the derived maturity and income
 // up to date, calls draftOf and runs or shows what comes back. A settled
 // deposit takes no draft: only its trimmed remark is written.
 #pragma once
 
 #include "core/failure.h"
+#include "data/deposit/deposit_queries.h"
 #include "domain/deposit/fixed_deposit.h"
 
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace zm::deposit {
 
@@ -55,5 +57,12 @@ std::optional<qint64> depositCountOf(const QString& text);
 // empty currency is none; `bookId` is the current book (none while unknown).
 // Every Failure on the way is a refusal; other exceptions propagate.
 DepositFormOutcome draftOf(const DepositForm& form, std::optional<qint64> bookId);
+
+// The deposit an edit opens: element `index` of the deposits of host account
+// `hostId` among the `eligible` accounts. Fails with validation
+// "宿主账户不存在或不可用" when the host is not among them, and
+// "定期存款条目不存在" when it holds no deposit at `index`; a stored list
+// that cannot be read fails as decodeFixedDepositList does.
+FixedDepositItem storedDepositOf(const std::vector<db::Asset>& eligible, qint64 hostId, qint64 index);
 
 } // namespace zm::deposit

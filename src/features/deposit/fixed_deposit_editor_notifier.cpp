@@ -128,14 +128,7 @@ QCoro::Task<> FixedDepositEditorNotifier::load()
         m_today = database->clock();
         m_populating = true;
         if (editing()) {
-            auto host = std::find_if(m_loadedEligible.begin(), m_loadedEligible.end(),
-                                     [&](const db::Asset& a) { return a.id == m_editHost; });
-            if (host == m_loadedEligible.end())
-                throwValidation(QStringLiteral("宿主账户不存在或不可用"));
-            const QList<FixedDepositItem> items = decodeFixedDepositList(host->fixedDepositInfo);
-            if (m_editIndex >= items.size())
-                throwValidation(kDepositMissingMessage);
-            const FixedDepositItem item = items[m_editIndex];
+            const FixedDepositItem item = storedDepositOf(m_loadedEligible, m_editHost, m_editIndex);
             const bool sourceListed = std::any_of(m_loadedEligible.begin(), m_loadedEligible.end(),
                                                   [&](const db::Asset& a) { return a.id == item.fromAssetId; });
             if (item.fromAssetId != ledger::kNoAccount && !sourceListed) {

@@ -5,6 +5,7 @@
 #include "core/local_zone.h"
 #include "features/framework/backup_sync.h"
 #include "features/framework/command_ids.h"
+#include "ui/kit/amount_text.h"
 #include "ui/kit/display_format.h"
 
 #include <QDateTime>
@@ -76,7 +77,7 @@ QVariantMap FixedDepositListNotifier::entryMap(const FixedDepositEntry& entry, b
     const bool settled = item.status == 1;
     const QString remark = item.remark.trimmed().isEmpty() ? QString() : QStringLiteral("备注：") + item.remark;
     const QString source = entry.sourceAssetName ? QStringLiteral("转出账户：") + *entry.sourceAssetName : QString();
-    const QString amount = masked ? QStringLiteral("***") : symbol + ui::formatMinor(item.expectedIncomeMinor);
+    const QString amount = ui::amountText(symbol + ui::formatMinor(item.expectedIncomeMinor), masked);
     return QVariantMap{
         {QStringLiteral("key"), QStringLiteral("%1_%2").arg(entry.hostAsset.id).arg(entry.depositIndex)},
         {QStringLiteral("hostId"), entry.hostAsset.id},
@@ -85,7 +86,7 @@ QVariantMap FixedDepositListNotifier::entryMap(const FixedDepositEntry& entry, b
         {QStringLiteral("settled"), settled},
         {QStringLiteral("statusText"), settled ? QStringLiteral("已结束") : QStringLiteral("进行中")},
         {QStringLiteral("principalText"),
-         QStringLiteral("本金 ") + (masked ? QStringLiteral("***") : symbol + ui::formatMinor(item.moneyMinor))},
+         QStringLiteral("本金 ") + ui::amountText(symbol + ui::formatMinor(item.moneyMinor), masked)},
         {QStringLiteral("incomeText"), (settled ? QStringLiteral("已结收益 ") : QStringLiteral("预期收益 ")) + amount},
         {QStringLiteral("rateLine"),
          QStringLiteral("年化 ") + annualRateToPercentString(item.annualRate) + QStringLiteral("% · 存期 ")
@@ -112,10 +113,9 @@ void FixedDepositListNotifier::inputsChanged()
     if (m_error.isEmpty() && snapshot.status == fw::ProviderStatus::error)
         m_error = snapshot.errorMessage;
     m_loading = !m_overview && m_error.isEmpty();
-    const settings::AppSettings settings = inputs().settings().value_or(settings::AppSettings());
-    const account::AssetListDisplayPrefs prefs =
-        inputs().valueOf(assetListDisplayPrefsProvider).value_or(account::AssetListDisplayPrefs());
-    const auto hiddenIds = prefs.hiddenAmountAssetIds();
+    const account::AmountMask mask = inputs().amountMask().value_or(account::AmountMask());
+    const bool hideHeader =
+        inputs().valueOf(assetListDisplayPrefsProvider).value_or(account::AssetListDisplayPrefs()).hideOverviewHeader();
     m_options = {QVariantMap{{QStringLiteral("value"), -1}, {QStringLiteral("label"), QStringLiteral("全部合格账户")}}};
     m_shownFilter = -1;
     m_entries.clear();
@@ -125,17 +125,15 @@ void FixedDepositListNotifier::inputsChanged()
             if (m_filter && a.id == *m_filter)
                 m_shownFilter = int(a.id);
         }
-        bool summaryMasked =
-            settings.hideAssetMoney() || prefs.hideOverviewHeader() || (m_filter && hiddenIds.contains(*m_filter));
+        // The totals hide with the header, the filtered account or any listed host.
+        bool summaryMasked = mask.hideAll || hideHeader || (m_filter && mask.hides(*m_filter));
         const LocalClock clock; // two dates per card: one zone read for the list
         for (const FixedDepositEntry& e : m_overview->entries) {
-            const bool hidden = hiddenIds.contains(e.hostAsset.id);
+            const bool hidden = mask.hides(e.hostAsset.id);
             summaryMasked = summaryMasked || hidden;
-            m_entries << entryMap(e, settings.hideAssetMoney() || hidden, clock);
+            m_entries << entryMap(e, hidden, clock);
         }
-        auto total = [&](const BigInt& minor) {
-            return summaryMasked ? QStringLiteral("***") : ui::formatCurrencyMinor(minor);
-        };
+        auto total = [&](const BigInt& minor) { return ui::amountText(ui::formatCurrencyMinor(minor), summaryMasked); };
         m_principal = total(m_overview->header.activePrincipalMinor);
         m_pending = total(m_overview->header.activeExpectedIncomeMinor);
         m_settled = total(m_overview->header.settledIncomeMinor);

@@ -4,6 +4,7 @@
 #include "domain/entry/plain_amount.h"
 #include "features/framework/backup_sync.h"
 #include "features/installment/installment_list_notifier.h"
+#include "ui/kit/amount_text.h"
 #include "ui/kit/display_format.h"
 
 #include <QDateTime>
@@ -74,7 +75,6 @@ void InstallmentDetailNotifier::followInputs()
     inputs().follow(assetsProvider);
     inputs().follow(booksProvider);
     inputs().follow(tagsProvider);
-    inputs().follow(assetListDisplayPrefsProvider);
     followPlan();
 }
 
@@ -124,10 +124,7 @@ void InstallmentDetailNotifier::rebuild()
         return;
     const InstallmentSummaryView& sv = m_view->summary;
     const db::Installment& p = sv.row;
-    const settings::AppSettings settings = inputs().settings().value_or(settings::AppSettings());
-    const account::AssetListDisplayPrefs prefs =
-        inputs().valueOf(assetListDisplayPrefsProvider).value_or(account::AssetListDisplayPrefs());
-    const bool hidden = settings.hideAssetMoney() || prefs.hiddenAmountAssetIds().contains(p.assetId);
+    const bool hidden = inputs().amountMask().value_or(account::AmountMask()).hides(p.assetId);
     const QString symbol = installmentCurrencySymbol(currencyCode());
     auto money = [&](const BigInt& m) { return formatInstallmentAmount(m, symbol, hidden); };
 
@@ -167,7 +164,8 @@ void InstallmentDetailNotifier::rebuild()
         const QString period =
             sv.extra.settledPeriod() ? QString::number(*sv.extra.settledPeriod()) : QStringLiteral("-");
         if (hidden) {
-            banner = QStringLiteral("已于第 %1 期提前结清：结清本金 ***，实收结清手续费 ***").arg(period);
+            banner =
+                QStringLiteral("已于第 %1 期提前结清：结清本金 %2，实收结清手续费 %2").arg(period, ui::maskedText());
         } else {
             const BigInt waived = sv.extra.waivedFeeMinor().value_or(BigInt(0));
             banner = QStringLiteral("已于第 %1 期提前结清：结清本金 %2，实收结清手续费 %3%4")
@@ -182,9 +180,8 @@ void InstallmentDetailNotifier::rebuild()
         {QStringLiteral("progressText"),
          settled ? QStringLiteral("提前结清") : QStringLiteral("%1/%2 期").arg(c).arg(p.periods)},
         {QStringLiteral("main"),
-         hidden                       ? QStringLiteral("***")
-             : m_liability.isFinished ? symbol + QStringLiteral("0.00")
-                                      : money(m_liability.remainingTotalMinor)},
+         m_liability.isFinished ? ui::amountText(symbol + QStringLiteral("0.00"), hidden)
+                                : money(m_liability.remainingTotalMinor)},
         {QStringLiteral("done"), c},
         {QStringLiteral("remaining"), qMax<qint64>(0, p.periods - c)},
         {QStringLiteral("principal"), QStringLiteral("总本金: ") + money(p.principalMinor)},
@@ -228,9 +225,10 @@ void InstallmentDetailNotifier::rebuild()
                     ? ui::formatDateTime(time)
                     : r.remark + QStringLiteral(" · ") + ui::formatDate(time.date());
                 const BigInt amount = r.moneyMinor;
-                const QString amountText = hidden ? QStringLiteral("***")
-                    : amount < 0                  ? QStringLiteral("+") + symbol + ui::formatMinor(-amount)
-                                                  : QStringLiteral("-") + symbol + ui::formatMinor(amount);
+                const QString amountText =
+                    ui::amountText(amount < 0 ? QStringLiteral("+") + symbol + ui::formatMinor(-amount)
+                                              : QStringLiteral("-") + symbol + ui::formatMinor(amount),
+                                   hidden);
                 rows << QVariantMap{{QStringLiteral("id"), r.recordId},
                                     {QStringLiteral("fee"), fee},
                                     {QStringLiteral("title"), title},
@@ -242,9 +240,7 @@ void InstallmentDetailNotifier::rebuild()
         } else {
             state = QStringLiteral("deleted");
         }
-        const QString planned = hidden
-            ? (item.feeMinor == 0 ? QStringLiteral("计划本金 ***") : QStringLiteral("计划本金 *** + 手续费 ***"))
-            : item.feeMinor == 0
+        const QString planned = item.feeMinor == 0
             ? QStringLiteral("计划本金 ") + money(item.principalMinor)
             : QStringLiteral("计划本金 %1 + 手续费 %2").arg(money(item.principalMinor), money(item.feeMinor));
         m_periods << QVariantMap{

@@ -5,6 +5,7 @@
 #include "domain/ledger/rate_table.h"
 #include "domain/ledger/record_labels.h"
 #include "domain/stats/category_stats.h"
+#include "ui/kit/amount_text.h"
 #include "ui/kit/app_providers.h"
 #include "ui/kit/display_format.h"
 
@@ -22,7 +23,7 @@ QString installmentCurrencySymbol(const std::optional<QString>& currency)
 
 QString formatInstallmentAmount(const BigInt& minor, const QString& symbol, bool masked)
 {
-    return masked ? QStringLiteral("***") : ui::formatCurrencyMinor(minor, symbol);
+    return ui::amountText(masked ? QString() : ui::formatCurrencyMinor(minor, symbol), masked);
 }
 
 namespace {
@@ -31,15 +32,10 @@ struct ListContext {
     QHash<qint64, db::Asset> accounts;
     QHash<qint64, QString> books;
     QHash<qint64, QString> categories; // every followed book's categories
-    settings::AppSettings settings;
-    account::AssetListDisplayPrefs prefs;
+    account::AmountMask mask;
+    bool hideOverviewHeader = false; // the display preferences' header switch
     bool allBooks = false;
 };
-
-bool accountHidden(const ListContext& ctx, qint64 assetId)
-{
-    return ctx.settings.hideAssetMoney() || ctx.prefs.hiddenAmountAssetIds().contains(assetId);
-}
 
 // The card's symbol, masking and subtitle from the context; the row is left
 // unset.
@@ -49,7 +45,7 @@ InstallmentKeptCard cardFrameOf(const db::Installment& p, const ListContext& ctx
     const auto account = ctx.accounts.constFind(p.assetId);
     frame.symbol =
         installmentCurrencySymbol(account != ctx.accounts.constEnd() ? account->currency : std::optional<QString>());
-    frame.hidden = accountHidden(ctx, p.assetId);
+    frame.hidden = ctx.mask.hides(p.assetId);
     QStringList subtitle;
     if (ctx.allBooks)
         subtitle << ctx.books.value(p.bookId, QStringLiteral("已删账本"));
@@ -114,11 +110,11 @@ QVariantMap summaryMap(const std::vector<InstallmentSummaryView>& items, bool ac
                        const std::optional<ledger::RateTable>& rates)
 {
     std::map<qint64, std::optional<QString>> currencies;
-    bool masked = ctx.settings.hideAssetMoney() || ctx.prefs.hideOverviewHeader();
+    bool masked = ctx.mask.hideAll || ctx.hideOverviewHeader;
     for (const auto& v : items) {
         const auto account = ctx.accounts.constFind(v.row.assetId);
         currencies[v.row.assetId] = account != ctx.accounts.constEnd() ? account->currency : std::nullopt;
-        masked = masked || (v.row.assetId >= 1 && ctx.prefs.hiddenAmountAssetIds().contains(v.row.assetId));
+        masked = masked || ctx.mask.hides(v.row.assetId);
     }
     const InstallmentTabTotals t = InstallmentTabTotals::fromItems(items, currencies, rates);
     const QString yuan = QStringLiteral("¥");
@@ -164,8 +160,9 @@ void InstallmentListNotifier::inputsChanged()
 {
     ListContext ctx;
     ctx.allBooks = inputs().valueOf(installmentAllBooksProvider).value_or(false);
-    ctx.settings = inputs().settings().value_or(settings::AppSettings());
-    ctx.prefs = inputs().valueOf(assetListDisplayPrefsProvider).value_or(account::AssetListDisplayPrefs());
+    ctx.mask = inputs().amountMask().value_or(account::AmountMask());
+    ctx.hideOverviewHeader =
+        inputs().valueOf(assetListDisplayPrefsProvider).value_or(account::AssetListDisplayPrefs()).hideOverviewHeader();
     for (const db::Asset& a : inputs().valueOf(assetsProvider).value_or(std::vector<db::Asset>{}))
         ctx.accounts.insert(a.id, a);
     for (const db::AccountBook& b : inputs().valueOf(booksProvider).value_or(std::vector<db::AccountBook>{}))

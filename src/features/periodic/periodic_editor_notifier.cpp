@@ -102,63 +102,6 @@ std::vector<db::RecordCategory> PeriodicEditorNotifier::bookCategories() const
     return m_bookId == book ? m_loadedCategories : std::vector<db::RecordCategory>();
 }
 
-void PeriodicEditorNotifier::fillFrom(const db::RecordPeriod& r, const std::vector<db::Tag>& tags)
-{
-    m_bookId = r.bookId;
-    m_form.recordType = int(r.recordType);
-    m_form.amountText = ui::formatMinor(r.moneyMinor);
-    if (r.recordType == qint64(PeriodRecordType::transfer)) {
-        m_form.sourceId = r.assetId;
-        m_form.targetId = r.assetId2;
-        m_form.feeText = r.feeMinor > 0 ? ui::formatMinor(r.feeMinor) : QString();
-    } else {
-        m_form.categoryId = r.catId == ledger::kNoCategory ? std::nullopt : std::optional<qint64>(r.catId);
-        m_form.accountId = r.assetId;
-    }
-    m_form.remark = r.remark;
-    m_form.excludeBudget = r.excludeBudget;
-    m_form.excludeExIn = r.excludeExIn;
-    m_form.periodType = int(r.periodType);
-    m_form.intervalText = QString::number(r.frequency);
-    const QStringList tokens = parsePeriodTypeDateJson(m_form.periodType, r.periodTypeDate);
-    if (!tokens.isEmpty()) {
-        if (m_form.periodType == int(PeriodType::weekly))
-            m_form.weekly = tokens;
-        else if (m_form.periodType == int(PeriodType::monthly))
-            m_form.monthly = tokens;
-        else if (m_form.periodType == int(PeriodType::yearly))
-            m_form.yearly = tokens;
-    }
-    m_form.start = CalendarDate::fromEpochMs(r.periodStartDate);
-    m_form.tags.clear();
-    for (const QString& token : parsePeriodTagTokens(r.tags)) {
-        auto it = std::find_if(tags.begin(), tags.end(), [&](const db::Tag& t) { return t.tagId == token; });
-        if (it == tags.end())
-            it = std::find_if(tags.begin(), tags.end(), [&](const db::Tag& t) { return t.name == token; });
-        if (it != tags.end() && !m_form.tags.contains(it->tagId))
-            m_form.tags << it->tagId;
-    }
-    const PeriodExtra extra = PeriodExtra::parse(r.exi);
-    m_form.feeFromTarget = extra.feeFromTarget();
-    m_form.fixedTime = extra.recordTimeEnabled();
-    if (const auto hm = parseHourMinute(extra.recordTime() ? extra.recordTime() : r.time)) {
-        m_form.hour = hm->first;
-        m_form.minute = hm->second;
-    }
-    const qint64 end = r.periodEndDate;
-    if (end == -1) {
-        m_form.endMode = PeriodEndMode::never;
-    } else if (end >= 1 && end <= 366) {
-        m_form.endMode = PeriodEndMode::count;
-        m_form.countText = QString::number(end);
-    } else if (end > 366) {
-        m_form.endMode = PeriodEndMode::date;
-        m_form.end = CalendarDate::fromEpochMs(end);
-    } else {
-        throwValidation(QStringLiteral("周期结束条件无效"));
-    }
-}
-
 QCoro::Task<> PeriodicEditorNotifier::loadAsync()
 {
     fw::ProviderContainer* c = container();
@@ -176,7 +119,8 @@ QCoro::Task<> PeriodicEditorNotifier::loadAsync()
             if (!rule)
                 throw Failure(FailureCode::conflict, kPeriodMissingMessage);
             const std::vector<db::Tag> tags = co_await m_action.step(c->read(tagsProvider));
-            fillFrom(*rule, tags);
+            m_bookId = rule->bookId;
+            m_form = formOf(*rule, tags, m_form);
         }
         m_loadedAccounts = co_await m_action.step(c->read(assetsProvider));
         m_loadedCategories = co_await m_action.step(c->read(categoriesProvider(*m_bookId)));

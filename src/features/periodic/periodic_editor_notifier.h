@@ -107,7 +107,6 @@ signals:
 private:
     void followInputs() override;
     void inputsChanged() override;
-    void fillFrom(const db::RecordPeriod& rule, const std::vector<db::Tag>& tags);
     // Tells QML: formChanged when the shown form changed, then changed.
     void announce();
     template <typename F>

@@ -1,6 +1,9 @@
 #include "features/periodic/periodic_form.h"
 
 #include "domain/ledger/account_codes.h"
+#include "ui/kit/display_format.h"
+
+#include <algorithm>
 
 namespace zm::periodic {
 
@@ -115,6 +118,56 @@ PeriodicFormOutcome draftOf(const PeriodicForm& form, qint64 bookId)
         out.message = f.message();
     }
     return out;
+}
+
+PeriodicForm formOf(const db::RecordPeriod& r, const std::vector<db::Tag>& tags, PeriodicForm form)
+{
+    form.recordType = int(r.recordType);
+    form.amountText = ui::formatMinor(r.moneyMinor);
+    if (r.recordType == qint64(PeriodRecordType::transfer)) {
+        form.sourceId = r.assetId;
+        form.targetId = r.assetId2;
+        form.feeText = r.feeMinor > 0 ? ui::formatMinor(r.feeMinor) : QString();
+    } else {
+        form.categoryId = r.catId == ledger::kNoCategory ? std::nullopt : std::optional<qint64>(r.catId);
+        form.accountId = r.assetId;
+    }
+    form.remark = r.remark;
+    form.excludeBudget = r.excludeBudget;
+    form.excludeExIn = r.excludeExIn;
+    form.periodType = int(r.periodType);
+    form.intervalText = QString::number(r.frequency);
+    const QStringList tokens = parsePeriodTypeDateJson(form.periodType, r.periodTypeDate);
+    if (!tokens.isEmpty()) {
+        if (form.periodType == int(PeriodType::weekly))
+            form.weekly = tokens;
+        else if (form.periodType == int(PeriodType::monthly))
+            form.monthly = tokens;
+        else if (form.periodType == int(PeriodType::yearly))
+            form.yearly = tokens;
+    }
+    form.start = CalendarDate::fromEpochMs(r.periodStartDate);
+    form.tags.clear();
+    for (const QString& token : parsePeriodTagTokens(r.tags)) {
+        auto it = std::find_if(tags.begin(), tags.end(), [&](const db::Tag& t) { return t.tagId == token; });
+        if (it == tags.end())
+            it = std::find_if(tags.begin(), tags.end(), [&](const db::Tag& t) { return t.name == token; });
+        if (it != tags.end() && !form.tags.contains(it->tagId))
+            form.tags << it->tagId;
+    }
+    const PeriodExtra extra = PeriodExtra::parse(r.exi);
+    form.feeFromTarget = extra.feeFromTarget();
+    form.fixedTime = extra.recordTimeEnabled();
+    if (const auto hm = parseHourMinute(extra.recordTime() ? extra.recordTime() : r.time)) {
+        form.hour = hm->first;
+        form.minute = hm->second;
+    }
+    form.endMode = classifyPeriodEndDate(r.periodEndDate);
+    if (form.endMode == PeriodEndMode::count)
+        form.countText = QString::number(r.periodEndDate);
+    else if (form.endMode == PeriodEndMode::date)
+        form.end = CalendarDate::fromEpochMs(r.periodEndDate);
+    return form;
 }
 
 } // namespace zm::periodic

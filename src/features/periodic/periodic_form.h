@@ -1,11 +1,13 @@
 // The periodic rule editor's form as a plain value and the one rule that
 // turns it into a save: draftOf(form, bookId). Pure: no Qt Quick, no
-// database; the view model (periodic_editor_notifier.h) loads a stored rule
-// into the form, offers the accounts, categories and tags, calls draftOf and
+// database; formOf(rule, tags, base) turns a stored rule into the form. The
+// view model (periodic_editor_notifier.h) reads the stored rule, offers the accounts, categories and tags, calls draftOf and
 // runs or shows what comes back. The form's text rules live here too.
 #pragma once
 
 #include "core/failure.h"
+#include "data/catalog/catalog_queries.h"
+#include "data/periodic/periodic_queries.h"
 #include "domain/periodic/periodic_draft.h"
 #include "domain/periodic/periodic_records.h"
 
@@ -13,6 +15,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace zm::periodic {
 
@@ -74,5 +77,13 @@ QStringList addYearlyToken(const QStringList& tokens, const QString& token);
 // category and account; the fixed time is "HH:mm" only when on. Every Failure
 // on the way is a refusal; other exceptions propagate.
 PeriodicFormOutcome draftOf(const PeriodicForm& form, qint64 bookId);
+
+// The form of the stored rule `rule` over `base` (the form the editor opened
+// with, whose date tokens stay where the rule has none): amounts as shown,
+// the tags the rule names by id or by name among `tags` (each once, unknown
+// ones dropped), the fixed time and the end condition. Fails as
+// classifyPeriodEndDate does ("周期结束条件无效", validation) when the stored
+// end is none of never (-1), a count (1..366) or a date.
+PeriodicForm formOf(const db::RecordPeriod& rule, const std::vector<db::Tag>& tags, PeriodicForm base);
 
 } // namespace zm::periodic

@@ -42,8 +42,6 @@ std::vector<account::OverviewAccount> overviewsOf(const std::vector<TrendAccount
     return out;
 }
 
-QSet<qint64> idSet(const QList<qint64>& ids) { return QSet<qint64>(ids.begin(), ids.end()); }
-
 QString plainAmount(const BigInt& minor) { return scaledDecimalText(minor, 2); }
 
 int trendScreenYear() { return QDate::currentDate().year(); }
@@ -386,11 +384,12 @@ const TrendAccount* AssetTrendNotifier::singleAccountRow(const std::vector<Trend
     return nullptr;
 }
 
-bool AssetTrendNotifier::hideMoney() const
+account::AmountMask AssetTrendNotifier::amountMask() const
 {
-    const std::optional<account::AmountMask> mask = inputs().amountMask();
-    return mask && mask->hideAll;
+    return inputs().amountMask().value_or(account::AmountMask());
 }
+
+bool AssetTrendNotifier::hideMoney() const { return amountMask().hideAll; }
 
 account::AssetListDisplayPrefs AssetTrendNotifier::displayPrefs() const
 {
@@ -476,22 +475,21 @@ void AssetTrendNotifier::setShowLiabilities(bool show)
 
 bool AssetTrendNotifier::buildDistributionMasked() const
 {
-    const account::AssetListDisplayPrefs prefs = displayPrefs();
+    const account::AmountMask mask = amountMask();
     const bool allScope = effectiveScope().kind() == AssetTrendFilter::Kind::allEffective;
-    return shouldMaskAssetOverviewSummary(overviewsOf(matchingAccounts()), idSet(prefs.hiddenAmountAssetIds()),
-                                          hideMoney(), allScope && prefs.hideOverviewHeader());
+    return shouldMaskAssetOverviewSummary(overviewsOf(matchingAccounts()), mask.hiddenAccountIds, mask.hideAll,
+                                          allScope && displayPrefs().hideOverviewHeader());
 }
 
 bool AssetTrendNotifier::buildChartMasked() const
 {
-    if (hideMoney())
+    const account::AmountMask mask = amountMask();
+    if (mask.hideAll)
         return true;
-    const account::AssetListDisplayPrefs prefs = displayPrefs();
-    if (effectiveScope().kind() == AssetTrendFilter::Kind::allEffective && prefs.hideOverviewHeader())
+    if (effectiveScope().kind() == AssetTrendFilter::Kind::allEffective && displayPrefs().hideOverviewHeader())
         return true;
-    const QSet<qint64> hidden = idSet(prefs.hiddenAmountAssetIds());
     for (const TrendAccount& a : matchingAccounts())
-        if (hidden.contains(a.id) || a.status == ledger::kAccountHidden)
+        if (mask.hides(a.id) || a.status == ledger::kAccountHidden)
             return true;
     return false;
 }
@@ -567,7 +565,8 @@ QVariantList AssetTrendNotifier::buildChartPoints() const
     if (!t)
         return out;
     const bool masked = chartMasked();
-    const QString maskedBalance = t->isCreditView ? QStringLiteral("欠款：***") : QStringLiteral("余额：***");
+    const QString maskedBalance =
+        (t->isCreditView ? QStringLiteral("欠款：") : QStringLiteral("余额：")) + ui::maskedText();
     for (const TrendPoint& p : t->points)
         out.append(QVariantMap{
             {QStringLiteral("key"), p.key},
@@ -598,10 +597,10 @@ QVariantList AssetTrendNotifier::buildFlowRows() const
                         {QStringLiteral("carried"), p.isCarriedForward},
                         {QStringLiteral("masked"), masked}};
         if (masked) {
-            row.insert(QStringLiteral("inflowText"), QStringLiteral("流入：***"));
-            row.insert(QStringLiteral("outflowText"), QStringLiteral("流出：***"));
+            row.insert(QStringLiteral("inflowText"), QStringLiteral("流入：") + ui::maskedText());
+            row.insert(QStringLiteral("outflowText"), QStringLiteral("流出：") + ui::maskedText());
             row.insert(QStringLiteral("balanceText"),
-                       t->isCreditView ? QStringLiteral("欠款：***") : QStringLiteral("余额：***"));
+                       (t->isCreditView ? QStringLiteral("欠款：") : QStringLiteral("余额：")) + ui::maskedText());
         } else {
             row.insert(QStringLiteral("inflowText"),
                        QStringLiteral("流入：") + t->currencySymbol + plainAmount(p.inflowMinor));
@@ -669,7 +668,8 @@ QVariantList trendPickerAccountRows(const std::vector<TrendAccount>& accounts, c
 QVariantList AssetTrendNotifier::pickerAccounts() const
 {
     const std::vector<db::Asset> rows = inputs().valueOf(assetsProvider).value_or(std::vector<db::Asset>{});
-    return trendPickerAccountRows(accounts(), rows, idSet(displayPrefs().hiddenAmountAssetIds()), hideMoney());
+    const account::AmountMask mask = amountMask();
+    return trendPickerAccountRows(accounts(), rows, mask.hiddenAccountIds, mask.hideAll);
 }
 
 QString AssetTrendNotifier::errorMessage() const

@@ -172,6 +172,8 @@ private:
     QVariantList buildFlowRows() const;
     QVariantList buildChartPoints() const;
     const TrendAccount* singleAccountRow(const std::vector<TrendAccount>& all) const;
+    // The one amount mask (ScreenInputs::amountMask); nothing masked while it loads.
+    account::AmountMask amountMask() const;
     bool hideMoney() const;
     account::AssetListDisplayPrefs displayPrefs() const;
     void scheduleOpening();

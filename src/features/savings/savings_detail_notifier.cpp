@@ -4,6 +4,7 @@
 #include "core/money.h"
 #include "features/framework/backup_sync.h"
 #include "features/framework/command_ids.h"
+#include "ui/kit/amount_text.h"
 #include "ui/kit/display_format.h"
 
 #include <QDateTime>
@@ -14,8 +15,6 @@
 namespace zm::savings {
 
 namespace {
-
-const QString kDetailMasked = QStringLiteral("***");
 
 QString dayText(qint64 ms) { return ui::formatDate(QDateTime::fromMSecsSinceEpoch(ms).date()); }
 
@@ -52,7 +51,6 @@ void SavingsDetailNotifier::followInputs()
 {
     inputs().follow(savingsDetailViewProvider(m_planId));
     inputs().follow(assetsProvider);
-    inputs().follow(assetListDisplayPrefsProvider);
 }
 
 void SavingsDetailNotifier::inputsChanged()
@@ -69,7 +67,8 @@ void SavingsDetailNotifier::inputsChanged()
 
 QString SavingsDetailNotifier::money(const BigInt& minor) const
 {
-    return m_masked || !m_view ? kDetailMasked : ui::formatCurrencyMinor(minor, m_view->currencySymbol);
+    return !m_view ? ui::maskedText()
+                   : ui::amountText(ui::formatCurrencyMinor(minor, m_view->currencySymbol), m_masked);
 }
 
 void SavingsDetailNotifier::setHeader(SavingsDetailHeader header)
@@ -92,17 +91,15 @@ void SavingsDetailNotifier::rebuild()
         return;
     }
     const db::MoneySavePlan& plan = m_view->plan;
-    const settings::AppSettings settings = inputs().settings().value_or(settings::AppSettings());
-    const account::AssetListDisplayPrefs prefs =
-        inputs().valueOf(assetListDisplayPrefsProvider).value_or(account::AssetListDisplayPrefs());
-    const auto hiddenList = prefs.hiddenAmountAssetIds();
-    const QSet<qint64> hiddenIds(hiddenList.begin(), hiddenList.end());
-    QSet<qint64> hiddenStatus;
+    // The plan's amounts hide with either linked account, any account it
+    // moved money through before, or an account hidden from the lists.
+    account::AmountMask mask = inputs().amountMask().value_or(account::AmountMask());
     for (const db::Asset& a : inputs().valueOf(assetsProvider).value_or(std::vector<db::Asset>()))
         if (a.status == 1)
-            hiddenStatus.insert(a.id);
-    m_masked = isSavingsPlanAmountMasked(plan.fromAssetId, plan.toAssetId, hiddenIds, settings.hideAssetMoney(),
-                                         m_view->historicalAssetIds, hiddenStatus);
+            mask.hiddenAccountIds.insert(a.id);
+    QList<qint64> involved{plan.fromAssetId, plan.toAssetId};
+    involved.append(QList<qint64>(m_view->historicalAssetIds.begin(), m_view->historicalAssetIds.end()));
+    m_masked = mask.hidesAny(involved);
 
     const bool archived = plan.status == kSavingsPlanArchived;
     const QDate localToday = inputs().localDate();
@@ -112,9 +109,8 @@ void SavingsDetailNotifier::rebuild()
         accounts = QStringLiteral("账户联动：")
             + (m_view->fromAsset ? m_view->fromAsset->name : QStringLiteral("未绑定")) + QStringLiteral(" → ")
             + (m_view->toAsset ? m_view->toAsset->name : QStringLiteral("未绑定"));
-    const QString target = m_masked ? QStringLiteral("目标金额 *** · 进度 ***")
-                                    : QStringLiteral("目标金额 ") + money(plan.planMoneyMinor)
-            + QStringLiteral(" · 进度 ") + formatProgressPercent(plan.savedMoneyMinor, plan.planMoneyMinor);
+    const QString target = QStringLiteral("目标金额 ") + money(plan.planMoneyMinor) + QStringLiteral(" · 进度 ")
+        + ui::amountText(formatProgressPercent(plan.savedMoneyMinor, plan.planMoneyMinor), m_masked);
     SavingsDetailHeader header;
     header.name = plan.name;
     header.archived = archived;
@@ -137,7 +133,7 @@ void SavingsDetailNotifier::rebuild()
             subtitle += QStringLiteral(" · ") + r.remark;
         m_freeRows << QVariantMap{
             {QStringLiteral("id"), r.id},
-            {QStringLiteral("title"), m_masked ? kDetailMasked : signedAmount(r.recordMoneyMinor, symbol, true)},
+            {QStringLiteral("title"), ui::amountText(signedAmount(r.recordMoneyMinor, symbol, true), m_masked)},
             {QStringLiteral("subtitle"), subtitle}};
     }
     for (const db::MoneySavePlanRecord& r : std::as_const(m_view->schedule.extraRecords)) {
@@ -146,7 +142,7 @@ void SavingsDetailNotifier::rebuild()
             subtitle += QStringLiteral(" · ") + r.remark;
         m_extraRows << QVariantMap{
             {QStringLiteral("id"), r.id},
-            {QStringLiteral("title"), m_masked ? kDetailMasked : signedAmount(r.recordMoneyMinor, symbol, false)},
+            {QStringLiteral("title"), ui::amountText(signedAmount(r.recordMoneyMinor, symbol, false), m_masked)},
             {QStringLiteral("subtitle"), subtitle}};
     }
     emit changed();
@@ -212,10 +208,7 @@ QString SavingsDetailNotifier::cumulativePreview(const QString& targetText) cons
     }
 }
 
-BigInt SavingsDetailNotifier::parseDepositMinor(const QString& text)
-{
-    return Money::parse(text.trimmed(), QStringLiteral("CNY"), RoundingMode::halfUp).storageMinor();
-}
+BigInt SavingsDetailNotifier::parseDepositMinor(const QString& text) { return parseSavingsDepositMinor(text); }
 
 qint64 SavingsDetailNotifier::slotCheckInTime(const LocalCalendarDate& slotDate, qint64 nowMs)
 {
@@ -296,42 +289,37 @@ QCoro::Task<bool> SavingsDetailNotifier::runDialog(std::function<QCoro::Task<>(s
 QCoro::Task<bool> SavingsDetailNotifier::submitSlotCheckInAsync(int index, QString amountText, QString remark,
                                                                 qint64 nowMs)
 {
-    const qint64 planId = m_planId;
     std::optional<LocalCalendarDate> slotDate;
     if (m_view && index >= 0 && size_t(index) < m_view->schedule.scheduleSlots.size())
         slotDate = m_view->schedule.scheduleSlots[size_t(index)].slot.date;
-    std::function<QCoro::Task<>(std::shared_ptr<SavingsService>)> write =
-        [this, planId, slotDate, amountText, remark, nowMs](std::shared_ptr<SavingsService> s) -> QCoro::Task<> {
-        if (!slotDate)
-            throw Failure(FailureCode::conflict, kSavingsPlanMissingMessage);
-        const BigInt amount = parseDepositMinor(amountText);
-        if (amount <= 0)
-            throwValidation(kSavingsAmountPositiveMessage);
-        const qint64 at = slotCheckInTime(*slotDate, nowMs);
-        m_lastCommandId = fw::freshUuid();
-        co_await s->checkIn(m_lastCommandId, planId, at, remark.trimmed(), amount, std::nullopt);
-    };
-    const bool ok = co_await runDialog(std::move(write));
+    SavingsCheckInOutcome outcome = slotCheckInOf({amountText, remark}, slotDate, nowMs);
+    QCoro::Task<bool> submit = submitCheckIn(std::move(outcome));
+    const bool ok = co_await std::move(submit);
     co_return ok;
 }
 
 QCoro::Task<bool> SavingsDetailNotifier::submitFreeCheckInAsync(bool cumulative, QString amountText, QString remark,
                                                                 qint64 nowMs)
 {
+    SavingsCheckInOutcome outcome = freeCheckInOf({amountText, remark}, cumulative, nowMs);
+    QCoro::Task<bool> submit = submitCheckIn(std::move(outcome));
+    const bool ok = co_await std::move(submit);
+    co_return ok;
+}
+
+QCoro::Task<bool> SavingsDetailNotifier::submitCheckIn(SavingsCheckInOutcome outcome)
+{
     const qint64 planId = m_planId;
     std::function<QCoro::Task<>(std::shared_ptr<SavingsService>)> write =
-        [this, planId, cumulative, amountText, remark, nowMs](std::shared_ptr<SavingsService> s) -> QCoro::Task<> {
-        const BigInt value = parseDepositMinor(amountText);
-        std::optional<BigInt> amount;
-        std::optional<BigInt> target;
-        if (cumulative)
-            target = value;
-        else
-            amount = value;
+        [this, planId, outcome](std::shared_ptr<SavingsService> s) -> QCoro::Task<> {
+        if (!outcome.isCheckIn())
+            throw Failure(outcome.code, outcome.message);
+        const SavingsCheckIn& c = *outcome.checkIn;
         m_lastCommandId = fw::freshUuid();
-        co_await s->checkIn(m_lastCommandId, planId, nowMs, remark.trimmed(), amount, target);
+        co_await s->checkIn(m_lastCommandId, planId, c.atMs, c.remark, c.amount, c.target);
     };
-    const bool ok = co_await runDialog(std::move(write));
+    QCoro::Task<bool> run = runDialog(std::move(write));
+    const bool ok = co_await std::move(run);
     co_return ok;
 }
 

@@ -15,6 +15,7 @@
 #include "features/framework/async_action.h"
 #include "features/framework/screen_inputs.h"
 #include "features/savings/savings_detail_values.h"
+#include "features/savings/savings_form.h"
 #include "features/savings/savings_providers.h"
 
 #include <QCoro/QCoroTask>
@@ -89,8 +90,7 @@ public:
     // The last command id a write used (tests).
     QString lastCommandId() const { return m_lastCommandId; }
 
-    // A typed amount as storage minor units, rounded half up to cents. Fails
-    // with "请输入十进制金额" (or the parser's message) and "金额超出可存储范围".
+    // parseSavingsDepositMinor (savings_form.h).
     static BigInt parseDepositMinor(const QString& text);
     // The instant of a slot check-in: the slot's day at the wall-clock time of `nowMs`.
     static qint64 slotCheckInTime(const LocalCalendarDate& slotDate, qint64 nowMs);
@@ -112,6 +112,8 @@ private:
                                                     QPointer<fw::ProviderContainer> container)>;
     QCoro::Task<bool> runScreenWrite(ScreenWrite write);
     QCoro::Task<bool> runDialog(std::function<QCoro::Task<>(std::shared_ptr<SavingsService>)> write);
+    // Writes the check-in of a dialog, or shows its refusal, through runDialog.
+    QCoro::Task<bool> submitCheckIn(SavingsCheckInOutcome outcome);
     QString money(const BigInt& minor) const;
 
     qint64 m_planId = -1;

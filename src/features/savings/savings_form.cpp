@@ -3,6 +3,8 @@
 #include "core/money.h"
 #include "domain/savings/savings_plan.h"
 
+#include <functional>
+
 namespace zm::savings {
 
 namespace {
@@ -70,6 +72,59 @@ SavingsFormOutcome draftOf(const SavingsForm& form)
         out.message = f.message();
     }
     return out;
+}
+
+BigInt parseSavingsDepositMinor(const QString& text)
+{
+    return Money::parse(text.trimmed(), QStringLiteral("CNY"), RoundingMode::halfUp).storageMinor();
+}
+
+namespace {
+
+SavingsCheckInOutcome checkInOutcome(const std::function<SavingsCheckIn()>& make)
+{
+    SavingsCheckInOutcome out;
+    try {
+        out.checkIn = make();
+    } catch (const Failure& f) {
+        out.code = f.code();
+        out.message = f.message();
+    }
+    return out;
+}
+
+} // namespace
+
+SavingsCheckInOutcome slotCheckInOf(const SavingsCheckInForm& form, const std::optional<LocalCalendarDate>& slotDate,
+                                    qint64 nowMs)
+{
+    return checkInOutcome([&] {
+        if (!slotDate)
+            throw Failure(FailureCode::conflict, kSavingsPlanMissingMessage);
+        SavingsCheckIn c;
+        const BigInt amount = parseSavingsDepositMinor(form.amountText);
+        if (amount <= 0)
+            throwValidation(kSavingsAmountPositiveMessage);
+        c.amount = amount;
+        c.atMs = slotDate->withWallClockMs(nowMs);
+        c.remark = form.remark.trimmed();
+        return c;
+    });
+}
+
+SavingsCheckInOutcome freeCheckInOf(const SavingsCheckInForm& form, bool cumulative, qint64 nowMs)
+{
+    return checkInOutcome([&] {
+        SavingsCheckIn c;
+        const BigInt value = parseSavingsDepositMinor(form.amountText);
+        if (cumulative)
+            c.target = value;
+        else
+            c.amount = value;
+        c.atMs = nowMs;
+        c.remark = form.remark.trimmed();
+        return c;
+    });
 }
 
 } // namespace zm::savings

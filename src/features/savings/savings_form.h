@@ -2,6 +2,8 @@
 // turns it into a save: draftOf(form). Pure: no Qt Quick, no database; the
 // view model (savings_editor_notifier.h) resolves the accounts, book and
 // currency the form shows, calls draftOf and runs or shows what comes back.
+// The plan detail's two check-in dialogs have theirs too: slotCheckInOf and
+// freeCheckInOf (savings_detail_notifier.h submits what they give).
 #pragma once
 
 #include "core/calendar.h"
@@ -56,5 +58,45 @@ struct SavingsFormOutcome {
 // decimals rounded half up ("请输入十进制金额", "金额超出可存储范围"); the name
 // and remark are trimmed, dates are their local midnights.
 SavingsFormOutcome draftOf(const SavingsForm& form);
+
+// ---- check-ins ----------------------------------------------------------------
+
+// A typed deposit as storage minor units, rounded half up to cents. Fails with
+// "请输入十进制金额" (or the parser's message) and "金额超出可存储范围".
+BigInt parseSavingsDepositMinor(const QString& text);
+
+// A check-in dialog as the user left it.
+struct SavingsCheckInForm {
+    QString amountText; // the deposit, or a cumulative free check-in's new saved total
+    QString remark;
+};
+
+// What a check-in writes: its instant, the trimmed remark and either the
+// deposit or the new saved total.
+struct SavingsCheckIn {
+    qint64 atMs = 0;
+    QString remark;
+    std::optional<BigInt> amount;
+    std::optional<BigInt> target;
+};
+
+// What the check-in rules answer: the check-in, or a refusal with its exact
+// message.
+struct SavingsCheckInOutcome {
+    std::optional<SavingsCheckIn> checkIn;
+    FailureCode code = FailureCode::validation;
+    QString message;
+
+    bool isCheckIn() const { return checkIn.has_value(); }
+};
+
+// A scheduled slot's check-in on `slotDate` (none: the slot is gone, conflict
+// "存钱计划不存在或已删除"), at the wall-clock time of `nowMs` on that day; the
+// amount parses (parseSavingsDepositMinor) and is above 0 ("存入金额须大于 0").
+SavingsCheckInOutcome slotCheckInOf(const SavingsCheckInForm& form, const std::optional<LocalCalendarDate>& slotDate,
+                                    qint64 nowMs);
+// A free plan's check-in at `nowMs`: the amount parses; with `cumulative` it is
+// the new saved total, else the deposit (the service checks what follows).
+SavingsCheckInOutcome freeCheckInOf(const SavingsCheckInForm& form, bool cumulative, qint64 nowMs);
 
 } // namespace zm::savings

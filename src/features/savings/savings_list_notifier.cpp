@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "features/framework/backup_sync.h"
+#include "ui/kit/amount_text.h"
 #include "ui/kit/display_format.h"
 
 #include <QDateTime>
@@ -10,8 +11,6 @@
 namespace zm::savings {
 
 namespace {
-
-const QString kMasked = QStringLiteral("***");
 
 QString kindLabel(qint64 planType)
 {
@@ -74,8 +73,8 @@ QVariantMap SavingsListNotifier::planCard(const db::MoneySavePlan& plan, const Q
     const QString tip = formatConductTip(plan.endDate, plan.startDate, plan.status, today);
     if (!tip.isEmpty())
         subtitle += QStringLiteral("  ") + tip;
-    const QString saved = masked ? kMasked : ui::formatCurrencyMinor(plan.savedMoneyMinor, symbol);
-    const QString target = masked ? kMasked : ui::formatCurrencyMinor(plan.planMoneyMinor, symbol);
+    const QString saved = ui::amountText(ui::formatCurrencyMinor(plan.savedMoneyMinor, symbol), masked);
+    const QString target = ui::amountText(ui::formatCurrencyMinor(plan.planMoneyMinor, symbol), masked);
     return QVariantMap{
         {QStringLiteral("id"), plan.id},
         {QStringLiteral("name"), plan.name},
@@ -84,7 +83,7 @@ QVariantMap SavingsListNotifier::planCard(const db::MoneySavePlan& plan, const Q
         {QStringLiteral("permille"), masked ? 0 : clampedProgressPermille(plan.savedMoneyMinor, plan.planMoneyMinor)},
         {QStringLiteral("amountLine"), QStringLiteral("已存 ") + saved + QStringLiteral(" / 目标 ") + target},
         {QStringLiteral("percentText"),
-         masked ? kMasked : formatProgressPercent(plan.savedMoneyMinor, plan.planMoneyMinor)},
+         ui::amountText(formatProgressPercent(plan.savedMoneyMinor, plan.planMoneyMinor), masked)},
         {QStringLiteral("masked"), masked},
     };
 }
@@ -101,9 +100,8 @@ void SavingsListNotifier::inputsChanged()
     const auto assets = inputs().valueOf(assetsProvider);
     const std::vector<db::Currency> currencies =
         inputs().valueOf(currenciesProvider).value_or(std::vector<db::Currency>());
-    const settings::AppSettings settings = inputs().settings().value_or(settings::AppSettings());
-    const account::AssetListDisplayPrefs prefs =
-        inputs().valueOf(assetListDisplayPrefsProvider).value_or(account::AssetListDisplayPrefs());
+    const bool hideHeader =
+        inputs().valueOf(assetListDisplayPrefsProvider).value_or(account::AssetListDisplayPrefs()).hideOverviewHeader();
 
     m_error = inputs().errorMessage();
     if (m_error.isEmpty())
@@ -115,21 +113,25 @@ void SavingsListNotifier::inputsChanged()
     m_summaryError = errorOf(c, savingsActiveSummaryProvider);
     m_summaryLoading = !summary && m_summaryError.isEmpty();
 
-    // Until the accounts and the deposits' accounts are known every amount
-    // stays hidden.
-    const bool hideAll = settings.hideAssetMoney() || !assets || !historical;
-    QSet<qint64> hidden = prefs.hiddenAmountAssetIdSet();
+    // A plan's amounts hide with either linked account, any account it moved
+    // money through before, or an account hidden from the lists; until the
+    // accounts and the deposits' accounts are known every amount stays hidden.
+    account::AmountMask mask = inputs().amountMask().value_or(account::AmountMask());
+    mask.hideAll = mask.hideAll || !assets || !historical;
     for (const db::Asset& a : assets.value_or(std::vector<db::Asset>())) {
         if (a.status == 1)
-            hidden.insert(a.id);
+            mask.hiddenAccountIds.insert(a.id);
     }
     const auto symbols = savingsCurrencySymbols(currencies);
-    const LocalCalendarDate today = LocalCalendarDate::fromDateTime(QDateTime::currentDateTime());
+    const QDate localToday = inputs().localDate();
+    const LocalCalendarDate today(localToday.year(), localToday.month(), localToday.day());
     auto cardsOf = [&](const std::vector<db::MoneySavePlan>& plans, bool* anyMasked) {
         QVariantList out;
         for (const db::MoneySavePlan& plan : plans) {
             const QSet<qint64> used = historical ? historical->value(plan.id) : QSet<qint64>();
-            const bool masked = isSavingsPlanAmountMasked(plan.fromAssetId, plan.toAssetId, hidden, hideAll, used);
+            QList<qint64> involved{plan.fromAssetId, plan.toAssetId};
+            involved.append(QList<qint64>(used.begin(), used.end()));
+            const bool masked = mask.hidesAny(involved);
             if (anyMasked)
                 *anyMasked = *anyMasked || masked;
             out << planCard(plan, resolveCurrencySymbol(savingsPlanCurrency(plan), symbols), masked, today);
@@ -139,8 +141,8 @@ void SavingsListNotifier::inputsChanged()
     bool anyActiveMasked = false;
     m_active = cardsOf(active.value_or(std::vector<db::MoneySavePlan>()), &anyActiveMasked);
     m_archived = cardsOf(archived.value_or(std::vector<db::MoneySavePlan>()), nullptr);
-    const bool summaryMasked = hideAll || prefs.hideOverviewHeader() || anyActiveMasked;
-    m_total = summary ? (summaryMasked ? kMasked : ui::formatCurrencyMinor(summary->totalMinor)) : QString();
+    const bool summaryMasked = mask.hideAll || hideHeader || anyActiveMasked;
+    m_total = summary ? ui::amountText(ui::formatCurrencyMinor(summary->totalMinor), summaryMasked) : QString();
     m_missingRate = summary && !summary->missingRateCurrencies.isEmpty() ? QStringLiteral("缺少有效汇率（")
             + summary->missingRateCurrencies.join(QStringLiteral("、")) + QStringLiteral("），外币计划未计入折算汇总")
                                                                          : QString();

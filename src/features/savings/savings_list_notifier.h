@@ -1,5 +1,5 @@
-// The savings plan list's state: the active and archived plans as cards,
-// the total of the active plans with its missing-rate warning, and the
+// The savings plan list's state: the active and archived plans as cards
+// (their conduct tips counted to localDateProvider's date), the total of the active plans with its missing-rate warning, and the
 // masks that hide amounts of plans using hidden accounts (current ones or
 // ones their deposits ever used). The list opens with the automatic saving
 // unless the start-up sync is doing it; all of it follows the savings

@@ -1,7 +1,6 @@
 #include "ui/kit/display_format.h"
 
 #include "core/money.h"
-#include "ui/kit/amount_text.h"
 
 namespace zm::ui {
 
@@ -36,8 +35,6 @@ QString formatDateWithWeekday(const QDate& date)
     const QString weekday = dow >= 1 && dow <= 7 ? QString::fromUtf16(names[dow - 1]) : QString();
     return formatDate(date) + QLatin1Char(' ') + weekday;
 }
-
-QString maskedAmountText(const BigInt& minor, bool masked) { return amountText(minor, masked); }
 
 std::vector<DayGroup> groupByLocalDay(const std::vector<qint64>& timesMs)
 {

@@ -28,9 +28,6 @@ QString formatDateTime(const QDateTime& dateTime);
 // formatDate, a blank and "周一" … "周日".
 QString formatDateWithWeekday(const QDate& date);
 
-// amountText(minor, masked) (ui/kit/amount_text.h), by its older name.
-QString maskedAmountText(const BigInt& minor, bool masked);
-
 // Records grouped by local day, neighbours only: a day reappearing after
 // another one starts a new group. `times` are the records' times in ms; each
 // group holds its local day and the indices of its records in input order.

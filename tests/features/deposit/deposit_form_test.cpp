@@ -157,5 +157,44 @@ TEST(DepositFormDraftOf, TextsAreReadAsTheFieldsShowThem)
     EXPECT_FALSE(out.draft->dueDate.has_value());
 }
 
+TEST(StoredDepositOf, AnEditOpensTheStoredDepositOrRefusesWithTheMessage)
+{
+    FixedDepositItem first;
+    first.moneyMinor = 100000;
+    first.remark = QStringLiteral("一年期");
+    FixedDepositItem second = first;
+    second.moneyMinor = 250000;
+    db::Asset host{};
+    host.id = kHost;
+    host.fixedDepositInfo = encodeFixedDepositList({first, second});
+    db::Asset other{};
+    other.id = kSource;
+    const std::vector<db::Asset> eligible = {other, host};
+
+    EXPECT_EQ(storedDepositOf(eligible, kHost, 0), first);
+    EXPECT_EQ(storedDepositOf(eligible, kHost, 1), second);
+
+    struct Case {
+        const char* name;
+        qint64 hostId;
+        qint64 index;
+        QString message;
+    };
+    const Case cases[] = {
+        {"host not eligible", 99, 0, QStringLiteral("宿主账户不存在或不可用")},
+        {"index past the list", kHost, 2, QStringLiteral("定期存款条目不存在")},
+        {"host without deposits", kSource, 0, QStringLiteral("定期存款条目不存在")},
+    };
+    for (const Case& c : cases) {
+        try {
+            storedDepositOf(eligible, c.hostId, c.index);
+            ADD_FAILURE() << c.name << ": not refused";
+        } catch (const Failure& e) {
+            EXPECT_EQ(e.code(), FailureCode::validation) << c.name;
+            EXPECT_EQ(e.message(), c.message) << c.name;
+        }
+    }
+}
+
 } // namespace
 } // namespace zm::deposit

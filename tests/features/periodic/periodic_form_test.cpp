@@ -187,5 +187,106 @@ TEST(PeriodicFormDraftOf, ATransferTakesItsAccountsFeeAndNoCategory)
     EXPECT_EQ(draftOf(noFee, 1).draft->fee->units(), 0);
 }
 
+db::RecordPeriod storedExpenseRule()
+{
+    db::RecordPeriod r{};
+    r.id = 9;
+    r.recordType = int(PeriodRecordType::expense);
+    r.moneyMinor = 1250;
+    r.catId = 7;
+    r.assetId = 3;
+    r.bookId = 2;
+    r.remark = QStringLiteral("房租");
+    r.periodType = int(PeriodType::monthly);
+    r.periodTypeDate = QStringLiteral("[\"1\",\"15\"]");
+    r.periodStartDate = test::localMs(2024, 6, 1);
+    r.periodEndDate = -1;
+    r.frequency = 2;
+    r.time = QStringLiteral("7:05");
+    r.tags = QStringLiteral("t1,午餐,gone,t1");
+    return r;
+}
+
+db::Tag tagRow(const QString& id, const QString& name)
+{
+    db::Tag t{};
+    t.tagId = id;
+    t.name = name;
+    return t;
+}
+
+TEST(PeriodicFormOf, AStoredRuleFillsTheFormOverTheOpeningDefaults)
+{
+    PeriodicForm base;
+    base.weekly = {QStringLiteral("4")};
+    const std::vector<db::Tag> tags = {tagRow(QStringLiteral("t1"), QStringLiteral("早餐")),
+                                       tagRow(QStringLiteral("t2"), QStringLiteral("午餐"))};
+    const PeriodicForm f = formOf(storedExpenseRule(), tags, base);
+    EXPECT_EQ(f.recordType, int(PeriodRecordType::expense));
+    EXPECT_EQ(f.amountText, QStringLiteral("12.50"));
+    EXPECT_EQ(f.categoryId, std::optional<qint64>(7));
+    EXPECT_EQ(f.accountId, 3);
+    EXPECT_EQ(f.monthly, (QStringList{QStringLiteral("1"), QStringLiteral("15")}));
+    EXPECT_EQ(f.weekly, QStringList{QStringLiteral("4")}); // the opening default stays
+    EXPECT_EQ(f.intervalText, QStringLiteral("2"));
+    EXPECT_EQ(f.start, std::optional<CalendarDate>(CalendarDate(2024, 6, 1)));
+    EXPECT_EQ(f.endMode, PeriodEndMode::never);
+    EXPECT_EQ(f.hour, 7);
+    EXPECT_EQ(f.minute, 5);
+    EXPECT_FALSE(f.fixedTime);
+    // By id, then by name; unknown tags dropped, each once.
+    EXPECT_EQ(f.tags, (QStringList{QStringLiteral("t1"), QStringLiteral("t2")}));
+
+    db::RecordPeriod transfer = storedExpenseRule();
+    transfer.recordType = int(PeriodRecordType::transfer);
+    transfer.assetId2 = 5;
+    transfer.feeMinor = 30;
+    const PeriodicForm t = formOf(transfer, tags, base);
+    EXPECT_EQ(t.sourceId, 3);
+    EXPECT_EQ(t.targetId, 5);
+    EXPECT_EQ(t.feeText, QStringLiteral("0.30"));
+    EXPECT_FALSE(t.categoryId.has_value());
+}
+
+TEST(PeriodicFormOf, TheStoredEndConditionGivesTheEndModeOrTheRefusal)
+{
+    struct Case {
+        const char* name;
+        qint64 end;
+        std::optional<PeriodEndMode> mode; // none: refused
+    };
+    const qint64 endDate = test::localMs(2025, 1, 31);
+    const Case cases[] = {
+        {"never", -1, PeriodEndMode::never},
+        {"one time", 1, PeriodEndMode::count},
+        {"366 times", 366, PeriodEndMode::count},
+        {"a date", endDate, PeriodEndMode::date},
+        {"zero", 0, std::nullopt},
+        {"below never", -2, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        db::RecordPeriod r = storedExpenseRule();
+        r.periodEndDate = c.end;
+        if (!c.mode) {
+            try {
+                formOf(r, {}, PeriodicForm());
+                ADD_FAILURE() << c.name << ": not refused";
+            } catch (const Failure& e) {
+                EXPECT_EQ(e.code(), FailureCode::validation) << c.name;
+                EXPECT_EQ(e.message(), QStringLiteral("周期结束条件无效")) << c.name;
+            }
+            continue;
+        }
+        const PeriodicForm f = formOf(r, {}, PeriodicForm());
+        EXPECT_EQ(f.endMode, *c.mode) << c.name;
+        if (*c.mode == PeriodEndMode::count) {
+            EXPECT_EQ(f.countText, QString::number(c.end)) << c.name;
+        }
+        if (*c.mode == PeriodEndMode::date) {
+            EXPECT_EQ(f.end, std::optional<CalendarDate>(CalendarDate(2025, 1, 31))) << c.name;
+        }
+    }
+}
+
 } // namespace
 } // namespace zm::periodic

@@ -154,5 +154,63 @@ TEST(SavingsFormDraftOf, AFreePlanHasNoCycleAndNoAutomaticSavingAndMayHaveNoEnd)
     EXPECT_FALSE(out.draft->startMoneyMinor.has_value());
 }
 
+TEST(SavingsCheckInOf, EveryRefusalOfTheCheckInDialogsComesBackWithItsExactMessage)
+{
+    const LocalCalendarDate slot(2024, 3, 2);
+    const qint64 now = test::localMs(2024, 3, 5, 21, 15);
+    struct Case {
+        const char* name;
+        bool free;
+        std::optional<LocalCalendarDate> slotDate;
+        QString amount;
+        FailureCode code;
+        QString message;
+    };
+    const Case cases[] = {
+        {"slot gone", false, std::nullopt, QStringLiteral("5"), FailureCode::conflict,
+         QStringLiteral("存钱计划不存在或已删除")},
+        {"slot amount not a decimal", false, slot, QStringLiteral("1..0"), FailureCode::validation,
+         QStringLiteral("请输入十进制金额")},
+        {"slot amount zero", false, slot, QStringLiteral("0"), FailureCode::validation,
+         QStringLiteral("存入金额须大于 0")},
+        {"slot amount below zero", false, slot, QStringLiteral("-1"), FailureCode::validation,
+         QStringLiteral("存入金额须大于 0")},
+        {"free amount not a decimal", true, std::nullopt, QStringLiteral("abc"), FailureCode::validation,
+         QStringLiteral("请输入十进制金额")},
+    };
+    for (const Case& c : cases) {
+        const SavingsCheckInForm form{c.amount, QString()};
+        const SavingsCheckInOutcome out =
+            c.free ? freeCheckInOf(form, false, now) : slotCheckInOf(form, c.slotDate, now);
+        EXPECT_FALSE(out.isCheckIn()) << c.name;
+        EXPECT_EQ(out.code, c.code) << c.name;
+        EXPECT_EQ(out.message, c.message) << c.name;
+    }
+}
+
+TEST(SavingsCheckInOf, ACheckInTakesItsInstantRoundedAmountAndTrimmedRemark)
+{
+    const qint64 now = test::localMs(2024, 3, 5, 21, 15);
+    const SavingsCheckInOutcome slot =
+        slotCheckInOf({QStringLiteral(" 1.005 "), QStringLiteral(" 备注 ")}, LocalCalendarDate(2024, 3, 2), now);
+    ASSERT_TRUE(slot.isCheckIn()) << slot.message.toStdString();
+    EXPECT_EQ(slot.checkIn->atMs, test::localMs(2024, 3, 2, 21, 15)); // the slot's day at the time of now
+    EXPECT_EQ(slot.checkIn->amount, std::optional<BigInt>(BigInt(101)));
+    EXPECT_FALSE(slot.checkIn->target.has_value());
+    EXPECT_EQ(slot.checkIn->remark, QStringLiteral("备注"));
+
+    const SavingsCheckInOutcome deposit = freeCheckInOf({QStringLiteral("20"), QString()}, false, now);
+    ASSERT_TRUE(deposit.isCheckIn());
+    EXPECT_EQ(deposit.checkIn->atMs, now);
+    EXPECT_EQ(deposit.checkIn->amount, std::optional<BigInt>(BigInt(2000)));
+    EXPECT_FALSE(deposit.checkIn->target.has_value());
+
+    // A cumulative check-in names the new saved total; the service works out the deposit.
+    const SavingsCheckInOutcome total = freeCheckInOf({QStringLiteral("350.5"), QString()}, true, now);
+    ASSERT_TRUE(total.isCheckIn());
+    EXPECT_EQ(total.checkIn->target, std::optional<BigInt>(BigInt(35050)));
+    EXPECT_FALSE(total.checkIn->amount.has_value());
+}
+
 } // namespace
 } // namespace zm::savings

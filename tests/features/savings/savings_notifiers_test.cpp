@@ -9,6 +9,7 @@
 #include "features/framework/screen_inputs.h"
 #include "features/savings/savings_detail_notifier.h"
 #include "features/savings/savings_editor_notifier.h"
+#include "features/savings/savings_list_notifier.h"
 #include "support/failure_expect.h"
 #include "support/ledger_builder.h"
 #include "support/local_time.h"
@@ -317,6 +318,26 @@ TEST_F(SavingsDetailTest, TheConductTipCountsToTheLocalDateProvidersDayAndFollow
     EXPECT_EQ(vm.header().conductTip, tipOn(4));
     container.setState(localDateProvider, QDate(2024, 3, 7));
     EXPECT_TRUE(waitUntil([&] { return vm.header().conductTip == tipOn(7); }));
+}
+
+TEST_F(SavingsDetailTest, TheListsConductTipsCountToTheLocalDateProvidersDayAndFollowIt)
+{
+    dailyPlan();
+    container.setState(localDateProvider, QDate(2024, 3, 4));
+    SavingsListNotifier vm;
+    vm.setContainer(&container);
+    const auto subtitleOn = [](int day) {
+        return SavingsListNotifier::kindAndCycle(2, 1) + QStringLiteral("  ")
+            + formatConductTip(localMs(2024, 3, 10), localMs(2024, 3, 1), 0, LocalCalendarDate(2024, 3, day));
+    };
+    const auto shown = [&] {
+        const QVariantList plans = vm.activePlans();
+        return plans.isEmpty() ? QString() : plans.front().toMap().value(QStringLiteral("subtitle")).toString();
+    };
+    ASSERT_NE(subtitleOn(4), subtitleOn(7));
+    EXPECT_TRUE(waitUntil([&] { return shown() == subtitleOn(4); })) << shown().toStdString();
+    container.setState(localDateProvider, QDate(2024, 3, 7));
+    EXPECT_TRUE(waitUntil([&] { return shown() == subtitleOn(7); })) << shown().toStdString();
 }
 
 TEST_F(SavingsDetailTest, CumulativePreviewShowsExactlyTheDifference)
