@@ -7,14 +7,22 @@
 
 #include "domain/bank_card/bank_card_visual_meta.h"
 
+#include <QObject>
 #include <QString>
 
 #include <optional>
 
 namespace zm::bank_card {
 
-// Card types of table bank_card.
-enum class BankCardType : qint64 { debit = 0, credit = 1 };
+// Card types of table bank_card, stored as these codes. `bankcardcodes`
+// only gives the enum a meta-object (QML compares against the
+// `BankCardTypes` singleton, ui/icons/bank_card_types_qml.h).
+namespace bankcardcodes {
+Q_NAMESPACE
+enum class BankCardType : int { debit = 0, credit = 1 };
+Q_ENUM_NS(BankCardType)
+} // namespace bankcardcodes
+using bankcardcodes::BankCardType;
 
 // "储蓄卡" for 0, "信用卡" for 1, "银行卡" for any other code.
 QString bankCardTypeLabel(qint64 type);

@@ -6,29 +6,18 @@
 #pragma once
 
 #include "domain/ledger/account_codes.h"
-
-#include <QObject>
-#include <QtQml/qqmlregistration.h>
+#include "ui/kit/qml_codes.h"
 
 namespace zm::account {
 
 class CreditRepaymentModes : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(CreditRepaymentModes)
-    QML_SINGLETON
-    Q_PROPERTY(int fixedDay READ fixedDay CONSTANT)
-    Q_PROPERTY(int fixedRange READ fixedRange CONSTANT)
-    Q_PROPERTY(int afterBillDays READ afterBillDays CONSTANT)
-    Q_PROPERTY(int afterBillRange READ afterBillRange CONSTANT)
-    Q_PROPERTY(int unset READ unset CONSTANT)
-
-public:
-    explicit CreditRepaymentModes(QObject* parent = nullptr) : QObject(parent) {}
-    static int fixedDay() { return code(ledger::CreditRepaymentMode::fixedDay); }
-    static int fixedRange() { return code(ledger::CreditRepaymentMode::fixedRange); }
-    static int afterBillDays() { return code(ledger::CreditRepaymentMode::afterBillDays); }
-    static int afterBillRange() { return code(ledger::CreditRepaymentMode::afterBillRange); }
-    static int unset() { return code(ledger::CreditRepaymentMode::unset); }
+    ZM_QML_CODES(CreditRepaymentModes)
+    ZM_QML_CODE(fixedDay, code(ledger::CreditRepaymentMode::fixedDay))
+    ZM_QML_CODE(fixedRange, code(ledger::CreditRepaymentMode::fixedRange))
+    ZM_QML_CODE(afterBillDays, code(ledger::CreditRepaymentMode::afterBillDays))
+    ZM_QML_CODE(afterBillRange, code(ledger::CreditRepaymentMode::afterBillRange))
+    ZM_QML_CODE(unset, code(ledger::CreditRepaymentMode::unset))
 
 private:
     static int code(ledger::CreditRepaymentMode mode) { return static_cast<int>(mode); }

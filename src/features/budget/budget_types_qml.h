@@ -5,25 +5,16 @@
 #pragma once
 
 #include "domain/budget/budget_rules.h"
-
-#include <QObject>
-#include <QtQml/qqmlregistration.h>
+#include "ui/kit/qml_codes.h"
 
 namespace zm::budget {
 
 class BudgetTypes : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(BudgetTypes)
-    QML_SINGLETON
-    Q_PROPERTY(int total READ total CONSTANT)
-    Q_PROPERTY(int expenseCategory READ expenseCategory CONSTANT)
-    Q_PROPERTY(int savingsCategory READ savingsCategory CONSTANT)
-
-public:
-    explicit BudgetTypes(QObject* parent = nullptr) : QObject(parent) {}
-    static int total() { return budgetTypeCode(BudgetType::total); }
-    static int expenseCategory() { return budgetTypeCode(BudgetType::expenseCategory); }
-    static int savingsCategory() { return budgetTypeCode(BudgetType::savingsCategory); }
+    ZM_QML_CODES(BudgetTypes)
+    ZM_QML_CODE(total, budgetTypeCode(BudgetType::total))
+    ZM_QML_CODE(expenseCategory, budgetTypeCode(BudgetType::expenseCategory))
+    ZM_QML_CODE(savingsCategory, budgetTypeCode(BudgetType::savingsCategory))
 };
 
 } // namespace zm::budget

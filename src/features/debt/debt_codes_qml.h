@@ -4,24 +4,15 @@
 #pragma once
 
 #include "domain/ledger/account_codes.h"
-
-#include <QObject>
-#include <QtQml/qqmlregistration.h>
+#include "ui/kit/qml_codes.h"
 
 namespace zm::debt {
 
 class DebtCodes : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
-    Q_PROPERTY(int lent READ lent CONSTANT)
-    Q_PROPERTY(int borrowed READ borrowed CONSTANT)
-
-public:
-    explicit DebtCodes(QObject* parent = nullptr) : QObject(parent) {}
-
-    static int lent() { return int(ledger::kLoanSubTypeLent); }
-    static int borrowed() { return int(ledger::kLoanSubTypeBorrowed); }
+    ZM_QML_CODES(DebtCodes)
+    ZM_QML_CODE(lent, ledger::kLoanSubTypeLent)
+    ZM_QML_CODE(borrowed, ledger::kLoanSubTypeBorrowed)
 };
 
 } // namespace zm::debt

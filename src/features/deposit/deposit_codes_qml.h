@@ -5,24 +5,15 @@
 #pragma once
 
 #include "domain/deposit/fixed_deposit.h"
-
-#include <QObject>
-#include <QtQml/qqmlregistration.h>
+#include "ui/kit/qml_codes.h"
 
 namespace zm::deposit {
 
 class DepositCodes : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
-    Q_PROPERTY(int months READ months CONSTANT)
-    Q_PROPERTY(int years READ years CONSTANT)
-
-public:
-    explicit DepositCodes(QObject* parent = nullptr) : QObject(parent) {}
-
-    static int months() { return int(DepositPeriodUnit::months); }
-    static int years() { return int(DepositPeriodUnit::years); }
+    ZM_QML_CODES(DepositCodes)
+    ZM_QML_CODE(months, DepositPeriodUnit::months)
+    ZM_QML_CODE(years, DepositPeriodUnit::years)
 };
 
 } // namespace zm::deposit

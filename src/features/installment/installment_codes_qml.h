@@ -5,41 +5,25 @@
 #pragma once
 
 #include "domain/installment/installment_rules.h"
-
-#include <QObject>
-#include <QtQml/qqmlregistration.h>
+#include "ui/kit/qml_codes.h"
 
 namespace zm::installment {
 
 class InstallmentCodes : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
+    ZM_QML_CODES(InstallmentCodes)
     // How the fee is charged.
-    Q_PROPERTY(int feeFirstPeriod READ feeFirstPeriod CONSTANT)
-    Q_PROPERTY(int feeSpread READ feeSpread CONSTANT)
-    Q_PROPERTY(int feeLastPeriod READ feeLastPeriod CONSTANT)
+    ZM_QML_CODE(feeFirstPeriod, FeeCharging::firstPeriod)
+    ZM_QML_CODE(feeSpread, FeeCharging::spread)
+    ZM_QML_CODE(feeLastPeriod, FeeCharging::lastPeriod)
     // How each period's amount is rounded.
-    Q_PROPERTY(int floorMinor READ floorMinor CONSTANT)
-    Q_PROPERTY(int halfUpWhole READ halfUpWhole CONSTANT)
-    Q_PROPERTY(int halfUpMinor READ halfUpMinor CONSTANT)
-    Q_PROPERTY(int floorWhole READ floorWhole CONSTANT)
+    ZM_QML_CODE(floorMinor, InstallmentRounding::floorMinor)
+    ZM_QML_CODE(halfUpWhole, InstallmentRounding::halfUpWhole)
+    ZM_QML_CODE(halfUpMinor, InstallmentRounding::halfUpMinor)
+    ZM_QML_CODE(floorWhole, InstallmentRounding::floorWhole)
     // Where the remainder goes.
-    Q_PROPERTY(int remainderFirst READ remainderFirst CONSTANT)
-    Q_PROPERTY(int remainderLast READ remainderLast CONSTANT)
-
-public:
-    explicit InstallmentCodes(QObject* parent = nullptr) : QObject(parent) {}
-
-    static int feeFirstPeriod() { return int(FeeCharging::firstPeriod); }
-    static int feeSpread() { return int(FeeCharging::spread); }
-    static int feeLastPeriod() { return int(FeeCharging::lastPeriod); }
-    static int floorMinor() { return int(InstallmentRounding::floorMinor); }
-    static int halfUpWhole() { return int(InstallmentRounding::halfUpWhole); }
-    static int halfUpMinor() { return int(InstallmentRounding::halfUpMinor); }
-    static int floorWhole() { return int(InstallmentRounding::floorWhole); }
-    static int remainderFirst() { return int(RemainderPeriod::first); }
-    static int remainderLast() { return int(RemainderPeriod::last); }
+    ZM_QML_CODE(remainderFirst, RemainderPeriod::first)
+    ZM_QML_CODE(remainderLast, RemainderPeriod::last)
 };
 
 } // namespace zm::installment

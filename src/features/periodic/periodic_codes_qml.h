@@ -6,43 +6,26 @@
 #pragma once
 
 #include "domain/periodic/periodic_codes.h"
-
-#include <QObject>
-#include <QtQml/qqmlregistration.h>
+#include "ui/kit/qml_codes.h"
 
 namespace zm::periodic {
 
 class PeriodicCodes : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
+    ZM_QML_CODES(PeriodicCodes)
     // Record types.
-    Q_PROPERTY(int expense READ expense CONSTANT)
-    Q_PROPERTY(int income READ income CONSTANT)
-    Q_PROPERTY(int transfer READ transfer CONSTANT)
+    ZM_QML_CODE(expense, PeriodRecordType::expense)
+    ZM_QML_CODE(income, PeriodRecordType::income)
+    ZM_QML_CODE(transfer, PeriodRecordType::transfer)
     // Period types.
-    Q_PROPERTY(int daily READ daily CONSTANT)
-    Q_PROPERTY(int weekly READ weekly CONSTANT)
-    Q_PROPERTY(int monthly READ monthly CONSTANT)
-    Q_PROPERTY(int yearly READ yearly CONSTANT)
+    ZM_QML_CODE(daily, PeriodType::daily)
+    ZM_QML_CODE(weekly, PeriodType::weekly)
+    ZM_QML_CODE(monthly, PeriodType::monthly)
+    ZM_QML_CODE(yearly, PeriodType::yearly)
     // End modes.
-    Q_PROPERTY(int endNever READ endNever CONSTANT)
-    Q_PROPERTY(int endCount READ endCount CONSTANT)
-    Q_PROPERTY(int endDate READ endDate CONSTANT)
-
-public:
-    explicit PeriodicCodes(QObject* parent = nullptr) : QObject(parent) {}
-
-    static int expense() { return int(PeriodRecordType::expense); }
-    static int income() { return int(PeriodRecordType::income); }
-    static int transfer() { return int(PeriodRecordType::transfer); }
-    static int daily() { return int(PeriodType::daily); }
-    static int weekly() { return int(PeriodType::weekly); }
-    static int monthly() { return int(PeriodType::monthly); }
-    static int yearly() { return int(PeriodType::yearly); }
-    static int endNever() { return int(PeriodEndMode::never); }
-    static int endCount() { return int(PeriodEndMode::count); }
-    static int endDate() { return int(PeriodEndMode::date); }
+    ZM_QML_CODE(endNever, PeriodEndMode::never)
+    ZM_QML_CODE(endCount, PeriodEndMode::count)
+    ZM_QML_CODE(endDate, PeriodEndMode::date)
 };
 
 } // namespace zm::periodic

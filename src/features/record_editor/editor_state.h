@@ -4,6 +4,8 @@
 // press redraws the amount line and not the category grid.
 #pragma once
 
+#include "ui/kit/qml_codes.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -192,18 +194,10 @@ struct EditorPanels {
 // EditorPanelModes.frequentRemarks` instead of a bare number.
 class EditorPanelModes : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
-    Q_PROPERTY(int customKeypad READ customKeypad CONSTANT)
-    Q_PROPERTY(int frequentRemarks READ frequentRemarks CONSTANT)
-    Q_PROPERTY(int osKeyboard READ osKeyboard CONSTANT)
-
-public:
-    explicit EditorPanelModes(QObject* parent = nullptr) : QObject(parent) {}
-
-    static int customKeypad() { return int(BottomPanelMode::customKeypad); }
-    static int frequentRemarks() { return int(BottomPanelMode::frequentRemarks); }
-    static int osKeyboard() { return int(BottomPanelMode::osKeyboard); }
+    ZM_QML_CODES(EditorPanelModes)
+    ZM_QML_CODE(customKeypad, BottomPanelMode::customKeypad)
+    ZM_QML_CODE(frequentRemarks, BottomPanelMode::frequentRemarks)
+    ZM_QML_CODE(osKeyboard, BottomPanelMode::osKeyboard)
 };
 
 } // namespace zm::editor

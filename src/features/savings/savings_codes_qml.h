@@ -6,34 +6,20 @@
 #pragma once
 
 #include "domain/savings/savings_plan.h"
-
-#include <QObject>
-#include <QtQml/qqmlregistration.h>
+#include "ui/kit/qml_codes.h"
 
 namespace zm::savings {
 
 class SavingsCodes : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
-    Q_PROPERTY(int incremental READ incremental CONSTANT)
-    Q_PROPERTY(int fixed READ fixed CONSTANT)
-    Q_PROPERTY(int free READ free CONSTANT)
-    Q_PROPERTY(int daily READ daily CONSTANT)
-    Q_PROPERTY(int weekly READ weekly CONSTANT)
-    Q_PROPERTY(int monthly READ monthly CONSTANT)
-    Q_PROPERTY(int yearly READ yearly CONSTANT)
-
-public:
-    explicit SavingsCodes(QObject* parent = nullptr) : QObject(parent) {}
-
-    static int incremental() { return int(SavingsPlanType::incremental); }
-    static int fixed() { return int(SavingsPlanType::fixed); }
-    static int free() { return int(SavingsPlanType::free); }
-    static int daily() { return int(SavingsCycle::daily); }
-    static int weekly() { return int(SavingsCycle::weekly); }
-    static int monthly() { return int(SavingsCycle::monthly); }
-    static int yearly() { return int(SavingsCycle::yearly); }
+    ZM_QML_CODES(SavingsCodes)
+    ZM_QML_CODE(incremental, SavingsPlanType::incremental)
+    ZM_QML_CODE(fixed, SavingsPlanType::fixed)
+    ZM_QML_CODE(free, SavingsPlanType::free)
+    ZM_QML_CODE(daily, SavingsCycle::daily)
+    ZM_QML_CODE(weekly, SavingsCycle::weekly)
+    ZM_QML_CODE(monthly, SavingsCycle::monthly)
+    ZM_QML_CODE(yearly, SavingsCycle::yearly)
 };
 
 } // namespace zm::savings

@@ -6,66 +6,38 @@
 #pragma once
 
 #include "domain/stats/stat_codes.h"
-
-#include <QObject>
-#include <QtQml/qqmlregistration.h>
+#include "ui/kit/qml_codes.h"
 
 namespace zm::stats {
 
 class StatDimensions : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(StatDimensions)
-    QML_SINGLETON
-    Q_PROPERTY(int expense READ expense CONSTANT)
-    Q_PROPERTY(int income READ income CONSTANT)
-
-public:
-    explicit StatDimensions(QObject* parent = nullptr) : QObject(parent) {}
-    static int expense() { return int(StatDimension::expense); }
-    static int income() { return int(StatDimension::income); }
+    ZM_QML_CODES(StatDimensions)
+    ZM_QML_CODE(expense, StatDimension::expense)
+    ZM_QML_CODE(income, StatDimension::income)
 };
 
 class StatRangeKinds : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(StatRangeKinds)
-    QML_SINGLETON
-    Q_PROPERTY(int month READ month CONSTANT)
-    Q_PROPERTY(int year READ year CONSTANT)
-    Q_PROPERTY(int custom READ custom CONSTANT)
-
-public:
-    explicit StatRangeKinds(QObject* parent = nullptr) : QObject(parent) {}
-    static int month() { return int(StatRangeKind::month); }
-    static int year() { return int(StatRangeKind::year); }
-    static int custom() { return int(StatRangeKind::custom); }
+    ZM_QML_CODES(StatRangeKinds)
+    ZM_QML_CODE(month, StatRangeKind::month)
+    ZM_QML_CODE(year, StatRangeKind::year)
+    ZM_QML_CODE(custom, StatRangeKind::custom)
 };
 
 class StatBuckets : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(StatBuckets)
-    QML_SINGLETON
-    Q_PROPERTY(int expense READ expense CONSTANT)
-    Q_PROPERTY(int income READ income CONSTANT)
-
-public:
-    explicit StatBuckets(QObject* parent = nullptr) : QObject(parent) {}
-    static int expense() { return int(StatBucket::expense); }
-    static int income() { return int(StatBucket::income); }
+    ZM_QML_CODES(StatBuckets)
+    ZM_QML_CODE(expense, StatBucket::expense)
+    ZM_QML_CODE(income, StatBucket::income)
 };
 
 class TagPeriodModes : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(TagPeriodModes)
-    QML_SINGLETON
-    Q_PROPERTY(int all READ all CONSTANT)
-    Q_PROPERTY(int month READ month CONSTANT)
-    Q_PROPERTY(int year READ year CONSTANT)
-
-public:
-    explicit TagPeriodModes(QObject* parent = nullptr) : QObject(parent) {}
-    static int all() { return int(TagStatsPeriodMode::all); }
-    static int month() { return int(TagStatsPeriodMode::month); }
-    static int year() { return int(TagStatsPeriodMode::year); }
+    ZM_QML_CODES(TagPeriodModes)
+    ZM_QML_CODE(all, TagStatsPeriodMode::all)
+    ZM_QML_CODE(month, TagStatsPeriodMode::month)
+    ZM_QML_CODE(year, TagStatsPeriodMode::year)
 };
 
 } // namespace zm::stats

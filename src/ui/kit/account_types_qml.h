@@ -4,26 +4,16 @@
 #pragma once
 
 #include "domain/ledger/account_codes.h"
-
-#include <QObject>
-#include <QtQml/qqmlregistration.h>
+#include "ui/kit/qml_codes.h"
 
 namespace zm::ui {
 
 class AccountTypes : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(AccountTypes)
-    QML_SINGLETON
-    Q_PROPERTY(int ordinary READ ordinary CONSTANT)
-    Q_PROPERTY(int loan READ loan CONSTANT)
-    Q_PROPERTY(int credit READ credit CONSTANT)
-
-public:
-    explicit AccountTypes(QObject* parent = nullptr) : QObject(parent) {}
-
-    static int ordinary() { return int(ledger::AccountKind::ordinary); }
-    static int loan() { return int(ledger::AccountKind::loan); }
-    static int credit() { return int(ledger::AccountKind::credit); }
+    ZM_QML_CODES(AccountTypes)
+    ZM_QML_CODE(ordinary, ledger::AccountKind::ordinary)
+    ZM_QML_CODE(loan, ledger::AccountKind::loan)
+    ZM_QML_CODE(credit, ledger::AccountKind::credit)
 };
 
 } // namespace zm::ui

@@ -94,7 +94,7 @@ FocusScope {
             segments: [{ value: "expense", label: "支出", icon: "arrow_upward_rounded" },
                        { value: "income", label: "收入", icon: "arrow_downward_rounded" }]
             value: statsVm.dimension === StatDimensions.income ? "income" : "expense" // qmllint disable unqualified
-            onActivated: (v) => statsVm.dimension = (v === "income" ? 1 : 0)
+            onActivated: (v) => statsVm.dimension = (v === "income" ? StatDimensions.income : StatDimensions.expense)
         }
     }
 

@@ -47,7 +47,7 @@ AdaptiveSheetOrDialog {
         const meta = IconVisuals.encodeBankCardMeta(colorText || "", key || "")
         const visual = IconVisuals.bankCard(meta, name || "", kind)
         const trimmed = (name || "").trim()
-        start(kind === 1 ? AccountTypes.credit : AccountTypes.ordinary, undefined, trimmed === "" ? (kind === 1 ? "信用卡预览" : "储蓄卡预览") : trimmed,
+        start(kind === BankCardTypes.credit ? AccountTypes.credit : AccountTypes.ordinary, undefined, trimmed === "" ? (kind === BankCardTypes.credit ? "信用卡预览" : "储蓄卡预览") : trimmed,
               visual.key, visual.colorHex, (colorText || "").trim() !== "", false, true) // qmllint disable type
     }
 

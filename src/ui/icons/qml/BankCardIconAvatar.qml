@@ -15,6 +15,6 @@ AssetIconAvatar {
     iconKey: cardVisual.key
     colorHex: cardVisual.colorHex
     name: bankName
-    accountType: cardKind === 1 ? AccountTypes.credit : AccountTypes.ordinary
+    accountType: cardKind === BankCardTypes.credit ? AccountTypes.credit : AccountTypes.ordinary
     selected: false
 }
