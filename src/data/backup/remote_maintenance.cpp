@@ -8,6 +8,7 @@
 
 #include "core/failure.h"
 #include "data/db/preferences.h"
+#include "domain/sync/attachment_objects.h"
 #include "domain/sync/remote_maintenance_rules.h"
 
 namespace zm::backup {
