@@ -11,6 +11,7 @@
 #include "features/framework/shell_messages.h"
 #include "features/reminder/reminder_providers.h"
 #include "platform/notifications/desktop_reminder_scheduler.h"
+#include "platform/secrets/keyring_credential_store.h"
 #include "ui/kit/app_providers.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/backup_sync.h"
@@ -125,6 +126,21 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
                                          if (self)
                                              self->m_inputs.handleLiveLaunchRoute(route);
                                      })));
+    // Store passwords and secret keys live in the desktop keyring; the
+    // automatic backups and syncs run through the data layer's scheduler.
+    scope->container()->setState(
+        backupCredentialStoreProvider,
+        std::shared_ptr<sync::CredentialStore>(std::make_shared<platform::KeyringCredentialStore>()));
+    m_backup.setSchedulerFactory(defaultBackupSyncSchedulerFactory());
+    // While the backup service replaces the data, the reminder resync waits
+    // for the replacement's own.
+    m_replace.setReplacementActive([this] {
+        if (!m_scope || !m_scope->container()->exists(zorvelBackupServiceProvider.id()))
+            return false;
+        const fw::ProviderSnapshot s = m_scope->container()->snapshot(zorvelBackupServiceProvider, false);
+        const BackupServicePtr service = s.hasValue ? s.value.value<BackupServicePtr>() : BackupServicePtr();
+        return service && service->replaceInProgressDepth() >= 1;
+    });
     // The catch-up can end while the scope is being torn down (a chore's
     // wait resumed by the container's disposal): its container is gone then.
     m_sync.setOnInitialCatchUpDone([this] {

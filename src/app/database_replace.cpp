@@ -179,6 +179,10 @@ void DatabaseReplaceWatcher::onReminderTablesChanged()
     }
     if (!m_scope || (m_lifecycleSyncRunning && m_lifecycleSyncRunning()))
         return;
+    if (m_replacementActive && m_replacementActive()) {
+        m_timer.stop();
+        return;
+    }
     m_timer.start();
 }
 

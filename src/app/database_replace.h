@@ -48,6 +48,11 @@ public:
     // The reminder resynchronisation; none is set until the reminder service
     // exists, and then the timer only counts.
     void setReminderResync(std::function<QCoro::Task<>()> resync) { m_resync = std::move(resync); }
+    // Whether a replacement of the data is under way (the backup service's
+    // replace depth is 1 or more): table changes then cancel a pending
+    // resync instead of arming one, since the replacement resynchronises
+    // the reminders itself.
+    void setReplacementActive(std::function<bool()> active) { m_replacementActive = std::move(active); }
     // Cached states to refresh after a replacement (the feature's own ones).
     void setRefreshAfterReplace(std::function<void(qint64 generation)> refresh) { m_refresh = std::move(refresh); }
 
@@ -69,6 +74,7 @@ private:
     std::function<bool()> m_lifecycleSyncRunning;
     std::function<QCoro::Task<>()> m_resync;
     std::function<void(qint64)> m_refresh;
+    std::function<bool()> m_replacementActive;
     std::weak_ptr<db::AppDatabase> m_database;
     std::unique_ptr<db::Subscription> m_replaced;
     std::unique_ptr<db::Subscription> m_tables;

@@ -7,6 +7,7 @@
 #include "app/sidebar_pins.h"
 #include "data/db/preferences.h"
 #include "features/framework/app_scope.h"
+#include "features/framework/backup_sync.h"
 #include "support/failure_expect.h"
 #include "support/ledger_builder.h"
 #include "support/test_support.h"
@@ -280,4 +281,27 @@ TEST_F(ShellDatabaseTest, ClosingThePinsSheetMovesTheLocationForTheModuleOnScree
     router->go(QStringLiteral("/me?section=%2Fbudget"));
     syncActiveRouteForPinnedChange(router, withoutReimburse, false, false);
     EXPECT_EQ(router->location(), QStringLiteral("/me?section=%2Fbudget"));
+}
+
+TEST_F(ShellDatabaseTest, ChangesWhileTheBackupServiceReplacesTheDataArmNoReminderResync)
+{
+    makeWatcher();
+    const BackupServicePtr service = test::await(scope->container()->read(zorvelBackupServiceProvider));
+    ASSERT_NE(service, nullptr);
+    watcher->setReplacementActive([service] { return service->replaceInProgressDepth() >= 1; });
+    test::waitUntil([] { return false; }, 100); // the watch's first run
+    exec(QStringLiteral("INSERT INTO record (record_id, type, money_minor, record_time, account_book_id) "
+                        "VALUES ('before', 0, 1, 0, 1)"));
+    ASSERT_TRUE(test::waitUntil([&] { return watcher->reminderResyncPending(); }, 1000));
+
+    // A restore replaces the tables: the pending resync is cancelled, none armed.
+    service->raiseReplaceInProgressDepth();
+    exec(QStringLiteral("UPDATE record SET money_minor = 3 WHERE record_id = 'before'"));
+    test::waitUntil([] { return false; }, 150);
+    EXPECT_FALSE(watcher->reminderResyncPending());
+    service->lowerReplaceInProgressDepth();
+
+    // After it a change arms one again.
+    exec(QStringLiteral("UPDATE record SET money_minor = 4 WHERE record_id = 'before'"));
+    EXPECT_TRUE(test::waitUntil([&] { return watcher->reminderResyncPending(); }, 1000));
 }

@@ -223,16 +223,25 @@ QCoro::Task<WidgetSnapshotPayload> WidgetSnapshotService::computeCurrentSnapshot
                                       .arg(read.book->id)
                                       .arg(ledger::budgetModeValue(read.mode))
                                       .arg(read.section);
-        int copied = 0;
-        budget::BudgetService budgets(m_db);
+        auto copied = std::make_shared<int>(0);
+        auto budgets = std::make_shared<budget::BudgetService>(m_db);
+        const qint64 bookId = read.book->id;
+        const ledger::BillingPeriod period = read.budgetPeriod;
+        const ledger::BudgetMode mode = read.mode;
+        const int startDay = int(read.book->startDay);
+        std::function<QCoro::Task<>()> carry = [copied, budgets, bookId, commandId, period, mode,
+                                                startDay]() -> QCoro::Task<> {
+            *copied = co_await budgets->ensureAutoCarryoverIfNeeded(bookId, commandId, period, mode, startDay);
+        };
         try {
-            copied = co_await budgets.ensureAutoCarryoverIfNeeded(read.book->id, commandId, read.budgetPeriod,
-                                                                  read.mode, read.book->startDay);
+            if (m_quietScope)
+                co_await m_quietScope(std::move(carry));
+            else
+                co_await carry();
         } catch (...) {
-            copied = 0; // the summary stands without the carried budgets
+            *copied = 0; // the summary stands without the carried budgets
         }
-        if (copied > 0) {
-            const qint64 bookId = read.book->id;
+        if (*copied > 0) {
             const QString section = read.section;
             // Named before the await: GCC 12 frees a closure temporary inside
             // co_await twice.

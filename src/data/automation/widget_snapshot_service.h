@@ -61,12 +61,20 @@ public:
     const std::shared_ptr<AppWidgetBridge>& bridge() const { return m_bridge; }
     bool syncDeferred() const { return m_syncDeferred; }
 
+    // Runs a task so that the budget changes it makes start no automatic
+    // backup or sync (the backup service's silent-maintenance scope); its
+    // failure passes on.
+    using QuietScope = std::function<QCoro::Task<>(std::function<QCoro::Task<>()>)>;
+    // The scope the carry-over runs in; none: it runs as it is.
+    void setQuietScope(QuietScope scope) { m_quietScope = std::move(scope); }
+
 private:
     QCoro::Task<bool> checkLocked();
 
     std::shared_ptr<db::AppDatabase> m_db;
     std::shared_ptr<AppWidgetBridge> m_bridge;
     LockCheck m_isAppLocked;
+    QuietScope m_quietScope;
     bool m_syncDeferred = false;
 };
 

@@ -752,6 +752,24 @@ public:
     QCoro::Task<std::optional<sync::CloudSyncOutcome>>
     syncNowUnlocked(bool automatic, sync::TransferProgress onProgress, std::optional<sync::AutoTriggerSource> source,
                     std::optional<sync::SyncConflictResolution> resolution = std::nullopt);
+    // ---- automatic cloud sync (cloud_auto_sync.cpp) ----
+
+    // The automatic run for a trigger: none when the trigger is off, the
+    // backend none or not configured, or a schedule not due (tested again
+    // inside the lock, where a due scheduled run also records its start time
+    // once the sync returned). Counted as active before it waits for the
+    // lock. None also when the run did nothing (an exit run that met a
+    // divergence). The sync's failures pass unchanged and leave the schedule
+    // record alone.
+    QCoro::Task<std::optional<sync::CloudSyncOutcome>> runCloudAutoSyncForTrigger(sync::AutoTriggerSource source);
+    // The start time of the last completed scheduled run; none when the row
+    // is missing or not a decimal integer.
+    QCoro::Task<std::optional<qint64>> getLastCloudScheduleCheckAtMs();
+    QCoro::Task<> recordCloudScheduleCheckAtMs(qint64 ms);
+    // Whether the store of the backend has a complete configuration (false
+    // for none).
+    QCoro::Task<bool> isCloudBackendConfigured(sync::CloudBackendType backend);
+
     // Test hooks: called before each replacing transaction of a pull, and
     // after it committed (a throw there is a failure after the commit).
     std::function<QCoro::Task<>()> beforeSyncReplaceTransaction;

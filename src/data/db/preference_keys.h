@@ -45,6 +45,8 @@ namespace zm::db {
     X(cloudSyncCursor, "cloud_sync_cursor")                                                             \
     /* Attachments a restore could not fetch yet, by archive path (sync). */                            \
     X(cloudSyncPendingRemoteAttManifest, "cloud_sync_pending_remote_att_manifest")                      \
+    /* Epoch ms (decimal) of the start of the last completed scheduled automatic sync (sync). */        \
+    X(cloudSyncLastScheduleCheckAtMs, "cloud_sync_last_schedule_check_at_ms")                           \
     /* Calibrated epoch ms (decimal) of the last completed remote maintenance (sync). */                \
     X(cloudSyncLastGcAtMs, "cloud_sync_last_gc_at_ms")                                                  \
     /* Epoch ms (decimal) of the last cloud, dialog-saved or sync backup (backup). */                   \

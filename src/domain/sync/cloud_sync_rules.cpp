@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <limits>
 
 namespace zm::sync {
@@ -170,6 +171,77 @@ std::optional<qint64> parseHttpRetryAfterMs(const std::optional<QString>& value,
     if (!date)
         return std::nullopt;
     return clampDelay(*date - nowMs);
+}
+
+// ---- automatic cloud sync ----
+
+bool isCloudTriggerEnabled(const CloudSyncSettings& settings, AutoTriggerSource source)
+{
+    if (settings.backend() == CloudBackendType::none)
+        return false;
+    switch (source) {
+    case AutoTriggerSource::startup:
+    case AutoTriggerSource::windowFocus: return settings.syncOnStartup();
+    case AutoTriggerSource::idleAfterChange: return settings.syncOnIdle();
+    case AutoTriggerSource::schedule: return settings.syncOnSchedule();
+    case AutoTriggerSource::exit: return settings.syncOnExit();
+    }
+    return false;
+}
+
+bool shouldRunCloudAutoSyncForTrigger(bool backendConfigured, std::optional<qint64> lastScheduleCheckAtMs, qint64 nowMs,
+                                      const CloudSyncSettings& settings, AutoTriggerSource source)
+{
+    if (!backendConfigured || !isCloudTriggerEnabled(settings, source))
+        return false;
+    if (source == AutoTriggerSource::schedule && lastScheduleCheckAtMs
+        && nowMs - *lastScheduleCheckAtMs < settings.scheduleIntervalMinutes() * 60000)
+        return false;
+    return true;
+}
+
+namespace {
+
+// The waiting state of a transient failure: the doubled base delay (capped)
+// with its jitter, or the server's retry-after when that is longer.
+SyncBackoffState transientBackoff(const QString& message, int jitterPermille, qint64 nowMs,
+                                  const SyncBackoffState& previous, std::optional<qint64> retryAfterMs)
+{
+    const qint64 n = previous.consecutiveFailures;
+    const qint64 e = std::min<qint64>(std::max<qint64>(n, 0), 10);
+    const qint64 base = std::min<qint64>(kBackoffBaseDelayMs << e, kBackoffMaxDelayMs);
+    const qint64 j = std::clamp(jitterPermille, 0, kBackoffMaxJitterPermille);
+    qint64 delay = base + (base * j) / 1000;
+    if (retryAfterMs && *retryAfterMs > delay)
+        delay = *retryAfterMs;
+    return SyncBackoffState{n + 1, 0, nowMs + delay, false, message};
+}
+
+} // namespace
+
+SyncBackoffState evaluateSyncFailureBackoff(const Failure& failure, int jitterPermille, qint64 nowMs,
+                                            const SyncBackoffState& previous, std::optional<qint64> retryAfterMs)
+{
+    const QString& m = failure.message();
+    const QString lower = m.toLower();
+    if (lower.contains(QLatin1String("requesttimetooskewed")) || m.contains(QStringLiteral("时钟偏差"))
+        || lower.contains(QLatin1String("clock skew")))
+        return transientBackoff(m, jitterPermille, nowMs, previous, retryAfterMs);
+    switch (failure.code()) {
+    case FailureCode::authRequired: {
+        const bool plainlyRefused = m.contains(QLatin1String("401"))
+            || lower.contains(QLatin1String("invalidaccesskeyid"))
+            || lower.contains(QLatin1String("signaturedoesnotmatch")) || !m.contains(QLatin1String("403"));
+        const qint64 authFailures = previous.authFailures + 1;
+        if (plainlyRefused || authFailures >= 2)
+            return SyncBackoffState{previous.consecutiveFailures, authFailures, std::nullopt, true, m};
+        const qint64 wait = std::max<qint64>(retryAfterMs.value_or(kBackoffBaseDelayMs), kBackoffBaseDelayMs);
+        return SyncBackoffState{previous.consecutiveFailures + 1, authFailures, nowMs + wait, false, m};
+    }
+    case FailureCode::remoteUnavailable:
+    case FailureCode::storageUnavailable: return transientBackoff(m, jitterPermille, nowMs, previous, retryAfterMs);
+    default: return previous;
+    }
 }
 
 } // namespace zm::sync

@@ -1,8 +1,14 @@
 // The path and header rules that both cloud stores share, and the values
 // their object operations give: a relative object path becomes its list of
 // segments before any request; Retry-After and Date headers become
-// milliseconds. Pure.
+// milliseconds. Also the rules of the automatic cloud sync: which events
+// start one, whether a scheduled one is due, and the failure backoff
+// (SyncBackoffState) of the scheduler. Pure.
 #pragma once
+
+#include "core/failure.h"
+#include "domain/sync/cloud_sync_settings.h"
+#include "domain/sync/local_auto_backup_policy.h"
 
 #include <QByteArray>
 #include <QString>
@@ -69,5 +75,49 @@ int monthFromShortName(const QString& name);
 
 // Epoch ms of the UTC calendar time; fields beyond their range carry over.
 qint64 utcFieldsToMs(qint64 year, qint64 month, qint64 day, qint64 hour, qint64 minute, qint64 second);
+
+// ---- automatic cloud sync ----
+
+// The failure backoff of automatic cloud jobs: no job before nextRetryAtMs,
+// none at all while paused (until a manual reset). The initial state is
+// all zero, no retry time, not paused, no error.
+struct SyncBackoffState {
+    qint64 consecutiveFailures = 0;
+    qint64 authFailures = 0;
+    std::optional<qint64> nextRetryAtMs = std::nullopt;
+    bool paused = false;
+    std::optional<QString> lastError = std::nullopt;
+
+    // Whether an automatic cloud job is held back at nowMs.
+    bool blocksAt(qint64 nowMs) const { return paused || (nextRetryAtMs && nowMs < *nextRetryAtMs); }
+    bool operator==(const SyncBackoffState&) const = default;
+};
+
+inline constexpr qint64 kBackoffBaseDelayMs = 30000;
+inline constexpr qint64 kBackoffMaxDelayMs = 3600000;
+inline constexpr int kBackoffMaxJitterPermille = 200;
+
+// False for backend none; otherwise the settings' switch of the source
+// (startup and windowFocus: syncOnStartup, idleAfterChange: syncOnIdle,
+// schedule: syncOnSchedule, exit: syncOnExit).
+bool isCloudTriggerEnabled(const CloudSyncSettings& settings, AutoTriggerSource source);
+
+// False unless the backend is configured and the trigger enabled; for
+// schedule with a known last check also false while nowMs - last is below
+// the interval; otherwise true. Local changes are not asked about: the
+// remote side may have changed.
+bool shouldRunCloudAutoSyncForTrigger(bool backendConfigured, std::optional<qint64> lastScheduleCheckAtMs, qint64 nowMs,
+                                      const CloudSyncSettings& settings, AutoTriggerSource source);
+
+// The backoff after a failed automatic cloud job. Clock-skew words in the
+// message ("RequestTimeTooSkewed", "时钟偏差", "clock skew") make it
+// transient whatever the code; authRequired pauses, except that a first
+// "403" without a signature or key sign waits max(retry-after, 30 s);
+// remoteUnavailable and storageUnavailable are transient: the delay is
+// min(30 s × 2^n, 1 h) for n earlier failures in a row, lengthened by
+// jitterPermille (clamped to 0..200) per mille, or the retry-after when
+// longer. Every other code leaves `previous` unchanged.
+SyncBackoffState evaluateSyncFailureBackoff(const Failure& failure, int jitterPermille, qint64 nowMs,
+                                            const SyncBackoffState& previous, std::optional<qint64> retryAfterMs);
 
 } // namespace zm::sync

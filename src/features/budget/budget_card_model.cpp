@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "data/budget/budget_service.h"
+#include "features/framework/backup_sync.h"
 #include "ui/kit/display_format.h"
 
 #include <algorithm>
@@ -169,7 +170,12 @@ QCoro::Task<> BudgetSummaryCardModel::runCarryover(qint64 bookId, QString comman
 {
     std::function<QCoro::Task<>()> body = [this, bookId, commandId, period, mode, startDay]() -> QCoro::Task<> {
         std::shared_ptr<BudgetService> service = co_await m_action.step(container()->read(budgetServiceProvider));
-        auto task = service->ensureAutoCarryoverIfNeeded(bookId, commandId, period, mode, startDay);
+        BackupServicePtr backup = co_await m_action.step(container()->read(zorvelBackupServiceProvider));
+        // The carried budgets start no automatic backup or sync.
+        std::function<QCoro::Task<>()> carry = [service, bookId, commandId, period, mode, startDay]() -> QCoro::Task<> {
+            co_await service->ensureAutoCarryoverIfNeeded(bookId, commandId, period, mode, startDay);
+        };
+        auto task = backup ? backup->runInSilentMaintenanceScope(std::move(carry)) : carry();
         co_await m_action.attempt(std::move(task)); // a failure is neither shown nor retried
     };
     auto failed = [](std::exception_ptr) {};

@@ -1,14 +1,48 @@
 #include "features/framework/backup_sync.h"
 
 #include "features/framework/app_providers.h"
+#include "features/reminder/reminder_providers.h"
+#include "data/sync/s3/s3_backup_target.h"
+#include "data/sync/webdav/webdav_backup_target.h"
 
 namespace zm {
 
 namespace {
 
-// The backup subsystem replaces this with its service; until then there is
-// none, and the shell builds no scheduler.
-QCoro::Task<BackupServicePtr> noBackupService(fw::Ref) { co_return BackupServicePtr{}; }
+QCoro::Task<BackupServicePtr> makeBackupService(fw::Ref ref)
+{
+    DatabasePtr database = co_await ref.watch(databaseProvider);
+    std::shared_ptr<reminder::ReminderService> reminders = co_await ref.watch(reminder::reminderServiceProvider);
+    BackupDirectoryOverride backups = co_await ref.watch(backupLocalDirectoryOverrideProvider);
+    BackupDirectoryOverride attachments = co_await ref.watch(backupAttachmentsDirectoryOverrideProvider);
+    std::shared_ptr<backup::FileAccess> files = co_await ref.watch(backupFileAccessProvider);
+    BackupHttpClientFactory http = co_await ref.watch(backupHttpClientFactoryProvider);
+    std::shared_ptr<sync::CredentialStore> credentials = co_await ref.watch(backupCredentialStoreProvider);
+    auto service = std::make_shared<backup::ZorvelBackupService>(std::move(database), std::move(reminders),
+                                                                 std::move(files), std::move(http), std::move(backups),
+                                                                 std::move(attachments), std::move(credentials));
+    sync::CloudStoreFactories stores = sync::webDavStoreFactories();
+    sync::addS3StoreFactories(stores);
+    service->setCloudStoreFactories(std::move(stores));
+    co_return service;
+}
+
+std::shared_ptr<backup::FileAccess> makePathModeFileAccess() { return std::make_shared<backup::FileAccess>(); }
+
+QCoro::Task<> watchCloudSyncInProgress(fw::Ref ref)
+{
+    BackupServicePtr service = co_await ref.watch(zorvelBackupServiceProvider);
+    if (!service) {
+        ref.emitValue(false);
+        co_return;
+    }
+    auto handle = std::shared_ptr<backup::BroadcastSource<bool>::Handle>(
+        service->watchSyncInProgress([ref](bool active) { ref.emitValue(active); }));
+    ref.onDispose([handle, service]() mutable {
+        handle.reset();
+        service.reset();
+    });
+}
 
 QCoro::Task<std::shared_ptr<automation::AppWidgetBridge>> makeWidgetBridge(fw::Ref)
 {
@@ -20,14 +54,51 @@ QCoro::Task<WidgetSnapshotServicePtr> makeWidgetSnapshotService(fw::Ref ref)
     DatabasePtr database = co_await ref.watch(databaseProvider);
     std::shared_ptr<automation::AppWidgetBridge> bridge = co_await ref.watch(appWidgetBridgeProvider);
     automation::WidgetSnapshotService::LockCheck locked = co_await ref.watch(appLockCheckProvider);
-    co_return std::make_shared<automation::WidgetSnapshotService>(std::move(database), std::move(bridge),
-                                                                  std::move(locked));
+    BackupServicePtr backup = co_await ref.watch(zorvelBackupServiceProvider);
+    auto service =
+        std::make_shared<automation::WidgetSnapshotService>(std::move(database), std::move(bridge), std::move(locked));
+    if (backup) {
+        // Its budget carry-over starts no automatic backup or sync.
+        std::weak_ptr<backup::ZorvelBackupService> weak = backup;
+        service->setQuietScope([weak](std::function<QCoro::Task<>()> action) -> QCoro::Task<> {
+            if (BackupServicePtr b = weak.lock())
+                co_await b->runInSilentMaintenanceScope(std::move(action));
+            else
+                co_await action();
+        });
+    }
+    co_return service;
 }
 
 } // namespace
 
 const fw::Provider<BackupServicePtr> zorvelBackupServiceProvider =
-    fw::futureProvider<BackupServicePtr>(QStringLiteral("zorvelBackupService"), &noBackupService);
+    fw::futureProvider<BackupServicePtr>(QStringLiteral("zorvelBackupService"), &makeBackupService);
+const fw::Provider<std::shared_ptr<backup::FileAccess>> backupFileAccessProvider =
+    fw::lazyStateProvider<std::shared_ptr<backup::FileAccess>>(QStringLiteral("backupFileAccess"),
+                                                               &makePathModeFileAccess);
+const fw::Provider<BackupHttpClientFactory> backupHttpClientFactoryProvider =
+    fw::stateProvider<BackupHttpClientFactory>(QStringLiteral("backupHttpClientFactory"), BackupHttpClientFactory());
+const fw::Provider<BackupDirectoryOverride> backupLocalDirectoryOverrideProvider =
+    fw::stateProvider<BackupDirectoryOverride>(QStringLiteral("backupLocalDirectoryOverride"),
+                                               BackupDirectoryOverride());
+const fw::Provider<BackupDirectoryOverride> backupAttachmentsDirectoryOverrideProvider =
+    fw::stateProvider<BackupDirectoryOverride>(QStringLiteral("backupAttachmentsDirectoryOverride"),
+                                               BackupDirectoryOverride());
+const fw::Provider<std::shared_ptr<sync::CredentialStore>> backupCredentialStoreProvider =
+    fw::stateProvider<std::shared_ptr<sync::CredentialStore>>(QStringLiteral("backupCredentialStore"),
+                                                              std::shared_ptr<sync::CredentialStore>());
+const fw::Provider<bool> cloudSyncInProgressProvider =
+    fw::streamProvider<bool>(QStringLiteral("cloudSyncInProgress"), &watchCloudSyncInProgress);
+
+BackupSyncSchedulerFactory defaultBackupSyncSchedulerFactory()
+{
+    return [](BackupServicePtr service, BackupSyncDriver::Callbacks callbacks) -> std::shared_ptr<BackupSyncDriver> {
+        if (!service)
+            return nullptr;
+        return backup::BackupSyncScheduler::create(std::move(service), std::move(callbacks));
+    };
+}
 const fw::Provider<std::shared_ptr<automation::AppWidgetBridge>> appWidgetBridgeProvider =
     fw::futureProvider<std::shared_ptr<automation::AppWidgetBridge>>(QStringLiteral("appWidgetBridge"),
                                                                      &makeWidgetBridge);

@@ -3,13 +3,15 @@
 // the desktop-widget snapshot service, the shapes of the results they hand
 // back, and the providers the shell reads and refreshes.
 //
-// The service is the data layer's backup::ZorvelBackupService; until the
-// backup screens supply its provider and a scheduler factory,
-// `zorvelBackupServiceProvider` answers none and no scheduler is ever built. The widget service is the one of data/automation.
+// The service is the data layer's backup::ZorvelBackupService, one per
+// database, built by `zorvelBackupServiceProvider`; the scheduler is the data
+// layer's BackupSyncScheduler, built by the factory the root hands to its
+// hookup. The widget service is the one of data/automation.
 #pragma once
 
 #include "data/automation/widget_snapshot_service.h"
 #include "data/backup/backup_service.h"
+#include "data/backup/backup_sync_scheduler.h"
 #include "domain/sync/cloud_sync_outcome.h"
 #include "features/framework/provider_container.h"
 
@@ -24,75 +26,46 @@
 
 namespace zm {
 
-// A backup file an automatic backup produced.
-struct BackupFileMeta {
-    QString fileName;
-    qint64 createdAtMs = 0;
-};
-
 // The outcome of one cloud sync run: the sync engine's value.
 using CloudSyncOutcome = sync::CloudSyncOutcome;
 using CloudSyncStatus = sync::CloudSyncStatus;
-
-// The retry back-off of automatic sync after failures, shown by the backup
+// The retry backoff of automatic sync after failures, shown by the backup
 // screens.
-struct SyncBackoffState {
-    int consecutiveFailures = 0;
-    std::optional<qint64> nextAttemptAtMs;
-    bool operator==(const SyncBackoffState&) const = default;
-};
-
-// A subscription to a stream; `cancel` ends it (idempotent).
-class StreamSubscription {
-public:
-    virtual ~StreamSubscription() = default;
-    virtual QCoro::Task<> cancel() = 0;
-};
-
-// The scheduler of automatic backups and cloud sync. No callback is called
-// after `dispose`.
-class BackupSyncScheduler {
-public:
-    struct Callbacks {
-        // After each automatic local backup that produced a file.
-        std::function<void(BackupFileMeta)> onLocalAutoBackup;
-        // After each silent automatic cloud backup that produced one.
-        std::function<void(BackupFileMeta)> onSilentCloudBackup;
-        // After each automatic cloud sync that returned an outcome.
-        std::function<void(CloudSyncOutcome)> onCloudSync;
-    };
-
-    virtual ~BackupSyncScheduler() = default;
-    // Starts the timers and watches once; later calls answer the same
-    // pending start; a disposed scheduler answers at once.
-    virtual QCoro::Task<> start() = 0;
-    // Marks it disposed, detaches it from the service, cancels its timers
-    // and subscriptions and closes its back-off stream; later calls do
-    // nothing.
-    virtual QCoro::Task<> dispose() = 0;
-    virtual bool isDisposed() const = 0;
-    // The current back-off state first, then each change, until the
-    // subscription is cancelled or the scheduler disposed.
-    virtual std::unique_ptr<StreamSubscription> watchBackoffState(std::function<void(SyncBackoffState)> onState) = 0;
-    // The work due on start-up (true) or on window focus (false).
-    virtual QCoro::Task<> onAppResumedOrFocused(bool isStartup) = 0;
-    // The backup and sync on exit, when configured.
-    virtual QCoro::Task<> onAppPaused() = 0;
-    // Cancels idle timers, runs a due exit sequence (bounded by the
-    // scheduler) and waits for a critical local write.
-    virtual QCoro::Task<> onDesktopExitRequested() = 0;
-};
+using SyncBackoffState = sync::SyncBackoffState;
+// The scheduler as the shell holds it, and its subscriptions.
+using BackupSyncDriver = backup::BackupSyncDriver;
+using StreamSubscription = backup::StreamSubscription;
 
 // Builds a scheduler for a service; set by the backup subsystem.
 // The scheduler is bound to one service object; the shell compares
 // objects, nothing more.
 using BackupServicePtr = std::shared_ptr<backup::ZorvelBackupService>;
 using BackupSyncSchedulerFactory =
-    std::function<std::shared_ptr<BackupSyncScheduler>(BackupServicePtr, BackupSyncScheduler::Callbacks)>;
+    std::function<std::shared_ptr<BackupSyncDriver>(BackupServicePtr, BackupSyncDriver::Callbacks)>;
 using WidgetSnapshotServicePtr = std::shared_ptr<automation::WidgetSnapshotService>;
 
-// The one backup service; none until the backup subsystem provides one.
+// The one backup service, built from the database, the reminder service, a
+// path-mode FileAccess, the credential store and the three overrides below
+// (none in a normal run: the service's own HTTP client, backups and
+// attachments directories); rebuilt only when one of them changes.
 extern const fw::Provider<BackupServicePtr> zorvelBackupServiceProvider;
+// The FileAccess of the service: path mode, no dialogs (its choices answer
+// unsupportedCapability until the backup screens give it the desktop ones).
+extern const fw::Provider<std::shared_ptr<backup::FileAccess>> backupFileAccessProvider;
+using BackupHttpClientFactory = backup::ZorvelBackupService::HttpClientFactory;
+using BackupDirectoryOverride = backup::ZorvelBackupService::DirectoryProvider;
+extern const fw::Provider<BackupHttpClientFactory> backupHttpClientFactoryProvider;
+extern const fw::Provider<BackupDirectoryOverride> backupLocalDirectoryOverrideProvider;
+extern const fw::Provider<BackupDirectoryOverride> backupAttachmentsDirectoryOverrideProvider;
+// Where the store passwords and secret keys live; none until the root puts
+// in the desktop keyring (tests put in a memory store). Without one, saving
+// a credential fails with the credential store's unavailable message.
+extern const fw::Provider<std::shared_ptr<sync::CredentialStore>> backupCredentialStoreProvider;
+// Whether a sync run is active (queued ones included), following the
+// service's in-progress stream.
+extern const fw::Provider<bool> cloudSyncInProgressProvider;
+// The scheduler factory of the application: the data layer's scheduler.
+BackupSyncSchedulerFactory defaultBackupSyncSchedulerFactory();
 // The desktop-widget host of this platform (in memory, unsupported).
 extern const fw::Provider<std::shared_ptr<automation::AppWidgetBridge>> appWidgetBridgeProvider;
 // The desktop-widget snapshot service over the database and that host.
@@ -120,4 +93,4 @@ inline const QString widgetSnapshot = QStringLiteral("widgetSnapshot");
 
 } // namespace zm
 
-Q_DECLARE_METATYPE(zm::SyncBackoffState)
+Q_DECLARE_METATYPE(zm::sync::SyncBackoffState)

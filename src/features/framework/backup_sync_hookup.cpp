@@ -21,13 +21,13 @@ struct BackupSyncHookup::Flight {
         QTimer* timer = nullptr;
     };
     bool done = false;
-    std::shared_ptr<BackupSyncScheduler> result;
+    std::shared_ptr<BackupSyncDriver> result;
     std::exception_ptr error;
     std::vector<Waiter> waiters;
 
     // Resumes every waiter on a later turn of the event loop, so that no
     // caller runs inside the code that finished the flight.
-    void finish(std::shared_ptr<BackupSyncScheduler> value, std::exception_ptr failure)
+    void finish(std::shared_ptr<BackupSyncDriver> value, std::exception_ptr failure)
     {
         done = true;
         result = std::move(value);
@@ -94,8 +94,8 @@ BackupSyncHookup::~BackupSyncHookup()
             } catch (...) {}
         }(subscription);
     }
-    if (std::shared_ptr<BackupSyncScheduler> scheduler = std::exchange(m_scheduler, nullptr)) {
-        [](std::shared_ptr<BackupSyncScheduler> s) -> QCoro::Task<> {
+    if (std::shared_ptr<BackupSyncDriver> scheduler = std::exchange(m_scheduler, nullptr)) {
+        [](std::shared_ptr<BackupSyncDriver> s) -> QCoro::Task<> {
             try {
                 co_await s->dispose();
             } catch (...) {}
@@ -114,12 +114,12 @@ void BackupSyncHookup::invalidate(const QString& id)
         c->invalidate(id);
 }
 
-QCoro::Task<std::shared_ptr<BackupSyncScheduler>> BackupSyncHookup::ensureScheduler() { return ensureScheduler(-1); }
+QCoro::Task<std::shared_ptr<BackupSyncDriver>> BackupSyncHookup::ensureScheduler() { return ensureScheduler(-1); }
 
-QCoro::Task<std::shared_ptr<BackupSyncScheduler>> BackupSyncHookup::ensureScheduler(int timeoutMs)
+QCoro::Task<std::shared_ptr<BackupSyncDriver>> BackupSyncHookup::ensureScheduler(int timeoutMs)
 {
     if (!m_action.liveness() || !m_scope)
-        co_return std::shared_ptr<BackupSyncScheduler>{};
+        co_return std::shared_ptr<BackupSyncDriver>{};
     std::shared_ptr<Flight> flight = m_flight;
     if (!flight) {
         flight = std::make_shared<Flight>();
@@ -130,18 +130,18 @@ QCoro::Task<std::shared_ptr<BackupSyncScheduler>> BackupSyncHookup::ensureSchedu
     Flight::Awaiter waiter{flight, timeoutMs};
     const bool finished = co_await waiter;
     if (!finished)
-        co_return std::shared_ptr<BackupSyncScheduler>{};
+        co_return std::shared_ptr<BackupSyncDriver>{};
     if (flight->error)
         std::rethrow_exception(flight->error);
     // A copy: co_return moves from an lvalue, and every waiter needs the result.
-    std::shared_ptr<BackupSyncScheduler> result = flight->result;
+    std::shared_ptr<BackupSyncDriver> result = flight->result;
     co_return result;
 }
 
 QCoro::Task<> BackupSyncHookup::runSetup(std::shared_ptr<Flight> flight)
 {
     const fw::Liveness alive = m_action.liveness();
-    std::shared_ptr<BackupSyncScheduler> result;
+    std::shared_ptr<BackupSyncDriver> result;
     std::exception_ptr error;
     try {
         result = co_await initOrUpdateScheduler();
@@ -155,50 +155,50 @@ QCoro::Task<> BackupSyncHookup::runSetup(std::shared_ptr<Flight> flight)
         flight->finish(alive ? result : nullptr, alive ? error : nullptr);
 }
 
-BackupSyncScheduler::Callbacks BackupSyncHookup::makeCallbacks()
+BackupSyncDriver::Callbacks BackupSyncHookup::makeCallbacks()
 {
-    BackupSyncScheduler::Callbacks callbacks;
-    callbacks.onLocalAutoBackup = m_action.guard([this](BackupFileMeta) {
+    BackupSyncDriver::Callbacks callbacks;
+    callbacks.onLocalBackupCreated = m_action.guard([this](backup::BackupFileMetadata) {
         invalidate(backup_provider_ids::localBackups);
         invalidate(backup_provider_ids::lastBackupAtMs);
     });
-    callbacks.onSilentCloudBackup = m_action.guard([this](BackupFileMeta) {
+    callbacks.onCloudBackupCreated = m_action.guard([this](backup::BackupFileMetadata) {
         invalidate(backup_provider_ids::webDavBackups);
         invalidate(backup_provider_ids::s3Backups);
         invalidate(backup_provider_ids::activeCloudBackups);
         invalidate(backup_provider_ids::lastBackupAtMs);
     });
-    callbacks.onCloudSync =
+    callbacks.onCloudSyncOutcome =
         m_action.guard([this](CloudSyncOutcome outcome) { applyCloudSyncOutcome(std::move(outcome)); });
     return callbacks;
 }
 
-QCoro::Task<std::shared_ptr<BackupSyncScheduler>> BackupSyncHookup::initOrUpdateScheduler()
+QCoro::Task<std::shared_ptr<BackupSyncDriver>> BackupSyncHookup::initOrUpdateScheduler()
 {
     const fw::Liveness alive = m_action.liveness();
     fw::ProviderContainer* c = container();
     if (!c)
-        co_return std::shared_ptr<BackupSyncScheduler>{};
+        co_return std::shared_ptr<BackupSyncDriver>{};
     BackupServicePtr service = co_await c->read(m_sources.backupService);
     if (!alive || !m_scope || !service)
-        co_return std::shared_ptr<BackupSyncScheduler>{};
+        co_return std::shared_ptr<BackupSyncDriver>{};
     if (!m_scheduler || m_scheduler->isDisposed() || m_schedulerService != service) {
         if (std::unique_ptr<StreamSubscription> subscription = std::move(m_backoffSubscription)) {
             co_await subscription->cancel();
             if (!alive)
-                co_return std::shared_ptr<BackupSyncScheduler>{};
+                co_return std::shared_ptr<BackupSyncDriver>{};
         }
-        if (std::shared_ptr<BackupSyncScheduler> old = std::exchange(m_scheduler, nullptr)) {
+        if (std::shared_ptr<BackupSyncDriver> old = std::exchange(m_scheduler, nullptr)) {
             m_schedulerService.reset();
             co_await old->dispose();
             if (!alive)
-                co_return std::shared_ptr<BackupSyncScheduler>{};
+                co_return std::shared_ptr<BackupSyncDriver>{};
         }
         if (!m_scope || !m_sources.schedulerFactory)
-            co_return std::shared_ptr<BackupSyncScheduler>{};
-        std::shared_ptr<BackupSyncScheduler> created = m_sources.schedulerFactory(service, makeCallbacks());
+            co_return std::shared_ptr<BackupSyncDriver>{};
+        std::shared_ptr<BackupSyncDriver> created = m_sources.schedulerFactory(service, makeCallbacks());
         if (!created)
-            co_return std::shared_ptr<BackupSyncScheduler>{};
+            co_return std::shared_ptr<BackupSyncDriver>{};
         ++m_built;
         m_schedulerService = service;
         m_scheduler = created;
@@ -207,17 +207,17 @@ QCoro::Task<std::shared_ptr<BackupSyncScheduler>> BackupSyncHookup::initOrUpdate
                 c->setState(syncBackoffStateProvider, state);
         }));
     }
-    std::shared_ptr<BackupSyncScheduler> scheduler = m_scheduler;
+    std::shared_ptr<BackupSyncDriver> scheduler = m_scheduler;
     co_await scheduler->start();
     if (!alive || !m_scope)
-        co_return std::shared_ptr<BackupSyncScheduler>{};
+        co_return std::shared_ptr<BackupSyncDriver>{};
     co_return scheduler;
 }
 
 QCoro::Task<> BackupSyncHookup::resumeScheduler(bool isStartup)
 {
     const fw::Liveness alive = m_action.liveness();
-    std::shared_ptr<BackupSyncScheduler> scheduler = co_await ensureScheduler();
+    std::shared_ptr<BackupSyncDriver> scheduler = co_await ensureScheduler();
     if (!alive || !scheduler)
         co_return;
     co_await scheduler->onAppResumedOrFocused(isStartup);
@@ -227,7 +227,7 @@ QCoro::Task<> BackupSyncHookup::pauseScheduler()
 {
     const fw::Liveness alive = m_action.liveness();
     try {
-        std::shared_ptr<BackupSyncScheduler> scheduler = co_await ensureScheduler();
+        std::shared_ptr<BackupSyncDriver> scheduler = co_await ensureScheduler();
         if (!alive || !scheduler)
             co_return;
         co_await scheduler->onAppPaused();
@@ -238,7 +238,7 @@ QCoro::Task<> BackupSyncHookup::exitScheduler()
 {
     const fw::Liveness alive = m_action.liveness();
     try {
-        std::shared_ptr<BackupSyncScheduler> scheduler = m_scheduler;
+        std::shared_ptr<BackupSyncDriver> scheduler = m_scheduler;
         if (!scheduler) {
             scheduler = co_await ensureScheduler(kExitSetupWaitMs);
             if (!alive)

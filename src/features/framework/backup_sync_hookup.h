@@ -65,11 +65,11 @@ public:
     // share it. None when there is no backup service, no factory, or the
     // hookup went away; rethrows a failed set-up (and the next call tries
     // again).
-    QCoro::Task<std::shared_ptr<BackupSyncScheduler>> ensureScheduler();
+    QCoro::Task<std::shared_ptr<BackupSyncDriver>> ensureScheduler();
     // The same, waiting at most `timeoutMs` (none when it expires).
-    QCoro::Task<std::shared_ptr<BackupSyncScheduler>> ensureScheduler(int timeoutMs);
+    QCoro::Task<std::shared_ptr<BackupSyncDriver>> ensureScheduler(int timeoutMs);
     // The scheduler in use, if any.
-    std::shared_ptr<BackupSyncScheduler> scheduler() const { return m_scheduler; }
+    std::shared_ptr<BackupSyncDriver> scheduler() const { return m_scheduler; }
     int schedulersBuilt() const { return m_built; }
 
     // The lifecycle sync's scheduler chore: set up, then the start-up or
@@ -95,9 +95,9 @@ public:
 
 private:
     struct Flight;
-    QCoro::Task<std::shared_ptr<BackupSyncScheduler>> initOrUpdateScheduler();
+    QCoro::Task<std::shared_ptr<BackupSyncDriver>> initOrUpdateScheduler();
     QCoro::Task<> runSetup(std::shared_ptr<Flight> flight);
-    BackupSyncScheduler::Callbacks makeCallbacks();
+    BackupSyncDriver::Callbacks makeCallbacks();
     void invalidate(const QString& id);
 
     // The scope's provider container, or null once the scope or its container is gone.
@@ -106,7 +106,7 @@ private:
     Sources m_sources;
     RootHooks m_hooks;
     QPointer<ShellMessages> m_messages;
-    std::shared_ptr<BackupSyncScheduler> m_scheduler;
+    std::shared_ptr<BackupSyncDriver> m_scheduler;
     BackupServicePtr m_schedulerService;
     std::unique_ptr<StreamSubscription> m_backoffSubscription;
     std::shared_ptr<Flight> m_flight;

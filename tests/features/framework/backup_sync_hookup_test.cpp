@@ -48,7 +48,7 @@ private:
     QString m_name;
 };
 
-class FakeScheduler : public BackupSyncScheduler {
+class FakeScheduler : public BackupSyncDriver {
 public:
     FakeScheduler(QString name, Callbacks callbacks) : name(std::move(name)), callbacks(std::move(callbacks)) {}
 
@@ -155,7 +155,7 @@ protected:
         BackupSyncHookup::Sources sources;
         sources.backupService = testServiceProvider;
         sources.widgetSnapshotService = testWidgetProvider;
-        sources.schedulerFactory = [this](BackupServicePtr service, BackupSyncScheduler::Callbacks callbacks) {
+        sources.schedulerFactory = [this](BackupServicePtr service, BackupSyncDriver::Callbacks callbacks) {
             if (failNextBuild) {
                 failNextBuild = false;
                 throw std::runtime_error("scheduler could not be built");
@@ -208,9 +208,9 @@ TEST_F(BackupSyncHookupTest, ConcurrentCallersShareOneSetUp)
 {
     setService(services.make());
     // A resume, a pause and an exit arrive before the first set-up ends.
-    std::shared_ptr<BackupSyncScheduler> a, b;
+    std::shared_ptr<BackupSyncDriver> a, b;
     bool aDone = false, bDone = false;
-    auto ask = [](BackupSyncHookup* h, std::shared_ptr<BackupSyncScheduler>* out, bool* done) -> QCoro::Task<> {
+    auto ask = [](BackupSyncHookup* h, std::shared_ptr<BackupSyncDriver>* out, bool* done) -> QCoro::Task<> {
         *out = co_await h->ensureScheduler();
         *done = true;
     };
@@ -301,15 +301,16 @@ TEST_F(BackupSyncHookupTest, CallbacksRefreshTheBackupStateAndStopAfterTeardown)
     ASSERT_NE(test::await(hookup->ensureScheduler()), nullptr);
     std::shared_ptr<FakeScheduler> s = schedulers.at(0);
 
-    s->backoff(SyncBackoffState{3, 123});
-    EXPECT_EQ(test::await(container()->read(syncBackoffStateProvider)), (SyncBackoffState{3, 123}));
+    const SyncBackoffState waiting{3, 0, 123, false, QStringLiteral("网络不可用")};
+    s->backoff(waiting);
+    EXPECT_EQ(test::await(container()->read(syncBackoffStateProvider)), waiting);
 
-    s->callbacks.onLocalAutoBackup(BackupFileMeta{QStringLiteral("a.zorvel"), 1});
+    s->callbacks.onLocalBackupCreated(backup::BackupFileMetadata{QStringLiteral("a.zorvel"), 10, 1, std::nullopt});
     EXPECT_EQ(read(local), 2);
     EXPECT_EQ(read(last), 2);
     EXPECT_EQ(read(webdav), 1);
 
-    s->callbacks.onSilentCloudBackup(BackupFileMeta{QStringLiteral("b.zorvel"), 2});
+    s->callbacks.onCloudBackupCreated(backup::BackupFileMetadata{QStringLiteral("b.zorvel"), 10, 2, std::nullopt});
     EXPECT_EQ(read(local), 2);
     EXPECT_EQ(read(last), 3);
     EXPECT_EQ(read(webdav), 2);
@@ -321,15 +322,15 @@ TEST_F(BackupSyncHookupTest, CallbacksRefreshTheBackupStateAndStopAfterTeardown)
     auto backoff = s->backoff;
     hookup.reset();
     ASSERT_TRUE(test::waitUntil([&] { return s->isDisposed(); }));
-    callbacks.onLocalAutoBackup(BackupFileMeta{});
+    callbacks.onLocalBackupCreated(backup::BackupFileMetadata{});
     CloudSyncOutcome conflict;
     conflict.status = CloudSyncStatus::conflict;
-    callbacks.onCloudSync(conflict);
-    backoff(SyncBackoffState{9, std::nullopt});
+    callbacks.onCloudSyncOutcome(conflict);
+    backoff(SyncBackoffState{9, 0, std::nullopt, true, std::nullopt});
     EXPECT_EQ(read(local), 2);
     EXPECT_EQ(read(last), 3);
     EXPECT_FALSE(messages->shown());
-    EXPECT_EQ(test::await(container()->read(syncBackoffStateProvider)), (SyncBackoffState{3, 123}));
+    EXPECT_EQ(test::await(container()->read(syncBackoffStateProvider)), waiting);
 }
 
 TEST_F(BackupSyncHookupTest, SyncOutcomesRefreshWhatTheyChanged)

@@ -1,0 +1,204 @@
+// The background driver of the two automatic jobs, the local automatic
+// backup and the automatic cloud sync: it turns the start of the app, the
+// return of focus, data changes followed by an idle period, periodic timers
+// and going to the background or quitting into jobs of the backup service,
+// keeps a failure backoff for the cloud jobs and defers a cloud trigger that
+// meets a running sync.
+//
+// BackupSyncDriver is what the application shell holds: the hooks, the
+// backoff stream and dispose. BackupSyncScheduler is its one implementation.
+// Everything runs on the UI event loop.
+#pragma once
+
+#include "data/backup/backup_file_metadata.h"
+#include "data/backup/backup_service.h"
+#include "domain/sync/cloud_sync_outcome.h"
+#include "domain/sync/cloud_sync_rules.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QDeadlineTimer>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace zm::backup {
+
+// A subscription to a stream; `cancel` ends it (idempotent).
+class StreamSubscription {
+public:
+    virtual ~StreamSubscription() = default;
+    virtual QCoro::Task<> cancel() = 0;
+};
+
+// The scheduler as the shell sees it. No callback is called after `dispose`.
+class BackupSyncDriver {
+public:
+    struct Callbacks {
+        // Every outcome of an automatic cloud sync.
+        std::function<void(sync::CloudSyncOutcome)> onCloudSyncOutcome;
+        // Every automatic local backup written.
+        std::function<void(BackupFileMetadata)> onLocalBackupCreated;
+        // Every silent cloud backup written.
+        std::function<void(BackupFileMetadata)> onCloudBackupCreated;
+    };
+
+    virtual ~BackupSyncDriver() = default;
+    // Starts the timers and watches once; later calls answer the same
+    // pending start; a disposed scheduler answers at once.
+    virtual QCoro::Task<> start() = 0;
+    // Marks it disposed, detaches it from the service, cancels its timers
+    // and subscriptions and closes its backoff stream; later calls do
+    // nothing.
+    virtual QCoro::Task<> dispose() = 0;
+    virtual bool isDisposed() const = 0;
+    // The current backoff state first, then each change, until the
+    // subscription is cancelled or the scheduler disposed.
+    virtual std::unique_ptr<StreamSubscription>
+    watchBackoffState(std::function<void(sync::SyncBackoffState)> onState) = 0;
+    // The work due on start-up (true) or on window focus (false).
+    virtual QCoro::Task<> onAppResumedOrFocused(bool isStartup) = 0;
+    // The backup and sync on going to the background, when configured.
+    virtual QCoro::Task<> onAppPaused() = 0;
+    // Cancels the idle jobs, runs a due exit backup and sync within 5 s
+    // (aborting the remote sessions then) and waits for a critical local
+    // write; completes when the app may quit.
+    virtual QCoro::Task<> onDesktopExitRequested() = 0;
+};
+
+// The 22 data tables whose changes count as business changes (the
+// preferences table and the write-command journal are not among them).
+const QSet<QString>& businessTableNames();
+
+class BackupSyncScheduler final : public BackupSyncDriver, public std::enable_shared_from_this<BackupSyncScheduler> {
+public:
+    // What tests shorten: the length of a minute for every timer, the jitter
+    // source (0..200 per mille; default the generator shared by every
+    // scheduler) and the exit's time limit.
+    struct Timing {
+        std::chrono::milliseconds minute{60000};
+        std::function<int()> jitterPermille;
+        std::chrono::milliseconds exitLimit{5000};
+    };
+
+    // Nothing runs until start(). Always held by a shared_ptr (running jobs
+    // keep it alive until they end).
+    static std::shared_ptr<BackupSyncScheduler> create(std::shared_ptr<ZorvelBackupService> service,
+                                                       Callbacks callbacks, Timing timing);
+    static std::shared_ptr<BackupSyncScheduler> create(std::shared_ptr<ZorvelBackupService> service,
+                                                       Callbacks callbacks);
+    ~BackupSyncScheduler() override;
+
+    QCoro::Task<> start() override;
+    QCoro::Task<> dispose() override;
+    bool isDisposed() const override { return m_disposed; }
+    std::unique_ptr<StreamSubscription> watchBackoffState(std::function<void(sync::SyncBackoffState)> onState) override;
+    QCoro::Task<> onAppResumedOrFocused(bool isStartup) override;
+    QCoro::Task<> onAppPaused() override;
+    QCoro::Task<> onDesktopExitRequested() override;
+
+    // A uniform 0..200 from the generator shared by every scheduler.
+    static int defaultRandomJitterPermille();
+
+    // State for tests and benchmarks.
+    const sync::SyncBackoffState& backoff() const { return m_backoff; }
+    bool localIdleArmed() const { return m_localIdleTimer.isActive(); }
+    bool cloudIdleArmed() const { return m_cloudIdleTimer.isActive(); }
+    std::optional<qint64> localIdleChangeAtMs() const { return m_localIdleChangeAtMs; }
+    std::optional<qint64> cloudIdleChangeAtMs() const { return m_cloudIdleChangeAtMs; }
+    std::optional<qint64> deferredChangeAtMs() const { return m_deferredChangeAtMs; }
+    std::optional<sync::AutoTriggerSource> pendingCloudSource() const { return m_pendingCloudSource; }
+    bool localScheduleArmed() const { return m_localScheduleTimer.isActive(); }
+    bool cloudScheduleArmed() const { return m_cloudScheduleTimer.isActive(); }
+    // How many times an idle job was armed for a change (benchmarks).
+    int idleArmCount() const { return m_idleArmCount; }
+
+private:
+    struct Gate;
+    BackupSyncScheduler(std::shared_ptr<ZorvelBackupService> service, Callbacks callbacks, Timing timing);
+
+    QCoro::Task<> runStart();
+    void onTableUpdates(const QSet<QString>& tables);
+    void scheduleIdleForBusinessChange(qint64 nowMs);
+    void onLocalPolicyChanged(sync::LocalAutoBackupPolicy policy);
+    void onCloudSettingsChanged(sync::CloudSyncSettings settings);
+    void onSyncInProgress(bool active);
+    void reconfigureLocalScheduleTimer();
+    void reconfigureCloudScheduleTimer();
+    void cancelLocalIdle();
+    void cancelCloudIdle();
+    void armIdle(QTimer& timer, QDeadlineTimer& deadline, qint64 clockMs);
+    static bool idleDeadlineReached(QTimer& timer, const QDeadlineTimer& deadline);
+    void armLocalIdle(qint64 clockMs);
+    void armCloudIdle(qint64 clockMs);
+    void onLocalIdleFired();
+    void onCloudIdleFired();
+    void onLocalScheduleTick();
+    void onCloudScheduleTick();
+    bool cloudIdleWanted() const;
+    bool cloudBackendSelected() const;
+    std::chrono::milliseconds timerSpanOfClockMs(qint64 clockMs) const;
+
+    QCoro::Task<std::optional<BackupFileMetadata>> triggerLocalBackup(sync::AutoTriggerSource source);
+    QCoro::Task<std::optional<sync::CloudSyncOutcome>> triggerCloudSync(sync::AutoTriggerSource source);
+    QCoro::Task<> triggerSilentCloudAutoBackup();
+    QCoro::Task<> runExitSequence(bool backupOnExit, bool syncOnExit);
+    void updateBackoffState(const sync::SyncBackoffState& state);
+    void applyFailureBackoff(const Failure& failure);
+    // Fire-and-forget starts of the jobs.
+    void launchLocalTrigger(sync::AutoTriggerSource source);
+    void launchCloudTrigger(sync::AutoTriggerSource source);
+
+    std::shared_ptr<ZorvelBackupService> m_service;
+    Callbacks m_callbacks;
+    Timing m_timing;
+
+    sync::LocalAutoBackupPolicy m_policy;
+    sync::CloudSyncSettings m_settings;
+    sync::LocalSyncCursor m_cursor;
+    sync::SyncBackoffState m_backoff;
+    BroadcastSource<sync::SyncBackoffState> m_backoffEvents;
+    bool m_backoffClosed = false;
+
+    QTimer m_localIdleTimer;
+    QTimer m_cloudIdleTimer;
+    QDeadlineTimer m_localIdleDeadline;
+    QDeadlineTimer m_cloudIdleDeadline;
+    std::optional<qint64> m_localIdleChangeAtMs;
+    std::optional<qint64> m_cloudIdleChangeAtMs;
+    std::optional<qint64> m_deferredChangeAtMs;
+    QTimer m_localScheduleTimer;
+    QTimer m_cloudScheduleTimer;
+    std::optional<qint64> m_localScheduleMinutes;
+    std::optional<qint64> m_cloudScheduleMinutes;
+    std::optional<sync::CloudBackendType> m_cloudScheduleBackend;
+    bool m_localScheduleRunning = false;
+    bool m_cloudScheduleRunning = false;
+    std::optional<qint64> m_lastFocusSyncAtMs;
+    std::optional<sync::AutoTriggerSource> m_pendingCloudSource;
+    int m_idleArmCount = 0;
+
+    std::shared_ptr<Gate> m_started; // the start operation; null until start()
+    std::vector<std::function<void()>> m_afterInitialLoad;
+    bool m_initialLoadDone = false;
+    bool m_policyArrived = false;
+    bool m_settingsArrived = false;
+    bool m_attached = false;
+    bool m_disposed = false;
+
+    QMetaObject::Connection m_tablesConnection;
+    std::unique_ptr<db::Subscription> m_policySubscription;
+    std::unique_ptr<db::Subscription> m_settingsSubscription;
+    std::unique_ptr<db::Subscription> m_cursorSubscription;
+    std::unique_ptr<BroadcastSource<>::Handle> m_manualResetSubscription;
+    std::unique_ptr<BroadcastSource<bool>::Handle> m_syncInProgressSubscription;
+};
+
+} // namespace zm::backup

@@ -1,0 +1,66 @@
+// The desktop exit of the scheduler against a WebDAV server that never
+// answers (the fault proxy stalls every request): the exit backup is made
+// and waited for, the exit sync is cut off after 5 s by aborting the remote
+// session, and the exit completes without an outcome.
+#include <gtest/gtest.h>
+
+#include "cloud/webdav_peer_fixture.h"
+#include "data/backup/backup_sync_scheduler.h"
+#include "data/backup/local_backup_fixture.h"
+
+#include <QElapsedTimer>
+
+namespace zm::test {
+namespace {
+
+TEST(BackupSyncExitTest, AStalledServerCostsTheExitAtMostItsLimitAndTheCriticalWriteWait)
+{
+    const WebDavPeers& peers = WebDavPeers::get();
+    peers.reset();
+    LocalBackupFixture f;
+    sync::CloudStoreFactories factories;
+    factories.webDavTarget = [](const sync::WebDavConfig& config, sync::HttpClientFactory http,
+                                sync::Clock clock) -> std::shared_ptr<sync::CloudBackupStore> {
+        return std::make_shared<sync::WebDavBackupTarget>(config, http, clock);
+    };
+    f.service->setCloudStoreFactories(factories);
+    await(f.service->saveWebDavConfig(peers.config(peers.proxy, uniqueDirectory(QStringLiteral("exit")))));
+    const sync::CloudSyncSettings settings = await(f.service->getCloudSyncSettings());
+    await(f.service->saveCloudSyncSettings(
+        settings.copyWith({.backend = sync::CloudBackendType::webdav, .syncOnExit = true})));
+    await(f.service->saveLocalAutoBackupPolicy(sync::LocalAutoBackupPolicy().copyWith({.backupOnExit = true})));
+    f.saveRecord(4200);
+
+    std::shared_ptr<backup::ZorvelBackupService> service(f.service.get(), [](backup::ZorvelBackupService*) {});
+    int localBackups = 0;
+    int outcomes = 0;
+    backup::BackupSyncDriver::Callbacks callbacks;
+    callbacks.onLocalBackupCreated = [&](backup::BackupFileMetadata) { ++localBackups; };
+    callbacks.onCloudSyncOutcome = [&](sync::CloudSyncOutcome) { ++outcomes; };
+    std::shared_ptr<backup::BackupSyncScheduler> scheduler = backup::BackupSyncScheduler::create(service, callbacks);
+    await(scheduler->start());
+
+    peers.setRules(QStringLiteral(R"([{"times":-1,"action":"stall","seconds":20}])"));
+    QElapsedTimer exit;
+    exit.start();
+    await(scheduler->onDesktopExitRequested(), 20000);
+    const qint64 tookMs = exit.elapsed();
+    const int connections = peers.connections();
+    peers.reset();
+
+    EXPECT_GE(tookMs, 5000) << "the exit sync was waited for up to its limit";
+    EXPECT_LT(tookMs, 5000 + 4000 + 1000);
+    EXPECT_EQ(localBackups, 1);
+    EXPECT_EQ(LocalBackupFixture::filesIn(f.backups).size(), 1);
+    EXPECT_EQ(outcomes, 0);
+    EXPECT_GE(connections, 1) << "the exit sync reached the server";
+    // The aborted session lets the exit sync end soon after.
+    EXPECT_TRUE(waitUntil([&] { return service->activeSyncCount() == 0; }, 5000));
+
+    await(scheduler->dispose());
+    waitUntil([&] { return scheduler.use_count() == 1; }, 5000);
+    scheduler.reset();
+}
+
+} // namespace
+} // namespace zm::test
