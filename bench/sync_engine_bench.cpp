@@ -6,11 +6,14 @@
 //   counter table_reads, target 0);
 // - delta_apply: applySyncTableDeltasInTransaction of 1,000 changed record
 //   rows on the 100,000-record ledger against the same rows upserted through
-//   the table layer in one write unit (targets: 0.2 s, 1.5x);
+//   the table layer in one write unit (targets: 0.2 s, 1.5x); each side's
+//   rows are made before its clock starts;
 // - push and pull of the 100,000-record ledger through an in-memory store
 //   (counter max_loop_gap_ms, the longest pause a 1 ms timer saw on the
-//   event loop, target 50); the pull against the restore's floor for the
-//   same archive: its entries inflated (zlib, no checks) and its rows bulk
+//   event loop, target 50); the pull's verify-and-replace (from the
+//   archive's check to the replacing transaction's commit; counter
+//   whole_run_ms, the whole run) against the restore's floor for the same
+//   archive: its entries inflated (zlib, no checks) and its rows bulk
 //   inserted through the table layer (target: 2x).
 // The Apache is the test peers' (tests/peers/webdav_peers.py), started for
 // this run and stopped by its PIDs at its end.
@@ -43,6 +46,7 @@
 
 #include <zlib.h>
 
+#include <atomic>
 #include <stdexcept>
 
 namespace zm::bench {
@@ -247,10 +251,32 @@ DeltaLedger& deltaLedger()
     return *s;
 }
 
+// Like timeBestOf, with each pass's input made by `prepare` outside the
+// timed part: the pair times the writes alone, not the making of the rows.
+template <typename Prepare, typename Pass>
+void timeBestOfPrepared(benchmark::State& st, Prepare&& prepare, Pass&& pass, size_t expectedRows)
+{
+    constexpr int kPasses = 3;
+    for (auto _ : st) {
+        double best = 0;
+        for (int i = 0; i < kPasses; ++i) {
+            auto input = prepare();
+            const auto start = std::chrono::steady_clock::now();
+            const size_t rows = pass(std::move(input));
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (rows != expectedRows)
+                st.SkipWithError("wrong row count");
+            best = i == 0 ? seconds : std::min(best, seconds);
+        }
+        st.SetIterationTime(best);
+    }
+    st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(expectedRows));
+}
+
 void deltaApplyOurs(benchmark::State& st)
 {
     DeltaLedger& s = deltaLedger();
-    timeBestOf(
+    timeBestOfPrepared(
         st,
         [&] {
             backup::SnapshotRows changed;
@@ -259,11 +285,14 @@ void deltaApplyOurs(benchmark::State& st)
             sync::SyncTableDelta delta;
             for (const jsontext::Json& row : rows)
                 delta.upserts.push_back(row);
-            const backup::SyncTableDeltas deltas{{QStringLiteral("record"), delta}};
+            return backup::SyncTableDeltas{{QStringLiteral("record"), delta}};
+        },
+        [&](backup::SyncTableDeltas deltas) {
+            const size_t rows = deltas.begin()->second.upserts.size();
             const jsontext::Json merged = s.merged;
             blockVoid(s.profile.database->write(
                 [merged, deltas](db::Connection& c) { backup::applySyncTableDeltasInTransaction(c, merged, deltas); }));
-            return size_t(delta.upserts.size());
+            return rows;
         },
         kDeltaRows);
 }
@@ -271,16 +300,16 @@ void deltaApplyOurs(benchmark::State& st)
 void deltaApplyBaseline(benchmark::State& st)
 {
     DeltaLedger& s = deltaLedger();
-    timeBestOf(
-        st,
-        [&] {
-            const std::vector<db::LedgerRecord> changed = s.changed();
+    timeBestOfPrepared(
+        st, [&] { return s.changed(); },
+        [&](std::vector<db::LedgerRecord> changed) {
+            const size_t rows = changed.size();
             blockVoid(s.profile.database->write([changed](db::Connection& c) {
                 const db::RecordsTable table;
                 for (const db::LedgerRecord& row : changed)
                     c.upsert(table, row.toCompanion(false));
             }));
-            return changed.size();
+            return rows;
         },
         kDeltaRows);
 }
@@ -428,21 +457,39 @@ void pullOurs(benchmark::State& st)
     PushPull& s = pushPull();
     s.prepareFloor();
     qint64 maxGapMs = 0;
+    double wholeRuns = 0;
     for (auto _ : st) {
         st.PauseTiming();
         auto device = std::make_unique<Profile>(false, memoryFactories(s.store));
         device->useWebDav(memoryConfig());
+        // The verify-and-replace: from the archive's check starting on its
+        // worker (the first archive work of the run) to the replacing
+        // transaction's commit.
+        using Clock = std::chrono::steady_clock;
+        auto verifyStart = std::make_shared<std::atomic<Clock::rep>>(0);
+        Clock::time_point committedAt{};
+        device->service->archiveWorkObserver = [verifyStart](QThread*) {
+            Clock::rep none = 0;
+            verifyStart->compare_exchange_strong(none, Clock::now().time_since_epoch().count());
+        };
+        device->service->afterSyncReplaceCommitted = [&committedAt]() -> QCoro::Task<> {
+            committedAt = Clock::now();
+            co_return;
+        };
         st.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Clock::now();
         const sync::CloudSyncOutcome outcome = probed(device->service->syncNow(), maxGapMs);
-        st.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        if (outcome.status != sync::CloudSyncStatus::pulled)
+        wholeRuns += std::chrono::duration<double>(Clock::now() - start).count();
+        const Clock::time_point verifiedFrom{Clock::duration(verifyStart->load())};
+        if (outcome.status != sync::CloudSyncStatus::pulled || verifyStart->load() == 0 || committedAt < verifiedFrom)
             st.SkipWithError("the run did not pull");
+        st.SetIterationTime(std::chrono::duration<double>(committedAt - verifiedFrom).count());
         st.PauseTiming();
         device.reset();
         st.ResumeTiming();
     }
     st.counters["max_loop_gap_ms"] = double(maxGapMs);
+    st.counters["whole_run_ms"] = 1000 * wholeRuns / double(std::max<benchmark::IterationCount>(st.iterations(), 1));
 }
 
 void pullFloor(benchmark::State& st)

@@ -11,6 +11,7 @@
 // it.
 #include "data/backup/backup_service.h"
 #include "data/backup/backup_targets.h"
+#include "data/db/background_work.h"
 #include "data/db/preferences.h"
 #include "domain/backup/archive_paths.h"
 #include "domain/backup/backup_names.h"
@@ -369,18 +370,32 @@ QCoro::Task<std::optional<QString>> ZorvelBackupService::maybeCreateSyncArchiveB
                                                                                       bool includeAttachments,
                                                                                       SnapshotRows tables, qint64 nowMs)
 {
+    std::optional<QString> name = co_await maybeCreateSyncArchiveBackup(
+        intervalMs, store, includeAttachments, std::make_shared<const SnapshotRows>(std::move(tables)), nowMs);
+    co_return name;
+}
+
+QCoro::Task<std::optional<QString>>
+ZorvelBackupService::maybeCreateSyncArchiveBackup(qint64 intervalMs, sync::CloudBackupStore* store,
+                                                  bool includeAttachments, std::shared_ptr<const SnapshotRows> tables,
+                                                  qint64 nowMs)
+{
+    // A large ledger's rows are freed on a pool thread, not the loop's.
+    struct ReleasedOffLoop {
+        std::shared_ptr<const SnapshotRows>& rows;
+        ~ReleasedOffLoop() { releaseInBackground(std::move(rows)); }
+    } released{tables};
     try {
         const std::optional<qint64> last = co_await getLastBackupAtMs();
         if (last && nowMs - *last < intervalMs)
             co_return std::nullopt;
-        const QStringList paths = extractReferencedAttachmentArchivePathsFromTables(tables);
+        const QStringList paths = extractReferencedAttachmentArchivePathsFromTables(*tables);
         AttachmentBytes attachments;
         if (includeAttachments)
             attachments = co_await collectLocalAttachments(QSet<QString>(paths.begin(), paths.end()));
         const AttachmentDigests checksums = co_await checksumsOfPackedState(this, paths, attachments);
         const QString digest = co_await computeDigestOffloaded(checksums, tables);
-        const PackedZorvelBackup packed =
-            co_await packArchiveOffloaded(attachments, nowMs, includeAttachments, std::move(tables));
+        const PackedZorvelBackup packed = co_await packArchiveOffloaded(attachments, nowMs, includeAttachments, tables);
         QStringList existing;
         try {
             const std::vector<BackupFileMetadata> listed = co_await store->listBackups();

@@ -259,6 +259,29 @@ QCoro::Task<PackedZorvelBackup> ZorvelBackupService::packArchiveOffloaded(Attach
 
 QCoro::Task<PackedZorvelBackup> ZorvelBackupService::packArchiveOffloaded(AttachmentBytes attachments,
                                                                           qint64 createdAtMs, bool includeAttachments,
+                                                                          std::shared_ptr<const SnapshotRows> tables,
+                                                                          AttachmentDigests remoteAttachmentManifest)
+{
+    const std::function<void(QThread*)> observer = archiveWorkObserver;
+    if (countTotalTableRows(*tables) < offloadRowThreshold) {
+        if (observer)
+            observer(QThread::currentThread());
+        co_return packZorvelArchive(createdAtMs, includeAttachments, *tables, attachments, remoteAttachmentManifest);
+    }
+    auto work = [tables, attachments, createdAtMs, includeAttachments, remoteAttachmentManifest, observer]() {
+        if (observer)
+            observer(QThread::currentThread());
+        return std::make_shared<PackedZorvelBackup>(
+            packZorvelArchive(createdAtMs, includeAttachments, *tables, attachments, remoteAttachmentManifest));
+    };
+    QCoro::Task<std::shared_ptr<PackedZorvelBackup>> job = runInBackground(std::move(work));
+    std::shared_ptr<PackedZorvelBackup> packed = co_await std::move(job);
+    PackedZorvelBackup out = std::move(*packed);
+    co_return out;
+}
+
+QCoro::Task<PackedZorvelBackup> ZorvelBackupService::packArchiveOffloaded(AttachmentBytes attachments,
+                                                                          qint64 createdAtMs, bool includeAttachments,
                                                                           ExportedSnapshot snapshot,
                                                                           AttachmentDigests remoteAttachmentManifest)
 {

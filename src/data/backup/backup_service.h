@@ -395,6 +395,12 @@ public:
     QCoro::Task<PackedZorvelBackup> packArchiveOffloaded(AttachmentBytes attachments, qint64 createdAtMs,
                                                          bool includeAttachments, SnapshotRows tables,
                                                          AttachmentDigests remoteAttachmentManifest = {});
+    // The same for rows the caller shares: neither copied nor freed on the
+    // calling thread.
+    QCoro::Task<PackedZorvelBackup> packArchiveOffloaded(AttachmentBytes attachments, qint64 createdAtMs,
+                                                         bool includeAttachments,
+                                                         std::shared_ptr<const SnapshotRows> tables,
+                                                         AttachmentDigests remoteAttachmentManifest = {});
     // The same for an exported snapshot (its database.json is deflated
     // already), by the same rule over its row count.
     QCoro::Task<PackedZorvelBackup> packArchiveOffloaded(AttachmentBytes attachments, qint64 createdAtMs,
@@ -579,6 +585,12 @@ public:
     // gives none.
     QCoro::Task<std::optional<QString>> maybeCreateSyncArchiveBackup(qint64 intervalMs, sync::CloudBackupStore* store,
                                                                      bool includeAttachments, SnapshotRows tables,
+                                                                     qint64 nowMs);
+    // The same over rows the caller shares: neither copied nor freed on the
+    // calling thread.
+    QCoro::Task<std::optional<QString>> maybeCreateSyncArchiveBackup(qint64 intervalMs, sync::CloudBackupStore* store,
+                                                                     bool includeAttachments,
+                                                                     std::shared_ptr<const SnapshotRows> tables,
                                                                      qint64 nowMs);
     // Whether the canonical digest differs from the one recorded at the last
     // cloud, dialog or sync backup (none recorded: true).

@@ -52,10 +52,10 @@ bool cursorHasConflictRecord(const sync::LocalSyncCursor& cursor)
 
 // What the remote folder holds, as a run sees it.
 // A pulled archive's tables, decoded on a pool thread: the validated rows
-// and the tables as JSON for the digest check.
+// and the digest of the tables with the head's attachments.
 struct DecodedPullTables {
     ValidatedDatabaseRows rows;
-    jsontext::Json json;
+    QString digest;
 };
 
 struct RemoteSyncState {
@@ -78,6 +78,9 @@ public:
             std::optional<sync::AutoTriggerSource> source, std::optional<sync::SyncConflictResolution> resolution)
         : s(service), automatic(automatic), onProgress(std::move(onProgress)), source(source), resolution(resolution)
     {}
+    ~SyncRun() { releaseInBackground(std::move(tables)); }
+    SyncRun(const SyncRun&) = delete;
+    SyncRun& operator=(const SyncRun&) = delete;
 
     ZorvelBackupService& s;
     const bool automatic;
@@ -96,7 +99,7 @@ public:
     // The attempt's state.
     sync::LocalSyncCursor cursor;
     LocalSyncSnapshotSummary summary;
-    std::optional<SnapshotRows> tables;
+    std::shared_ptr<const SnapshotRows> tables;
 
     bool isExitRun() const { return automatic && source == sync::AutoTriggerSource::exit; }
 
@@ -173,7 +176,11 @@ public:
             cursor.targetFingerprint = fingerprint;
         }
         summary = co_await s.computeLocalSyncSnapshotSummary();
-        tables = summary.tables;
+        // The summary's rows move into the run: copying a large ledger would
+        // hold up the loop.
+        releaseInBackground(std::move(tables));
+        tables = summary.tables ? std::make_shared<const SnapshotRows>(std::move(*summary.tables)) : nullptr;
+        summary.tables.reset();
         const std::optional<QString> cursorEtag = ZorvelBackupService::sanitizeHeadEtag(cursor.lastRemoteHeadEtag);
 
         // The not-modified fast path of an unchanged device.
@@ -206,26 +213,34 @@ public:
 
     // ---- local rows, guarded by the write generation ----
 
-    QCoro::Task<SnapshotRows> ensureLocalTables()
+    // The local rows of the summary's write generation, shared with the run;
+    // throws LocalWriteRaceRetrySignal when a write came in between.
+    QCoro::Task<std::shared_ptr<const SnapshotRows>> sharedLocalTables()
     {
         const qint64 generation = summary.writeGen;
         const db::AppDatabase* raw = s.m_database.get();
         if (tables) {
             if (raw->writeGeneration() != generation)
                 throw LocalWriteRaceRetrySignal{};
-            SnapshotRows out = *tables;
-            co_return out;
+            co_return tables;
         }
-        auto read = [raw, generation](db::Connection& c) -> std::optional<SnapshotRows> {
+        auto read = [raw, generation](db::Connection& c) -> std::shared_ptr<const SnapshotRows> {
             if (raw->writeGeneration() != generation)
-                return std::nullopt;
-            return exportAll22Tables(c);
+                return nullptr;
+            return std::make_shared<const SnapshotRows>(exportAll22Tables(c));
         };
-        std::optional<SnapshotRows> rows = co_await s.m_database->read(std::move(read));
+        std::shared_ptr<const SnapshotRows> rows = co_await s.m_database->read(std::move(read));
         if (!rows)
             throw LocalWriteRaceRetrySignal{};
         tables = rows;
-        SnapshotRows out = std::move(*rows);
+        co_return rows;
+    }
+
+    // A copy of the same rows, for the callers that keep or change them.
+    QCoro::Task<SnapshotRows> ensureLocalTables()
+    {
+        const std::shared_ptr<const SnapshotRows> rows = co_await sharedLocalTables();
+        SnapshotRows out = *rows;
         co_return out;
     }
 
@@ -362,8 +377,8 @@ public:
     {
         if (state.orphanBytes)
             co_await s.archiveOrphanRemoteSnapshotIfNeeded(target, *state.orphanBytes);
-        const SnapshotRows rows = co_await ensureLocalTables();
-        co_return co_await executeSyncPush(store, state, rows);
+        std::shared_ptr<const SnapshotRows> rows = co_await sharedLocalTables();
+        co_return co_await executeSyncPush(store, state, std::move(rows));
     }
 
     QCoro::Task<std::optional<sync::CloudSyncOutcome>> doConflict(SyncStore* store, RemoteSyncState state,
@@ -396,8 +411,9 @@ public:
     // ---- push ----
 
     QCoro::Task<std::optional<sync::CloudSyncOutcome>> executeSyncPush(SyncStore* store, RemoteSyncState decided,
-                                                                       SnapshotRows rows)
+                                                                       std::shared_ptr<const SnapshotRows> shared)
     {
+        const SnapshotRows& rows = *shared;
         const bool force = resolution == sync::SyncConflictResolution::useLocal;
         const std::optional<sync::CloudSyncHead>& seenHead = decided.head;
 
@@ -447,7 +463,7 @@ public:
         // The data-only archive.
         const qint64 packedAt = s.nowMs();
         const AttachmentBytes noImages;
-        const PackedZorvelBackup packed = co_await s.packArchiveOffloaded(noImages, packedAt, false, rows);
+        const PackedZorvelBackup packed = co_await s.packArchiveOffloaded(noImages, packedAt, false, shared);
 
         // 4–5. The race test against a fresh read.
         const RemoteSyncState fresh = co_await inspectRemoteSyncState(store, std::nullopt);
@@ -536,7 +552,7 @@ public:
         co_await s.runLowFrequencyRemoteMaintenanceIfNeeded(committed->head, packedAt, store);
         if (settings.archiveBackupAfterSync())
             outcome.archiveFileName = co_await s.maybeCreateSyncArchiveBackup(archiveIntervalMs, target.get(),
-                                                                              includeAttachments, rows, packedAt);
+                                                                              includeAttachments, shared, packedAt);
         co_return outcome;
     }
 
@@ -579,24 +595,30 @@ public:
         // 1–2. The archive, verified before anything local changes.
         const QByteArray bytes = co_await store->getObject(head.databasePath(), onProgress);
         const VerifiedZorvelArchive verified = co_await s.unpackAndVerifyArchiveOffloaded(bytes, head.recordCount());
+        AttachmentDigests remoteChecksums;
+        for (const sync::SyncAttachmentDescriptor& d : head.resolvedAttachments())
+            remoteChecksums.insert(d.archivePath, d.sha256);
         // Decoding and validating the rows of a large ledger takes seconds:
-        // a pool thread does it, and decodes the tables for the digest.
-        auto decode = [tables = verified.tables]() {
-            return std::make_shared<const DecodedPullTables>(DecodedPullTables{
-                ZorvelBackupService::parseAndValidateAll22Tables(tables, nullptr, true), tables.toJson()});
+        // a pool thread does it, and digests the tables with the head's
+        // images (the document never reaches the loop's thread).
+        auto decode = [tables = verified.tables, remoteChecksums, observer = s.digestWorkObserver]() {
+            auto out = std::make_shared<DecodedPullTables>();
+            out->rows = ZorvelBackupService::parseAndValidateAll22Tables(tables, nullptr, true);
+            if (observer)
+                observer(QThread::currentThread());
+            out->digest = sync::computeCanonicalSyncDataSha256(remoteChecksums, tables.toJson());
+            return std::shared_ptr<const DecodedPullTables>(std::move(out));
         };
-        const std::shared_ptr<const DecodedPullTables> decoded = co_await runInBackground(std::move(decode));
-        const ValidatedDatabaseRows& rows = decoded->rows;
+        std::shared_ptr<const DecodedPullTables> decoded = co_await runInBackground(std::move(decode));
+        const std::shared_ptr<const ValidatedDatabaseRows> rows(decoded, &decoded->rows);
 
         // 3–4. The images whose content is not on disk, each checked.
         QMap<QString, QString> localByContent;
         for (auto it = summary.allDiskAttChecksums.cbegin(); it != summary.allDiskAttChecksums.cend(); ++it)
             localByContent.insert(it.value().toLower(), it.key());
-        AttachmentDigests remoteChecksums;
         AttachmentBytes downloads;
         QMap<QString, QByteArray> downloadCache;
         for (const sync::SyncAttachmentDescriptor& d : head.resolvedAttachments()) {
-            remoteChecksums.insert(d.archivePath, d.sha256);
             if (localByContent.contains(d.sha256))
                 continue;
             if (!downloadCache.contains(d.sha256)) {
@@ -612,8 +634,7 @@ public:
         }
 
         // The tables and images must give the head's digest.
-        const QString digest = co_await s.computeDigestOffloaded(remoteChecksums, decoded->json);
-        if (digest != head.dataSha256())
+        if (decoded->digest != head.dataSha256())
             throw Failure(FailureCode::remoteUnavailable,
                           QStringLiteral("远端同步快照正在更新或校验不一致，请稍后重试"));
 
@@ -647,6 +668,7 @@ public:
         }
         if (dirs && QDir(dirs->stagingDir).exists())
             QDir(dirs->stagingDir).removeRecursively();
+        releaseInBackground(std::move(decoded));
         if (error)
             std::rethrow_exception(error);
         co_return outcome;
@@ -822,8 +844,8 @@ public:
             afterReplaceAnnounced = [this, store, head, saved, packed, images]() -> QCoro::Task<> {
                 co_await republishOrphan(store, head, saved, packed.bytes, images.republish);
             };
-            co_await commitReplacement(rows, dirs, staged, images.remoteChecksums, digest, packed.bytes, revision,
-                                       saved);
+            co_await commitReplacement(std::make_shared<const ValidatedDatabaseRows>(rows), dirs, staged,
+                                       images.remoteChecksums, digest, packed.bytes, revision, saved);
             sync::CloudSyncOutcome pulled;
             pulled.status = sync::CloudSyncStatus::pulled;
             pulled.head = head;
@@ -878,9 +900,8 @@ public:
 
     // The pull's body: all 22 tables replaced, the replacement-scoped
     // preferences dropped and the pointing ones repaired.
-    static ReplaceBody wholeReplacement(ValidatedDatabaseRows rows)
+    static ReplaceBody wholeReplacement(std::shared_ptr<const ValidatedDatabaseRows> replacement)
     {
-        const auto replacement = std::make_shared<const ValidatedDatabaseRows>(std::move(rows));
         return [replacement](db::Connection& c) {
             clearAll22TablesInTransaction(c);
             c.execute(QStringLiteral("DELETE FROM zm_write_command"));
@@ -893,7 +914,8 @@ public:
         };
     }
 
-    QCoro::Task<> commitReplacement(ValidatedDatabaseRows rows, std::optional<AttachmentStagingDirs> dirs,
+    QCoro::Task<> commitReplacement(std::shared_ptr<const ValidatedDatabaseRows> rows,
+                                    std::optional<AttachmentStagingDirs> dirs,
                                     std::optional<IncrementalAttachmentStaging> staged,
                                     AttachmentDigests remoteChecksums, QString dataSha256, QByteArray archiveBytes,
                                     qint64 revision, sync::LocalSyncCursor saved)

@@ -46,4 +46,13 @@ QCoro::Task<std::invoke_result_t<F&>> runInBackground(F work)
     }
 }
 
+// Hands `value` to a pool thread that destroys it: a large table set or
+// document freed on the UI loop stalls it for as long as the free takes.
+template <typename T>
+void releaseInBackground(T value)
+{
+    auto* held = new T(std::move(value));
+    QThreadPool::globalInstance()->start([held] { delete held; });
+}
+
 } // namespace zm
