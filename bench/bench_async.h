@@ -88,6 +88,9 @@ inline void blockVoid(QCoro::Task<> task)
         std::rethrow_exception(failure);
 }
 
+// block for a task without a value.
+inline void block(QCoro::Task<> task) { blockVoid(std::move(task)); }
+
 // Runs the event loop until `done` holds or `ms` pass; returns `done()`.
 // Between events the thread sleeps, as the application's loop does: a waiter
 // that polls (processEvents with a time limit never sleeps) keeps a core busy
