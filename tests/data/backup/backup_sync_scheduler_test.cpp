@@ -1,7 +1,8 @@
 // The backup and sync scheduler over a real service, its database file and
 // in-memory stores, with a fake clock and minutes of a few milliseconds:
 // which table changes arm the idle jobs, the burst that gives one backup,
-// the scopes, the replacement, focus syncs, the conflict digest, the idle
+// the scopes, the replacement, focus syncs, the conflict digest and the
+// conflict that cancels the cloud idle job, the idle
 // minutes changed while a change waits, the pending slot, the backoff and
 // its stream, and dispose.
 #include <gtest/gtest.h>
@@ -265,6 +266,44 @@ TEST(BackupSyncSchedulerTest, AnIdleTriggerOnTheStateOfTheLastConflictDoesNotSyn
     h.f.saveRecord(400);
     ASSERT_TRUE(test::waitUntil([&] { return h.outcomes.size() == 1; }));
     EXPECT_EQ(h.outcomes[0].status, sync::CloudSyncStatus::pushed);
+}
+
+TEST(BackupSyncSchedulerTest, AConflictOutcomeCancelsTheWaitingCloudIdleJob)
+{
+    SchedulerHarness a;
+    SchedulerHarness b(std::chrono::milliseconds(150));
+    b.f.webDavStore = a.store; // one remote folder for both devices
+    a.cloud({});
+    a.f.saveRecord(100);
+    ASSERT_EQ(test::await(a.f.service->syncNow()).status, sync::CloudSyncStatus::pushed);
+    b.cloud({.idleMinutes = 1, .syncOnIdle = true, .syncOnStartup = true});
+    ASSERT_EQ(test::await(b.f.service->syncNow()).status, sync::CloudSyncStatus::pulled);
+    b.start();
+
+    // A moves on; B changes its data after replacing it wholesale, so the
+    // two can no longer be merged.
+    a.f.saveRecord(200);
+    ASSERT_EQ(test::await(a.f.service->syncNow()).status, sync::CloudSyncStatus::pushed);
+    sync::LocalSyncCursor cursor = test::await(b.f.service->getSyncCursor());
+    cursor.localFullReplaceSinceLastSync = true;
+    test::await(b.f.service->saveSyncCursor(cursor));
+    b.f.saveRecord(300);
+    spin(5);
+    ASSERT_TRUE(b.scheduler->cloudIdleArmed());
+
+    // The focus sync meets the conflict while B's idle job waits.
+    test::await(b.scheduler->onAppResumedOrFocused(false));
+    ASSERT_EQ(b.outcomes.size(), 1u);
+    ASSERT_EQ(b.outcomes[0].status, sync::CloudSyncStatus::conflict);
+    EXPECT_FALSE(b.scheduler->cloudIdleArmed());
+    const QString digest = test::await(b.f.service->computeCanonicalStateDigest());
+    EXPECT_EQ(test::await(b.f.service->getSyncCursor()).lastConflictSha256.value_or(QString()).toLower(),
+              digest.toLower());
+    const int sessions = a.store->sessions;
+    spin(400); // past the idle period
+    EXPECT_FALSE(b.scheduler->cloudIdleArmed());
+    EXPECT_EQ(b.outcomes.size(), 1u);
+    EXPECT_EQ(a.store->sessions, sessions);
 }
 
 TEST(BackupSyncSchedulerTest, ShorterIdleMinutesRunAChangeThatIsAlreadyOldEnoughAtOnce)

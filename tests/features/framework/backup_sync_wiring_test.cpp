@@ -1,8 +1,8 @@
 // The backup service and its scheduler as the application assembles them:
 // one service per database from the providers, one scheduler for it through
 // the hookup with the default factory, the backoff and in-progress
-// providers following the service, and the widget snapshot's carry-over
-// inside the silent-maintenance scope.
+// providers following the service, and the carry-overs of the widget
+// snapshot and the budget card inside the silent-maintenance scope.
 #include "features/framework/app_scope.h"
 #include "features/framework/backup_sync.h"
 #include "features/framework/backup_sync_hookup.h"
@@ -10,6 +10,8 @@
 #include "data/budget/budget_service.h"
 #include "data/db/preferences.h"
 #include "data/sync/credential_store.h"
+#include "features/budget/budget_card_model.h"
+#include "support/ledger_builder.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -145,4 +147,44 @@ TEST_F(BackupSyncWiringTest, TheWidgetCarryOverArmsNoIdleJob)
     }));
     EXPECT_EQ(budgetRows, 2) << "the carry-over copied the budget";
     Q_UNUSED(payload);
+}
+
+TEST_F(BackupSyncWiringTest, TheBudgetCardCarryOverArmsNoIdleJobButARecordDoes)
+{
+    const BackupServicePtr service = test::await(container()->read(zorvelBackupServiceProvider));
+    test::await(service->saveLocalAutoBackupPolicy(sync::LocalAutoBackupPolicy().copyWith({.backupOnIdle = true})));
+    // A total budget of the previous month, seeded before the scheduler
+    // watches, that the current month has not got yet.
+    const ledger::BillingPeriod now = ledger::BillingPeriod::containing(database->clock(), 1);
+    budget::BudgetService budgets(database);
+    test::await(budgets.upsertTotalBudget(1, now.previous(1).monthlySection(), BigInt(50000), true, false,
+                                          QStringLiteral("seed-budget")));
+    const qint64 account = test::buildLedger(database, [](test::LedgerBuilder& b) { return b.account("现金"); });
+    test::waitUntil([] { return false; }, 20);
+    const std::shared_ptr<BackupSyncDriver> driver = test::await(hookup->ensureScheduler());
+    auto* scheduler = dynamic_cast<backup::BackupSyncScheduler*>(driver.get());
+    ASSERT_NE(scheduler, nullptr);
+    test::waitUntil([] { return false; }, 20);
+    ASSERT_FALSE(scheduler->localIdleArmed());
+
+    auto budgetRows = [this] {
+        return test::await(database->read([](db::Connection& c) {
+            return int(
+                c.select(QStringLiteral("SELECT COUNT(*) AS n FROM budget"), {}).front().intValue(u"n").value_or(0));
+        }));
+    };
+    auto card = std::make_unique<budget::BudgetSummaryCardModel>();
+    card->setFixedOffset(0);
+    card->setContainer(container());
+    card->componentComplete();
+    ASSERT_TRUE(test::waitUntil([&] { return budgetRows() == 2 && container()->isIdle(); }))
+        << "the card carried the budget over";
+    test::waitUntil([] { return false; }, 50);
+    EXPECT_FALSE(scheduler->localIdleArmed());
+
+    // A record written afterwards arms the idle backup.
+    test::buildLedger(database, [=](test::LedgerBuilder& b) { return b.expense(account, 1200, b.now()); });
+    EXPECT_TRUE(test::waitUntil([&] { return scheduler->localIdleArmed(); }));
+    card.reset();
+    test::waitUntil([&] { return container()->isIdle(); });
 }
