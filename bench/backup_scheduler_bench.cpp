@@ -98,7 +98,10 @@ struct SchedulerBench {
 
 void tableChanges(benchmark::State& st)
 {
-    static SchedulerBench b;
+    // A fresh ledger per repetition: the idle backup skips a ledger that did
+    // not change since the last one, and the database must close while the
+    // application still runs.
+    SchedulerBench b;
     for (auto _ : st) {
         b.stopScheduler();
         const qint64 baseline = b.burst();

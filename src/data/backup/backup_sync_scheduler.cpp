@@ -284,8 +284,14 @@ void BackupSyncScheduler::armIdle(QTimer& timer, QDeadlineTimer& deadline, qint6
 {
     ++m_idleArmCount;
     const std::chrono::milliseconds span = timerSpanOfClockMs(clockMs);
-    deadline = QDeadlineTimer(span, Qt::PreciseTimer);
-    if (!timer.isActive() || std::chrono::milliseconds(timer.remainingTime()) > span)
+    const QDeadlineTimer next(span, Qt::PreciseTimer);
+    // A running timer never fires after the deadline it was last armed for,
+    // so a deadline no earlier than that one needs no look at the timer (the
+    // usual case of a burst, where asking the dispatcher would cost more
+    // than the rest of the change).
+    const bool notEarlier = timer.isActive() && !(next < deadline);
+    deadline = next;
+    if (!notEarlier && (!timer.isActive() || std::chrono::milliseconds(timer.remainingTime()) > span))
         timer.start(span);
 }
 
