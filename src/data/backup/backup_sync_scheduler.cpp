@@ -1,5 +1,7 @@
 #include "data/backup/backup_sync_scheduler.h"
 
+#include "domain/sync/sync_digest.h"
+
 #include <QCoro/QCoroTimer>
 
 #include <QCoreApplication>
@@ -65,28 +67,12 @@ QCoro::Task<> yieldOneLoopTurn() { co_await QCoro::sleepFor(std::chrono::millise
 
 const QSet<QString>& businessTableNames()
 {
-    static const QSet<QString> names{QStringLiteral("account_book"),
-                                     QStringLiteral("record"),
-                                     QStringLiteral("asset"),
-                                     QStringLiteral("record_category"),
-                                     QStringLiteral("budget"),
-                                     QStringLiteral("tag"),
-                                     QStringLiteral("tag_record"),
-                                     QStringLiteral("installment"),
-                                     QStringLiteral("record_period"),
-                                     QStringLiteral("reminder_event"),
-                                     QStringLiteral("record_template"),
-                                     QStringLiteral("bank_card"),
-                                     QStringLiteral("wish"),
-                                     QStringLiteral("remark"),
-                                     QStringLiteral("money_save_plan"),
-                                     QStringLiteral("money_save_plan_record"),
-                                     QStringLiteral("asset_book"),
-                                     QStringLiteral("stat_story"),
-                                     QStringLiteral("auto_map"),
-                                     QStringLiteral("import_platform"),
-                                     QStringLiteral("note"),
-                                     QStringLiteral("currency")};
+    static const QSet<QString> names = [] {
+        QSet<QString> out;
+        for (const QString& name : sync::syncTableNames())
+            out.insert(name);
+        return out;
+    }();
     return names;
 }
 
