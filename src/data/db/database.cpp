@@ -29,6 +29,9 @@ struct AppDatabase::Watch : UnitNode {
     std::function<bool()> isWatched;
     // Written on the database thread, read on the UI loop after the run.
     QSet<QString> reads;
+    // Tables changed while the first run was in flight, before its tables
+    // were known.
+    QSet<QString> changedDuringFirstRun;
     std::exception_ptr error;
     // Held while a run is in flight: the watch and its database stay alive
     // until the run is back.
@@ -157,7 +160,11 @@ void AppDatabase::dispatchTableUpdates(const QSet<QString>& tables)
     emit tablesUpdated(lower);
     std::vector<std::shared_ptr<Watch>> due;
     for (const auto& [id, w] : m_watches) {
-        if (intersects(w->tables, lower))
+        // A first run still in flight has not told which tables it reads,
+        // and its snapshot may predate this change: finishWatch compares.
+        if (w->running && !w->explicitTables && w->tables.isEmpty())
+            w->changedDuringFirstRun.unite(lower);
+        else if (intersects(w->tables, lower))
             due.push_back(w);
     }
     // Queries someone looks at re-run first; the order within each group
@@ -257,12 +264,21 @@ void AppDatabase::finishWatch(UnitNode& node)
     // Released when this run is done (after a re-run has taken its own).
     const std::shared_ptr<Watch> watch = std::move(w.self);
     const std::shared_ptr<AppDatabase> db = std::move(w.dbRef);
+    // What this very unit changed (opening a new file seeds it) came before
+    // its query on the same connection: it needs no second run.
+    QSet<QString> changedByOthers = w.changedDuringFirstRun;
     db->afterUnit(node);
+    w.changedDuringFirstRun = std::move(changedByOthers);
     w.running = false;
     if (w.cancelled)
         return;
     if (!w.explicitTables && !w.error && !w.reads.isEmpty())
         w.tables = w.reads;
+    if (!w.changedDuringFirstRun.isEmpty()) {
+        if (intersects(w.tables, w.changedDuringFirstRun))
+            w.dirty = true;
+        w.changedDuringFirstRun.clear();
+    }
     if (w.error) {
         if (w.spec.onError)
             w.spec.onError(unitError(w.error));

@@ -337,6 +337,34 @@ TEST_F(DatabaseTest, WatchQueriesReRunWhenTheirTablesChange)
     EXPECT_EQ(seen.size(), 2u);
 }
 
+TEST_F(DatabaseTest, AWriteCommittedDuringAWatchsFirstRunIsDelivered)
+{
+    prepareGadgets();
+    test::await(db->read([](Connection& c) { return c.selectRows(GadgetsTable()).size(); }));
+    // The first run takes its snapshot, then waits until the write below has
+    // committed and been announced; its tables are not known yet then.
+    auto gate = std::make_shared<std::atomic<int>>(0);
+    std::vector<size_t> seen;
+    auto sub = db->watch(
+        [gate](Connection& c) {
+            const size_t n = c.selectRows(GadgetsTable()).size();
+            if (gate->exchange(1) == 0) {
+                while (gate->load() != 2)
+                    std::this_thread::yield();
+            }
+            return n;
+        },
+        [&](size_t n) { seen.push_back(n); });
+    ASSERT_TRUE(test::waitUntil([&] { return gate->load() == 1; }));
+    test::await(db->write([](Connection& c) {
+        c.insert(GadgetsTable(), GadgetsCompanion{.name = QStringLiteral("a"), .amountMinor = 1});
+    }));
+    gate->store(2);
+    ASSERT_TRUE(test::waitUntil([&] { return seen.size() == 2; }, 5000)) << "the write is never delivered";
+    EXPECT_EQ(seen[0], 0u);
+    EXPECT_EQ(seen[1], 1u);
+}
+
 TEST_F(DatabaseTest, AfterAWriteQueriesNobodyWatchesReRunBehindTheOthers)
 {
     prepareGadgets();
