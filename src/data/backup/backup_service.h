@@ -293,6 +293,17 @@ public:
     // stored document and whether WebDAV is configured). Storage errors
     // surface as their Failure.
     QCoro::Task<sync::CloudSyncSettings> getCloudSyncSettings();
+    // The settings in effect with the configuration of the backend they
+    // select, from one read of the three rows (what getCloudSyncSettings and
+    // getWebDavConfig or getS3Config would give one after the other; the S3
+    // configuration only where S3 is selected). Storage errors surface as
+    // their Failure.
+    struct CloudSyncSelection {
+        sync::CloudSyncSettings settings;
+        sync::WebDavConfig webDav;
+        std::optional<sync::S3Config> s3;
+    };
+    QCoro::Task<CloudSyncSelection> getCloudSyncSelection();
     // The effective settings now and after every write of the two rows;
     // equal results are delivered too.
     std::unique_ptr<db::Subscription> watchCloudSyncSettings(std::function<void(sync::CloudSyncSettings)> onSettings,
@@ -346,6 +357,10 @@ public:
     // The target of the stored configuration, the cached one while the
     // configuration is unchanged in every field.
     QCoro::Task<std::shared_ptr<sync::CloudBackupStore>> getWebDavTarget();
+    // The target of a configuration already read (the cached one while it is
+    // unchanged in every field); fails with unsupportedCapability without a
+    // WebDAV factory.
+    std::shared_ptr<sync::CloudBackupStore> webDavTargetFor(const sync::WebDavConfig& config);
 
     // ---- the S3 configuration and target ----
 
@@ -373,6 +388,10 @@ public:
     // The target of the stored configuration, the cached one while the
     // configuration's canonical form is unchanged.
     QCoro::Task<std::shared_ptr<sync::CloudBackupStore>> getS3Target();
+    // The target of a configuration already read (the cached one while its
+    // canonical form is unchanged); fails with unsupportedCapability without
+    // an S3 factory.
+    std::shared_ptr<sync::CloudBackupStore> s3TargetFor(const sync::S3Config& config);
 
     // ---- snapshot and archive ----
 

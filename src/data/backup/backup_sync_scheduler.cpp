@@ -207,19 +207,32 @@ void BackupSyncScheduler::onTableUpdates(const QSet<QString>& tables)
 {
     if (m_disposed)
         return;
-    // One pass, no allocation: a burst of writes comes through here.
-    static const QString currency = QStringLiteral("currency");
-    static const QString budget = QStringLiteral("budget");
-    static const QString autoMap = QStringLiteral("auto_map");
+    // One pass, no allocation: a burst of writes comes through here. One
+    // lookup per name gives its group, and the pass stops once a business
+    // table outside both quiet groups is seen (walking a small QSet to its
+    // end scans every bucket).
+    enum class Group : quint8 { other, rateOrBudget, capture };
+    static const QHash<QString, Group> groups = [] {
+        QHash<QString, Group> out;
+        for (const QString& name : businessTableNames())
+            out.insert(name, Group::other);
+        out.insert(QStringLiteral("currency"), Group::rateOrBudget);
+        out.insert(QStringLiteral("budget"), Group::rateOrBudget);
+        out.insert(QStringLiteral("auto_map"), Group::capture);
+        return out;
+    }();
     bool anyBusiness = false;
     bool onlyRatesAndBudgets = true;
     bool onlyCaptures = true;
     for (const QString& table : tables) {
-        if (!businessTableNames().contains(table))
+        const auto it = groups.constFind(table);
+        if (it == groups.constEnd())
             continue;
         anyBusiness = true;
-        onlyRatesAndBudgets = onlyRatesAndBudgets && (table == currency || table == budget);
-        onlyCaptures = onlyCaptures && table == autoMap;
+        onlyRatesAndBudgets = onlyRatesAndBudgets && *it == Group::rateOrBudget;
+        onlyCaptures = onlyCaptures && *it == Group::capture;
+        if (!onlyRatesAndBudgets && !onlyCaptures)
+            break;
     }
     if (!anyBusiness)
         return;

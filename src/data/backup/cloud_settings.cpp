@@ -192,6 +192,26 @@ QCoro::Task<CloudSyncSettings> ZorvelBackupService::getCloudSyncSettings()
     co_return settings;
 }
 
+QCoro::Task<ZorvelBackupService::CloudSyncSelection> ZorvelBackupService::getCloudSyncSelection()
+{
+    struct Rows {
+        SettingsRows settings;
+        std::optional<QString> s3;
+    };
+    auto read = [](db::Connection& c) {
+        return Rows{readSettingsRows(c), db::readPreference(c, db::prefs::backupS3Config)};
+    };
+    const Rows rows = co_await m_database->read(std::move(read));
+    const WebDavConfig webDav = co_await resolveWebDavText(m_credentialStore, m_database, rows.settings.webDav);
+    const QString id = fallbackDeviceId();
+    CloudSyncSelection selection{sync::resolveEffectiveCloudSyncSettings(id, fallbackDeviceNameFor(id),
+                                                                         webDav.isConfigured(), rows.settings.settings),
+                                 webDav, std::nullopt};
+    if (selection.settings.backend() == sync::CloudBackendType::s3)
+        selection.s3 = co_await resolveS3Text(m_credentialStore, m_database, rows.s3);
+    co_return selection;
+}
+
 std::unique_ptr<db::Subscription>
 ZorvelBackupService::watchCloudSyncSettings(std::function<void(CloudSyncSettings)> onSettings,
                                             std::function<void(std::exception_ptr)> onError)
@@ -443,10 +463,13 @@ QCoro::Task<> ZorvelBackupService::testWebDavConnection(WebDavConfig config)
 QCoro::Task<std::shared_ptr<sync::CloudBackupStore>> ZorvelBackupService::getWebDavTarget()
 {
     const WebDavConfig config = co_await getWebDavConfig();
-    if (m_webDavTarget && m_webDavTargetConfig == config) {
-        std::shared_ptr<sync::CloudBackupStore> cached = m_webDavTarget;
-        co_return cached;
-    }
+    co_return webDavTargetFor(config);
+}
+
+std::shared_ptr<sync::CloudBackupStore> ZorvelBackupService::webDavTargetFor(const WebDavConfig& config)
+{
+    if (m_webDavTarget && m_webDavTargetConfig == config)
+        return m_webDavTarget;
     if (!m_storeFactories.webDavTarget)
         throw Failure(FailureCode::unsupportedCapability, QStringLiteral("当前版本不支持 WebDAV"));
     std::shared_ptr<db::AppDatabase> database = m_database;
@@ -454,7 +477,7 @@ QCoro::Task<std::shared_ptr<sync::CloudBackupStore>> ZorvelBackupService::getWeb
         m_storeFactories.webDavTarget(config, m_httpClientFactory, [database] { return database->clock(); });
     m_webDavTarget = target;
     m_webDavTargetConfig = config;
-    co_return target;
+    return target;
 }
 
 void ZorvelBackupService::dropCloudTargets()
@@ -605,11 +628,14 @@ QCoro::Task<> ZorvelBackupService::testS3Connection(sync::S3Config config)
 QCoro::Task<std::shared_ptr<sync::CloudBackupStore>> ZorvelBackupService::getS3Target()
 {
     const sync::S3Config config = co_await getS3Config();
+    co_return s3TargetFor(config);
+}
+
+std::shared_ptr<sync::CloudBackupStore> ZorvelBackupService::s3TargetFor(const sync::S3Config& config)
+{
     const QString canonical = config.canonicalForm();
-    if (m_s3Target && m_s3TargetCanonical == canonical) {
-        std::shared_ptr<sync::CloudBackupStore> cached = m_s3Target;
-        co_return cached;
-    }
+    if (m_s3Target && m_s3TargetCanonical == canonical)
+        return m_s3Target;
     if (!m_storeFactories.s3Target)
         throw Failure(FailureCode::unsupportedCapability, QStringLiteral("当前版本不支持 S3"));
     std::shared_ptr<db::AppDatabase> database = m_database;
@@ -617,7 +643,7 @@ QCoro::Task<std::shared_ptr<sync::CloudBackupStore>> ZorvelBackupService::getS3T
         m_storeFactories.s3Target(config, m_httpClientFactory, [database] { return database->clock(); });
     m_s3Target = target;
     m_s3TargetCanonical = canonical;
-    co_return target;
+    return target;
 }
 
 } // namespace zm::backup

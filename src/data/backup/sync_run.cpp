@@ -108,26 +108,28 @@ public:
     QCoro::Task<std::optional<sync::CloudSyncOutcome>> run()
     {
         co_await s.ensureSandboxSelfHealedOnce();
-        settings = co_await s.getCloudSyncSettings();
+        // The settings and the selected backend's configuration in one read.
+        const ZorvelBackupService::CloudSyncSelection selection = co_await s.getCloudSyncSelection();
+        settings = selection.settings;
         qint64 intervalHours = 24;
         switch (settings.backend()) {
         case sync::CloudBackendType::none:
             throw Failure(FailureCode::validation,
                           QStringLiteral("尚未启用云同步通道，请先选择 WebDAV 或 S3 对象存储"));
         case sync::CloudBackendType::webdav: {
-            const sync::WebDavConfig config = co_await s.getWebDavConfig();
+            const sync::WebDavConfig& config = selection.webDav;
             if (!config.isConfigured())
                 throw Failure(FailureCode::validation, QStringLiteral("WebDAV 未配置，无法执行多端同步"));
-            target = co_await s.getWebDavTarget();
+            target = s.webDavTargetFor(config);
             intervalHours = config.autoBackupIntervalHours;
             includeAttachments = config.includeAttachments;
             break;
         }
         case sync::CloudBackendType::s3: {
-            const sync::S3Config config = co_await s.getS3Config();
+            const sync::S3Config& config = *selection.s3;
             if (!config.isConfigured())
                 throw Failure(FailureCode::validation, QStringLiteral("S3 对象存储未配置，无法执行多端同步"));
-            target = co_await s.getS3Target();
+            target = s.s3TargetFor(config);
             intervalHours = config.autoBackupIntervalHours;
             includeAttachments = config.includeAttachments;
             break;

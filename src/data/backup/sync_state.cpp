@@ -186,6 +186,9 @@ void ZorvelBackupService::ensureDirtyTrackingSubscription()
     m_dirtyTracking = std::make_unique<QObject>();
     QObject::connect(m_database.get(), &db::AppDatabase::tablesUpdated, m_dirtyTracking.get(),
                      [this](const QSet<QString>& tables) {
+                         // Already stale: no need to walk the names again.
+                         if (m_digestCache.dirty)
+                             return;
                          for (const QString& table : tables) {
                              if (isSnapshotTableName(table)) {
                                  m_digestCache.dirty = true;
@@ -221,6 +224,18 @@ QCoro::Task<QString> digestOfSharedRows(AttachmentDigests attachmentChecksums,
     QCoro::Task<QString> job = runInBackground(std::move(work));
     QString digest = co_await std::move(job);
     co_return digest;
+}
+
+// The attachment paths the rows reference: inline below the offload
+// threshold, else on a pool thread (a walk over every record's images).
+QCoro::Task<QStringList> referencedPathsOfSharedRows(std::shared_ptr<const SnapshotRows> input)
+{
+    if (input->totalRows() < ZorvelBackupService::digestOffloadRowThreshold)
+        co_return extractReferencedAttachmentArchivePathsFromTables(*input);
+    auto work = [input]() { return extractReferencedAttachmentArchivePathsFromTables(*input); };
+    QCoro::Task<QStringList> job = runInBackground(std::move(work));
+    QStringList paths = co_await std::move(job);
+    co_return paths;
 }
 
 } // namespace
@@ -315,15 +330,14 @@ QCoro::Task<LocalSyncSnapshotSummary> ZorvelBackupService::computeLocalSyncSnaps
 
     m_digestCache.dirty = false;
     const qint64 readGen = m_database->writeGeneration();
-    SnapshotRows rows = co_await exportAll22Tables();
+    // The rows go to the workers and come back: no copy of a large ledger.
+    auto shared = std::make_shared<SnapshotRows>(co_await exportAll22Tables());
     ++m_summaryTableReads;
-    const QStringList paths = extractReferencedAttachmentArchivePathsFromTables(rows);
+    const QStringList paths = co_await referencedPathsOfSharedRows(shared);
     summary.attChecksums =
         ZorvelBackupService::referencedAttachmentChecksums(paths, summary.allDiskAttChecksums, pendingManifest);
     const QByteArray attachmentJson = sync::canonicalSyncAttachmentsText(summary.attChecksums);
-    summary.isFreshSeed = isFreshSeedRows(rows, summary.attChecksums.size());
-    // The rows go to the worker and come back: no copy of a large ledger.
-    auto shared = std::make_shared<SnapshotRows>(std::move(rows));
+    summary.isFreshSeed = isFreshSeedRows(*shared, summary.attChecksums.size());
     summary.dataSha256 = co_await digestOfSharedRows(summary.attChecksums, shared, digestWorkObserver);
     summary.writeGen = readGen;
     summary.tables = std::move(*shared);

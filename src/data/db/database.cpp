@@ -3,6 +3,7 @@
 #include "data/db/seed.h"
 
 #include <QDateTime>
+#include <QVarLengthArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,16 @@ struct AppDatabase::Watch : UnitNode {
     WatchSpec spec;
     bool explicitTables = false;
     QSet<QString> tables;
+    // The same names as a list (see setTables): the test of an announcement
+    // compares names instead of hashing each one again for every watch.
+    QVarLengthArray<QString, 4> tableList;
+    void setTables(QSet<QString> names)
+    {
+        tables = std::move(names);
+        tableList.clear();
+        for (const QString& t : std::as_const(tables))
+            tableList.push_back(t);
+    }
     bool running = false;
     bool dirty = false;
     bool cancelled = false;
@@ -49,6 +60,29 @@ bool intersects(const QSet<QString>& a, const QSet<QString>& b)
 {
     for (const QString& t : a) {
         if (b.contains(t))
+            return true;
+    }
+    return false;
+}
+
+// The names of one announcement, listed once: walking a small QSet scans
+// all its buckets, which every watch would pay again on every write.
+using AnnouncedTables = QVarLengthArray<QString, 4>;
+
+bool intersects(const QSet<QString>& tables, const QVarLengthArray<QString, 4>& tableList,
+                const AnnouncedTables& announced)
+{
+    // A few names on each side (the usual case): compare them; else look
+    // the announced names up.
+    if (tableList.size() * announced.size() <= 32) {
+        for (const QString& t : announced) {
+            if (std::find(tableList.begin(), tableList.end(), t) != tableList.end())
+                return true;
+        }
+        return false;
+    }
+    for (const QString& t : announced) {
+        if (tables.contains(t))
             return true;
     }
     return false;
@@ -155,8 +189,12 @@ void AppDatabase::notifyUpdates(const QSet<QString>& tables)
 void AppDatabase::dispatchTableUpdates(const QSet<QString>& tables)
 {
     QSet<QString> lower;
-    for (const QString& t : tables)
-        lower.insert(t.toLower());
+    AnnouncedTables announced;
+    for (const QString& t : tables) {
+        QString name = t.toLower();
+        lower.insert(name);
+        announced.push_back(std::move(name));
+    }
     emit tablesUpdated(lower);
     std::vector<std::shared_ptr<Watch>> due;
     for (const auto& [id, w] : m_watches) {
@@ -164,7 +202,7 @@ void AppDatabase::dispatchTableUpdates(const QSet<QString>& tables)
         // and its snapshot may predate this change: finishWatch compares.
         if (w->running && !w->explicitTables && w->tables.isEmpty())
             w->changedDuringFirstRun.unite(lower);
-        else if (intersects(w->tables, lower))
+        else if (intersects(w->tables, w->tableList, announced))
             due.push_back(w);
     }
     // Queries someone looks at re-run first; the order within each group
@@ -189,8 +227,10 @@ std::unique_ptr<Subscription> AppDatabase::addWatch(WatchSpec spec)
     w->execute = &AppDatabase::executeWatch;
     w->finish = &AppDatabase::finishWatch;
     w->explicitTables = !spec.tables.isEmpty();
+    QSet<QString> tables;
     for (const QString& t : spec.tables)
-        w->tables.insert(t.toLower());
+        tables.insert(t.toLower());
+    w->setTables(std::move(tables));
     w->spec = std::move(spec);
     const quint64 id = m_nextId++;
     m_watches.emplace(id, w);
@@ -273,7 +313,7 @@ void AppDatabase::finishWatch(UnitNode& node)
     if (w.cancelled)
         return;
     if (!w.explicitTables && !w.error && !w.reads.isEmpty())
-        w.tables = w.reads;
+        w.setTables(w.reads);
     if (!w.changedDuringFirstRun.isEmpty()) {
         if (intersects(w.tables, w.changedDuringFirstRun))
             w.dirty = true;
