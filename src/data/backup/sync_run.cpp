@@ -415,6 +415,13 @@ public:
     QCoro::Task<std::optional<sync::CloudSyncOutcome>> executeSyncPush(SyncStore* store, RemoteSyncState decided,
                                                                        std::shared_ptr<const SnapshotRows> shared)
     {
+        // This frame can be the rows' last holder (the run may let go of its
+        // own first): a large ledger's rows are freed on a pool thread, not
+        // on the loop.
+        struct ReleasedOffLoop {
+            std::shared_ptr<const SnapshotRows>& rows;
+            ~ReleasedOffLoop() { releaseInBackground(std::move(rows)); }
+        } released{shared};
         const SnapshotRows& rows = *shared;
         const bool force = resolution == sync::SyncConflictResolution::useLocal;
         const std::optional<sync::CloudSyncHead>& seenHead = decided.head;
