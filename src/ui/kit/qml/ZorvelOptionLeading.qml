@@ -20,17 +20,21 @@ Item {
     implicitWidth: drawn ? size : 0
     implicitHeight: drawn ? size : 0
 
-    Rectangle {
-        visible: lead.isNone
+    // Made only for the no-category option: a list of options creates one
+    // of these per tile.
+    Loader {
+        active: lead.isNone
         anchors.fill: parent
-        radius: width / 2
-        color: Theme.surfaceContainerHighest
-        ZorvelIcon {
-            anchors.centerIn: parent
-            name: "remove_circle_outline"
-            implicitWidth: 16
-            implicitHeight: 16
-            color: Theme.onSurfaceVariant
+        sourceComponent: Rectangle {
+            radius: width / 2
+            color: Theme.surfaceContainerHighest
+            ZorvelIcon {
+                anchors.centerIn: parent
+                name: "remove_circle_outline"
+                implicitWidth: 16
+                implicitHeight: 16
+                color: Theme.onSurfaceVariant
+            }
         }
     }
     ZorvelMonogramAvatar {
