@@ -597,13 +597,21 @@ void Connection::runControl(Control which)
 {
     ensureOpen();
     static constexpr const char* kTexts[] = {"BEGIN IMMEDIATE", "BEGIN", "COMMIT", "ROLLBACK"};
-    sqlite3_stmt*& st = m_control[static_cast<int>(which)];
-    int rc = SQLITE_OK;
-    if (!st)
-        rc = sqlite3_prepare_v3(m_db, kTexts[static_cast<int>(which)], -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
-    if (rc != SQLITE_OK)
-        throw SqliteError::fromHandle(m_db, rc);
-    rc = sqlite3_step(st);
+    const auto prepare = [&](Control control) {
+        sqlite3_stmt*& st = m_control[static_cast<int>(control)];
+        const int rc = st
+            ? SQLITE_OK
+            : sqlite3_prepare_v3(m_db, kTexts[static_cast<int>(control)], -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+        if (rc != SQLITE_OK)
+            throw SqliteError::fromHandle(m_db, rc);
+        return st;
+    };
+    sqlite3_stmt* const st = prepare(which);
+    // The COMMIT is prepared with the first BEGIN: preparing it after a
+    // long read would make the allocator gather every block the read freed.
+    if (which == Control::beginImmediate || which == Control::beginDeferred)
+        prepare(Control::commit);
+    const int rc = sqlite3_step(st);
     if (rc == SQLITE_DONE) {
         sqlite3_reset(st);
         return;

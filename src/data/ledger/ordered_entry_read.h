@@ -104,7 +104,7 @@ struct RecordFilter {
 size_t countRecords(db::Connection& c, const RecordFilter& bound);
 
 // The entries of `SELECT <Read's columns> FROM record <filter.where>` in
-// `order`, as values of `Entry` (what Read fills). `filter.where` has no ORDER BY. The result is sized by
+// `order`, as values of `Entry` (what one Read, made for this read, fills). `filter.where` has no ORDER BY. The result is sized by
 // `sizeBound` when given (see countRecords); otherwise it grows as rows
 // come, which costs less than a count that has to look every row up.
 // Fails as the statement or Read's conversions fail.
@@ -123,8 +123,9 @@ std::vector<Entry> selectEntriesOrdered(db::Connection& c, const RecordFilter& f
     }
     constexpr int k = Read::columnCount();
     const QString scanOrder = scan == RowScan::latestStoredFirst ? QStringLiteral(" ORDER BY rowid DESC") : QString();
+    Read reader; // a Read may keep state over the rows of one read
     c.forEachRow(select + QLatin1Char(' ') + filter.where + scanOrder, filter.args, [&](const db::RowCursor& row) {
-        Read::read(row, out.emplace_back());
+        reader.read(row, out.emplace_back());
         keys.add(row.integer(k), row.isNull(k + 1) ? std::nullopt : std::optional<qint64>(row.integer(k + 1)),
                  row.utf8(k + 2));
     });

@@ -3,6 +3,7 @@
 #include "data/ledger/ledger_entry_read.h"
 #include "data/ledger/ordered_entry_read.h"
 #include "data/ledger/record_list_sql.h"
+#include "data/db/text_blocks.h"
 
 #include <QStringList>
 
@@ -31,8 +32,7 @@ struct InstallmentKeyOf {
 
 // The plain columns of a statistics record, straight into the compact entry.
 using StatEntryColumns = db::ColumnSubset<
-    RecordsTable, StatEntry, Pick<RecordsTable::k_recordId, &StatEntry::recordId>,
-    Pick<RecordsTable::k_remark, &StatEntry::remark>, Pick<RecordsTable::k_moneyMinor, &StatEntry::moneyMinor>,
+    RecordsTable, StatEntry, Pick<RecordsTable::k_moneyMinor, &StatEntry::moneyMinor>,
     PickAs<RecordsTable::k_discountMinor, &StatEntry::discountMinor, StoredDiscountOf>,
     Pick<RecordsTable::k_recordTime, &StatEntry::recordTime>,
     Pick<RecordsTable::k_recordCatId, &StatEntry::recordCatId>, Pick<RecordsTable::k_assetId, &StatEntry::assetId>,
@@ -46,25 +46,36 @@ using StatEntryColumns = db::ColumnSubset<
 // Every field of a compact entry: the plain columns, then extra_info and
 // rel_info (in this order, as the full reading parses them) from the
 // statement's bytes, each refused with its corruptData failure when
-// unreadable. Reads like a ColumnSubset (selectTextWith, columnCount, read).
+// unreadable, and the record id and the remark, whose texts share blocks
+// (db::TextBlocks). Reads like a ColumnSubset (selectTextWith, columnCount,
+// read), one instance per read.
 struct StatEntryRead {
     static QString selectTextWith(const QString& extraColumns)
     {
         const db::TableInfo& t = RecordsTable::Row::tableInfo();
-        return StatEntryColumns::selectTextWith(t.columns()[static_cast<size_t>(RecordsTable::k_extraInfo)].quotedName
-                                                + QStringLiteral(", ")
-                                                + t.columns()[static_cast<size_t>(RecordsTable::k_relInfo)].quotedName
-                                                + QStringLiteral(", ") + extraColumns);
+        QStringList side;
+        for (const int column :
+             {RecordsTable::k_extraInfo, RecordsTable::k_relInfo, RecordsTable::k_recordId, RecordsTable::k_remark})
+            side << t.columns()[static_cast<size_t>(column)].quotedName;
+        side << extraColumns;
+        return StatEntryColumns::selectTextWith(side.join(QStringLiteral(", ")));
     }
-    static constexpr int columnCount() { return StatEntryColumns::columnCount() + 2; }
-    static void read(const db::RowCursor& row, StatEntry& out)
+    static constexpr int columnCount() { return StatEntryColumns::columnCount() + 4; }
+    void read(const db::RowCursor& row, StatEntry& out)
     {
-        StatEntryColumns::read(row, out);
         constexpr int side = StatEntryColumns::columnCount();
+        // The cells in the order the whole row's read meets them, so a row
+        // with two faults is refused for the same one.
+        const db::TableInfo& t = RecordsTable::Row::tableInfo();
+        texts.read(row, side + 2, out.recordId, t, RecordsTable::k_recordId);
+        texts.read(row, side + 3, out.remark, t, RecordsTable::k_remark);
+        StatEntryColumns::read(row, out);
         out.curr = ledger::snapshotOfExtraInfoCell(row, side, ledger::BadSideData::refuse);
         out.relations =
             ledger::SharedRelations(ledger::billLinksOfRelInfoCell(row, side + 1, ledger::BadSideData::refuse));
     }
+
+    db::TextBlocks texts;
 };
 
 size_t hashOfOptionalSet(const auto& set) { return set ? ::qHash(*set) + 1 : 0; }

@@ -188,6 +188,7 @@ CategoryBillList::Store collectDimensionBills(CategoryStatsResult& result, std::
                                               bool includeExcludeBudget, const QString& targetCurrency)
 {
     auto bills = std::make_shared<std::vector<CategoryBill>>();
+    bills->reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         auto counted = processCategoryEntry(entries[i], includeExcludeBudget, targetCurrency);
         if (!counted || counted->dimension != result.dimension)

@@ -1,7 +1,5 @@
 #include "ui/kit/option_filter_model.h"
 
-#include "ui/kit/kit_rules.h"
-
 #include <QVariantMap>
 
 namespace zm::ui {
@@ -17,9 +15,9 @@ void OptionFilterModel::setOptions(const QVariantList& options)
     m_searchable.reserve(size_t(m_options.size()));
     for (const QVariant& o : m_options) {
         const QVariantMap map = o.toMap();
-        m_searchable.push_back(Searchable{map.value(QStringLiteral("label")).toString(),
-                                          map.value(QStringLiteral("subtitle")).toString(),
-                                          map.value(QStringLiteral("searchText")).toString()});
+        m_searchable.push_back(Searchable{map.value(QStringLiteral("label")).toString().toLower(),
+                                          map.value(QStringLiteral("subtitle")).toString().toLower(),
+                                          map.value(QStringLiteral("searchText")).toString().toLower()});
     }
     const std::vector<bool> matches = matchesOf(m_query);
     m_rows.clear();
@@ -46,12 +44,16 @@ void OptionFilterModel::setQuery(const QString& query)
 
 std::vector<bool> OptionFilterModel::matchesOf(const QString& query) const
 {
+    // optionMatchesQuery over the texts lower-cased once, when the options
+    // were set.
     std::vector<bool> matches(m_searchable.size(), true);
-    if (query.trimmed().isEmpty())
+    const QString q = query.trimmed().toLower();
+    if (q.isEmpty())
         return matches;
     for (size_t i = 0; i < m_searchable.size(); ++i) {
         const Searchable& s = m_searchable[i];
-        matches[i] = optionMatchesQuery(s.label, s.subtitle, s.searchText, query);
+        matches[i] = s.label.contains(q) || (!s.subtitle.isEmpty() && s.subtitle.contains(q))
+            || (!s.searchText.isEmpty() && s.searchText.contains(q));
     }
     return matches;
 }

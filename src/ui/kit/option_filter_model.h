@@ -59,6 +59,7 @@ signals:
     void countChanged();
 
 private:
+    // An option's texts, lower-cased.
     struct Searchable {
         QString label;
         QString subtitle;

@@ -7,6 +7,7 @@
 #include "data/db/errors.h"
 #include "data/db/tables/record_table.h"
 #include "data/db/test_tables.h"
+#include "data/db/text_blocks.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -315,4 +316,74 @@ TEST_F(RowReadTest, ColumnSubsetOfRecordsReadsTheLedgerColumns)
 }
 
 } // namespace
+} // namespace zm::db
+
+namespace zm::db {
+
+// Text cells read through shared blocks give what the table's own read
+// gives, for every kind of stored value, and each text stays a QString of
+// its own: NUL-terminated, alive after the blocks are gone, and changed
+// without touching its neighbours.
+TEST_F(RowReadTest, TextBlocksReadTextsAsTheTableReadsThem)
+{
+    conn->execute(QStringLiteral("DROP TABLE gadget"));
+    conn->execute(
+        QStringLiteral("CREATE TABLE gadget (id, name, amount_minor, discount_minor, hidden, sort, icon, note)"));
+    const QString longText = QString(QStringLiteral("长")).repeated(20000) + QStringLiteral("x");
+    const std::vector<std::pair<QString, SqlValue>> cells{
+        {QStringLiteral("ascii"), QStringLiteral("5e4163d9-8cb5-41a2-9f4f-c2c981d673d1")},
+        {QStringLiteral("chinese"), QStringLiteral("分期 1")},
+        {QStringLiteral("outside the BMP"), QStringLiteral("早餐 😀 ☕")},
+        {QStringLiteral("empty"), QString(QStringLiteral(""))},
+        {QStringLiteral("inner byte-order mark"), QStringLiteral("a\uFEFFb")},
+        {QStringLiteral("longer than a block"), longText},
+        {QStringLiteral("integer"), qint64(12)},
+        {QStringLiteral("real"), 2.5},
+        {QStringLiteral("blob"), QByteArray("hi")},
+    };
+    for (const auto& [what, value] : cells)
+        conn->execute(QStringLiteral("INSERT INTO gadget (name) VALUES (?1)"), {value});
+    // Stored bytes no QString binding writes: a leading byte-order mark, a
+    // lone surrogate's stored form, invalid and cut-off sequences.
+    for (const char* hex : {"efbbbf61", "61eda080", "61ff62", "61e4b8", "c0af"})
+        conn->execute(QStringLiteral("INSERT INTO gadget (name) VALUES (CAST(x'%1' AS TEXT))").arg(QLatin1String(hex)));
+
+    const TableInfo& t = GadgetsTable::Row::tableInfo();
+    std::vector<QString> expected;
+    std::vector<QString> read;
+    {
+        TextBlocks blocks;
+        conn->forEachRow(QStringLiteral("SELECT name FROM gadget ORDER BY rowid"), {}, [&](const RowCursor& r) {
+            detail::readField(r, 0, expected.emplace_back(), t, GadgetsTable::k_name);
+            blocks.read(r, 0, read.emplace_back(), t, GadgetsTable::k_name);
+        });
+    }
+    ASSERT_EQ(read.size(), cells.size() + 5);
+    for (size_t i = 0; i < read.size(); ++i) {
+        const QString what = i < cells.size() ? cells[i].first : QStringLiteral("stored bytes %1").arg(i);
+        EXPECT_EQ(read[i], expected[i]) << what.toStdString();
+        EXPECT_EQ(read[i].isNull(), expected[i].isNull()) << what.toStdString();
+        EXPECT_EQ(read[i].utf16()[read[i].size()], u'\0') << what.toStdString();
+    }
+    EXPECT_EQ(read[5], longText);
+
+    // A change copies the text out of its block; its neighbours keep theirs.
+    read[0].append(QStringLiteral("-changed"));
+    read[1][0] = QLatin1Char('X');
+    EXPECT_EQ(read[0], QStringLiteral("5e4163d9-8cb5-41a2-9f4f-c2c981d673d1-changed"));
+    EXPECT_EQ(read[1], QStringLiteral("X期 1"));
+    EXPECT_EQ(read[2], QStringLiteral("早餐 😀 ☕"));
+    const QString kept = read[2];
+    read.clear();
+    EXPECT_EQ(kept, QStringLiteral("早餐 😀 ☕"));
+
+    // NULL in a NOT NULL column is refused as the table's read refuses it.
+    conn->execute(QStringLiteral("INSERT INTO gadget (name) VALUES (NULL)"));
+    TextBlocks blocks;
+    QString out;
+    EXPECT_THROW(conn->forEachRow(QStringLiteral("SELECT name FROM gadget WHERE name IS NULL"), {},
+                                  [&](const RowCursor& r) { blocks.read(r, 0, out, t, GadgetsTable::k_name); }),
+                 InvalidDataError);
+}
+
 } // namespace zm::db

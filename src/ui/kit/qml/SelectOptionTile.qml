@@ -40,7 +40,7 @@ AbstractButton {
         Column {
             id: texts
             anchors.left: lead.right
-            anchors.leftMargin: lead.visible ? 12 : 0
+            anchors.leftMargin: lead.drawn ? 12 : 0
             anchors.right: check.left
             anchors.rightMargin: check.visible ? 8 : 0
             anchors.verticalCenter: parent.verticalCenter

@@ -12,21 +12,29 @@ Item {
     readonly property bool isNone: !!option && option.none === true
     readonly property bool hasAvatar: !!option && (option.iconKey !== undefined || option.color !== undefined
                                                    || option.avatarText !== undefined)
-    visible: isNone || hasAvatar
-    implicitWidth: visible ? size : 0
-    implicitHeight: visible ? size : 0
+    // What the option draws decides the size, not the item's visibility:
+    // that follows the parents too, and a tile's height read through it
+    // while the list places a new tile is a binding loop.
+    readonly property bool drawn: isNone || hasAvatar
+    visible: drawn
+    implicitWidth: drawn ? size : 0
+    implicitHeight: drawn ? size : 0
 
-    Rectangle {
-        visible: lead.isNone
+    // Made only for the no-category option: a list of options creates one
+    // of these per tile.
+    Loader {
+        active: lead.isNone
         anchors.fill: parent
-        radius: width / 2
-        color: Theme.surfaceContainerHighest
-        ZorvelIcon {
-            anchors.centerIn: parent
-            name: "remove_circle_outline"
-            implicitWidth: 16
-            implicitHeight: 16
-            color: Theme.onSurfaceVariant
+        sourceComponent: Rectangle {
+            radius: width / 2
+            color: Theme.surfaceContainerHighest
+            ZorvelIcon {
+                anchors.centerIn: parent
+                name: "remove_circle_outline"
+                implicitWidth: 16
+                implicitHeight: 16
+                color: Theme.onSurfaceVariant
+            }
         }
     }
     ZorvelMonogramAvatar {
