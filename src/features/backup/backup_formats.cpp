@@ -1,0 +1,86 @@
+#include "features/backup/backup_formats.h"
+
+#include "ui/kit/display_format.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace zm::backup {
+
+QString formatSize(qint64 bytes)
+{
+    const qint64 n = std::max<qint64>(bytes, 0);
+    constexpr qint64 kib = 1024;
+    constexpr qint64 mib = 1024 * 1024;
+    if (n < kib)
+        return QStringLiteral("%1 B").arg(n);
+    const bool inMib = n >= mib;
+    const qint64 tenths = n * 10 / (inMib ? mib : kib);
+    return QStringLiteral("%1.%2 %3").arg(tenths / 10).arg(tenths % 10).arg(inMib ? u"MB" : u"KB");
+}
+
+QString formatManifestSummary(const ZorvelManifest& manifest)
+{
+    QString text = QStringLiteral("共 %1 条 · 账单 %2 · 便签 %3 · 币种 %4")
+                       .arg(manifest.totalRows())
+                       .arg(manifest.recordCount())
+                       .arg(manifest.noteCount())
+                       .arg(manifest.currencyCount());
+    if (manifest.effectiveAttachmentCount() >= 1)
+        text += QStringLiteral(" · 附件 %1").arg(manifest.effectiveAttachmentCount());
+    return text;
+}
+
+QString cloudBackendDisplayLabel(sync::CloudBackendType backend)
+{
+    switch (backend) {
+    case sync::CloudBackendType::webdav: return QStringLiteral("WebDAV");
+    case sync::CloudBackendType::s3: return QStringLiteral("S3 对象存储");
+    case sync::CloudBackendType::none: break;
+    }
+    return QStringLiteral("不使用云同步");
+}
+
+QString buildSyncStatusSummary(const sync::LocalSyncCursor& scopedCursor, bool activeTargetConfigured,
+                               sync::CloudBackendType backend)
+{
+    if (backend == sync::CloudBackendType::none)
+        return QStringLiteral("未启用");
+    const QString label = cloudBackendDisplayLabel(backend);
+    if (!activeTargetConfigured)
+        return label + QStringLiteral(" 待配置");
+    const bool synced = scopedCursor.lastSyncedRevision > 0 && scopedCursor.lastSyncedDataSha256
+        && !scopedCursor.lastSyncedDataSha256->isEmpty() && scopedCursor.lastSyncedAtMs;
+    if (synced)
+        return QStringLiteral("已同步 · ")
+            + ui::formatDateTime(QDateTime::fromMSecsSinceEpoch(*scopedCursor.lastSyncedAtMs).toLocalTime());
+    return label + QStringLiteral(" 就绪 · 待首次同步");
+}
+
+QString formatRestoreDoneMessage(int missingAttachments, const QString& prefix, qint64 rows)
+{
+    QString text = prefix + QStringLiteral("：共导入 %1 条数据").arg(rows);
+    if (missingAttachments >= 1)
+        text += QStringLiteral("（有 %1 张远端账单图片离线或缺失未拉回）").arg(missingAttachments);
+    return text;
+}
+
+QString formatIntervalMinutes(qint64 minutes)
+{
+    if (minutes < 60 || minutes % 60 != 0)
+        return QStringLiteral("%1 分钟").arg(minutes);
+    return QStringLiteral("%1 小时").arg(minutes / 60);
+}
+
+QList<qint64> optionChoices(QList<qint64> fixed, std::optional<qint64> current)
+{
+    if (current && !fixed.contains(*current))
+        fixed.append(*current);
+    std::sort(fixed.begin(), fixed.end());
+    return fixed;
+}
+
+qint64 shownCloudKeepCount(qint64 stored) { return stored < 1 ? 10 : stored; }
+
+} // namespace zm::backup

@@ -1,0 +1,56 @@
+// The texts the backup screens compute from values: sizes, the manifest
+// summary of a listed archive, the one-line sync status, the message after a
+// restore, the interval of a schedule and the display label of a cloud
+// backend. Pure functions; none fails.
+#pragma once
+
+#include "data/backup/zorvel_manifest.h"
+#include "domain/sync/cloud_sync_settings.h"
+#include "domain/sync/sync_cursor.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace zm::backup {
+
+// Below 1024: n + " B"; below 1 MiB: tenths of KiB cut (not rounded) +
+// " KB"; from 1 MiB on: tenths of MiB cut + " MB". 1,048,575 reads
+// "1023.9 KB". Negative sizes read as 0 B.
+QString formatSize(qint64 bytes);
+
+// "共 N 条 · 账单 R · 便签 M · 币种 C", then " · 附件 A" when the archive holds
+// (or hydrated) at least one attachment.
+QString formatManifestSummary(const ZorvelManifest& manifest);
+
+// "不使用云同步", "WebDAV", "S3 对象存储".
+QString cloudBackendDisplayLabel(sync::CloudBackendType backend);
+
+// The sync card's status line for the cursor already scoped to the active
+// target: "未启用" without a backend, the label + " 待配置" while the target
+// is incomplete, "已同步 · " + time once a revision with its digest and time
+// is recorded, otherwise the label + " 就绪 · 待首次同步". The time is the
+// local "yyyy-MM-dd HH:mm".
+QString buildSyncStatusSummary(const sync::LocalSyncCursor& scopedCursor, bool activeTargetConfigured,
+                               sync::CloudBackendType backend);
+
+// prefix + "：共导入 " + rows + " 条数据", followed by
+// "（有 M 张远端账单图片离线或缺失未拉回）" when M, the attachments a restore
+// could not fetch, is at least 1.
+QString formatRestoreDoneMessage(int missingAttachments, const QString& prefix, qint64 rows);
+
+// m + " 分钟" below 60 or when m is no whole number of hours, else the
+// hours + " 小时" (90 "90 分钟", 360 "6 小时").
+QString formatIntervalMinutes(qint64 minutes);
+
+// The choices of an option sub-page: the fixed values, plus `current` when it
+// is not among them, ascending (an "已关闭" choice, where a page has one,
+// comes before them all).
+QList<qint64> optionChoices(QList<qint64> fixed, std::optional<qint64> current);
+
+// The cloud keep count shown and marked: the stored one, 10 when it is
+// below 1.
+qint64 shownCloudKeepCount(qint64 stored);
+
+} // namespace zm::backup
