@@ -331,8 +331,8 @@ TEST_F(SavingsDetailTest, TheListsConductTipsCountToTheLocalDateProvidersDayAndF
             + formatConductTip(localMs(2024, 3, 10), localMs(2024, 3, 1), 0, LocalCalendarDate(2024, 3, day));
     };
     const auto shown = [&] {
-        const QVariantList plans = vm.activePlans();
-        return plans.isEmpty() ? QString() : plans.front().toMap().value(QStringLiteral("subtitle")).toString();
+        const QList<SavingsPlanCardValue> plans = vm.activePlans();
+        return plans.isEmpty() ? QString() : plans.front().subtitle;
     };
     ASSERT_NE(subtitleOn(4), subtitleOn(7));
     EXPECT_TRUE(waitUntil([&] { return shown() == subtitleOn(4); })) << shown().toStdString();
@@ -367,13 +367,8 @@ TEST_F(SavingsDetailTest, CumulativePreviewShowsExactlyTheDifference)
     EXPECT_FALSE(message.isEmpty());
     EXPECT_TRUE(await(vm.submitFreeCheckInAsync(true, QStringLiteral("12.345"), QString(), now)));
     ASSERT_TRUE(waitUntil([&] { return vm.freeRows().size() == 2; }));
-    EXPECT_EQ(vm.freeRows().front().toMap().value(QStringLiteral("title")).toString(), QStringLiteral("+¥7.35"));
-    EXPECT_TRUE(vm.freeRows()
-                    .front()
-                    .toMap()
-                    .value(QStringLiteral("subtitle"))
-                    .toString()
-                    .contains(QStringLiteral("累计 ¥12.35")));
+    EXPECT_EQ(vm.freeRows().front().title, QStringLiteral("+¥7.35"));
+    EXPECT_TRUE(vm.freeRows().front().subtitle.contains(QStringLiteral("累计 ¥12.35")));
 }
 
 TEST_F(SavingsDetailTest, HiddenAccountsMaskEveryAmountAndTheDialogs)
