@@ -467,8 +467,8 @@ private slots:
         click("annual-report-toggle-sort-button");
         QTRY_VERIFY(item("annual-month-row-1")
                     && item("annual-month-row-1")->mapToScene(QPointF()).y() > firstBefore.y());
-        QCOMPARE(vm->chartMonths().first().toMap().value("expense").toDouble(), 0.0);
-        QCOMPARE(vm->chartMonths().at(3).toMap().value("expense").toDouble(), 8800.0);
+        QCOMPARE(vm->chartMonths().first().expenseMinor, 0.0);
+        QCOMPARE(vm->chartMonths().at(3).expenseMinor, 8800.0);
 
         click("annual-report-book-filter-chip");
         QTRY_COMPARE(chipLabel(), QStringLiteral("全部账本"));

@@ -50,11 +50,7 @@ AnnualBarChart::AnnualBarChart(QQuickItem* parent) : QQuickPaintedItem(parent)
 
 void AnnualBarChart::paint(QPainter* p)
 {
-    std::vector<AnnualBarMonth> months;
-    for (const QVariant& v : m_months) {
-        const QVariantMap m = v.toMap();
-        months.push_back({m.value(QStringLiteral("income")).toDouble(), m.value(QStringLiteral("expense")).toDouble()});
-    }
+    const std::vector<AnnualBarMonth> months(m_months.begin(), m_months.end());
     const AnnualBarLayout layout = annualBarLayout(months, width(), height());
     if (layout.gridY.empty())
         return;

@@ -6,16 +6,32 @@
 #include <QColor>
 #include <QQuickPaintedItem>
 #include <QRectF>
-#include <QVariantList>
+#include <QList>
 #include <QtQml/qqmlregistration.h>
 
 #include <vector>
 
 namespace zm::report {
 
+// One month's two bars, in minor units.
 struct AnnualBarMonth {
+    Q_GADGET
+    QML_VALUE_TYPE(annualBarMonth)
+    Q_PROPERTY(double incomeMinor MEMBER incomeMinor CONSTANT)
+    Q_PROPERTY(double expenseMinor MEMBER expenseMinor CONSTANT)
+
+public:
     double incomeMinor = 0;
     double expenseMinor = 0;
+
+    friend bool operator==(const AnnualBarMonth&, const AnnualBarMonth&) = default;
+};
+
+struct AnnualBarMonthList {
+    Q_GADGET
+    QML_FOREIGN(QList<zm::report::AnnualBarMonth>)
+    QML_ANONYMOUS
+    QML_SEQUENTIAL_CONTAINER(zm::report::AnnualBarMonth)
 };
 
 struct AnnualBarLayout {
@@ -30,12 +46,11 @@ struct AnnualBarLayout {
 // for an empty list.
 AnnualBarLayout annualBarLayout(const std::vector<AnnualBarMonth>& months, double width, double height);
 
-// Painter. `months` are maps {income, expense} in minor units (numbers or
-// text), month 1 first.
+// Painter of `months`, month 1 first.
 class AnnualBarChart : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariantList months MEMBER m_months NOTIFY inputsChanged)
+    Q_PROPERTY(QList<zm::report::AnnualBarMonth> months MEMBER m_months NOTIFY inputsChanged)
     Q_PROPERTY(QColor incomeColor MEMBER m_income NOTIFY inputsChanged)
     Q_PROPERTY(QColor expenseColor MEMBER m_expense NOTIFY inputsChanged)
     Q_PROPERTY(QColor gridColor MEMBER m_grid NOTIFY inputsChanged)
@@ -49,7 +64,7 @@ signals:
     void inputsChanged();
 
 private:
-    QVariantList m_months;
+    QList<AnnualBarMonth> m_months;
     QColor m_income, m_expense, m_grid, m_label;
 };
 

@@ -296,14 +296,13 @@ QVariantMap AnnualReportNotifier::summary() const
             {QStringLiteral("averageIncomeText"), annualAmountText(r.averageMonthIncome())}};
 }
 
-QVariantList AnnualReportNotifier::chartMonths() const
+QList<AnnualBarMonth> AnnualReportNotifier::chartMonths() const
 {
-    QVariantList out;
+    QList<AnnualBarMonth> out;
     if (!m_report)
         return out;
     for (const MonthlyBucketSummary& m : m_report->months)
-        out.append(QVariantMap{{QStringLiteral("income"), m.incomeMinor.convert_to<double>()},
-                               {QStringLiteral("expense"), m.expenseMinor.convert_to<double>()}});
+        out.append(AnnualBarMonth{m.incomeMinor.convert_to<double>(), m.expenseMinor.convert_to<double>()});
     return out;
 }
 

@@ -10,6 +10,7 @@
 
 #include "domain/report/annual_report.h"
 #include "features/framework/screen_inputs.h"
+#include "features/report/annual_bar_chart.h"
 #include "features/report/annual_report_providers.h"
 
 #include <QVariant>
@@ -47,7 +48,7 @@ class AnnualReportNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(bool hasReport READ hasReport NOTIFY changed)
     Q_PROPERTY(bool descending READ descending NOTIFY changed)
     Q_PROPERTY(QVariantMap summary READ summary NOTIFY changed)
-    Q_PROPERTY(QVariantList chartMonths READ chartMonths NOTIFY changed)
+    Q_PROPERTY(QList<zm::report::AnnualBarMonth> chartMonths READ chartMonths NOTIFY changed)
     Q_PROPERTY(QVariantList monthRows READ monthRows NOTIFY changed)
     Q_PROPERTY(QVariantMap review READ review NOTIFY changed)
 
@@ -69,7 +70,7 @@ public:
     bool hasReport() const { return m_report.has_value(); }
     bool descending() const { return m_descending; }
     QVariantMap summary() const;
-    QVariantList chartMonths() const;
+    QList<AnnualBarMonth> chartMonths() const;
     QVariantList monthRows() const;
     QVariantMap review() const;
 

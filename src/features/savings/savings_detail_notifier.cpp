@@ -79,14 +79,22 @@ void SavingsDetailNotifier::setHeader(SavingsDetailHeader header)
     emit headerChanged();
 }
 
+void SavingsDetailNotifier::setRows(QList<SavingsDepositRow> free, QList<SavingsDepositRow> extra)
+{
+    if (free == m_freeRows && extra == m_extraRows)
+        return;
+    m_freeRows = std::move(free);
+    m_extraRows = std::move(extra);
+    emit rowsChanged();
+}
+
 void SavingsDetailNotifier::rebuild()
 {
-    m_freeRows.clear();
-    m_extraRows.clear();
     ++m_revision;
     if (!m_view) {
         m_masked = false;
         setHeader({});
+        setRows({}, {});
         emit changed();
         return;
     }
@@ -124,6 +132,8 @@ void SavingsDetailNotifier::rebuild()
     setHeader(std::move(header));
 
     const QString& symbol = m_view->currencySymbol;
+    QList<SavingsDepositRow> freeRows;
+    QList<SavingsDepositRow> extraRows;
     for (const auto& free : std::as_const(m_view->schedule.freeRows)) {
         const db::MoneySavePlanRecord& r = free.record;
         QString subtitle = dayText(r.recordDate) + QStringLiteral(" · 累计 ") + money(free.cumulativeMinor);
@@ -131,20 +141,17 @@ void SavingsDetailNotifier::rebuild()
             subtitle += QStringLiteral(" · 已生成转账");
         if (!r.remark.isEmpty())
             subtitle += QStringLiteral(" · ") + r.remark;
-        m_freeRows << QVariantMap{
-            {QStringLiteral("id"), r.id},
-            {QStringLiteral("title"), ui::amountText(signedAmount(r.recordMoneyMinor, symbol, true), m_masked)},
-            {QStringLiteral("subtitle"), subtitle}};
+        freeRows << SavingsDepositRow{r.id, ui::amountText(signedAmount(r.recordMoneyMinor, symbol, true), m_masked),
+                                      subtitle};
     }
     for (const db::MoneySavePlanRecord& r : std::as_const(m_view->schedule.extraRecords)) {
         QString subtitle = dayText(r.recordDate);
         if (!r.remark.isEmpty())
             subtitle += QStringLiteral(" · ") + r.remark;
-        m_extraRows << QVariantMap{
-            {QStringLiteral("id"), r.id},
-            {QStringLiteral("title"), ui::amountText(signedAmount(r.recordMoneyMinor, symbol, false), m_masked)},
-            {QStringLiteral("subtitle"), subtitle}};
+        extraRows << SavingsDepositRow{r.id, ui::amountText(signedAmount(r.recordMoneyMinor, symbol, false), m_masked),
+                                       subtitle};
     }
+    setRows(std::move(freeRows), std::move(extraRows));
     emit changed();
 }
 

@@ -20,7 +20,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 namespace zm::savings {
@@ -38,10 +37,10 @@ class SavingsDetailNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(zm::savings::SavingsDetailHeader header READ header NOTIFY headerChanged)
     Q_PROPERTY(bool isFree READ isFree NOTIFY changed)
     Q_PROPERTY(int slotCount READ slotCount NOTIFY changed)
-    // Free plans: one row per deposit, newest first (see freeRow).
-    Q_PROPERTY(QVariantList freeRows READ freeRows NOTIFY changed)
+    // Free plans: one row per deposit, newest first.
+    Q_PROPERTY(QList<zm::savings::SavingsDepositRow> freeRows READ freeRows NOTIFY rowsChanged)
     // Scheduled plans: the deposits matched to no slot, newest first.
-    Q_PROPERTY(QVariantList extraRows READ extraRows NOTIFY changed)
+    Q_PROPERTY(QList<zm::savings::SavingsDepositRow> extraRows READ extraRows NOTIFY rowsChanged)
     Q_PROPERTY(bool hasLinkedRecords READ hasLinkedRecords NOTIFY changed)
     // Bumped whenever the slots change, so the list's delegates ask again.
     Q_PROPERTY(int revision READ revision NOTIFY changed)
@@ -60,8 +59,8 @@ public:
     SavingsDetailHeader header() const { return m_header; }
     bool isFree() const;
     int slotCount() const { return m_view ? int(m_view->schedule.scheduleSlots.size()) : 0; }
-    QVariantList freeRows() const { return m_freeRows; }
-    QVariantList extraRows() const { return m_extraRows; }
+    QList<SavingsDepositRow> freeRows() const { return m_freeRows; }
+    QList<SavingsDepositRow> extraRows() const { return m_extraRows; }
     bool hasLinkedRecords() const { return m_view && m_view->hasLinkedRecords; }
     int revision() const { return m_revision; }
     bool busy() const { return m_action.busy(); }
@@ -98,6 +97,7 @@ public:
 signals:
     void changed();
     void headerChanged();
+    void rowsChanged();
     void failed(const QString& text);
     void deleted();
     void dialogFinished(bool ok, const QString& message);
@@ -107,6 +107,8 @@ private:
     void inputsChanged() override;
     void rebuild();
     void setHeader(SavingsDetailHeader header);
+    // Emits rowsChanged when either list differs.
+    void setRows(QList<SavingsDepositRow> free, QList<SavingsDepositRow> extra);
     // A write of the screen under a fresh command id; a refusal goes to `failed`.
     using ScreenWrite = std::function<QCoro::Task<>(std::shared_ptr<SavingsService>, QString commandId,
                                                     QPointer<fw::ProviderContainer> container)>;
@@ -124,8 +126,8 @@ private:
     QString m_lastCommandId;
     std::optional<SavingsPlanDetailView> m_view;
     SavingsDetailHeader m_header;
-    QVariantList m_freeRows;
-    QVariantList m_extraRows;
+    QList<SavingsDepositRow> m_freeRows;
+    QList<SavingsDepositRow> m_extraRows;
     fw::AsyncAction m_action{[this] { emit changed(); }};
 };
 

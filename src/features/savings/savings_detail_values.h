@@ -4,6 +4,7 @@
 // the plan's amounts are hidden.
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -51,6 +52,30 @@ public:
     QString title, subtitle;
     bool saved = false;
     int depositId = -1;
+};
+
+// One deposit of a free plan, or one deposit matched to no slot of a
+// scheduled plan: its signed amount and its day (with the running total,
+// the transfer note and the remark where they apply).
+struct SavingsDepositRow {
+    Q_GADGET
+    QML_VALUE_TYPE(savingsDepositRow)
+    Q_PROPERTY(qint64 id MEMBER id CONSTANT)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QString subtitle MEMBER subtitle CONSTANT)
+
+public:
+    qint64 id = 0;
+    QString title, subtitle;
+
+    bool operator==(const SavingsDepositRow&) const = default;
+};
+
+struct SavingsDepositRowList {
+    Q_GADGET
+    QML_FOREIGN(QList<zm::savings::SavingsDepositRow>)
+    QML_ANONYMOUS
+    QML_SEQUENTIAL_CONTAINER(zm::savings::SavingsDepositRow)
 };
 
 // The slot check-in dialog; `amount` is "" while the amounts are hidden.

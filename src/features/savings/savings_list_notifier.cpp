@@ -66,8 +66,8 @@ QString SavingsListNotifier::kindAndCycle(qint64 planType, qint64 cycleType)
     return kindLabel(planType) + QStringLiteral(" · ") + cycleLabel(cycleType);
 }
 
-QVariantMap SavingsListNotifier::planCard(const db::MoneySavePlan& plan, const QString& symbol, bool masked,
-                                          const LocalCalendarDate& today)
+SavingsPlanCardValue SavingsListNotifier::planCard(const db::MoneySavePlan& plan, const QString& symbol, bool masked,
+                                                   const LocalCalendarDate& today)
 {
     QString subtitle = kindAndCycle(plan.planType, plan.cycleType);
     const QString tip = formatConductTip(plan.endDate, plan.startDate, plan.status, today);
@@ -75,17 +75,16 @@ QVariantMap SavingsListNotifier::planCard(const db::MoneySavePlan& plan, const Q
         subtitle += QStringLiteral("  ") + tip;
     const QString saved = ui::amountText(ui::formatCurrencyMinor(plan.savedMoneyMinor, symbol), masked);
     const QString target = ui::amountText(ui::formatCurrencyMinor(plan.planMoneyMinor, symbol), masked);
-    return QVariantMap{
-        {QStringLiteral("id"), plan.id},
-        {QStringLiteral("name"), plan.name},
-        {QStringLiteral("autoBadge"), plan.autoPlan && plan.status == kSavingsPlanActive},
-        {QStringLiteral("subtitle"), subtitle},
-        {QStringLiteral("permille"), masked ? 0 : clampedProgressPermille(plan.savedMoneyMinor, plan.planMoneyMinor)},
-        {QStringLiteral("amountLine"), QStringLiteral("已存 ") + saved + QStringLiteral(" / 目标 ") + target},
-        {QStringLiteral("percentText"),
-         ui::amountText(formatProgressPercent(plan.savedMoneyMinor, plan.planMoneyMinor), masked)},
-        {QStringLiteral("masked"), masked},
-    };
+    SavingsPlanCardValue card;
+    card.id = plan.id;
+    card.name = plan.name;
+    card.autoBadge = plan.autoPlan && plan.status == kSavingsPlanActive;
+    card.subtitle = subtitle;
+    card.permille = masked ? 0 : clampedProgressPermille(plan.savedMoneyMinor, plan.planMoneyMinor);
+    card.amountLine = QStringLiteral("已存 ") + saved + QStringLiteral(" / 目标 ") + target;
+    card.percentText = ui::amountText(formatProgressPercent(plan.savedMoneyMinor, plan.planMoneyMinor), masked);
+    card.masked = masked;
+    return card;
 }
 
 void SavingsListNotifier::inputsChanged()
@@ -103,15 +102,12 @@ void SavingsListNotifier::inputsChanged()
     const bool hideHeader =
         inputs().valueOf(assetListDisplayPrefsProvider).value_or(account::AssetListDisplayPrefs()).hideOverviewHeader();
 
-    m_error = inputs().errorMessage();
-    if (m_error.isEmpty())
-        m_error = errorOf(c, activeSavingsPlansProvider);
-    if (m_error.isEmpty())
-        m_error = errorOf(c, archivedSavingsPlansProvider);
-    m_activeLoading = !active && m_error.isEmpty();
-    m_archivedLoading = !archived && m_error.isEmpty();
-    m_summaryError = errorOf(c, savingsActiveSummaryProvider);
-    m_summaryLoading = !summary && m_summaryError.isEmpty();
+    QString error = inputs().errorMessage();
+    if (error.isEmpty())
+        error = errorOf(c, activeSavingsPlansProvider);
+    if (error.isEmpty())
+        error = errorOf(c, archivedSavingsPlansProvider);
+    const QString summaryError = errorOf(c, savingsActiveSummaryProvider);
 
     // A plan's amounts hide with either linked account, any account it moved
     // money through before, or an account hidden from the lists; until the
@@ -126,7 +122,7 @@ void SavingsListNotifier::inputsChanged()
     const QDate localToday = inputs().localDate();
     const LocalCalendarDate today(localToday.year(), localToday.month(), localToday.day());
     auto cardsOf = [&](const std::vector<db::MoneySavePlan>& plans, bool* anyMasked) {
-        QVariantList out;
+        QList<SavingsPlanCardValue> out;
         for (const db::MoneySavePlan& plan : plans) {
             const QSet<qint64> used = historical ? historical->value(plan.id) : QSet<qint64>();
             QList<qint64> involved{plan.fromAssetId, plan.toAssetId};
@@ -139,14 +135,44 @@ void SavingsListNotifier::inputsChanged()
         return out;
     };
     bool anyActiveMasked = false;
-    m_active = cardsOf(active.value_or(std::vector<db::MoneySavePlan>()), &anyActiveMasked);
-    m_archived = cardsOf(archived.value_or(std::vector<db::MoneySavePlan>()), nullptr);
+    QList<SavingsPlanCardValue> activeCards =
+        cardsOf(active.value_or(std::vector<db::MoneySavePlan>()), &anyActiveMasked);
+    QList<SavingsPlanCardValue> archivedCards = cardsOf(archived.value_or(std::vector<db::MoneySavePlan>()), nullptr);
     const bool summaryMasked = mask.hideAll || hideHeader || anyActiveMasked;
-    m_total = summary ? ui::amountText(ui::formatCurrencyMinor(summary->totalMinor), summaryMasked) : QString();
-    m_missingRate = summary && !summary->missingRateCurrencies.isEmpty() ? QStringLiteral("缺少有效汇率（")
+    const QString total =
+        summary ? ui::amountText(ui::formatCurrencyMinor(summary->totalMinor), summaryMasked) : QString();
+    const QString missingRate = summary && !summary->missingRateCurrencies.isEmpty() ? QStringLiteral("缺少有效汇率（")
             + summary->missingRateCurrencies.join(QStringLiteral("、")) + QStringLiteral("），外币计划未计入折算汇总")
-                                                                         : QString();
-    emit changed();
+                                                                                     : QString();
+    showPlans(error, !active && error.isEmpty(), !archived && error.isEmpty(), std::move(activeCards),
+              std::move(archivedCards));
+    showSummary(!summary && summaryError.isEmpty(), summaryError, total, missingRate);
+}
+
+void SavingsListNotifier::showPlans(const QString& error, bool activeLoading, bool archivedLoading,
+                                    QList<SavingsPlanCardValue> active, QList<SavingsPlanCardValue> archived)
+{
+    if (error == m_error && activeLoading == m_activeLoading && archivedLoading == m_archivedLoading
+        && active == m_active && archived == m_archived)
+        return;
+    m_error = error;
+    m_activeLoading = activeLoading;
+    m_archivedLoading = archivedLoading;
+    m_active = std::move(active);
+    m_archived = std::move(archived);
+    emit plansChanged();
+}
+
+void SavingsListNotifier::showSummary(bool loading, const QString& error, const QString& total,
+                                      const QString& missingRate)
+{
+    if (loading == m_summaryLoading && error == m_summaryError && total == m_total && missingRate == m_missingRate)
+        return;
+    m_summaryLoading = loading;
+    m_summaryError = error;
+    m_total = total;
+    m_missingRate = missingRate;
+    emit summaryChanged();
 }
 
 void SavingsListNotifier::openingAutoSave() { openingAutoSaveAsync(); }
@@ -165,8 +191,10 @@ QCoro::Task<> SavingsListNotifier::openingAutoSaveAsync()
             co_return;
         std::shared_ptr<SavingsService> service = co_await m_action.step(c->read(savingsServiceProvider));
         const AutoSaveResult result = co_await m_action.step(service->runAutoSave());
-        m_autoSaved = result.savedCount;
-        emit changed();
+        if (result.savedCount != m_autoSaved) {
+            m_autoSaved = result.savedCount;
+            emit autoSavedChanged();
+        }
     };
     fw::AsyncAction::FailureHandler dropped = [](std::exception_ptr) {};
     co_await m_action.launch(std::move(body), std::move(dropped));

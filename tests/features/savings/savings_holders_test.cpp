@@ -247,19 +247,18 @@ TEST_F(SavingsHoldersTest, CardTextsByKindAndCycle)
     plan.planMoneyMinor = 3;
     plan.autoPlan = true;
     plan.status = 1;
-    const QVariantMap shown =
+    const SavingsPlanCardValue shown =
         SavingsListNotifier::planCard(plan, QStringLiteral("$"), false, LocalCalendarDate(2024, 1, 10));
-    EXPECT_EQ(shown.value(QStringLiteral("subtitle")).toString(),
-              QStringLiteral("定额计划 · 每日  已存钱10天 已归档计划"));
-    EXPECT_EQ(shown.value(QStringLiteral("amountLine")).toString(), QStringLiteral("已存 $0.01 / 目标 $0.03"));
-    EXPECT_EQ(shown.value(QStringLiteral("percentText")).toString(), QStringLiteral("33.33%"));
-    EXPECT_EQ(shown.value(QStringLiteral("permille")).toInt(), 333);
-    EXPECT_FALSE(shown.value(QStringLiteral("autoBadge")).toBool()); // archived: no badge
-    const QVariantMap masked =
+    EXPECT_EQ(shown.subtitle, QStringLiteral("定额计划 · 每日  已存钱10天 已归档计划"));
+    EXPECT_EQ(shown.amountLine, QStringLiteral("已存 $0.01 / 目标 $0.03"));
+    EXPECT_EQ(shown.percentText, QStringLiteral("33.33%"));
+    EXPECT_EQ(shown.permille, 333);
+    EXPECT_FALSE(shown.autoBadge); // archived: no badge
+    const SavingsPlanCardValue masked =
         SavingsListNotifier::planCard(plan, QStringLiteral("$"), true, LocalCalendarDate(2024, 1, 10));
-    EXPECT_EQ(masked.value(QStringLiteral("amountLine")).toString(), QStringLiteral("已存 *** / 目标 ***"));
-    EXPECT_EQ(masked.value(QStringLiteral("percentText")).toString(), QStringLiteral("***"));
-    EXPECT_EQ(masked.value(QStringLiteral("permille")).toInt(), 0);
+    EXPECT_EQ(masked.amountLine, QStringLiteral("已存 *** / 目标 ***"));
+    EXPECT_EQ(masked.percentText, QStringLiteral("***"));
+    EXPECT_EQ(masked.permille, 0);
 }
 
 TEST_F(SavingsHoldersTest, SummaryLeavesOutAPlanWithoutARateAndNamesItsCurrency)

@@ -20,6 +20,9 @@ Item {
     // The page a tab switch animates to; intermediate pages are ignored.
     property int awaitedPage: -1
     property string snackText: ""
+    // The view model's tabs, named by the accounts' statuses.
+    readonly property int hiddenTab: 1
+    readonly property int settledTab: 2
 
     ArchivedAssetsNotifier { // qmllint disable property
         id: vm
@@ -30,7 +33,7 @@ Item {
 
     function selectTab(tab) {
         if (tab === vm.tab) return
-        const target = tab === 2 ? 1 : 0
+        const target = tab === sheet.settledTab ? 1 : 0
         vm.tab = tab
         if (Math.round(pages.currentIndex) !== target) {
             awaitedPage = target
@@ -40,7 +43,7 @@ Item {
     function pageChanged(index) {
         if (awaitedPage >= 0 && index !== awaitedPage) return
         awaitedPage = -1
-        const tab = index === 1 ? 2 : 1
+        const tab = index === 1 ? sheet.settledTab : sheet.hiddenTab
         if (tab !== vm.tab) vm.tab = tab
     }
     function openDetail(id) {
@@ -71,8 +74,8 @@ Item {
             keyPrefix: "archived-tab-"
             value: vm.tab
             segments: [
-                { value: 1, label: "已隐藏 (" + vm.hiddenRows.length + ")", key: "archived-tab-hidden" },
-                { value: 2, label: "已结清 (" + vm.settledRows.length + ")", key: "archived-tab-settled" }
+                { value: sheet.hiddenTab, label: "已隐藏 (" + vm.hiddenRows.length + ")", key: "archived-tab-hidden" },
+                { value: sheet.settledTab, label: "已结清 (" + vm.settledRows.length + ")", key: "archived-tab-settled" }
             ]
             onActivated: v => sheet.selectTab(v)
         }
@@ -84,7 +87,7 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            currentIndex: vm.tab === 2 ? 1 : 0
+            currentIndex: vm.tab === sheet.settledTab ? 1 : 0
             onCurrentIndexChanged: sheet.pageChanged(currentIndex)
 
             Repeater {
