@@ -30,7 +30,7 @@ Item {
 
     function selectTab(tab) {
         if (tab === vm.tab) return
-        const target = tab === 2 ? 1 : 0
+        const target = tab === AccountStatuses.settled ? 1 : 0
         vm.tab = tab
         if (Math.round(pages.currentIndex) !== target) {
             awaitedPage = target
@@ -40,7 +40,7 @@ Item {
     function pageChanged(index) {
         if (awaitedPage >= 0 && index !== awaitedPage) return
         awaitedPage = -1
-        const tab = index === 1 ? 2 : 1
+        const tab = index === 1 ? AccountStatuses.settled : AccountStatuses.hidden
         if (tab !== vm.tab) vm.tab = tab
     }
     function openDetail(id) {
@@ -71,8 +71,8 @@ Item {
             keyPrefix: "archived-tab-"
             value: vm.tab
             segments: [
-                { value: 1, label: "已隐藏 (" + vm.hiddenRows.length + ")", key: "archived-tab-hidden" },
-                { value: 2, label: "已结清 (" + vm.settledRows.length + ")", key: "archived-tab-settled" }
+                { value: AccountStatuses.hidden, label: "已隐藏 (" + vm.hiddenRows.length + ")", key: "archived-tab-hidden" },
+                { value: AccountStatuses.settled, label: "已结清 (" + vm.settledRows.length + ")", key: "archived-tab-settled" }
             ]
             onActivated: v => sheet.selectTab(v)
         }
@@ -84,7 +84,7 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            currentIndex: vm.tab === 2 ? 1 : 0
+            currentIndex: vm.tab === AccountStatuses.settled ? 1 : 0
             onCurrentIndexChanged: sheet.pageChanged(currentIndex)
 
             Repeater {
