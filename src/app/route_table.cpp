@@ -1,4 +1,5 @@
 #include "app/route_table.h"
+#include "features/framework/shell_branch.h"
 
 namespace zm {
 
@@ -17,12 +18,12 @@ RouteDef withPage(RouteDef d, const QString& page)
     return d;
 }
 
-RouteDef branch(const char* pattern, int index, const char* screen, const char* title)
+RouteDef branch(const char* pattern, fw::ShellBranch index, const char* screen, const char* title)
 {
     RouteDef d;
     d.pattern = QString::fromUtf8(pattern);
     d.kind = PageKind::branch;
-    d.branch = index;
+    d.branch = int(index);
     d.page = kPlaceholder;
     d.screen = QString::fromUtf8(screen);
     d.title = QString::fromUtf8(title);
@@ -79,11 +80,11 @@ QList<RouteDef> buildTable()
     constexpr PageKind plain = PageKind::plain;
     constexpr PageKind form = PageKind::form;
     return {
-        built(branch("/", 0, "HomePage", "明细"), "HomePage.qml"),
-        built(branch("/stats", 1, "StatsPage", "统计"), "StatsPage.qml"),
-        built(branch("/assets", 2, "AssetsPage", "资产"), "AssetsPage.qml"),
-        built(branch("/me", 3, "MePage", "更多"), "MePage.qml"),
-        built(branch("/workspace", 4, "WorkspaceModule", "常用功能"), "WorkspacePage.qml"),
+        built(branch("/", fw::ShellBranch::home, "HomePage", "明细"), "HomePage.qml"),
+        built(branch("/stats", fw::ShellBranch::stats, "StatsPage", "统计"), "StatsPage.qml"),
+        built(branch("/assets", fw::ShellBranch::assets, "AssetsPage", "资产"), "AssetsPage.qml"),
+        built(branch("/me", fw::ShellBranch::more, "MePage", "更多"), "MePage.qml"),
+        built(branch("/workspace", fw::ShellBranch::workspace, "WorkspaceModule", "常用功能"), "WorkspacePage.qml"),
 
         built(route("/budget", plain, "BudgetPage", "预算管理"), "BudgetPage.qml"),
         dialog(built(route("/budget/drilldown", plain, "BudgetDrilldownPage", "预算管理"), "BudgetDrilldownPage.qml"),

@@ -15,7 +15,4 @@ const QList<fw::RouteDef>& appRouteTable();
 // The page shown for a location that matches no route.
 QUrl notFoundPageUrl();
 
-// Branch indices of the shell.
-enum ShellBranch { homeBranch = 0, statsBranch = 1, assetsBranch = 2, moreBranch = 3, workspaceBranch = 4 };
-
 } // namespace zm

@@ -116,7 +116,7 @@ QVariantList ShellState::pinnedItems() const
 
 QString ShellState::activePinnedRoute() const
 {
-    if (!m_scope || m_scope->router()->currentBranch() != 4)
+    if (!m_scope || m_scope->router()->currentBranch() != fw::ShellBranch::workspace)
         return {};
     const QString target =
         fw::RouteLocation::parse(m_scope->router()->location()).query.value(QStringLiteral("target")).toString();

@@ -159,7 +159,7 @@ TEST_F(ExternalInputsTest, LaunchRoutesSwitchBranchesOrStackAndSkipTheCurrentLoc
 
     inputs->handleLaunchRoute(QStringLiteral("/stats?tab=1"));
     EXPECT_EQ(router()->rootStack()->rowCount(), 0);
-    EXPECT_EQ(router()->currentBranch(), 1);
+    EXPECT_EQ(router()->currentBranch(), zm::fw::ShellBranch::stats);
     EXPECT_EQ(router()->location(), QStringLiteral("/stats?tab=1"));
 }
 

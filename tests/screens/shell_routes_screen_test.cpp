@@ -239,7 +239,7 @@ private slots:
     {
         fw::Router* router = m_parts.scope->router();
         router->go(QStringLiteral("/workspace?target=%2Frecords%2Fbatch"));
-        QTRY_COMPARE(router->currentBranch(), 4);
+        QTRY_COMPARE(router->currentBranch(), zm::fw::ShellBranch::workspace);
         QTRY_VERIFY(shownOnScreen(item("batch-edit-page")));
         QQuickItem* batch = item("batch-edit-page");
         QVERIFY(batch->property("embedded").toBool());

@@ -98,13 +98,13 @@ private slots:
         QTRY_VERIFY(shownOnScreen(item("desktop-sidebar")));
         QVERIFY(!item("shell-bottom-bar"));
         fw::Router* router = m_parts.scope->router();
-        QCOMPARE(router->currentBranch(), 0);
+        QCOMPARE(router->currentBranch(), zm::fw::ShellBranch::home);
         QTRY_COMPARE(titleText("desktop-book-title"), QStringLiteral("日常账本"));
 
         // Something pushed inside the statistics branch stays there while the
         // other branches are visited.
         click("nav-slot-stats");
-        QTRY_COMPARE(router->currentBranch(), 1);
+        QTRY_COMPARE(router->currentBranch(), zm::fw::ShellBranch::stats);
         router->pushInBranch(QStringLiteral("/stats/category"));
         QTRY_VERIFY(shownOnScreen(item("route-layer-/stats/category")));
         QQuickItem* categoryLayer = item("route-layer-/stats/category");
@@ -114,13 +114,13 @@ private slots:
             click(slot);
             QTRY_VERIFY(!shownOnScreen(categoryLayer));
         }
-        QCOMPARE(router->currentBranch(), 0);
+        QCOMPARE(router->currentBranch(), zm::fw::ShellBranch::home);
         click("nav-pinned-/budget");
-        QTRY_COMPARE(router->currentBranch(), 4);
+        QTRY_COMPARE(router->currentBranch(), zm::fw::ShellBranch::workspace);
         QCOMPARE(router->location(), QStringLiteral("/workspace?target=%2Fbudget"));
 
         click("nav-slot-stats");
-        QTRY_COMPARE(router->currentBranch(), 1);
+        QTRY_COMPARE(router->currentBranch(), zm::fw::ShellBranch::stats);
         QTRY_VERIFY(shownOnScreen(categoryLayer));
         QCOMPARE(item("route-layer-/stats/category"), categoryLayer);
         QCOMPARE(router->location(), QStringLiteral("/stats/category"));
@@ -129,7 +129,7 @@ private slots:
         click("nav-slot-stats");
         QTRY_COMPARE(router->location(), QStringLiteral("/stats"));
         click("nav-slot-home");
-        QTRY_COMPARE(router->currentBranch(), 0);
+        QTRY_COMPARE(router->currentBranch(), zm::fw::ShellBranch::home);
         saveShot(QStringLiteral("desktop-shell"));
     }
 
@@ -173,7 +173,7 @@ private slots:
         QTRY_VERIFY(shownOnScreen(item("desktop-nav-rail")));
         QVERIFY(!item("desktop-sidebar"));
         click("nav-slot-assets");
-        QTRY_COMPARE(m_parts.scope->router()->currentBranch(), 2);
+        QTRY_COMPARE(m_parts.scope->router()->currentBranch(), zm::fw::ShellBranch::assets);
         saveShot(QStringLiteral("desktop-rail"));
     }
 
@@ -184,9 +184,9 @@ private slots:
         QVERIFY(!item("desktop-sidebar"));
         QVERIFY(!item("desktop-nav-rail"));
         click("nav-slot-assets");
-        QTRY_COMPARE(m_parts.scope->router()->currentBranch(), 2);
+        QTRY_COMPARE(m_parts.scope->router()->currentBranch(), zm::fw::ShellBranch::assets);
         click("nav-slot-home");
-        QTRY_COMPARE(m_parts.scope->router()->currentBranch(), 0);
+        QTRY_COMPARE(m_parts.scope->router()->currentBranch(), zm::fw::ShellBranch::home);
         saveShot(QStringLiteral("narrow-shell"));
     }
 
@@ -416,7 +416,7 @@ private slots:
     {
         QFETCH(QSize, size);
         resize(size.width(), size.height());
-        m_parts.scope->router()->goBranch(3);
+        m_parts.scope->router()->goBranch(zm::fw::ShellBranch::more);
         QTRY_VERIFY(shownOnScreen(item("me-page")));
 
         // "管理常用功能" opens the sidebar pin editor (below the cards of a

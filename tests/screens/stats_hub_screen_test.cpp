@@ -159,10 +159,10 @@ private slots:
 
         // Dimension and granularity.
         show("stats-dim-income");
-        QTRY_COMPARE(vm->dimension(), 1);
+        QTRY_COMPARE(vm->dimension(), stats::StatDimension::income);
         QTRY_COMPARE(vm->category().value("title").toString(), QStringLiteral("收入分类排行"));
         show("stats-overview-tap-expense");
-        QTRY_COMPARE(vm->dimension(), 0);
+        QTRY_COMPARE(vm->dimension(), stats::StatDimension::expense);
         show("stats-granularity-year");
         QTRY_COMPARE(vm->periodLabel(), QStringLiteral("%1年").arg(QDate::currentDate().year()));
         show("stats-granularity-year");
@@ -174,7 +174,7 @@ private slots:
         QTRY_COMPARE(vm->offset(), 0);
         QTRY_VERIFY(!item("stats-period-reset"));
         show("stats-granularity-month");
-        QTRY_COMPARE(vm->granularity(), 0);
+        QTRY_COMPARE(vm->granularity(), stats::StatRangeKind::month);
         QTRY_COMPARE(vm->offset(), 0);
 
         // Full analysis, the drill-down of the category row, the record.
@@ -260,10 +260,10 @@ private slots:
         QVERIFY(!vm->topBillsExpanded());
         show("stats-dim-expense");
         show("stats-granularity-year");
-        QTRY_COMPARE(vm->granularity(), 1);
+        QTRY_COMPARE(vm->granularity(), stats::StatRangeKind::year);
         QTRY_VERIFY(item("stats-monthly-row-1"));
         show("stats-monthly-row-1");
-        QTRY_COMPARE(vm->granularity(), 0);
+        QTRY_COMPARE(vm->granularity(), stats::StatRangeKind::month);
         QTRY_COMPARE(vm->month(), 1);
     }
 
@@ -299,7 +299,7 @@ private slots:
         saveShot(QStringLiteral("tag-rankings-600x900"));
 
         show("tag-rankings-mode-month");
-        QTRY_COMPARE(vm->mode(), 1);
+        QTRY_COMPARE(vm->mode(), stats::TagStatsPeriodMode::month);
         QTRY_VERIFY(item("tag-rankings-prev-period"));
         show("tag-rankings-prev-period");
         QTRY_VERIFY(item("tag-stats-period-reset"));
@@ -307,11 +307,11 @@ private slots:
         show("tag-stats-period-reset");
         QTRY_COMPARE(vm->offset(), 0);
         show("tag-rankings-mode-year");
-        QTRY_COMPARE(vm->mode(), 2);
+        QTRY_COMPARE(vm->mode(), stats::TagStatsPeriodMode::year);
         show("tag-rankings-bucket-income");
-        QTRY_COMPARE(vm->bucket(), 1);
+        QTRY_COMPARE(vm->bucket(), stats::StatBucket::income);
         show("tag-rankings-bucket-expense");
-        QTRY_COMPARE(vm->bucket(), 0);
+        QTRY_COMPARE(vm->bucket(), stats::StatBucket::expense);
 
         // The child's detail shares the period; its parent chip opens the group.
         show(qPrintable(QStringLiteral("tag-ranking-row-") + m_tag));

@@ -26,16 +26,16 @@ Rectangle {
             Layout.fillWidth: true
             pillWidth: 52
             text: "明细"; iconName: "receipt_long_outlined"; selectedIconName: "receipt_long"
-            selected: Router.currentBranch === 0
-            onClicked: Router.goBranch(0)
+            selected: Router.currentBranch === ShellBranches.home
+            onClicked: Router.goBranch(ShellBranches.home)
         }
         RailSlot {
             objectName: bar.visible ? "nav-slot-stats" : ""
             Layout.fillWidth: true
             pillWidth: 52
             text: "统计"; iconName: "pie_chart_outline"; selectedIconName: "pie_chart"
-            selected: Router.currentBranch === 1
-            onClicked: Router.goBranch(1)
+            selected: Router.currentBranch === ShellBranches.stats
+            onClicked: Router.goBranch(ShellBranches.stats)
         }
         Item {
             Layout.fillWidth: true
@@ -51,16 +51,16 @@ Rectangle {
             Layout.fillWidth: true
             pillWidth: 52
             text: "资产"; iconName: "account_balance_wallet_outlined"; selectedIconName: "account_balance_wallet"
-            selected: Router.currentBranch === 2
-            onClicked: Router.goBranch(2)
+            selected: Router.currentBranch === ShellBranches.assets
+            onClicked: Router.goBranch(ShellBranches.assets)
         }
         RailSlot {
             objectName: bar.visible ? "nav-slot-more" : ""
             Layout.fillWidth: true
             pillWidth: 52
             text: "更多"; iconName: "grid_view_outlined"; selectedIconName: "grid_view_rounded"
-            selected: Router.currentBranch === 3
-            onClicked: Router.goBranch(3)
+            selected: Router.currentBranch === ShellBranches.more
+            onClicked: Router.goBranch(ShellBranches.more)
         }
     }
 }

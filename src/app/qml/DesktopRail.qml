@@ -61,22 +61,22 @@ Rectangle {
                 objectName: rail.visible ? "nav-slot-home" : ""
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "明细"; iconName: "receipt_long_outlined"; selectedIconName: "receipt_long"
-                selected: Router.currentBranch === 0
-                onClicked: Router.goBranch(0)
+                selected: Router.currentBranch === ShellBranches.home
+                onClicked: Router.goBranch(ShellBranches.home)
             }
             RailSlot {
                 objectName: rail.visible ? "nav-slot-stats" : ""
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "统计"; iconName: "pie_chart_outline"; selectedIconName: "pie_chart"
-                selected: Router.currentBranch === 1
-                onClicked: Router.goBranch(1)
+                selected: Router.currentBranch === ShellBranches.stats
+                onClicked: Router.goBranch(ShellBranches.stats)
             }
             RailSlot {
                 objectName: rail.visible ? "nav-slot-assets" : ""
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "资产"; iconName: "account_balance_wallet_outlined"; selectedIconName: "account_balance_wallet"
-                selected: Router.currentBranch === 2
-                onClicked: Router.goBranch(2)
+                selected: Router.currentBranch === ShellBranches.assets
+                onClicked: Router.goBranch(ShellBranches.assets)
             }
             ZorvelIconButton {
                 objectName: rail.visible ? "desktop-customize-pinned-nav" : ""
@@ -98,7 +98,7 @@ Rectangle {
                     tip: modelData.title
                     iconName: modelData.icon
                     selectedIconName: modelData.selectedIcon
-                    selected: Router.currentBranch === 4 && rail.shellState.activePinnedRoute === modelData.route
+                    selected: Router.currentBranch === ShellBranches.workspace && rail.shellState.activePinnedRoute === modelData.route
                     onClicked: rail.shellState.openPinnedWorkspace(modelData.route)
                 }
             }
@@ -113,8 +113,8 @@ Rectangle {
             objectName: rail.visible ? "nav-slot-more" : ""
             anchors.horizontalCenter: parent.horizontalCenter
             text: "更多"; iconName: "grid_view_outlined"; selectedIconName: "grid_view_rounded"
-            selected: Router.currentBranch === 3
-            onClicked: Router.goBranch(3)
+            selected: Router.currentBranch === ShellBranches.more
+            onClicked: Router.goBranch(ShellBranches.more)
         }
         RailSlot {
             objectName: rail.visible ? "desktop-nav-search" : ""

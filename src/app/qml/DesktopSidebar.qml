@@ -145,24 +145,24 @@ Rectangle {
                     Layout.fillWidth: true
                     text: "明细"; iconName: "receipt_long_outlined"; selectedIconName: "receipt_long"
                     hint: sidebar.hints ? sidebar.mod + "+1" : ""
-                    selected: Router.currentBranch === 0
-                    onClicked: Router.goBranch(0)
+                    selected: Router.currentBranch === ShellBranches.home
+                    onClicked: Router.goBranch(ShellBranches.home)
                 }
                 NavTile {
                     objectName: sidebar.visible ? "nav-slot-stats" : ""
                     Layout.fillWidth: true
                     text: "统计"; iconName: "pie_chart_outline"; selectedIconName: "pie_chart"
                     hint: sidebar.hints ? sidebar.mod + "+2" : ""
-                    selected: Router.currentBranch === 1
-                    onClicked: Router.goBranch(1)
+                    selected: Router.currentBranch === ShellBranches.stats
+                    onClicked: Router.goBranch(ShellBranches.stats)
                 }
                 NavTile {
                     objectName: sidebar.visible ? "nav-slot-assets" : ""
                     Layout.fillWidth: true
                     text: "资产"; iconName: "account_balance_wallet_outlined"; selectedIconName: "account_balance_wallet"
                     hint: sidebar.hints ? sidebar.mod + "+3" : ""
-                    selected: Router.currentBranch === 2
-                    onClicked: Router.goBranch(2)
+                    selected: Router.currentBranch === ShellBranches.assets
+                    onClicked: Router.goBranch(ShellBranches.assets)
                 }
 
                 RowLayout {
@@ -197,7 +197,7 @@ Rectangle {
                         text: modelData.title
                         iconName: modelData.icon
                         selectedIconName: modelData.selectedIcon
-                        selected: Router.currentBranch === 4 && sidebar.shellState.activePinnedRoute === modelData.route
+                        selected: Router.currentBranch === ShellBranches.workspace && sidebar.shellState.activePinnedRoute === modelData.route
                         onClicked: sidebar.shellState.openPinnedWorkspace(modelData.route)
                     }
                 }
@@ -216,8 +216,8 @@ Rectangle {
                 Layout.fillWidth: true
                 text: "更多"; iconName: "grid_view_outlined"; selectedIconName: "grid_view_rounded"
                 hint: sidebar.hints ? sidebar.mod + "+4" : ""
-                selected: Router.currentBranch === 3
-                onClicked: Router.goBranch(3)
+                selected: Router.currentBranch === ShellBranches.more
+                onClicked: Router.goBranch(ShellBranches.more)
             }
 
             RowLayout {

@@ -96,13 +96,13 @@ void CategoryTransferNotifier::openWith(const QString& bookId, const QString& ta
     m_jsonBook = book;
     m_copySource = book;
     m_migrateBook = book;
-    setTab(clampTransferTab(routeInteger(tab)));
+    setTab(TransferTab(clampTransferTab(routeInteger(tab))));
     rebuild();
 }
 
-void CategoryTransferNotifier::setTab(int tab)
+void CategoryTransferNotifier::setTab(TransferTab code)
 {
-    tab = std::clamp(tab, 0, 2);
+    const int tab = std::clamp(int(code), int(TransferTab::importExport), int(TransferTab::migrate));
     if (tab == m_tab)
         return;
     m_tab = tab;

@@ -21,6 +21,7 @@
 #include "features/framework/screen_inputs.h"
 #include "platform/dialog_file_chooser.h"
 #include "ui/kit/option_value.h"
+#include "ui/kit/qml_codes.h"
 
 #include <QList>
 #include <QSet>
@@ -32,6 +33,24 @@
 #include <optional>
 
 namespace zm::category_transfer {
+
+// The page's three tabs, in the order shown.
+namespace transfercodes {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(TransferTabCodes)
+enum class TransferTab : int { importExport = 0, copy = 1, migrate = 2 };
+Q_ENUM_NS(TransferTab)
+} // namespace transfercodes
+using transfercodes::TransferTab;
+
+// The tabs for QML: `vm.tab === TransferTabs.copy`.
+class TransferTabs : public QObject {
+    Q_OBJECT
+    ZM_QML_CODES(TransferTabs)
+    ZM_QML_CODE(importExport, TransferTab::importExport)
+    ZM_QML_CODE(copy, TransferTab::copy)
+    ZM_QML_CODE(migrate, TransferTab::migrate)
+};
 
 // A route value: a decimal integer ("-3" included), else none.
 std::optional<int> routeInteger(const QString& text);
@@ -175,7 +194,7 @@ class CategoryTransferNotifier : public zm::fw::ScreenViewModel {
     Q_PROPERTY(QList<zm::ui::OptionValue> books READ books NOTIFY booksChanged)
     Q_PROPERTY(bool booksLoading READ booksLoading NOTIFY booksChanged)
     Q_PROPERTY(QString booksError READ booksError NOTIFY booksChanged)
-    Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY tabChanged)
+    Q_PROPERTY(zm::category_transfer::transfercodes::TransferTab tab READ tab WRITE setTab NOTIFY tabChanged)
     Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(zm::category_transfer::JsonTabState json READ json NOTIFY jsonChanged)
@@ -191,8 +210,9 @@ public:
     QList<ui::OptionValue> books() const { return m_bookOptions; }
     bool booksLoading() const { return m_booksLoading; }
     QString booksError() const { return m_booksError; }
-    int tab() const { return m_tab; }
-    void setTab(int tab);
+    TransferTab tab() const { return TransferTab(m_tab); }
+    // A code outside the three tabs is clamped to the nearest.
+    void setTab(TransferTab tab);
     QString statusMessage() const { return m_status; }
     bool busy() const { return m_action.busy(); }
     JsonTabState json() const { return m_json; }

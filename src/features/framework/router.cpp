@@ -534,8 +534,9 @@ bool Router::popKey(int key, const QVariant& result)
 
 bool Router::canPop() const { return !m_root.rows().empty() || m_branches[m_currentBranch].rows().size() > 1; }
 
-void Router::goBranch(int index)
+void Router::goBranch(ShellBranch branch)
 {
+    const int index = int(branch);
     if (index < 0 || index >= kBranchCount)
         return;
     completeRows(m_root.takeFrom(0));

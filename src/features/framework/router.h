@@ -24,6 +24,7 @@
 #pragma once
 
 #include "features/framework/route_location.h"
+#include "features/framework/shell_branch.h"
 
 #include <QAbstractListModel>
 #include <QJSValue>
@@ -161,7 +162,7 @@ class Router : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(int currentBranch READ currentBranch NOTIFY currentBranchChanged)
+    Q_PROPERTY(zm::fw::shellcodes::ShellBranch currentBranch READ currentBranch NOTIFY currentBranchChanged)
     Q_PROPERTY(QString location READ location NOTIFY locationChanged)
     Q_PROPERTY(RouteStackModel* rootStack READ rootStack CONSTANT)
 
@@ -196,7 +197,7 @@ public:
     // Re-evaluates the modal form of every root row (after a window change).
     Q_INVOKABLE void refreshModal();
 
-    int currentBranch() const { return m_currentBranch; }
+    ShellBranch currentBranch() const { return ShellBranch(m_currentBranch); }
     RouteStackModel* rootStack() { return &m_root; }
     Q_INVOKABLE zm::fw::RouteStackModel* branchStack(int index);
 
@@ -248,7 +249,7 @@ public:
     Q_INVOKABLE bool popKey(int key, const QVariant& result = QVariant());
     Q_INVOKABLE bool canPop() const;
     // Switches branch; selecting the current branch resets it to its root.
-    Q_INVOKABLE void goBranch(int index);
+    Q_INVOKABLE void goBranch(zm::fw::shellcodes::ShellBranch branch);
     // Whether a root row currently shows as a modal.
     bool hasModalOnTop() const;
 

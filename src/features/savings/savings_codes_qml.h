@@ -10,6 +10,15 @@
 
 namespace zm::savings {
 
+// The enums' own namespace for QML (`SavingsEnums`): properties typed with
+// them keep their type in the module's type description (see
+// ui/kit/qml_codes.h).
+namespace savingscodes_qml {
+Q_NAMESPACE
+QML_FOREIGN_NAMESPACE(zm::savings::savingscodes)
+QML_NAMED_ELEMENT(SavingsEnums)
+} // namespace savingscodes_qml
+
 class SavingsCodes : public QObject {
     Q_OBJECT
     ZM_QML_CODES(SavingsCodes)

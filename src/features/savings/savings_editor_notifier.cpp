@@ -59,17 +59,17 @@ void SavingsEditorNotifier::setField(QString& field, const QString& value)
     emit changed();
 }
 
-void SavingsEditorNotifier::setPlanType(int type)
+void SavingsEditorNotifier::setPlanType(SavingsPlanType type)
 {
-    m_planType = type;
-    if (type == kEditorFree)
+    m_planType = qint64(type);
+    if (m_planType == kEditorFree)
         m_autoPlan = false;
     emit changed();
 }
 
-void SavingsEditorNotifier::setCycleType(int cycle)
+void SavingsEditorNotifier::setCycleType(SavingsCycle cycle)
 {
-    m_cycleType = cycle;
+    m_cycleType = qint64(cycle);
     emit changed();
 }
 

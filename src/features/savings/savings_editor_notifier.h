@@ -12,6 +12,7 @@
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/screen_inputs.h"
+#include "features/savings/savings_codes_qml.h"
 #include "features/savings/savings_form.h"
 #include "features/savings/savings_providers.h"
 
@@ -40,8 +41,8 @@ class SavingsEditorNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(QString startAmountText READ startAmountText WRITE setStartAmountText NOTIFY changed)
     Q_PROPERTY(QString incrementText READ incrementText WRITE setIncrementText NOTIFY changed)
     Q_PROPERTY(QString targetText READ targetText WRITE setTargetText NOTIFY changed)
-    Q_PROPERTY(int planType READ planType WRITE setPlanType NOTIFY changed)
-    Q_PROPERTY(int cycleType READ cycleType WRITE setCycleType NOTIFY changed)
+    Q_PROPERTY(zm::savings::savingscodes::SavingsPlanType planType READ planType WRITE setPlanType NOTIFY changed)
+    Q_PROPERTY(zm::savings::savingscodes::SavingsCycle cycleType READ cycleType WRITE setCycleType NOTIFY changed)
     Q_PROPERTY(bool autoPlan READ autoPlan WRITE setAutoPlan NOTIFY changed)
     Q_PROPERTY(int fromId READ fromId WRITE setFromId NOTIFY changed)
     Q_PROPERTY(int toId READ toId WRITE setToId NOTIFY changed)
@@ -90,10 +91,10 @@ public:
     void setIncrementText(const QString& t) { setField(m_increment, t); }
     QString targetText() const { return m_target; }
     void setTargetText(const QString& t) { setField(m_target, t); }
-    int planType() const { return int(m_planType); }
-    void setPlanType(int type);
-    int cycleType() const { return int(m_cycleType); }
-    void setCycleType(int cycle);
+    SavingsPlanType planType() const { return SavingsPlanType(m_planType); }
+    void setPlanType(SavingsPlanType type);
+    SavingsCycle cycleType() const { return SavingsCycle(m_cycleType); }
+    void setCycleType(SavingsCycle cycle);
     bool autoPlan() const { return m_autoPlan; }
     void setAutoPlan(bool on);
     int fromId() const { return int(m_fromId); }

@@ -76,8 +76,8 @@ void CategoryStatsNotifier::followInputs()
 void CategoryStatsNotifier::inputsChanged()
 {
     rebuild();
-    const QVariantMap shown{{QStringLiteral("dimension"), dimension()},
-                            {QStringLiteral("rangeKind"), rangeKind()},
+    const QVariantMap shown{{QStringLiteral("dimension"), int(dimension())},
+                            {QStringLiteral("rangeKind"), int(rangeKind())},
                             {QStringLiteral("offset"), offset()},
                             {QStringLiteral("flatten"), flatten()},
                             {QStringLiteral("smoothing"), smoothing()},
@@ -99,21 +99,21 @@ void CategoryStatsNotifier::inputsChanged()
     emit changed();
 }
 
-int CategoryStatsNotifier::dimension() const
+StatDimension CategoryStatsNotifier::dimension() const
 {
-    return int(stateOf(categoryStatsDimensionProvider, StatDimension::expense));
+    return stateOf(categoryStatsDimensionProvider, StatDimension::expense);
 }
 
-void CategoryStatsNotifier::setDimension(int dimension)
+void CategoryStatsNotifier::setDimension(StatDimension dimension)
 {
     if (container())
         container()->setState(categoryStatsDimensionProvider,
-                              dimension == 1 ? StatDimension::income : StatDimension::expense);
+                              dimension == StatDimension::income ? StatDimension::income : StatDimension::expense);
 }
 
-int CategoryStatsNotifier::rangeKind() const
+StatRangeKind CategoryStatsNotifier::rangeKind() const
 {
-    return int(stateOf(categoryStatsRangeKindProvider, StatRangeKind::month));
+    return stateOf(categoryStatsRangeKindProvider, StatRangeKind::month);
 }
 int CategoryStatsNotifier::offset() const { return int(stateOf(categoryStatsOffsetProvider, qint64(0))); }
 bool CategoryStatsNotifier::flatten() const { return stateOf(categoryStatsFlattenProvider, false); }
@@ -135,7 +135,7 @@ QString CategoryStatsNotifier::periodLabel() const
         return QStringLiteral("加载中…");
     const QDate start = m_period.value(QStringLiteral("start")).toDate();
     const QDate end = m_period.value(QStringLiteral("end")).toDate();
-    switch (StatRangeKind(rangeKind())) {
+    switch (rangeKind()) {
     case StatRangeKind::custom:
         return QStringLiteral("%1 ~ %2 (%3天)")
             .arg(start.toString(QStringLiteral("yyyy-MM-dd")), end.toString(QStringLiteral("yyyy-MM-dd")))
@@ -306,11 +306,12 @@ fw::PeriodMark CategoryStatsNotifier::currentPeriod() const
     return fw::PeriodMark::of(nowOf(inputs().localDate()), stateOf(statsStartDayProvider, 1));
 }
 
-void CategoryStatsNotifier::chooseRangeKind(int kind)
+void CategoryStatsNotifier::chooseRangeKind(StatRangeKind kind)
 {
-    if (!container() || kind == int(StatRangeKind::custom))
+    if (!container() || kind == StatRangeKind::custom)
         return;
-    container()->setState(categoryStatsRangeKindProvider, kind == 1 ? StatRangeKind::year : StatRangeKind::month);
+    container()->setState(categoryStatsRangeKindProvider,
+                          kind == StatRangeKind::year ? StatRangeKind::year : StatRangeKind::month);
     MonthOffset::reset(*container(), categoryStatsOffsetProvider);
 }
 
@@ -325,13 +326,13 @@ void CategoryStatsNotifier::chooseCustomRange(const QDate& start, const QDate& e
 
 void CategoryStatsNotifier::previousPeriod()
 {
-    if (container() && StatRangeKind(rangeKind()) != StatRangeKind::custom)
+    if (container() && rangeKind() != StatRangeKind::custom)
         MonthOffset::previous(*container(), categoryStatsOffsetProvider);
 }
 
 void CategoryStatsNotifier::nextPeriod()
 {
-    if (container() && StatRangeKind(rangeKind()) != StatRangeKind::custom)
+    if (container() && rangeKind() != StatRangeKind::custom)
         MonthOffset::next(*container(), categoryStatsOffsetProvider);
 }
 
@@ -366,7 +367,7 @@ void CategoryStatsNotifier::resetOnOpen()
 {
     if (!container())
         return;
-    if (StatRangeKind(rangeKind()) == StatRangeKind::custom)
+    if (rangeKind() == StatRangeKind::custom)
         container()->setState(categoryStatsRangeKindProvider, StatRangeKind::month);
     if (offset() != 0)
         MonthOffset::reset(*container(), categoryStatsOffsetProvider);

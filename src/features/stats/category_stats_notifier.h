@@ -9,6 +9,7 @@
 #include "features/framework/period_mark.h"
 #include "features/framework/screen_inputs.h"
 #include "features/stats/category_stats_providers.h"
+#include "features/stats/stats_codes_qml.h"
 
 #include <QDate>
 #include <QVariantList>
@@ -23,8 +24,8 @@ class CategoryStatsNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(int dimension READ dimension WRITE setDimension NOTIFY changed)
-    Q_PROPERTY(int rangeKind READ rangeKind NOTIFY changed)
+    Q_PROPERTY(zm::stats::statcodes::StatDimension dimension READ dimension WRITE setDimension NOTIFY changed)
+    Q_PROPERTY(zm::stats::statcodes::StatRangeKind rangeKind READ rangeKind NOTIFY changed)
     Q_PROPERTY(int offset READ offset NOTIFY changed)
     Q_PROPERTY(bool flatten READ flatten WRITE setFlatten NOTIFY changed)
     Q_PROPERTY(bool smoothing READ smoothing NOTIFY changed)
@@ -45,9 +46,9 @@ class CategoryStatsNotifier : public fw::ScreenViewModel {
 public:
     explicit CategoryStatsNotifier(QObject* parent = nullptr);
 
-    int dimension() const;
-    void setDimension(int dimension);
-    int rangeKind() const;
+    StatDimension dimension() const;
+    void setDimension(StatDimension dimension);
+    StatRangeKind rangeKind() const;
     int offset() const;
     bool flatten() const;
     void setFlatten(bool flatten);
@@ -79,7 +80,7 @@ public:
     QVariantMap filterOptions() const;
 
     // The period bar's writes.
-    Q_INVOKABLE void chooseRangeKind(int kind);
+    Q_INVOKABLE void chooseRangeKind(zm::stats::statcodes::StatRangeKind kind);
     Q_INVOKABLE void chooseCustomRange(const QDate& start, const QDate& end);
     Q_INVOKABLE void previousPeriod();
     Q_INVOKABLE void nextPeriod();

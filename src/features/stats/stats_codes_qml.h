@@ -10,6 +10,14 @@
 
 namespace zm::stats {
 
+// The enums' own namespace for QML (`StatCodes`): properties typed with them
+// keep their type in the module's type description (see ui/kit/qml_codes.h).
+namespace statcodes_qml {
+Q_NAMESPACE
+QML_FOREIGN_NAMESPACE(zm::stats::statcodes)
+QML_NAMED_ELEMENT(StatCodes)
+} // namespace statcodes_qml
+
 class StatDimensions : public QObject {
     Q_OBJECT
     ZM_QML_CODES(StatDimensions)

@@ -98,8 +98,8 @@ void StatsHubNotifier::inputsChanged()
 // Emits `changed` only when something shown changed.
 void StatsHubNotifier::announce()
 {
-    const QVariantMap shown{{QStringLiteral("g"), granularity()},
-                            {QStringLiteral("d"), dimension()},
+    const QVariantMap shown{{QStringLiteral("g"), int(granularity())},
+                            {QStringLiteral("d"), int(dimension())},
                             {QStringLiteral("o"), offset()},
                             {QStringLiteral("p"), periodLabel()},
                             {QStringLiteral("b"), bookTitle()},
@@ -119,18 +119,21 @@ void StatsHubNotifier::announce()
     emit changed();
 }
 
-int StatsHubNotifier::granularity() const { return int(stateOf(statsHubGranularityProvider, StatRangeKind::month)); }
-int StatsHubNotifier::dimension() const { return int(stateOf(statsHubDimensionProvider, StatDimension::expense)); }
+StatRangeKind StatsHubNotifier::granularity() const
+{
+    return stateOf(statsHubGranularityProvider, StatRangeKind::month);
+}
+StatDimension StatsHubNotifier::dimension() const { return stateOf(statsHubDimensionProvider, StatDimension::expense); }
 int StatsHubNotifier::offset() const { return int(stateOf(statsHubOffsetProvider, qint64(0))); }
 
-void StatsHubNotifier::setDimension(int dimension)
+void StatsHubNotifier::setDimension(StatDimension dimension)
 {
     if (container())
         container()->setState(statsHubDimensionProvider,
-                              dimension == 1 ? StatDimension::income : StatDimension::expense);
+                              dimension == StatDimension::income ? StatDimension::income : StatDimension::expense);
 }
 
-QString StatsHubNotifier::periodLabel() const { return hubPeriodLabel(StatRangeKind(granularity()), m_period); }
+QString StatsHubNotifier::periodLabel() const { return hubPeriodLabel(granularity(), m_period); }
 
 QString StatsHubNotifier::bookTitle() const
 {
@@ -173,7 +176,7 @@ void StatsHubNotifier::setMonthlyShowAll(bool on)
 // The cards' states after new inputs: StatsHubCardStates::rebuilt.
 void StatsHubNotifier::applyCardInputs()
 {
-    const StatsHubCardInputs now{StatDimension(dimension()), StatRangeKind(granularity()), m_period.year()};
+    const StatsHubCardInputs now{dimension(), granularity(), m_period.year()};
     if (m_cardInputs) {
         const std::optional<int> trend = m_cards.trendSelectedIndex;
         m_cards = m_cards.rebuilt(*m_cardInputs, now);
@@ -188,9 +191,8 @@ void StatsHubNotifier::applyCardInputs()
 void StatsHubNotifier::rebuild()
 {
     const std::optional<ledger::BillingPeriod> active = inputs().valueOf(statsHubActivePeriodProvider);
-    m_period = active
-        ? *active
-        : statsHubPeriod(StatRangeKind(granularity()), stateOf(statsHubOffsetProvider, qint64(0)), startDay(), nowMs());
+    m_period = active ? *active
+                      : statsHubPeriod(granularity(), stateOf(statsHubOffsetProvider, qint64(0)), startDay(), nowMs());
     applyCardInputs();
     m_categories.clear();
     if (const auto rows = inputs().valueOf(tagStatsCategoriesProvider))
@@ -248,7 +250,7 @@ void StatsHubNotifier::rebuildOverview()
 
 void StatsHubNotifier::rebuildCategory()
 {
-    const bool income = StatDimension(dimension()) == StatDimension::income;
+    const bool income = dimension() == StatDimension::income;
     const QString error = errorOf(statsHubCategoryOverviewProvider);
     const std::optional<CategoryStatsResult> r =
         error.isEmpty() ? inputs().valueOf(statsHubCategoryOverviewProvider) : std::nullopt;
@@ -336,7 +338,7 @@ void StatsHubNotifier::rebuildCategory()
 
 void StatsHubNotifier::rebuildTopBills()
 {
-    const bool income = StatDimension(dimension()) == StatDimension::income;
+    const bool income = dimension() == StatDimension::income;
     const QString error = errorOf(statsHubTopBillsProvider);
     const std::optional<RankedPeriodBills> r =
         error.isEmpty() ? inputs().valueOf(statsHubTopBillsProvider) : std::nullopt;
@@ -419,7 +421,7 @@ void StatsHubNotifier::rebuildMonthly()
     const report::AnnualReportResult report = s.value.value<report::AnnualReportResult>();
     m_monthly.insert(QStringLiteral("loading"), false);
     const std::optional<int> selected =
-        StatRangeKind(granularity()) == StatRangeKind::month ? std::optional<int>(m_period.month()) : std::nullopt;
+        granularity() == StatRangeKind::month ? std::optional<int>(m_period.month()) : std::nullopt;
     const MonthlyCardRows listed =
         monthlyCardRows(report.months, year, selected, ledger::BillingPeriod::containing(nowMs(), startDay()),
                         m_cards.monthlyShowAllMonths);
@@ -452,7 +454,7 @@ void StatsHubNotifier::rebuildMonthly()
 
 void StatsHubNotifier::rebuildTags()
 {
-    const bool income = StatDimension(dimension()) == StatDimension::income;
+    const bool income = dimension() == StatDimension::income;
     const QString error = errorOf(statsHubLinkedTagRankingsProvider);
     const std::optional<TagRankingsResult> r =
         error.isEmpty() ? inputs().valueOf(statsHubLinkedTagRankingsProvider) : std::nullopt;
@@ -484,7 +486,7 @@ void StatsHubNotifier::rebuildTags()
 
 void StatsHubNotifier::rebuildAccounts()
 {
-    const bool income = StatDimension(dimension()) == StatDimension::income;
+    const bool income = dimension() == StatDimension::income;
     const QString error = errorOf(statsHubAccountRankingProvider);
     const std::optional<AccountStatsRankingResult> r =
         error.isEmpty() ? inputs().valueOf(statsHubAccountRankingProvider) : std::nullopt;
@@ -524,12 +526,12 @@ void StatsHubNotifier::rebuildAccounts()
 
 fw::PeriodMark StatsHubNotifier::currentPeriod() const { return fw::PeriodMark::of(nowMs(), startDay()); }
 
-void StatsHubNotifier::switchGranularity(int kind)
+void StatsHubNotifier::switchGranularity(StatRangeKind kind)
 {
     if (!container())
         return;
     const auto choice =
-        hubGranularitySwitch(StatRangeKind(granularity()), kind == 1 ? StatRangeKind::year : StatRangeKind::month,
+        hubGranularitySwitch(granularity(), kind == StatRangeKind::year ? StatRangeKind::year : StatRangeKind::month,
                              m_period, startDay(), nowMs());
     if (!choice)
         return;
@@ -581,9 +583,9 @@ void StatsHubNotifier::syncCategoryStatsState()
     fw::ProviderContainer* c = container();
     if (!c)
         return;
-    c->setState(categoryStatsRangeKindProvider, StatRangeKind(granularity()));
+    c->setState(categoryStatsRangeKindProvider, granularity());
     c->setState(categoryStatsOffsetProvider, qint64(offset()));
-    c->setState(categoryStatsDimensionProvider, StatDimension(dimension()));
+    c->setState(categoryStatsDimensionProvider, dimension());
     StatsState::resetFilter(*c);
 }
 
@@ -593,11 +595,10 @@ void StatsHubNotifier::syncTagStatsState()
     if (!c)
         return;
     c->setState(tagStatsPeriodModeProvider,
-                StatRangeKind(granularity()) == StatRangeKind::year ? TagStatsPeriodMode::year
-                                                                    : TagStatsPeriodMode::month);
+                granularity() == StatRangeKind::year ? TagStatsPeriodMode::year : TagStatsPeriodMode::month);
     c->setState(tagStatsOffsetProvider, qint64(offset()));
     c->setState(tagRankingsBucketProvider,
-                StatDimension(dimension()) == StatDimension::expense ? StatBucket::expense : StatBucket::income);
+                dimension() == StatDimension::expense ? StatBucket::expense : StatBucket::income);
 }
 
 } // namespace zm::stats

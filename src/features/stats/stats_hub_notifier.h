@@ -12,6 +12,7 @@
 #include "features/framework/period_mark.h"
 #include "features/framework/screen_inputs.h"
 #include "features/stats/category_stats_providers.h"
+#include "features/stats/stats_codes_qml.h"
 #include "features/stats/stats_hub_cards.h"
 
 #include <QVariantList>
@@ -26,8 +27,8 @@ class StatsHubNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(int granularity READ granularity NOTIFY changed)
-    Q_PROPERTY(int dimension READ dimension WRITE setDimension NOTIFY changed)
+    Q_PROPERTY(zm::stats::statcodes::StatRangeKind granularity READ granularity NOTIFY changed)
+    Q_PROPERTY(zm::stats::statcodes::StatDimension dimension READ dimension WRITE setDimension NOTIFY changed)
     Q_PROPERTY(int offset READ offset NOTIFY changed)
     Q_PROPERTY(QString periodLabel READ periodLabel NOTIFY changed)
     Q_PROPERTY(int year READ year NOTIFY changed)
@@ -48,9 +49,9 @@ class StatsHubNotifier : public fw::ScreenViewModel {
 public:
     explicit StatsHubNotifier(QObject* parent = nullptr);
 
-    int granularity() const;
-    int dimension() const;
-    void setDimension(int dimension);
+    StatRangeKind granularity() const;
+    StatDimension dimension() const;
+    void setDimension(StatDimension dimension);
     int offset() const;
     // "2025年3月" or "2025年" of the shown period.
     QString periodLabel() const;
@@ -83,7 +84,7 @@ public:
     void setMonthlyShowAll(bool on);
 
     // The period controls.
-    Q_INVOKABLE void switchGranularity(int kind);
+    Q_INVOKABLE void switchGranularity(zm::stats::statcodes::StatRangeKind kind);
     Q_INVOKABLE void previousPeriod();
     Q_INVOKABLE void nextPeriod();
     Q_INVOKABLE void resetPeriod();

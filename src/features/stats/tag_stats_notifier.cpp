@@ -76,9 +76,9 @@ void TagPeriodNotifier::followInputs()
     inputs().follow(statsStartDayProvider);
 }
 
-int TagPeriodNotifier::mode() const
+TagStatsPeriodMode TagPeriodNotifier::mode() const
 {
-    return int(inputs().valueOf(tagStatsPeriodModeProvider).value_or(TagStatsPeriodMode::all));
+    return inputs().valueOf(tagStatsPeriodModeProvider).value_or(TagStatsPeriodMode::all);
 }
 
 int TagPeriodNotifier::offset() const { return int(inputs().valueOf(tagStatsOffsetProvider).value_or(0)); }
@@ -91,16 +91,13 @@ qint64 TagPeriodNotifier::nowMs() const
                                          : QDateTime(today, QTime(12, 0)).toMSecsSinceEpoch();
 }
 
-QString TagPeriodNotifier::periodLabel() const
-{
-    return formatTagStatsPeriodLabel(TagStatsPeriodMode(mode()), loadedPeriod());
-}
+QString TagPeriodNotifier::periodLabel() const { return formatTagStatsPeriodLabel(mode(), loadedPeriod()); }
 
 QString TagPeriodNotifier::resetText() const
 {
     if (offset() == 0)
         return QString();
-    switch (TagStatsPeriodMode(mode())) {
+    switch (mode()) {
     case TagStatsPeriodMode::month: return QStringLiteral("回本月");
     case TagStatsPeriodMode::year: return QStringLiteral("回本年");
     case TagStatsPeriodMode::all: break;
@@ -108,11 +105,12 @@ QString TagPeriodNotifier::resetText() const
     return QString();
 }
 
-void TagPeriodNotifier::chooseMode(int mode)
+void TagPeriodNotifier::chooseMode(TagStatsPeriodMode mode)
 {
-    if (!container() || mode == this->mode() || mode < 0 || mode > 2)
+    if (!container() || mode == this->mode() || int(mode) < int(TagStatsPeriodMode::all)
+        || int(mode) > int(TagStatsPeriodMode::year))
         return;
-    container()->setState(tagStatsPeriodModeProvider, TagStatsPeriodMode(mode));
+    container()->setState(tagStatsPeriodModeProvider, mode);
     MonthOffset::reset(*container(), tagStatsOffsetProvider);
 }
 
@@ -151,7 +149,7 @@ TagPickerSeed TagPeriodNotifier::pickerSeed() const
     const qint64 now = nowMs();
     std::optional<ledger::BillingPeriod> period = loadedPeriod();
     if (!period)
-        period = resolveTagStatsPeriod(TagStatsPeriodMode(mode()), offset(), startDay(), now);
+        period = resolveTagStatsPeriod(mode(), offset(), startDay(), now);
     const ledger::BillingPeriod cur = ledger::BillingPeriod::containing(now, startDay());
     TagPickerSeed seed;
     seed.loaded = period.has_value();
@@ -183,15 +181,16 @@ void TagRankingsNotifier::followInputs()
     inputs().follow(tagRankingsViewProvider);
 }
 
-int TagRankingsNotifier::bucket() const
+StatBucket TagRankingsNotifier::bucket() const
 {
-    return int(inputs().valueOf(tagRankingsBucketProvider).value_or(StatBucket::expense));
+    return inputs().valueOf(tagRankingsBucketProvider).value_or(StatBucket::expense);
 }
 
-void TagRankingsNotifier::setBucket(int bucket)
+void TagRankingsNotifier::setBucket(StatBucket bucket)
 {
     if (container())
-        container()->setState(tagRankingsBucketProvider, bucket == 1 ? StatBucket::income : StatBucket::expense);
+        container()->setState(tagRankingsBucketProvider,
+                              bucket == StatBucket::income ? StatBucket::income : StatBucket::expense);
 }
 
 bool TagRankingsNotifier::rollup() const { return inputs().valueOf(tagRankingsRollupProvider).value_or(false); }
@@ -271,10 +270,10 @@ void TagRankingsNotifier::inputsChanged()
                          {QStringLiteral("centerLabel"), income ? QStringLiteral("总收入") : QStringLiteral("总支出")},
                          {QStringLiteral("centerValue"), formatCurrencyMinor(r.totalMinor)}}}};
     }
-    announce(QVariantMap{{QStringLiteral("mode"), mode()},
+    announce(QVariantMap{{QStringLiteral("mode"), int(mode())},
                          {QStringLiteral("offset"), offset()},
                          {QStringLiteral("label"), periodLabel()},
-                         {QStringLiteral("bucket"), bucket()},
+                         {QStringLiteral("bucket"), int(bucket())},
                          {QStringLiteral("rollup"), rollup()},
                          {QStringLiteral("error"), error()},
                          {QStringLiteral("loading"), loading()},
@@ -287,7 +286,7 @@ TagDetailStatsNotifier::TagDetailStatsNotifier(QObject* parent) : TagPeriodNotif
 
 void TagDetailStatsNotifier::followInputs() { TagPeriodNotifier::followInputs(); }
 
-TagDetailKey TagDetailStatsNotifier::key() const { return TagDetailKey{TagStatsPeriodMode(mode()), offset(), m_tagId}; }
+TagDetailKey TagDetailStatsNotifier::key() const { return TagDetailKey{mode(), offset(), m_tagId}; }
 
 void TagDetailStatsNotifier::setTagId(const QString& id)
 {
@@ -306,18 +305,18 @@ std::optional<ledger::BillingPeriod> TagDetailStatsNotifier::loadedPeriod() cons
     return m_data ? m_data->period : std::nullopt;
 }
 
-int TagDetailStatsNotifier::categoryBucket() const
+StatBucket TagDetailStatsNotifier::categoryBucket() const
 {
     if (m_pickedBucket)
-        return int(*m_pickedBucket);
+        return *m_pickedBucket;
     if (m_data && m_data->result.expenseMinor == 0 && m_data->result.incomeMinor > 0)
-        return int(StatBucket::income);
-    return int(StatBucket::expense);
+        return StatBucket::income;
+    return StatBucket::expense;
 }
 
-void TagDetailStatsNotifier::setCategoryBucket(int bucket)
+void TagDetailStatsNotifier::setCategoryBucket(StatBucket bucket)
 {
-    m_pickedBucket = bucket == 1 ? StatBucket::income : StatBucket::expense;
+    m_pickedBucket = bucket == StatBucket::income ? StatBucket::income : StatBucket::expense;
     inputsChanged();
 }
 
@@ -354,12 +353,12 @@ void TagDetailStatsNotifier::inputsChanged()
         }
     }
     rebuild();
-    announce(QVariantMap{{QStringLiteral("mode"), mode()},
+    announce(QVariantMap{{QStringLiteral("mode"), int(mode())},
                          {QStringLiteral("offset"), offset()},
                          {QStringLiteral("label"), periodLabel()},
                          {QStringLiteral("error"), m_error},
                          {QStringLiteral("loading"), m_loading},
-                         {QStringLiteral("bucket"), categoryBucket()},
+                         {QStringLiteral("bucket"), int(categoryBucket())},
                          {QStringLiteral("expanded"), m_expanded},
                          {QStringLiteral("view"), m_view}});
 }
@@ -392,8 +391,8 @@ void TagDetailStatsNotifier::rebuild()
                                              .arg(item.name)
                                              .arg(item.count)
                                              .arg(tagChildAmountText(item.expenseMinor, item.incomeMinor))}});
-    const bool income = categoryBucket() == int(StatBucket::income);
-    const bool all = TagStatsPeriodMode(mode()) == TagStatsPeriodMode::all;
+    const bool income = categoryBucket() == StatBucket::income;
+    const bool all = mode() == TagStatsPeriodMode::all;
     m_view = QVariantMap{{QStringLiteral("title"), QStringLiteral("#") + r.tag.name},
                          {QStringLiteral("color"), tagColorValue(r.tag.color)},
                          {QStringLiteral("header"), header},

@@ -60,7 +60,7 @@ class TagPeriodNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ANONYMOUS
 
-    Q_PROPERTY(int mode READ mode NOTIFY changed)
+    Q_PROPERTY(zm::stats::statcodes::TagStatsPeriodMode mode READ mode NOTIFY changed)
     Q_PROPERTY(int offset READ offset NOTIFY changed)
     Q_PROPERTY(QString periodLabel READ periodLabel NOTIFY changed)
     Q_PROPERTY(QString resetText READ resetText NOTIFY changed)
@@ -68,7 +68,7 @@ class TagPeriodNotifier : public fw::ScreenViewModel {
 public:
     explicit TagPeriodNotifier(QObject* parent = nullptr);
 
-    int mode() const;
+    TagStatsPeriodMode mode() const;
     int offset() const;
     // formatTagStatsPeriodLabel of the loaded period; empty while loading.
     QString periodLabel() const;
@@ -76,7 +76,7 @@ public:
     QString resetText() const;
 
     // A mode other than the current one: set it and the offset back to 0.
-    Q_INVOKABLE void chooseMode(int mode);
+    Q_INVOKABLE void chooseMode(zm::stats::statcodes::TagStatsPeriodMode mode);
     Q_INVOKABLE void previousPeriod();
     Q_INVOKABLE void nextPeriod();
     Q_INVOKABLE void resetPeriod();
@@ -105,7 +105,7 @@ class TagRankingsNotifier : public TagPeriodNotifier {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(int bucket READ bucket WRITE setBucket NOTIFY changed)
+    Q_PROPERTY(zm::stats::statcodes::StatBucket bucket READ bucket WRITE setBucket NOTIFY changed)
     Q_PROPERTY(bool rollup READ rollup WRITE setRollup NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
@@ -114,8 +114,8 @@ class TagRankingsNotifier : public TagPeriodNotifier {
 public:
     explicit TagRankingsNotifier(QObject* parent = nullptr);
 
-    int bucket() const;
-    void setBucket(int bucket);
+    StatBucket bucket() const;
+    void setBucket(StatBucket bucket);
     bool rollup() const;
     void setRollup(bool on);
     bool loading() const;
@@ -147,7 +147,8 @@ class TagDetailStatsNotifier : public TagPeriodNotifier {
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(QVariantMap view READ view NOTIFY changed)
-    Q_PROPERTY(int categoryBucket READ categoryBucket WRITE setCategoryBucket NOTIFY changed)
+    Q_PROPERTY(
+        zm::stats::statcodes::StatBucket categoryBucket READ categoryBucket WRITE setCategoryBucket NOTIFY changed)
     Q_PROPERTY(bool categoryExpanded READ categoryExpanded WRITE setCategoryExpanded NOTIFY changed)
 
 public:
@@ -164,8 +165,8 @@ public:
     QVariantMap view() const { return m_view; }
     // The shown bucket: the one picked here, else income for income-only
     // data, else expense.
-    int categoryBucket() const;
-    void setCategoryBucket(int bucket);
+    StatBucket categoryBucket() const;
+    void setCategoryBucket(StatBucket bucket);
     bool categoryExpanded() const { return m_expanded; }
     void setCategoryExpanded(bool on);
 

@@ -4,6 +4,17 @@
 // of a bare number. (QML reads enum values only under capitalised names; the
 // enumerators keep their C++ names, so they are mirrored.)
 //
+// A view-model property that carries a code is typed with the enum itself,
+// spelled with its own namespace (`zm::stats::statcodes::StatDimension`),
+// and the area names that namespace for QML once, so that qmllint and the
+// engine know the type:
+//
+//     namespace statcodes_qml {
+//     Q_NAMESPACE
+//     QML_FOREIGN_NAMESPACE(zm::stats::statcodes)
+//     QML_NAMED_ELEMENT(StatCodes)
+//     }
+//
 //     class BankCardTypes : public QObject {
 //         Q_OBJECT
 //         ZM_QML_CODES(BankCardTypes)

@@ -83,7 +83,7 @@ protected:
 TEST_F(CategoryTransferNotifierTest, ADeletedBookFallsBackToTheCurrentOneAndOneBookShowsItsText)
 {
     start(QStringLiteral("42"), QStringLiteral("7"));
-    EXPECT_EQ(vm.tab(), 2);
+    EXPECT_EQ(vm.tab(), TransferTab::migrate);
     EXPECT_EQ(vm.json().bookId, 1);
     EXPECT_EQ(vm.migrate().bookId, 1);
     EXPECT_EQ(vm.copy().sourceId, 1);

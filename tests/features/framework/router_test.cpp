@@ -148,13 +148,13 @@ TEST_F(RouterTest, BranchSwitchesKeepEachBranchStackAndReselectingResets)
     EXPECT_EQ(router.location(), QStringLiteral("/"));
     router.pushInBranch(QStringLiteral("/search"));
     EXPECT_EQ(router.branchStack(0)->rowCount(), 2);
-    router.goBranch(1);
-    EXPECT_EQ(router.currentBranch(), 1);
+    router.goBranch(zm::fw::ShellBranch::stats);
+    EXPECT_EQ(router.currentBranch(), zm::fw::ShellBranch::stats);
     EXPECT_EQ(router.location(), QStringLiteral("/stats"));
-    router.goBranch(0);
+    router.goBranch(zm::fw::ShellBranch::home);
     EXPECT_EQ(router.branchStack(0)->rowCount(), 2);
     EXPECT_EQ(router.location(), QStringLiteral("/search"));
-    router.goBranch(0);
+    router.goBranch(zm::fw::ShellBranch::home);
     EXPECT_EQ(router.branchStack(0)->rowCount(), 1);
     EXPECT_EQ(router.location(), QStringLiteral("/"));
 }
@@ -164,7 +164,7 @@ TEST_F(RouterTest, GoToABranchRootClearsTheRootStackAndCarriesTheQuery)
     router.push(QStringLiteral("/search"));
     EXPECT_TRUE(router.canPop());
     router.go(QStringLiteral("/workspace?target=%2Fbudget"));
-    EXPECT_EQ(router.currentBranch(), 4);
+    EXPECT_EQ(router.currentBranch(), zm::fw::ShellBranch::workspace);
     EXPECT_EQ(router.rootStack()->rowCount(), 0);
     EXPECT_EQ(router.location(), QStringLiteral("/workspace?target=%2Fbudget"));
     const QVariantMap args = router.branchStack(4)->rows().front().args;
@@ -173,12 +173,12 @@ TEST_F(RouterTest, GoToABranchRootClearsTheRootStackAndCarriesTheQuery)
 
 TEST_F(RouterTest, GoToAnyOtherRouteReplacesTheRootStackAboveTheShell)
 {
-    router.goBranch(2);
+    router.goBranch(zm::fw::ShellBranch::assets);
     router.push(QStringLiteral("/search"));
     router.go(QStringLiteral("/assets/5"));
     EXPECT_EQ(router.rootStack()->rowCount(), 1);
     EXPECT_EQ(router.location(), QStringLiteral("/assets/5"));
-    EXPECT_EQ(router.currentBranch(), 2);
+    EXPECT_EQ(router.currentBranch(), zm::fw::ShellBranch::assets);
     EXPECT_TRUE(router.pop());
     EXPECT_EQ(router.location(), QStringLiteral("/assets"));
     EXPECT_FALSE(router.pop());
@@ -255,7 +255,7 @@ TEST_F(RouterTest, QmlCallbacksRunWhileTheirEngineLivesAndAreDroppedWithIt)
     // A branch route is a go: its result is already there.
     evaluate("Router.push('/stats').then(note)");
     test::waitUntil([&] { return evaluate("seen.length").toInt() == 4; }, 2000);
-    EXPECT_EQ(router.currentBranch(), 1);
+    EXPECT_EQ(router.currentBranch(), zm::fw::ShellBranch::stats);
 
     // Still open when the engine goes: dropped with it, by a later pop and by
     // the router's end alike.
@@ -380,7 +380,7 @@ TEST_F(RouterTest, ADesktopModalPushShowsAnyRouteCentredWhereCentredModalsAreUse
 
     // A branch route is a switch of branch; an unknown one the not-found page.
     router.pushDesktopModal(QStringLiteral("/assets"), 820, 720);
-    EXPECT_EQ(router.currentBranch(), 2);
+    EXPECT_EQ(router.currentBranch(), zm::fw::ShellBranch::assets);
     EXPECT_EQ(router.rootStack()->rowCount(), 0);
     window.centered = true;
     router.pushDesktopModal(QStringLiteral("/nowhere"), 820, 720);
@@ -428,7 +428,7 @@ TEST_F(RouterTest, ADialogOpenedByItsRouteTakesTheTablesFrameAndIsTheLocation)
 
     // A branch route is a switch of branch; an unknown one the not-found page.
     router.openDialog(QStringLiteral("/stats"));
-    EXPECT_EQ(router.currentBranch(), 1);
+    EXPECT_EQ(router.currentBranch(), zm::fw::ShellBranch::stats);
     EXPECT_EQ(router.rootStack()->rowCount(), 0);
     router.openDialog(QStringLiteral("/nowhere"), ids);
     ASSERT_EQ(router.rootStack()->rowCount(), 1);

@@ -81,7 +81,7 @@ TEST_F(SavingsNotifiersTest, EditorPreviewFollowsTypeDatesAndAmounts)
     EXPECT_EQ(vm.previewTargetText(), QStringLiteral("目标总额 ¥550.00"));
     vm.setIncrementText(QStringLiteral("abc"));
     EXPECT_EQ(vm.previewTargetText(), QStringLiteral("目标总额 --"));
-    vm.setPlanType(2);
+    vm.setPlanType(SavingsPlanType::fixed);
     EXPECT_EQ(vm.previewTargetText(), QStringLiteral("目标总额 ¥100.00"));
     // An end before the start previews nothing and refuses to save.
     vm.pickEnd(2023, 12, 31);
@@ -116,7 +116,7 @@ TEST_F(SavingsNotifiersTest, EditorRefusesAnIncompleteFormInOrder)
          QStringLiteral("请输入起始金额")},
         {"fixed amount of 0",
          [](SavingsEditorNotifier& vm) {
-             vm.setPlanType(2);
+             vm.setPlanType(SavingsPlanType::fixed);
              vm.pickStart(2024, 1, 1);
              vm.pickEnd(2024, 1, 2);
              vm.setStartAmountText(QStringLiteral("0"));
@@ -131,7 +131,7 @@ TEST_F(SavingsNotifiersTest, EditorRefusesAnIncompleteFormInOrder)
          QStringLiteral("请输入十进制金额")},
         {"free without target",
          [](SavingsEditorNotifier& vm) {
-             vm.setPlanType(3);
+             vm.setPlanType(SavingsPlanType::free);
              vm.pickStart(2024, 1, 1);
          },
          QStringLiteral("请输入目标金额")},
@@ -151,7 +151,7 @@ TEST_F(SavingsNotifiersTest, EditorFreePlanSendsNoCycleNoEndAndNoAutoSave)
     SavingsEditorNotifier vm;
     open(vm);
     vm.setAutoPlan(true);
-    vm.setPlanType(3);
+    vm.setPlanType(SavingsPlanType::free);
     EXPECT_FALSE(vm.autoPlan());
     vm.setNameText(QStringLiteral(" 应急金 "));
     vm.setTargetText(QStringLiteral("12.345"));
@@ -172,7 +172,7 @@ TEST_F(SavingsNotifiersTest, EditorSavesOnceThenRunsTheAutoSave)
     SavingsEditorNotifier vm;
     open(vm);
     vm.setNameText(QStringLiteral("旅行"));
-    vm.setPlanType(2);
+    vm.setPlanType(SavingsPlanType::fixed);
     vm.pickStart(2024, 3, 3);
     vm.pickEnd(2024, 3, 31);
     vm.setFromId(int(cash));

@@ -133,7 +133,7 @@ TEST_F(CategoryStatsNotifierTest, DonutSlicesSkipRowsWithoutPositiveAmountsAndCl
     EXPECT_EQ(vm->summary().value("changeText").toString(), "+50.0%");
     EXPECT_EQ(vm->summary().value("changeTone").toInt(), 1);
 
-    vm->setDimension(1); // no income: no rows, no slices
+    vm->setDimension(StatDimension::income); // no income: no rows, no slices
     EXPECT_TRUE(waitUntil([&] { return vm->hasResult() && vm->rows().isEmpty() && vm->slices().isEmpty(); }, 15000));
 }
 

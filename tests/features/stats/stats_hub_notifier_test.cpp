@@ -96,7 +96,7 @@ TEST_F(StatsHubNotifierTest, TwoTaggedExpensesShowOnEveryCardAndTheTagScreens)
     rankings = std::make_unique<TagRankingsNotifier>();
     rankings->setContainer(&container);
     ASSERT_TRUE(waitUntil([&] { return container.isIdle() && !rankings->loading(); }));
-    EXPECT_EQ(rankings->mode(), int(TagStatsPeriodMode::month));
+    EXPECT_EQ(rankings->mode(), TagStatsPeriodMode::month);
     EXPECT_EQ(rankings->periodLabel(), QStringLiteral("2025-03"));
     const QVariantList rows = rankings->view().value("rows").toList();
     ASSERT_EQ(rows.size(), 1);
@@ -174,8 +174,8 @@ TEST_F(StatsHubNotifierTest, CategoryAndTopBillListsFoldAndADimensionSwitchColla
     hub->setTopBillsExpanded(true);
     EXPECT_EQ(hub->topBills().value("rows").toList().size(), 12);
 
-    hub->setDimension(1);
-    ASSERT_TRUE(waitUntil([&] { return container.isIdle() && hub->dimension() == 1; }));
+    hub->setDimension(StatDimension::income);
+    ASSERT_TRUE(waitUntil([&] { return container.isIdle() && hub->dimension() == StatDimension::income; }));
     EXPECT_FALSE(hub->categoryExpanded());
     EXPECT_FALSE(hub->topBillsExpanded());
     EXPECT_EQ(hub->category().value("title").toString(), QStringLiteral("收入分类排行"));
@@ -189,10 +189,10 @@ TEST_F(StatsHubNotifierTest, HubPeriodStepsAndCopiesIntoTheDetailedScreens)
     FilterConfigState leftOver;
     leftOver.selectedBookIds = std::vector<qint64>{1};
     container.setState(categoryStatsFilterConfigProvider, leftOver);
-    hub->switchGranularity(1);
-    hub->switchGranularity(1); // the selected one: nothing changes
+    hub->switchGranularity(StatRangeKind::year);
+    hub->switchGranularity(StatRangeKind::year); // the selected one: nothing changes
     hub->previousPeriod();
-    hub->setDimension(1);
+    hub->setDimension(StatDimension::income);
     ASSERT_TRUE(settled());
     EXPECT_EQ(hub->periodLabel(), QStringLiteral("2024年"));
     hub->syncCategoryStatsState();
@@ -210,9 +210,9 @@ TEST_F(StatsHubNotifierTest, HubPeriodStepsAndCopiesIntoTheDetailedScreens)
     ASSERT_TRUE(settled());
     EXPECT_EQ(hub->periodLabel(), QStringLiteral("2024年7月"));
     EXPECT_EQ(hub->offset(), -8);
-    hub->switchGranularity(1);
+    hub->switchGranularity(StatRangeKind::year);
     ASSERT_TRUE(settled());
-    hub->switchGranularity(0);
+    hub->switchGranularity(StatRangeKind::month);
     ASSERT_TRUE(settled());
     EXPECT_EQ(hub->periodLabel(), QStringLiteral("2024年3月"));
     hub->pickMonth(2025, 3);
@@ -233,7 +233,7 @@ TEST_F(StatsHubNotifierTest, TagScreensEmptyTextsResetsAndUnknownTag)
         tagId = l.tag(QStringLiteral("出差"));
         return 0;
     });
-    rankings->setBucket(1);
+    rankings->setBucket(StatBucket::income);
     ASSERT_TRUE(waitUntil([&] {
         return container.isIdle()
             && rankings->view().value("emptyText").toString() == QStringLiteral("当前周期暂无带标签的收入账单");
@@ -242,14 +242,14 @@ TEST_F(StatsHubNotifierTest, TagScreensEmptyTextsResetsAndUnknownTag)
 
     // Month mode one back reads "回本月"; "按月" again keeps it; a mode
     // change resets; the screen's opening reset keeps the mode.
-    rankings->chooseMode(1);
+    rankings->chooseMode(TagStatsPeriodMode::month);
     rankings->previousPeriod();
     rankings->previousPeriod();
     ASSERT_TRUE(settled());
     EXPECT_EQ(rankings->resetText(), QStringLiteral("回本月"));
-    rankings->chooseMode(1);
+    rankings->chooseMode(TagStatsPeriodMode::month);
     EXPECT_EQ(rankings->offset(), -2);
-    rankings->chooseMode(2);
+    rankings->chooseMode(TagStatsPeriodMode::year);
     ASSERT_TRUE(settled());
     EXPECT_EQ(rankings->offset(), 0);
     rankings->previousPeriod();
@@ -258,8 +258,8 @@ TEST_F(StatsHubNotifierTest, TagScreensEmptyTextsResetsAndUnknownTag)
     rankings->resetOffsetOnOpen();
     ASSERT_TRUE(settled());
     EXPECT_EQ(rankings->offset(), 0);
-    EXPECT_EQ(rankings->mode(), 2);
-    rankings->chooseMode(0);
+    EXPECT_EQ(rankings->mode(), TagStatsPeriodMode::year);
+    rankings->chooseMode(TagStatsPeriodMode::all);
 
     detail = std::make_unique<TagDetailStatsNotifier>();
     detail->setTagId(tagId);
@@ -292,14 +292,14 @@ TEST_F(StatsHubNotifierTest, TagDetailGroupChildrenIncomeOnlyBucketAndOtherTags)
     detail->setTagId(child);
     detail->setContainer(&container);
     ASSERT_TRUE(waitUntil([&] { return container.isIdle() && !detail->loading(); }));
-    EXPECT_EQ(detail->categoryBucket(), int(StatBucket::income));
+    EXPECT_EQ(detail->categoryBucket(), StatBucket::income);
     EXPECT_EQ(detail->view().value("header").toMap().value("kind").toString(), QStringLiteral("parent"));
     const QVariantMap bill =
         detail->view().value("days").toList().value(0).toMap().value("bills").toList().value(0).toMap();
     EXPECT_TRUE(bill.value("subtitle").toString().endsWith(QStringLiteral("#周末")));
     EXPECT_FALSE(bill.value("subtitle").toString().contains(QStringLiteral("#孩子")));
-    detail->setCategoryBucket(0);
-    EXPECT_EQ(detail->categoryBucket(), 0);
+    detail->setCategoryBucket(StatBucket::expense);
+    EXPECT_EQ(detail->categoryBucket(), StatBucket::expense);
     EXPECT_EQ(detail->view().value("categoryEmptyText").toString(), QStringLiteral("无支出分类构成"));
 
     detail->setTagId(group);

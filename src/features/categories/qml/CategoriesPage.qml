@@ -17,7 +17,8 @@ FocusScope {
     property bool embedded: false
     property var moduleTarget: ({})
     readonly property bool isModal: !!(route && route.centeredModal)
-    property int tab: 0
+    // The tab's category type: expense or income.
+    property int tab: RecordTypes.expense
     property var menuRow: null
     // The editor's use: the category edited (-1 new), the parent of a new
     // sub-category (-1 top level) and the type.
@@ -110,7 +111,7 @@ FocusScope {
                 Layout.topMargin: 4
                 keyPrefix: "categories-tab-"
                 value: page.tab
-                segments: [ { value: 0, label: "支出分类" }, { value: 1, label: "收入分类" } ]
+                segments: [ { value: RecordTypes.expense, label: "支出分类" }, { value: RecordTypes.income, label: "收入分类" } ]
                 onActivated: v => page.tab = v
             }
 
@@ -127,7 +128,7 @@ FocusScope {
                 }
                 CategoryTabList {
                     anchors.fill: parent
-                    visible: !vm.loading && vm.errorMessage === "" && page.tab === 0
+                    visible: !vm.loading && vm.errorMessage === "" && page.tab === RecordTypes.expense
                     objectName: "categories-list-0"
                     blocks: vm.expenseBlocks
                     scope: vm.expenseScope
@@ -136,7 +137,7 @@ FocusScope {
                 }
                 CategoryTabList {
                     anchors.fill: parent
-                    visible: !vm.loading && vm.errorMessage === "" && page.tab === 1
+                    visible: !vm.loading && vm.errorMessage === "" && page.tab === RecordTypes.income
                     objectName: "categories-list-1"
                     blocks: vm.incomeBlocks
                     scope: vm.incomeScope

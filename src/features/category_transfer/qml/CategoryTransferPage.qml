@@ -101,9 +101,9 @@ FocusScope {
                 keyPrefix: "cat-transfer-tab-"
                 value: vm.tab
                 segments: [
-                    { value: 0, label: "本地导入导出", key: "cat-transfer-tab-json" },
-                    { value: 1, label: "跨账本复制", key: "cat-transfer-tab-copy" },
-                    { value: 2, label: "分类迁移", key: "cat-transfer-tab-migrate" }
+                    { value: TransferTabs.importExport, label: "本地导入导出", key: "cat-transfer-tab-json" },
+                    { value: TransferTabs.copy, label: "跨账本复制", key: "cat-transfer-tab-copy" },
+                    { value: TransferTabs.migrate, label: "分类迁移", key: "cat-transfer-tab-migrate" }
                 ]
                 onActivated: v => vm.tab = v
             }
@@ -174,17 +174,17 @@ FocusScope {
                         }
 
                         TransferJsonTab {
-                            visible: vm.tab === 0
+                            visible: vm.tab === TransferTabs.importExport
                             Layout.fillWidth: true
                             vm: vm
                         }
                         TransferCopyTab {
-                            visible: vm.tab === 1
+                            visible: vm.tab === TransferTabs.copy
                             Layout.fillWidth: true
                             vm: vm
                         }
                         TransferMigrateTab {
-                            visible: vm.tab === 2
+                            visible: vm.tab === TransferTabs.migrate
                             Layout.fillWidth: true
                             vm: vm
                         }

@@ -12,7 +12,10 @@ import Zorvelmoor.Ui
 Item {
     id: body
     objectName: "savings_page"
-    property int tab: 0
+    // The two tabs: the running plans and the archived ones.
+    readonly property int activeTab: 0
+    readonly property int archivedTab: 1
+    property int tab: activeTab
 
     function openEditor() { Router.openDialog("/savings/new") }
     function openDetail(id) { Router.push("/savings/" + id) }
@@ -32,8 +35,8 @@ Item {
             Layout.bottomMargin: 8
             value: body.tab
             segments: [
-                { value: 0, label: "进行中", key: "savings_tab_active" },
-                { value: 1, label: "已归档", key: "savings_tab_archived" }
+                { value: body.activeTab, label: "进行中", key: "savings_tab_active" },
+                { value: body.archivedTab, label: "已归档", key: "savings_tab_archived" }
             ]
             onActivated: v => { if (v !== body.tab) body.tab = v }
         }
@@ -42,7 +45,7 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            readonly property bool loading: body.tab === 0 ? vm.activeLoading : vm.archivedLoading
+            readonly property bool loading: body.tab === body.activeTab ? vm.activeLoading : vm.archivedLoading
             ZorvelLoading { anchors.centerIn: parent; visible: parent.loading && vm.error === "" }
             ZorvelErrorView {
                 anchors.centerIn: parent
@@ -68,7 +71,7 @@ Item {
 
                     ZorvelCard {
                         objectName: "savings_active_summary_card"
-                        visible: body.tab === 0
+                        visible: body.tab === body.activeTab
                         Layout.fillWidth: true
                         ColumnLayout {
                             width: parent.width
@@ -122,7 +125,7 @@ Item {
                     }
 
                     Repeater {
-                        model: body.tab === 0 ? vm.activePlans : vm.archivedPlans
+                        model: body.tab === body.activeTab ? vm.activePlans : vm.archivedPlans
                         SavingsPlanCard {
                             required property var modelData
                             Layout.fillWidth: true
@@ -132,7 +135,7 @@ Item {
                     }
 
                     ZorvelEmptyState {
-                        visible: body.tab === 0 && vm.activePlans.length === 0
+                        visible: body.tab === body.activeTab && vm.activePlans.length === 0
                         Layout.fillWidth: true
                         iconName: "savings_rounded"
                         titleObjectName: "empty_active_savings_text"
@@ -140,7 +143,7 @@ Item {
                         description: "支持定额、递增与自由存钱模式，稳步积累目标金额"
                     }
                     ZorvelEmptyState {
-                        visible: body.tab === 1 && vm.archivedPlans.length === 0
+                        visible: body.tab === body.archivedTab && vm.archivedPlans.length === 0
                         Layout.fillWidth: true
                         Layout.topMargin: 40
                         iconName: "inbox"
