@@ -135,14 +135,14 @@ void detailAfterWrite(benchmark::State& state, bool openOthersFirst)
             auto other = std::make_unique<account::AccountDetailNotifier>();
             other->setAccountId(int(id));
             other->setContainer(&container);
-            waitFor([&] { return !other->loading() && !other->section().isEmpty(); });
+            waitFor([&] { return !other->loading() && !other->section().kind.isEmpty(); });
         }
         waitFor([&] { return container.isIdle(); });
     }
     account::AccountDetailNotifier vm;
     vm.setAccountId(int(f.cardId));
     vm.setContainer(&container);
-    waitFor([&] { return vm.recordCount() > 0 && !vm.section().value(QStringLiteral("loading")).toBool(); });
+    waitFor([&] { return vm.recordCount() > 0 && !vm.section().loading; });
     bench::timeBestOf(
         state,
         [&] {

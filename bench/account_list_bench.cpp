@@ -130,11 +130,10 @@ void waitUntil(const std::function<bool()>& done)
 
 QString amountOf(const account::AssetListNotifier& vm, qint64 id)
 {
-    for (const QVariant& section : vm.sections()) {
-        for (const QVariant& row : section.toMap().value(QStringLiteral("rows")).toList()) {
-            const QVariantMap m = row.toMap();
-            if (m.value(QStringLiteral("id")).toLongLong() == id)
-                return m.value(QStringLiteral("amount")).toString();
+    for (const account::AssetsSection& section : vm.sections()) {
+        for (const account::AssetsRow& row : section.rows) {
+            if (row.id == id)
+                return row.amount;
         }
     }
     return QString();

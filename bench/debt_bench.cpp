@@ -520,18 +520,22 @@ void debtListAfterWriteOurs(benchmark::State& state)
     fw::ProviderContainer container;
     fw::ScreenInputs::injectDatabase(&container, database);
     auto list = std::make_unique<debt::DebtListNotifier>();
-    QVariantList shown;
+    QList<debt::DebtListCard> shown;
+    QStringList shownTotals;
     int updates = 0;
-    QObject::connect(list.get(), &debt::DebtListNotifier::changed, list.get(), [&] {
+    const auto note = [&] {
         if (list->loading())
             return;
-        QVariantList now = list->activeItems() + list->settledItems();
-        now << list->receivableText() << list->payableText() << list->netText();
-        if (now != shown) {
+        QList<debt::DebtListCard> now = list->activeItems() + list->settledItems();
+        const QStringList totals{list->receivableText(), list->payableText(), list->netText()};
+        if (now != shown || totals != shownTotals) {
             shown = std::move(now);
+            shownTotals = totals;
             ++updates;
         }
-    });
+    };
+    QObject::connect(list.get(), &debt::DebtListNotifier::itemsChanged, list.get(), note);
+    QObject::connect(list.get(), &debt::DebtListNotifier::totalsChanged, list.get(), note);
     list->setContainer(&container);
     while (updates == 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

@@ -290,7 +290,7 @@ void depositListOurs(benchmark::State& state)
     container.setState(initialStartupSyncPendingProvider, true);
     deposit::FixedDepositListNotifier vm;
     int changes = 0;
-    QObject::connect(&vm, &deposit::FixedDepositListNotifier::changed, [&] { ++changes; });
+    QObject::connect(&vm, &deposit::FixedDepositListNotifier::entriesChanged, [&] { ++changes; });
     vm.setContainer(&container);
     while (vm.entries().size() < kBenchHosts * kDepositsPerHost)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -301,11 +301,9 @@ void depositListOurs(benchmark::State& state)
             const QString expected = QStringLiteral("备注：备注%1").arg(++serial);
             remarkWrite(database, host, serial);
             auto shows = [&] {
-                for (const QVariant& v : vm.entries()) {
-                    const QVariantMap m = v.toMap();
-                    if (m.value(QStringLiteral("hostId")).toLongLong() == host
-                        && m.value(QStringLiteral("index")).toInt() == 0)
-                        return m.value(QStringLiteral("remarkLine")).toString() == expected;
+                for (const deposit::FixedDepositCard& card : vm.entries()) {
+                    if (card.hostId == host && card.index == 0)
+                        return card.remarkLine == expected;
                 }
                 return false;
             };

@@ -264,16 +264,13 @@ private slots:
         for (int shown : {year - 1, year}) {
             vm->setSelectedYear(shown);
             QTRY_COMPARE(vm->selectedYear(), shown);
-            QTRY_VERIFY(!vm->section().value(QStringLiteral("loading")).toBool());
-            for (const QVariant& v : vm->section().value(QStringLiteral("cards")).toList()) {
-                const QVariantMap card = v.toMap();
+            QTRY_VERIFY(!vm->section().loading);
+            for (const account::AccountStatementCard& card : vm->section().cards) {
                 const installment::CreditStatementPeriod p =
-                    installment::computePeriod(5, true, card.value(QStringLiteral("month")).toInt(), false, 25, -1,
-                                               card.value(QStringLiteral("year")).toInt());
-                QVERIFY2(!(p.end.date() < created && card.value(QStringLiteral("amountMuted")).toBool()),
-                         qPrintable(QStringLiteral("an empty bill before the card: %1-%2")
-                                        .arg(card.value(QStringLiteral("year")).toInt())
-                                        .arg(card.value(QStringLiteral("month")).toInt())));
+                    installment::computePeriod(5, true, card.month, false, 25, -1, card.year);
+                QVERIFY2(
+                    !(p.end.date() < created && card.amountMuted),
+                    qPrintable(QStringLiteral("an empty bill before the card: %1-%2").arg(card.year).arg(card.month)));
             }
         }
     }

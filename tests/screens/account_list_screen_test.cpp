@@ -19,6 +19,8 @@
 #include "data/db/connection.h"
 #include "data/account/asset_list_store.h"
 #include "data/debt/debt_service.h"
+#include "features/account/archived_assets_notifier.h"
+#include "features/account/asset_list_notifier.h"
 #include "features/debt/debt_providers.h"
 #include "data/ledger/ledger_service.h"
 #include "domain/account/account_overview.h"
@@ -85,19 +87,23 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(listVm() && !listVm()->property("loading").toBool(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!textOf("net-asset").isEmpty(), 10000);
     }
-    QVariantMap sectionOf(const QString& key)
+    QList<account::AssetsSection> sections()
     {
-        for (const QVariant& v : listVm()->property("sections").toList()) {
-            if (v.toMap().value(QStringLiteral("key")).toString() == key)
-                return v.toMap();
+        return listVm()->property("sections").value<QList<account::AssetsSection>>();
+    }
+    account::AssetsSection sectionOf(const QString& key)
+    {
+        for (const account::AssetsSection& s : sections()) {
+            if (s.key == key)
+                return s;
         }
         return {};
     }
     QList<qint64> shownIds(const QString& key)
     {
         QList<qint64> ids;
-        for (const QVariant& row : sectionOf(key).value(QStringLiteral("rows")).toList())
-            ids << row.toMap().value(QStringLiteral("id")).toLongLong();
+        for (const account::AssetsRow& row : sectionOf(key).rows)
+            ids << row.id;
         return ids;
     }
     // The ids in stored account order, restricted to `ids`.
@@ -266,7 +272,7 @@ private slots:
             runVoid(ledger()->setAssetStatus(QStringLiteral("hide-%1").arg(id), id, ledger::kAccountHidden));
         openList();
         QTRY_VERIFY(item("assets-empty-guide-card"));
-        QVERIFY(listVm()->property("sections").toList().isEmpty());
+        QVERIFY(sections().isEmpty());
         QVERIFY(item("empty-add-normal-asset"));
         QVERIFY(item("empty-add-credit-asset"));
         QCOMPARE(textOf("assets-archived-btn"), QStringLiteral("已归档账户（8） ›"));
@@ -317,8 +323,7 @@ private slots:
         runVoid(
             account::saveAssetListDisplayPrefs(database(), account::AssetListDisplayPrefs::defaults().copyWith(fold)));
         openList();
-        QTRY_COMPARE(sectionOf(QStringLiteral("normal")).value(QStringLiteral("foldText")).toString(),
-                     QStringLiteral("已折叠 1 个零额账户"));
+        QTRY_COMPARE(sectionOf(QStringLiteral("normal")).foldText, QStringLiteral("已折叠 1 个零额账户"));
         QTRY_COMPARE(shownIds(QStringLiteral("normal")).size(), 2);
         const QList<qint64> group = storedOrder({m_ids.cash, m_ids.salary, m_ids.spare});
         const QList<qint64> shown = shownIds(QStringLiteral("normal"));
@@ -361,10 +366,10 @@ private slots:
         QObject* vm = listVm();
         QTRY_VERIFY(item("assets_page"));
         QCOMPARE(vm->property("managerMode").toBool(), true);
-        QTRY_COMPARE(vm->property("sections").toList().size(), 2);
-        const QVariantList sections = vm->property("sections").toList();
-        QCOMPARE(sections.size(), 2);
-        QCOMPARE(sections.at(0).toMap().value(QStringLiteral("title")).toString(), QStringLiteral("记账可用账户"));
+        QTRY_COMPARE(sections().size(), 2);
+        const QList<account::AssetsSection> shown = sections();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.at(0).title, QStringLiteral("记账可用账户"));
         QVERIFY(!item("assets-display-settings-btn"));
         QVERIFY(!item("assets-master-pane") || !vm->property("twoPane").toBool());
         saveShot(QStringLiteral("assets-manager-1280x800"));
@@ -445,7 +450,7 @@ private slots:
         click("assets-archived-btn");
         QTRY_VERIFY_WITH_TIMEOUT(archivedVm(), 10000);
         QCOMPARE(archivedVm()->property("tab").toInt(), 2);
-        QCOMPARE(archivedVm()->property("hiddenRows").toList().size(), 0);
+        QCOMPARE(archivedVm()->property("hiddenRows").value<QList<account::ArchivedAssetRow>>().size(), 0);
         waitForSheetPages();
         saveShot(QStringLiteral("archived-assets-1280x800"));
         const QByteArray restore = "restore-archived-asset-" + QByteArray::number(m_ids.spare);
@@ -521,8 +526,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!textOf("asset-display-error").isEmpty(), 10000);
         QCOMPARE(panelVm()->property("collapseZero").toBool(), false);
         QVERIFY(storedPrefsText().isEmpty());
-        QTRY_VERIFY(!listVm()->property("sections").toList().isEmpty());
-        QVERIFY(sectionOf(QStringLiteral("normal")).value(QStringLiteral("foldText")).toString().isEmpty());
+        QTRY_VERIFY(!sections().isEmpty());
+        QVERIFY(sectionOf(QStringLiteral("normal")).foldText.isEmpty());
     }
 
     void listAtNarrowSizeShowsOnePane()

@@ -37,19 +37,24 @@ QString dueSegment(const installment::CreditStatementPeriod& p)
     return text;
 }
 
-QVariantMap fact(const QString& text, bool error = false)
+AccountFact fact(const QString& text, bool error = false)
 {
-    return QVariantMap{{QStringLiteral("text"), text}, {QStringLiteral("error"), error}};
+    AccountFact out;
+    out.text = text;
+    out.error = error;
+    return out;
 }
 
-QVariantMap metric(const QString& label, const QString& value, bool emphasized, const QString& tone = {},
-                   const QString& note = {})
+AccountMetric metric(const QString& label, const QString& value, bool emphasized, const QString& tone = {},
+                     const QString& note = {})
 {
-    return QVariantMap{{QStringLiteral("label"), label},
-                       {QStringLiteral("value"), value},
-                       {QStringLiteral("emphasized"), emphasized},
-                       {QStringLiteral("tone"), tone},
-                       {QStringLiteral("note"), note}};
+    AccountMetric out;
+    out.label = label;
+    out.value = value;
+    out.emphasized = emphasized;
+    out.tone = tone;
+    out.note = note;
+    return out;
 }
 
 } // namespace
@@ -167,7 +172,8 @@ void AccountDetailNotifier::setAccountId(int id)
         inputsChanged();
         emit accountSwitched();
     }
-    emit changed();
+    emit accountIdChanged();
+    rebuild();
 }
 
 void AccountDetailNotifier::unfollowAccount(qint64 id)
@@ -323,14 +329,16 @@ void AccountDetailNotifier::setReconciliationMode(bool on)
     rebuild();
 }
 
-QVariantList AccountDetailNotifier::menuEntries() const
+QList<AccountMenuEntry> AccountDetailNotifier::menuEntries() const
 {
-    QVariantList out;
+    QList<AccountMenuEntry> out;
     if (!m_account)
         return out;
     const auto add = [&](const char* action, const char* label) {
-        out << QVariantMap{{QStringLiteral("action"), QString::fromUtf8(action)},
-                           {QStringLiteral("label"), QString::fromUtf8(label)}};
+        AccountMenuEntry entry;
+        entry.action = QString::fromUtf8(action);
+        entry.label = QString::fromUtf8(label);
+        out << entry;
     };
     add("trend", "资产趋势");
     add("edit", "编辑账户");
@@ -349,61 +357,106 @@ QVariantList AccountDetailNotifier::menuEntries() const
     return out;
 }
 
-void AccountDetailNotifier::rebuild()
+AccountDetailNotifier::Shown AccountDetailNotifier::shown() const
 {
-    m_header.clear();
-    m_banner.clear();
-    m_section.clear();
-    if (m_account) {
-        m_header = buildHeader();
-        if (m_account->type == ledger::kCreditAccountType) {
-            m_section = buildCreditSection();
-            if (auto banner = inputs().valueOf(creditPendingBannerProvider(m_accountId)); banner && *banner) {
-                const installment::CreditPendingBannerInfo& b = **banner;
-                const bool hide = masked();
-                m_banner = QVariantMap{
-                    {QStringLiteral("text"),
-                     QStringLiteral("第 %1 期账单待还 ").arg(b.period.month) + maskedMinor(b.remaining, hide)},
-                    {QStringLiteral("overdue"), b.overdue},
-                    {QStringLiteral("overdueText"),
-                     b.overdue ? QStringLiteral("已逾期 %1 天").arg(b.overdueDays) : QString()},
-                    {QStringLiteral("repayAmount"),
-                     hide ? QStringLiteral("0") : QString::fromStdString(b.remaining.str())},
-                };
-            }
-        } else if (m_account->type == ledger::kLoanAccountType) {
-            m_section = buildLoanSection();
-        } else {
-            m_section = buildFundSection(selectedYear(), false);
-        }
-    }
-    emit changed();
+    Shown out;
+    out.loading = loading();
+    out.missing = missing();
+    out.error = error();
+    out.kind = kind();
+    out.title = title();
+    out.pill = collapsedPill();
+    out.menu = menuEntries();
+    return out;
 }
 
-QVariantMap AccountDetailNotifier::buildHeader() const
+AccountDetailNotifier::Controls AccountDetailNotifier::controls() const
+{
+    Controls out;
+    out.recordCount = m_recordCount;
+    out.year = selectedYear();
+    out.reconciliation = m_reconciliationMode;
+    return out;
+}
+
+// Rebuilds every group and emits the signal of each group that changed.
+void AccountDetailNotifier::rebuild()
+{
+    AccountDetailHeader header;
+    AccountPendingBanner banner;
+    AccountDetailSection section;
+    if (m_account) {
+        header = buildHeader();
+        if (m_account->type == ledger::kCreditAccountType) {
+            section = buildCreditSection();
+            banner = buildBanner();
+        } else if (m_account->type == ledger::kLoanAccountType) {
+            section = buildLoanSection();
+        } else {
+            section = buildFundSection(selectedYear(), false);
+        }
+    }
+    if (Shown now = shown(); now != m_shown) {
+        m_shown = std::move(now);
+        emit accountChanged();
+    }
+    if (Controls now = controls(); now != m_controls) {
+        m_controls = now;
+        emit controlsChanged();
+    }
+    if (header != m_header) {
+        m_header = std::move(header);
+        emit headerChanged();
+    }
+    if (banner != m_banner) {
+        m_banner = std::move(banner);
+        emit bannerChanged();
+    }
+    if (section != m_section) {
+        m_section = std::move(section);
+        emit sectionChanged();
+    }
+}
+
+AccountPendingBanner AccountDetailNotifier::buildBanner() const
+{
+    AccountPendingBanner out;
+    const auto banner = inputs().valueOf(creditPendingBannerProvider(m_accountId));
+    if (!banner || !*banner)
+        return out;
+    const installment::CreditPendingBannerInfo& b = **banner;
+    const bool hide = masked();
+    out.shown = true;
+    out.text = QStringLiteral("第 %1 期账单待还 ").arg(b.period.month) + maskedMinor(b.remaining, hide);
+    out.overdue = b.overdue;
+    out.overdueText = b.overdue ? QStringLiteral("已逾期 %1 天").arg(b.overdueDays) : QString();
+    out.repayAmount = hide ? QStringLiteral("0") : QString::fromStdString(b.remaining.str());
+    return out;
+}
+
+AccountDetailHeader AccountDetailNotifier::buildHeader() const
 {
     const db::Asset& a = *m_account;
     const bool hide = masked();
     const QString k = kind();
-    QVariantMap h;
-    h.insert(QStringLiteral("kindLabel"),
-             k == QLatin1String("credit")     ? QStringLiteral("信用账户")
-                 : k == QLatin1String("loan") ? QStringLiteral("借贷账户")
-                                              : QStringLiteral("资金账户"));
-    h.insert(QStringLiteral("currency"), a.currency.value_or(QString()).trimmed());
-    h.insert(QStringLiteral("statusText"),
-             a.status == ledger::kAccountHidden        ? QStringLiteral("已隐藏")
-                 : a.status == ledger::kAccountSettled ? QStringLiteral("已结清")
-                                                       : QString());
+    AccountDetailHeader h;
+    h.valid = true;
+    h.kindLabel = k == QLatin1String("credit") ? QStringLiteral("信用账户")
+        : k == QLatin1String("loan")           ? QStringLiteral("借贷账户")
+                                               : QStringLiteral("资金账户");
+    h.currency = a.currency.value_or(QString()).trimmed();
+    h.statusText = a.status == ledger::kAccountHidden ? QStringLiteral("已隐藏")
+        : a.status == ledger::kAccountSettled         ? QStringLiteral("已结清")
+                                                      : QString();
     const bool counted = k == QLatin1String("loan") ? a.isEffectiveAsset == 0 : a.isEffectiveAsset == 1;
-    h.insert(QStringLiteral("notCounted"), !counted);
-    h.insert(QStringLiteral("isDefault"), isDefaultEntryAccount(a, inputs().valueOf(diyToolbarConfigProvider)));
-    h.insert(QStringLiteral("icon"), a.icon);
-    h.insert(QStringLiteral("color"), a.color.value_or(QString()));
-    h.insert(QStringLiteral("type"), a.type);
-    h.insert(QStringLiteral("subType"), a.subType);
-    h.insert(QStringLiteral("masked"), hide);
-    QVariantList facts;
+    h.notCounted = !counted;
+    h.isDefault = isDefaultEntryAccount(a, inputs().valueOf(diyToolbarConfigProvider));
+    h.icon = a.icon;
+    h.color = a.color.value_or(QString());
+    h.type = int(a.type);
+    h.subType = int(a.subType);
+    h.masked = hide;
+    QList<AccountFact>& facts = h.facts;
     const QDateTime now = QDateTime::currentDateTime();
     if (k == QLatin1String("credit")) {
         const ledger::CreditInfo info = safeCreditInfo(a.creditInfo);
@@ -411,8 +464,7 @@ QVariantMap AccountDetailNotifier::buildHeader() const
         const qint64 nowMs = now.toMSecsSinceEpoch();
         const bool temp = extra.activeTempAmount(nowMs) > 0;
         const int freeDays = info.configured() ? installment::calculateInterestFreeDays(info, nowMs) : 0;
-        h.insert(QStringLiteral("interestFree"),
-                 freeDays > 0 ? QStringLiteral("今日享 %1 天免息期").arg(freeDays) : QString());
+        h.interestFree = freeDays > 0 ? QStringLiteral("今日享 %1 天免息期").arg(freeDays) : QString();
         installment::SharedLimitResult limit;
         if (auto shared = inputs().valueOf(creditSharedLimitProvider(m_accountId))) {
             limit = *shared;
@@ -423,12 +475,10 @@ QVariantMap AccountDetailNotifier::buildHeader() const
             limit.isShared = info.sharedLimitAssetId().has_value();
         }
         const bool lm = limitMasked();
-        h.insert(QStringLiteral("leftLabel"),
-                 !hide && a.balanceMinor > 0 ? QStringLiteral("当前溢存款") : QStringLiteral("当前欠款"));
-        h.insert(QStringLiteral("leftValue"), ui::amountText(BigInt(boost::multiprecision::abs(a.balanceMinor)), hide));
-        h.insert(QStringLiteral("rightLabel"),
-                 limit.isShared ? QStringLiteral("共享剩余额度") : QStringLiteral("可用额度"));
-        h.insert(QStringLiteral("rightValue"), maskedMinor(limit.available, lm));
+        h.leftLabel = !hide && a.balanceMinor > 0 ? QStringLiteral("当前溢存款") : QStringLiteral("当前欠款");
+        h.leftValue = ui::amountText(BigInt(boost::multiprecision::abs(a.balanceMinor)), hide);
+        h.rightLabel = limit.isShared ? QStringLiteral("共享剩余额度") : QStringLiteral("可用额度");
+        h.rightValue = maskedMinor(limit.available, lm);
         facts << fact((temp ? QStringLiteral("总额度(含临额) ") : QStringLiteral("总额度 "))
                       + maskedMinor(limit.limit, lm));
         facts << fact(info.billDay() == -1 ? QStringLiteral("尚未设置账单日与还款日")
@@ -438,7 +488,7 @@ QVariantMap AccountDetailNotifier::buildHeader() const
         if (uncredited > 0)
             facts << fact(QStringLiteral("分期未入账 ") + maskedMinor(uncredited, hide), true);
     } else {
-        h.insert(QStringLiteral("balance"), maskedMinor(a.balanceMinor, hide));
+        h.balance = maskedMinor(a.balanceMinor, hide);
         if (k == QLatin1String("fund")) {
             BigInt in = 0, out = 0;
             for (const auto& g :
@@ -449,8 +499,8 @@ QVariantMap AccountDetailNotifier::buildHeader() const
                     break;
                 }
             }
-            h.insert(QStringLiteral("inflow"), QStringLiteral("+") + maskedMinor(in, hide));
-            h.insert(QStringLiteral("outflow"), QStringLiteral("-") + maskedMinor(out, hide));
+            h.inflow = QStringLiteral("+") + maskedMinor(in, hide);
+            h.outflow = QStringLiteral("-") + maskedMinor(out, hide);
         }
         const std::optional<QString> currency = ledger::normalizeCurrency(a.currency);
         if (currency && *currency != ledger::kAnchorCurrency) {
@@ -468,11 +518,11 @@ QVariantMap AccountDetailNotifier::buildHeader() const
     const QString remark = a.remark.value_or(QString()).trimmed();
     if (!remark.isEmpty())
         facts << fact(remark);
-    h.insert(QStringLiteral("facts"), facts);
     return h;
 }
 
-QVariantMap AccountDetailNotifier::recordRow(const db::LedgerRecord& r, const ReconciliationBalances& balances) const
+AccountRecordRow AccountDetailNotifier::recordRow(const db::LedgerRecord& r,
+                                                  const ReconciliationBalances& balances) const
 {
     const db::Asset& a = *m_account;
     const bool hide = masked();
@@ -517,24 +567,26 @@ QVariantMap AccountDetailNotifier::recordRow(const db::LedgerRecord& r, const Re
     QString subtitle = ui::formatDateTime(QDateTime::fromMSecsSinceEpoch(r.recordTime));
     if (!label.subtitle.isEmpty())
         subtitle += QStringLiteral(" · ") + label.subtitle;
-    return QVariantMap{{QStringLiteral("id"), r.recordId},
-                       {QStringLiteral("type"), int(r.type)},
-                       {QStringLiteral("title"), label.title},
-                       {QStringLiteral("subtitle"), subtitle},
-                       {QStringLiteral("subType"), int(r.subType)},
-                       {QStringLiteral("category"), category},
-                       {QStringLiteral("icon"), icon},
-                       {QStringLiteral("parentIcon"), parentIcon},
-                       {QStringLiteral("negative"), negative},
-                       {QStringLiteral("color"), color},
-                       {QStringLiteral("amount"), amount},
-                       {QStringLiteral("positive"), !(hide && adjustment) && amount.startsWith(QLatin1Char('+'))},
-                       {QStringLiteral("balance"), balance}};
+    AccountRecordRow out;
+    out.id = r.recordId;
+    out.type = int(r.type);
+    out.title = label.title;
+    out.subtitle = subtitle;
+    out.subType = int(r.subType);
+    out.category = category;
+    out.icon = icon;
+    out.parentIcon = parentIcon;
+    out.negative = negative;
+    out.color = color;
+    out.amount = amount;
+    out.positive = !(hide && adjustment) && amount.startsWith(QLatin1Char('+'));
+    out.balance = balance;
+    return out;
 }
 
-QVariantList AccountDetailNotifier::recordRows(const std::vector<qsizetype>& indices) const
+QList<AccountRecordRow> AccountDetailNotifier::recordRows(const std::vector<qsizetype>& indices) const
 {
-    QVariantList rows;
+    QList<AccountRecordRow> rows;
     if (m_records.size() == 0)
         return rows;
     const ReconciliationBalances balances = m_reconciliationMode
@@ -545,44 +597,46 @@ QVariantList AccountDetailNotifier::recordRows(const std::vector<qsizetype>& ind
     return rows;
 }
 
-QVariantMap AccountDetailNotifier::buildLoanSection() const
+AccountDetailSection AccountDetailNotifier::buildLoanSection() const
 {
-    QVariantMap s{{QStringLiteral("kind"), QStringLiteral("flow")}};
+    AccountDetailSection s;
+    s.kind = QStringLiteral("flow");
     const auto snapshot =
         container() ? container()->snapshot(assetFlowRecordsProvider(m_accountId), false) : fw::ProviderSnapshot();
     if (!snapshot.hasValue) {
-        s.insert(QStringLiteral("loading"), snapshot.errorMessage.isEmpty());
-        s.insert(QStringLiteral("error"), snapshot.errorMessage);
+        s.loading = snapshot.errorMessage.isEmpty();
+        s.error = snapshot.errorMessage;
         return s;
     }
     const bool hide = masked();
     const bool loan = m_account->type == ledger::kLoanAccountType;
-    QVariantList cards;
+    QList<AccountStatementCard>& cards = s.cards;
     for (const auto& g : inputs().valueOf(assetMonthGroupsProvider(m_accountId)).value_or(AccountMonthGroups())) {
         const QString summary = loan ? QStringLiteral("本金增加 %1  本金归还 %2")
                                            .arg(maskedMinor(g.inflowMinor, hide), maskedMinor(g.outflowMinor, hide))
                                      : QStringLiteral("流入 %1  流出 %2")
                                            .arg(maskedMinor(g.inflowMinor, hide), maskedMinor(g.outflowMinor, hide));
-        cards << QVariantMap{
-            {QStringLiteral("key"), QStringLiteral("flow-month-header-%1-%2").arg(g.year).arg(g.month)},
-            {QStringLiteral("title"), QStringLiteral("%1年%2月").arg(g.year).arg(g.month)},
-            {QStringLiteral("summary"), summary},
-            {QStringLiteral("records"), recordRows(g.items)}};
+        AccountStatementCard card;
+        card.key = QStringLiteral("flow-month-header-%1-%2").arg(g.year).arg(g.month);
+        card.title = QStringLiteral("%1年%2月").arg(g.year).arg(g.month);
+        card.summary = summary;
+        card.records = recordRows(g.items);
+        cards << card;
     }
-    s.insert(QStringLiteral("cards"), cards);
-    s.insert(QStringLiteral("emptyText"), cards.isEmpty() ? QStringLiteral("暂无账单明细") : QString());
+    s.emptyText = cards.isEmpty() ? QStringLiteral("暂无账单明细") : QString();
     return s;
 }
 
-QVariantMap AccountDetailNotifier::buildFundSection(int year, bool asCreditFallback)
+AccountDetailSection AccountDetailNotifier::buildFundSection(int year, bool asCreditFallback)
 {
-    QVariantMap s{{QStringLiteral("kind"), QStringLiteral("fund")}};
+    AccountDetailSection s;
+    s.kind = QStringLiteral("fund");
     const auto snapshot =
         container() ? container()->snapshot(assetFlowRecordsProvider(m_accountId), false) : fw::ProviderSnapshot();
     if (!snapshot.hasValue) {
-        s.insert(QStringLiteral("loading"), snapshot.errorMessage.isEmpty());
+        s.loading = snapshot.errorMessage.isEmpty();
         if (!snapshot.errorMessage.isEmpty())
-            s.insert(QStringLiteral("error"), QStringLiteral("月度账单加载出错: ") + snapshot.errorMessage);
+            s.error = QStringLiteral("月度账单加载出错: ") + snapshot.errorMessage;
         return s;
     }
     const QDateTime now = QDateTime::currentDateTime();
@@ -595,7 +649,7 @@ QVariantMap AccountDetailNotifier::buildFundSection(int year, bool asCreditFallb
         statements = inputs().valueOf(fundMonthlyStatementsProvider(m_accountId)).value_or(statements);
     }
     if (statements.empty()) {
-        s.insert(QStringLiteral("emptyText"), QStringLiteral("本年度暂无账单数据"));
+        s.emptyText = QStringLiteral("本年度暂无账单数据");
         return s;
     }
     m_fold.sync(a.id, year);
@@ -603,7 +657,7 @@ QVariantMap AccountDetailNotifier::buildFundSection(int year, bool asCreditFallb
     const VisibleFundStatements visible = filterVisibleFundMonthlyStatements(m_fold.showAll, statements, now);
     const bool hide = masked();
     const bool credit = a.type == ledger::kCreditAccountType;
-    QVariantList cards;
+    QList<AccountStatementCard>& cards = s.cards;
     for (const FundMonthlyStatementItem& item : visible.visible) {
         const BigInt net = item.netFlowMinor();
         const bool open = m_effective.contains(item.period.month);
@@ -615,84 +669,81 @@ QVariantMap AccountDetailNotifier::buildFundSection(int year, bool asCreditFallb
         if (item.closingBalanceMinor)
             closing = ui::amountText(
                 credit ? creditBalanceLabel(*item.closingBalanceMinor) : plain(*item.closingBalanceMinor), hide);
-        QVariantMap card{
-            {QStringLiteral("year"), item.period.year},
-            {QStringLiteral("month"), item.period.month},
-            {QStringLiteral("title"), QStringLiteral("%1月账单").arg(item.period.month)},
-            {QStringLiteral("current"), item.isCurrent},
-            {QStringLiteral("count"), QStringLiteral("%1 笔").arg(item.recordCount)},
-            {QStringLiteral("chip"), chip},
-            {QStringLiteral("chipTone"),
-             hide          ? QStringLiteral("neutral")
-                 : net > 0 ? QStringLiteral("positive")
-                 : net < 0 ? QStringLiteral("normal")
-                           : QStringLiteral("muted")},
-            {QStringLiteral("open"), open},
-        };
+        AccountStatementCard card;
+        card.year = item.period.year;
+        card.month = item.period.month;
+        card.title = QStringLiteral("%1月账单").arg(item.period.month);
+        card.current = item.isCurrent;
+        card.count = QStringLiteral("%1 笔").arg(item.recordCount);
+        card.chip = chip;
+        card.chipTone = hide ? QStringLiteral("neutral")
+            : net > 0        ? QStringLiteral("positive")
+            : net < 0        ? QStringLiteral("normal")
+                             : QStringLiteral("muted");
+        card.open = open;
         if (open) {
-            card.insert(QStringLiteral("metrics"),
-                        QVariantList{
-                            metric(QStringLiteral("本月流入"), maskedMinor(item.inflowMinor, hide), false,
-                                   !hide && item.inflowMinor > 0 ? QStringLiteral("positive") : QString()),
-                            metric(QStringLiteral("本月流出"), maskedMinor(item.outflowMinor, hide), false),
-                            metric(credit ? QStringLiteral("月末状态") : QStringLiteral("月末余额"), closing,
-                                   item.closingBalanceMinor.has_value(),
-                                   item.closingBalanceMinor ? QString() : QStringLiteral("muted")),
-                        });
+            card.metrics = {
+                metric(QStringLiteral("本月流入"), maskedMinor(item.inflowMinor, hide), false,
+                       !hide && item.inflowMinor > 0 ? QStringLiteral("positive") : QString()),
+                metric(QStringLiteral("本月流出"), maskedMinor(item.outflowMinor, hide), false),
+                metric(credit ? QStringLiteral("月末状态") : QStringLiteral("月末余额"), closing,
+                       item.closingBalanceMinor.has_value(),
+                       item.closingBalanceMinor ? QString() : QStringLiteral("muted")),
+            };
             std::vector<qsizetype> indices;
             for (size_t i = 0; i < m_records.size(); ++i) {
                 if (item.period.contains((*m_records.rows)[i].recordTime))
                     indices.push_back(qsizetype(i));
             }
-            card.insert(QStringLiteral("records"), recordRows(indices));
-            card.insert(QStringLiteral("emptyText"), QStringLiteral("暂无账单明细"));
+            card.records = recordRows(indices);
+            card.emptyText = QStringLiteral("暂无账单明细");
         }
         cards << card;
     }
-    s.insert(QStringLiteral("cards"), cards);
     if (cards.isEmpty())
-        s.insert(QStringLiteral("emptyText"),
-                 QStringLiteral("本年度暂无流水记录（已收起 %1 个空白月）").arg(visible.hiddenCount));
+        s.emptyText = QStringLiteral("本年度暂无流水记录（已收起 %1 个空白月）").arg(visible.hiddenCount);
     if (visible.hiddenCount > 0)
-        s.insert(QStringLiteral("toggleText"),
-                 m_fold.showAll ? QStringLiteral("收起无流水月份")
-                                : QStringLiteral("展开全年 12 个月（已收起 %1 个空白月）").arg(visible.hiddenCount));
+        s.toggleText = m_fold.showAll
+            ? QStringLiteral("收起无流水月份")
+            : QStringLiteral("展开全年 12 个月（已收起 %1 个空白月）").arg(visible.hiddenCount);
     return s;
 }
 
-QVariantMap AccountDetailNotifier::buildCreditSection()
+AccountDetailSection AccountDetailNotifier::buildCreditSection()
 {
     const db::Asset& a = *m_account;
     ledger::CreditInfo info;
     try {
         info = ledger::CreditInfo::parse(a.creditInfo);
     } catch (const Failure& f) {
-        return QVariantMap{{QStringLiteral("kind"), QStringLiteral("credit")},
-                           {QStringLiteral("error"), QStringLiteral("账单加载出错: ") + f.message()}};
+        AccountDetailSection failed;
+        failed.kind = QStringLiteral("credit");
+        failed.error = QStringLiteral("账单加载出错: ") + f.message();
+        return failed;
     }
     const int year = selectedYear();
     if (!info.configured()) {
-        QVariantMap s = buildFundSection(year, true);
-        s.insert(QStringLiteral("hint"),
-                 QStringLiteral("尚未设置账单日，当前按自然月展示流水；补充账单日后可按账期核对账单。"));
+        AccountDetailSection s = buildFundSection(year, true);
+        s.hint = QStringLiteral("尚未设置账单日，当前按自然月展示流水；补充账单日后可按账期核对账单。");
         return s;
     }
-    QVariantMap s{{QStringLiteral("kind"), QStringLiteral("credit")}};
+    AccountDetailSection s;
+    s.kind = QStringLiteral("credit");
     const auto snapshot =
         container() ? container()->snapshot(creditStatementsProvider(m_accountId), false) : fw::ProviderSnapshot();
     if (!snapshot.errorMessage.isEmpty()) {
-        s.insert(QStringLiteral("error"), QStringLiteral("账单加载出错: ") + snapshot.errorMessage);
+        s.error = QStringLiteral("账单加载出错: ") + snapshot.errorMessage;
         return s;
     }
     if (!snapshot.hasValue) {
-        s.insert(QStringLiteral("loading"), true);
+        s.loading = true;
         return s;
     }
     const auto statements = inputs()
                                 .valueOf(creditStatementsProvider(m_accountId))
                                 .value_or(std::vector<installment::CreditStatementItem>());
     if (statements.empty()) {
-        s.insert(QStringLiteral("emptyText"), QStringLiteral("本年度暂无账单数据"));
+        s.emptyText = QStringLiteral("本年度暂无账单数据");
         return s;
     }
     const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
@@ -702,57 +753,54 @@ QVariantMap AccountDetailNotifier::buildCreditSection()
     m_effective = defaultCreditExpansion(m_fold, info, year, statements, visible.visible, nowMs);
     const bool hide = masked();
     const settings::AppSettings settings = inputs().settings().value_or(settings::AppSettings());
-    QVariantList cards;
+    QList<AccountStatementCard>& cards = s.cards;
     for (const installment::CreditStatementItem& item : visible.visible) {
         const installment::CreditStatementPeriod& p = item.period;
         const bool open = m_effective.contains(p.month);
         const bool pending = item.isIssued && item.remaining > 0;
-        QVariantMap card{
-            {QStringLiteral("year"), p.year},
-            {QStringLiteral("month"), p.month},
-            {QStringLiteral("title"), QStringLiteral("第 %1 期账单").arg(p.month)},
-            {QStringLiteral("issued"), item.isIssued},
-            {QStringLiteral("pendingDot"), pending && settings.showBadgeDots()},
-            {QStringLiteral("paidOff"), item.isPaidOff()},
-            {QStringLiteral("pending"), pending},
-            {QStringLiteral("repayAmount"), hide ? QStringLiteral("0") : QString::fromStdString(item.remaining.str())},
-            {QStringLiteral("amount"), maskedMinor(item.statementAmount, hide)},
-            {QStringLiteral("amountMuted"), !hide && item.statementAmount == 0},
-            {QStringLiteral("open"), open},
-        };
+        AccountStatementCard card;
+        card.year = p.year;
+        card.month = p.month;
+        card.title = QStringLiteral("第 %1 期账单").arg(p.month);
+        card.issued = item.isIssued;
+        card.pendingDot = pending && settings.showBadgeDots();
+        card.paidOff = item.isPaidOff();
+        card.pending = pending;
+        card.repayAmount = hide ? QStringLiteral("0") : QString::fromStdString(item.remaining.str());
+        card.amount = maskedMinor(item.statementAmount, hide);
+        card.amountMuted = !hide && item.statementAmount == 0;
+        card.open = open;
         if (open) {
             QString detail = ui::formatDate(p.start.date()) + QStringLiteral(" 至 ") + ui::formatDate(p.end.date())
                 + QStringLiteral(" · 出账 ") + monthDay(p.statementDate) + dueSegment(p);
             if (item.billCount >= 1)
                 detail += QStringLiteral(" · %1笔").arg(item.billCount);
-            card.insert(QStringLiteral("detail"), detail);
-            card.insert(QStringLiteral("metrics"),
-                        QVariantList{
-                            metric(QStringLiteral("账单金额"), maskedMinor(item.statementAmount, hide), true, QString(),
-                                   item.installmentAmount > 0
-                                       ? QStringLiteral("含分期 ") + maskedMinor(item.installmentAmount, hide)
-                                       : QString()),
-                            metric(QStringLiteral("已还金额"), maskedMinor(item.paid, hide), false),
-                            metric(QStringLiteral("剩余待还"), maskedMinor(item.remaining, hide), item.remaining > 0,
-                                   item.remaining > 0 && !hide ? QStringLiteral("error") : QString()),
-                        });
+            card.detail = detail;
+            card.metrics = {
+                metric(QStringLiteral("账单金额"), maskedMinor(item.statementAmount, hide), true, QString(),
+                       item.installmentAmount > 0
+                           ? QStringLiteral("含分期 ") + maskedMinor(item.installmentAmount, hide)
+                           : QString()),
+                metric(QStringLiteral("已还金额"), maskedMinor(item.paid, hide), false),
+                metric(QStringLiteral("剩余待还"), maskedMinor(item.remaining, hide), item.remaining > 0,
+                       item.remaining > 0 && !hide ? QStringLiteral("error") : QString()),
+            };
             std::vector<qsizetype> indices;
             for (size_t i = 0; i < m_records.size(); ++i) {
                 if (p.contains((*m_records.rows)[i].recordTime))
                     indices.push_back(qsizetype(i));
             }
-            card.insert(QStringLiteral("records"), recordRows(indices));
-            card.insert(QStringLiteral("emptyText"), QStringLiteral("本期暂无账单明细"));
+            card.records = recordRows(indices);
+            card.emptyText = QStringLiteral("本期暂无账单明细");
         }
         cards << card;
     }
-    s.insert(QStringLiteral("cards"), cards);
     if (cards.isEmpty())
-        s.insert(QStringLiteral("emptyText"), QStringLiteral("本年度 %1 期账单尚未开始").arg(visible.futureEmptyCount));
+        s.emptyText = QStringLiteral("本年度 %1 期账单尚未开始").arg(visible.futureEmptyCount);
     if (visible.futureEmptyCount > 0)
-        s.insert(QStringLiteral("toggleText"),
-                 m_fold.showAll ? QStringLiteral("收起 %1 期未开始账单").arg(visible.futureEmptyCount)
-                                : QStringLiteral("查看全年 12 期（已收起 %1 期未开始）").arg(visible.futureEmptyCount));
+        s.toggleText = m_fold.showAll
+            ? QStringLiteral("收起 %1 期未开始账单").arg(visible.futureEmptyCount)
+            : QStringLiteral("查看全年 12 期（已收起 %1 期未开始）").arg(visible.futureEmptyCount);
     return s;
 }
 
@@ -788,24 +836,26 @@ QString AccountDetailNotifier::headerRepayAmount() const
     return QString::fromStdString(BigInt(-m_account->balanceMinor).str());
 }
 
-QVariantMap AccountDetailNotifier::adjustSetup() const
+AccountAdjustSetup AccountDetailNotifier::adjustSetup() const
 {
+    AccountAdjustSetup out;
     if (!m_account)
-        return {};
-    const bool credit = m_account->type == ledger::kCreditAccountType;
-    return QVariantMap{
-        {QStringLiteral("title"),
-         QStringLiteral("调整“") + m_account->name + QStringLiteral("”")
-             + (credit ? QStringLiteral("欠款") : QStringLiteral("余额"))},
-        {QStringLiteral("initialText"), adjustmentInitialText(m_account->balanceMinor, credit)},
-        {QStringLiteral("helper"), credit ? kAdjustOfCard : kAdjustOfAccount},
-        {QStringLiteral("credit"), credit},
-    };
+        return out;
+    out.credit = m_account->type == ledger::kCreditAccountType;
+    out.title = QStringLiteral("调整“") + m_account->name + QStringLiteral("”")
+        + (out.credit ? QStringLiteral("欠款") : QStringLiteral("余额"));
+    out.initialText = adjustmentInitialText(m_account->balanceMinor, out.credit);
+    out.helper = out.credit ? kAdjustOfCard : kAdjustOfAccount;
+    return out;
 }
 
 void AccountDetailNotifier::submitAdjust(const QString& text) { submitAdjustAsync(text); }
 
-void AccountDetailNotifier::runAction(const QString& action) { runActionAsync(action); }
+void AccountDetailNotifier::hideAccount() { runActionAsync(Action::hide); }
+void AccountDetailNotifier::unhideAccount() { runActionAsync(Action::unhide); }
+void AccountDetailNotifier::settleAccount() { runActionAsync(Action::settle); }
+void AccountDetailNotifier::unsettleAccount() { runActionAsync(Action::unsettle); }
+void AccountDetailNotifier::deleteAccount() { runActionAsync(Action::remove); }
 
 QCoro::Task<bool> AccountDetailNotifier::submitAdjustAsync(QString text)
 {
@@ -829,7 +879,7 @@ QCoro::Task<bool> AccountDetailNotifier::submitAdjustAsync(QString text)
     co_return ok;
 }
 
-QCoro::Task<bool> AccountDetailNotifier::runActionAsync(QString action)
+QCoro::Task<bool> AccountDetailNotifier::runActionAsync(Action action)
 {
     fw::ProviderContainer* c = container();
     const std::optional<db::Asset> account = m_account;
@@ -838,7 +888,7 @@ QCoro::Task<bool> AccountDetailNotifier::runActionAsync(QString action)
             co_return;
         const qint64 id = account->id;
         const bool loan = account->type == ledger::kLoanAccountType;
-        if (action == QLatin1String("delete")) {
+        if (action == Action::remove) {
             if (loan) {
                 std::shared_ptr<debt::DebtService> debts = co_await m_action.step(c->read(debtServiceProvider));
                 const QString cid = m_commandIds.forPayload(Json::array({"delete-debt", id}));
@@ -852,18 +902,18 @@ QCoro::Task<bool> AccountDetailNotifier::runActionAsync(QString action)
             co_return;
         }
         const qint64 seq = m_opSeq++;
-        if (loan && action == QLatin1String("settle")) {
+        if (loan && action == Action::settle) {
             std::shared_ptr<debt::DebtService> debts = co_await m_action.step(c->read(debtServiceProvider));
             const QString cid = m_commandIds.forPayload(Json::array({"settle-debt", id, seq}));
             co_await m_action.step(debts->settleDebt(cid, id));
-        } else if (loan && action == QLatin1String("unsettle")) {
+        } else if (loan && action == Action::unsettle) {
             std::shared_ptr<debt::DebtService> debts = co_await m_action.step(c->read(debtServiceProvider));
             const QString cid = m_commandIds.forPayload(Json::array({"reopen-debt", id, seq}));
             co_await m_action.step(debts->reopenDebt(cid, id));
         } else {
-            const qint64 status = action == QLatin1String("hide") ? ledger::kAccountHidden
-                : action == QLatin1String("settle")               ? ledger::kAccountSettled
-                                                                  : ledger::kAccountActive;
+            const qint64 status = action == Action::hide ? ledger::kAccountHidden
+                : action == Action::settle               ? ledger::kAccountSettled
+                                                         : ledger::kAccountActive;
             std::shared_ptr<ledger::LedgerService> ledger = co_await m_action.step(c->read(ledgerServiceProvider));
             const QString cid = m_commandIds.forPayload(Json::array({"status", id, status, seq}));
             co_await m_action.step(ledger->setAssetStatus(cid, id, status));

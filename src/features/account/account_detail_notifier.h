@@ -11,6 +11,7 @@
 #pragma once
 
 #include "domain/ledger/record_labels.h"
+#include "features/account/account_detail_values.h"
 #include "features/account/account_providers.h"
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
@@ -18,7 +19,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QSet>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 namespace zm::account {
@@ -55,21 +55,23 @@ class AccountDetailNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(int accountId READ accountId WRITE setAccountId NOTIFY changed)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(bool missing READ missing NOTIFY changed)
-    Q_PROPERTY(QString error READ error NOTIFY changed)
-    Q_PROPERTY(QString kind READ kind NOTIFY changed)
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QString collapsedPill READ collapsedPill NOTIFY changed)
-    Q_PROPERTY(QVariantMap header READ header NOTIFY changed)
-    Q_PROPERTY(QVariantMap banner READ banner NOTIFY changed)
-    Q_PROPERTY(QVariantMap section READ section NOTIFY changed)
-    Q_PROPERTY(int recordCount READ recordCount NOTIFY changed)
-    Q_PROPERTY(int selectedYear READ selectedYear WRITE setSelectedYear NOTIFY changed)
-    Q_PROPERTY(bool reconciliationMode READ reconciliationMode WRITE setReconciliationMode NOTIFY changed)
-    Q_PROPERTY(QVariantList menuEntries READ menuEntries NOTIFY changed)
-    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(int accountId READ accountId WRITE setAccountId NOTIFY accountIdChanged)
+    // The account: its load state, kind, title, collapsed pill and menu.
+    Q_PROPERTY(bool loading READ loading NOTIFY accountChanged)
+    Q_PROPERTY(bool missing READ missing NOTIFY accountChanged)
+    Q_PROPERTY(QString error READ error NOTIFY accountChanged)
+    Q_PROPERTY(QString kind READ kind NOTIFY accountChanged)
+    Q_PROPERTY(QString title READ title NOTIFY accountChanged)
+    Q_PROPERTY(QString collapsedPill READ collapsedPill NOTIFY accountChanged)
+    Q_PROPERTY(QList<zm::account::AccountMenuEntry> menuEntries READ menuEntries NOTIFY accountChanged)
+    Q_PROPERTY(zm::account::AccountDetailHeader header READ header NOTIFY headerChanged)
+    Q_PROPERTY(zm::account::AccountPendingBanner banner READ banner NOTIFY bannerChanged)
+    Q_PROPERTY(zm::account::AccountDetailSection section READ section NOTIFY sectionChanged)
+    // The control bar.
+    Q_PROPERTY(int recordCount READ recordCount NOTIFY controlsChanged)
+    Q_PROPERTY(int selectedYear READ selectedYear WRITE setSelectedYear NOTIFY controlsChanged)
+    Q_PROPERTY(bool reconciliationMode READ reconciliationMode WRITE setReconciliationMode NOTIFY controlsChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 
 public:
     explicit AccountDetailNotifier(QObject* parent = nullptr);
@@ -84,15 +86,15 @@ public:
     QString kind() const;
     QString title() const { return m_account ? m_account->name : QStringLiteral("账户详情"); }
     QString collapsedPill() const;
-    QVariantMap header() const { return m_header; }
-    QVariantMap banner() const { return m_banner; }
-    QVariantMap section() const { return m_section; }
+    AccountDetailHeader header() const { return m_header; }
+    AccountPendingBanner banner() const { return m_banner; }
+    AccountDetailSection section() const { return m_section; }
     int recordCount() const { return m_recordCount; }
     int selectedYear() const;
     void setSelectedYear(int year);
     bool reconciliationMode() const { return m_reconciliationMode; }
     void setReconciliationMode(bool on);
-    QVariantList menuEntries() const;
+    QList<AccountMenuEntry> menuEntries() const;
     bool busy() const { return m_action.busy(); }
 
     // The section's cards and buttons.
@@ -103,19 +105,30 @@ public:
     Q_INVOKABLE QString repayRoute(const QString& amountMinorText) const;
     // The amount the header's "还款" passes (minor units text).
     Q_INVOKABLE QString headerRepayAmount() const;
-    // {title, initialText, helper, credit}.
-    Q_INVOKABLE QVariantMap adjustSetup() const;
+    Q_INVOKABLE zm::account::AccountAdjustSetup adjustSetup() const;
     // Books the difference to the typed balance; `message("")` on success
     // (nothing written for an unchanged balance), `failed(text)` otherwise.
     Q_INVOKABLE void submitAdjust(const QString& text);
-    // "hide", "unhide", "settle", "unsettle", "delete".
-    Q_INVOKABLE void runAction(const QString& action);
+    // The menu's writes: the account's status (a loan settles and reopens
+    // through DebtService), and its deletion (`deleted()` after it).
+    Q_INVOKABLE void hideAccount();
+    Q_INVOKABLE void unhideAccount();
+    Q_INVOKABLE void settleAccount();
+    Q_INVOKABLE void unsettleAccount();
+    Q_INVOKABLE void deleteAccount();
 
+    enum class Action { hide, unhide, settle, unsettle, remove };
     QCoro::Task<bool> submitAdjustAsync(QString text);
-    QCoro::Task<bool> runActionAsync(QString action);
+    QCoro::Task<bool> runActionAsync(Action action);
 
 signals:
-    void changed();
+    void accountIdChanged();
+    void accountChanged();
+    void headerChanged();
+    void bannerChanged();
+    void sectionChanged();
+    void controlsChanged();
+    void busyChanged();
     void message(const QString& text);
     void failed(const QString& text);
     void deleted();
@@ -130,12 +143,27 @@ private:
     void rebuild();
     bool masked() const;
     bool limitMasked() const;
-    QVariantMap buildHeader() const;
-    QVariantMap buildCreditSection();
-    QVariantMap buildFundSection(int year, bool asCreditFallback);
-    QVariantMap buildLoanSection() const;
-    QVariantMap recordRow(const db::LedgerRecord& r, const ReconciliationBalances& balances) const;
-    QVariantList recordRows(const std::vector<qsizetype>& indices) const;
+    AccountDetailHeader buildHeader() const;
+    AccountPendingBanner buildBanner() const;
+    AccountDetailSection buildCreditSection();
+    AccountDetailSection buildFundSection(int year, bool asCreditFallback);
+    AccountDetailSection buildLoanSection() const;
+    AccountRecordRow recordRow(const db::LedgerRecord& r, const ReconciliationBalances& balances) const;
+    QList<AccountRecordRow> recordRows(const std::vector<qsizetype>& indices) const;
+    // What the account group and the control bar show, to tell which changed.
+    struct Shown {
+        bool loading = true, missing = false;
+        QString error, kind, title, pill;
+        QList<AccountMenuEntry> menu;
+        bool operator==(const Shown&) const = default;
+    };
+    struct Controls {
+        int recordCount = 0, year = 0;
+        bool reconciliation = false;
+        bool operator==(const Controls&) const = default;
+    };
+    Shown shown() const;
+    Controls controls() const;
     void buildLabelContext();
 
     qint64 m_accountId = -1;
@@ -145,9 +173,11 @@ private:
     AccountFlowRecords m_records;
     int m_recordCount = 0;
     bool m_reconciliationMode = false;
-    QVariantMap m_header;
-    QVariantMap m_banner;
-    QVariantMap m_section;
+    AccountDetailHeader m_header;
+    AccountPendingBanner m_banner;
+    AccountDetailSection m_section;
+    Shown m_shown;
+    Controls m_controls;
     StatementFoldState m_fold;
     bool m_creditYearPending = false; // the card's year follows today's cycle once loaded
     QSet<int> m_effective;
@@ -156,7 +186,7 @@ private:
     std::vector<ledger::LabelAccount> m_labelAccounts;
     fw::CommandIds m_commandIds;
     qint64 m_opSeq = 0;
-    fw::AsyncAction m_action{[this] { emit changed(); }};
+    fw::AsyncAction m_action{[this] { emit busyChanged(); }};
 };
 
 } // namespace zm::account

@@ -49,16 +49,17 @@ void ArchivedAssetsNotifier::setHideAllAmounts(bool on)
     if (m_hideAllAmounts == on)
         return;
     m_hideAllAmounts = on;
+    emit hideAllAmountsChanged();
     rebuild();
 }
 
 void ArchivedAssetsNotifier::setTab(int tab)
 {
-    const int t = tab == 2 ? 2 : 1;
+    const int t = int(tab == ledger::kAccountSettled ? ledger::kAccountSettled : ledger::kAccountHidden);
     if (t == m_tab)
         return;
     m_tab = t;
-    emit changed();
+    emit tabChanged();
 }
 
 void ArchivedAssetsNotifier::followInputs()
@@ -70,8 +71,13 @@ void ArchivedAssetsNotifier::followInputs()
 void ArchivedAssetsNotifier::inputsChanged()
 {
     const auto assets = inputs().valueOf(bookAssetsProvider);
-    m_error = inputs().errorMessage();
-    m_loading = !assets && m_error.isEmpty();
+    const QString error = inputs().errorMessage();
+    const bool loading = !assets && error.isEmpty();
+    if (error != m_error || loading != m_loading) {
+        m_error = error;
+        m_loading = loading;
+        emit statusChanged();
+    }
     if (assets) {
         m_archived.clear();
         for (const db::Asset& a : *assets) {
@@ -85,7 +91,7 @@ void ArchivedAssetsNotifier::inputsChanged()
         // The first list decides the tab: "已结清" when it alone has accounts.
         if (!m_tabDecided) {
             m_tabDecided = true;
-            m_tab = hidden == 0 && settled > 0 ? 2 : 1;
+            setTab(int(hidden == 0 && settled > 0 ? ledger::kAccountSettled : ledger::kAccountHidden));
         }
         if (!m_archived.empty()) {
             m_shownArchived = true;
@@ -97,29 +103,34 @@ void ArchivedAssetsNotifier::inputsChanged()
     rebuild();
 }
 
-QVariantMap ArchivedAssetsNotifier::rowMap(const db::Asset& asset, bool masked) const
+ArchivedAssetRow ArchivedAssetsNotifier::rowOf(const db::Asset& asset, bool masked) const
 {
-    return QVariantMap{{QStringLiteral("id"), asset.id},
-                       {QStringLiteral("name"), asset.name},
-                       {QStringLiteral("type"), asset.type},
-                       {QStringLiteral("subType"), asset.subType},
-                       {QStringLiteral("icon"), asset.icon},
-                       {QStringLiteral("color"), asset.color.value_or(QString())},
-                       {QStringLiteral("kindText"), archivedAssetKindText(asset)},
-                       {QStringLiteral("amount"), archivedAssetAmountText(asset, masked)},
-                       {QStringLiteral("restoring"), m_restoring.contains(asset.id)}};
+    ArchivedAssetRow out;
+    out.id = int(asset.id);
+    out.name = asset.name;
+    out.type = int(asset.type);
+    out.subType = int(asset.subType);
+    out.icon = asset.icon;
+    out.color = asset.color.value_or(QString());
+    out.kindText = archivedAssetKindText(asset);
+    out.amount = archivedAssetAmountText(asset, masked);
+    out.restoring = m_restoring.contains(asset.id);
+    return out;
 }
 
 void ArchivedAssetsNotifier::rebuild()
 {
     const AmountMask mask = inputs().amountMask().value_or(AmountMask());
-    m_hiddenRows.clear();
-    m_settledRows.clear();
+    QList<ArchivedAssetRow> hiddenRows, settledRows;
     for (const db::Asset& a : m_archived) {
         const bool masked = m_hideAllAmounts || mask.hides(a.id);
-        (a.status == ledger::kAccountSettled ? m_settledRows : m_hiddenRows) << rowMap(a, masked);
+        (a.status == ledger::kAccountSettled ? settledRows : hiddenRows) << rowOf(a, masked);
     }
-    emit changed();
+    if (hiddenRows != m_hiddenRows || settledRows != m_settledRows) {
+        m_hiddenRows = std::move(hiddenRows);
+        m_settledRows = std::move(settledRows);
+        emit rowsChanged();
+    }
 }
 
 bool ArchivedAssetsNotifier::isLoan(int id) const

@@ -7,12 +7,14 @@
 // it showed has left.
 #pragma once
 
+#include "domain/ledger/account_codes.h"
 #include "features/framework/async_action.h"
 #include "features/framework/screen_inputs.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QSet>
-#include <QVariantList>
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
 namespace zm::account {
@@ -25,16 +27,49 @@ QString archivedAssetAmountText(const db::Asset& asset, bool masked);
 // currency when one is stored.
 QString archivedAssetKindText(const db::Asset& asset);
 
+// One archived account of the sheet.
+class ArchivedAssetRow {
+    Q_GADGET
+    QML_VALUE_TYPE(archivedAssetRow)
+    Q_PROPERTY(int id MEMBER id CONSTANT)
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(int type MEMBER type CONSTANT)
+    Q_PROPERTY(int subType MEMBER subType CONSTANT)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+    Q_PROPERTY(QString color MEMBER color CONSTANT)
+    Q_PROPERTY(QString kindText MEMBER kindText CONSTANT)
+    Q_PROPERTY(QString amount MEMBER amount CONSTANT)
+    // Its restore runs.
+    Q_PROPERTY(bool restoring MEMBER restoring CONSTANT)
+
+public:
+    int id = 0;
+    QString name;
+    int type = 0, subType = -1;
+    QString icon, color, kindText, amount;
+    bool restoring = false;
+
+    friend bool operator==(const ArchivedAssetRow&, const ArchivedAssetRow&) = default;
+};
+
+struct ArchivedAssetRowList {
+    Q_GADGET
+    QML_FOREIGN(QList<zm::account::ArchivedAssetRow>)
+    QML_ANONYMOUS
+    QML_SEQUENTIAL_CONTAINER(zm::account::ArchivedAssetRow)
+};
+
 class ArchivedAssetsNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(bool hideAllAmounts READ hideAllAmounts WRITE setHideAllAmounts NOTIFY changed)
-    Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY changed)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(QString error READ error NOTIFY changed)
-    Q_PROPERTY(QVariantList hiddenRows READ hiddenRows NOTIFY changed)
-    Q_PROPERTY(QVariantList settledRows READ settledRows NOTIFY changed)
+    Q_PROPERTY(bool hideAllAmounts READ hideAllAmounts WRITE setHideAllAmounts NOTIFY hideAllAmountsChanged)
+    // The AccountStatus code of the tab: hidden or settled.
+    Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY tabChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY statusChanged)
+    Q_PROPERTY(QString error READ error NOTIFY statusChanged)
+    Q_PROPERTY(QList<zm::account::ArchivedAssetRow> hiddenRows READ hiddenRows NOTIFY rowsChanged)
+    Q_PROPERTY(QList<zm::account::ArchivedAssetRow> settledRows READ settledRows NOTIFY rowsChanged)
 
 public:
     explicit ArchivedAssetsNotifier(QObject* parent = nullptr);
@@ -46,8 +81,8 @@ public:
     void setTab(int tab);
     bool loading() const { return m_loading; }
     QString error() const { return m_error; }
-    QVariantList hiddenRows() const { return m_hiddenRows; }
-    QVariantList settledRows() const { return m_settledRows; }
+    QList<ArchivedAssetRow> hiddenRows() const { return m_hiddenRows; }
+    QList<ArchivedAssetRow> settledRows() const { return m_settledRows; }
 
     Q_INVOKABLE void restore(int id);
     // True when the account is a loan (its detail is the loan's).
@@ -55,7 +90,10 @@ public:
     QCoro::Task<bool> restoreAsync(qint64 id);
 
 signals:
-    void changed();
+    void hideAllAmountsChanged();
+    void tabChanged();
+    void statusChanged();
+    void rowsChanged();
     void message(const QString& text);
     void closeRequested();
 
@@ -63,19 +101,19 @@ private:
     void followInputs() override;
     void inputsChanged() override;
     void rebuild();
-    QVariantMap rowMap(const db::Asset& asset, bool masked) const;
+    ArchivedAssetRow rowOf(const db::Asset& asset, bool masked) const;
 
     bool m_hideAllAmounts = false;
-    int m_tab = 1;
+    int m_tab = int(ledger::kAccountHidden);
     bool m_tabDecided = false;
     bool m_shownArchived = false;
     bool m_loading = true;
     QString m_error;
     std::vector<db::Asset> m_archived;
     QSet<qint64> m_restoring;
-    QVariantList m_hiddenRows;
-    QVariantList m_settledRows;
-    fw::AsyncAction m_action{[this] { emit changed(); }};
+    QList<ArchivedAssetRow> m_hiddenRows;
+    QList<ArchivedAssetRow> m_settledRows;
+    fw::AsyncAction m_action;
 };
 
 } // namespace zm::account

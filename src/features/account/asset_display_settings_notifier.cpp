@@ -27,7 +27,35 @@ void AssetDisplaySettingsNotifier::setList(AssetListNotifier* list)
     if (m_list == list)
         return;
     m_list = list;
-    emit changed();
+    emit listChanged();
+}
+
+AssetDisplaySettingsNotifier::Switches AssetDisplaySettingsNotifier::switches() const
+{
+    Switches out;
+    out.globalHidden = globalHidden();
+    out.bannerOn = bannerOn();
+    out.collapseZero = collapseZero();
+    out.hideHeader = hideHeader();
+    out.showReset = showReset();
+    out.resetLabel = resetLabel();
+    return out;
+}
+
+void AssetDisplaySettingsNotifier::noteSwitches()
+{
+    if (Switches now = switches(); now != m_switches) {
+        m_switches = std::move(now);
+        emit switchesChanged();
+    }
+}
+
+void AssetDisplaySettingsNotifier::setError(const QString& error)
+{
+    if (error == m_error)
+        return;
+    m_error = error;
+    emit errorChanged();
 }
 
 AssetListDisplayPrefs AssetDisplaySettingsNotifier::prefs() const
@@ -50,6 +78,7 @@ void AssetDisplaySettingsNotifier::setQuery(const QString& query)
     if (m_query == query)
         return;
     m_query = query;
+    emit queryChanged();
     rebuild();
 }
 
@@ -80,39 +109,49 @@ void AssetDisplaySettingsNotifier::rebuild()
 {
     const AssetListDisplayPrefs p = prefs();
     const QString needle = m_query.trimmed().toLower();
-    m_groups.clear();
+    QList<AssetMaskGroup> groups;
     for (const QString& key : p.groupOrder()) {
-        QVariantList rows;
+        QList<AssetMaskRow> rows;
         for (const db::Asset& a : m_active) {
             const QString k = a.type == ledger::kCreditAccountType ? QStringLiteral("credit")
                 : a.type == ledger::kLoanAccountType               ? QStringLiteral("debts")
                                                                    : QStringLiteral("normal");
             if (k != key || (!needle.isEmpty() && !a.name.toLower().contains(needle)))
                 continue;
-            rows << QVariantMap{{QStringLiteral("id"), a.id},
-                                {QStringLiteral("name"), a.name},
-                                {QStringLiteral("type"), a.type},
-                                {QStringLiteral("subType"), a.subType},
-                                {QStringLiteral("icon"), a.icon},
-                                {QStringLiteral("color"), a.color.value_or(QString())},
-                                {QStringLiteral("hidden"), p.hiddenAmountAssetIds().contains(a.id)}};
+            AssetMaskRow row;
+            row.id = int(a.id);
+            row.name = a.name;
+            row.type = int(a.type);
+            row.subType = int(a.subType);
+            row.icon = a.icon;
+            row.color = a.color.value_or(QString());
+            row.hidden = p.hiddenAmountAssetIds().contains(a.id);
+            rows << row;
         }
         if (rows.isEmpty())
             continue;
         const QString title = key == QLatin1String("credit") ? QStringLiteral("信用账户")
             : key == QLatin1String("debts")                  ? QStringLiteral("借入 / 借出")
                                                              : QStringLiteral("资金账户");
-        m_groups << QVariantMap{{QStringLiteral("key"), key},
-                                {QStringLiteral("title"), QStringLiteral("%1（%2）").arg(title).arg(rows.size())},
-                                {QStringLiteral("rows"), rows}};
+        AssetMaskGroup group;
+        group.key = key;
+        group.title = QStringLiteral("%1（%2）").arg(title).arg(rows.size());
+        group.rows = rows;
+        groups << group;
     }
-    emit changed();
+    noteSwitches();
+    if (groups != m_groups || hasAccounts() != m_shownHasAccounts || showSearch() != m_shownSearch) {
+        m_groups = std::move(groups);
+        m_shownHasAccounts = hasAccounts();
+        m_shownSearch = showSearch();
+        emit groupsChanged();
+    }
 }
 
 QCoro::Task<bool> AssetDisplaySettingsNotifier::apply(AssetListDisplayPrefs prefs)
 {
     m_optimisticPrefs = prefs;
-    m_error.clear();
+    setError(QString());
     rebuild();
     QPointer<AssetListNotifier> list = m_list;
     DatabasePtr database = inputs().database();
@@ -131,7 +170,7 @@ QCoro::Task<bool> AssetDisplaySettingsNotifier::apply(AssetListDisplayPrefs pref
         // The list has reported its own failure already; the panel shows the
         // stored state again and the message in place.
         m_optimisticPrefs.reset();
-        m_error = list && !list->lastFailure().isEmpty() ? list->lastFailure() : failureMessageOf(e);
+        setError(list && !list->lastFailure().isEmpty() ? list->lastFailure() : failureMessageOf(e));
         rebuild();
     };
     const bool ok = co_await m_action.launch(std::move(body), std::move(failed));
@@ -161,8 +200,8 @@ void AssetDisplaySettingsNotifier::setBanner(bool on) { setBannerAsync(on); }
 QCoro::Task<bool> AssetDisplaySettingsNotifier::setBannerAsync(bool on)
 {
     m_optimisticBanner = on;
-    m_error.clear();
-    emit changed();
+    setError(QString());
+    noteSwitches();
     QPointer<fw::ProviderContainer> c = container();
     std::function<QCoro::Task<>()> body = [this, c, on]() -> QCoro::Task<> {
         if (!c)
@@ -177,8 +216,8 @@ QCoro::Task<bool> AssetDisplaySettingsNotifier::setBannerAsync(bool on)
     };
     fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) {
         m_optimisticBanner.reset();
-        m_error = failureMessageOf(e);
-        emit changed();
+        setError(failureMessageOf(e));
+        noteSwitches();
     };
     const bool ok = co_await m_action.launch(std::move(body), std::move(failed));
     co_return ok;

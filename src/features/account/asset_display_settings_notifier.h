@@ -16,8 +16,9 @@
 #include "features/framework/screen_inputs.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QPointer>
-#include <QVariantList>
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
 namespace zm::account {
@@ -27,22 +28,75 @@ namespace zm::account {
 // when N is 0.
 QString showAllAmountsLabel(const AssetListDisplayPrefs& prefs, const QList<qint64>& activeIds);
 
+// One account of the panel's per-account masks.
+class AssetMaskRow {
+    Q_GADGET
+    QML_VALUE_TYPE(assetMaskRow)
+    Q_PROPERTY(int id MEMBER id CONSTANT)
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(int type MEMBER type CONSTANT)
+    Q_PROPERTY(int subType MEMBER subType CONSTANT)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+    Q_PROPERTY(QString color MEMBER color CONSTANT)
+    Q_PROPERTY(bool hidden MEMBER hidden CONSTANT)
+
+public:
+    int id = 0;
+    QString name;
+    int type = 0, subType = -1;
+    QString icon, color;
+    bool hidden = false;
+
+    friend bool operator==(const AssetMaskRow&, const AssetMaskRow&) = default;
+};
+
+struct AssetMaskRowList {
+    Q_GADGET
+    QML_FOREIGN(QList<zm::account::AssetMaskRow>)
+    QML_ANONYMOUS
+    QML_SEQUENTIAL_CONTAINER(zm::account::AssetMaskRow)
+};
+
+// A group of the panel's accounts: "资金账户（3）" and its rows.
+class AssetMaskGroup {
+    Q_GADGET
+    QML_VALUE_TYPE(assetMaskGroup)
+    Q_PROPERTY(QString key MEMBER key CONSTANT)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QList<zm::account::AssetMaskRow> rows MEMBER rows CONSTANT)
+
+public:
+    QString key, title;
+    QList<AssetMaskRow> rows;
+
+    friend bool operator==(const AssetMaskGroup&, const AssetMaskGroup&) = default;
+};
+
+struct AssetMaskGroupList {
+    Q_GADGET
+    QML_FOREIGN(QList<zm::account::AssetMaskGroup>)
+    QML_ANONYMOUS
+    QML_SEQUENTIAL_CONTAINER(zm::account::AssetMaskGroup)
+};
+
 class AssetDisplaySettingsNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(AssetListNotifier* list READ list WRITE setList NOTIFY changed)
-    Q_PROPERTY(bool globalHidden READ globalHidden NOTIFY changed)
-    Q_PROPERTY(bool bannerOn READ bannerOn NOTIFY changed)
-    Q_PROPERTY(bool collapseZero READ collapseZero NOTIFY changed)
-    Q_PROPERTY(bool hideHeader READ hideHeader NOTIFY changed)
-    Q_PROPERTY(bool hasAccounts READ hasAccounts NOTIFY changed)
-    Q_PROPERTY(bool showReset READ showReset NOTIFY changed)
-    Q_PROPERTY(QString resetLabel READ resetLabel NOTIFY changed)
-    Q_PROPERTY(bool showSearch READ showSearch NOTIFY changed)
-    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
-    Q_PROPERTY(QVariantList groups READ groups NOTIFY changed)
-    Q_PROPERTY(QString error READ error NOTIFY changed)
+    Q_PROPERTY(AssetListNotifier* list READ list WRITE setList NOTIFY listChanged)
+    // The switches and the reset button.
+    Q_PROPERTY(bool globalHidden READ globalHidden NOTIFY switchesChanged)
+    Q_PROPERTY(bool bannerOn READ bannerOn NOTIFY switchesChanged)
+    Q_PROPERTY(bool collapseZero READ collapseZero NOTIFY switchesChanged)
+    Q_PROPERTY(bool hideHeader READ hideHeader NOTIFY switchesChanged)
+    Q_PROPERTY(bool showReset READ showReset NOTIFY switchesChanged)
+    Q_PROPERTY(QString resetLabel READ resetLabel NOTIFY switchesChanged)
+    // The accounts and their search.
+    Q_PROPERTY(bool hasAccounts READ hasAccounts NOTIFY groupsChanged)
+    Q_PROPERTY(bool showSearch READ showSearch NOTIFY groupsChanged)
+    Q_PROPERTY(QList<zm::account::AssetMaskGroup> groups READ groups NOTIFY groupsChanged)
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
 
 public:
     explicit AssetDisplaySettingsNotifier(QObject* parent = nullptr);
@@ -60,7 +114,7 @@ public:
     bool showSearch() const { return m_active.size() > 8; }
     QString query() const { return m_query; }
     void setQuery(const QString& query);
-    QVariantList groups() const { return m_groups; }
+    QList<AssetMaskGroup> groups() const { return m_groups; }
     QString error() const { return m_error; }
 
     Q_INVOKABLE void setBanner(bool on);
@@ -73,13 +127,26 @@ public:
     QCoro::Task<bool> setBannerAsync(bool on);
 
 signals:
-    void changed();
+    void listChanged();
+    void switchesChanged();
+    void groupsChanged();
+    void queryChanged();
+    void errorChanged();
 
 private:
     AssetListDisplayPrefs prefs() const;
     void followInputs() override;
     void inputsChanged() override;
     void rebuild();
+    void setError(const QString& error);
+    // What the switch group shows, to tell when it changed.
+    struct Switches {
+        bool globalHidden = false, bannerOn = false, collapseZero = false, hideHeader = false, showReset = false;
+        QString resetLabel;
+        bool operator==(const Switches&) const = default;
+    };
+    Switches switches() const;
+    void noteSwitches();
 
     QPointer<AssetListNotifier> m_list;
     settings::AppSettings m_settings;
@@ -88,9 +155,11 @@ private:
     std::optional<bool> m_optimisticBanner;
     std::vector<db::Asset> m_active;
     QString m_query;
-    QVariantList m_groups;
+    QList<AssetMaskGroup> m_groups;
+    bool m_shownHasAccounts = false, m_shownSearch = false;
+    Switches m_switches;
     QString m_error;
-    fw::AsyncAction m_action{[this] { emit changed(); }};
+    fw::AsyncAction m_action;
 };
 
 } // namespace zm::account

@@ -14,6 +14,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 #include <stdexcept>
 
 namespace zm::account {
@@ -94,6 +95,7 @@ void AssetListNotifier::setManagerMode(bool on)
     if (m_managerMode == on)
         return;
     m_managerMode = on;
+    emit managerModeChanged();
     rebuild();
 }
 
@@ -102,6 +104,7 @@ void AssetListNotifier::setTwoPane(bool on)
     if (m_twoPane == on)
         return;
     m_twoPane = on;
+    emit twoPaneChanged();
     rebuild();
 }
 
@@ -139,8 +142,13 @@ void AssetListNotifier::followCardSummaries()
 void AssetListNotifier::inputsChanged()
 {
     const auto assets = inputs().valueOf(bookAssetsProvider);
-    m_error = inputs().errorMessage();
-    m_loading = !assets && m_error.isEmpty();
+    const QString error = inputs().errorMessage();
+    const bool loading = !assets && error.isEmpty();
+    if (error != m_error || loading != m_loading) {
+        m_error = error;
+        m_loading = loading;
+        emit statusChanged();
+    }
     if (assets)
         m_bookAssets = *assets;
     if (auto s = inputs().settings())
@@ -227,20 +235,18 @@ QString AssetListNotifier::subtotalOf(const std::vector<db::Asset>& accounts, co
                                     m_rates);
 }
 
-QVariantMap AssetListNotifier::buildHeader(const AssetListDisplayPrefs& prefs) const
+AssetsHeader AssetListNotifier::buildHeader(const AssetListDisplayPrefs& prefs) const
 {
-    const bool masked = shouldMaskAssetOverviewSummary(overviewAccountsOf(m_bookAssets), m_shownMask.hiddenAccountIds,
-                                                       m_shownMask.hideAll, prefs.hideOverviewHeader());
-    QVariantMap out{{QStringLiteral("masked"), masked}};
-    const auto text = [&](const BigInt& v) { return !m_overview ? QString() : ui::amountText(v, masked); };
-    out.insert(QStringLiteral("net"), text(m_overview ? m_overview->netAsset() : BigInt(0)));
-    out.insert(QStringLiteral("assets"), text(m_overview ? m_overview->assetSumMinor : BigInt(0)));
-    out.insert(QStringLiteral("liabilities"), text(m_overview ? m_overview->liabilitySumMinor : BigInt(0)));
-    QString missing;
+    AssetsHeader out;
+    out.masked = shouldMaskAssetOverviewSummary(overviewAccountsOf(m_bookAssets), m_shownMask.hiddenAccountIds,
+                                                m_shownMask.hideAll, prefs.hideOverviewHeader());
+    const auto text = [&](const BigInt& v) { return !m_overview ? QString() : ui::amountText(v, out.masked); };
+    out.net = text(m_overview ? m_overview->netAsset() : BigInt(0));
+    out.assets = text(m_overview ? m_overview->assetSumMinor : BigInt(0));
+    out.liabilities = text(m_overview ? m_overview->liabilitySumMinor : BigInt(0));
     if (m_overview && !m_overview->missingRateCurrencies.isEmpty())
-        missing = QStringLiteral("缺少汇率：") + m_overview->missingRateCurrencies.join(QStringLiteral("、"))
+        out.missingRates = QStringLiteral("缺少汇率：") + m_overview->missingRateCurrencies.join(QStringLiteral("、"))
             + QStringLiteral("（暂按 1:1 计算）");
-    out.insert(QStringLiteral("missingRates"), missing);
     return out;
 }
 
@@ -261,8 +267,8 @@ QSet<qint64> AssetListNotifier::sharedPoolMaskedIds(const AssetListDisplayPrefs&
     return propagateSharedCreditPoolMaskedAssetIds(cards, m_shownMask.hiddenAccountIds);
 }
 
-QVariantMap AssetListNotifier::rowMap(const db::Asset& asset, const AssetListDisplayPrefs& prefs, bool debtSection,
-                                      bool creditBadge, const QSet<qint64>& poolMasked) const
+AssetsRow AssetListNotifier::rowOf(const db::Asset& asset, const AssetListDisplayPrefs& prefs, bool debtSection,
+                                   bool creditBadge, const QSet<qint64>& poolMasked) const
 {
     const bool loan = debtSection || asset.type == ledger::kLoanAccountType;
     const bool individuallyHidden = m_shownMask.hiddenAccountIds.contains(asset.id);
@@ -277,30 +283,30 @@ QVariantMap AssetListNotifier::rowMap(const db::Asset& asset, const AssetListDis
     QString rest = sub.text;
     if (!sub.dueText.isEmpty())
         rest = sub.text.mid(sub.dueText.size() + (sub.text.size() > sub.dueText.size() ? 3 : 0));
-    return QVariantMap{
-        {QStringLiteral("id"), asset.id},
-        {QStringLiteral("name"), asset.name},
-        {QStringLiteral("type"), asset.type},
-        {QStringLiteral("subType"), asset.subType},
-        {QStringLiteral("icon"), asset.icon},
-        {QStringLiteral("color"), asset.color.value_or(QString())},
-        {QStringLiteral("subtitle"), sub.text},
-        {QStringLiteral("dueText"), sub.dueText},
-        {QStringLiteral("dueOverdue"), sub.dueOverdue},
-        {QStringLiteral("subtitleRest"), rest},
-        {QStringLiteral("amount"), amount.amount},
-        {QStringLiteral("pending"), amount.pending},
-        {QStringLiteral("pendingAlert"), amount.pendingAlert},
-        {QStringLiteral("quiet"), amount.quiet},
-        {QStringLiteral("loan"), loan},
-        {QStringLiteral("hidden"), individuallyHidden},
-        {QStringLiteral("creditBadge"), creditBadge && asset.type == ledger::kCreditAccountType},
-        {QStringLiteral("selected"), m_twoPane && !loan && m_shownSelected == asset.id},
-    };
+    AssetsRow out;
+    out.id = int(asset.id);
+    out.name = asset.name;
+    out.type = int(asset.type);
+    out.subType = int(asset.subType);
+    out.icon = asset.icon;
+    out.color = asset.color.value_or(QString());
+    out.subtitle = sub.text;
+    out.dueText = sub.dueText;
+    out.dueOverdue = sub.dueOverdue;
+    out.subtitleRest = rest;
+    out.amount = amount.amount;
+    out.pending = amount.pending;
+    out.pendingAlert = amount.pendingAlert;
+    out.quiet = amount.quiet;
+    out.loan = loan;
+    out.hidden = individuallyHidden;
+    out.creditBadge = creditBadge && asset.type == ledger::kCreditAccountType;
+    out.selected = m_twoPane && !loan && m_shownSelected == asset.id;
+    return out;
 }
 
-QVariantMap AssetListNotifier::buildSection(const Group& group, const AssetListDisplayPrefs& prefs, bool collapsible,
-                                            bool debtSection, bool creditBadge, const QString& subtitle)
+AssetsSection AssetListNotifier::buildSection(const Group& group, const AssetListDisplayPrefs& prefs, bool collapsible,
+                                              bool debtSection, bool creditBadge, const QString& subtitle)
 {
     const bool collapsed = collapsible && prefs.isGroupCollapsed(group.key);
     const bool folding = collapsible && !collapsed && !hideAll() && prefs.collapseZeroBalanceAssets();
@@ -316,24 +322,23 @@ QVariantMap AssetListNotifier::buildSection(const Group& group, const AssetListD
     const bool expanded = m_expandedZeroGroups.contains(group.key);
     const std::vector<db::Asset>& rows = foldActive && !expanded ? shown : group.accounts;
     const QSet<qint64> pool = sharedPoolMaskedIds(prefs);
-    QVariantList rowMaps;
-    for (const db::Asset& a : rows)
-        rowMaps << rowMap(a, prefs, debtSection, creditBadge, pool);
+    AssetsSection out;
+    for (const db::Asset& a : rows) {
+        out.rows << rowOf(a, prefs, debtSection, creditBadge, pool);
+        out.rowIds << int(a.id);
+    }
     m_shownIds.insert(group.key, assetIdsOf(rows));
     m_groupIds.insert(group.key, assetIdsOf(group.accounts));
-    QString foldText;
     if (foldActive)
-        foldText = expanded ? QStringLiteral("收起零额账户") : QStringLiteral("已折叠 %1 个零额账户").arg(folded);
-    return QVariantMap{{QStringLiteral("key"), group.key},
-                       {QStringLiteral("rowIds"), QVariant::fromValue(assetIdsOf(rows))},
-                       {QStringLiteral("title"), group.title},
-                       {QStringLiteral("subtitle"), subtitle},
-                       {QStringLiteral("collapsible"), collapsible},
-                       {QStringLiteral("collapsed"), collapsed},
-                       {QStringLiteral("count"), int(group.accounts.size())},
-                       {QStringLiteral("subtotal"), collapsible ? subtotalOf(group.accounts, prefs) : QString()},
-                       {QStringLiteral("rows"), rowMaps},
-                       {QStringLiteral("foldText"), foldText}};
+        out.foldText = expanded ? QStringLiteral("收起零额账户") : QStringLiteral("已折叠 %1 个零额账户").arg(folded);
+    out.key = group.key;
+    out.title = group.title;
+    out.subtitle = subtitle;
+    out.collapsible = collapsible;
+    out.collapsed = collapsed;
+    out.count = int(group.accounts.size());
+    out.subtotal = collapsible ? subtotalOf(group.accounts, prefs) : QString();
+    return out;
 }
 
 std::optional<qint64> AssetListNotifier::pickSelected(const std::vector<Group>& groups,
@@ -383,6 +388,11 @@ void AssetListNotifier::rebuild()
         }
         return nullptr;
     };
+    const int wasActive = m_activeCount, wasArchived = m_archivedCount;
+    const bool wasEmpty = m_listEmpty, wasReordering = m_groupReorderShown;
+    const QList<AssetsSection> wasSections = std::exchange(m_sections, {});
+    const QList<AssetsGroupCard> wasCards = std::exchange(m_groupCards, {});
+    const std::optional<qint64> wasSelected = m_shownSelected;
     m_activeCount = 0;
     m_archivedCount = 0;
     for (const db::Asset& a : m_bookAssets)
@@ -391,10 +401,13 @@ void AssetListNotifier::rebuild()
     if (m_groupReorderMode && (m_listEmpty || m_managerMode))
         m_groupReorderMode = false;
     m_groupReorderShown = m_groupReorderMode;
-    m_header = buildHeader(prefs);
+    AssetsHeader header = buildHeader(prefs);
+    if (header != m_header || hideAll() != m_headerHideAll) {
+        m_header = std::move(header);
+        m_headerHideAll = hideAll();
+        emit headerChanged();
+    }
     m_shownSelected = m_twoPane ? pickSelected(groups, prefs) : std::nullopt;
-    m_sections.clear();
-    m_groupCards.clear();
     m_visibleKeys.clear();
     m_shownIds.clear();
     m_groupIds.clear();
@@ -411,23 +424,30 @@ void AssetListNotifier::rebuild()
             if (!g || g->accounts.empty())
                 continue;
             m_visibleKeys << key;
-            if (m_groupReorderShown)
-                m_groupCards << QVariantMap{{QStringLiteral("key"), key},
-                                            {QStringLiteral("title"), g->title},
-                                            {QStringLiteral("count"), int(g->accounts.size())},
-                                            {QStringLiteral("subtotal"), subtotalOf(g->accounts, prefs)}};
-            else
+            if (m_groupReorderShown) {
+                AssetsGroupCard card;
+                card.key = key;
+                card.title = g->title;
+                card.count = int(g->accounts.size());
+                card.subtotal = subtotalOf(g->accounts, prefs);
+                m_groupCards << card;
+            } else {
                 m_sections << buildSection(*g, prefs, true, key == kDebtsKey, false, QString());
+            }
         }
     }
-    emit changed();
+    if (m_sections != wasSections || m_groupCards != wasCards || m_activeCount != wasActive
+        || m_archivedCount != wasArchived || m_listEmpty != wasEmpty || m_groupReorderShown != wasReordering)
+        emit listChanged();
+    if (m_shownSelected != wasSelected)
+        emit selectionChanged();
 }
 
 QStringList AssetListNotifier::sectionKeys() const
 {
     QStringList keys;
-    for (const QVariant& s : m_sections)
-        keys << s.toMap().value(QStringLiteral("key")).toString();
+    for (const AssetsSection& s : m_sections)
+        keys << s.key;
     return keys;
 }
 

@@ -21,8 +21,9 @@
 
 #include <QCoro/QCoroTask>
 #include <QHash>
+#include <QList>
 #include <QSet>
-#include <QVariantList>
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -32,24 +33,156 @@ namespace zm::account {
 // The row inputs of one account as the list and its sheets read them.
 AccountListRow accountListRowOf(const db::Asset& asset);
 
+// The list's header figures: texts empty while the overview loads, "***"
+// when masked.
+class AssetsHeader {
+    Q_GADGET
+    QML_VALUE_TYPE(assetsHeader)
+    Q_PROPERTY(QString net MEMBER net CONSTANT)
+    Q_PROPERTY(QString assets MEMBER assets CONSTANT)
+    Q_PROPERTY(QString liabilities MEMBER liabilities CONSTANT)
+    Q_PROPERTY(bool masked MEMBER masked CONSTANT)
+    // "缺少汇率：…（暂按 1:1 计算）", empty when every rate is known.
+    Q_PROPERTY(QString missingRates MEMBER missingRates CONSTANT)
+
+public:
+    QString net, assets, liabilities;
+    bool masked = false;
+    QString missingRates;
+
+    friend bool operator==(const AssetsHeader&, const AssetsHeader&) = default;
+};
+
+// One shown account of a group.
+class AssetsRow {
+    Q_GADGET
+    QML_VALUE_TYPE(assetsRow)
+    Q_PROPERTY(int id MEMBER id CONSTANT)
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(int type MEMBER type CONSTANT)
+    Q_PROPERTY(int subType MEMBER subType CONSTANT)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+    Q_PROPERTY(QString color MEMBER color CONSTANT)
+    Q_PROPERTY(QString subtitle MEMBER subtitle CONSTANT)
+    // A card's leading due piece, and the subtitle after it.
+    Q_PROPERTY(QString dueText MEMBER dueText CONSTANT)
+    Q_PROPERTY(bool dueOverdue MEMBER dueOverdue CONSTANT)
+    Q_PROPERTY(QString subtitleRest MEMBER subtitleRest CONSTANT)
+    Q_PROPERTY(QString amount MEMBER amount CONSTANT)
+    Q_PROPERTY(QString pending MEMBER pending CONSTANT)
+    Q_PROPERTY(bool pendingAlert MEMBER pendingAlert CONSTANT)
+    Q_PROPERTY(bool quiet MEMBER quiet CONSTANT)
+    Q_PROPERTY(bool loan MEMBER loan CONSTANT)
+    // Hidden by the display preferences (the row menu's toggle).
+    Q_PROPERTY(bool hidden MEMBER hidden CONSTANT)
+    Q_PROPERTY(bool creditBadge MEMBER creditBadge CONSTANT)
+    Q_PROPERTY(bool selected MEMBER selected CONSTANT)
+
+public:
+    int id = 0;
+    QString name;
+    int type = 0;
+    int subType = -1;
+    QString icon, color, subtitle, dueText;
+    bool dueOverdue = false;
+    QString subtitleRest, amount, pending;
+    bool pendingAlert = false, quiet = false, loan = false, hidden = false, creditBadge = false, selected = false;
+
+    friend bool operator==(const AssetsRow&, const AssetsRow&) = default;
+};
+
+struct AssetsRowList {
+    Q_GADGET
+    QML_FOREIGN(QList<zm::account::AssetsRow>)
+    QML_ANONYMOUS
+    QML_SEQUENTIAL_CONTAINER(zm::account::AssetsRow)
+};
+
+// One group as a card: "normal", "credit", "debts"; in manager mode
+// "spendable" and "debts".
+class AssetsSection {
+    Q_GADGET
+    QML_VALUE_TYPE(assetsSection)
+    Q_PROPERTY(QString key MEMBER key CONSTANT)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QString subtitle MEMBER subtitle CONSTANT)
+    Q_PROPERTY(bool collapsible MEMBER collapsible CONSTANT)
+    Q_PROPERTY(bool collapsed MEMBER collapsed CONSTANT)
+    // Accounts in the group, folded ones included.
+    Q_PROPERTY(int count MEMBER count CONSTANT)
+    Q_PROPERTY(QString subtotal MEMBER subtotal CONSTANT)
+    Q_PROPERTY(QList<zm::account::AssetsRow> rows MEMBER rows CONSTANT)
+    // The ids of `rows`, in their order.
+    Q_PROPERTY(QList<int> rowIds MEMBER rowIds CONSTANT)
+    // "已折叠 N 个零额账户" / "收起零额账户", empty when nothing folds.
+    Q_PROPERTY(QString foldText MEMBER foldText CONSTANT)
+
+public:
+    QString key, title, subtitle;
+    bool collapsible = false, collapsed = false;
+    int count = 0;
+    QString subtotal;
+    QList<AssetsRow> rows;
+    QList<int> rowIds;
+    QString foldText;
+
+    friend bool operator==(const AssetsSection&, const AssetsSection&) = default;
+};
+
+struct AssetsSectionList {
+    Q_GADGET
+    QML_FOREIGN(QList<zm::account::AssetsSection>)
+    QML_ANONYMOUS
+    QML_SEQUENTIAL_CONTAINER(zm::account::AssetsSection)
+};
+
+// One card of the group-order mode.
+class AssetsGroupCard {
+    Q_GADGET
+    QML_VALUE_TYPE(assetsGroupCard)
+    Q_PROPERTY(QString key MEMBER key CONSTANT)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(int count MEMBER count CONSTANT)
+    Q_PROPERTY(QString subtotal MEMBER subtotal CONSTANT)
+
+public:
+    QString key, title;
+    int count = 0;
+    QString subtotal;
+
+    friend bool operator==(const AssetsGroupCard&, const AssetsGroupCard&) = default;
+};
+
+struct AssetsGroupCardList {
+    Q_GADGET
+    QML_FOREIGN(QList<zm::account::AssetsGroupCard>)
+    QML_ANONYMOUS
+    QML_SEQUENTIAL_CONTAINER(zm::account::AssetsGroupCard)
+};
+
 class AssetListNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(bool managerMode READ managerMode WRITE setManagerMode NOTIFY changed)
-    Q_PROPERTY(bool twoPane READ twoPane WRITE setTwoPane NOTIFY changed)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(QString error READ error NOTIFY changed)
-    Q_PROPERTY(bool hideAll READ hideAll NOTIFY changed)
-    Q_PROPERTY(QVariantMap header READ header NOTIFY changed)
-    Q_PROPERTY(bool listEmpty READ listEmpty NOTIFY changed)
-    Q_PROPERTY(QVariantList sections READ sections NOTIFY changed)
-    Q_PROPERTY(QStringList sectionKeys READ sectionKeys NOTIFY changed)
-    Q_PROPERTY(bool groupReorderMode READ groupReorderMode NOTIFY changed)
-    Q_PROPERTY(QVariantList groupCards READ groupCards NOTIFY changed)
-    Q_PROPERTY(int archivedCount READ archivedCount NOTIFY changed)
-    Q_PROPERTY(int selectedId READ selectedId NOTIFY changed)
-    Q_PROPERTY(int activeCount READ activeCount NOTIFY changed)
+    // The page's mode, set by QML.
+    Q_PROPERTY(bool managerMode READ managerMode WRITE setManagerMode NOTIFY managerModeChanged)
+    Q_PROPERTY(bool twoPane READ twoPane WRITE setTwoPane NOTIFY twoPaneChanged)
+    // Loading and the load error.
+    Q_PROPERTY(bool loading READ loading NOTIFY statusChanged)
+    Q_PROPERTY(QString error READ error NOTIFY statusChanged)
+    // The header and the mask it shows.
+    Q_PROPERTY(bool hideAll READ hideAll NOTIFY headerChanged)
+    Q_PROPERTY(zm::account::AssetsHeader header READ header NOTIFY headerChanged)
+    // The groups and their counts.
+    Q_PROPERTY(bool listEmpty READ listEmpty NOTIFY listChanged)
+    Q_PROPERTY(QList<zm::account::AssetsSection> sections READ sections NOTIFY listChanged)
+    Q_PROPERTY(QStringList sectionKeys READ sectionKeys NOTIFY listChanged)
+    Q_PROPERTY(bool groupReorderMode READ groupReorderMode NOTIFY listChanged)
+    Q_PROPERTY(QList<zm::account::AssetsGroupCard> groupCards READ groupCards NOTIFY listChanged)
+    Q_PROPERTY(int archivedCount READ archivedCount NOTIFY listChanged)
+    Q_PROPERTY(int activeCount READ activeCount NOTIFY listChanged)
+    // The account of the right-hand pane.
+    Q_PROPERTY(int selectedId READ selectedId NOTIFY selectionChanged)
 
 public:
     explicit AssetListNotifier(QObject* parent = nullptr);
@@ -62,18 +195,15 @@ public:
     bool loading() const { return m_loading; }
     QString error() const { return m_error; }
     bool hideAll() const;
-    // {net, assets, liabilities, masked, missingRates}: texts empty while the
-    // overview loads; "***" when masked.
-    QVariantMap header() const { return m_header; }
+    AssetsHeader header() const { return m_header; }
     bool listEmpty() const { return m_listEmpty; }
-    // One map per section: key, title, subtitle, collapsible, collapsed,
-    // count, subtotal, rows (one map per shown row), rowIds, foldText.
-    QVariantList sections() const { return m_sections; }
+    // The shown groups in their order.
+    QList<AssetsSection> sections() const { return m_sections; }
     // The keys of `sections`: the delegates are keyed by them (and rows by
     // their ids), so a change of figures never rebuilds a row being dragged.
     QStringList sectionKeys() const;
     bool groupReorderMode() const { return m_groupReorderShown; }
-    QVariantList groupCards() const { return m_groupCards; }
+    QList<AssetsGroupCard> groupCards() const { return m_groupCards; }
     int archivedCount() const { return m_archivedCount; }
     // The account of the right-hand pane, -1 for none.
     int selectedId() const { return m_shownSelected ? int(*m_shownSelected) : -1; }
@@ -108,7 +238,12 @@ public:
     QCoro::Task<bool> toggleHideAllAsync();
 
 signals:
-    void changed();
+    void managerModeChanged();
+    void twoPaneChanged();
+    void statusChanged();
+    void headerChanged();
+    void listChanged();
+    void selectionChanged();
     void message(const QString& text);
 
 private:
@@ -124,11 +259,11 @@ private:
     void followCardSummaries();
     std::vector<Group> buildGroups() const;
     std::vector<db::Asset> withOptimisticOrder(const QString& key, std::vector<db::Asset> accounts) const;
-    QVariantMap buildHeader(const AssetListDisplayPrefs& prefs) const;
-    QVariantMap buildSection(const Group& group, const AssetListDisplayPrefs& prefs, bool collapsible, bool debtSection,
-                             bool creditBadge, const QString& subtitle);
-    QVariantMap rowMap(const db::Asset& asset, const AssetListDisplayPrefs& prefs, bool debtSection, bool creditBadge,
-                       const QSet<qint64>& poolMasked) const;
+    AssetsHeader buildHeader(const AssetListDisplayPrefs& prefs) const;
+    AssetsSection buildSection(const Group& group, const AssetListDisplayPrefs& prefs, bool collapsible,
+                               bool debtSection, bool creditBadge, const QString& subtitle);
+    AssetsRow rowOf(const db::Asset& asset, const AssetListDisplayPrefs& prefs, bool debtSection, bool creditBadge,
+                    const QSet<qint64>& poolMasked) const;
     QSet<qint64> sharedPoolMaskedIds(const AssetListDisplayPrefs& prefs) const;
     std::optional<CreditCardListSummary> summaryOf(const db::Asset& asset) const;
     bool isFoldedAway(const db::Asset& asset, const AssetListDisplayPrefs& prefs, bool debtSection) const;
@@ -163,14 +298,15 @@ private:
     QStringList m_visibleKeys;
     QHash<QString, QList<qint64>> m_shownIds;
     QHash<QString, QList<qint64>> m_groupIds;
-    QVariantMap m_header;
+    AssetsHeader m_header;
+    bool m_headerHideAll = false;
     bool m_listEmpty = true;
-    QVariantList m_sections;
-    QVariantList m_groupCards;
+    QList<AssetsSection> m_sections;
+    QList<AssetsGroupCard> m_groupCards;
     int m_archivedCount = 0;
     int m_activeCount = 0;
     QString m_lastFailure;
-    fw::AsyncAction m_action{[this] { emit changed(); }};
+    fw::AsyncAction m_action;
 };
 
 } // namespace zm::account

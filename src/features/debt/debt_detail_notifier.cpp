@@ -61,7 +61,7 @@ void DebtDetailNotifier::setDebtId(int id)
     if (m_debtId == id)
         return;
     m_debtId = id;
-    emit changed();
+    emit debtIdChanged();
 }
 
 void DebtDetailNotifier::setGrouped(bool grouped)
@@ -69,6 +69,7 @@ void DebtDetailNotifier::setGrouped(bool grouped)
     if (m_grouped == grouped)
         return;
     m_grouped = grouped;
+    emit groupedChanged();
     rebuild();
 }
 
@@ -82,11 +83,17 @@ void DebtDetailNotifier::followInputs()
 
 void DebtDetailNotifier::inputsChanged()
 {
-    m_error = inputs().errorMessage();
+    const QString error = inputs().errorMessage();
     const auto snapshot =
         container() ? container()->snapshot(debtDetailViewProvider(m_debtId), false) : fw::ProviderSnapshot();
-    m_loading = !snapshot.hasValue && m_error.isEmpty();
+    const bool loading = !snapshot.hasValue && error.isEmpty();
+    const bool wasMissing = missing();
     m_view = inputs().valueOf(debtDetailViewProvider(m_debtId)).value_or(std::nullopt);
+    if (error != m_error || loading != m_loading || wasMissing != (!loading && !m_view)) {
+        m_error = error;
+        m_loading = loading;
+        emit statusChanged();
+    }
     m_funding = inputs().valueOf(debtFundingAccountsProvider).value_or(std::vector<db::Asset>());
     m_books = inputs().valueOf(booksProvider).value_or(std::vector<db::AccountBook>());
     rebuild();
@@ -112,7 +119,7 @@ DebtDetailNotifier::RowContext DebtDetailNotifier::rowContext() const
     return context;
 }
 
-QVariantMap DebtDetailNotifier::recordMap(const db::LedgerRecord& r, const RowContext& context) const
+DebtRecordRow DebtDetailNotifier::recordRow(const db::LedgerRecord& r, const RowContext& context) const
 {
     const qint64 loanId = context.loanId;
     const QString& loan = context.loanCurrency;
@@ -145,46 +152,54 @@ QVariantMap DebtDetailNotifier::recordMap(const db::LedgerRecord& r, const RowCo
                 + QStringLiteral(" · 实扣 ") + prefix + ui::formatMinor(paid);
         }
     }
-    return QVariantMap{{QStringLiteral("id"), r.recordId},
-                       {QStringLiteral("label"), debtRecordTypeLabel(r.type, r.subType)},
-                       {QStringLiteral("subtitle"), parts.join(QStringLiteral(" · "))},
-                       {QStringLiteral("discountLine"), discountLine},
-                       {QStringLiteral("amount"), ui::amountText(amount, hidden)}};
+    DebtRecordRow out;
+    out.id = r.recordId;
+    out.label = debtRecordTypeLabel(r.type, r.subType);
+    out.subtitle = parts.join(QStringLiteral(" · "));
+    out.discountLine = discountLine;
+    out.amount = ui::amountText(amount, hidden);
+    return out;
 }
 
+// Rebuilds the summary and the rows; emits the signal of each that changed.
 void DebtDetailNotifier::rebuild()
 {
-    m_summary.clear();
+    DebtDetailSummary summary;
     if (m_view) {
         const db::Asset& a = m_view->asset;
         const DebtDetailMetrics& m = m_view->metrics;
         const bool borrowed = a.subType == ledger::kLoanSubTypeBorrowed;
         const bool hidden = inputs().amountMask().value_or(account::AmountMask()).hides(a.id);
-        QVariantList pills{borrowed ? QStringLiteral("借入（应付）") : QStringLiteral("借出（应收）")};
         QString dates;
         if (m.loanInfo.startDate > 0) {
             dates = QStringLiteral("借款日期：") + localDayText(m.loanInfo.startDate);
             if (m.loanInfo.endDate >= 1)
                 dates += QStringLiteral(" · 到期日期：") + localDayText(m.loanInfo.endDate);
         }
-        m_summary = QVariantMap{
-            {QStringLiteral("name"), a.name},
-            {QStringLiteral("borrowed"), borrowed},
-            {QStringLiteral("settled"), a.status == ledger::kAccountSettled},
-            {QStringLiteral("currency"), a.currency ? QVariant(*a.currency) : QVariant()},
-            {QStringLiteral("counted"), m.counted},
-            {QStringLiteral("remaining"), ui::amountText(m.remainingMinor, hidden)},
-            {QStringLiteral("progress"), ui::amountText(m.progressText, hidden)},
-            {QStringLiteral("permille"), hidden ? 0 : m.progressPermille},
-            {QStringLiteral("total"), ui::amountText(m.totalPrincipalMinor, hidden)},
-            {QStringLiteral("repaid"), ui::amountText(m.repaidMinor, hidden)},
-            {QStringLiteral("interest"), ui::amountText(m.totalInterestMinor, hidden)},
-            {QStringLiteral("dates"), dates},
-            {QStringLiteral("remark"), a.remark.value_or(QString())},
-        };
+        summary.valid = true;
+        summary.name = a.name;
+        summary.borrowed = borrowed;
+        summary.settled = a.status == ledger::kAccountSettled;
+        summary.currency = a.currency.value_or(QString());
+        summary.counted = m.counted;
+        summary.remaining = ui::amountText(m.remainingMinor, hidden);
+        summary.progress = ui::amountText(m.progressText, hidden);
+        summary.permille = hidden ? 0 : int(m.progressPermille);
+        summary.total = ui::amountText(m.totalPrincipalMinor, hidden);
+        summary.repaid = ui::amountText(m.repaidMinor, hidden);
+        summary.interest = ui::amountText(m.totalInterestMinor, hidden);
+        summary.dates = dates;
+        summary.remark = a.remark.value_or(QString());
     }
+    if (summary != m_summary) {
+        m_summary = std::move(summary);
+        emit summaryChanged();
+    }
+    const QList<DebtRecordRow> records = m_records;
+    const QList<DebtRecordGroup> groups = m_groups;
     rebuildRecords();
-    emit changed();
+    if (records != m_records || groups != m_groups)
+        emit recordsChanged();
 }
 
 void DebtDetailNotifier::rebuildRecords()
@@ -203,51 +218,51 @@ void DebtDetailNotifier::rebuildRecords()
     QHash<QString, MadeRow> made;
     made.reserve(qsizetype(m_view->records.size()));
     QHash<QString, int> groupIndex;
-    std::vector<std::pair<QString, QVariantList>> groups;
+    QList<DebtRecordGroup> groups;
     for (const db::LedgerRecord& r : std::as_const(m_view->records)) {
         const auto earlier = m_madeRows.constFind(r.recordId);
         const bool unchanged = earlier != m_madeRows.cend() && (earlier->record == &r || *earlier->record == r);
-        QVariantMap map = unchanged ? earlier->map : recordMap(r, m_rowContext);
-        const QString label = map.value(QStringLiteral("label")).toString();
-        int group = groupIndex.value(label, -1);
+        DebtRecordRow row = unchanged ? earlier->row : recordRow(r, m_rowContext);
+        int group = groupIndex.value(row.label, -1);
         if (group < 0) {
             group = int(groups.size());
-            groupIndex.insert(label, group);
-            groups.emplace_back(label, QVariantList());
+            groupIndex.insert(row.label, group);
+            DebtRecordGroup added;
+            added.label = row.label;
+            groups << added;
         }
-        groups[size_t(group)].second << map;
-        m_records << map;
-        made.insert(r.recordId, MadeRow{&r, std::move(map)});
+        groups[group].records << row;
+        m_records << row;
+        made.insert(r.recordId, MadeRow{&r, std::move(row)});
     }
     m_madeRows = std::move(made);
     m_madeFrom = m_view->records;
-    for (auto& [label, list] : groups) {
-        const QString title = label + QStringLiteral(" (%1)").arg(list.size());
-        m_groups << QVariantMap{{QStringLiteral("label"), label},
-                                {QStringLiteral("records"), std::move(list)},
-                                {QStringLiteral("title"), title}};
-    }
+    for (DebtRecordGroup& g : groups)
+        g.title = g.label + QStringLiteral(" (%1)").arg(g.records.size());
+    m_groups = std::move(groups);
 }
 
-QVariantList DebtDetailNotifier::fundingOptions(qint64 keepId) const
+QList<ui::OptionValue> DebtDetailNotifier::fundingOptions(qint64 keepId) const
 {
-    QVariantList out{QVariantMap{{QStringLiteral("value"), -1},
-                                 {QStringLiteral("label"), QStringLiteral("不关联资金账户")},
-                                 {QStringLiteral("tileKey"), QStringLiteral("debt_funding_option_none")}}};
+    const auto option = [](qint64 value, const QString& label, const QString& tileKey) {
+        ui::OptionValue o;
+        o.value = int(value);
+        o.label = label;
+        o.tileKey = tileKey;
+        return o;
+    };
+    QList<ui::OptionValue> out{
+        option(ledger::kNoAccount, QStringLiteral("不关联资金账户"), QStringLiteral("debt_funding_option_none"))};
     const bool listed =
         std::any_of(m_funding.begin(), m_funding.end(), [&](const db::Asset& a) { return a.id == keepId; });
     if (keepId != ledger::kNoAccount && !listed && m_view)
-        out << QVariantMap{
-            {QStringLiteral("value"), keepId},
-            {QStringLiteral("label"), m_view->accountNames.value(keepId, QStringLiteral("账户#%1").arg(keepId))}};
+        out << option(keepId, m_view->accountNames.value(keepId, QStringLiteral("账户#%1").arg(keepId)), QString());
     for (const db::Asset& a : m_funding)
-        out << QVariantMap{{QStringLiteral("value"), a.id},
-                           {QStringLiteral("label"), a.name},
-                           {QStringLiteral("tileKey"), QStringLiteral("debt_funding_option_%1").arg(a.id)}};
+        out << option(a.id, a.name, QStringLiteral("debt_funding_option_%1").arg(a.id));
     return out;
 }
 
-QVariantMap DebtDetailNotifier::repaySetup(bool interestOnly) const
+DebtMoneySetup DebtDetailNotifier::repaySetup(bool interestOnly) const
 {
     if (!m_view)
         return {};
@@ -257,38 +272,41 @@ QVariantMap DebtDetailNotifier::repaySetup(bool interestOnly) const
     const auto& bound = m_view->boundBookIds;
     if (!bound.empty() && std::find(bound.begin(), bound.end(), book) == bound.end())
         book = bound.front();
-    QVariantList books;
-    for (const db::AccountBook& b : m_books)
-        books << QVariantMap{{QStringLiteral("value"), b.id}, {QStringLiteral("label"), b.name}};
+    QList<ui::OptionValue> books;
+    for (const db::AccountBook& b : m_books) {
+        ui::OptionValue o;
+        o.value = int(b.id);
+        o.label = b.name;
+        books << o;
+    }
     if (!m_books.empty() && std::none_of(m_books.begin(), m_books.end(), [&](const auto& b) { return b.id == book; }))
         book = m_books.front().id;
     const QString interestKind = borrowed ? QStringLiteral("利息支出 (") : QStringLiteral("利息收入 (");
-    return QVariantMap{
-        {QStringLiteral("title"),
-         interestOnly   ? QStringLiteral("记录纯利息")
-             : borrowed ? QStringLiteral("记录还款")
-                        : QStringLiteral("记录收款")},
-        {QStringLiteral("borrowed"), borrowed},
-        {QStringLiteral("interestOnly"), interestOnly},
-        {QStringLiteral("loanCurrency"), loan},
-        {QStringLiteral("principalLabel"),
-         (borrowed ? QStringLiteral("归还本金 (") : QStringLiteral("收回本金 (")) + loan + QStringLiteral(")")},
-        {QStringLiteral("interestLabel"),
-         interestKind + loan + (interestOnly ? QString() : QStringLiteral("，可选")) + QStringLiteral(")")},
-        {QStringLiteral("addLabel"),
-         (borrowed ? QStringLiteral("追加借入本金 (") : QStringLiteral("追加借出本金 (")) + loan + QStringLiteral(")")},
-        {QStringLiteral("addTitle"), borrowed ? QStringLiteral("追加借入") : QStringLiteral("追加借出")},
-        {QStringLiteral("initialPrincipal"), ui::formatMinor(m_view->metrics.remainingMinor)},
-        {QStringLiteral("books"), books},
-        {QStringLiteral("initialBookId"), book},
-        {QStringLiteral("funding"), fundingOptions(ledger::kNoAccount)},
-    };
+    DebtMoneySetup out;
+    out.title = interestOnly ? QStringLiteral("记录纯利息")
+        : borrowed           ? QStringLiteral("记录还款")
+                             : QStringLiteral("记录收款");
+    out.borrowed = borrowed;
+    out.interestOnly = interestOnly;
+    out.loanCurrency = loan;
+    out.principalLabel =
+        (borrowed ? QStringLiteral("归还本金 (") : QStringLiteral("收回本金 (")) + loan + QStringLiteral(")");
+    out.interestLabel =
+        interestKind + loan + (interestOnly ? QString() : QStringLiteral("，可选")) + QStringLiteral(")");
+    out.addLabel =
+        (borrowed ? QStringLiteral("追加借入本金 (") : QStringLiteral("追加借出本金 (")) + loan + QStringLiteral(")");
+    out.addTitle = borrowed ? QStringLiteral("追加借入") : QStringLiteral("追加借出");
+    out.initialPrincipal = ui::formatMinor(m_view->metrics.remainingMinor);
+    out.books = books;
+    out.initialBookId = int(book);
+    out.funding = fundingOptions(ledger::kNoAccount);
+    return out;
 }
 
-QVariantMap DebtDetailNotifier::addPrincipalSetup() const { return repaySetup(false); }
+DebtMoneySetup DebtDetailNotifier::addPrincipalSetup() const { return repaySetup(false); }
 
-QVariantMap debtOverRepaymentQuestion(bool borrowed, const QString& loanCurrency, const BigInt& principalMinor,
-                                      const BigInt& remainingMinor)
+DebtQuestion debtOverRepaymentQuestion(bool borrowed, const QString& loanCurrency, const BigInt& principalMinor,
+                                       const BigInt& remainingMinor)
 {
     const BigInt remaining = remainingMinor < 0 ? BigInt(0) : remainingMinor;
     if (principalMinor <= remaining)
@@ -298,15 +316,14 @@ QVariantMap debtOverRepaymentQuestion(bool borrowed, const QString& loanCurrency
     const QString owed = ui::formatCurrencyMinor(remaining, sign);
     const QString excess = ui::formatCurrencyMinor(principalMinor - remaining, sign);
     const QString kind = borrowed ? QStringLiteral("归还本金") : QStringLiteral("收回本金");
-    return QVariantMap{
-        {QStringLiteral("title"), borrowed ? QStringLiteral("还款超过剩余本金") : QStringLiteral("收款超过剩余本金")},
-        {QStringLiteral("message"),
-         kind + QLatin1Char(' ') + typed + QStringLiteral(" 超过剩余本金 ") + owed + QStringLiteral("，多出的 ")
-             + excess + QStringLiteral(" 也会记入，借贷将标记为已结清。确定保存吗？")},
-    };
+    DebtQuestion out;
+    out.title = borrowed ? QStringLiteral("还款超过剩余本金") : QStringLiteral("收款超过剩余本金");
+    out.message = kind + QLatin1Char(' ') + typed + QStringLiteral(" 超过剩余本金 ") + owed
+        + QStringLiteral("，多出的 ") + excess + QStringLiteral(" 也会记入，借贷将标记为已结清。确定保存吗？");
+    return out;
 }
 
-QVariantMap DebtDetailNotifier::overRepaymentQuestion(const QString& principalText) const
+DebtQuestion DebtDetailNotifier::overRepaymentQuestion(const QString& principalText) const
 {
     if (!m_view)
         return {};
@@ -331,7 +348,7 @@ const db::LedgerRecord* DebtDetailNotifier::findRecord(const QString& id) const
     return nullptr;
 }
 
-QVariantMap DebtDetailNotifier::editRecordSetup(const QString& recordId) const
+DebtRecordSetup DebtDetailNotifier::editRecordSetup(const QString& recordId) const
 {
     const db::LedgerRecord* r = findRecord(recordId);
     if (!r)
@@ -347,18 +364,17 @@ QVariantMap DebtDetailNotifier::editRecordSetup(const QString& recordId) const
         discount = ui::formatMinor(*r->discountMinor);
     else if (snapshot && snapshot->discountAccountMinor && *snapshot->discountAccountMinor > 0)
         discount = ui::formatMinor(*snapshot->discountAccountMinor);
-    return QVariantMap{
-        {QStringLiteral("title"), QStringLiteral("编辑") + debtRecordTypeLabel(r->type, r->subType)},
-        {QStringLiteral("loanCurrency"), loan},
-        {QStringLiteral("amount"), ui::formatMinor(amount)},
-        {QStringLiteral("discount"), discount},
-        {QStringLiteral("remark"), r->remark},
-        {QStringLiteral("fundingId"), funding},
-        {QStringLiteral("funding"), fundingOptions(funding)},
-        {QStringLiteral("discountAllowed"),
-         m_view->asset.subType == ledger::kLoanSubTypeBorrowed
-             && r->type == ledger::recordTypeCode(ledger::RecordType::repayment)},
-    };
+    DebtRecordSetup out;
+    out.title = QStringLiteral("编辑") + debtRecordTypeLabel(r->type, r->subType);
+    out.loanCurrency = loan;
+    out.amount = ui::formatMinor(amount);
+    out.discount = discount;
+    out.remark = r->remark;
+    out.fundingId = int(funding);
+    out.funding = fundingOptions(funding);
+    out.discountAllowed = m_view->asset.subType == ledger::kLoanSubTypeBorrowed
+        && r->type == ledger::recordTypeCode(ledger::RecordType::repayment);
+    return out;
 }
 
 QString DebtDetailNotifier::fundingCurrencyOf(int fundingId) const
@@ -372,15 +388,19 @@ QString DebtDetailNotifier::fundingCurrencyOf(int fundingId) const
     return m_view ? m_view->accountCurrencies.value(fundingId, ledger::kAnchorCurrency) : ledger::kAnchorCurrency;
 }
 
-QVariantMap DebtDetailNotifier::discountPreview(const QString& discountText, const QString& principalText,
-                                                int fundingId) const
+DebtDiscountLine DebtDetailNotifier::discountPreview(const QString& discountText, const QString& principalText,
+                                                     int fundingId) const
 {
     const auto rates = inputs().valueOf(rateTableProvider);
     const auto preview = buildRepayDiscountPreview(loanCurrency(), discountText, fundingCurrencyOf(fundingId),
                                                    principalText, rates ? &*rates : nullptr);
     if (!preview)
         return {};
-    return QVariantMap{{QStringLiteral("text"), preview->text}, {QStringLiteral("isError"), preview->isError}};
+    DebtDiscountLine out;
+    out.shown = true;
+    out.text = preview->text;
+    out.isError = preview->isError;
+    return out;
 }
 
 QCoro::Task<bool> DebtDetailNotifier::runDialog(std::function<QCoro::Task<>(std::shared_ptr<DebtService>)> write)

@@ -6,6 +6,7 @@
 // navigation stays with the QML page.
 #pragma once
 
+#include "features/debt/debt_detail_values.h"
 #include "features/debt/debt_dialog_forms.h"
 #include "features/debt/debt_providers.h"
 #include "features/framework/async_action.h"
@@ -15,7 +16,6 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QSet>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 namespace zm::debt {
@@ -27,25 +27,27 @@ QString debtRecordTypeLabel(qint64 type, qint64 subType);
 // The question asked before a repayment (collection) of `principalMinor`
 // books more than the `remainingMinor` still owed on the loan: {title,
 // message} naming the typed principal, what remains and the excess in the
-// loan currency; an empty map when the principal is not above what remains.
+// loan currency; an empty question when the principal is not above what
+// remains.
 // The service books such a repayment (the loan settles, its position goes
 // negative), so the dialog asks first and books nothing until confirmed.
-QVariantMap debtOverRepaymentQuestion(bool borrowed, const QString& loanCurrency, const BigInt& principalMinor,
-                                      const BigInt& remainingMinor);
+DebtQuestion debtOverRepaymentQuestion(bool borrowed, const QString& loanCurrency, const BigInt& principalMinor,
+                                       const BigInt& remainingMinor);
 
 class DebtDetailNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(int debtId READ debtId WRITE setDebtId NOTIFY changed)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(bool missing READ missing NOTIFY changed)
-    Q_PROPERTY(QString error READ error NOTIFY changed)
-    Q_PROPERTY(QVariantMap summary READ summary NOTIFY changed)
-    Q_PROPERTY(QVariantList records READ records NOTIFY changed)
-    Q_PROPERTY(QVariantList groups READ groups NOTIFY changed)
-    Q_PROPERTY(bool grouped READ grouped WRITE setGrouped NOTIFY changed)
-    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(int debtId READ debtId WRITE setDebtId NOTIFY debtIdChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY statusChanged)
+    Q_PROPERTY(bool missing READ missing NOTIFY statusChanged)
+    Q_PROPERTY(QString error READ error NOTIFY statusChanged)
+    Q_PROPERTY(zm::debt::DebtDetailSummary summary READ summary NOTIFY summaryChanged)
+    // The rows, and the same rows grouped by record type.
+    Q_PROPERTY(QList<zm::debt::DebtRecordRow> records READ records NOTIFY recordsChanged)
+    Q_PROPERTY(QList<zm::debt::DebtRecordGroup> groups READ groups NOTIFY recordsChanged)
+    Q_PROPERTY(bool grouped READ grouped WRITE setGrouped NOTIFY groupedChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 
 public:
     explicit DebtDetailNotifier(QObject* parent = nullptr);
@@ -56,32 +58,29 @@ public:
     bool loading() const { return m_loading; }
     bool missing() const { return !m_loading && !m_view; }
     QString error() const { return m_error; }
-    QVariantMap summary() const { return m_summary; }
-    QVariantList records() const { return m_records; }
-    QVariantList groups() const { return m_groups; }
+    DebtDetailSummary summary() const { return m_summary; }
+    QList<DebtRecordRow> records() const { return m_records; }
+    QList<DebtRecordGroup> groups() const { return m_groups; }
     bool grouped() const { return m_grouped; }
     void setGrouped(bool grouped);
     bool busy() const { return m_action.busy(); }
 
-    // {title, borrowed, interestOnly, loanCurrency, principalLabel,
-    // interestLabel, initialPrincipal, books [{value,label}], initialBookId,
-    // funding [{value,label}]}.
-    Q_INVOKABLE QVariantMap repaySetup(bool interestOnly) const;
-    Q_INVOKABLE QVariantMap addPrincipalSetup() const;
-    // {title, loanCurrency, amount, discount, remark, fundingId, funding,
-    // discountAllowed}.
-    Q_INVOKABLE QVariantMap editRecordSetup(const QString& recordId) const;
+    // The money dialog's setup (empty before the loan loads).
+    Q_INVOKABLE zm::debt::DebtMoneySetup repaySetup(bool interestOnly) const;
+    Q_INVOKABLE zm::debt::DebtMoneySetup addPrincipalSetup() const;
+    // The record dialog's setup (empty for an unknown record).
+    Q_INVOKABLE zm::debt::DebtRecordSetup editRecordSetup(const QString& recordId) const;
     // The funding currency of an account id (-1: the loan currency).
     Q_INVOKABLE QString fundingCurrencyOf(int fundingId) const;
-    // {text, isError}, or an empty map for no preview.
-    Q_INVOKABLE QVariantMap discountPreview(const QString& discountText, const QString& principalText,
-                                            int fundingId) const;
+    // The line under the discount; not `shown` without one.
+    Q_INVOKABLE zm::debt::DebtDiscountLine discountPreview(const QString& discountText, const QString& principalText,
+                                                           int fundingId) const;
 
     // debtOverRepaymentQuestion for the typed principal against the loan's
-    // remaining principal; an empty map when there is nothing to ask (the
-    // principal is not above it, or the text does not parse: the save then
-    // reports why).
-    Q_INVOKABLE QVariantMap overRepaymentQuestion(const QString& principalText) const;
+    // remaining principal; an empty question when there is nothing to ask
+    // (the principal is not above it, or the text does not parse: the save
+    // then reports why).
+    Q_INVOKABLE zm::debt::DebtQuestion overRepaymentQuestion(const QString& principalText) const;
 
     // Blank forms of the dialogs, for QML to fill in.
     Q_INVOKABLE zm::debt::DebtRepayForm newRepayForm() const { return {}; }
@@ -110,7 +109,12 @@ public:
     QCoro::Task<> deleteDebtAsync();
 
 signals:
-    void changed();
+    void debtIdChanged();
+    void statusChanged();
+    void summaryChanged();
+    void recordsChanged();
+    void groupedChanged();
+    void busyChanged();
     void dialogFinished(bool ok, const QString& message);
     void message(const QString& text);
     void failed(const QString& text);
@@ -135,7 +139,7 @@ private:
     // A record's row as made from that record (held in m_madeFrom).
     struct MadeRow {
         const db::LedgerRecord* record = nullptr;
-        QVariantMap map;
+        DebtRecordRow row;
     };
 
     void rebuild();
@@ -144,8 +148,8 @@ private:
     void rebuildRecords();
     QString loanCurrency() const;
     RowContext rowContext() const;
-    QVariantList fundingOptions(qint64 keepId) const;
-    QVariantMap recordMap(const db::LedgerRecord& r, const RowContext& context) const;
+    QList<ui::OptionValue> fundingOptions(qint64 keepId) const;
+    DebtRecordRow recordRow(const db::LedgerRecord& r, const RowContext& context) const;
     const db::LedgerRecord* findRecord(const QString& id) const;
     QCoro::Task<bool> runDialog(std::function<QCoro::Task<>(std::shared_ptr<DebtService>)> write);
     // A write of the screen (the menu and the record deletion), then the
@@ -161,14 +165,14 @@ private:
     std::optional<DebtDetailView> m_view;
     std::vector<db::Asset> m_funding;
     std::vector<db::AccountBook> m_books;
-    QVariantMap m_summary;
-    QVariantList m_records;
-    QVariantList m_groups;
+    DebtDetailSummary m_summary;
+    QList<DebtRecordRow> m_records;
+    QList<DebtRecordGroup> m_groups;
     RowContext m_rowContext;
     QHash<QString, MadeRow> m_madeRows; // by record id
     DebtRecords m_madeFrom; // the records m_madeRows point to
     fw::CommandIds m_commandIds;
-    fw::AsyncAction m_action{[this] { emit changed(); }};
+    fw::AsyncAction m_action{[this] { emit busyChanged(); }};
 };
 
 } // namespace zm::debt

@@ -41,7 +41,7 @@ void DebtEditorNotifier::setDebtId(int id)
     if (m_debtId == id)
         return;
     m_debtId = id;
-    emit changed();
+    emit debtIdChanged();
 }
 
 void DebtEditorNotifier::followInputs()
@@ -57,30 +57,32 @@ void DebtEditorNotifier::followInputs()
 
 void DebtEditorNotifier::inputsChanged()
 {
-    m_currentBook = inputs().currentBookId().value_or(ledger::kDefaultBookId);
-    m_books.clear();
+    const auto option = [](const QVariant& value, const QString& label, const QString& tileKey) {
+        ui::OptionValue o;
+        o.value = value;
+        o.label = label;
+        o.tileKey = tileKey;
+        return o;
+    };
+    const qint64 currentBook = inputs().currentBookId().value_or(ledger::kDefaultBookId);
+    QList<ui::OptionValue> books, currencies, funding;
     for (const db::AccountBook& b : inputs().valueOf(booksProvider).value_or(std::vector<db::AccountBook>()))
-        m_books << QVariantMap{{QStringLiteral("value"), b.id},
-                               {QStringLiteral("label"), b.name},
-                               {QStringLiteral("tileKey"), QStringLiteral("debt_book_chip_%1").arg(b.id)}};
-    m_currencies.clear();
+        books << option(int(b.id), b.name, QStringLiteral("debt_book_chip_%1").arg(b.id));
     for (const db::Currency& c : inputs().valueOf(currenciesProvider).value_or(std::vector<db::Currency>())) {
         const QString code = ledger::normalizeCurrency(c.code).value_or(QString());
         if (!code.isEmpty() && code != ledger::kAnchorCurrency)
-            m_currencies << QVariantMap{
-                {QStringLiteral("value"), code},
-                {QStringLiteral("label"), c.name + QStringLiteral(" (") + code + QStringLiteral(")")}};
+            currencies << option(code, c.name + QStringLiteral(" (") + code + QStringLiteral(")"), QString());
     }
     m_fundingRows = inputs().valueOf(debtFundingAccountsProvider).value_or(std::vector<db::Asset>());
-    m_funding.clear();
     for (const db::Asset& a : m_fundingRows)
-        m_funding << QVariantMap{
-            {QStringLiteral("id"), a.id},
-            {QStringLiteral("value"), a.id},
-            {QStringLiteral("name"), a.name},
-            {QStringLiteral("label"), a.name},
-            {QStringLiteral("tileKey"), QStringLiteral("debt_funding_option_%1").arg(a.id)},
-            {QStringLiteral("currency"), ledger::normalizeCurrency(a.currency).value_or(ledger::kAnchorCurrency)}};
+        funding << option(int(a.id), a.name, QStringLiteral("debt_funding_option_%1").arg(a.id));
+    if (currentBook != m_currentBook || books != m_books || currencies != m_currencies || funding != m_funding) {
+        m_currentBook = currentBook;
+        m_books = std::move(books);
+        m_currencies = std::move(currencies);
+        m_funding = std::move(funding);
+        emit optionsChanged();
+    }
     m_loadError = inputs().errorMessage();
     if (m_debtId < 0) {
         m_loading = !inputs().valueOf(booksProvider) && m_loadError.isEmpty();
@@ -117,7 +119,7 @@ void DebtEditorNotifier::inputsChanged()
             }
         }
     }
-    emit changed();
+    emit statusChanged();
 }
 
 QString DebtEditorNotifier::fundingCurrencyOf(int fundingId) const

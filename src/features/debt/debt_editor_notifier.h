@@ -11,9 +11,10 @@
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/screen_inputs.h"
+#include "ui/kit/option_value.h"
 
 #include <QCoro/QCoroTask>
-#include <QVariantList>
+#include <QList>
 #include <QtQml/qqmlregistration.h>
 
 namespace zm::debt {
@@ -24,15 +25,17 @@ class DebtEditorNotifier : public fw::ScreenViewModel {
 
     // The longest counterpart name (the name field's input filter).
     Q_PROPERTY(int nameLimit READ nameLimit CONSTANT)
-    Q_PROPERTY(int debtId READ debtId WRITE setDebtId NOTIFY changed)
-    Q_PROPERTY(bool editing READ editing NOTIFY changed)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(bool saving READ saving NOTIFY changed)
-    Q_PROPERTY(QString error READ error NOTIFY changed)
-    Q_PROPERTY(QVariantList books READ books NOTIFY changed)
-    Q_PROPERTY(QVariantList currencies READ currencies NOTIFY changed)
-    Q_PROPERTY(QVariantList fundingAccounts READ fundingAccounts NOTIFY changed)
-    Q_PROPERTY(qint64 currentBookId READ currentBookId NOTIFY changed)
+    Q_PROPERTY(int debtId READ debtId WRITE setDebtId NOTIFY debtIdChanged)
+    Q_PROPERTY(bool editing READ editing NOTIFY debtIdChanged)
+    // Loading, saving and the error shown.
+    Q_PROPERTY(bool loading READ loading NOTIFY statusChanged)
+    Q_PROPERTY(bool saving READ saving NOTIFY statusChanged)
+    Q_PROPERTY(QString error READ error NOTIFY statusChanged)
+    // The choices: books, the currencies other than CNY, the funding accounts.
+    Q_PROPERTY(QList<zm::ui::OptionValue> books READ books NOTIFY optionsChanged)
+    Q_PROPERTY(QList<zm::ui::OptionValue> currencies READ currencies NOTIFY optionsChanged)
+    Q_PROPERTY(QList<zm::ui::OptionValue> fundingAccounts READ fundingAccounts NOTIFY optionsChanged)
+    Q_PROPERTY(qint64 currentBookId READ currentBookId NOTIFY optionsChanged)
     // The stored loan as form values (editing), once read.
     Q_PROPERTY(zm::debt::DebtEditorFormValue initial READ initial NOTIFY initialChanged)
 
@@ -47,9 +50,9 @@ public:
     bool loading() const { return m_loading; }
     bool saving() const { return m_action.busy(); }
     QString error() const { return m_action.hasError() ? m_action.errorMessage() : m_loadError; }
-    QVariantList books() const { return m_books; }
-    QVariantList currencies() const { return m_currencies; }
-    QVariantList fundingAccounts() const { return m_funding; }
+    QList<ui::OptionValue> books() const { return m_books; }
+    QList<ui::OptionValue> currencies() const { return m_currencies; }
+    QList<ui::OptionValue> fundingAccounts() const { return m_funding; }
     qint64 currentBookId() const { return m_currentBook; }
     DebtEditorFormValue initial() const { return m_initial; }
 
@@ -62,7 +65,9 @@ public:
     QCoro::Task<bool> saveAsync(DebtEditorFormValue form);
 
 signals:
-    void changed();
+    void debtIdChanged();
+    void statusChanged();
+    void optionsChanged();
     void initialChanged();
     void saved();
 
@@ -73,12 +78,12 @@ private:
     qint64 m_debtId = -1;
     bool m_loading = true;
     QString m_loadError;
-    QVariantList m_books, m_currencies, m_funding;
+    QList<ui::OptionValue> m_books, m_currencies, m_funding;
     std::vector<db::Asset> m_fundingRows;
     qint64 m_currentBook = ledger::kDefaultBookId;
     DebtEditorFormValue m_initial;
     fw::CommandIds m_commandIds;
-    fw::AsyncAction m_action{[this] { emit changed(); }};
+    fw::AsyncAction m_action{[this] { emit statusChanged(); }};
 };
 
 } // namespace zm::debt

@@ -17,7 +17,7 @@ void DebtListNotifier::followInputs()
     inputs().follow(assetListDisplayPrefsProvider);
 }
 
-QVariantMap DebtListNotifier::itemMap(const DebtListItem& item, bool hidden)
+DebtListCard DebtListNotifier::cardOf(const DebtListItem& item, bool hidden)
 {
     const db::Asset& a = item.asset;
     const bool borrowed = a.subType == ledger::kLoanSubTypeBorrowed;
@@ -29,50 +29,79 @@ QVariantMap DebtListNotifier::itemMap(const DebtListItem& item, bool hidden)
         parts << QStringLiteral("不计入资产");
     if (item.loanInfo.endDate >= 1)
         parts << QStringLiteral("到期 ") + ui::formatDate(QDateTime::fromMSecsSinceEpoch(item.loanInfo.endDate).date());
-    return QVariantMap{{QStringLiteral("id"), a.id},
-                       {QStringLiteral("name"), a.name},
-                       {QStringLiteral("borrowed"), borrowed},
-                       {QStringLiteral("balance"), ui::amountText(item.remainingMinor, hidden)},
-                       {QStringLiteral("detail"), parts.join(QStringLiteral(" · "))},
-                       {QStringLiteral("progress"), ui::amountText(item.progressText, hidden)},
-                       {QStringLiteral("hidden"), hidden}};
+    DebtListCard out;
+    out.id = int(a.id);
+    out.name = a.name;
+    out.borrowed = borrowed;
+    out.balance = ui::amountText(item.remainingMinor, hidden);
+    out.detail = parts.join(QStringLiteral(" · "));
+    out.progress = ui::amountText(item.progressText, hidden);
+    out.hidden = hidden;
+    return out;
 }
 
+int DebtListNotifier::statusTab() const
+{
+    return int(m_statusTab == ledger::kAccountSettled ? ledger::kAccountSettled : ledger::kAccountActive);
+}
+
+// Reads every input and emits the signal of each group that changed.
 void DebtListNotifier::inputsChanged()
 {
-    m_statusTab = inputs().valueOf(debtStatusTabProvider).value_or(0);
-    m_allBooks = inputs().valueOf(debtAllBooksScopeProvider).value_or(false);
+    const qint64 tab = inputs().valueOf(debtStatusTabProvider).value_or(ledger::kAccountActive);
+    const bool allBooks = inputs().valueOf(debtAllBooksScopeProvider).value_or(false);
     const auto book = inputs().currentBook();
-    m_scopeLabel = m_allBooks ? QStringLiteral("全部账本") : book ? book->name : QStringLiteral("当前账本");
-    m_error = inputs().errorMessage();
+    const QString scopeLabel = allBooks ? QStringLiteral("全部账本") : book ? book->name : QStringLiteral("当前账本");
+    if (tab != m_statusTab || allBooks != m_allBooks || scopeLabel != m_scopeLabel) {
+        m_statusTab = tab;
+        m_allBooks = allBooks;
+        m_scopeLabel = scopeLabel;
+        emit scopeChanged();
+    }
+    const QString error = inputs().errorMessage();
     const auto view = inputs().valueOf(debtListViewProvider);
     const account::AmountMask mask = inputs().amountMask().value_or(account::AmountMask());
     const account::AssetListDisplayPrefs prefs =
         inputs().valueOf(assetListDisplayPrefsProvider).value_or(account::AssetListDisplayPrefs());
-    m_loading = !view && m_error.isEmpty();
-    if (view) {
-        // The totals hide with hide-all, the header switch or any hidden active loan.
-        bool masked = mask.hideAll || prefs.hideOverviewHeader();
-        m_active.clear();
-        m_settled.clear();
-        for (const DebtListItem& item : view->activeItems) {
-            const bool hidden = mask.hides(item.asset.id);
-            masked = masked || hidden;
-            m_active << itemMap(item, hidden);
-        }
-        for (const DebtListItem& item : view->settledItems)
-            m_settled << itemMap(item, mask.hides(item.asset.id));
-        m_receivable = ui::amountText(view->overview.receivableMinor, masked);
-        m_payable = ui::amountText(view->overview.payableMinor, masked);
-        m_net = ui::amountText(view->overview.receivableMinor - view->overview.payableMinor, masked);
+    const bool loading = !view && error.isEmpty();
+    if (error != m_error || loading != m_loading) {
+        m_error = error;
+        m_loading = loading;
+        emit statusChanged();
     }
-    emit changed();
+    if (!view)
+        return;
+    // The totals hide with hide-all, the header switch or any hidden active loan.
+    bool masked = mask.hideAll || prefs.hideOverviewHeader();
+    QList<DebtListCard> active, settled;
+    for (const DebtListItem& item : view->activeItems) {
+        const bool hidden = mask.hides(item.asset.id);
+        masked = masked || hidden;
+        active << cardOf(item, hidden);
+    }
+    for (const DebtListItem& item : view->settledItems)
+        settled << cardOf(item, mask.hides(item.asset.id));
+    if (active != m_active || settled != m_settled) {
+        m_active = std::move(active);
+        m_settled = std::move(settled);
+        emit itemsChanged();
+    }
+    const QString receivable = ui::amountText(view->overview.receivableMinor, masked);
+    const QString payable = ui::amountText(view->overview.payableMinor, masked);
+    const QString net = ui::amountText(view->overview.receivableMinor - view->overview.payableMinor, masked);
+    if (receivable != m_receivable || payable != m_payable || net != m_net) {
+        m_receivable = receivable;
+        m_payable = payable;
+        m_net = net;
+        emit totalsChanged();
+    }
 }
 
 void DebtListNotifier::setStatusTab(int status)
 {
     if (container())
-        DebtScreenState::setStatusTab(*container(), status == 2 ? 2 : 0);
+        DebtScreenState::setStatusTab(
+            *container(), status == ledger::kAccountSettled ? ledger::kAccountSettled : ledger::kAccountActive);
 }
 
 void DebtListNotifier::toggleScope()

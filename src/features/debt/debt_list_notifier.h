@@ -7,25 +7,59 @@
 #include "features/debt/debt_providers.h"
 #include "features/framework/screen_inputs.h"
 
-#include <QVariantList>
+#include <QList>
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
 namespace zm::debt {
+
+// One loan card of the list.
+class DebtListCard {
+    Q_GADGET
+    QML_VALUE_TYPE(debtListCard)
+    Q_PROPERTY(int id MEMBER id CONSTANT)
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(bool borrowed MEMBER borrowed CONSTANT)
+    Q_PROPERTY(QString balance MEMBER balance CONSTANT)
+    // The " · " joined parts: direction, total, currency, "不计入资产", due date.
+    Q_PROPERTY(QString detail MEMBER detail CONSTANT)
+    Q_PROPERTY(QString progress MEMBER progress CONSTANT)
+    Q_PROPERTY(bool hidden MEMBER hidden CONSTANT)
+
+public:
+    int id = 0;
+    QString name;
+    bool borrowed = false;
+    QString balance, detail, progress;
+    bool hidden = false;
+
+    friend bool operator==(const DebtListCard&, const DebtListCard&) = default;
+};
+
+struct DebtListCardList {
+    Q_GADGET
+    QML_FOREIGN(QList<zm::debt::DebtListCard>)
+    QML_ANONYMOUS
+    QML_SEQUENTIAL_CONTAINER(zm::debt::DebtListCard)
+};
 
 class DebtListNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(QString error READ error NOTIFY changed)
-    Q_PROPERTY(QString receivableText READ receivableText NOTIFY changed)
-    Q_PROPERTY(QString payableText READ payableText NOTIFY changed)
-    Q_PROPERTY(QString netText READ netText NOTIFY changed)
-    Q_PROPERTY(QVariantList activeItems READ activeItems NOTIFY changed)
-    Q_PROPERTY(QVariantList settledItems READ settledItems NOTIFY changed)
-    Q_PROPERTY(int statusTab READ statusTab NOTIFY changed)
-    Q_PROPERTY(bool allBooks READ allBooks NOTIFY changed)
-    Q_PROPERTY(QString scopeLabel READ scopeLabel NOTIFY changed)
+    Q_PROPERTY(bool loading READ loading NOTIFY statusChanged)
+    Q_PROPERTY(QString error READ error NOTIFY statusChanged)
+    // The three totals.
+    Q_PROPERTY(QString receivableText READ receivableText NOTIFY totalsChanged)
+    Q_PROPERTY(QString payableText READ payableText NOTIFY totalsChanged)
+    Q_PROPERTY(QString netText READ netText NOTIFY totalsChanged)
+    // The cards of both tabs.
+    Q_PROPERTY(QList<zm::debt::DebtListCard> activeItems READ activeItems NOTIFY itemsChanged)
+    Q_PROPERTY(QList<zm::debt::DebtListCard> settledItems READ settledItems NOTIFY itemsChanged)
+    // The tab and the book scope.
+    Q_PROPERTY(int statusTab READ statusTab NOTIFY scopeChanged)
+    Q_PROPERTY(bool allBooks READ allBooks NOTIFY scopeChanged)
+    Q_PROPERTY(QString scopeLabel READ scopeLabel NOTIFY scopeChanged)
 
 public:
     explicit DebtListNotifier(QObject* parent = nullptr);
@@ -35,22 +69,24 @@ public:
     QString receivableText() const { return m_receivable; }
     QString payableText() const { return m_payable; }
     QString netText() const { return m_net; }
-    QVariantList activeItems() const { return m_active; }
-    QVariantList settledItems() const { return m_settled; }
-    // 2 for the settled tab, else 0.
-    int statusTab() const { return m_statusTab == 2 ? 2 : 0; }
+    QList<DebtListCard> activeItems() const { return m_active; }
+    QList<DebtListCard> settledItems() const { return m_settled; }
+    // The AccountStatus code of the tab: settled, else active.
+    int statusTab() const;
     bool allBooks() const { return m_allBooks; }
     QString scopeLabel() const { return m_scopeLabel; }
 
     Q_INVOKABLE void setStatusTab(int status);
     Q_INVOKABLE void toggleScope();
 
-    // One card's texts: id, name, borrowed, balance, detail (the " · "
-    // joined parts), progress, hidden.
-    static QVariantMap itemMap(const DebtListItem& item, bool hidden);
+    // One card's texts.
+    static DebtListCard cardOf(const DebtListItem& item, bool hidden);
 
 signals:
-    void changed();
+    void statusChanged();
+    void totalsChanged();
+    void itemsChanged();
+    void scopeChanged();
 
 private:
     void followInputs() override;
@@ -59,7 +95,7 @@ private:
     bool m_loading = true;
     QString m_error;
     QString m_receivable, m_payable, m_net;
-    QVariantList m_active, m_settled;
+    QList<DebtListCard> m_active, m_settled;
     qint64 m_statusTab = 0;
     bool m_allBooks = false;
     QString m_scopeLabel;

@@ -45,6 +45,7 @@ void FixedDepositListNotifier::setFilter(int filter)
     if (next == m_filter)
         return;
     m_filter = next;
+    emit filterChanged();
     listenToOverview();
 }
 
@@ -70,7 +71,7 @@ void FixedDepositListNotifier::listenToOverview()
     inputsChanged();
 }
 
-QVariantMap FixedDepositListNotifier::entryMap(const FixedDepositEntry& entry, bool masked, const LocalClock& clock)
+FixedDepositCard FixedDepositListNotifier::cardOf(const FixedDepositEntry& entry, bool masked, const LocalClock& clock)
 {
     const FixedDepositItem& item = entry.deposit;
     const QString symbol = depositSymbol(entry.effectiveCurrency());
@@ -78,24 +79,22 @@ QVariantMap FixedDepositListNotifier::entryMap(const FixedDepositEntry& entry, b
     const QString remark = item.remark.trimmed().isEmpty() ? QString() : QStringLiteral("备注：") + item.remark;
     const QString source = entry.sourceAssetName ? QStringLiteral("转出账户：") + *entry.sourceAssetName : QString();
     const QString amount = ui::amountText(symbol + ui::formatMinor(item.expectedIncomeMinor), masked);
-    return QVariantMap{
-        {QStringLiteral("key"), QStringLiteral("%1_%2").arg(entry.hostAsset.id).arg(entry.depositIndex)},
-        {QStringLiteral("hostId"), entry.hostAsset.id},
-        {QStringLiteral("index"), entry.depositIndex},
-        {QStringLiteral("hostName"), entry.hostAsset.name},
-        {QStringLiteral("settled"), settled},
-        {QStringLiteral("statusText"), settled ? QStringLiteral("已结束") : QStringLiteral("进行中")},
-        {QStringLiteral("principalText"),
-         QStringLiteral("本金 ") + ui::amountText(symbol + ui::formatMinor(item.moneyMinor), masked)},
-        {QStringLiteral("incomeText"), (settled ? QStringLiteral("已结收益 ") : QStringLiteral("预期收益 ")) + amount},
-        {QStringLiteral("rateLine"),
-         QStringLiteral("年化 ") + annualRateToPercentString(item.annualRate) + QStringLiteral("% · 存期 ")
-             + termText(item) + QStringLiteral(" · ") + dateText(clock, item.depositDate) + QStringLiteral(" 至 ")
-             + dateText(clock, item.dueDate)},
-        {QStringLiteral("sourceLine"), source},
-        {QStringLiteral("remarkLine"), remark},
-        {QStringLiteral("masked"), masked},
-    };
+    FixedDepositCard out;
+    out.key = QStringLiteral("%1_%2").arg(entry.hostAsset.id).arg(entry.depositIndex);
+    out.hostId = int(entry.hostAsset.id);
+    out.index = int(entry.depositIndex);
+    out.hostName = entry.hostAsset.name;
+    out.settled = settled;
+    out.statusText = settled ? QStringLiteral("已结束") : QStringLiteral("进行中");
+    out.principalText = QStringLiteral("本金 ") + ui::amountText(symbol + ui::formatMinor(item.moneyMinor), masked);
+    out.incomeText = (settled ? QStringLiteral("已结收益 ") : QStringLiteral("预期收益 ")) + amount;
+    out.rateLine = QStringLiteral("年化 ") + annualRateToPercentString(item.annualRate) + QStringLiteral("% · 存期 ")
+        + termText(item) + QStringLiteral(" · ") + dateText(clock, item.depositDate) + QStringLiteral(" 至 ")
+        + dateText(clock, item.dueDate);
+    out.sourceLine = source;
+    out.remarkLine = remark;
+    out.masked = masked;
+    return out;
 }
 
 void FixedDepositListNotifier::inputsChanged()
@@ -109,21 +108,33 @@ void FixedDepositListNotifier::inputsChanged()
     }
     const auto snapshot = c->snapshot(fixedDepositOverviewProvider(depositFilterKey(m_filter)), false);
     m_overview = inputs().valueOf(fixedDepositOverviewProvider(depositFilterKey(m_filter)));
-    m_error = inputs().errorMessage();
-    if (m_error.isEmpty() && snapshot.status == fw::ProviderStatus::error)
-        m_error = snapshot.errorMessage;
-    m_loading = !m_overview && m_error.isEmpty();
+    QString error = inputs().errorMessage();
+    if (error.isEmpty() && snapshot.status == fw::ProviderStatus::error)
+        error = snapshot.errorMessage;
+    const bool loading = !m_overview && error.isEmpty();
+    if (error != m_error || loading != m_loading) {
+        m_error = error;
+        m_loading = loading;
+        emit statusChanged();
+    }
     const account::AmountMask mask = inputs().amountMask().value_or(account::AmountMask());
     const bool hideHeader =
         inputs().valueOf(assetListDisplayPrefsProvider).value_or(account::AssetListDisplayPrefs()).hideOverviewHeader();
-    m_options = {QVariantMap{{QStringLiteral("value"), -1}, {QStringLiteral("label"), QStringLiteral("全部合格账户")}}};
-    m_shownFilter = -1;
-    m_entries.clear();
+    const auto option = [](qint64 value, const QString& label) {
+        ui::OptionValue o;
+        o.value = int(value);
+        o.label = label;
+        return o;
+    };
+    QList<ui::OptionValue> options{option(kAllDepositHosts, QStringLiteral("全部合格账户"))};
+    int shownFilter = -1;
+    QList<FixedDepositCard> entries;
+    QString principal = m_principal, pending = m_pending, settled = m_settled;
     if (m_overview) {
         for (const db::Asset& a : m_overview->eligibleAssets) {
-            m_options << QVariantMap{{QStringLiteral("value"), a.id}, {QStringLiteral("label"), a.name}};
+            options << option(a.id, a.name);
             if (m_filter && a.id == *m_filter)
-                m_shownFilter = int(a.id);
+                shownFilter = int(a.id);
         }
         // The totals hide with the header, the filtered account or any listed host.
         bool summaryMasked = mask.hideAll || hideHeader || (m_filter && mask.hides(*m_filter));
@@ -131,22 +142,34 @@ void FixedDepositListNotifier::inputsChanged()
         for (const FixedDepositEntry& e : m_overview->entries) {
             const bool hidden = mask.hides(e.hostAsset.id);
             summaryMasked = summaryMasked || hidden;
-            m_entries << entryMap(e, hidden, clock);
+            entries << cardOf(e, hidden, clock);
         }
         auto total = [&](const BigInt& minor) { return ui::amountText(ui::formatCurrencyMinor(minor), summaryMasked); };
-        m_principal = total(m_overview->header.activePrincipalMinor);
-        m_pending = total(m_overview->header.activeExpectedIncomeMinor);
-        m_settled = total(m_overview->header.settledIncomeMinor);
+        principal = total(m_overview->header.activePrincipalMinor);
+        pending = total(m_overview->header.activeExpectedIncomeMinor);
+        settled = total(m_overview->header.settledIncomeMinor);
         if (m_overview->eligibleAssets.empty())
-            m_options.clear();
+            options.clear();
     }
-    emit changed();
+    if (options != m_options || shownFilter != m_shownFilter) {
+        m_options = std::move(options);
+        m_shownFilter = shownFilter;
+        emit optionsChanged();
+    }
+    if (entries != m_entries || principal != m_principal || pending != m_pending || settled != m_settled) {
+        m_entries = std::move(entries);
+        m_principal = principal;
+        m_pending = pending;
+        m_settled = settled;
+        emit entriesChanged();
+    }
 }
 
 void FixedDepositListNotifier::setSettling(bool settling)
 {
+    if (settling == m_settling)
+        return;
     m_settling = settling;
-    emit changed();
     emit settlingChanged(settling);
 }
 

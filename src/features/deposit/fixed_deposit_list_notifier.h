@@ -10,13 +10,50 @@
 #include "features/deposit/deposit_providers.h"
 #include "features/framework/async_action.h"
 #include "features/framework/screen_inputs.h"
+#include "ui/kit/option_value.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QPointer>
-#include <QVariantList>
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
 namespace zm::deposit {
+
+// One deposit's card.
+class FixedDepositCard {
+    Q_GADGET
+    QML_VALUE_TYPE(fixedDepositCard)
+    Q_PROPERTY(QString key MEMBER key CONSTANT) // "<host>_<index>"
+    Q_PROPERTY(int hostId MEMBER hostId CONSTANT)
+    Q_PROPERTY(int index MEMBER index CONSTANT)
+    Q_PROPERTY(QString hostName MEMBER hostName CONSTANT)
+    Q_PROPERTY(bool settled MEMBER settled CONSTANT)
+    Q_PROPERTY(QString statusText MEMBER statusText CONSTANT)
+    Q_PROPERTY(QString principalText MEMBER principalText CONSTANT)
+    Q_PROPERTY(QString incomeText MEMBER incomeText CONSTANT)
+    Q_PROPERTY(QString rateLine MEMBER rateLine CONSTANT)
+    Q_PROPERTY(QString sourceLine MEMBER sourceLine CONSTANT) // "" without a source account
+    Q_PROPERTY(QString remarkLine MEMBER remarkLine CONSTANT) // "" without a remark
+    Q_PROPERTY(bool masked MEMBER masked CONSTANT)
+
+public:
+    QString key;
+    int hostId = 0, index = 0;
+    QString hostName;
+    bool settled = false;
+    QString statusText, principalText, incomeText, rateLine, sourceLine, remarkLine;
+    bool masked = false;
+
+    friend bool operator==(const FixedDepositCard&, const FixedDepositCard&) = default;
+};
+
+struct FixedDepositCardList {
+    Q_GADGET
+    QML_FOREIGN(QList<zm::deposit::FixedDepositCard>)
+    QML_ANONYMOUS
+    QML_SEQUENTIAL_CONTAINER(zm::deposit::FixedDepositCard)
+};
 
 class FixedDepositListNotifier : public fw::ScreenViewModel {
     Q_OBJECT
@@ -24,19 +61,19 @@ class FixedDepositListNotifier : public fw::ScreenViewModel {
 
     // The account filter: an account id, or -1 for every eligible account.
     // Setting it from QML (the hub's initial filter) starts no settlement.
-    Q_PROPERTY(int filter READ filter WRITE setFilter NOTIFY changed)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(QString error READ error NOTIFY changed)
-    Q_PROPERTY(bool settling READ settling NOTIFY changed)
-    // "全部合格账户" (-1) and each eligible account: value, label.
-    Q_PROPERTY(QVariantList filterOptions READ filterOptions NOTIFY changed)
+    Q_PROPERTY(int filter READ filter WRITE setFilter NOTIFY filterChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY statusChanged)
+    Q_PROPERTY(QString error READ error NOTIFY statusChanged)
+    Q_PROPERTY(bool settling READ settling NOTIFY settlingChanged)
+    // "全部合格账户" (-1) and each eligible account.
+    Q_PROPERTY(QList<zm::ui::OptionValue> filterOptions READ filterOptions NOTIFY optionsChanged)
     // The filter the bar shows: the filter when it is listed, else -1.
-    Q_PROPERTY(int shownFilter READ shownFilter NOTIFY changed)
-    Q_PROPERTY(QString principalText READ principalText NOTIFY changed)
-    Q_PROPERTY(QString pendingIncomeText READ pendingIncomeText NOTIFY changed)
-    Q_PROPERTY(QString settledIncomeText READ settledIncomeText NOTIFY changed)
-    // One card per deposit in overview order (see entryMap).
-    Q_PROPERTY(QVariantList entries READ entries NOTIFY changed)
+    Q_PROPERTY(int shownFilter READ shownFilter NOTIFY optionsChanged)
+    // The three totals and one card per deposit in overview order.
+    Q_PROPERTY(QString principalText READ principalText NOTIFY entriesChanged)
+    Q_PROPERTY(QString pendingIncomeText READ pendingIncomeText NOTIFY entriesChanged)
+    Q_PROPERTY(QString settledIncomeText READ settledIncomeText NOTIFY entriesChanged)
+    Q_PROPERTY(QList<zm::deposit::FixedDepositCard> entries READ entries NOTIFY entriesChanged)
 
 public:
     explicit FixedDepositListNotifier(QObject* parent = nullptr);
@@ -47,12 +84,12 @@ public:
     bool loading() const { return m_loading; }
     QString error() const { return m_error; }
     bool settling() const { return m_settling; }
-    QVariantList filterOptions() const { return m_options; }
+    QList<ui::OptionValue> filterOptions() const { return m_options; }
     int shownFilter() const { return m_shownFilter; }
     QString principalText() const { return m_principal; }
     QString pendingIncomeText() const { return m_pending; }
     QString settledIncomeText() const { return m_settled; }
-    QVariantList entries() const { return m_entries; }
+    QList<FixedDepositCard> entries() const { return m_entries; }
 
     // The filter bar's choice: sets the filter (-1: none) and settles.
     Q_INVOKABLE void chooseFilter(int filter);
@@ -72,13 +109,14 @@ public:
     Q_INVOKABLE void openIncome(int hostId, int index);
     QCoro::Task<> openIncomeAsync(qint64 hostId, qint64 index);
 
-    // One card: key ("<host>_<index>"), hostId, index, hostName, settled,
-    // statusText, principalText, incomeText, incomeLabel, rateLine,
-    // sourceLine, remarkLine, masked.
-    static QVariantMap entryMap(const FixedDepositEntry& entry, bool masked, const LocalClock& clock);
+    // One deposit's card.
+    static FixedDepositCard cardOf(const FixedDepositEntry& entry, bool masked, const LocalClock& clock);
 
 signals:
-    void changed();
+    void filterChanged();
+    void statusChanged();
+    void optionsChanged();
+    void entriesChanged();
     void settlingChanged(bool settling);
     void message(const QString& text);
     void openRecord(const QString& recordId);
@@ -97,11 +135,11 @@ private:
     bool m_loading = true;
     bool m_settling = false;
     QString m_error;
-    QVariantList m_options;
+    QList<ui::OptionValue> m_options;
     int m_shownFilter = -1;
     QString m_principal, m_pending, m_settled;
-    QVariantList m_entries;
-    fw::AsyncAction m_action{[this] { emit changed(); }};
+    QList<FixedDepositCard> m_entries;
+    fw::AsyncAction m_action;
 };
 
 } // namespace zm::deposit

@@ -60,6 +60,7 @@ void InstallmentDetailNotifier::setPlanId(int id)
     if (id == m_planId)
         return;
     m_planId = id;
+    emit planIdChanged();
     followPlan();
     inputsChanged();
 }
@@ -97,6 +98,9 @@ void InstallmentDetailNotifier::inputsChanged()
     m_accounts.clear();
     for (const db::Asset& a : inputs().valueOf(assetsProvider).value_or(std::vector<db::Asset>{}))
         m_accounts.insert(a.id, a);
+    const bool wasFound = found();
+    const QString wasError = m_error, wasTitle = title();
+    const bool wasLoading = m_loading;
     m_error.clear();
     m_view.reset();
     m_loading = m_planId <= 0;
@@ -112,13 +116,20 @@ void InstallmentDetailNotifier::inputsChanged()
         if (m_view)
             inputs().follow(categoriesProvider(m_view->summary.row.bookId));
     }
+    if (wasFound != found() || wasError != m_error || wasTitle != title() || wasLoading != m_loading)
+        emit statusChanged();
+    const InstallmentDetailSummary summary = m_summary;
+    const QList<InstallmentPeriodRow> periods = m_periods;
     rebuild();
-    emit changed();
+    if (summary != m_summary)
+        emit summaryChanged();
+    if (periods != m_periods)
+        emit periodsChanged();
 }
 
 void InstallmentDetailNotifier::rebuild()
 {
-    m_summary.clear();
+    m_summary = {};
     m_periods.clear();
     if (!m_view)
         return;
@@ -174,42 +185,35 @@ void InstallmentDetailNotifier::rebuild()
                               waived > 0 ? QStringLiteral("（已免除手续费 %1）").arg(money(waived)) : QString());
         }
     }
-    m_summary = QVariantMap{
-        {QStringLiteral("label"),
-         m_liability.isFinished ? QStringLiteral("分期已完结") : QStringLiteral("剩余待入账总额")},
-        {QStringLiteral("progressText"),
-         settled ? QStringLiteral("提前结清") : QStringLiteral("%1/%2 期").arg(c).arg(p.periods)},
-        {QStringLiteral("main"),
-         m_liability.isFinished ? ui::amountText(symbol + QStringLiteral("0.00"), hidden)
-                                : money(m_liability.remainingTotalMinor)},
-        {QStringLiteral("done"), c},
-        {QStringLiteral("remaining"), qMax<qint64>(0, p.periods - c)},
-        {QStringLiteral("principal"), QStringLiteral("总本金: ") + money(p.principalMinor)},
-        {QStringLiteral("fee"), QStringLiteral("总手续费: ") + money(p.chargeMinor)},
-        {QStringLiteral("remainingPrincipal"),
-         QStringLiteral("剩余本金: ") + money(m_liability.remainingPrincipalMinor)},
-        {QStringLiteral("remainingFee"), QStringLiteral("剩余手续费: ") + money(m_liability.remainingFeeMinor)},
-        {QStringLiteral("info"),
-         QStringLiteral("扣款账户：%1 · 分类：%2 · 账本：%3")
-             .arg(accountName, categoryText, books.value(p.bookId, QStringLiteral("默认账本")))},
-        {QStringLiteral("rules"),
-         QStringLiteral("规则：%1 · %2 · 余数%3")
-             .arg(installmentFeeWayLabel(p.chargeWay), installmentRoundingLabel(p.calWay),
-                  installmentRemainderLabel(p.remainderIn))},
-        {QStringLiteral("tags"), tagChips},
-        {QStringLiteral("banner"), banner},
-        {QStringLiteral("showActions"), next <= p.periods || settleAllowed},
-        {QStringLiteral("showPostNext"), next <= p.periods},
-        {QStringLiteral("nextPeriod"), next},
-        {QStringLiteral("postNextText"), QStringLiteral("本期入账（第%1期）").arg(next)},
-        {QStringLiteral("settleAllowed"), settleAllowed},
-        {QStringLiteral("heading"), QStringLiteral("分期还款计划（%1 期）").arg(p.periods)},
-    };
+    InstallmentDetailSummary& out = m_summary;
+    out.label = m_liability.isFinished ? QStringLiteral("分期已完结") : QStringLiteral("剩余待入账总额");
+    out.progressText = settled ? QStringLiteral("提前结清") : QStringLiteral("%1/%2 期").arg(c).arg(p.periods);
+    out.main = m_liability.isFinished ? ui::amountText(symbol + QStringLiteral("0.00"), hidden)
+                                      : money(m_liability.remainingTotalMinor);
+    out.done = int(c);
+    out.remaining = int(qMax<qint64>(0, p.periods - c));
+    out.principal = QStringLiteral("总本金: ") + money(p.principalMinor);
+    out.fee = QStringLiteral("总手续费: ") + money(p.chargeMinor);
+    out.remainingPrincipal = QStringLiteral("剩余本金: ") + money(m_liability.remainingPrincipalMinor);
+    out.remainingFee = QStringLiteral("剩余手续费: ") + money(m_liability.remainingFeeMinor);
+    out.info = QStringLiteral("扣款账户：%1 · 分类：%2 · 账本：%3")
+                   .arg(accountName, categoryText, books.value(p.bookId, QStringLiteral("默认账本")));
+    out.rules = QStringLiteral("规则：%1 · %2 · 余数%3")
+                    .arg(installmentFeeWayLabel(p.chargeWay), installmentRoundingLabel(p.calWay),
+                         installmentRemainderLabel(p.remainderIn));
+    out.tags = tagChips;
+    out.banner = banner;
+    out.showActions = next <= p.periods || settleAllowed;
+    out.showPostNext = next <= p.periods;
+    out.nextPeriod = int(next);
+    out.postNextText = QStringLiteral("本期入账（第%1期）").arg(next);
+    out.settleAllowed = settleAllowed;
+    out.heading = QStringLiteral("分期还款计划（%1 期）").arg(p.periods);
 
     for (const InstallmentPeriodItem& item : sv.schedule) {
         const qint64 n = item.period;
         QString state;
-        QVariantList rows;
+        QList<InstallmentPostedRecord> rows;
         const auto& records = m_view->recordsOfPeriod(n);
         if (item.pending) {
             state = QStringLiteral("pending");
@@ -229,11 +233,13 @@ void InstallmentDetailNotifier::rebuild()
                     ui::amountText(amount < 0 ? QStringLiteral("+") + symbol + ui::formatMinor(-amount)
                                               : QStringLiteral("-") + symbol + ui::formatMinor(amount),
                                    hidden);
-                rows << QVariantMap{{QStringLiteral("id"), r.recordId},
-                                    {QStringLiteral("fee"), fee},
-                                    {QStringLiteral("title"), title},
-                                    {QStringLiteral("subtitle"), subtitle},
-                                    {QStringLiteral("amount"), amountText}};
+                InstallmentPostedRecord row;
+                row.id = r.recordId;
+                row.fee = fee;
+                row.title = title;
+                row.subtitle = subtitle;
+                row.amount = amountText;
+                rows << row;
             }
         } else if (mergedIntoSettlement(sv.extra, n)) {
             state = QStringLiteral("merged");
@@ -243,23 +249,21 @@ void InstallmentDetailNotifier::rebuild()
         const QString planned = item.feeMinor == 0
             ? QStringLiteral("计划本金 ") + money(item.principalMinor)
             : QStringLiteral("计划本金 %1 + 手续费 %2").arg(money(item.principalMinor), money(item.feeMinor));
-        m_periods << QVariantMap{
-            {QStringLiteral("n"), n},
-            {QStringLiteral("header"),
-             QStringLiteral("第 %1/%2 期 · %3").arg(n).arg(p.periods).arg(dateText(item.dateMs))},
-            {QStringLiteral("status"), item.pending ? QStringLiteral("待入账") : QStringLiteral("已入账")},
-            {QStringLiteral("planned"), planned},
-            {QStringLiteral("total"), money(item.totalMinor())},
-            {QStringLiteral("state"), state},
-            {QStringLiteral("postText"), n == next ? QStringLiteral("本期入账") : QStringLiteral("提前入账")},
-            {QStringLiteral("mergedText"),
-             QStringLiteral("已随第 %1 期合并提前结清").arg(sv.extra.settledPeriod().value_or(0))},
-            {QStringLiteral("records"), rows},
-        };
+        InstallmentPeriodRow row;
+        row.n = int(n);
+        row.header = QStringLiteral("第 %1/%2 期 · %3").arg(n).arg(p.periods).arg(dateText(item.dateMs));
+        row.status = item.pending ? QStringLiteral("待入账") : QStringLiteral("已入账");
+        row.planned = planned;
+        row.total = money(item.totalMinor());
+        row.state = state;
+        row.postText = n == next ? QStringLiteral("本期入账") : QStringLiteral("提前入账");
+        row.mergedText = QStringLiteral("已随第 %1 期合并提前结清").arg(sv.extra.settledPeriod().value_or(0));
+        row.records = rows;
+        m_periods << row;
     }
 }
 
-QVariantMap InstallmentDetailNotifier::postSetup(int period, bool repost) const
+InstallmentPostSetup InstallmentDetailNotifier::postSetup(int period, bool repost) const
 {
     if (!m_view || period < 1 || period > m_view->summary.schedule.size())
         return {};
@@ -271,18 +275,17 @@ QVariantMap InstallmentDetailNotifier::postSetup(int period, bool repost) const
                                                         : QStringLiteral("提前入账第 %1 期？").arg(period);
     const QString feeLine =
         item.feeMinor == 0 ? QString() : QStringLiteral("\n手续费：") + formatInstallmentAmount(item.feeMinor, symbol);
-    return QVariantMap{
-        {QStringLiteral("title"), title},
-        {QStringLiteral("body"),
-         QStringLiteral("分期：%1（第 %2/%3 期）\n本金：%4%5\n入账后将生成对应账单并更新账户余额。")
-             .arg(p.name)
-             .arg(period)
-             .arg(p.periods)
-             .arg(formatInstallmentAmount(item.principalMinor, symbol), feeLine)},
-    };
+    InstallmentPostSetup out;
+    out.title = title;
+    out.body = QStringLiteral("分期：%1（第 %2/%3 期）\n本金：%4%5\n入账后将生成对应账单并更新账户余额。")
+                   .arg(p.name)
+                   .arg(period)
+                   .arg(p.periods)
+                   .arg(formatInstallmentAmount(item.principalMinor, symbol), feeLine);
+    return out;
 }
 
-QVariantMap InstallmentDetailNotifier::settleSetup() const
+InstallmentSettleSetup InstallmentDetailNotifier::settleSetup() const
 {
     if (!m_view)
         return {};
@@ -290,41 +293,41 @@ QVariantMap InstallmentDetailNotifier::settleSetup() const
     const QString code = currencyCode();
     const QString symbol = installmentCurrencySymbol(code);
     const BigInt defaultFee = m_liability.remainingFeeMinor > 0 ? m_liability.remainingFeeMinor : BigInt(0);
-    return QVariantMap{
-        {QStringLiteral("text"),
-         QStringLiteral("分期：%1\n剩余未入账期数：%2 期\n一次性结清剩余本金：%3")
-             .arg(p.name)
-             .arg(p.periods - m_liability.effectiveCredited.size())
-             .arg(formatInstallmentAmount(m_liability.remainingPrincipalMinor, symbol))},
-        {QStringLiteral("defaultFee"), ui::formatMinor(defaultFee)},
-        {QStringLiteral("prefix"), code == ledger::kAnchorCurrency ? QStringLiteral("¥ ") : code + QLatin1Char(' ')},
-    };
+    InstallmentSettleSetup out;
+    out.text = QStringLiteral("分期：%1\n剩余未入账期数：%2 期\n一次性结清剩余本金：%3")
+                   .arg(p.name)
+                   .arg(p.periods - m_liability.effectiveCredited.size())
+                   .arg(formatInstallmentAmount(m_liability.remainingPrincipalMinor, symbol));
+    out.defaultFee = ui::formatMinor(defaultFee);
+    out.prefix = code == ledger::kAnchorCurrency ? QStringLiteral("¥ ") : code + QLatin1Char(' ');
+    return out;
 }
 
-QVariantMap InstallmentDetailNotifier::deleteSetup() const
+InstallmentDeleteSetup InstallmentDetailNotifier::deleteSetup() const
 {
     if (!m_view)
         return {};
     const qint64 count = qint64(m_view->allRecords.size());
-    return QVariantMap{
-        {QStringLiteral("text"),
-         QStringLiteral("确定删除“%1”？信用卡未入账分期负债将同步移除。").arg(m_view->summary.row.name)},
-        {QStringLiteral("recordCount"), count},
-        {QStringLiteral("checkboxText"),
-         QStringLiteral("同时删除已生成的关联账单（共 %1 笔）并恢复账户余额").arg(count)},
-    };
+    InstallmentDeleteSetup out;
+    out.text = QStringLiteral("确定删除“%1”？信用卡未入账分期负债将同步移除。").arg(m_view->summary.row.name);
+    out.recordCount = int(count);
+    out.checkboxText = QStringLiteral("同时删除已生成的关联账单（共 %1 笔）并恢复账户余额").arg(count);
+    return out;
 }
 
-QVariantMap InstallmentDetailNotifier::checkSettleFee(const QString& feeText, bool waive) const
+InstallmentFeeCheck InstallmentDetailNotifier::checkSettleFee(const QString& feeText, bool waive) const
 {
+    InstallmentFeeCheck out;
     try {
         const Money fee = waive ? Money::zero() : entry::parsePlainAmount(feeText);
         if (fee.units() < 0)
-            return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("结清手续费不能为负数")}};
-        return {{QStringLiteral("ok"), true}, {QStringLiteral("error"), QString()}};
+            out.error = QStringLiteral("结清手续费不能为负数");
+        else
+            out.ok = true;
     } catch (...) {
-        return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), failureMessageOf(std::current_exception())}};
+        out.error = failureMessageOf(std::current_exception());
     }
+    return out;
 }
 
 void InstallmentDetailNotifier::post(int period) { write(QStringLiteral("post"), period, false, Money::zero()); }

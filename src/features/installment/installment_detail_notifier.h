@@ -9,9 +9,9 @@
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/screen_inputs.h"
+#include "features/installment/installment_detail_values.h"
 #include "features/installment/installment_providers.h"
 
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 namespace zm::installment {
@@ -25,14 +25,15 @@ class InstallmentDetailNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(int planId READ planId WRITE setPlanId NOTIFY changed)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(bool found READ found NOTIFY changed)
-    Q_PROPERTY(QString error READ error NOTIFY changed)
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(bool busy READ busy NOTIFY changed)
-    Q_PROPERTY(QVariantMap summary READ summary NOTIFY changed)
-    Q_PROPERTY(QVariantList periods READ periods NOTIFY changed)
+    Q_PROPERTY(int planId READ planId WRITE setPlanId NOTIFY planIdChanged)
+    // The plan's load state and title.
+    Q_PROPERTY(bool loading READ loading NOTIFY statusChanged)
+    Q_PROPERTY(bool found READ found NOTIFY statusChanged)
+    Q_PROPERTY(QString error READ error NOTIFY statusChanged)
+    Q_PROPERTY(QString title READ title NOTIFY statusChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(zm::installment::InstallmentDetailSummary summary READ summary NOTIFY summaryChanged)
+    Q_PROPERTY(QList<zm::installment::InstallmentPeriodRow> periods READ periods NOTIFY periodsChanged)
 
 public:
     explicit InstallmentDetailNotifier(QObject* parent = nullptr);
@@ -45,25 +46,27 @@ public:
     QString error() const { return m_error; }
     QString title() const;
     bool busy() const { return m_action.busy(); }
-    QVariantMap summary() const { return m_summary; }
-    QVariantList periods() const { return m_periods; }
+    InstallmentDetailSummary summary() const { return m_summary; }
+    QList<InstallmentPeriodRow> periods() const { return m_periods; }
 
-    // The post confirmation of period n: title and body (real amounts even
-    // when the screen hides them).
-    Q_INVOKABLE QVariantMap postSetup(int period, bool repost) const;
-    // The early-settle dialog: text, defaultFee, prefix.
-    Q_INVOKABLE QVariantMap settleSetup() const;
-    // The delete dialog: text, recordCount, checkboxText.
-    Q_INVOKABLE QVariantMap deleteSetup() const;
-    // The fee the settle dialog confirms, or its error text: {ok, error}.
-    Q_INVOKABLE QVariantMap checkSettleFee(const QString& feeText, bool waive) const;
+    // The post confirmation of period n (empty for a period outside the plan).
+    Q_INVOKABLE zm::installment::InstallmentPostSetup postSetup(int period, bool repost) const;
+    // The early-settle and delete dialogs (empty before the plan loads).
+    Q_INVOKABLE zm::installment::InstallmentSettleSetup settleSetup() const;
+    Q_INVOKABLE zm::installment::InstallmentDeleteSetup deleteSetup() const;
+    // Whether the settle dialog may confirm the typed fee, or its error text.
+    Q_INVOKABLE zm::installment::InstallmentFeeCheck checkSettleFee(const QString& feeText, bool waive) const;
 
     Q_INVOKABLE void post(int period);
     Q_INVOKABLE void settle(const QString& feeText, bool waive);
     Q_INVOKABLE void deleteInstallment(bool deleteRecords);
 
 signals:
-    void changed();
+    void planIdChanged();
+    void statusChanged();
+    void summaryChanged();
+    void periodsChanged();
+    void busyChanged();
     void message(const QString& text);
     void deleted();
 
@@ -80,12 +83,12 @@ private:
     QString m_error;
     std::optional<InstallmentDetailView> m_view;
     EffectiveInstallmentLiability m_liability;
-    QVariantMap m_summary;
-    QVariantList m_periods;
+    InstallmentDetailSummary m_summary;
+    QList<InstallmentPeriodRow> m_periods;
     QHash<qint64, db::Asset> m_accounts;
     qint64 m_counter = 0;
     fw::CommandIds m_commandIds;
-    fw::AsyncAction m_action{[this] { emit changed(); }};
+    fw::AsyncAction m_action{[this] { emit busyChanged(); }};
 };
 
 } // namespace zm::installment

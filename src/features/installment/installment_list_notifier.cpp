@@ -56,39 +56,38 @@ InstallmentKeptCard cardFrameOf(const db::Installment& p, const ListContext& ctx
     return frame;
 }
 
-QVariantMap cardMap(const InstallmentSummaryView& v, const InstallmentKeptCard& frame)
+InstallmentListCard cardOf(const InstallmentSummaryView& v, const InstallmentKeptCard& frame)
 {
     const db::Installment& p = v.row;
     const qint64 credited = v.progress.creditedPeriods.size();
     const bool finished = v.isFinished();
     const bool settledEarly = v.extra.settledEarly();
-    return QVariantMap{
-        {QStringLiteral("id"), p.id},
-        {QStringLiteral("name"), p.name},
-        {QStringLiteral("badge"),
-         settledEarly ? QStringLiteral("已提前结清") : QStringLiteral("%1/%2期").arg(credited).arg(p.periods)},
-        {QStringLiteral("finished"), finished},
-        {QStringLiteral("subtitle"), frame.subtitle},
-        {QStringLiteral("done"), credited},
-        {QStringLiteral("remaining"), qMax<qint64>(0, p.periods - credited)},
-        {QStringLiteral("amountText"),
-         finished ? QStringLiteral("总本金 ") + formatInstallmentAmount(p.principalMinor, frame.symbol, frame.hidden)
-                  : QStringLiteral("待还 ")
-                 + formatInstallmentAmount(v.progress.remainingTotalMinor(), frame.symbol, frame.hidden)},
-        {QStringLiteral("nextText"),
-         finished ? QString()
-                  : QStringLiteral("下期: ") + ui::formatDate(localZoneDateOf(v.progress.nextPeriodDateMs))},
-    };
+    InstallmentListCard out;
+    out.id = int(p.id);
+    out.name = p.name;
+    out.badge = settledEarly ? QStringLiteral("已提前结清") : QStringLiteral("%1/%2期").arg(credited).arg(p.periods);
+    out.finished = finished;
+    out.subtitle = frame.subtitle;
+    out.done = int(credited);
+    out.remaining = int(qMax<qint64>(0, p.periods - credited));
+    out.amountText = finished
+        ? QStringLiteral("总本金 ") + formatInstallmentAmount(p.principalMinor, frame.symbol, frame.hidden)
+        : QStringLiteral("待还 ")
+            + formatInstallmentAmount(v.progress.remainingTotalMinor(), frame.symbol, frame.hidden);
+    out.nextText =
+        finished ? QString() : QStringLiteral("下期: ") + ui::formatDate(localZoneDateOf(v.progress.nextPeriodDateMs));
+    return out;
 }
 
 // The cards of `items`, in their order. A card whose plan row, symbol,
 // masking and subtitle are those it was last built from is reused from
 // `kept`; every card is recorded in `next`. A card is a function of those
 // alone, so a reused card equals a fresh one.
-QVariantList cardsOf(const std::vector<InstallmentSummaryView>& items, const ListContext& ctx,
-                     const QHash<qint64, InstallmentKeptCard>& kept, QHash<qint64, InstallmentKeptCard>& next)
+QList<InstallmentListCard> cardsOf(const std::vector<InstallmentSummaryView>& items, const ListContext& ctx,
+                                   const QHash<qint64, InstallmentKeptCard>& kept,
+                                   QHash<qint64, InstallmentKeptCard>& next)
 {
-    QVariantList cards;
+    QList<InstallmentListCard> cards;
     cards.reserve(qsizetype(items.size()));
     for (const InstallmentSummaryView& v : items) {
         InstallmentKeptCard frame = cardFrameOf(v.row, ctx);
@@ -97,7 +96,7 @@ QVariantList cardsOf(const std::vector<InstallmentSummaryView>& items, const Lis
             && old->subtitle == frame.subtitle) {
             frame.card = old->card;
         } else {
-            frame.card = cardMap(v, frame);
+            frame.card = cardOf(v, frame);
         }
         frame.row = v.row;
         cards << frame.card;
@@ -106,8 +105,8 @@ QVariantList cardsOf(const std::vector<InstallmentSummaryView>& items, const Lis
     return cards;
 }
 
-QVariantMap summaryMap(const std::vector<InstallmentSummaryView>& items, bool active, const ListContext& ctx,
-                       const std::optional<ledger::RateTable>& rates)
+InstallmentTabSummary summaryOf(const std::vector<InstallmentSummaryView>& items, bool active, const ListContext& ctx,
+                                const std::optional<ledger::RateTable>& rates)
 {
     std::map<qint64, std::optional<QString>> currencies;
     bool masked = ctx.mask.hideAll || ctx.hideOverviewHeader;
@@ -119,16 +118,19 @@ QVariantMap summaryMap(const std::vector<InstallmentSummaryView>& items, bool ac
     const InstallmentTabTotals t = InstallmentTabTotals::fromItems(items, currencies, rates);
     const QString yuan = QStringLiteral("¥");
     auto money = [&](const BigInt& m) { return formatInstallmentAmount(m, yuan, masked); };
+    InstallmentTabSummary out;
     if (active) {
-        return QVariantMap{{QStringLiteral("heading"), QStringLiteral("待入账总额（%1 笔进行中）").arg(t.planCount)},
-                           {QStringLiteral("main"), money(t.remainingTotalMinor())},
-                           {QStringLiteral("first"), QStringLiteral("剩余本金: ") + money(t.remainingPrincipalMinor)},
-                           {QStringLiteral("second"), QStringLiteral("剩余手续费: ") + money(t.remainingFeeMinor)}};
+        out.heading = QStringLiteral("待入账总额（%1 笔进行中）").arg(t.planCount);
+        out.main = money(t.remainingTotalMinor());
+        out.first = QStringLiteral("剩余本金: ") + money(t.remainingPrincipalMinor);
+        out.second = QStringLiteral("剩余手续费: ") + money(t.remainingFeeMinor);
+    } else {
+        out.heading = QStringLiteral("共 %1 笔已完结分期").arg(t.planCount);
+        out.main = money(t.principalTotalMinor + t.feeTotalMinor);
+        out.first = QStringLiteral("累计本金: ") + money(t.principalTotalMinor);
+        out.second = QStringLiteral("原总手续费: ") + money(t.feeTotalMinor);
     }
-    return QVariantMap{{QStringLiteral("heading"), QStringLiteral("共 %1 笔已完结分期").arg(t.planCount)},
-                       {QStringLiteral("main"), money(t.principalTotalMinor + t.feeTotalMinor)},
-                       {QStringLiteral("first"), QStringLiteral("累计本金: ") + money(t.principalTotalMinor)},
-                       {QStringLiteral("second"), QStringLiteral("原总手续费: ") + money(t.feeTotalMinor)}};
+    return out;
 }
 
 QString snapshotError(fw::ProviderContainer* c, const fw::Provider<std::vector<InstallmentSummaryView>>& p)
@@ -183,25 +185,44 @@ void InstallmentListNotifier::inputsChanged()
             ctx.categories.insert(cat.id, cat.name);
     }
     const auto book = inputs().currentBook();
-    m_allBooks = ctx.allBooks;
-    m_scopeLabel = m_allBooks ? QStringLiteral("全部账本") : book ? book->name : QStringLiteral("当前账本");
-    m_activeError = snapshotError(container(), activeInstallmentsProvider);
-    m_finishedError = snapshotError(container(), finishedInstallmentsProvider);
-    m_loading = (!active && m_activeError.isEmpty()) || (!finished && m_finishedError.isEmpty());
+    const QString scopeLabel = ctx.allBooks ? QStringLiteral("全部账本")
+        : book                              ? book->name
+                                            : QStringLiteral("当前账本");
+    if (ctx.allBooks != m_allBooks || scopeLabel != m_scopeLabel) {
+        m_allBooks = ctx.allBooks;
+        m_scopeLabel = scopeLabel;
+        emit scopeChanged();
+    }
+    const QString activeError = snapshotError(container(), activeInstallmentsProvider);
+    const QString finishedError = snapshotError(container(), finishedInstallmentsProvider);
+    const bool loading = (!active && activeError.isEmpty()) || (!finished && finishedError.isEmpty());
+    if (activeError != m_activeError || finishedError != m_finishedError || loading != m_loading) {
+        m_activeError = activeError;
+        m_finishedError = finishedError;
+        m_loading = loading;
+        emit statusChanged();
+    }
     const auto rates = inputs().valueOf(rateTableProvider);
-    m_active.clear();
-    m_finished.clear();
+    QList<InstallmentListCard> activeCards, finishedCards;
+    InstallmentTabSummary activeSummary = m_activeSummary, finishedSummary = m_finishedSummary;
     QHash<qint64, InstallmentKeptCard> kept;
     if (active) {
-        m_active = cardsOf(*active, ctx, m_keptCards, kept);
-        m_activeSummary = summaryMap(*active, true, ctx, rates);
+        activeCards = cardsOf(*active, ctx, m_keptCards, kept);
+        activeSummary = summaryOf(*active, true, ctx, rates);
     }
     if (finished) {
-        m_finished = cardsOf(*finished, ctx, m_keptCards, kept);
-        m_finishedSummary = summaryMap(*finished, false, ctx, rates);
+        finishedCards = cardsOf(*finished, ctx, m_keptCards, kept);
+        finishedSummary = summaryOf(*finished, false, ctx, rates);
     }
     m_keptCards = std::move(kept);
-    emit changed();
+    if (activeCards != m_active || finishedCards != m_finished || activeSummary != m_activeSummary
+        || finishedSummary != m_finishedSummary) {
+        m_active = std::move(activeCards);
+        m_finished = std::move(finishedCards);
+        m_activeSummary = std::move(activeSummary);
+        m_finishedSummary = std::move(finishedSummary);
+        emit itemsChanged();
+    }
     if (m_quietRunPending && container()) {
         m_quietRunPending = false;
         runCatchUp(true);

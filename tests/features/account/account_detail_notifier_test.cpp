@@ -42,25 +42,25 @@ protected:
     qint64 statusOf(qint64 id) { return count(QStringLiteral("SELECT status FROM asset WHERE id = %1").arg(id)); }
     qint64 journalRows() { return count(QStringLiteral("SELECT COUNT(*) FROM zm_write_command")); }
 
-    static QStringList factsOf(const QVariantMap& header)
+    static QStringList factsOf(const AccountDetailHeader& header)
     {
         QStringList out;
-        for (const QVariant& v : header.value(QStringLiteral("facts")).toList())
-            out << v.toMap().value(QStringLiteral("text")).toString();
+        for (const AccountFact& f : header.facts)
+            out << f.text;
         return out;
     }
-    static QStringList actionsOf(const QVariantList& entries)
+    static QStringList actionsOf(const QList<AccountMenuEntry>& entries)
     {
         QStringList out;
-        for (const QVariant& v : entries)
-            out << v.toMap().value(QStringLiteral("action")).toString();
+        for (const AccountMenuEntry& e : entries)
+            out << e.action;
         return out;
     }
     void open(AccountDetailNotifier& vm, qint64 id)
     {
         vm.setAccountId(int(id));
         vm.setContainer(&container);
-        ASSERT_TRUE(waitUntil([&] { return !vm.loading() && !vm.header().isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !vm.loading() && vm.header().valid; }));
     }
 
     ScopedTimeZone zone{"Asia/Shanghai"};
@@ -78,21 +78,20 @@ TEST_F(AccountDetailTest, AdjustingACardBooksTheDifferenceOnceAndTheHeaderFollow
     });
     AccountDetailNotifier vm;
     open(vm, card);
-    EXPECT_EQ(vm.header().value(QStringLiteral("leftLabel")).toString(), QStringLiteral("当前欠款"));
-    EXPECT_EQ(vm.header().value(QStringLiteral("leftValue")).toString(), QStringLiteral("1234.50"));
+    EXPECT_EQ(vm.header().leftLabel, QStringLiteral("当前欠款"));
+    EXPECT_EQ(vm.header().leftValue, QStringLiteral("1234.50"));
     EXPECT_TRUE(factsOf(vm.header()).contains(QStringLiteral("尚未设置账单日与还款日")));
-    EXPECT_EQ(vm.adjustSetup().value(QStringLiteral("initialText")).toString(), QStringLiteral("1234.50"));
-    EXPECT_EQ(vm.adjustSetup().value(QStringLiteral("title")).toString(), QStringLiteral("调整“招行卡”欠款"));
+    EXPECT_EQ(vm.adjustSetup().initialText, QStringLiteral("1234.50"));
+    EXPECT_EQ(vm.adjustSetup().title, QStringLiteral("调整“招行卡”欠款"));
 
     EXPECT_TRUE(await(vm.submitAdjustAsync(QStringLiteral("1000"))));
     EXPECT_EQ(balanceOf(card), -100000);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM record WHERE type = 4 AND money_minor = 23450")), 1);
-    ASSERT_TRUE(waitUntil(
-        [&] { return vm.header().value(QStringLiteral("leftValue")).toString() == QStringLiteral("1000.00"); }));
-    EXPECT_EQ(vm.header().value(QStringLiteral("leftLabel")).toString(), QStringLiteral("当前欠款"));
+    ASSERT_TRUE(waitUntil([&] { return vm.header().leftValue == QStringLiteral("1000.00"); }));
+    EXPECT_EQ(vm.header().leftLabel, QStringLiteral("当前欠款"));
 
     // The unchanged text writes nothing; bad texts show the parser's message.
-    const QString initial = vm.adjustSetup().value(QStringLiteral("initialText")).toString();
+    const QString initial = vm.adjustSetup().initialText;
     EXPECT_TRUE(await(vm.submitAdjustAsync(initial)));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM record WHERE type = 4")), 1);
     QString failure;
@@ -117,21 +116,21 @@ TEST_F(AccountDetailTest, StatusChangesAreNewCommandsAndDeletesShareOneId)
     EXPECT_EQ(actionsOf(vm.menuEntries()),
               (QStringList{"trend", "edit", "customizeIcon", "adjust", "hide", "settle", "delete"}));
     const qint64 before = journalRows();
-    EXPECT_TRUE(await(vm.runActionAsync(QStringLiteral("hide"))));
-    EXPECT_TRUE(await(vm.runActionAsync(QStringLiteral("hide"))));
+    EXPECT_TRUE(await(vm.runActionAsync(AccountDetailNotifier::Action::hide)));
+    EXPECT_TRUE(await(vm.runActionAsync(AccountDetailNotifier::Action::hide)));
     EXPECT_EQ(journalRows(), before + 2);
     EXPECT_EQ(statusOf(s.cash), ledger::kAccountHidden);
     ASSERT_TRUE(waitUntil([&] { return actionsOf(vm.menuEntries()).contains(QStringLiteral("unhide")); }));
     // Hidden: the balance is masked everywhere on the screen.
-    EXPECT_EQ(vm.header().value(QStringLiteral("balance")).toString(), QStringLiteral("***"));
+    EXPECT_EQ(vm.header().balance, QStringLiteral("***"));
     EXPECT_EQ(vm.collapsedPill(), QStringLiteral("余额 ***"));
 
     // A referenced account refuses the delete; the second try replays the
     // same command id, and the refusal reaches the screen both times.
     QStringList failures;
     QObject::connect(&vm, &AccountDetailNotifier::failed, [&](const QString& t) { failures << t; });
-    EXPECT_FALSE(await(vm.runActionAsync(QStringLiteral("delete"))));
-    EXPECT_FALSE(await(vm.runActionAsync(QStringLiteral("delete"))));
+    EXPECT_FALSE(await(vm.runActionAsync(AccountDetailNotifier::Action::remove)));
+    EXPECT_FALSE(await(vm.runActionAsync(AccountDetailNotifier::Action::remove)));
     ASSERT_EQ(failures.size(), 2);
     EXPECT_EQ(failures[0], failures[1]);
 
@@ -140,7 +139,7 @@ TEST_F(AccountDetailTest, StatusChangesAreNewCommandsAndDeletesShareOneId)
     bool deleted = false;
     QObject::connect(&other, &AccountDetailNotifier::deleted, [&] { deleted = true; });
     const qint64 beforeDelete = journalRows();
-    EXPECT_TRUE(await(other.runActionAsync(QStringLiteral("delete"))));
+    EXPECT_TRUE(await(other.runActionAsync(AccountDetailNotifier::Action::remove)));
     EXPECT_TRUE(deleted);
     EXPECT_EQ(journalRows(), beforeDelete + 1);
     ASSERT_TRUE(waitUntil([&] { return other.missing(); }));
@@ -163,20 +162,14 @@ TEST_F(AccountDetailTest, ALoanSettlesAndReopensThroughTheLoanService)
     EXPECT_EQ(vm.kind(), QStringLiteral("loan"));
     EXPECT_FALSE(actionsOf(vm.menuEntries()).contains(QStringLiteral("adjust")));
     EXPECT_EQ(vm.menuEntries().size(), 6);
-    EXPECT_TRUE(await(vm.runActionAsync(QStringLiteral("settle"))));
+    EXPECT_TRUE(await(vm.runActionAsync(AccountDetailNotifier::Action::settle)));
     EXPECT_EQ(statusOf(loan), ledger::kAccountSettled);
     ASSERT_TRUE(waitUntil([&] { return actionsOf(vm.menuEntries()).contains(QStringLiteral("unsettle")); }));
-    EXPECT_TRUE(await(vm.runActionAsync(QStringLiteral("unsettle"))));
+    EXPECT_TRUE(await(vm.runActionAsync(AccountDetailNotifier::Action::unsettle)));
     EXPECT_EQ(statusOf(loan), ledger::kAccountActive);
     // The loan's flow: month headers in principal words.
-    ASSERT_TRUE(waitUntil([&] { return !vm.section().value(QStringLiteral("cards")).toList().isEmpty(); }));
-    const QString summary = vm.section()
-                                .value(QStringLiteral("cards"))
-                                .toList()
-                                .front()
-                                .toMap()
-                                .value(QStringLiteral("summary"))
-                                .toString();
+    ASSERT_TRUE(waitUntil([&] { return !vm.section().cards.isEmpty(); }));
+    const QString summary = vm.section().cards.front().summary;
     EXPECT_TRUE(summary.startsWith(QStringLiteral("本金增加 "))) << summary.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral("  本金归还 ")));
 }
@@ -207,28 +200,25 @@ TEST_F(AccountDetailTest, APastYearWithoutRecordsFoldsItsTwelveMonths)
     AccountDetailNotifier vm;
     open(vm, cash);
     vm.setSelectedYear(2020);
-    ASSERT_TRUE(waitUntil(
-        [&] { return vm.section().value(QStringLiteral("emptyText")).toString().contains(QStringLiteral("12")); }));
-    EXPECT_EQ(vm.section().value(QStringLiteral("emptyText")).toString(),
-              QStringLiteral("本年度暂无流水记录（已收起 12 个空白月）"));
-    EXPECT_EQ(vm.section().value(QStringLiteral("toggleText")).toString(),
-              QStringLiteral("展开全年 12 个月（已收起 12 个空白月）"));
+    ASSERT_TRUE(waitUntil([&] { return vm.section().emptyText.contains(QStringLiteral("12")); }));
+    EXPECT_EQ(vm.section().emptyText, QStringLiteral("本年度暂无流水记录（已收起 12 个空白月）"));
+    EXPECT_EQ(vm.section().toggleText, QStringLiteral("展开全年 12 个月（已收起 12 个空白月）"));
     vm.toggleShowAll();
-    const QVariantList cards = vm.section().value(QStringLiteral("cards")).toList();
+    const QList<AccountStatementCard> cards = vm.section().cards;
     ASSERT_EQ(cards.size(), 12);
-    for (const QVariant& c : cards) {
-        EXPECT_EQ(c.toMap().value(QStringLiteral("count")).toString(), QStringLiteral("0 笔"));
-        EXPECT_EQ(c.toMap().value(QStringLiteral("chip")).toString(), QStringLiteral("0.00"));
+    for (const AccountStatementCard& c : cards) {
+        EXPECT_EQ(c.count, QStringLiteral("0 笔"));
+        EXPECT_EQ(c.chip, QStringLiteral("0.00"));
     }
-    EXPECT_EQ(vm.section().value(QStringLiteral("toggleText")).toString(), QStringLiteral("收起无流水月份"));
+    EXPECT_EQ(vm.section().toggleText, QStringLiteral("收起无流水月份"));
     // Opening a card shows the month-end balance; switching the account back
     // to the present year resets the fold.
     vm.toggleCard(3);
-    const QVariantMap march = vm.section().value(QStringLiteral("cards")).toList()[9].toMap();
-    const QVariantList metrics = march.value(QStringLiteral("metrics")).toList();
+    const AccountStatementCard march = vm.section().cards[9];
+    const QList<AccountMetric> metrics = march.metrics;
     ASSERT_EQ(metrics.size(), 3);
-    EXPECT_EQ(metrics[2].toMap().value(QStringLiteral("label")).toString(), QStringLiteral("月末余额"));
-    EXPECT_EQ(metrics[2].toMap().value(QStringLiteral("value")).toString(), QStringLiteral("50.00"));
+    EXPECT_EQ(metrics[2].label, QStringLiteral("月末余额"));
+    EXPECT_EQ(metrics[2].value, QStringLiteral("50.00"));
 }
 
 TEST(DefaultEntryAccount, OnlyAnActiveNonLoanAccountPickedByThePreferences)
@@ -278,9 +268,9 @@ TEST_F(AccountDetailTest, TheHeaderMarksTheDefaultAccountAndFollowsThePreference
     pick(s.cash);
     AccountDetailNotifier vm;
     open(vm, s.cash);
-    ASSERT_TRUE(waitUntil([&] { return vm.header().value(QStringLiteral("isDefault")).toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return vm.header().isDefault; }));
     pick(s.bank);
-    EXPECT_TRUE(waitUntil([&] { return !vm.header().value(QStringLiteral("isDefault")).toBool(); }));
+    EXPECT_TRUE(waitUntil([&] { return !vm.header().isDefault; }));
 }
 
 TEST_F(AccountDetailTest, RecordRowsCarryTheirAvatarCategoryUnderItsParent)
@@ -299,18 +289,18 @@ TEST_F(AccountDetailTest, RecordRowsCarryTheirAvatarCategoryUnderItsParent)
     AccountDetailNotifier vm;
     open(vm, s.cash);
     // The row once the categories of all books have arrived too.
-    QVariantMap row;
+    AccountRecordRow row;
     ASSERT_TRUE(waitUntil([&] {
-        for (const QVariant& card : vm.section().value(QStringLiteral("cards")).toList()) {
-            const QVariantList records = card.toMap().value(QStringLiteral("records")).toList();
+        for (const AccountStatementCard& card : vm.section().cards) {
+            const QList<AccountRecordRow> records = card.records;
             if (!records.isEmpty())
-                row = records.front().toMap();
+                row = records.front();
         }
-        return !row.value(QStringLiteral("category")).toString().isEmpty();
-    })) << row.value(QStringLiteral("title")).toString().toStdString();
-    EXPECT_EQ(row.value(QStringLiteral("category")).toString(), QStringLiteral("餐饮 · 午饭"));
-    EXPECT_EQ(row.value(QStringLiteral("type")).toInt(), int(ledger::RecordType::expense));
-    EXPECT_FALSE(row.value(QStringLiteral("negative")).toBool());
+        return !row.category.isEmpty();
+    })) << row.title.toStdString();
+    EXPECT_EQ(row.category, QStringLiteral("餐饮 · 午饭"));
+    EXPECT_EQ(row.type, int(ledger::RecordType::expense));
+    EXPECT_FALSE(row.negative);
 }
 
 TEST_F(AccountDetailTest, SwitchingToAnotherAccountResetsTheSwitchAndBothYears)
@@ -410,7 +400,7 @@ TEST_F(AccountDetailTest, SwitchingThroughManyAccountsKeepsOnlyTheShownAccountsR
     open(vm, ids.front());
     for (qint64 id : ids) {
         vm.setAccountId(int(id));
-        ASSERT_TRUE(waitUntil([&] { return !vm.loading() && !vm.header().isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !vm.loading() && vm.header().valid; }));
     }
     ASSERT_TRUE(waitUntil([&] { return container.isIdle() && accountsWithReads() == 1; }));
     EXPECT_GT(aliveFor(ids.back()), 0);

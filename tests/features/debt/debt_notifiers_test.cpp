@@ -47,11 +47,11 @@ protected:
             db::writePreference(b.connection(), db::prefs::assetListDisplay, prefs.encode());
         });
     }
-    static QVariantMap itemOf(const QVariantList& items, qint64 id)
+    static DebtListCard itemOf(const QList<DebtListCard>& items, qint64 id)
     {
-        for (const QVariant& v : items) {
-            if (v.toMap().value(QStringLiteral("id")).toLongLong() == id)
-                return v.toMap();
+        for (const DebtListCard& card : items) {
+            if (card.id == id)
+                return card;
         }
         return {};
     }
@@ -83,22 +83,20 @@ TEST_F(DebtNotifiersTest, ListMasksTheTotalsForAHiddenLoanInProgressOnly)
     ASSERT_TRUE(waitUntil([&] { return !vm.loading() && vm.activeItems().size() == 2; }));
     EXPECT_EQ(vm.receivableText(), QStringLiteral("100.00"));
     EXPECT_EQ(vm.netText(), QStringLiteral("80.00"));
-    const QVariantMap other = itemOf(vm.activeItems(), l.other);
-    EXPECT_EQ(other.value(QStringLiteral("detail")).toString(), QStringLiteral("借入 · 总额 20.00"));
-    EXPECT_EQ(itemOf(vm.settledItems(), l.settled).value(QStringLiteral("detail")).toString(),
-              QStringLiteral("借出 · 总额 3.00 · 到期 2026-01-02"));
+    const DebtListCard other = itemOf(vm.activeItems(), l.other);
+    EXPECT_EQ(other.detail, QStringLiteral("借入 · 总额 20.00"));
+    EXPECT_EQ(itemOf(vm.settledItems(), l.settled).detail, QStringLiteral("借出 · 总额 3.00 · 到期 2026-01-02"));
 
     hideAmountsOf({l.settled});
-    ASSERT_TRUE(
-        waitUntil([&] { return itemOf(vm.settledItems(), l.settled).value(QStringLiteral("hidden")).toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return itemOf(vm.settledItems(), l.settled).hidden; }));
     EXPECT_EQ(vm.receivableText(), QStringLiteral("100.00"));
 
     hideAmountsOf({l.open});
     ASSERT_TRUE(waitUntil([&] { return vm.receivableText() == QStringLiteral("***"); }));
     EXPECT_EQ(vm.payableText(), QStringLiteral("***"));
     EXPECT_EQ(vm.netText(), QStringLiteral("***"));
-    EXPECT_EQ(itemOf(vm.activeItems(), l.open).value(QStringLiteral("balance")).toString(), QStringLiteral("***"));
-    EXPECT_EQ(itemOf(vm.activeItems(), l.other).value(QStringLiteral("balance")).toString(), QStringLiteral("20.00"));
+    EXPECT_EQ(itemOf(vm.activeItems(), l.open).balance, QStringLiteral("***"));
+    EXPECT_EQ(itemOf(vm.activeItems(), l.other).balance, QStringLiteral("20.00"));
 }
 
 TEST_F(DebtNotifiersTest, DetailOfASettledLoanAndOfAHiddenOne)
@@ -123,15 +121,15 @@ TEST_F(DebtNotifiersTest, DetailOfASettledLoanAndOfAHiddenOne)
     vm.setDebtId(int(s.lent));
     vm.setContainer(&container);
     ASSERT_TRUE(waitUntil([&] { return !vm.loading() && vm.records().size() == 2; }));
-    const QVariantMap interest = vm.records().front().toMap();
-    EXPECT_EQ(interest.value(QStringLiteral("label")).toString(), QStringLiteral("利息收入"));
-    EXPECT_TRUE(interest.value(QStringLiteral("subtitle")).toString().contains(QStringLiteral("现金")));
+    const DebtRecordRow interest = vm.records().front();
+    EXPECT_EQ(interest.label, QStringLiteral("利息收入"));
+    EXPECT_TRUE(interest.subtitle.contains(QStringLiteral("现金")));
     // The repayment dialog of a lent loan: the remaining principal at two
     // decimals, no discount, and the budget flag not sent.
-    const QVariantMap setup = vm.repaySetup(false);
-    EXPECT_EQ(setup.value(QStringLiteral("initialPrincipal")).toString(), QStringLiteral("0.05"));
-    EXPECT_FALSE(setup.value(QStringLiteral("borrowed")).toBool());
-    EXPECT_EQ(setup.value(QStringLiteral("title")).toString(), QStringLiteral("记录收款"));
+    const DebtMoneySetup setup = vm.repaySetup(false);
+    EXPECT_EQ(setup.initialPrincipal, QStringLiteral("0.05"));
+    EXPECT_FALSE(setup.borrowed);
+    EXPECT_EQ(setup.title, QStringLiteral("记录收款"));
 
     // A collection through the dialog's model settles the loan; the same
     // values again are a new command, which the settled loan refuses.
@@ -141,19 +139,18 @@ TEST_F(DebtNotifiersTest, DetailOfASettledLoanAndOfAHiddenOne)
     values.bookId = 1;
     values.dateMs = double(kNotifierStart);
     EXPECT_TRUE(await(vm.submitRepayAsync(values)));
-    ASSERT_TRUE(waitUntil([&] { return vm.summary().value(QStringLiteral("settled")).toBool(); }));
-    EXPECT_EQ(vm.summary().value(QStringLiteral("progress")).toString(), QStringLiteral("100.0%"));
+    ASSERT_TRUE(waitUntil([&] { return vm.summary().settled; }));
+    EXPECT_EQ(vm.summary().progress, QStringLiteral("100.0%"));
     EXPECT_FALSE(await(vm.submitRepayAsync(values)));
 
     buildLedger(database, [&](LedgerBuilder& b) { b.accountStatus(s.lent, ledger::kAccountHidden); });
     hideAmountsOf({s.lent});
-    ASSERT_TRUE(
-        waitUntil([&] { return vm.summary().value(QStringLiteral("remaining")).toString() == QStringLiteral("***"); }));
-    EXPECT_EQ(vm.summary().value(QStringLiteral("total")).toString(), QStringLiteral("***"));
-    EXPECT_EQ(vm.summary().value(QStringLiteral("progress")).toString(), QStringLiteral("***"));
-    EXPECT_EQ(vm.summary().value(QStringLiteral("permille")).toInt(), 0);
-    for (const QVariant& r : vm.records())
-        EXPECT_EQ(r.toMap().value(QStringLiteral("amount")).toString(), QStringLiteral("***"));
+    ASSERT_TRUE(waitUntil([&] { return vm.summary().remaining == QStringLiteral("***"); }));
+    EXPECT_EQ(vm.summary().total, QStringLiteral("***"));
+    EXPECT_EQ(vm.summary().progress, QStringLiteral("***"));
+    EXPECT_EQ(vm.summary().permille, 0);
+    for (const DebtRecordRow& r : vm.records())
+        EXPECT_EQ(r.amount, QStringLiteral("***"));
 }
 
 TEST_F(DebtNotifiersTest, DetailRowsKeptAcrossWritesAreTheRowsOfAFreshDetail)
@@ -201,8 +198,8 @@ TEST_F(DebtNotifiersTest, DetailRowsKeptAcrossWritesAreTheRowsOfAFreshDetail)
     };
     auto subtitles = [&] {
         QString all;
-        for (const QVariant& r : kept.records())
-            all += r.toMap().value(QStringLiteral("subtitle")).toString() + QLatin1Char('\n');
+        for (const DebtRecordRow& r : kept.records())
+            all += r.subtitle + QLatin1Char('\n');
         return all;
     };
 
@@ -238,9 +235,7 @@ TEST_F(DebtNotifiersTest, DetailRowsKeptAcrossWritesAreTheRowsOfAFreshDetail)
 
     // Masked amounts: every row masks them, the discount line too.
     hideAmountsOf({s.cash});
-    expectFreshRows("mask", [&] {
-        return kept.records().front().toMap().value(QStringLiteral("amount")).toString() == QStringLiteral("***");
-    });
+    expectFreshRows("mask", [&] { return kept.records().front().amount == QStringLiteral("***"); });
 }
 
 TEST_F(DebtNotifiersTest, RepaySetupOfABorrowedLoanPreviewsTheDiscount)
@@ -258,14 +253,12 @@ TEST_F(DebtNotifiersTest, RepaySetupOfABorrowedLoanPreviewsTheDiscount)
     vm.setDebtId(int(s.loan));
     vm.setContainer(&container);
     ASSERT_TRUE(waitUntil([&] { return !vm.loading() && vm.records().size() == 1; }));
-    EXPECT_EQ(vm.repaySetup(false).value(QStringLiteral("initialPrincipal")).toString(), QStringLiteral("100.00"));
-    EXPECT_EQ(
-        vm.discountPreview(QStringLiteral("30"), QStringLiteral("100.00"), int(s.cash)).value(QStringLiteral("text")),
-        QStringLiteral("资金账户实扣 ¥70.00"));
-    EXPECT_EQ(
-        vm.discountPreview(QStringLiteral("120"), QStringLiteral("100"), int(s.cash)).value(QStringLiteral("text")),
-        QStringLiteral("优惠不能大于应付本金（¥100.00）"));
-    EXPECT_EQ(vm.discountPreview(QStringLiteral("1"), QStringLiteral("0"), int(s.cash)).value(QStringLiteral("text")),
+    EXPECT_EQ(vm.repaySetup(false).initialPrincipal, QStringLiteral("100.00"));
+    EXPECT_EQ(vm.discountPreview(QStringLiteral("30"), QStringLiteral("100.00"), int(s.cash)).text,
+              QStringLiteral("资金账户实扣 ¥70.00"));
+    EXPECT_EQ(vm.discountPreview(QStringLiteral("120"), QStringLiteral("100"), int(s.cash)).text,
+              QStringLiteral("优惠不能大于应付本金（¥100.00）"));
+    EXPECT_EQ(vm.discountPreview(QStringLiteral("1"), QStringLiteral("0"), int(s.cash)).text,
               QStringLiteral("本金为 0 时无法使用还款优惠"));
 }
 
@@ -313,15 +306,13 @@ TEST_F(DebtNotifiersTest, OverRepaymentQuestionOnlyAboveWhatIsStillOwed)
         vm.setDebtId(int(c.loan));
         vm.setContainer(&container);
         ASSERT_TRUE(waitUntil([&] { return !vm.loading() && !vm.records().isEmpty(); }));
-        const QVariantMap q = vm.overRepaymentQuestion(QString::fromUtf8(c.typed));
-        EXPECT_EQ(q.value(QStringLiteral("title")).toString(), QString::fromUtf8(c.title));
-        EXPECT_EQ(q.value(QStringLiteral("message")).toString(), QString::fromUtf8(c.message));
+        const DebtQuestion q = vm.overRepaymentQuestion(QString::fromUtf8(c.typed));
+        EXPECT_EQ(q.title, QString::fromUtf8(c.title));
+        EXPECT_EQ(q.message, QString::fromUtf8(c.message));
     }
     // A loan already over-repaid owes nothing: any principal is above that.
     EXPECT_EQ(
-        debtOverRepaymentQuestion(true, QStringLiteral("CNY"), BigInt(1), BigInt(-500))
-            .value(QStringLiteral("message"))
-            .toString(),
+        debtOverRepaymentQuestion(true, QStringLiteral("CNY"), BigInt(1), BigInt(-500)).message,
         QStringLiteral("归还本金 ¥0.01 超过剩余本金 ¥0.00，多出的 ¥0.01 也会记入，借贷将标记为已结清。确定保存吗？"));
 }
 

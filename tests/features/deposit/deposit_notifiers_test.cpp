@@ -58,11 +58,11 @@ protected:
             db::writePreference(b.connection(), db::prefs::assetListDisplay, prefs.encode());
         });
     }
-    static QVariantMap entryOf(const FixedDepositListNotifier& vm, const QString& key)
+    static FixedDepositCard entryOf(const FixedDepositListNotifier& vm, const QString& key)
     {
-        for (const QVariant& v : vm.entries()) {
-            if (v.toMap().value(QStringLiteral("key")).toString() == key)
-                return v.toMap();
+        for (const FixedDepositCard& card : vm.entries()) {
+            if (card.key == key)
+                return card;
         }
         return {};
     }
@@ -147,18 +147,17 @@ TEST_F(DepositNotifiersTest, CardTextsFollowCurrencyRemarkAndSource)
     FixedDepositListNotifier vm;
     vm.setContainer(&container);
     ASSERT_TRUE(waitUntil([&] { return vm.entries().size() == 3; }));
-    const QVariantMap cny = entryOf(vm, QStringLiteral("%1_0").arg(ids.cny));
-    EXPECT_EQ(cny.value(QStringLiteral("principalText")).toString(), QStringLiteral("本金 ¥1000.00"));
-    EXPECT_EQ(cny.value(QStringLiteral("remarkLine")).toString(), QString());
-    EXPECT_EQ(cny.value(QStringLiteral("rateLine")).toString(),
-              QStringLiteral("年化 2.4% · 存期 1年 · 2026-01-05 至 2027-01-05"));
-    const QVariantMap usd = entryOf(vm, QStringLiteral("%1_0").arg(ids.usd));
-    EXPECT_EQ(usd.value(QStringLiteral("principalText")).toString(), QStringLiteral("本金 USD 1000.00"));
-    EXPECT_EQ(usd.value(QStringLiteral("remarkLine")).toString(), QStringLiteral("备注： 美元 "));
-    const QVariantMap moved = entryOf(vm, QStringLiteral("%1_1").arg(ids.cny));
-    EXPECT_EQ(moved.value(QStringLiteral("sourceLine")).toString(), QStringLiteral("转出账户：活期"));
-    EXPECT_TRUE(moved.value(QStringLiteral("rateLine")).toString().contains(QStringLiteral("存期 6个月")));
-    EXPECT_EQ(moved.value(QStringLiteral("statusText")).toString(), QStringLiteral("进行中"));
+    const FixedDepositCard cny = entryOf(vm, QStringLiteral("%1_0").arg(ids.cny));
+    EXPECT_EQ(cny.principalText, QStringLiteral("本金 ¥1000.00"));
+    EXPECT_EQ(cny.remarkLine, QString());
+    EXPECT_EQ(cny.rateLine, QStringLiteral("年化 2.4% · 存期 1年 · 2026-01-05 至 2027-01-05"));
+    const FixedDepositCard usd = entryOf(vm, QStringLiteral("%1_0").arg(ids.usd));
+    EXPECT_EQ(usd.principalText, QStringLiteral("本金 USD 1000.00"));
+    EXPECT_EQ(usd.remarkLine, QStringLiteral("备注： 美元 "));
+    const FixedDepositCard moved = entryOf(vm, QStringLiteral("%1_1").arg(ids.cny));
+    EXPECT_EQ(moved.sourceLine, QStringLiteral("转出账户：活期"));
+    EXPECT_TRUE(moved.rateLine.contains(QStringLiteral("存期 6个月")));
+    EXPECT_EQ(moved.statusText, QStringLiteral("进行中"));
 }
 
 TEST_F(DepositNotifiersTest, HiddenHostMasksTheSummaryAndOnlyItsCard)
@@ -177,10 +176,9 @@ TEST_F(DepositNotifiersTest, HiddenHostMasksTheSummaryAndOnlyItsCard)
     vm.setContainer(&container);
     ASSERT_TRUE(waitUntil([&] { return vm.entries().size() == 2 && vm.principalText() == QStringLiteral("***"); }));
     EXPECT_EQ(vm.pendingIncomeText(), QStringLiteral("***"));
-    EXPECT_TRUE(entryOf(vm, QStringLiteral("%1_0").arg(ids.hidden)).value(QStringLiteral("masked")).toBool());
-    EXPECT_FALSE(entryOf(vm, QStringLiteral("%1_0").arg(ids.shown)).value(QStringLiteral("masked")).toBool());
-    EXPECT_EQ(entryOf(vm, QStringLiteral("%1_0").arg(ids.hidden)).value(QStringLiteral("principalText")).toString(),
-              QStringLiteral("本金 ***"));
+    EXPECT_TRUE(entryOf(vm, QStringLiteral("%1_0").arg(ids.hidden)).masked);
+    EXPECT_FALSE(entryOf(vm, QStringLiteral("%1_0").arg(ids.shown)).masked);
+    EXPECT_EQ(entryOf(vm, QStringLiteral("%1_0").arg(ids.hidden)).principalText, QStringLiteral("本金 ***"));
 }
 
 TEST_F(DepositNotifiersTest, FilterOnAHiddenAccountReadsAllAndListsNothing)
@@ -197,8 +195,7 @@ TEST_F(DepositNotifiersTest, FilterOnAHiddenAccountReadsAllAndListsNothing)
     vm.setContainer(&container);
     ASSERT_TRUE(waitUntil([&] { return !vm.loading(); }));
     EXPECT_EQ(vm.shownFilter(), -1);
-    EXPECT_EQ(vm.filterOptions().front().toMap().value(QStringLiteral("label")).toString(),
-              QStringLiteral("全部合格账户"));
+    EXPECT_EQ(vm.filterOptions().front().label, QStringLiteral("全部合格账户"));
     EXPECT_TRUE(vm.entries().isEmpty());
 }
 
@@ -216,14 +213,13 @@ TEST_F(DepositNotifiersTest, SettlementFromTheListAndTheMissingIncomeRecord)
     // Nothing due: no settlement effect on the list.
     await(vm.triggerSettleAsync());
     EXPECT_FALSE(vm.settling());
-    EXPECT_EQ(entryOf(vm, QStringLiteral("%1_0").arg(host)).value(QStringLiteral("settled")).toBool(), false);
+    EXPECT_EQ(entryOf(vm, QStringLiteral("%1_0").arg(host)).settled, false);
 
     now = localMs(2027, 2, 1);
     await(vm.triggerSettleAsync());
-    ASSERT_TRUE(waitUntil(
-        [&] { return entryOf(vm, QStringLiteral("%1_0").arg(host)).value(QStringLiteral("settled")).toBool(); }));
-    const QVariantMap settled = entryOf(vm, QStringLiteral("%1_0").arg(host));
-    EXPECT_EQ(settled.value(QStringLiteral("incomeText")).toString(), QStringLiteral("已结收益 ¥24.00"));
+    ASSERT_TRUE(waitUntil([&] { return entryOf(vm, QStringLiteral("%1_0").arg(host)).settled; }));
+    const FixedDepositCard settled = entryOf(vm, QStringLiteral("%1_0").arg(host));
+    EXPECT_EQ(settled.incomeText, QStringLiteral("已结收益 ¥24.00"));
     EXPECT_EQ(vm.settledIncomeText(), QStringLiteral("¥24.00"));
 
     const QString incomeId = *items(host).front().incomeRecordId;
@@ -261,9 +257,8 @@ TEST_F(DepositNotifiersTest, SettlementFromTheListNamesTheDepositItCouldNotSettl
 
     now = localMs(2027, 2, 1);
     await(vm.triggerSettleAsync());
-    ASSERT_TRUE(waitUntil(
-        [&] { return entryOf(vm, QStringLiteral("%1_0").arg(host)).value(QStringLiteral("settled")).toBool(); }));
-    EXPECT_FALSE(entryOf(vm, QStringLiteral("%1_1").arg(host)).value(QStringLiteral("settled")).toBool());
+    ASSERT_TRUE(waitUntil([&] { return entryOf(vm, QStringLiteral("%1_0").arg(host)).settled; }));
+    EXPECT_FALSE(entryOf(vm, QStringLiteral("%1_1").arg(host)).settled);
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_TRUE(messages.last().at(0).toString().startsWith(QStringLiteral("定期存款未能到期结算（甲 第 2 笔）：")));
     EXPECT_EQ(items(host)[0].status, 1);

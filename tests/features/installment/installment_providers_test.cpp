@@ -104,7 +104,8 @@ TEST_F(InstallmentProvidersTest, ListCardsKeptAcrossChangesEqualAFreshList)
     InstallmentListNotifier list;
     list.setContainer(&container);
     ASSERT_TRUE(waitUntil([&] { return !list.loading() && list.activeItems().size() == 2; }));
-    auto expectFreshEqual = [&](const char* what, const std::function<bool(const QVariantList&)>& arrived) {
+    auto expectFreshEqual = [&](const char* what,
+                                const std::function<bool(const QList<InstallmentListCard>&)>& arrived) {
         SCOPED_TRACE(what);
         ASSERT_TRUE(waitUntil([&] { return arrived(list.activeItems()); }));
         InstallmentListNotifier fresh;
@@ -113,31 +114,29 @@ TEST_F(InstallmentProvidersTest, ListCardsKeptAcrossChangesEqualAFreshList)
         EXPECT_EQ(list.activeItems(), fresh.activeItems());
         EXPECT_EQ(list.activeSummary(), fresh.activeSummary());
     };
-    auto cardOf = [](const QVariantList& items, qint64 id) {
-        for (const QVariant& item : items) {
-            if (item.toMap().value(QStringLiteral("id")).toLongLong() == id)
-                return item.toMap();
+    auto cardOf = [](const QList<InstallmentListCard>& items, qint64 id) {
+        for (const InstallmentListCard& item : items) {
+            if (item.id == id)
+                return item;
         }
-        return QVariantMap();
+        return InstallmentListCard();
     };
 
     std::shared_ptr<InstallmentService> service = await(container.read(installmentServiceProvider));
     await(service->postPeriod(QStringLiteral("post-1"), mine, 1));
-    expectFreshEqual("a period posted", [&](const QVariantList& items) {
-        return cardOf(items, mine).value(QStringLiteral("done")).toLongLong() == 1;
-    });
+    expectFreshEqual("a period posted",
+                     [&](const QList<InstallmentListCard>& items) { return cardOf(items, mine).done == 1; });
 
     auto rename = [card](db::Connection& c) {
         c.execute(QStringLiteral("UPDATE asset SET name = '旅行信用卡', currency = 'USD' WHERE id = ?1"), {card});
     };
     await(database->write(rename));
-    expectFreshEqual("the account renamed", [&](const QVariantList& items) {
-        return items.size() == 2
-            && items.back().toMap().value(QStringLiteral("subtitle")).toString().endsWith(QStringLiteral("旅行信用卡"));
+    expectFreshEqual("the account renamed", [&](const QList<InstallmentListCard>& items) {
+        return items.size() == 2 && items.back().subtitle.endsWith(QStringLiteral("旅行信用卡"));
     });
 
     InstallmentBookScopeNotifier::setAllBooks(container, true);
-    expectFreshEqual("every book", [&](const QVariantList& items) { return items.size() == 3; });
+    expectFreshEqual("every book", [&](const QList<InstallmentListCard>& items) { return items.size() == 3; });
 }
 
 TEST_F(InstallmentProvidersTest, DetailOfAnUnknownPlanIsNone)

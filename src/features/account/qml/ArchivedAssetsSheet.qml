@@ -20,9 +20,6 @@ Item {
     // The page a tab switch animates to; intermediate pages are ignored.
     property int awaitedPage: -1
     property string snackText: ""
-    // The view model's tabs, named by the accounts' statuses.
-    readonly property int hiddenTab: 1
-    readonly property int settledTab: 2
 
     ArchivedAssetsNotifier { // qmllint disable property
         id: vm
@@ -33,7 +30,7 @@ Item {
 
     function selectTab(tab) {
         if (tab === vm.tab) return
-        const target = tab === sheet.settledTab ? 1 : 0
+        const target = tab === AccountStatuses.settled ? 1 : 0
         vm.tab = tab
         if (Math.round(pages.currentIndex) !== target) {
             awaitedPage = target
@@ -43,7 +40,7 @@ Item {
     function pageChanged(index) {
         if (awaitedPage >= 0 && index !== awaitedPage) return
         awaitedPage = -1
-        const tab = index === 1 ? sheet.settledTab : sheet.hiddenTab
+        const tab = index === 1 ? AccountStatuses.settled : AccountStatuses.hidden
         if (tab !== vm.tab) vm.tab = tab
     }
     function openDetail(id) {
@@ -74,8 +71,8 @@ Item {
             keyPrefix: "archived-tab-"
             value: vm.tab
             segments: [
-                { value: sheet.hiddenTab, label: "已隐藏 (" + vm.hiddenRows.length + ")", key: "archived-tab-hidden" },
-                { value: sheet.settledTab, label: "已结清 (" + vm.settledRows.length + ")", key: "archived-tab-settled" }
+                { value: AccountStatuses.hidden, label: "已隐藏 (" + vm.hiddenRows.length + ")", key: "archived-tab-hidden" },
+                { value: AccountStatuses.settled, label: "已结清 (" + vm.settledRows.length + ")", key: "archived-tab-settled" }
             ]
             onActivated: v => sheet.selectTab(v)
         }
@@ -87,7 +84,7 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            currentIndex: vm.tab === sheet.settledTab ? 1 : 0
+            currentIndex: vm.tab === AccountStatuses.settled ? 1 : 0
             onCurrentIndexChanged: sheet.pageChanged(currentIndex)
 
             Repeater {

@@ -94,7 +94,10 @@ FocusScope {
         else if (action === "delete") confirm.ask("删除“" + vm.title + "”？",
             vm.kind === "loan" ? "删除该借贷将同时删除其关联的借贷流水，并回滚关联资金账户余额。此操作不可恢复。"
                                : "只有没有任何账单的账户可以删除。", "删除")
-        else vm.runAction(action)
+        else if (action === "hide") vm.hideAccount()
+        else if (action === "unhide") vm.unhideAccount()
+        else if (action === "settle") vm.settleAccount()
+        else if (action === "unsettle") vm.unsettleAccount()
     }
 
     Rectangle { anchors.fill: parent; color: Theme.surface }
@@ -179,7 +182,7 @@ FocusScope {
                         }
                         Rectangle {
                             objectName: "credit-pending-banner"
-                            visible: vm.banner.text !== undefined // qmllint disable type
+                            visible: vm.banner.shown // qmllint disable type
                             Layout.fillWidth: true
                             radius: 14
                             color: vm.banner.overdue ? Theme.errorContainer : Theme.secondaryContainer // qmllint disable type
@@ -374,7 +377,7 @@ FocusScope {
 
     ZorvelConfirm {
         id: confirm
-        onAnswered: confirmed => { if (confirmed) vm.runAction("delete") }
+        onAnswered: confirmed => { if (confirmed) vm.deleteAccount() }
     }
 
     AdaptiveSheetOrDialog {

@@ -145,7 +145,7 @@ ZorvelCard {
             font.pixelSize: 12
         }
         RowLayout {
-            visible: !!card.info.metrics
+            visible: (card.info.metrics || []).length > 0
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16

@@ -25,7 +25,7 @@ FocusScope {
         const keys = vm.groupReorderMode ? [] : vm.sectionKeys
         if (keys.join(",") !== sectionKeys.join(",")) sectionKeys = keys.slice()
     }
-    Connections { target: vm; function onChanged() { page.syncSectionKeys() } } // qmllint disable type
+    Connections { target: vm; function onListChanged() { page.syncSectionKeys() } } // qmllint disable type
     Component.onCompleted: syncSectionKeys()
 
     AssetListNotifier { // qmllint disable property

@@ -110,7 +110,7 @@ FocusScope {
                 }
                 Label {
                     objectName: "debt-repay-discount-preview"
-                    visible: root.preview.text !== undefined
+                    visible: root.preview.shown === true
                     text: root.preview.text || ""
                     color: root.preview.isError ? Theme.error : Theme.primary
                     font.pixelSize: 12

@@ -46,9 +46,12 @@ FocusScope {
     }
     Connections {
         target: vm // qmllint disable type
-        function onChanged() {
-            if (!page.editing && page.bookIds.length === 0 && !vm.loading) page.bookIds = [vm.currentBookId]
-        }
+        function onStatusChanged() { page.seedBooks() }
+        function onOptionsChanged() { page.seedBooks() }
+    }
+    // A new loan starts in the current book once it is known.
+    function seedBooks() {
+        if (!page.editing && page.bookIds.length === 0 && !vm.loading) page.bookIds = [vm.currentBookId]
     }
 
     function fill(v) {
@@ -184,7 +187,7 @@ FocusScope {
                                     const listed = vm.currencies.some(c => c.value === page.loanCurrency)
                                     if (page.currency !== "" && page.loanCurrency !== "CNY" && !listed)
                                         out.push({ value: page.currency, label: page.loanCurrency })
-                                    return out.concat(vm.currencies)
+                                    return out.concat(Array.from(vm.currencies))
                                 }
                                 onChanged: v => page.currency = (v === undefined || v === null) ? "" : v
                             }
@@ -195,7 +198,7 @@ FocusScope {
                                 label: page.borrowed ? "收款资金账户（可选）" : "付款资金账户（可选）"
                                 sheetTitle: label
                                 value: page.fundingId
-                                options: [{ value: -1, label: "不关联资金账户", tileKey: "debt_funding_option_none" }].concat(vm.fundingAccounts) // qmllint disable type
+                                options: [{ value: -1, label: "不关联资金账户", tileKey: "debt_funding_option_none" }].concat(Array.from(vm.fundingAccounts)) // qmllint disable type
                                 onChanged: v => page.fundingId = (v === undefined || v === null) ? -1 : v
                             }
                             Label {

@@ -129,8 +129,8 @@ FocusScope {
                         keyPrefix: "debt_tab_"
                         value: vm.statusTab
                         segments: [
-                            { value: 0, label: "进行中 (" + vm.activeItems.length + ")", key: "debt_tab_active" },
-                            { value: 2, label: "已结清 (" + vm.settledItems.length + ")", key: "debt_tab_settled" }
+                            { value: AccountStatuses.active, label: "进行中 (" + vm.activeItems.length + ")", key: "debt_tab_active" },
+                            { value: AccountStatuses.settled, label: "已结清 (" + vm.settledItems.length + ")", key: "debt_tab_settled" }
                         ]
                         onActivated: v => vm.setStatusTab(v)
                     }
@@ -141,8 +141,11 @@ FocusScope {
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         clip: true
-                        currentIndex: vm.statusTab === 2 ? 1 : 0
-                        onCurrentIndexChanged: if ((currentIndex === 1 ? 2 : 0) !== vm.statusTab) vm.setStatusTab(currentIndex === 1 ? 2 : 0)
+                        currentIndex: vm.statusTab === AccountStatuses.settled ? 1 : 0
+                        onCurrentIndexChanged: {
+                            const tab = currentIndex === 1 ? AccountStatuses.settled : AccountStatuses.active
+                            if (tab !== vm.statusTab) vm.setStatusTab(tab)
+                        }
 
                         DebtTabList {
                             items: vm.activeItems
