@@ -18,6 +18,7 @@
 #include "data/settings/settings_service.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/ui_scope.h"
+#include "features/record_editor/screen/frequent_remarks_notifier.h"
 #include "features/framework/app_scope.h"
 #include "domain/ledger/billing_period.h"
 #include "domain/entry/entry_preferences.h"
@@ -640,7 +641,7 @@ private:
             return nullptr;
         for (QQuickItem* child : chips->childItems()) {
             if (child->objectName().startsWith(QStringLiteral("remark_chip_"))
-                && child->property("modelData").toMap().value(QStringLiteral("content")).toString() == text)
+                && child->property("modelData").value<editor::RemarkChip>().content == text)
                 return child;
         }
         return nullptr;

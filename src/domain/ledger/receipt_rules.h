@@ -37,6 +37,8 @@ struct ReceiptViewModel {
     QString brandText;
     QString fileName;
 
+    bool operator==(const ReceiptViewModel&) const = default;
+
     // The value of the first line with this label; none without one.
     std::optional<QString> line(const QString& label) const;
 };

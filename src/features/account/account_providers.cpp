@@ -169,9 +169,6 @@ const fw::Provider<int> fundSelectedYearProvider =
     fw::lazyStateProvider<int>(QStringLiteral("fundSelectedYear"), &todaysYear);
 const fw::Provider<int> creditSelectedYearProvider =
     fw::lazyStateProvider<int>(QStringLiteral("creditSelectedYear"), &todaysYear);
-const fw::Provider<entry::DiyToolbarConfig> diyToolbarConfigProvider =
-    fw::liveProvider(QStringLiteral("diyToolbarConfig"), appSettingsServiceProvider,
-                     &settings::SettingsService::watchEntryPreferences, fw::ProviderLifetime::kept);
 const fw::Provider<std::vector<db::Asset>> allCreditCardsProvider =
     fw::liveProvider(QStringLiteral("allCreditCards"), creditQueriesProvider, &CreditQueries::watchCreditCards,
                      fw::ProviderLifetime::kept);

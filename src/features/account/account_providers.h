@@ -76,11 +76,6 @@ extern const fw::FutureFamily<qint64, installment::SharedLimitResult> creditShar
 // The oldest unpaid statement of the selected year when it is this year.
 extern const fw::FutureFamily<qint64, std::optional<installment::CreditPendingBannerInfo>> creditPendingBannerProvider;
 
-// The record-entry preferences ("record_diy_toolbar"), followed live: the
-// account new records start on and whether the editor picks it by itself.
-// The defaults while the document is absent.
-extern const fw::Provider<entry::DiyToolbarConfig> diyToolbarConfigProvider;
-
 // True when the detail header marks `account` as the default account of new
 // records: active, not a loan, and the preferences pick it by themselves.
 bool isDefaultEntryAccount(const db::Asset& account, const std::optional<entry::DiyToolbarConfig>& config);

@@ -389,6 +389,8 @@ const fw::Provider<std::shared_ptr<attachment::BillAttachmentService>> billAttac
 const fw::Provider<settings::AppSettings> appSettingsProvider =
     fw::liveProvider(QStringLiteral("appSettings"), appSettingsServiceProvider,
                      &settings::SettingsService::watchSettings, fw::ProviderLifetime::kept);
+const fw::Provider<entry::DiyToolbarConfig> diyToolbarConfigProvider = fw::liveProvider(
+    QStringLiteral("diyToolbarConfig"), appSettingsServiceProvider, &settings::SettingsService::watchEntryPreferences);
 const fw::Provider<account::AssetListDisplayPrefs> assetListDisplayPrefsProvider =
     fw::streamProvider<account::AssetListDisplayPrefs>(QStringLiteral("assetListDisplayPrefs"),
                                                        &watchAssetListDisplayPrefs);

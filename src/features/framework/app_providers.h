@@ -28,6 +28,7 @@
 #include "data/search/search_queries.h"
 #include "domain/account/account_overview.h"
 #include "domain/account/amount_mask.h"
+#include "domain/entry/entry_preferences.h"
 #include "domain/ledger/billing_period.h"
 #include "domain/ledger/income_expense.h"
 #include "domain/ledger/rate_table.h"
@@ -97,6 +98,11 @@ extern const fw::Provider<std::shared_ptr<attachment::BillAttachmentService>> bi
 // The "app_settings" document (SettingsService::watchSettings); the defaults
 // when it is missing or unreadable.
 extern const fw::Provider<settings::AppSettings> appSettingsProvider;
+// The record-entry preferences ("record_diy_toolbar"): the editor toolbar's
+// pills and switches, the picker styles, the account new records start on.
+// The defaults while the document is absent. Released with the last screen
+// that reads it.
+extern const fw::Provider<entry::DiyToolbarConfig> diyToolbarConfigProvider;
 // "asset_list_display_prefs"; the defaults when missing or unreadable.
 extern const fw::Provider<account::AssetListDisplayPrefs> assetListDisplayPrefsProvider;
 // The one amount mask of every screen: the settings' hideAssetMoney and the
@@ -183,7 +189,8 @@ extern const fw::Provider<ledger::IncomeExpense> calendarMonthSummaryProvider;
 // ---- search ----------------------------------------------------------------------
 
 // One stream provider per SearchFilter (members named by the filter's
-// canonical text, so equal filters share one member).
+// canonical text, so equal filters share one member), released with the
+// last screen that watches it.
 template <typename T>
 struct SearchFamily {
     QString name;
@@ -253,6 +260,7 @@ fw::Provider<T> SearchFamily<T>::operator()(const search::SearchFilter& filter) 
     auto def = std::make_shared<fw::ProviderDef>();
     def->id = name + QLatin1Char('#') + searchFilterKey(filter);
     def->kind = fw::ProviderKind::stream;
+    def->lifetime = fw::ProviderLifetime::autoDispose;
     auto f = fn;
     def->subscribe = [f, filter](fw::Ref ref) { return f(std::move(ref), filter); };
     return fw::Provider<T>{def};

@@ -32,12 +32,9 @@ void toggleKeepingOne(QStringList& tokens, const QString& token)
         tokens.removeAll(token);
 }
 
-QVariantMap periodicOption(const QVariant& value, const QString& label, const QString& keyPrefix = {})
+ui::OptionValue periodicOption(const QVariant& value, const QString& label, const QString& keyPrefix = {})
 {
-    QVariantMap option{{QStringLiteral("value"), value}, {QStringLiteral("label"), label}};
-    if (!keyPrefix.isEmpty())
-        option.insert(QStringLiteral("tileKey"), keyPrefix + label);
-    return option;
+    return ui::OptionValue{value, label, {}, keyPrefix.isEmpty() ? QString() : keyPrefix + label};
 }
 
 const QString kCategoryKey = QStringLiteral("periodic_cat_");
@@ -332,10 +329,10 @@ void PeriodicEditorNotifier::removeYearly(const QString& token)
     announce();
 }
 
-QVariantList PeriodicEditorNotifier::categoryOptions() const
+QList<ui::OptionValue> PeriodicEditorNotifier::categoryOptions() const
 {
     const std::vector<db::RecordCategory> cats = bookCategories();
-    QVariantList out;
+    QList<ui::OptionValue> out;
     bool selectedListed = false;
     for (const db::RecordCategory& parent : cats) {
         if (parent.type != m_form.recordType || parent.parentCatId != ledger::kNoCategory || parent.isHide)
@@ -358,15 +355,12 @@ QVariantList PeriodicEditorNotifier::categoryOptions() const
     return out;
 }
 
-QVariantList PeriodicEditorNotifier::tagOptions() const
+QList<ui::OptionValue> PeriodicEditorNotifier::tagOptions() const
 {
-    QVariantList out;
+    QList<ui::OptionValue> out;
     for (const db::Tag& t : inputs().valueOf(activeTagsProvider).value_or(m_loadedTags)) {
-        if (t.parent != 1) {
-            QVariantMap option = periodicOption(t.tagId, QStringLiteral("#") + t.name);
-            option.insert(QStringLiteral("tileKey"), QStringLiteral("periodic_tag_") + t.name);
-            out << option;
-        }
+        if (t.parent != 1)
+            out << ui::OptionValue{t.tagId, QStringLiteral("#") + t.name, {}, QStringLiteral("periodic_tag_") + t.name};
     }
     return out;
 }
@@ -379,10 +373,10 @@ int PeriodicEditorNotifier::pickerAccountCount() const
     }));
 }
 
-QVariantList PeriodicEditorNotifier::accountOptions(int selectedId, bool allowNone) const
+QList<ui::OptionValue> PeriodicEditorNotifier::accountOptions(int selectedId, bool allowNone) const
 {
     const auto accounts = allAccounts();
-    QVariantList out;
+    QList<ui::OptionValue> out;
     if (allowNone)
         out << periodicOption(qint64(-1), QStringLiteral("不选账户"));
     const db::Asset* selected = nullptr;

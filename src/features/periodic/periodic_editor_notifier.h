@@ -10,6 +10,7 @@
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/screen_inputs.h"
+#include "ui/kit/option_value.h"
 #include "features/periodic/periodic_editor_state.h"
 #include "features/periodic/periodic_form.h"
 #include "features/periodic/periodic_providers.h"
@@ -30,8 +31,8 @@ class PeriodicEditorNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(zm::periodic::PeriodicFormState form READ form NOTIFY formChanged)
-    Q_PROPERTY(QVariantList categoryOptions READ categoryOptions NOTIFY changed)
-    Q_PROPERTY(QVariantList tagOptions READ tagOptions NOTIFY changed)
+    Q_PROPERTY(QList<zm::ui::OptionValue> categoryOptions READ categoryOptions NOTIFY changed)
+    Q_PROPERTY(QList<zm::ui::OptionValue> tagOptions READ tagOptions NOTIFY changed)
     Q_PROPERTY(int pickerAccountCount READ pickerAccountCount NOTIFY changed)
     Q_PROPERTY(QString currencyPrefix READ currencyPrefix NOTIFY changed)
 
@@ -47,8 +48,8 @@ public:
     QString error() const { return m_error; }
     // The form as the page shows it.
     PeriodicFormState form() const;
-    QVariantList categoryOptions() const;
-    QVariantList tagOptions() const;
+    QList<ui::OptionValue> categoryOptions() const;
+    QList<ui::OptionValue> tagOptions() const;
     int pickerAccountCount() const;
     QString currencyPrefix() const;
 
@@ -78,7 +79,7 @@ public:
     Q_INVOKABLE void setEndDate(const QString& iso);
     // The account options of a field: the active accounts, the selected one
     // marked " (已停用)" or "账户#<id> (已删除)", and a none entry when allowed.
-    Q_INVOKABLE QVariantList accountOptions(int selectedId, bool allowNone) const;
+    Q_INVOKABLE QList<zm::ui::OptionValue> accountOptions(int selectedId, bool allowNone) const;
     // True when `selectedId` names an account that no longer exists (the
     // field then falls back to a plain select with a "账户#N (已删除)" entry).
     Q_INVOKABLE bool accountDeleted(int selectedId) const;

@@ -22,7 +22,7 @@ void PeriodicHistoryNotifier::setRuleId(int id)
     if (m_ruleId == id)
         return;
     m_ruleId = id;
-    emit changed();
+    emit ruleIdChanged();
 }
 
 void PeriodicHistoryNotifier::followInputs()
@@ -38,8 +38,8 @@ void PeriodicHistoryNotifier::inputsChanged()
     fw::ProviderContainer* c = container();
     const fw::ProviderSnapshot snap =
         c ? c->snapshot(periodicHistoryProvider(m_ruleId), false) : fw::ProviderSnapshot();
-    m_error = snap.hasValue ? QString() : snap.errorMessage;
-    m_loading = !snap.hasValue && m_error.isEmpty();
+    const QString error = snap.hasValue ? QString() : snap.errorMessage;
+    const bool loading = !snap.hasValue && error.isEmpty();
     const auto records = inputs().valueOf(periodicHistoryProvider(m_ruleId)).value_or(std::vector<db::LedgerRecord>());
     const auto rule = inputs().valueOf(periodicRuleProvider(m_ruleId)).value_or(std::nullopt);
     std::vector<stats::CategoryMeta> metas;
@@ -50,20 +50,22 @@ void PeriodicHistoryNotifier::inputsChanged()
     for (const db::Asset& a : inputs().valueOf(assetsProvider).value_or(std::vector<db::Asset>()))
         accounts.push_back(ledger::labelAccountOf(a));
 
-    m_summary = periodicHistorySummary(rule, int(records.size()));
-    m_rows.clear();
+    const QString summary = periodicHistorySummary(rule, int(records.size()));
+    QList<PeriodicHistoryRow> rows;
     for (const db::LedgerRecord& r : records) {
         const ledger::RecordLabel label = ledger::recordLabelOf(r, metas, accounts);
         const QString when = ui::formatDateTime(QDateTime::fromMSecsSinceEpoch(r.recordTime));
-        m_rows << QVariantMap{
-            {QStringLiteral("recordId"), r.recordId},
-            {QStringLiteral("title"), label.title},
-            {QStringLiteral("subtitle"),
-             label.subtitle.isEmpty() ? when : label.subtitle + QStringLiteral(" · ") + when},
-            {QStringLiteral("amount"), label.amountText},
-        };
+        rows << PeriodicHistoryRow{r.recordId, label.title,
+                                   label.subtitle.isEmpty() ? when : label.subtitle + QStringLiteral(" · ") + when,
+                                   label.amountText};
     }
-    emit changed();
+    if (loading == m_loading && error == m_error && summary == m_summary && rows == m_rows)
+        return;
+    m_loading = loading;
+    m_error = error;
+    m_summary = summary;
+    m_rows = std::move(rows);
+    emit historyChanged();
 }
 
 } // namespace zm::periodic

@@ -10,6 +10,7 @@
 #include "domain/ledger/record_labels.h"
 #include "features/framework/app_scope.h"
 #include "features/record_detail/receipt_painter.h"
+#include "features/record_detail/record_detail_providers.h"
 
 #include <QDir>
 
@@ -275,20 +276,68 @@ RecordReceiptNotifier::~RecordReceiptNotifier()
     m_panel->ownerGone();
 }
 
-void RecordReceiptNotifier::inputsChanged()
+void RecordReceiptNotifier::followInputs()
 {
-    DatabasePtr db = inputs().database();
-    if (db == m_db)
-        return;
-    m_db = std::move(db);
-    onDatabase();
+    inputs().follow(assetsProvider);
+    inputs().follow(booksProvider);
+    followRecord();
 }
 
-void RecordReceiptNotifier::onDatabase() { subscribe(); }
+void RecordReceiptNotifier::followRecord()
+{
+    if (m_recordId.isEmpty())
+        return;
+    inputs().followMember(QStringLiteral("record"), recordProvider(m_recordId));
+    inputs().followMember(QStringLiteral("recordTags"), recordTagsProvider(m_recordId));
+    inputs().followMember(QStringLiteral("feeChild"), feeChildProvider(m_recordId));
+}
+
+void RecordReceiptNotifier::inputsChanged()
+{
+    readInputs();
+    rebuild();
+}
+
+void RecordReceiptNotifier::readInputs()
+{
+    // The app-wide lists keep their last value while they reload.
+    if (auto assets = inputs().valueOf(assetsProvider))
+        m_assets = std::move(*assets);
+    if (auto books = inputs().valueOf(booksProvider))
+        m_books = std::move(*books);
+    m_record.reset();
+    m_recordKnown = false;
+    m_feeRecord.reset();
+    m_categories.clear();
+    m_tags.clear();
+    if (!inputs().database() || m_recordId.isEmpty())
+        return;
+    const fw::Provider<std::optional<db::LedgerRecord>> record = recordProvider(m_recordId);
+    if (std::optional<std::optional<db::LedgerRecord>> value = inputs().valueOf(record)) {
+        m_record = std::move(*value);
+        m_recordKnown = true;
+    } else if (fw::ProviderContainer* c = container()) {
+        // A record that cannot be read shows the record at hand, or none.
+        m_recordKnown = c->snapshot(record, false).status == fw::ProviderStatus::error;
+    }
+    if (auto tags = inputs().valueOf(recordTagsProvider(m_recordId)))
+        m_tags = std::move(*tags);
+    if (auto fee = inputs().valueOf(feeChildProvider(m_recordId)))
+        m_feeRecord = std::move(*fee);
+    const std::optional<db::LedgerRecord>& shown = m_record ? m_record : m_recordAtHand;
+    const qint64 book = shown ? shown->accountBookId : -1;
+    if (book == -1)
+        return;
+    const fw::Provider<std::vector<db::RecordCategory>> categories = categoriesProvider(book);
+    inputs().followMember(QStringLiteral("categories"), categories);
+    if (auto rows = inputs().valueOf(categories))
+        m_categories = std::move(*rows);
+}
 
 void RecordReceiptNotifier::setRecordAtHand(const std::optional<db::LedgerRecord>& record)
 {
     m_recordAtHand = record;
+    readInputs();
     rebuild();
 }
 
@@ -299,7 +348,9 @@ void RecordReceiptNotifier::setRecordId(const QString& id)
     m_recordId = id;
     emit recordIdChanged();
     setFeedback(QString(), false);
-    subscribe();
+    followRecord();
+    readInputs();
+    rebuild();
 }
 
 void RecordReceiptNotifier::setFont(const QFont& font)
@@ -309,68 +360,6 @@ void RecordReceiptNotifier::setFont(const QFont& font)
     m_font = font;
     emit fontChanged();
     emit modelChanged();
-}
-
-void RecordReceiptNotifier::subscribe()
-{
-    m_recordSub.reset();
-    m_categorySub.reset();
-    m_tagSub.reset();
-    m_feeSub.reset();
-    m_record.reset();
-    m_recordKnown = false;
-    m_bookId = -1;
-    m_feeRecord.reset();
-    m_categories.clear();
-    m_tags.clear();
-    if (!m_db || m_recordId.isEmpty()) {
-        rebuild();
-        return;
-    }
-    const QString id = m_recordId;
-    ledger::LedgerQueries queries(m_db);
-    m_recordSub = queries.watchRecord(id, m_action.guard([this](std::optional<db::LedgerRecord> record) {
-        m_recordKnown = true;
-        if (record)
-            m_record = record;
-        else
-            m_record.reset();
-        const std::optional<db::LedgerRecord>& shown = m_record ? m_record : m_recordAtHand;
-        const qint64 book = shown ? shown->accountBookId : -1;
-        if (book != m_bookId) {
-            m_bookId = book;
-            m_categorySub = ledger::LedgerQueries(m_db).watchCategories(
-                book, m_action.guard([this](ledger::LedgerQueries::Categories rows) {
-                    m_categories = std::move(rows);
-                    rebuild();
-                }));
-        }
-        rebuild();
-    }),
-                                      m_action.guard([this](std::exception_ptr) {
-                                          m_recordKnown = true;
-                                          rebuild();
-                                      }));
-    m_tagSub =
-        catalog::CatalogQueries(m_db).watchTagsForRecord(id, m_action.guard([this](catalog::CatalogQueries::Tags rows) {
-            m_tags = std::move(rows);
-            rebuild();
-        }));
-    m_feeSub = queries.watchFeeChildOf(id, m_action.guard([this](std::optional<db::LedgerRecord> fee) {
-        m_feeRecord = std::move(fee);
-        rebuild();
-    }));
-    if (!m_assetSub) {
-        m_assetSub = queries.watchAssets(m_action.guard([this](ledger::LedgerQueries::Assets rows) {
-            m_assets = std::move(rows);
-            rebuild();
-        }));
-        m_bookSub = queries.watchBooks(m_action.guard([this](ledger::LedgerQueries::Books rows) {
-            m_books = std::move(rows);
-            rebuild();
-        }));
-    }
-    rebuild();
 }
 
 QString RecordReceiptNotifier::status() const
@@ -383,22 +372,29 @@ QString RecordReceiptNotifier::status() const
 void RecordReceiptNotifier::rebuild()
 {
     const std::optional<db::LedgerRecord>& shown = m_record ? m_record : m_recordAtHand;
+    std::optional<ledger::ReceiptViewModel> model;
     if (shown)
-        m_model = ledger::buildReceiptViewModel(
+        model = ledger::buildReceiptViewModel(
             receiptInputsOf(*shown, m_books, m_categories, m_assets, m_tags, m_feeRecord));
-    else
-        m_model.reset();
+    const QString next = model ? QStringLiteral("ready")
+        : m_recordKnown        ? QStringLiteral("missing")
+                               : QStringLiteral("loading");
+    if (model == m_model && next == m_shownStatus)
+        return;
+    m_model = std::move(model);
+    m_ticket = m_model ? receiptTicketOf(*m_model) : ReceiptTicket{};
+    m_shownStatus = next;
     emit modelChanged();
 }
 
-QVariantMap RecordReceiptNotifier::modelMap() const
+ReceiptTicket receiptTicketOf(const ledger::ReceiptViewModel& model)
 {
-    if (!m_model)
-        return {};
-    return {{QStringLiteral("title"), m_model->title},
-            {QStringLiteral("amountText"), m_model->amountText},
-            {QStringLiteral("fileName"), m_model->fileName},
-            {QStringLiteral("serialText"), m_model->serialText}};
+    ReceiptTicket t;
+    t.title = model.title;
+    t.amountText = model.amountText;
+    t.fileName = model.fileName;
+    t.serialText = model.serialText;
+    return t;
 }
 
 void RecordReceiptNotifier::announceBusy()

@@ -1,6 +1,7 @@
 // The receipt dialog's state: follows the record (or keeps the record at
 // hand when it is gone), its book, categories, accounts, tags and generated
-// fee, builds the ticket's content, and exports the ticket as a PNG at twice
+// fee as providers (the record's members are released with the last screen
+// that shows them), builds the ticket's content, and exports the ticket as a PNG at twice
 // its size through a ReceiptFileAccess.
 #pragma once
 
@@ -13,7 +14,6 @@
 #include <QFont>
 #include <QObject>
 #include <QPointer>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -31,13 +31,36 @@ ledger::ReceiptInputs receiptInputsOf(const db::LedgerRecord& record, const std:
                                       const std::vector<db::Asset>& assets, const std::vector<db::Tag>& tags,
                                       const std::optional<db::LedgerRecord>& feeRecord);
 
+// The ticket's texts that QML reads beside the painted ticket.
+class ReceiptTicket {
+    Q_GADGET
+    QML_VALUE_TYPE(receiptTicket)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    // Sign character and amount, no currency code.
+    Q_PROPERTY(QString amountText MEMBER amountText CONSTANT)
+    Q_PROPERTY(QString fileName MEMBER fileName CONSTANT)
+    Q_PROPERTY(QString serialText MEMBER serialText CONSTANT)
+
+public:
+    QString title;
+    QString amountText;
+    QString fileName;
+    QString serialText;
+
+    friend bool operator==(const ReceiptTicket&, const ReceiptTicket&) = default;
+};
+
+// The texts of `model`'s ticket.
+ReceiptTicket receiptTicketOf(const ledger::ReceiptViewModel& model);
+
 class RecordReceiptNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 
     Q_PROPERTY(QString recordId READ recordId WRITE setRecordId NOTIFY recordIdChanged)
     Q_PROPERTY(QString status READ status NOTIFY modelChanged) // "loading", "missing", "ready"
-    Q_PROPERTY(QVariantMap model READ modelMap NOTIFY modelChanged)
+    // Empty texts unless the status is "ready".
+    Q_PROPERTY(zm::record_detail::ReceiptTicket model READ ticket NOTIFY modelChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(QString feedback READ feedback NOTIFY feedbackChanged)
     Q_PROPERTY(bool feedbackIsError READ feedbackIsError NOTIFY feedbackChanged)
@@ -57,7 +80,7 @@ public:
     void setRecordId(const QString& id);
     QString status() const;
     const std::optional<ledger::ReceiptViewModel>& receipt() const { return m_model; }
-    QVariantMap modelMap() const;
+    ReceiptTicket ticket() const { return m_ticket; }
     bool busy() const { return m_action.busy(); }
     QString feedback() const { return m_feedback; }
     bool feedbackIsError() const { return m_feedbackIsError; }
@@ -89,14 +112,17 @@ signals:
 
 private:
     class PanelFileAccess;
+    void followInputs() override;
     void inputsChanged() override;
-    void onDatabase();
-    void subscribe();
+    // Follows the record's members: the record, its tags and its fee.
+    void followRecord();
+    // The ticket's inputs from the followed providers.
+    void readInputs();
+    // Builds the ticket; modelChanged when it or the status changed.
     void rebuild();
     void announceBusy();
     void setFeedback(const QString& text, bool error);
 
-    DatabasePtr m_db; // the database the reads above run on
     std::unique_ptr<PanelFileAccess> m_panel;
     ReceiptFileAccess* m_fileAccess = nullptr;
 
@@ -104,14 +130,14 @@ private:
     bool m_recordKnown = false;
     std::optional<db::LedgerRecord> m_record;
     std::optional<db::LedgerRecord> m_recordAtHand;
-    qint64 m_bookId = -1;
     std::vector<db::AccountBook> m_books;
     std::vector<db::RecordCategory> m_categories;
     std::vector<db::Asset> m_assets;
     std::vector<db::Tag> m_tags;
     std::optional<db::LedgerRecord> m_feeRecord;
-    std::unique_ptr<db::Subscription> m_recordSub, m_bookSub, m_categorySub, m_assetSub, m_tagSub, m_feeSub;
     std::optional<ledger::ReceiptViewModel> m_model;
+    ReceiptTicket m_ticket;
+    QString m_shownStatus = QStringLiteral("loading");
     QFont m_font;
 
     QString m_feedback;

@@ -23,8 +23,7 @@ QString failureText(std::exception_ptr e)
 
 } // namespace
 
-ReminderNotifier::ReminderNotifier(QObject* parent) : fw::ScreenViewModel(parent), m_action([this] { emit changed(); })
-{}
+ReminderNotifier::ReminderNotifier(QObject* parent) : fw::ScreenViewModel(parent), m_action([this] { announce(); }) {}
 
 ReminderNotifier::~ReminderNotifier() { m_action.ownerGone(); }
 
@@ -51,13 +50,9 @@ void ReminderNotifier::inputsChanged()
     if (items) {
         m_items.clear();
         for (const ReminderItem& item : *items)
-            m_items << QVariantMap{{QStringLiteral("id"), item.id()},
-                                   {QStringLiteral("timeText"), item.displayTime()},
-                                   {QStringLiteral("hhmm"), item.time().hhmm()},
-                                   {QStringLiteral("hour"), item.time().hour()},
-                                   {QStringLiteral("minute"), item.time().minute()},
-                                   {QStringLiteral("tip"), item.tip()},
-                                   {QStringLiteral("displayTip"), item.displayTip()}};
+            m_items << ReminderRow{item.id(),          item.displayTime(),   item.time().hhmm(),
+                                   item.time().hour(), item.time().minute(), item.tip(),
+                                   item.displayTip()};
     }
     // The other holders keep their last value through a reload or an error.
     if (const auto settings = inputs().valueOf(dueReminderSettingsProvider))
@@ -72,7 +67,35 @@ void ReminderNotifier::inputsChanged()
         if (s.hasValue && s.errorMessage.isEmpty())
             m_permission = s.value.toBool();
     }
-    emit changed();
+    announce();
+}
+
+void ReminderNotifier::announce()
+{
+    if (m_loading != m_shown.loading || m_error != m_shown.error || m_items != m_shown.items) {
+        m_shown.loading = m_loading;
+        m_shown.error = m_error;
+        m_shown.items = m_items;
+        emit listChanged();
+    }
+    if (!(m_settings == m_shown.settings) || !(m_counts == m_shown.counts)) {
+        m_shown.settings = m_settings;
+        m_shown.counts = m_counts;
+        emit dueChanged();
+    }
+    if (m_permission != m_shown.permission || !(m_diagnostics == m_shown.diagnostics)) {
+        m_shown.permission = m_permission;
+        m_shown.diagnostics = m_diagnostics;
+        emit deliveryChanged();
+    }
+    if (m_settingsSaving != m_shown.settingsSaving) {
+        m_shown.settingsSaving = m_settingsSaving;
+        emit settingsSavingChanged();
+    }
+    if (m_action.busy() != m_shown.busy) {
+        m_shown.busy = m_action.busy();
+        emit busyChanged();
+    }
 }
 
 QString ReminderNotifier::countedSubtitle(int count, const QString& general, const QString& countedTail)
@@ -148,7 +171,7 @@ void ReminderNotifier::setPeriodicDue(bool on) { setDueSwitch(std::nullopt, std:
 QCoro::Task<> ReminderNotifier::saveDueSettingsAsync(DueReminderSettings settings)
 {
     m_settingsSaving = true;
-    emit changed();
+    announce();
     const fw::Liveness alive = m_action.liveness();
     std::function<QCoro::Task<>(std::shared_ptr<ReminderService>)> body =
         [settings](std::shared_ptr<ReminderService> s) -> QCoro::Task<> {
@@ -158,7 +181,7 @@ QCoro::Task<> ReminderNotifier::saveDueSettingsAsync(DueReminderSettings setting
     if (!alive)
         co_return;
     m_settingsSaving = false;
-    emit changed();
+    announce();
 }
 
 void ReminderNotifier::deleteReminder(qint64 id)

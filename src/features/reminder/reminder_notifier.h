@@ -10,40 +10,78 @@
 #include "features/framework/screen_inputs.h"
 #include "features/reminder/reminder_providers.h"
 
-#include <QVariantList>
+#include <QList>
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 namespace zm::reminder {
+
+// One daily reminder as the list shows it.
+class ReminderRow {
+    Q_GADGET
+    QML_VALUE_TYPE(reminderRow)
+    Q_PROPERTY(qint64 id MEMBER id CONSTANT)
+    // The time as the row shows it, and as "HH:mm".
+    Q_PROPERTY(QString timeText MEMBER timeText CONSTANT)
+    Q_PROPERTY(QString hhmm MEMBER hhmm CONSTANT)
+    Q_PROPERTY(int hour MEMBER hour CONSTANT)
+    Q_PROPERTY(int minute MEMBER minute CONSTANT)
+    // The stored tip, and the text shown for it (a default for a blank one).
+    Q_PROPERTY(QString tip MEMBER tip CONSTANT)
+    Q_PROPERTY(QString displayTip MEMBER displayTip CONSTANT)
+
+public:
+    qint64 id = 0;
+    QString timeText;
+    QString hhmm;
+    int hour = 0;
+    int minute = 0;
+    QString tip;
+    QString displayTip;
+
+    friend bool operator==(const ReminderRow&, const ReminderRow&) = default;
+};
+
+struct ReminderRowList {
+    Q_GADGET
+    QML_FOREIGN(QList<zm::reminder::ReminderRow>)
+    QML_ANONYMOUS
+    QML_SEQUENTIAL_CONTAINER(zm::reminder::ReminderRow)
+};
 
 class ReminderNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(QString error READ error NOTIFY changed)
-    Q_PROPERTY(QVariantList items READ items NOTIFY changed)
-    Q_PROPERTY(bool creditRepayEnabled READ creditRepayEnabled NOTIFY changed)
-    Q_PROPERTY(bool fixedDepositEnabled READ fixedDepositEnabled NOTIFY changed)
-    Q_PROPERTY(bool debtDueEnabled READ debtDueEnabled NOTIFY changed)
-    Q_PROPERTY(bool periodicEnabled READ periodicEnabled NOTIFY changed)
-    Q_PROPERTY(QString creditSubtitle READ creditSubtitle NOTIFY changed)
-    Q_PROPERTY(QString depositSubtitle READ depositSubtitle NOTIFY changed)
-    Q_PROPERTY(QString debtSubtitle READ debtSubtitle NOTIFY changed)
-    Q_PROPERTY(QString periodicSubtitle READ periodicSubtitle NOTIFY changed)
-    Q_PROPERTY(QString scheduleSummary READ scheduleSummary NOTIFY changed)
-    Q_PROPERTY(int advanceDaysMode READ advanceDaysMode NOTIFY changed)
-    Q_PROPERTY(int remindHour READ remindHour NOTIFY changed)
-    Q_PROPERTY(int remindMinute READ remindMinute NOTIFY changed)
-    Q_PROPERTY(bool settingsSaving READ settingsSaving NOTIFY changed)
+    // The list (listChanged), the due switches and schedule (dueChanged),
+    // the delivery notices (deliveryChanged).
+    Q_PROPERTY(bool loading READ loading NOTIFY listChanged)
+    Q_PROPERTY(QString error READ error NOTIFY listChanged)
+    Q_PROPERTY(QList<zm::reminder::ReminderRow> items READ items NOTIFY listChanged)
+    Q_PROPERTY(bool creditRepayEnabled READ creditRepayEnabled NOTIFY dueChanged)
+    Q_PROPERTY(bool fixedDepositEnabled READ fixedDepositEnabled NOTIFY dueChanged)
+    Q_PROPERTY(bool debtDueEnabled READ debtDueEnabled NOTIFY dueChanged)
+    Q_PROPERTY(bool periodicEnabled READ periodicEnabled NOTIFY dueChanged)
+    Q_PROPERTY(QString creditSubtitle READ creditSubtitle NOTIFY dueChanged)
+    Q_PROPERTY(QString depositSubtitle READ depositSubtitle NOTIFY dueChanged)
+    Q_PROPERTY(QString debtSubtitle READ debtSubtitle NOTIFY dueChanged)
+    Q_PROPERTY(QString periodicSubtitle READ periodicSubtitle NOTIFY dueChanged)
+    Q_PROPERTY(QString scheduleSummary READ scheduleSummary NOTIFY dueChanged)
+    Q_PROPERTY(int advanceDaysMode READ advanceDaysMode NOTIFY dueChanged)
+    Q_PROPERTY(int remindHour READ remindHour NOTIFY dueChanged)
+    Q_PROPERTY(int remindMinute READ remindMinute NOTIFY dueChanged)
+    Q_PROPERTY(bool settingsSaving READ settingsSaving NOTIFY settingsSavingChanged)
     // A dialog's save runs.
-    Q_PROPERTY(bool busy READ busy NOTIFY changed)
-    Q_PROPERTY(bool showPermissionBanner READ showPermissionBanner NOTIFY changed)
-    Q_PROPERTY(bool showProtectionCard READ showProtectionCard NOTIFY changed)
-    Q_PROPERTY(bool showExactAlarmAction READ showExactAlarmAction NOTIFY changed)
-    Q_PROPERTY(bool showBatteryAction READ showBatteryAction NOTIFY changed)
-    Q_PROPERTY(bool showAutostartAction READ showAutostartAction NOTIFY changed)
-    Q_PROPERTY(bool showLimitedBanner READ showLimitedBanner NOTIFY changed)
-    Q_PROPERTY(QString limitedText READ limitedText NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(bool showPermissionBanner READ showPermissionBanner NOTIFY deliveryChanged)
+    Q_PROPERTY(bool showProtectionCard READ showProtectionCard NOTIFY deliveryChanged)
+    Q_PROPERTY(bool showExactAlarmAction READ showExactAlarmAction NOTIFY deliveryChanged)
+    Q_PROPERTY(bool showBatteryAction READ showBatteryAction NOTIFY deliveryChanged)
+    Q_PROPERTY(bool showAutostartAction READ showAutostartAction NOTIFY deliveryChanged)
+    Q_PROPERTY(bool showLimitedBanner READ showLimitedBanner NOTIFY deliveryChanged)
+    Q_PROPERTY(QString limitedText READ limitedText NOTIFY deliveryChanged)
 
 public:
     explicit ReminderNotifier(QObject* parent = nullptr);
@@ -51,7 +89,7 @@ public:
 
     bool loading() const { return m_loading; }
     QString error() const { return m_error; }
-    QVariantList items() const { return m_items; }
+    QList<ReminderRow> items() const { return m_items; }
     bool creditRepayEnabled() const { return m_settings.creditRepayEnabled; }
     bool fixedDepositEnabled() const { return m_settings.fixedDepositEnabled; }
     bool debtDueEnabled() const { return m_settings.debtDueEnabled; }
@@ -106,7 +144,11 @@ public:
     static QString countedSubtitle(int count, const QString& general, const QString& countedTail);
 
 signals:
-    void changed();
+    void listChanged();
+    void dueChanged();
+    void settingsSavingChanged();
+    void busyChanged();
+    void deliveryChanged();
     void message(const QString& text);
     void editorFinished(bool ok, const QString& message);
     void scheduleFinished(bool ok, const QString& message);
@@ -114,6 +156,9 @@ signals:
 private:
     void followInputs() override;
     void inputsChanged() override;
+    // Emits the signal of each group whose values changed since it was last
+    // announced.
+    void announce();
     QCoro::Task<> saveDueSettingsAsync(DueReminderSettings settings);
     void setDueSwitch(std::optional<bool> credit, std::optional<bool> deposit, std::optional<bool> debt,
                       std::optional<bool> periodic);
@@ -124,7 +169,7 @@ private:
 
     bool m_loading = true;
     QString m_error;
-    QVariantList m_items;
+    QList<ReminderRow> m_items;
     DueReminderSettings m_settings;
     DueReminderCounts m_counts;
     std::optional<bool> m_permission;
@@ -132,7 +177,20 @@ private:
     bool m_settingsSaving = false;
     fw::CommandIds m_deleteIds;
     fw::CommandIds m_editorIds;
-    fw::AsyncAction m_action{[this] { emit changed(); }}; // last: destroyed first
+    // What QML was last told, per group.
+    struct Shown {
+        bool loading = true;
+        QString error;
+        QList<ReminderRow> items;
+        DueReminderSettings settings;
+        DueReminderCounts counts;
+        std::optional<bool> permission;
+        ReminderDeliveryDiagnostics diagnostics;
+        bool settingsSaving = false;
+        bool busy = false;
+    };
+    Shown m_shown;
+    fw::AsyncAction m_action{[this] { announce(); }}; // last: destroyed first
 };
 
 } // namespace zm::reminder

@@ -2,7 +2,8 @@
 
 #include "core/failure.h"
 #include "ui/kit/display_format.h"
-#include "data/catalog/catalog_queries.h"
+#include "features/framework/app_providers.h"
+#include "features/search/search_providers.h"
 
 #include <QDateTime>
 
@@ -34,7 +35,29 @@ QDate dateOf(const QVariant& v)
 SearchNotifier::SearchNotifier(QObject* parent) : fw::ScreenViewModel(parent) {}
 SearchNotifier::~SearchNotifier() = default;
 
-void SearchNotifier::inputsChanged() { restart(); }
+void SearchNotifier::followInputs() { inputs().follow(searchCatalogProvider); }
+
+void SearchNotifier::inputsChanged()
+{
+    bool shown = false;
+    if (auto catalog = inputs().valueOf(searchCatalogProvider); catalog && catalog != m_catalog) {
+        m_catalog = std::move(catalog);
+        shown = true;
+    }
+    const qint64 book = bookId();
+    if (m_catalog && (shown || m_catalogBook != book)) {
+        m_catalogBook = book;
+        m_categories = m_catalog->categoriesOf(book);
+        m_accounts = m_catalog->accounts;
+        m_tags = m_catalog->tags;
+        shown = true;
+    }
+    // Group tags may expand differently after a catalog change.
+    if (restart() || shown) {
+        rebuildDays();
+        emit changed();
+    }
+}
 
 int SearchNotifier::bookId() const { return int(inputs().currentBookId().value_or(1)); }
 
@@ -61,61 +84,58 @@ SearchFilter SearchNotifier::filter() const
 void SearchNotifier::formChanged()
 {
     restart();
-    emit changed();
-}
-
-void SearchNotifier::restart()
-{
-    std::shared_ptr<db::AppDatabase> db = inputs().database();
-    if (!db)
-        return;
-    const qint64 book = bookId();
-    if (db != m_db || m_catalogBook != book || !m_catalogWatch) {
-        m_catalogBook = book;
-        m_catalogWatch = catalog::CatalogQueries(db).watchPickerCatalog(
-            m_action.guard([this, book](catalog::PickerCatalog cat) {
-                m_categories = cat.categoriesOf(book);
-                m_accounts = std::move(cat.accounts);
-                m_tags = std::move(cat.tags);
-                rebuildDays();
-                restart(); // group tags may expand differently now
-                emit changed();
-            }),
-            m_action.guard([this](std::exception_ptr e) { watchFailed(e); }));
-    }
-    const SearchFilter f = filter();
-    if (db == m_db && m_filter && *m_filter == f && m_recordsWatch)
-        return;
-    m_db = db;
-    m_filter = f;
-    m_records.reset();
-    m_summary.reset();
-    m_error.clear();
-    SearchQueries queries(db);
-    m_recordsWatch = queries.watchRecords(f, m_action.guard([this, f](std::vector<db::LedgerRecord> records) {
-        if (!m_filter || !(*m_filter == f))
-            return;
-        m_records = std::move(records);
-        m_error.clear();
-        rebuildDays();
-        emit changed();
-        emit resultsApplied();
-    }),
-                                          m_action.guard([this](std::exception_ptr e) { watchFailed(e); }));
-    m_summaryWatch = queries.watchSummary(f, m_action.guard([this, f](ledger::IncomeExpense summary) {
-        if (!m_filter || !(*m_filter == f))
-            return;
-        m_summary = summary;
-        emit changed();
-    }),
-                                          m_action.guard([this](std::exception_ptr e) { watchFailed(e); }));
     rebuildDays();
+    emit changed();
 }
 
-void SearchNotifier::watchFailed(std::exception_ptr failure)
+bool SearchNotifier::restart()
 {
-    m_error = failureMessageOf(failure);
-    emit changed();
+    if (!inputs().database())
+        return false;
+    bool moved = false;
+    const SearchFilter f = filter();
+    if (!m_filter || !(*m_filter == f)) {
+        m_filter = f;
+        m_records.reset();
+        m_summary.reset();
+        m_error.clear();
+        // The members of the last filter are released unless another screen
+        // shows the same results.
+        inputs().followMember(QStringLiteral("records"), searchRecordsProvider(f));
+        inputs().followMember(QStringLiteral("summary"), searchSummaryProvider(f));
+        moved = true;
+    }
+    bool applied = false;
+    if (auto records = inputs().valueOf(searchRecordsProvider(f)); records && records != m_records) {
+        m_records = std::move(records);
+        applied = true;
+    }
+    if (auto summary = inputs().valueOf(searchSummaryProvider(f)); summary && summary != m_summary) {
+        m_summary = summary;
+        moved = true;
+    }
+    const QString error = errorOf(f);
+    if (error != m_error) {
+        m_error = error;
+        moved = true;
+    }
+    if (applied)
+        emit resultsApplied();
+    return moved || applied;
+}
+
+QString SearchNotifier::errorOf(const SearchFilter& f) const
+{
+    // A failed read's message becomes the screen's error until a value comes.
+    fw::ProviderContainer* c = container();
+    if (!c)
+        return QString();
+    for (const fw::ProviderSnapshot& s :
+         {c->snapshot(searchRecordsProvider(f), false), c->snapshot(searchSummaryProvider(f), false),
+          c->snapshot(searchCatalogProvider, false)})
+        if (s.status == fw::ProviderStatus::error)
+            return s.errorMessage;
+    return QString();
 }
 
 void SearchNotifier::rebuildDays()

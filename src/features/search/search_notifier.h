@@ -1,10 +1,12 @@
 // The search screen's view model (QML `SearchNotifier`): the form (keyword,
 // type, dates, account, category, tags, amount bounds), the filter it makes,
-// the live summary and the matching records as day cards, paged by 50.
+// the live summary and the matching records as day cards, paged by 50. The
+// results and the catalog are providers (one member per filter), released
+// with the last screen that shows them.
 #pragma once
 
+#include "data/catalog/catalog_queries.h"
 #include "data/search/search_queries.h"
-#include "features/framework/async_action.h"
 #include "features/framework/record_day_model.h"
 #include "features/framework/screen_inputs.h"
 #include "features/search/search_rules.h"
@@ -95,33 +97,31 @@ signals:
     void resultsApplied();
 
 protected:
+    void followInputs() override;
     void inputsChanged() override;
 
 private:
     void formChanged();
-    void restart();
+    // Follows the results of the form's filter and takes what they hold;
+    // true when what the screen shows changed.
+    bool restart();
     void rebuildDays();
-    // A watch failed: its message becomes the screen's error.
-    void watchFailed(std::exception_ptr failure);
+    // The message of the first of the screen's reads that failed; empty
+    // while none has.
+    QString errorOf(const SearchFilter& f) const;
 
     HomeDayModel m_days;
     SearchFormState m_form;
     qint64 m_limit = kSearchPageSize;
-    std::shared_ptr<db::AppDatabase> m_db;
     std::optional<SearchFilter> m_filter;
+    std::optional<catalog::PickerCatalog> m_catalog;
     std::optional<qint64> m_catalogBook;
-    std::unique_ptr<db::Subscription> m_recordsWatch;
-    std::unique_ptr<db::Subscription> m_summaryWatch;
-    std::unique_ptr<db::Subscription> m_catalogWatch;
     std::optional<std::vector<db::LedgerRecord>> m_records;
     std::optional<ledger::IncomeExpense> m_summary;
     std::vector<db::RecordCategory> m_categories;
     std::vector<db::Asset> m_accounts;
     std::vector<db::Tag> m_tags;
     QString m_error;
-    // Last member: destroyed first, so no watch answer reaches a gone model.
-    // (The error above stays the screen's own: it also tells "loading".)
-    fw::AsyncAction m_action;
 };
 
 } // namespace zm::search

@@ -26,31 +26,55 @@ EntryPreferenceNotifier::EntryPreferenceNotifier(QObject* parent) : fw::ScreenVi
 
 EntryPreferenceNotifier::~EntryPreferenceNotifier() = default;
 
+void EntryPreferenceNotifier::followInputs() { inputs().follow(diyToolbarConfigProvider); }
+
 void EntryPreferenceNotifier::inputsChanged()
 {
-    DatabasePtr db = inputs().database();
-    if (db == m_db)
-        return;
-    m_db = std::move(db);
-    onDatabase();
+    m_db = inputs().database();
+    readInputs();
+    announce();
 }
 
-void EntryPreferenceNotifier::onDatabase()
+void EntryPreferenceNotifier::readInputs()
 {
-    m_configSub.reset();
-    m_settingsSub.reset();
-    if (!m_db)
-        return;
-    SettingsService service(m_db);
-    m_configSub = service.watchEntryPreferences(m_action.guard([this](entry::DiyToolbarConfig config) {
+    std::optional<entry::DiyToolbarConfig> config = inputs().valueOf(diyToolbarConfigProvider);
+    if (config && config != m_providedConfig) {
+        m_providedConfig = config;
         m_config = std::move(config);
-        emit changed();
-    }));
+    }
     // An unreadable settings document shows as the defaults.
-    m_settingsSub = service.watchSettings(m_action.guard([this](AppSettings settings) {
+    std::optional<AppSettings> settings = inputs().settings();
+    if (settings && settings != m_providedSettings) {
+        m_providedSettings = settings;
         m_settings = std::move(settings);
-        emit changed();
-    }));
+    }
+}
+
+void EntryPreferenceNotifier::announce()
+{
+    const entry::DiyToolbarConfig config = shownConfig();
+    QList<EntryPreferenceRow> pills;
+    for (const auto& item : config.sortableItems())
+        pills << EntryPreferenceRow{entry::diyToolbarActionKey(item.action), entry::diyToolbarActionLabel(item.action),
+                                    QString(), item.enabled};
+    QList<EntryPreferenceRow> fixed;
+    for (const auto& item : config.fixedSwitchItems())
+        fixed << EntryPreferenceRow{entry::diyToolbarActionKey(item.action), entry::diyToolbarActionLabel(item.action),
+                                    fixedSubtitle(item.action), item.enabled};
+    if (pills != m_pills || fixed != m_fixedSwitches || loaded() != m_shownLoaded) {
+        m_pills = std::move(pills);
+        m_fixedSwitches = std::move(fixed);
+        m_shownLoaded = loaded();
+        emit configChanged();
+    }
+    if (m_settings != m_shownSettings) {
+        m_shownSettings = m_settings;
+        emit settingsChanged();
+    }
+    if (m_action.busy() != m_shownBusy) {
+        m_shownBusy = m_action.busy();
+        emit busyChanged();
+    }
 }
 
 entry::DiyToolbarConfig EntryPreferenceNotifier::shownConfig() const
@@ -58,29 +82,6 @@ entry::DiyToolbarConfig EntryPreferenceNotifier::shownConfig() const
     if (m_pending)
         return *m_pending;
     return m_config.value_or(entry::DiyToolbarConfig::defaults());
-}
-
-QVariantList EntryPreferenceNotifier::pills() const
-{
-    QVariantList out;
-    const entry::DiyToolbarConfig config = shownConfig();
-    for (const auto& item : config.sortableItems())
-        out << QVariantMap{{QStringLiteral("key"), entry::diyToolbarActionKey(item.action)},
-                           {QStringLiteral("label"), entry::diyToolbarActionLabel(item.action)},
-                           {QStringLiteral("enabled"), item.enabled}};
-    return out;
-}
-
-QVariantList EntryPreferenceNotifier::fixedSwitches() const
-{
-    QVariantList out;
-    const entry::DiyToolbarConfig config = shownConfig();
-    for (const auto& item : config.fixedSwitchItems())
-        out << QVariantMap{{QStringLiteral("key"), entry::diyToolbarActionKey(item.action)},
-                           {QStringLiteral("label"), entry::diyToolbarActionLabel(item.action)},
-                           {QStringLiteral("subtitle"), fixedSubtitle(item.action)},
-                           {QStringLiteral("enabled"), item.enabled}};
-    return out;
 }
 
 QString EntryPreferenceNotifier::budgetHintChoice() const
@@ -100,7 +101,7 @@ void EntryPreferenceNotifier::setReorderMode(bool on)
     if (on == m_reorderMode)
         return;
     m_reorderMode = on;
-    emit changed();
+    emit reorderModeChanged();
 }
 
 QCoro::Task<> EntryPreferenceNotifier::runWrite(std::function<QCoro::Task<>()> body)
@@ -228,7 +229,7 @@ QCoro::Task<> EntryPreferenceNotifier::resetAllAsync()
         entry::DiyToolbarConfig::defaults()
             .copyWithStyles(current.datePickerStyle(), current.timePickerStyle())
             .copyWithDefaultAccount(current.autoSelectDefaultAccount(), current.defaultAccountId());
-    m_reorderMode = false;
+    setReorderMode(false);
     m_pending = next;
     std::function<QCoro::Task<>()> body = [this, current, next]() -> QCoro::Task<> {
         try {

@@ -13,6 +13,7 @@
 #include "features/settings/entry_preference_notifier.h"
 #include "features/record_detail/picker_style_writer.h"
 #include "features/record_detail/record_detail_notifier.h"
+#include "features/record_detail/record_detail_providers.h"
 #include "features/record_detail/record_receipt_notifier.h"
 #include "support/failure_expect.h"
 #include "support/test_support.h"
@@ -166,6 +167,33 @@ TEST_F(RecordDetailLiveTest, DetailsOpenedAndClosedLeaveNoRecordMemberAlive)
             vm.setRecordId(id);
             ASSERT_TRUE(waitUntil([&] { return !vm.loading() && vm.record() && vm.record()->recordId == id; }));
             EXPECT_TRUE(container.exists(recordProvider(id).id()));
+        }
+    }
+    ASSERT_TRUE(waitUntil([&] { return container.isIdle(); }));
+    EXPECT_TRUE(waitUntil([&] { return !anyAlive(); }));
+}
+
+TEST_F(RecordDetailLiveTest, ReceiptsOpenedOneAfterAnotherLeaveNoRecordMemberAlive)
+{
+    QStringList ids;
+    for (int i = 0; i < 50; ++i)
+        ids << saveExpense(0, 100 + i, QStringLiteral("r%1").arg(i));
+    auto anyAlive = [&] {
+        return std::any_of(ids.begin(), ids.end(), [&](const QString& id) {
+            return container.exists(recordProvider(id).id()) || container.exists(recordTagsProvider(id).id())
+                || container.exists(feeChildProvider(id).id());
+        });
+    };
+    {
+        RecordReceiptNotifier receipt;
+        receipt.setContainer(&container);
+        for (int i = 0; i < int(ids.size()); ++i) {
+            receipt.setRecordId(ids[i]);
+            const QString amount = QString::number((100 + i) / 100.0, 'f', 2);
+            ASSERT_TRUE(waitUntil([&] {
+                return receipt.status() == QStringLiteral("ready") && receipt.ticket().amountText.endsWith(amount);
+            })) << receipt.ticket().amountText.toStdString();
+            EXPECT_TRUE(container.exists(feeChildProvider(ids[i]).id()));
         }
     }
     ASSERT_TRUE(waitUntil([&] { return container.isIdle(); }));

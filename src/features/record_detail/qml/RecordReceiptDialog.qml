@@ -112,7 +112,7 @@ Item {
                         // The amount as text for readers and tests; the ticket paints it.
                         objectName: "receipt-amount-text"
                         visible: false
-                        text: receipt.model.amountText || "" // qmllint disable type
+                        text: receipt.model.amountText
                     }
                     Label {
                         objectName: "receipt-brand-stamp"

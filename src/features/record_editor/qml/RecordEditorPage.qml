@@ -74,12 +74,11 @@ FocusScope {
 
     // The record-entry preferences (pill order, picker styles), the remark
     // chips and the budget hint, each live.
-    EditorToolbarNotifier { id: toolbarPrefs }
-    FrequentRemarksNotifier {
+    EditorToolbarNotifier { id: toolbarPrefs } // qmllint disable property
+    FrequentRemarksNotifier { // qmllint disable property
         id: remarkSource
         categoryId: m.entry.categoryId // qmllint disable type
         showAll: m.showAllRemarks
-        categories: m.categories
     }
     RecordBudgetHintNotifier {
         id: budgetHint
@@ -423,7 +422,6 @@ FocusScope {
                     panelHeight: page.desktop ? zones.split.panelHeight : zones.narrowSplit.keypadHeight
                     keyHeight: page.desktop ? zones.split.keyHeight : 0
                     chosenCategory: page.chosenCategory
-                    categories: m.categories
                 }
             }
         }

@@ -1,6 +1,7 @@
 #include "features/record_editor/screen/editor_screen.h"
 
 #include "features/record_editor/screen/editor_screen_rules.h"
+#include "features/record_editor/screen/editor_toolbar_notifier.h"
 #include "features/record_editor/screen/toolbar_pills.h"
 
 namespace zm::editor {
@@ -113,10 +114,25 @@ QVariantList EditorScreen::toolbarPills(const QVariantMap& m) const
 {
     ToolbarPillInputs in;
     in.type = m.value(QStringLiteral("type")).toInt();
-    for (const QVariant& v : m.value(QStringLiteral("items")).toList()) {
-        const QVariantMap item = v.toMap();
-        if (auto action = entry::diyToolbarActionFromKey(item.value(QStringLiteral("key")).toString()))
-            in.items.append(entry::DiyToolbarItem{*action, item.value(QStringLiteral("enabled")).toBool()});
+    // The toolbar notifier's items as it hands them out, or maps {key, enabled}.
+    const QVariant items = m.value(QStringLiteral("items"));
+    auto add = [&in](const QString& key, bool enabled) {
+        if (auto action = entry::diyToolbarActionFromKey(key))
+            in.items.append(entry::DiyToolbarItem{*action, enabled});
+    };
+    if (items.metaType() == QMetaType::fromType<QList<EditorToolbarItem>>()) {
+        for (const EditorToolbarItem& item : items.value<QList<EditorToolbarItem>>())
+            add(item.key, item.enabled);
+    } else {
+        for (const QVariant& v : items.toList()) {
+            if (v.metaType() == QMetaType::fromType<EditorToolbarItem>()) {
+                const auto item = v.value<EditorToolbarItem>();
+                add(item.key, item.enabled);
+            } else {
+                const QVariantMap item = v.toMap();
+                add(item.value(QStringLiteral("key")).toString(), item.value(QStringLiteral("enabled")).toBool());
+            }
+        }
     }
     in.accountName = variantText(m.value(QStringLiteral("accountName")));
     in.recordTime = m.value(QStringLiteral("recordTime")).toDateTime();

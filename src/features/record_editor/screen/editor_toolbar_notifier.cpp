@@ -1,7 +1,7 @@
 #include "features/record_editor/screen/editor_toolbar_notifier.h"
 
 #include "data/settings/settings_service.h"
-#include "features/framework/screen_inputs.h"
+#include "features/framework/app_providers.h"
 
 #include <deque>
 
@@ -27,28 +27,31 @@ struct EditorToolbarNotifier::Writer {
     std::function<void()> announce;
 };
 
-EditorToolbarNotifier::EditorToolbarNotifier(QObject* parent) : QObject(parent) {}
+EditorToolbarNotifier::EditorToolbarNotifier(QObject* parent) : fw::ScreenViewModel(parent)
+{
+    // The defaults' items until the document is read.
+    for (const entry::DiyToolbarItem& item : config().items())
+        m_items.append(EditorToolbarItem{entry::diyToolbarActionKey(item.action), item.enabled});
+}
 
 EditorToolbarNotifier::~EditorToolbarNotifier() = default;
 
-void EditorToolbarNotifier::componentComplete()
-{
-    // Without a database the defaults stand.
-    fw::ScreenInputs::withDatabase(this,
-                                   [this](std::shared_ptr<db::AppDatabase> database) { start(std::move(database)); });
-}
+void EditorToolbarNotifier::followInputs() { inputs().follow(diyToolbarConfigProvider); }
 
-void EditorToolbarNotifier::start(std::shared_ptr<db::AppDatabase> database)
+void EditorToolbarNotifier::inputsChanged()
 {
-    if (m_started || !database)
-        return;
-    m_started = true;
-    m_db = std::move(database);
-    m_writer = std::make_shared<Writer>();
-    m_writer->db = m_db;
-    m_writer->announce = m_action.guard([this] { emit changed(); });
-    m_watch = settings::SettingsService(m_db).watchEntryPreferences(
-        m_action.guard([this](entry::DiyToolbarConfig config) { deliver(std::move(config)); }));
+    // Without a database the defaults stand; style writes made meanwhile
+    // stay with the database they were made on.
+    std::shared_ptr<db::AppDatabase> database = inputs().database();
+    if (database && database != m_db) {
+        m_db = database;
+        m_writer = std::make_shared<Writer>();
+        m_writer->db = m_db;
+        m_writer->announce = m_action.guard([this] { announce(); });
+    }
+    std::optional<entry::DiyToolbarConfig> config = inputs().valueOf(diyToolbarConfigProvider);
+    if (config && config != m_config)
+        deliver(std::move(*config));
 }
 
 void EditorToolbarNotifier::deliver(entry::DiyToolbarConfig config)
@@ -58,22 +61,34 @@ void EditorToolbarNotifier::deliver(entry::DiyToolbarConfig config)
         m_dateOverride.reset();
         m_timeOverride.reset();
     }
-    emit changed();
+    announce();
+}
+
+void EditorToolbarNotifier::announce()
+{
+    QList<EditorToolbarItem> items;
+    for (const entry::DiyToolbarItem& item : config().items())
+        items.append(EditorToolbarItem{entry::diyToolbarActionKey(item.action), item.enabled});
+    if (items != m_items || loaded() != m_shownLoaded) {
+        m_items = std::move(items);
+        m_shownLoaded = loaded();
+        emit itemsChanged();
+    }
+    if (dateWheelStyle() != m_shownDateWheel || timeDialStyle() != m_shownTimeDial) {
+        m_shownDateWheel = dateWheelStyle();
+        m_shownTimeDial = timeDialStyle();
+        emit stylesChanged();
+    }
+    if (pendingStyleSaves() != m_shownPending) {
+        m_shownPending = pendingStyleSaves();
+        emit pendingStyleSavesChanged();
+    }
 }
 
 const entry::DiyToolbarConfig& EditorToolbarNotifier::config() const
 {
     static const entry::DiyToolbarConfig defaults = entry::DiyToolbarConfig::defaults();
     return m_config ? *m_config : defaults;
-}
-
-QVariantList EditorToolbarNotifier::itemList() const
-{
-    QVariantList out;
-    for (const entry::DiyToolbarItem& item : config().items())
-        out.append(QVariantMap{{QStringLiteral("key"), entry::diyToolbarActionKey(item.action)},
-                               {QStringLiteral("enabled"), item.enabled}});
-    return out;
 }
 
 bool EditorToolbarNotifier::dateWheelStyle() const
@@ -103,7 +118,7 @@ void EditorToolbarNotifier::storeStyles(bool dateWheel, bool timeDial)
         if (!m_writer->running)
             runStyleWrites(m_writer);
     }
-    emit changed();
+    announce();
 }
 
 QCoro::Task<> EditorToolbarNotifier::runStyleWrites(std::shared_ptr<Writer> writer)

@@ -1,48 +1,41 @@
 #include "features/record_editor/screen/frequent_remarks_notifier.h"
 
-#include "data/account/account_queries.h"
-#include "data/template/template_remark_service.h"
-#include "features/framework/screen_inputs.h"
+#include "features/framework/provider_container.h"
+#include "features/record_editor/record_editor_providers.h"
 
 namespace zm::editor {
 
-FrequentRemarksNotifier::FrequentRemarksNotifier(QObject* parent) : QObject(parent) {}
+FrequentRemarksNotifier::FrequentRemarksNotifier(QObject* parent) : fw::ScreenViewModel(parent) {}
 
 FrequentRemarksNotifier::~FrequentRemarksNotifier() = default;
 
-void FrequentRemarksNotifier::componentComplete()
+void FrequentRemarksNotifier::followInputs()
 {
-    fw::ScreenInputs::withDatabase(
-        this, [this](std::shared_ptr<db::AppDatabase> database) { start(std::move(database)); },
-        [this](const QString&) {
-            m_status = Failed;
-            emit changed();
-        });
+    inputs().follow(allRemarksProvider);
+    inputs().follow(remarkCategoriesProvider);
 }
 
-void FrequentRemarksNotifier::start(std::shared_ptr<db::AppDatabase> database)
+void FrequentRemarksNotifier::inputsChanged()
 {
-    if (m_started || !database)
-        return;
-    m_started = true;
-    m_db = std::move(database);
-    m_remarkWatch = templates::TemplateRemarkService(m_db).watchAllRemarks(
-        std::nullopt, m_action.guard([this](std::vector<db::Remark> rows) {
-            m_remarks = std::move(rows);
-            m_status = Ready;
-            recompute();
-        }),
-        m_action.guard([this](std::exception_ptr) {
-            m_remarks.reset();
-            m_status = Failed;
-            recompute();
-        }));
+    fw::ProviderContainer* c = container();
+    const bool databaseFailed = !inputs().database() && !inputs().errorMessage().isEmpty();
+    const bool remarksFailed = c && c->snapshot(allRemarksProvider, false).status == fw::ProviderStatus::error;
+    if (auto remarks = inputs().valueOf(allRemarksProvider); remarks && !remarksFailed)
+        m_remarks = std::move(*remarks);
+    else if (remarksFailed || databaseFailed)
+        m_remarks.reset();
     // A category list that fails to load only narrows the scope.
-    m_categoryWatch =
-        account::AssetFlowQueries(m_db).watchAllCategories(m_action.guard([this](std::vector<db::RecordCategory> rows) {
-            m_allCategories = std::move(rows);
-            recompute();
-        }));
+    if (auto categories = inputs().valueOf(remarkCategoriesProvider)) {
+        m_allCategories = std::move(*categories);
+        m_categoriesRead = true;
+    } else if (c && c->snapshot(remarkCategoriesProvider, false).status == fw::ProviderStatus::error) {
+        m_categoriesRead = true;
+    }
+    if (remarksFailed || databaseFailed)
+        m_status = Failed;
+    else if (m_remarks && m_categoriesRead)
+        m_status = Ready;
+    recompute();
 }
 
 void FrequentRemarksNotifier::setCategoryId(qint64 id)
@@ -50,7 +43,7 @@ void FrequentRemarksNotifier::setCategoryId(qint64 id)
     if (id == m_categoryId)
         return;
     m_categoryId = id;
-    emit inputsChanged();
+    emit categoryIdChanged();
     recompute();
 }
 
@@ -59,42 +52,29 @@ void FrequentRemarksNotifier::setShowAll(bool on)
     if (on == m_showAll)
         return;
     m_showAll = on;
-    emit inputsChanged();
-    recompute();
-}
-
-void FrequentRemarksNotifier::setCategories(const QVariantList& list)
-{
-    if (list == m_editorCategories)
-        return;
-    m_editorCategories = list;
-    emit inputsChanged();
+    emit showAllChanged();
     recompute();
 }
 
 void FrequentRemarksNotifier::recompute()
 {
-    // The editor's own categories, overlaid by the live ones of every book.
     std::map<qint64, RemarkCategory> map;
-    for (const QVariant& item : m_editorCategories) {
-        const QVariantMap c = item.toMap();
-        const qint64 id = c.value(QStringLiteral("id")).toLongLong();
-        map[id] = RemarkCategory{id, c.value(QStringLiteral("parentCatId"), -1).toLongLong(),
-                                 c.value(QStringLiteral("name")).toString()};
-    }
     for (const db::RecordCategory& c : m_allCategories)
         map[c.id] = RemarkCategory{c.id, c.parentCatId, c.name};
 
     const std::optional<qint64> selected = m_categoryId != -1 ? std::optional<qint64>(m_categoryId) : std::nullopt;
     m_current = chooseRemarkChips(m_status == Ready ? m_remarks : std::nullopt, map, selected, m_showAll);
-    QVariantList chips;
+    QList<RemarkChip> chips;
     for (const AggregatedRemark& chip : m_current.chips)
-        chips.append(QVariantMap{{QStringLiteral("id"), chip.representative.id},
-                                 {QStringLiteral("content"), chip.representative.content}});
-    m_chips = chips;
+        chips.append(RemarkChip{chip.representative.id, chip.representative.content});
+    if (chips == m_chips && m_scopeLabel == m_current.scopeLabel && m_canSwitchScope == m_current.canSwitchScope
+        && m_shownStatus == m_status)
+        return;
+    m_chips = std::move(chips);
     m_scopeLabel = m_current.scopeLabel;
     m_canSwitchScope = m_current.canSwitchScope;
-    emit changed();
+    m_shownStatus = m_status;
+    emit chipsChanged();
 }
 
 } // namespace zm::editor

@@ -4,8 +4,11 @@
 #include "data/db/tables/budget_table.h"
 #include "data/attachment/bill_attachment_service.h"
 #include "domain/settings/app_settings.h"
+#include "features/framework/app_providers.h"
+#include "features/framework/provider_container.h"
 #include "features/framework/screen_inputs.h"
 #include "features/record_editor/editor_fixture.h"
+#include "features/record_editor/record_editor_providers.h"
 #include "features/record_editor/screen/editor_toolbar_notifier.h"
 #include "features/record_editor/screen/frequent_remarks_notifier.h"
 #include "features/record_editor/screen/record_budget_hint_notifier.h"
@@ -63,8 +66,8 @@ public:
 QStringList chipTexts(const editor::FrequentRemarksNotifier& source)
 {
     QStringList out;
-    for (const QVariant& chip : source.chips())
-        out << chip.toMap().value(QStringLiteral("content")).toString();
+    for (const editor::RemarkChip& chip : source.chips())
+        out << chip.content;
     return out;
 }
 
@@ -76,10 +79,13 @@ TEST_F(EditorScreenData, RemarkChipsFollowTheCategoryAndLiveWrites)
     addRemark(QStringLiteral("地铁"), -1, 10);
     addRemark(QStringLiteral("工资到账"), salary, 1);
 
-    editor::FrequentRemarksNotifier source;
+    fw::ProviderContainer container;
+    fw::ScreenInputs::injectDatabase(&container, database);
+    auto owned = std::make_unique<editor::FrequentRemarksNotifier>();
+    editor::FrequentRemarksNotifier& source = *owned;
     EXPECT_EQ(source.status(), editor::FrequentRemarksNotifier::Loading);
     source.setCategoryId(lunch);
-    source.start(database);
+    source.setContainer(&container);
     // Both live lists arrive: the remarks and the categories of every book.
     ASSERT_TRUE(waitUntil([&] {
         return source.status() == editor::FrequentRemarksNotifier::Ready
@@ -102,6 +108,14 @@ TEST_F(EditorScreenData, RemarkChipsFollowTheCategoryAndLiveWrites)
     // The category's own remarks come first, however often others were used.
     EXPECT_EQ(chipTexts(source),
               (QStringList{QStringLiteral(" 午饭 "), QStringLiteral("加班餐"), QStringLiteral("地铁")}));
+
+    // The two lists are released with the last panel that shows them.
+    owned.reset();
+    ASSERT_TRUE(waitUntil([&] { return container.isIdle(); }));
+    EXPECT_TRUE(waitUntil([&] {
+        return !container.exists(editor::allRemarksProvider.id())
+            && !container.exists(editor::remarkCategoriesProvider.id());
+    }));
 }
 
 TEST_F(EditorScreenData, BudgetHintPicksCategoryParentOrTotal)
@@ -197,8 +211,10 @@ TEST_F(EditorScreenData, PickerStylesAreStoredInOrderAndOpenTheNextEditor)
 {
     setPreference(QStringLiteral("record_diy_toolbar"),
                   entry::DiyToolbarConfig::defaults().setEnabled(entry::DiyToolbarAction::tags, false).encode());
+    fw::ProviderContainer container;
+    fw::ScreenInputs::injectDatabase(&container, database);
     auto first = std::make_unique<editor::EditorToolbarNotifier>();
-    first->start(database);
+    first->setContainer(&container);
     ASSERT_TRUE(waitUntil([&] { return first->loaded(); }));
     EXPECT_FALSE(first->dateWheelStyle());
     EXPECT_FALSE(first->timeDialStyle());
@@ -223,15 +239,19 @@ TEST_F(EditorScreenData, PickerStylesAreStoredInOrderAndOpenTheNextEditor)
     // Two different writes, two journal entries.
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM zm_write_command")), 2);
 
-    editor::EditorToolbarNotifier next;
-    next.start(database);
-    ASSERT_TRUE(waitUntil([&] { return next.loaded(); }));
-    EXPECT_TRUE(next.dateWheelStyle());
-    EXPECT_TRUE(next.timeDialStyle());
-    const QVariantList items = next.itemList();
-    ASSERT_FALSE(items.isEmpty());
-    EXPECT_EQ(items.front().toMap().value(QStringLiteral("key")).toString(), QStringLiteral("tags"));
-    EXPECT_FALSE(items.front().toMap().value(QStringLiteral("enabled")).toBool());
+    {
+        editor::EditorToolbarNotifier next;
+        next.setContainer(&container);
+        ASSERT_TRUE(waitUntil([&] { return next.loaded() && next.timeDialStyle(); }));
+        EXPECT_TRUE(next.dateWheelStyle());
+        const QList<editor::EditorToolbarItem> items = next.items();
+        ASSERT_FALSE(items.isEmpty());
+        EXPECT_EQ(items.front().key, QStringLiteral("tags"));
+        EXPECT_FALSE(items.front().enabled);
+    }
+    ASSERT_TRUE(waitUntil([&] { return container.isIdle(); }));
+    // The document is released with the last editor that read it.
+    EXPECT_TRUE(waitUntil([&] { return !container.exists(diyToolbarConfigProvider.id()); }));
 }
 
 } // namespace
