@@ -17,24 +17,12 @@
 #include "domain/backup/backup_names.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 namespace zm::backup {
 
 namespace {
 
 using sync::CloudBackendType;
-
-// A decimal integer preference; none when missing or not an integer.
-std::optional<qint64> decimalOf(const std::optional<QString>& text)
-{
-    static const QRegularExpression decimal(QStringLiteral("^-?[0-9]+$"));
-    if (!text || !decimal.match(*text).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 value = text->toLongLong(&ok);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
-}
 
 qint64 intervalMsOfHours(qint64 hours) { return (hours > 0 ? hours : 24) * 3600000LL; }
 
@@ -437,14 +425,14 @@ QCoro::Task<std::optional<qint64>> ZorvelBackupService::getLastBackupAtMs()
 {
     auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::backupLastAtMs); };
     const std::optional<QString> text = co_await m_database->read(std::move(read));
-    co_return decimalOf(text);
+    co_return db::decimalPreferenceValue(text);
 }
 
 QCoro::Task<std::optional<qint64>> ZorvelBackupService::getLastLocalAutoBackupAtMs()
 {
     auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::localAutoBackupLastAtMs); };
     const std::optional<QString> text = co_await m_database->read(std::move(read));
-    co_return decimalOf(text);
+    co_return db::decimalPreferenceValue(text);
 }
 
 QCoro::Task<> ZorvelBackupService::recordCompletedBackupState(qint64 createdAtMs, QString dataSha256)

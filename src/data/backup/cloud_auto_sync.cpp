@@ -5,30 +5,13 @@
 #include "data/db/preferences.h"
 #include "domain/sync/cloud_sync_rules.h"
 
-#include <QRegularExpression>
-
 namespace zm::backup {
-
-namespace {
-
-// The stored schedule check time; none when missing or not a decimal integer.
-std::optional<qint64> scheduleCheckTimeOf(const std::optional<QString>& text)
-{
-    static const QRegularExpression decimal(QStringLiteral("^-?[0-9]+$"));
-    if (!text || !decimal.match(*text).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 value = text->toLongLong(&ok);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
-}
-
-} // namespace
 
 QCoro::Task<std::optional<qint64>> ZorvelBackupService::getLastCloudScheduleCheckAtMs()
 {
     auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::cloudSyncLastScheduleCheckAtMs); };
     const std::optional<QString> text = co_await m_database->read(std::move(read));
-    co_return scheduleCheckTimeOf(text);
+    co_return db::decimalPreferenceValue(text);
 }
 
 QCoro::Task<> ZorvelBackupService::recordCloudScheduleCheckAtMs(qint64 ms)

@@ -1,5 +1,7 @@
 #include "data/db/preferences.h"
 
+#include <QRegularExpression>
+
 namespace zm::db {
 
 std::optional<QString> readPreference(Connection& db, const PreferenceKey& key)
@@ -37,6 +39,16 @@ int deletePreferenceFamily(Connection& db, const PreferenceKeyFamily& family)
     return db.deleteWhere(PreferencesTable(),
                           QStringLiteral("key LIKE ?1 ESCAPE '\\' AND substr(key, 1, length(?2)) = ?2"),
                           {pattern, family.prefix()});
+}
+
+std::optional<qint64> decimalPreferenceValue(const std::optional<QString>& text)
+{
+    static const QRegularExpression decimal(QStringLiteral("^-?[0-9]+$"));
+    if (!text || !decimal.match(*text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = text->toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
 } // namespace zm::db

@@ -28,4 +28,8 @@ bool deletePreference(Connection& db, const PreferenceKey& key);
 // prefix ("_" and "%" match only themselves). Returns the rows removed.
 int deletePreferenceFamily(Connection& db, const PreferenceKeyFamily& family);
 
+// A stored value read as a decimal integer ("-?[0-9]+" in 64 bits); none
+// when it is missing or anything else.
+std::optional<qint64> decimalPreferenceValue(const std::optional<QString>& text);
+
 } // namespace zm::db

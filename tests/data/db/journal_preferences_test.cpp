@@ -102,6 +102,27 @@ TEST_F(JournalTest, PreferencesUpsertIgnoreAndDelete)
     EXPECT_FALSE(readPreference(conn, prefs::appSettings).has_value());
 }
 
+TEST(DecimalPreferenceValue, ReadsOnlyA64BitDecimalInteger)
+{
+    const struct {
+        std::optional<QString> text;
+        std::optional<qint64> value;
+    } cases[] = {
+        {std::nullopt, std::nullopt},
+        {QString(), std::nullopt},
+        {QStringLiteral("1797718797000"), qint64(1797718797000)},
+        {QStringLiteral("-3"), qint64(-3)},
+        {QStringLiteral("1.5"), std::nullopt},
+        {QStringLiteral(" 12"), std::nullopt},
+        {QStringLiteral("12a"), std::nullopt},
+        {QStringLiteral("+12"), std::nullopt},
+        {QStringLiteral("99999999999999999999"), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(decimalPreferenceValue(c.text), c.value)
+            << c.text.value_or(QStringLiteral("(missing)")).toStdString();
+}
+
 TEST_F(JournalTest, FamilyDeletionMatchesTheExactPrefixOnly)
 {
     // "_" would match any character in a bare LIKE, and LIKE ignores case.
