@@ -1,6 +1,6 @@
 #include "app/app_root.h"
 
-#include "app/after_replace.h"
+#include "features/framework/database_replace_refresh.h"
 
 #include "features/periodic/periodic_providers.h"
 #include "features/deposit/deposit_providers.h"
@@ -9,8 +9,10 @@
 
 #include "data/automation/widget_snapshot_service.h"
 #include "features/framework/shell_messages.h"
+#include "features/framework/shell_requests.h"
 #include "features/reminder/reminder_providers.h"
 #include "platform/notifications/desktop_reminder_scheduler.h"
+#include "platform/file_access.h"
 #include "platform/secrets/keyring_credential_store.h"
 #include "ui/kit/app_providers.h"
 #include "features/framework/app_scope.h"
@@ -51,13 +53,11 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
       m_inputs(scope, inputConditions(scope, &m_sync)),
       m_replace(
           scope, [this] { return m_inputs.effectiveTopRouteUri(); }, [this] { return m_sync.running(); }),
-      m_messages(new ShellMessages(scope)), m_backup(scope, {},
-                                                     {[this] { return m_inputs.effectiveTopRouteUri(); },
-                                                      [this](QString route) { m_inputs.handleLaunchRoute(route); },
-                                                      [this]() -> QCoro::Task<> {
-                                                          refreshAfterDatabaseReplace(std::nullopt);
-                                                          co_return;
-                                                      }}),
+      m_messages(new ShellMessages(scope)),
+      m_backup(scope, {},
+               {[this] { return m_inputs.effectiveTopRouteUri(); },
+                [this](QString route) { m_inputs.handleLaunchRoute(route); },
+                [this]() -> QCoro::Task<> { return refreshAfterDatabaseReplace(std::nullopt); }}),
       m_widgetFollower(automation::WidgetSnapshotService::tablesRead(),
                        [this] { m_backup.refreshWidgetSnapshotBestEffort(); })
 {
@@ -132,6 +132,11 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
         backupCredentialStoreProvider,
         std::shared_ptr<sync::CredentialStore>(std::make_shared<platform::KeyringCredentialStore>()));
     m_backup.setSchedulerFactory(defaultBackupSyncSchedulerFactory());
+    // The backup screens' files: the shell's system dialogs and the desktop's
+    // file manager.
+    scope->container()->setState(
+        backupFileAccessProvider,
+        std::make_shared<backup::FileAccess>(ShellRequests::ofScope(scope)->fileChooser(), desktopDirectoryOpener()));
     // While the backup service replaces the data, the reminder resync waits
     // for the replacement's own.
     m_replace.setReplacementActive([this] {
@@ -280,33 +285,25 @@ void AppRoot::onSettingsForWidget()
     m_backup.refreshWidgetSnapshotBestEffort();
 }
 
-void AppRoot::refreshAfterDatabaseReplace(std::optional<qint64> generation)
+QCoro::Task<> AppRoot::refreshAfterDatabaseReplace(std::optional<qint64> generation)
 {
     if (!m_scope)
-        return;
-    fw::ProviderContainer* c = m_scope->container();
-    qint64 g = 0;
-    if (generation) {
-        g = *generation;
-    } else if (c->exists(databaseProvider.id())) {
+        co_return;
+    QPointer<AppRoot> self = this;
+    QPointer<fw::ProviderContainer> c = m_scope->container();
+    qint64 g = generation.value_or(0);
+    if (!generation && c->exists(databaseProvider.id())) {
         const fw::ProviderSnapshot s = c->snapshot(databaseProvider, false);
         if (s.hasValue) {
             if (DatabasePtr database = s.value.value<DatabasePtr>())
                 g = database->databaseReplaceGeneration();
         }
     }
-    if (g != 0 && g <= m_refreshedGeneration)
-        return;
-    m_refreshedGeneration = std::max(m_refreshedGeneration, g);
-    // Every area's states and computed values (after_replace.cpp), then
-    // the notifications follow the new data.
-    resetProvidersAfterReplace(*c);
-    if (c->exists(reminder::reminderServiceProvider.id()))
-        [](QPointer<AppRoot> self) -> QCoro::Task<> {
-            if (self)
-                co_await self->resyncReminders();
-        }(this);
-    emit refreshedAfterReplace(g);
+    try {
+        co_await fw::invalidateAllAfterDatabaseReplace(c.data(), generation);
+    } catch (...) {}
+    if (self)
+        emit self->refreshedAfterReplace(g);
 }
 
 QCoro::Task<> AppRoot::resyncReminders()

@@ -60,11 +60,11 @@ public:
     // every screen uses) from the start-up on.
     void setAmountMaskTarget(ui::AppProviders* target) { m_maskTarget = target; }
 
-    // Refreshes every cached state after the database was replaced: the
-    // month offsets go back to 0 and the app-wide data providers read again.
-    // Once per replacement generation (none: the database's current one);
-    // generation 0 always refreshes.
-    void refreshAfterDatabaseReplace(std::optional<qint64> generation);
+    // Refreshes every cached state after the database was replaced
+    // (fw::invalidateAllAfterDatabaseReplace: once per replacement
+    // generation, none meaning the database's current one; generation 0
+    // always refreshes), then tells refreshedAfterReplace. Never fails.
+    QCoro::Task<> refreshAfterDatabaseReplace(std::optional<qint64> generation);
 
     // A step of the exit, bounded by the caller; errors are swallowed.
     void addExitStep(std::function<QCoro::Task<>()> step) { m_exitSteps.push_back(std::move(step)); }
@@ -125,7 +125,6 @@ private:
     quint64 m_databaseListener = 0;
     quint64 m_maskListener = 0;
     QPointer<ui::AppProviders> m_maskTarget;
-    qint64 m_refreshedGeneration = 0;
     quint64 m_settingsListener = 0;
     bool m_quickRecordScheduled = false;
     std::shared_ptr<const std::function<void()>> m_unlockListener;

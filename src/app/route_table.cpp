@@ -179,8 +179,8 @@ QList<RouteDef> buildTable()
         route("/attachments", plain, "BillImagesPage", "账单图片库"),
 
         route("/backup", plain, "BackupPage", "云同步与备份"),
-        route("/backup/webdav", form, "WebDavConfigPage", "WebDAV 设置"),
-        route("/backup/s3", form, "S3ConfigPage", "S3 对象存储设置"),
+        built(route("/backup/webdav", form, "WebDavConfigPage", "WebDAV 配置"), "WebDavConfigPage.qml"),
+        built(route("/backup/s3", form, "S3ConfigPage", "S3 对象存储配置"), "S3ConfigPage.qml"),
         route("/import/csv", plain, "CsvImportPage", "账单导入与导出"),
         route("/import/batches", plain, "CsvImportPage", "导入批次"),
         route("/import/batches/:id", plain, "ImportBatchDetailPage", "导入批次详情", id),

@@ -43,4 +43,29 @@ Item {
     }
 
     ShellMessageBar {}
+
+    // The system file dialogs, loaded at the first question.
+    Loader {
+        id: fileDialogHost
+        active: false
+        source: "FileDialogHost.qml"
+        onLoaded: item.chooser = ShellRequests.fileDialogs // qmllint disable type
+    }
+    Connections {
+        target: ShellRequests.fileDialogs
+        function onSaveRequested(nameFilters, suggestedFile) {
+            fileDialogHost.active = true
+            fileDialogHost.item.showSave(nameFilters, suggestedFile) // qmllint disable type
+        }
+        function onOpenRequested(nameFilters, folder) {
+            fileDialogHost.active = true
+            fileDialogHost.item.showOpen(nameFilters, folder) // qmllint disable type
+        }
+        function onDirectoryRequested(initialFolder) {
+            fileDialogHost.active = true
+            fileDialogHost.item.showFolder(initialFolder) // qmllint disable type
+        }
+    }
+    Component.onCompleted: ShellRequests.setFileDialogHostAttached(true)
+    Component.onDestruction: ShellRequests.setFileDialogHostAttached(false)
 }

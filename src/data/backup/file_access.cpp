@@ -214,6 +214,27 @@ settings::Capability FileAccess::shareCapability()
     return settings::Capability::unsupported(QStringLiteral("当前平台不支持直接系统分享，请使用另存为文件"));
 }
 
+settings::Capability FileAccess::externalBackupDirCapability() const
+{
+    if (!m_chooser)
+        return settings::Capability::unsupported(QStringLiteral("当前环境未接入系统文件对话框"));
+    return settings::Capability::available(QStringLiteral("系统文件夹选择对话框已接入"));
+}
+
+settings::Capability FileAccess::openDirectoryCapability() const
+{
+    if (!m_opener)
+        return settings::Capability::unsupported(QStringLiteral("当前环境未接入系统文件管理器"));
+    return settings::Capability::available(QStringLiteral("桌面系统文件管理器已接入"));
+}
+
+settings::Capability FileAccess::saveLocationCapability() const
+{
+    if (!m_chooser)
+        return settings::Capability::unsupported(QStringLiteral("当前环境未接入系统文件对话框"));
+    return settings::Capability::available(QStringLiteral("系统文件保存对话框已接入"));
+}
+
 void FileAccess::atomicWriteFileNow(const QString& path, const QByteArray& bytes, const AtomicWriteSteps& steps)
 {
     const auto rename = steps.rename ? steps.rename : std::function<bool(const QString&, const QString&)>(posixRename);

@@ -151,6 +151,15 @@ public:
 
     // unsupported "当前平台不支持直接系统分享，请使用另存为文件".
     static settings::Capability shareCapability();
+    // Binding an external backup folder: available "系统文件夹选择对话框已接入"
+    // with a chooser, else unsupported "当前环境未接入系统文件对话框".
+    settings::Capability externalBackupDirCapability() const;
+    // Showing a folder in the file manager: available "桌面系统文件管理器已接入"
+    // with an opener, else unsupported "当前环境未接入系统文件管理器".
+    settings::Capability openDirectoryCapability() const;
+    // Saving where the user picks: available "系统文件保存对话框已接入" with a
+    // chooser, else unsupported "当前环境未接入系统文件对话框".
+    settings::Capability saveLocationCapability() const;
 
     // Replaces the file at `path` so that either the old or the new complete
     // file is there at every moment, or the old one is recoverable: writes

@@ -8,7 +8,8 @@
 //   removed records, after the rows are written, so the owner's own rows,
 //   balances and cursors are right when the transaction commits.
 // What an owner resets on the screens after a database replacement is its
-// feature's part of the app-wide after-replace list (app/after_replace.h).
+// feature's part of the refresh after a replacement
+// (features/framework/database_replace_refresh.cpp).
 //
 // An area that writes or removes its own records keeps its own rows in its
 // command and names itself as the writer: every other owner is told.

@@ -70,12 +70,15 @@ void BudgetSummaryCardModel::followInputs()
     inputs().follow(budgetOffsetProvider);
     inputs().follow(budgetModeProvider);
     inputs().follow(initialStartupSyncPendingProvider);
+    inputs().follow(cloudSyncInProgressProvider);
 }
 
 void BudgetSummaryCardModel::inputsChanged()
 {
-    // The first start-up sync ending is one of the carry-over's triggers.
-    const bool pending = inputs().valueOf(initialStartupSyncPendingProvider).value_or(false);
+    // The first start-up sync ending, and any sync run ending, are among the
+    // carry-over's triggers.
+    const bool pending = inputs().valueOf(initialStartupSyncPendingProvider).value_or(false)
+        || inputs().valueOf(cloudSyncInProgressProvider).value_or(false);
     const bool syncEnded = m_syncPending && !pending;
     m_syncPending = pending;
     refresh();
@@ -144,7 +147,9 @@ void BudgetSummaryCardModel::checkAutoCarryover()
 {
     if (offset() != 0 || !container())
         return;
-    if (inputs().valueOf(initialStartupSyncPendingProvider).value_or(false))
+    // A sync run may replace the ledger under the carry-over.
+    if (inputs().valueOf(initialStartupSyncPendingProvider).value_or(false)
+        || inputs().valueOf(cloudSyncInProgressProvider).value_or(false))
         return;
     const std::optional<db::AccountBook> book = inputs().currentBook();
     const std::optional<ledger::BudgetMode> mode = inputs().valueOf(budgetModeProvider);

@@ -18,7 +18,7 @@
 // named by searchFilterKey, so equal filters share one. The current period
 // and calendar month follow localDateProvider, which LocalDateTicker moves at
 // local midnight and on every return to the foreground. After a replaced
-// database the after-replace list (app/after_replace.cpp) invalidates the
+// database the refresh after a replacement (database_replace_refresh.cpp) invalidates the
 // settings, book, account, rate, tag and period values among these.
 #pragma once
 

@@ -10,7 +10,7 @@
 // its schedule holds shared immutable lists, so copies through the container
 // copy no slot. runSavingsAutoSaveChore is the "savings" chore (catch-up
 // phase, after the instalments, before the deposits); invalidateSavingsProviders
-// is the savings entry of the after-replace list (app/after_replace.cpp).
+// is the savings entry of the refresh after a replacement (database_replace_refresh.cpp).
 #pragma once
 
 #include "data/savings/savings_queries.h"

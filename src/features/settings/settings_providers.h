@@ -1,7 +1,7 @@
 // The app-wide state of the data health check: the service over the
 // database and the bill images, and the report of its last check. The data
 // health page watches the report and invalidates it to check again; the
-// refresh after a whole-database replacement (app/after_replace.cpp)
+// refresh after a whole-database replacement (framework/database_replace_refresh.cpp)
 // invalidates it too.
 #pragma once
 
@@ -16,7 +16,7 @@ extern const fw::Provider<std::shared_ptr<DataHealthService>> dataHealthServiceP
 // checkHealth's report; fails with its Failure.
 extern const fw::Provider<health::DataHealthReport> dataHealthReportProvider;
 
-// The data health entry of the after-replace list.
+// The data health line of the refresh after a replacement.
 void invalidateDataHealthReport(fw::ProviderContainer& container);
 
 } // namespace zm::settings

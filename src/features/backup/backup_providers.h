@@ -1,0 +1,84 @@
+// The application-wide state of the backup and sync screens: the stored
+// connection configurations, the sync settings and cursor, the backup lists,
+// the time of the last backup, the external backup folder and the local
+// automatic-backup policy, all read through the one backup service of
+// `zorvelBackupServiceProvider` (features/framework/backup_sync.h, with the
+// file access, the overrides, the in-progress flag and the back-off mirror).
+//
+// The streams follow the service's live reads and stay for the life of the
+// container. The local list is kept; the three cloud lists are released once
+// no screen shows them and list again when one does. A cloud list whose
+// configuration is incomplete is empty and asks the network nothing.
+#pragma once
+
+#include "data/backup/backup_file_metadata.h"
+#include "data/backup/file_access.h"
+#include "domain/sync/cloud_sync_settings.h"
+#include "domain/sync/local_auto_backup_policy.h"
+#include "domain/sync/s3_config.h"
+#include "domain/sync/sync_cursor.h"
+#include "domain/sync/webdav_config.h"
+#include "features/framework/backup_sync.h"
+#include "features/framework/provider_container.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace zm::backup {
+
+// A listing as the screens hold it, newest first.
+using BackupList = QList<BackupFileMetadata>;
+using OptionalDirBinding = std::optional<ExternalBackupDirBinding>;
+
+// The ids of the providers below that the shell does not name already.
+namespace backup_state_ids {
+inline const QString webDavConfig = QStringLiteral("webDavConfig");
+inline const QString s3Config = QStringLiteral("s3Config");
+inline const QString cloudSyncSettings = QStringLiteral("cloudSyncSettings");
+inline const QString externalBackupDirBinding = QStringLiteral("externalBackupDirBinding");
+inline const QString externalBackupNeedsRebind = QStringLiteral("externalBackupNeedsRebind");
+inline const QString localAutoBackupPolicy = QStringLiteral("localAutoBackupPolicy");
+} // namespace backup_state_ids
+
+// The stored configurations and settings, as the service's streams give
+// them (the secrets included: forms never put them on screen).
+extern const fw::Provider<sync::WebDavConfig> webDavConfigProvider;
+extern const fw::Provider<sync::S3Config> s3ConfigProvider;
+extern const fw::Provider<sync::CloudSyncSettings> cloudSyncSettingsProvider;
+extern const fw::Provider<sync::LocalSyncCursor> cloudSyncCursorProvider;
+// The bound external backup folder (none when nothing is bound) and whether
+// it became unreachable.
+extern const fw::Provider<OptionalDirBinding> externalBackupDirBindingProvider;
+extern const fw::Provider<bool> externalBackupNeedsRebindProvider;
+extern const fw::Provider<sync::LocalAutoBackupPolicy> localAutoBackupPolicyProvider;
+
+// The later of the last completed backup and the last local automatic
+// backup; none when neither was recorded.
+extern const fw::Provider<std::optional<qint64>> lastBackupAtMsProvider;
+// The backups of the active local target (the bound folder, else the
+// application's own); lists again when another folder is bound.
+extern const fw::Provider<BackupList> localBackupsProvider;
+// The backups of each store, empty without a complete configuration
+// (released once nothing watches them).
+extern const fw::Provider<BackupList> webDavBackupsProvider;
+extern const fw::Provider<BackupList> s3BackupsProvider;
+// The backups of the selected backend: empty for none or an incomplete
+// configuration of the selected one.
+extern const fw::Provider<BackupList> activeCloudBackupsProvider;
+
+// The later of the two backup times (none when both are none).
+std::optional<qint64> laterBackupTime(std::optional<qint64> lastBackupAtMs, std::optional<qint64> lastLocalAutoAtMs);
+
+// Drops the cached backup lists and what a backup, deletion or sync moves, in
+// this order: the local list, the folder binding, the rebind flag, the
+// WebDAV, S3 and active cloud lists, the sync cursor and the last backup
+// time. Configurations, settings and the policy are left alone.
+void invalidateBackupHistoryProviders(fw::ProviderContainer& container);
+
+// Puts the automatic sync's back-off mirror back to its zero state (a manual
+// sync that pushed or pulled).
+void resetSyncBackoffState(fw::ProviderContainer& container);
+
+} // namespace zm::backup

@@ -1,0 +1,156 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zorvelmoor.Features
+import Zorvelmoor.Ui
+
+// The content of the conflict dialog: the explanation, the comparison card
+// (or the cloud's status line), the archive kept for the conflict, the
+// question and the three choices. It changes nothing itself.
+ZorvelModalScaffold {
+    id: body
+    title: "检测到多端同步冲突"
+    property var input
+
+    CloudSyncConflictNotifier { // qmllint disable property
+        id: vm
+        input: body.input
+    }
+
+    Column {
+        width: parent ? parent.width : 0
+        spacing: 12
+
+        Label {
+            width: parent.width
+            wrapMode: Text.Wrap
+            font.pixelSize: 14
+            color: Theme.onSurface
+            text: "本机与云端存在无法自动合并的同行或平账冲突，已停止静默覆盖并保留完整快照供您对比选择。"
+        }
+        Label {
+            objectName: "conflict_status_line"
+            visible: !vm.content.hasComparison
+            width: parent.width
+            wrapMode: Text.Wrap
+            font.pixelSize: 13
+            color: Theme.onSurface
+            text: vm.content.statusLine
+        }
+        Rectangle {
+            objectName: "conflict_comparison_summary_card"
+            visible: vm.content.hasComparison
+            width: parent.width
+            radius: 12
+            color: Theme.nestedSurfaceColor
+            implicitHeight: cardColumn.implicitHeight + 24
+
+            Column {
+                id: cardColumn
+                x: 12
+                y: 12
+                width: parent.width - 24
+                spacing: 4
+
+                Label {
+                    objectName: "conflict_local_title"
+                    text: vm.content.localTitle
+                    font.pixelSize: 14
+                    font.bold: true
+                    color: Theme.onSurface
+                }
+                Label {
+                    objectName: "conflict_local_counts"
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    text: vm.content.localCounts
+                    font.pixelSize: 13
+                    color: Theme.onSurface
+                }
+                Repeater {
+                    model: vm.content.localSamples
+                    delegate: Label {
+                        required property string modelData
+                        objectName: "conflict_local_sample"
+                        width: cardColumn.width
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        text: "  · " + modelData
+                        font.pixelSize: 12
+                        color: Theme.onSurfaceVariant
+                    }
+                }
+                Item { width: 1; height: 6 }
+                Label {
+                    objectName: "conflict_remote_title"
+                    text: vm.content.remoteTitle
+                    font.pixelSize: 14
+                    font.bold: true
+                    color: Theme.onSurface
+                }
+                Label {
+                    objectName: "conflict_remote_counts"
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    text: vm.content.remoteCounts
+                    font.pixelSize: 13
+                    color: Theme.onSurface
+                }
+                Label {
+                    objectName: "conflict_remote_updated"
+                    visible: vm.content.remoteUpdated !== ""
+                    text: vm.content.remoteUpdated
+                    font.pixelSize: 12
+                    color: Theme.onSurfaceVariant
+                }
+                Repeater {
+                    model: vm.content.remoteSamples
+                    delegate: Label {
+                        required property string modelData
+                        objectName: "conflict_remote_sample"
+                        width: cardColumn.width
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        text: "  · " + modelData
+                        font.pixelSize: 12
+                        color: Theme.onSurfaceVariant
+                    }
+                }
+            }
+        }
+        Label {
+            objectName: "conflict_archive_line"
+            width: parent.width
+            wrapMode: Text.Wrap
+            font.pixelSize: 12
+            color: Theme.onSurfaceVariant
+            text: vm.content.archiveLine
+        }
+        Label {
+            width: parent.width
+            wrapMode: Text.Wrap
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+            color: Theme.onSurface
+            text: "请选择如何处理当前同步冲突："
+        }
+    }
+
+    actions: [
+        ZorvelTextButton {
+            objectName: "conflict_resolve_later_button"
+            text: "稍后处理"
+            onClicked: if (body.host) body.host.close(undefined)
+        },
+        ZorvelSoftButton {
+            objectName: "conflict_use_remote_button"
+            text: "采用云端版本"
+            onClicked: if (body.host) body.host.close("useRemote")
+        },
+        ZorvelFilledButton {
+            objectName: "conflict_use_local_button"
+            text: "以本机覆盖云端"
+            onClicked: if (body.host) body.host.close("useLocal")
+        }
+    ]
+}

@@ -1,0 +1,71 @@
+// The one refresh after the whole database was replaced under the running
+// application (a restore, a pulled or merged cloud snapshot): every screen's
+// selections go back to their start values, every app-wide value read from
+// the ledger is computed again, and what mirrors the ledger outside it (the
+// system reminders, the desktop-widget snapshot) follows. It runs once per
+// replace generation however many callers ask for it; later callers for the
+// same generation wait for the refresh that runs.
+//
+// The resets and invalidations are one table (database_replace_refresh.cpp),
+// one line per area naming that area's hook, in a fixed order; each line runs
+// in its own guard. A new area adds its line.
+#pragma once
+
+#include "features/framework/provider_container.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <coroutine>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace zm::fw {
+
+// A refresh under way: its callers wait for it to end.
+struct ReplaceRefreshFlight {
+    bool done = false;
+    std::exception_ptr error;
+    std::vector<std::coroutine_handle<>> waiters;
+};
+
+// Which generation was refreshed last (0 at first) and the refresh now
+// running, if any; `refreshes` counts the refreshes run (tests, benchmarks).
+struct DatabaseReplaceRefreshMemo {
+    qint64 lastGeneration = 0;
+    std::shared_ptr<ReplaceRefreshFlight> inFlight;
+    int refreshes = 0;
+};
+
+// The memo: made at the first read and kept for the life of the container.
+extern const Provider<std::shared_ptr<DatabaseReplaceRefreshMemo>> databaseReplaceRefreshMemoProvider;
+
+// Refreshes the application after a replacement of the database, for the
+// generation `forReplaceGeneration` (else the database's replace generation,
+// 0 without a database). A generation above 0 that was handled already
+// starts nothing: the call waits for that refresh when it still runs and
+// returns at once otherwise; generation 0 always refreshes and leaves the
+// memo's generation alone. The resets and invalidations run at once, in one
+// stretch; then, when the database exists, the reminders are resynchronised
+// and the desktop-widget snapshot is pushed, one after the other. Each step
+// fails alone and silently; the call fails only when the container went away
+// while it waited (ContainerDisposed).
+QCoro::Task<> invalidateAllAfterDatabaseReplace(ProviderContainer* container,
+                                                std::optional<qint64> forReplaceGeneration = std::nullopt);
+
+// The names of the table's lines, in the order they run (tests).
+QStringList databaseReplaceRefreshLines();
+// Runs the table's lines alone (no memo, no images, no services): the
+// baseline of the refresh's benchmark. Never fails.
+void runDatabaseReplaceRefreshTable(ProviderContainer& container);
+
+// The number bumped at every refresh: images read from the attachments
+// directory carry it in their URL, so none decoded before a replacement is
+// shown after it.
+qint64 attachmentImageGeneration();
+
+} // namespace zm::fw

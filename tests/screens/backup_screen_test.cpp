@@ -1,0 +1,254 @@
+// The backup and sync screens in the running application at 1280 x 800 and
+// 600 x 900, on a private session bus with its own keyring and against the
+// WebDAV peer with digest ETags on 127.0.0.1 (ZM_PEERS_DIR names it): what
+// the screens store is read back from the database file and the server.
+//
+// With ZM_SCREENSHOT_DIR set, the test also saves screenshots there.
+#include "screens/screen_app.h"
+
+#include "features/backup/backup_providers.h"
+#include "features/backup/conflict_dialog_notifier.h"
+#include "features/framework/app_scope.h"
+#include "features/framework/backup_sync.h"
+#include "features/framework/router.h"
+#include "support/steady_click.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+using namespace zm;
+
+namespace {
+
+// The WebDAV peer with digest ETags, from $ZM_PEERS_DIR/peers.env.
+struct DigestPeer {
+    int port = 0;
+    QString user, password;
+
+    static DigestPeer read()
+    {
+        DigestPeer p;
+        QFile file(qEnvironmentVariable("ZM_PEERS_DIR") + QStringLiteral("/peers.env"));
+        if (!file.open(QIODevice::ReadOnly))
+            return p;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const qsizetype eq = line.indexOf('=');
+            if (eq < 0)
+                continue;
+            const QByteArray key = line.left(eq);
+            const QString value = QString::fromUtf8(line.mid(eq + 1));
+            if (key == "digest")
+                p.port = value.toInt();
+            else if (key == "user")
+                p.user = value;
+            else if (key == "password")
+                p.password = value;
+        }
+        return p;
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
+};
+
+class BackupScreenTest : public screens::ScreenTest {
+    Q_OBJECT
+
+    DigestPeer m_peer;
+
+    fw::ProviderContainer* container() { return m_parts.scope->container(); }
+    BackupServicePtr service() { return run(container()->read(zorvelBackupServiceProvider)); }
+    // A remote directory of its own for each test.
+    QString uniqueDirectory(const QString& stem)
+    {
+        return QStringLiteral("/zm-screen-%1-%2").arg(stem).arg(QDateTime::currentMSecsSinceEpoch());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_peer = DigestPeer::read();
+        QVERIFY2(m_peer.port != 0, "the WebDAV peers are not running (ZM_PEERS_DIR)");
+    }
+    void init()
+    {
+        screens::clearApplicationData();
+        QVERIFY(start(1280, 800));
+    }
+    void cleanup() { close(); }
+
+    // The first half of this file: the backup state, the refresh after a
+    // replacement, the connection forms and the conflict dialog.
+
+    void aSavedPasswordLivesInTheKeyringAndNotInTheDatabase()
+    {
+        sync::WebDavConfig config = sync::WebDavConfig::unconfigured().copyWith(
+            {.serverUrl = m_peer.url(), .username = m_peer.user, .password = m_peer.password});
+        config.remoteDirectory = uniqueDirectory(QStringLiteral("keyring"));
+        runVoid(service()->saveWebDavConfig(config));
+        const QString stored =
+            text(QStringLiteral("SELECT value FROM zm_preference WHERE key = 'backup_webdav_config'"));
+        QVERIFY2(stored.contains(QStringLiteral("password_ref")), qPrintable(stored));
+        QVERIFY(!stored.contains(m_peer.password));
+        QTRY_VERIFY_WITH_TIMEOUT(container()->snapshot(backup::webDavConfigProvider).status == fw::ProviderStatus::data,
+                                 10000);
+        QCOMPARE(run(service()->getWebDavConfig()).password, m_peer.password);
+        // The listing of the stored configuration reaches the peer.
+        QCOMPARE(run(container()->read(backup::webDavBackupsProvider)).size(), 0);
+    }
+
+    void theWebDavPageTestsSavesAndNeverShowsTheStoredPassword_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("600x900") << QSize(600, 900);
+    }
+    void theWebDavPageTestsSavesAndNeverShowsTheStoredPassword()
+    {
+        QFETCH(QSize, size);
+        m_window->resize(size);
+        QTRY_COMPARE(int(m_parts.adaptive->windowWidth()), size.width());
+        const QString directory = uniqueDirectory(QStringLiteral("form"));
+        m_parts.scope->router()->push(QStringLiteral("/backup/webdav"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("webdav_url_input"), 10000);
+        QVERIFY(!item("webdav_clear_config_button"));
+        typeInto("webdav_url_input", m_peer.url());
+        typeInto("webdav_username_input", m_peer.user);
+        typeInto("webdav_password_input", m_peer.password);
+        replaceText("webdav_remote_dir_input", directory);
+        saveShot(QStringLiteral("webdav-config-typed-%1x%2").arg(size.width()).arg(size.height()));
+
+        click("webdav_test_connection_button");
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("webdav_test_result_banner_text"),
+                                  QStringLiteral("连接成功，远端目录读写权限验证通过"), 20000);
+        // The probe is gone again.
+        QProcess curl;
+        curl.start(QStringLiteral("curl"),
+                   {QStringLiteral("-s"), QStringLiteral("-X"), QStringLiteral("PROPFIND"), QStringLiteral("-H"),
+                    QStringLiteral("Depth: 1"), QStringLiteral("-u"), m_peer.user + QLatin1Char(':') + m_peer.password,
+                    m_peer.url() + directory + QLatin1Char('/')});
+        QVERIFY(curl.waitForFinished(15000));
+        QVERIFY(!curl.readAllStandardOutput().contains(".zorvelmoor_write_probe.tmp"));
+        saveShot(QStringLiteral("webdav-config-tested-%1x%2").arg(size.width()).arg(size.height()));
+
+        // The page was pushed, so a save closes it.
+        click("webdav_save_config_button");
+        QTRY_VERIFY_WITH_TIMEOUT(!item("webdav_url_input"), 15000);
+        const QString stored =
+            text(QStringLiteral("SELECT value FROM zm_preference WHERE key = 'backup_webdav_config'"));
+        QVERIFY(stored.contains(QStringLiteral("password_ref")));
+        QVERIFY(!stored.contains(m_peer.password));
+        QCOMPARE(run(service()->getWebDavConfig()).remoteDirectory, directory);
+
+        // Opened again: everything but the password, which keeps a hint.
+        m_parts.scope->router()->push(QStringLiteral("/backup/webdav"));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("webdav_url_input"), m_peer.url(), 10000);
+        QCOMPARE(textOf("webdav_password_input"), QString());
+        QCOMPARE(item("webdav_password_input")->property("placeholderText").toString(),
+                 QStringLiteral("已保存，留空则不修改"));
+        click("webdav_password_input_eye");
+        QCOMPARE(textOf("webdav_password_input"), QString());
+        QTRY_VERIFY(item("webdav_clear_config_button"));
+        saveShot(QStringLiteral("webdav-config-saved-%1x%2").arg(size.width()).arg(size.height()));
+
+        // Clearing asks first.
+        click("webdav_clear_config_button");
+        confirmAsk();
+        QTRY_VERIFY_WITH_TIMEOUT(!item("webdav_url_input"), 15000);
+        QVERIFY(!run(service()->getWebDavConfig()).isConfigured());
+    }
+
+    void anHttpAddressToAnotherMachineAsksBeforeSaving()
+    {
+        m_parts.scope->router()->push(QStringLiteral("/backup/webdav"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("webdav_url_input"), 10000);
+        typeInto("webdav_url_input", QStringLiteral("http://192.0.2.10/dav"));
+        typeInto("webdav_username_input", QStringLiteral("alice"));
+        typeInto("webdav_password_input", QStringLiteral("pw"));
+        click("webdav_save_config_button");
+        QTRY_VERIFY_WITH_TIMEOUT(item("zorvel-confirm-ok"), 5000);
+        saveShot(QStringLiteral("webdav-config-insecure-1280x800"));
+        click("zorvel-confirm-cancel");
+        QTRY_VERIFY(!item("zorvel-confirm-ok"));
+        QVERIFY(item("webdav_url_input"));
+        QVERIFY(!run(service()->getWebDavConfig()).isConfigured());
+    }
+
+    void theS3PageRefusesABucketWithABlank()
+    {
+        m_window->resize(600, 900);
+        QTRY_COMPARE(int(m_parts.adaptive->windowWidth()), 600);
+        m_parts.scope->router()->push(QStringLiteral("/backup/s3"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("s3_endpoint_input"), 10000);
+        QCOMPARE(textOf("s3_region_input"), QStringLiteral("auto"));
+        QCOMPARE(textOf("s3_prefix_input"), QStringLiteral("Zorvelmoor"));
+        typeInto("s3_endpoint_input", QStringLiteral("https://s3.example.com"));
+        typeInto("s3_bucket_input", QStringLiteral("a b"));
+        typeInto("s3_access_key_input", QStringLiteral("key"));
+        typeInto("s3_secret_key_input", QStringLiteral("secret"));
+        m_scrollBeforeClick = true;
+        click("s3_save_config_button");
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("shell-message-text"),
+                                  QStringLiteral("请填写有效的 Endpoint、Bucket、Access Key ID 与 Secret Key"), 5000);
+        saveShot(QStringLiteral("s3-config-600x900"));
+        QVERIFY(!run(service()->getS3Config()).isConfigured());
+    }
+
+    void theConflictDialogShowsBothSidesAndReturnsTheChoice()
+    {
+        QQmlComponent component(m_engine);
+        component.setData(
+            "import QtQuick\nimport Zorvelmoor.Features\nCloudSyncConflictDialog { anchors.fill: parent }", QUrl());
+        QObject* made = component.create();
+        QVERIFY2(made, qPrintable(component.errorString()));
+        auto* dialog = qobject_cast<QQuickItem*>(made);
+        dialog->setParentItem(m_window->contentItem());
+        QSignalSpy useLocal(dialog, SIGNAL(useLocalChosen()));
+        QSignalSpy later(dialog, SIGNAL(postponed()));
+
+        sync::SyncConflictComparison cmp;
+        cmp.localRecordCount = 12;
+        cmp.localAssetCount = 3;
+        cmp.remoteRecordCount = 10;
+        cmp.remoteAssetCount = 2;
+        cmp.localOnlyRecordCount = 1;
+        sync::SyncConflictSampleBill bill;
+        bill.recordTime = QDateTime(QDate(2025, 3, 5), QTime(12, 30)).toMSecsSinceEpoch();
+        bill.moneyMinor = 1234;
+        bill.remark = QStringLiteral("午餐");
+        cmp.localSampleBills = {bill, bill, bill, bill, bill};
+        sync::LocalSyncCursor cursor;
+        cursor.lastConflictFileName = QStringLiteral("conflict_20250305_123000.zorvel");
+        cursor.lastConflictSummaryJson = jsontext::dump(cmp.toJson());
+        runVoid(service()->saveSyncCursor(cursor));
+        QTRY_VERIFY_WITH_TIMEOUT(run(container()->read(backup::cloudSyncCursorProvider)).lastConflictSummaryJson, 5000);
+
+        for (int round = 0; round < 2; ++round) {
+            QMetaObject::invokeMethod(dialog, "showCloudSyncConflictResolutionDialog",
+                                      Q_ARG(QVariant, QVariant::fromValue(backup::ConflictDialogInput{})));
+            QTRY_VERIFY_WITH_TIMEOUT(item("conflict_comparison_summary_card"), 5000);
+            QTRY_COMPARE(textOf("conflict_local_counts"),
+                         QStringLiteral("账单 12 笔 · 账户 3 个 · 便签 0 条 · 本机独有 +1 笔"));
+            QCOMPARE(textOf("conflict_remote_counts"), QStringLiteral("账单 10 笔 · 账户 2 个 · 便签 0 条"));
+            QVERIFY(textOf("conflict_archive_line").contains(QStringLiteral("conflict_20250305_123000.zorvel")));
+            QCOMPARE(textOf("conflict_local_sample"), QStringLiteral("  · 2025-03-05 12:30 · CNY 12.34 · 午餐"));
+            if (round == 0) {
+                saveShot(QStringLiteral("conflict-dialog-1280x800"));
+                click("conflict_resolve_later_button");
+                QTRY_COMPARE(later.size(), 1);
+            } else {
+                click("conflict_use_local_button");
+                QTRY_COMPARE(useLocal.size(), 1);
+            }
+            QTRY_VERIFY(!item("conflict_comparison_summary_card"));
+        }
+        delete dialog;
+    }
+};
+
+} // namespace
+
+ZM_SCREEN_TEST_MAIN(BackupScreenTest)
+#include "backup_screen_test.moc"
