@@ -1,6 +1,7 @@
 #include "features/periodic/periodic_form.h"
 
 #include "domain/ledger/account_codes.h"
+#include "domain/ledger/ledger_entry.h"
 #include "ui/kit/display_format.h"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 // shows the panel.
 #pragma once
 
-#include "data/db/tables/record_category_table.h"
-#include "data/db/tables/remark_table.h"
+#include "data/account/account_queries.h"
+#include "data/template/template_remark_service.h"
 #include "features/framework/provider_container.h"
 
 #include <vector>

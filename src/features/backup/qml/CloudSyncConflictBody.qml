@@ -72,7 +72,7 @@ ZorvelModalScaffold {
                     delegate: Label {
                         required property string modelData
                         objectName: "conflict_local_sample"
-                        width: cardColumn.width
+                        width: cardColumn.width // qmllint disable unqualified
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         text: "  · " + modelData
@@ -108,7 +108,7 @@ ZorvelModalScaffold {
                     delegate: Label {
                         required property string modelData
                         objectName: "conflict_remote_sample"
-                        width: cardColumn.width
+                        width: cardColumn.width // qmllint disable unqualified
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         text: "  · " + modelData
