@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
-"""The S3 peers of the cloud tests: moto_server (its own signature check off)
-behind our verifying proxy (s3_proxy.py), both on free ports of 127.0.0.1.
+"""The S3 peers of the cloud tests: moto (its own signature check off, one
+request at a time through moto_serial.py) behind our verifying proxy
+(s3_proxy.py), both on free ports of 127.0.0.1.
 
   s3_peers.py start <state-dir>   starts both, creates the bucket "zorvel-test"
                                   through moto, writes <state-dir>/s3.env
   s3_peers.py stop <state-dir>    stops both by the PIDs s3.env names
 
 s3.env names the endpoint (the proxy), moto's own port, the bucket, the key
-pair, the proxy's log file and the PIDs. moto_server and botocore/boto3 are
-the ones of the python3 first on PATH.
+pair, the proxy's log file and the PIDs. moto and botocore/boto3 are the ones
+of the python3 running this script.
 """
 import os
 import shutil
@@ -66,7 +67,8 @@ def start(state):
     env = dict(os.environ, AWS_ACCESS_KEY_ID=ACCESS_KEY, AWS_SECRET_ACCESS_KEY=SECRET_KEY,
                AWS_DEFAULT_REGION="us-east-1")
     env.pop("INITIAL_NO_AUTH_ACTION_COUNT", None)
-    moto = subprocess.Popen(["moto_server", "-H", "127.0.0.1", "-p", str(moto_port)], stdout=subprocess.DEVNULL,
+    serial = os.path.join(os.path.dirname(os.path.abspath(__file__)), "moto_serial.py")
+    moto = subprocess.Popen([sys.executable, serial, "127.0.0.1", str(moto_port)], stdout=subprocess.DEVNULL,
                             stderr=open(os.path.join(root, "moto.log"), "w"), env=env, start_new_session=True)
     pids = [moto.pid]
     with open(os.path.join(root, "keys"), "w") as f:
