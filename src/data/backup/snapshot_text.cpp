@@ -1,7 +1,9 @@
 #include "data/backup/snapshot_text.h"
 
+#include "core/canonical_json.h"
 #include "core/json_parse.h"
 #include "core/failure.h"
+#include "domain/sync/sync_digest.h"
 
 #include <algorithm>
 #include <clocale>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#include <thread>
 
 namespace zm::backup {
 
@@ -684,6 +687,71 @@ Json SnapshotTables::operator[](const std::string& name) const
     for (const JsonSpan& span : m_rows[static_cast<size_t>(table)])
         rows.push_back(decodeSpan(span));
     return rows;
+}
+
+QByteArray SnapshotTables::canonicalSyncTablesText() const
+{
+    QByteArray out;
+    out.reserve(m_text.size() + 1024);
+    out.append('{');
+    bool firstTable = true;
+    for (const QString& name : sync::syncTableNames()) {
+        if (!firstTable)
+            out.append(',');
+        firstTable = false;
+        jsontext::appendCanonicalString(out, name);
+        out.append(':');
+        out.append('[');
+        const int table = snapshotTableIndex(name.toStdString());
+        if (table >= 0)
+            appendCanonicalRows(out, m_rows[static_cast<size_t>(table)]);
+        out.append(']');
+    }
+    out.append('}');
+    return out;
+}
+
+void SnapshotTables::appendCanonicalRows(QByteArray& out, const std::vector<JsonSpan>& rows) const
+{
+    // Each row on its own: decoded, written, dropped.
+    auto write = [this, &rows](QByteArray& into, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            if (i > 0)
+                into.append(',');
+            jsontext::appendCanonicalJson(into, decodeSpan(rows[i]));
+        }
+    };
+    // A large table (the records of a big ledger: a second or more on one
+    // core) is written in slices on a few threads and joined in order.
+    constexpr size_t kRowsPerSlice = 8192;
+    const size_t workers = std::min<size_t>(
+        {std::max(1u, std::thread::hardware_concurrency()), 4, (rows.size() + kRowsPerSlice - 1) / kRowsPerSlice});
+    if (workers <= 1) {
+        write(out, 0, rows.size());
+        return;
+    }
+    std::vector<QByteArray> slices(workers);
+    std::vector<std::exception_ptr> errors(workers);
+    std::vector<std::thread> threads;
+    threads.reserve(workers - 1);
+    auto runSlice = [&](size_t k) {
+        try {
+            write(slices[k], rows.size() * k / workers, rows.size() * (k + 1) / workers);
+        } catch (...) {
+            errors[k] = std::current_exception();
+        }
+    };
+    for (size_t k = 1; k < workers; ++k)
+        threads.emplace_back(runSlice, k);
+    runSlice(0);
+    for (std::thread& t : threads)
+        t.join();
+    for (const std::exception_ptr& error : errors) {
+        if (error)
+            std::rethrow_exception(error);
+    }
+    for (const QByteArray& slice : slices)
+        out.append(slice);
 }
 
 Json SnapshotTables::toJson() const

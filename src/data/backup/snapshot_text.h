@@ -115,11 +115,17 @@ public:
     jsontext::Json operator[](const std::string& name) const;
     // The 22 tables as one decoded object, in document order.
     jsontext::Json toJson() const;
+    // sync::canonicalSyncTablesText(toJson()), made a row at a time: the
+    // whole document is never decoded at once (for a large ledger that
+    // took most of a pull's check).
+    QByteArray canonicalSyncTablesText() const;
     // The checked text.
     const QByteArray& text() const { return m_text; }
 
 private:
     jsontext::Json decodeSpan(JsonSpan span) const;
+    // The rows' canonical texts, comma-separated, appended to `out`.
+    void appendCanonicalRows(QByteArray& out, const std::vector<JsonSpan>& rows) const;
 
     QByteArray m_text;
     std::array<std::vector<JsonSpan>, kSnapshotTableCount> m_rows;

@@ -615,7 +615,8 @@ public:
             out->rows = ZorvelBackupService::parseAndValidateAll22Tables(tables, nullptr, true);
             if (observer)
                 observer(QThread::currentThread());
-            out->digest = sync::computeCanonicalSyncDataSha256(remoteChecksums, tables.toJson());
+            const QByteArray attachmentsText = sync::canonicalSyncAttachmentsText(remoteChecksums);
+            out->digest = sync::syncDigestOfCanonicalTexts(tables.canonicalSyncTablesText(), attachmentsText);
             return std::shared_ptr<const DecodedPullTables>(std::move(out));
         };
         std::shared_ptr<const DecodedPullTables> decoded = co_await runInBackground(std::move(decode));

@@ -2,6 +2,7 @@
 
 #include "core/canonical_json.h"
 #include "data/backup/zorvel_manifest.h"
+#include "domain/sync/sync_digest.h"
 #include "support/failure_expect.h"
 
 #include <gtest/gtest.h>
@@ -277,6 +278,26 @@ TEST(SnapshotTextTest, TypedValidationOverTheTextEqualsTheDecodedDocuments)
 // Our writer escapes a surrogate that is not part of a pair as \uxxxx; such
 // a text is read back to the same code units, while raw bytes of a
 // surrogate, which the writer never writes, stay refused.
+TEST(SnapshotTextTest, CanonicalSyncTextRowByRowEqualsTheDecodedDocuments)
+{
+    // Tables out of order, repeated, null, absent and unknown; rows with
+    // nested values, numbers of every kind, escapes and a lone surrogate
+    // of our writer: the digest's text must not move by one byte.
+    QByteArray lone;
+    jsontext::appendCanonicalString(lone, QStringLiteral("备注") + QChar(0xd800));
+    const QByteArray text = QByteArray("{\"currency\":[{\"code\":\"USD\",\"rate\":7.1}],\"other\":[1],"
+                                       "\"re\\u0063ord\":[{\"record_id\":\"b\",\"money_minor\":-9223372036854775808,"
+                                       "\"remark\":")
+        + lone
+        + QByteArray(",\"rel_info\":{\"z\":[{},[]],\"a\":null}},{\"record_id\":\"a\",\"x\":2.5e-3,"
+                     "\"y\":18446744073709551615,\"s\":\"\\u00e9\\n\\/\\\"\"}],"
+                     "\"tag\":[{\"tag_id\":1}],\"note\":null,\"tag\":[{\"tag_id\":2,\"tag_id\":3}]}");
+    const SnapshotTables tables = SnapshotTables::index(text);
+    EXPECT_EQ(tables.canonicalSyncTablesText(), sync::canonicalSyncTablesText(tables.toJson()));
+    const SnapshotTables empty = SnapshotTables::index(QByteArray("{}"));
+    EXPECT_EQ(empty.canonicalSyncTablesText(), sync::canonicalSyncTablesText(empty.toJson()));
+}
+
 TEST(SnapshotTextTest, LoneSurrogateEscapesOfOurWriterReadBackToTheSameText)
 {
     auto scans = [](const std::string& text) {
