@@ -214,7 +214,8 @@ private slots:
         QTRY_VERIFY(item("category_budget_amount_input"));
         QQuickItem* picker = item("category_budget_picker");
         QVERIFY(picker);
-        const QSequentialIterable options = picker->property("options").value<QSequentialIterable>();
+        const QVariant optionsValue = picker->property("options");
+        const QSequentialIterable options = optionsValue.value<QSequentialIterable>();
         QVERIFY(options.size() > 0);
         for (const QVariant& o : options) {
             QCOMPARE(o.metaType(), QMetaType::fromType<ui::OptionValue>());

@@ -40,7 +40,7 @@ FocusScope {
             amountText: total.amountText,
             acopy: total.acopy,
             forward: total.forward,
-            budgetId: total.id
+            budgetId: total.id // qmllint disable type
         }
         dialog.open({ setup: dialog.lastSetup })
     }
