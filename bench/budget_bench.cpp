@@ -431,15 +431,17 @@ void budgetPageAfterWriteOurs(benchmark::State& state)
     budget::BudgetPageNotifier& page = *owned;
     // What the page shows of the period, read as the page reads it after
     // every change.
-    QVariantList shown;
+    QList<budget::BudgetCategoryRowValue> shown;
+    budget::BudgetTotalValue shownTotal;
     int updates = 0;
-    QObject::connect(&page, &budget::BudgetPageNotifier::changed, &page, [&] {
+    QObject::connect(&page, &budget::BudgetPageNotifier::overviewChanged, &page, [&] {
         if (!page.overviewLoaded())
             return;
-        QVariantList rows = page.expenseRows() + page.savingRows();
-        rows << page.total();
-        if (rows != shown) {
+        QList<budget::BudgetCategoryRowValue> rows = page.expenseRows() + page.savingRows();
+        const budget::BudgetTotalValue total = page.total();
+        if (rows != shown || !(total == shownTotal)) {
             shown = std::move(rows);
+            shownTotal = total;
             ++updates;
         }
     });

@@ -393,7 +393,7 @@ stats::SharedLedgerEntries statEntriesThroughRows(db::Connection& c, const stats
                                                                    "record_id DESC"),
                                                     {f.startMs, f.endMs}))
         entries.push_back(ledger::statEntryOf(row));
-    return std::make_shared<const std::vector<ledger::LedgerEntry>>(std::move(entries));
+    return stats::SharedLedgerEntries(std::move(entries));
 }
 
 void categoryStatsRows(benchmark::State& state)

@@ -214,10 +214,13 @@ private slots:
         QTRY_VERIFY(item("category_budget_amount_input"));
         QQuickItem* picker = item("category_budget_picker");
         QVERIFY(picker);
-        const QVariantList options = picker->property("options").toList();
-        QVERIFY(!options.isEmpty());
-        for (const QVariant& o : options)
-            QVERIFY(o.toMap().value(QStringLiteral("value")).toLongLong() != food);
+        const QVariant optionsValue = picker->property("options");
+        const QSequentialIterable options = optionsValue.value<QSequentialIterable>();
+        QVERIFY(options.size() > 0);
+        for (const QVariant& o : options) {
+            QCOMPARE(o.metaType(), QMetaType::fromType<ui::OptionValue>());
+            QVERIFY(o.value<ui::OptionValue>().value.toLongLong() != food);
+        }
         second = picker->property("value").toLongLong();
         QVERIFY(second != food && second > 0);
         saveShot(QStringLiteral("budget-add-dialog-%1x%2").arg(width).arg(height));

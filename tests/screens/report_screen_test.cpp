@@ -107,7 +107,7 @@ private slots:
         click("trend-year-all");
         QTRY_COMPARE(containerState(report::trendSelectedYearProvider), std::optional<int>());
         QTRY_COMPARE(storedMode(), QStringLiteral("1"));
-        QTRY_COMPARE(vm->chartPoints().first().toMap().value("key").toString(), QStringLiteral("2023-03"));
+        QTRY_COMPARE(vm->chartPoints().first().key, QStringLiteral("2023-03"));
     }
 
     // A nine-digit balance: the y-axis labels keep their leading digits.

@@ -11,6 +11,7 @@
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there (run it
 // under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
 #include "screens/screen_app.h"
+#include "features/me/me_notifier.h"
 #include "features/me/workspace_pages.h"
 
 #include <QDateTime>
@@ -243,8 +244,7 @@ private slots:
         QTRY_VERIFY(shownOnScreen(item("batch-edit-page")));
         QQuickItem* batch = item("batch-edit-page");
         QVERIFY(batch->property("embedded").toBool());
-        QCOMPARE(batch->property("moduleTarget").toMap().value(QStringLiteral("route")).toString(),
-                 QStringLiteral("/records/batch"));
+        QCOMPARE(batch->property("moduleTarget").value<me::HubTarget>().route, QStringLiteral("/records/batch"));
 
         // Every page of the table loads embedded, with its target, and
         // without a QML warning (the cleanup checks the log).
@@ -283,7 +283,7 @@ private:
             if (found)
                 return;
             if (i->isVisible() && i->property("embedded").toBool()
-                && i->property("moduleTarget").toMap().value(QStringLiteral("route")).toString() == route) {
+                && i->property("moduleTarget").value<me::HubTarget>().route == route) {
                 found = i;
                 return;
             }

@@ -82,7 +82,7 @@ stats::SharedLedgerEntries BudgetQueries::readBudgetPeriodEntries(Connection& c,
         ledger::selectEntriesOrdered<ledger::LedgerEntryRead<ledger::BadSideData::refuse>>(
             c, {where, args}, ledger::EntryOrder::timeThenCreatedThenId, ledger::RowScan::any,
             ledger::RecordFilter{window, bounds});
-    return std::make_shared<const std::vector<ledger::LedgerEntry>>(std::move(entries));
+    return stats::SharedLedgerEntries(std::move(entries));
 }
 
 std::vector<ledger::LedgerEntry> BudgetQueries::readBudgetCategoryEntries(Connection& c, qint64 bookId, qint64 startMs,

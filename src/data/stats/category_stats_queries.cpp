@@ -184,7 +184,7 @@ SharedLedgerEntries CategoryStatsQueries::readStatEntries(Connection& c, const A
     if (const std::optional<StatRecordsSql> sql = statRecordsSql(filter))
         entries = ledger::selectEntriesOrdered<ledger::LedgerEntryRead<ledger::BadSideData::refuse>>(
             c, {sql->where, sql->args}, ledger::EntryOrder::timeThenCreatedThenId, ledger::RowScan::any, sql->indexed);
-    return std::make_shared<const std::vector<ledger::LedgerEntry>>(std::move(entries));
+    return SharedLedgerEntries(std::move(entries));
 }
 
 SharedStatEntries CategoryStatsQueries::readCompactStatEntries(Connection& c, const AnalyzeFilter& filter)
@@ -193,7 +193,7 @@ SharedStatEntries CategoryStatsQueries::readCompactStatEntries(Connection& c, co
     if (const std::optional<StatRecordsSql> sql = statRecordsSql(filter))
         entries = ledger::selectEntriesOrdered<StatEntryRead, StatEntry>(
             c, {sql->where, sql->args}, ledger::EntryOrder::timeThenCreatedThenId, ledger::RowScan::any, sql->indexed);
-    return std::make_shared<const std::vector<StatEntry>>(std::move(entries));
+    return SharedStatEntries(std::move(entries));
 }
 
 CategoryStatsQueries::Subscription

@@ -85,7 +85,7 @@ SharedLedgerEntries TagStatsQueries::readWindowEntries(db::Connection& c, const 
         ledger::selectEntriesOrdered<ledger::LedgerEntryRead<ledger::BadSideData::refuse>>(
             c, {QStringLiteral("WHERE ") + sql.where, sql.args}, ledger::EntryOrder::timeThenCreatedThenId,
             ledger::RowScan::any, bound);
-    return std::make_shared<const std::vector<ledger::LedgerEntry>>(std::move(entries));
+    return SharedLedgerEntries(std::move(entries));
 }
 
 TaggedWindowEntries TagStatsQueries::readWindowTaggedEntriesAndLinks(db::Connection& c, const StatsWindow& window)
@@ -135,7 +135,7 @@ TaggedWindowEntries TagStatsQueries::readWindowTaggedEntriesAndLinks(db::Connect
         link->append(row.text(k + 3));
     });
     keys.apply(entries, ledger::EntryOrder::timeThenCreatedThenId);
-    out.entries = std::make_shared<const std::vector<ledger::LedgerEntry>>(std::move(entries));
+    out.entries = SharedLedgerEntries(std::move(entries));
     return out;
 }
 

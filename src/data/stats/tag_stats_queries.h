@@ -33,7 +33,7 @@ struct StatsWindow {
 // readWindowEntries, and the tag ids of each (as readWindowRecordTagIds
 // gives them): what a tag ranking counts.
 struct TaggedWindowEntries {
-    SharedLedgerEntries entries = std::make_shared<const std::vector<ledger::LedgerEntry>>();
+    SharedLedgerEntries entries = SharedLedgerEntries(std::vector<ledger::LedgerEntry>{});
     RecordTagIds links;
 };
 

@@ -187,19 +187,20 @@ namespace {
 CategoryBillList::Store collectDimensionBills(CategoryStatsResult& result, std::span<const StatEntry> entries,
                                               bool includeExcludeBudget, const QString& targetCurrency)
 {
-    auto bills = std::make_shared<std::vector<CategoryBill>>();
-    bills->reserve(entries.size());
+    std::vector<CategoryBill> bills;
+    bills.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         auto counted = processCategoryEntry(entries[i], includeExcludeBudget, targetCurrency);
         if (!counted || counted->dimension != result.dimension)
             continue;
         result.totalMinor += counted->amountMinor;
-        bills->push_back(
+        bills.push_back(
             CategoryBill{i, counted->dimension, std::move(counted->amountMinor), std::move(counted->discountMinor)});
     }
-    result.count = static_cast<int>(bills->size());
-    result.bills = CategoryBillList(bills);
-    return bills;
+    result.count = static_cast<int>(bills.size());
+    CategoryBillList::Store store(std::move(bills));
+    result.bills = CategoryBillList(store);
+    return store;
 }
 
 // The total per elapsed day of the period, rounded half up; 0 before the
@@ -420,7 +421,7 @@ CategoryStatsResult aggregateCategoryStats(const std::map<qint64, CategoryMeta>&
 {
     CategoryStatsResult result;
     result.dimension = dimension;
-    result.entries = entries ? std::move(entries) : std::make_shared<const std::vector<StatEntry>>();
+    result.entries = std::move(entries);
     CategoryBillList::Store bills =
         collectDimensionBills(result, *result.entries, includeExcludeBudget, options.targetCurrency);
     computeDailyAverage(result, period, options.nowMs.value_or(QDateTime::currentMSecsSinceEpoch()));
@@ -447,12 +448,10 @@ CategoryStatsResult aggregateCategoryStats(const std::map<qint64, CategoryMeta>&
                                            const ledger::BillingPeriod& period, StatRangeKind rangeKind,
                                            const CategoryStatsOptions& options)
 {
-    auto read = std::make_shared<std::vector<StatEntry>>();
-    if (entries) {
-        read->reserve(entries->size());
-        for (const ledger::LedgerEntry& entry : *entries)
-            read->push_back(ledger::compactStatEntryOf(entry));
-    }
+    std::vector<StatEntry> read;
+    read.reserve(entries.size());
+    for (const ledger::LedgerEntry& entry : entries)
+        read.push_back(ledger::compactStatEntryOf(entry));
     return aggregateCategoryStats(metas, dimension, SharedStatEntries(std::move(read)), includeExcludeBudget, period,
                                   rangeKind, options);
 }
@@ -541,12 +540,6 @@ std::vector<TrendBucket> applyTukeySmoothing(std::vector<TrendBucket> buckets, O
         }
     }
     return buckets;
-}
-
-const std::vector<CategoryBill>& CategoryBillList::store() const
-{
-    static const std::vector<CategoryBill> kNone;
-    return m_store ? *m_store : kNone;
 }
 
 QString formatBasisPoints(int bp)

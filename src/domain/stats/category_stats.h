@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/decimal.h"
+#include "core/shared_value.h"
 #include "domain/ledger/billing_period.h"
 #include "domain/ledger/ledger_entry.h"
 #include "domain/ledger/stat_entry.h"
@@ -65,7 +66,7 @@ struct CategoryBill {
 // the storage. A default list is empty.
 class CategoryBillList {
 public:
-    using Store = std::shared_ptr<const std::vector<CategoryBill>>;
+    using Store = Shared<std::vector<CategoryBill>>;
 
     CategoryBillList() = default;
     // Every bill of `store`, in its order.
@@ -75,12 +76,12 @@ public:
         : m_store(std::move(store)), m_positions(std::move(positions)), m_whole(false)
     {}
 
-    std::size_t size() const { return m_whole ? (m_store ? m_store->size() : 0) : m_positions.size(); }
+    std::size_t size() const { return m_whole ? m_store.size() : m_positions.size(); }
     bool empty() const { return size() == 0; }
     // The i-th bill of the list; i below size().
-    const CategoryBill& operator[](std::size_t i) const { return (*m_store)[m_whole ? i : m_positions[i]]; }
+    const CategoryBill& operator[](std::size_t i) const { return m_store[m_whole ? i : m_positions[i]]; }
     // Every bill of the run the list belongs to (empty for a default list).
-    const std::vector<CategoryBill>& store() const;
+    const std::vector<CategoryBill>& store() const { return m_store.get(); }
 
     class const_iterator {
     public:
@@ -161,13 +162,13 @@ struct TrendBucket {
 
 // The entries a statistics run reads, shared by the result (no entry is
 // copied); its bills name them by position.
-using SharedStatEntries = std::shared_ptr<const std::vector<StatEntry>>;
+using SharedStatEntries = Shared<std::vector<StatEntry>>;
 // Ledger entries shared the same way (the reads of the tag statistics and
 // the budgets).
-using SharedLedgerEntries = std::shared_ptr<const std::vector<ledger::LedgerEntry>>;
+using SharedLedgerEntries = Shared<std::vector<ledger::LedgerEntry>>;
 
 struct CategoryStatsResult {
-    SharedStatEntries entries; // never null; the bills' entryIndex indexes it
+    SharedStatEntries entries; // the bills' entryIndex indexes it
     StatDimension dimension = StatDimension::expense;
     BigInt totalMinor;
     int count = 0;
@@ -182,7 +183,7 @@ struct CategoryStatsResult {
     CategoryBillList bills; // every bill of the run; the rows share them
 
     // The entry `bill` counts; `bill` is one of this result's bills.
-    const StatEntry& entryOf(const CategoryBill& bill) const { return (*entries)[bill.entryIndex]; }
+    const StatEntry& entryOf(const CategoryBill& bill) const { return entries[bill.entryIndex]; }
 };
 
 // The meta of a category row (the category table's row type).

@@ -47,37 +47,34 @@ QString drilldownSumLine(const BudgetUsage& usage, bool savings)
 QString drilldownCountText(qsizetype count) { return QStringLiteral("共 %1 笔").arg(count); }
 
 // The row of one category budget as the page lists it.
-QVariantMap categoryRow(const CategoryBudgetDetail& d, bool savings)
+BudgetCategoryRowValue categoryRow(const CategoryBudgetDetail& d, bool savings)
 {
     const BudgetUsage& u = d.usage;
     const BudgetUsageTexts t = budgetUsageTexts(u);
     const BudgetExtra extra = BudgetExtra::fromJson(d.budget.extraInfo, d.budget.amountMinor);
     const QString percent = QStringLiteral(" (") + t.percentText + QLatin1Char(')');
-    QVariantMap row;
-    row[QStringLiteral("budgetId")] = d.budget.id;
-    row[QStringLiteral("categoryId")] = d.category.id;
-    row[QStringLiteral("name")] = d.category.name;
-    row[QStringLiteral("title")] =
-        d.parentCategory ? d.parentCategory->name + QStringLiteral(" / ") + d.category.name : d.category.name;
-    row[QStringLiteral("editAmount")] = formatMinor(d.budget.amountMinor);
-    row[QStringLiteral("fraction")] = t.fraction;
-    row[QStringLiteral("overspent")] = t.overspent;
-    row[QStringLiteral("acopy")] = extra.autoCopy;
-    row[QStringLiteral("forward")] = extra.forward;
+    BudgetCategoryRowValue row;
+    row.budgetId = d.budget.id;
+    row.categoryId = d.category.id;
+    row.name = d.category.name;
+    row.title = d.parentCategory ? d.parentCategory->name + QStringLiteral(" / ") + d.category.name : d.category.name;
+    row.editAmount = formatMinor(d.budget.amountMinor);
+    row.fraction = t.fraction;
+    row.overspent = t.overspent;
+    row.acopy = extra.autoCopy;
+    row.forward = extra.forward;
     if (savings) {
-        row[QStringLiteral("amountText")] = QStringLiteral("目标: ¥") + formatMinor(d.budget.amountMinor);
-        row[QStringLiteral("leftText")] =
-            QStringLiteral("已存: ") + formatCurrencyMinor(u.displayUsedMinor()) + percent;
+        row.amountText = QStringLiteral("目标: ¥") + formatMinor(d.budget.amountMinor);
+        row.leftText = QStringLiteral("已存: ") + formatCurrencyMinor(u.displayUsedMinor()) + percent;
         const bool reached = u.remainingMinor() <= 0;
-        row[QStringLiteral("rightText")] =
+        row.rightText =
             reached ? QStringLiteral("已达成目标") : QStringLiteral("待存: ") + formatCurrencyMinor(u.remainingMinor());
-        row[QStringLiteral("tone")] = reached ? QStringLiteral("teal") : QStringLiteral("muted");
+        row.tone = reached ? QStringLiteral("teal") : QStringLiteral("muted");
     } else {
-        row[QStringLiteral("amountText")] = QStringLiteral("¥") + formatMinor(d.budget.amountMinor);
-        row[QStringLiteral("leftText")] =
-            QStringLiteral("已用: ") + formatCurrencyMinor(u.displayUsedMinor()) + percent;
-        row[QStringLiteral("rightText")] = t.rightText;
-        row[QStringLiteral("tone")] = t.overspent ? QStringLiteral("red") : QStringLiteral("green");
+        row.amountText = QStringLiteral("¥") + formatMinor(d.budget.amountMinor);
+        row.leftText = QStringLiteral("已用: ") + formatCurrencyMinor(u.displayUsedMinor()) + percent;
+        row.rightText = t.rightText;
+        row.tone = t.overspent ? QStringLiteral("red") : QStringLiteral("green");
     }
     return row;
 }
@@ -93,8 +90,7 @@ std::optional<BigInt> dialogAmount(const QString& text)
 
 } // namespace
 
-BudgetPageNotifier::BudgetPageNotifier(QObject* parent)
-    : fw::ScreenViewModel(parent), m_action([this] { emit changed(); })
+BudgetPageNotifier::BudgetPageNotifier(QObject* parent) : fw::ScreenViewModel(parent), m_action([this] { publish(); })
 {}
 
 BudgetPageNotifier::~BudgetPageNotifier() { m_action.ownerGone(); }
@@ -127,7 +123,50 @@ void BudgetPageNotifier::inputsChanged()
         overview.status == fw::ProviderStatus::loading ? std::nullopt : inputs().valueOf(budgetOverviewProvider);
     m_overviewError = overview.status == fw::ProviderStatus::error ? overview.errorMessage : QString();
     m_categories = inputs().valueOf(categoriesProvider(categoryBook)).value_or(std::vector<db::RecordCategory>{});
-    emit changed();
+    publish();
+}
+
+void BudgetPageNotifier::publish()
+{
+    Shown next;
+    next.modeLoaded = modeLoaded();
+    next.yearly = yearly();
+    next.offset = offset();
+    next.periodLoaded = periodLoaded();
+    next.periodError = m_periodError;
+    next.periodTitle = periodTitle();
+    next.periodYear = periodYear();
+    next.periodMonth = periodMonth();
+    next.currentYear = currentYear();
+    next.currentMonth = currentMonth();
+    next.overviewLoaded = overviewLoaded();
+    next.overviewError = m_overviewError;
+    next.periodLabel = periodLabel();
+    next.total = buildTotal();
+    next.expenseRows = rowsOf(false);
+    next.savingRows = rowsOf(true);
+    next.expenseOptions = optionsOf(0);
+    next.savingOptions = optionsOf(1);
+    next.settingsLoaded = settingsLoaded();
+    next.showHomeCard = showHomeCard();
+    next.busy = busy();
+    const Shown last = std::exchange(m_shown, next);
+    if (last.modeLoaded != next.modeLoaded || last.yearly != next.yearly)
+        emit modeChanged();
+    if (last.offset != next.offset || last.periodLoaded != next.periodLoaded || last.periodError != next.periodError
+        || last.periodTitle != next.periodTitle || last.periodYear != next.periodYear
+        || last.periodMonth != next.periodMonth || last.currentYear != next.currentYear
+        || last.currentMonth != next.currentMonth)
+        emit periodChanged();
+    if (last.overviewLoaded != next.overviewLoaded || last.overviewError != next.overviewError
+        || last.periodLabel != next.periodLabel || !(last.total == next.total) || last.expenseRows != next.expenseRows
+        || last.savingRows != next.savingRows || last.expenseOptions != next.expenseOptions
+        || last.savingOptions != next.savingOptions)
+        emit overviewChanged();
+    if (last.settingsLoaded != next.settingsLoaded || last.showHomeCard != next.showHomeCard)
+        emit settingsChanged();
+    if (last.busy != next.busy)
+        emit busyChanged();
 }
 
 qint64 BudgetPageNotifier::offset() const { return inputs().valueOf(budgetOffsetProvider).value_or(0); }
@@ -166,23 +205,18 @@ int BudgetPageNotifier::currentMonth() const
     return ledger::BillingPeriod::containing(QDateTime::currentMSecsSinceEpoch(), startDay()).month();
 }
 
-QVariant BudgetPageNotifier::total() const
+BudgetTotalValue BudgetPageNotifier::buildTotal() const
 {
     if (!m_overview || !m_overview->hasTotal())
-        return QVariant();
+        return {};
     const db::Budget& b = *m_overview->totalBudget;
     const BudgetExtra extra = BudgetExtra::fromJson(b.extraInfo, b.amountMinor);
-    QVariantMap map;
-    map[QStringLiteral("id")] = b.id;
-    map[QStringLiteral("amountText")] = formatMinor(b.amountMinor);
-    map[QStringLiteral("acopy")] = extra.autoCopy;
-    map[QStringLiteral("forward")] = extra.forward;
-    return map;
+    return {true, b.id, formatMinor(b.amountMinor), extra.autoCopy, extra.forward};
 }
 
-QVariantList BudgetPageNotifier::rowsOf(bool savings) const
+QList<BudgetCategoryRowValue> BudgetPageNotifier::rowsOf(bool savings) const
 {
-    QVariantList rows;
+    QList<BudgetCategoryRowValue> rows;
     if (!m_overview)
         return rows;
     for (const CategoryBudgetDetail& d : savings ? m_overview->savingDetails : m_overview->expenseDetails)
@@ -203,17 +237,14 @@ std::optional<qint64> BudgetPageNotifier::budgetIdOf(int budgetType, qint64 cate
     return std::nullopt;
 }
 
-QVariantList BudgetPageNotifier::optionsOf(qint64 type) const
+QList<ui::OptionValue> BudgetPageNotifier::optionsOf(qint64 type) const
 {
     const int budgetType = type == 1 ? 2 : 1;
-    QVariantList options;
+    QList<ui::OptionValue> options;
     for (const db::RecordCategory& c : m_categories) {
         if (c.type != type || c.isHide || budgetIdOf(budgetType, c.id))
             continue;
-        QVariantMap o;
-        o[QStringLiteral("value")] = c.id;
-        o[QStringLiteral("label")] = c.parentCatId == -1 ? c.name : QStringLiteral("  └ ") + c.name;
-        options << o;
+        options << ui::OptionValue{c.id, c.parentCatId == -1 ? c.name : QStringLiteral("  └ ") + c.name, {}, {}};
     }
     return options;
 }
@@ -360,10 +391,10 @@ void BudgetPageNotifier::saveTotal(const QString& amountText, bool autoCopy, boo
     saveTotalAsync(amountText, autoCopy, forward);
 }
 
-void BudgetPageNotifier::saveCategory(int budgetType, qint64 categoryId, const QString& amountText, bool autoCopy,
-                                      bool forward, qint64 openedBudgetId)
+void BudgetPageNotifier::saveCategory(BudgetType budgetType, qint64 categoryId, const QString& amountText,
+                                      bool autoCopy, bool forward, qint64 openedBudgetId)
 {
-    saveCategoryAsync(budgetType, categoryId, amountText, autoCopy, forward, openedBudgetId);
+    saveCategoryAsync(int(budgetTypeCode(budgetType)), categoryId, amountText, autoCopy, forward, openedBudgetId);
 }
 
 void BudgetPageNotifier::deleteBudget(qint64 budgetId, bool category)
@@ -396,9 +427,10 @@ void BudgetPageNotifier::setShowHomeCard(bool on)
     m_action.launch(std::move(body), std::move(onFailure));
 }
 
-QVariantMap BudgetPageNotifier::drilldownArgs(int budgetType, qint64 categoryId) const
+BudgetDrilldownArgs BudgetPageNotifier::drilldownArgs(BudgetType type, qint64 categoryId) const
 {
-    QVariantMap args;
+    const int budgetType = int(budgetTypeCode(type));
+    BudgetDrilldownArgs args;
     if (!m_overview)
         return args;
     const std::optional<BudgetUsage> usage = usageIn(*m_overview, budgetType, categoryId);
@@ -419,14 +451,14 @@ QVariantMap BudgetPageNotifier::drilldownArgs(int budgetType, qint64 categoryId)
     QStringList ids;
     for (const QString& id : usage->recordIds)
         ids << id;
-    args[QStringLiteral("title")] = title;
-    args[QStringLiteral("budgetType")] = budgetType;
-    args[QStringLiteral("categoryId")] = categoryId;
-    args[QStringLiteral("recordIds")] = ids;
-    args[QStringLiteral("periodLabel")] = periodLabel();
-    args[QStringLiteral("isSavings")] = savings;
-    args[QStringLiteral("sumLine")] = drilldownSumLine(*usage, savings);
-    args[QStringLiteral("countText")] = drilldownCountText(ids.size());
+    args.title = title;
+    args.budgetType = type;
+    args.categoryId = categoryId;
+    args.recordIds = ids;
+    args.periodLabel = periodLabel();
+    args.isSavings = savings;
+    args.sumLine = drilldownSumLine(*usage, savings);
+    args.countText = drilldownCountText(ids.size());
     return args;
 }
 
@@ -439,7 +471,8 @@ void BudgetDrilldownNotifier::setRecordIds(const QStringList& ids)
     if (ids == m_recordIds)
         return;
     m_recordIds = ids;
-    emit changed();
+    emit argsChanged();
+    publish();
 }
 
 void BudgetDrilldownNotifier::setIsSavings(bool savings)
@@ -447,7 +480,8 @@ void BudgetDrilldownNotifier::setIsSavings(bool savings)
     if (savings == m_isSavings)
         return;
     m_isSavings = savings;
-    emit changed();
+    emit argsChanged();
+    publish();
 }
 
 void BudgetDrilldownNotifier::setBudgetType(int budgetType)
@@ -457,7 +491,8 @@ void BudgetDrilldownNotifier::setBudgetType(int budgetType)
     m_budgetType = budgetType;
     m_liveUsage.reset();
     refreshLiveUsage();
-    emit changed();
+    emit argsChanged();
+    publish();
 }
 
 void BudgetDrilldownNotifier::setCategoryId(qint64 categoryId)
@@ -467,7 +502,8 @@ void BudgetDrilldownNotifier::setCategoryId(qint64 categoryId)
     m_categoryId = categoryId;
     m_liveUsage.reset();
     refreshLiveUsage();
-    emit changed();
+    emit argsChanged();
+    publish();
 }
 
 void BudgetDrilldownNotifier::followInputs()
@@ -484,7 +520,16 @@ void BudgetDrilldownNotifier::inputsChanged()
         inputs().follow(categoriesProvider(book));
     }
     refreshLiveUsage();
-    emit changed();
+    publish();
+}
+
+void BudgetDrilldownNotifier::publish()
+{
+    Content next{loaded(), errorMessage(), sumLine(), countText(), buildRows()};
+    if (next == m_content)
+        return;
+    m_content = std::move(next);
+    emit contentChanged();
 }
 
 void BudgetDrilldownNotifier::refreshLiveUsage()
@@ -529,9 +574,9 @@ QString BudgetDrilldownNotifier::errorMessage() const
     return s.status == fw::ProviderStatus::error && !s.hasValue ? s.errorMessage : QString();
 }
 
-QVariantList BudgetDrilldownNotifier::rows() const
+QList<BudgetDrilldownRow> BudgetDrilldownNotifier::buildRows() const
 {
-    QVariantList rows;
+    QList<BudgetDrilldownRow> rows;
     const std::optional<BudgetQueries::Records> records = inputs().valueOf(budgetPeriodRecordsProvider);
     if (!records)
         return rows;
@@ -547,13 +592,13 @@ QVariantList BudgetDrilldownNotifier::rows() const
         if (!wanted.contains(r.recordId))
             continue;
         const auto name = names.find(r.recordCatId);
-        QVariantMap row;
-        row[QStringLiteral("recordId")] = r.recordId;
-        row[QStringLiteral("categoryName")] = name == names.end() ? QStringLiteral("无分类") : name->second;
-        row[QStringLiteral("remark")] = r.remark;
-        row[QStringLiteral("amountText")] = r.moneyMinor < 0 ? QStringLiteral("-¥") + formatMinor(-r.moneyMinor)
-                                                             : QStringLiteral("¥") + formatMinor(r.moneyMinor);
-        row[QStringLiteral("timeText")] = formatDateTime(QDateTime::fromMSecsSinceEpoch(r.recordTime));
+        BudgetDrilldownRow row;
+        row.recordId = r.recordId;
+        row.categoryName = name == names.end() ? QStringLiteral("无分类") : name->second;
+        row.remark = r.remark;
+        row.amountText = r.moneyMinor < 0 ? QStringLiteral("-¥") + formatMinor(-r.moneyMinor)
+                                          : QStringLiteral("¥") + formatMinor(r.moneyMinor);
+        row.timeText = formatDateTime(QDateTime::fromMSecsSinceEpoch(r.recordTime));
         rows << row;
     }
     return rows;

@@ -9,14 +9,15 @@
 //   its failures) as the provider's;
 // - `Ref::previous<T>()` (provider_container.h), for a computation that
 //   reuses the part of its last value that did not change;
-// - `Shared<T>`, an immutable value shared by every reader, for values a
-//   provider hands out often that are too big to copy (record lists kept in
-//   a `std::vector`). A `QList` is already shared on copy and needs no
-//   wrapper.
+// - `Shared<T>` (core/shared_value.h), an immutable value shared by every
+//   reader, for values a provider hands out often that are too big to copy
+//   (record lists kept in a `std::vector`). A `QList` is already shared on
+//   copy and needs no wrapper.
 // View models only follow these providers (`inputs().follow`). App-wide
 // values stay in app_providers.h.
 #pragma once
 
+#include "core/shared_value.h"
 #include "data/db/database.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/provider_container.h"
@@ -33,35 +34,8 @@
 
 namespace zm::fw {
 
-// An immutable value shared by every copy: copying costs a reference count.
-// Two Shared compare equal only when they hold the same object, so a value
-// read again (a new object) always counts as a change. A default-made one
-// holds an empty T.
-template <typename T>
-class Shared {
-public:
-    Shared() = default;
-    Shared(T value) : m_value(std::make_shared<const T>(std::move(value))) {}
-
-    const T& get() const { return m_value ? *m_value : emptyValue(); }
-    const T& operator*() const { return get(); }
-    const T* operator->() const { return &get(); }
-    auto begin() const { return get().begin(); }
-    auto end() const { return get().end(); }
-    auto size() const { return get().size(); }
-    bool empty() const { return get().empty(); }
-
-    friend bool operator==(const Shared& a, const Shared& b) { return a.m_value == b.m_value; }
-
-private:
-    static const T& emptyValue()
-    {
-        static const T empty{};
-        return empty;
-    }
-
-    std::shared_ptr<const T> m_value;
-};
+// The one shared immutable value (core/shared_value.h).
+using zm::Shared;
 
 namespace detail {
 

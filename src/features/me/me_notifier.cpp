@@ -7,50 +7,92 @@
 namespace zm::me {
 
 namespace {
-QVariantList sectionsList(const QList<MeSection>& sections)
+QList<MeSectionValue> sectionValues(const QList<MeSection>& sections)
 {
-    QVariantList out;
+    QList<MeSectionValue> out;
     for (const MeSection& s : sections) {
-        QVariantList entries;
-        for (const MeMenuEntry& e : s.entries) {
-            entries.append(QVariantMap{{QStringLiteral("key"), e.key},
-                                       {QStringLiteral("icon"), e.icon},
-                                       {QStringLiteral("title"), e.title},
-                                       {QStringLiteral("route"), e.route},
-                                       {QStringLiteral("badge"), e.badge}});
-        }
-        out.append(QVariantMap{{QStringLiteral("title"), s.title},
-                               {QStringLiteral("accentLight"), s.accentLight},
-                               {QStringLiteral("accentDark"), s.accentDark},
-                               {QStringLiteral("entries"), entries}});
+        MeSectionValue v{s.title, s.accentLight, s.accentDark, {}};
+        for (const MeMenuEntry& e : s.entries)
+            v.entries.append(MeEntryValue{e.key, e.icon, e.title, e.route, e.badge});
+        out.append(v);
     }
     return out;
 }
+
+template <typename T>
+QVariant optionalValue(const std::optional<T>& v)
+{
+    return v ? QVariant::fromValue(*v) : QVariant();
+}
 } // namespace
 
-MeNotifier::MeNotifier(QObject* parent) : fw::ScreenViewModel(parent) { m_current.route = QStringLiteral("/books"); }
-
-void MeNotifier::setSideNavigation(bool v)
+HubTarget hubTargetOf(const ModuleTarget& t)
 {
-    if (v != m_sideNavigation) {
-        m_sideNavigation = v;
-        emit changed();
-    }
+    HubTarget h;
+    h.route = t.route;
+    h.importTab = t.importTab;
+    h.templateTab = t.templateTab;
+    h.savingsTab = t.savingsTab;
+    h.notesTab = t.notesTab;
+    h.integrationTab = t.integrationTab;
+    h.title = moduleTitle(t.route);
+    h.location = moduleTargetLocation(t);
+    h.categoryId = optionalValue(t.categoryId);
+    h.autoBillTab = optionalValue(t.autoBillTab);
+    h.draftId = optionalValue(t.draftId);
+    h.captureId = optionalValue(t.captureId);
+    h.depositAssetId = optionalValue(t.depositAssetId);
+    return h;
 }
 
-void MeNotifier::setIsTablet(bool v)
+MeNotifier::MeNotifier(QObject* parent) : fw::ScreenViewModel(parent)
 {
-    if (v != m_isTablet) {
-        m_isTablet = v;
-        emit changed();
-    }
+    m_current.route = QStringLiteral("/books");
+    refresh();
 }
 
-void MeNotifier::setSupportsWidgets(bool v)
+void MeNotifier::setLayoutFlag(bool& flag, bool v)
 {
-    if (v != m_supportsWidgets) {
-        m_supportsWidgets = v;
-        emit changed();
+    if (v == flag)
+        return;
+    flag = v;
+    emit layoutChanged();
+    refresh();
+}
+
+void MeNotifier::setSideNavigation(bool v) { setLayoutFlag(m_sideNavigation, v); }
+
+void MeNotifier::setIsTablet(bool v) { setLayoutFlag(m_isTablet, v); }
+
+void MeNotifier::setSupportsWidgets(bool v) { setLayoutFlag(m_supportsWidgets, v); }
+
+void MeNotifier::setCurrent(const ModuleTarget& target)
+{
+    if (target == m_current)
+        return;
+    m_current = target;
+    const HubTarget shown = m_shown;
+    refresh();
+    // The current target changed even where the shown one stayed.
+    if (shown == m_shown)
+        emit targetChanged();
+}
+
+void MeNotifier::refresh()
+{
+    const QStringList pins = m_sideNavigation ? effectivePins() : QStringList();
+    // No source of pending drafts exists yet: the badge stays 0.
+    const QList<MeSection> visible = visibleMeSections(0, pins);
+    const QList<MeSectionValue> sections = sectionValues(visible);
+    if (pins != m_pins || sections != m_sections) {
+        m_pins = pins;
+        m_sections = sections;
+        emit sectionsChanged();
+    }
+    const HubTarget shown = hubTargetOf(shownHubTarget(m_current, visible));
+    if (!(shown == m_shown)) {
+        m_shown = shown;
+        emit targetChanged();
     }
 }
 
@@ -61,28 +103,12 @@ QStringList MeNotifier::effectivePins() const
     return settings().value_or(settings::AppSettings::defaults()).effectiveSidebarPinnedRoutes(m_isTablet);
 }
 
-QStringList MeNotifier::pinnedRoutes() const { return m_sideNavigation ? effectivePins() : QStringList(); }
-
-QVariantList MeNotifier::sections() const
-{
-    // No source of pending drafts exists yet: the badge stays 0.
-    return sectionsList(visibleMeSections(0, pinnedRoutes()));
-}
-
-QVariantMap MeNotifier::shownTarget() const
-{
-    return shownHubTarget(m_current, visibleMeSections(0, pinnedRoutes())).toMap();
-}
-
 QString MeNotifier::select(const QString& route, const QVariant& hubLocationSection)
 {
     const auto target = resolveModuleTarget(route, m_supportsWidgets);
     if (!target)
         return {};
-    if (!(*target == m_current)) {
-        m_current = *target;
-        emit changed();
-    }
+    setCurrent(*target);
     if (hubLocationSection.isNull() || !hubLocationSection.isValid())
         return {};
     if (hubLocationSection.toString() == target->route)
@@ -91,7 +117,7 @@ QString MeNotifier::select(const QString& route, const QVariant& hubLocationSect
     return QStringLiteral("/me?section=") + QString::fromUtf8(QUrl::toPercentEncoding(target->route));
 }
 
-QVariantMap MeNotifier::applySection(const QVariant& sectionValue, const QString& topPath, bool expanded)
+SectionStep MeNotifier::applySection(const QVariant& sectionValue, const QString& topPath, bool expanded)
 {
     const std::optional<QString> section = sectionValue.isValid() && !sectionValue.isNull()
         ? std::optional<QString>(sectionValue.toString())
@@ -102,43 +128,40 @@ QVariantMap MeNotifier::applySection(const QVariant& sectionValue, const QString
         m_lastSeenSection = section;
         changedNow = true;
         resolved = section ? resolveModuleTarget(*section, m_supportsWidgets) : std::nullopt;
-        if (resolved && !(*resolved == m_current)) {
-            m_current = *resolved;
-            emit changed();
-        }
+        if (resolved)
+            setCurrent(*resolved);
     } else if (section) {
         resolved = resolveModuleTarget(*section, m_supportsWidgets);
     }
     const QString trimmed = section ? section->trimmed() : QString();
     if (trimmed.isEmpty()) {
         m_lastOpenedSection.reset();
-        return {{QStringLiteral("action"), QString()}};
+        return {};
     }
     if (topPath != QLatin1String("/me") || !resolved)
-        return {{QStringLiteral("action"), QString()}};
+        return {};
     // The module opens with its normalised target, never with the raw text.
     const QString location = moduleTargetLocation(*resolved);
     if (m_sideNavigation && effectivePins().contains(resolved->route)) {
-        return {{QStringLiteral("action"), QStringLiteral("workspace")},
-                {QStringLiteral("location"),
-                 QStringLiteral("/workspace?target=") + QString::fromUtf8(QUrl::toPercentEncoding(location))}};
+        return {QStringLiteral("workspace"),
+                QStringLiteral("/workspace?target=") + QString::fromUtf8(QUrl::toPercentEncoding(location))};
     }
     if (!expanded && changedNow && section != m_lastOpenedSection) {
         m_lastOpenedSection = section;
-        return {{QStringLiteral("action"), QStringLiteral("push")}, {QStringLiteral("location"), location}};
+        return {QStringLiteral("push"), location};
     }
-    return {{QStringLiteral("action"), QString()}};
+    return {};
 }
 
-QVariantMap MeNotifier::workspaceTargetFor(const QString& targetText) const
+HubTarget MeNotifier::workspaceTargetFor(const QString& targetText) const
 {
-    return workspaceTarget(targetText, effectivePins(), m_supportsWidgets).toMap();
+    return hubTargetOf(workspaceTarget(targetText, effectivePins(), m_supportsWidgets));
 }
 
-QVariantMap MeNotifier::resolve(const QString& route) const
+HubTarget MeNotifier::resolve(const QString& route) const
 {
     const auto t = resolveModuleTarget(route, m_supportsWidgets);
-    return t ? t->toMap() : QVariantMap();
+    return t ? hubTargetOf(*t) : HubTarget();
 }
 
 } // namespace zm::me

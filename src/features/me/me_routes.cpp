@@ -74,29 +74,6 @@ MeMenuEntry entry(const char* key, const char* icon, const char* title, const ch
 
 } // namespace
 
-QVariantMap ModuleTarget::toMap() const
-{
-    QVariantMap m{{QStringLiteral("route"), route},
-                  {QStringLiteral("importTab"), importTab},
-                  {QStringLiteral("templateTab"), templateTab},
-                  {QStringLiteral("savingsTab"), savingsTab},
-                  {QStringLiteral("notesTab"), notesTab},
-                  {QStringLiteral("integrationTab"), integrationTab},
-                  {QStringLiteral("title"), moduleTitle(route)},
-                  {QStringLiteral("location"), moduleTargetLocation(*this)}};
-    if (categoryId)
-        m.insert(QStringLiteral("categoryId"), *categoryId);
-    if (autoBillTab)
-        m.insert(QStringLiteral("autoBillTab"), *autoBillTab);
-    if (draftId)
-        m.insert(QStringLiteral("draftId"), *draftId);
-    if (captureId)
-        m.insert(QStringLiteral("captureId"), *captureId);
-    if (depositAssetId)
-        m.insert(QStringLiteral("depositAssetId"), *depositAssetId);
-    return m;
-}
-
 QList<MeSection> allMeSections(int draftBadge)
 {
     QList<MeSection> s;

@@ -7,7 +7,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QVariantMap>
 
 #include <optional>
 
@@ -43,7 +42,6 @@ struct ModuleTarget {
     int integrationTab = 0;
 
     bool operator==(const ModuleTarget&) const = default;
-    QVariantMap toMap() const;
 };
 
 // The five sections in their fixed order, "智能记账" carrying `draftBadge`.

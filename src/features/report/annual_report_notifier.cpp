@@ -16,35 +16,30 @@ BigInt magnitude(const BigInt& v) { return v < 0 ? BigInt(-v) : v; }
 QString percentText(double share) { return QString::number(share * 100, 'f', 1) + QLatin1Char('%'); }
 
 // The table's income cell: "-" when 0, "+¥" in green above 0, "-¥" in red below.
-QVariantMap signedCell(const BigInt& v, bool expenseColumn)
+AnnualCell signedCell(const BigInt& v, bool expenseColumn)
 {
     if (v == 0)
-        return {{QStringLiteral("text"), QStringLiteral("-")}, {QStringLiteral("tone"), QStringLiteral("muted")}};
+        return {QStringLiteral("-"), QStringLiteral("muted")};
     const bool positive = v > 0;
     const bool income = expenseColumn ? !positive : positive;
     const QString sign = income ? QStringLiteral("+¥") : QStringLiteral("-¥");
-    return {{QStringLiteral("text"), sign + ui::formatMinor(magnitude(v))},
-            {QStringLiteral("tone"), income ? QStringLiteral("income") : QStringLiteral("expense")}};
+    return {sign + ui::formatMinor(magnitude(v)), income ? QStringLiteral("income") : QStringLiteral("expense")};
 }
 
-QVariantMap balanceCell(const BigInt& v)
+AnnualCell balanceCell(const BigInt& v)
 {
     if (v == 0)
-        return {{QStringLiteral("text"), QStringLiteral("¥0.00")}, {QStringLiteral("tone"), QStringLiteral("plain")}};
+        return {QStringLiteral("¥0.00"), QStringLiteral("plain")};
     if (v > 0)
-        return {{QStringLiteral("text"), QStringLiteral("+¥") + ui::formatMinor(v)},
-                {QStringLiteral("tone"), QStringLiteral("teal")}};
-    return {{QStringLiteral("text"), QStringLiteral("-¥") + ui::formatMinor(magnitude(v))},
-            {QStringLiteral("tone"), QStringLiteral("expense")}};
+        return {QStringLiteral("+¥") + ui::formatMinor(v), QStringLiteral("teal")};
+    return {QStringLiteral("-¥") + ui::formatMinor(magnitude(v)), QStringLiteral("expense")};
 }
 
-QVariant highlightOf(const std::optional<AnnualRecordHighlight>& h, const QString& sign)
+AnnualHighlight highlightOf(const std::optional<AnnualRecordHighlight>& h, const QString& sign)
 {
     if (!h)
-        return QVariant();
-    return QVariantMap{{QStringLiteral("recordId"), h->recordId},
-                       {QStringLiteral("category"), h->categoryName},
-                       {QStringLiteral("amountText"), sign + ui::formatMinor(magnitude(h->amountMinor))}};
+        return {};
+    return {true, h->recordId, h->categoryName, sign + ui::formatMinor(magnitude(h->amountMinor))};
 }
 
 QString peakAmountText(const BigInt& v)
@@ -75,13 +70,10 @@ QString annualAmountText(const BigInt& minor)
                      : QStringLiteral("¥") + ui::formatMinor(minor);
 }
 
-QVariantMap annualMonthRow(const MonthlyBucketSummary& m)
+AnnualMonthRow annualMonthRow(const MonthlyBucketSummary& m)
 {
-    return {{QStringLiteral("month"), m.month},
-            {QStringLiteral("monthText"), QString::number(m.month) + QStringLiteral("月")},
-            {QStringLiteral("income"), signedCell(m.incomeMinor, false)},
-            {QStringLiteral("expense"), signedCell(m.expenseMinor, true)},
-            {QStringLiteral("balance"), balanceCell(m.balance())}};
+    return {m.month, QString::number(m.month) + QStringLiteral("月"), signedCell(m.incomeMinor, false),
+            signedCell(m.expenseMinor, true), balanceCell(m.balance())};
 }
 
 std::optional<int> parseReportYear(const QVariant& value)
@@ -97,7 +89,7 @@ std::optional<int> parseReportYear(const QVariant& value)
 
 // ---- the view model -------------------------------------------------------------------
 
-AnnualReportNotifier::AnnualReportNotifier(QObject* parent) : fw::ScreenViewModel(parent) {}
+AnnualReportNotifier::AnnualReportNotifier(QObject* parent) : fw::ScreenViewModel(parent) { publish(); }
 
 AnnualReportNotifier::~AnnualReportNotifier()
 {
@@ -111,6 +103,7 @@ void AnnualReportNotifier::setRouteYear(const QVariant& value)
 {
     const std::optional<int> year = parseReportYear(value);
     const bool differs = year != m_routeYear;
+    const bool valueDiffers = value != m_routeYearValue;
     m_routeYearValue = value;
     m_routeYear = year;
     if (differs && m_yearInitialized) {
@@ -118,6 +111,8 @@ void AnnualReportNotifier::setRouteYear(const QVariant& value)
         m_yearInitialized = false;
         QTimer::singleShot(0, this, [this] { firstFrameDrawn(); });
     }
+    if (valueDiffers)
+        emit routeYearChanged();
     inputsChanged();
 }
 
@@ -175,7 +170,7 @@ void AnnualReportNotifier::toggleAllBooks()
 void AnnualReportNotifier::toggleOrder()
 {
     m_descending = !m_descending;
-    emit changed();
+    publish();
 }
 
 fw::ProviderStatus AnnualReportNotifier::bookStatus() const
@@ -208,7 +203,7 @@ std::optional<AnnualReportKey> AnnualReportNotifier::wantedKey() const
 void AnnualReportNotifier::inputsChanged()
 {
     followReport();
-    emit changed();
+    publish();
 }
 
 void AnnualReportNotifier::followReport()
@@ -231,7 +226,7 @@ void AnnualReportNotifier::followReport()
         m_listen = c->listen(annualReportDataProvider(*key).def, [self] {
             if (self) {
                 self->readReport();
-                emit self->changed();
+                self->publish();
             }
         });
         m_listening = true;
@@ -282,21 +277,48 @@ QString AnnualReportNotifier::errorMessage() const
     return m_reportError;
 }
 
-QVariantMap AnnualReportNotifier::summary() const
+void AnnualReportNotifier::publish()
+{
+    Shown next;
+    next.year = year();
+    next.isCurrentYear = isCurrentYear();
+    next.canGoBack = canGoBack();
+    next.canGoForward = canGoForward();
+    next.allBooks = m_allBooks;
+    next.bookLabel = bookLabel();
+    next.errorMessage = errorMessage();
+    next.loading = next.errorMessage.isEmpty() && !m_report;
+    next.hasReport = m_report.has_value();
+    next.descending = m_descending;
+    next.summary = buildSummary();
+    next.chartMonths = buildChartMonths();
+    next.monthRows = buildMonthRows();
+    next.review = buildReview();
+    const Shown last = std::exchange(m_shown, next);
+    if (last.year != next.year || last.isCurrentYear != next.isCurrentYear || last.canGoBack != next.canGoBack
+        || last.canGoForward != next.canGoForward)
+        emit yearChanged();
+    if (last.allBooks != next.allBooks || last.bookLabel != next.bookLabel)
+        emit scopeChanged();
+    if (last.loading != next.loading || last.errorMessage != next.errorMessage || last.hasReport != next.hasReport)
+        emit statusChanged();
+    if (last.descending != next.descending || !(last.summary == next.summary) || last.chartMonths != next.chartMonths
+        || last.monthRows != next.monthRows || !(last.review == next.review))
+        emit reportChanged();
+}
+
+AnnualSummary AnnualReportNotifier::buildSummary() const
 {
     if (!m_report)
         return {};
     const AnnualReportResult& r = *m_report;
-    return {{QStringLiteral("balanceText"), annualAmountText(r.totalBalance())},
-            {QStringLiteral("balanceNegative"), r.totalBalance() < 0},
-            {QStringLiteral("expenseText"), annualAmountText(r.totalExpenseMinor)},
-            {QStringLiteral("incomeText"), annualAmountText(r.totalIncomeMinor)},
-            {QStringLiteral("averageSurplusText"), annualAmountText(r.averageMonthSurplus())},
-            {QStringLiteral("averageExpenseText"), annualAmountText(r.averageMonthExpense())},
-            {QStringLiteral("averageIncomeText"), annualAmountText(r.averageMonthIncome())}};
+    return {annualAmountText(r.totalBalance()),        r.totalBalance() < 0,
+            annualAmountText(r.totalExpenseMinor),     annualAmountText(r.totalIncomeMinor),
+            annualAmountText(r.averageMonthSurplus()), annualAmountText(r.averageMonthExpense()),
+            annualAmountText(r.averageMonthIncome())};
 }
 
-QList<AnnualBarMonth> AnnualReportNotifier::chartMonths() const
+QList<AnnualBarMonth> AnnualReportNotifier::buildChartMonths() const
 {
     QList<AnnualBarMonth> out;
     if (!m_report)
@@ -306,13 +328,13 @@ QList<AnnualBarMonth> AnnualReportNotifier::chartMonths() const
     return out;
 }
 
-QVariantList AnnualReportNotifier::monthRows() const
+QList<AnnualMonthRow> AnnualReportNotifier::buildMonthRows() const
 {
-    QVariantList out;
+    QList<AnnualMonthRow> out;
     if (!m_report)
         return out;
     for (const MonthlyBucketSummary& m : m_report->months) {
-        const QVariantMap row = annualMonthRow(m);
+        const AnnualMonthRow row = annualMonthRow(m);
         if (m_descending)
             out.prepend(row);
         else
@@ -321,56 +343,47 @@ QVariantList AnnualReportNotifier::monthRows() const
     return out;
 }
 
-QVariantMap AnnualReportNotifier::review() const
+AnnualReview AnnualReportNotifier::buildReview() const
 {
     if (!m_report)
         return {};
     const AnnualReportResult& r = *m_report;
     const int n = r.incomeCount + r.expenseCount;
     const QString y = QString::number(r.year ? r.year : year());
-    QVariantMap out;
-    out.insert(QStringLiteral("title"), y + QStringLiteral(" 年度记账回顾"));
-    out.insert(QStringLiteral("intro"),
-               n > 0 ? QStringLiteral("这一年，你坚持记录了 ") + QString::number(r.activeDays)
-                       + QStringLiteral(" 天的生活。")
-                     : QStringLiteral("这一年暂无记账数据。"));
-    out.insert(QStringLiteral("countText"), QString::number(n) + QStringLiteral(" 笔"));
-    out.insert(QStringLiteral("savingsText"), formatAnnualSavingsRate(r.savingsRate()));
-    out.insert(QStringLiteral("activeDaysText"), QString::number(r.activeDays) + QStringLiteral(" 天"));
-    out.insert(QStringLiteral("busiestLine"),
-               r.busiestDay ? QStringLiteral("最忙碌的一天：") + *r.busiestDay + QStringLiteral("，共记录了 ")
-                       + QString::number(r.busiestDayCount) + QStringLiteral(" 笔账单")
-                            : QString());
-    out.insert(QStringLiteral("maxExpense"), highlightOf(r.maxExpenseRecord, QStringLiteral("-¥")));
-    out.insert(QStringLiteral("maxIncome"), highlightOf(r.maxIncomeRecord, QStringLiteral("+¥")));
-    out.insert(QStringLiteral("peakExpenseMonth"), peakMonthText(r.peakExpenseMonth));
-    out.insert(QStringLiteral("peakExpenseAmount"), peakAmountText(r.peakExpenseMinor));
-    out.insert(QStringLiteral("peakIncomeMonth"), peakMonthText(r.peakIncomeMonth));
-    out.insert(QStringLiteral("peakIncomeAmount"), peakAmountText(r.peakIncomeMinor));
-    QVariantList categories;
+    AnnualReview out;
+    out.title = y + QStringLiteral(" 年度记账回顾");
+    out.intro = n > 0
+        ? QStringLiteral("这一年，你坚持记录了 ") + QString::number(r.activeDays) + QStringLiteral(" 天的生活。")
+        : QStringLiteral("这一年暂无记账数据。");
+    out.countText = QString::number(n) + QStringLiteral(" 笔");
+    out.savingsText = formatAnnualSavingsRate(r.savingsRate());
+    out.activeDaysText = QString::number(r.activeDays) + QStringLiteral(" 天");
+    out.busiestLine = r.busiestDay ? QStringLiteral("最忙碌的一天：") + *r.busiestDay + QStringLiteral("，共记录了 ")
+            + QString::number(r.busiestDayCount) + QStringLiteral(" 笔账单")
+                                   : QString();
+    out.maxExpense = highlightOf(r.maxExpenseRecord, QStringLiteral("-¥"));
+    out.maxIncome = highlightOf(r.maxIncomeRecord, QStringLiteral("+¥"));
+    out.peakExpenseMonth = peakMonthText(r.peakExpenseMonth);
+    out.peakExpenseAmount = peakAmountText(r.peakExpenseMinor);
+    out.peakIncomeMonth = peakMonthText(r.peakIncomeMonth);
+    out.peakIncomeAmount = peakAmountText(r.peakIncomeMinor);
     for (size_t i = 0; i < r.expenseCategories.size() && i < 5; ++i) {
         const AnnualCategoryItem& c = r.expenseCategories[i];
-        categories.append(QVariantMap{{QStringLiteral("rank"), int(i) + 1},
-                                      {QStringLiteral("name"), c.name},
-                                      {QStringLiteral("shareText"), percentText(c.share)},
-                                      {QStringLiteral("share"), std::clamp(c.share, 0.0, 1.0)},
-                                      {QStringLiteral("amountText"), ui::formatCurrencyMinor(c.amountMinor)}});
+        out.categories.append(AnnualCategoryRow{int(i) + 1, c.name, percentText(c.share), std::clamp(c.share, 0.0, 1.0),
+                                                ui::formatCurrencyMinor(c.amountMinor)});
     }
-    out.insert(QStringLiteral("categories"), categories);
-    if (r.topAsset)
-        out.insert(QStringLiteral("topAsset"),
-                   QVariantMap{{QStringLiteral("title"), QStringLiteral("最常用账户：") + r.topAsset->assetName},
-                               {QStringLiteral("subtitle"),
-                                QStringLiteral("记账 ") + QString::number(r.topAsset->recordCount)
-                                    + QStringLiteral(" 笔，占全部记录的 ") + percentText(r.topAsset->share)}});
+    if (r.topAsset) {
+        out.hasTopAsset = true;
+        out.topAssetTitle = QStringLiteral("最常用账户：") + r.topAsset->assetName;
+        out.topAssetSubtitle = QStringLiteral("记账 ") + QString::number(r.topAsset->recordCount)
+            + QStringLiteral(" 笔，占全部记录的 ") + percentText(r.topAsset->share);
+    }
     if (r.discountTotalMinor > 0)
-        out.insert(QStringLiteral("discountText"),
-                   QStringLiteral("共计省下 ¥") + ui::formatMinor(r.discountTotalMinor));
-    out.insert(QStringLiteral("accountsEmpty"), !r.topAsset && r.discountTotalMinor <= 0);
-    out.insert(QStringLiteral("closing"),
-               n > 0 ? QStringLiteral("点滴汇聚成海，每一笔收支都是生活的真实印记。") + y
-                       + QStringLiteral("年你用心管理财务，新的一年继续保持良好记账习惯！")
-                     : y + QStringLiteral("年尚无有效记账数据，期待新的一年与你一起记录每一份精彩！"));
+        out.discountText = QStringLiteral("共计省下 ¥") + ui::formatMinor(r.discountTotalMinor);
+    out.accountsEmpty = !r.topAsset && r.discountTotalMinor <= 0;
+    out.closing = n > 0 ? QStringLiteral("点滴汇聚成海，每一笔收支都是生活的真实印记。") + y
+            + QStringLiteral("年你用心管理财务，新的一年继续保持良好记账习惯！")
+                        : y + QStringLiteral("年尚无有效记账数据，期待新的一年与你一起记录每一份精彩！");
     return out;
 }
 

@@ -505,10 +505,10 @@ QString AssetTrendNotifier::donutAmount() const
         masked);
 }
 
-QVariantList AssetTrendNotifier::donutShares() const
+QList<double> AssetTrendNotifier::donutShares() const
 {
     const AssetDistributionResult* d = distribution();
-    QVariantList out;
+    QList<double> out;
     if (!d || distributionMasked())
         return out;
     const auto& items = m_showLiabilities ? d->liabilityItems : d->assetItems;
@@ -558,22 +558,19 @@ QString AssetTrendNotifier::chartTitle() const
     return QStringLiteral("净资产趋势");
 }
 
-QVariantList AssetTrendNotifier::buildChartPoints() const
+QList<TrendChartPoint> AssetTrendNotifier::buildChartPoints() const
 {
     const AssetTrendResult* t = trend();
-    QVariantList out;
+    QList<TrendChartPoint> out;
     if (!t)
         return out;
     const bool masked = chartMasked();
     const QString maskedBalance =
         (t->isCreditView ? QStringLiteral("欠款：") : QStringLiteral("余额：")) + ui::maskedText();
     for (const TrendPoint& p : t->points)
-        out.append(QVariantMap{
-            {QStringLiteral("key"), p.key},
-            {QStringLiteral("month"), p.month},
-            {QStringLiteral("balance"), bigIntText(p.balanceMinor)},
-            {QStringLiteral("balanceText"),
-             masked ? maskedBalance : formatTrendBalance(p.balanceMinor, t->isCreditView, t->currencySymbol)}});
+        out.append(TrendChartPoint{p.key, p.month, bigIntText(p.balanceMinor),
+                                   masked ? maskedBalance
+                                          : formatTrendBalance(p.balanceMinor, t->isCreditView, t->currencySymbol)});
     return out;
 }
 
@@ -738,8 +735,8 @@ void AssetTrendNotifier::touchChart(double x, double chartWidth)
     // labels take.
     std::vector<double> values;
     const bool masked = chartMasked();
-    for (const QVariant& v : chartPoints())
-        values.push_back(masked ? 0.0 : v.toMap().value(QStringLiteral("balance")).toString().toDouble() / 100.0);
+    for (const TrendChartPoint& v : chartPoints())
+        values.push_back(masked ? 0.0 : v.balance.toDouble() / 100.0);
     const double inset =
         trendchart::leftInsetFor(trendchart::axisLabels(trendchart::valueRange(values), masked), chartWidth);
     const std::optional<int> index = trendchart::touchedIndex(x, int(t->points.size()), chartWidth, inset);
@@ -858,7 +855,7 @@ QVariantList AssetTrendNotifier::flowRows() const
     return *m_shownFlowRows;
 }
 
-QVariantList AssetTrendNotifier::chartPoints() const
+QList<TrendChartPoint> AssetTrendNotifier::chartPoints() const
 {
     if (!m_shownChartPoints)
         m_shownChartPoints = buildChartPoints();

@@ -18,6 +18,7 @@
 #include "features/framework/async_action.h"
 #include "features/framework/screen_inputs.h"
 #include "features/report/asset_trend_providers.h"
+#include "features/report/trend_charts.h"
 #include "features/report/trend_rows_model.h"
 
 #include <QSet>
@@ -63,13 +64,13 @@ class AssetTrendNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(bool distributionMasked READ distributionMasked NOTIFY changed)
     Q_PROPERTY(QString donutLabel READ donutLabel NOTIFY changed)
     Q_PROPERTY(QString donutAmount READ donutAmount NOTIFY changed)
-    Q_PROPERTY(QVariantList donutShares READ donutShares NOTIFY changed)
+    Q_PROPERTY(QList<double> donutShares READ donutShares NOTIFY changed)
     Q_PROPERTY(QVariantList legend READ legend NOTIFY changed)
     Q_PROPERTY(QString distributionEmptyText READ distributionEmptyText NOTIFY changed)
     Q_PROPERTY(bool trendReady READ trendReady NOTIFY changed)
     Q_PROPERTY(bool chartMasked READ chartMasked NOTIFY changed)
     Q_PROPERTY(QString chartTitle READ chartTitle NOTIFY changed)
-    Q_PROPERTY(QVariantList chartPoints READ chartPoints NOTIFY changed)
+    Q_PROPERTY(QList<zm::report::TrendChartPoint> chartPoints READ chartPoints NOTIFY changed)
     Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY selectionChanged)
     Q_PROPERTY(QString selectedKey READ selectedKey NOTIFY selectionChanged)
     Q_PROPERTY(int flowRowCount READ flowRowCount NOTIFY changed)
@@ -103,13 +104,13 @@ public:
     bool distributionMasked() const;
     QString donutLabel() const { return m_showLiabilities ? QStringLiteral("总负债") : QStringLiteral("总资产"); }
     QString donutAmount() const;
-    QVariantList donutShares() const;
+    QList<double> donutShares() const;
     QVariantList legend() const;
     QString distributionEmptyText() const;
     bool trendReady() const { return trend() != nullptr; }
     bool chartMasked() const;
     QString chartTitle() const;
-    QVariantList chartPoints() const;
+    QList<TrendChartPoint> chartPoints() const;
     int selectedIndex() const { return m_selected.value_or(-1); }
     QString selectedKey() const;
     // The flow rows as the list models show them.
@@ -170,7 +171,7 @@ private:
     bool buildChartMasked() const;
     QVariantList buildLegend() const;
     QVariantList buildFlowRows() const;
-    QVariantList buildChartPoints() const;
+    QList<TrendChartPoint> buildChartPoints() const;
     const TrendAccount* singleAccountRow(const std::vector<TrendAccount>& all) const;
     // The one amount mask (ScreenInputs::amountMask); nothing masked while it loads.
     account::AmountMask amountMask() const;
@@ -202,7 +203,7 @@ private:
     mutable std::optional<std::vector<TrendAccount>> m_shownMatching;
     mutable std::optional<QVariantList> m_shownLegend;
     mutable std::optional<QVariantList> m_shownFlowRows;
-    mutable std::optional<QVariantList> m_shownChartPoints;
+    mutable std::optional<QList<TrendChartPoint>> m_shownChartPoints;
     mutable std::optional<bool> m_shownDistributionMasked;
     mutable std::optional<bool> m_shownChartMasked;
     // The local years of the records, kept per records value.

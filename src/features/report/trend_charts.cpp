@@ -26,19 +26,12 @@ struct LinePoint {
     QString balanceText;
 };
 
-std::vector<LinePoint> linePointsOf(const QVariantList& points, bool masked)
+std::vector<LinePoint> linePointsOf(const QList<TrendChartPoint>& points, bool masked)
 {
     std::vector<LinePoint> out;
     out.reserve(size_t(points.size()));
-    for (const QVariant& v : points) {
-        const QVariantMap m = v.toMap();
-        LinePoint p;
-        p.key = m.value(QStringLiteral("key")).toString();
-        p.month = m.value(QStringLiteral("month")).toInt();
-        p.value = masked ? 0.0 : m.value(QStringLiteral("balance")).toString().toDouble() / 100.0;
-        p.balanceText = m.value(QStringLiteral("balanceText")).toString();
-        out.push_back(std::move(p));
-    }
+    for (const TrendChartPoint& m : points)
+        out.push_back(LinePoint{m.key, m.month, masked ? 0.0 : m.balance.toDouble() / 100.0, m.balanceText});
     return out;
 }
 
@@ -194,7 +187,7 @@ void TrendDonutChart::paint(QPainter* p)
     p->drawEllipse(ring);
     double start = -std::numbers::pi / 2;
     for (int i = 0; i < m_shares.size(); ++i) {
-        const double sweep = m_shares.at(i).toDouble() * 2 * std::numbers::pi;
+        const double sweep = m_shares.at(i) * 2 * std::numbers::pi;
         if (sweep <= 0)
             continue;
         p->setPen(QPen(trendchart::paletteColor(i), 24, Qt::SolidLine, Qt::FlatCap));

@@ -5,18 +5,43 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QQuickPaintedItem>
-#include <QVariantList>
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
 namespace zm::report {
 
-// Line chart. `points` are maps {key: "YYYY-MM", month: 1..12, balance:
-// the balance in minor units as text, balanceText: its tooltip label}.
+// One month-end point of the line chart: its month key ("YYYY-MM"), month
+// (1..12), balance in minor units as text, and the tooltip label.
+class TrendChartPoint {
+    Q_GADGET
+    QML_VALUE_TYPE(trendChartPoint)
+    Q_PROPERTY(QString key MEMBER key CONSTANT)
+    Q_PROPERTY(int month MEMBER month CONSTANT)
+    Q_PROPERTY(QString balance MEMBER balance CONSTANT)
+    Q_PROPERTY(QString balanceText MEMBER balanceText CONSTANT)
+
+public:
+    QString key;
+    int month = 0;
+    QString balance, balanceText;
+
+    friend bool operator==(const TrendChartPoint&, const TrendChartPoint&) = default;
+};
+
+struct TrendChartPointList {
+    Q_GADGET
+    QML_FOREIGN(QList<zm::report::TrendChartPoint>)
+    QML_ANONYMOUS
+    QML_SEQUENTIAL_CONTAINER(zm::report::TrendChartPoint)
+};
+
+// Line chart of `points`.
 class TrendLineChart : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariantList points MEMBER m_points NOTIFY inputsChanged)
+    Q_PROPERTY(QList<zm::report::TrendChartPoint> points MEMBER m_points NOTIFY inputsChanged)
     Q_PROPERTY(int selectedIndex MEMBER m_selected NOTIFY inputsChanged)
     Q_PROPERTY(bool masked MEMBER m_masked NOTIFY inputsChanged)
     Q_PROPERTY(QColor lineColor MEMBER m_line NOTIFY inputsChanged)
@@ -32,7 +57,7 @@ signals:
     void inputsChanged();
 
 private:
-    QVariantList m_points;
+    QList<TrendChartPoint> m_points;
     int m_selected = -1;
     bool m_masked = false;
     QColor m_line, m_grid, m_label, m_dot;
@@ -43,7 +68,7 @@ private:
 class TrendDonutChart : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariantList shares MEMBER m_shares NOTIFY inputsChanged)
+    Q_PROPERTY(QList<double> shares MEMBER m_shares NOTIFY inputsChanged)
     Q_PROPERTY(QString centerLabel MEMBER m_centerLabel NOTIFY inputsChanged)
     Q_PROPERTY(QString amountText MEMBER m_amountText NOTIFY inputsChanged)
     Q_PROPERTY(QColor textColor MEMBER m_text NOTIFY inputsChanged)
@@ -59,7 +84,7 @@ signals:
     void inputsChanged();
 
 private:
-    QVariantList m_shares;
+    QList<double> m_shares;
     QString m_centerLabel, m_amountText;
     QColor m_text, m_track;
 };

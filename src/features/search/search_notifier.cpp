@@ -55,7 +55,7 @@ void SearchNotifier::inputsChanged()
     // Group tags may expand differently after a catalog change.
     if (restart() || shown) {
         rebuildDays();
-        emit changed();
+        publish();
     }
 }
 
@@ -81,11 +81,31 @@ SearchFilter SearchNotifier::filter() const
     return f;
 }
 
-void SearchNotifier::formChanged()
+void SearchNotifier::formEdited()
 {
     restart();
     rebuildDays();
-    emit changed();
+    publish();
+}
+
+void SearchNotifier::publish()
+{
+    const FormShown form{m_form, m_limit};
+    if (!(form == m_formShown)) {
+        m_formShown = form;
+        emit formChanged();
+    }
+    const ResultsShown results{loading(),     errorMessage(), recordCount(), showLoadMore(),
+                               expenseText(), incomeText(),   balanceText()};
+    if (!(results == m_resultsShown)) {
+        m_resultsShown = results;
+        emit resultsChanged();
+    }
+    const OptionsShown options{accountOptions(), categoryOptions(), tagOptions(), bookId()};
+    if (!(options == m_optionsShown)) {
+        m_optionsShown = options;
+        emit optionsChanged();
+    }
 }
 
 bool SearchNotifier::restart()
@@ -167,7 +187,7 @@ void SearchNotifier::setKeyword(const QString& v)
 {
     if (v != m_form.keyword) {
         m_form.keyword = v;
-        formChanged();
+        formEdited();
     }
 }
 
@@ -175,7 +195,7 @@ void SearchNotifier::setMinimumText(const QString& v)
 {
     if (v != m_form.minimumText) {
         m_form.minimumText = v;
-        formChanged();
+        formEdited();
     }
 }
 
@@ -183,7 +203,7 @@ void SearchNotifier::setMaximumText(const QString& v)
 {
     if (v != m_form.maximumText) {
         m_form.maximumText = v;
-        formChanged();
+        formEdited();
     }
 }
 
@@ -194,7 +214,7 @@ void SearchNotifier::setRecordType(const QVariant& v)
     const std::optional<int> t = n ? std::optional<int>(int(*n)) : std::nullopt;
     if (t != m_form.recordType) {
         m_form.recordType = t;
-        formChanged();
+        formEdited();
     }
 }
 
@@ -204,7 +224,7 @@ void SearchNotifier::setAccountId(const QVariant& v)
     const auto n = optionalIdOf(v);
     if (n != m_form.accountId) {
         m_form.accountId = n;
-        formChanged();
+        formEdited();
     }
 }
 
@@ -219,7 +239,7 @@ void SearchNotifier::setCategoryId(const QVariant& v)
         next.insert(*n);
     if (next != m_form.categoryIds) {
         m_form.categoryIds = next;
-        formChanged();
+        formEdited();
     }
 }
 
@@ -229,7 +249,7 @@ void SearchNotifier::setTagIds(const QStringList& v)
     const QSet<QString> next(v.begin(), v.end());
     if (next != m_form.tagIds) {
         m_form.tagIds = next;
-        formChanged();
+        formEdited();
     }
 }
 
@@ -244,7 +264,7 @@ void SearchNotifier::setStartDate(const QVariant& v)
         d.isValid() ? std::optional<qint64>(d.startOfDay(Qt::LocalTime).toMSecsSinceEpoch()) : std::nullopt;
     if (ms != m_form.startMs) {
         m_form.startMs = ms;
-        formChanged();
+        formEdited();
     }
 }
 
@@ -260,21 +280,21 @@ void SearchNotifier::setEndDate(const QVariant& v)
         : std::nullopt;
     if (ms != m_form.endMs) {
         m_form.endMs = ms;
-        formChanged();
+        formEdited();
     }
 }
 
 void SearchNotifier::loadMore()
 {
     m_limit += kSearchPageSize;
-    formChanged();
+    formEdited();
 }
 
 void SearchNotifier::resetFilters()
 {
     m_form = SearchFormState();
     m_limit = kSearchPageSize;
-    formChanged();
+    formEdited();
 }
 
 QList<ui::OptionValue> SearchNotifier::accountOptions() const

@@ -25,29 +25,33 @@ class SearchNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(QString keyword READ keyword WRITE setKeyword NOTIFY changed)
-    Q_PROPERTY(QString minimumText READ minimumText WRITE setMinimumText NOTIFY changed)
-    Q_PROPERTY(QString maximumText READ maximumText WRITE setMaximumText NOTIFY changed)
-    Q_PROPERTY(QVariant recordType READ recordType WRITE setRecordType NOTIFY changed)
-    Q_PROPERTY(QVariant accountId READ accountId WRITE setAccountId NOTIFY changed)
-    Q_PROPERTY(QVariant categoryId READ categoryId WRITE setCategoryId NOTIFY changed)
-    Q_PROPERTY(QStringList tagIds READ tagIds WRITE setTagIds NOTIFY changed)
-    Q_PROPERTY(QVariant startDate READ startDate WRITE setStartDate NOTIFY changed)
-    Q_PROPERTY(QVariant endDate READ endDate WRITE setEndDate NOTIFY changed)
-    Q_PROPERTY(int limit READ limit NOTIFY changed)
-    Q_PROPERTY(bool hasActiveFilters READ hasActiveFilters NOTIFY changed)
+    // The form: each value the user set, the page size and whether a filter
+    // is active.
+    Q_PROPERTY(QString keyword READ keyword WRITE setKeyword NOTIFY formChanged)
+    Q_PROPERTY(QString minimumText READ minimumText WRITE setMinimumText NOTIFY formChanged)
+    Q_PROPERTY(QString maximumText READ maximumText WRITE setMaximumText NOTIFY formChanged)
+    Q_PROPERTY(QVariant recordType READ recordType WRITE setRecordType NOTIFY formChanged)
+    Q_PROPERTY(QVariant accountId READ accountId WRITE setAccountId NOTIFY formChanged)
+    Q_PROPERTY(QVariant categoryId READ categoryId WRITE setCategoryId NOTIFY formChanged)
+    Q_PROPERTY(QStringList tagIds READ tagIds WRITE setTagIds NOTIFY formChanged)
+    Q_PROPERTY(QVariant startDate READ startDate WRITE setStartDate NOTIFY formChanged)
+    Q_PROPERTY(QVariant endDate READ endDate WRITE setEndDate NOTIFY formChanged)
+    Q_PROPERTY(int limit READ limit NOTIFY formChanged)
+    Q_PROPERTY(bool hasActiveFilters READ hasActiveFilters NOTIFY formChanged)
     Q_PROPERTY(HomeDayModel* days READ days CONSTANT)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
-    Q_PROPERTY(int recordCount READ recordCount NOTIFY changed)
-    Q_PROPERTY(bool showLoadMore READ showLoadMore NOTIFY changed)
-    Q_PROPERTY(QString expenseText READ expenseText NOTIFY changed)
-    Q_PROPERTY(QString incomeText READ incomeText NOTIFY changed)
-    Q_PROPERTY(QString balanceText READ balanceText NOTIFY changed)
-    Q_PROPERTY(QList<zm::ui::OptionValue> accountOptions READ accountOptions NOTIFY changed)
-    Q_PROPERTY(QList<zm::ui::OptionValue> categoryOptions READ categoryOptions NOTIFY changed)
-    Q_PROPERTY(QList<zm::ui::OptionValue> tagOptions READ tagOptions NOTIFY changed)
-    Q_PROPERTY(int bookId READ bookId NOTIFY changed)
+    // The results' state and summary.
+    Q_PROPERTY(bool loading READ loading NOTIFY resultsChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY resultsChanged)
+    Q_PROPERTY(int recordCount READ recordCount NOTIFY resultsChanged)
+    Q_PROPERTY(bool showLoadMore READ showLoadMore NOTIFY resultsChanged)
+    Q_PROPERTY(QString expenseText READ expenseText NOTIFY resultsChanged)
+    Q_PROPERTY(QString incomeText READ incomeText NOTIFY resultsChanged)
+    Q_PROPERTY(QString balanceText READ balanceText NOTIFY resultsChanged)
+    // The pickers' options of the current book.
+    Q_PROPERTY(QList<zm::ui::OptionValue> accountOptions READ accountOptions NOTIFY optionsChanged)
+    Q_PROPERTY(QList<zm::ui::OptionValue> categoryOptions READ categoryOptions NOTIFY optionsChanged)
+    Q_PROPERTY(QList<zm::ui::OptionValue> tagOptions READ tagOptions NOTIFY optionsChanged)
+    Q_PROPERTY(int bookId READ bookId NOTIFY optionsChanged)
 
 public:
     explicit SearchNotifier(QObject* parent = nullptr);
@@ -93,7 +97,9 @@ public:
     SearchFilter filter() const;
 
 signals:
-    void changed();
+    void formChanged();
+    void resultsChanged();
+    void optionsChanged();
     void resultsApplied();
 
 protected:
@@ -101,7 +107,11 @@ protected:
     void inputsChanged() override;
 
 private:
-    void formChanged();
+    // A value of the form changed: follows its results and shows them.
+    void formEdited();
+    // Emits the signal of each group in which a value changed since the
+    // last call.
+    void publish();
     // Follows the results of the form's filter and takes what they hold;
     // true when what the screen shows changed.
     bool restart();
@@ -122,6 +132,28 @@ private:
     std::vector<db::Asset> m_accounts;
     std::vector<db::Tag> m_tags;
     QString m_error;
+    // What the groups showed when they last signalled.
+    struct FormShown {
+        SearchFormState form;
+        qint64 limit = 0;
+        bool operator==(const FormShown&) const = default;
+    };
+    struct ResultsShown {
+        bool loading = true;
+        QString error;
+        int count = 0;
+        bool loadMore = false;
+        QString expense, income, balance;
+        bool operator==(const ResultsShown&) const = default;
+    };
+    struct OptionsShown {
+        QList<ui::OptionValue> accounts, categories, tags;
+        int bookId = 0;
+        bool operator==(const OptionsShown&) const = default;
+    };
+    FormShown m_formShown;
+    ResultsShown m_resultsShown;
+    OptionsShown m_optionsShown;
 };
 
 } // namespace zm::search

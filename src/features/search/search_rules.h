@@ -32,6 +32,8 @@ struct SearchFormState {
     std::optional<qint64> endMs;
     QString minimumText;
     QString maximumText;
+
+    bool operator==(const SearchFormState&) const = default;
 };
 // True when any filter is set; an amount text that does not parse counts.
 bool hasActiveSearchFilters(const SearchFormState& s);

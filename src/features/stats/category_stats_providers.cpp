@@ -49,7 +49,7 @@ QCoro::Task<std::optional<ledger::RateTable>> watchRates(fw::Ref ref)
     co_return std::nullopt;
 }
 
-SharedStatEntries noEntries() { return std::make_shared<const std::vector<StatEntry>>(); }
+SharedStatEntries noEntries() { return SharedStatEntries(std::vector<StatEntry>{}); }
 
 // ---- the category statistics screen --------------------------------------------------------------
 

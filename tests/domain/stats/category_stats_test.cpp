@@ -52,8 +52,8 @@ CategoryStatsResult aggregate(const std::vector<ledger::LedgerEntry>& entries, C
 {
     if (!options.nowMs)
         options.nowMs = kEndOfMarch;
-    return aggregateCategoryStats(metas(), kExpense, std::make_shared<const std::vector<ledger::LedgerEntry>>(entries),
-                                  true, kMarch, StatRangeKind::month, options);
+    return aggregateCategoryStats(metas(), kExpense, SharedLedgerEntries(entries), true, kMarch, StatRangeKind::month,
+                                  options);
 }
 
 } // namespace

@@ -71,32 +71,32 @@ TEST(MeNotifier, SectionQueryPushesTheNormalisedTarget)
     MeNotifier vm;
     // Narrow window: a section opens the module as its own page, once, with
     // its normalised query rather than the raw text.
-    QVariantMap step = vm.applySection(QStringLiteral("templates?tab=9&categoryId=12"), QStringLiteral("/me"), false);
-    EXPECT_EQ(step.value(QStringLiteral("action")).toString(), QStringLiteral("push"));
-    EXPECT_EQ(step.value(QStringLiteral("location")).toString(), QStringLiteral("/templates?tab=1&categoryId=12"));
-    EXPECT_EQ(vm.currentTarget().value(QStringLiteral("route")).toString(), QStringLiteral("/templates"));
+    SectionStep step = vm.applySection(QStringLiteral("templates?tab=9&categoryId=12"), QStringLiteral("/me"), false);
+    EXPECT_EQ(step.action, QStringLiteral("push"));
+    EXPECT_EQ(step.location, QStringLiteral("/templates?tab=1&categoryId=12"));
+    EXPECT_EQ(vm.currentTarget().route, QStringLiteral("/templates"));
     step = vm.applySection(QStringLiteral("templates?tab=9&categoryId=12"), QStringLiteral("/me"), false);
-    EXPECT_EQ(step.value(QStringLiteral("action")).toString(), QString());
+    EXPECT_EQ(step.action, QString());
 
     // Side navigation with the route pinned: the workspace branch opens it.
     MeNotifier side;
     side.setSideNavigation(true);
     step = side.applySection(QStringLiteral("/budget"), QStringLiteral("/me"), false);
-    EXPECT_EQ(step.value(QStringLiteral("action")).toString(), QStringLiteral("workspace"));
-    EXPECT_EQ(step.value(QStringLiteral("location")).toString(), QStringLiteral("/workspace?target=%2Fbudget"));
+    EXPECT_EQ(step.action, QStringLiteral("workspace"));
+    EXPECT_EQ(step.location, QStringLiteral("/workspace?target=%2Fbudget"));
 
     // Expanded: the section only changes the shown module.
     MeNotifier wide;
     step = wide.applySection(QStringLiteral("/export/csv"), QStringLiteral("/me"), true);
-    EXPECT_EQ(step.value(QStringLiteral("action")).toString(), QString());
-    EXPECT_EQ(wide.shownTarget().value(QStringLiteral("importTab")).toInt(), 1);
+    EXPECT_EQ(step.action, QString());
+    EXPECT_EQ(wide.shownTarget().importTab, 1);
 }
 
 TEST(MeNotifier, SelectionFollowsIntoTheSectionOnlyWhenOnePresent)
 {
     MeNotifier vm;
     EXPECT_EQ(vm.select(QStringLiteral("/tags"), QVariant()), QString());
-    EXPECT_EQ(vm.currentTarget().value(QStringLiteral("route")).toString(), QStringLiteral("/tags"));
+    EXPECT_EQ(vm.currentTarget().route, QStringLiteral("/tags"));
     EXPECT_EQ(vm.select(QStringLiteral("/debts"), QStringLiteral("/books")), QStringLiteral("/me?section=%2Fdebts"));
     EXPECT_EQ(vm.select(QStringLiteral("/debts"), QStringLiteral("/debts")), QString());
     EXPECT_EQ(vm.select(QStringLiteral("/nowhere"), QStringLiteral("/books")), QString());

@@ -142,12 +142,12 @@ TEST_F(ReportViewModelsTest, MonthTableCells)
         m.month = 4;
         m.incomeMinor = c.income;
         m.expenseMinor = c.expense;
-        const QVariantMap row = annualMonthRow(m);
-        EXPECT_EQ(row.value("monthText").toString(), QStringLiteral("4月"));
+        const AnnualMonthRow row = annualMonthRow(m);
+        EXPECT_EQ(row.monthText, QStringLiteral("4月"));
         QStringList texts, tones;
-        for (const char* cell : {"income", "expense", "balance"}) {
-            texts << row.value(cell).toMap().value("text").toString();
-            tones << row.value(cell).toMap().value("tone").toString();
+        for (const AnnualCell& cell : {row.income, row.expense, row.balance}) {
+            texts << cell.text;
+            tones << cell.tone;
         }
         EXPECT_EQ(texts, c.texts);
         EXPECT_EQ(tones, c.tones);
@@ -168,22 +168,21 @@ TEST_F(ReportViewModelsTest, ReviewOfAnEmptyYear)
     vm.setRouteYear(2022);
     vm.setContainer(&container);
     ASSERT_TRUE(waitUntil([&] { return vm.hasReport(); }));
-    const QVariantMap r = vm.review();
-    EXPECT_EQ(r.value("intro").toString(), QStringLiteral("这一年暂无记账数据。"));
-    EXPECT_EQ(r.value("countText").toString(), QStringLiteral("0 笔"));
-    EXPECT_EQ(r.value("savingsText").toString(), QStringLiteral("0.0%"));
-    EXPECT_EQ(r.value("activeDaysText").toString(), QStringLiteral("0 天"));
-    EXPECT_EQ(r.value("busiestLine").toString(), QString());
-    EXPECT_EQ(r.value("peakExpenseMonth").toString(), QStringLiteral("-"));
-    EXPECT_EQ(r.value("peakExpenseAmount").toString(), QStringLiteral("-"));
-    EXPECT_EQ(r.value("peakIncomeMonth").toString(), QStringLiteral("-"));
-    EXPECT_TRUE(r.value("categories").toList().isEmpty());
-    EXPECT_TRUE(r.value("accountsEmpty").toBool());
-    EXPECT_FALSE(r.value("maxExpense").isValid());
-    EXPECT_EQ(r.value("closing").toString(),
-              QStringLiteral("2022年尚无有效记账数据，期待新的一年与你一起记录每一份精彩！"));
-    for (const QVariant& row : vm.monthRows())
-        EXPECT_EQ(row.toMap().value("balance").toMap().value("text").toString(), QStringLiteral("¥0.00"));
+    const AnnualReview r = vm.review();
+    EXPECT_EQ(r.intro, QStringLiteral("这一年暂无记账数据。"));
+    EXPECT_EQ(r.countText, QStringLiteral("0 笔"));
+    EXPECT_EQ(r.savingsText, QStringLiteral("0.0%"));
+    EXPECT_EQ(r.activeDaysText, QStringLiteral("0 天"));
+    EXPECT_EQ(r.busiestLine, QString());
+    EXPECT_EQ(r.peakExpenseMonth, QStringLiteral("-"));
+    EXPECT_EQ(r.peakExpenseAmount, QStringLiteral("-"));
+    EXPECT_EQ(r.peakIncomeMonth, QStringLiteral("-"));
+    EXPECT_TRUE(r.categories.isEmpty());
+    EXPECT_TRUE(r.accountsEmpty);
+    EXPECT_FALSE(r.maxExpense.shown);
+    EXPECT_EQ(r.closing, QStringLiteral("2022年尚无有效记账数据，期待新的一年与你一起记录每一份精彩！"));
+    for (const AnnualMonthRow& row : vm.monthRows())
+        EXPECT_EQ(row.balance.text, QStringLiteral("¥0.00"));
 }
 
 TEST_F(ReportViewModelsTest, ReviewRanksCategoriesAndTheTopAccount)
@@ -203,12 +202,11 @@ TEST_F(ReportViewModelsTest, ReviewRanksCategoriesAndTheTopAccount)
     vm.setRouteYear(2024);
     vm.setContainer(&container);
     ASSERT_TRUE(waitUntil([&] { return vm.hasReport(); }));
-    const QVariantList categories = vm.review().value("categories").toList();
+    const QList<AnnualCategoryRow> categories = vm.review().categories;
     ASSERT_EQ(categories.size(), 5);
-    EXPECT_EQ(categories[0].toMap().value("rank").toInt(), 1);
-    EXPECT_EQ(vm.review().value("countText").toString(), QStringLiteral("8 笔"));
-    EXPECT_EQ(vm.review().value("topAsset").toMap().value("subtitle").toString(),
-              QStringLiteral("记账 6 笔，占全部记录的 75.0%"));
+    EXPECT_EQ(categories[0].rank, 1);
+    EXPECT_EQ(vm.review().countText, QStringLiteral("8 笔"));
+    EXPECT_EQ(vm.review().topAssetSubtitle, QStringLiteral("记账 6 笔，占全部记录的 75.0%"));
 }
 
 TEST_F(ReportViewModelsTest, ReviewOfThreeRecords)
@@ -227,21 +225,20 @@ TEST_F(ReportViewModelsTest, ReviewOfThreeRecords)
     vm.setRouteYear(2024);
     vm.setContainer(&container);
     ASSERT_TRUE(waitUntil([&] { return vm.hasReport(); }));
-    const QVariantMap r = vm.review();
-    const QVariantList categories = r.value("categories").toList();
+    const AnnualReview r = vm.review();
+    const QList<AnnualCategoryRow> categories = r.categories;
     ASSERT_EQ(categories.size(), 3);
-    EXPECT_EQ(categories[2].toMap().value("rank").toInt(), 3);
-    EXPECT_EQ(r.value("topAsset").toMap().value("title").toString(), QStringLiteral("最常用账户：现金"));
-    EXPECT_EQ(r.value("topAsset").toMap().value("subtitle").toString(),
-              QStringLiteral("记账 2 笔，占全部记录的 66.7%"));
-    EXPECT_EQ(r.value("busiestLine").toString(), QStringLiteral("最忙碌的一天：2024-02-03，共记录了 2 笔账单"));
-    EXPECT_EQ(r.value("peakExpenseMonth").toString(), QStringLiteral("2月"));
-    EXPECT_EQ(r.value("peakExpenseAmount").toString(), QStringLiteral("¥50.00"));
-    EXPECT_EQ(r.value("maxExpense").toMap().value("amountText").toString(), QStringLiteral("-¥30.00"));
-    EXPECT_FALSE(r.value("accountsEmpty").toBool());
-    EXPECT_EQ(vm.summary().value("expenseText").toString(), QStringLiteral("¥60.00"));
-    EXPECT_EQ(vm.summary().value("balanceText").toString(), QStringLiteral("-¥60.00"));
-    EXPECT_TRUE(vm.summary().value("balanceNegative").toBool());
+    EXPECT_EQ(categories[2].rank, 3);
+    EXPECT_EQ(r.topAssetTitle, QStringLiteral("最常用账户：现金"));
+    EXPECT_EQ(r.topAssetSubtitle, QStringLiteral("记账 2 笔，占全部记录的 66.7%"));
+    EXPECT_EQ(r.busiestLine, QStringLiteral("最忙碌的一天：2024-02-03，共记录了 2 笔账单"));
+    EXPECT_EQ(r.peakExpenseMonth, QStringLiteral("2月"));
+    EXPECT_EQ(r.peakExpenseAmount, QStringLiteral("¥50.00"));
+    EXPECT_EQ(r.maxExpense.amountText, QStringLiteral("-¥30.00"));
+    EXPECT_FALSE(r.accountsEmpty);
+    EXPECT_EQ(vm.summary().expenseText, QStringLiteral("¥60.00"));
+    EXPECT_EQ(vm.summary().balanceText, QStringLiteral("-¥60.00"));
+    EXPECT_TRUE(vm.summary().balanceNegative);
 }
 
 TEST_F(ReportViewModelsTest, OverviewCardRingAndMasking)

@@ -36,11 +36,11 @@ FocusScope {
         const total = vm.total
         dialog.lastSetup = {
             budgetType: BudgetTypes.total,
-            existing: total !== null && total !== undefined,
-            amountText: total ? total.amountText : "",
-            acopy: total ? total.acopy : false,
-            forward: total ? total.forward : false,
-            budgetId: total ? total.id : -1
+            existing: total.exists,
+            amountText: total.amountText,
+            acopy: total.acopy,
+            forward: total.forward,
+            budgetId: total.id // qmllint disable type
         }
         dialog.open({ setup: dialog.lastSetup })
     }
@@ -61,7 +61,16 @@ FocusScope {
         const args = vm.drilldownArgs(type, categoryId)
         if (!args.title)
             return
-        Router.openDialog("/budget/drilldown", args)
+        Router.openDialog("/budget/drilldown", {
+            title: args.title,
+            budgetType: args.budgetType,
+            categoryId: args.categoryId,
+            recordIds: args.recordIds,
+            periodLabel: args.periodLabel,
+            isSavings: args.isSavings,
+            sumLine: args.sumLine,
+            countText: args.countText
+        })
     }
     function pickPeriod() {
         if (vm.yearly)
@@ -189,10 +198,10 @@ FocusScope {
                         Layout.fillWidth: true
                         hideWhenEmpty: false
                         setButtonKey: "set_total_budget_button"
-                        trailing: vm.total ? editTotal : null
+                        trailing: vm.total.exists ? editTotal : null
                         onTapped: {
-                            if (vm.total)
-                                page.openDrilldown(0, -1)
+                            if (vm.total.exists)
+                                page.openDrilldown(BudgetTypes.total, -1)
                             else
                                 page.openTotalDialog()
                         }

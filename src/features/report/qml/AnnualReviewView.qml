@@ -88,16 +88,16 @@ Item {
                 }
                 RecordTile {
                     objectName: "annual-report-max-expense-record-tile"
-                    visible: !!view.r.maxExpense
-                    record: view.r.maxExpense || null
+                    visible: view.r.maxExpense.shown
+                    record: view.r.maxExpense
                     tone: view.page.expenseColor
                     glyph: "arrow_downward_rounded"
                     label: "单笔最高支出"
                 }
                 RecordTile {
                     objectName: "annual-report-max-income-record-tile"
-                    visible: !!view.r.maxIncome
-                    record: view.r.maxIncome || null
+                    visible: view.r.maxIncome.shown
+                    record: view.r.maxIncome
                     tone: view.page.incomeColor
                     glyph: "arrow_upward_rounded"
                     label: "单笔最高收入"
@@ -205,10 +205,10 @@ Item {
                 }
                 InfoRow {
                     objectName: "annual-top-asset"
-                    visible: !!view.r.topAsset
+                    visible: view.r.hasTopAsset
                     icon: "credit_card_rounded"
-                    title: view.r.topAsset ? view.r.topAsset.title : ""
-                    subtitle: view.r.topAsset ? view.r.topAsset.subtitle : ""
+                    title: view.r.topAssetTitle
+                    subtitle: view.r.topAssetSubtitle
                 }
                 InfoRow {
                     objectName: "annual-discount"
@@ -287,7 +287,7 @@ Item {
         hoverEnabled: true
         leftPadding: 12
         rightPadding: 12
-        onClicked: if (record) view.page.openRecord(record.recordId)
+        onClicked: if (record && record.shown) view.page.openRecord(record.recordId)
         background: Rectangle {
             radius: 12
             color: Theme.alpha(tile.tone, tile.hovered ? 0.16 : 0.10)
