@@ -182,33 +182,36 @@ TEST_F(BackupPageNotifierTest, ChoosingABackendShowsItsCardAndHint)
     ASSERT_TRUE(waitUntil([&] { return !page().cloudCard().visible; }));
 }
 
-TEST_F(BackupPageNotifierTest, AFailedProtectionArchiveAsksAndADeclinedForcedRestoreEndsSilently)
-{
-    QSignalSpy messages(&page(), &BackupPageNotifier::message);
-    const BackupFileMetadata made = await(service()->createLocalBackup());
-    chooser->openFile = dir.file(QStringLiteral("backups/") + made.fileName);
-    // Data no backup holds yet, and no place to write its protection archive
-    // (a folder under a plain file, which not even root can make).
-    addRecord(4200);
-    QFile blocker(dir.file(QStringLiteral("blocker")));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    const QString unwritable = dir.file(QStringLiteral("blocker/backups"));
-    container.setState(backupLocalDirectoryOverrideProvider,
-                       BackupDirectoryOverride([unwritable]() -> QCoro::Task<QString> { co_return unwritable; }));
-    const qint64 recordsBefore = await(database->read([](db::Connection& c) {
-        return std::get<qint64>(c.select(QStringLiteral("SELECT COUNT(*) FROM record")).at(0).at(0));
-    }));
-
-    QSignalSpy imports(&page(), &BackupPageNotifier::importConfirmAsked);
-    QSignalSpy forced(&page(), &BackupPageNotifier::forcedRestoreAsked);
-    for (const bool confirm : {false, true}) {
-        SCOPED_TRACE(confirm);
-        imports.clear();
-        forced.clear();
+// A backup, then data it does not hold and no place for the protection
+// archive (a folder under a plain file, which not even root can make): the
+// import of that backup asks for the forced restore.
+class BackupPageProtectionTest : public BackupPageNotifierTest {
+protected:
+    BackupPageProtectionTest()
+    {
+        made = await(service()->createLocalBackup());
+        chooser->openFile = dir.file(QStringLiteral("backups/") + made.fileName);
+        addRecord(4200);
+        QFile blocker(dir.file(QStringLiteral("blocker")));
+        blocker.open(QIODevice::WriteOnly);
+        blocker.close();
+        const QString unwritable = dir.file(QStringLiteral("blocker/backups"));
+        container.setState(backupLocalDirectoryOverrideProvider,
+                           BackupDirectoryOverride([unwritable]() -> QCoro::Task<QString> { co_return unwritable; }));
+    }
+    qint64 records()
+    {
+        return await(database->read([](db::Connection& c) {
+            return std::get<qint64>(c.select(QStringLiteral("SELECT COUNT(*) FROM record")).at(0).at(0));
+        }));
+    }
+    // Picks the backup, confirms it and waits for the forced question.
+    void importUntilTheForcedQuestion()
+    {
+        QSignalSpy imports(&page(), &BackupPageNotifier::importConfirmAsked);
+        QSignalSpy forced(&page(), &BackupPageNotifier::forcedRestoreAsked);
         page().pickImportFile();
-        ASSERT_TRUE(waitUntil([&] { return imports.size() == 1; }))
-            << (messages.isEmpty() ? std::string() : messages.last().at(0).toString().toStdString());
+        ASSERT_TRUE(waitUntil([&] { return imports.size() == 1; }));
         EXPECT_EQ(imports.at(0).at(0).toString(), made.fileName);
         page().restorePickedFile();
         EXPECT_EQ(page().progress().text, QStringLiteral("正在校验并恢复备份…"));
@@ -219,21 +222,34 @@ TEST_F(BackupPageNotifierTest, AFailedProtectionArchiveAsksAndADeclinedForcedRes
             << question.toStdString();
         EXPECT_TRUE(question.endsWith(QStringLiteral("\n\n如选择“强制覆盖”，当前本机未备份的增量数据将无法找回。")));
         EXPECT_TRUE(page().busy());
-        page().answerForcedRestore(confirm);
-        ASSERT_TRUE(waitUntil([&] { return idle(); }, 20000));
-        if (!confirm) {
-            EXPECT_TRUE(messages.isEmpty());
-            EXPECT_EQ(refreshes, 0);
-        }
     }
-    ASSERT_EQ(messages.size(), 1);
+
+    BackupFileMetadata made;
+};
+
+TEST_F(BackupPageProtectionTest, ADeclinedForcedRestoreEndsBusyWithoutAMessage)
+{
+    QSignalSpy messages(&page(), &BackupPageNotifier::message);
+    const qint64 before = records();
+    ASSERT_NO_FATAL_FAILURE(importUntilTheForcedQuestion());
+    page().answerForcedRestore(false);
+    ASSERT_TRUE(waitUntil([&] { return idle(); }, 20000));
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(refreshes, 0);
+    EXPECT_EQ(records(), before);
+}
+
+TEST_F(BackupPageProtectionTest, AConfirmedForcedRestoreRestoresAndAwaitsTheRefresh)
+{
+    QSignalSpy messages(&page(), &BackupPageNotifier::message);
+    const qint64 before = records();
+    ASSERT_NO_FATAL_FAILURE(importUntilTheForcedQuestion());
+    page().answerForcedRestore(true);
+    ASSERT_TRUE(waitUntil([&] { return messages.size() == 1 && idle(); }, 20000));
     EXPECT_TRUE(messages.at(0).at(0).toString().startsWith(QStringLiteral("恢复完成：共导入 ")))
         << messages.at(0).at(0).toString().toStdString();
     EXPECT_EQ(refreshes, 1);
-    const qint64 recordsAfter = await(database->read([](db::Connection& c) {
-        return std::get<qint64>(c.select(QStringLiteral("SELECT COUNT(*) FROM record")).at(0).at(0));
-    }));
-    EXPECT_EQ(recordsAfter, recordsBefore - 1);
+    EXPECT_EQ(records(), before - 1);
 }
 
 TEST_F(BackupPageNotifierTest, DeletingTheConflictArchiveFromItsRowRemovesTheBanner)

@@ -436,7 +436,7 @@ FocusScope {
                                 ZorvelSoftButton {
                                     objectName: "webdav_backup_now_button"
                                     Layout.fillWidth: page.narrow
-                                    Layout.preferredWidth: 1
+                                    Layout.preferredWidth: page.narrow ? 1 : implicitWidth
                                     compact: true
                                     text: "立即云备份"
                                     iconName: "upload_rounded"
@@ -446,7 +446,7 @@ FocusScope {
                                 ZorvelSoftButton {
                                     objectName: "webdav_refresh_button"
                                     Layout.fillWidth: page.narrow
-                                    Layout.preferredWidth: 1
+                                    Layout.preferredWidth: page.narrow ? 1 : implicitWidth
                                     compact: true
                                     text: "刷新"
                                     iconName: "refresh_rounded"

@@ -333,7 +333,7 @@ Item {
             onCloudConfigChanged: cleared => {
                 root.page.cloudConfigChanged(cleared) // qmllint disable unqualified
                 const stack = Kit.findInlineStack(webDavForm)
-                if (stack) stack.pop() // qmllint disable type
+                if (stack) Qt.callLater(() => stack.pop()) // qmllint disable type
             }
             property Component titleAction: Component {
                 ZorvelTextButton {
@@ -356,7 +356,7 @@ Item {
             onCloudConfigChanged: cleared => {
                 root.page.cloudConfigChanged(cleared) // qmllint disable unqualified
                 const stack = Kit.findInlineStack(s3Form)
-                if (stack) stack.pop() // qmllint disable type
+                if (stack) Qt.callLater(() => stack.pop()) // qmllint disable type
             }
             property Component titleAction: Component {
                 ZorvelTextButton {
@@ -389,7 +389,7 @@ Item {
                     if (!rename.saving) return
                     rename.saving = false
                     const stack = saved ? Kit.findInlineStack(rename) : null
-                    if (stack) stack.pop() // qmllint disable type
+                    if (stack) Qt.callLater(() => stack.pop()) // qmllint disable type
                 }
             }
             Label {
