@@ -70,7 +70,7 @@ Item {
         }
         ZorvelIconButton {
             objectName: row.keyPrefix + "_delete_" + row.fileName
-            iconName: "delete_rounded"
+            iconName: "delete_outlined"
             tip: "删除"
             size: 34
             glyphSize: 20
