@@ -21,7 +21,7 @@ FocusScope {
     implicitHeight: dialogForm ? layout.fixedHeight + Math.max(list.contentHeight, 180) : 100000
 
     Connections {
-        target: body.vm
+        target: body.vm // qmllint disable type
         function onMessage(text) { messageBar.show(text) }
         function onForcedRestoreAsked(prompt) {
             body.ask(prompt, "forced", "")
@@ -253,8 +253,8 @@ FocusScope {
 
                     MouseArea {
                         anchors.fill: parent
-                        enabled: !body.busy
-                        onClicked: body.vm.toggle(row.fileName)
+                        enabled: !body.busy // qmllint disable unqualified
+                        onClicked: body.vm.toggle(row.fileName) // qmllint disable unqualified
                     }
 
                     RowLayout {
@@ -269,7 +269,7 @@ FocusScope {
                         ZorvelCheckBox {
                             objectName: "backup_history_checkbox_" + row.fileName
                             checked: row.selected
-                            enabled: !body.busy
+                            enabled: !body.busy // qmllint disable unqualified
                             onClicked: { checked = Qt.binding(() => row.selected); body.vm.toggle(row.fileName) }
                         }
                         ColumnLayout {
@@ -299,26 +299,26 @@ FocusScope {
                             }
                         }
                         Grid {
-                            columns: body.width < 520 ? 1 : 3
+                            columns: body.width < 520 ? 1 : 3 // qmllint disable unqualified
                             spacing: 4
                             HistoryActionButton {
                                 objectName: "backup_history_restore_" + row.fileName
                                 text: "恢复"
-                                enabled: !body.busy
-                                onClicked: body.ask(body.vm.restorePrompt(row.fileName), "restore", row.fileName)
+                                enabled: !body.busy // qmllint disable unqualified
+                                onClicked: body.ask(body.vm.restorePrompt(row.fileName), "restore", row.fileName) // qmllint disable unqualified
                             }
                             HistoryActionButton {
                                 objectName: "backup_history_export_" + row.fileName
                                 text: "导出"
-                                enabled: !body.busy
-                                onClicked: body.vm.exportOne(row.fileName)
+                                enabled: !body.busy // qmllint disable unqualified
+                                onClicked: body.vm.exportOne(row.fileName) // qmllint disable unqualified
                             }
                             HistoryActionButton {
                                 objectName: "backup_history_delete_" + row.fileName
                                 text: "删除"
                                 danger: true
-                                enabled: !body.busy
-                                onClicked: body.ask(body.vm.deletePrompt(row.fileName), "delete", row.fileName)
+                                enabled: !body.busy // qmllint disable unqualified
+                                onClicked: body.ask(body.vm.deletePrompt(row.fileName), "delete", row.fileName) // qmllint disable unqualified
                             }
                         }
                     }

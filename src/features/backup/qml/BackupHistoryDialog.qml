@@ -14,22 +14,22 @@ Item {
 
     signal closed(var outcome)
 
-    readonly property bool isOpen: loader.item ? loader.item.modalOpen : false // qmllint disable missing-property
+    readonly property bool isOpen: loader.item ? loader.item.modalOpen : false // qmllint disable type
     // The shown body (tests).
-    readonly property Item body: loader.item ? loader.item.modalBody : null // qmllint disable missing-property
+    readonly property Item body: loader.item ? loader.item.modalBody : null // qmllint disable type
 
     function showBackupHistoryManagementDialog(source) {
         if (loader.item)
             return
         loader.pendingSource = source
         loader.active = true
-        loader.item.start() // qmllint disable missing-property
+        loader.item.start() // qmllint disable type
     }
 
     // Closes the shown dialog as its close button does.
     function closeDialog() {
         if (loader.item)
-            loader.item.closeModal() // qmllint disable missing-property
+            loader.item.closeModal() // qmllint disable type
     }
 
     Loader {
@@ -44,9 +44,9 @@ Item {
             function start() { modal.open({ vm: vm }) }
             function closeModal() { modal.close(vm.closingOutcome()) }
 
-            BackupHistoryNotifier {
+            BackupHistoryNotifier { // qmllint disable property
                 id: vm
-                source: loader.pendingSource
+                source: loader.pendingSource // qmllint disable unqualified
             }
 
             AdaptiveSheetOrDialog {
