@@ -178,7 +178,7 @@ QList<RouteDef> buildTable()
         route("/bank-cards/:id/edit", form, "BankCardEditorPage", "编辑银行卡备忘", id),
         route("/attachments", plain, "BillImagesPage", "账单图片库"),
 
-        route("/backup", plain, "BackupPage", "云同步与备份"),
+        built(route("/backup", plain, "BackupPage", "云同步与备份"), "BackupPage.qml"),
         built(route("/backup/webdav", form, "WebDavConfigPage", "WebDAV 配置"), "WebDavConfigPage.qml"),
         built(route("/backup/s3", form, "S3ConfigPage", "S3 对象存储配置"), "S3ConfigPage.qml"),
         route("/import/csv", plain, "CsvImportPage", "账单导入与导出"),

@@ -20,6 +20,7 @@ const QList<WorkspacePage>& workspacePages()
         {QStringLiteral("/about"), QStringLiteral("AboutHelpPage.qml")},
         {QStringLiteral("/currencies"), QStringLiteral("CurrenciesPage.qml")},
         {QStringLiteral("/settings/data-health"), QStringLiteral("DataHealthPage.qml")},
+        {QStringLiteral("/backup"), QStringLiteral("BackupPage.qml")},
     };
     return pages;
 }

@@ -7,7 +7,9 @@ import Zorvelmoor.Ui
 // sub-pages that slide in inside the same dialog or sheet, with a back
 // button, one header and a height that follows the visible page. Escape and
 // the back button pop one sub-page; at the root Escape is left to the modal,
-// which closes. The close button (dialog form) closes the whole modal.
+// which closes. The close button (dialog form) closes the whole modal. A
+// sub-page whose content has a `titleAction` (a Component, say a text
+// button) shows it at the right end of the header while it is on top.
 FocusScope {
     id: modal
     property var host
@@ -109,6 +111,11 @@ FocusScope {
                 font.weight: Font.DemiBold
                 color: Theme.onSurface
                 elide: Text.ElideRight
+            }
+            Loader {
+                readonly property Item page: modal.entries.length > 0 && stage.active ? stage.active.pageItem : null // qmllint disable missing-property
+                active: !!page && !!page.titleAction // qmllint disable missing-property
+                sourceComponent: page ? page.titleAction : null // qmllint disable missing-property
             }
             Item { visible: modal.dialogForm; implicitWidth: 8 }
             ZorvelCloseButton {

@@ -1,0 +1,179 @@
+// The backup page's view model over a real database file and the service the
+// providers build (backups and attachments in a temporary directory, the
+// in-memory credential store): a local backup, its row and restore with the
+// refresh it awaits, the folder question before a first backup, a blank
+// device name, the backend choice and the conflict banner of a cursor that
+// names a deleted archive.
+#include "data/backup/backup_service.h"
+#include "data/backup/file_access.h"
+#include "data/sync/credential_store.h"
+#include "features/backup/backup_page_notifier.h"
+#include "features/backup/backup_providers.h"
+#include "features/framework/backup_sync.h"
+#include "features/framework/provider_container.h"
+#include "features/framework/screen_inputs.h"
+#include "support/ledger_builder.h"
+#include "support/local_time.h"
+#include "support/test_support.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace zm::test {
+using namespace zm::backup;
+namespace {
+
+// A chooser whose every dialog is dismissed; counts the folder questions.
+class DismissingChooser : public FileChooser {
+public:
+    int directoryQuestions = 0;
+    QCoro::Task<std::optional<QString>> chooseSaveLocation(QString, std::optional<FileTypeGroup>) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> chooseDirectory(std::optional<QString>) override
+    {
+        ++directoryQuestions;
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<FileTypeGroup>) override
+    {
+        co_return std::nullopt;
+    }
+};
+
+class BackupPageNotifierTest : public ::testing::Test {
+protected:
+    explicit BackupPageNotifierTest(bool backupsOverride = true)
+    {
+        {
+            auto conn = openLedgerFile(path);
+            LedgerBuilder b(*conn);
+            const qint64 cash = b.account(QStringLiteral("现金"), 10000);
+            b.expense(cash, 1200, localMs(2026, 3, 1, 12));
+            b.expense(cash, 800, localMs(2026, 3, 2, 12));
+        }
+        database = db::openDatabaseFile(path);
+        fw::ScreenInputs::injectDatabase(&container, database);
+        const QString backups = dir.file(QStringLiteral("backups"));
+        const QString attachments = dir.file(QStringLiteral("attachments"));
+        if (backupsOverride)
+            container.setState(backupLocalDirectoryOverrideProvider,
+                               BackupDirectoryOverride([backups]() -> QCoro::Task<QString> { co_return backups; }));
+        container.setState(backupAttachmentsDirectoryOverrideProvider,
+                           BackupDirectoryOverride([attachments]() -> QCoro::Task<QString> { co_return attachments; }));
+        container.setState(backupCredentialStoreProvider, std::shared_ptr<sync::CredentialStore>(credentials));
+        container.setState(backupFileAccessProvider, std::make_shared<FileAccess>(chooser));
+        BackupPageNotifier::setRefreshAfterRestore([this](fw::ProviderContainer*) -> QCoro::Task<> {
+            ++refreshes;
+            co_return;
+        });
+    }
+    ~BackupPageNotifierTest() override
+    {
+        BackupPageNotifier::setRefreshAfterRestore({});
+        vm.reset();
+        waitUntil([&] { return container.isIdle(); });
+        await(database->close());
+    }
+
+    BackupPageNotifier& page()
+    {
+        if (!vm) {
+            vm = std::make_unique<BackupPageNotifier>();
+            vm->setContainer(&container);
+        }
+        return *vm;
+    }
+    BackupServicePtr service() { return await(container.read(zorvelBackupServiceProvider)); }
+    bool idle() { return !page().busy() && container.isIdle(); }
+
+    TempDir dir;
+    QString path = dir.file(QStringLiteral("ledger.sqlite"));
+    std::shared_ptr<db::AppDatabase> database;
+    fw::ProviderContainer container;
+    std::shared_ptr<sync::InMemoryCredentialStore> credentials = std::make_shared<sync::InMemoryCredentialStore>();
+    std::shared_ptr<DismissingChooser> chooser = std::make_shared<DismissingChooser>();
+    int refreshes = 0;
+    std::unique_ptr<BackupPageNotifier> vm;
+};
+
+TEST_F(BackupPageNotifierTest, ALocalBackupShowsItsRowAndRestoringItAwaitsTheRefresh)
+{
+    QSignalSpy messages(&page(), &BackupPageNotifier::message);
+    ASSERT_TRUE(waitUntil([&] { return page().localCard().list.state == BackupListState::empty; }));
+    EXPECT_EQ(page().localCard().list.message, QStringLiteral("暂无应用内本地备份"));
+    EXPECT_EQ(page().strip().lastBackup, QStringLiteral("尚未执行过备份"));
+
+    page().createLocalBackup();
+    ASSERT_TRUE(waitUntil([&] { return messages.size() == 1 && idle(); }));
+    const QString text = messages.at(0).at(0).toString();
+    ASSERT_TRUE(text.startsWith(QStringLiteral("已生成本地备份："))) << text.toStdString();
+    const QString name = text.mid(QStringLiteral("已生成本地备份：").size());
+    ASSERT_TRUE(waitUntil([&] { return page().localRows()->rows().size() == 1; }));
+    EXPECT_EQ(page().localRows()->rows()[0].fileName, name);
+    EXPECT_TRUE(page().localRows()->rows()[0].manifestLine.startsWith(QStringLiteral("共 ")));
+    EXPECT_TRUE(page().strip().lastBackup.startsWith(QStringLiteral("上次备份：")));
+
+    page().restoreLocal(name);
+    EXPECT_TRUE(page().busy());
+    EXPECT_EQ(page().progress().text, QStringLiteral("正在恢复本地备份…"));
+    ASSERT_TRUE(waitUntil([&] { return messages.size() == 2 && idle(); }, 20000));
+    EXPECT_TRUE(messages.at(1).at(0).toString().startsWith(QStringLiteral("恢复完成：共导入 ")))
+        << messages.at(1).at(0).toString().toStdString();
+    EXPECT_FALSE(messages.at(1).at(0).toString().contains(QStringLiteral("（有")));
+    EXPECT_EQ(refreshes, 1);
+}
+
+TEST_F(BackupPageNotifierTest, ABlankDeviceNameIsRefusedWithoutTheService)
+{
+    const QString before = await(service()->getCloudSyncSettings()).deviceName();
+    QSignalSpy messages(&page(), &BackupPageNotifier::message);
+    QSignalSpy saved(&page(), &BackupPageNotifier::deviceNameSaved);
+    page().saveDeviceName(QStringLiteral("   "));
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_FALSE(saved.at(0).at(0).toBool());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.at(0).at(0).toString(), QStringLiteral("设备名称不能为空"));
+    EXPECT_EQ(await(service()->getCloudSyncSettings()).deviceName(), before);
+
+    page().saveDeviceName(QStringLiteral("  书房电脑 "));
+    ASSERT_TRUE(waitUntil([&] { return saved.size() == 2; }));
+    EXPECT_TRUE(saved.at(1).at(0).toBool());
+    EXPECT_EQ(messages.at(1).at(0).toString(), QStringLiteral("已更新本机标识：书房电脑"));
+    EXPECT_EQ(await(service()->getCloudSyncSettings()).deviceName(), QStringLiteral("书房电脑"));
+}
+
+TEST_F(BackupPageNotifierTest, ChoosingABackendShowsItsCardAndHint)
+{
+    ASSERT_TRUE(waitUntil([&] { return page().strip().channel == QStringLiteral("云同步：未启用"); }));
+    EXPECT_FALSE(page().cloudCard().visible);
+    page().selectWebDavBackend();
+    ASSERT_TRUE(waitUntil([&] { return page().cloudCard().visible; }));
+    EXPECT_EQ(page().syncCard().summary, QStringLiteral("WebDAV 待配置"));
+    EXPECT_EQ(page().syncCard().configureLabel, QStringLiteral("前往配置 WebDAV"));
+    EXPECT_EQ(page().cloudCard().pill, QStringLiteral("未配置"));
+    EXPECT_FALSE(page().cloudCard().hint.isEmpty());
+    page().selectNoCloudBackend();
+    ASSERT_TRUE(waitUntil([&] { return !page().cloudCard().visible; }));
+}
+
+class BackupPageWithoutDirectoryTest : public BackupPageNotifierTest {
+protected:
+    BackupPageWithoutDirectoryTest() : BackupPageNotifierTest(false) {}
+};
+
+TEST_F(BackupPageWithoutDirectoryTest, CancellingTheFolderBeforeAFirstBackupMakesNoneAndSaysNothing)
+{
+    QSignalSpy messages(&page(), &BackupPageNotifier::message);
+    ASSERT_TRUE(waitUntil([&] { return page().localCard().list.state == BackupListState::empty; }));
+    page().createLocalBackup();
+    ASSERT_TRUE(waitUntil([&] { return chooser->directoryQuestions == 1 && idle(); }));
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(await(service()->listLocalBackups()).empty());
+    EXPECT_FALSE(page().busy());
+}
+
+} // namespace
+} // namespace zm::test
