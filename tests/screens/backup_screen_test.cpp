@@ -362,6 +362,29 @@ private slots:
         closeHistoryHost();
     }
 
+    void theBackupPageOpensTheLocalHistoryAndAppliesItsDeletions()
+    {
+        seedLocalArchives({QStringLiteral("backup_20240101_080000.zorvel"),
+                           QStringLiteral("backup_20240102_080000.zorvel"),
+                           QStringLiteral("conflict_20240103_080000.zorvel")});
+        m_parts.scope->router()->push(QStringLiteral("/backup"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("open_all_local_backups_button"), 15000);
+        QCOMPARE(textOf("open_all_local_backups_button"), QStringLiteral("查看全部（共 4 份）/ 批量管理"));
+        m_scrollBeforeClick = true;
+        click("open_all_local_backups_button");
+        m_scrollBeforeClick = false;
+        QTRY_VERIFY_WITH_TIMEOUT(item("backup_history_list"), 10000);
+        click(key("backup_history_delete_", QStringLiteral("backup_20240101_080000.zorvel")));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("zorvel-confirm-message"),
+                                  QStringLiteral("确认删除本地备份文件「backup_20240101_080000.zorvel」？"), 5000);
+        confirmAsk();
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("backup_filter_all"), QStringLiteral("全部 3"), 10000);
+        click("backup_history_close_button");
+        QTRY_VERIFY(!item("backup_history_list"));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("open_all_local_backups_button"),
+                                  QStringLiteral("查看全部（共 3 份）/ 批量管理"), 10000);
+    }
+
     void theCloudHistoryDeletesAndRestoresOnTheWebDavPeer()
     {
         sync::WebDavConfig config = sync::WebDavConfig::unconfigured().copyWith(
