@@ -80,19 +80,19 @@ void BackupHistoryRowModel::setRows(QList<BackupHistoryRow> rows)
 
 namespace {
 
-const fw::Provider<BackupList>& listProviderOf(BackupHistorySource source)
+const fw::Provider<BackupList>& historyListProvider(BackupHistorySource source)
 {
     return source == BackupHistorySource::local ? localBackupsProvider : activeCloudBackupsProvider;
 }
 
-QStringList sortedNames(const QSet<QString>& names)
+QStringList sortedFileNames(const QSet<QString>& names)
 {
     QStringList out(names.cbegin(), names.cend());
     out.sort();
     return out;
 }
 
-bool isCancelled(const std::exception_ptr& error)
+bool saveDialogCancelled(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
@@ -124,7 +124,7 @@ void BackupHistoryNotifier::setSource(BackupHistorySource source)
 
 void BackupHistoryNotifier::followInputs()
 {
-    inputs().follow(listProviderOf(m_source));
+    inputs().follow(historyListProvider(m_source));
     inputs().follow(cloudSyncInProgressProvider);
     inputs().follow(cloudSyncSettingsProvider);
 }
@@ -143,7 +143,7 @@ bool BackupHistoryNotifier::s3() const
 
 QList<BackupFileMetadata> BackupHistoryNotifier::listing() const
 {
-    return inputs().valueOf(listProviderOf(m_source)).value_or(BackupList{});
+    return inputs().valueOf(historyListProvider(m_source)).value_or(BackupList{});
 }
 
 void BackupHistoryNotifier::rebuild()
@@ -154,9 +154,9 @@ void BackupHistoryNotifier::rebuild()
                                                         : QStringLiteral("本地备份历史管理");
     next.filter = m_selection.filter;
     const std::optional<BackupList> loaded =
-        container() ? inputs().valueOf(listProviderOf(m_source)) : std::optional<BackupList>();
+        container() ? inputs().valueOf(historyListProvider(m_source)) : std::optional<BackupList>();
     if (!loaded && container()) {
-        const fw::ProviderSnapshot s = container()->snapshot(listProviderOf(m_source), false);
+        const fw::ProviderSnapshot s = container()->snapshot(historyListProvider(m_source), false);
         if (s.status == fw::ProviderStatus::error) {
             next.loading = false;
             next.failed = true;
@@ -264,22 +264,22 @@ void BackupHistoryNotifier::clearSelection()
 // ---- questions --------------------------------------------------------------
 
 namespace {
-BackupHistoryPrompt promptOf(const BackupHistoryQuestion& q) { return {q.title, q.message, q.confirmLabel}; }
+BackupHistoryPrompt historyPromptOf(const BackupHistoryQuestion& q) { return {q.title, q.message, q.confirmLabel}; }
 } // namespace
 
 BackupHistoryPrompt BackupHistoryNotifier::batchDeletePrompt() const
 {
-    return promptOf(batchDeleteQuestion(m_source, s3(), selectedListedNames(listing(), m_selection.selected)));
+    return historyPromptOf(batchDeleteQuestion(m_source, s3(), selectedListedNames(listing(), m_selection.selected)));
 }
 
 BackupHistoryPrompt BackupHistoryNotifier::deletePrompt(const QString& fileName) const
 {
-    return promptOf(singleDeleteQuestion(m_source, s3(), fileName));
+    return historyPromptOf(singleDeleteQuestion(m_source, s3(), fileName));
 }
 
 BackupHistoryPrompt BackupHistoryNotifier::restorePrompt(const QString& fileName) const
 {
-    return promptOf(restoreQuestion(m_source, s3(), fileName));
+    return historyPromptOf(restoreQuestion(m_source, s3(), fileName));
 }
 
 // ---- actions ----------------------------------------------------------------
@@ -357,7 +357,7 @@ void BackupHistoryNotifier::exportOne(const QString& fileName)
     };
     std::function<void(std::exception_ptr)> failed = [this](std::exception_ptr error) {
         // The user closed the save dialog: nothing to say.
-        if (isCancelled(error))
+        if (saveDialogCancelled(error))
             m_action.clearError();
         else
             emit message(m_action.errorMessage());
@@ -417,7 +417,7 @@ void BackupHistoryNotifier::startRestore(const QString& fileName, bool allowOver
                 std::rethrow_exception(error);
             m_pendingForcedRestore = fileName;
             m_action.keepBusy();
-            emit forcedRestoreAsked(promptOf(forcedRestoreQuestion(failureMessageOf(error))));
+            emit forcedRestoreAsked(historyPromptOf(forcedRestoreQuestion(failureMessageOf(error))));
             co_return;
         }
         QCoro::Task<> refresh = fw::invalidateAllAfterDatabaseReplace(container());
@@ -436,7 +436,7 @@ BackupHistoryDialogOutcome BackupHistoryNotifier::outcomeOf(bool didRestore, qin
     out.didRestore = didRestore;
     out.restoredRows = rows;
     out.missingAttachmentsCount = missing;
-    out.deletedFileNames = sortedNames(m_deleted);
+    out.deletedFileNames = sortedFileNames(m_deleted);
     return out;
 }
 
