@@ -13,7 +13,7 @@ Rectangle {
         id: badgeLabel
         anchors.centerIn: parent
         text: "冲突保护"
-        font.pixelSize: 10.5
+        font.pixelSize: 11
         font.weight: Font.DemiBold
         lineHeight: 1.15
         maximumLineCount: 1
