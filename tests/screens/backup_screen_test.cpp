@@ -322,7 +322,7 @@ private slots:
         QCOMPARE(textOf("backup_filter_all"), QStringLiteral("全部 3"));
         QCOMPARE(textOf("backup_history_footer"), QStringLiteral("勾选文件可批量清理"));
         QVERIFY(!item("backup_history_clear_selection_button"));
-        QCOMPARE(bool(item("backup_history_close_button")), size.width() >= 1000);
+        QCOMPARE(bool(item("backup_history_close_button")), m_parts.adaptive->useCenteredModalDialog());
         saveShot(QStringLiteral("backup-history-local-%1x%2").arg(size.width()).arg(size.height()));
 
         click("backup_filter_routine");
@@ -357,7 +357,9 @@ private slots:
         QTRY_COMPARE(closed.size(), 1);
         const auto outcome = closed.at(0).at(0).value<backup::BackupHistoryDialogOutcome>();
         QVERIFY(!outcome.didRestore);
-        QCOMPARE(outcome.deletedFileNames, QStringList({QStringLiteral("conflict_20250101_080000.zorvel"), routine}));
+        QStringList both = {QStringLiteral("conflict_20250101_080000.zorvel"), routine};
+        both.sort();
+        QCOMPARE(outcome.deletedFileNames, both);
         QTRY_VERIFY(!item("backup_history_list"));
         closeHistoryHost();
     }

@@ -19,8 +19,10 @@ Item {
     readonly property Item body: loader.item ? loader.item.modalBody : null // qmllint disable type
 
     function showBackupHistoryManagementDialog(source) {
-        if (loader.item)
+        if (loader.item && loader.item.modalOpen) // qmllint disable type
             return
+        // A new opening starts afresh (a closed one may still be loaded).
+        loader.active = false
         loader.pendingSource = source
         loader.active = true
         loader.item.start() // qmllint disable type
@@ -63,7 +65,10 @@ Item {
                 onFinished: result => {
                     const outcome = result !== undefined ? result
                                   : vm.hasDismissalOutcome() ? vm.closingOutcome() : null
-                    Qt.callLater(() => { loader.active = false })
+                    Qt.callLater(() => {
+                        if (!loader.item || !loader.item.modalOpen) // qmllint disable type
+                            loader.active = false
+                    })
                     host.closed(outcome)
                 }
             }
