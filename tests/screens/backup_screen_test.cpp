@@ -6,7 +6,12 @@
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there.
 #include "screens/screen_app.h"
 
+#include "data/db/database.h"
+#include "data/reminder/reminder_scheduler.h"
+#include "data/reminder/reminder_service.h"
+#include "data/sync/credential_store.h"
 #include "features/backup/backup_history_notifier.h"
+#include "features/backup/backup_page_notifier.h"
 #include "features/backup/backup_providers.h"
 #include "features/backup/conflict_dialog_notifier.h"
 #include "features/framework/app_scope.h"
@@ -21,6 +26,7 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace zm;
@@ -54,6 +60,37 @@ struct DigestPeer {
         return p;
     }
     QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
+};
+
+// Another device syncing to the same WebDAV directory: its own database
+// file, backups, attachments and credentials in a temporary directory.
+struct OtherDevice {
+    QTemporaryDir dir;
+    std::shared_ptr<db::AppDatabase> database;
+    std::shared_ptr<backup::ZorvelBackupService> service;
+
+    OtherDevice()
+    {
+        const QString path = dir.filePath(QStringLiteral("other.sqlite"));
+        {
+            std::unique_ptr<db::Connection> conn = test::openLedgerFile(path);
+            test::LedgerBuilder b(*conn);
+            b.expense(b.account(QStringLiteral("另一台的现金"), 50000), 3300,
+                      QDateTime::currentMSecsSinceEpoch() - 3600 * 1000);
+        }
+        database = db::openDatabaseFile(path);
+        const QString backups = dir.filePath(QStringLiteral("backups"));
+        const QString attachments = dir.filePath(QStringLiteral("attachments"));
+        service = std::make_shared<backup::ZorvelBackupService>(
+            database,
+            std::make_shared<reminder::ReminderService>(database,
+                                                        std::make_shared<reminder::InMemoryReminderScheduler>()),
+            std::make_shared<backup::FileAccess>(), backup::ZorvelBackupService::HttpClientFactory{},
+            backup::ZorvelBackupService::DirectoryProvider([backups]() -> QCoro::Task<QString> { co_return backups; }),
+            backup::ZorvelBackupService::DirectoryProvider(
+                [attachments]() -> QCoro::Task<QString> { co_return attachments; }),
+            std::make_shared<sync::InMemoryCredentialStore>());
+    }
 };
 
 class BackupScreenTest : public screens::ScreenTest {
@@ -250,6 +287,302 @@ private slots:
         delete dialog;
     }
 
+    // The backup page, its actions and the strategy sheet.
+
+    void openBackupPage()
+    {
+        m_parts.scope->router()->push(QStringLiteral("/backup"));
+        QTRY_VERIFY_WITH_TIMEOUT(visible("backup_page"), 10000);
+    }
+    backup::BackupPageNotifier* pageModel()
+    {
+        QQuickItem* page = item("backup_page");
+        return page ? page->findChild<backup::BackupPageNotifier*>() : nullptr;
+    }
+    QString message() { return textOf("shell-message-text"); }
+    bool visible(const char* name)
+    {
+        QQuickItem* it = item(name);
+        return it && it->isVisible();
+    }
+    bool enabled(const char* name)
+    {
+        QQuickItem* it = item(name);
+        return it && it->isEnabled();
+    }
+    QByteArray key(const char* prefix, const QString& fileName)
+    {
+        return (QString::fromUtf8(prefix) + fileName).toUtf8();
+    }
+    sync::WebDavConfig peerConfig(const QString& directory)
+    {
+        sync::WebDavConfig config = sync::WebDavConfig::unconfigured().copyWith(
+            {.serverUrl = m_peer.url(), .username = m_peer.user, .password = m_peer.password});
+        config.remoteDirectory = directory;
+        return config;
+    }
+    void restartAt(int width, int height)
+    {
+        close();
+        QVERIFY(start(width, height));
+    }
+
+    void thePageWithoutACloudStoreBacksUpLocallyAndRestores_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("600x900") << QSize(600, 900);
+    }
+    void thePageWithoutACloudStoreBacksUpLocallyAndRestores()
+    {
+        QFETCH(QSize, size);
+        restartAt(size.width(), size.height());
+        openBackupPage();
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("cloud_sync_status_summary"), QStringLiteral("未启用"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible("local_backups_empty"), 10000);
+        QVERIFY(!visible("cloud_backup_card"));
+        QCOMPARE(textOf("cloud_sync_go_configure_button"), QStringLiteral("开启并配置云同步"));
+        QVERIFY(!visible("cloud_sync_now_button"));
+        QVERIFY(visible("bind_external_backup_dir_button"));
+        // Linux has no share sheet: the desktop hides "系统分享".
+        QVERIFY(!visible("local_backup_share_button"));
+        saveShot(QStringLiteral("backup-page-unconfigured-%1x%2").arg(size.width()).arg(size.height()));
+
+        // The service keeps its backups in the application's own directory
+        // here, so the first backup asks for no folder.
+        click("local_backup_create_button");
+        QTRY_VERIFY_WITH_TIMEOUT(message().startsWith(QStringLiteral("已生成本地备份：")), 20000);
+        const QString name = message().mid(QStringLiteral("已生成本地备份：").size());
+        QTRY_VERIFY_WITH_TIMEOUT(visible(key("local_backup_item_", name).constData()), 10000);
+        QCOMPARE(textOf("open_all_local_backups_button"), QStringLiteral("查看全部（共 1 份）/ 批量管理"));
+        QVERIFY(textOf("backup_status_strip_last_backup").startsWith(QStringLiteral("上次备份：")));
+
+        // Declining the question restores nothing.
+        click(key("local_restore_", name).constData());
+        QTRY_VERIFY_WITH_TIMEOUT(item("zorvel-confirm-cancel"), 5000);
+        click("zorvel-confirm-cancel");
+        QTRY_VERIFY(!item("zorvel-confirm-cancel"));
+        QVERIFY(!visible("webdav_transfer_progress"));
+
+        click(key("local_restore_", name).constData());
+        confirmAsk();
+        QTRY_VERIFY_WITH_TIMEOUT(message().startsWith(QStringLiteral("恢复完成：共导入 ")), 30000);
+        QTRY_VERIFY(!visible("webdav_transfer_progress"));
+
+        click(key("local_delete_", name).constData());
+        confirmAsk();
+        QTRY_COMPARE_WITH_TIMEOUT(message(), QStringLiteral("已删除本地备份：") + name, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible("local_backups_empty"), 10000);
+    }
+
+    void theStrategySheetChoosesWebDavAndConnectsInItsSubPage_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("600x900") << QSize(600, 900);
+    }
+    void theStrategySheetChoosesWebDavAndConnectsInItsSubPage()
+    {
+        QFETCH(QSize, size);
+        restartAt(size.width(), size.height());
+        const QString suffix = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        const QString directory = uniqueDirectory(QStringLiteral("sheet"));
+        openBackupPage();
+        click("backup_open_strategy_sheet_button");
+        QTRY_VERIFY_WITH_TIMEOUT(visible("backup_strategy_sheet"), 10000);
+        QTRY_COMPARE(item("cloud_backend_selector")->property("valueText").toString(), QStringLiteral("不使用云同步"));
+        // Without a cloud store the cloud rows are off and disabled; the
+        // local ones work.
+        QVERIFY(!enabled("cloud_sync_trigger_startup"));
+        QVERIFY(!enabled("auto_backup_switch"));
+        QVERIFY(!enabled("cloud_backup_keep_count_selector"));
+        QVERIFY(enabled("local_backup_trigger_startup"));
+        QVERIFY(enabled("local_backup_keep_count_selector"));
+        saveShot(QStringLiteral("backup-strategy-sheet-%1").arg(suffix));
+
+        m_scrollBeforeClick = true;
+        click("local_backup_keep_count_selector");
+        QTRY_VERIFY_WITH_TIMEOUT(visible("local_backup_keep_option_20"), 5000);
+        click("local_backup_keep_option_20");
+        QTRY_COMPARE_WITH_TIMEOUT(run(service()->getLocalAutoBackupPolicy()).keepCount(), 20, 10000);
+        QTRY_COMPARE(item("local_backup_keep_count_selector")->property("valueText").toString(),
+                     QStringLiteral("20 份"));
+
+        click("cloud_backend_selector");
+        QTRY_VERIFY_WITH_TIMEOUT(visible("cloud_backend_option_webdav"), 5000);
+        click("cloud_backend_option_webdav");
+        QTRY_VERIFY_WITH_TIMEOUT(visible("open_webdav_config_button"), 10000);
+        QCOMPARE(item("open_webdav_config_button")->property("valueText").toString(), QStringLiteral("待配置"));
+        QCOMPARE(item("open_webdav_config_button")->property("tone").toString(), QStringLiteral("warning"));
+        QVERIFY(!enabled("cloud_sync_trigger_startup"));
+        QTRY_COMPARE(int(run(service()->getCloudSyncSettings()).backend()), int(sync::CloudBackendType::webdav));
+
+        // The connection form in the sheet: a save goes back to the main page.
+        click("open_webdav_config_button");
+        QTRY_VERIFY_WITH_TIMEOUT(visible("webdav_url_input"), 5000);
+        QVERIFY(!visible("webdav_clear_config_button"));
+        typeInto("webdav_url_input", m_peer.url());
+        typeInto("webdav_username_input", m_peer.user);
+        typeInto("webdav_password_input", m_peer.password);
+        replaceText("webdav_remote_dir_input", directory);
+        saveShot(QStringLiteral("backup-strategy-webdav-%1").arg(suffix));
+        click("webdav_save_config_button");
+        QTRY_VERIFY_WITH_TIMEOUT(!visible("webdav_url_input"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(item("open_webdav_config_button")->property("valueText").toString(),
+                                  QStringLiteral("已配置"), 10000);
+        QTRY_VERIFY(enabled("cloud_sync_trigger_startup"));
+        QCOMPARE(run(service()->getWebDavConfig()).remoteDirectory, directory);
+        // Opened again, "清除配置" is in its title bar.
+        click("open_webdav_config_button");
+        QTRY_VERIFY_WITH_TIMEOUT(visible("webdav_clear_config_button"), 5000);
+        QCOMPARE(textOf("webdav_password_input"), QString());
+        click("zorvel_inline_back_button");
+        QTRY_VERIFY(visible("open_webdav_config_button"));
+
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!visible("backup_strategy_sheet"), 5000);
+        m_scrollBeforeClick = false;
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("cloud_sync_status_summary"), QStringLiteral("WebDAV 就绪 · 待首次同步"),
+                                  10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible("webdav_backups_empty"), 15000);
+        QCOMPARE(textOf("webdav_status_badge"), QStringLiteral("已配置"));
+
+        click("cloud_sync_now_button");
+        QTRY_COMPARE_WITH_TIMEOUT(message(), QStringLiteral("已推送最新数据至云端"), 30000);
+        QTRY_VERIFY(textOf("cloud_sync_status_summary").startsWith(QStringLiteral("已同步 · ")));
+        click("webdav_backup_now_button");
+        QTRY_VERIFY_WITH_TIMEOUT(message().startsWith(QStringLiteral("已上传云端备份：")), 30000);
+        const QString name = message().mid(QStringLiteral("已上传云端备份：").size());
+        QTRY_VERIFY_WITH_TIMEOUT(visible(key("webdav_backup_item_", name).constData()), 15000);
+        QTRY_VERIFY(!visible("webdav_transfer_progress"));
+        saveShot(QStringLiteral("backup-page-configured-%1").arg(suffix));
+    }
+
+    void aManualSyncMeetingAnotherDevicesDataOpensTheConflictDialog()
+    {
+        const QString directory = uniqueDirectory(QStringLiteral("conflict"));
+        OtherDevice other;
+        runVoid(other.service->saveWebDavConfig(peerConfig(directory)));
+        runVoid(other.service->setCloudBackend(sync::CloudBackendType::webdav));
+        QCOMPARE(int(run(other.service->syncNow()).status), int(sync::CloudSyncStatus::pushed));
+
+        // This device holds data of its own and has never synced.
+        close();
+        screens::clearApplicationData();
+        screens::seedApplicationDatabase([](test::LedgerBuilder& b) {
+            b.expense(b.account(QStringLiteral("现金"), 10000), 1200, QDateTime::currentMSecsSinceEpoch() - 60000);
+        });
+        QVERIFY(start(1280, 800));
+        runVoid(service()->saveWebDavConfig(peerConfig(directory)));
+        runVoid(service()->setCloudBackend(sync::CloudBackendType::webdav));
+        openBackupPage();
+        QTRY_VERIFY_WITH_TIMEOUT(visible("cloud_sync_now_button") && enabled("cloud_sync_now_button"), 10000);
+        backup::BackupPageNotifier* model = pageModel();
+        QVERIFY(model);
+        // The labels of the busy banner, in order.
+        QStringList labels;
+        struct Disconnect {
+            QMetaObject::Connection connection;
+            ~Disconnect() { QObject::disconnect(connection); }
+        } watch{connect(model, &backup::BackupPageNotifier::progressChanged, this, [&] {
+            if (!labels.contains(model->progress().text) && model->progress().busy)
+                labels << model->progress().text;
+        })};
+
+        click("cloud_sync_now_button");
+        QTRY_VERIFY_WITH_TIMEOUT(visible("conflict_use_local_button"), 30000);
+        QVERIFY(!model->busy());
+        QVERIFY(message().isEmpty() || !visible("shell-message-text"));
+        QVERIFY(model->actionState().pendingConflictOutcome);
+        QCOMPARE(model->actionState().pendingConflictFingerprint.value_or(QString()),
+                 run(service()->getWebDavConfig()).targetFingerprint());
+        QCOMPARE(labels, QStringList{QStringLiteral("正在执行多端云同步…")});
+        saveShot(QStringLiteral("backup-page-conflict-dialog-1280x800"));
+
+        // Later: the banner stays and "处理冲突" opens the dialog again.
+        click("conflict_resolve_later_button");
+        QTRY_VERIFY(!visible("conflict_use_local_button"));
+        QTRY_VERIFY(visible("cloud_sync_conflict_banner"));
+        saveShot(QStringLiteral("backup-page-conflict-1280x800"));
+
+        // A change of the connection on its own route only hides the
+        // conflict while another target is active.
+        m_parts.scope->router()->push(QStringLiteral("/backup/webdav"));
+        QTRY_VERIFY_WITH_TIMEOUT(visible("webdav_remote_dir_input"), 10000);
+        replaceText("webdav_remote_dir_input", directory + QStringLiteral("-elsewhere"));
+        click("webdav_save_config_button");
+        QTRY_VERIFY_WITH_TIMEOUT(!visible("webdav_remote_dir_input"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!visible("cloud_sync_conflict_banner"), 10000);
+        QVERIFY(model->actionState().pendingConflictOutcome);
+        runVoid(service()->saveWebDavConfig(peerConfig(directory)));
+        QTRY_VERIFY_WITH_TIMEOUT(visible("cloud_sync_conflict_banner"), 10000);
+
+        click("reopen_conflict_dialog_button");
+        QTRY_VERIFY_WITH_TIMEOUT(visible("conflict_use_local_button"), 10000);
+        labels.clear();
+        click("conflict_use_local_button");
+        QTRY_COMPARE_WITH_TIMEOUT(message(), QStringLiteral("已推送最新数据至云端"), 30000);
+        QCOMPARE(labels, QStringList{QStringLiteral("正在以本机版本覆盖推送…")});
+        QVERIFY(!model->actionState().pendingConflictOutcome);
+        QTRY_VERIFY(!visible("cloud_sync_conflict_banner"));
+        runVoid(other.database->close());
+    }
+
+    void choosingABackendInTheSheetClearsThePendingConflict()
+    {
+        const QString directory = uniqueDirectory(QStringLiteral("choose"));
+        OtherDevice other;
+        runVoid(other.service->saveWebDavConfig(peerConfig(directory)));
+        runVoid(other.service->setCloudBackend(sync::CloudBackendType::webdav));
+        QCOMPARE(int(run(other.service->syncNow()).status), int(sync::CloudSyncStatus::pushed));
+        close();
+        screens::clearApplicationData();
+        screens::seedApplicationDatabase([](test::LedgerBuilder& b) {
+            b.expense(b.account(QStringLiteral("现金"), 10000), 1200, QDateTime::currentMSecsSinceEpoch() - 60000);
+        });
+        QVERIFY(start(1280, 800));
+        runVoid(service()->saveWebDavConfig(peerConfig(directory)));
+        runVoid(service()->setCloudBackend(sync::CloudBackendType::webdav));
+        openBackupPage();
+        QTRY_VERIFY_WITH_TIMEOUT(enabled("cloud_sync_now_button"), 10000);
+        backup::BackupPageNotifier* model = pageModel();
+        click("cloud_sync_now_button");
+        QTRY_VERIFY_WITH_TIMEOUT(visible("conflict_resolve_later_button"), 30000);
+        click("conflict_resolve_later_button");
+        QTRY_VERIFY(!visible("conflict_resolve_later_button"));
+        QVERIFY(model->actionState().pendingConflictOutcome);
+
+        click("backup_open_strategy_sheet_button");
+        QTRY_VERIFY_WITH_TIMEOUT(visible("cloud_backend_selector"), 10000);
+        click("cloud_backend_selector");
+        QTRY_VERIFY_WITH_TIMEOUT(visible("cloud_backend_option_webdav"), 5000);
+        click("cloud_backend_option_webdav");
+        QTRY_VERIFY_WITH_TIMEOUT(!model->actionState().pendingConflictOutcome, 10000);
+        runVoid(other.database->close());
+    }
+
+    void aBlankDeviceNameStaysOnTheRenamePage()
+    {
+        openBackupPage();
+        click("backup_open_strategy_sheet_button");
+        QTRY_VERIFY_WITH_TIMEOUT(visible("edit_sync_device_name_button"), 10000);
+        click("edit_sync_device_name_button");
+        QTRY_VERIFY_WITH_TIMEOUT(visible("sync_device_name_input"), 5000);
+        QVERIFY(item("sync_device_name_input")->hasActiveFocus());
+        replaceText("sync_device_name_input", QStringLiteral("   "));
+        click("save_sync_device_name_button");
+        QTRY_COMPARE(message(), QStringLiteral("设备名称不能为空"));
+        QVERIFY(visible("sync_device_name_input"));
+        saveShot(QStringLiteral("backup-strategy-rename-1280x800"));
+        replaceText("sync_device_name_input", QStringLiteral("书房电脑"));
+        click("save_sync_device_name_button");
+        QTRY_COMPARE_WITH_TIMEOUT(message(), QStringLiteral("已更新本机标识：书房电脑"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!visible("sync_device_name_input"), 5000);
+        QCOMPARE(run(service()->getCloudSyncSettings()).deviceName(), QStringLiteral("书房电脑"));
+        QTRY_COMPARE(item("edit_sync_device_name_button")->property("valueText").toString(),
+                     QStringLiteral("书房电脑"));
+    }
+
     // The history dialog: the local history at both sizes (filters, the
     // selection across filters, the batch deletion and its question, the
     // outcome of a dismissal after deletions) and the cloud history on the
@@ -281,7 +614,6 @@ private:
         delete m_history;
         m_history = nullptr;
     }
-    static QByteArray key(const char* stem, const QString& fileName) { return QByteArray(stem) + fileName.toUtf8(); }
     // A real archive of the current data and copies of it under `names`, in
     // the application's own backups folder.
     QString seedLocalArchives(const QStringList& names)

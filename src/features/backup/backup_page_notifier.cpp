@@ -757,38 +757,70 @@ void BackupPageNotifier::cloudHistoryRestored(int missingAttachments, qint64 res
 
 // ---- the strategy sheet's callbacks -----------------------------------------------
 
-void BackupPageNotifier::strategyCall(std::function<QCoro::Task<>(std::shared_ptr<ZorvelBackupService>)> call,
-                                      QStringList invalidate)
+void BackupPageNotifier::queueStrategyCall(std::function<QCoro::Task<>()> body)
 {
+    m_strategyQueue.push_back(std::move(body));
+    if (!m_strategyRunning)
+        runNextStrategyCall();
+}
+
+void BackupPageNotifier::runNextStrategyCall()
+{
+    if (m_strategyQueue.empty()) {
+        m_strategyRunning = false;
+        return;
+    }
+    m_strategyRunning = true;
+    std::function<QCoro::Task<>()> body = std::move(m_strategyQueue.front());
+    m_strategyQueue.pop_front();
+    // Each call reads what the one before it wrote, so quick toggles of
+    // two triggers both stay.
     runBeside(
-        [this, call = std::move(call), invalidate]() -> QCoro::Task<> {
-            auto reading = service();
-            const std::shared_ptr<ZorvelBackupService> svc = co_await std::move(reading);
-            auto run = call(svc);
-            co_await m_action.step(std::move(run));
-            if (fw::ProviderContainer* c = container())
-                for (const QString& id : invalidate)
-                    c->invalidate(id);
+        [this, body = std::move(body)]() -> QCoro::Task<> {
+            std::exception_ptr failure;
+            try {
+                auto task = body();
+                co_await std::move(task);
+            } catch (const fw::OwnerGone&) {
+                throw;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            runNextStrategyCall();
+            if (failure)
+                std::rethrow_exception(failure);
         },
         false);
 }
 
+void BackupPageNotifier::strategyCall(std::function<QCoro::Task<>(std::shared_ptr<ZorvelBackupService>)> call,
+                                      QStringList invalidate)
+{
+    queueStrategyCall([this, call = std::move(call), invalidate]() -> QCoro::Task<> {
+        auto reading = service();
+        const std::shared_ptr<ZorvelBackupService> svc = co_await std::move(reading);
+        auto run = call(svc);
+        co_await m_action.step(std::move(run));
+        if (fw::ProviderContainer* c = container())
+            for (const QString& id : invalidate)
+                c->invalidate(id);
+    });
+}
+
 void BackupPageNotifier::selectBackend(CloudBackendType backend)
 {
-    runBeside(
-        [this, backend]() -> QCoro::Task<> {
-            auto reading = service();
-            const std::shared_ptr<ZorvelBackupService> svc = co_await std::move(reading);
-            auto set = svc->setCloudBackend(backend);
-            co_await m_action.step(std::move(set));
-            clearPendingConflict();
-            if (fw::ProviderContainer* c = container()) {
-                c->invalidate(cloudSyncSettingsProvider);
-                c->invalidate(activeCloudBackupsProvider);
-                c->invalidate(cloudSyncCursorProvider);
-            }
-        },
-        false);
+    queueStrategyCall([this, backend]() -> QCoro::Task<> {
+        auto reading = service();
+        const std::shared_ptr<ZorvelBackupService> svc = co_await std::move(reading);
+        auto set = svc->setCloudBackend(backend);
+        co_await m_action.step(std::move(set));
+        clearPendingConflict();
+        if (fw::ProviderContainer* c = container()) {
+            c->invalidate(cloudSyncSettingsProvider);
+            c->invalidate(activeCloudBackupsProvider);
+            c->invalidate(cloudSyncCursorProvider);
+        }
+    });
 }
 
 void BackupPageNotifier::selectNoCloudBackend() { selectBackend(CloudBackendType::none); }

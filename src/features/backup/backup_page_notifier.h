@@ -26,6 +26,7 @@
 #include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -353,6 +354,9 @@ private:
     void updateTriggers(ZorvelBackupService::TriggerChange change);
     void updatePolicy(sync::LocalAutoBackupPolicyChange change);
     void strategyCall(std::function<QCoro::Task<>(std::shared_ptr<ZorvelBackupService>)> call, QStringList invalidate);
+    // The sheet's service calls run one after another, in the order asked.
+    void queueStrategyCall(std::function<QCoro::Task<>()> body);
+    void runNextStrategyCall();
 
     BackupPageActionState m_page;
     BackupPageView m_view;
@@ -366,6 +370,8 @@ private:
     bool m_followsCloudList = false;
     bool m_desktopLayout = true;
     std::optional<SelectedBytes> m_pickedFile;
+    std::deque<std::function<QCoro::Task<>()>> m_strategyQueue;
+    bool m_strategyRunning = false;
     fw::AsyncAction m_action;
 };
 

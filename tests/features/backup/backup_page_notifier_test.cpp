@@ -39,8 +39,12 @@ public:
     }
     QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<FileTypeGroup>) override
     {
-        co_return std::nullopt;
+        if (openFile.isEmpty())
+            co_return std::nullopt;
+        co_return openFile;
     }
+    // The file an open question answers with (none when empty).
+    QString openFile;
 };
 
 class BackupPageNotifierTest : public ::testing::Test {
@@ -88,6 +92,25 @@ protected:
     }
     BackupServicePtr service() { return await(container.read(zorvelBackupServiceProvider)); }
     bool idle() { return !page().busy() && container.isIdle(); }
+    // A complete WebDAV configuration of a closed port on 127.0.0.1, chosen
+    // as the backend (listings fail; the settings need no request).
+    sync::WebDavConfig chooseCompleteWebDav()
+    {
+        const sync::WebDavConfig config =
+            sync::WebDavConfig::unconfigured().copyWith({.serverUrl = QStringLiteral("http://127.0.0.1:9/dav"),
+                                                         .username = QStringLiteral("alice"),
+                                                         .password = QStringLiteral("pw")});
+        await(service()->saveWebDavConfig(config));
+        await(service()->setCloudBackend(sync::CloudBackendType::webdav));
+        return await(service()->getWebDavConfig());
+    }
+    void addRecord(qint64 amountMinor)
+    {
+        await(database->write([amountMinor](db::Connection& c) {
+            LedgerBuilder b(c);
+            b.expense(b.account(QStringLiteral("银行卡"), 0), amountMinor, localMs(2026, 3, 3, 12));
+        }));
+    }
 
     TempDir dir;
     QString path = dir.file(QStringLiteral("ledger.sqlite"));
@@ -157,6 +180,116 @@ TEST_F(BackupPageNotifierTest, ChoosingABackendShowsItsCardAndHint)
     EXPECT_FALSE(page().cloudCard().hint.isEmpty());
     page().selectNoCloudBackend();
     ASSERT_TRUE(waitUntil([&] { return !page().cloudCard().visible; }));
+}
+
+TEST_F(BackupPageNotifierTest, AFailedProtectionArchiveAsksAndADeclinedForcedRestoreEndsSilently)
+{
+    QSignalSpy messages(&page(), &BackupPageNotifier::message);
+    const BackupFileMetadata made = await(service()->createLocalBackup());
+    chooser->openFile = dir.file(QStringLiteral("backups/") + made.fileName);
+    // Data no backup holds yet, and no place to write its protection archive
+    // (a folder under a plain file, which not even root can make).
+    addRecord(4200);
+    QFile blocker(dir.file(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString unwritable = dir.file(QStringLiteral("blocker/backups"));
+    container.setState(backupLocalDirectoryOverrideProvider,
+                       BackupDirectoryOverride([unwritable]() -> QCoro::Task<QString> { co_return unwritable; }));
+    const qint64 recordsBefore = await(database->read([](db::Connection& c) {
+        return std::get<qint64>(c.select(QStringLiteral("SELECT COUNT(*) FROM record")).at(0).at(0));
+    }));
+
+    QSignalSpy imports(&page(), &BackupPageNotifier::importConfirmAsked);
+    QSignalSpy forced(&page(), &BackupPageNotifier::forcedRestoreAsked);
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm);
+        imports.clear();
+        forced.clear();
+        page().pickImportFile();
+        ASSERT_TRUE(waitUntil([&] { return imports.size() == 1; }))
+            << (messages.isEmpty() ? std::string() : messages.last().at(0).toString().toStdString());
+        EXPECT_EQ(imports.at(0).at(0).toString(), made.fileName);
+        page().restorePickedFile();
+        EXPECT_EQ(page().progress().text, QStringLiteral("正在校验并恢复备份…"));
+        ASSERT_TRUE(waitUntil([&] { return forced.size() == 1; }, 20000));
+        EXPECT_EQ(forced.at(0).at(0).toString(), QStringLiteral("保护包保存失败，仍要强制恢复？"));
+        const QString question = forced.at(0).at(1).toString();
+        EXPECT_TRUE(question.startsWith(QStringLiteral("恢复前生成本机未备份增量保护包失败")))
+            << question.toStdString();
+        EXPECT_TRUE(question.endsWith(QStringLiteral("\n\n如选择“强制覆盖”，当前本机未备份的增量数据将无法找回。")));
+        EXPECT_TRUE(page().busy());
+        page().answerForcedRestore(confirm);
+        ASSERT_TRUE(waitUntil([&] { return idle(); }, 20000));
+        if (!confirm) {
+            EXPECT_TRUE(messages.isEmpty());
+            EXPECT_EQ(refreshes, 0);
+        }
+    }
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.at(0).at(0).toString().startsWith(QStringLiteral("恢复完成：共导入 ")))
+        << messages.at(0).at(0).toString().toStdString();
+    EXPECT_EQ(refreshes, 1);
+    const qint64 recordsAfter = await(database->read([](db::Connection& c) {
+        return std::get<qint64>(c.select(QStringLiteral("SELECT COUNT(*) FROM record")).at(0).at(0));
+    }));
+    EXPECT_EQ(recordsAfter, recordsBefore - 1);
+}
+
+TEST_F(BackupPageNotifierTest, DeletingTheConflictArchiveFromItsRowRemovesTheBanner)
+{
+    const sync::WebDavConfig config = chooseCompleteWebDav();
+    const BackupFileMetadata made = await(service()->createLocalBackup());
+    sync::LocalSyncCursor cursor;
+    cursor.targetFingerprint = config.targetFingerprint();
+    cursor.lastConflictFileName = made.fileName;
+    await(service()->saveSyncCursor(cursor));
+    container.invalidate(cloudSyncCursorProvider);
+    ASSERT_TRUE(waitUntil([&] { return page().syncCard().conflictPending; }));
+    EXPECT_EQ(page().syncCard().conflictText, QStringLiteral("检测到同步冲突，本机快照已保护存为 ") + made.fileName);
+
+    QSignalSpy messages(&page(), &BackupPageNotifier::message);
+    page().deleteLocal(made.fileName);
+    ASSERT_TRUE(waitUntil([&] { return messages.size() == 1 && idle(); }));
+    EXPECT_EQ(messages.at(0).at(0).toString(), QStringLiteral("已删除本地备份：") + made.fileName);
+    ASSERT_TRUE(waitUntil([&] { return !page().syncCard().conflictPending; }));
+    EXPECT_FALSE(await(service()->getSyncCursor()).lastConflictFileName);
+}
+
+TEST_F(BackupPageNotifierTest, TurningAnIdleTriggerOffKeepsItsMinutesAndTheOtherTriggers)
+{
+    chooseCompleteWebDav();
+    page().setCloudIdleMinutes(10);
+    page().setCloudSyncOnStartup(true);
+    page().setLocalIdleMinutes(15);
+    page().setLocalBackupOnExit(true);
+    ASSERT_TRUE(waitUntil([&] {
+        const sync::CloudSyncSettings s = await(service()->getCloudSyncSettings());
+        const sync::LocalAutoBackupPolicy p = await(service()->getLocalAutoBackupPolicy());
+        return s.syncOnIdle() && s.idleMinutes() == 10 && s.syncOnStartup() && p.backupOnIdle() && p.idleMinutes() == 15
+            && p.backupOnExit();
+    }));
+    page().turnCloudIdleOff();
+    page().turnLocalIdleOff();
+    ASSERT_TRUE(waitUntil([&] {
+        return !await(service()->getCloudSyncSettings()).syncOnIdle()
+            && !await(service()->getLocalAutoBackupPolicy()).backupOnIdle() && container.isIdle();
+    }));
+    const sync::CloudSyncSettings settings = await(service()->getCloudSyncSettings());
+    EXPECT_EQ(settings.idleMinutes(), 10);
+    EXPECT_TRUE(settings.syncOnStartup());
+    const sync::LocalAutoBackupPolicy policy = await(service()->getLocalAutoBackupPolicy());
+    EXPECT_EQ(policy.idleMinutes(), 15);
+    EXPECT_TRUE(policy.backupOnExit());
+}
+
+TEST_F(BackupPageNotifierTest, ARefusedTriggerShowsTheServicesMessage)
+{
+    QSignalSpy messages(&page(), &BackupPageNotifier::message);
+    page().setCloudSyncOnStartup(true);
+    ASSERT_TRUE(waitUntil([&] { return messages.size() == 1; }));
+    EXPECT_EQ(messages.at(0).at(0).toString(), QStringLiteral("请先选择并配置 WebDAV 或 S3 云存储通道"));
+    EXPECT_FALSE(await(service()->getCloudSyncSettings()).syncOnStartup());
 }
 
 class BackupPageWithoutDirectoryTest : public BackupPageNotifierTest {

@@ -25,7 +25,7 @@ FocusScope {
                   Theme.surfaceContainerLow.b + 0.55 * (Theme.surfaceContainer.b - Theme.surfaceContainerLow.b), 1)
 
     // What the open confirmation does with its answer.
-    property var onAnswer: null
+    property var pendingAnswer: null
 
     BackupPageNotifier { // qmllint disable property
         id: vm
@@ -42,12 +42,12 @@ FocusScope {
     // Asks with the kit's confirmation; `then` receives whether it was
     // confirmed.
     function ask(title, message, okLabel, then) {
-        page.onAnswer = then
+        page.pendingAnswer = then
         confirm.ask(title, message, okLabel)
     }
     function answer(confirmed) {
-        const then = page.onAnswer
-        page.onAnswer = null
+        const then = page.pendingAnswer
+        page.pendingAnswer = null
         if (then) then(confirmed)
     }
 
@@ -159,6 +159,7 @@ FocusScope {
                                     BackupPill { text: vm.strip.attachments }
                                 }
                                 Label {
+                                    objectName: "backup_status_strip_last_backup"
                                     Layout.fillWidth: true
                                     text: vm.strip.lastBackup
                                     color: Theme.onSurfaceVariant
@@ -491,7 +492,7 @@ FocusScope {
 
     function openStrategySheet() {
         strategyLoader.active = true
-        strategyLoader.item.open(vm.actionBusy) // qmllint disable missing-property
+        strategyLoader.item.open(vm.actionBusy) // qmllint disable type
     }
 
     // The history of the local backups (`cloud` false) or of the selected
@@ -517,7 +518,7 @@ FocusScope {
 
     function openConflictDialog(input) {
         conflictLoader.active = true
-        conflictLoader.item.showCloudSyncConflictResolutionDialog(input) // qmllint disable missing-property
+        conflictLoader.item.showCloudSyncConflictResolutionDialog(input) // qmllint disable type
     }
 
     Loader {

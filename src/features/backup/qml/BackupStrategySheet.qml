@@ -127,7 +127,6 @@ Item {
                 id: syncSection
                 Layout.fillWidth: true
                 title: "云端自动同步"
-                description: mainColumn.c.configured ? "" : "配置并启用 WebDAV 或 S3 后可开启自动云同步"
                 ZorvelSwitchRow {
                     switchObjectName: "cloud_sync_trigger_startup"
                     title: "启动 / 窗口激活时自动同步"
@@ -142,19 +141,34 @@ Item {
                     enabled: mainColumn.cloudOn
                     onSwitched: value => root.page.setCloudSyncOnExit(value)
                 }
-                ZorvelValueNavRow {
-                    objectName: "cloud_sync_idle_minutes_selector"
-                    title: "记账变更静置后自动同步"
-                    valueText: mainColumn.t.cloudIdleText
-                    enabled: mainColumn.cloudOn
-                    subPage: ({ id: "cloud-sync-idle", title: "记账变更静置后自动同步", component: cloudIdlePage }) // qmllint disable unqualified
-                }
-                ZorvelValueNavRow {
-                    objectName: "cloud_sync_schedule_interval_selector"
-                    title: "定时周期自动同步"
-                    valueText: mainColumn.t.cloudScheduleText
-                    enabled: mainColumn.cloudOn
-                    subPage: ({ id: "cloud-sync-schedule", title: "定时周期自动同步", component: cloudSchedulePage }) // qmllint disable unqualified
+                footer: Column {
+                    spacing: 8
+                    ZorvelSettingsCard {
+                        width: parent.width
+                        ZorvelValueNavRow {
+                            objectName: "cloud_sync_idle_minutes_selector"
+                            title: "记账变更静置后自动同步"
+                            valueText: mainColumn.t.cloudIdleText
+                            enabled: mainColumn.cloudOn
+                            subPage: ({ id: "cloud-sync-idle", title: "记账变更静置后自动同步", component: cloudIdlePage }) // qmllint disable unqualified
+                        }
+                        ZorvelValueNavRow {
+                            objectName: "cloud_sync_schedule_interval_selector"
+                            title: "定时周期自动同步"
+                            valueText: mainColumn.t.cloudScheduleText
+                            enabled: mainColumn.cloudOn
+                            subPage: ({ id: "cloud-sync-schedule", title: "定时周期自动同步", component: cloudSchedulePage }) // qmllint disable unqualified
+                        }
+                    }
+                    Label {
+                        visible: !mainColumn.c.configured
+                        x: 4
+                        width: parent.width - 8
+                        text: "配置并启用 WebDAV 或 S3 后可开启自动云同步"
+                        font.pixelSize: 12
+                        color: Theme.onSurfaceVariant
+                        wrapMode: Text.Wrap
+                    }
                 }
             }
 
@@ -162,7 +176,6 @@ Item {
                 id: archiveSection
                 Layout.fillWidth: true
                 title: "云端自动备份"
-                description: mainColumn.c.configured ? "" : "配置并启用 WebDAV 或 S3 后可开启自动云端归档"
                 ZorvelSwitchRow {
                     switchObjectName: "auto_backup_switch"
                     title: "24 小时自动云端归档备份"
@@ -170,12 +183,27 @@ Item {
                     enabled: mainColumn.cloudOn
                     onSwitched: value => root.page.setAutoBackupEnabled(value)
                 }
-                ZorvelValueNavRow {
-                    objectName: "cloud_backup_keep_count_selector"
-                    title: "云端备份保留份数"
-                    valueText: mainColumn.t.cloudKeepText
-                    enabled: mainColumn.cloudOn
-                    subPage: ({ id: "cloud-backup-keep-count", title: "云端备份保留份数", component: cloudKeepPage }) // qmllint disable unqualified
+                footer: Column {
+                    spacing: 8
+                    ZorvelSettingsCard {
+                        width: parent.width
+                        ZorvelValueNavRow {
+                            objectName: "cloud_backup_keep_count_selector"
+                            title: "云端备份保留份数"
+                            valueText: mainColumn.t.cloudKeepText
+                            enabled: mainColumn.cloudOn
+                            subPage: ({ id: "cloud-backup-keep-count", title: "云端备份保留份数", component: cloudKeepPage }) // qmllint disable unqualified
+                        }
+                    }
+                    Label {
+                        visible: !mainColumn.c.configured
+                        x: 4
+                        width: parent.width - 8
+                        text: "配置并启用 WebDAV 或 S3 后可开启自动云端归档"
+                        font.pixelSize: 12
+                        color: Theme.onSurfaceVariant
+                        wrapMode: Text.Wrap
+                    }
                 }
             }
 
@@ -197,26 +225,28 @@ Item {
                     enabled: !mainColumn.off
                     onSwitched: value => root.page.setLocalBackupOnExit(value)
                 }
-                ZorvelValueNavRow {
-                    objectName: "local_backup_idle_minutes_selector"
-                    title: "记账变更静置后自动备份"
-                    valueText: mainColumn.t.localIdleText
-                    enabled: !mainColumn.off
-                    subPage: ({ id: "local-backup-idle", title: "记账变更静置后自动备份", component: localIdlePage }) // qmllint disable unqualified
-                }
-                ZorvelValueNavRow {
-                    objectName: "local_backup_schedule_interval_selector"
-                    title: "定时周期自动备份"
-                    valueText: mainColumn.t.localScheduleText
-                    enabled: !mainColumn.off
-                    subPage: ({ id: "local-backup-schedule", title: "定时周期自动备份", component: localSchedulePage }) // qmllint disable unqualified
-                }
-                ZorvelValueNavRow {
-                    objectName: "local_backup_keep_count_selector"
-                    title: "本地备份保留份数"
-                    valueText: mainColumn.t.localKeepText
-                    enabled: !mainColumn.off
-                    subPage: ({ id: "local-backup-keep-count", title: "本地备份保留份数", component: localKeepPage }) // qmllint disable unqualified
+                footer: ZorvelSettingsCard {
+                    ZorvelValueNavRow {
+                        objectName: "local_backup_idle_minutes_selector"
+                        title: "记账变更静置后自动备份"
+                        valueText: mainColumn.t.localIdleText
+                        enabled: !mainColumn.off
+                        subPage: ({ id: "local-backup-idle", title: "记账变更静置后自动备份", component: localIdlePage }) // qmllint disable unqualified
+                    }
+                    ZorvelValueNavRow {
+                        objectName: "local_backup_schedule_interval_selector"
+                        title: "定时周期自动备份"
+                        valueText: mainColumn.t.localScheduleText
+                        enabled: !mainColumn.off
+                        subPage: ({ id: "local-backup-schedule", title: "定时周期自动备份", component: localSchedulePage }) // qmllint disable unqualified
+                    }
+                    ZorvelValueNavRow {
+                        objectName: "local_backup_keep_count_selector"
+                        title: "本地备份保留份数"
+                        valueText: mainColumn.t.localKeepText
+                        enabled: !mainColumn.off
+                        subPage: ({ id: "local-backup-keep-count", title: "本地备份保留份数", component: localKeepPage }) // qmllint disable unqualified
+                    }
                 }
             }
         }
@@ -303,16 +333,16 @@ Item {
             onCloudConfigChanged: cleared => {
                 root.page.cloudConfigChanged(cleared) // qmllint disable unqualified
                 const stack = Kit.findInlineStack(webDavForm)
-                if (stack) stack.pop() // qmllint disable missing-property
+                if (stack) stack.pop() // qmllint disable type
             }
             property Component titleAction: Component {
                 ZorvelTextButton {
                     objectName: "webdav_clear_config_button"
-                    visible: webDavForm.isConfigured
-                    enabled: !webDavForm.busy
+                    visible: webDavForm.isConfigured // qmllint disable unqualified
+                    enabled: !webDavForm.busy // qmllint disable unqualified
                     compact: true
                     text: "清除配置"
-                    onClicked: webDavForm.handleClear()
+                    onClicked: webDavForm.handleClear() // qmllint disable unqualified
                 }
             }
         }
@@ -326,16 +356,16 @@ Item {
             onCloudConfigChanged: cleared => {
                 root.page.cloudConfigChanged(cleared) // qmllint disable unqualified
                 const stack = Kit.findInlineStack(s3Form)
-                if (stack) stack.pop() // qmllint disable missing-property
+                if (stack) stack.pop() // qmllint disable type
             }
             property Component titleAction: Component {
                 ZorvelTextButton {
                     objectName: "s3_clear_config_button"
-                    visible: s3Form.isConfigured
-                    enabled: !s3Form.busy
+                    visible: s3Form.isConfigured // qmllint disable unqualified
+                    enabled: !s3Form.busy // qmllint disable unqualified
                     compact: true
                     text: "清除配置"
-                    onClicked: s3Form.handleClear()
+                    onClicked: s3Form.handleClear() // qmllint disable unqualified
                 }
             }
         }
@@ -359,7 +389,7 @@ Item {
                     if (!rename.saving) return
                     rename.saving = false
                     const stack = saved ? Kit.findInlineStack(rename) : null
-                    if (stack) stack.pop() // qmllint disable missing-property
+                    if (stack) stack.pop() // qmllint disable type
                 }
             }
             Label {

@@ -14,7 +14,7 @@ Item {
     // Marks a scrolling sub-page: option lists inside do not scroll again.
     readonly property bool zorvelInlineScrollHost: true
     // The page's content, once loaded.
-    readonly property Item pageItem: loader.item
+    readonly property QtObject pageItem: loader.item
     visible: active
     enabled: active
     implicitHeight: Math.min(flick.contentHeight, 100000)

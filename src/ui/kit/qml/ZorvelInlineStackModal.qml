@@ -113,9 +113,9 @@ FocusScope {
                 elide: Text.ElideRight
             }
             Loader {
-                readonly property Item page: modal.entries.length > 0 && stage.active ? stage.active.pageItem : null // qmllint disable missing-property
-                active: !!page && !!page.titleAction // qmllint disable missing-property
-                sourceComponent: page ? page.titleAction : null // qmllint disable missing-property
+                readonly property QtObject page: modal.entries.length > 0 && stage.active ? stage.active.pageItem : null // qmllint disable type
+                active: !!page && !!page.titleAction // qmllint disable type
+                sourceComponent: page ? page.titleAction : null // qmllint disable type
             }
             Item { visible: modal.dialogForm; implicitWidth: 8 }
             ZorvelCloseButton {
