@@ -11,13 +11,28 @@
 // A timer probe (5 ms) records the longest wait of the event loop during
 // the refresh and its service steps; above 50 ms fails the run.
 // Target: the ratio ≤ 1.3.
+//
+// The history dialog, in the same application:
+//  - historyFirstFrame/ours: from showBackupHistoryManagementDialog with
+//    500 local archives (the listing already loaded, as the backup page has
+//    it) until the first frame that shows the dialog with its rows;
+//  - historyFirstFrame/baseline: the same with 10 archives.
+// The archives are small (a manifest each) in two folders the backups
+// directory switches between. Target: the ratio ≤ 1.5.
 #include "bench_app.h"
 #include "bench_async.h"
 
+#include "data/backup/zip_archive.h"
+#include "data/backup/zorvel_manifest.h"
+#include "domain/backup/backup_history_codes.h"
+#include "features/backup/backup_providers.h"
 #include "features/framework/app_providers.h"
+#include "features/framework/backup_sync.h"
 #include "features/framework/database_replace_refresh.h"
 
 #include <QElapsedTimer>
+#include <QQmlEngine>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -155,8 +170,134 @@ bool buildPages()
     return true;
 }
 
+// ---- the history dialog ----------------------------------------------------
+
+QTemporaryDir* g_archives = nullptr;
+QString g_backupsDir;
+QPointer<QQuickItem> g_history;
+
+// `count` archives of a manifest each, every tenth a conflict archive.
+bool writeArchives(const QString& folder, int count)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    for (int i = 0; i < count; ++i) {
+        zm::backup::ZorvelManifest manifest;
+        manifest.createdAtMs = 1735689600000 + qint64(i) * 3600000;
+        manifest.tableCounts = {{QStringLiteral("record"), 1000 + i}, {QStringLiteral("note"), 3}};
+        const QByteArray json = jsontext::dump(manifest.toJson()).toUtf8();
+        std::vector<zm::backup::ZipEntry> entries;
+        entries.emplace_back(zm::backup::kManifestFileName, json);
+        const QByteArray bytes =
+            zm::backup::ZipArchive::encode(entries, QDateTime::fromMSecsSinceEpoch(manifest.createdAtMs));
+        const QString name = (i % 10 == 9 ? QStringLiteral("conflict_%1.zorvel") : QStringLiteral("backup_%1.zorvel"))
+                                 .arg(i, 5, 10, QLatin1Char('0'));
+        QFile file(folder + QLatin1Char('/') + name);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return false;
+    }
+    return true;
+}
+
+// Points the backups directory at `folder` and waits until the local list
+// holds its `count` archives.
+bool listFolder(const QString& folder, int count)
+{
+    g_backupsDir = folder;
+    backup::invalidateBackupHistoryProviders(g_app->container());
+    return bench::spinUntil([count] {
+        const fw::ProviderSnapshot s = g_app->container().snapshot(backup::localBackupsProvider);
+        return s.status == fw::ProviderStatus::data && s.value.value<backup::BackupList>().size() == count;
+    });
+}
+
+QQuickItem* historyList()
+{
+    return g_history ? bench::findItem(g_history, QStringLiteral("backup_history_list")) : nullptr;
+}
+
+bool historyOpen() { return g_history && g_history->property("isOpen").toBool(); }
+
+// Opens the dialog, waits for the frame that shows its rows and closes it
+// again; the nanoseconds from the call to that frame, or -1.
+qint64 openHistoryOnce()
+{
+    g_app->armFrameProbe([] {
+        QQuickItem* list = historyList();
+        return list && list->isVisible() && list->property("count").toInt() > 0 && historyOpen();
+    });
+    const qint64 start = g_app->nowNs();
+    QMetaObject::invokeMethod(g_history, "showBackupHistoryManagementDialog",
+                              Q_ARG(QVariant, int(backup::BackupHistorySource::local)));
+    const qint64 swapped = g_app->waitForArmedFrame(10000);
+    QMetaObject::invokeMethod(g_history, "closeDialog");
+    bench::spinUntil([] { return !historyOpen() && !historyList(); });
+    bench::settle(100);
+    return swapped < 0 ? -1 : swapped - start;
+}
+
+void timeHistory(benchmark::State& state, const QString& folder, int count)
+{
+    if (!listFolder(folder, count)) {
+        state.SkipWithError("the archives were not listed");
+        return;
+    }
+    bench::settle(200);
+    for (auto _ : state) {
+        const qint64 ns = openHistoryOnce();
+        if (ns < 0) {
+            state.SkipWithError("the history dialog did not show its rows");
+            return;
+        }
+        state.SetIterationTime(double(ns) / 1e9);
+    }
+}
+
+void historyOurs(benchmark::State& state) { timeHistory(state, g_archives->filePath(QStringLiteral("many")), 500); }
+void historyBaseline(benchmark::State& state) { timeHistory(state, g_archives->filePath(QStringLiteral("few")), 10); }
+
+// Writes both folders, points the backups directory at them through the
+// override and builds the dialog's host (opened once, so that its files
+// are compiled before anything is timed).
+bool prepareHistory()
+{
+    static QTemporaryDir archives;
+    g_archives = &archives;
+    if (!archives.isValid() || !writeArchives(archives.filePath(QStringLiteral("many")), 500)
+        || !writeArchives(archives.filePath(QStringLiteral("few")), 10))
+        return false;
+    g_backupsDir = archives.filePath(QStringLiteral("few"));
+    g_app->container().setState(backupLocalDirectoryOverrideProvider,
+                                BackupDirectoryOverride([]() -> QCoro::Task<QString> {
+                                    const QString dir = g_backupsDir;
+                                    co_return dir;
+                                }));
+    QQmlComponent component(qmlEngine(g_app->window()->contentItem()));
+    component.setData("import QtQuick\nimport Zorvelmoor.Features\nBackupHistoryDialog { anchors.fill: parent }",
+                      QUrl());
+    auto* host = qobject_cast<QQuickItem*>(component.create());
+    if (!host)
+        return false;
+    host->setParent(g_app->window());
+    host->setParentItem(g_app->window()->contentItem());
+    g_history = host;
+    if (!listFolder(archives.filePath(QStringLiteral("few")), 10))
+        return false;
+    return openHistoryOnce() >= 0;
+}
+
 } // namespace
 
+BENCHMARK(historyOurs)
+    ->Name("historyFirstFrame/ours")
+    ->UseManualTime()
+    ->Iterations(kIterations)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(historyBaseline)
+    ->Name("historyFirstFrame/baseline")
+    ->UseManualTime()
+    ->Iterations(kIterations)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(refreshOurs)
     ->Name("replaceRefresh/ours")
     ->UseManualTime()
@@ -173,6 +314,8 @@ int main(int argc, char** argv)
     return zm::bench::runInApplication(argc, argv, g_app, []() -> std::optional<const char*> {
         if (!buildPages())
             return "the home, statistics, budget and trend pages did not show";
+        if (!prepareHistory())
+            return "the history dialog did not show";
         return std::nullopt;
     });
 }

@@ -6,6 +6,12 @@
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there.
 #include "screens/screen_app.h"
 
+#include "data/db/database.h"
+#include "data/reminder/reminder_scheduler.h"
+#include "data/reminder/reminder_service.h"
+#include "data/sync/credential_store.h"
+#include "features/backup/backup_history_notifier.h"
+#include "features/backup/backup_page_notifier.h"
 #include "features/backup/backup_providers.h"
 #include "features/backup/conflict_dialog_notifier.h"
 #include "features/framework/app_scope.h"
@@ -13,11 +19,14 @@
 #include "features/framework/router.h"
 #include "support/steady_click.h"
 
+#include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace zm;
@@ -51,6 +60,37 @@ struct DigestPeer {
         return p;
     }
     QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
+};
+
+// Another device syncing to the same WebDAV directory: its own database
+// file, backups, attachments and credentials in a temporary directory.
+struct OtherDevice {
+    QTemporaryDir dir;
+    std::shared_ptr<db::AppDatabase> database;
+    std::shared_ptr<backup::ZorvelBackupService> service;
+
+    OtherDevice()
+    {
+        const QString path = dir.filePath(QStringLiteral("other.sqlite"));
+        {
+            std::unique_ptr<db::Connection> conn = test::openLedgerFile(path);
+            test::LedgerBuilder b(*conn);
+            b.expense(b.account(QStringLiteral("另一台的现金"), 50000), 3300,
+                      QDateTime::currentMSecsSinceEpoch() - 3600 * 1000);
+        }
+        database = db::openDatabaseFile(path);
+        const QString backups = dir.filePath(QStringLiteral("backups"));
+        const QString attachments = dir.filePath(QStringLiteral("attachments"));
+        service = std::make_shared<backup::ZorvelBackupService>(
+            database,
+            std::make_shared<reminder::ReminderService>(database,
+                                                        std::make_shared<reminder::InMemoryReminderScheduler>()),
+            std::make_shared<backup::FileAccess>(), backup::ZorvelBackupService::HttpClientFactory{},
+            backup::ZorvelBackupService::DirectoryProvider([backups]() -> QCoro::Task<QString> { co_return backups; }),
+            backup::ZorvelBackupService::DirectoryProvider(
+                [attachments]() -> QCoro::Task<QString> { co_return attachments; }),
+            std::make_shared<sync::InMemoryCredentialStore>());
+    }
 };
 
 class BackupScreenTest : public screens::ScreenTest {
@@ -245,6 +285,227 @@ private slots:
             QTRY_VERIFY(!item("conflict_comparison_summary_card"));
         }
         delete dialog;
+    }
+
+    // The history dialog: the local history at both sizes (filters, the
+    // selection across filters, the batch deletion and its question, the
+    // outcome of a dismissal after deletions) and the cloud history on the
+    // WebDAV peer (a single deletion, a dismissal without an outcome, a
+    // restore that closes with one).
+private:
+    // Helpers of the page cases.
+    void openBackupPage()
+    {
+        m_parts.scope->router()->push(QStringLiteral("/backup"));
+        QTRY_VERIFY_WITH_TIMEOUT(visible("backup_page"), 10000);
+    }
+    backup::BackupPageNotifier* pageModel()
+    {
+        QQuickItem* page = item("backup_page");
+        return page ? page->findChild<backup::BackupPageNotifier*>() : nullptr;
+    }
+    QString message() { return textOf("shell-message-text"); }
+    bool visible(const char* name)
+    {
+        QQuickItem* it = item(name);
+        return it && it->isVisible();
+    }
+    bool enabled(const char* name)
+    {
+        QQuickItem* it = item(name);
+        return it && it->isEnabled();
+    }
+    QByteArray key(const char* prefix, const QString& fileName)
+    {
+        return (QString::fromUtf8(prefix) + fileName).toUtf8();
+    }
+    sync::WebDavConfig peerConfig(const QString& directory)
+    {
+        sync::WebDavConfig config = sync::WebDavConfig::unconfigured().copyWith(
+            {.serverUrl = m_peer.url(), .username = m_peer.user, .password = m_peer.password});
+        config.remoteDirectory = directory;
+        return config;
+    }
+    void restartAt(int width, int height)
+    {
+        close();
+        QVERIFY(start(width, height));
+    }
+
+    QPointer<QObject> m_history;
+
+    // The dialog as the backup page holds it, opened on `source`.
+    QQuickItem* openHistory(backup::BackupHistorySource source)
+    {
+        if (!m_history) {
+            QQmlComponent component(m_engine);
+            component.setData(
+                "import QtQuick\nimport Zorvelmoor.Features\nBackupHistoryDialog { anchors.fill: parent }", QUrl());
+            m_history = component.create();
+            if (!m_history) {
+                qWarning() << component.errorString();
+                return nullptr;
+            }
+            m_history->setParent(m_window); // goes with the window when a test fails
+            qobject_cast<QQuickItem*>(m_history)->setParentItem(m_window->contentItem());
+        }
+        QMetaObject::invokeMethod(m_history, "showBackupHistoryManagementDialog", Q_ARG(QVariant, int(source)));
+        return qobject_cast<QQuickItem*>(m_history);
+    }
+    void closeHistoryHost()
+    {
+        delete m_history;
+        m_history = nullptr;
+    }
+    // A real archive of the current data and copies of it under `names`, in
+    // the application's own backups folder.
+    QString seedLocalArchives(const QStringList& names)
+    {
+        const backup::BackupFileMetadata made = run(service()->createLocalBackup());
+        const QString folder = run(service()->backupsDirectory());
+        for (const QString& n : names)
+            QFile::copy(folder + QLatin1Char('/') + made.fileName, folder + QLatin1Char('/') + n);
+        backup::invalidateBackupHistoryProviders(*container());
+        return made.fileName;
+    }
+    QStringList localArchiveFiles()
+    {
+        QStringList out = QDir(run(service()->backupsDirectory())).entryList({QStringLiteral("*.zorvel")}, QDir::Files);
+        out.sort();
+        return out;
+    }
+
+private slots:
+    void theLocalHistoryDeletesASelectionThatSpansFilters_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("600x900") << QSize(600, 900);
+    }
+    void theLocalHistoryDeletesASelectionThatSpansFilters()
+    {
+        QFETCH(QSize, size);
+        m_window->resize(size);
+        QTRY_COMPARE(int(m_parts.adaptive->windowWidth()), size.width());
+        const QString routine = seedLocalArchives(
+            {QStringLiteral("conflict_20250101_080000.zorvel"), QStringLiteral("conflict_20250102_080000.zorvel")});
+        QQuickItem* host = openHistory(backup::BackupHistorySource::local);
+        QVERIFY(host);
+        QSignalSpy closed(host, SIGNAL(closed(QVariant)));
+        QTRY_VERIFY_WITH_TIMEOUT(item("backup_history_list"), 10000);
+        QCOMPARE(textOf("backup_history_title"), QStringLiteral("本地备份历史管理"));
+        QCOMPARE(textOf("backup_filter_all"), QStringLiteral("全部 3"));
+        QCOMPARE(textOf("backup_history_footer"), QStringLiteral("勾选文件可批量清理"));
+        QVERIFY(!item("backup_history_clear_selection_button"));
+        QCOMPARE(bool(item("backup_history_close_button")), m_parts.adaptive->useCenteredModalDialog());
+        saveShot(QStringLiteral("backup-history-local-%1x%2").arg(size.width()).arg(size.height()));
+
+        click("backup_filter_routine");
+        QTRY_VERIFY(!item(key("backup_history_row_", QStringLiteral("conflict_20250101_080000.zorvel"))));
+        click(key("backup_history_checkbox_", routine));
+        QTRY_COMPARE(textOf("backup_history_footer"), QStringLiteral("已选 1 份备份"));
+        QVERIFY(item("backup_history_clear_selection_button"));
+        // Selecting the conflicts switches the filter and keeps the routine one.
+        click("backup_history_select_conflicts_button");
+        QTRY_COMPARE(textOf("backup_history_footer"), QStringLiteral("已选 3 份备份"));
+        QVERIFY(!item(key("backup_history_row_", routine)));
+        QCOMPARE(item("backup_filter_conflict")->property("checked").toBool(), true);
+        // Tapping a row unticks it.
+        click(key("backup_history_row_", QStringLiteral("conflict_20250102_080000.zorvel")));
+        QTRY_COMPARE(textOf("backup_history_batch_delete_button"), QStringLiteral("删除已选 (2)"));
+        saveShot(QStringLiteral("backup-history-selected-%1x%2").arg(size.width()).arg(size.height()));
+
+        click("backup_history_batch_delete_button");
+        QTRY_VERIFY_WITH_TIMEOUT(item("backup_history_confirm_batch_delete_button"), 5000);
+        QCOMPARE(textOf("backup_history_batch_delete_message"),
+                 QStringLiteral("确认永久删除已选的 2 份本地备份文件？\n其中包含 1 份冲突保护包，删除后不可恢复。"));
+        saveShot(QStringLiteral("backup-history-batch-question-%1x%2").arg(size.width()).arg(size.height()));
+        click("backup_history_confirm_batch_delete_button");
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("backup_history_message_text"), QStringLiteral("已批量删除 2 份本地备份"),
+                                  10000);
+        QCOMPARE(localArchiveFiles(), QStringList{QStringLiteral("conflict_20250102_080000.zorvel")});
+        QTRY_COMPARE(textOf("backup_filter_all"), QStringLiteral("全部 1"));
+        QCOMPARE(textOf("backup_history_footer"), QStringLiteral("勾选文件可批量清理"));
+
+        // Dismissed after local deletions: an outcome with both names.
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(closed.size(), 1);
+        const auto outcome = closed.at(0).at(0).value<backup::BackupHistoryDialogOutcome>();
+        QVERIFY(!outcome.didRestore);
+        QStringList both = {QStringLiteral("conflict_20250101_080000.zorvel"), routine};
+        both.sort();
+        QCOMPARE(outcome.deletedFileNames, both);
+        QTRY_VERIFY(!item("backup_history_list"));
+        closeHistoryHost();
+    }
+
+    void theBackupPageOpensTheLocalHistoryAndAppliesItsDeletions()
+    {
+        seedLocalArchives({QStringLiteral("backup_20240101_080000.zorvel"),
+                           QStringLiteral("backup_20240102_080000.zorvel"),
+                           QStringLiteral("conflict_20240103_080000.zorvel")});
+        m_parts.scope->router()->push(QStringLiteral("/backup"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("open_all_local_backups_button"), 15000);
+        QCOMPARE(textOf("open_all_local_backups_button"), QStringLiteral("查看全部（共 4 份）/ 批量管理"));
+        m_scrollBeforeClick = true;
+        click("open_all_local_backups_button");
+        m_scrollBeforeClick = false;
+        QTRY_VERIFY_WITH_TIMEOUT(item("backup_history_list"), 10000);
+        click(key("backup_history_delete_", QStringLiteral("backup_20240101_080000.zorvel")));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("zorvel-confirm-message"),
+                                  QStringLiteral("确认删除本地备份文件「backup_20240101_080000.zorvel」？"), 5000);
+        confirmAsk();
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("backup_filter_all"), QStringLiteral("全部 3"), 10000);
+        click("backup_history_close_button");
+        QTRY_VERIFY(!item("backup_history_list"));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("open_all_local_backups_button"),
+                                  QStringLiteral("查看全部（共 3 份）/ 批量管理"), 10000);
+    }
+
+    void theCloudHistoryDeletesAndRestoresOnTheWebDavPeer()
+    {
+        sync::WebDavConfig config = sync::WebDavConfig::unconfigured().copyWith(
+            {.serverUrl = m_peer.url(), .username = m_peer.user, .password = m_peer.password});
+        config.remoteDirectory = uniqueDirectory(QStringLiteral("history"));
+        runVoid(service()->saveWebDavConfig(config));
+        runVoid(service()->setCloudBackend(sync::CloudBackendType::webdav));
+        const QString first = run(service()->uploadToActiveCloudBackup()).fileName;
+        QTest::qWait(1100); // another second, another name
+        const QString second = run(service()->uploadToActiveCloudBackup()).fileName;
+        QVERIFY(first != second);
+        backup::invalidateBackupHistoryProviders(*container());
+
+        QQuickItem* host = openHistory(backup::BackupHistorySource::cloud);
+        QVERIFY(host);
+        QSignalSpy closed(host, SIGNAL(closed(QVariant)));
+        QTRY_VERIFY_WITH_TIMEOUT(item(key("backup_history_row_", second)), 20000);
+        QCOMPARE(textOf("backup_history_title"), QStringLiteral("云端备份历史管理"));
+        QCOMPARE(textOf("backup_filter_all"), QStringLiteral("全部 2"));
+        saveShot(QStringLiteral("backup-history-cloud-1280x800"));
+
+        click(key("backup_history_delete_", first));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("zorvel-confirm-message"),
+                                  QStringLiteral("确认从WebDAV 服务器删除「%1」？").arg(first), 5000);
+        confirmAsk();
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("backup_history_message_text"), QStringLiteral("已删除备份：") + first, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!item(key("backup_history_row_", first)), 20000);
+        // Cloud deletions are not recorded: the dismissal gives none.
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(closed.size(), 1);
+        QVERIFY(!closed.at(0).at(0).canConvert<backup::BackupHistoryDialogOutcome>());
+
+        // The restore of the remaining one closes with its outcome.
+        openHistory(backup::BackupHistorySource::cloud);
+        QTRY_VERIFY_WITH_TIMEOUT(item(key("backup_history_restore_", second)), 20000);
+        click(key("backup_history_restore_", second));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("zorvel-confirm-title"), QStringLiteral("确认从 WebDAV 恢复？"), 5000);
+        confirmAsk();
+        QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 2, 30000);
+        const auto outcome = closed.at(1).at(0).value<backup::BackupHistoryDialogOutcome>();
+        QVERIFY(outcome.didRestore);
+        QVERIFY(outcome.restoredRows > 0);
+        QVERIFY(outcome.deletedFileNames.isEmpty());
+        closeHistoryHost();
     }
 };
 

@@ -498,6 +498,22 @@ FocusScope {
     // The history of the local backups (`cloud` false) or of the selected
     // cloud store: the history dialog is opened here.
     function openHistory(cloud) {
+        historyLoader.cloud = cloud
+        historyLoader.active = true
+        historyLoader.item.showBackupHistoryManagementDialog( // qmllint disable type
+            cloud ? BackupHistoryCodes.cloud : BackupHistoryCodes.local)
+    }
+
+    // Applies what the history dialog ended with: the restore's text, or the
+    // lists again after local deletions.
+    function historyClosed(outcome) {
+        if (!outcome)
+            return
+        if (outcome.didRestore && historyLoader.cloud)
+            vm.cloudHistoryRestored(outcome.missingAttachmentsCount, outcome.restoredRows)
+        else
+            vm.localHistoryClosed(outcome.didRestore, outcome.missingAttachmentsCount, outcome.restoredRows,
+                                  outcome.deletedFileNames)
     }
 
     function openConflictDialog(input) {
@@ -511,6 +527,19 @@ FocusScope {
         anchors.fill: parent
         sourceComponent: Component {
             BackupStrategySheet { page: vm } // qmllint disable unqualified
+        }
+    }
+
+    Loader {
+        id: historyLoader
+        // Which history the dialog shows now.
+        property bool cloud: false
+        active: false
+        anchors.fill: parent
+        sourceComponent: Component {
+            BackupHistoryDialog {
+                onClosed: outcome => page.historyClosed(outcome) // qmllint disable unqualified
+            }
         }
     }
 

@@ -19,6 +19,9 @@ Item {
     property color dialogColor: Theme.modalSurface
     property color sheetColor: Theme.modalSurface
     property bool dismissOnOutside: true
+    // False while the content must not be dismissed (it is busy): Escape, a
+    // tap outside and a drag do nothing; host.close(result) still closes.
+    property bool dismissible: true
     property real sheetMaxHeightRatio: 0.88
     property real sheetMinMaxHeight: 0
     property bool sheetDragHandle: true
@@ -103,7 +106,8 @@ Item {
         width: parent ? Math.min(root.maxDialogWidth, parent.width - 2 * root.dialogInset) : root.maxDialogWidth
         height: parent ? Math.min(root.maxDialogHeight, parent.height - 2 * root.dialogInset, root._contentHeight)
                        : root._contentHeight
-        closePolicy: root.dismissOnOutside ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.CloseOnEscape
+        closePolicy: !root.dismissible ? Popup.NoAutoClose
+                   : root.dismissOnOutside ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.CloseOnEscape
         Overlay.modal: Rectangle { color: Theme.barrierColor }
         enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 120 } }
         exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 90 } }
@@ -128,6 +132,8 @@ Item {
         dim: true
         focus: true
         padding: 0
+        interactive: root.dismissible
+        closePolicy: root.dismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.NoAutoClose
         width: parent ? parent.width : 0
         height: {
             const cap = parent ? Math.max(parent.height * root.sheetMaxHeightRatio, root.sheetMinMaxHeight) : 0
