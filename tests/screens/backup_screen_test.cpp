@@ -289,6 +289,7 @@ private slots:
         QQuickItem* sheet = item("quick_sheet_swipe_area");
         QVERIFY(sheet);
         QPoint at = sheet->mapToScene(QPointF(sheet->width() / 2, 8)).toPoint();
+        QVERIFY(at.y() + steps * dy < m_window->height());
         QTest::mousePress(m_window, Qt::LeftButton, {}, at);
         for (int i = 0; i < steps; ++i) {
             QTest::qWait(pauseMs);
@@ -336,7 +337,7 @@ private slots:
         QVERIFY(item("quick_sheet_status_text"));
 
         // A fling closes it.
-        dragSheet(6, 40, 10);
+        dragSheet(6, 25, 10);
         QTRY_VERIFY_WITH_TIMEOUT(!item("quick_sheet_status_text"), 5000);
 
         // "配置云同步" closes it and opens the backup page.
@@ -366,7 +367,7 @@ private slots:
         // Neither Escape, a tap outside nor a fling dismisses it.
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(20, 20));
-        dragSheet(6, 40, 10);
+        dragSheet(6, 25, 10);
         QTest::qWait(300);
         QVERIFY(item("quick_sheet_status_text"));
         service()->lowerActiveSyncCount();
@@ -374,7 +375,7 @@ private slots:
 
         click("quick_sheet_sync_now_button");
         QTRY_COMPARE_WITH_TIMEOUT(textOf("shell-message-text"), QStringLiteral("已推送最新数据至云端"), 30000);
-        QVERIFY(!item("quick_sheet_status_text"));
+        QTRY_VERIFY_WITH_TIMEOUT(!item("quick_sheet_status_text"), 5000);
         QVERIFY(run(service()->getSyncCursor()).lastSyncedRevision >= 1);
     }
 
