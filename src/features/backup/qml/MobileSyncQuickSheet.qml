@@ -42,7 +42,8 @@ Item {
             dim: true
             focus: true
             padding: 0
-            width: parent ? Math.min(parent.width, 560) : 0
+            // The full width on narrow windows, a centred 560 on wider ones.
+            width: parent ? (parent.width < 640 ? parent.width : 560) : 0
             height: body.implicitHeight
             x: parent ? (parent.width - width) / 2 : 0
             y: parent ? parent.height - height : 0
