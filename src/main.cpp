@@ -6,6 +6,7 @@
 #include "features/framework/features_module.h"
 #include "features/framework/app_scope.h"
 #include "ui/icons/svg_vector_cache.h"
+#include "ui/kit/adaptive.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -40,6 +41,10 @@ bool loadApplication(QQmlApplicationEngine& engine)
     // The scope and everything in it are children of the engine, deleted
     // after the engine's own objects.
     const AppParts parts = assembleApplication(&engine, &engine);
+    // For screenshots of the narrow layout in a Linux window:
+    // ZM_DESKTOP_LAYOUT=off lays the screens out as outside the desktop.
+    if (qEnvironmentVariable("ZM_DESKTOP_LAYOUT") == QLatin1String("off"))
+        parts.adaptive->setDesktopOverride(false);
     engine.load(QUrl(QStringLiteral("qrc:/Zorvelmoor/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return false;

@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryFile>
 #include <QPointer>
 #include <QProcess>
 #include <QQmlComponent>
@@ -506,6 +507,193 @@ private slots:
         QVERIFY(outcome.restoredRows > 0);
         QVERIFY(outcome.deletedFileNames.isEmpty());
         closeHistoryHost();
+    }
+private:
+    // The quick sheet and the 我的 card, outside the desktop layout (the
+    // override off), with the quick entries switched on.
+
+    // Lays the screens out as outside the desktop and turns both quick
+    // entries on, with `backend` selected.
+    void narrowWithQuickEntries(sync::CloudBackendType backend)
+    {
+        m_parts.adaptive->setDesktopOverride(false);
+        sync::CloudSyncSettings settings = run(service()->getCloudSyncSettings());
+        sync::CloudSyncSettingsChange change;
+        change.backend = backend;
+        change.explicitBackend = true;
+        change.showHomeQuickEntry = true;
+        change.showMeQuickEntry = true;
+        runVoid(service()->saveCloudSyncSettings(settings.copyWith(change)));
+    }
+    void saveWebDavTo(const QString& directory)
+    {
+        sync::WebDavConfig config = sync::WebDavConfig::unconfigured().copyWith(
+            {.serverUrl = m_peer.url(), .username = m_peer.user, .password = m_peer.password});
+        config.remoteDirectory = directory;
+        runVoid(service()->saveWebDavConfig(config));
+    }
+    // Runs curl against the peer; its output.
+    QByteArray curl(const QStringList& args)
+    {
+        QProcess p;
+        p.start(
+            QStringLiteral("curl"),
+            QStringList{QStringLiteral("-s"), QStringLiteral("-u"), m_peer.user + QLatin1Char(':') + m_peer.password}
+                + args);
+        p.waitForFinished(15000);
+        return p.readAllStandardOutput();
+    }
+    // A drag down from the sheet's handle in `steps` moves of `dy` px,
+    // `pauseMs` apart.
+    void dragSheet(int steps, int dy, int pauseMs)
+    {
+        QQuickItem* sheet = item("quick_sheet_swipe_area");
+        QVERIFY(sheet);
+        QPoint at = sheet->mapToScene(QPointF(sheet->width() / 2, 8)).toPoint();
+        QVERIFY(at.y() + steps * dy < m_window->height());
+        QTest::mousePress(m_window, Qt::LeftButton, {}, at);
+        for (int i = 0; i < steps; ++i) {
+            QTest::qWait(pauseMs);
+            at.ry() += dy;
+            QTest::mouseMove(m_window, at);
+        }
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, at);
+    }
+    QObject* saveDialog() { return m_window->findChild<QObject*>(QStringLiteral("shell-save-dialog")); }
+
+private slots:
+    void theQuickSheetOffersTheLocalActionsWhileWebDavIsIncomplete_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("600x900") << QSize(600, 900);
+    }
+    void theQuickSheetOffersTheLocalActionsWhileWebDavIsIncomplete()
+    {
+        QFETCH(QSize, size);
+        m_window->resize(size);
+        QTRY_COMPARE(int(m_parts.adaptive->windowWidth()), size.width());
+        narrowWithQuickEntries(sync::CloudBackendType::webdav);
+        QTRY_VERIFY_WITH_TIMEOUT(item("home-quick-sync-button"), 10000);
+        click("home-quick-sync-button");
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("quick_sheet_status_text"),
+                                  QStringLiteral("单设备快照接力 · 点击配置云同步或一键备份"), 10000);
+        QCOMPARE(textOf("quick_sheet_local_backup_button"), QStringLiteral("立即生成本地备份"));
+        QVERIFY(item("quick_sheet_configure_sync_button"));
+        QVERIFY(!item("quick_sheet_sync_now_button"));
+        saveShot(QStringLiteral("quick-sheet-local-%1x%2").arg(size.width()).arg(size.height()));
+
+        // A slow drag does not close it.
+        dragSheet(10, 3, 40);
+        QTest::qWait(300);
+        QVERIFY(item("quick_sheet_status_text"));
+
+        // A cancelled save panel leaves it open and silent.
+        click("quick_sheet_export_save_button");
+        QTRY_VERIFY_WITH_TIMEOUT(saveDialog() && saveDialog()->property("visible").toBool(), 20000);
+        QMetaObject::invokeMethod(saveDialog(), "reject");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            item("quick_sheet_export_save_button") && item("quick_sheet_export_save_button")->isEnabled(), 10000);
+        QTest::qWait(300);
+        QVERIFY(!item("shell-message-text"));
+        QVERIFY(item("quick_sheet_status_text"));
+
+        // A fling closes it.
+        dragSheet(6, 25, 10);
+        QTRY_VERIFY_WITH_TIMEOUT(!item("quick_sheet_status_text"), 5000);
+
+        // "配置云同步" closes it and opens the backup page.
+        click("home-quick-sync-button");
+        QTRY_VERIFY_WITH_TIMEOUT(item("quick_sheet_configure_sync_button"), 10000);
+        click("quick_sheet_configure_sync_button");
+        QTRY_VERIFY_WITH_TIMEOUT(!item("quick_sheet_status_text"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_parts.scope->router()->topPath(), QStringLiteral("/backup"), 5000);
+    }
+
+    void aSyncElsewhereHoldsTheSheetThenItsSyncPushesAndCloses()
+    {
+        saveWebDavTo(uniqueDirectory(QStringLiteral("quick")));
+        narrowWithQuickEntries(sync::CloudBackendType::webdav);
+        QTRY_VERIFY_WITH_TIMEOUT(item("home-quick-sync-button"), 10000);
+        click("home-quick-sync-button");
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("quick_sheet_status_text"), QStringLiteral("WebDAV 已就绪 · 换设备前请先同步"),
+                                  10000);
+
+        service()->raiseActiveSyncCount();
+        QTRY_VERIFY_WITH_TIMEOUT(item("quick_sheet_busy_indicator"), 5000);
+        QCOMPARE(textOf("quick_sheet_busy_text"), QStringLiteral("正在执行多端云同步…"));
+        for (const char* name : {"quick_sheet_open_backup_page", "quick_sheet_sync_now_button",
+                                 "quick_sheet_local_backup_button", "quick_sheet_export_save_button"})
+            QVERIFY2(!item(name)->isEnabled(), name);
+        saveShot(QStringLiteral("quick-sheet-busy-1280x800"));
+        // Neither Escape, a tap outside nor a fling dismisses it.
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(20, 20));
+        dragSheet(6, 25, 10);
+        QTest::qWait(300);
+        QVERIFY(item("quick_sheet_status_text"));
+        service()->lowerActiveSyncCount();
+        QTRY_VERIFY_WITH_TIMEOUT(item("quick_sheet_sync_now_button")->isEnabled(), 5000);
+
+        click("quick_sheet_sync_now_button");
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("shell-message-text"), QStringLiteral("已推送最新数据至云端"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!item("quick_sheet_status_text"), 5000);
+        QVERIFY(run(service()->getSyncCursor()).lastSyncedRevision >= 1);
+    }
+
+    void theCardShowsAConflictInRedAndReportsWhatTheResolutionDid_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("600x900") << QSize(600, 900);
+    }
+    void theCardShowsAConflictInRedAndReportsWhatTheResolutionDid()
+    {
+        QFETCH(QSize, size);
+        m_window->resize(size);
+        QTRY_COMPARE(int(m_parts.adaptive->windowWidth()), size.width());
+        // A database file left by an older version at the remote directory:
+        // the first sync meets it as a conflict.
+        const QString directory = uniqueDirectory(QStringLiteral("card"));
+        const QByteArray archive = run(service()->createBackupBytes(false)).bytes;
+        // This device then moves on alone.
+        run(database()->write([](db::Connection& c) {
+            test::LedgerBuilder b(c, QDateTime::currentMSecsSinceEpoch());
+            return b.account(QStringLiteral("现金"), 1000);
+        }));
+        curl({QStringLiteral("-X"), QStringLiteral("MKCOL"), m_peer.url() + directory + QLatin1Char('/')});
+        curl({QStringLiteral("-X"), QStringLiteral("MKCOL"), m_peer.url() + directory + QStringLiteral("/sync/")});
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        file.write(archive);
+        file.flush();
+        curl({QStringLiteral("-T"), file.fileName(),
+              m_peer.url() + directory + QStringLiteral("/sync/latest_db.zorvel")});
+        saveWebDavTo(directory);
+        narrowWithQuickEntries(sync::CloudBackendType::webdav);
+
+        m_parts.scope->router()->go(QStringLiteral("/me"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("me-mobile-sync-quick-card"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("me-mobile-sync-quick-status"),
+                                  QStringLiteral("WebDAV 已就绪 · 换设备前请先同步"), 10000);
+        QCOMPARE(textOf("me-mobile-sync-quick-action"), QStringLiteral("立即同步"));
+        saveShot(QStringLiteral("me-quick-card-%1x%2").arg(size.width()).arg(size.height()));
+
+        click("me-mobile-sync-quick-action");
+        QTRY_VERIFY_WITH_TIMEOUT(item("conflict_use_local_button"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("me-mobile-sync-quick-status"), QStringLiteral("检测到同步冲突 · 待处理"),
+                                  10000);
+        const QColor red = item("me-mobile-sync-quick-status")->property("color").value<QColor>();
+        QVERIFY2(red.red() > red.green() && red.red() > red.blue(), qPrintable(red.name()));
+        saveShot(QStringLiteral("me-quick-card-conflict-%1x%2").arg(size.width()).arg(size.height()));
+
+        // The sync with the local data reports the push, not "冲突已处理".
+        click("conflict_use_local_button");
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("shell-message-text"), QStringLiteral("已推送最新数据至云端"), 30000);
+        QVERIFY(curl({m_peer.url() + directory + QStringLiteral("/sync/head.json")}).contains("revision"));
+        QTRY_VERIFY_WITH_TIMEOUT(textOf("me-mobile-sync-quick-status").startsWith(QStringLiteral("WebDAV · 已同步 · ")),
+                                 10000);
+        QCOMPARE(m_parts.scope->router()->topPath(), QStringLiteral("/me"));
     }
 };
 

@@ -103,6 +103,20 @@ FocusScope {
         }
     }
 
+    // The quick sync and backup sheet, outside the desktop layout when the
+    // strategy settings turn its button on; loaded at its first opening.
+    QuickSyncEntriesNotifier { id: quickEntries } // qmllint disable property
+    readonly property bool showQuickSync: !Adaptive.isDesktop && quickEntries.entries.showHome
+    Loader {
+        id: quickSheet
+        active: false
+        source: "MobileSyncQuickSheet.qml"
+        function open() {
+            active = true
+            item.showMobileSyncBackupQuickSheet() // qmllint disable type
+        }
+    }
+
     Rectangle {
         anchors.fill: parent
         color: Theme.surface
@@ -171,6 +185,14 @@ FocusScope {
                     onClicked: vm.resetPeriod()
                 }
                 Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
+                ListGlyphButton {
+                    objectName: page.shellHosted ? "home-quick-sync-button" : ""
+                    visible: page.showQuickSync
+                    size: 32; glyphSize: 20
+                    glyph: "cloud_sync_rounded"
+                    tip: "同步与备份"
+                    onClicked: quickSheet.open()
+                }
                 HomeAssetPill {
                     visible: vm.showAssetSummary
                     Layout.fillWidth: true
@@ -214,6 +236,13 @@ FocusScope {
                     }
                 }
                 Item { Layout.fillWidth: true }
+                ListGlyphButton {
+                    objectName: !page.shellHosted ? "home-quick-sync-button" : ""
+                    visible: page.showQuickSync
+                    glyph: "cloud_sync_rounded"
+                    tip: "同步与备份"
+                    onClicked: quickSheet.open()
+                }
                 ListGlyphButton {
                     objectName: "home-calendar-button"
                     glyph: "calendar_today_outlined"

@@ -51,6 +51,11 @@ FocusScope {
             Router.go(next)
     }
 
+    // The quick sync and backup card, outside the desktop layout when the
+    // strategy settings turn it on.
+    QuickSyncEntriesNotifier { id: quickEntries } // qmllint disable property
+    readonly property bool showQuickCard: !Adaptive.isDesktop && quickEntries.entries.showMe
+
     Rectangle { anchors.fill: parent; color: Theme.surface }
 
     // ---- expanded: directory and content pane ----
@@ -166,11 +171,25 @@ FocusScope {
             }
         }
         Rectangle { Layout.preferredWidth: 1; Layout.fillHeight: true; color: Theme.outlineVariant }
-        MeModuleHost {
-            objectName: "me-desktop-content-pane"
+        ColumnLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            target: vm.shownTarget
+            spacing: 0
+            Loader {
+                Layout.fillWidth: true
+                Layout.margins: 16
+                Layout.bottomMargin: 4
+                active: page.expanded && page.showQuickCard
+                visible: active
+                source: "MobileMeSyncQuickCard.qml"
+                onLoaded: item.backgroundColor = Qt.binding(() => Theme.cardColor) // qmllint disable type
+            }
+            MeModuleHost {
+                objectName: "me-desktop-content-pane"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                target: vm.shownTarget
+            }
         }
     }
 
@@ -228,6 +247,13 @@ FocusScope {
                 x: (cards.width - width) / 2
                 y: 8
                 spacing: 16
+                Loader {
+                    width: parent.width
+                    active: !page.expanded && page.showQuickCard
+                    visible: active
+                    source: "MobileMeSyncQuickCard.qml"
+                    onLoaded: item.backgroundColor = Qt.binding(() => Theme.cardColor) // qmllint disable type
+                }
                 ZorvelEmptyState {
                     width: parent.width
                     visible: vm.sections.length === 0
