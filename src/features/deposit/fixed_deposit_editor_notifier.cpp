@@ -85,7 +85,7 @@ void FixedDepositEditorNotifier::inputsChanged()
         m_currencies = std::move(*rows);
     m_hostOptions.clear();
     for (const db::Asset& a : eligible())
-        m_hostOptions << accountSelectOption(a);
+        m_hostOptions << accountPickerEntry(a);
     if (!m_loadStarted && inputs().database()) {
         m_loadStarted = true;
         load();

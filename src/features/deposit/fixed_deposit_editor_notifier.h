@@ -11,6 +11,7 @@
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/screen_inputs.h"
+#include "ui/kit/account_picker_entry.h"
 
 #include <QCoro/QCoroTask>
 #include <QVariantList>
@@ -54,7 +55,7 @@ class FixedDepositEditorNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(QString dueDateText READ dueDateText NOTIFY changed)
 
     // Options: {value, label}.
-    Q_PROPERTY(QVariantList hostOptions READ hostOptions NOTIFY changed)
+    Q_PROPERTY(QList<zm::ui::AccountPickerEntry> hostOptions READ hostOptions NOTIFY changed)
     Q_PROPERTY(QString hostPlaceholder READ hostPlaceholder NOTIFY changed)
     Q_PROPERTY(bool hostSelectable READ hostSelectable NOTIFY changed)
     Q_PROPERTY(QVariantList sourceOptions READ sourceOptions NOTIFY changed)
@@ -108,7 +109,7 @@ public:
     QString depositDateText() const;
     QString dueDateText() const;
 
-    QVariantList hostOptions() const { return m_hostOptions; }
+    QList<ui::AccountPickerEntry> hostOptions() const { return m_hostOptions; }
     QString hostPlaceholder() const;
     bool hostSelectable() const { return !editing() && formEnabled() && !m_eligible.empty(); }
     QVariantList sourceOptions() const;
@@ -167,7 +168,7 @@ private:
     std::vector<db::Asset> m_loadedEligible, m_eligible;
     std::vector<db::Currency> m_loadedCurrencies, m_currencies;
     std::optional<db::Asset> m_storedSource;
-    QVariantList m_hostOptions;
+    QList<ui::AccountPickerEntry> m_hostOptions;
     QString m_lastCommandId;
     fw::CommandIds m_commandIds;
     fw::AsyncAction m_action{[this] { emit changed(); }};

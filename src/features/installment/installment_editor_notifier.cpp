@@ -111,7 +111,7 @@ void InstallmentEditorNotifier::inputsChanged()
     for (const db::Asset& a : m_assetRows) {
         if (a.status != ledger::kAccountActive || a.type == ledger::kLoanAccountType)
             continue;
-        m_accounts << accountSelectOption(a);
+        m_accounts << accountPickerEntry(a);
     }
     m_tags.clear();
     for (const db::Tag& t : inputs().valueOf(tagsProvider).value_or(std::vector<db::Tag>{})) {

@@ -11,6 +11,7 @@
 #include "features/framework/screen_inputs.h"
 #include "features/installment/installment_editor_values.h"
 #include "features/installment/installment_providers.h"
+#include "ui/kit/account_picker_entry.h"
 
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -35,7 +36,7 @@ class InstallmentEditorNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(int nameLimit READ nameLimit CONSTANT)
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(QVariantList books READ books NOTIFY changed)
-    Q_PROPERTY(QVariantList accounts READ accounts NOTIFY changed)
+    Q_PROPERTY(QList<zm::ui::AccountPickerEntry> accounts READ accounts NOTIFY changed)
     Q_PROPERTY(QVariantList tags READ tags NOTIFY changed)
     Q_PROPERTY(int currentBookId READ currentBookId NOTIFY changed)
     // The stored plan's values (edit), once loaded.
@@ -54,7 +55,7 @@ public:
     int nameLimit() const { return kInstallmentNameLimit; }
     QString error() const { return m_error.isEmpty() ? m_loadError : m_error; }
     QVariantList books() const { return m_books; }
-    QVariantList accounts() const { return m_accounts; }
+    QList<ui::AccountPickerEntry> accounts() const { return m_accounts; }
     QVariantList tags() const { return m_tags; }
     int currentBookId() const { return int(m_currentBook); }
     InstallmentFormValue initial() const { return m_initial; }
@@ -92,7 +93,8 @@ private:
     bool m_loading = true;
     QString m_error, m_loadError;
     std::optional<db::Installment> m_plan;
-    QVariantList m_books, m_accounts, m_tags;
+    QVariantList m_books, m_tags;
+    QList<ui::AccountPickerEntry> m_accounts;
     std::vector<db::Asset> m_assetRows;
     qint64 m_currentBook = ledger::kDefaultBookId;
     InstallmentFormValue m_initial;

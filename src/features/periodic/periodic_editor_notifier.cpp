@@ -402,9 +402,9 @@ bool PeriodicEditorNotifier::accountDeleted(int selectedId) const
                         [selectedId](const db::Asset& a) { return a.id == selectedId; });
 }
 
-QVariantList PeriodicEditorNotifier::pickerAssets(int selectedId) const
+QList<ui::AccountPickerEntry> PeriodicEditorNotifier::pickerAssets(int selectedId) const
 {
-    QVariantList out;
+    QList<ui::AccountPickerEntry> out;
     const db::Asset* selected = nullptr;
     const auto accounts = allAccounts();
     for (const db::Asset& a : accounts) {

@@ -10,6 +10,7 @@
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/screen_inputs.h"
+#include "ui/kit/account_picker_entry.h"
 #include "ui/kit/option_value.h"
 #include "features/periodic/periodic_editor_state.h"
 #include "features/periodic/periodic_form.h"
@@ -85,7 +86,7 @@ public:
     Q_INVOKABLE bool accountDeleted(int selectedId) const;
     // The active accounts in the account picker's shape, plus the selected
     // one marked " (已停用)" when it is archived.
-    Q_INVOKABLE QVariantList pickerAssets(int selectedId) const;
+    Q_INVOKABLE QList<zm::ui::AccountPickerEntry> pickerAssets(int selectedId) const;
     // The last weekly day, month day or yearly date cannot be removed.
     Q_INVOKABLE void toggleWeekly(const QString& token);
     Q_INVOKABLE void toggleMonthly(const QString& token);

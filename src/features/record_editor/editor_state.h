@@ -4,6 +4,7 @@
 // press redraws the amount line and not the category grid.
 #pragma once
 
+#include "ui/kit/account_picker_entry.h"
 #include "ui/kit/qml_codes.h"
 
 #include <QDateTime>
@@ -159,9 +160,8 @@ struct EditorLists {
     // icon, parentCatId, colorFill, type.
     Q_PROPERTY(QVariantList categories MEMBER categories)
     // Accounts selectable in the form's book, as the account picker reads
-    // them: id, name, currency, balanceMinor (decimal text of minor units),
-    // type, status, color, icon.
-    Q_PROPERTY(QVariantList accounts MEMBER accounts)
+    // them.
+    Q_PROPERTY(QList<zm::ui::AccountPickerEntry> accounts MEMBER accounts)
     // Visible tags: tagId, name, parentTagId, isGroup, color.
     Q_PROPERTY(QVariantList tags MEMBER tags)
     // Currencies: code, name, symbol.
@@ -169,7 +169,7 @@ struct EditorLists {
 
 public:
     QVariantList categories;
-    QVariantList accounts;
+    QList<ui::AccountPickerEntry> accounts;
     QVariantList tags;
     QVariantList currencies;
 

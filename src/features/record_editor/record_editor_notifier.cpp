@@ -1130,9 +1130,9 @@ QVariantList RecordEditorNotifier::categoryList() const
     return out;
 }
 
-QVariantList RecordEditorNotifier::accountList() const
+QList<ui::AccountPickerEntry> RecordEditorNotifier::accountList() const
 {
-    QVariantList out;
+    QList<ui::AccountPickerEntry> out;
     const std::optional<qint64> book = m_existing ? std::optional<qint64>(m_existing->accountBookId) : reconcileBook();
     for (const EditorAccount& a : m_catalog.accounts) {
         if (!selectable(a.id, book))

@@ -370,7 +370,7 @@ public:
     QString discountSummary() const;
     bool discountSummaryError() const;
     QVariantList categoryList() const;
-    QVariantList accountList() const;
+    QList<ui::AccountPickerEntry> accountList() const;
     QVariantList tagList() const;
     QVariantList currencyList() const;
     qint64 defaultAccountId() const;

@@ -203,9 +203,9 @@ QCoro::Task<> SavingsEditorNotifier::load()
 
 // ---- options -------------------------------------------------------------------------------
 
-QVariantList SavingsEditorNotifier::pickerOptions(qint64 selected, bool lockCurrency) const
+QList<ui::AccountPickerEntry> SavingsEditorNotifier::pickerOptions(qint64 selected, bool lockCurrency) const
 {
-    QVariantList out;
+    QList<ui::AccountPickerEntry> out;
     for (const db::Asset& a : accounts()) {
         const bool isSelected = a.id == selected;
         if (!isSelected && (a.status != ledger::kAccountActive || a.type == ledger::kLoanAccountType))
@@ -218,8 +218,8 @@ QVariantList SavingsEditorNotifier::pickerOptions(qint64 selected, bool lockCurr
     return out;
 }
 
-QVariantList SavingsEditorNotifier::fromOptions() const { return pickerOptions(m_fromId, false); }
-QVariantList SavingsEditorNotifier::toOptions() const { return pickerOptions(m_toId, true); }
+QList<ui::AccountPickerEntry> SavingsEditorNotifier::fromOptions() const { return pickerOptions(m_fromId, false); }
+QList<ui::AccountPickerEntry> SavingsEditorNotifier::toOptions() const { return pickerOptions(m_toId, true); }
 
 QVariantList SavingsEditorNotifier::bookOptions() const
 {
@@ -244,10 +244,20 @@ int listedOrNone(qint64 id, const QVariantList& options, const char* key)
     return -1;
 }
 
+int listedOrNone(qint64 id, const QList<ui::AccountPickerEntry>& options)
+{
+    if (id == -1)
+        return -1;
+    for (const ui::AccountPickerEntry& o : options)
+        if (o.id == id)
+            return int(id);
+    return -1;
+}
+
 } // namespace
 
-int SavingsEditorNotifier::effectiveFromId() const { return listedOrNone(m_fromId, fromOptions(), "id"); }
-int SavingsEditorNotifier::effectiveToId() const { return listedOrNone(m_toId, toOptions(), "id"); }
+int SavingsEditorNotifier::effectiveFromId() const { return listedOrNone(m_fromId, fromOptions()); }
+int SavingsEditorNotifier::effectiveToId() const { return listedOrNone(m_toId, toOptions()); }
 int SavingsEditorNotifier::effectiveBookId() const { return listedOrNone(m_bookId, bookOptions(), "value"); }
 
 QString SavingsEditorNotifier::effectiveCurrency() const

@@ -15,6 +15,7 @@
 #include "features/savings/savings_codes_qml.h"
 #include "features/savings/savings_form.h"
 #include "features/savings/savings_providers.h"
+#include "ui/kit/account_picker_entry.h"
 
 #include <QCoro/QCoroTask>
 #include <QVariantList>
@@ -55,8 +56,8 @@ class SavingsEditorNotifier : public fw::ScreenViewModel {
 
     // The accounts as the kit's picker lists them, and the books as
     // {value, label} with "跟随当前账本" first; empty without books.
-    Q_PROPERTY(QVariantList fromOptions READ fromOptions NOTIFY changed)
-    Q_PROPERTY(QVariantList toOptions READ toOptions NOTIFY changed)
+    Q_PROPERTY(QList<zm::ui::AccountPickerEntry> fromOptions READ fromOptions NOTIFY changed)
+    Q_PROPERTY(QList<zm::ui::AccountPickerEntry> toOptions READ toOptions NOTIFY changed)
     Q_PROPERTY(QVariantList bookOptions READ bookOptions NOTIFY changed)
     // The selections as shown and sent (-1 when gone from the options).
     Q_PROPERTY(int effectiveFromId READ effectiveFromId NOTIFY changed)
@@ -108,8 +109,8 @@ public:
     QString lockedCurrency() const { return m_lockedCurrency.value_or(QString()); }
     QString symbol() const;
 
-    QVariantList fromOptions() const;
-    QVariantList toOptions() const;
+    QList<ui::AccountPickerEntry> fromOptions() const;
+    QList<ui::AccountPickerEntry> toOptions() const;
     QVariantList bookOptions() const;
     int effectiveFromId() const;
     int effectiveToId() const;
@@ -159,7 +160,7 @@ private:
     const std::vector<db::AccountBook>& books() const;
     const std::vector<db::Currency>& currencies() const;
     QString effectiveCurrency() const;
-    QVariantList pickerOptions(qint64 selected, bool lockCurrency) const;
+    QList<ui::AccountPickerEntry> pickerOptions(qint64 selected, bool lockCurrency) const;
 
     qint64 m_planId = -1;
     bool m_loading = true;
