@@ -166,12 +166,21 @@ PeriodicFormState PeriodicEditorNotifier::form() const
 
 void PeriodicEditorNotifier::announce()
 {
+    Progress progress{m_ruleId, m_loading, m_saving, m_error};
+    if (m_shownProgress != progress) {
+        m_shownProgress = std::move(progress);
+        emit progressChanged();
+    }
     PeriodicFormState now = form();
     if (!(now == m_shownForm)) {
         m_shownForm = std::move(now);
         emit formChanged();
     }
-    emit changed();
+    Options options{categoryOptions(), tagOptions(), pickerAccountCount(), currencyPrefix()};
+    if (m_shownOptions != options) {
+        m_shownOptions = std::move(options);
+        emit optionsChanged();
+    }
 }
 
 namespace {
