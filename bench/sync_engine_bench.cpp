@@ -289,9 +289,12 @@ void deltaApplyOurs(benchmark::State& st)
         },
         [&](backup::SyncTableDeltas deltas) {
             const size_t rows = deltas.begin()->second.upserts.size();
-            const jsontext::Json merged = s.merged;
-            blockVoid(s.profile.database->write(
-                [merged, deltas](db::Connection& c) { backup::applySyncTableDeltasInTransaction(c, merged, deltas); }));
+            // The write is awaited here: it reads the merged tables in place
+            // and owns the deltas, so the pair times the apply, not copies.
+            const jsontext::Json& merged = s.merged;
+            blockVoid(s.profile.database->write([&merged, deltas = std::move(deltas)](db::Connection& c) {
+                backup::applySyncTableDeltasInTransaction(c, merged, deltas);
+            }));
             return rows;
         },
         kDeltaRows);
@@ -304,7 +307,7 @@ void deltaApplyBaseline(benchmark::State& st)
         st, [&] { return s.changed(); },
         [&](std::vector<db::LedgerRecord> changed) {
             const size_t rows = changed.size();
-            blockVoid(s.profile.database->write([changed](db::Connection& c) {
+            blockVoid(s.profile.database->write([changed = std::move(changed)](db::Connection& c) {
                 const db::RecordsTable table;
                 for (const db::LedgerRecord& row : changed)
                     c.upsert(table, row.toCompanion(false));

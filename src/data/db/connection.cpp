@@ -555,8 +555,16 @@ void Connection::runBatch(const Batch& batch)
     QSet<QString> written;
     try {
         transaction([&] {
+            // Runs of one statement (a table's rows) prepare it once: only
+            // prepare can evict a cached statement.
+            int current = -1;
+            Prepared* prepared = nullptr;
             for (const Batch::Execution& e : batch.executions()) {
-                Prepared& p = prepare(batch.statements()[static_cast<size_t>(e.statement)]);
+                if (e.statement != current) {
+                    prepared = &prepare(batch.statements()[static_cast<size_t>(e.statement)]);
+                    current = e.statement;
+                }
+                Prepared& p = *prepared;
                 step(p, e.args, nullptr);
                 if (direct)
                     written.unite(p.writes);

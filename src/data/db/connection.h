@@ -17,9 +17,11 @@
 
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <thread>
 #include <type_traits>
 #include <unordered_map>
@@ -60,7 +62,9 @@ public:
         table.validateIntegrity(c, true);
         SqlArgs args;
         appendPresentArgs(c, args);
-        add(buildInsertSql(table.tableInfo(), presentMask(c), mode), std::move(args));
+        const quint64 mask = presentMask(c);
+        addLayer(table.tableInfo(), static_cast<int>(mode), mask,
+                 [&] { return buildInsertSql(table.tableInfo(), mask, mode); }, std::move(args));
     }
 
     template <typename Table>
@@ -69,15 +73,35 @@ public:
         table.validateIntegrity(c, true);
         SqlArgs args;
         appendPresentArgs(c, args);
-        add(buildUpsertSql(table.tableInfo(), presentMask(c)), std::move(args));
+        const quint64 mask = presentMask(c);
+        addLayer(table.tableInfo(), kUpsertLayerOp, mask, [&] { return buildUpsertSql(table.tableInfo(), mask); },
+                 std::move(args));
     }
 
     const std::vector<QString>& statements() const { return m_statements; }
     const std::vector<Execution>& executions() const { return m_executions; }
 
 private:
+    static constexpr int kUpsertLayerOp = 100;
+    // A statement of the table layer, built once per table, operation and
+    // column mask (building its text costs more than running it).
+    template <typename Build>
+    void addLayer(const TableInfo& table, int op, quint64 mask, Build&& build, SqlArgs args)
+    {
+        const LayerKey key{&table, op, mask};
+        const auto it = m_layerIndex.find(key);
+        if (it != m_layerIndex.end()) {
+            m_executions.push_back(Execution{it->second, std::move(args)});
+            return;
+        }
+        add(build(), std::move(args));
+        m_layerIndex.emplace(key, m_executions.back().statement);
+    }
+    using LayerKey = std::tuple<const TableInfo*, int, quint64>;
+
     std::vector<QString> m_statements;
     std::unordered_map<std::string, int> m_index;
+    std::map<LayerKey, int> m_layerIndex;
     std::vector<Execution> m_executions;
 };
 
