@@ -167,14 +167,26 @@ void InstallmentEditorNotifier::announce()
               .books = m_books,
               .accounts = m_accounts,
               .tags = m_tags,
-              .currentBook = m_currentBook};
+              .currentBook = m_currentBook,
+              .categories = {}};
+    for (int book : m_askedBooks) {
+        for (const db::RecordCategory& c :
+             inputs().valueOf(categoriesProvider(book)).value_or(std::vector<db::RecordCategory>{}))
+            now.categories << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                                  .arg(book)
+                                  .arg(c.id)
+                                  .arg(c.name)
+                                  .arg(c.type)
+                                  .arg(c.parentCatId)
+                                  .arg(c.isHide ? 1 : 0);
+    }
     const bool first = !m_shown;
     const Shown before = first ? Shown{} : *m_shown;
     m_shown = now;
     if (first || now.progress != before.progress)
         emit progressChanged();
     if (first || now.books != before.books || now.accounts != before.accounts || now.tags != before.tags
-        || now.currentBook != before.currentBook)
+        || now.currentBook != before.currentBook || now.categories != before.categories)
         emit listsChanged();
 }
 
@@ -185,6 +197,7 @@ QList<ui::OptionValue> InstallmentEditorNotifier::categoryOptions(int bookId, in
                                                .subtitle = {},
                                                .tileKey = QStringLiteral("installment_category_none")}};
     inputs().follow(categoriesProvider(bookId));
+    m_askedBooks.insert(bookId);
     const auto cats = inputs().valueOf(categoriesProvider(bookId)).value_or(std::vector<db::RecordCategory>{});
     QHash<qint64, QString> names;
     for (const auto& c : cats)

@@ -18,6 +18,8 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include <set>
+
 namespace zm::installment {
 
 // A plain tag the plan may carry: a select option with whether the tag is
@@ -129,7 +131,10 @@ private:
         QList<ui::AccountPickerEntry> accounts;
         QList<InstallmentTagOption> tags;
         qint64 currentBook = 0;
+        // The categories read for the books categoryOptions was asked about.
+        QStringList categories;
     };
+    std::set<int> m_askedBooks;
 
     qint64 m_planId = -1;
     bool m_loading = true;

@@ -176,7 +176,9 @@ void PeriodicEditorNotifier::announce()
         m_shownForm = std::move(now);
         emit formChanged();
     }
-    Options options{categoryOptions(), tagOptions(), pickerAccountCount(), currencyPrefix()};
+    Options options{categoryOptions(), tagOptions(), pickerAccountCount(), {}, currencyPrefix()};
+    for (const db::Asset& a : allAccounts())
+        options.accounts << accountPickerEntry(a);
     if (m_shownOptions != options) {
         m_shownOptions = std::move(options);
         emit optionsChanged();

@@ -126,6 +126,9 @@ private:
         QList<ui::OptionValue> categories;
         QList<ui::OptionValue> tags;
         int accountCount = 0;
+        // Every account as the pickers show it (the account fields read
+        // them through invokables).
+        QList<ui::AccountPickerEntry> accounts;
         QString currencyPrefix;
         bool operator==(const Options&) const = default;
     };
