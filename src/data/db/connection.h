@@ -63,8 +63,9 @@ public:
         SqlArgs args;
         appendPresentArgs(c, args);
         const quint64 mask = presentMask(c);
-        addLayer(table.tableInfo(), static_cast<int>(mode), mask,
-                 [&] { return buildInsertSql(table.tableInfo(), mask, mode); }, std::move(args));
+        addLayer(
+            table.tableInfo(), static_cast<int>(mode), mask,
+            [&] { return buildInsertSql(table.tableInfo(), mask, mode); }, std::move(args));
     }
 
     template <typename Table>
@@ -74,8 +75,9 @@ public:
         SqlArgs args;
         appendPresentArgs(c, args);
         const quint64 mask = presentMask(c);
-        addLayer(table.tableInfo(), kUpsertLayerOp, mask, [&] { return buildUpsertSql(table.tableInfo(), mask); },
-                 std::move(args));
+        addLayer(
+            table.tableInfo(), kUpsertLayerOp, mask, [&] { return buildUpsertSql(table.tableInfo(), mask); },
+            std::move(args));
     }
 
     const std::vector<QString>& statements() const { return m_statements; }
