@@ -18,6 +18,7 @@
 #include "data/settings/settings_service.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/ui_scope.h"
+#include "features/record_editor/editor_state.h"
 #include "features/record_editor/screen/frequent_remarks_notifier.h"
 #include "features/framework/app_scope.h"
 #include "domain/ledger/billing_period.h"
@@ -429,8 +430,8 @@ private slots:
         click(QStringLiteral("editor-currency-pill"));
         QTRY_VERIFY(shownOnScreen(item("desktop-currency-picker-dialog")));
         QString other;
-        for (const QVariant& v : model->property("currencies").toList()) {
-            const QString code = v.toMap().value(QStringLiteral("code")).toString();
+        for (const editor::EditorCurrency& c : model->property("currencies").value<QList<editor::EditorCurrency>>()) {
+            const QString code = c.code;
             if (code != model->property("targetCurrency").toString()) {
                 other = code;
                 break;
@@ -680,10 +681,9 @@ private:
         auto* model = page ? page->property("editorModel").value<QObject*>() : nullptr;
         if (!model)
             return {};
-        for (const QVariant& v : model->property("categories").toList()) {
-            const QVariantMap c = v.toMap();
-            if (c.value(QStringLiteral("parentCatId")).toLongLong() == -1)
-                return c.value(QStringLiteral("name")).toString();
+        for (const editor::EditorCategory& c : model->property("categories").value<QList<editor::EditorCategory>>()) {
+            if (c.parentCatId == -1)
+                return c.name;
         }
         return {};
     }

@@ -18,13 +18,12 @@ namespace {
 
 const QString kNoSourceLabel = QStringLiteral("不选择（无转出账户）");
 
-QVariantMap depositOption(const QVariant& value, const QString& label)
+ui::OptionValue depositOption(const QVariant& value, const QString& label)
 {
-    return QVariantMap{{QStringLiteral("value"), value},
-                       {QStringLiteral("label"), label},
-                       {QStringLiteral("id"), value},
-                       {QStringLiteral("name"), label}};
+    return ui::OptionValue{.value = value, .label = label, .subtitle = {}, .tileKey = {}};
 }
+
+QString flag(bool on) { return on ? QStringLiteral("1") : QString(); }
 
 // The local date-time of the day with the time of day of `timeOf`.
 qint64 dayWithTimeOf(int year, int month, int day, qint64 timeOf)
@@ -85,12 +84,12 @@ void FixedDepositEditorNotifier::inputsChanged()
         m_currencies = std::move(*rows);
     m_hostOptions.clear();
     for (const db::Asset& a : eligible())
-        m_hostOptions << accountSelectOption(a);
+        m_hostOptions << accountPickerEntry(a);
     if (!m_loadStarted && inputs().database()) {
         m_loadStarted = true;
         load();
     }
-    emit changed();
+    announce();
 }
 
 // ---- loading -------------------------------------------------------------------
@@ -189,7 +188,7 @@ void FixedDepositEditorNotifier::coreFieldChanged()
 {
     if (!m_populating && !m_settled)
         recalculateDerived();
-    emit changed();
+    announce();
 }
 
 void FixedDepositEditorNotifier::setPrincipalText(const QString& text)
@@ -225,7 +224,7 @@ void FixedDepositEditorNotifier::setPeriodUnit(int unit)
     m_unit = unit;
     if (!m_settled)
         recalculateDerived();
-    emit changed();
+    announce();
 }
 
 void FixedDepositEditorNotifier::setIncomeText(const QString& text)
@@ -233,7 +232,7 @@ void FixedDepositEditorNotifier::setIncomeText(const QString& text)
     if (text == m_income)
         return;
     m_income = text;
-    emit changed();
+    announce();
 }
 
 void FixedDepositEditorNotifier::setRemarkText(const QString& text)
@@ -241,13 +240,13 @@ void FixedDepositEditorNotifier::setRemarkText(const QString& text)
     if (text == m_remark)
         return;
     m_remark = text;
-    emit changed();
+    announce();
 }
 
 void FixedDepositEditorNotifier::setCurrency(const QString& code)
 {
     m_currency = code;
-    emit changed();
+    announce();
 }
 
 void FixedDepositEditorNotifier::pickDepositDay(int year, int month, int day)
@@ -256,7 +255,7 @@ void FixedDepositEditorNotifier::pickDepositDay(int year, int month, int day)
         return;
     m_depositDate = dayWithTimeOf(year, month, day, m_depositDate.value_or(m_today));
     recalculateDerived();
-    emit changed();
+    announce();
 }
 
 void FixedDepositEditorNotifier::pickDueDay(int year, int month, int day)
@@ -264,7 +263,7 @@ void FixedDepositEditorNotifier::pickDueDay(int year, int month, int day)
     if (saving() || m_settled)
         return;
     m_dueDate = dayWithTimeOf(year, month, day, m_depositDate.value_or(m_today));
-    emit changed();
+    announce();
 }
 
 double FixedDepositEditorNotifier::depositDatePickerInitial() const { return double(m_depositDate.value_or(m_today)); }
@@ -305,7 +304,7 @@ void FixedDepositEditorNotifier::setHostId(int id)
     m_hostId = id;
     if (m_sourceId == id)
         m_sourceId = -1;
-    emit changed();
+    announce();
 }
 
 void FixedDepositEditorNotifier::setSourceId(int id)
@@ -313,19 +312,19 @@ void FixedDepositEditorNotifier::setSourceId(int id)
     m_sourceId = id;
     if (id != -1)
         m_addToBalance = false;
-    emit changed();
+    announce();
 }
 
 void FixedDepositEditorNotifier::setAddToBalance(bool on)
 {
     m_addToBalance = on;
-    emit changed();
+    announce();
 }
 
 void FixedDepositEditorNotifier::setRecordAdjust(bool on)
 {
     m_recordAdjust = on;
-    emit changed();
+    announce();
 }
 
 int FixedDepositEditorNotifier::shownSourceId() const
@@ -338,10 +337,10 @@ int FixedDepositEditorNotifier::shownSourceId() const
     return listed || outside ? int(m_sourceId) : -1;
 }
 
-QVariantList FixedDepositEditorNotifier::sourceOptions() const
+QList<ui::OptionValue> FixedDepositEditorNotifier::sourceOptions() const
 {
     const qint64 host = effectiveHost();
-    QVariantList out{depositOption(-1, kNoSourceLabel)};
+    QList<ui::OptionValue> out{depositOption(-1, kNoSourceLabel)};
     bool listed = false;
     for (const db::Asset& a : eligible()) {
         if (a.id == host)
@@ -359,11 +358,11 @@ QVariantList FixedDepositEditorNotifier::sourceOptions() const
     return out;
 }
 
-QVariantList FixedDepositEditorNotifier::currencyOptions() const
+QList<ui::OptionValue> FixedDepositEditorNotifier::currencyOptions() const
 {
     const std::vector<db::Currency>& rows = m_currencies.empty() ? m_loadedCurrencies : m_currencies;
-    QVariantList out{depositOption(QString(), QStringLiteral("跟随宿主账户币种")),
-                     depositOption(QStringLiteral("CNY"), QStringLiteral("人民币（CNY）"))};
+    QList<ui::OptionValue> out{depositOption(QString(), QStringLiteral("跟随宿主账户币种")),
+                               depositOption(QStringLiteral("CNY"), QStringLiteral("人民币（CNY）"))};
     QStringList offered{QString(), QStringLiteral("CNY")};
     auto labelOf = [](const QString& name, const QString& code) {
         return name + QStringLiteral("（") + code + QStringLiteral("）");
@@ -384,6 +383,56 @@ QVariantList FixedDepositEditorNotifier::currencyOptions() const
         out << depositOption(m_currency, label);
     }
     return out;
+}
+
+// ---- announcing ----------------------------------------------------------------------
+
+FixedDepositEditorNotifier::Shown FixedDepositEditorNotifier::shownNow() const
+{
+    Shown now;
+    now.progress = {QString::number(m_editHost),
+                    QString::number(m_editIndex),
+                    QString::number(m_preselected),
+                    flag(loading()),
+                    flag(saving()),
+                    flag(settled()),
+                    title(),
+                    error()};
+    now.form = {QString::number(m_hostId),
+                QString::number(m_sourceId),
+                flag(m_addToBalance),
+                flag(m_recordAdjust),
+                QString::number(m_unit),
+                m_currency,
+                m_principal,
+                m_rate,
+                m_count,
+                m_income,
+                m_remark,
+                QString::number(depositDate(), 'f', 0),
+                QString::number(dueDate(), 'f', 0),
+                depositDateText(),
+                dueDateText()};
+    now.option = {hostPlaceholder(), flag(hostSelectable()), QString::number(shownSourceId())};
+    now.hosts = m_hostOptions;
+    now.sources = sourceOptions();
+    now.currencies = currencyOptions();
+    return now;
+}
+
+void FixedDepositEditorNotifier::announce()
+{
+    Shown now = shownNow();
+    const bool first = !m_shown;
+    const Shown before = first ? Shown{} : *m_shown;
+    m_shown = now;
+    if (first || now.progress != before.progress)
+        emit progressChanged();
+    if (first || now.form != before.form)
+        emit formChanged();
+    if (first || now.option != before.option || now.hosts != before.hosts || now.sources != before.sources
+        || now.currencies != before.currencies)
+        emit optionsChanged();
 }
 
 // ---- saving ------------------------------------------------------------------------

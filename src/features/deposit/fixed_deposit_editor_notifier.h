@@ -11,9 +11,11 @@
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/screen_inputs.h"
+#include "ui/kit/account_picker_entry.h"
+#include "ui/kit/option_value.h"
 
 #include <QCoro/QCoroTask>
-#include <QVariantList>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 namespace zm::deposit {
@@ -22,45 +24,48 @@ class FixedDepositEditorNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 
+    // Each group announces itself only when one of its values changed:
+    // progress (parameters, loading, saving, title, error), the form's
+    // fields and the options.
     // Parameters, set before the object completes: the deposit to edit
     // (both ≥ 0) and the host preselected for a new one (-1: none).
-    Q_PROPERTY(int editHostId READ editHostId WRITE setEditHostId NOTIFY changed)
-    Q_PROPERTY(int editIndex READ editIndex WRITE setEditIndex NOTIFY changed)
-    Q_PROPERTY(int preselectedHostId READ preselectedHostId WRITE setPreselectedHostId NOTIFY changed)
+    Q_PROPERTY(int editHostId READ editHostId WRITE setEditHostId NOTIFY progressChanged)
+    Q_PROPERTY(int editIndex READ editIndex WRITE setEditIndex NOTIFY progressChanged)
+    Q_PROPERTY(int preselectedHostId READ preselectedHostId WRITE setPreselectedHostId NOTIFY progressChanged)
 
-    Q_PROPERTY(bool editing READ editing NOTIFY changed)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(bool saving READ saving NOTIFY changed)
-    Q_PROPERTY(bool settled READ settled NOTIFY changed)
-    Q_PROPERTY(bool formEnabled READ formEnabled NOTIFY changed)
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QString error READ error NOTIFY changed)
+    Q_PROPERTY(bool editing READ editing NOTIFY progressChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY progressChanged)
+    Q_PROPERTY(bool saving READ saving NOTIFY progressChanged)
+    Q_PROPERTY(bool settled READ settled NOTIFY progressChanged)
+    Q_PROPERTY(bool formEnabled READ formEnabled NOTIFY progressChanged)
+    Q_PROPERTY(QString title READ title NOTIFY progressChanged)
+    Q_PROPERTY(QString error READ error NOTIFY progressChanged)
 
-    Q_PROPERTY(int hostId READ hostId WRITE setHostId NOTIFY changed)
-    Q_PROPERTY(int sourceId READ sourceId WRITE setSourceId NOTIFY changed)
-    Q_PROPERTY(bool addToBalance READ addToBalance WRITE setAddToBalance NOTIFY changed)
-    Q_PROPERTY(bool recordAdjust READ recordAdjust WRITE setRecordAdjust NOTIFY changed)
-    Q_PROPERTY(int periodUnit READ periodUnit WRITE setPeriodUnit NOTIFY changed)
-    Q_PROPERTY(QString currency READ currency WRITE setCurrency NOTIFY changed)
-    Q_PROPERTY(QString principalText READ principalText WRITE setPrincipalText NOTIFY changed)
-    Q_PROPERTY(QString rateText READ rateText WRITE setRateText NOTIFY changed)
-    Q_PROPERTY(QString countText READ countText WRITE setCountText NOTIFY changed)
-    Q_PROPERTY(QString incomeText READ incomeText WRITE setIncomeText NOTIFY changed)
-    Q_PROPERTY(QString remarkText READ remarkText WRITE setRemarkText NOTIFY changed)
+    Q_PROPERTY(int hostId READ hostId WRITE setHostId NOTIFY formChanged)
+    Q_PROPERTY(int sourceId READ sourceId WRITE setSourceId NOTIFY formChanged)
+    Q_PROPERTY(bool addToBalance READ addToBalance WRITE setAddToBalance NOTIFY formChanged)
+    Q_PROPERTY(bool recordAdjust READ recordAdjust WRITE setRecordAdjust NOTIFY formChanged)
+    Q_PROPERTY(int periodUnit READ periodUnit WRITE setPeriodUnit NOTIFY formChanged)
+    Q_PROPERTY(QString currency READ currency WRITE setCurrency NOTIFY formChanged)
+    Q_PROPERTY(QString principalText READ principalText WRITE setPrincipalText NOTIFY formChanged)
+    Q_PROPERTY(QString rateText READ rateText WRITE setRateText NOTIFY formChanged)
+    Q_PROPERTY(QString countText READ countText WRITE setCountText NOTIFY formChanged)
+    Q_PROPERTY(QString incomeText READ incomeText WRITE setIncomeText NOTIFY formChanged)
+    Q_PROPERTY(QString remarkText READ remarkText WRITE setRemarkText NOTIFY formChanged)
     // Epoch ms, or -1 when none.
-    Q_PROPERTY(double depositDate READ depositDate NOTIFY changed)
-    Q_PROPERTY(double dueDate READ dueDate NOTIFY changed)
-    Q_PROPERTY(QString depositDateText READ depositDateText NOTIFY changed)
-    Q_PROPERTY(QString dueDateText READ dueDateText NOTIFY changed)
+    Q_PROPERTY(double depositDate READ depositDate NOTIFY formChanged)
+    Q_PROPERTY(double dueDate READ dueDate NOTIFY formChanged)
+    Q_PROPERTY(QString depositDateText READ depositDateText NOTIFY formChanged)
+    Q_PROPERTY(QString dueDateText READ dueDateText NOTIFY formChanged)
 
-    // Options: {value, label}.
-    Q_PROPERTY(QVariantList hostOptions READ hostOptions NOTIFY changed)
-    Q_PROPERTY(QString hostPlaceholder READ hostPlaceholder NOTIFY changed)
-    Q_PROPERTY(bool hostSelectable READ hostSelectable NOTIFY changed)
-    Q_PROPERTY(QVariantList sourceOptions READ sourceOptions NOTIFY changed)
+    // The options of the fields (optionsChanged).
+    Q_PROPERTY(QList<zm::ui::AccountPickerEntry> hostOptions READ hostOptions NOTIFY optionsChanged)
+    Q_PROPERTY(QString hostPlaceholder READ hostPlaceholder NOTIFY optionsChanged)
+    Q_PROPERTY(bool hostSelectable READ hostSelectable NOTIFY optionsChanged)
+    Q_PROPERTY(QList<zm::ui::OptionValue> sourceOptions READ sourceOptions NOTIFY optionsChanged)
     // The source the field shows (-1: none); the switches show only for -1.
-    Q_PROPERTY(int shownSourceId READ shownSourceId NOTIFY changed)
-    Q_PROPERTY(QVariantList currencyOptions READ currencyOptions NOTIFY changed)
+    Q_PROPERTY(int shownSourceId READ shownSourceId NOTIFY optionsChanged)
+    Q_PROPERTY(QList<zm::ui::OptionValue> currencyOptions READ currencyOptions NOTIFY optionsChanged)
 
 public:
     explicit FixedDepositEditorNotifier(QObject* parent = nullptr);
@@ -108,12 +113,12 @@ public:
     QString depositDateText() const;
     QString dueDateText() const;
 
-    QVariantList hostOptions() const { return m_hostOptions; }
+    QList<ui::AccountPickerEntry> hostOptions() const { return m_hostOptions; }
     QString hostPlaceholder() const;
     bool hostSelectable() const { return !editing() && formEnabled() && !m_eligible.empty(); }
-    QVariantList sourceOptions() const;
+    QList<ui::OptionValue> sourceOptions() const;
     int shownSourceId() const;
-    QVariantList currencyOptions() const;
+    QList<ui::OptionValue> currencyOptions() const;
 
     // The day picked for the deposit date (month 1..12): the time of day of
     // the current deposit date, else of the moment the form was loaded.
@@ -138,7 +143,9 @@ public:
     static bool acceptsCountText(const QString& text);
 
 signals:
-    void changed();
+    void progressChanged();
+    void formChanged();
+    void optionsChanged();
     void saved();
 
 private:
@@ -153,6 +160,15 @@ private:
     FixedDepositDraft buildDraft() const;
     qint64 effectiveHost() const;
     const std::vector<db::Asset>& eligible() const;
+    // The groups as QML last saw them; announce() emits the signal of each
+    // group whose values differ.
+    struct Shown {
+        QStringList progress, form, option;
+        QList<ui::AccountPickerEntry> hosts;
+        QList<ui::OptionValue> sources, currencies;
+    };
+    Shown shownNow() const;
+    void announce();
 
     qint64 m_editHost = -1, m_editIndex = -1, m_preselected = -1;
     bool m_loading = true, m_loadStarted = false, m_settled = false, m_populating = false;
@@ -167,10 +183,11 @@ private:
     std::vector<db::Asset> m_loadedEligible, m_eligible;
     std::vector<db::Currency> m_loadedCurrencies, m_currencies;
     std::optional<db::Asset> m_storedSource;
-    QVariantList m_hostOptions;
+    QList<ui::AccountPickerEntry> m_hostOptions;
     QString m_lastCommandId;
     fw::CommandIds m_commandIds;
-    fw::AsyncAction m_action{[this] { emit changed(); }};
+    std::optional<Shown> m_shown;
+    fw::AsyncAction m_action{[this] { announce(); }};
 };
 
 } // namespace zm::deposit

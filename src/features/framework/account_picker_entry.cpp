@@ -14,33 +14,28 @@ PickerAccount pickerAccountOf(const db::Asset& account)
                          .icon = account.icon};
 }
 
-QVariantMap accountPickerEntry(const PickerAccount& account)
+ui::AccountPickerEntry accountPickerEntry(const PickerAccount& account)
 {
-    return {{QStringLiteral("id"), account.id},
-            {QStringLiteral("name"), account.name},
-            {QStringLiteral("type"), account.type},
-            {QStringLiteral("status"), account.status},
-            {QStringLiteral("currency"), account.currency},
-            {QStringLiteral("balanceMinor"), QString::fromStdString(account.balanceMinor.str())},
-            {QStringLiteral("color"), account.color},
-            {QStringLiteral("icon"), account.icon}};
+    return ui::AccountPickerEntry{.id = account.id,
+                                  .name = account.name,
+                                  .type = ledger::accountKindOf(account.type),
+                                  .status = static_cast<ledger::AccountStatus>(account.status),
+                                  .currency = account.currency,
+                                  .balanceMinor = QString::fromStdString(account.balanceMinor.str()),
+                                  .color = account.color,
+                                  .icon = account.icon};
 }
 
-QVariantMap accountPickerEntry(const db::Asset& account) { return accountPickerEntry(pickerAccountOf(account)); }
+ui::AccountPickerEntry accountPickerEntry(const db::Asset& account)
+{
+    return accountPickerEntry(pickerAccountOf(account));
+}
 
-QVariantMap accountPickerEntry(const db::Asset& account, const QString& shownName)
+ui::AccountPickerEntry accountPickerEntry(const db::Asset& account, const QString& shownName)
 {
     PickerAccount shown = pickerAccountOf(account);
     shown.name = shownName;
     return accountPickerEntry(shown);
-}
-
-QVariantMap accountSelectOption(const db::Asset& account)
-{
-    QVariantMap entry = accountPickerEntry(account);
-    entry.insert(QStringLiteral("value"), account.id);
-    entry.insert(QStringLiteral("label"), account.name);
-    return entry;
 }
 
 } // namespace zm

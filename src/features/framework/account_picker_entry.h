@@ -1,19 +1,17 @@
-// One account as the kit's account picker lists it (ZorvelAccountPicker,
-// ZorvelAccountSelectField). Every editor builds its picker list here, so the
-// keys the picker reads and the form of the balance are written once: the
-// picker formats the balance in the account's currency and masks it as the
-// hide-amounts settings ask.
+// The kit's account picker entry (ui/kit/account_picker_entry.h) of an
+// account row. Every editor builds its picker list here, so the entry is
+// made from the row in one place.
 #pragma once
 
 #include "core/decimal.h"
 #include "data/catalog/catalog_queries.h"
+#include "ui/kit/account_picker_entry.h"
 
 #include <QString>
-#include <QVariantMap>
 
 namespace zm {
 
-// What the picker shows of an account.
+// What the picker shows of an account, for lists not read as asset rows.
 struct PickerAccount {
     qint64 id = -1;
     QString name;
@@ -28,15 +26,12 @@ struct PickerAccount {
 // The account row's fields, its own name shown.
 PickerAccount pickerAccountOf(const db::Asset& account);
 
-// The picker's map of `account`: id, name, type, status, currency,
-// balanceMinor (the balance in minor units as decimal text), color and icon.
-// Never fails.
-QVariantMap accountPickerEntry(const PickerAccount& account);
-QVariantMap accountPickerEntry(const db::Asset& account);
+// The picker's entry of `account`: its kind and state as enums (a stored
+// code that is neither the loan nor the credit kind reads as ordinary), the
+// balance as decimal text. Never fails.
+ui::AccountPickerEntry accountPickerEntry(const PickerAccount& account);
+ui::AccountPickerEntry accountPickerEntry(const db::Asset& account);
 // The same, shown as `shownName` (a name with its book, say).
-QVariantMap accountPickerEntry(const db::Asset& account, const QString& shownName);
-// The entry of a select field's option: the picker's map with the account's
-// id as "value" and its name as "label".
-QVariantMap accountSelectOption(const db::Asset& account);
+ui::AccountPickerEntry accountPickerEntry(const db::Asset& account, const QString& shownName);
 
 } // namespace zm

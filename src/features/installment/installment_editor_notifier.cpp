@@ -105,21 +105,21 @@ void InstallmentEditorNotifier::inputsChanged()
     m_currentBook = inputs().currentBookId().value_or(ledger::kDefaultBookId);
     m_books.clear();
     for (const db::AccountBook& b : inputs().valueOf(booksProvider).value_or(std::vector<db::AccountBook>{}))
-        m_books << QVariantMap{{QStringLiteral("value"), b.id}, {QStringLiteral("label"), b.name}};
+        m_books << ui::OptionValue{.value = b.id, .label = b.name, .subtitle = {}, .tileKey = {}};
     m_assetRows = inputs().valueOf(assetsProvider).value_or(std::vector<db::Asset>{});
     m_accounts.clear();
     for (const db::Asset& a : m_assetRows) {
         if (a.status != ledger::kAccountActive || a.type == ledger::kLoanAccountType)
             continue;
-        m_accounts << accountSelectOption(a);
+        m_accounts << accountPickerEntry(a);
     }
     m_tags.clear();
     for (const db::Tag& t : inputs().valueOf(tagsProvider).value_or(std::vector<db::Tag>{})) {
         if (t.parent != 1)
-            m_tags << QVariantMap{{QStringLiteral("value"), t.tagId},
-                                  {QStringLiteral("label"), QStringLiteral("#") + t.name},
-                                  {QStringLiteral("hidden"), t.hidden},
-                                  {QStringLiteral("tileKey"), QStringLiteral("installment_tag_%1").arg(t.tagId)}};
+            m_tags << InstallmentTagOption{.value = t.tagId,
+                                           .label = QStringLiteral("#") + t.name,
+                                           .tileKey = QStringLiteral("installment_tag_%1").arg(t.tagId),
+                                           .hidden = bool(t.hidden)};
     }
     m_loadError = inputs().errorMessage();
     const bool listsReady = inputs().valueOf(booksProvider) && inputs().valueOf(assetsProvider);
@@ -157,15 +157,47 @@ void InstallmentEditorNotifier::inputsChanged()
             }
         }
     }
-    emit changed();
+    announce();
 }
 
-QVariantList InstallmentEditorNotifier::categoryOptions(int bookId, int keepId)
+void InstallmentEditorNotifier::announce()
 {
-    QVariantList out{QVariantMap{{QStringLiteral("value"), -1},
-                                 {QStringLiteral("label"), QStringLiteral("不选分类（账单分期）")},
-                                 {QStringLiteral("tileKey"), QStringLiteral("installment_category_none")}}};
+    auto flag = [](bool on) { return on ? QStringLiteral("1") : QString(); };
+    Shown now{.progress = {QString::number(m_planId), flag(loading()), flag(planLoaded()), flag(busy()), error()},
+              .books = m_books,
+              .accounts = m_accounts,
+              .tags = m_tags,
+              .currentBook = m_currentBook,
+              .categories = {}};
+    for (int book : m_askedBooks) {
+        for (const db::RecordCategory& c :
+             inputs().valueOf(categoriesProvider(book)).value_or(std::vector<db::RecordCategory>{}))
+            now.categories << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                                  .arg(book)
+                                  .arg(c.id)
+                                  .arg(c.name)
+                                  .arg(c.type)
+                                  .arg(c.parentCatId)
+                                  .arg(c.isHide ? 1 : 0);
+    }
+    const bool first = !m_shown;
+    const Shown before = first ? Shown{} : *m_shown;
+    m_shown = now;
+    if (first || now.progress != before.progress)
+        emit progressChanged();
+    if (first || now.books != before.books || now.accounts != before.accounts || now.tags != before.tags
+        || now.currentBook != before.currentBook || now.categories != before.categories)
+        emit listsChanged();
+}
+
+QList<ui::OptionValue> InstallmentEditorNotifier::categoryOptions(int bookId, int keepId)
+{
+    QList<ui::OptionValue> out{ui::OptionValue{.value = -1,
+                                               .label = QStringLiteral("不选分类（账单分期）"),
+                                               .subtitle = {},
+                                               .tileKey = QStringLiteral("installment_category_none")}};
     inputs().follow(categoriesProvider(bookId));
+    m_askedBooks.insert(bookId);
     const auto cats = inputs().valueOf(categoriesProvider(bookId)).value_or(std::vector<db::RecordCategory>{});
     QHash<qint64, QString> names;
     for (const auto& c : cats)
@@ -173,9 +205,10 @@ QVariantList InstallmentEditorNotifier::categoryOptions(int bookId, int keepId)
     auto option = [&](const db::RecordCategory& c) {
         const QString label =
             c.parentCatId == -1 ? c.name : names.value(c.parentCatId) + QStringLiteral(" · ") + c.name;
-        return QVariantMap{{QStringLiteral("value"), c.id},
-                           {QStringLiteral("label"), label},
-                           {QStringLiteral("tileKey"), QStringLiteral("installment_category_%1").arg(c.id)}};
+        return ui::OptionValue{.value = c.id,
+                               .label = label,
+                               .subtitle = {},
+                               .tileKey = QStringLiteral("installment_category_%1").arg(c.id)};
     };
     bool kept = keepId == -1;
     for (const auto& top : cats) {
@@ -279,7 +312,7 @@ QCoro::Task<> InstallmentEditorNotifier::saveAsync(InstallmentFormValue v)
     fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) {
         m_action.clearError();
         m_error = failureMessageOf(e);
-        emit changed();
+        announce();
     };
     co_await m_action.run(std::move(body), std::move(failed));
 }

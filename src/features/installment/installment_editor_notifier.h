@@ -11,11 +11,42 @@
 #include "features/framework/screen_inputs.h"
 #include "features/installment/installment_editor_values.h"
 #include "features/installment/installment_providers.h"
+#include "ui/kit/account_picker_entry.h"
+#include "ui/kit/option_value.h"
 
-#include <QVariantList>
+#include <QList>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include <set>
+
 namespace zm::installment {
+
+// A plain tag the plan may carry: a select option with whether the tag is
+// hidden (offered only while the plan already carries it).
+struct InstallmentTagOption {
+    Q_GADGET
+    QML_VALUE_TYPE(installmentTagOption)
+    Q_PROPERTY(QString value MEMBER value CONSTANT)
+    Q_PROPERTY(QString label MEMBER label CONSTANT)
+    Q_PROPERTY(QString tileKey MEMBER tileKey CONSTANT)
+    Q_PROPERTY(bool hidden MEMBER hidden CONSTANT)
+
+public:
+    QString value;
+    QString label;
+    QString tileKey;
+    bool hidden = false;
+
+    friend bool operator==(const InstallmentTagOption&, const InstallmentTagOption&) = default;
+};
+
+struct InstallmentTagOptionList {
+    Q_GADGET
+    QML_FOREIGN(QList<zm::installment::InstallmentTagOption>)
+    QML_ANONYMOUS
+    QML_SEQUENTIAL_CONTAINER(zm::installment::InstallmentTagOption)
+};
 
 // The preview of a schedule: rows "第 1 期", "第 2 期" or "第 2..{n-1} 期",
 // "第 {n} 期" (at most three), each with its amount, and the total line; not
@@ -26,18 +57,21 @@ class InstallmentEditorNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(int planId READ planId WRITE setPlanId NOTIFY changed)
-    Q_PROPERTY(bool editing READ editing NOTIFY changed)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(bool planLoaded READ planLoaded NOTIFY changed)
-    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    // Progress (progressChanged): the plan, loading, busy and the error.
+    Q_PROPERTY(int planId READ planId WRITE setPlanId NOTIFY progressChanged)
+    Q_PROPERTY(bool editing READ editing NOTIFY progressChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY progressChanged)
+    Q_PROPERTY(bool planLoaded READ planLoaded NOTIFY progressChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY progressChanged)
     // The longest name the plan may have (the name field's input filter).
     Q_PROPERTY(int nameLimit READ nameLimit CONSTANT)
-    Q_PROPERTY(QString error READ error NOTIFY changed)
-    Q_PROPERTY(QVariantList books READ books NOTIFY changed)
-    Q_PROPERTY(QVariantList accounts READ accounts NOTIFY changed)
-    Q_PROPERTY(QVariantList tags READ tags NOTIFY changed)
-    Q_PROPERTY(int currentBookId READ currentBookId NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY progressChanged)
+    // What the fields offer (listsChanged); the categories come from
+    // categoryOptions, re-read when these change.
+    Q_PROPERTY(QList<zm::ui::OptionValue> books READ books NOTIFY listsChanged)
+    Q_PROPERTY(QList<zm::ui::AccountPickerEntry> accounts READ accounts NOTIFY listsChanged)
+    Q_PROPERTY(QList<zm::installment::InstallmentTagOption> tags READ tags NOTIFY listsChanged)
+    Q_PROPERTY(int currentBookId READ currentBookId NOTIFY listsChanged)
     // The stored plan's values (edit), once loaded.
     Q_PROPERTY(zm::installment::InstallmentFormValue initial READ initial NOTIFY initialChanged)
 
@@ -53,15 +87,15 @@ public:
     bool busy() const { return m_action.busy(); }
     int nameLimit() const { return kInstallmentNameLimit; }
     QString error() const { return m_error.isEmpty() ? m_loadError : m_error; }
-    QVariantList books() const { return m_books; }
-    QVariantList accounts() const { return m_accounts; }
-    QVariantList tags() const { return m_tags; }
+    QList<ui::OptionValue> books() const { return m_books; }
+    QList<ui::AccountPickerEntry> accounts() const { return m_accounts; }
+    QList<InstallmentTagOption> tags() const { return m_tags; }
     int currentBookId() const { return int(m_currentBook); }
     InstallmentFormValue initial() const { return m_initial; }
 
     // The "不选分类（账单分期）" option and the book's visible expense
     // categories (children after their parent), plus `keepId` when hidden.
-    Q_INVOKABLE QVariantList categoryOptions(int bookId, int keepId);
+    Q_INVOKABLE QList<zm::ui::OptionValue> categoryOptions(int bookId, int keepId);
     // The currency facts of an account (-1 or missing: CNY).
     Q_INVOKABLE zm::installment::InstallmentAccountInfo accountInfo(int accountId) const;
     // The preview of the entered values; not shown when they do not make a
@@ -79,7 +113,9 @@ public:
     Q_INVOKABLE void save(const zm::installment::InstallmentFormValue& form);
 
 signals:
-    void changed();
+    // Each group's signal comes only when a value of the group changed.
+    void progressChanged();
+    void listsChanged();
     void initialChanged();
     void saved(int id);
 
@@ -87,17 +123,32 @@ private:
     void followInputs() override;
     void inputsChanged() override;
     QCoro::Task<> saveAsync(InstallmentFormValue form);
+    // Emits the signal of each group whose values differ from those shown.
+    void announce();
+    struct Shown {
+        QStringList progress;
+        QList<ui::OptionValue> books;
+        QList<ui::AccountPickerEntry> accounts;
+        QList<InstallmentTagOption> tags;
+        qint64 currentBook = 0;
+        // The categories read for the books categoryOptions was asked about.
+        QStringList categories;
+    };
+    std::set<int> m_askedBooks;
 
     qint64 m_planId = -1;
     bool m_loading = true;
     QString m_error, m_loadError;
     std::optional<db::Installment> m_plan;
-    QVariantList m_books, m_accounts, m_tags;
+    QList<ui::OptionValue> m_books;
+    QList<InstallmentTagOption> m_tags;
+    QList<ui::AccountPickerEntry> m_accounts;
     std::vector<db::Asset> m_assetRows;
     qint64 m_currentBook = ledger::kDefaultBookId;
     InstallmentFormValue m_initial;
     fw::CommandIds m_commandIds;
-    fw::AsyncAction m_action{[this] { emit changed(); }};
+    std::optional<Shown> m_shown;
+    fw::AsyncAction m_action{[this] { announce(); }};
 };
 
 } // namespace zm::installment

@@ -166,12 +166,23 @@ PeriodicFormState PeriodicEditorNotifier::form() const
 
 void PeriodicEditorNotifier::announce()
 {
+    Progress progress{m_ruleId, m_loading, m_saving, m_error};
+    if (m_shownProgress != progress) {
+        m_shownProgress = std::move(progress);
+        emit progressChanged();
+    }
     PeriodicFormState now = form();
     if (!(now == m_shownForm)) {
         m_shownForm = std::move(now);
         emit formChanged();
     }
-    emit changed();
+    Options options{categoryOptions(), tagOptions(), pickerAccountCount(), {}, currencyPrefix()};
+    for (const db::Asset& a : allAccounts())
+        options.accounts << accountPickerEntry(a);
+    if (m_shownOptions != options) {
+        m_shownOptions = std::move(options);
+        emit optionsChanged();
+    }
 }
 
 namespace {
@@ -402,9 +413,9 @@ bool PeriodicEditorNotifier::accountDeleted(int selectedId) const
                         [selectedId](const db::Asset& a) { return a.id == selectedId; });
 }
 
-QVariantList PeriodicEditorNotifier::pickerAssets(int selectedId) const
+QList<ui::AccountPickerEntry> PeriodicEditorNotifier::pickerAssets(int selectedId) const
 {
-    QVariantList out;
+    QList<ui::AccountPickerEntry> out;
     const db::Asset* selected = nullptr;
     const auto accounts = allAccounts();
     for (const db::Asset& a : accounts) {

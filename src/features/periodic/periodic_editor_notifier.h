@@ -10,6 +10,7 @@
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/screen_inputs.h"
+#include "ui/kit/account_picker_entry.h"
 #include "ui/kit/option_value.h"
 #include "features/periodic/periodic_editor_state.h"
 #include "features/periodic/periodic_form.h"
@@ -25,16 +26,19 @@ class PeriodicEditorNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(int ruleId READ ruleId WRITE setRuleId NOTIFY changed)
-    Q_PROPERTY(bool editing READ editing NOTIFY changed)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(bool saving READ saving NOTIFY changed)
-    Q_PROPERTY(QString error READ error NOTIFY changed)
+    // Progress (progressChanged): the rule, loading, saving and the error.
+    Q_PROPERTY(int ruleId READ ruleId WRITE setRuleId NOTIFY progressChanged)
+    Q_PROPERTY(bool editing READ editing NOTIFY progressChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY progressChanged)
+    Q_PROPERTY(bool saving READ saving NOTIFY progressChanged)
+    Q_PROPERTY(QString error READ error NOTIFY progressChanged)
     Q_PROPERTY(zm::periodic::PeriodicFormState form READ form NOTIFY formChanged)
-    Q_PROPERTY(QList<zm::ui::OptionValue> categoryOptions READ categoryOptions NOTIFY changed)
-    Q_PROPERTY(QList<zm::ui::OptionValue> tagOptions READ tagOptions NOTIFY changed)
-    Q_PROPERTY(int pickerAccountCount READ pickerAccountCount NOTIFY changed)
-    Q_PROPERTY(QString currencyPrefix READ currencyPrefix NOTIFY changed)
+    // What the fields offer (optionsChanged): categories, tags, accounts and
+    // the amount's currency prefix.
+    Q_PROPERTY(QList<zm::ui::OptionValue> categoryOptions READ categoryOptions NOTIFY optionsChanged)
+    Q_PROPERTY(QList<zm::ui::OptionValue> tagOptions READ tagOptions NOTIFY optionsChanged)
+    Q_PROPERTY(int pickerAccountCount READ pickerAccountCount NOTIFY optionsChanged)
+    Q_PROPERTY(QString currencyPrefix READ currencyPrefix NOTIFY optionsChanged)
 
 public:
     explicit PeriodicEditorNotifier(QObject* parent = nullptr);
@@ -85,7 +89,7 @@ public:
     Q_INVOKABLE bool accountDeleted(int selectedId) const;
     // The active accounts in the account picker's shape, plus the selected
     // one marked " (已停用)" when it is archived.
-    Q_INVOKABLE QVariantList pickerAssets(int selectedId) const;
+    Q_INVOKABLE QList<zm::ui::AccountPickerEntry> pickerAssets(int selectedId) const;
     // The last weekly day, month day or yearly date cannot be removed.
     Q_INVOKABLE void toggleWeekly(const QString& token);
     Q_INVOKABLE void toggleMonthly(const QString& token);
@@ -101,14 +105,34 @@ public:
     PeriodicDraft buildDraft(qint64 bookId) const;
 
 signals:
-    void changed();
+    // Each group's signal comes only when a value of the group changed.
+    void progressChanged();
     void formChanged();
+    void optionsChanged();
     void saved(int id);
 
 private:
     void followInputs() override;
     void inputsChanged() override;
-    // Tells QML: formChanged when the shown form changed, then changed.
+    // The progress and option groups as shown.
+    struct Progress {
+        qint64 ruleId = -1;
+        bool loading = true;
+        bool saving = false;
+        QString error;
+        bool operator==(const Progress&) const = default;
+    };
+    struct Options {
+        QList<ui::OptionValue> categories;
+        QList<ui::OptionValue> tags;
+        int accountCount = 0;
+        // Every account as the pickers show it (the account fields read
+        // them through invokables).
+        QList<ui::AccountPickerEntry> accounts;
+        QString currencyPrefix;
+        bool operator==(const Options&) const = default;
+    };
+    // Tells QML which groups changed since they were last shown.
     void announce();
     template <typename F>
     void edit(F apply);
@@ -125,6 +149,8 @@ private:
     std::optional<qint64> m_bookId;
     PeriodicForm m_form;
     PeriodicFormState m_shownForm;
+    std::optional<Progress> m_shownProgress;
+    std::optional<Options> m_shownOptions;
     CalendarDate m_today = CalendarDate::fromEpochMs(QDateTime::currentMSecsSinceEpoch());
 
     std::vector<db::Asset> m_loadedAccounts;
@@ -132,7 +158,7 @@ private:
     std::vector<db::Tag> m_loadedTags;
 
     fw::CommandIds m_commandIds;
-    fw::AsyncAction m_action{[this] { emit changed(); }};
+    fw::AsyncAction m_action{[this] { announce(); }};
 };
 
 } // namespace zm::periodic

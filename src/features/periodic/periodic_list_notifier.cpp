@@ -22,9 +22,10 @@ const db::Asset* findPeriodicAsset(const std::vector<db::Asset>& accounts, qint6
     return nullptr;
 }
 
-QVariantMap menuEntry(const char* value, const char* label)
+ui::OptionValue menuEntry(const char* value, const char* label)
 {
-    return {{QStringLiteral("value"), QString::fromLatin1(value)}, {QStringLiteral("label"), QString::fromUtf8(label)}};
+    return ui::OptionValue{
+        .value = QString::fromLatin1(value), .label = QString::fromUtf8(label), .subtitle = {}, .tileKey = {}};
 }
 
 } // namespace
@@ -50,7 +51,7 @@ QString periodicAccountIssue(const db::RecordPeriod& rule, const std::vector<db:
     return a->status != ledger::kAccountActive ? unusable : QString();
 }
 
-QVariantMap periodicCardMap(const db::RecordPeriod& r, std::span<const stats::CategoryMeta> categories,
+PeriodicCard periodicCardOf(const db::RecordPeriod& r, std::span<const stats::CategoryMeta> categories,
                             std::span<const ledger::LabelAccount> accounts, const std::vector<db::Asset>& assets,
                             const std::vector<db::AccountBook>& books)
 {
@@ -78,29 +79,27 @@ QVariantMap periodicCardMap(const db::RecordPeriod& r, std::span<const stats::Ca
         if (const auto due = computeNextDueDate(scheduleSpecOf(r)))
             next = QStringLiteral("下次: ") + due->formatIso();
     }
-    QVariantList menu{menuEntry("history", "查看历史账单"), menuEntry("edit", "编辑")};
+    QList<ui::OptionValue> menu{menuEntry("history", "查看历史账单"), menuEntry("edit", "编辑")};
     if (r.state == qint64(PeriodState::running))
         menu << menuEntry("pause", "停用");
     if (r.state == qint64(PeriodState::disabled))
         menu << menuEntry("resume", "设为进行中");
     menu << menuEntry("delete", "删除");
-    return {
-        {QStringLiteral("id"), r.id},
-        {QStringLiteral("state"), r.state},
-        {QStringLiteral("title"), transfer ? QStringLiteral("转账") : ledger::categoryName(categories, r.catId)},
-        {QStringLiteral("amount"),
-         transfer     ? QStringLiteral("¥") + amount
-             : income ? QStringLiteral("+¥") + amount
-                      : QStringLiteral("-¥") + amount},
-        {QStringLiteral("amountKind"),
-         transfer     ? QStringLiteral("transfer")
-             : income ? QStringLiteral("income")
-                      : QStringLiteral("expense")},
-        {QStringLiteral("detail"), detail.join(QStringLiteral(" · "))},
-        {QStringLiteral("schedule"), schedule},
-        {QStringLiteral("next"), next},
-        {QStringLiteral("issue"), periodicAccountIssue(r, assets)},
-        {QStringLiteral("menu"), menu},
+    return PeriodicCard{
+        .id = r.id,
+        .state = int(r.state),
+        .title = transfer ? QStringLiteral("转账") : ledger::categoryName(categories, r.catId),
+        .amount = transfer ? QStringLiteral("¥") + amount
+            : income       ? QStringLiteral("+¥") + amount
+                           : QStringLiteral("-¥") + amount,
+        .amountKind = transfer ? QStringLiteral("transfer")
+            : income           ? QStringLiteral("income")
+                               : QStringLiteral("expense"),
+        .detail = detail.join(QStringLiteral(" · ")),
+        .schedule = schedule,
+        .next = next,
+        .issue = periodicAccountIssue(r, assets),
+        .menu = menu,
     };
 }
 
@@ -134,6 +133,8 @@ void PeriodicListNotifier::followInputs()
 
 void PeriodicListNotifier::inputsChanged()
 {
+    const qint64 shownTab = m_tab;
+    const QStringList shownLabels = m_tabLabels;
     const qint64 tab = inputs().valueOf(periodicTabProvider).value_or(0);
     m_tab = tab == 1 || tab == 2 ? tab : 0;
     const auto counts = inputs().valueOf(periodicStateCountsProvider);
@@ -154,20 +155,41 @@ void PeriodicListNotifier::inputsChanged()
     for (const db::Asset& a : assets)
         accounts.push_back(ledger::labelAccountOf(a));
 
-    m_pages.clear();
+    QList<PeriodicPage> pages;
     for (qint64 state = 0; state < 3; ++state) {
         fw::ProviderContainer* c = container();
         const fw::ProviderSnapshot snap =
             c ? c->snapshot(periodicRulesByStateProvider(state), false) : fw::ProviderSnapshot();
-        QVariantList items;
+        PeriodicPage tabPage{.loading = !snap.hasValue && snap.errorMessage.isEmpty(),
+                             .error = snap.hasValue ? QString() : snap.errorMessage,
+                             .items = {}};
         for (const db::RecordPeriod& r :
              inputs().valueOf(periodicRulesByStateProvider(state)).value_or(std::vector<db::RecordPeriod>()))
-            items << periodicCardMap(r, metas, accounts, assets, books);
-        m_pages << QVariantMap{{QStringLiteral("loading"), !snap.hasValue && snap.errorMessage.isEmpty()},
-                               {QStringLiteral("error"), snap.hasValue ? QString() : snap.errorMessage},
-                               {QStringLiteral("items"), items}};
+            tabPage.items << periodicCardOf(r, metas, accounts, assets, books);
+        pages << tabPage;
     }
-    emit changed();
+    if (m_tab != shownTab || m_tabLabels != shownLabels)
+        emit tabsChanged();
+    if (pages != m_pages) {
+        m_pages = std::move(pages);
+        emit pagesChanged();
+    }
+}
+
+void PeriodicListNotifier::setSyncing(bool syncing)
+{
+    if (m_syncing == syncing)
+        return;
+    m_syncing = syncing;
+    emit syncingChanged();
+}
+
+void PeriodicListNotifier::setBanner(const QString& banner)
+{
+    if (m_banner == banner)
+        return;
+    m_banner = banner;
+    emit bannerChanged();
 }
 
 void PeriodicListNotifier::selectTab(int tab)
@@ -191,25 +213,22 @@ QCoro::Task<> PeriodicListNotifier::catchUpAsync(bool notify)
     fw::ProviderContainer* c = container();
     if (!c)
         co_return;
-    m_syncing = true;
-    emit changed();
+    setSyncing(true);
     std::function<QCoro::Task<>()> body = [this, c, notify]() -> QCoro::Task<> {
         std::shared_ptr<PeriodicService> service = co_await m_action.step(c->read(periodicServiceProvider));
         const CatchUpResult result = co_await m_action.step(service->runCatchUp(true));
-        m_syncing = false;
+        setSyncing(false);
         if (!result.throttled) {
-            m_banner = result.skippedCount() > 0
-                ? QStringLiteral("有 %1 条到期周期规则因关联账户不可用或外币汇率缺失已跳过自动入账。")
-                      .arg(result.skippedCount())
-                : QString();
+            setBanner(result.skippedCount() > 0
+                          ? QStringLiteral("有 %1 条到期周期规则因关联账户不可用或外币汇率缺失已跳过自动入账。")
+                                .arg(result.skippedCount())
+                          : QString());
         }
-        emit changed();
         if (notify)
             emit message(periodicCatchUpMessage(result));
     };
     fw::AsyncAction::FailureHandler failed = [this, notify](std::exception_ptr e) {
-        m_syncing = false;
-        emit changed();
+        setSyncing(false);
         if (notify)
             emit message(QStringLiteral("补记失败: ") + failureMessageOf(e));
     };

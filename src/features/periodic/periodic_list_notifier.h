@@ -10,9 +10,10 @@
 #include "features/framework/command_ids.h"
 #include "features/framework/screen_inputs.h"
 #include "features/periodic/periodic_providers.h"
+#include "ui/kit/option_value.h"
 
 #include <QCoro/QCoroTask>
-#include <QVariantList>
+#include <QList>
 #include <QtQml/qqmlregistration.h>
 
 #include <array>
@@ -30,10 +31,72 @@ namespace zm::periodic {
 // "关联账户已隐藏或归档，暂停补记", or empty.
 QString periodicAccountIssue(const db::RecordPeriod& rule, const std::vector<db::Asset>& accounts);
 
-// The card texts of one rule: id, state, title, amount, amountKind
-// ("income", "expense", "transfer"), detail, schedule, next (empty when
-// none), issue, and the menu entries [{value, label}].
-QVariantMap periodicCardMap(const db::RecordPeriod& rule, std::span<const stats::CategoryMeta> categories,
+// The card of one rule.
+struct PeriodicCard {
+    Q_GADGET
+    QML_VALUE_TYPE(periodicCard)
+    Q_PROPERTY(qint64 id MEMBER id CONSTANT)
+    // The rule's stored state (0 running, 1 ended, 2 disabled).
+    Q_PROPERTY(int state MEMBER state CONSTANT)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QString amount MEMBER amount CONSTANT)
+    // "income", "expense" or "transfer".
+    Q_PROPERTY(QString amountKind MEMBER amountKind CONSTANT)
+    Q_PROPERTY(QString detail MEMBER detail CONSTANT)
+    Q_PROPERTY(QString schedule MEMBER schedule CONSTANT)
+    // "下次: <date>", empty when none.
+    Q_PROPERTY(QString next MEMBER next CONSTANT)
+    Q_PROPERTY(QString issue MEMBER issue CONSTANT)
+    // The menu entries the state allows: value (the action) and label.
+    Q_PROPERTY(QList<zm::ui::OptionValue> menu MEMBER menu CONSTANT)
+
+public:
+    qint64 id = 0;
+    int state = 0;
+    QString title;
+    QString amount;
+    QString amountKind;
+    QString detail;
+    QString schedule;
+    QString next;
+    QString issue;
+    QList<ui::OptionValue> menu;
+
+    friend bool operator==(const PeriodicCard&, const PeriodicCard&) = default;
+};
+
+// One state tab's list: loading until its first value, the read's error,
+// the cards.
+struct PeriodicPage {
+    Q_GADGET
+    QML_VALUE_TYPE(periodicPage)
+    Q_PROPERTY(bool loading MEMBER loading CONSTANT)
+    Q_PROPERTY(QString error MEMBER error CONSTANT)
+    Q_PROPERTY(QList<zm::periodic::PeriodicCard> items MEMBER items CONSTANT)
+
+public:
+    bool loading = true;
+    QString error;
+    QList<PeriodicCard> items;
+
+    friend bool operator==(const PeriodicPage&, const PeriodicPage&) = default;
+};
+
+struct PeriodicCardList {
+    Q_GADGET
+    QML_FOREIGN(QList<zm::periodic::PeriodicCard>)
+    QML_ANONYMOUS
+    QML_SEQUENTIAL_CONTAINER(zm::periodic::PeriodicCard)
+};
+struct PeriodicPageList {
+    Q_GADGET
+    QML_FOREIGN(QList<zm::periodic::PeriodicPage>)
+    QML_ANONYMOUS
+    QML_SEQUENTIAL_CONTAINER(zm::periodic::PeriodicPage)
+};
+
+// The card of one rule among the categories, accounts and books. Never fails.
+PeriodicCard periodicCardOf(const db::RecordPeriod& rule, std::span<const stats::CategoryMeta> categories,
                             std::span<const ledger::LabelAccount> accounts, const std::vector<db::Asset>& assets,
                             const std::vector<db::AccountBook>& books);
 
@@ -44,12 +107,13 @@ class PeriodicListNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(int tab READ tab NOTIFY changed)
-    Q_PROPERTY(QStringList tabLabels READ tabLabels NOTIFY changed)
-    Q_PROPERTY(QVariantList pages READ pages NOTIFY changed)
-    Q_PROPERTY(QString bannerText READ bannerText NOTIFY changed)
-    Q_PROPERTY(bool syncing READ syncing NOTIFY changed)
-    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    // The tabs: the kept tab and the titles with their counts.
+    Q_PROPERTY(int tab READ tab NOTIFY tabsChanged)
+    Q_PROPERTY(QStringList tabLabels READ tabLabels NOTIFY tabsChanged)
+    Q_PROPERTY(QList<zm::periodic::PeriodicPage> pages READ pages NOTIFY pagesChanged)
+    Q_PROPERTY(QString bannerText READ bannerText NOTIFY bannerChanged)
+    Q_PROPERTY(bool syncing READ syncing NOTIFY syncingChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 
 public:
     explicit PeriodicListNotifier(QObject* parent = nullptr);
@@ -57,8 +121,8 @@ public:
 
     int tab() const { return int(m_tab); }
     QStringList tabLabels() const { return m_tabLabels; }
-    // Per state 0, 1, 2: {loading, error, items}.
-    QVariantList pages() const { return m_pages; }
+    // Per state 0, 1, 2.
+    QList<PeriodicPage> pages() const { return m_pages; }
     // Empty while the newest kept catch-up skipped nothing.
     QString bannerText() const { return m_banner; }
     bool syncing() const { return m_syncing; }
@@ -77,20 +141,33 @@ public:
     QCoro::Task<> ruleActionAsync(QString action, qint64 id);
 
 signals:
-    void changed();
+    // Each group's signal comes only when a value of the group changed.
+    void tabsChanged();
+    void pagesChanged();
+    void bannerChanged();
+    void syncingChanged();
+    void busyChanged();
     void message(const QString& text);
 
 private:
     void followInputs() override;
     void inputsChanged() override;
+    void setSyncing(bool syncing);
+    void setBanner(const QString& banner);
 
     qint64 m_tab = 0;
     QStringList m_tabLabels;
-    QVariantList m_pages;
+    QList<PeriodicPage> m_pages;
     QString m_banner;
     bool m_syncing = false;
+    bool m_busyShown = false;
     fw::CommandIds m_commandIds;
-    fw::AsyncAction m_action{[this] { emit changed(); }};
+    fw::AsyncAction m_action{[this] {
+        if (m_action.busy() != m_busyShown) {
+            m_busyShown = m_action.busy();
+            emit busyChanged();
+        }
+    }};
 };
 
 } // namespace zm::periodic

@@ -4,14 +4,13 @@
 // press redraws the amount line and not the category grid.
 #pragma once
 
+#include "ui/kit/account_picker_entry.h"
 #include "ui/kit/qml_codes.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace zm::editor {
@@ -96,6 +95,118 @@ public:
     bool operator==(const EditorAmounts&) const = default;
 };
 
+// The record's place: `present` false when it has none; the coordinates
+// are NaN when the place carries none.
+struct EditorLocation {
+    Q_GADGET
+    QML_VALUE_TYPE(editorLocation)
+    Q_PROPERTY(bool present MEMBER present CONSTANT)
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(QString simpleName MEMBER simpleName CONSTANT)
+    // What the toolbar shows (the short name, else the full one).
+    Q_PROPERTY(QString label MEMBER label CONSTANT)
+    Q_PROPERTY(double lat MEMBER lat CONSTANT)
+    Q_PROPERTY(double lng MEMBER lng CONSTANT)
+
+public:
+    bool present = false;
+    QString name;
+    QString simpleName;
+    QString label;
+    double lat = qQNaN();
+    double lng = qQNaN();
+
+    // Coordinates compare by their bits, so that two places without them
+    // (NaN) are equal.
+    bool operator==(const EditorLocation& other) const
+    {
+        auto same = [](double a, double b) { return (qIsNaN(a) && qIsNaN(b)) || a == b; };
+        return present == other.present && name == other.name && simpleName == other.simpleName && label == other.label
+            && same(lat, other.lat) && same(lng, other.lng);
+    }
+};
+
+// A visible category of the grid and the subcategory strip.
+struct EditorCategory {
+    Q_GADGET
+    QML_VALUE_TYPE(editorCategory)
+    Q_PROPERTY(qint64 id MEMBER id CONSTANT)
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+    // -1 for a top-level category.
+    Q_PROPERTY(qint64 parentCatId MEMBER parentCatId CONSTANT)
+    Q_PROPERTY(QString colorFill MEMBER colorFill CONSTANT)
+    // The category kind (0 expense, 1 income).
+    Q_PROPERTY(int type MEMBER type CONSTANT)
+
+public:
+    qint64 id = -1;
+    QString name;
+    QString icon;
+    qint64 parentCatId = -1;
+    QString colorFill;
+    int type = 0;
+
+    friend bool operator==(const EditorCategory&, const EditorCategory&) = default;
+};
+
+// A visible tag of the tag picker.
+struct EditorTag {
+    Q_GADGET
+    QML_VALUE_TYPE(editorTag)
+    Q_PROPERTY(QString tagId MEMBER tagId CONSTANT)
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    // Blank for a top-level tag.
+    Q_PROPERTY(QString parentTagId MEMBER parentTagId CONSTANT)
+    Q_PROPERTY(bool isGroup MEMBER isGroup CONSTANT)
+    Q_PROPERTY(QString color MEMBER color CONSTANT)
+
+public:
+    QString tagId;
+    QString name;
+    QString parentTagId;
+    bool isGroup = false;
+    QString color;
+
+    friend bool operator==(const EditorTag&, const EditorTag&) = default;
+};
+
+// A currency of the currency picker.
+struct EditorCurrency {
+    Q_GADGET
+    QML_VALUE_TYPE(editorCurrency)
+    Q_PROPERTY(QString code MEMBER code CONSTANT)
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(QString symbol MEMBER symbol CONSTANT)
+
+public:
+    QString code;
+    QString name;
+    QString symbol;
+
+    friend bool operator==(const EditorCurrency&, const EditorCurrency&) = default;
+};
+
+// The lists above as QML sequences.
+struct EditorCategoryList {
+    Q_GADGET
+    QML_FOREIGN(QList<zm::editor::EditorCategory>)
+    QML_ANONYMOUS
+    QML_SEQUENTIAL_CONTAINER(zm::editor::EditorCategory)
+};
+struct EditorTagList {
+    Q_GADGET
+    QML_FOREIGN(QList<zm::editor::EditorTag>)
+    QML_ANONYMOUS
+    QML_SEQUENTIAL_CONTAINER(zm::editor::EditorTag)
+};
+struct EditorCurrencyList {
+    Q_GADGET
+    QML_FOREIGN(QList<zm::editor::EditorCurrency>)
+    QML_ANONYMOUS
+    QML_SEQUENTIAL_CONTAINER(zm::editor::EditorCurrency)
+};
+
 // The record's type, book, category, accounts and details: `entry` (signal
 // entryChanged). Account ids of -1 mean "no account"; a category of -1 none.
 struct EditorEntry {
@@ -121,7 +232,7 @@ struct EditorEntry {
     Q_PROPERTY(QStringList images MEMBER images)
     Q_PROPERTY(QStringList stagedImages MEMBER stagedImages)
     Q_PROPERTY(bool showImages MEMBER showImages)
-    Q_PROPERTY(QVariantMap location MEMBER location)
+    Q_PROPERTY(zm::editor::EditorLocation location MEMBER location)
     // The entry toolbar wants templates, frequent remarks and so on.
     Q_PROPERTY(bool frequentRemarksEnabled MEMBER frequentRemarksEnabled)
 
@@ -144,34 +255,30 @@ public:
     QStringList images;
     QStringList stagedImages;
     bool showImages = false;
-    QVariantMap location;
+    EditorLocation location;
     bool frequentRemarksEnabled = false;
 
     bool operator==(const EditorEntry&) const = default;
 };
 
-// The lists of the pickers: `lists` (signal listsChanged), maps with the
-// fields named below.
+// The lists of the pickers: `lists` (signal listsChanged).
 struct EditorLists {
     Q_GADGET
     QML_VALUE_TYPE(editorLists)
-    // Visible categories of the form's book and category type: id, name,
-    // icon, parentCatId, colorFill, type.
-    Q_PROPERTY(QVariantList categories MEMBER categories)
+    // Visible categories of the form's book and category type.
+    Q_PROPERTY(QList<zm::editor::EditorCategory> categories MEMBER categories)
     // Accounts selectable in the form's book, as the account picker reads
-    // them: id, name, currency, balanceMinor (decimal text of minor units),
-    // type, status, color, icon.
-    Q_PROPERTY(QVariantList accounts MEMBER accounts)
-    // Visible tags: tagId, name, parentTagId, isGroup, color.
-    Q_PROPERTY(QVariantList tags MEMBER tags)
-    // Currencies: code, name, symbol.
-    Q_PROPERTY(QVariantList currencies MEMBER currencies)
+    // them.
+    Q_PROPERTY(QList<zm::ui::AccountPickerEntry> accounts MEMBER accounts)
+    // Visible tags.
+    Q_PROPERTY(QList<zm::editor::EditorTag> tags MEMBER tags)
+    Q_PROPERTY(QList<zm::editor::EditorCurrency> currencies MEMBER currencies)
 
 public:
-    QVariantList categories;
-    QVariantList accounts;
-    QVariantList tags;
-    QVariantList currencies;
+    QList<EditorCategory> categories;
+    QList<ui::AccountPickerEntry> accounts;
+    QList<EditorTag> tags;
+    QList<EditorCurrency> currencies;
 
     bool operator==(const EditorLists&) const = default;
 };

@@ -689,13 +689,11 @@ void RecordEditorNotifier::resetAccountsForNextRecord(const EditorCatalog& catal
 
 // ---- account order ------------------------------------------------------------
 
-void RecordEditorNotifier::reorderAccounts(const QVariantList& orderedIds)
+void RecordEditorNotifier::reorderAccounts(const QList<qint64>& orderedIds)
 {
     if (!m_db)
         return;
-    QList<qint64> ids;
-    for (const QVariant& v : orderedIds)
-        ids.append(v.toLongLong());
+    const QList<qint64> ids = orderedIds;
     Json payload = Json::array({"editor-account-order", ++m_accountOrderSaves});
     Json list = Json::array();
     for (qint64 id : ids)

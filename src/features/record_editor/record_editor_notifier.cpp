@@ -935,39 +935,46 @@ void RecordEditorNotifier::setShowImages(bool on)
     notify();
 }
 
-QVariantMap RecordEditorNotifier::locationMap() const
+EditorLocation RecordEditorNotifier::location() const
 {
     if (!m_location)
         return {};
-    QVariantMap map{{QStringLiteral("name"), m_location->name()},
-                    {QStringLiteral("simpleName"), m_location->simpleName()},
-                    {QStringLiteral("label"), m_location->displayLabel()}};
+    EditorLocation shown{.present = true,
+                         .name = m_location->name(),
+                         .simpleName = m_location->simpleName(),
+                         .label = m_location->displayLabel(),
+                         .lat = qQNaN(),
+                         .lng = qQNaN()};
     if (m_location->latitude())
-        map.insert(QStringLiteral("lat"), *m_location->latitude());
+        shown.lat = *m_location->latitude();
     if (m_location->longitude())
-        map.insert(QStringLiteral("lng"), *m_location->longitude());
-    return map;
+        shown.lng = *m_location->longitude();
+    return shown;
 }
 
-// Takes the place form's result: names and, when present, the coordinates the
-// form carried over unchanged. Both names blank and no coordinates clear the
-// place.
-void RecordEditorNotifier::setLocationMap(const QVariantMap& map)
+void RecordEditorNotifier::setPlaceNames(const QString& name, const QString& simpleName)
 {
-    auto coordinate = [&](const QString& key) -> std::optional<double> {
-        bool ok = false;
-        const double value = map.value(key).toDouble(&ok);
-        return map.contains(key) && ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
-    };
-    const QString name = map.value(QStringLiteral("name")).toString();
-    const QString simple = map.value(QStringLiteral("simpleName")).toString();
-    const std::optional<double> lat = coordinate(QStringLiteral("lat"));
-    const std::optional<double> lng = coordinate(QStringLiteral("lng"));
-    if (name.trimmed().isEmpty() && simple.trimmed().isEmpty() && !lat && !lng)
+    setPlace(name, simpleName, m_location ? m_location->latitude() : std::nullopt,
+             m_location ? m_location->longitude() : std::nullopt);
+}
+
+void RecordEditorNotifier::clearPlace()
+{
+    m_location.reset();
+    notify();
+}
+
+void RecordEditorNotifier::setPlace(const QString& name, const QString& simpleName, std::optional<double> lat,
+                                    std::optional<double> lng)
+{
+    auto finite = [](std::optional<double> v) { return v && std::isfinite(*v) ? v : std::nullopt; };
+    lat = finite(lat);
+    lng = finite(lng);
+    if (name.trimmed().isEmpty() && simpleName.trimmed().isEmpty() && !lat && !lng)
         m_location.reset();
     else {
         try {
-            m_location = ledger::BillLocationInfo(name, simple, lat, lng);
+            m_location = ledger::BillLocationInfo(name, simpleName, lat, lng);
         } catch (const Failure&) {
             return; // the form checks the lengths first; an over-long place keeps the old one
         }
@@ -1111,28 +1118,28 @@ void RecordEditorNotifier::applyDiscount(const QString& text)
 
 // ---- lists ---------------------------------------------------------------------
 
-QVariantList RecordEditorNotifier::categoryList() const
+QList<EditorCategory> RecordEditorNotifier::categoryList() const
 {
-    QVariantList out;
+    QList<EditorCategory> out;
     const std::optional<int> kind = categoryTypeForRecordType(m_type);
     if (!kind)
         return out;
     for (const db::RecordCategory& c : m_catalog.categories) {
         if (c.type != *kind || c.isHide)
             continue;
-        out.append(QVariantMap{{QStringLiteral("id"), c.id},
-                               {QStringLiteral("name"), c.name},
-                               {QStringLiteral("icon"), c.icon},
-                               {QStringLiteral("parentCatId"), c.parentCatId},
-                               {QStringLiteral("colorFill"), c.colorFill.value_or(QString())},
-                               {QStringLiteral("type"), c.type}});
+        out.append(EditorCategory{.id = c.id,
+                                  .name = c.name,
+                                  .icon = c.icon,
+                                  .parentCatId = c.parentCatId,
+                                  .colorFill = c.colorFill.value_or(QString()),
+                                  .type = int(c.type)});
     }
     return out;
 }
 
-QVariantList RecordEditorNotifier::accountList() const
+QList<ui::AccountPickerEntry> RecordEditorNotifier::accountList() const
 {
-    QVariantList out;
+    QList<ui::AccountPickerEntry> out;
     const std::optional<qint64> book = m_existing ? std::optional<qint64>(m_existing->accountBookId) : reconcileBook();
     for (const EditorAccount& a : m_catalog.accounts) {
         if (!selectable(a.id, book))
@@ -1149,29 +1156,26 @@ QVariantList RecordEditorNotifier::accountList() const
     return out;
 }
 
-QVariantList RecordEditorNotifier::tagList() const
+QList<EditorTag> RecordEditorNotifier::tagList() const
 {
-    QVariantList out;
+    QList<EditorTag> out;
     for (const db::Tag& t : m_catalog.tags) {
         if (t.hidden)
             continue;
-        out.append(QVariantMap{{QStringLiteral("tagId"), t.tagId},
-                               {QStringLiteral("name"), t.name},
-                               {QStringLiteral("parentTagId"), t.parentTagId.value_or(QString())},
-                               {QStringLiteral("isGroup"), t.parent == 1},
-                               {QStringLiteral("color"), t.color.value_or(QString())}});
+        out.append(EditorTag{.tagId = t.tagId,
+                             .name = t.name,
+                             .parentTagId = t.parentTagId.value_or(QString()),
+                             .isGroup = t.parent == 1,
+                             .color = t.color.value_or(QString())});
     }
     return out;
 }
 
-QVariantList RecordEditorNotifier::currencyList() const
+QList<EditorCurrency> RecordEditorNotifier::currencyList() const
 {
-    QVariantList out;
-    for (const db::Currency& c : m_catalog.currencies) {
-        out.append(QVariantMap{{QStringLiteral("code"), c.code},
-                               {QStringLiteral("name"), c.name},
-                               {QStringLiteral("symbol"), symbolForCurrency(c.code)}});
-    }
+    QList<EditorCurrency> out;
+    for (const db::Currency& c : m_catalog.currencies)
+        out.append(EditorCurrency{.code = c.code, .name = c.name, .symbol = symbolForCurrency(c.code)});
     return out;
 }
 

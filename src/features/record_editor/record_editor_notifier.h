@@ -152,15 +152,15 @@ class RecordEditorNotifier : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool excludeBudget READ excludeBudget WRITE setExcludeBudget NOTIFY entryChanged)
     Q_PROPERTY(bool excludeExIn READ excludeExIn WRITE setExcludeExIn NOTIFY entryChanged)
     Q_PROPERTY(bool showImages READ showImages WRITE setShowImages NOTIFY entryChanged)
-    Q_PROPERTY(QVariantMap location READ locationMap WRITE setLocationMap NOTIFY entryChanged)
+    Q_PROPERTY(zm::editor::EditorLocation location READ location NOTIFY entryChanged)
 
     // ---- single values of the groups, read by name where one is enough ----
     Q_PROPERTY(bool saving READ saving NOTIFY progressChanged)
     Q_PROPERTY(QString sourceCurrency READ sourceCurrencyCode NOTIFY amountsChanged)
     Q_PROPERTY(QString targetCurrency READ targetCurrencyCode NOTIFY amountsChanged)
     Q_PROPERTY(QString billCurrency READ billCurrencyCode NOTIFY amountsChanged)
-    Q_PROPERTY(QVariantList categories READ categoryList NOTIFY listsChanged)
-    Q_PROPERTY(QVariantList currencies READ currencyList NOTIFY listsChanged)
+    Q_PROPERTY(QList<zm::editor::EditorCategory> categories READ categoryList NOTIFY listsChanged)
+    Q_PROPERTY(QList<zm::editor::EditorCurrency> currencies READ currencyList NOTIFY listsChanged)
 
 public:
     explicit RecordEditorNotifier(QObject* parent = nullptr);
@@ -229,7 +229,7 @@ public:
     Q_INVOKABLE void refreshAccounts();
     // Stores a new account order (the picker's drag and drop) through its own
     // command-id holder, so it never disturbs the id of a save being retried.
-    Q_INVOKABLE void reorderAccounts(const QVariantList& orderedIds);
+    Q_INVOKABLE void reorderAccounts(const QList<qint64>& orderedIds);
     Q_INVOKABLE QString symbolForCurrency(const QString& code) const;
 
     // ---- images ----
@@ -257,8 +257,9 @@ public:
     // ---- smart quick prefill ----
     // The sheet's confirmed result (see SmartQuickPrefillResult::fromMap);
     // ignored while a save runs or when editing. A result that does not
-    // parse sets the error message.
-    Q_INVOKABLE void applySmartQuickPrefill(const QVariantMap& result);
+    // parse sets the error message. (The sheet is not built yet; it will
+    // hand over a typed result.)
+    void applySmartQuickPrefill(const QVariantMap& result);
     void applySmartQuickPrefill(const SmartQuickPrefillResult& result);
 
     // ---- desktop widgets ----
@@ -363,16 +364,23 @@ public:
     bool smartPrefillAvailable() const { return !saving() && !m_params.recordId; }
     bool showImages() const { return m_showImages; }
     void setShowImages(bool on);
-    QVariantMap locationMap() const;
-    void setLocationMap(const QVariantMap& map);
+    EditorLocation location() const;
+    // The place form's result: the names, with the coordinates the place
+    // has now (a form keeps them unchanged). Both names blank and no
+    // coordinates clear the place; names over the limits keep the old one.
+    Q_INVOKABLE void setPlaceNames(const QString& name, const QString& simpleName);
+    // "清除地点".
+    Q_INVOKABLE void clearPlace();
+    // A place with its coordinates (C++ callers).
+    void setPlace(const QString& name, const QString& simpleName, std::optional<double> lat, std::optional<double> lng);
     bool showAllRemarks() const { return m_showAllRemarks; }
     void setShowAllRemarks(bool on);
     QString discountSummary() const;
     bool discountSummaryError() const;
-    QVariantList categoryList() const;
-    QVariantList accountList() const;
-    QVariantList tagList() const;
-    QVariantList currencyList() const;
+    QList<EditorCategory> categoryList() const;
+    QList<ui::AccountPickerEntry> accountList() const;
+    QList<EditorTag> tagList() const;
+    QList<EditorCurrency> currencyList() const;
     qint64 defaultAccountId() const;
     bool frequentRemarksEnabled() const;
     // The number of records saved by this editor (first element of the save

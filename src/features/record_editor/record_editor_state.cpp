@@ -62,7 +62,7 @@ EditorEntry RecordEditorNotifier::entry() const
     e.images = images();
     e.stagedImages = stagedImages();
     e.showImages = showImages();
-    e.location = locationMap();
+    e.location = location();
     e.frequentRemarksEnabled = frequentRemarksEnabled();
     return e;
 }

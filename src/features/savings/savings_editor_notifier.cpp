@@ -51,12 +51,57 @@ SavingsEditorNotifier::SavingsEditorNotifier(QObject* parent)
 
 SavingsEditorNotifier::~SavingsEditorNotifier() { m_action.ownerGone(); }
 
+SavingsEditorNotifier::Shown SavingsEditorNotifier::shownNow() const
+{
+    Shown now;
+    now.progress = {QString::number(m_planId), loading() ? QStringLiteral("1") : QString(),
+                    saving() ? QStringLiteral("1") : QString(), title(), error()};
+    now.form = {m_name,
+                m_remark,
+                m_startAmount,
+                m_increment,
+                m_target,
+                QString::number(m_planType),
+                QString::number(m_cycleType),
+                m_autoPlan ? QStringLiteral("1") : QString(),
+                QString::number(m_fromId),
+                QString::number(m_toId),
+                QString::number(m_bookId),
+                startDateText(),
+                endDateText(),
+                m_lockedCurrency ? QStringLiteral("1") + *m_lockedCurrency : QString(),
+                symbol()};
+    now.preview = {previewReady() ? QStringLiteral("1") : QString(), previewCountText(), previewTargetText()};
+    now.from = fromOptions();
+    now.to = toOptions();
+    now.books = bookOptions();
+    now.selections = {effectiveFromId(), effectiveToId(), effectiveBookId()};
+    return now;
+}
+
+void SavingsEditorNotifier::announce()
+{
+    Shown now = shownNow();
+    const bool first = !m_shown;
+    const Shown before = first ? Shown{} : *m_shown;
+    m_shown = now;
+    if (first || now.progress != before.progress)
+        emit progressChanged();
+    if (first || now.form != before.form)
+        emit formChanged();
+    if (first || now.from != before.from || now.to != before.to || now.books != before.books
+        || now.selections != before.selections)
+        emit optionsChanged();
+    if (first || now.preview != before.preview)
+        emit previewChanged();
+}
+
 void SavingsEditorNotifier::setField(QString& field, const QString& value)
 {
     if (field == value)
         return;
     field = value;
-    emit changed();
+    announce();
 }
 
 void SavingsEditorNotifier::setPlanType(SavingsPlanType type)
@@ -64,37 +109,37 @@ void SavingsEditorNotifier::setPlanType(SavingsPlanType type)
     m_planType = qint64(type);
     if (m_planType == kEditorFree)
         m_autoPlan = false;
-    emit changed();
+    announce();
 }
 
 void SavingsEditorNotifier::setCycleType(SavingsCycle cycle)
 {
     m_cycleType = qint64(cycle);
-    emit changed();
+    announce();
 }
 
 void SavingsEditorNotifier::setAutoPlan(bool on)
 {
     m_autoPlan = on && m_planType != kEditorFree;
-    emit changed();
+    announce();
 }
 
 void SavingsEditorNotifier::setFromId(int id)
 {
     m_fromId = id;
-    emit changed();
+    announce();
 }
 
 void SavingsEditorNotifier::setToId(int id)
 {
     m_toId = id;
-    emit changed();
+    announce();
 }
 
 void SavingsEditorNotifier::setBookId(int id)
 {
     m_bookId = id;
-    emit changed();
+    announce();
 }
 
 // ---- inputs and loading ----------------------------------------------------------------
@@ -124,7 +169,7 @@ void SavingsEditorNotifier::inputsChanged()
         m_loadStarted = true;
         load();
     }
-    emit changed();
+    announce();
 }
 
 const std::vector<db::Asset>& SavingsEditorNotifier::accounts() const
@@ -198,14 +243,14 @@ QCoro::Task<> SavingsEditorNotifier::load()
         m_loadError = failureMessageOf(std::current_exception());
     }
     m_loading = false;
-    emit changed();
+    announce();
 }
 
 // ---- options -------------------------------------------------------------------------------
 
-QVariantList SavingsEditorNotifier::pickerOptions(qint64 selected, bool lockCurrency) const
+QList<ui::AccountPickerEntry> SavingsEditorNotifier::pickerOptions(qint64 selected, bool lockCurrency) const
 {
-    QVariantList out;
+    QList<ui::AccountPickerEntry> out;
     for (const db::Asset& a : accounts()) {
         const bool isSelected = a.id == selected;
         if (!isSelected && (a.status != ledger::kAccountActive || a.type == ledger::kLoanAccountType))
@@ -218,37 +263,47 @@ QVariantList SavingsEditorNotifier::pickerOptions(qint64 selected, bool lockCurr
     return out;
 }
 
-QVariantList SavingsEditorNotifier::fromOptions() const { return pickerOptions(m_fromId, false); }
-QVariantList SavingsEditorNotifier::toOptions() const { return pickerOptions(m_toId, true); }
+QList<ui::AccountPickerEntry> SavingsEditorNotifier::fromOptions() const { return pickerOptions(m_fromId, false); }
+QList<ui::AccountPickerEntry> SavingsEditorNotifier::toOptions() const { return pickerOptions(m_toId, true); }
 
-QVariantList SavingsEditorNotifier::bookOptions() const
+QList<ui::OptionValue> SavingsEditorNotifier::bookOptions() const
 {
     if (books().empty())
         return {};
-    QVariantList out{
-        QVariantMap{{QStringLiteral("value"), -1}, {QStringLiteral("label"), QStringLiteral("跟随当前账本")}}};
+    QList<ui::OptionValue> out{
+        ui::OptionValue{.value = -1, .label = QStringLiteral("跟随当前账本"), .subtitle = {}, .tileKey = {}}};
     for (const db::AccountBook& b : books())
-        out << QVariantMap{{QStringLiteral("value"), b.id}, {QStringLiteral("label"), b.name}};
+        out << ui::OptionValue{.value = b.id, .label = b.name, .subtitle = {}, .tileKey = {}};
     return out;
 }
 
 namespace {
 
-int listedOrNone(qint64 id, const QVariantList& options, const char* key)
+int listedOrNone(qint64 id, const QList<ui::OptionValue>& options)
 {
     if (id == -1)
         return -1;
-    for (const QVariant& o : options)
-        if (o.toMap().value(QLatin1String(key)).toLongLong() == id)
+    for (const ui::OptionValue& o : options)
+        if (o.value.toLongLong() == id)
+            return int(id);
+    return -1;
+}
+
+int listedOrNone(qint64 id, const QList<ui::AccountPickerEntry>& options)
+{
+    if (id == -1)
+        return -1;
+    for (const ui::AccountPickerEntry& o : options)
+        if (o.id == id)
             return int(id);
     return -1;
 }
 
 } // namespace
 
-int SavingsEditorNotifier::effectiveFromId() const { return listedOrNone(m_fromId, fromOptions(), "id"); }
-int SavingsEditorNotifier::effectiveToId() const { return listedOrNone(m_toId, toOptions(), "id"); }
-int SavingsEditorNotifier::effectiveBookId() const { return listedOrNone(m_bookId, bookOptions(), "value"); }
+int SavingsEditorNotifier::effectiveFromId() const { return listedOrNone(m_fromId, fromOptions()); }
+int SavingsEditorNotifier::effectiveToId() const { return listedOrNone(m_toId, toOptions()); }
+int SavingsEditorNotifier::effectiveBookId() const { return listedOrNone(m_bookId, bookOptions()); }
 
 QString SavingsEditorNotifier::effectiveCurrency() const
 {
@@ -310,19 +365,19 @@ void SavingsEditorNotifier::pickStart(int year, int month, int day)
     m_start = LocalCalendarDate(year, month, day);
     if (m_end && *m_end < *m_start)
         m_end = m_start;
-    emit changed();
+    announce();
 }
 
 void SavingsEditorNotifier::pickEnd(int year, int month, int day)
 {
     m_end = LocalCalendarDate(year, month, day);
-    emit changed();
+    announce();
 }
 
 void SavingsEditorNotifier::clearEnd()
 {
     m_end.reset();
-    emit changed();
+    announce();
 }
 
 double SavingsEditorNotifier::pickerInitial(bool start) const
@@ -346,7 +401,7 @@ void SavingsEditorNotifier::applyTemplate(const SavingsPlanTemplate& t)
     m_end = t.endDate;
     m_startAmount = ui::formatMinor(t.startMoneyMinor);
     m_increment = ui::formatMinor(t.incrementalMinor);
-    emit changed();
+    announce();
 }
 
 // ---- saving ------------------------------------------------------------------------------------

@@ -15,6 +15,8 @@
 #include "features/savings/savings_codes_qml.h"
 #include "features/savings/savings_form.h"
 #include "features/savings/savings_providers.h"
+#include "ui/kit/account_picker_entry.h"
+#include "ui/kit/option_value.h"
 
 #include <QCoro/QCoroTask>
 #include <QVariantList>
@@ -28,45 +30,48 @@ class SavingsEditorNotifier : public fw::ScreenViewModel {
 
     // The longest name the plan may have (the name field's input filter).
     Q_PROPERTY(int nameLimit READ nameLimit CONSTANT)
+    // Each group announces itself only when one of its values changed:
+    // progress (plan, loading, saving, title, error), the form's fields,
+    // the options with the selections as shown, and the preview.
     // The plan to edit, set before the object completes; -1 for a new plan.
-    Q_PROPERTY(int planId READ planId WRITE setPlanId NOTIFY changed)
-    Q_PROPERTY(bool editing READ editing NOTIFY changed)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(bool saving READ saving NOTIFY changed)
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QString error READ error NOTIFY changed)
+    Q_PROPERTY(int planId READ planId WRITE setPlanId NOTIFY progressChanged)
+    Q_PROPERTY(bool editing READ editing NOTIFY progressChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY progressChanged)
+    Q_PROPERTY(bool saving READ saving NOTIFY progressChanged)
+    Q_PROPERTY(QString title READ title NOTIFY progressChanged)
+    Q_PROPERTY(QString error READ error NOTIFY progressChanged)
 
-    Q_PROPERTY(QString nameText READ nameText WRITE setNameText NOTIFY changed)
-    Q_PROPERTY(QString remarkText READ remarkText WRITE setRemarkText NOTIFY changed)
-    Q_PROPERTY(QString startAmountText READ startAmountText WRITE setStartAmountText NOTIFY changed)
-    Q_PROPERTY(QString incrementText READ incrementText WRITE setIncrementText NOTIFY changed)
-    Q_PROPERTY(QString targetText READ targetText WRITE setTargetText NOTIFY changed)
-    Q_PROPERTY(zm::savings::savingscodes::SavingsPlanType planType READ planType WRITE setPlanType NOTIFY changed)
-    Q_PROPERTY(zm::savings::savingscodes::SavingsCycle cycleType READ cycleType WRITE setCycleType NOTIFY changed)
-    Q_PROPERTY(bool autoPlan READ autoPlan WRITE setAutoPlan NOTIFY changed)
-    Q_PROPERTY(int fromId READ fromId WRITE setFromId NOTIFY changed)
-    Q_PROPERTY(int toId READ toId WRITE setToId NOTIFY changed)
-    Q_PROPERTY(int bookId READ bookId WRITE setBookId NOTIFY changed)
+    Q_PROPERTY(QString nameText READ nameText WRITE setNameText NOTIFY formChanged)
+    Q_PROPERTY(QString remarkText READ remarkText WRITE setRemarkText NOTIFY formChanged)
+    Q_PROPERTY(QString startAmountText READ startAmountText WRITE setStartAmountText NOTIFY formChanged)
+    Q_PROPERTY(QString incrementText READ incrementText WRITE setIncrementText NOTIFY formChanged)
+    Q_PROPERTY(QString targetText READ targetText WRITE setTargetText NOTIFY formChanged)
+    Q_PROPERTY(zm::savings::savingscodes::SavingsPlanType planType READ planType WRITE setPlanType NOTIFY formChanged)
+    Q_PROPERTY(zm::savings::savingscodes::SavingsCycle cycleType READ cycleType WRITE setCycleType NOTIFY formChanged)
+    Q_PROPERTY(bool autoPlan READ autoPlan WRITE setAutoPlan NOTIFY formChanged)
+    Q_PROPERTY(int fromId READ fromId WRITE setFromId NOTIFY formChanged)
+    Q_PROPERTY(int toId READ toId WRITE setToId NOTIFY formChanged)
+    Q_PROPERTY(int bookId READ bookId WRITE setBookId NOTIFY formChanged)
     // "YYYY-MM-DD", or empty when unset.
-    Q_PROPERTY(QString startDateText READ startDateText NOTIFY changed)
-    Q_PROPERTY(QString endDateText READ endDateText NOTIFY changed)
-    Q_PROPERTY(QString lockedCurrency READ lockedCurrency NOTIFY changed)
-    Q_PROPERTY(QString symbol READ symbol NOTIFY changed)
+    Q_PROPERTY(QString startDateText READ startDateText NOTIFY formChanged)
+    Q_PROPERTY(QString endDateText READ endDateText NOTIFY formChanged)
+    Q_PROPERTY(QString lockedCurrency READ lockedCurrency NOTIFY formChanged)
+    Q_PROPERTY(QString symbol READ symbol NOTIFY formChanged)
 
     // The accounts as the kit's picker lists them, and the books as
     // {value, label} with "跟随当前账本" first; empty without books.
-    Q_PROPERTY(QVariantList fromOptions READ fromOptions NOTIFY changed)
-    Q_PROPERTY(QVariantList toOptions READ toOptions NOTIFY changed)
-    Q_PROPERTY(QVariantList bookOptions READ bookOptions NOTIFY changed)
+    Q_PROPERTY(QList<zm::ui::AccountPickerEntry> fromOptions READ fromOptions NOTIFY optionsChanged)
+    Q_PROPERTY(QList<zm::ui::AccountPickerEntry> toOptions READ toOptions NOTIFY optionsChanged)
+    Q_PROPERTY(QList<zm::ui::OptionValue> bookOptions READ bookOptions NOTIFY optionsChanged)
     // The selections as shown and sent (-1 when gone from the options).
-    Q_PROPERTY(int effectiveFromId READ effectiveFromId NOTIFY changed)
-    Q_PROPERTY(int effectiveToId READ effectiveToId NOTIFY changed)
-    Q_PROPERTY(int effectiveBookId READ effectiveBookId NOTIFY changed)
+    Q_PROPERTY(int effectiveFromId READ effectiveFromId NOTIFY optionsChanged)
+    Q_PROPERTY(int effectiveToId READ effectiveToId NOTIFY optionsChanged)
+    Q_PROPERTY(int effectiveBookId READ effectiveBookId NOTIFY optionsChanged)
 
     // The preview: whether both dates are set, "预计共 N 期" and "目标总额 ¥…" or "--".
-    Q_PROPERTY(bool previewReady READ previewReady NOTIFY changed)
-    Q_PROPERTY(QString previewCountText READ previewCountText NOTIFY changed)
-    Q_PROPERTY(QString previewTargetText READ previewTargetText NOTIFY changed)
+    Q_PROPERTY(bool previewReady READ previewReady NOTIFY previewChanged)
+    Q_PROPERTY(QString previewCountText READ previewCountText NOTIFY previewChanged)
+    Q_PROPERTY(QString previewTargetText READ previewTargetText NOTIFY previewChanged)
 
 public:
     int nameLimit() const { return kSavingsNameLimit; }
@@ -108,9 +113,9 @@ public:
     QString lockedCurrency() const { return m_lockedCurrency.value_or(QString()); }
     QString symbol() const;
 
-    QVariantList fromOptions() const;
-    QVariantList toOptions() const;
-    QVariantList bookOptions() const;
+    QList<ui::AccountPickerEntry> fromOptions() const;
+    QList<ui::AccountPickerEntry> toOptions() const;
+    QList<ui::OptionValue> bookOptions() const;
     int effectiveFromId() const;
     int effectiveToId() const;
     int effectiveBookId() const;
@@ -145,7 +150,10 @@ public:
     void setToday(const LocalCalendarDate& today) { m_today = today; }
 
 signals:
-    void changed();
+    void progressChanged();
+    void formChanged();
+    void optionsChanged();
+    void previewChanged();
     void saved(int id);
 
 private:
@@ -155,11 +163,21 @@ private:
     QCoro::Task<> load();
     void fillFrom(const db::MoneySavePlan& plan);
     void setField(QString& field, const QString& value);
+    // The groups as QML last saw them; announce() emits the signal of each
+    // group whose values differ.
+    struct Shown {
+        QStringList progress, form, preview;
+        QList<ui::AccountPickerEntry> from, to;
+        QList<ui::OptionValue> books;
+        QList<int> selections;
+    };
+    Shown shownNow() const;
+    void announce();
     const std::vector<db::Asset>& accounts() const;
     const std::vector<db::AccountBook>& books() const;
     const std::vector<db::Currency>& currencies() const;
     QString effectiveCurrency() const;
-    QVariantList pickerOptions(qint64 selected, bool lockCurrency) const;
+    QList<ui::AccountPickerEntry> pickerOptions(qint64 selected, bool lockCurrency) const;
 
     qint64 m_planId = -1;
     bool m_loading = true;
@@ -179,7 +197,8 @@ private:
     bool m_hasLiveAccounts = false, m_hasLiveBooks = false, m_hasLiveCurrencies = false;
     QString m_lastCommandId;
     fw::CommandIds m_commandIds;
-    fw::AsyncAction m_action{[this] { emit changed(); }};
+    std::optional<Shown> m_shown;
+    fw::AsyncAction m_action{[this] { announce(); }};
 };
 
 } // namespace zm::savings

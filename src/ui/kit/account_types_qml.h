@@ -11,6 +11,21 @@
 
 namespace zm::ui {
 
+// The enums' own namespaces for QML (`AccountCodes`, `AccountStatusCodes`):
+// properties typed with them keep their type in the module's type
+// description (see ui/kit/qml_codes.h).
+namespace accountcodes_qml {
+Q_NAMESPACE
+QML_FOREIGN_NAMESPACE(zm::ledger::accountcodes)
+QML_NAMED_ELEMENT(AccountCodes)
+} // namespace accountcodes_qml
+
+namespace accountstatus_qml {
+Q_NAMESPACE
+QML_FOREIGN_NAMESPACE(zm::ledger::accountstatus)
+QML_NAMED_ELEMENT(AccountStatusCodes)
+} // namespace accountstatus_qml
+
 class AccountTypes : public QObject {
     Q_OBJECT
     ZM_QML_CODES(AccountTypes)

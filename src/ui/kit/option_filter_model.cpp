@@ -1,8 +1,25 @@
 #include "ui/kit/option_filter_model.h"
 
+#include <QMetaProperty>
 #include <QVariantMap>
 
 namespace zm::ui {
+
+namespace {
+
+// The text field `name` of an option: a property of a typed option (a
+// Q_GADGET such as OptionValue) or a key of a map; empty when it has none.
+QString optionText(const QVariant& option, const char* name)
+{
+    if (const QMetaObject* meta = option.metaType().metaObject();
+        meta && (option.metaType().flags() & QMetaType::IsGadget)) {
+        const int index = meta->indexOfProperty(name);
+        return index < 0 ? QString() : meta->property(index).readOnGadget(option.constData()).toString();
+    }
+    return option.toMap().value(QString::fromLatin1(name)).toString();
+}
+
+} // namespace
 
 OptionFilterModel::OptionFilterModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -14,10 +31,8 @@ void OptionFilterModel::setOptions(const QVariantList& options)
     m_searchable.clear();
     m_searchable.reserve(size_t(m_options.size()));
     for (const QVariant& o : m_options) {
-        const QVariantMap map = o.toMap();
-        m_searchable.push_back(Searchable{map.value(QStringLiteral("label")).toString().toLower(),
-                                          map.value(QStringLiteral("subtitle")).toString().toLower(),
-                                          map.value(QStringLiteral("searchText")).toString().toLower()});
+        m_searchable.push_back(Searchable{optionText(o, "label").toLower(), optionText(o, "subtitle").toLower(),
+                                          optionText(o, "searchText").toLower()});
     }
     const std::vector<bool> matches = matchesOf(m_query);
     m_rows.clear();

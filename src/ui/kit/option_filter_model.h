@@ -25,7 +25,8 @@ struct ItemModelForeign {
 class OptionFilterModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    // The options: maps with label, subtitle and searchText (all optional).
+    // The options: typed options (OptionValue and other gadgets) or maps,
+    // with label, subtitle and searchText (all optional).
     Q_PROPERTY(QVariantList options READ options WRITE setOptions NOTIFY optionsChanged)
     // The search text, matched as optionMatchesQuery does.
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)

@@ -425,8 +425,7 @@ TEST_F(DepositEditorTest, SourceAccountRulesAndTheUnknownSource)
     vm.setEditIndex(0);
     open(vm);
     EXPECT_EQ(vm.shownSourceId(), ids.gone);
-    EXPECT_EQ(vm.sourceOptions().last().toMap().value(QStringLiteral("label")).toString(),
-              QStringLiteral("账户#%1").arg(ids.gone));
+    EXPECT_EQ(vm.sourceOptions().last().label, QStringLiteral("账户#%1").arg(ids.gone));
 }
 
 TEST_F(DepositEditorTest, IneligiblePreselectedHostStaysUnset)

@@ -99,11 +99,11 @@ db::Asset periodicAccount(qint64 id, qint64 status)
     return a;
 }
 
-QStringList menuValues(const QVariantMap& card)
+QStringList menuValues(const periodic::PeriodicCard& card)
 {
     QStringList out;
-    for (const QVariant& v : card.value(QStringLiteral("menu")).toList())
-        out << v.toMap().value(QStringLiteral("value")).toString();
+    for (const ui::OptionValue& v : card.menu)
+        out << v.value.toString();
     return out;
 }
 
@@ -115,28 +115,27 @@ TEST(PeriodicListRules, cardMenuNextDateAndIssueFollowTheRuleState)
     for (const db::Asset& a : assets)
         labels.push_back(ledger::labelAccountOf(a));
     const std::vector<stats::CategoryMeta> cats{stats::CategoryMeta{7, QStringLiteral("房租"), {}, 0, -1, 0}};
-    const auto card = [&](const db::RecordPeriod& r) { return periodicCardMap(r, cats, labels, assets, {}); };
+    const auto card = [&](const db::RecordPeriod& r) { return periodicCardOf(r, cats, labels, assets, {}); };
 
-    const QVariantMap active = card(periodicRule(1, 0, 0, 1));
+    const periodic::PeriodicCard active = card(periodicRule(1, 0, 0, 1));
     EXPECT_EQ(menuValues(active), (QStringList{"history", "edit", "pause", "delete"}));
-    EXPECT_EQ(active.value("title").toString(), QStringLiteral("房租"));
-    EXPECT_EQ(active.value("amount").toString(), QStringLiteral("-¥12.50"));
-    EXPECT_EQ(active.value("next").toString(), QStringLiteral("下次: 2024-06-01"));
-    EXPECT_EQ(active.value("issue").toString(), QString());
+    EXPECT_EQ(active.title, QStringLiteral("房租"));
+    EXPECT_EQ(active.amount, QStringLiteral("-¥12.50"));
+    EXPECT_EQ(active.next, QStringLiteral("下次: 2024-06-01"));
+    EXPECT_EQ(active.issue, QString());
 
-    const QVariantMap paused = card(periodicRule(2, 0, 2, 1));
+    const periodic::PeriodicCard paused = card(periodicRule(2, 0, 2, 1));
     EXPECT_EQ(menuValues(paused), (QStringList{"history", "edit", "resume", "delete"}));
-    EXPECT_EQ(paused.value("next").toString(), QString());
-    const QVariantMap ended = card(periodicRule(3, 1, 1, 1));
+    EXPECT_EQ(paused.next, QString());
+    const periodic::PeriodicCard ended = card(periodicRule(3, 1, 1, 1));
     EXPECT_EQ(menuValues(ended), (QStringList{"history", "edit", "delete"}));
-    EXPECT_EQ(ended.value("next").toString(), QString());
-    EXPECT_EQ(ended.value("amount").toString(), QStringLiteral("+¥12.50"));
+    EXPECT_EQ(ended.next, QString());
+    EXPECT_EQ(ended.amount, QStringLiteral("+¥12.50"));
 
-    EXPECT_EQ(card(periodicRule(4, 2, 0, 1, 99)).value("issue").toString(), QStringLiteral("关联账户已删除，暂停补记"));
-    EXPECT_EQ(card(periodicRule(5, 2, 0, 1, 2)).value("issue").toString(),
-              QStringLiteral("关联账户已隐藏或归档，暂停补记"));
-    EXPECT_EQ(card(periodicRule(6, 0, 0, -1)).value("issue").toString(), QString());
-    EXPECT_EQ(card(periodicRule(7, 2, 0, 1, 2)).value("title").toString(), QStringLiteral("转账"));
+    EXPECT_EQ(card(periodicRule(4, 2, 0, 1, 99)).issue, QStringLiteral("关联账户已删除，暂停补记"));
+    EXPECT_EQ(card(periodicRule(5, 2, 0, 1, 2)).issue, QStringLiteral("关联账户已隐藏或归档，暂停补记"));
+    EXPECT_EQ(card(periodicRule(6, 0, 0, -1)).issue, QString());
+    EXPECT_EQ(card(periodicRule(7, 2, 0, 1, 2)).title, QStringLiteral("转账"));
 }
 
 TEST(PeriodicListRules, catchUpMessagesAndHistorySummary)

@@ -131,25 +131,19 @@ TEST_F(EditorConversion, ChoosingTheAccountsOwnCurrencyKeepsItWhenTheAccountChan
 TEST_F(EditorConversion, ThePlaceFormKeepsCoordinatesAndOnlyAnEmptyResultClearsThePlace)
 {
     auto m = open();
-    m->setLocationMap({{QStringLiteral("simpleName"), QStringLiteral("人民广场")},
-                       {QStringLiteral("name"), QString()},
-                       {QStringLiteral("lat"), 31.23},
-                       {QStringLiteral("lng"), 121.47}});
-    QVariantMap shown = m->locationMap();
-    EXPECT_EQ(shown.value(QStringLiteral("simpleName")).toString(), QStringLiteral("人民广场"));
-    EXPECT_DOUBLE_EQ(shown.value(QStringLiteral("lat")).toDouble(), 31.23);
-    EXPECT_DOUBLE_EQ(shown.value(QStringLiteral("lng")).toDouble(), 121.47);
+    m->setPlace(QString(), QStringLiteral("人民广场"), 31.23, 121.47);
+    EditorLocation shown = m->location();
+    EXPECT_EQ(shown.simpleName, QStringLiteral("人民广场"));
+    EXPECT_DOUBLE_EQ(shown.lat, 31.23);
+    EXPECT_DOUBLE_EQ(shown.lng, 121.47);
 
-    // Both names blanked in the form: the coordinates it carried keep the place.
-    m->setLocationMap({{QStringLiteral("simpleName"), QString()},
-                       {QStringLiteral("name"), QString()},
-                       {QStringLiteral("lat"), 31.23},
-                       {QStringLiteral("lng"), 121.47}});
-    EXPECT_FALSE(m->locationMap().isEmpty());
-    EXPECT_DOUBLE_EQ(m->locationMap().value(QStringLiteral("lat")).toDouble(), 31.23);
+    // Both names blanked in the form: the coordinates the place has keep it.
+    m->setPlaceNames(QString(), QString());
+    EXPECT_TRUE(m->location().present);
+    EXPECT_DOUBLE_EQ(m->location().lat, 31.23);
 
-    m->setLocationMap({}); // "清除地点"
-    EXPECT_TRUE(m->locationMap().isEmpty());
+    m->clearPlace(); // "清除地点"
+    EXPECT_FALSE(m->location().present);
 }
 
 } // namespace

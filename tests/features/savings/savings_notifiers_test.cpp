@@ -229,8 +229,8 @@ TEST_F(SavingsNotifiersTest, EditorOfAPlanLocksItsCurrencyAndKeepsAHiddenAccount
     EXPECT_EQ(vm.incrementText(), QStringLiteral("10.00"));
     EXPECT_EQ(vm.lockedCurrency(), QStringLiteral("CNY"));
     QStringList toNames;
-    for (const QVariant& v : vm.toOptions())
-        toNames << v.toMap().value(QStringLiteral("name")).toString();
+    for (const ui::AccountPickerEntry& v : vm.toOptions())
+        toNames << v.name;
     // The USD account is left out; the hidden selected account stays, marked.
     toNames.sort();
     QStringList expected{QStringLiteral("现金"), QStringLiteral("储蓄卡 (已停用)")};

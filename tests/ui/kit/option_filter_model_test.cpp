@@ -1,5 +1,6 @@
 #include "ui/kit/kit_rules.h"
 #include "ui/kit/option_filter_model.h"
+#include "ui/kit/option_value.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,31 @@ TEST(OptionFilterModel, NewOptionsKeepTheQueryAndOutOfRangeRowsAreEmpty)
     EXPECT_FALSE(model.optionAt(-1).isValid());
     model.setOptions({});
     EXPECT_EQ(model.count(), 0);
+}
+
+TEST(OptionFilterModel, TypedOptionsAreSearchedByTheirLabelAndSubtitle)
+{
+    // What a view model's QList<OptionValue> becomes on its way through QML.
+    QVariantList options;
+    for (const auto& [label, subtitle] :
+         {std::pair{QStringLiteral("餐饮"), QString()}, std::pair{QStringLiteral("餐饮 · 午餐"), QString()},
+          std::pair{QStringLiteral("交通"), QStringLiteral("地铁")}})
+        options << QVariant::fromValue(
+            OptionValue{.value = label, .label = label, .subtitle = subtitle, .tileKey = {}});
+    OptionFilterModel model;
+    model.setOptions(options);
+    const auto shown = [&] {
+        QStringList out;
+        for (int r = 0; r < model.rowCount(); ++r)
+            out << model.data(model.index(r), OptionFilterModel::optionRole).value<OptionValue>().label;
+        return out;
+    };
+    model.setQuery(QStringLiteral("午餐"));
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("餐饮 · 午餐")}));
+    model.setQuery(QStringLiteral("地铁"));
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("交通")}));
+    model.setQuery(QStringLiteral("餐"));
+    EXPECT_EQ(model.count(), 2);
 }
 
 } // namespace

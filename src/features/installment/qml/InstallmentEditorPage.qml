@@ -49,7 +49,10 @@ FocusScope {
     }
     Connections {
         target: vm // qmllint disable type
-        function onChanged() {
+        function onProgressChanged() {
+            if (!page.editing && page.bookId < 0 && !vm.loading) page.bookId = vm.currentBookId
+        }
+        function onListsChanged() {
             if (!page.editing && page.bookId < 0 && !vm.loading) page.bookId = vm.currentBookId
         }
     }

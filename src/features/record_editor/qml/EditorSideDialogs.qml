@@ -142,7 +142,13 @@ Item {
     AdaptiveSheetOrDialog {
         id: location
         maxDialogWidth: 440
-        onFinished: r => { if (r !== undefined) root.model.location = r; root.closed() }
+        onFinished: r => {
+            if (r !== undefined && r.cleared)
+                root.model.clearPlace()
+            else if (r !== undefined)
+                root.model.setPlaceNames(r.name, r.simpleName)
+            root.closed()
+        }
         content: Component {
             FormBody {
                 id: body
@@ -150,15 +156,12 @@ Item {
                 property var initial: null
                 title: "设置消费地点"
                 clearShown: true
-                onClearRequested: host.close({})
+                onClearRequested: host.close({ cleared: true })
                 onSubmit: {
                     const simple = simpleField.text.trim()
                     const detail = detailField.text.trim()
                     if (simple.length > 100 || detail.length > 200) { errorText = "地点名称过长"; return }
-                    const r = { simpleName: simple, name: detail }
-                    if (initial && initial.lat !== undefined) r.lat = initial.lat
-                    if (initial && initial.lng !== undefined) r.lng = initial.lng
-                    host.close(r)
+                    host.close({ simpleName: simple, name: detail })
                 }
                 ZorvelTextField { id: simpleField; objectName: "loc-simple-name"; Layout.fillWidth: true; focus: true
                                   placeholderText: "地点简称（如：人民广场）"

@@ -320,17 +320,17 @@ FocusScope {
                     onChosen: code => { m.switchType(code); page.focusAmount() }
                 }
 
-                readonly property var split: EditorScreen.desktopDockLayout({
-                    height: zones.height - 44, width: zones.width,
-                    pendingOperator: m.amounts.hasPendingOperator,
-                    convertedLine: m.sourceCurrency !== m.targetCurrency,
-                    budgetHintRow: budgetHint.shown,
-                    savedBanner: m.progress.savedAgainBanner, errorMessage: m.progress.errorMessage,
-                    remarksChip: m.entry.frequentRemarksEnabled && m.entry.type !== RecordTypes.transfer,
-                    pillCount: page.pills.pillList.length, // qmllint disable type
-                    attachmentStrip: m.entry.images.length > 0,
-                    keypadPanelOpen: m.desktopKeypadPanelOpen,
-                    remarksPanelOpen: m.desktopRemarksPanelOpen && m.entry.type !== RecordTypes.transfer })
+                readonly property editorDesktopSplit split: EditorScreen.desktopDockLayout(
+                    zones.height - 44, zones.width,
+                    m.amounts.hasPendingOperator, // pending operator
+                    m.sourceCurrency !== m.targetCurrency, // converted line
+                    budgetHint.shown, // budget hint row
+                    m.progress.savedAgainBanner, m.progress.errorMessage,
+                    m.entry.frequentRemarksEnabled && m.entry.type !== RecordTypes.transfer, // remarks chip
+                    page.pills.pillList.length, // qmllint disable type
+                    m.entry.images.length > 0, // attachment strip
+                    m.desktopKeypadPanelOpen,
+                    m.desktopRemarksPanelOpen && m.entry.type !== RecordTypes.transfer)
 
                 // ---- middle zone ----
                 Flickable {
@@ -399,7 +399,7 @@ FocusScope {
                     }
                 }
 
-                readonly property var narrowSplit: EditorScreen.narrowDockLayout(zones.height - 44, 0, 0)
+                readonly property editorNarrowSplit narrowSplit: EditorScreen.narrowDockLayout(zones.height - 44, 0, 0)
 
                 RecordBudgetHintBar {
                     Layout.fillWidth: true

@@ -25,42 +25,12 @@ Flow {
     readonly property bool transfer: model.entry.type === RecordTypes.transfer
     spacing: Adaptive.isDesktop ? 5 : 6
 
-    function accountOf(id) {
-        const list = model.lists.accounts
-        for (let i = 0; i < list.length; ++i)
-            if (list[i].id === id)
-                return list[i]
-        return null
-    }
-    function chosenTagNames() {
-        const chosen = model.entry.tagIds
-        const names = []
-        for (let i = 0; i < model.lists.tags.length; ++i)
-            if (chosen.indexOf(String(model.lists.tags[i].tagId)) >= 0)
-                names.push(model.lists.tags[i].name)
-        return names
-    }
     readonly property var pillList: {
-        const account = accountOf(model.entry.assetId)
-        const location = model.location
-        return EditorScreen.toolbarPills({
-            type: model.entry.type,
-            items: preferences ? preferences.items : [],
-            accountName: account ? account.name : null,
-            recordTime: model.recordTime,
-            chosenTagNames: chosenTagNames(),
-            hasTagIds: model.entry.tagIds.length > 0,
-            imageCount: model.entry.images.length,
-            showImages: model.showImages,
-            discountText: model.amounts.discountText,
-            amountCurrencySymbol: model.amounts.sourceSymbol,
-            locationLabel: location && location.label ? location.label : "",
-            excludeBudget: model.excludeBudget,
-            excludeExIn: model.excludeExIn,
-            currencyCount: model.currencies.length,
-            amountCurrency: model.sourceCurrency,
-            accountCurrency: model.targetCurrency
-        })
+        // The groups the pills read: the form, the amounts and the lists.
+        model.entry
+        model.amounts
+        model.lists
+        return EditorScreen.toolbarPills(model, preferences ? preferences.items : [])
     }
 
     function tap(key) {

@@ -14,18 +14,41 @@ std::optional<QString> variantText(const QVariant& v)
     return v.toString();
 }
 
-BigInt minorOf(const QVariant& v)
+// What the pill rules read of the editor's form.
+ToolbarPillInputs toolbarPillInputsOf(const RecordEditorNotifier& editor, const QList<EditorToolbarItem>& items)
 {
-    const QString text = v.toString().trimmed();
-    bool ok = false;
-    const qlonglong small = text.toLongLong(&ok);
-    if (ok)
-        return BigInt(small);
-    try {
-        return BigInt(text.toStdString());
-    } catch (...) {
-        return BigInt(0);
+    ToolbarPillInputs in;
+    in.type = editor.type();
+    for (const EditorToolbarItem& item : items) {
+        if (auto action = entry::diyToolbarActionFromKey(item.key))
+            in.items.append(entry::DiyToolbarItem{*action, item.enabled});
     }
+    for (const ui::AccountPickerEntry& account : editor.accountList()) {
+        if (account.id == editor.assetId())
+            in.accountName = account.name;
+    }
+    in.recordTime = editor.recordTime();
+    in.now = QDateTime::currentDateTime();
+    const QStringList chosen = editor.tagIdList();
+    for (const EditorTag& tag : editor.tagList()) {
+        if (chosen.contains(tag.tagId))
+            in.chosenTagNames << tag.name;
+    }
+    in.hasTagIds = !chosen.isEmpty();
+    in.imageCount = int(editor.images().size());
+    in.showImages = editor.showImages();
+    const EditorAmounts amounts = editor.amounts();
+    in.discountText = amounts.discountText;
+    in.amountCurrencySymbol = amounts.sourceSymbol;
+    const QString place = editor.location().label;
+    if (!place.isEmpty())
+        in.locationLabel = place;
+    in.excludeBudget = editor.excludeBudget();
+    in.excludeExIn = editor.excludeExIn();
+    in.currencyCount = int(editor.currencyList().size());
+    in.amountCurrency = editor.sourceCurrencyCode();
+    in.accountCurrency = editor.targetCurrencyCode();
+    return in;
 }
 
 } // namespace
@@ -35,50 +58,44 @@ double EditorScreen::resolveDesktopKeyHeight(double available, double maximum, d
     return editor::resolveDesktopKeyHeight(available, maximum, minimum);
 }
 
-QVariantMap EditorScreen::desktopDockLayout(const QVariantMap& m) const
+EditorDesktopSplit EditorScreen::desktopDockLayout(double height, double width, bool pendingOperator,
+                                                   bool convertedLine, bool budgetHintRow, bool savedBanner,
+                                                   const QString& errorMessage, bool remarksChip, int pillCount,
+                                                   bool attachmentStrip, bool keypadPanelOpen,
+                                                   bool remarksPanelOpen) const
 {
     DesktopDockInputs in;
-    in.height = m.value(QStringLiteral("height")).toDouble();
-    in.width = m.value(QStringLiteral("width")).toDouble();
-    in.textScale = m.value(QStringLiteral("textScale"), 1.0).toDouble();
-    in.pendingOperator = m.value(QStringLiteral("pendingOperator")).toBool();
-    in.convertedLine = m.value(QStringLiteral("convertedLine")).toBool();
-    in.budgetHintRow = m.value(QStringLiteral("budgetHintRow")).toBool();
-    in.savedBanner = m.value(QStringLiteral("savedBanner")).toBool();
-    in.errorMessage = m.value(QStringLiteral("errorMessage")).toString();
-    in.remarksChip = m.value(QStringLiteral("remarksChip")).toBool();
-    in.pillCount = m.value(QStringLiteral("pillCount"), 2).toInt();
-    in.attachmentStrip = m.value(QStringLiteral("attachmentStrip")).toBool();
-    in.keypadPanelOpen = m.value(QStringLiteral("keypadPanelOpen")).toBool();
-    in.remarksPanelOpen = m.value(QStringLiteral("remarksPanelOpen")).toBool();
+    in.height = height;
+    in.width = width;
+    in.pendingOperator = pendingOperator;
+    in.convertedLine = convertedLine;
+    in.budgetHintRow = budgetHintRow;
+    in.savedBanner = savedBanner;
+    in.errorMessage = errorMessage;
+    in.remarksChip = remarksChip;
+    in.pillCount = pillCount;
+    in.attachmentStrip = attachmentStrip;
+    in.keypadPanelOpen = keypadPanelOpen;
+    in.remarksPanelOpen = remarksPanelOpen;
     const DesktopDockLayout out = editor::desktopDockLayout(in);
-    return {{QStringLiteral("middleReserve"), out.middleReserve},
-            {QStringLiteral("dockMaximum"), out.dockMaximum},
-            {QStringLiteral("keyHeight"), out.keyHeight},
-            {QStringLiteral("panelHeight"), out.panelHeight}};
+    return EditorDesktopSplit{out.middleReserve, out.dockMaximum, out.keyHeight, out.panelHeight};
 }
 
-QVariantMap EditorScreen::narrowDockLayout(double height, double keyboard, double safeBottom) const
+EditorNarrowSplit EditorScreen::narrowDockLayout(double height, double keyboard, double safeBottom) const
 {
     const NarrowDockLayout out = editor::narrowDockLayout(height, keyboard, safeBottom);
-    return {{QStringLiteral("middleReserve"), out.middleReserve},
-            {QStringLiteral("bottomMaximum"), out.bottomMaximum},
-            {QStringLiteral("slotHeight"), out.slotHeight},
-            {QStringLiteral("keypadHeight"), out.keypadHeight},
-            {QStringLiteral("filler"), out.filler}};
+    return EditorNarrowSplit{out.middleReserve, out.bottomMaximum, out.slotHeight, out.keypadHeight, out.filler};
 }
 
 int EditorScreen::categoryGridColumns(double width) const { return editor::categoryGridColumns(width); }
 double EditorScreen::categoryTileWidth(double width) const { return editor::categoryTileWidth(width); }
 
-QVariantList EditorScreen::typeChips() const
+QList<EditorTypeChip> EditorScreen::typeChips() const
 {
     static const char16_t* kLabels[] = {u"支出", u"收入", u"转账", u"报销", u"预支", u"预收"};
-    QVariantList out;
+    QList<EditorTypeChip> out;
     for (int i = 0; i < switchableTypeCount(); ++i)
-        out.append(QVariantMap{{QStringLiteral("code"), switchableTypeAt(i)},
-                               {QStringLiteral("label"), QString::fromUtf16(kLabels[i])},
-                               {QStringLiteral("primary"), i < 3}});
+        out.append(EditorTypeChip{switchableTypeAt(i), QString::fromUtf16(kLabels[i]), i < 3});
     return out;
 }
 
@@ -110,63 +127,15 @@ QString EditorScreen::convertedLineLabel(bool transfer, const QVariant& accountN
     return editor::convertedLineLabel(transfer, variantText(accountName), settlementCode, variantText(settlementName));
 }
 
-QVariantList EditorScreen::toolbarPills(const QVariantMap& m) const
+QList<EditorToolbarPill> EditorScreen::toolbarPills(RecordEditorNotifier* editor,
+                                                    const QList<EditorToolbarItem>& items) const
 {
-    ToolbarPillInputs in;
-    in.type = m.value(QStringLiteral("type")).toInt();
-    // The toolbar notifier's items as it hands them out, or maps {key, enabled}.
-    const QVariant items = m.value(QStringLiteral("items"));
-    auto add = [&in](const QString& key, bool enabled) {
-        if (auto action = entry::diyToolbarActionFromKey(key))
-            in.items.append(entry::DiyToolbarItem{*action, enabled});
-    };
-    if (items.metaType() == QMetaType::fromType<QList<EditorToolbarItem>>()) {
-        for (const EditorToolbarItem& item : items.value<QList<EditorToolbarItem>>())
-            add(item.key, item.enabled);
-    } else {
-        for (const QVariant& v : items.toList()) {
-            if (v.metaType() == QMetaType::fromType<EditorToolbarItem>()) {
-                const auto item = v.value<EditorToolbarItem>();
-                add(item.key, item.enabled);
-            } else {
-                const QVariantMap item = v.toMap();
-                add(item.value(QStringLiteral("key")).toString(), item.value(QStringLiteral("enabled")).toBool());
-            }
-        }
-    }
-    in.accountName = variantText(m.value(QStringLiteral("accountName")));
-    in.recordTime = m.value(QStringLiteral("recordTime")).toDateTime();
-    in.now =
-        m.contains(QStringLiteral("now")) ? m.value(QStringLiteral("now")).toDateTime() : QDateTime::currentDateTime();
-    in.chosenTagNames = m.value(QStringLiteral("chosenTagNames")).toStringList();
-    in.hasTagIds = m.value(QStringLiteral("hasTagIds")).toBool();
-    in.imageCount = m.value(QStringLiteral("imageCount")).toInt();
-    in.showImages = m.value(QStringLiteral("showImages")).toBool();
-    in.discountText = m.value(QStringLiteral("discountText")).toString();
-    in.amountCurrencySymbol = m.value(QStringLiteral("amountCurrencySymbol")).toString();
-    const QString place = m.value(QStringLiteral("locationLabel")).toString();
-    if (!place.isEmpty())
-        in.locationLabel = place;
-    in.excludeBudget = m.value(QStringLiteral("excludeBudget")).toBool();
-    in.excludeExIn = m.value(QStringLiteral("excludeExIn")).toBool();
-    in.currencyCount = m.value(QStringLiteral("currencyCount")).toInt();
-    in.amountCurrency = m.value(QStringLiteral("amountCurrency")).toString();
-    in.accountCurrency = m.value(QStringLiteral("accountCurrency")).toString();
-    QVariantList out;
-    for (const ToolbarPill& pill : editor::toolbarPills(in))
-        out.append(QVariantMap{{QStringLiteral("key"), pill.key},
-                               {QStringLiteral("label"), pill.label},
-                               {QStringLiteral("icon"), pill.icon},
-                               {QStringLiteral("active"), pill.active}});
+    QList<EditorToolbarPill> out;
+    if (!editor)
+        return out;
+    for (const ToolbarPill& pill : editor::toolbarPills(toolbarPillInputsOf(*editor, items)))
+        out.append(EditorToolbarPill{pill.key, pill.label, pill.icon, pill.active});
     return out;
-}
-
-QVariantMap EditorScreen::budgetHintView(bool yearly, int budgetType, const QVariant& amountMinor,
-                                         const QVariant& usedMinor, double percent) const
-{
-    const BudgetHintView v =
-        editor::budgetHintView(yearly, budgetType, minorOf(amountMinor), minorOf(usedMinor), percent);
-    return {{QStringLiteral("text"), v.text}, {QStringLiteral("tone"), v.tone}, {QStringLiteral("warning"), v.warning}};
 }
 
 } // namespace zm::editor
