@@ -508,6 +508,7 @@ private slots:
         QVERIFY(outcome.deletedFileNames.isEmpty());
         closeHistoryHost();
     }
+
 private:
     // The quick sheet and the 我的 card, outside the desktop layout (the
     // override off), with the quick entries switched on.

@@ -96,6 +96,7 @@ public:
 // at a time, the sync and the local backup steps.
 class QuickSyncNotifierBase : public fw::ScreenViewModel {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(zm::backup::QuickSyncState state READ state NOTIFY stateChanged)
 
 public:
@@ -147,7 +148,7 @@ protected:
 
 // The quick sheet: "立即多端同步" or "立即生成本地备份", the local backup, the
 // export; a success asks QML to close the sheet after its message.
-class MobileSyncQuickSheetNotifier : public QuickSyncNotifierBase {
+class MobileSyncQuickSheetNotifier : public backup::QuickSyncNotifierBase {
     Q_OBJECT
     QML_ELEMENT
 
@@ -177,7 +178,7 @@ private:
 
 // The 我的 card: one action by the summary shown when it was pressed (a sync
 // when cloud-ready, else a local backup); it never navigates.
-class MobileMeSyncQuickCardNotifier : public QuickSyncNotifierBase {
+class MobileMeSyncQuickCardNotifier : public backup::QuickSyncNotifierBase {
     Q_OBJECT
     QML_ELEMENT
 
