@@ -233,10 +233,9 @@ struct ListLedger {
 // The periods the card of plan `id` shows as posted, -1 without its card.
 qint64 postedOnCard(const installment::InstallmentListNotifier& vm, qint64 id)
 {
-    for (const QVariant& item : vm.activeItems()) {
-        const QVariantMap card = item.toMap();
-        if (card.value(QStringLiteral("id")).toLongLong() == id)
-            return card.value(QStringLiteral("done")).toLongLong();
+    for (const installment::InstallmentListCard& card : vm.activeItems()) {
+        if (card.id == id)
+            return card.done;
     }
     return -1;
 }

@@ -242,17 +242,16 @@ ListLedger& listLedger()
 // The schedule line of the first active card ("… · 已记 N 次").
 QString firstScheduleLine(const periodic::PeriodicListNotifier& vm)
 {
-    const QVariantList pages = vm.pages();
-    if (pages.isEmpty())
+    const QList<periodic::PeriodicPage> pages = vm.pages();
+    if (pages.isEmpty() || pages.front().items.isEmpty())
         return {};
-    const QVariantList items = pages.front().toMap().value(QStringLiteral("items")).toList();
-    return items.isEmpty() ? QString() : items.front().toMap().value(QStringLiteral("schedule")).toString();
+    return pages.front().items.front().schedule;
 }
 
 int activeCards(const periodic::PeriodicListNotifier& vm)
 {
-    const QVariantList pages = vm.pages();
-    return pages.isEmpty() ? 0 : int(pages.front().toMap().value(QStringLiteral("items")).toList().size());
+    const QList<periodic::PeriodicPage> pages = vm.pages();
+    return pages.isEmpty() ? 0 : int(pages.front().items.size());
 }
 
 void listOurs(benchmark::State& state)

@@ -106,7 +106,7 @@ const StatInput& statInput()
             entries.push_back(zm::ledger::compactStatEntryOf(e));
             in.ledgerEntries.push_back(std::move(e));
         }
-        in.entries = std::make_shared<const std::vector<zm::stats::StatEntry>>(std::move(entries));
+        in.entries = zm::stats::SharedStatEntries(std::move(entries));
         return in;
     }();
     return input;
