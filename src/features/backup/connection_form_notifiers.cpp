@@ -40,6 +40,171 @@ QCoro::Task<BackupServicePtr> serviceOf(fw::ProviderContainer* c)
 
 } // namespace
 
+// ---- What both forms do ----
+
+// The steps both forms share, over a backend's traits (below): following the
+// stored configuration, save (with the question before an unencrypted one),
+// the connection test and clear. A write reports its failure as a snack-bar
+// text; the test reports it in the banner.
+template <class Backend>
+struct ConnectionFormRuns {
+    using Notifier = typename Backend::Notifier;
+    using Config = typename Backend::Config;
+
+    // Takes a stored configuration into the fields unless the user has
+    // typed or a write is running.
+    static void applyIfUntouched(Notifier* self, const Config& config)
+    {
+        if (self->m_touched || self->busy() || config == self->m_base)
+            return;
+        self->m_base = config;
+        self->m_fields = Backend::fieldsOf(config);
+        emit self->formChanged();
+    }
+
+    // Checks the draft and saves it; a plain http address to another machine
+    // asks first unless `confirmed`.
+    static void save(Notifier* self, bool confirmed)
+    {
+        if (self->busy())
+            return;
+        const Config draft = Backend::draftOf(self->m_base, self->m_fields);
+        if (!draft.isConfigured()) {
+            emit self->message(Backend::incompleteMessage());
+            return;
+        }
+        if (!confirmed && sendsInClearOverNetwork(Backend::address(draft))) {
+            emit self->insecureSaveRequested();
+            return;
+        }
+        std::function<QCoro::Task<>()> body = [self, draft]() -> QCoro::Task<> {
+            BackupServicePtr service = co_await self->m_action.step(serviceOf(self->container()));
+            co_await self->m_action.step(Backend::save(*service, draft));
+            afterWrite(self, false, [self, draft] {
+                self->m_base = draft;
+                Backend::clearSecretField(self->m_fields);
+                emit self->formChanged();
+            });
+        };
+        runWrite(self, std::move(body));
+    }
+
+    // Clears the stored configuration.
+    static void clear(Notifier* self)
+    {
+        if (self->busy())
+            return;
+        std::function<QCoro::Task<>()> body = [self]() -> QCoro::Task<> {
+            BackupServicePtr service = co_await self->m_action.step(serviceOf(self->container()));
+            co_await self->m_action.step(Backend::clear(*service));
+            afterWrite(self, true, [self] { self->resetAfterClear(); });
+        };
+        runWrite(self, std::move(body));
+    }
+
+    // Tests the draft against the server; the banner tells the result.
+    static void testConnection(Notifier* self)
+    {
+        if (self->busy())
+            return;
+        const Config draft = Backend::draftOf(self->m_base, self->m_fields);
+        self->m_test = {};
+        emit self->testResultChanged();
+        std::function<QCoro::Task<>()> body = [self, draft]() -> QCoro::Task<> {
+            BackupServicePtr service = co_await self->m_action.step(serviceOf(self->container()));
+            co_await self->m_action.step(Backend::test(*service, draft));
+            self->m_test = {Backend::testedMessage(), true};
+            emit self->testResultChanged();
+        };
+        [](Notifier* self, std::function<QCoro::Task<>()> b) -> QCoro::Task<> {
+            fw::AsyncAction::FailureHandler failed = [self](std::exception_ptr e) {
+                self->m_test = {failureMessageOf(e), false};
+                emit self->testResultChanged();
+            };
+            co_await self->m_action.run(std::move(b), std::move(failed));
+        }(self, std::move(body));
+    }
+
+private:
+    // After a save or clear went through: the sheet pops its sub-page, a page
+    // that can be left closes once idle, any other page keeps the form
+    // (`stay` updates it) and says what happened.
+    template <class Stay>
+    static void afterWrite(Notifier* self, bool cleared, Stay stay)
+    {
+        invalidateAfterConfigChange(self->container(), Backend::configId(), Backend::backupsId());
+        const QString done = cleared ? Backend::clearedMessage() : Backend::savedMessage();
+        if (self->m_embedded) {
+            emit self->configChanged(cleared);
+            emit self->message(done);
+        } else if (self->m_canClose) {
+            self->m_closeWhenDone = true;
+        } else {
+            stay();
+            emit self->message(done);
+        }
+    }
+
+    // Runs a save or clear through the form's one action; a failure is a
+    // snack-bar text, and a write that asked to close closes once the form
+    // is idle again (so that the page may be left).
+    static void runWrite(Notifier* self, std::function<QCoro::Task<>()> body)
+    {
+        self->m_closeWhenDone = false;
+        [](Notifier* self, std::function<QCoro::Task<>()> b) -> QCoro::Task<> {
+            fw::AsyncAction::FailureHandler failed = [self](std::exception_ptr e) {
+                emit self->message(failureMessageOf(e));
+            };
+            const bool done = co_await self->m_action.run(std::move(b), std::move(failed));
+            if (done && self->m_closeWhenDone)
+                emit self->closeRequested();
+        }(self, std::move(body));
+    }
+};
+
+namespace {
+
+struct WebDavBackend {
+    using Notifier = WebDavConfigFormNotifier;
+    using Config = sync::WebDavConfig;
+    static WebDavFormFields fieldsOf(const Config& c) { return webDavFieldsOf(c); }
+    static Config draftOf(const Config& base, const WebDavFormFields& f) { return webDavDraftOf(base, f); }
+    static QString address(const Config& c) { return c.serverUrl; }
+    static void clearSecretField(WebDavFormFields& f) { f.password.clear(); }
+    static QCoro::Task<> save(ZorvelBackupService& s, const Config& c) { return s.saveWebDavConfig(c); }
+    static QCoro::Task<> test(ZorvelBackupService& s, const Config& c) { return s.testWebDavConnection(c); }
+    static QCoro::Task<> clear(ZorvelBackupService& s) { return s.clearWebDavConfig(); }
+    static QString configId() { return backup_state_ids::webDavConfig; }
+    static QString backupsId() { return backup_provider_ids::webDavBackups; }
+    static QString incompleteMessage() { return kWebDavIncompleteMessage; }
+    static QString testedMessage() { return kWebDavTested; }
+    static QString savedMessage() { return kWebDavSaved; }
+    static QString clearedMessage() { return kWebDavCleared; }
+};
+
+struct S3Backend {
+    using Notifier = S3ConfigFormNotifier;
+    using Config = sync::S3Config;
+    static S3FormFields fieldsOf(const Config& c) { return s3FieldsOf(c); }
+    static Config draftOf(const Config& base, const S3FormFields& f) { return s3DraftOf(base, f); }
+    static QString address(const Config& c) { return c.endpoint; }
+    static void clearSecretField(S3FormFields& f) { f.secretAccessKey.clear(); }
+    static QCoro::Task<> save(ZorvelBackupService& s, const Config& c) { return s.saveS3Config(c); }
+    static QCoro::Task<> test(ZorvelBackupService& s, const Config& c) { return s.testS3Connection(c); }
+    static QCoro::Task<> clear(ZorvelBackupService& s) { return s.clearS3Config(); }
+    static QString configId() { return backup_state_ids::s3Config; }
+    static QString backupsId() { return backup_provider_ids::s3Backups; }
+    static QString incompleteMessage() { return kS3IncompleteMessage; }
+    static QString testedMessage() { return kS3Tested; }
+    static QString savedMessage() { return kS3Saved; }
+    static QString clearedMessage() { return kS3Cleared; }
+};
+
+using WebDavRuns = ConnectionFormRuns<WebDavBackend>;
+using S3Runs = ConnectionFormRuns<S3Backend>;
+
+} // namespace
+
 // ---- WebDAV ----
 
 WebDavConfigFormNotifier::WebDavConfigFormNotifier(QObject* parent)
@@ -68,17 +233,6 @@ void WebDavConfigFormNotifier::inputsChanged()
         applyIfUntouched(*stored);
 }
 
-void WebDavConfigFormNotifier::applyIfUntouched(const sync::WebDavConfig& config)
-{
-    if (m_touched || busy())
-        return;
-    if (config == m_base)
-        return;
-    m_base = config;
-    m_fields = webDavFieldsOf(config);
-    emit formChanged();
-}
-
 void WebDavConfigFormNotifier::editServerUrl(const QString& text)
 {
     m_touched = true;
@@ -100,115 +254,14 @@ void WebDavConfigFormNotifier::editRemoteDirectory(const QString& text)
     m_fields.remoteDirectory = text;
 }
 
-void WebDavConfigFormNotifier::save()
+void WebDavConfigFormNotifier::applyIfUntouched(const sync::WebDavConfig& config)
 {
-    if (busy())
-        return;
-    const sync::WebDavConfig draft = webDavDraftOf(m_base, m_fields);
-    if (!draft.isConfigured()) {
-        emit message(kWebDavIncompleteMessage);
-        return;
-    }
-    if (sendsInClearOverNetwork(draft.serverUrl)) {
-        emit insecureSaveRequested();
-        return;
-    }
-    runSave(draft);
+    WebDavRuns::applyIfUntouched(this, config);
 }
-
-void WebDavConfigFormNotifier::confirmInsecureSave()
-{
-    if (busy())
-        return;
-    const sync::WebDavConfig draft = webDavDraftOf(m_base, m_fields);
-    if (!draft.isConfigured()) {
-        emit message(kWebDavIncompleteMessage);
-        return;
-    }
-    runSave(draft);
-}
-
-void WebDavConfigFormNotifier::runSave(sync::WebDavConfig draft)
-{
-    std::function<QCoro::Task<>()> body = [this, draft]() -> QCoro::Task<> {
-        BackupServicePtr service = co_await m_action.step(serviceOf(container()));
-        co_await m_action.step(service->saveWebDavConfig(draft));
-        invalidateAfterConfigChange(container(), backup_state_ids::webDavConfig, backup_provider_ids::webDavBackups);
-        if (m_embedded) {
-            emit configChanged(false);
-            emit message(kWebDavSaved);
-        } else if (m_canClose) {
-            m_closeWhenDone = true;
-        } else {
-            m_base = draft;
-            m_fields.password.clear();
-            emit formChanged();
-            emit message(kWebDavSaved);
-        }
-    };
-    m_closeWhenDone = false;
-    [](fw::AsyncAction* action, std::function<QCoro::Task<>()> b, WebDavConfigFormNotifier* self) -> QCoro::Task<> {
-        fw::AsyncAction::FailureHandler failed = [self](std::exception_ptr e) {
-            emit self->message(failureMessageOf(e));
-        };
-        const bool done = co_await action->run(std::move(b), std::move(failed));
-        // Once the form is idle again, so that the page may be left.
-        if (done && self->m_closeWhenDone)
-            emit self->closeRequested();
-    }(&m_action, std::move(body), this);
-}
-
-void WebDavConfigFormNotifier::testConnection()
-{
-    if (busy())
-        return;
-    const sync::WebDavConfig draft = webDavDraftOf(m_base, m_fields);
-    m_test = {};
-    emit testResultChanged();
-    std::function<QCoro::Task<>()> body = [this, draft]() -> QCoro::Task<> {
-        BackupServicePtr service = co_await m_action.step(serviceOf(container()));
-        co_await m_action.step(service->testWebDavConnection(draft));
-        m_test = {kWebDavTested, true};
-        emit testResultChanged();
-    };
-    [](fw::AsyncAction* action, std::function<QCoro::Task<>()> b, WebDavConfigFormNotifier* self) -> QCoro::Task<> {
-        fw::AsyncAction::FailureHandler failed = [self](std::exception_ptr e) {
-            self->m_test = {failureMessageOf(e), false};
-            emit self->testResultChanged();
-        };
-        co_await action->run(std::move(b), std::move(failed));
-    }(&m_action, std::move(body), this);
-}
-
-void WebDavConfigFormNotifier::clear()
-{
-    if (busy())
-        return;
-    std::function<QCoro::Task<>()> body = [this]() -> QCoro::Task<> {
-        BackupServicePtr service = co_await m_action.step(serviceOf(container()));
-        co_await m_action.step(service->clearWebDavConfig());
-        invalidateAfterConfigChange(container(), backup_state_ids::webDavConfig, backup_provider_ids::webDavBackups);
-        if (m_embedded) {
-            emit configChanged(true);
-            emit message(kWebDavCleared);
-        } else if (m_canClose) {
-            m_closeWhenDone = true;
-        } else {
-            resetAfterClear();
-            emit message(kWebDavCleared);
-        }
-    };
-    m_closeWhenDone = false;
-    [](fw::AsyncAction* action, std::function<QCoro::Task<>()> b, WebDavConfigFormNotifier* self) -> QCoro::Task<> {
-        fw::AsyncAction::FailureHandler failed = [self](std::exception_ptr e) {
-            emit self->message(failureMessageOf(e));
-        };
-        const bool done = co_await action->run(std::move(b), std::move(failed));
-        // Once the form is idle again, so that the page may be left.
-        if (done && self->m_closeWhenDone)
-            emit self->closeRequested();
-    }(&m_action, std::move(body), this);
-}
+void WebDavConfigFormNotifier::save() { WebDavRuns::save(this, false); }
+void WebDavConfigFormNotifier::confirmInsecureSave() { WebDavRuns::save(this, true); }
+void WebDavConfigFormNotifier::testConnection() { WebDavRuns::testConnection(this); }
+void WebDavConfigFormNotifier::clear() { WebDavRuns::clear(this); }
 
 void WebDavConfigFormNotifier::resetAfterClear()
 {
@@ -252,17 +305,6 @@ void S3ConfigFormNotifier::inputsChanged()
         applyIfUntouched(*stored);
 }
 
-void S3ConfigFormNotifier::applyIfUntouched(const sync::S3Config& config)
-{
-    if (m_touched || busy())
-        return;
-    if (config == m_base)
-        return;
-    m_base = config;
-    m_fields = s3FieldsOf(config);
-    emit formChanged();
-}
-
 void S3ConfigFormNotifier::editEndpoint(const QString& text)
 {
     m_touched = true;
@@ -304,115 +346,11 @@ void S3ConfigFormNotifier::setForcePathStyle(bool on)
     emit formChanged();
 }
 
-void S3ConfigFormNotifier::save()
-{
-    if (busy())
-        return;
-    const sync::S3Config draft = s3DraftOf(m_base, m_fields);
-    if (!draft.isConfigured()) {
-        emit message(kS3IncompleteMessage);
-        return;
-    }
-    if (sendsInClearOverNetwork(draft.endpoint)) {
-        emit insecureSaveRequested();
-        return;
-    }
-    runSave(draft);
-}
-
-void S3ConfigFormNotifier::confirmInsecureSave()
-{
-    if (busy())
-        return;
-    const sync::S3Config draft = s3DraftOf(m_base, m_fields);
-    if (!draft.isConfigured()) {
-        emit message(kS3IncompleteMessage);
-        return;
-    }
-    runSave(draft);
-}
-
-void S3ConfigFormNotifier::runSave(sync::S3Config draft)
-{
-    std::function<QCoro::Task<>()> body = [this, draft]() -> QCoro::Task<> {
-        BackupServicePtr service = co_await m_action.step(serviceOf(container()));
-        co_await m_action.step(service->saveS3Config(draft));
-        invalidateAfterConfigChange(container(), backup_state_ids::s3Config, backup_provider_ids::s3Backups);
-        if (m_embedded) {
-            emit configChanged(false);
-            emit message(kS3Saved);
-        } else if (m_canClose) {
-            m_closeWhenDone = true;
-        } else {
-            m_base = draft;
-            m_fields.secretAccessKey.clear();
-            emit formChanged();
-            emit message(kS3Saved);
-        }
-    };
-    m_closeWhenDone = false;
-    [](fw::AsyncAction* action, std::function<QCoro::Task<>()> b, S3ConfigFormNotifier* self) -> QCoro::Task<> {
-        fw::AsyncAction::FailureHandler failed = [self](std::exception_ptr e) {
-            emit self->message(failureMessageOf(e));
-        };
-        const bool done = co_await action->run(std::move(b), std::move(failed));
-        // Once the form is idle again, so that the page may be left.
-        if (done && self->m_closeWhenDone)
-            emit self->closeRequested();
-    }(&m_action, std::move(body), this);
-}
-
-void S3ConfigFormNotifier::testConnection()
-{
-    if (busy())
-        return;
-    const sync::S3Config draft = s3DraftOf(m_base, m_fields);
-    m_test = {};
-    emit testResultChanged();
-    std::function<QCoro::Task<>()> body = [this, draft]() -> QCoro::Task<> {
-        BackupServicePtr service = co_await m_action.step(serviceOf(container()));
-        co_await m_action.step(service->testS3Connection(draft));
-        m_test = {kS3Tested, true};
-        emit testResultChanged();
-    };
-    [](fw::AsyncAction* action, std::function<QCoro::Task<>()> b, S3ConfigFormNotifier* self) -> QCoro::Task<> {
-        fw::AsyncAction::FailureHandler failed = [self](std::exception_ptr e) {
-            self->m_test = {failureMessageOf(e), false};
-            emit self->testResultChanged();
-        };
-        co_await action->run(std::move(b), std::move(failed));
-    }(&m_action, std::move(body), this);
-}
-
-void S3ConfigFormNotifier::clear()
-{
-    if (busy())
-        return;
-    std::function<QCoro::Task<>()> body = [this]() -> QCoro::Task<> {
-        BackupServicePtr service = co_await m_action.step(serviceOf(container()));
-        co_await m_action.step(service->clearS3Config());
-        invalidateAfterConfigChange(container(), backup_state_ids::s3Config, backup_provider_ids::s3Backups);
-        if (m_embedded) {
-            emit configChanged(true);
-            emit message(kS3Cleared);
-        } else if (m_canClose) {
-            m_closeWhenDone = true;
-        } else {
-            resetAfterClear();
-            emit message(kS3Cleared);
-        }
-    };
-    m_closeWhenDone = false;
-    [](fw::AsyncAction* action, std::function<QCoro::Task<>()> b, S3ConfigFormNotifier* self) -> QCoro::Task<> {
-        fw::AsyncAction::FailureHandler failed = [self](std::exception_ptr e) {
-            emit self->message(failureMessageOf(e));
-        };
-        const bool done = co_await action->run(std::move(b), std::move(failed));
-        // Once the form is idle again, so that the page may be left.
-        if (done && self->m_closeWhenDone)
-            emit self->closeRequested();
-    }(&m_action, std::move(body), this);
-}
+void S3ConfigFormNotifier::applyIfUntouched(const sync::S3Config& config) { S3Runs::applyIfUntouched(this, config); }
+void S3ConfigFormNotifier::save() { S3Runs::save(this, false); }
+void S3ConfigFormNotifier::confirmInsecureSave() { S3Runs::save(this, true); }
+void S3ConfigFormNotifier::testConnection() { S3Runs::testConnection(this); }
+void S3ConfigFormNotifier::clear() { S3Runs::clear(this); }
 
 void S3ConfigFormNotifier::resetAfterClear()
 {

@@ -23,6 +23,9 @@
 
 namespace zm::backup {
 
+template <class Backend>
+struct ConnectionFormRuns;
+
 // The result banner of the last connection test; empty message: none.
 class ConnectionTestResult {
     Q_GADGET
@@ -135,7 +138,8 @@ protected:
 
 private:
     void applyIfUntouched(const sync::WebDavConfig& config);
-    void runSave(sync::WebDavConfig draft);
+    template <class Backend>
+    friend struct ConnectionFormRuns;
     void resetAfterClear();
 
     sync::WebDavConfig m_base = sync::WebDavConfig::unconfigured();
@@ -195,7 +199,8 @@ protected:
 
 private:
     void applyIfUntouched(const sync::S3Config& config);
-    void runSave(sync::S3Config draft);
+    template <class Backend>
+    friend struct ConnectionFormRuns;
     void resetAfterClear();
 
     sync::S3Config m_base = sync::S3Config::unconfigured();
