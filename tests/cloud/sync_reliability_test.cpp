@@ -39,6 +39,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -508,6 +509,7 @@ public:
             m_devices[d].open(root, storeFor(d, tag));
         }
         m_alive.clear();
+        m_removedArchives.clear();
         m_directory = tag;
 
         // A first publication, then random steps.
@@ -625,13 +627,17 @@ private:
     }
 
     // Choosing the local data overwrites the remote: the records only the
-    // head holds now are deleted by the user's choice, not lost.
+    // head holds now are deleted by the user's choice, not lost. A head whose
+    // archive was removed by hand still names what it held: the user
+    // overwrites those too.
     void discardRemoteOnlyRecords(int device)
     {
         if (!refresh(device))
             return;
+        QSet<QString> overwritten = headRecords();
+        overwritten.unite(m_removedArchives.value(headArchivePath()));
         int discarded = 0;
-        for (const QString& id : headRecords()) {
+        for (const QString& id : std::as_const(overwritten)) {
             if (!m_models[device].records.contains(id) && m_alive.erase(id) > 0)
                 ++discarded;
         }
@@ -896,6 +902,7 @@ private:
         case Fault::deleteArchive: {
             const QString path = headArchivePath();
             if (!path.isEmpty()) {
+                m_removedArchives.insert(path, headRecords());
                 removeRemote(path);
                 note(QStringLiteral("removed %1 by hand").arg(path));
             }
@@ -913,6 +920,8 @@ private:
     DeviceChild m_devices[2];
     DeviceModel m_models[2];
     std::set<QString> m_alive;
+    // The records each revision archive held when a fault removed it.
+    QHash<QString, QSet<QString>> m_removedArchives;
     QRandomGenerator m_rng;
     Flavour m_flavour = Flavour::webDavMtime;
     QString m_directory;
