@@ -354,7 +354,7 @@ public:
         m_process = std::make_unique<QProcess>();
         m_process->setProcessEnvironment(env);
         m_process->setProcessChannelMode(QProcess::SeparateChannels);
-        m_process->setStandardErrorFile(QProcess::nullDevice());
+        m_process->setStandardErrorFile(errorLog.isEmpty() ? QProcess::nullDevice() : errorLog, QIODevice::Append);
         m_process->start(QCoreApplication::applicationFilePath(),
                          {QStringLiteral("--gtest_filter=SyncReliabilityDevice.ServesCommands")});
         m_process->waitForStarted(30000);
@@ -382,6 +382,24 @@ public:
             open(root, store);
     }
     bool running() const { return m_process && m_process->state() == QProcess::Running; }
+    // Whether the child still runs, or how it ended, and the last lines it
+    // wrote to its standard error (kept in `errorLog`, emptied per seed).
+    QString diagnosis() const
+    {
+        QString text = !m_process ? QStringLiteral("no child")
+            : running()           ? QStringLiteral("child still running")
+                                  : QStringLiteral("child ended (exit %1, %2)")
+                              .arg(m_process->exitCode())
+                              .arg(m_process->exitStatus() == QProcess::CrashExit ? "crashed" : "normal");
+        QFile log(errorLog);
+        if (log.open(QIODevice::ReadOnly)) {
+            QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            lines.removeIf([](const QString& l) { return l.startsWith(QStringLiteral("QProcess: Destroyed")); });
+            text += QStringLiteral("; its last errors: ") + lines.mid(qMax(0, lines.size() - 12)).join(" | ");
+        }
+        return text;
+    }
+    QString errorLog;
     void send(const QJsonObject& command)
     {
         m_process->write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
@@ -486,8 +504,10 @@ public:
         for (int f = 0; f < 3; ++f)
             for (int d = 0; d < 2; ++d)
                 m_proxies[f][d] = std::make_unique<FaultProxy>(upstream[f]);
-        for (DeviceChild& device : m_devices)
-            device.start();
+        for (int d = 0; d < 2; ++d) {
+            m_devices[d].errorLog = workRoot + QStringLiteral("/device-%1.log").arg(QChar(u'a' + d));
+            m_devices[d].start();
+        }
     }
 
     // Runs one seed; false (with the failure reported) when an invariant broke.
@@ -503,6 +523,7 @@ public:
         for (int d = 0; d < 2; ++d) {
             m_models[d] = DeviceModel();
             m_proxies[int(m_flavour)][d]->reset();
+            QFile(m_devices[d].errorLog).resize(0);
             if (!m_devices[d].running())
                 m_devices[d].start();
             const QString root = m_work + QStringLiteral("/%1-%2").arg(tag).arg(QChar(u'a' + d));
@@ -712,7 +733,8 @@ private:
     {
         QJsonObject out = m_devices[device].call(QJsonObject{{"op", "dump"}});
         if (out.contains("error") || !out.contains("records")) {
-            fail(QStringLiteral("%1's database does not open: %2").arg(name(device), out.value("error").toString()));
+            fail(QStringLiteral("%1's database does not open: %2 (%3)")
+                     .arg(name(device), out.value("error").toString(), m_devices[device].diagnosis()));
             return false;
         }
         DeviceModel& model = m_models[device];

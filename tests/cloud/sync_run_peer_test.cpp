@@ -3,8 +3,11 @@
 // and the unchanged automatic run that ends on one conditional read where
 // the ETag is reliable; snapshots found without a head (an orphan revision
 // archive, the legacy database file) pulled or overwritten and republished
-// under a head.
+// under a head. With ZM_SYNC_E2E_KEEP set to a directory, the digest-ETag
+// run leaves there a copy of both databases and the remote folder's name
+// (remote.txt) for a check by hand.
 #include "cloud/webdav_peer_fixture.h"
+#include "data/backup/backup_test_tools.h"
 #include "data/backup/local_backup_fixture.h"
 
 #include <QDir>
@@ -52,6 +55,28 @@ struct PeerDevice {
     LocalBackupFixture f;
 };
 
+// With ZM_SYNC_E2E_KEEP set: copies both devices' databases there (a.sqlite,
+// b.sqlite, through the sqlite3 shell's online backup) and writes the
+// server's address and remote folder to remote.txt.
+void keepForACheckByHand(int port, const QString& directory, PeerDevice& a, PeerDevice& b)
+{
+    const QString keep = qEnvironmentVariable("ZM_SYNC_E2E_KEEP");
+    if (keep.isEmpty())
+        return;
+    QDir().mkpath(keep);
+    for (auto [device, name] : {std::pair{&a, "a"}, std::pair{&b, "b"}}) {
+        const QString copy = keep + QStringLiteral("/%1.sqlite").arg(QLatin1String(name));
+        QFile::remove(copy);
+        const test::ToolRun run =
+            test::runTool(QStringLiteral("sqlite3"),
+                          {device->f.dir.file(QStringLiteral("app.sqlite")), QStringLiteral(".backup '%1'").arg(copy)});
+        EXPECT_EQ(run.exitCode, 0) << copy.toStdString();
+    }
+    EXPECT_TRUE(
+        test::writeFile(keep + QStringLiteral("/remote.txt"),
+                        (WebDavPeers::get().url(port) + QLatin1Char('\n') + directory + QLatin1Char('\n')).toUtf8()));
+}
+
 void twoDevicesMergeThroughThePeer(int port, bool reliableEtags)
 {
     WebDavPeers::get().reset();
@@ -80,6 +105,7 @@ void twoDevicesMergeThroughThePeer(int port, bool reliableEtags)
     EXPECT_EQ(a.sync().status, sync::CloudSyncStatus::pulled);
     EXPECT_EQ(a.digest(), merged.head->dataSha256());
     EXPECT_EQ(b.digest(), merged.head->dataSha256());
+    keepForACheckByHand(port, directory, a, b);
 
     // Once Apache's ETag settled (weak for about a second after a write), a
     // manual run keeps it where it is reliable; an unchanged automatic run
