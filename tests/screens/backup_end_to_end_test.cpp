@@ -95,22 +95,28 @@ class BackupEndToEndTest : public screens::ScreenTest {
     // curl against the peer with its account; `args` after the credentials.
     ProgramRun curl(const QStringList& args)
     {
-        return runProgram(QStringLiteral("curl"), QStringList{QStringLiteral("-s"), QStringLiteral("-S"),
-                                                              QStringLiteral("-u"),
-                                                              m_peer.user + QLatin1Char(':') + m_peer.password}
-                                                      + args);
+        return runProgram(QStringLiteral("curl"),
+                          QStringList{QStringLiteral("-s"), QStringLiteral("-S"), QStringLiteral("-u"),
+                                      m_peer.user + QLatin1Char(':') + m_peer.password}
+                              + args);
     }
     // One value from the application's database file through the sqlite3
     // program (read-only, waiting out the application's locks).
     QString sqliteValue(const QString& sql)
     {
-        const ProgramRun run =
-            runProgram(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), QStringLiteral("-cmd"),
-                                                   QStringLiteral(".timeout 5000"),
-                                                   screens::applicationDatabasePath(), sql});
+        const ProgramRun run = runProgram(QStringLiteral("sqlite3"),
+                                          {QStringLiteral("-readonly"), QStringLiteral("-cmd"),
+                                           QStringLiteral(".timeout 5000"), screens::applicationDatabasePath(), sql});
         return run.exitCode == 0 ? QString::fromUtf8(run.output).trimmed() : QStringLiteral("<sqlite3 failed>");
     }
     QString message() { return textOf("shell-message-text"); }
+    // Closes the shown message, so that it covers nothing in a screenshot.
+    void dismissMessage()
+    {
+        if (item("shell-message-close"))
+            click("shell-message-close");
+        QTRY_VERIFY_WITH_TIMEOUT(!item("shell-message-text"), 10000);
+    }
 
     // The visible item whose objectName starts with `prefix` and whose
     // property `flag` is true (any when `flag` is empty), or null.
@@ -198,13 +204,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(textOf("webdav_test_result_banner_text"),
                                   QStringLiteral("连接成功，远端目录读写权限验证通过"), 30000);
         // The write probe was removed again.
-        const ProgramRun listing =
-            curl({QStringLiteral("-X"), QStringLiteral("PROPFIND"), QStringLiteral("-H"), QStringLiteral("Depth: 1"),
-                  remote + QLatin1Char('/')});
+        const ProgramRun listing = curl({QStringLiteral("-X"), QStringLiteral("PROPFIND"), QStringLiteral("-H"),
+                                         QStringLiteral("Depth: 1"), remote + QLatin1Char('/')});
         QCOMPARE(listing.exitCode, 0);
         QVERIFY2(listing.output.contains("multistatus"), listing.output.constData());
         QVERIFY(!listing.output.contains(".zorvelmoor_write_probe.tmp"));
-        saveShot(QStringLiteral("e2e-webdav-tested-1280x800"));
+        saveShot(QStringLiteral("backup-strategy-webdav-tested-1280x800"));
 
         click("webdav_save_config_button");
         QTRY_COMPARE_WITH_TIMEOUT(message(), QStringLiteral("WebDAV 配置已更新"), 15000);
@@ -243,14 +248,13 @@ private slots:
         const ProgramRun manifestText =
             runProgram(QStringLiteral("unzip"), {QStringLiteral("-p"), fetched, backup::kManifestFileName});
         QCOMPARE(manifestText.exitCode, 0);
-        const std::optional<jsontext::Json> manifestJson =
-            jsontext::tryParse(QString::fromUtf8(manifestText.output));
+        const std::optional<jsontext::Json> manifestJson = jsontext::tryParse(QString::fromUtf8(manifestText.output));
         QVERIFY2(manifestJson, manifestText.output.constData());
         const backup::ZorvelManifest manifest = backup::ZorvelManifest::fromJson(*manifestJson);
         QCOMPARE(manifest.recordCount(), qint64(3));
         QCOMPARE(manifest.attachmentCount(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(item(("webdav_backup_item_" + archiveName).toUtf8().constData()), 30000);
-        saveShot(QStringLiteral("e2e-backup-page-synced-1280x800"));
+        saveShot(QStringLiteral("backup-page-synced-1280x800"));
 
         // A record added in the editor after the backup.
         QTest::keyClick(m_window, Qt::Key_N, Qt::ControlModifier);
@@ -260,8 +264,8 @@ private slots:
         typeKeys(QStringLiteral("8"));
         QTRY_COMPARE(textOf("amount"), QStringLiteral("8"));
         // The category of the seeded records.
-        const QString category = sqliteValue(QStringLiteral(
-            "SELECT c.name FROM record_category c JOIN record r ON r.record_cat_id = c.id LIMIT 1"));
+        const QString category = sqliteValue(
+            QStringLiteral("SELECT c.name FROM record_category c JOIN record r ON r.record_cat_id = c.id LIMIT 1"));
         click(("cat-" + category).toUtf8().constData());
         QTRY_VERIFY(textOf("editor-summary").contains(category));
         QTest::keyClick(m_window, Qt::Key_Return);
@@ -282,8 +286,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(textOf("zorvel-confirm-title"), QStringLiteral("确认从 WebDAV 恢复？"), 5000);
         QCOMPARE(textOf("zorvel-confirm-ok"), QStringLiteral("确认恢复"));
         confirmAsk();
-        QTRY_COMPARE_WITH_TIMEOUT(message(),
-                                  QStringLiteral("云端恢复完成：共导入 %1 条数据").arg(manifest.totalRows()), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(message(), QStringLiteral("云端恢复完成：共导入 %1 条数据").arg(manifest.totalRows()),
+                                  60000);
 
         // The added record is gone from the file, the seeded ones are back.
         QCOMPARE(sqliteValue(QStringLiteral("SELECT count(*) FROM record WHERE record_id = '%1'").arg(added)),
@@ -295,12 +299,11 @@ private slots:
 
         // A conflict-protection archive in the local list holds it.
         QQuickItem* protection = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (protection = firstItemNamed(item("local_backup_card"), QStringLiteral("local_backup_item_"),
-                                         "conflictBadge")),
-            15000);
+        QTRY_VERIFY_WITH_TIMEOUT((protection = firstItemNamed(item("local_backup_card"),
+                                                              QStringLiteral("local_backup_item_"), "conflictBadge")),
+                                 15000);
         const QString protectionName = protection->property("fileName").toString();
-        saveShot(QStringLiteral("e2e-backup-page-restored-1280x800"));
+        saveShot(QStringLiteral("backup-page-restored-1280x800"));
         const BackupServicePtr service = run(m_parts.scope->container()->read(zorvelBackupServiceProvider));
         const QString folder = run(service->backupsDirectory());
         QVERIFY2(QFileInfo::exists(QDir(folder).filePath(protectionName)), qPrintable(protectionName));
@@ -428,6 +431,7 @@ private slots:
         click("conflict_use_local_button");
         QTRY_COMPARE_WITH_TIMEOUT(message(), QStringLiteral("已推送最新数据至云端"), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(!item("cloud_sync_conflict_banner"), 10000);
+        dismissMessage();
 
         // The two connection forms: the stored WebDAV one without its
         // password, the S3 one with its defaults.
