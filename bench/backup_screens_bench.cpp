@@ -1,7 +1,9 @@
 // The refresh after a replacement of the database, in the running
 // application at 1280 × 800 (offscreen) over the generated 100,000-record
-// ledger, with the home, the statistics hub, the asset trend and the budget
-// page built and the home moved to the previous month:
+// ledger (with 1,500 records of the last minutes added, so that the current
+// period has rows whatever the clock says), with the home, the statistics
+// hub, the asset trend and the budget page built and the home moved to the
+// previous month:
 //  - replaceRefresh/ours: from AppDatabase::notifyDatabaseReplaced (the
 //    root's refresh follows it) until the home's view model shows the
 //    current period again with its records;
@@ -23,6 +25,9 @@
 #include "bench_async.h"
 
 #include "data/backup/zip_archive.h"
+#include "data/command/command.h"
+#include "data/db/database.h"
+#include "data/ledger/ledger_service.h"
 #include "data/backup/zorvel_manifest.h"
 #include "domain/backup/backup_history_codes.h"
 #include "features/backup/backup_providers.h"
@@ -151,10 +156,62 @@ void timeRefresh(benchmark::State& state, bool throughRefresh)
 void refreshOurs(benchmark::State& state) { timeRefresh(state, true); }
 void refreshBaseline(benchmark::State& state) { timeRefresh(state, false); }
 
+// The generated ledger ends at a fixed date, so the period of today's clock
+// may hold no record and the home's new period would show an empty list.
+// Posts `count` expenses of the last minutes (through the ledger's create
+// command, in one transaction, like the newest of the generated ones: same
+// book, category and account), a month of the generated ledger's size.
+// False when the ledger has no expense to copy from or the write fails.
+bool seedCurrentPeriod(int count)
+{
+    DatabasePtr database = bench::block(g_app->container().read(databaseProvider));
+    struct Source {
+        qint64 categoryId = -1, assetId = -1, bookId = -1;
+    };
+    const Source source = bench::block(database->read([](db::Connection& c) {
+        Source out;
+        c.forEachRow(QStringLiteral("SELECT record_cat_id, asset_id, account_book_id FROM record "
+                                    "WHERE type = 0 AND asset_id >= 0 ORDER BY record_time DESC LIMIT 1"),
+                     {}, [&](const db::RowCursor& row) {
+                         out.categoryId = row.integer(0);
+                         out.assetId = row.integer(1);
+                         out.bookId = row.integer(2);
+                     });
+        return out;
+    }));
+    if (source.assetId < 0)
+        return false;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    // One write unit, one transaction: the screens refresh once, not per record.
+    try {
+        bench::block(database->write([source, count, now](db::Connection& c) {
+            c.transaction([&] {
+                for (int i = 0; i < count; ++i) {
+                    ledger::RecordDraft draft;
+                    draft.type = ledger::RecordType::expense;
+                    draft.money = Money::minor(100 + i);
+                    draft.bookId = source.bookId;
+                    draft.categoryId = source.categoryId;
+                    draft.assetId = source.assetId;
+                    draft.recordTime = now - qint64(count - i) * 100;
+                    runCommandIn(c, now, QStringLiteral("bench-current-period-%1").arg(i),
+                                 ledger::LedgerService::createRecordCommand(draft));
+                }
+            });
+            return count;
+        }));
+    } catch (const std::exception&) {
+        return false;
+    }
+    return bench::spinUntil([] { return g_app->container().isIdle(); });
+}
+
 // Builds the statistics hub, the asset trend and the budget page over the
 // home; false when one did not show.
 bool buildPages()
 {
+    if (!seedCurrentPeriod(1500))
+        return false;
     g_app->router().go(QStringLiteral("/stats"));
     if (!bench::spinUntil([] { return g_app->item(QStringLiteral("stats-hub-page")) != nullptr; }))
         return false;
@@ -313,7 +370,8 @@ int main(int argc, char** argv)
 {
     return zm::bench::runInApplication(argc, argv, g_app, []() -> std::optional<const char*> {
         if (!buildPages())
-            return "the home, statistics, budget and trend pages did not show";
+            return "the current period's records were not written, or the home, statistics, budget and trend "
+                   "pages did not show";
         if (!prepareHistory())
             return "the history dialog did not show";
         return std::nullopt;
