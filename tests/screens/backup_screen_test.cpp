@@ -669,8 +669,16 @@ private slots:
         QCOMPARE(archivesIn(run(service()->backupsDirectory())), QStringList());
     }
 
+    void aDeclinedForcedRestoreEndsQuietlyAndASecondImportAsksAgain_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("600x900") << QSize(600, 900);
+    }
     void aDeclinedForcedRestoreEndsQuietlyAndASecondImportAsksAgain()
     {
+        QFETCH(QSize, size);
+        restartAt(size.width(), size.height());
         useBackupsFolder(backupsFolder());
         // An archive of the data as it is, then a record no backup holds.
         QTemporaryDir picked;
@@ -709,7 +717,7 @@ private slots:
                         .endsWith(QStringLiteral("\n\n如选择“强制覆盖”，当前本机未备份的增量数据将无法找回。")));
             QCOMPARE(textOf("zorvel-confirm-ok"), QStringLiteral("强制覆盖"));
             if (!force) {
-                saveShot(QStringLiteral("backup-page-forced-restore-1280x800"));
+                saveShot(QStringLiteral("backup-page-forced-restore-%1x%2").arg(size.width()).arg(size.height()));
                 click("zorvel-confirm-cancel");
                 QTRY_VERIFY(!item("zorvel-confirm-cancel"));
                 QTRY_VERIFY_WITH_TIMEOUT(!visible("webdav_transfer_progress"), 10000);
