@@ -18,11 +18,11 @@
 #include "features/framework/app_scope.h"
 #include "features/framework/backup_sync.h"
 #include "features/framework/router.h"
-#include "features/framework/shell_requests.h"
 #include "support/steady_click.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryFile>
 #include <QPointer>
 #include <QProcess>
@@ -31,6 +31,10 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <QCoro/QCoroTimer>
+
+#include <chrono>
 
 using namespace zm;
 
@@ -97,6 +101,30 @@ struct OtherDevice {
         // its factories (without them every cloud call is unsupported).
         service->setCloudStoreFactories(sync::webDavStoreFactories());
     }
+};
+
+// The system dialogs as a user answers them: every open question picks
+// `file`; folders and save locations are dismissed.
+class PickingChooser : public backup::FileChooser {
+public:
+    explicit PickingChooser(QString file) : m_file(std::move(file)) {}
+    QCoro::Task<std::optional<QString>> chooseSaveLocation(QString, std::optional<backup::FileTypeGroup>) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> chooseDirectory(std::optional<QString>) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<backup::FileTypeGroup>) override
+    {
+        // Answered on a later turn of the loop, as the shell's dialog is.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+        ++opened;
+        const QString file = m_file; // co_return would move a member out
+        co_return file;
+    }
+    int opened = 0;
+
+private:
+    QString m_file;
 };
 
 class BackupScreenTest : public screens::ScreenTest {
@@ -531,15 +559,6 @@ private:
         QObject* dialog = shellDialog(name);
         return dialog && dialog->property("visible").toBool();
     }
-    // Answers the shell's open question with `path`, as its dialog does on
-    // "打开", and closes the dialog (its rejection then answers nothing).
-    void chooseInOpenDialog(const QString& path)
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(dialogShown("shell-open-dialog"), 20000);
-        ShellRequests::ofScope(m_parts.scope)->fileDialogs()->chosen(QUrl::fromLocalFile(path));
-        QMetaObject::invokeMethod(shellDialog("shell-open-dialog"), "reject");
-        QTRY_VERIFY(!dialogShown("shell-open-dialog"));
-    }
     // The .zorvel files in the service's backups folder.
     QStringList archivesIn(const QString& folder)
     {
@@ -700,12 +719,16 @@ private slots:
             QVERIFY(blocker.open(QIODevice::WriteOnly));
             blocker.write("not a folder");
         }
+        // The file is picked by a chooser in place of the shell's open dialog
+        // (its stock file icons outlive the window and fail the leak check).
+        auto chooser = std::make_shared<PickingChooser>(file);
+        container()->setState(backupFileAccessProvider, std::make_shared<backup::FileAccess>(chooser));
         openBackupPage();
         QTRY_VERIFY_WITH_TIMEOUT(enabled("local_backup_import_button"), 10000);
 
         for (const bool force : {false, true}) {
             click("local_backup_import_button");
-            chooseInOpenDialog(file);
+            QTRY_COMPARE_WITH_TIMEOUT(chooser->opened, force ? 2 : 1, 10000);
             QTRY_COMPARE_WITH_TIMEOUT(textOf("zorvel-confirm-title"), QStringLiteral("确认从文件恢复？"), 10000);
             QCOMPARE(textOf("zorvel-confirm-message"),
                      QStringLiteral("将先校验「导入.zorvel」完整性，校验通过后覆盖当前全部账务与配置数据。"));
