@@ -10,6 +10,7 @@
 #include "data/reminder/reminder_scheduler.h"
 #include "data/reminder/reminder_service.h"
 #include "data/sync/credential_store.h"
+#include "data/sync/webdav/webdav_backup_target.h"
 #include "features/backup/backup_history_notifier.h"
 #include "features/backup/backup_page_notifier.h"
 #include "features/backup/backup_providers.h"
@@ -21,6 +22,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryFile>
 #include <QPointer>
 #include <QProcess>
@@ -29,6 +31,10 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <QCoro/QCoroTimer>
+
+#include <chrono>
 
 using namespace zm;
 
@@ -91,7 +97,34 @@ struct OtherDevice {
             backup::ZorvelBackupService::DirectoryProvider(
                 [attachments]() -> QCoro::Task<QString> { co_return attachments; }),
             std::make_shared<sync::InMemoryCredentialStore>());
+        // As the application's service: the WebDAV store is reached through
+        // its factories (without them every cloud call is unsupported).
+        service->setCloudStoreFactories(sync::webDavStoreFactories());
     }
+};
+
+// The system dialogs as a user answers them: every open question picks
+// `file`; folders and save locations are dismissed.
+class PickingChooser : public backup::FileChooser {
+public:
+    explicit PickingChooser(QString file) : m_file(std::move(file)) {}
+    QCoro::Task<std::optional<QString>> chooseSaveLocation(QString, std::optional<backup::FileTypeGroup>) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> chooseDirectory(std::optional<QString>) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<backup::FileTypeGroup>) override
+    {
+        // Answered on a later turn of the loop, as the shell's dialog is.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+        ++opened;
+        const QString file = m_file; // co_return would move a member out
+        co_return file;
+    }
+    int opened = 0;
+
+private:
+    QString m_file;
 };
 
 class BackupScreenTest : public screens::ScreenTest {
@@ -116,6 +149,10 @@ private slots:
     void init()
     {
         screens::clearApplicationData();
+        // The backups folder a case gives the service starts empty (or
+        // absent) in every case.
+        QDir(backupsFolder()).removeRecursively();
+        QFile::remove(backupsFolder());
         QVERIFY(start(1280, 800));
     }
     void cleanup() { close(); }
@@ -507,6 +544,442 @@ private slots:
         QVERIFY(outcome.restoredRows > 0);
         QVERIFY(outcome.deletedFileNames.isEmpty());
         closeHistoryHost();
+    }
+
+private:
+    // The backup page, its actions and the strategy sheet.
+
+    QTemporaryDir m_folders;
+
+    // The service's own backups folder for this case, under m_folders.
+    QString backupsFolder() { return m_folders.filePath(QStringLiteral("backups")); }
+    QObject* shellDialog(const char* name) { return m_window->findChild<QObject*>(QString::fromUtf8(name)); }
+    bool dialogShown(const char* name)
+    {
+        QObject* dialog = shellDialog(name);
+        return dialog && dialog->property("visible").toBool();
+    }
+    // The .zorvel files in the service's backups folder.
+    QStringList archivesIn(const QString& folder)
+    {
+        return QDir(folder).entryList({QStringLiteral("*.zorvel")}, QDir::Files);
+    }
+    // This device, restarted at 1280 x 800 with a record of its own and the
+    // WebDAV store at `directory`, where `other` pushed first; a manual sync
+    // from the page meets the other data and opens the conflict dialog.
+    // Returns the page's view model; the banner labels seen go to `labels`.
+    backup::BackupPageNotifier* meetConflictAt(const QString& directory, OtherDevice& other)
+    {
+        [&] {
+            runVoid(other.service->saveWebDavConfig(peerConfig(directory)));
+            runVoid(other.service->setCloudBackend(sync::CloudBackendType::webdav));
+            QCOMPARE(int(run(other.service->syncNow()).status), int(sync::CloudSyncStatus::pushed));
+            close();
+            screens::clearApplicationData();
+            screens::seedApplicationDatabase([](test::LedgerBuilder& b) {
+                b.expense(b.account(QStringLiteral("现金"), 10000), 1200, QDateTime::currentMSecsSinceEpoch() - 60000);
+            });
+            QVERIFY(start(1280, 800));
+            useBackupsFolder(backupsFolder());
+            runVoid(service()->saveWebDavConfig(peerConfig(directory)));
+            runVoid(service()->setCloudBackend(sync::CloudBackendType::webdav));
+            openBackupPage();
+            QTRY_VERIFY_WITH_TIMEOUT(visible("cloud_sync_now_button") && enabled("cloud_sync_now_button"), 10000);
+        }();
+        if (QTest::currentTestFailed())
+            return nullptr;
+        return pageModel();
+    }
+    // Follows the busy banner's labels, each once, in order, while it lives.
+    struct BannerLabels {
+        QStringList seen;
+        QMetaObject::Connection connection;
+        BannerLabels(backup::BackupPageNotifier* model)
+        {
+            connection = QObject::connect(model, &backup::BackupPageNotifier::progressChanged, model, [this, model] {
+                if (model->progress().busy && !seen.contains(model->progress().text))
+                    seen << model->progress().text;
+            });
+        }
+        ~BannerLabels() { QObject::disconnect(connection); }
+        BannerLabels(const BannerLabels&) = delete;
+        BannerLabels& operator=(const BannerLabels&) = delete;
+    };
+
+private slots:
+    void thePageWithoutACloudStoreBacksUpLocallyAndRestores_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("600x900") << QSize(600, 900);
+    }
+    void thePageWithoutACloudStoreBacksUpLocallyAndRestores()
+    {
+        QFETCH(QSize, size);
+        restartAt(size.width(), size.height());
+        useBackupsFolder(backupsFolder());
+        openBackupPage();
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("cloud_sync_status_summary"), QStringLiteral("未启用"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible("local_backups_empty"), 10000);
+        QCOMPARE(textOf("backup_status_strip_channel"), QStringLiteral("云同步：未启用"));
+        QVERIFY(!visible("cloud_backup_card"));
+        QCOMPARE(textOf("cloud_sync_go_configure_button"), QStringLiteral("开启并配置云同步"));
+        QVERIFY(!visible("cloud_sync_now_button"));
+        QVERIFY(visible("bind_external_backup_dir_button"));
+        // Linux has no share sheet: the desktop hides "系统分享".
+        QVERIFY(!visible("local_backup_share_button"));
+        saveShot(QStringLiteral("backup-page-unconfigured-%1x%2").arg(size.width()).arg(size.height()));
+
+        // The service has a backups folder of its own here, so the first
+        // backup asks for none.
+        click("local_backup_create_button");
+        QTRY_VERIFY_WITH_TIMEOUT(message().startsWith(QStringLiteral("已生成本地备份：")), 20000);
+        QVERIFY(!dialogShown("shell-folder-dialog"));
+        const QString name = message().mid(QStringLiteral("已生成本地备份：").size());
+        QCOMPARE(archivesIn(backupsFolder()), QStringList{name});
+        QTRY_VERIFY_WITH_TIMEOUT(visible(key("local_backup_item_", name).constData()), 10000);
+        QCOMPARE(textOf("open_all_local_backups_button"), QStringLiteral("查看全部（共 1 份）/ 批量管理"));
+        QVERIFY(textOf("backup_status_strip_last_backup").startsWith(QStringLiteral("上次备份：")));
+
+        // Declining the question restores nothing.
+        click(key("local_restore_", name).constData());
+        QTRY_VERIFY_WITH_TIMEOUT(item("zorvel-confirm-cancel"), 5000);
+        QCOMPARE(textOf("zorvel-confirm-title"), QStringLiteral("确认恢复此本地备份？"));
+        click("zorvel-confirm-cancel");
+        QTRY_VERIFY(!item("zorvel-confirm-cancel"));
+        QVERIFY(!visible("webdav_transfer_progress"));
+
+        click(key("local_restore_", name).constData());
+        confirmAsk();
+        QTRY_VERIFY_WITH_TIMEOUT(message().startsWith(QStringLiteral("恢复完成：共导入 ")), 30000);
+        QTRY_VERIFY(!visible("webdav_transfer_progress"));
+
+        click(key("local_delete_", name).constData());
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("zorvel-confirm-message"),
+                                  QStringLiteral("确认删除本地备份文件「%1」？").arg(name), 5000);
+        confirmAsk();
+        QTRY_COMPARE_WITH_TIMEOUT(message(), QStringLiteral("已删除本地备份：") + name, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible("local_backups_empty"), 10000);
+        QCOMPARE(archivesIn(backupsFolder()), QStringList());
+    }
+
+    void aFirstLocalBackupWithoutAFolderAsksForOneAndCancellingMakesNone_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("600x900") << QSize(600, 900);
+    }
+    void aFirstLocalBackupWithoutAFolderAsksForOneAndCancellingMakesNone()
+    {
+        QFETCH(QSize, size);
+        restartAt(size.width(), size.height());
+        openBackupPage();
+        QTRY_VERIFY_WITH_TIMEOUT(enabled("local_backup_create_button"), 10000);
+        click("local_backup_create_button");
+        QTRY_VERIFY_WITH_TIMEOUT(dialogShown("shell-folder-dialog"), 20000);
+        QVERIFY(!enabled("local_backup_create_button"));
+        QMetaObject::invokeMethod(shellDialog("shell-folder-dialog"), "reject");
+        QTRY_VERIFY_WITH_TIMEOUT(enabled("local_backup_create_button"), 10000);
+        QVERIFY(!visible("webdav_transfer_progress"));
+        QTest::qWait(300);
+        QVERIFY(!item("shell-message-text"));
+        QVERIFY(visible("local_backups_empty"));
+        QVERIFY(!run(service()->getExternalBackupDirBinding()));
+        QCOMPARE(archivesIn(run(service()->backupsDirectory())), QStringList());
+    }
+
+    void aDeclinedForcedRestoreEndsQuietlyAndASecondImportAsksAgain_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("600x900") << QSize(600, 900);
+    }
+    void aDeclinedForcedRestoreEndsQuietlyAndASecondImportAsksAgain()
+    {
+        QFETCH(QSize, size);
+        restartAt(size.width(), size.height());
+        useBackupsFolder(backupsFolder());
+        // An archive of the data as it is, then a record no backup holds.
+        QTemporaryDir picked;
+        const QString file = picked.filePath(QStringLiteral("导入.zorvel"));
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(run(service()->createBackupBytes(false)).bytes);
+        }
+        run(database()->write([](db::Connection& c) {
+            test::LedgerBuilder b(c, QDateTime::currentMSecsSinceEpoch());
+            return b.expense(b.account(QStringLiteral("现金"), 1000), 800, QDateTime::currentMSecsSinceEpoch() - 60000);
+        }));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM record")), 1);
+        // The protection archive cannot be written: a file stands where the
+        // backups folder would be.
+        {
+            QFile blocker(backupsFolder());
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            blocker.write("not a folder");
+        }
+        // The file is picked by a chooser in place of the shell's open dialog
+        // (its stock file icons outlive the window and fail the leak check).
+        auto chooser = std::make_shared<PickingChooser>(file);
+        container()->setState(backupFileAccessProvider, std::make_shared<backup::FileAccess>(chooser));
+        openBackupPage();
+        QTRY_VERIFY_WITH_TIMEOUT(enabled("local_backup_import_button"), 10000);
+
+        for (const bool force : {false, true}) {
+            click("local_backup_import_button");
+            QTRY_COMPARE_WITH_TIMEOUT(chooser->opened, force ? 2 : 1, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(textOf("zorvel-confirm-title"), QStringLiteral("确认从文件恢复？"), 10000);
+            QCOMPARE(textOf("zorvel-confirm-message"),
+                     QStringLiteral("将先校验「导入.zorvel」完整性，校验通过后覆盖当前全部账务与配置数据。"));
+            confirmAsk();
+            QTRY_COMPARE_WITH_TIMEOUT(textOf("zorvel-confirm-title"), QStringLiteral("保护包保存失败，仍要强制恢复？"),
+                                      30000);
+            QVERIFY(textOf("zorvel-confirm-message").startsWith(QStringLiteral("恢复前生成本机未备份增量保护包失败")));
+            QVERIFY(textOf("zorvel-confirm-message")
+                        .endsWith(QStringLiteral("\n\n如选择“强制覆盖”，当前本机未备份的增量数据将无法找回。")));
+            QCOMPARE(textOf("zorvel-confirm-ok"), QStringLiteral("强制覆盖"));
+            if (!force) {
+                saveShot(QStringLiteral("backup-page-forced-restore-%1x%2").arg(size.width()).arg(size.height()));
+                click("zorvel-confirm-cancel");
+                QTRY_VERIFY(!item("zorvel-confirm-cancel"));
+                QTRY_VERIFY_WITH_TIMEOUT(!visible("webdav_transfer_progress"), 10000);
+                QTest::qWait(300);
+                QVERIFY(!item("shell-message-text"));
+                QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM record")), 1);
+            } else {
+                confirmAsk();
+                QTRY_VERIFY_WITH_TIMEOUT(message().startsWith(QStringLiteral("恢复完成：共导入 ")), 30000);
+                QTRY_VERIFY(!visible("webdav_transfer_progress"));
+                QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM record")), 0);
+            }
+        }
+    }
+
+    void theStrategySheetChoosesWebDavAndConnectsInItsSubPage_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("600x900") << QSize(600, 900);
+    }
+    void theStrategySheetChoosesWebDavAndConnectsInItsSubPage()
+    {
+        QFETCH(QSize, size);
+        restartAt(size.width(), size.height());
+        useBackupsFolder(backupsFolder());
+        const QString suffix = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        const QString directory = uniqueDirectory(QStringLiteral("sheet"));
+        openBackupPage();
+        click("backup_open_strategy_sheet_button");
+        QTRY_VERIFY_WITH_TIMEOUT(visible("backup_strategy_sheet"), 10000);
+        QTRY_COMPARE(item("cloud_backend_selector")->property("valueText").toString(), QStringLiteral("不使用云同步"));
+        // Without a cloud store the cloud rows are off and disabled; the
+        // local ones work.
+        QVERIFY(!enabled("cloud_sync_trigger_startup"));
+        QVERIFY(!enabled("auto_backup_switch"));
+        QVERIFY(!enabled("cloud_backup_keep_count_selector"));
+        QVERIFY(enabled("local_backup_trigger_startup"));
+        QVERIFY(enabled("local_backup_keep_count_selector"));
+        saveShot(QStringLiteral("backup-strategy-sheet-%1").arg(suffix));
+
+        m_scrollBeforeClick = true;
+        click("local_backup_keep_count_selector");
+        QTRY_VERIFY_WITH_TIMEOUT(visible("local_backup_keep_option_20"), 5000);
+        click("local_backup_keep_option_20");
+        QTRY_COMPARE_WITH_TIMEOUT(run(service()->getLocalAutoBackupPolicy()).keepCount(), 20, 10000);
+        QTRY_COMPARE(item("local_backup_keep_count_selector")->property("valueText").toString(),
+                     QStringLiteral("20 份"));
+
+        click("cloud_backend_selector");
+        QTRY_VERIFY_WITH_TIMEOUT(visible("cloud_backend_option_webdav"), 5000);
+        click("cloud_backend_option_webdav");
+        QTRY_VERIFY_WITH_TIMEOUT(visible("open_webdav_config_button"), 10000);
+        QCOMPARE(item("open_webdav_config_button")->property("valueText").toString(), QStringLiteral("待配置"));
+        QCOMPARE(item("open_webdav_config_button")->property("tone").toString(), QStringLiteral("warning"));
+        QVERIFY(!enabled("cloud_sync_trigger_startup"));
+        QTRY_COMPARE(int(run(service()->getCloudSyncSettings()).backend()), int(sync::CloudBackendType::webdav));
+
+        // The connection form in the sheet: a save goes back to the main page.
+        click("open_webdav_config_button");
+        QTRY_VERIFY_WITH_TIMEOUT(visible("webdav_url_input"), 5000);
+        QVERIFY(!visible("webdav_clear_config_button"));
+        typeInto("webdav_url_input", m_peer.url());
+        typeInto("webdav_username_input", m_peer.user);
+        typeInto("webdav_password_input", m_peer.password);
+        replaceText("webdav_remote_dir_input", directory);
+        saveShot(QStringLiteral("backup-strategy-webdav-%1").arg(suffix));
+        click("webdav_save_config_button");
+        QTRY_VERIFY_WITH_TIMEOUT(!visible("webdav_url_input"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(item("open_webdav_config_button")->property("valueText").toString(),
+                                  QStringLiteral("已配置"), 10000);
+        QTRY_VERIFY(enabled("cloud_sync_trigger_startup"));
+        QCOMPARE(run(service()->getWebDavConfig()).remoteDirectory, directory);
+        // Opened again, "清除配置" is in its title bar and the password stays
+        // out of its field.
+        click("open_webdav_config_button");
+        QTRY_VERIFY_WITH_TIMEOUT(visible("webdav_clear_config_button"), 5000);
+        QCOMPARE(textOf("webdav_password_input"), QString());
+        click("zorvel_inline_back_button");
+        QTRY_VERIFY(visible("open_webdav_config_button"));
+
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!visible("backup_strategy_sheet"), 5000);
+        m_scrollBeforeClick = false;
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("cloud_sync_status_summary"), QStringLiteral("WebDAV 就绪 · 待首次同步"),
+                                  10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible("webdav_backups_empty"), 15000);
+        QCOMPARE(textOf("webdav_status_badge"), QStringLiteral("已配置"));
+
+        m_scrollBeforeClick = true;
+        click("cloud_sync_now_button");
+        QTRY_COMPARE_WITH_TIMEOUT(message(), QStringLiteral("已推送最新数据至云端"), 30000);
+        QTRY_VERIFY(textOf("cloud_sync_status_summary").startsWith(QStringLiteral("已同步 · ")));
+        click("webdav_backup_now_button");
+        QTRY_VERIFY_WITH_TIMEOUT(message().startsWith(QStringLiteral("已上传云端备份：")), 30000);
+        const QString name = message().mid(QStringLiteral("已上传云端备份：").size());
+        QTRY_VERIFY_WITH_TIMEOUT(visible(key("webdav_backup_item_", name).constData()), 15000);
+        QTRY_VERIFY(!visible("webdav_transfer_progress"));
+        m_scrollBeforeClick = false;
+        saveShot(QStringLiteral("backup-page-configured-%1").arg(suffix));
+    }
+
+    void aManualSyncMeetingAnotherDevicesDataOpensTheConflictDialog()
+    {
+        const QString directory = uniqueDirectory(QStringLiteral("conflict"));
+        OtherDevice other;
+        backup::BackupPageNotifier* model = meetConflictAt(directory, other);
+        QVERIFY(model);
+        BannerLabels labels(model);
+
+        click("cloud_sync_now_button");
+        QTRY_VERIFY_WITH_TIMEOUT(visible("conflict_use_local_button"), 30000);
+        QVERIFY(!model->busy());
+        QVERIFY(!visible("webdav_transfer_progress"));
+        QVERIFY(!item("shell-message-text"));
+        QVERIFY(model->actionState().pendingConflictOutcome);
+        QCOMPARE(model->actionState().pendingConflictFingerprint.value_or(QString()),
+                 run(service()->getWebDavConfig()).targetFingerprint());
+        QCOMPARE(labels.seen, QStringList{QStringLiteral("正在执行多端云同步…")});
+        saveShot(QStringLiteral("backup-page-conflict-dialog-1280x800"));
+
+        // Later: the banner stays and "处理冲突" opens the dialog again.
+        click("conflict_resolve_later_button");
+        QTRY_VERIFY(!visible("conflict_use_local_button"));
+        QTRY_VERIFY(visible("cloud_sync_conflict_banner"));
+        QVERIFY(textOf("cloud_sync_conflict_text")
+                    .startsWith(QStringLiteral("检测到同步冲突，本机快照已保护存为 conflict_")));
+        saveShot(QStringLiteral("backup-page-conflict-1280x800"));
+
+        // A change of the connection on its own route only hides the
+        // conflict while another target is active; the same target again
+        // shows it.
+        for (const QString& to : {directory + QStringLiteral("-elsewhere"), directory}) {
+            m_parts.scope->router()->push(QStringLiteral("/backup/webdav"));
+            QTRY_VERIFY_WITH_TIMEOUT(visible("webdav_remote_dir_input"), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(textOf("webdav_remote_dir_input") != QString(), 10000);
+            replaceText("webdav_remote_dir_input", to);
+            click("webdav_save_config_button");
+            QTRY_VERIFY_WITH_TIMEOUT(!visible("webdav_remote_dir_input"), 15000);
+            QCOMPARE(run(service()->getWebDavConfig()).remoteDirectory, to);
+            QTRY_COMPARE_WITH_TIMEOUT(visible("cloud_sync_conflict_banner"), to == directory, 10000);
+            QVERIFY(model->actionState().pendingConflictOutcome);
+        }
+
+        click("reopen_conflict_dialog_button");
+        QTRY_VERIFY_WITH_TIMEOUT(visible("conflict_use_local_button"), 10000);
+        QCOMPARE(textOf("conflict_use_local_button"), QStringLiteral("以本机覆盖云端"));
+        labels.seen.clear();
+        click("conflict_use_local_button");
+        QTRY_COMPARE_WITH_TIMEOUT(message(), QStringLiteral("已推送最新数据至云端"), 30000);
+        QCOMPARE(labels.seen, QStringList{QStringLiteral("正在以本机版本覆盖推送…")});
+        QVERIFY(!model->actionState().pendingConflictOutcome);
+        QTRY_VERIFY(!visible("cloud_sync_conflict_banner"));
+        runVoid(other.database->close());
+    }
+
+    void choosingABackendInTheSheetClearsThePendingConflict()
+    {
+        const QString directory = uniqueDirectory(QStringLiteral("choose"));
+        OtherDevice other;
+        backup::BackupPageNotifier* model = meetConflictAt(directory, other);
+        QVERIFY(model);
+        click("cloud_sync_now_button");
+        QTRY_VERIFY_WITH_TIMEOUT(visible("conflict_resolve_later_button"), 30000);
+        click("conflict_resolve_later_button");
+        QTRY_VERIFY(!visible("conflict_resolve_later_button"));
+        QTRY_VERIFY(visible("cloud_sync_conflict_banner"));
+        QVERIFY(model->actionState().pendingConflictOutcome);
+
+        // The same backend again, chosen in the sheet: the conflict is
+        // cleared, not hidden.
+        click("backup_open_strategy_sheet_button");
+        QTRY_VERIFY_WITH_TIMEOUT(visible("cloud_backend_selector"), 10000);
+        click("cloud_backend_selector");
+        QTRY_VERIFY_WITH_TIMEOUT(visible("cloud_backend_option_webdav"), 5000);
+        click("cloud_backend_option_webdav");
+        QTRY_VERIFY_WITH_TIMEOUT(!model->actionState().pendingConflictOutcome, 10000);
+        QVERIFY(!model->actionState().pendingConflictFingerprint);
+        runVoid(other.database->close());
+    }
+
+    void deletingTheConflictArchiveFromItsRowRemovesTheBanner()
+    {
+        const QString directory = uniqueDirectory(QStringLiteral("delete"));
+        OtherDevice other;
+        backup::BackupPageNotifier* model = meetConflictAt(directory, other);
+        QVERIFY(model);
+        click("cloud_sync_now_button");
+        QTRY_VERIFY_WITH_TIMEOUT(visible("conflict_resolve_later_button"), 30000);
+        click("conflict_resolve_later_button");
+        QTRY_VERIFY(!visible("conflict_resolve_later_button"));
+        QTRY_VERIFY(visible("cloud_sync_conflict_banner"));
+        const std::optional<QString> archive = model->actionState().pendingConflictOutcome->conflictFileName;
+        QVERIFY(archive && archive->startsWith(QStringLiteral("conflict_")));
+        QTRY_VERIFY_WITH_TIMEOUT(item(key("local_delete_", *archive).constData()), 10000);
+        QVERIFY(item(key("local_backup_item_", *archive).constData())->property("conflictBadge").toBool());
+
+        m_scrollBeforeClick = true;
+        click(key("local_delete_", *archive).constData());
+        confirmAsk();
+        QTRY_COMPARE_WITH_TIMEOUT(message(), QStringLiteral("已删除本地备份：") + *archive, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!visible("cloud_sync_conflict_banner"), 10000);
+        QVERIFY(!model->actionState().pendingConflictOutcome);
+        QVERIFY(!archivesIn(backupsFolder()).contains(*archive));
+        m_scrollBeforeClick = false;
+        runVoid(other.database->close());
+    }
+
+    void aBlankDeviceNameStaysOnTheRenamePage_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("600x900") << QSize(600, 900);
+    }
+    void aBlankDeviceNameStaysOnTheRenamePage()
+    {
+        QFETCH(QSize, size);
+        restartAt(size.width(), size.height());
+        openBackupPage();
+        click("backup_open_strategy_sheet_button");
+        QTRY_VERIFY_WITH_TIMEOUT(visible("edit_sync_device_name_button"), 10000);
+        const QString before = run(service()->getCloudSyncSettings()).deviceName();
+        click("edit_sync_device_name_button");
+        QTRY_VERIFY_WITH_TIMEOUT(visible("sync_device_name_input"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(item("sync_device_name_input")->hasActiveFocus(), 5000);
+        replaceText("sync_device_name_input", QStringLiteral("   "));
+        click("save_sync_device_name_button");
+        QTRY_COMPARE(message(), QStringLiteral("设备名称不能为空"));
+        QVERIFY(visible("sync_device_name_input"));
+        QCOMPARE(textOf("sync_device_name_input"), QStringLiteral("   "));
+        QCOMPARE(run(service()->getCloudSyncSettings()).deviceName(), before);
+        saveShot(QStringLiteral("backup-strategy-rename-%1x%2").arg(size.width()).arg(size.height()));
+        replaceText("sync_device_name_input", QStringLiteral("书房电脑"));
+        click("save_sync_device_name_button");
+        QTRY_COMPARE_WITH_TIMEOUT(message(), QStringLiteral("已更新本机标识：书房电脑"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!visible("sync_device_name_input"), 5000);
+        QCOMPARE(run(service()->getCloudSyncSettings()).deviceName(), QStringLiteral("书房电脑"));
+        QTRY_COMPARE(item("edit_sync_device_name_button")->property("valueText").toString(),
+                     QStringLiteral("书房电脑"));
     }
 
 private:

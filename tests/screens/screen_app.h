@@ -8,9 +8,11 @@
 
 #include "app/app_root.h"
 #include "app/app_setup.h"
+#include "core/failure.h"
 #include "data/db/connection.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/app_scope.h"
+#include "features/framework/backup_sync.h"
 #include "main.h"
 #include "support/isolated_environment.h"
 #include "support/ledger_builder.h"
@@ -32,7 +34,9 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -71,6 +75,21 @@ inline QQuickItem* findItem(QObject* root, const QString& name, bool visibleOnly
 inline bool shownOnScreen(QQuickItem* item)
 {
     return item && item->isVisible() && item->width() > 0 && item->height() > 0;
+}
+
+// What an exception says, for a test's failure report: a Failure's code
+// and message, a std::exception's what(), else that it was neither.
+inline QString describeException(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Failure& failure) {
+        return failure.toText() + QStringLiteral(" ") + failure.message();
+    } catch (const std::exception& other) {
+        return QString::fromLocal8Bit(other.what());
+    } catch (...) {
+        return QStringLiteral("an exception that is no std::exception");
+    }
 }
 
 // Puts QStandardPaths in test mode and removes the application's data
@@ -420,14 +439,41 @@ protected:
         return awaitTask(std::move(task));
     }
 
+    // Runs `task` on the event loop until it ends (60 s at most, as
+    // awaitTask). Fails the test with what the task threw (describeException)
+    // when it failed, and with a time-out when it did not end.
     void runVoid(QCoro::Task<> task)
     {
-        bool done = false;
-        auto driver = [](QCoro::Task<> t, bool* d) -> QCoro::Task<> {
-            co_await std::move(t);
-            *d = true;
-        }(std::move(task), &done);
-        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        // Shared with the driver, which may outlive this call after a time-out.
+        struct Outcome {
+            bool done = false;
+            std::exception_ptr error;
+        };
+        auto outcome = std::make_shared<Outcome>();
+        auto driver = [](QCoro::Task<> t, std::shared_ptr<Outcome> o) -> QCoro::Task<> {
+            try {
+                co_await std::move(t);
+            } catch (...) {
+                o->error = std::current_exception();
+            }
+            o->done = true;
+        }(std::move(task), outcome);
+        if (!QTest::qWaitFor([&] { return outcome->done; }, 60000))
+            QFAIL("timed out waiting for a task (60 s)");
+        if (outcome->error)
+            QFAIL(qPrintable(QStringLiteral("the task failed: ") + describeException(outcome->error)));
+    }
+
+    // Makes `directory` the backup service's own backups folder (the
+    // override a normal run leaves unset), so that a first local backup asks
+    // for no folder; the service is rebuilt with it. Set it before a screen
+    // reads the service.
+    void useBackupsFolder(const QString& directory)
+    {
+        const QString dir = directory;
+        m_parts.scope->container()->setState(
+            backupLocalDirectoryOverrideProvider,
+            BackupDirectoryOverride([dir]() -> QCoro::Task<QString> { co_return dir; }));
     }
 
     // The application's database.

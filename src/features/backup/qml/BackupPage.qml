@@ -152,6 +152,7 @@ FocusScope {
                                     Layout.fillWidth: true
                                     spacing: 6
                                     BackupPill {
+                                        objectName: "backup_status_strip_channel"
                                         text: vm.strip.channel
                                         color: vm.strip.channelTinted ? Theme.primaryContainer : Theme.surfaceContainerHigh
                                         textColor: vm.strip.channelTinted ? Theme.onPrimaryContainer : Theme.onSurfaceVariant
@@ -249,6 +250,7 @@ FocusScope {
                                 y: 6
                                 width: parent.width - 20
                                 Label {
+                                    objectName: "cloud_sync_conflict_text"
                                     Layout.fillWidth: true
                                     text: vm.syncCard.conflictText
                                     wrapMode: Text.Wrap
