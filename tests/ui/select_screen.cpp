@@ -2,6 +2,7 @@
 #include "ui_harness.h"
 #include "ui_tests.h"
 
+#include <QJSValue>
 #include <QTest>
 
 using zm::test::UiHarness;
@@ -107,6 +108,39 @@ private slots:
         QVERIFY(ui->click(QStringLiteral("zorvel-select-close")));
         QTRY_VERIFY(!ev(QStringLiteral("single.sheet.isOpen")).toBool());
         QCOMPARE(ev(QStringLiteral("log.length")).toInt(), 0);
+    }
+
+    void tilesTakenOffByAQueryCarryNoOptionsName()
+    {
+        // A list longer than the dialog: each query takes tiles off and
+        // brings others on, and a tile taken off serves a later row. Every
+        // tile named after an option is on show and shows that option.
+        ev(QStringLiteral("single.options = window.options(40)"));
+        QVERIFY(ui->click(QStringLiteral("single-box")));
+        QQuickItem* search = nullptr;
+        QTRY_VERIFY((search = ui->find(QStringLiteral("zorvel-select-search-input"))) && isShown(search));
+        QVERIFY(ui->click(search));
+        struct Step {
+            QString typed; // empty: one Backspace
+            int firstShown;
+        };
+        const Step steps[] = {{QStringLiteral("3"), 3}, {QString(), 1}, {QStringLiteral("2"), 2}, {QString(), 1}};
+        for (const Step& step : steps) {
+            if (step.typed.isEmpty())
+                ui->key(Qt::Key_Backspace);
+            else
+                ui->type(step.typed);
+            const QString first = QStringLiteral("opt-%1").arg(step.firstShown);
+            QTRY_VERIFY2(isShown(ui->find(first)), qPrintable(first));
+            for (int n = 1; n <= 40; ++n) {
+                for (QQuickItem* tile : ui->findAll(QStringLiteral("opt-%1").arg(n))) {
+                    QVERIFY2(isShown(tile), qPrintable(QStringLiteral("hidden opt-%1").arg(n)));
+                    QCOMPARE(tile->property("option").value<QJSValue>().property(QStringLiteral("value")).toInt(), n);
+                }
+            }
+        }
+        QVERIFY(ui->click(QStringLiteral("zorvel-select-close")));
+        QTRY_VERIFY(!ev(QStringLiteral("single.sheet.isOpen")).toBool());
     }
 
     void pickingTheSelectedOptionStillReportsIt()

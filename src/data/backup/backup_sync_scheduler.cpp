@@ -1,5 +1,6 @@
 #include "data/backup/backup_sync_scheduler.h"
 
+#include "data/db/table_announcement.h"
 #include "domain/sync/sync_digest.h"
 
 #include <QCoro/QCoroTimer>
@@ -203,37 +204,69 @@ std::chrono::milliseconds BackupSyncScheduler::timerSpanOfClockMs(qint64 clockMs
     return std::chrono::milliseconds(std::max<qint64>(scaled, 0));
 }
 
-void BackupSyncScheduler::onTableUpdates(const QSet<QString>& tables)
-{
-    if (m_disposed)
-        return;
-    // One pass, no allocation: a burst of writes comes through here. One
-    // lookup per name gives its group, and the pass stops once a business
-    // table outside both quiet groups is seen (walking a small QSet to its
-    // end scans every bucket).
-    enum class Group : quint8 { other, rateOrBudget, capture };
-    static const QHash<QString, Group> groups = [] {
-        QHash<QString, Group> out;
-        for (const QString& name : businessTableNames())
-            out.insert(name, Group::other);
-        out.insert(QStringLiteral("currency"), Group::rateOrBudget);
-        out.insert(QStringLiteral("budget"), Group::rateOrBudget);
-        out.insert(QStringLiteral("auto_map"), Group::capture);
-        return out;
-    }();
+namespace {
+
+// Which kinds of tables an announcement names: any business table, and
+// whether every business table it names is a rate or budget table, or the
+// capture table.
+struct ChangeKinds {
     bool anyBusiness = false;
     bool onlyRatesAndBudgets = true;
     bool onlyCaptures = true;
+};
+
+// One pass over `tables`, no allocation: a burst of writes comes through
+// here. One lookup per name gives its group, and the pass stops once a
+// business table outside both quiet groups is seen.
+enum class TableGroup : quint8 { other, rateOrBudget, capture };
+
+// The group of each business table.
+const QHash<QString, TableGroup>& businessTableGroups()
+{
+    static const QHash<QString, TableGroup> groups = [] {
+        QHash<QString, TableGroup> out;
+        for (const QString& name : businessTableNames())
+            out.insert(name, TableGroup::other);
+        out.insert(QStringLiteral("currency"), TableGroup::rateOrBudget);
+        out.insert(QStringLiteral("budget"), TableGroup::rateOrBudget);
+        out.insert(QStringLiteral("auto_map"), TableGroup::capture);
+        return out;
+    }();
+    return groups;
+}
+
+template <typename Names>
+ChangeKinds changeKindsOf(const Names& tables)
+{
+    const QHash<QString, TableGroup>& groups = businessTableGroups();
+    ChangeKinds kinds;
     for (const QString& table : tables) {
         const auto it = groups.constFind(table);
         if (it == groups.constEnd())
             continue;
-        anyBusiness = true;
-        onlyRatesAndBudgets = onlyRatesAndBudgets && *it == Group::rateOrBudget;
-        onlyCaptures = onlyCaptures && *it == Group::capture;
-        if (!onlyRatesAndBudgets && !onlyCaptures)
+        kinds.anyBusiness = true;
+        kinds.onlyRatesAndBudgets = kinds.onlyRatesAndBudgets && *it == TableGroup::rateOrBudget;
+        kinds.onlyCaptures = kinds.onlyCaptures && *it == TableGroup::capture;
+        if (!kinds.onlyRatesAndBudgets && !kinds.onlyCaptures)
             break;
     }
+    return kinds;
+}
+
+} // namespace
+
+void BackupSyncScheduler::onTableUpdates(const QSet<QString>& tables)
+{
+    if (m_disposed)
+        return;
+    // The database's own list of the names when it is the one announcing:
+    // walking a small QSet scans every bucket, once per write of a burst.
+    const QVarLengthArray<QString, 4>* listed = db::tablesBeingAnnounced(m_service->database().get());
+    const ChangeKinds kinds =
+        listed && listed->size() == tables.size() ? changeKindsOf(*listed) : changeKindsOf(tables);
+    const bool anyBusiness = kinds.anyBusiness;
+    const bool onlyRatesAndBudgets = kinds.onlyRatesAndBudgets;
+    const bool onlyCaptures = kinds.onlyCaptures;
     if (!anyBusiness)
         return;
     if (m_service->dataReplacementDepth() >= 1) {

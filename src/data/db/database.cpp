@@ -1,6 +1,7 @@
 #include "data/db/database.h"
 
 #include "data/db/seed.h"
+#include "data/db/table_announcement.h"
 
 #include <QDateTime>
 #include <QVarLengthArray>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace zm::db {
 
@@ -68,6 +70,26 @@ bool intersects(const QSet<QString>& a, const QSet<QString>& b)
 // The names of one announcement, listed once: walking a small QSet scans
 // all its buckets, which every watch would pay again on every write.
 using AnnouncedTables = QVarLengthArray<QString, 4>;
+
+// The announcement being dispatched on this thread (tablesBeingAnnounced).
+struct Announcement {
+    const AppDatabase* database = nullptr;
+    const AnnouncedTables* tables = nullptr;
+};
+thread_local Announcement t_announcement;
+
+// Makes `next` the current announcement while it lives, then restores the
+// one it replaced (a slot may dispatch another database's changes).
+class AnnouncementScope {
+public:
+    explicit AnnouncementScope(Announcement next) : m_outer(std::exchange(t_announcement, next)) {}
+    ~AnnouncementScope() { t_announcement = m_outer; }
+    AnnouncementScope(const AnnouncementScope&) = delete;
+    AnnouncementScope& operator=(const AnnouncementScope&) = delete;
+
+private:
+    Announcement m_outer;
+};
 
 bool intersects(const QSet<QString>& tables, const QVarLengthArray<QString, 4>& tableList,
                 const AnnouncedTables& announced)
@@ -174,6 +196,11 @@ void AppDatabase::afterUnit(const UnitNode& node)
         dispatchTableUpdates(node.changes.committed);
 }
 
+const QVarLengthArray<QString, 4>* tablesBeingAnnounced(const AppDatabase* database)
+{
+    return t_announcement.database == database ? t_announcement.tables : nullptr;
+}
+
 void AppDatabase::notifyUpdates(const QSet<QString>& tables)
 {
     ZM_ASSERT_OWNER_THREAD(this, "AppDatabase::notifyUpdates");
@@ -195,7 +222,10 @@ void AppDatabase::dispatchTableUpdates(const QSet<QString>& tables)
         lower.insert(name);
         announced.push_back(std::move(name));
     }
-    emit tablesUpdated(lower);
+    {
+        const AnnouncementScope scope(Announcement{this, &announced});
+        emit tablesUpdated(lower);
+    }
     std::vector<std::shared_ptr<Watch>> due;
     for (const auto& [id, w] : m_watches) {
         // A first run still in flight has not told which tables it reads,

@@ -85,6 +85,8 @@ struct SchedulerHarness {
         spin(5); // the first values of the watches
     }
     void changed(QSet<QString> tables) { emit f.database->tablesUpdated(tables); }
+    // The same change as the database announces a write of `tables`.
+    void announced(QSet<QString> tables) { f.database->notifyUpdates(tables); }
     void advance(qint64 ms) { f.clockMs += ms; }
 
     test::LocalBackupFixture f;
@@ -127,28 +129,39 @@ TEST(BackupSyncSchedulerTest, OnlyBusinessTablesOutsideTheQuietScopesArmTheIdleJ
          Case::capture,
          true},
         {"record while data is replaced", {QStringLiteral("record")}, Case::replacing, false},
+        {"record in two spellings", {QStringLiteral("Record"), QStringLiteral("record")}, Case::none, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::await(h.scheduler->onDesktopExitRequested()); // cancels both idle jobs
-        ASSERT_FALSE(h.scheduler->localIdleArmed());
-        std::function<QCoro::Task<>()> emitInside = [&h, &c]() -> QCoro::Task<> {
-            h.changed(c.tables);
-            co_return;
-        };
-        switch (c.scope) {
-        case Case::none: h.changed(c.tables); break;
-        case Case::silent: test::await(h.f.service->runInSilentMaintenanceScope(emitInside)); break;
-        case Case::capture: test::await(h.f.service->runInBackgroundCaptureScope(emitInside)); break;
-        case Case::replacing:
-            h.f.service->raiseReplaceInProgressDepth();
-            h.changed(c.tables);
-            h.f.service->lowerReplaceInProgressDepth();
-            break;
+    // The signal emitted by other code, and the database's own announcement
+    // (whose list of names the scheduler reads instead of the set).
+    for (const bool byDatabase : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (byDatabase ? ", announced by the database" : ", signal emitted"));
+            test::await(h.scheduler->onDesktopExitRequested()); // cancels both idle jobs
+            ASSERT_FALSE(h.scheduler->localIdleArmed());
+            const std::function<void()> change = [&h, &c, byDatabase] {
+                if (byDatabase)
+                    h.announced(c.tables);
+                else
+                    h.changed(c.tables);
+            };
+            std::function<QCoro::Task<>()> changeInside = [&change]() -> QCoro::Task<> {
+                change();
+                co_return;
+            };
+            switch (c.scope) {
+            case Case::none: change(); break;
+            case Case::silent: test::await(h.f.service->runInSilentMaintenanceScope(changeInside)); break;
+            case Case::capture: test::await(h.f.service->runInBackgroundCaptureScope(changeInside)); break;
+            case Case::replacing:
+                h.f.service->raiseReplaceInProgressDepth();
+                change();
+                h.f.service->lowerReplaceInProgressDepth();
+                break;
+            }
+            EXPECT_EQ(h.scheduler->localIdleArmed(), c.arms);
+            EXPECT_EQ(h.scheduler->cloudIdleArmed(), c.arms);
+            EXPECT_EQ(h.scheduler->deferredChangeAtMs().has_value(), c.scope == Case::capture && !c.arms);
         }
-        EXPECT_EQ(h.scheduler->localIdleArmed(), c.arms);
-        EXPECT_EQ(h.scheduler->cloudIdleArmed(), c.arms);
-        EXPECT_EQ(h.scheduler->deferredChangeAtMs().has_value(), c.scope == Case::capture && !c.arms);
     }
 }
 

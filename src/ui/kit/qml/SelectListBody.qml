@@ -143,6 +143,10 @@ FocusScope {
             clip: true
             spacing: 4
             boundsBehavior: Flickable.StopAtBounds
+            // A key removes and inserts rows; their tiles go to a pool and
+            // come back for the rows that show next instead of each row
+            // building a new tile.
+            reuseItems: true
             model: body.filtered
             ScrollBar.vertical: ScrollBar { policy: list.contentHeight > list.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
             delegate: SelectOptionTile {
@@ -151,6 +155,8 @@ FocusScope {
                 option: optionData
                 selected: body.isSelected(optionData.value) // qmllint disable unqualified
                 reserveCheck: body.multi // qmllint disable unqualified
+                ListView.onPooled: pooled = true
+                ListView.onReused: pooled = false
                 onClicked: {
                     if (body.multi) // qmllint disable unqualified
                         body.toggle(optionData.value)

@@ -4,14 +4,20 @@ import Zorvelmoor.Ui
 
 // One option tile of the select lists: leading avatar, label, subtitle (two
 // lines at most) and a check when selected; the soft fill marks selection.
-// `reserveCheck` keeps the check's place for unselected tiles.
+// `reserveCheck` keeps the check's place for unselected tiles. A list that
+// reuses its tiles sets `pooled` while one waits for its next row: it then
+// has no name (a lookup by name finds only tiles on show), and it takes the
+// next row's state without fading to it.
 AbstractButton {
     id: tile
     property var option
     property bool selected: false
     property bool reserveCheck: false
+    property bool pooled: false
 
-    objectName: option && option.tileKey ? option.tileKey : (option && option.none ? "zorvel-select-none-option" : "")
+    objectName: pooled ? ""
+                       : option && option.tileKey ? option.tileKey
+                                                  : (option && option.none ? "zorvel-select-none-option" : "")
     hoverEnabled: true
     focusPolicy: Qt.NoFocus
     leftPadding: 14
@@ -27,7 +33,10 @@ AbstractButton {
         radius: 12
         color: tile.selected ? Theme.softButtonFill
              : tile.hovered ? Theme.alpha(Theme.onSurface, 0.05) : "transparent"
-        Behavior on color { ColorAnimation { duration: 200 } }
+        Behavior on color {
+            enabled: !tile.pooled
+            ColorAnimation { duration: 200 }
+        }
     }
     contentItem: Item { // qmllint disable deferred-property-id
         id: body
