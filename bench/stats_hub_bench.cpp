@@ -233,9 +233,11 @@ void tagAllWriteOurs(benchmark::State& state)
         container->setState(stats::tagStatsPeriodModeProvider, stats::TagStatsPeriodMode::all);
         stats::TagRankingsNotifier rankings;
         int changes = 0;
-        for (auto signal : {&stats::TagRankingsNotifier::periodChanged, &stats::TagRankingsNotifier::choicesChanged,
-                            &stats::TagRankingsNotifier::statusChanged, &stats::TagRankingsNotifier::viewChanged})
-            QObject::connect(&rankings, signal, [&changes] { ++changes; });
+        const auto count = [&changes] { ++changes; };
+        QObject::connect(&rankings, &stats::TagRankingsNotifier::periodChanged, count);
+        QObject::connect(&rankings, &stats::TagRankingsNotifier::choicesChanged, count);
+        QObject::connect(&rankings, &stats::TagRankingsNotifier::statusChanged, count);
+        QObject::connect(&rankings, &stats::TagRankingsNotifier::viewChanged, count);
         rankings.setContainer(container.get());
         spinUntil([&] { return container->isIdle() && !rankings.loading(); });
         bench::timeBestOf(
@@ -286,9 +288,11 @@ void tagMonthStepOurs(benchmark::State& state)
         container->setState(stats::tagStatsOffsetProvider, qint64(0));
         stats::TagRankingsNotifier rankings;
         int changes = 0;
-        for (auto signal : {&stats::TagRankingsNotifier::periodChanged, &stats::TagRankingsNotifier::choicesChanged,
-                            &stats::TagRankingsNotifier::statusChanged, &stats::TagRankingsNotifier::viewChanged})
-            QObject::connect(&rankings, signal, [&changes] { ++changes; });
+        const auto count = [&changes] { ++changes; };
+        QObject::connect(&rankings, &stats::TagRankingsNotifier::periodChanged, count);
+        QObject::connect(&rankings, &stats::TagRankingsNotifier::choicesChanged, count);
+        QObject::connect(&rankings, &stats::TagRankingsNotifier::statusChanged, count);
+        QObject::connect(&rankings, &stats::TagRankingsNotifier::viewChanged, count);
         rankings.setContainer(container.get());
         spinUntil([&] { return container->isIdle() && !rankings.loading(); });
         bench::timeBestOf(
