@@ -47,7 +47,11 @@ void trendHover(benchmark::State& state)
         state.SkipWithError("no trend chart");
         return;
     }
-    const QVariantList buckets = card->property("buckets").toList();
+    // The buckets as the series painter holds them.
+    QQuickItem* painted = g_app->item(QStringLiteral("trend-series-painter"));
+    const QList<stats::StatsTrendBucket> buckets = painted
+        ? painted->property("buckets").value<QList<stats::StatsTrendBucket>>()
+        : QList<stats::StatsTrendBucket>();
     if (buckets.size() < 2) {
         state.SkipWithError("the trend has fewer than two buckets");
         return;
@@ -139,7 +143,7 @@ void hubBandHover(benchmark::State& state)
         state.SkipWithError("no hub trend chart");
         return;
     }
-    const int buckets = hub->overview().value(QStringLiteral("buckets")).toList().size();
+    const int buckets = int(hub->overview().buckets.size());
     if (buckets < 3) {
         state.SkipWithError("the hub trend has fewer than three buckets");
         return;
@@ -162,7 +166,13 @@ void hubBandHover(benchmark::State& state)
     bench::spinUntil([] { return g_app->container().isIdle(); });
     bench::settle(500);
     int changes = 0;
-    const auto counted = QObject::connect(hub, &stats::StatsHubNotifier::changed, [&changes] { ++changes; });
+    QList<QMetaObject::Connection> counted;
+    for (auto signal : {&stats::StatsHubNotifier::periodChanged, &stats::StatsHubNotifier::summaryChanged,
+                        &stats::StatsHubNotifier::overviewChanged, &stats::StatsHubNotifier::categoryChanged,
+                        &stats::StatsHubNotifier::topBillsChanged, &stats::StatsHubNotifier::monthlyChanged,
+                        &stats::StatsHubNotifier::tagsChanged, &stats::StatsHubNotifier::accountsChanged,
+                        &stats::StatsHubNotifier::cardStatesChanged})
+        counted.append(QObject::connect(hub, signal, [&changes] { ++changes; }));
     int picks = 0;
     const auto picked = QObject::connect(hub, &stats::StatsHubNotifier::trendIndexChanged, [&picks] { ++picks; });
     const int seriesPaints = paintsOf(series);
@@ -177,7 +187,8 @@ void hubBandHover(benchmark::State& state)
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
     }
     bench::settle(100);
-    QObject::disconnect(counted);
+    for (const QMetaObject::Connection& c : counted)
+        QObject::disconnect(c);
     QObject::disconnect(picked);
     const int paints = paintsOf(series) - seriesPaints + paintsOf(highlight) - highlightPaints;
     changes += picks;

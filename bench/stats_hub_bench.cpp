@@ -233,7 +233,11 @@ void tagAllWriteOurs(benchmark::State& state)
         container->setState(stats::tagStatsPeriodModeProvider, stats::TagStatsPeriodMode::all);
         stats::TagRankingsNotifier rankings;
         int changes = 0;
-        QObject::connect(&rankings, &stats::TagRankingsNotifier::changed, [&changes] { ++changes; });
+        const auto count = [&changes] { ++changes; };
+        QObject::connect(&rankings, &stats::TagRankingsNotifier::periodChanged, count);
+        QObject::connect(&rankings, &stats::TagRankingsNotifier::choicesChanged, count);
+        QObject::connect(&rankings, &stats::TagRankingsNotifier::statusChanged, count);
+        QObject::connect(&rankings, &stats::TagRankingsNotifier::viewChanged, count);
         rankings.setContainer(container.get());
         spinUntil([&] { return container->isIdle() && !rankings.loading(); });
         bench::timeBestOf(
@@ -284,7 +288,11 @@ void tagMonthStepOurs(benchmark::State& state)
         container->setState(stats::tagStatsOffsetProvider, qint64(0));
         stats::TagRankingsNotifier rankings;
         int changes = 0;
-        QObject::connect(&rankings, &stats::TagRankingsNotifier::changed, [&changes] { ++changes; });
+        const auto count = [&changes] { ++changes; };
+        QObject::connect(&rankings, &stats::TagRankingsNotifier::periodChanged, count);
+        QObject::connect(&rankings, &stats::TagRankingsNotifier::choicesChanged, count);
+        QObject::connect(&rankings, &stats::TagRankingsNotifier::statusChanged, count);
+        QObject::connect(&rankings, &stats::TagRankingsNotifier::viewChanged, count);
         rankings.setContainer(container.get());
         spinUntil([&] { return container->isIdle() && !rankings.loading(); });
         bench::timeBestOf(
@@ -328,7 +336,12 @@ void hubWriteOurs(benchmark::State& state)
         followHub(seen);
         stats::StatsHubNotifier hub;
         int changes = 0;
-        QObject::connect(&hub, &stats::StatsHubNotifier::changed, [&changes] { ++changes; });
+        for (auto signal : {&stats::StatsHubNotifier::periodChanged, &stats::StatsHubNotifier::summaryChanged,
+                            &stats::StatsHubNotifier::overviewChanged, &stats::StatsHubNotifier::categoryChanged,
+                            &stats::StatsHubNotifier::topBillsChanged, &stats::StatsHubNotifier::monthlyChanged,
+                            &stats::StatsHubNotifier::tagsChanged, &stats::StatsHubNotifier::accountsChanged,
+                            &stats::StatsHubNotifier::cardStatesChanged})
+            QObject::connect(&hub, signal, [&changes] { ++changes; });
         hub.setContainer(container.get());
         spinUntil([&] { return container->isIdle() && seen.settled(); });
         bench::timeBestOf(

@@ -96,10 +96,10 @@ private slots:
                  QStringLiteral("2 笔"));
         auto* vm = findNotifier<stats::CategoryStatsNotifier>("category-stats-page");
         QVERIFY(vm);
-        QCOMPARE(vm->rows().size(), 1);
-        QCOMPARE(vm->rows()[0].toMap().value(QStringLiteral("ratioText")).toString(), QStringLiteral("100.00%"));
+        QCOMPARE(vm->rows()->count(), 1);
+        QCOMPARE(vm->rows()->rowAt<stats::CategoryStatsRow>(0).ratioText, QStringLiteral("100.00%"));
         QCOMPARE(vm->slices().size(), 1);
-        QCOMPARE(vm->slices()[0].toMap().value(QStringLiteral("basisPoints")).toInt(), 10000);
+        QCOMPARE(vm->slices()[0].basisPoints, 10000);
 
         // Smoothing: the toggle's tooltip and the trend's pill.
         click("category-stats-iqr-toggle");
@@ -302,10 +302,9 @@ private slots:
         QVERIFY(shownOnScreen(item("category-stats-filter-tags")));
         auto* vm = findNotifier<stats::CategoryStatsNotifier>("category-stats-page");
         QVERIFY(vm);
-        const QVariantList tagOptions =
-            vm->filterOptions().value(QStringLiteral("tags")).toMap().value(QStringLiteral("options")).toList();
+        const QList<ui::OptionValue> tagOptions = vm->filterOptions().tags.options;
         QCOMPARE(tagOptions.size(), 1);
-        QCOMPARE(tagOptions[0].toMap().value(QStringLiteral("value")).toString(), m_tag);
+        QCOMPARE(tagOptions[0].value.toString(), m_tag);
 
         // The switch leaves budget-excluded bills out; one tag restricts.
         click("filter-include-exclude-budget-switch");
@@ -383,11 +382,11 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("category-stats-rankings-card")), 20000);
             auto* vm = findNotifier<stats::CategoryStatsNotifier>("category-stats-page");
             QVERIFY(vm);
-            QTRY_VERIFY_WITH_TIMEOUT(vm->hasResult() && !vm->rows().isEmpty(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(vm->hasResult() && vm->rows()->count() > 0, 20000);
             const QString suffix = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
             QTest::qWait(300);
             saveShot(QStringLiteral("category-stats") + suffix);
-            const int first = vm->rows()[0].toMap().value(QStringLiteral("categoryId")).toInt();
+            const qint64 first = vm->rows()->rowAt<stats::CategoryStatsRow>(0).categoryId;
             click(QStringLiteral("category-row-main-%1").arg(first).toUtf8().constData());
             QTRY_VERIFY(shownOnScreen(item("drilldown-summary-card")));
             QTest::qWait(300);

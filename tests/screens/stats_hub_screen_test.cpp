@@ -147,7 +147,7 @@ private slots:
         });
         openHub();
         stats::StatsHubNotifier* vm = hubModel();
-        QTRY_COMPARE(vm->summary().value("expenseText").toString(), QStringLiteral("¥42.00"));
+        QTRY_COMPARE(vm->summary().expenseText, QStringLiteral("¥42.00"));
         QVERIFY(shownOnScreen(item("stats-desktop-grid")));
         for (const char* card : {"stats-overview-trend-card", "stats-category-overview-card", "stats-top-bills-card",
                                  "stats-monthly-bills-card", "stats-tag-overview-card", "stats-account-ranking-card",
@@ -160,7 +160,7 @@ private slots:
         // Dimension and granularity.
         show("stats-dim-income");
         QTRY_COMPARE(vm->dimension(), stats::StatDimension::income);
-        QTRY_COMPARE(vm->category().value("title").toString(), QStringLiteral("收入分类排行"));
+        QTRY_COMPARE(vm->category().title, QStringLiteral("收入分类排行"));
         show("stats-overview-tap-expense");
         QTRY_COMPARE(vm->dimension(), stats::StatDimension::expense);
         show("stats-granularity-year");
@@ -182,7 +182,7 @@ private slots:
         QTRY_VERIFY(item("category-stats-page"));
         back("category-stats-page");
         const QString row = QStringLiteral("stats-cat-row-")
-            + QString::number(vm->category().value("rows").toList().value(0).toMap().value("categoryId").toLongLong());
+            + QString::number(vm->categoryRows()->rowAt<stats::StatsHubCategoryRow>(0).categoryId);
         QTRY_VERIFY(item(qPrintable(row)));
         show(qPrintable(row));
         QTRY_VERIFY(item("category-route-drilldown-page"));
@@ -341,27 +341,26 @@ private slots:
         QQuickItem* highlight = item("stats-trend-highlight-painter");
         QVERIFY(series && highlight);
         const auto drawn = [](QQuickItem* painter) {
-            QVariantMap map;
-            QMetaObject::invokeMethod(painter, "lastDrawn", Q_RETURN_ARG(QVariantMap, map));
-            return map;
+            const auto* hub = qobject_cast<stats::HubTrendPainter*>(painter);
+            return hub ? hub->lastDrawn() : stats::HubTrendDrawing{};
         };
         const auto labelIndexes = [&](QQuickItem* painter) {
             QList<int> out;
-            for (const QVariant& l : drawn(painter).value("labels").toList())
-                out.append(l.toMap().value("index").toInt());
+            for (const stats::HubTrendDrawing::Label& l : drawn(painter).labels)
+                out.append(l.index);
             return out;
         };
         // A month: one bucket per day, no dots, labels under the first, the
         // middle and the last day.
         const int days = QDate::currentDate().daysInMonth();
-        QTRY_COMPARE(drawn(series).value("points").toList().size(), days);
-        QCOMPARE(drawn(series).value("dots").toInt(), 0);
+        QTRY_COMPARE(int(drawn(series).points.size()), days);
+        QCOMPARE(drawn(series).dots, 0);
         QCOMPARE(labelIndexes(series), (QList<int>{0, days / 2, days - 1}));
 
         // A year: twelve months with dots, labels under months 1, 7 and 12.
         show("stats-granularity-year");
-        QTRY_COMPARE(drawn(series).value("points").toList().size(), 12);
-        QTRY_COMPARE(drawn(series).value("dots").toInt(), 12);
+        QTRY_COMPARE(int(drawn(series).points.size()), 12);
+        QTRY_COMPARE(drawn(series).dots, 12);
         QCOMPARE(labelIndexes(series), (QList<int>{0, 6, 11}));
 
         // The pointer on the last month: its tooltip stays 4 inside the right
@@ -373,15 +372,16 @@ private slots:
         QTest::qWait(50);
         QTest::mouseMove(m_window, right.toPoint());
         QTRY_COMPARE(hubModel()->trendIndex(), 11);
-        QTRY_VERIFY(drawn(highlight).contains("tooltip"));
-        const QRectF box = drawn(highlight).value("tooltip").toMap().value("rect").toRectF();
+        QTRY_VERIFY(drawn(highlight).tooltip.has_value());
+        const QRectF box = drawn(highlight).tooltip->rect;
         QVERIFY2(box.right() <= highlight->width() - 4 + 0.01, qPrintable(QString::number(box.right())));
         const int month = QDate::currentDate().month() - 1;
-        const QPointF top = drawn(highlight).value("points").toList().value(month).toPointF();
+        const QPointF top = drawn(highlight).points.at(size_t(month));
         QTest::mouseMove(m_window, highlight->mapToScene(QPointF(top.x(), highlight->height() / 2)).toPoint());
         QTRY_COMPARE(hubModel()->trendIndex(), month);
-        QTRY_COMPARE(drawn(highlight).value("tooltip").toMap().value("amount").toString(), QStringLiteral("¥12.00"));
-        QCOMPARE(drawn(highlight).value("tooltip").toMap().value("rect").toRectF().top(), top.y() + 10);
+        QTRY_COMPARE(drawn(highlight).tooltip.value_or(stats::HubTrendDrawing::Tooltip{}).amount,
+                     QStringLiteral("¥12.00"));
+        QCOMPARE(drawn(highlight).tooltip->rect.top(), top.y() + 10);
     }
 
     void tagScreensSplitFrom820AndCloseAsAModal()

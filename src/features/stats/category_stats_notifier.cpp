@@ -8,6 +8,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <utility>
 
 namespace zm::stats {
 
@@ -24,21 +25,12 @@ QString nonBlank(const std::optional<QString>& text) { return text && !text->tri
 
 qint64 nowOf(QDate today) { return QDateTime(today, QTime(12, 0)).toMSecsSinceEpoch(); }
 
-QVariantList idList(const auto& ids)
-{
-    QVariantList out;
-    for (const auto& id : ids)
-        out.append(QVariant::fromValue(id));
-    return out;
-}
-
 template <typename Row, typename Id, typename Label>
-QVariantList optionsOf(const std::vector<Row>& rows, Id id, Label label)
+QList<ui::OptionValue> optionsOf(const std::vector<Row>& rows, Id id, Label label)
 {
-    QVariantList out;
+    QList<ui::OptionValue> out;
     for (const Row& r : rows)
-        out.append(
-            QVariantMap{{QStringLiteral("value"), QVariant::fromValue(id(r))}, {QStringLiteral("label"), label(r)}});
+        out.append(ui::OptionValue{QVariant::fromValue(id(r)), label(r), QString(), QString()});
     return out;
 }
 
@@ -70,33 +62,37 @@ void CategoryStatsNotifier::followInputs()
     inputs().follow(activeTagsProvider);
 }
 
-// Emits `changed` only when something shown changed: the inputs move far
-// more often than the page (every followed list, every reload), and each
-// emission rebuilds the page's repeated rows.
+// Emits the signal of each group in which something shown changed: the
+// inputs move far more often than the page (every followed list, every
+// reload), and each emission rebuilds the page's bindings. The ranking's
+// rows announce their own changes.
 void CategoryStatsNotifier::inputsChanged()
 {
     rebuild();
-    const QVariantMap shown{{QStringLiteral("dimension"), int(dimension())},
-                            {QStringLiteral("rangeKind"), int(rangeKind())},
-                            {QStringLiteral("offset"), offset()},
-                            {QStringLiteral("flatten"), flatten()},
-                            {QStringLiteral("smoothing"), smoothing()},
-                            {QStringLiteral("period"), m_period},
-                            {QStringLiteral("loading"), resultLoading()},
-                            {QStringLiteral("error"), resultError()},
-                            {QStringLiteral("hasResult"), hasResult()},
-                            {QStringLiteral("summary"), m_summary},
-                            {QStringLiteral("trend"), m_trend},
-                            {QStringLiteral("rows"), m_rows},
-                            {QStringLiteral("uncategorized"), m_uncategorized},
-                            {QStringLiteral("flatTotal"), m_flatTotalText},
-                            {QStringLiteral("slices"), m_slices},
-                            {QStringLiteral("filter"), filter()},
-                            {QStringLiteral("filterOptions"), filterOptions()}};
-    if (m_shown && *m_shown == shown)
-        return;
-    m_shown = shown;
-    emit changed();
+    Shown now{{dimension(), rangeKind(), offset(), flatten(), smoothing()},
+              m_period,
+              periodLabel(),
+              {resultLoading(), resultError(), hasResult()},
+              m_summary,
+              m_trend,
+              m_uncategorized,
+              m_flatTotalText,
+              m_slices,
+              filter(),
+              filterOptions()};
+    const std::optional<Shown> before = std::exchange(m_shown, now);
+    if (!before || before->choices != now.choices)
+        emit choicesChanged();
+    if (!before || before->period != now.period || before->periodLabel != now.periodLabel)
+        emit periodChanged();
+    if (!before || before->status != now.status)
+        emit statusChanged();
+    if (!before || before->summary != now.summary || before->trend != now.trend
+        || before->uncategorized != now.uncategorized || before->flatTotalText != now.flatTotalText
+        || before->slices != now.slices || m_rowsMoved)
+        emit resultChanged();
+    if (!before || before->filter != now.filter || before->filterOptions != now.filterOptions)
+        emit filterChanged();
 }
 
 StatDimension CategoryStatsNotifier::dimension() const
@@ -131,21 +127,19 @@ bool CategoryStatsNotifier::smoothing() const
 
 QString CategoryStatsNotifier::periodLabel() const
 {
-    if (!m_period.value(QStringLiteral("loaded")).toBool())
+    if (!m_period.loaded)
         return QStringLiteral("加载中…");
-    const QDate start = m_period.value(QStringLiteral("start")).toDate();
-    const QDate end = m_period.value(QStringLiteral("end")).toDate();
+    const QDate start = m_period.start;
+    const QDate end = m_period.end;
     switch (rangeKind()) {
     case StatRangeKind::custom:
         return QStringLiteral("%1 ~ %2 (%3天)")
             .arg(start.toString(QStringLiteral("yyyy-MM-dd")), end.toString(QStringLiteral("yyyy-MM-dd")))
             .arg(start.daysTo(end) + 1);
-    case StatRangeKind::year: return QStringLiteral("%1年").arg(m_period.value(QStringLiteral("year")).toInt());
+    case StatRangeKind::year: return QStringLiteral("%1年").arg(m_period.year);
     case StatRangeKind::month: break;
     }
-    return QStringLiteral("%1年%2月")
-        .arg(m_period.value(QStringLiteral("year")).toInt())
-        .arg(m_period.value(QStringLiteral("month")).toInt());
+    return QStringLiteral("%1年%2月").arg(m_period.year).arg(m_period.month);
 }
 
 bool CategoryStatsNotifier::resultLoading() const
@@ -168,57 +162,51 @@ QString CategoryStatsNotifier::resultError() const
 
 void CategoryStatsNotifier::rebuild()
 {
+    m_rowsMoved = false;
     m_categories.clear();
     if (const auto rows = inputs().valueOf(tagStatsCategoriesProvider))
         for (const db::RecordCategory& c : *rows)
             m_categories.emplace(c.id, c);
 
-    m_period = QVariantMap{{QStringLiteral("loaded"), false}};
+    m_period = CategoryStatsPeriod{};
     if (const auto p = inputs().valueOf(categoryStatsActivePeriodProvider))
-        m_period = QVariantMap{{QStringLiteral("loaded"), true},
-                               {QStringLiteral("start"), p->startDate()},
-                               {QStringLiteral("end"), p->endDate()},
-                               {QStringLiteral("year"), p->year()},
-                               {QStringLiteral("month"), p->month()}};
+        m_period = CategoryStatsPeriod{true, p->startDate(), p->endDate(), p->year(), p->month()};
 
     m_result =
         resultLoading() || !resultError().isEmpty() ? std::nullopt : inputs().valueOf(categoryStatsResultProvider);
-    m_summary.clear();
+    m_summary = CategoryStatsSummary{};
     m_trend.clear();
-    m_rows.clear();
-    m_uncategorized.clear();
+    m_uncategorized = CategoryStatsUncategorized{};
     m_slices.clear();
     m_flatTotalText.clear();
-    if (!m_result)
+    if (!m_result) {
+        m_rowsMoved = m_rows.setRows(QList<CategoryStatsRow>());
         return;
+    }
     const CategoryStatsResult& r = *m_result;
     const bool income = r.dimension == StatDimension::income;
     const QString change =
         r.changeBasisPoints ? formatSignedTenthsPercentFromBasisPoints(*r.changeBasisPoints) : QStringLiteral("--");
-    m_summary = QVariantMap{
-        {QStringLiteral("totalLabel"), income ? QStringLiteral("总收入") : QStringLiteral("总支出")},
-        {QStringLiteral("totalText"), formatCurrencyMinor(r.totalMinor)},
-        {QStringLiteral("changeText"), change},
-        {QStringLiteral("changeTone"),
-         !r.changeBasisPoints                      ? 0
-             : change.startsWith(QLatin1Char('+')) ? 1
-             : change.startsWith(QLatin1Char('-')) ? -1
-                                                   : 0},
-        {QStringLiteral("dailyAverageText"), formatCurrencyMinor(r.dailyAverageMinor)},
-        {QStringLiteral("countText"), QStringLiteral("%1 笔").arg(r.count)},
-        {QStringLiteral("elapsedText"), QStringLiteral("%1 天").arg(r.elapsedDays)},
-    };
+    m_summary.totalText = formatCurrencyMinor(r.totalMinor);
+    m_summary.totalLabel = income ? QStringLiteral("总收入") : QStringLiteral("总支出");
+    m_summary.changeText = change;
+    m_summary.changeTone = !r.changeBasisPoints ? 0
+        : change.startsWith(QLatin1Char('+'))   ? 1
+        : change.startsWith(QLatin1Char('-'))   ? -1
+                                                : 0;
+    m_summary.dailyAverageText = formatCurrencyMinor(r.dailyAverageMinor);
+    m_summary.countText = QStringLiteral("%1 笔").arg(r.count);
+    m_summary.elapsedText = QStringLiteral("%1 天").arg(r.elapsedDays);
     for (const TrendBucket& b : r.trendBuckets)
-        m_trend.append(QVariantMap{{QStringLiteral("label"), b.label},
-                                   {QStringLiteral("amountText"), formatCurrencyMinor(b.amountMinor)},
-                                   {QStringLiteral("display"), b.displayMinor.convert_to<double>()},
-                                   {QStringLiteral("capped"), b.isCapped}});
+        m_trend.append(StatsTrendBucket{b.label, formatCurrencyMinor(b.amountMinor),
+                                        b.displayMinor.convert_to<double>(), b.isCapped});
     rebuildRows(r);
 }
 
-// The look of a row: its category from the book's categories, else its own
-// icon and the colour of the category found through its parent id.
-QVariantMap CategoryStatsNotifier::rowMap(const CategoryRowItem& row, bool isIncome) const
+// The look of a row (without its sub-categories): its category from the
+// book's categories, else its own icon and the colour of the category found
+// through its parent id.
+CategoryStatsChildRow CategoryStatsNotifier::rowLook(const CategoryRowItem& row, bool isIncome) const
 {
     const auto found = m_categories.find(row.categoryId);
     const db::RecordCategory* category = found != m_categories.end() ? &found->second : nullptr;
@@ -235,22 +223,29 @@ QVariantMap CategoryStatsNotifier::rowMap(const CategoryRowItem& row, bool isInc
     const icons::CategoryVisual visual = icons::resolveCategoryVisual(
         fill.isEmpty() ? std::nullopt : std::optional(fill), icon.isEmpty() ? std::nullopt : std::optional(icon),
         row.name, isIncome ? 1 : 0, parentIcon.isEmpty() ? std::nullopt : std::optional(parentIcon));
-    QVariantList children;
+    return CategoryStatsChildRow{row.categoryId,
+                                 row.name,
+                                 icon,
+                                 parentIcon,
+                                 fill,
+                                 visual.color,
+                                 row.isDirect,
+                                 row.count,
+                                 formatCurrencyMinor(row.moneyMinor),
+                                 row.moneyMinor > 0,
+                                 row.ratioBasisPoints,
+                                 formatBasisPoints(row.ratioBasisPoints)};
+}
+
+CategoryStatsRow CategoryStatsNotifier::rowOf(const CategoryRowItem& row, bool isIncome) const
+{
+    const CategoryStatsChildRow look = rowLook(row, isIncome);
+    QList<CategoryStatsChildRow> children;
     for (const CategoryRowItem& child : row.children)
-        children.append(rowMap(child, isIncome));
-    return QVariantMap{{QStringLiteral("categoryId"), row.categoryId},
-                       {QStringLiteral("name"), row.name},
-                       {QStringLiteral("iconKey"), icon},
-                       {QStringLiteral("parentIconKey"), parentIcon},
-                       {QStringLiteral("colorHex"), fill},
-                       {QStringLiteral("color"), visual.color},
-                       {QStringLiteral("isDirect"), row.isDirect},
-                       {QStringLiteral("count"), row.count},
-                       {QStringLiteral("amountText"), formatCurrencyMinor(row.moneyMinor)},
-                       {QStringLiteral("positive"), row.moneyMinor > 0},
-                       {QStringLiteral("ratio"), row.ratioBasisPoints},
-                       {QStringLiteral("ratioText"), formatBasisPoints(row.ratioBasisPoints)},
-                       {QStringLiteral("children"), children}};
+        children.append(rowLook(child, isIncome));
+    return CategoryStatsRow{look.categoryId, look.name,      look.iconKey,       look.parentIconKey, look.colorHex,
+                            look.color,      look.isDirect,  look.count,         look.amountText,    look.positive,
+                            look.ratio,      look.ratioText, std::move(children)};
 }
 
 void CategoryStatsNotifier::rebuildRows(const CategoryStatsResult& r)
@@ -260,43 +255,38 @@ void CategoryStatsNotifier::rebuildRows(const CategoryStatsResult& r)
     const std::vector<CategoryRowItem>& rows = flat ? r.flatRows : r.rows;
     m_flatTotalText = formatCurrencyMinor(r.flatTotalMinor);
     std::vector<BigInt> amounts;
-    QVariantList slices;
+    QList<StatsDonutSlice> slices;
+    QList<CategoryStatsRow> shown;
     QString lastColor;
     for (size_t i = 0; i < rows.size(); ++i) {
-        QVariantMap row = rowMap(rows[i], income);
+        CategoryStatsRow row = rowOf(rows[i], income);
         if (flat)
-            row.insert(QStringLiteral("children"), QVariantList());
-        m_rows.append(row);
+            row.children.clear();
+        const QColor rowColor = row.color;
+        shown.append(std::move(row));
         if (rows[i].moneyMinor <= 0)
             continue;
-        QString color = row.value(QStringLiteral("color")).value<QColor>().name();
+        QString color = rowColor.name();
         if (!slices.isEmpty() && color == lastColor)
             color = kSlicePalette[int(i % kSlicePalette.size())];
         lastColor = color;
         amounts.push_back(rows[i].moneyMinor);
-        slices.append(QVariantMap{{QStringLiteral("label"), rows[i].name},
-                                  {QStringLiteral("ratioText"), formatBasisPoints(rows[i].ratioBasisPoints)},
-                                  {QStringLiteral("color"), color}});
+        slices.append(StatsDonutSlice{rows[i].name, formatBasisPoints(rows[i].ratioBasisPoints), color});
     }
     if (r.uncategorized && r.uncategorized->count > 0) {
         const UncategorizedRowItem& u = *r.uncategorized;
-        m_uncategorized = QVariantMap{{QStringLiteral("label"), u.label},
-                                      {QStringLiteral("count"), u.count},
-                                      {QStringLiteral("amountText"), formatCurrencyMinor(u.moneyMinor)},
-                                      {QStringLiteral("ratioText"), u.ratioText()}};
+        m_uncategorized =
+            CategoryStatsUncategorized{u.label, u.count, formatCurrencyMinor(u.moneyMinor), u.ratioText()};
         if (!flat && u.moneyMinor > 0) {
             amounts.push_back(u.moneyMinor);
-            slices.append(QVariantMap{{QStringLiteral("label"), u.label},
-                                      {QStringLiteral("ratioText"), u.ratioText()},
-                                      {QStringLiteral("color"), QString()}});
+            slices.append(StatsDonutSlice{u.label, u.ratioText(), QString()});
         }
     }
     const std::vector<int> parts = splitBasisPoints(amounts);
-    for (int i = 0; i < slices.size(); ++i) {
-        QVariantMap slice = slices[i].toMap();
-        slice.insert(QStringLiteral("basisPoints"), parts[size_t(i)]);
-        m_slices.append(slice);
-    }
+    for (qsizetype i = 0; i < slices.size(); ++i)
+        slices[i].basisPoints = parts[size_t(i)];
+    m_slices = std::move(slices);
+    m_rowsMoved = m_rows.setRows(shown);
 }
 
 // ---- the period bar ----------------------------------------------------------------------------------
@@ -375,66 +365,60 @@ void CategoryStatsNotifier::resetOnOpen()
 
 // ---- the filter sheet ---------------------------------------------------------------------------------
 
-QVariantMap CategoryStatsNotifier::filter() const
+CategoryStatsFilter CategoryStatsNotifier::filter() const
 {
     const FilterConfigState f = stateOf(categoryStatsFilterConfigProvider, FilterConfigState());
-    return QVariantMap{{QStringLiteral("books"), f.selectedBookIds ? idList(*f.selectedBookIds) : QVariantList()},
-                       {QStringLiteral("assets"), f.selectedAssetIds ? idList(*f.selectedAssetIds) : QVariantList()},
-                       {QStringLiteral("tags"), f.selectedTagIds ? idList(*f.selectedTagIds) : QVariantList()},
-                       {QStringLiteral("includeExcludeBudget"), f.includeExcludeBudget}};
+    CategoryStatsFilter out;
+    if (f.selectedBookIds)
+        out.books = QList<qint64>(f.selectedBookIds->begin(), f.selectedBookIds->end());
+    if (f.selectedAssetIds)
+        out.assets = QList<qint64>(f.selectedAssetIds->begin(), f.selectedAssetIds->end());
+    if (f.selectedTagIds)
+        out.tags = QStringList(f.selectedTagIds->begin(), f.selectedTagIds->end());
+    out.includeExcludeBudget = f.includeExcludeBudget;
+    return out;
 }
 
-QVariantMap CategoryStatsNotifier::filterOptions() const
+CategoryFilterOptions CategoryStatsNotifier::filterOptions() const
 {
     auto field = [this](const auto& provider, const QString& failure, auto options) {
-        QVariantMap out{{QStringLiteral("options"), QVariantList()},
-                        {QStringLiteral("loading"), false},
-                        {QStringLiteral("error"), QString()}};
+        CategoryFilterField out;
         if (!container())
             return out;
         const fw::ProviderSnapshot s = container()->snapshot(provider, false);
         if (s.status == fw::ProviderStatus::error)
-            out.insert(QStringLiteral("error"), failure);
+            out.error = failure;
         else if (const auto rows = inputs().valueOf(provider))
-            out.insert(QStringLiteral("options"), options(*rows));
+            out.options = options(*rows);
         else
-            out.insert(QStringLiteral("loading"), true);
+            out.loading = true;
         return out;
     };
-    return QVariantMap{
-        {QStringLiteral("books"),
-         field(booksProvider, QStringLiteral("加载账本失败"),
-               [](const auto& rows) {
-                   return optionsOf(
-                       rows, [](const db::AccountBook& b) { return b.id; },
-                       [](const db::AccountBook& b) { return b.name; });
-               })},
-        {QStringLiteral("assets"),
-         field(assetsProvider, QStringLiteral("加载账户失败"),
-               [](const auto& rows) {
-                   return optionsOf(
-                       rows, [](const db::Asset& a) { return a.id; }, [](const db::Asset& a) { return a.name; });
-               })},
-        {QStringLiteral("tags"),
-         field(activeTagsProvider, QStringLiteral("加载标签失败"),
-               [](const auto& rows) {
-                   std::vector<db::Tag> plain;
-                   for (const db::Tag& t : rows)
-                       if (t.parent != 1 && !t.hidden)
-                           plain.push_back(t);
-                   return optionsOf(
-                       plain, [](const db::Tag& t) { return t.tagId; }, [](const db::Tag& t) { return t.name; });
-               })},
-    };
+    CategoryFilterOptions out;
+    out.books = field(booksProvider, QStringLiteral("加载账本失败"), [](const auto& rows) {
+        return optionsOf(
+            rows, [](const db::AccountBook& b) { return b.id; }, [](const db::AccountBook& b) { return b.name; });
+    });
+    out.assets = field(assetsProvider, QStringLiteral("加载账户失败"), [](const auto& rows) {
+        return optionsOf(
+            rows, [](const db::Asset& a) { return a.id; }, [](const db::Asset& a) { return a.name; });
+    });
+    out.tags = field(activeTagsProvider, QStringLiteral("加载标签失败"), [](const auto& rows) {
+        std::vector<db::Tag> plain;
+        for (const db::Tag& t : rows)
+            if (t.parent != 1 && !t.hidden)
+                plain.push_back(t);
+        return optionsOf(
+            plain, [](const db::Tag& t) { return t.tagId; }, [](const db::Tag& t) { return t.name; });
+    });
+    return out;
 }
 
-void CategoryStatsNotifier::setFilterBooks(const QVariantList& ids)
+void CategoryStatsNotifier::setFilterBooks(const QList<qint64>& ids)
 {
     if (!container())
         return;
-    std::vector<qint64> books;
-    for (const QVariant& v : ids)
-        books.push_back(v.toLongLong());
+    const std::vector<qint64> books(ids.begin(), ids.end());
     FilterConfigState::Changes ch;
     ch.clearBookIds = books.empty();
     ch.selectedBookIds = books;
@@ -442,13 +426,11 @@ void CategoryStatsNotifier::setFilterBooks(const QVariantList& ids)
                           stateOf(categoryStatsFilterConfigProvider, FilterConfigState()).copyWith(ch));
 }
 
-void CategoryStatsNotifier::setFilterAssets(const QVariantList& ids)
+void CategoryStatsNotifier::setFilterAssets(const QList<qint64>& ids)
 {
     if (!container())
         return;
-    QSet<qint64> assets;
-    for (const QVariant& v : ids)
-        assets.insert(v.toLongLong());
+    const QSet<qint64> assets(ids.begin(), ids.end());
     FilterConfigState::Changes ch;
     ch.clearAssetIds = assets.isEmpty();
     ch.selectedAssetIds = assets;
@@ -456,13 +438,11 @@ void CategoryStatsNotifier::setFilterAssets(const QVariantList& ids)
                           stateOf(categoryStatsFilterConfigProvider, FilterConfigState()).copyWith(ch));
 }
 
-void CategoryStatsNotifier::setFilterTags(const QVariantList& ids)
+void CategoryStatsNotifier::setFilterTags(const QStringList& ids)
 {
     if (!container())
         return;
-    QSet<QString> tags;
-    for (const QVariant& v : ids)
-        tags.insert(v.toString());
+    const QSet<QString> tags(ids.begin(), ids.end());
     FilterConfigState::Changes ch;
     ch.clearTagIds = tags.isEmpty();
     ch.selectedTagIds = tags;
@@ -511,8 +491,8 @@ const CategoryRowItem* findFlat(const std::vector<CategoryRowItem>& rows, qint64
 
 } // namespace
 
-QVariantMap CategoryStatsNotifier::billMap(const CategoryBill& bill, const QString& title, bool uncategorizedMode,
-                                           const QVariantMap& pageLook) const
+CategoryDrillBill CategoryStatsNotifier::billOf(const CategoryBill& bill, const QString& title, bool uncategorizedMode,
+                                                const CategoryStatsChildRow& pageLook) const
 {
     const StatEntry& e = m_result->entryOf(bill);
     const auto cat = e.recordCatId != -1 ? m_categories.find(e.recordCatId) : m_categories.end();
@@ -529,32 +509,33 @@ QVariantMap CategoryStatsNotifier::billMap(const CategoryBill& bill, const QStri
     if (fill.isEmpty() && parent)
         fill = nonBlank(parent->colorFill);
     if (fill.isEmpty())
-        fill = pageLook.value(QStringLiteral("colorHex")).toString();
+        fill = pageLook.colorHex;
     const bool refund =
         (e.type == ledger::RecordType::expense || e.type == ledger::RecordType::income) && e.moneyMinor < 0;
-    return QVariantMap{
-        {QStringLiteral("recordId"), e.recordId},
-        {QStringLiteral("title"), e.remark.isEmpty() ? title : e.remark},
-        {QStringLiteral("subtitle"),
-         QDateTime::fromMSecsSinceEpoch(e.recordTime).toString(QStringLiteral("yyyy-MM-dd HH:mm"))},
-        {QStringLiteral("timeMs"), e.recordTime},
-        {QStringLiteral("amount"), bill.amountMinor.convert_to<double>()},
-        {QStringLiteral("amountText"), formatCurrencyMinor(bill.amountMinor)},
-        {QStringLiteral("categoryLabel"), label},
-        {QStringLiteral("recordType"), ledger::recordTypeCode(e.type)},
-        {QStringLiteral("subType"), e.subType},
-        {QStringLiteral("refund"), refund},
-        {QStringLiteral("iconKey"), category ? category->icon : pageLook.value(QStringLiteral("iconKey")).toString()},
-        {QStringLiteral("parentIconKey"), parent ? parent->icon : QString()},
-        {QStringLiteral("colorHex"), fill},
-    };
+    CategoryDrillBill out;
+    out.recordId = e.recordId;
+    out.title = e.remark.isEmpty() ? title : e.remark;
+    out.subtitle = QDateTime::fromMSecsSinceEpoch(e.recordTime).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    out.timeMs = double(e.recordTime);
+    out.amount = bill.amountMinor.convert_to<double>();
+    out.amountText = formatCurrencyMinor(bill.amountMinor);
+    out.categoryLabel = label;
+    out.recordType = int(ledger::recordTypeCode(e.type));
+    out.subType = int(e.subType);
+    out.refund = refund;
+    out.iconKey = category ? category->icon : pageLook.iconKey;
+    out.parentIconKey = parent ? parent->icon : QString();
+    out.colorHex = fill;
+    return out;
 }
 
-QVariantMap CategoryStatsNotifier::drilldown(int categoryId) const
+CategoryDrilldown CategoryStatsNotifier::drilldown(int categoryId) const
 {
-    QVariantMap out{{QStringLiteral("ready"), m_result.has_value()}, {QStringLiteral("categoryId"), categoryId}};
+    CategoryDrilldown out;
+    out.ready = m_result.has_value();
+    out.categoryId = categoryId;
     if (!m_result) {
-        out.insert(QStringLiteral("title"), QStringLiteral("分类明细"));
+        out.title = QStringLiteral("分类明细");
         return out;
     }
     const CategoryStatsResult& r = *m_result;
@@ -572,36 +553,28 @@ QVariantMap CategoryStatsNotifier::drilldown(int categoryId) const
             row = flatten() ? findInFirstLevel(r.rows, categoryId) : findFlat(r.flatRows, categoryId);
         title = row ? row->name : QStringLiteral("分类明细");
     }
-    QVariantMap look;
     if (row) {
-        look = rowMap(*row, income);
-        look.remove(QStringLiteral("children"));
+        out.look = rowLook(*row, income);
+        if (!uncategorizedMode)
+            for (const CategoryRowItem& child : row->children)
+                out.children.append(rowLook(child, income));
     }
-    QVariantList children;
-    if (row)
-        for (const CategoryRowItem& child : row->children)
-            children.append(rowMap(child, income));
     static const CategoryBillList kNoBills;
     const CategoryBillList& bills = row ? row->bills : u ? u->bills : kNoBills;
-    QVariantList billMaps;
     for (const CategoryBill& bill : bills)
-        billMaps.append(billMap(bill, title, uncategorizedMode, look));
-    const int count = row ? row->count : u ? u->count : 0;
+        out.bills.append(billOf(bill, title, uncategorizedMode, out.look));
     std::optional<int> share;
     if (row)
         share = row->ratioBasisPoints;
     else if (u)
         share = u->ratioBasisPoints;
-    out.insert(QStringLiteral("title"), title);
-    out.insert(QStringLiteral("uncategorized"), uncategorizedMode);
-    out.insert(QStringLiteral("found"), row != nullptr || u != nullptr);
-    out.insert(QStringLiteral("isIncome"), income);
-    out.insert(QStringLiteral("look"), look);
-    out.insert(QStringLiteral("totalText"), formatCurrencyMinor(row ? row->moneyMinor : u ? u->moneyMinor : BigInt(0)));
-    out.insert(QStringLiteral("shareText"), share ? formatBasisPoints(*share) : QStringLiteral("--"));
-    out.insert(QStringLiteral("count"), count);
-    out.insert(QStringLiteral("children"), uncategorizedMode ? QVariantList() : children);
-    out.insert(QStringLiteral("bills"), billMaps);
+    out.title = title;
+    out.uncategorized = uncategorizedMode;
+    out.found = row != nullptr || u != nullptr;
+    out.isIncome = income;
+    out.totalText = formatCurrencyMinor(row ? row->moneyMinor : u ? u->moneyMinor : BigInt(0));
+    out.shareText = share ? formatBasisPoints(*share) : QStringLiteral("--");
+    out.count = row ? row->count : u ? u->count : 0;
     return out;
 }
 

@@ -9,14 +9,16 @@
 #include "features/framework/period_mark.h"
 #include "features/framework/screen_inputs.h"
 #include "features/stats/category_stats_providers.h"
+#include "features/stats/category_stats_values.h"
+#include "features/stats/stats_chart_values.h"
 #include "features/stats/stats_codes_qml.h"
+#include "features/stats/stats_rows_model.h"
 
 #include <QDate>
-#include <QVariantList>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
+#include <tuple>
 
 namespace zm::stats {
 
@@ -24,24 +26,31 @@ class CategoryStatsNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(zm::stats::statcodes::StatDimension dimension READ dimension WRITE setDimension NOTIFY changed)
-    Q_PROPERTY(zm::stats::statcodes::StatRangeKind rangeKind READ rangeKind NOTIFY changed)
-    Q_PROPERTY(int offset READ offset NOTIFY changed)
-    Q_PROPERTY(bool flatten READ flatten WRITE setFlatten NOTIFY changed)
-    Q_PROPERTY(bool smoothing READ smoothing NOTIFY changed)
-    Q_PROPERTY(QString periodLabel READ periodLabel NOTIFY changed)
-    Q_PROPERTY(QVariantMap period READ period NOTIFY changed)
-    Q_PROPERTY(bool resultLoading READ resultLoading NOTIFY changed)
-    Q_PROPERTY(QString resultError READ resultError NOTIFY changed)
-    Q_PROPERTY(bool hasResult READ hasResult NOTIFY changed)
-    Q_PROPERTY(QVariantMap summary READ summary NOTIFY changed)
-    Q_PROPERTY(QVariantList trend READ trend NOTIFY changed)
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
-    Q_PROPERTY(QVariantMap uncategorized READ uncategorized NOTIFY changed)
-    Q_PROPERTY(QString flatTotalText READ flatTotalText NOTIFY changed)
-    Q_PROPERTY(QVariantList slices READ slices NOTIFY changed)
-    Q_PROPERTY(QVariantMap filter READ filter NOTIFY changed)
-    Q_PROPERTY(QVariantMap filterOptions READ filterOptions NOTIFY changed)
+    // The page's choices.
+    Q_PROPERTY(zm::stats::statcodes::StatDimension dimension READ dimension WRITE setDimension NOTIFY choicesChanged)
+    Q_PROPERTY(zm::stats::statcodes::StatRangeKind rangeKind READ rangeKind NOTIFY choicesChanged)
+    Q_PROPERTY(int offset READ offset NOTIFY choicesChanged)
+    Q_PROPERTY(bool flatten READ flatten WRITE setFlatten NOTIFY choicesChanged)
+    Q_PROPERTY(bool smoothing READ smoothing NOTIFY choicesChanged)
+    // The shown period.
+    Q_PROPERTY(QString periodLabel READ periodLabel NOTIFY periodChanged)
+    Q_PROPERTY(zm::stats::CategoryStatsPeriod period READ period NOTIFY periodChanged)
+    // Whether the result is there, loads or failed.
+    Q_PROPERTY(bool resultLoading READ resultLoading NOTIFY statusChanged)
+    Q_PROPERTY(QString resultError READ resultError NOTIFY statusChanged)
+    Q_PROPERTY(bool hasResult READ hasResult NOTIFY statusChanged)
+    // The result's cards; the ranking's rows update in place (a change of
+    // theirs also emits resultChanged, which the drill-down follows).
+    Q_PROPERTY(zm::stats::CategoryStatsSummary summary READ summary NOTIFY resultChanged)
+    Q_PROPERTY(QList<zm::stats::StatsTrendBucket> trend READ trend NOTIFY resultChanged)
+    // CategoryStatsRow per ranked category (flat or first-level).
+    Q_PROPERTY(zm::stats::StatsRowsModel* rows READ rows CONSTANT)
+    Q_PROPERTY(zm::stats::CategoryStatsUncategorized uncategorized READ uncategorized NOTIFY resultChanged)
+    Q_PROPERTY(QString flatTotalText READ flatTotalText NOTIFY resultChanged)
+    Q_PROPERTY(QList<zm::stats::StatsDonutSlice> slices READ slices NOTIFY resultChanged)
+    // The filter sheet.
+    Q_PROPERTY(zm::stats::CategoryStatsFilter filter READ filter NOTIFY filterChanged)
+    Q_PROPERTY(zm::stats::CategoryFilterOptions filterOptions READ filterOptions NOTIFY filterChanged)
 
 public:
     explicit CategoryStatsNotifier(QObject* parent = nullptr);
@@ -56,28 +65,20 @@ public:
     // "加载中…" while the period has no value; "2025年3月", "2025年" or
     // "2025-03-01 ~ 2025-03-31 (31天)".
     QString periodLabel() const;
-    // {loaded, start, end (QDate), year, month}: the shown period.
-    QVariantMap period() const { return m_period; }
+    CategoryStatsPeriod period() const { return m_period; }
     bool resultLoading() const;
     QString resultError() const;
     bool hasResult() const { return m_result.has_value(); }
-    // {totalText, totalLabel, changeText, changeTone (1 rise, -1 fall, 0),
-    // dailyAverageText, countText, elapsedText}.
-    QVariantMap summary() const { return m_summary; }
-    // Per bucket {label, amountText, display (number), capped}.
-    QVariantList trend() const { return m_trend; }
-    // The ranking rows (flat or first-level) with their children.
-    QVariantList rows() const { return m_rows; }
+    CategoryStatsSummary summary() const { return m_summary; }
+    QList<StatsTrendBucket> trend() const { return m_trend; }
+    StatsRowsModel* rows() { return &m_rows; }
     // The uncategorised row when it has bills, else empty.
-    QVariantMap uncategorized() const { return m_uncategorized; }
+    CategoryStatsUncategorized uncategorized() const { return m_uncategorized; }
     QString flatTotalText() const { return m_flatTotalText; }
-    // The donut's slices {label, ratioText, color ("" = the outline colour),
-    // basisPoints}: the parts of one whole ring.
-    QVariantList slices() const { return m_slices; }
-    // {books, assets, tags (lists of ids), includeExcludeBudget}.
-    QVariantMap filter() const;
-    // Per field {options: [{value, label}], loading, error}.
-    QVariantMap filterOptions() const;
+    // The donut's slices: the parts of one whole ring.
+    QList<StatsDonutSlice> slices() const { return m_slices; }
+    CategoryStatsFilter filter() const;
+    CategoryFilterOptions filterOptions() const;
 
     // The period bar's writes.
     Q_INVOKABLE void chooseRangeKind(zm::stats::statcodes::StatRangeKind kind);
@@ -95,19 +96,23 @@ public:
     Q_INVOKABLE void resetOnOpen();
 
     // The filter sheet's writes; an empty list clears the selection.
-    Q_INVOKABLE void setFilterBooks(const QVariantList& ids);
-    Q_INVOKABLE void setFilterAssets(const QVariantList& ids);
-    Q_INVOKABLE void setFilterTags(const QVariantList& ids);
+    Q_INVOKABLE void setFilterBooks(const QList<qint64>& ids);
+    Q_INVOKABLE void setFilterAssets(const QList<qint64>& ids);
+    Q_INVOKABLE void setFilterTags(const QStringList& ids);
     Q_INVOKABLE void setIncludeExcludeBudget(bool on);
     Q_INVOKABLE void resetFilter();
 
     // The drill-down of category `id` (-1: the uncategorised bills) in the
     // current result: the row found as the route page finds it (flattened
     // rows first when flattened, else first-level rows and their children).
-    Q_INVOKABLE QVariantMap drilldown(int categoryId) const;
+    Q_INVOKABLE zm::stats::CategoryDrilldown drilldown(int categoryId) const;
 
 signals:
-    void changed();
+    void choicesChanged();
+    void periodChanged();
+    void statusChanged();
+    void resultChanged();
+    void filterChanged();
 
 protected:
     void followInputs() override;
@@ -118,20 +123,36 @@ private:
     T stateOf(const fw::Provider<T>& p, T fallback) const;
     void rebuild();
     void rebuildRows(const CategoryStatsResult& r);
-    QVariantMap rowMap(const CategoryRowItem& row, bool isIncome) const;
-    QVariantMap billMap(const CategoryBill& bill, const QString& title, bool uncategorizedMode,
-                        const QVariantMap& pageLook) const;
+    CategoryStatsChildRow rowLook(const CategoryRowItem& row, bool isIncome) const;
+    CategoryStatsRow rowOf(const CategoryRowItem& row, bool isIncome) const;
+    CategoryDrillBill billOf(const CategoryBill& bill, const QString& title, bool uncategorizedMode,
+                             const CategoryStatsChildRow& pageLook) const;
 
     std::optional<CategoryStatsResult> m_result;
     std::map<qint64, db::RecordCategory> m_categories;
-    QVariantMap m_period;
-    QVariantMap m_summary;
-    QVariantList m_trend;
-    QVariantList m_rows;
-    QVariantMap m_uncategorized;
+    CategoryStatsPeriod m_period;
+    CategoryStatsSummary m_summary;
+    QList<StatsTrendBucket> m_trend;
+    StatsRowsModel m_rows;
+    bool m_rowsMoved = false; // the last rebuild changed a row
+    CategoryStatsUncategorized m_uncategorized;
     QString m_flatTotalText;
-    QVariantList m_slices;
-    std::optional<QVariantMap> m_shown; // what `changed` last announced
+    QList<StatsDonutSlice> m_slices;
+    // What the signals announced last, group by group.
+    struct Shown {
+        std::tuple<StatDimension, StatRangeKind, int, bool, bool> choices;
+        CategoryStatsPeriod period;
+        QString periodLabel;
+        std::tuple<bool, QString, bool> status;
+        CategoryStatsSummary summary;
+        QList<StatsTrendBucket> trend;
+        CategoryStatsUncategorized uncategorized;
+        QString flatTotalText;
+        QList<StatsDonutSlice> slices;
+        CategoryStatsFilter filter;
+        CategoryFilterOptions filterOptions;
+    };
+    std::optional<Shown> m_shown;
 };
 
 } // namespace zm::stats

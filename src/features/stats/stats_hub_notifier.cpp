@@ -1,11 +1,14 @@
 #include "features/stats/stats_hub_notifier.h"
 
 #include "domain/stats/share_split.h"
+#include "features/stats/stats_chart_values.h"
 #include "features/stats/tag_stats_providers.h"
 #include "ui/icons/visual_resolution.h"
 #include "ui/kit/display_format.h"
 
 #include <QDateTime>
+
+#include <utility>
 
 namespace zm::stats {
 
@@ -34,9 +37,14 @@ QString hubSignedCurrency(const BigInt& amount)
     return amount < 0 ? QStringLiteral("-¥") + formatMinor(-amount) : QStringLiteral("¥") + formatMinor(amount);
 }
 
-QVariantMap hubState(bool loading, const QString& error)
+// A card value with its loading and failure state.
+template <typename Card>
+Card hubState(bool loading, const QString& error)
 {
-    return QVariantMap{{QStringLiteral("loading"), loading}, {QStringLiteral("error"), error}};
+    Card card;
+    card.loading = loading;
+    card.error = error;
+    return card;
 }
 
 } // namespace
@@ -95,28 +103,38 @@ void StatsHubNotifier::inputsChanged()
     announce();
 }
 
-// Emits `changed` only when something shown changed.
+// Emits the signal of each group in which something shown changed (the
+// inputs move far more often than the cards).
 void StatsHubNotifier::announce()
 {
-    const QVariantMap shown{{QStringLiteral("g"), int(granularity())},
-                            {QStringLiteral("d"), int(dimension())},
-                            {QStringLiteral("o"), offset()},
-                            {QStringLiteral("p"), periodLabel()},
-                            {QStringLiteral("b"), bookTitle()},
-                            {QStringLiteral("s"), m_summary},
-                            {QStringLiteral("ov"), m_overview},
-                            {QStringLiteral("c"), m_category},
-                            {QStringLiteral("t"), m_topBills},
-                            {QStringLiteral("m"), m_monthly},
-                            {QStringLiteral("tg"), m_tags},
-                            {QStringLiteral("a"), m_accounts},
-                            {QStringLiteral("ce"), m_cards.categoryExpanded},
-                            {QStringLiteral("te"), m_cards.topBillsExpanded},
-                            {QStringLiteral("ma"), m_cards.monthlyShowAllMonths}};
-    if (m_shown && *m_shown == shown)
-        return;
-    m_shown = shown;
-    emit changed();
+    Shown now{ShownPeriod{granularity(), dimension(), offset(), periodLabel(), year(), month(), bookTitle()},
+              m_summary,
+              m_overview,
+              m_category,
+              m_topBills,
+              m_monthly,
+              m_tags,
+              m_accounts,
+              {m_cards.categoryExpanded, m_cards.topBillsExpanded, m_cards.monthlyShowAllMonths}};
+    const std::optional<Shown> before = std::exchange(m_shown, now);
+    if (!before || before->period != now.period)
+        emit periodChanged();
+    if (!before || before->summary != now.summary)
+        emit summaryChanged();
+    if (!before || before->overview != now.overview)
+        emit overviewChanged();
+    if (!before || before->category != now.category)
+        emit categoryChanged();
+    if (!before || before->topBills != now.topBills)
+        emit topBillsChanged();
+    if (!before || before->monthly != now.monthly)
+        emit monthlyChanged();
+    if (!before || before->tags != now.tags)
+        emit tagsChanged();
+    if (!before || before->accounts != now.accounts)
+        emit accountsChanged();
+    if (!before || before->cardStates != now.cardStates)
+        emit cardStatesChanged();
 }
 
 StatRangeKind StatsHubNotifier::granularity() const
@@ -212,15 +230,15 @@ void StatsHubNotifier::rebuildSummary()
     const QString error = errorOf(statsHubSummaryProvider);
     const std::optional<ledger::IncomeExpense> s =
         error.isEmpty() ? inputs().valueOf(statsHubSummaryProvider) : std::nullopt;
-    m_summary =
-        hubState(!s && error.isEmpty(), error.isEmpty() ? QString() : QStringLiteral("加载收支概览失败：") + error);
+    m_summary = hubState<StatsHubSummary>(!s && error.isEmpty(),
+                                          error.isEmpty() ? QString() : QStringLiteral("加载收支概览失败：") + error);
     if (!s)
         return;
     const BigInt balance = s->incomeSumMinor - s->expenseSumMinor;
-    m_summary.insert(QStringLiteral("expenseText"), formatCurrencyMinor(s->expenseSumMinor));
-    m_summary.insert(QStringLiteral("incomeText"), formatCurrencyMinor(s->incomeSumMinor));
-    m_summary.insert(QStringLiteral("balanceText"), hubSignedCurrency(balance));
-    m_summary.insert(QStringLiteral("balanceNegative"), balance < 0);
+    m_summary.expenseText = formatCurrencyMinor(s->expenseSumMinor);
+    m_summary.incomeText = formatCurrencyMinor(s->incomeSumMinor);
+    m_summary.balanceText = hubSignedCurrency(balance);
+    m_summary.balanceNegative = balance < 0;
 }
 
 void StatsHubNotifier::rebuildOverview()
@@ -228,24 +246,21 @@ void StatsHubNotifier::rebuildOverview()
     const QString error = errorOf(statsHubCategoryOverviewProvider);
     const std::optional<CategoryStatsResult> r =
         error.isEmpty() ? inputs().valueOf(statsHubCategoryOverviewProvider) : std::nullopt;
-    m_overview =
-        hubState(!r && error.isEmpty(), error.isEmpty() ? QString() : QStringLiteral("加载趋势失败：") + error);
+    m_overview = hubState<StatsHubOverview>(!r && error.isEmpty(),
+                                            error.isEmpty() ? QString() : QStringLiteral("加载趋势失败：") + error);
     if (!r)
         return;
     const QString change =
         r->changeBasisPoints ? formatSignedTenthsPercentFromBasisPoints(*r->changeBasisPoints) : QStringLiteral("--");
-    m_overview.insert(QStringLiteral("strip"),
-                      QStringLiteral("%1共 %2 笔 · 日均 %3 · 较上期 %4")
-                          .arg(r->dimension == StatDimension::income ? QStringLiteral("收入") : QStringLiteral("支出"))
-                          .arg(r->count)
-                          .arg(formatCurrencyMinor(r->dailyAverageMinor), change));
-    QVariantList buckets;
+    m_overview.strip = QStringLiteral("%1共 %2 笔 · 日均 %3 · 较上期 %4")
+                           .arg(r->dimension == StatDimension::income ? QStringLiteral("收入") : QStringLiteral("支出"))
+                           .arg(r->count)
+                           .arg(formatCurrencyMinor(r->dailyAverageMinor), change);
+    QList<StatsTrendBucket> buckets;
     for (const TrendBucket& b : r->trendBuckets)
-        buckets.append(QVariantMap{{QStringLiteral("label"), b.label},
-                                   {QStringLiteral("amountText"), formatCurrencyMinor(b.amountMinor)},
-                                   {QStringLiteral("display"), b.displayMinor.convert_to<double>()},
-                                   {QStringLiteral("capped"), false}});
-    m_overview.insert(QStringLiteral("buckets"), buckets);
+        buckets.append(
+            StatsTrendBucket{b.label, formatCurrencyMinor(b.amountMinor), b.displayMinor.convert_to<double>(), false});
+    m_overview.buckets = std::move(buckets);
 }
 
 void StatsHubNotifier::rebuildCategory()
@@ -254,18 +269,18 @@ void StatsHubNotifier::rebuildCategory()
     const QString error = errorOf(statsHubCategoryOverviewProvider);
     const std::optional<CategoryStatsResult> r =
         error.isEmpty() ? inputs().valueOf(statsHubCategoryOverviewProvider) : std::nullopt;
-    m_category =
-        hubState(!r && error.isEmpty(), error.isEmpty() ? QString() : QStringLiteral("加载分类排行失败：") + error);
-    m_category.insert(QStringLiteral("title"),
-                      income ? QStringLiteral("收入分类排行") : QStringLiteral("支出分类排行"));
-    m_category.insert(QStringLiteral("emptyText"),
-                      income ? QStringLiteral("当期暂无分类收入") : QStringLiteral("当期暂无分类支出"));
-    if (!r)
+    m_category = hubState<StatsHubCategory>(!r && error.isEmpty(),
+                                            error.isEmpty() ? QString() : QStringLiteral("加载分类排行失败：") + error);
+    m_category.title = income ? QStringLiteral("收入分类排行") : QStringLiteral("支出分类排行");
+    m_category.emptyText = income ? QStringLiteral("当期暂无分类收入") : QStringLiteral("当期暂无分类支出");
+    QList<StatsHubCategoryRow> rows;
+    if (!r) {
+        m_categoryRows.setRows(rows);
         return;
-    QVariantList rows;
+    }
     std::vector<IndexedColor> sliceColors;
     std::vector<BigInt> amounts;
-    QVariantList slices;
+    QList<StatsDonutSlice> slices;
     for (size_t i = 0; i < r->rows.size(); ++i) {
         const CategoryRowItem& row = r->rows[i];
         const auto found = m_categories.find(row.categoryId);
@@ -277,63 +292,43 @@ void StatsHubNotifier::rebuildCategory()
         const icons::CategoryVisual look =
             icons::resolveCategoryVisual(hubOptional(fill), hubOptional(icon), row.name, income ? 1 : 0);
         if (int(i) < kHubCategoryRowsCollapsed || m_cards.categoryExpanded)
-            rows.append(QVariantMap{{QStringLiteral("categoryId"), row.categoryId},
-                                    {QStringLiteral("name"), row.name},
-                                    {QStringLiteral("iconKey"), icon},
-                                    {QStringLiteral("colorHex"), fill},
-                                    {QStringLiteral("color"), look.color},
-                                    {QStringLiteral("count"), row.count},
-                                    {QStringLiteral("amountText"),
-                                     formatCurrencyMinor(row.moneyMinor) + QStringLiteral(" (")
-                                         + formatBasisPoints(row.ratioBasisPoints) + QStringLiteral(")")},
-                                    {QStringLiteral("ratio"), row.ratioBasisPoints}});
+            rows.append(StatsHubCategoryRow{row.categoryId, row.name, icon, fill, look.color, row.count,
+                                            formatCurrencyMinor(row.moneyMinor) + QStringLiteral(" (")
+                                                + formatBasisPoints(row.ratioBasisPoints) + QStringLiteral(")"),
+                                            row.ratioBasisPoints});
         if (row.moneyMinor > 0) {
             sliceColors.push_back(IndexedColor{int(i), look.color});
             amounts.push_back(row.moneyMinor);
-            slices.append(QVariantMap{{QStringLiteral("label"), row.name},
-                                      {QStringLiteral("ratioText"), formatBasisPoints(row.ratioBasisPoints)}});
+            slices.append(StatsDonutSlice{row.name, formatBasisPoints(row.ratioBasisPoints), QString()});
         }
     }
     const std::vector<QColor> colors = hubSliceColors(sliceColors);
-    for (int i = 0; i < int(colors.size()); ++i) {
-        QVariantMap s = slices[i].toMap();
-        s.insert(QStringLiteral("color"), colors[size_t(i)].name());
-        slices[i] = s;
-    }
+    for (int i = 0; i < int(colors.size()); ++i)
+        slices[i].color = colors[size_t(i)].name();
     const bool hasUncategorized = r->uncategorized && r->uncategorized->count > 0;
     if (hasUncategorized && r->uncategorized->moneyMinor > 0) {
         amounts.push_back(r->uncategorized->moneyMinor);
-        slices.append(QVariantMap{{QStringLiteral("label"), r->uncategorized->label},
-                                  {QStringLiteral("ratioText"), r->uncategorized->ratioText()},
-                                  {QStringLiteral("color"), QString()}});
+        slices.append(StatsDonutSlice{r->uncategorized->label, r->uncategorized->ratioText(), QString()});
     }
     const std::vector<int> parts = splitBasisPoints(amounts);
-    for (int i = 0; i < slices.size(); ++i) {
-        QVariantMap s = slices[i].toMap();
-        s.insert(QStringLiteral("basisPoints"), parts[size_t(i)]);
-        slices[i] = s;
-    }
+    for (qsizetype i = 0; i < slices.size(); ++i)
+        slices[i].basisPoints = parts[size_t(i)];
     const int itemCount = int(r->rows.size()) + (hasUncategorized ? 1 : 0);
-    QVariantMap uncategorized;
     if (hasUncategorized && (m_cards.categoryExpanded || rows.size() < kHubCategoryRowsCollapsed)) {
         const UncategorizedRowItem& u = *r->uncategorized;
-        uncategorized = QVariantMap{
-            {QStringLiteral("label"), u.label},
-            {QStringLiteral("count"), u.count},
-            {QStringLiteral("amountText"),
-             formatCurrencyMinor(u.moneyMinor) + QStringLiteral(" (") + u.ratioText() + QStringLiteral(")")},
-            {QStringLiteral("ratio"), u.ratioBasisPoints}};
+        m_category.uncategorized = StatsHubUncategorizedRow{true, u.label, u.count,
+                                                            formatCurrencyMinor(u.moneyMinor) + QStringLiteral(" (")
+                                                                + u.ratioText() + QStringLiteral(")"),
+                                                            u.ratioBasisPoints};
     }
-    m_category.insert(QStringLiteral("rows"), rows);
-    m_category.insert(QStringLiteral("uncategorized"), uncategorized);
-    m_category.insert(QStringLiteral("slices"), slices);
-    m_category.insert(QStringLiteral("itemCount"), itemCount);
-    m_category.insert(QStringLiteral("totalLabel"), income ? QStringLiteral("总收入") : QStringLiteral("总支出"));
-    m_category.insert(QStringLiteral("totalText"), formatCurrencyMinor(r->totalMinor));
-    m_category.insert(QStringLiteral("buttonText"),
-                      itemCount <= kHubCategoryRowsCollapsed ? QString()
-                          : m_cards.categoryExpanded         ? QStringLiteral("收起")
-                                                             : QStringLiteral("展开全部 (%1 项)").arg(itemCount));
+    m_categoryRows.setRows(rows);
+    m_category.slices = std::move(slices);
+    m_category.itemCount = itemCount;
+    m_category.totalLabel = income ? QStringLiteral("总收入") : QStringLiteral("总支出");
+    m_category.totalText = formatCurrencyMinor(r->totalMinor);
+    m_category.buttonText = itemCount <= kHubCategoryRowsCollapsed ? QString()
+        : m_cards.categoryExpanded                                 ? QStringLiteral("收起")
+                                   : QStringLiteral("展开全部 (%1 项)").arg(itemCount);
 }
 
 void StatsHubNotifier::rebuildTopBills()
@@ -342,19 +337,19 @@ void StatsHubNotifier::rebuildTopBills()
     const QString error = errorOf(statsHubTopBillsProvider);
     const std::optional<RankedPeriodBills> r =
         error.isEmpty() ? inputs().valueOf(statsHubTopBillsProvider) : std::nullopt;
-    m_topBills =
-        hubState(!r && error.isEmpty(), error.isEmpty() ? QString() : QStringLiteral("加载单笔排行失败：") + error);
-    m_topBills.insert(QStringLiteral("title"),
-                      income ? QStringLiteral("当期单笔收入排行") : QStringLiteral("当期单笔支出排行"));
-    m_topBills.insert(QStringLiteral("emptyText"),
-                      income ? QStringLiteral("当期暂无单笔收入记录") : QStringLiteral("当期暂无单笔支出记录"));
-    if (!r)
+    m_topBills = hubState<StatsHubTopBills>(!r && error.isEmpty(),
+                                            error.isEmpty() ? QString() : QStringLiteral("加载单笔排行失败：") + error);
+    m_topBills.title = income ? QStringLiteral("当期单笔收入排行") : QStringLiteral("当期单笔支出排行");
+    m_topBills.emptyText = income ? QStringLiteral("当期暂无单笔收入记录") : QStringLiteral("当期暂无单笔支出记录");
+    QList<StatsHubBill> rows;
+    if (!r) {
+        m_topBillRows.setRows(rows);
         return;
+    }
     std::map<qint64, QString> accountNames;
     if (const auto assets = inputs().valueOf(assetsProvider))
         for (const db::Asset& a : *assets)
             accountNames.emplace(a.id, a.name);
-    QVariantList rows;
     for (const RankedPeriodBill& ranked : r->bills) {
         if (!m_cards.topBillsExpanded && rows.size() >= kHubTopBillsCollapsed)
             break;
@@ -371,35 +366,25 @@ void StatsHubNotifier::rebuildTopBills()
             fill = hubNonBlank(parent->colorFill);
         const auto account = accountNames.find(resolveStatEntryAccountId(e));
         const QString remark = e.remark.trimmed();
-        rows.append(
-            QVariantMap{{QStringLiteral("recordId"), e.recordId},
-                        {QStringLiteral("rank"), ranked.rank},
-                        {QStringLiteral("title"), remark.isEmpty() ? label : remark},
-                        {QStringLiteral("subtitle"),
-                         topBillSubtitle(e.recordTime, account != accountNames.end() ? account->second : QString())},
-                        {QStringLiteral("categoryLabel"), label},
-                        {QStringLiteral("recordType"), ledger::recordTypeCode(e.type)},
-                        {QStringLiteral("subType"), e.subType},
-                        {QStringLiteral("iconKey"), category ? category->icon : QString()},
-                        {QStringLiteral("parentIconKey"), parent ? parent->icon : QString()},
-                        {QStringLiteral("colorHex"), fill},
-                        {QStringLiteral("amountText"), formatCurrencyMinor(ranked.bill.amountMinor)},
-                        {QStringLiteral("ratioText"), ranked.ratioText()}});
+        rows.append(StatsHubBill{
+            e.recordId, int(ranked.rank), remark.isEmpty() ? label : remark,
+            topBillSubtitle(e.recordTime, account != accountNames.end() ? account->second : QString()), label,
+            int(ledger::recordTypeCode(e.type)), int(e.subType), category ? category->icon : QString(),
+            parent ? parent->icon : QString(), fill, formatCurrencyMinor(ranked.bill.amountMinor), ranked.ratioText()});
     }
     const int count = int(r->bills.size());
-    m_topBills.insert(QStringLiteral("rows"), rows);
-    m_topBills.insert(QStringLiteral("count"), count);
-    m_topBills.insert(QStringLiteral("buttonText"),
-                      count <= kHubTopBillsCollapsed ? QString()
-                          : m_cards.topBillsExpanded ? QStringLiteral("收起")
-                                                     : QStringLiteral("展开至前 %1 笔").arg(count));
+    m_topBillRows.setRows(rows);
+    m_topBills.count = count;
+    m_topBills.buttonText = count <= kHubTopBillsCollapsed ? QString()
+        : m_cards.topBillsExpanded                         ? QStringLiteral("收起")
+                                                           : QStringLiteral("展开至前 %1 笔").arg(count);
 }
 
 void StatsHubNotifier::rebuildMonthly()
 {
     const int year = m_period.year();
-    m_monthly = hubState(true, QString());
-    m_monthly.insert(QStringLiteral("title"), QStringLiteral("%1年账单统计").arg(year));
+    m_monthly = hubState<StatsHubMonthly>(true, QString());
+    m_monthly.title = QStringLiteral("%1年账单统计").arg(year);
     if (!container())
         return;
     const AnnualReportKey key{inputs().currentBookId().value_or(1), startDay(), year};
@@ -409,47 +394,35 @@ void StatsHubNotifier::rebuildMonthly()
     }
     const fw::ProviderSnapshot s = container()->snapshot(annualReportDataProvider(key), true);
     if (s.status == fw::ProviderStatus::error) {
-        m_monthly =
-            hubState(false,
-                     QStringLiteral("加载账单统计失败：")
-                         + (s.errorMessage.isEmpty() ? QStringLiteral("操作未完成，请重试。") : s.errorMessage));
-        m_monthly.insert(QStringLiteral("title"), QStringLiteral("%1年账单统计").arg(year));
+        m_monthly = hubState<StatsHubMonthly>(
+            false,
+            QStringLiteral("加载账单统计失败：")
+                + (s.errorMessage.isEmpty() ? QStringLiteral("操作未完成，请重试。") : s.errorMessage));
+        m_monthly.title = QStringLiteral("%1年账单统计").arg(year);
         return;
     }
     if (!s.hasValue || s.value.metaType() != QMetaType::fromType<report::AnnualReportResult>())
         return;
     const report::AnnualReportResult report = s.value.value<report::AnnualReportResult>();
-    m_monthly.insert(QStringLiteral("loading"), false);
+    m_monthly.loading = false;
     const std::optional<int> selected =
         granularity() == StatRangeKind::month ? std::optional<int>(m_period.month()) : std::nullopt;
     const MonthlyCardRows listed =
         monthlyCardRows(report.months, year, selected, ledger::BillingPeriod::containing(nowMs(), startDay()),
                         m_cards.monthlyShowAllMonths);
     const BigInt balance = report.totalIncomeMinor - report.totalExpenseMinor;
-    m_monthly.insert(QStringLiteral("totals"),
-                     QVariantMap{{QStringLiteral("incomeText"), formatCurrencyMinor(report.totalIncomeMinor)},
-                                 {QStringLiteral("expenseText"), formatCurrencyMinor(report.totalExpenseMinor)},
-                                 {QStringLiteral("balanceText"), hubSignedCurrency(balance)},
-                                 {QStringLiteral("balanceNegative"), balance < 0}});
-    QVariantList rows;
+    m_monthly.totals =
+        StatsHubYearTotals{formatCurrencyMinor(report.totalIncomeMinor), formatCurrencyMinor(report.totalExpenseMinor),
+                           hubSignedCurrency(balance), balance < 0};
     for (const report::MonthlyBucketSummary& m : listed.months) {
         const BigInt b = m.balance();
-        rows.append(
-            QVariantMap{{QStringLiteral("year"), m.year},
-                        {QStringLiteral("month"), m.month},
-                        {QStringLiteral("selected"), selected == m.month},
-                        {QStringLiteral("incomeText"), formatMinor(m.incomeMinor)},
-                        {QStringLiteral("incomePositive"), m.incomeMinor > 0},
-                        {QStringLiteral("expenseText"), formatMinor(m.expenseMinor)},
-                        {QStringLiteral("expensePositive"), m.expenseMinor > 0},
-                        {QStringLiteral("balanceText"), b < 0 ? QStringLiteral("-") + formatMinor(-b) : formatMinor(b)},
-                        {QStringLiteral("balanceNegative"), b < 0}});
+        m_monthly.rows.append(StatsHubMonthRow{m.year, m.month, selected == m.month, formatMinor(m.incomeMinor),
+                                               m.incomeMinor > 0, formatMinor(m.expenseMinor), m.expenseMinor > 0,
+                                               b < 0 ? QStringLiteral("-") + formatMinor(-b) : formatMinor(b), b < 0});
     }
-    m_monthly.insert(QStringLiteral("rows"), rows);
-    m_monthly.insert(QStringLiteral("buttonText"),
-                     !listed.showToggle                 ? QString()
-                         : m_cards.monthlyShowAllMonths ? QStringLiteral("仅看已发生月份")
-                                                        : QStringLiteral("查看全年 12 个月"));
+    m_monthly.buttonText = !listed.showToggle ? QString()
+        : m_cards.monthlyShowAllMonths        ? QStringLiteral("仅看已发生月份")
+                                              : QStringLiteral("查看全年 12 个月");
 }
 
 void StatsHubNotifier::rebuildTags()
@@ -458,30 +431,22 @@ void StatsHubNotifier::rebuildTags()
     const QString error = errorOf(statsHubLinkedTagRankingsProvider);
     const std::optional<TagRankingsResult> r =
         error.isEmpty() ? inputs().valueOf(statsHubLinkedTagRankingsProvider) : std::nullopt;
-    m_tags =
-        hubState(!r && error.isEmpty(), error.isEmpty() ? QString() : QStringLiteral("加载标签统计失败：") + error);
-    m_tags.insert(QStringLiteral("title"),
-                  r && !r->items.empty()
-                      ? (income ? QStringLiteral("标签收入 Top 5") : QStringLiteral("标签支出 Top 5"))
-                      : QStringLiteral("标签统计"));
-    m_tags.insert(QStringLiteral("emptyText"),
-                  income ? QStringLiteral("当期暂无标签收入") : QStringLiteral("当期暂无标签支出"));
+    m_tags = hubState<StatsHubTags>(!r && error.isEmpty(),
+                                    error.isEmpty() ? QString() : QStringLiteral("加载标签统计失败：") + error);
+    m_tags.title = r && !r->items.empty()
+        ? (income ? QStringLiteral("标签收入 Top 5") : QStringLiteral("标签支出 Top 5"))
+        : QStringLiteral("标签统计");
+    m_tags.emptyText = income ? QStringLiteral("当期暂无标签收入") : QStringLiteral("当期暂无标签支出");
     if (!r)
         return;
-    QVariantList rows;
     for (const TagRankingItem& item : r->items) {
-        if (rows.size() >= kHubTopFive)
+        if (m_tags.rows.size() >= kHubTopFive)
             break;
-        rows.append(QVariantMap{{QStringLiteral("tagId"), item.tagId},
-                                {QStringLiteral("name"), item.name},
-                                {QStringLiteral("color"), item.color ? QVariant(*item.color) : QVariant()},
-                                {QStringLiteral("count"), item.count},
-                                {QStringLiteral("amountText"),
-                                 hubSignedCurrency(item.moneyMinor) + QStringLiteral(" (")
-                                     + formatBasisPoints(item.ratioBasisPoints) + QStringLiteral(")")},
-                                {QStringLiteral("ratio"), item.ratioBasisPoints}});
+        m_tags.rows.append(StatsHubTagRow{item.tagId, item.name, item.color.value_or(QString()), item.count,
+                                          hubSignedCurrency(item.moneyMinor) + QStringLiteral(" (")
+                                              + formatBasisPoints(item.ratioBasisPoints) + QStringLiteral(")"),
+                                          item.ratioBasisPoints});
     }
-    m_tags.insert(QStringLiteral("rows"), rows);
 }
 
 void StatsHubNotifier::rebuildAccounts()
@@ -490,36 +455,24 @@ void StatsHubNotifier::rebuildAccounts()
     const QString error = errorOf(statsHubAccountRankingProvider);
     const std::optional<AccountStatsRankingResult> r =
         error.isEmpty() ? inputs().valueOf(statsHubAccountRankingProvider) : std::nullopt;
-    m_accounts =
-        hubState(!r && error.isEmpty(), error.isEmpty() ? QString() : QStringLiteral("加载账户排行失败：") + error);
+    m_accounts = hubState<StatsHubAccounts>(!r && error.isEmpty(),
+                                            error.isEmpty() ? QString() : QStringLiteral("加载账户排行失败：") + error);
     const QString title = income ? QStringLiteral("账户收入排行") : QStringLiteral("账户支出排行");
-    m_accounts.insert(QStringLiteral("title"), r && !r->rows.empty() ? title + QStringLiteral(" Top 5") : title);
-    m_accounts.insert(QStringLiteral("emptyText"),
-                      income ? QStringLiteral("当期暂无账户收入") : QStringLiteral("当期暂无账户支出"));
+    m_accounts.title = r && !r->rows.empty() ? title + QStringLiteral(" Top 5") : title;
+    m_accounts.emptyText = income ? QStringLiteral("当期暂无账户收入") : QStringLiteral("当期暂无账户支出");
     if (!r)
         return;
-    QVariantList rows;
     for (const AccountStatRowItem& row : r->rows) {
-        if (rows.size() >= kHubTopFive)
+        if (m_accounts.rows.size() >= kHubTopFive)
             break;
         const icons::AssetVisual look =
             icons::resolveAssetVisual(int(row.type), row.name, row.color, hubOptional(row.icon), int(row.subType));
-        rows.append(QVariantMap{
-            {QStringLiteral("accountId"), row.accountId},
-            {QStringLiteral("name"), row.name},
-            {QStringLiteral("iconKey"), row.icon},
-            {QStringLiteral("colorHex"), row.color.value_or(QString())},
-            {QStringLiteral("type"), row.type},
-            {QStringLiteral("subType"), row.subType},
-            {QStringLiteral("unlinked"), row.isUnlinked},
-            {QStringLiteral("tappable"), !row.isUnlinked && row.accountId > 0},
-            {QStringLiteral("color"), look.color},
-            {QStringLiteral("count"), row.count},
-            {QStringLiteral("amountText"),
-             formatCurrencyMinor(row.moneyMinor) + QStringLiteral(" (") + row.ratioText() + QStringLiteral(")")},
-            {QStringLiteral("ratio"), row.ratioBasisPoints}});
+        m_accounts.rows.append(StatsHubAccountRow{
+            row.accountId, row.name, row.icon, row.color.value_or(QString()), int(row.type), int(row.subType),
+            row.isUnlinked, !row.isUnlinked && row.accountId > 0, look.color, int(row.count),
+            formatCurrencyMinor(row.moneyMinor) + QStringLiteral(" (") + row.ratioText() + QStringLiteral(")"),
+            row.ratioBasisPoints});
     }
-    m_accounts.insert(QStringLiteral("rows"), rows);
 }
 
 // ---- period controls ---------------------------------------------------------------------------------

@@ -14,12 +14,13 @@
 #include "features/stats/category_stats_providers.h"
 #include "features/stats/stats_codes_qml.h"
 #include "features/stats/stats_hub_cards.h"
+#include "features/stats/stats_hub_values.h"
+#include "features/stats/stats_rows_model.h"
 
-#include <QVariantList>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
+#include <tuple>
 
 namespace zm::stats {
 
@@ -27,24 +28,31 @@ class StatsHubNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(zm::stats::statcodes::StatRangeKind granularity READ granularity NOTIFY changed)
-    Q_PROPERTY(zm::stats::statcodes::StatDimension dimension READ dimension WRITE setDimension NOTIFY changed)
-    Q_PROPERTY(int offset READ offset NOTIFY changed)
-    Q_PROPERTY(QString periodLabel READ periodLabel NOTIFY changed)
-    Q_PROPERTY(int year READ year NOTIFY changed)
-    Q_PROPERTY(int month READ month NOTIFY changed)
-    Q_PROPERTY(QString bookTitle READ bookTitle NOTIFY changed)
-    Q_PROPERTY(QVariantMap summary READ summary NOTIFY changed)
-    Q_PROPERTY(QVariantMap overview READ overview NOTIFY changed)
-    Q_PROPERTY(QVariantMap category READ category NOTIFY changed)
-    Q_PROPERTY(QVariantMap topBills READ topBills NOTIFY changed)
-    Q_PROPERTY(QVariantMap monthly READ monthly NOTIFY changed)
-    Q_PROPERTY(QVariantMap tags READ tags NOTIFY changed)
-    Q_PROPERTY(QVariantMap accounts READ accounts NOTIFY changed)
+    // The shown period and book.
+    Q_PROPERTY(zm::stats::statcodes::StatRangeKind granularity READ granularity NOTIFY periodChanged)
+    Q_PROPERTY(zm::stats::statcodes::StatDimension dimension READ dimension WRITE setDimension NOTIFY periodChanged)
+    Q_PROPERTY(int offset READ offset NOTIFY periodChanged)
+    Q_PROPERTY(QString periodLabel READ periodLabel NOTIFY periodChanged)
+    Q_PROPERTY(int year READ year NOTIFY periodChanged)
+    Q_PROPERTY(int month READ month NOTIFY periodChanged)
+    Q_PROPERTY(QString bookTitle READ bookTitle NOTIFY periodChanged)
+    // The cards, each with its own signal.
+    Q_PROPERTY(zm::stats::StatsHubSummary summary READ summary NOTIFY summaryChanged)
+    Q_PROPERTY(zm::stats::StatsHubOverview overview READ overview NOTIFY overviewChanged)
+    Q_PROPERTY(zm::stats::StatsHubCategory category READ category NOTIFY categoryChanged)
+    // StatsHubCategoryRow per listed category.
+    Q_PROPERTY(zm::stats::StatsRowsModel* categoryRows READ categoryRows CONSTANT)
+    Q_PROPERTY(zm::stats::StatsHubTopBills topBills READ topBills NOTIFY topBillsChanged)
+    // StatsHubBill per listed bill.
+    Q_PROPERTY(zm::stats::StatsRowsModel* topBillRows READ topBillRows CONSTANT)
+    Q_PROPERTY(zm::stats::StatsHubMonthly monthly READ monthly NOTIFY monthlyChanged)
+    Q_PROPERTY(zm::stats::StatsHubTags tags READ tags NOTIFY tagsChanged)
+    Q_PROPERTY(zm::stats::StatsHubAccounts accounts READ accounts NOTIFY accountsChanged)
+    // The cards' small states.
     Q_PROPERTY(int trendIndex READ trendIndex WRITE setTrendIndex NOTIFY trendIndexChanged)
-    Q_PROPERTY(bool categoryExpanded READ categoryExpanded WRITE setCategoryExpanded NOTIFY changed)
-    Q_PROPERTY(bool topBillsExpanded READ topBillsExpanded WRITE setTopBillsExpanded NOTIFY changed)
-    Q_PROPERTY(bool monthlyShowAll READ monthlyShowAll WRITE setMonthlyShowAll NOTIFY changed)
+    Q_PROPERTY(bool categoryExpanded READ categoryExpanded WRITE setCategoryExpanded NOTIFY cardStatesChanged)
+    Q_PROPERTY(bool topBillsExpanded READ topBillsExpanded WRITE setTopBillsExpanded NOTIFY cardStatesChanged)
+    Q_PROPERTY(bool monthlyShowAll READ monthlyShowAll WRITE setMonthlyShowAll NOTIFY cardStatesChanged)
 
 public:
     explicit StatsHubNotifier(QObject* parent = nullptr);
@@ -59,21 +67,15 @@ public:
     int month() const { return m_period.month(); }
     // The current book's name; "统计" without a book.
     QString bookTitle() const;
-    // {loading, error, expenseText, incomeText, balanceText, balanceNegative}.
-    QVariantMap summary() const { return m_summary; }
-    // {loading, error, strip, buckets: [{label, amountText, display}]}.
-    QVariantMap overview() const { return m_overview; }
-    // {loading, error, title, emptyText, rows (the listed ones), uncategorized
-    // (empty unless listed), slices, totalText, totalLabel, itemCount,
-    // buttonText (empty: no button)}.
-    QVariantMap category() const { return m_category; }
-    // {loading, error, title, emptyText, rows, buttonText}.
-    QVariantMap topBills() const { return m_topBills; }
-    // {loading, error, title, totals, rows, buttonText}.
-    QVariantMap monthly() const { return m_monthly; }
-    // {loading, error, title, emptyText, rows}.
-    QVariantMap tags() const { return m_tags; }
-    QVariantMap accounts() const { return m_accounts; }
+    StatsHubSummary summary() const { return m_summary; }
+    StatsHubOverview overview() const { return m_overview; }
+    StatsHubCategory category() const { return m_category; }
+    StatsRowsModel* categoryRows() { return &m_categoryRows; }
+    StatsHubTopBills topBills() const { return m_topBills; }
+    StatsRowsModel* topBillRows() { return &m_topBillRows; }
+    StatsHubMonthly monthly() const { return m_monthly; }
+    StatsHubTags tags() const { return m_tags; }
+    StatsHubAccounts accounts() const { return m_accounts; }
     int trendIndex() const { return m_cards.trendSelectedIndex.value_or(-1); }
     void setTrendIndex(int index);
     bool categoryExpanded() const { return m_cards.categoryExpanded; }
@@ -99,7 +101,15 @@ public:
     Q_INVOKABLE void syncTagStatsState();
 
 signals:
-    void changed();
+    void periodChanged();
+    void summaryChanged();
+    void overviewChanged();
+    void categoryChanged();
+    void topBillsChanged();
+    void monthlyChanged();
+    void tagsChanged();
+    void accountsChanged();
+    void cardStatesChanged();
     void trendIndexChanged();
 
 protected:
@@ -129,14 +139,38 @@ private:
     std::optional<StatsHubCardInputs> m_cardInputs;
     std::optional<AnnualReportKey> m_annualKey;
     std::map<qint64, db::RecordCategory> m_categories;
-    QVariantMap m_summary;
-    QVariantMap m_overview;
-    QVariantMap m_category;
-    QVariantMap m_topBills;
-    QVariantMap m_monthly;
-    QVariantMap m_tags;
-    QVariantMap m_accounts;
-    std::optional<QVariantMap> m_shown;
+    StatsHubSummary m_summary;
+    StatsHubOverview m_overview;
+    StatsHubCategory m_category;
+    StatsRowsModel m_categoryRows;
+    StatsHubTopBills m_topBills;
+    StatsRowsModel m_topBillRows;
+    StatsHubMonthly m_monthly;
+    StatsHubTags m_tags;
+    StatsHubAccounts m_accounts;
+    // What the signals announced last, group by group.
+    struct ShownPeriod {
+        StatRangeKind granularity = StatRangeKind::month;
+        StatDimension dimension = StatDimension::expense;
+        int offset = 0;
+        QString label;
+        int year = 0;
+        int month = 0;
+        QString bookTitle;
+        bool operator==(const ShownPeriod&) const = default;
+    };
+    struct Shown {
+        ShownPeriod period;
+        StatsHubSummary summary;
+        StatsHubOverview overview;
+        StatsHubCategory category;
+        StatsHubTopBills topBills;
+        StatsHubMonthly monthly;
+        StatsHubTags tags;
+        StatsHubAccounts accounts;
+        std::tuple<bool, bool, bool> cardStates;
+    };
+    std::optional<Shown> m_shown;
 };
 
 } // namespace zm::stats

@@ -61,15 +61,14 @@ void TrendChartPainter::paint(QPainter* p)
         || m_buckets.isEmpty())
         return;
     double scale = 0;
-    for (const QVariant& b : m_buckets)
-        scale = std::max(scale, b.toMap().value(QStringLiteral("display")).toDouble());
+    for (const StatsTrendBucket& b : m_buckets)
+        scale = std::max(scale, b.display);
     if (scale == 0)
         scale = 100;
     std::vector<QPointF> points;
     const int n = int(m_buckets.size());
     for (int j = 0; j < n; ++j) {
-        const double ratio =
-            std::clamp(m_buckets[j].toMap().value(QStringLiteral("display")).toDouble() / scale, 0.0, 1.0);
+        const double ratio = std::clamp(m_buckets[j].display / scale, 0.0, 1.0);
         points.emplace_back(TrendGeometry::xOf(j, n, w), baseline - ratio * (baseline - TrendGeometry::top));
     }
     p->setRenderHint(QPainter::Antialiasing);
@@ -105,7 +104,7 @@ void TrendChartPainter::paintSeries(QPainter* p, const std::vector<QPointF>& poi
     const QColor amber = m_dark ? kAmberDark : kAmberLight;
     const bool dots = points.size() < 16;
     for (size_t i = 0; i < points.size(); ++i) {
-        if (m_buckets[int(i)].toMap().value(QStringLiteral("capped")).toBool()) {
+        if (m_buckets[qsizetype(i)].capped) {
             p->setPen(Qt::NoPen);
             p->setBrush(amber);
             p->drawEllipse(points[i], 5, 5);
@@ -134,12 +133,11 @@ void TrendChartPainter::paintSelection(QPainter* p, const std::vector<QPointF>& 
     p->setPen(QPen(m_line, 2.5));
     p->drawEllipse(pt, 6, 6);
 
-    const QVariantMap bucket = m_buckets[m_selected].toMap();
+    const StatsTrendBucket& bucket = m_buckets[m_selected];
     const QColor amber = m_dark ? kAmberDark : kAmberLight;
     QString html = QStringLiteral("<div align=center style='color:white'>%1<br><b>%2</b>")
-                       .arg(bucket.value(QStringLiteral("label")).toString().toHtmlEscaped(),
-                            bucket.value(QStringLiteral("amountText")).toString().toHtmlEscaped());
-    if (bucket.value(QStringLiteral("capped")).toBool())
+                       .arg(bucket.label.toHtmlEscaped(), bucket.amountText.toHtmlEscaped());
+    if (bucket.capped)
         html += QStringLiteral("<span style='color:%1;font-size:10px'> (已截顶)</span>").arg(amber.name());
     html += QStringLiteral("</div>");
     QTextDocument doc;
@@ -185,14 +183,13 @@ void CategoryDonutPainter::paint(QPainter* p)
     m_drawn.clear();
     // Qt angles: sixteenths of a degree, counter-clockwise from three o'clock.
     double start = 90.0;
-    for (const QVariant& v : m_slices) {
-        const QVariantMap slice = v.toMap();
-        const int bp = std::clamp(slice.value(QStringLiteral("basisPoints")).toInt(), 0, 10000);
+    for (const StatsDonutSlice& slice : m_slices) {
+        const int bp = std::clamp(slice.basisPoints, 0, 10000);
         if (bp == 0)
             continue;
-        m_drawn.append(bp);
+        m_drawn.push_back(bp);
         const double sweep = 360.0 * bp / 10000.0;
-        pen.setColor(slice.value(QStringLiteral("color")).value<QColor>());
+        pen.setColor(slice.color.isEmpty() ? m_fallback : QColor(slice.color));
         p->setPen(pen);
         if (bp == 10000)
             p->drawEllipse(ring);
@@ -313,18 +310,15 @@ HubTrendPainter::HubTrendPainter(QQuickItem* parent) : QQuickPaintedItem(parent)
 void HubTrendPainter::paint(QPainter* p)
 {
     ++m_paints;
-    m_drawn.clear();
+    m_drawn = HubTrendDrawing{};
     std::vector<double> values;
     values.reserve(size_t(m_buckets.size()));
-    for (const QVariant& b : m_buckets)
-        values.push_back(b.toMap().value(QStringLiteral("display")).toDouble());
+    for (const StatsTrendBucket& b : m_buckets)
+        values.push_back(b.display);
     const std::vector<QPointF> points = HubTrendGeometry::points(values, width(), height());
     if (points.empty())
         return;
-    QVariantList drawnPoints;
-    for (const QPointF& pt : points)
-        drawnPoints.append(pt);
-    m_drawn.insert(QStringLiteral("points"), drawnPoints);
+    m_drawn.points = points;
     p->setRenderHint(QPainter::Antialiasing);
     const double baseline = height() - HubTrendGeometry::bottom;
     if (m_series)
@@ -369,21 +363,19 @@ void HubTrendPainter::paintSeries(QPainter* p, const std::vector<QPointF>& point
             ++dots;
         }
     }
-    m_drawn.insert(QStringLiteral("dots"), dots);
+    m_drawn.dots = dots;
 
     QFont labelFont = m_font;
     labelFont.setPixelSize(10);
     const QFontMetricsF fm(labelFont);
     p->setFont(labelFont);
     p->setPen(m_labelColor);
-    QVariantList labels;
     for (int index : HubTrendGeometry::labelIndexes(int(points.size()))) {
-        const QString text = m_buckets[index].toMap().value(QStringLiteral("label")).toString();
+        const QString& text = m_buckets[index].label;
         const double left = HubTrendGeometry::labelLeft(points[size_t(index)].x(), fm.horizontalAdvance(text), w);
         p->drawText(QPointF(left, baseline + 5 + fm.ascent()), text);
-        labels.append(QVariantMap{{QStringLiteral("index"), index}, {QStringLiteral("left"), left}});
+        m_drawn.labels.push_back(HubTrendDrawing::Label{index, left});
     }
-    m_drawn.insert(QStringLiteral("labels"), labels);
 }
 
 void HubTrendPainter::paintSelection(QPainter* p, const std::vector<QPointF>& points, double baseline)
@@ -401,9 +393,8 @@ void HubTrendPainter::paintSelection(QPainter* p, const std::vector<QPointF>& po
     p->drawEllipse(pt, 5.5, 5.5);
 
     // Two centred lines: the bucket's label over its amount.
-    const QVariantMap bucket = m_buckets[m_selected].toMap();
-    const QString label = bucket.value(QStringLiteral("label")).toString();
-    const QString amount = bucket.value(QStringLiteral("amountText")).toString();
+    const QString& label = m_buckets[m_selected].label;
+    const QString& amount = m_buckets[m_selected].amountText;
     QFont labelFont = m_font;
     labelFont.setPixelSize(11);
     QFont amountFont = m_font;
@@ -421,10 +412,7 @@ void HubTrendPainter::paintSelection(QPainter* p, const std::vector<QPointF>& po
     p->drawText(QRectF(box.left() + 8, box.top() + 4, textW, lm.height()), Qt::AlignCenter, label);
     p->setFont(amountFont);
     p->drawText(QRectF(box.left() + 8, box.top() + 4 + lm.height(), textW, am.height()), Qt::AlignCenter, amount);
-    m_drawn.insert(QStringLiteral("tooltip"),
-                   QVariantMap{{QStringLiteral("rect"), box},
-                               {QStringLiteral("label"), label},
-                               {QStringLiteral("amount"), amount}});
+    m_drawn.tooltip = HubTrendDrawing::Tooltip{box, label, amount};
 }
 
 } // namespace zm::stats

@@ -4,13 +4,16 @@
 // properties hold; the positions follow the geometry below.
 #pragma once
 
+#include "features/stats/stats_chart_values.h"
+
 #include <QColor>
 #include <QFont>
 #include <QQuickPaintedItem>
 #include <QRectF>
-#include <QVariantList>
+#include <QList>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
 #include <vector>
 
 namespace zm::stats {
@@ -33,8 +36,7 @@ struct TrendGeometry {
 class TrendChartPainter : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
-    // Per bucket {label, amountText, display (number), capped}.
-    Q_PROPERTY(QVariantList buckets MEMBER m_buckets NOTIFY lookChanged)
+    Q_PROPERTY(QList<zm::stats::StatsTrendBucket> buckets MEMBER m_buckets NOTIFY lookChanged)
     // Draws the series (false: only the picked bucket's guide and label).
     Q_PROPERTY(bool series MEMBER m_series NOTIFY lookChanged)
     Q_PROPERTY(int selectedIndex MEMBER m_selected NOTIFY lookChanged)
@@ -60,7 +62,7 @@ private:
     void paintSeries(QPainter* p, const std::vector<QPointF>& points, double baseline);
     void paintSelection(QPainter* p, const std::vector<QPointF>& points, double baseline);
 
-    QVariantList m_buckets;
+    QList<StatsTrendBucket> m_buckets;
     bool m_series = true;
     int m_selected = -1;
     QColor m_line;
@@ -88,8 +90,10 @@ double donutHoleTextWidth(double width, double height);
 class CategoryDonutPainter : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
-    // Per slice {basisPoints, color}: the parts of the whole ring.
-    Q_PROPERTY(QVariantList slices MEMBER m_slices NOTIFY lookChanged)
+    // The parts of the whole ring; a slice without a colour is drawn in
+    // `fallbackColor`.
+    Q_PROPERTY(QList<zm::stats::StatsDonutSlice> slices MEMBER m_slices NOTIFY lookChanged)
+    Q_PROPERTY(QColor fallbackColor MEMBER m_fallback NOTIFY lookChanged)
     Q_PROPERTY(QColor trackColor MEMBER m_track NOTIFY lookChanged)
     Q_PROPERTY(QColor textColor MEMBER m_text NOTIFY lookChanged)
     Q_PROPERTY(QString centerLabel MEMBER m_label NOTIFY lookChanged)
@@ -100,19 +104,20 @@ public:
     explicit CategoryDonutPainter(QQuickItem* parent = nullptr);
     void paint(QPainter* painter) override;
     // The sweeps drawn last, in basis points (tests).
-    Q_INVOKABLE QVariantList drawnBasisPoints() const { return m_drawn; }
+    const std::vector<int>& drawnBasisPoints() const { return m_drawn; }
 
 signals:
     void lookChanged();
 
 private:
-    QVariantList m_slices;
+    QList<StatsDonutSlice> m_slices;
+    QColor m_fallback;
     QColor m_track;
     QColor m_text;
     QString m_label;
     QString m_value;
     QFont m_font;
-    QVariantList m_drawn;
+    std::vector<int> m_drawn;
 };
 
 // The statistics hub's trend chart: margins 18 left, 14 right, 22 top and
@@ -144,14 +149,32 @@ struct HubTrendGeometry {
     static int bucketAt(double x, double width, int count);
 };
 
+// What a hub trend painter drew last (tests): the points, the dots, the
+// labels (bucket and left edge) and, with a highlight, the tooltip.
+struct HubTrendDrawing {
+    struct Label {
+        int index = 0;
+        double left = 0;
+    };
+    struct Tooltip {
+        QRectF rect;
+        QString label;
+        QString amount;
+    };
+    std::vector<QPointF> points;
+    int dots = 0;
+    std::vector<Label> labels;
+    std::optional<Tooltip> tooltip;
+};
+
 // The hub trend painter. As with the category trend, one instance draws the
 // series (grid, area, line, dots, labels) and another only the picked
 // bucket (guide, ring, tooltip), so a pointer move repaints the highlight.
 class HubTrendPainter : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
-    // Per bucket {label, amountText, display (number)}.
-    Q_PROPERTY(QVariantList buckets MEMBER m_buckets NOTIFY lookChanged)
+    // The buckets' `capped` is not drawn here.
+    Q_PROPERTY(QList<zm::stats::StatsTrendBucket> buckets MEMBER m_buckets NOTIFY lookChanged)
     Q_PROPERTY(bool series MEMBER m_series NOTIFY lookChanged)
     Q_PROPERTY(int selectedIndex MEMBER m_selected NOTIFY lookChanged)
     Q_PROPERTY(QColor lineColor MEMBER m_line NOTIFY lookChanged)
@@ -167,10 +190,8 @@ public:
     Q_INVOKABLE int bucketAt(double x) const { return HubTrendGeometry::bucketAt(x, width(), int(m_buckets.size())); }
     // Frames painted so far (benchmarks and tests).
     Q_INVOKABLE int paintCount() const { return m_paints; }
-    // What the last paint drew (tests): {points: [QPointF], dots, labels:
-    // [{index, left}], tooltip: {rect, label, amount}} (no tooltip key
-    // without a highlight).
-    Q_INVOKABLE QVariantMap lastDrawn() const { return m_drawn; }
+    // What the last paint drew (tests).
+    const HubTrendDrawing& lastDrawn() const { return m_drawn; }
 
 signals:
     void lookChanged();
@@ -179,7 +200,7 @@ private:
     void paintSeries(QPainter* p, const std::vector<QPointF>& points, double baseline);
     void paintSelection(QPainter* p, const std::vector<QPointF>& points, double baseline);
 
-    QVariantList m_buckets;
+    QList<StatsTrendBucket> m_buckets;
     bool m_series = true;
     int m_selected = -1;
     QColor m_line;
@@ -189,7 +210,7 @@ private:
     QColor m_surface;
     QFont m_font;
     int m_paints = 0;
-    QVariantMap m_drawn;
+    HubTrendDrawing m_drawn;
 };
 
 } // namespace zm::stats

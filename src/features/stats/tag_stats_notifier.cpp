@@ -2,6 +2,7 @@
 
 #include "domain/ledger/record_labels.h"
 #include "domain/stats/share_split.h"
+#include "features/stats/stats_chart_values.h"
 #include "features/stats/tag_color.h"
 #include "ui/icons/visual_resolution.h"
 #include "ui/kit/display_format.h"
@@ -25,7 +26,7 @@ std::optional<QString> tagOptional(const QString& text)
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
-QVariant tagColorValue(const std::optional<QString>& color) { return color ? QVariant(*color) : QVariant(); }
+QString tagColorValue(const std::optional<QString>& color) { return color.value_or(QString()); }
 
 QString tagErrorText(const fw::ProviderSnapshot& s)
 {
@@ -161,12 +162,10 @@ TagPickerSeed TagPeriodNotifier::pickerSeed() const
     return seed;
 }
 
-void TagPeriodNotifier::announce(const QVariantMap& shown)
+void TagPeriodNotifier::announcePeriod()
 {
-    if (m_shown && *m_shown == shown)
-        return;
-    m_shown = shown;
-    emit changed();
+    if (differs(m_shownPeriod, ShownPeriod{mode(), offset(), periodLabel()}))
+        emit periodChanged();
 }
 
 // ---- the ranking -------------------------------------------------------------------------------------
@@ -226,58 +225,41 @@ void TagRankingsNotifier::inputsChanged()
 {
     const bool failed = !error().isEmpty();
     m_data = failed ? std::nullopt : inputs().valueOf(tagRankingsViewProvider);
-    m_view.clear();
+    m_view = TagRankingsView{};
+    QList<TagRankingRow> rows;
     if (m_data) {
         const TagRankingsResult& r = m_data->result;
         const bool income = r.bucket == StatBucket::income;
-        QVariantList rows;
         for (const TagRankingItem& item : r.items)
-            rows.append(QVariantMap{{QStringLiteral("tagId"), item.tagId},
-                                    {QStringLiteral("name"), item.name},
-                                    {QStringLiteral("parentName"), item.parentName.value_or(QString())},
-                                    {QStringLiteral("isGroup"), item.isGroup},
-                                    {QStringLiteral("color"), tagColorValue(item.color)},
-                                    {QStringLiteral("amountText"), formatCurrencyMinor(item.moneyMinor)},
-                                    {QStringLiteral("count"), item.count},
-                                    {QStringLiteral("ratio"), item.ratioBasisPoints},
-                                    {QStringLiteral("ratioText"), formatBasisPoints(item.ratioBasisPoints)}});
-        QVariantList slices;
-        QVariantList legend;
-        for (const TagDonutSlice& s : tagDonutSlices(r.items)) {
-            const QVariantMap m{{QStringLiteral("label"), s.label + QStringLiteral(" · ") + s.ratioText},
-                                {QStringLiteral("color"), s.color.name(QColor::HexArgb)},
-                                {QStringLiteral("basisPoints"), s.basisPoints}};
-            slices.append(m);
-            if (legend.size() < 5)
-                legend.append(m);
-        }
-        m_view = QVariantMap{
-            {QStringLiteral("hasTags"), m_data->hasTags},
-            {QStringLiteral("hasGroups"), m_data->hasGroupTags},
-            {QStringLiteral("totalLabel"),
-             income ? QStringLiteral("标签总收入（去重）") : QStringLiteral("标签总支出（去重）")},
-            {QStringLiteral("totalText"), formatCurrencyMinor(r.totalMinor)},
-            {QStringLiteral("countText"), QStringLiteral("%1 笔关联账单").arg(r.taggedRecordCount)},
-            {QStringLiteral("activeText"), QStringLiteral("%1 个活跃标签").arg(r.items.size())},
-            {QStringLiteral("rows"), rows},
-            {QStringLiteral("emptyText"),
-             m_data->hasTags ? QStringLiteral("当前周期暂无带标签的%1账单")
-                                   .arg(income ? QStringLiteral("收入") : QStringLiteral("支出"))
-                             : QStringLiteral("还没有创建任何标签")},
-            {QStringLiteral("donut"),
-             QVariantMap{{QStringLiteral("slices"), slices},
-                         {QStringLiteral("legend"), legend},
-                         {QStringLiteral("centerLabel"), income ? QStringLiteral("总收入") : QStringLiteral("总支出")},
-                         {QStringLiteral("centerValue"), formatCurrencyMinor(r.totalMinor)}}}};
+            rows.append(TagRankingRow{item.tagId, item.name, item.parentName.value_or(QString()), item.isGroup,
+                                      tagColorValue(item.color), formatCurrencyMinor(item.moneyMinor), item.count,
+                                      item.ratioBasisPoints, formatBasisPoints(item.ratioBasisPoints)});
+        QList<StatsDonutSlice> slices;
+        for (const TagDonutSlice& s : tagDonutSlices(r.items))
+            slices.append(StatsDonutSlice{s.label + QStringLiteral(" · ") + s.ratioText, s.ratioText,
+                                          s.color.name(QColor::HexArgb), s.basisPoints});
+        m_view.hasTags = m_data->hasTags;
+        m_view.hasGroups = m_data->hasGroupTags;
+        m_view.totalLabel = income ? QStringLiteral("标签总收入（去重）") : QStringLiteral("标签总支出（去重）");
+        m_view.totalText = formatCurrencyMinor(r.totalMinor);
+        m_view.countText = QStringLiteral("%1 笔关联账单").arg(r.taggedRecordCount);
+        m_view.activeText = QStringLiteral("%1 个活跃标签").arg(r.items.size());
+        m_view.emptyText = m_data->hasTags
+            ? QStringLiteral("当前周期暂无带标签的%1账单").arg(income ? QStringLiteral("收入") : QStringLiteral("支出"))
+            : QStringLiteral("还没有创建任何标签");
+        m_view.donut.legend = slices.mid(0, 5);
+        m_view.donut.slices = std::move(slices);
+        m_view.donut.centerLabel = income ? QStringLiteral("总收入") : QStringLiteral("总支出");
+        m_view.donut.centerValue = formatCurrencyMinor(r.totalMinor);
     }
-    announce(QVariantMap{{QStringLiteral("mode"), int(mode())},
-                         {QStringLiteral("offset"), offset()},
-                         {QStringLiteral("label"), periodLabel()},
-                         {QStringLiteral("bucket"), int(bucket())},
-                         {QStringLiteral("rollup"), rollup()},
-                         {QStringLiteral("error"), error()},
-                         {QStringLiteral("loading"), loading()},
-                         {QStringLiteral("view"), m_view}});
+    m_rows.setRows(rows);
+    announcePeriod();
+    if (differs(m_shownChoices, std::pair{bucket(), rollup()}))
+        emit choicesChanged();
+    if (differs(m_shownStatus, ShownStatus{loading(), error()}))
+        emit statusChanged();
+    if (differs(m_shownView, m_view))
+        emit viewChanged();
 }
 
 // ---- one tag -----------------------------------------------------------------------------------------
@@ -293,6 +275,7 @@ void TagDetailStatsNotifier::setTagId(const QString& id)
     if (id == m_tagId)
         return;
     m_tagId = id;
+    emit tagIdChanged();
     if (container())
         inputsChanged();
 }
@@ -353,69 +336,54 @@ void TagDetailStatsNotifier::inputsChanged()
         }
     }
     rebuild();
-    announce(QVariantMap{{QStringLiteral("mode"), int(mode())},
-                         {QStringLiteral("offset"), offset()},
-                         {QStringLiteral("label"), periodLabel()},
-                         {QStringLiteral("error"), m_error},
-                         {QStringLiteral("loading"), m_loading},
-                         {QStringLiteral("bucket"), int(categoryBucket())},
-                         {QStringLiteral("expanded"), m_expanded},
-                         {QStringLiteral("view"), m_view}});
+    announcePeriod();
+    if (differs(m_shownStatus, ShownStatus{m_loading, m_error}))
+        emit statusChanged();
+    if (differs(m_shownChoices, std::pair{categoryBucket(), m_expanded}))
+        emit choicesChanged();
+    if (differs(m_shownView, m_view))
+        emit viewChanged();
 }
 
 void TagDetailStatsNotifier::rebuild()
 {
-    m_view.clear();
+    m_view = TagDetailView{};
     if (!m_data)
         return;
     const TagDetailViewData& d = *m_data;
     const SingleTagStatsResult& r = d.result;
-    QVariantMap header{{QStringLiteral("kind"), QString()}};
     if (r.isGroupView)
-        header =
-            QVariantMap{{QStringLiteral("kind"), QStringLiteral("group")},
-                        {QStringLiteral("text"), QStringLiteral("标签组 · 含 %1 个子标签").arg(r.children.size())}};
+        m_view.header =
+            TagDetailHeader{QStringLiteral("group"), QStringLiteral("标签组 · 含 %1 个子标签").arg(r.children.size()),
+                            QString(), QString()};
     else if (r.parent)
-        header = QVariantMap{{QStringLiteral("kind"), QStringLiteral("parent")},
-                             {QStringLiteral("text"), QStringLiteral("所属标签组：#") + r.parent->name},
-                             {QStringLiteral("tagId"), r.parent->tagId},
-                             {QStringLiteral("color"), tagColorValue(r.parent->color)}};
-    QVariantList children;
+        m_view.header = TagDetailHeader{QStringLiteral("parent"), QStringLiteral("所属标签组：#") + r.parent->name,
+                                        r.parent->tagId, tagColorValue(r.parent->color)};
     if (r.isGroupView)
         for (const TagChildBreakdownItem& item : r.childBreakdown)
-            children.append(QVariantMap{{QStringLiteral("tagId"), item.tagId},
-                                        {QStringLiteral("isDirect"), item.isDirect},
-                                        {QStringLiteral("color"), tagColorValue(item.color)},
-                                        {QStringLiteral("label"),
-                                         QStringLiteral("#%1 · %2 笔 · %3")
-                                             .arg(item.name)
-                                             .arg(item.count)
-                                             .arg(tagChildAmountText(item.expenseMinor, item.incomeMinor))}});
+            m_view.children.append(TagChildChip{item.tagId, item.isDirect, tagColorValue(item.color),
+                                                QStringLiteral("#%1 · %2 笔 · %3")
+                                                    .arg(item.name)
+                                                    .arg(item.count)
+                                                    .arg(tagChildAmountText(item.expenseMinor, item.incomeMinor))});
     const bool income = categoryBucket() == StatBucket::income;
     const bool all = mode() == TagStatsPeriodMode::all;
-    m_view = QVariantMap{{QStringLiteral("title"), QStringLiteral("#") + r.tag.name},
-                         {QStringLiteral("color"), tagColorValue(r.tag.color)},
-                         {QStringLiteral("header"), header},
-                         {QStringLiteral("summary"),
-                          QVariantMap{{QStringLiteral("expenseText"), formatCurrencyMinor(r.expenseMinor)},
-                                      {QStringLiteral("incomeText"), formatCurrencyMinor(r.incomeMinor)},
-                                      {QStringLiteral("netText"),
-                                       r.netMinor < 0 ? QStringLiteral("-¥") + formatMinor(-r.netMinor)
-                                                      : QStringLiteral("¥") + formatMinor(r.netMinor)},
-                                      {QStringLiteral("countText"), QStringLiteral("%1 笔").arg(r.recordCount)}}},
-                         {QStringLiteral("children"), children},
-                         {QStringLiteral("showCategory"), !r.expenseBreakdown.empty() || !r.incomeBreakdown.empty()},
-                         {QStringLiteral("categoryRows"), categoryRows(d, income)},
-                         {QStringLiteral("categoryEmptyText"),
-                          income ? QStringLiteral("无收入分类构成") : QStringLiteral("无支出分类构成")},
-                         {QStringLiteral("billTitle"), QStringLiteral("关联账单明细 (%1 笔)").arg(d.records.size())},
-                         {QStringLiteral("billEmptyText"),
-                          all ? QStringLiteral("该标签下暂无关联账单")
-                              : QStringLiteral("当前所选周期暂无关联账单，可切换至“全部”查看历史账单")},
-                         {QStringLiteral("days"), billDays(d)}};
+    m_view.title = QStringLiteral("#") + r.tag.name;
+    m_view.color = tagColorValue(r.tag.color);
+    m_view.summary = TagDetailSummary{formatCurrencyMinor(r.expenseMinor), formatCurrencyMinor(r.incomeMinor),
+                                      r.netMinor < 0 ? QStringLiteral("-¥") + formatMinor(-r.netMinor)
+                                                     : QStringLiteral("¥") + formatMinor(r.netMinor),
+                                      QStringLiteral("%1 笔").arg(r.recordCount)};
+    m_view.showCategory = !r.expenseBreakdown.empty() || !r.incomeBreakdown.empty();
+    m_view.categoryRows = categoryRows(d, income);
+    m_view.categoryEmptyText = income ? QStringLiteral("无收入分类构成") : QStringLiteral("无支出分类构成");
+    m_view.billTitle = QStringLiteral("关联账单明细 (%1 笔)").arg(d.records.size());
+    m_view.billEmptyText = all ? QStringLiteral("该标签下暂无关联账单")
+                               : QStringLiteral("当前所选周期暂无关联账单，可切换至“全部”查看历史账单");
+    m_view.days = billDays(d);
 }
 
-QVariantList TagDetailStatsNotifier::categoryRows(const TagDetailViewData& d, bool income) const
+QList<TagCategoryRow> TagDetailStatsNotifier::categoryRows(const TagDetailViewData& d, bool income) const
 {
     std::map<qint64, const db::RecordCategory*> byId;
     for (const db::RecordCategory& c : d.categories)
@@ -424,7 +392,7 @@ QVariantList TagDetailStatsNotifier::categoryRows(const TagDetailViewData& d, bo
         const auto it = id != -1 ? byId.find(id) : byId.end();
         return it != byId.end() ? it->second : nullptr;
     };
-    QVariantList out;
+    QList<TagCategoryRow> out;
     for (const TagCategoryBreakdownItem& item : income ? d.result.incomeBreakdown : d.result.expenseBreakdown) {
         const db::RecordCategory* cat = find(item.categoryId);
         const db::RecordCategory* parent = cat ? find(cat->parentCatId) : nullptr;
@@ -437,24 +405,18 @@ QVariantList TagDetailStatsNotifier::categoryRows(const TagDetailViewData& d, bo
         const QString parentIcon = parent ? parent->icon : QString();
         const icons::CategoryVisual look = icons::resolveCategoryVisual(tagOptional(fill), tagOptional(icon), item.name,
                                                                         income ? 1 : 0, tagOptional(parentIcon));
-        out.append(QVariantMap{
-            {QStringLiteral("categoryId"), item.categoryId},
-            {QStringLiteral("name"), QStringLiteral("%1 (%2 笔)").arg(item.name).arg(item.count)},
-            {QStringLiteral("plainName"), item.name},
-            {QStringLiteral("iconKey"), icon},
-            {QStringLiteral("parentIconKey"), parentIcon},
-            {QStringLiteral("colorHex"), fill},
-            {QStringLiteral("color"), look.color},
-            {QStringLiteral("amountText"),
-             formatCurrencyMinor(item.moneyMinor) + QStringLiteral(" (") + item.ratioText() + QStringLiteral(")")},
-            {QStringLiteral("ratio"), item.ratioBasisPoints}});
+        out.append(TagCategoryRow{item.categoryId, QStringLiteral("%1 (%2 笔)").arg(item.name).arg(item.count),
+                                  item.name, icon, parentIcon, fill, look.color,
+                                  formatCurrencyMinor(item.moneyMinor) + QStringLiteral(" (") + item.ratioText()
+                                      + QStringLiteral(")"),
+                                  item.ratioBasisPoints});
     }
     return out;
 }
 
 // The bills in their order under a header per local day; each bill's
 // subtitle is its label's subtitle and its other tags.
-QVariantList TagDetailStatsNotifier::billDays(const TagDetailViewData& d) const
+QList<TagBillDay> TagDetailStatsNotifier::billDays(const TagDetailViewData& d) const
 {
     std::vector<CategoryMeta> metas;
     std::map<qint64, const db::RecordCategory*> byId;
@@ -469,12 +431,12 @@ QVariantList TagDetailStatsNotifier::billDays(const TagDetailViewData& d) const
         const auto it = id != -1 ? byId.find(id) : byId.end();
         return it != byId.end() ? it->second : nullptr;
     };
-    QVariantList days;
+    QList<TagBillDay> days;
     QString lastDate;
-    QVariantList bills;
+    QList<TagBill> bills;
     auto flush = [&] {
         if (!bills.isEmpty())
-            days.append(QVariantMap{{QStringLiteral("date"), lastDate}, {QStringLiteral("bills"), bills}});
+            days.append(TagBillDay{lastDate, bills});
         bills.clear();
     };
     for (const db::LedgerRecord& rec : d.records) {
@@ -502,18 +464,9 @@ QVariantList TagDetailStatsNotifier::billDays(const TagDetailViewData& d) const
             subtitle << label.subtitle;
         if (!otherTags.isEmpty())
             subtitle << otherTags.join(QLatin1Char(' '));
-        bills.append(QVariantMap{{QStringLiteral("recordId"), rec.recordId},
-                                 {QStringLiteral("title"), label.title},
-                                 {QStringLiteral("subtitle"), subtitle.join(QStringLiteral(" · "))},
-                                 {QStringLiteral("amountText"), label.amountText},
-                                 {QStringLiteral("income"), type == 1},
-                                 {QStringLiteral("recordType"), type},
-                                 {QStringLiteral("subType"), qint64(rec.subType)},
-                                 {QStringLiteral("categoryLabel"), categoryText},
-                                 {QStringLiteral("iconKey"), cat ? cat->icon : QString()},
-                                 {QStringLiteral("parentIconKey"), parent ? parent->icon : QString()},
-                                 {QStringLiteral("colorHex"), fill},
-                                 {QStringLiteral("refund"), (type == 0 || type == 1) && rec.moneyMinor < 0}});
+        bills.append(TagBill{rec.recordId, label.title, subtitle.join(QStringLiteral(" · ")), label.amountText,
+                             type == 1, int(type), int(rec.subType), categoryText, cat ? cat->icon : QString(),
+                             parent ? parent->icon : QString(), fill, (type == 0 || type == 1) && rec.moneyMinor < 0});
     }
     flush();
     return days;

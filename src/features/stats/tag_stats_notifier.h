@@ -7,11 +7,14 @@
 #pragma once
 
 #include "features/framework/screen_inputs.h"
+#include "features/stats/stats_chart_values.h"
+#include "features/stats/stats_rows_model.h"
 #include "features/stats/tag_stats_providers.h"
 
 #include <QColor>
-#include <QVariantList>
-#include <QVariantMap>
+#include <QList>
+#include <QObject>
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -54,16 +57,254 @@ public:
     int currentBillingYear = 0;
 };
 
+// A row of the tag ranking; `color` is the tag's colour text, empty for
+// none; `ratio` in basis points.
+class TagRankingRow {
+    Q_GADGET
+    QML_VALUE_TYPE(tagRankingRow)
+    Q_PROPERTY(QString tagId MEMBER tagId CONSTANT)
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(QString parentName MEMBER parentName CONSTANT)
+    Q_PROPERTY(bool isGroup MEMBER isGroup CONSTANT)
+    Q_PROPERTY(QString color MEMBER color CONSTANT)
+    Q_PROPERTY(QString amountText MEMBER amountText CONSTANT)
+    Q_PROPERTY(int count MEMBER count CONSTANT)
+    Q_PROPERTY(int ratio MEMBER ratio CONSTANT)
+    Q_PROPERTY(QString ratioText MEMBER ratioText CONSTANT)
+
+public:
+    QString tagId, name, parentName;
+    bool isGroup = false;
+    QString color, amountText;
+    int count = 0;
+    int ratio = 0;
+    QString ratioText;
+
+    friend bool operator==(const TagRankingRow&, const TagRankingRow&) = default;
+};
+
+// The ranking's donut: every slice, the first five for the legend, and the
+// centre texts.
+class TagRankingDonut {
+    Q_GADGET
+    QML_VALUE_TYPE(tagRankingDonut)
+    Q_PROPERTY(QList<zm::stats::StatsDonutSlice> slices MEMBER slices CONSTANT)
+    Q_PROPERTY(QList<zm::stats::StatsDonutSlice> legend MEMBER legend CONSTANT)
+    Q_PROPERTY(QString centerLabel MEMBER centerLabel CONSTANT)
+    Q_PROPERTY(QString centerValue MEMBER centerValue CONSTANT)
+
+public:
+    QList<StatsDonutSlice> slices, legend;
+    QString centerLabel, centerValue;
+
+    friend bool operator==(const TagRankingDonut&, const TagRankingDonut&) = default;
+};
+
+// The ranking's texts; all empty without data (`totalText` empty: nothing
+// loaded).
+class TagRankingsView {
+    Q_GADGET
+    QML_VALUE_TYPE(tagRankingsView)
+    Q_PROPERTY(bool hasTags MEMBER hasTags CONSTANT)
+    Q_PROPERTY(bool hasGroups MEMBER hasGroups CONSTANT)
+    Q_PROPERTY(QString totalLabel MEMBER totalLabel CONSTANT)
+    Q_PROPERTY(QString totalText MEMBER totalText CONSTANT)
+    Q_PROPERTY(QString countText MEMBER countText CONSTANT)
+    Q_PROPERTY(QString activeText MEMBER activeText CONSTANT)
+    Q_PROPERTY(QString emptyText MEMBER emptyText CONSTANT)
+    Q_PROPERTY(zm::stats::TagRankingDonut donut MEMBER donut CONSTANT)
+
+public:
+    bool hasTags = false;
+    bool hasGroups = false;
+    QString totalLabel, totalText, countText, activeText, emptyText;
+    TagRankingDonut donut;
+
+    friend bool operator==(const TagRankingsView&, const TagRankingsView&) = default;
+};
+
+// The line above a tag's figures: `kind` "group" (a group's own view),
+// "parent" (a child tag: its group, `tagId` and `color`) or empty.
+class TagDetailHeader {
+    Q_GADGET
+    QML_VALUE_TYPE(tagDetailHeader)
+    Q_PROPERTY(QString kind MEMBER kind CONSTANT)
+    Q_PROPERTY(QString text MEMBER text CONSTANT)
+    Q_PROPERTY(QString tagId MEMBER tagId CONSTANT)
+    Q_PROPERTY(QString color MEMBER color CONSTANT)
+
+public:
+    QString kind, text, tagId, color;
+
+    friend bool operator==(const TagDetailHeader&, const TagDetailHeader&) = default;
+};
+
+class TagDetailSummary {
+    Q_GADGET
+    QML_VALUE_TYPE(tagDetailSummary)
+    Q_PROPERTY(QString expenseText MEMBER expenseText CONSTANT)
+    Q_PROPERTY(QString incomeText MEMBER incomeText CONSTANT)
+    Q_PROPERTY(QString netText MEMBER netText CONSTANT)
+    Q_PROPERTY(QString countText MEMBER countText CONSTANT)
+
+public:
+    QString expenseText, incomeText, netText, countText;
+
+    friend bool operator==(const TagDetailSummary&, const TagDetailSummary&) = default;
+};
+
+// A child tag of a group's view ("#name · n 笔 · amounts"); `isDirect` is
+// the group's own bills.
+class TagChildChip {
+    Q_GADGET
+    QML_VALUE_TYPE(tagChildChip)
+    Q_PROPERTY(QString tagId MEMBER tagId CONSTANT)
+    Q_PROPERTY(bool isDirect MEMBER isDirect CONSTANT)
+    Q_PROPERTY(QString color MEMBER color CONSTANT)
+    Q_PROPERTY(QString label MEMBER label CONSTANT)
+
+public:
+    QString tagId;
+    bool isDirect = false;
+    QString color, label;
+
+    friend bool operator==(const TagChildChip&, const TagChildChip&) = default;
+};
+
+// A category of a tag's composition: `name` with its count, `plainName`
+// without, `colorHex` the stored fill, `color` the resolved one.
+class TagCategoryRow {
+    Q_GADGET
+    QML_VALUE_TYPE(tagCategoryRow)
+    Q_PROPERTY(qint64 categoryId MEMBER categoryId CONSTANT)
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(QString plainName MEMBER plainName CONSTANT)
+    Q_PROPERTY(QString iconKey MEMBER iconKey CONSTANT)
+    Q_PROPERTY(QString parentIconKey MEMBER parentIconKey CONSTANT)
+    Q_PROPERTY(QString colorHex MEMBER colorHex CONSTANT)
+    Q_PROPERTY(QColor color MEMBER color CONSTANT)
+    Q_PROPERTY(QString amountText MEMBER amountText CONSTANT)
+    Q_PROPERTY(int ratio MEMBER ratio CONSTANT)
+
+public:
+    qint64 categoryId = 0;
+    QString name, plainName, iconKey, parentIconKey, colorHex;
+    QColor color;
+    QString amountText;
+    int ratio = 0;
+
+    friend bool operator==(const TagCategoryRow&, const TagCategoryRow&) = default;
+};
+
+// A bill of the tag; `recordType` and `subType` as stored, `income` for
+// the income type, `refund` for an expense or income below zero.
+class TagBill {
+    Q_GADGET
+    QML_VALUE_TYPE(tagBill)
+    Q_PROPERTY(QString recordId MEMBER recordId CONSTANT)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QString subtitle MEMBER subtitle CONSTANT)
+    Q_PROPERTY(QString amountText MEMBER amountText CONSTANT)
+    Q_PROPERTY(bool income MEMBER income CONSTANT)
+    Q_PROPERTY(int recordType MEMBER recordType CONSTANT)
+    Q_PROPERTY(int subType MEMBER subType CONSTANT)
+    Q_PROPERTY(QString categoryLabel MEMBER categoryLabel CONSTANT)
+    Q_PROPERTY(QString iconKey MEMBER iconKey CONSTANT)
+    Q_PROPERTY(QString parentIconKey MEMBER parentIconKey CONSTANT)
+    Q_PROPERTY(QString colorHex MEMBER colorHex CONSTANT)
+    Q_PROPERTY(bool refund MEMBER refund CONSTANT)
+
+public:
+    QString recordId, title, subtitle, amountText;
+    bool income = false;
+    int recordType = 0;
+    int subType = 0;
+    QString categoryLabel, iconKey, parentIconKey, colorHex;
+    bool refund = false;
+
+    friend bool operator==(const TagBill&, const TagBill&) = default;
+};
+
+// The bills of one local day, in list order.
+class TagBillDay {
+    Q_GADGET
+    QML_VALUE_TYPE(tagBillDay)
+    Q_PROPERTY(QString date MEMBER date CONSTANT)
+    Q_PROPERTY(QList<zm::stats::TagBill> bills MEMBER bills CONSTANT)
+
+public:
+    QString date;
+    QList<TagBill> bills;
+
+    friend bool operator==(const TagBillDay&, const TagBillDay&) = default;
+};
+
+// One tag's page; empty without data (`title` empty: nothing loaded). The
+// bills stay a value: the page keeps the last loaded view on screen while
+// the next one loads.
+class TagDetailView {
+    Q_GADGET
+    QML_VALUE_TYPE(tagDetailView)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QString color MEMBER color CONSTANT)
+    Q_PROPERTY(zm::stats::TagDetailHeader header MEMBER header CONSTANT)
+    Q_PROPERTY(zm::stats::TagDetailSummary summary MEMBER summary CONSTANT)
+    Q_PROPERTY(QList<zm::stats::TagChildChip> children MEMBER children CONSTANT)
+    Q_PROPERTY(bool showCategory MEMBER showCategory CONSTANT)
+    Q_PROPERTY(QList<zm::stats::TagCategoryRow> categoryRows MEMBER categoryRows CONSTANT)
+    Q_PROPERTY(QString categoryEmptyText MEMBER categoryEmptyText CONSTANT)
+    Q_PROPERTY(QString billTitle MEMBER billTitle CONSTANT)
+    Q_PROPERTY(QString billEmptyText MEMBER billEmptyText CONSTANT)
+    Q_PROPERTY(QList<zm::stats::TagBillDay> days MEMBER days CONSTANT)
+
+public:
+    QString title, color;
+    TagDetailHeader header;
+    TagDetailSummary summary;
+    QList<TagChildChip> children;
+    bool showCategory = false;
+    QList<TagCategoryRow> categoryRows;
+    QString categoryEmptyText, billTitle, billEmptyText;
+    QList<TagBillDay> days;
+
+    friend bool operator==(const TagDetailView&, const TagDetailView&) = default;
+};
+
+struct TagChildChipList {
+    Q_GADGET
+    QML_FOREIGN(QList<zm::stats::TagChildChip>)
+    QML_ANONYMOUS
+    QML_SEQUENTIAL_CONTAINER(zm::stats::TagChildChip)
+};
+struct TagCategoryRowList {
+    Q_GADGET
+    QML_FOREIGN(QList<zm::stats::TagCategoryRow>)
+    QML_ANONYMOUS
+    QML_SEQUENTIAL_CONTAINER(zm::stats::TagCategoryRow)
+};
+struct TagBillList {
+    Q_GADGET
+    QML_FOREIGN(QList<zm::stats::TagBill>)
+    QML_ANONYMOUS
+    QML_SEQUENTIAL_CONTAINER(zm::stats::TagBill)
+};
+struct TagBillDayList {
+    Q_GADGET
+    QML_FOREIGN(QList<zm::stats::TagBillDay>)
+    QML_ANONYMOUS
+    QML_SEQUENTIAL_CONTAINER(zm::stats::TagBillDay)
+};
+
 // The period part both tag screens share: mode, offset, the label and the
 // reset text of the resolved period, and the writes of the period bar.
 class TagPeriodNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ANONYMOUS
 
-    Q_PROPERTY(zm::stats::statcodes::TagStatsPeriodMode mode READ mode NOTIFY changed)
-    Q_PROPERTY(int offset READ offset NOTIFY changed)
-    Q_PROPERTY(QString periodLabel READ periodLabel NOTIFY changed)
-    Q_PROPERTY(QString resetText READ resetText NOTIFY changed)
+    Q_PROPERTY(zm::stats::statcodes::TagStatsPeriodMode mode READ mode NOTIFY periodChanged)
+    Q_PROPERTY(int offset READ offset NOTIFY periodChanged)
+    Q_PROPERTY(QString periodLabel READ periodLabel NOTIFY periodChanged)
+    Q_PROPERTY(QString resetText READ resetText NOTIFY periodChanged)
 
 public:
     explicit TagPeriodNotifier(QObject* parent = nullptr);
@@ -86,30 +327,50 @@ public:
     Q_INVOKABLE zm::stats::TagPickerSeed pickerSeed() const;
 
 signals:
-    void changed();
+    void periodChanged();
 
 protected:
+    // What the period group shows.
+    struct ShownPeriod {
+        TagStatsPeriodMode mode = TagStatsPeriodMode::all;
+        int offset = 0;
+        QString label;
+        bool operator==(const ShownPeriod&) const = default;
+    };
     void followInputs() override;
     // The period of the loaded view data (none in mode all or while loading).
     virtual std::optional<ledger::BillingPeriod> loadedPeriod() const = 0;
     int startDay() const;
     qint64 nowMs() const;
-    // Emits `changed` when `shown` differs from what was announced last.
-    void announce(const QVariantMap& shown);
+    // Emits `periodChanged` when the period shows otherwise than announced
+    // last.
+    void announcePeriod();
+    // Stores `value` into `shown` and answers whether it differed (always
+    // true the first time).
+    template <typename T>
+    static bool differs(std::optional<T>& shown, T value)
+    {
+        if (shown && *shown == value)
+            return false;
+        shown = std::move(value);
+        return true;
+    }
 
 private:
-    std::optional<QVariantMap> m_shown;
+    std::optional<ShownPeriod> m_shownPeriod;
 };
 
 class TagRankingsNotifier : public TagPeriodNotifier {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(zm::stats::statcodes::StatBucket bucket READ bucket WRITE setBucket NOTIFY changed)
-    Q_PROPERTY(bool rollup READ rollup WRITE setRollup NOTIFY changed)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(QString error READ error NOTIFY changed)
-    Q_PROPERTY(QVariantMap view READ view NOTIFY changed)
+    Q_PROPERTY(zm::stats::statcodes::StatBucket bucket READ bucket WRITE setBucket NOTIFY choicesChanged)
+    Q_PROPERTY(bool rollup READ rollup WRITE setRollup NOTIFY choicesChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY statusChanged)
+    Q_PROPERTY(QString error READ error NOTIFY statusChanged)
+    Q_PROPERTY(zm::stats::TagRankingsView view READ view NOTIFY viewChanged)
+    // TagRankingRow per ranked tag.
+    Q_PROPERTY(zm::stats::StatsRowsModel* rows READ rows CONSTANT)
 
 public:
     explicit TagRankingsNotifier(QObject* parent = nullptr);
@@ -120,14 +381,16 @@ public:
     void setRollup(bool on);
     bool loading() const;
     QString error() const;
-    // {hasTags, hasGroups, totalLabel, totalText, countText, activeText,
-    // rows [{tagId, name, parentName, isGroup, color, amountText, count,
-    // ratio, ratioText}], emptyText, donut {slices, legend, centerLabel,
-    // centerValue}}; empty without data.
-    QVariantMap view() const { return m_view; }
+    TagRankingsView view() const { return m_view; }
+    StatsRowsModel* rows() { return &m_rows; }
 
     // After the first frame: a non-zero offset back to 0 (the mode stays).
     Q_INVOKABLE void resetOffsetOnOpen();
+
+signals:
+    void choicesChanged();
+    void statusChanged();
+    void viewChanged();
 
 protected:
     void followInputs() override;
@@ -135,21 +398,30 @@ protected:
     std::optional<ledger::BillingPeriod> loadedPeriod() const override;
 
 private:
+    struct ShownStatus {
+        bool loading = true;
+        QString error;
+        bool operator==(const ShownStatus&) const = default;
+    };
     std::optional<TagRankingsViewData> m_data;
-    QVariantMap m_view;
+    TagRankingsView m_view;
+    StatsRowsModel m_rows;
+    std::optional<std::pair<StatBucket, bool>> m_shownChoices;
+    std::optional<ShownStatus> m_shownStatus;
+    std::optional<TagRankingsView> m_shownView;
 };
 
 class TagDetailStatsNotifier : public TagPeriodNotifier {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(QString tagId READ tagId WRITE setTagId NOTIFY changed)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(QString error READ error NOTIFY changed)
-    Q_PROPERTY(QVariantMap view READ view NOTIFY changed)
-    Q_PROPERTY(
-        zm::stats::statcodes::StatBucket categoryBucket READ categoryBucket WRITE setCategoryBucket NOTIFY changed)
-    Q_PROPERTY(bool categoryExpanded READ categoryExpanded WRITE setCategoryExpanded NOTIFY changed)
+    Q_PROPERTY(QString tagId READ tagId WRITE setTagId NOTIFY tagIdChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY statusChanged)
+    Q_PROPERTY(QString error READ error NOTIFY statusChanged)
+    Q_PROPERTY(zm::stats::TagDetailView view READ view NOTIFY viewChanged)
+    Q_PROPERTY(zm::stats::statcodes::StatBucket categoryBucket READ categoryBucket WRITE setCategoryBucket NOTIFY
+                   choicesChanged)
+    Q_PROPERTY(bool categoryExpanded READ categoryExpanded WRITE setCategoryExpanded NOTIFY choicesChanged)
 
 public:
     explicit TagDetailStatsNotifier(QObject* parent = nullptr);
@@ -158,11 +430,7 @@ public:
     void setTagId(const QString& id);
     bool loading() const;
     QString error() const;
-    // {title, color, header {kind: "group"|"parent"|"", text, tagId, color},
-    // summary {expenseText, incomeText, netText, countText}, children [...],
-    // showCategory, categoryRows, categoryEmptyText, billTitle, billEmptyText,
-    // days [{date, bills [...]}]}; empty without data.
-    QVariantMap view() const { return m_view; }
+    TagDetailView view() const { return m_view; }
     // The shown bucket: the one picked here, else income for income-only
     // data, else expense.
     StatBucket categoryBucket() const;
@@ -170,16 +438,27 @@ public:
     bool categoryExpanded() const { return m_expanded; }
     void setCategoryExpanded(bool on);
 
+signals:
+    void tagIdChanged();
+    void choicesChanged();
+    void statusChanged();
+    void viewChanged();
+
 protected:
     void followInputs() override;
     void inputsChanged() override;
     std::optional<ledger::BillingPeriod> loadedPeriod() const override;
 
 private:
+    struct ShownStatus {
+        bool loading = true;
+        QString error;
+        bool operator==(const ShownStatus&) const = default;
+    };
     TagDetailKey key() const;
     void rebuild();
-    QVariantList categoryRows(const TagDetailViewData& d, bool income) const;
-    QVariantList billDays(const TagDetailViewData& d) const;
+    QList<TagCategoryRow> categoryRows(const TagDetailViewData& d, bool income) const;
+    QList<TagBillDay> billDays(const TagDetailViewData& d) const;
 
     QString m_tagId;
     std::optional<StatBucket> m_pickedBucket;
@@ -187,7 +466,10 @@ private:
     std::optional<TagDetailViewData> m_data;
     QString m_error;
     bool m_loading = true;
-    QVariantMap m_view;
+    TagDetailView m_view;
+    std::optional<std::pair<StatBucket, bool>> m_shownChoices;
+    std::optional<ShownStatus> m_shownStatus;
+    std::optional<TagDetailView> m_shownView;
 };
 
 } // namespace zm::stats

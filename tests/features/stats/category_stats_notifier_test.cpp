@@ -65,36 +65,37 @@ TEST_F(CategoryStatsNotifierTest, DrilldownFindsChildOrFlattenedRowAndLabelsBill
     });
     attach();
 
-    QVariantMap d = vm->drilldown(int(child));
-    EXPECT_EQ(d.value("title").toString(), "午餐");
-    EXPECT_EQ(d.value("shareText").toString(), "75.00%"); // of its parent's 40.00
-    const QVariantList bills = d.value("bills").toList();
-    ASSERT_EQ(bills.size(), 1);
-    EXPECT_EQ(bills[0].toMap().value("categoryLabel").toString(), "餐饮 · 午餐");
-    EXPECT_EQ(bills[0].toMap().value("title").toString(), "面");
+    CategoryDrilldown d = vm->drilldown(int(child));
+    EXPECT_EQ(d.title, "午餐");
+    EXPECT_EQ(d.shareText, "75.00%"); // of its parent's 40.00
+    ASSERT_EQ(d.bills.size(), 1);
+    EXPECT_EQ(d.bills[0].categoryLabel, "餐饮 · 午餐");
+    EXPECT_EQ(d.bills[0].title, "面");
 
     vm->setFlatten(true);
     ASSERT_TRUE(waitUntil([&] { return vm->flatten() && container.isIdle(); }));
     d = vm->drilldown(int(child));
-    EXPECT_EQ(d.value("shareText").toString(), "30.00%"); // of the flat 100.00
+    EXPECT_EQ(d.shareText, "30.00%"); // of the flat 100.00
 
-    const QVariantMap parentRow = vm->drilldown(int(parent));
-    EXPECT_EQ(parentRow.value("title").toString(), "餐饮直属"); // the flattened direct row
+    const CategoryDrilldown parentRow = vm->drilldown(int(parent));
+    EXPECT_EQ(parentRow.title, "餐饮直属"); // the flattened direct row
     vm->setFlatten(false);
     ASSERT_TRUE(waitUntil([&] { return !vm->flatten() && container.isIdle(); }));
-    EXPECT_EQ(vm->drilldown(int(parent)).value("children").toList().size(), 2);
+    EXPECT_EQ(vm->drilldown(int(parent)).children.size(), 2);
 
-    const QVariantMap uncategorized = vm->drilldown(-1);
-    EXPECT_EQ(uncategorized.value("title").toString(), "未分类 / 其他");
-    EXPECT_EQ(uncategorized.value("count").toInt(), 1);
-    EXPECT_EQ(uncategorized.value("bills").toList()[0].toMap().value("categoryLabel").toString(), "");
+    const CategoryDrilldown uncategorized = vm->drilldown(-1);
+    EXPECT_EQ(uncategorized.title, "未分类 / 其他");
+    EXPECT_EQ(uncategorized.count, 1);
+    ASSERT_EQ(uncategorized.bills.size(), 1);
+    EXPECT_EQ(uncategorized.bills[0].categoryLabel, "");
 
-    const QVariantMap missing = vm->drilldown(987654);
-    EXPECT_EQ(missing.value("title").toString(), "分类明细");
-    EXPECT_EQ(missing.value("shareText").toString(), "--");
-    EXPECT_EQ(missing.value("count").toInt(), 0);
-    EXPECT_TRUE(missing.value("children").toList().isEmpty());
-    EXPECT_TRUE(missing.value("bills").toList().isEmpty());
+    const CategoryDrilldown missing = vm->drilldown(987654);
+    EXPECT_EQ(missing.title, "分类明细");
+    EXPECT_EQ(missing.shareText, "--");
+    EXPECT_EQ(missing.count, 0);
+    EXPECT_FALSE(missing.found);
+    EXPECT_TRUE(missing.children.isEmpty());
+    EXPECT_TRUE(missing.bills.isEmpty());
 }
 
 TEST_F(CategoryStatsNotifierTest, UncategorisedTitleWithoutUncategorisedBills)
@@ -106,10 +107,10 @@ TEST_F(CategoryStatsNotifierTest, UncategorisedTitleWithoutUncategorisedBills)
         return 0;
     });
     attach();
-    EXPECT_EQ(vm->drilldown(-1).value("title").toString(), "未分类");
-    EXPECT_TRUE(vm->uncategorized().isEmpty());
-    EXPECT_EQ(vm->summary().value("changeText").toString(), "--");
-    EXPECT_EQ(vm->summary().value("changeTone").toInt(), 0);
+    EXPECT_EQ(vm->drilldown(-1).title, "未分类");
+    EXPECT_TRUE(vm->uncategorized().label.isEmpty());
+    EXPECT_EQ(vm->summary().changeText, "--");
+    EXPECT_EQ(vm->summary().changeTone, 0);
 }
 
 TEST_F(CategoryStatsNotifierTest, DonutSlicesSkipRowsWithoutPositiveAmountsAndCloseTheRing)
@@ -125,16 +126,17 @@ TEST_F(CategoryStatsNotifierTest, DonutSlicesSkipRowsWithoutPositiveAmountsAndCl
         return 0;
     });
     attach();
-    const QVariantList slices = vm->slices();
+    const QList<StatsDonutSlice> slices = vm->slices();
     ASSERT_EQ(slices.size(), 3);
-    EXPECT_EQ(slices[0].toMap().value("basisPoints").toInt(), 3333);
-    EXPECT_EQ(slices[1].toMap().value("basisPoints").toInt(), 3333);
-    EXPECT_EQ(slices[2].toMap().value("basisPoints").toInt(), 3334);
-    EXPECT_EQ(vm->summary().value("changeText").toString(), "+50.0%");
-    EXPECT_EQ(vm->summary().value("changeTone").toInt(), 1);
+    EXPECT_EQ(slices[0].basisPoints, 3333);
+    EXPECT_EQ(slices[1].basisPoints, 3333);
+    EXPECT_EQ(slices[2].basisPoints, 3334);
+    EXPECT_EQ(vm->summary().changeText, "+50.0%");
+    EXPECT_EQ(vm->summary().changeTone, 1);
 
     vm->setDimension(StatDimension::income); // no income: no rows, no slices
-    EXPECT_TRUE(waitUntil([&] { return vm->hasResult() && vm->rows().isEmpty() && vm->slices().isEmpty(); }, 15000));
+    EXPECT_TRUE(
+        waitUntil([&] { return vm->hasResult() && vm->rows()->count() == 0 && vm->slices().isEmpty(); }, 15000));
 }
 
 TEST(TrendGeometryTest, PicksTheNearestBucket)

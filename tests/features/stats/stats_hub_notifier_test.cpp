@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace zm::test {
 using namespace zm::stats;
 namespace {
@@ -38,9 +40,8 @@ protected:
         hub = std::make_unique<StatsHubNotifier>();
         hub->setContainer(&container);
         ASSERT_TRUE(waitUntil([&] {
-            return container.isIdle() && !hub->summary().value("loading").toBool()
-                && !hub->category().value("loading").toBool() && !hub->topBills().value("loading").toBool()
-                && !hub->monthly().value("loading").toBool() && !hub->tags().value("loading").toBool();
+            return container.isIdle() && !hub->summary().loading && !hub->category().loading && !hub->topBills().loading
+                && !hub->monthly().loading && !hub->tags().loading;
         }));
     }
     bool settled()
@@ -70,26 +71,25 @@ TEST_F(StatsHubNotifierTest, TwoTaggedExpensesShowOnEveryCardAndTheTagScreens)
     });
     attachHub();
     EXPECT_EQ(hub->periodLabel(), QStringLiteral("2025年3月"));
-    EXPECT_EQ(hub->summary().value("expenseText").toString(), QStringLiteral("¥42.00"));
-    EXPECT_EQ(hub->summary().value("balanceText").toString(), QStringLiteral("-¥42.00"));
-    EXPECT_TRUE(hub->overview().value("strip").toString().startsWith(QStringLiteral("支出共 2 笔 · 日均 ")));
-    EXPECT_TRUE(hub->overview().value("strip").toString().endsWith(QStringLiteral(" · 较上期 --")));
-    EXPECT_EQ(hub->category().value("rows").toList().size(), 1);
-    const QVariantList bills = hub->topBills().value("rows").toList();
-    ASSERT_EQ(bills.size(), 2);
-    EXPECT_EQ(bills[0].toMap().value("subtitle").toString(), QStringLiteral("03-02 09:05 · 现金"));
-    EXPECT_EQ(hub->tags().value("title").toString(), QStringLiteral("标签支出 Top 5"));
-    EXPECT_EQ(hub->tags().value("rows").toList().value(0).toMap().value("amountText").toString(),
-              QStringLiteral("¥42.00 (100.00%)"));
-    EXPECT_EQ(hub->accounts().value("title").toString(), QStringLiteral("账户支出排行 Top 5"));
+    EXPECT_EQ(hub->summary().expenseText, QStringLiteral("¥42.00"));
+    EXPECT_EQ(hub->summary().balanceText, QStringLiteral("-¥42.00"));
+    EXPECT_TRUE(hub->overview().strip.startsWith(QStringLiteral("支出共 2 笔 · 日均 ")));
+    EXPECT_TRUE(hub->overview().strip.endsWith(QStringLiteral(" · 较上期 --")));
+    EXPECT_EQ(hub->categoryRows()->count(), 1);
+    ASSERT_EQ(hub->topBillRows()->count(), 2);
+    EXPECT_EQ(hub->topBillRows()->rowAt<StatsHubBill>(0).subtitle, QStringLiteral("03-02 09:05 · 现金"));
+    EXPECT_EQ(hub->tags().title, QStringLiteral("标签支出 Top 5"));
+    ASSERT_FALSE(hub->tags().rows.isEmpty());
+    EXPECT_EQ(hub->tags().rows[0].amountText, QStringLiteral("¥42.00 (100.00%)"));
+    EXPECT_EQ(hub->accounts().title, QStringLiteral("账户支出排行 Top 5"));
     // The year's months up to March, the selected month marked.
-    const QVariantList months = hub->monthly().value("rows").toList();
+    const QList<StatsHubMonthRow> months = hub->monthly().rows;
     ASSERT_EQ(months.size(), 3);
-    EXPECT_TRUE(months[0].toMap().value("selected").toBool());
-    EXPECT_EQ(hub->monthly().value("buttonText").toString(), QStringLiteral("查看全年 12 个月"));
+    EXPECT_TRUE(months[0].selected);
+    EXPECT_EQ(hub->monthly().buttonText, QStringLiteral("查看全年 12 个月"));
     hub->setMonthlyShowAll(true);
-    EXPECT_EQ(hub->monthly().value("rows").toList().size(), 12);
-    EXPECT_EQ(hub->monthly().value("buttonText").toString(), QStringLiteral("仅看已发生月份"));
+    EXPECT_EQ(hub->monthly().rows.size(), 12);
+    EXPECT_EQ(hub->monthly().buttonText, QStringLiteral("仅看已发生月份"));
 
     // The tag screens in the hub's period.
     hub->syncTagStatsState();
@@ -98,18 +98,17 @@ TEST_F(StatsHubNotifierTest, TwoTaggedExpensesShowOnEveryCardAndTheTagScreens)
     ASSERT_TRUE(waitUntil([&] { return container.isIdle() && !rankings->loading(); }));
     EXPECT_EQ(rankings->mode(), TagStatsPeriodMode::month);
     EXPECT_EQ(rankings->periodLabel(), QStringLiteral("2025-03"));
-    const QVariantList rows = rankings->view().value("rows").toList();
-    ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows[0].toMap().value("amountText").toString(), QStringLiteral("¥42.00"));
-    EXPECT_EQ(rankings->view().value("countText").toString(), QStringLiteral("2 笔关联账单"));
+    ASSERT_EQ(rankings->rows()->count(), 1);
+    EXPECT_EQ(rankings->rows()->rowAt<TagRankingRow>(0).amountText, QStringLiteral("¥42.00"));
+    EXPECT_EQ(rankings->view().countText, QStringLiteral("2 笔关联账单"));
 
     detail = std::make_unique<TagDetailStatsNotifier>();
     detail->setTagId(tagId);
     detail->setContainer(&container);
     ASSERT_TRUE(waitUntil([&] { return container.isIdle() && !detail->loading(); }));
-    EXPECT_EQ(detail->view().value("billTitle").toString(), QStringLiteral("关联账单明细 (2 笔)"));
-    EXPECT_EQ(detail->view().value("title").toString(), QStringLiteral("#旅行"));
-    EXPECT_EQ(detail->view().value("days").toList().size(), 2);
+    EXPECT_EQ(detail->view().billTitle, QStringLiteral("关联账单明细 (2 笔)"));
+    EXPECT_EQ(detail->view().title, QStringLiteral("#旅行"));
+    EXPECT_EQ(detail->view().days.size(), 2);
 }
 
 TEST_F(StatsHubNotifierTest, AFailingReadStaysInEachCardWithItsMessage)
@@ -125,22 +124,27 @@ TEST_F(StatsHubNotifierTest, AFailingReadStaysInEachCardWithItsMessage)
     attachHub();
     const struct {
         const char* card;
-        QVariantMap state;
+        bool loading;
+        QString error;
+        qsizetype rows;
         QString prefix;
     } cards[] = {
-        {"summary", hub->summary(), QStringLiteral("加载收支概览失败：")},
-        {"overview", hub->overview(), QStringLiteral("加载趋势失败：")},
-        {"category", hub->category(), QStringLiteral("加载分类排行失败：")},
-        {"top bills", hub->topBills(), QStringLiteral("加载单笔排行失败：")},
-        {"monthly", hub->monthly(), QStringLiteral("加载账单统计失败：")},
+        {"summary", hub->summary().loading, hub->summary().error, 0, QStringLiteral("加载收支概览失败：")},
+        {"overview", hub->overview().loading, hub->overview().error, hub->overview().buckets.size(),
+         QStringLiteral("加载趋势失败：")},
+        {"category", hub->category().loading, hub->category().error, hub->categoryRows()->count(),
+         QStringLiteral("加载分类排行失败：")},
+        {"top bills", hub->topBills().loading, hub->topBills().error, hub->topBillRows()->count(),
+         QStringLiteral("加载单笔排行失败：")},
+        {"monthly", hub->monthly().loading, hub->monthly().error, hub->monthly().rows.size(),
+         QStringLiteral("加载账单统计失败：")},
     };
     for (const auto& c : cards) {
         SCOPED_TRACE(c.card);
-        const QString error = c.state.value("error").toString();
-        EXPECT_TRUE(error.startsWith(c.prefix)) << error.toStdString();
-        EXPECT_GT(error.size(), c.prefix.size()); // the message follows
-        EXPECT_FALSE(c.state.value("loading").toBool());
-        EXPECT_TRUE(c.state.value("rows").toList().isEmpty());
+        EXPECT_TRUE(c.error.startsWith(c.prefix)) << c.error.toStdString();
+        EXPECT_GT(c.error.size(), c.prefix.size()); // the message follows
+        EXPECT_FALSE(c.loading);
+        EXPECT_EQ(c.rows, 0);
     }
 }
 
@@ -160,26 +164,52 @@ TEST_F(StatsHubNotifierTest, CategoryAndTopBillListsFoldAndADimensionSwitchColla
         return 0;
     });
     attachHub();
-    EXPECT_EQ(hub->category().value("rows").toList().size(), 6);
-    EXPECT_TRUE(hub->category().value("uncategorized").toMap().isEmpty());
-    EXPECT_EQ(hub->category().value("buttonText").toString(), QStringLiteral("展开全部 (8 项)"));
+    EXPECT_EQ(hub->categoryRows()->count(), 6);
+    EXPECT_FALSE(hub->category().uncategorized.shown);
+    EXPECT_EQ(hub->category().buttonText, QStringLiteral("展开全部 (8 项)"));
+    // Expanding adds the seventh row to the rows shown: the six stay (no
+    // reset, no change), so their delegates and the scroll position stay.
+    int resets = 0, changes = 0, inserted = 0;
+    QObject::connect(hub->categoryRows(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(hub->categoryRows(), &QAbstractItemModel::dataChanged, [&] { ++changes; });
+    QObject::connect(hub->categoryRows(), &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) { inserted += last - first + 1; });
+    const StatsHubCategoryRow first = hub->categoryRows()->rowAt<StatsHubCategoryRow>(0);
     hub->setCategoryExpanded(true);
-    EXPECT_EQ(hub->category().value("rows").toList().size(), 7);
-    EXPECT_FALSE(hub->category().value("uncategorized").toMap().isEmpty());
-    EXPECT_EQ(hub->category().value("buttonText").toString(), QStringLiteral("收起"));
+    EXPECT_EQ(hub->categoryRows()->count(), 7);
+    EXPECT_EQ(std::tuple(resets, changes, inserted), std::tuple(0, 0, 1));
+    EXPECT_EQ(hub->categoryRows()->rowAt<StatsHubCategoryRow>(0), first);
+    EXPECT_TRUE(hub->category().uncategorized.shown);
+    EXPECT_EQ(hub->category().buttonText, QStringLiteral("收起"));
 
-    EXPECT_EQ(hub->topBills().value("count").toInt(), 12);
-    EXPECT_EQ(hub->topBills().value("rows").toList().size(), 10);
-    EXPECT_EQ(hub->topBills().value("buttonText").toString(), QStringLiteral("展开至前 12 笔"));
+    EXPECT_EQ(hub->topBills().count, 12);
+    EXPECT_EQ(hub->topBillRows()->count(), 10);
+    EXPECT_EQ(hub->topBills().buttonText, QStringLiteral("展开至前 12 笔"));
+    // Expanding the bills announces that card and the cards' states, no
+    // other group.
+    QStringList announced;
+    const std::pair<const char*, void (StatsHubNotifier::*)()> groups[] = {
+        {"period", &StatsHubNotifier::periodChanged},
+        {"summary", &StatsHubNotifier::summaryChanged},
+        {"overview", &StatsHubNotifier::overviewChanged},
+        {"category", &StatsHubNotifier::categoryChanged},
+        {"topBills", &StatsHubNotifier::topBillsChanged},
+        {"monthly", &StatsHubNotifier::monthlyChanged},
+        {"tags", &StatsHubNotifier::tagsChanged},
+        {"accounts", &StatsHubNotifier::accountsChanged},
+        {"cardStates", &StatsHubNotifier::cardStatesChanged}};
+    for (const auto& [name, signal] : groups)
+        QObject::connect(hub.get(), signal, [&announced, name] { announced << QString::fromLatin1(name); });
     hub->setTopBillsExpanded(true);
-    EXPECT_EQ(hub->topBills().value("rows").toList().size(), 12);
+    EXPECT_EQ(hub->topBillRows()->count(), 12);
+    EXPECT_EQ(announced, (QStringList{QStringLiteral("topBills"), QStringLiteral("cardStates")}));
 
     hub->setDimension(StatDimension::income);
     ASSERT_TRUE(waitUntil([&] { return container.isIdle() && hub->dimension() == StatDimension::income; }));
     EXPECT_FALSE(hub->categoryExpanded());
     EXPECT_FALSE(hub->topBillsExpanded());
-    EXPECT_EQ(hub->category().value("title").toString(), QStringLiteral("收入分类排行"));
-    EXPECT_EQ(hub->topBills().value("title").toString(), QStringLiteral("当期单笔收入排行"));
+    EXPECT_EQ(hub->category().title, QStringLiteral("收入分类排行"));
+    EXPECT_EQ(hub->topBills().title, QStringLiteral("当期单笔收入排行"));
 }
 
 TEST_F(StatsHubNotifierTest, HubPeriodStepsAndCopiesIntoTheDetailedScreens)
@@ -226,7 +256,7 @@ TEST_F(StatsHubNotifierTest, TagScreensEmptyTextsResetsAndUnknownTag)
     rankings = std::make_unique<TagRankingsNotifier>();
     rankings->setContainer(&container);
     ASSERT_TRUE(waitUntil([&] { return container.isIdle() && !rankings->loading(); }));
-    EXPECT_EQ(rankings->view().value("emptyText").toString(), QStringLiteral("还没有创建任何标签"));
+    EXPECT_EQ(rankings->view().emptyText, QStringLiteral("还没有创建任何标签"));
     EXPECT_TRUE(rankings->resetText().isEmpty());
 
     buildLedger(database, [&](LedgerBuilder& l) {
@@ -235,10 +265,9 @@ TEST_F(StatsHubNotifierTest, TagScreensEmptyTextsResetsAndUnknownTag)
     });
     rankings->setBucket(StatBucket::income);
     ASSERT_TRUE(waitUntil([&] {
-        return container.isIdle()
-            && rankings->view().value("emptyText").toString() == QStringLiteral("当前周期暂无带标签的收入账单");
+        return container.isIdle() && rankings->view().emptyText == QStringLiteral("当前周期暂无带标签的收入账单");
     }));
-    EXPECT_FALSE(rankings->view().value("hasGroups").toBool());
+    EXPECT_FALSE(rankings->view().hasGroups);
 
     // Month mode one back reads "回本月"; "按月" again keeps it; a mode
     // change resets; the screen's opening reset keeps the mode.
@@ -265,16 +294,16 @@ TEST_F(StatsHubNotifierTest, TagScreensEmptyTextsResetsAndUnknownTag)
     detail->setTagId(tagId);
     detail->setContainer(&container);
     ASSERT_TRUE(waitUntil([&] { return container.isIdle() && !detail->loading(); }));
-    const QVariantMap summary = detail->view().value("summary").toMap();
-    EXPECT_EQ(summary.value("expenseText").toString(), QStringLiteral("¥0.00"));
-    EXPECT_EQ(summary.value("countText").toString(), QStringLiteral("0 笔"));
-    EXPECT_EQ(detail->view().value("billTitle").toString(), QStringLiteral("关联账单明细 (0 笔)"));
-    EXPECT_EQ(detail->view().value("billEmptyText").toString(), QStringLiteral("该标签下暂无关联账单"));
-    EXPECT_FALSE(detail->view().value("showCategory").toBool());
+    const TagDetailSummary summary = detail->view().summary;
+    EXPECT_EQ(summary.expenseText, QStringLiteral("¥0.00"));
+    EXPECT_EQ(summary.countText, QStringLiteral("0 笔"));
+    EXPECT_EQ(detail->view().billTitle, QStringLiteral("关联账单明细 (0 笔)"));
+    EXPECT_EQ(detail->view().billEmptyText, QStringLiteral("该标签下暂无关联账单"));
+    EXPECT_FALSE(detail->view().showCategory);
 
     detail->setTagId(QStringLiteral("no-such-tag"));
     ASSERT_TRUE(waitUntil([&] { return container.isIdle() && !detail->loading(); }));
-    EXPECT_EQ(detail->view().value("title").toString(), QStringLiteral("#未知标签"));
+    EXPECT_EQ(detail->view().title, QStringLiteral("#未知标签"));
 }
 
 TEST_F(StatsHubNotifierTest, TagDetailGroupChildrenIncomeOnlyBucketAndOtherTags)
@@ -293,23 +322,22 @@ TEST_F(StatsHubNotifierTest, TagDetailGroupChildrenIncomeOnlyBucketAndOtherTags)
     detail->setContainer(&container);
     ASSERT_TRUE(waitUntil([&] { return container.isIdle() && !detail->loading(); }));
     EXPECT_EQ(detail->categoryBucket(), StatBucket::income);
-    EXPECT_EQ(detail->view().value("header").toMap().value("kind").toString(), QStringLiteral("parent"));
-    const QVariantMap bill =
-        detail->view().value("days").toList().value(0).toMap().value("bills").toList().value(0).toMap();
-    EXPECT_TRUE(bill.value("subtitle").toString().endsWith(QStringLiteral("#周末")));
-    EXPECT_FALSE(bill.value("subtitle").toString().contains(QStringLiteral("#孩子")));
+    EXPECT_EQ(detail->view().header.kind, QStringLiteral("parent"));
+    ASSERT_FALSE(detail->view().days.isEmpty());
+    ASSERT_FALSE(detail->view().days[0].bills.isEmpty());
+    const TagBill bill = detail->view().days[0].bills[0];
+    EXPECT_TRUE(bill.subtitle.endsWith(QStringLiteral("#周末")));
+    EXPECT_FALSE(bill.subtitle.contains(QStringLiteral("#孩子")));
     detail->setCategoryBucket(StatBucket::expense);
     EXPECT_EQ(detail->categoryBucket(), StatBucket::expense);
-    EXPECT_EQ(detail->view().value("categoryEmptyText").toString(), QStringLiteral("无支出分类构成"));
+    EXPECT_EQ(detail->view().categoryEmptyText, QStringLiteral("无支出分类构成"));
 
     detail->setTagId(group);
-    ASSERT_TRUE(waitUntil([&] {
-        return container.isIdle() && !detail->loading() && detail->view().value("title") == QStringLiteral("#家庭");
-    }));
-    EXPECT_EQ(detail->view().value("header").toMap().value("text").toString(),
-              QStringLiteral("标签组 · 含 1 个子标签"));
-    EXPECT_FALSE(detail->view().value("children").toList().isEmpty());
-    EXPECT_EQ(detail->view().value("summary").toMap().value("netText").toString(), QStringLiteral("¥100.00"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return container.isIdle() && !detail->loading() && detail->view().title == QStringLiteral("#家庭"); }));
+    EXPECT_EQ(detail->view().header.text, QStringLiteral("标签组 · 含 1 个子标签"));
+    EXPECT_FALSE(detail->view().children.isEmpty());
+    EXPECT_EQ(detail->view().summary.netText, QStringLiteral("¥100.00"));
 }
 
 } // namespace

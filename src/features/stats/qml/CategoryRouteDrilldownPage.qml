@@ -16,7 +16,7 @@ FocusScope {
     readonly property int categoryId: route && route.args ? Number(route.args.id) : -1
 
     CategoryStatsNotifier { id: vm } // qmllint disable property
-    readonly property var info: { vm.rows; vm.uncategorized; vm.flatten; return vm.drilldown(page.categoryId) }
+    readonly property var info: { vm.uncategorized; vm.flatten; return vm.drilldown(page.categoryId) }
 
     Rectangle { anchors.fill: parent; color: Theme.surface }
 

@@ -42,7 +42,8 @@ Rectangle {
                 Layout.preferredWidth: 152
                 Layout.preferredHeight: 152
                 Layout.alignment: Qt.AlignHCenter
-                slices: card.slices.map(s => ({ basisPoints: s.basisPoints, color: s.color || Theme.outline }))
+                slices: card.slices
+                fallbackColor: Theme.outline
                 trackColor: Theme.surfaceContainerHighest
                 textColor: Theme.onSurface
                 centerLabel: card.vm.summary.totalLabel || ""

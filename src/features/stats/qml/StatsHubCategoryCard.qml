@@ -22,7 +22,6 @@ StatsHubCard {
     error: info.error || ""
     onButtonClicked: card.openFullAnalysis()
 
-    readonly property var rows: info.rows || []
     readonly property var slices: info.slices || []
     readonly property bool empty: (info.itemCount || 0) === 0
 
@@ -45,7 +44,8 @@ StatsHubCard {
             Layout.preferredWidth: 120
             Layout.preferredHeight: 120
             Layout.alignment: Qt.AlignHCenter
-            slices: card.slices.map(s => ({ basisPoints: s.basisPoints, color: s.color || Theme.outline }))
+            slices: card.slices
+            fallbackColor: Theme.outline
             trackColor: Theme.surfaceContainerHighest
             textColor: Theme.onSurface
             centerLabel: card.info.totalLabel || ""
@@ -70,15 +70,15 @@ StatsHubCard {
         }
     }
     Repeater {
-        model: card.empty ? [] : card.rows
+        model: card.empty ? 0 : card.vm.categoryRows
         AbstractButton {
             id: entryButton
-            required property var modelData
-            objectName: "stats-cat-row-" + modelData.categoryId
+            required property var row
+            objectName: "stats-cat-row-" + row.categoryId
             Layout.fillWidth: true
             hoverEnabled: true
             implicitHeight: rowCol.implicitHeight + 8
-            onClicked: card.openDrilldown(modelData.categoryId) // qmllint disable unqualified
+            onClicked: card.openDrilldown(row.categoryId) // qmllint disable unqualified
             background: Rectangle { radius: 8; color: Theme.onSurface; opacity: parent.hovered ? 0.05 : 0 } // qmllint disable type
             contentItem: ColumnLayout { // qmllint disable deferred-property-id
                 id: rowCol
@@ -88,32 +88,32 @@ StatsHubCard {
                     spacing: 10
                     CategoryIconAvatar {
                         size: 26
-                        iconKey: entryButton.modelData.iconKey
-                        colorHex: entryButton.modelData.colorHex
-                        name: entryButton.modelData.name
+                        iconKey: entryButton.row.iconKey
+                        colorHex: entryButton.row.colorHex
+                        name: entryButton.row.name
                         categoryType: card.vm.dimension // qmllint disable unqualified
                         darkTheme: Theme.dark
                     }
-                    Label { text: entryButton.modelData.name; elide: Text.ElideRight; Layout.maximumWidth: 160; color: Theme.onSurface }
-                    Label { text: entryButton.modelData.count + "笔"; font.pixelSize: 11; color: Theme.onSurfaceVariant }
+                    Label { text: entryButton.row.name; elide: Text.ElideRight; Layout.maximumWidth: 160; color: Theme.onSurface }
+                    Label { text: entryButton.row.count + "笔"; font.pixelSize: 11; color: Theme.onSurfaceVariant }
                     Item { Layout.fillWidth: true }
                     Label {
                         Layout.maximumWidth: 148
-                        text: entryButton.modelData.amountText
+                        text: entryButton.row.amountText
                         fontSizeMode: Text.HorizontalFit
                         minimumPixelSize: 9
                         color: Theme.onSurface
                     }
                 }
-                StatsHubShareBar { Layout.fillWidth: true; ratio: entryButton.modelData.ratio; fill: entryButton.modelData.color }
+                StatsHubShareBar { Layout.fillWidth: true; ratio: entryButton.row.ratio; fill: entryButton.row.color }
             }
         }
     }
     AbstractButton {
         id: uncatRow
         objectName: "stats-cat-row--1"
-        readonly property var u: card.info.uncategorized || ({})
-        visible: !card.empty && u.label !== undefined
+        readonly property var u: card.info.uncategorized
+        visible: !card.empty && u.shown
         Layout.fillWidth: true
         hoverEnabled: true
         implicitHeight: uCol.implicitHeight + 8

@@ -23,7 +23,7 @@ StatsHubCard {
     error: info.error || ""
     onButtonClicked: card.openAnnualReport()
 
-    readonly property var totals: info.totals || ({})
+    readonly property var totals: info.totals
 
     component Cell: ColumnLayout {
         property string label
@@ -74,7 +74,7 @@ StatsHubCard {
         Amount { text: "结余"; font.pixelSize: 11; font.weight: Font.Bold; color: Theme.onSurfaceVariant }
     }
     Repeater {
-        model: card.info.rows || []
+        model: card.info.rows
         AbstractButton {
             id: entryButton
             required property var modelData

@@ -14,7 +14,7 @@ Rectangle {
     property var vm
     readonly property color incomeColor: Theme.dark ? "#4DB6AC" : "#00796B"
     readonly property color lineColor: vm.dimension === StatDimensions.income ? Theme.primary : Theme.error
-    readonly property var buckets: vm.overview.buckets || []
+    readonly property var buckets: vm.overview.buckets
 
     objectName: "stats-overview-trend-card"
     radius: 16
@@ -88,7 +88,7 @@ Rectangle {
                 value: card.vm.summary.expenseText || ""
                 valueColor: Theme.error
                 emphasized: card.vm.dimension === StatDimensions.expense
-                onClicked: card.vm.dimension = 0
+                onClicked: card.vm.dimension = StatDimensions.expense
             }
             Metric {
                 objectName: "stats-overview-tap-income"
@@ -96,7 +96,7 @@ Rectangle {
                 value: card.vm.summary.incomeText || ""
                 valueColor: card.incomeColor
                 emphasized: card.vm.dimension === StatDimensions.income
-                onClicked: card.vm.dimension = 1
+                onClicked: card.vm.dimension = StatDimensions.income
             }
             Metric {
                 objectName: "stats-overview-balance"

@@ -29,14 +29,14 @@ ColumnLayout {
         loadingHeight: 24
         onButtonClicked: cards.openTagRankings()
         Label {
-            visible: (tagCard.info.rows || []).length === 0
+            visible: tagCard.info.rows.length === 0
             Layout.fillWidth: true
             text: tagCard.info.emptyText || ""
             elide: Text.ElideRight
             color: Theme.onSurfaceVariant
         }
         Repeater {
-            model: tagCard.info.rows || []
+            model: tagCard.info.rows
             AbstractButton {
                 id: entryButton
                 required property var modelData
@@ -90,14 +90,14 @@ ColumnLayout {
         error: info.error || ""
         loadingHeight: 24
         Label {
-            visible: (accountCard.info.rows || []).length === 0
+            visible: accountCard.info.rows.length === 0
             Layout.fillWidth: true
             text: accountCard.info.emptyText || ""
             elide: Text.ElideRight
             color: Theme.onSurfaceVariant
         }
         Repeater {
-            model: accountCard.info.rows || []
+            model: accountCard.info.rows
             AbstractButton {
                 id: entryButton2
                 required property var modelData

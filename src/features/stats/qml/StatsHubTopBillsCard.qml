@@ -21,7 +21,7 @@ StatsHubCard {
     loadingHeight: 100
 
     Label {
-        visible: (card.info.rows || []).length === 0
+        visible: card.vm.topBillRows.count === 0
         Layout.alignment: Qt.AlignHCenter
         Layout.topMargin: 8
         Layout.bottomMargin: 8
@@ -29,27 +29,27 @@ StatsHubCard {
         color: Theme.onSurfaceVariant
     }
     Repeater {
-        model: card.info.rows || []
+        model: card.vm.topBillRows
         AbstractButton {
             id: entryButton
-            required property var modelData
-            objectName: "stats-top-bill-" + modelData.recordId
+            required property var row
+            objectName: "stats-top-bill-" + row.recordId
             Layout.fillWidth: true
             hoverEnabled: true
             implicitHeight: 48
-            onClicked: card.openRecord(modelData.recordId) // qmllint disable unqualified
+            onClicked: card.openRecord(row.recordId) // qmllint disable unqualified
             background: Rectangle { radius: 10; color: Theme.onSurface; opacity: parent.hovered ? 0.05 : 0 } // qmllint disable type
             contentItem: RowLayout {
                 spacing: 10
                 Rectangle {
-                    objectName: "stats-top-bill-rank-" + entryButton.modelData.rank
-                    readonly property bool topRank: entryButton.modelData.rank <= 3
+                    objectName: "stats-top-bill-rank-" + entryButton.row.rank
+                    readonly property bool topRank: entryButton.row.rank <= 3
                     Layout.leftMargin: 4
                     width: 22; height: 22; radius: 7
                     color: topRank ? Theme.primaryContainer : Theme.surfaceContainerHighest
                     Label {
                         anchors.centerIn: parent
-                        text: entryButton.modelData.rank
+                        text: entryButton.row.rank
                         font.pixelSize: 11
                         font.weight: Font.Bold
                         color: parent.topRank ? Theme.onPrimaryContainer : Theme.onSurfaceVariant
@@ -57,19 +57,19 @@ StatsHubCard {
                 }
                 RecordTypeIconAvatar {
                     size: 30
-                    recordType: entryButton.modelData.recordType
-                    recordSubType: entryButton.modelData.subType
-                    categoryName: entryButton.modelData.categoryLabel
-                    categoryIconKey: entryButton.modelData.iconKey
-                    parentIconKey: entryButton.modelData.parentIconKey
-                    colorHex: entryButton.modelData.colorHex
+                    recordType: entryButton.row.recordType
+                    recordSubType: entryButton.row.subType
+                    categoryName: entryButton.row.categoryLabel
+                    categoryIconKey: entryButton.row.iconKey
+                    parentIconKey: entryButton.row.parentIconKey
+                    colorHex: entryButton.row.colorHex
                     darkTheme: Theme.dark
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 1
-                    Label { Layout.fillWidth: true; text: entryButton.modelData.title; font.weight: Font.Medium; elide: Text.ElideRight; color: Theme.onSurface }
-                    Label { Layout.fillWidth: true; text: entryButton.modelData.subtitle; font.pixelSize: 11; elide: Text.ElideRight; color: Theme.onSurfaceVariant }
+                    Label { Layout.fillWidth: true; text: entryButton.row.title; font.weight: Font.Medium; elide: Text.ElideRight; color: Theme.onSurface }
+                    Label { Layout.fillWidth: true; text: entryButton.row.subtitle; font.pixelSize: 11; elide: Text.ElideRight; color: Theme.onSurfaceVariant }
                 }
                 ColumnLayout {
                     Layout.maximumWidth: 112
@@ -78,13 +78,13 @@ StatsHubCard {
                     Label {
                         Layout.alignment: Qt.AlignRight
                         Layout.maximumWidth: 112
-                        text: entryButton.modelData.amountText
+                        text: entryButton.row.amountText
                         font.weight: Font.Bold
                         fontSizeMode: Text.HorizontalFit
                         minimumPixelSize: 9
                         color: card.amountColor // qmllint disable unqualified
                     }
-                    Label { Layout.alignment: Qt.AlignRight; text: entryButton.modelData.ratioText; font.pixelSize: 11; color: Theme.onSurfaceVariant }
+                    Label { Layout.alignment: Qt.AlignRight; text: entryButton.row.ratioText; font.pixelSize: 11; color: Theme.onSurfaceVariant }
                 }
             }
         }

@@ -29,7 +29,7 @@ GridLayout {
             if (v === "custom")
                 bar.pickers.chooseRange()
             else
-                bar.vm.chooseRangeKind(v === "year" ? 1 : 0)
+                bar.vm.chooseRangeKind(v === "year" ? StatRangeKinds.year : StatRangeKinds.month)
         }
     }
 

@@ -12,7 +12,7 @@ Rectangle {
     property var vm
     signal openCategory(int categoryId)
     readonly property bool income: vm.dimension === StatDimensions.income
-    readonly property bool empty: vm.rows.length === 0 && !vm.uncategorized.label
+    readonly property bool empty: vm.rows.count === 0 && !vm.uncategorized.label
 
     objectName: "category-stats-rankings-card"
     radius: 16
@@ -78,11 +78,10 @@ Rectangle {
         Repeater {
             model: card.vm.rows
             StatsCategoryRow {
-                required property var modelData
+                required row
                 Layout.fillWidth: true
-                row: modelData
-                expandable: !card.vm.flatten && modelData.children.length > 0 // qmllint disable unqualified
-                onOpened: card.openCategory(modelData.categoryId) // qmllint disable unqualified
+                expandable: !card.vm.flatten && row.children.length > 0 // qmllint disable unqualified
+                onOpened: card.openCategory(row.categoryId) // qmllint disable unqualified
             }
         }
         StatsUncategorizedRow {

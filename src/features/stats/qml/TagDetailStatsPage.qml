@@ -18,14 +18,14 @@ FocusScope {
     // The last loaded content: it stays while the page switches to the
     // spinner or the error view, so the outgoing content never reads an
     // empty value.
-    property var view: ({})
+    property tagDetailView view
     readonly property bool loaded: !!detailVm.view.title // qmllint disable type
     readonly property color incomeGreen: Theme.dark ? "#81C784" : "#388E3C"
 
     TagDetailStatsNotifier { // qmllint disable property
         id: detailVm
         tagId: page.tagId
-        onChanged: if (view.title) page.view = view // qmllint disable
+        onViewChanged: if (view.title) page.view = view
         Component.onCompleted: if (view.title) page.view = view // qmllint disable type
     }
 

@@ -8,7 +8,7 @@ import Zorvelmoor.Ui
 // palette) around the deduplicated total, with a legend of the first five.
 Rectangle {
     id: card
-    property var donut: ({ slices: [], legend: [], centerLabel: "", centerValue: "" })
+    property tagRankingDonut donut
     readonly property bool sideBySide: width - 32 >= 330
 
     objectName: "tag-rankings-donut-card"

@@ -94,7 +94,7 @@ FocusScope {
             segments: [{ value: "expense", label: "支出", icon: "arrow_upward_rounded" },
                        { value: "income", label: "收入", icon: "arrow_downward_rounded" }]
             value: rankingsVm.bucket === StatBuckets.income ? "income" : "expense" // qmllint disable unqualified
-            onActivated: (v) => rankingsVm.bucket = (v === "income" ? 1 : 0)
+            onActivated: (v) => rankingsVm.bucket = (v === "income" ? StatBuckets.income : StatBuckets.expense)
         }
     }
 
@@ -180,27 +180,27 @@ FocusScope {
         Rectangle {
             radius: 16
             color: Theme.tonalCardColor
-            implicitHeight: (rows.length > 0 ? list.implicitHeight : empty.implicitHeight) + 16
-            readonly property var rows: rankingsVm.view.rows || [] // qmllint disable unqualified
+            implicitHeight: (rows.count > 0 ? list.implicitHeight : empty.implicitHeight) + 16
+            readonly property StatsRowsModel rows: rankingsVm.rows // qmllint disable unqualified
             ColumnLayout {
                 id: list
-                visible: parent.rows.length > 0
+                visible: parent.rows.count > 0
                 anchors { left: parent.left; right: parent.right; top: parent.top; margins: 8 }
                 spacing: 2
                 Repeater {
                     model: list.parent.rows // qmllint disable type
                     TagRankingRow {
-                        required property var modelData
+                        required property var row
                         Layout.fillWidth: true
-                        item: modelData
+                        item: row
                         fallbackColor: page.accent // qmllint disable unqualified
-                        onClicked: page.openTag(modelData.tagId) // qmllint disable unqualified
+                        onClicked: page.openTag(row.tagId) // qmllint disable unqualified
                     }
                 }
             }
             ZorvelEmptyState {
                 id: empty
-                visible: parent.rows.length === 0
+                visible: parent.rows.count === 0
                 anchors { left: parent.left; right: parent.right; top: parent.top; margins: 8 }
                 iconName: "label_outlined"
                 title: rankingsVm.view.emptyText || "" // qmllint disable unqualified
@@ -266,7 +266,7 @@ FocusScope {
                         width: left.width - 16
                         spacing: 12
                         Loader { Layout.fillWidth: true; sourceComponent: summaryCard } // qmllint disable unqualified
-                        TagProportionCard { Layout.fillWidth: true; donut: rankingsVm.view.donut || ({ slices: [], legend: [], centerLabel: "", centerValue: "" }) } // qmllint disable unqualified
+                        TagProportionCard { Layout.fillWidth: true; donut: rankingsVm.view.donut } // qmllint disable unqualified
                     }
                 }
                 Rectangle { Layout.fillHeight: true; Layout.preferredWidth: 1; color: Theme.outlineVariant }

@@ -1,0 +1,59 @@
+// The long lists of the statistics screens as QML reads them (QML
+// `StatsRowsModel`): one gadget per row under the role `row`, updated in
+// place so that a new result keeps the list's scroll position and the
+// delegates of the rows that stay.
+#pragma once
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <vector>
+
+namespace zm::stats {
+
+class StatsRowsModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by a statistics view model")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role { RowRole = Qt::UserRole + 1 };
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    int count() const { return int(m_rows.size()); }
+
+    // Replaces the rows: a row equal to the one at its place stays, a
+    // changed one is announced as changed, the tail is inserted or removed.
+    // Answers whether any row changed.
+    template <typename Row>
+    bool setRows(const QList<Row>& rows)
+    {
+        std::vector<QVariant> values;
+        values.reserve(size_t(rows.size()));
+        for (const Row& row : rows)
+            values.push_back(QVariant::fromValue(row));
+        return update(std::move(values));
+    }
+    // The row at `index` (tests); an invalid value outside the list.
+    template <typename Row>
+    Row rowAt(int index) const
+    {
+        return index >= 0 && index < count() ? m_rows[size_t(index)].value<Row>() : Row{};
+    }
+
+signals:
+    void countChanged();
+
+private:
+    bool update(std::vector<QVariant> rows);
+
+    std::vector<QVariant> m_rows;
+};
+
+} // namespace zm::stats
