@@ -2,7 +2,7 @@
 // - scopePicker: the picker's account rows (trendPickerAccountRows) for
 //   2,000 accounts and their rows listed in another order (ours), against the
 //   same rows built from accounts already paired with their rows (baseline:
-//   the texts and maps alone, no pairing). Target ≤ 2×. A search of the
+//   the texts and rows alone, no pairing). Target ≤ 2×. A search of the
 //   account list per account made this grow with the square of the count.
 // Each iteration reports the best of three passes (the machine is shared).
 #include "bench_support.h"
