@@ -2,7 +2,7 @@
 // - scopePicker: the picker's account rows (trendPickerAccountRows) for
 //   2,000 accounts and their rows listed in another order (ours), against the
 //   same rows built from accounts already paired with their rows (baseline:
-//   the texts and maps alone, no pairing). Target ≤ 2×. A search of the
+//   the texts and rows alone, no pairing). Target ≤ 2×. A search of the
 //   account list per account made this grow with the square of the count.
 // Each iteration reports the best of three passes (the machine is shared).
 #include "bench_support.h"
@@ -62,14 +62,15 @@ void scopePickerOurs(benchmark::State& state)
     bench::timeBestOf(
         state,
         [&] {
-            const QVariantList rows = report::trendPickerAccountRows(in.accounts, in.rows, hidden, false);
+            const QList<report::TrendPickerAccount> rows =
+                report::trendPickerAccountRows(in.accounts, in.rows, hidden, false);
             return size_t(rows.size());
         },
         size_t(kAccounts));
 }
 BENCHMARK(scopePickerOurs)->Name("scopePicker/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// The same maps, each account's row handed over with it.
+// The same rows, each account's row handed over with it.
 void scopePickerBaseline(benchmark::State& state)
 {
     const PickerInputs& in = inputs();
@@ -77,7 +78,7 @@ void scopePickerBaseline(benchmark::State& state)
     bench::timeBestOf(
         state,
         [&] {
-            QVariantList out;
+            QList<report::TrendPickerAccount> out;
             out.reserve(kAccounts);
             for (size_t i = 0; i < in.accounts.size(); ++i) {
                 const report::TrendAccount& a = in.accounts[i];
@@ -86,17 +87,18 @@ void scopePickerBaseline(benchmark::State& state)
                 const QString balance = hidden.contains(a.id) || a.status == 1
                     ? QStringLiteral("***")
                     : ui::formatCurrencyMinor(a.balanceMinor, symbol);
-                out.append(
-                    QVariantMap{{QStringLiteral("scopeKey"), QStringLiteral("asset:") + QString::number(a.id)},
-                                {QStringLiteral("id"), a.id},
-                                {QStringLiteral("name"), a.name},
-                                {QStringLiteral("hidden"), a.status == 1},
-                                {QStringLiteral("subtitle"), a.status == 1 ? QStringLiteral("已隐藏") : a.currency},
-                                {QStringLiteral("balanceText"), balance},
-                                {QStringLiteral("iconKey"), row->icon},
-                                {QStringLiteral("colorHex"), row->color.value_or(QString())},
-                                {QStringLiteral("type"), a.type},
-                                {QStringLiteral("subType"), a.subType}});
+                report::TrendPickerAccount shown;
+                shown.scopeKey = QStringLiteral("asset:") + QString::number(a.id);
+                shown.id = a.id;
+                shown.name = a.name;
+                shown.hidden = a.status == 1;
+                shown.subtitle = a.status == 1 ? QStringLiteral("已隐藏") : a.currency;
+                shown.balanceText = balance;
+                shown.iconKey = row->icon;
+                shown.colorHex = row->color.value_or(QString());
+                shown.type = int(a.type);
+                shown.subType = int(a.subType);
+                out.append(shown);
             }
             return size_t(out.size());
         },

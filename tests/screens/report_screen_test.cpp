@@ -351,7 +351,7 @@ private slots:
             b.expense(account, 400, QDateTime::currentDateTime().addSecs(-3600).toMSecsSinceEpoch());
             return 0;
         }));
-        QTRY_COMPARE(vm->legend().last().toMap().value("amountText").toString(), QStringLiteral("¥6.00"));
+        QTRY_COMPARE(vm->legend().last().amountText, QStringLiteral("¥6.00"));
         QTRY_VERIFY(legendRow(accounts - 1) && textsUnder(legendRow(accounts - 1)).contains(QStringLiteral("¥6.00")));
         QCOMPARE(column->property("contentY").toReal(), scrolledTo);
         QVERIFY(!legendRow(0));

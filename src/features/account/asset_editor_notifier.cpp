@@ -11,8 +11,6 @@
 #include "ui/icons/visual_resolution.h"
 #include "ui/kit/display_format.h"
 
-#include <QPointer>
-
 namespace zm::account {
 
 namespace {
@@ -74,7 +72,16 @@ void AssetEditorNotifier::restart()
     if (fw::ProviderContainer* c = container())
         setContainer(c); // follows the new account too
 
-    emit changed();
+    announceAll();
+}
+
+void AssetEditorNotifier::announceAll()
+{
+    emit progressChanged();
+    emit lookChanged();
+    emit preferencesChanged();
+    emit cardChanged();
+    emit optionsChanged();
 }
 
 void AssetEditorNotifier::followInputs()
@@ -112,7 +119,7 @@ void AssetEditorNotifier::inputsChanged()
     }
     followDefaultFlag();
     rebuildOptions();
-    emit changed();
+    announceAll();
 }
 
 // Fills the form from the stored row; side data that cannot be read stops
@@ -127,12 +134,15 @@ void AssetEditorNotifier::loadFrom(const db::Asset& row)
     m_counted = row.type == kLoanKind ? row.isEffectiveAsset == 0 : row.isEffectiveAsset == 1;
     if (const auto config = inputs().valueOf(diyToolbarConfigProvider))
         m_setAsDefault = isDefaultAccountOf(row, *config);
-    QVariantMap form{{QStringLiteral("name"), row.name}, {QStringLiteral("remark"), row.remark.value_or(QString())}};
+    AssetEditorFormValue form;
+    form.name = row.name;
+    form.remark = row.remark.value_or(QString());
     try {
         m_creditInfo = ledger::CreditInfo::parse(row.creditInfo);
         m_extra = ledger::AssetExtra::parse(row.extraInfo);
         if (row.type == kCreditKind) {
-            form.insert(QStringLiteral("limit"), ui::formatMinor(row.initMoneyMinor));
+            form.limit = ui::formatMinor(row.initMoneyMinor);
+            form.hasLimit = true;
             m_card = loadCreditCardSettings(m_creditInfo, m_extra);
         }
     } catch (...) {
@@ -143,27 +153,29 @@ void AssetEditorNotifier::loadFrom(const db::Asset& row)
     readReferenceReason(row.id);
 }
 
+// Reads whether the account is referenced (its currency is then locked); a
+// failed read keeps saving disabled with its message. Ends quietly once the
+// view model went or shows another account.
 QCoro::Task<> AssetEditorNotifier::readReferenceReason(qint64 id)
 {
-    QPointer<AssetEditorNotifier> self = this;
     fw::ProviderContainer* c = container();
     try {
-        DatabasePtr database = co_await c->read(databaseProvider);
-        if (!self)
-            co_return;
-        const std::optional<QString> reason = co_await readAssetReferenceReason(database, id);
-        if (!self || id != m_assetId)
+        DatabasePtr database = co_await m_action.step(c->read(databaseProvider));
+        const std::optional<QString> reason = co_await m_action.step(readAssetReferenceReason(database, id));
+        if (id != m_assetId)
             co_return;
         m_referenceReason = reason.value_or(QString());
+    } catch (const fw::OwnerGone&) {
+        co_return;
     } catch (...) {
-        if (!self || id != m_assetId)
+        if (id != m_assetId)
             co_return;
         if (m_loadError.isEmpty())
             m_loadError = failureMessageOf(std::current_exception());
         m_loadFailed = true;
     }
     m_loading = false;
-    emit changed();
+    emit progressChanged();
 }
 
 std::optional<db::Asset> AssetEditorNotifier::watchedAsset() const
@@ -193,16 +205,14 @@ void AssetEditorNotifier::followDefaultFlag()
 
 void AssetEditorNotifier::rebuildOptions()
 {
-    m_currencyOptions = {QVariantMap{{QStringLiteral("value"), QString()},
-                                     {QStringLiteral("label"), QStringLiteral("本位币（人民币）")}}};
+    m_currencyOptions = {ui::OptionValue{QString(), QStringLiteral("本位币（人民币）"), {}, {}}};
     for (const db::Currency& c : inputs().valueOf(currenciesProvider).value_or(std::vector<db::Currency>())) {
         if (c.code == ledger::kAnchorCurrency)
             continue;
-        m_currencyOptions << QVariantMap{
-            {QStringLiteral("value"), c.code},
-            {QStringLiteral("label"), c.name + QStringLiteral("（") + c.code + QStringLiteral("）")}};
+        m_currencyOptions << ui::OptionValue{
+            c.code, c.name + QStringLiteral("（") + c.code + QStringLiteral("）"), {}, {}};
     }
-    m_repayOptions = {QVariantMap{{QStringLiteral("value"), -1}, {QStringLiteral("label"), QStringLiteral("不设置")}}};
+    m_repayOptions = {ui::OptionValue{-1, QStringLiteral("不设置"), {}, {}}};
     m_repayCandidates.clear();
     for (const db::Asset& a : inputs().valueOf(assetsProvider).value_or(std::vector<db::Asset>())) {
         if (a.type == kCreditKind || a.type == kLoanKind || a.id == m_assetId)
@@ -210,7 +220,7 @@ void AssetEditorNotifier::rebuildOptions()
         if (a.status != 0 && m_card.repayAssetId != a.id)
             continue;
         m_repayCandidates << a.id;
-        m_repayOptions << QVariantMap{{QStringLiteral("value"), a.id}, {QStringLiteral("label"), a.name}};
+        m_repayOptions << ui::OptionValue{a.id, a.name, {}, {}};
     }
 }
 
@@ -235,7 +245,8 @@ void AssetEditorNotifier::setType(int type)
         m_iconKey.clear();
         m_colorHex.clear();
     }
-    emit changed();
+    emit progressChanged();
+    emit lookChanged();
 }
 
 void AssetEditorNotifier::setCurrency(const QString& code)
@@ -243,7 +254,7 @@ void AssetEditorNotifier::setCurrency(const QString& code)
     if (m_currency == code)
         return;
     m_currency = code;
-    emit changed();
+    emit preferencesChanged();
 }
 
 void AssetEditorNotifier::setCounted(bool counted)
@@ -251,7 +262,7 @@ void AssetEditorNotifier::setCounted(bool counted)
     if (m_counted == counted)
         return;
     m_counted = counted;
-    emit changed();
+    emit preferencesChanged();
 }
 
 bool AssetEditorNotifier::defaultBlocked() const
@@ -275,7 +286,7 @@ void AssetEditorNotifier::toggleDefault(bool on)
         return;
     m_setAsDefault = on;
     m_defaultTouched = true;
-    emit changed();
+    emit preferencesChanged();
 }
 
 void AssetEditorNotifier::setCard(const CreditCardSettings& card)
@@ -283,7 +294,7 @@ void AssetEditorNotifier::setCard(const CreditCardSettings& card)
     if (m_card == card)
         return;
     m_card = card;
-    emit changed();
+    emit cardChanged();
 }
 
 void AssetEditorNotifier::setBillDay(int day)
@@ -341,18 +352,18 @@ void AssetEditorNotifier::setRepayAssetId(int id)
     c.repayAssetId = id < 0 ? std::nullopt : std::optional<qint64>(id);
     setCard(c);
     rebuildOptions();
-    emit changed();
+    emit optionsChanged();
+    emit cardChanged(); // the account shown follows the candidates
 }
 
-QVariantList AssetEditorNotifier::repayModeOptions() const
+QList<ui::OptionValue> AssetEditorNotifier::repayModeOptions() const
 {
-    QVariantList out;
+    QList<ui::OptionValue> out;
     static const char* const names[] = {"fixedDay", "fixedRange", "afterBillDays", "afterBillRange", "unset"};
     for (int m = int(ledger::CreditRepaymentMode::fixedDay); m <= int(ledger::CreditRepaymentMode::unset); ++m)
-        out << QVariantMap{{QStringLiteral("value"), m},
-                           {QStringLiteral("label"), creditRepaymentModeTitle(ledger::CreditRepaymentMode(m))},
-                           {QStringLiteral("subtitle"), creditRepaymentModeSubtitle(ledger::CreditRepaymentMode(m))},
-                           {QStringLiteral("tileKey"), QStringLiteral("repay-mode-") + QString::fromLatin1(names[m])}};
+        out << ui::OptionValue{m, creditRepaymentModeTitle(ledger::CreditRepaymentMode(m)),
+                               creditRepaymentModeSubtitle(ledger::CreditRepaymentMode(m)),
+                               QStringLiteral("repay-mode-") + QString::fromLatin1(names[m])};
     return out;
 }
 
@@ -404,7 +415,7 @@ icons::AssetVisual visualFor(qint64 type, const QString& name, const QString& ic
 
 } // namespace
 
-QVariantMap AssetEditorNotifier::currentVisual(const QString& name) const
+AssetVisualValue AssetEditorNotifier::currentVisual(const QString& name) const
 {
     const icons::AssetVisual v = visualFor(m_type, name, m_iconKey, m_colorHex, m_visualPicked, m_loaded);
     QString subtitle = v.label;
@@ -414,17 +425,14 @@ QVariantMap AssetEditorNotifier::currentVisual(const QString& name) const
         else if (v.label == QStringLiteral("银行卡") || v.label == QStringLiteral("信用卡"))
             subtitle.clear();
     }
-    return {{QStringLiteral("key"), v.key},
-            {QStringLiteral("colorHex"), v.colorHex},
-            {QStringLiteral("label"), v.label},
-            {QStringLiteral("subtitle"), subtitle}};
+    return {v.key, v.colorHex, v.label, subtitle};
 }
 
 QString AssetEditorNotifier::pickerColor(const QString& name) const
 {
     if (!m_visualPicked && m_colorHex.isEmpty())
         return {};
-    return currentVisual(name).value(QStringLiteral("colorHex")).toString();
+    return currentVisual(name).colorHex;
 }
 
 void AssetEditorNotifier::pickVisual(const QString& iconKey, const QString& colorHex)
@@ -432,21 +440,21 @@ void AssetEditorNotifier::pickVisual(const QString& iconKey, const QString& colo
     m_iconKey = iconKey;
     m_colorHex = colorHex;
     m_visualPicked = true;
-    emit changed();
+    emit lookChanged();
 }
 
-QCoro::Task<bool> AssetEditorNotifier::saveAsync(QVariantMap v)
+QCoro::Task<bool> AssetEditorNotifier::saveAsync(AssetEditorFormValue v)
 {
     if (!canSave())
         co_return false;
     fw::ProviderContainer* c = container();
     std::function<QCoro::Task<>()> body = [this, c, v]() -> QCoro::Task<> {
-        const QString name = v.value(QStringLiteral("name")).toString();
+        const QString name = v.name;
         std::optional<QString> creditText = m_loaded ? m_loaded->creditInfo : std::nullopt;
         std::optional<QString> extraText = m_loaded ? m_loaded->extraInfo : std::nullopt;
         std::optional<Money> limit;
         if (m_type == kCreditKind) {
-            limit = entry::parsePlainAmount(v.value(QStringLiteral("limit")).toString());
+            limit = entry::parsePlainAmount(v.limit);
             ledger::CreditInfo info = m_creditInfo;
             ledger::AssetExtra extra = m_extra;
             writeCreditCardSettings(m_card, info, extra);
@@ -462,7 +470,7 @@ QCoro::Task<bool> AssetEditorNotifier::saveAsync(QVariantMap v)
         f.icon = look.key;
         f.color = look.colorHex;
         f.currency = nonEmpty(m_currency);
-        f.remark = nonEmpty(v.value(QStringLiteral("remark")).toString().trimmed());
+        f.remark = nonEmpty(v.remark.trimmed());
         f.countedInTotals = m_counted;
         f.limit = limit;
         f.creditInfo = creditText;
@@ -473,7 +481,7 @@ QCoro::Task<bool> AssetEditorNotifier::saveAsync(QVariantMap v)
         const Json setDefault = f.setAsDefaultAccount ? Json(*f.setAsDefaultAccount) : Json();
         if (!editing()) {
             ledger::NewAsset n;
-            Money amount = entry::parsePlainAmount(v.value(QStringLiteral("balance")).toString());
+            Money amount = entry::parsePlainAmount(v.balance);
             if (m_type == kCreditKind)
                 amount = -amount;
             n.fields = f;
@@ -502,6 +510,6 @@ QCoro::Task<bool> AssetEditorNotifier::saveAsync(QVariantMap v)
     co_return ok;
 }
 
-void AssetEditorNotifier::save(const QVariantMap& values) { saveAsync(values); }
+void AssetEditorNotifier::save(const AssetEditorFormValue& values) { saveAsync(values); }
 
 } // namespace zm::account

@@ -33,12 +33,9 @@ std::optional<bool> optionalBool(const QVariant& v)
     return v.toBool();
 }
 
-QVariantMap option(const QVariant& value, const QString& label, const QString& key = {})
+ui::OptionValue option(const QVariant& value, const QString& label, const QString& key = {})
 {
-    QVariantMap m{{QStringLiteral("value"), value}, {QStringLiteral("label"), label}};
-    if (!key.isEmpty())
-        m.insert(QStringLiteral("tileKey"), key);
-    return m;
+    return ui::OptionValue{value, label, {}, key};
 }
 
 QStringList sortedList(const QSet<QString>& set)
@@ -70,14 +67,14 @@ QString BatchEditSheetNotifier::categorySubtitle() const
     return m_derived.direction ? QString() : QStringLiteral("所选账单包含转账/借贷或收支方向不一致，不可统一改分类");
 }
 
-QVariantList BatchEditSheetNotifier::categoryOptions() const
+QList<ui::OptionValue> BatchEditSheetNotifier::categoryOptions() const
 {
     std::vector<db::RecordCategory> bookCategories;
     for (const auto& c : m_inputs.categories) {
         if (m_derived.destinationBook && c.accountBookId == *m_derived.destinationBook)
             bookCategories.push_back(c);
     }
-    QVariantList out;
+    QList<ui::OptionValue> out;
     for (const auto& c : m_derived.candidateCategories)
         out.append(option(c.id, batchCategoryOptionLabel(c, bookCategories)));
     return out;
@@ -85,17 +82,17 @@ QVariantList BatchEditSheetNotifier::categoryOptions() const
 
 QVariant BatchEditSheetNotifier::category() const { return variantOf(m_derived.effectiveCategory); }
 
-QVariantList BatchEditSheetNotifier::accountOptions() const
+QList<ui::OptionValue> BatchEditSheetNotifier::accountOptions() const
 {
-    QVariantList out{option(qint64(ledger::kNoAccount), QStringLiteral("无账户"))};
+    QList<ui::OptionValue> out{option(qint64(ledger::kNoAccount), QStringLiteral("无账户"))};
     for (const auto& a : m_derived.candidateAccounts)
         out.append(option(a.id, a.name));
     return out;
 }
 
-QVariantList BatchEditSheetNotifier::bookOptions() const
+QList<ui::OptionValue> BatchEditSheetNotifier::bookOptions() const
 {
-    QVariantList out;
+    QList<ui::OptionValue> out;
     for (const auto& b : m_derived.otherBooks)
         out.append(option(b.id, b.name));
     return out;
@@ -105,9 +102,9 @@ QVariant BatchEditSheetNotifier::book() const { return variantOf(m_derived.effec
 
 QString BatchEditSheetNotifier::targetDateText() const { return ui::formatDate(m_targetDate); }
 
-QVariantList BatchEditSheetNotifier::tagOptions(const QString& keyPrefix) const
+QList<ui::OptionValue> BatchEditSheetNotifier::tagOptions(const QString& keyPrefix) const
 {
-    QVariantList out;
+    QList<ui::OptionValue> out;
     for (const auto& t : m_tags) {
         if (t.parent == 1)
             continue; // group tags are never offered
@@ -206,7 +203,7 @@ void BatchEditSheetNotifier::chooseRemoveTags(const QStringList& ids)
 
 // ---- BatchEditNotifier ----------------------------------------------------
 
-BatchEditNotifier::BatchEditNotifier(QObject* parent) : fw::ScreenViewModel(parent) {}
+BatchEditNotifier::BatchEditNotifier(QObject* parent) : fw::ScreenViewModel(parent), m_rows(new BatchRowsModel(this)) {}
 BatchEditNotifier::~BatchEditNotifier() = default;
 
 QVariant BatchEditNotifier::initialBookId() const { return variantOf(m_pageBookId); }
@@ -263,23 +260,18 @@ void BatchEditNotifier::restartWatch()
 void BatchEditNotifier::rebuildRows()
 {
     m_visible.clear();
-    QVariantList rows;
+    QList<BatchRecordRow> rows;
     if (m_snapshot) {
         for (size_t i = 0; i < m_snapshot->records.size(); ++i) {
             const BatchRecordDescription& d = m_snapshot->descriptions[i];
             if (!batchDescriptionMatches(d, m_search))
                 continue;
             m_visible.push_back(int(i));
-            rows.append(QVariantMap{{QStringLiteral("recordId"), m_snapshot->records[i].recordId},
-                                    {QStringLiteral("title"), d.title},
-                                    {QStringLiteral("subtitle"), d.subtitle},
-                                    {QStringLiteral("amountText"), d.amountText}});
+            rows.append(BatchRecordRow{m_snapshot->records[i].recordId, d.title, d.subtitle, d.amountText});
         }
     }
-    if (rows != m_rows) {
-        m_rows = rows;
+    if (m_rows->setRows(rows))
         emit rowsChanged();
-    }
 }
 
 QString BatchEditNotifier::bookName() const
@@ -301,9 +293,9 @@ bool BatchEditNotifier::bookHighlighted() const
 
 QVariant BatchEditNotifier::bookId() const { return m_snapshot ? variantOf(m_snapshot->bookId) : QVariant(); }
 
-QVariantList BatchEditNotifier::bookOptions() const
+QList<ui::OptionValue> BatchEditNotifier::bookOptions() const
 {
-    QVariantList out;
+    QList<ui::OptionValue> out;
     if (m_snapshot) {
         for (const auto& b : m_snapshot->books)
             out.append(option(b.id, b.name));

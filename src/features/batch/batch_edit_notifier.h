@@ -6,9 +6,11 @@
 #pragma once
 
 #include "features/batch/batch_data.h"
+#include "features/batch/batch_rows_model.h"
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/screen_inputs.h"
+#include "ui/kit/option_value.h"
 
 #include <QObject>
 #include <QQmlParserStatus>
@@ -34,21 +36,21 @@ class BatchEditSheetNotifier : public QObject {
     Q_PROPERTY(bool categoryOn READ categoryOn NOTIFY changed)
     Q_PROPERTY(bool categoryEnabled READ categoryEnabled NOTIFY changed)
     Q_PROPERTY(QString categorySubtitle READ categorySubtitle NOTIFY changed)
-    Q_PROPERTY(QVariantList categoryOptions READ categoryOptions NOTIFY changed)
+    Q_PROPERTY(QList<zm::ui::OptionValue> categoryOptions READ categoryOptions NOTIFY changed)
     Q_PROPERTY(QVariant category READ category NOTIFY changed)
     Q_PROPERTY(bool accountOn READ accountOn NOTIFY changed)
     Q_PROPERTY(bool accountAllowed READ accountAllowed NOTIFY changed)
-    Q_PROPERTY(QVariantList accountOptions READ accountOptions NOTIFY changed)
+    Q_PROPERTY(QList<zm::ui::OptionValue> accountOptions READ accountOptions NOTIFY changed)
     Q_PROPERTY(qint64 account READ account NOTIFY changed)
     Q_PROPERTY(bool hasOtherBooks READ hasOtherBooks NOTIFY changed)
     Q_PROPERTY(bool bookOn READ bookOn NOTIFY changed)
-    Q_PROPERTY(QVariantList bookOptions READ bookOptions NOTIFY changed)
+    Q_PROPERTY(QList<zm::ui::OptionValue> bookOptions READ bookOptions NOTIFY changed)
     Q_PROPERTY(QVariant book READ book NOTIFY changed)
     Q_PROPERTY(bool dateOn READ dateOn NOTIFY changed)
     Q_PROPERTY(QDateTime targetDate READ targetDate NOTIFY changed)
     Q_PROPERTY(QString targetDateText READ targetDateText NOTIFY changed)
-    Q_PROPERTY(QVariantList addTagOptions READ addTagOptions NOTIFY changed)
-    Q_PROPERTY(QVariantList removeTagOptions READ removeTagOptions NOTIFY changed)
+    Q_PROPERTY(QList<zm::ui::OptionValue> addTagOptions READ addTagOptions NOTIFY changed)
+    Q_PROPERTY(QList<zm::ui::OptionValue> removeTagOptions READ removeTagOptions NOTIFY changed)
     Q_PROPERTY(QStringList addTags READ addTags NOTIFY changed)
     Q_PROPERTY(QStringList removeTags READ removeTags NOTIFY changed)
     Q_PROPERTY(QVariant excludeBudget READ excludeBudget WRITE setExcludeBudget NOTIFY changed)
@@ -61,21 +63,21 @@ public:
     bool categoryOn() const { return m_choices.changeCategory && m_derived.direction.has_value(); }
     bool categoryEnabled() const { return m_derived.direction && !m_derived.candidateCategories.empty(); }
     QString categorySubtitle() const;
-    QVariantList categoryOptions() const;
+    QList<ui::OptionValue> categoryOptions() const;
     QVariant category() const;
     bool accountOn() const { return m_choices.changeAccount && m_derived.accountChangeAllowed; }
     bool accountAllowed() const { return m_derived.accountChangeAllowed; }
-    QVariantList accountOptions() const;
+    QList<ui::OptionValue> accountOptions() const;
     qint64 account() const { return m_derived.effectiveAccount; }
     bool hasOtherBooks() const { return !m_derived.otherBooks.empty(); }
     bool bookOn() const { return m_choices.moveBook; }
-    QVariantList bookOptions() const;
+    QList<ui::OptionValue> bookOptions() const;
     QVariant book() const;
     bool dateOn() const { return m_choices.changeDate; }
     QDateTime targetDate() const { return m_targetDate; }
     QString targetDateText() const;
-    QVariantList addTagOptions() const { return tagOptions(QStringLiteral("batch-add-tag-")); }
-    QVariantList removeTagOptions() const { return tagOptions(QStringLiteral("batch-rm-tag-")); }
+    QList<ui::OptionValue> addTagOptions() const { return tagOptions(QStringLiteral("batch-add-tag-")); }
+    QList<ui::OptionValue> removeTagOptions() const { return tagOptions(QStringLiteral("batch-rm-tag-")); }
     QStringList addTags() const;
     QStringList removeTags() const;
     QVariant excludeBudget() const;
@@ -105,7 +107,7 @@ signals:
 
 private:
     void update();
-    QVariantList tagOptions(const QString& keyPrefix) const;
+    QList<ui::OptionValue> tagOptions(const QString& keyPrefix) const;
 
     BatchSheetInputs m_inputs;
     std::vector<db::Tag> m_tags;
@@ -128,8 +130,10 @@ class BatchEditNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(QString bookName READ bookName NOTIFY changed)
     Q_PROPERTY(bool bookHighlighted READ bookHighlighted NOTIFY changed)
     Q_PROPERTY(QVariant bookId READ bookId NOTIFY changed)
-    Q_PROPERTY(QVariantList bookOptions READ bookOptions NOTIFY changed)
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    Q_PROPERTY(QList<zm::ui::OptionValue> bookOptions READ bookOptions NOTIFY changed)
+    // The visible records (rowsChanged: their count).
+    Q_PROPERTY(zm::batch::BatchRowsModel* rows READ rows CONSTANT)
+    Q_PROPERTY(int rowCount READ rowCount NOTIFY rowsChanged)
     Q_PROPERTY(QStringList selectedIds READ selectedIds NOTIFY selectionChanged)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
@@ -148,9 +152,10 @@ public:
     QString bookName() const;
     bool bookHighlighted() const;
     QVariant bookId() const;
-    QVariantList bookOptions() const;
-    // The visible records: {recordId, title, subtitle, amountText}.
-    QVariantList rows() const { return m_rows; }
+    QList<ui::OptionValue> bookOptions() const;
+    // The visible records, in the snapshot's order.
+    BatchRowsModel* rows() const { return m_rows; }
+    int rowCount() const { return m_rows->rowCount(); }
     QStringList selectedIds() const { return m_selected; }
     // The listed records whose ids are ticked (hidden ones included).
     int selectedCount() const { return int(selectedRecords().size()); }
@@ -211,7 +216,7 @@ private:
     bool m_pageBookTaken = false;
     QString m_search;
     QStringList m_selected;
-    QVariantList m_rows;
+    BatchRowsModel* m_rows; // owned as a child
     std::vector<int> m_visible; // indices into the snapshot's records
     fw::CommandIds m_commandIds;
     // Last member: destroyed first, so pending reads and writes end here.

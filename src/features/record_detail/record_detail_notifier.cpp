@@ -131,9 +131,11 @@ void RecordDetailNotifier::setRecordId(const QString& id)
 
 void RecordDetailNotifier::rebuild()
 {
-    m_view = buildRecordDetailView(m_inputs);
-    m_viewMap = m_view.toVariant();
-    m_viewMap[QStringLiteral("loading")] = !m_hasRecordValue;
+    RecordDetailView view = buildRecordDetailView(m_inputs);
+    view.loading = !m_hasRecordValue;
+    if (view == m_view)
+        return;
+    m_view = std::move(view);
     emit viewChanged();
 }
 
@@ -183,28 +185,27 @@ QString RecordDetailNotifier::symbolFor(const QString& code) const
     return catalog::defaultCurrencySymbol(code);
 }
 
-QVariantMap RecordDetailNotifier::linkDialogSetup(bool isRefund) const
+DetailChildDialogSetup RecordDetailNotifier::linkDialogSetup(bool isRefund) const
 {
-    QVariantList accounts;
+    DetailChildDialogSetup setup;
     const QString origin = m_view.originCurrency;
+    setup.accountOptions << ui::OptionValue{qint64(-1), QStringLiteral("不选账户"), {}, {}};
     for (const auto& a : eligibleAssets())
         if (ledger::normalizeCurrency(a.currency).value_or(QStringLiteral("CNY")) == origin)
-            accounts << QVariantMap{{QStringLiteral("value"), a.id}, {QStringLiteral("label"), a.name}};
-    return {
-        {QStringLiteral("title"), isRefund ? QStringLiteral("添加退款") : QStringLiteral("登记报销款")},
-        {QStringLiteral("accounts"), accounts},
-        {QStringLiteral("preselectedId"), isRefund ? m_view.linkPreselectedAssetId : qint64(-1)},
-        {QStringLiteral("symbol"), symbolFor(origin)},
-    };
+            setup.accounts << ui::OptionValue{a.id, a.name, {}, {}};
+    setup.accountOptions << setup.accounts;
+    setup.title = isRefund ? QStringLiteral("添加退款") : QStringLiteral("登记报销款");
+    setup.preselectedId = isRefund ? m_view.linkPreselectedAssetId : qint64(-1);
+    setup.symbol = symbolFor(origin);
+    return setup;
 }
 
-QVariantMap RecordDetailNotifier::settleDialogSetup() const
+DetailChildDialogSetup RecordDetailNotifier::settleDialogSetup() const
 {
-    QVariantMap setup = linkDialogSetup(true);
-    setup[QStringLiteral("advanceIncome")] = m_view.advanceIncome;
-    setup[QStringLiteral("preselectedId")] = m_inputs.record ? m_inputs.record->assetId : qint64(-1);
-    setup[QStringLiteral("initialAmount")] =
-        m_inputs.record ? minorDecimalText(m_inputs.record->moneyMinor) : QString();
+    DetailChildDialogSetup setup = linkDialogSetup(true);
+    setup.advanceIncome = m_view.advanceIncome;
+    setup.preselectedId = m_inputs.record ? m_inputs.record->assetId : qint64(-1);
+    setup.initialAmount = m_inputs.record ? minorDecimalText(m_inputs.record->moneyMinor) : QString();
     return setup;
 }
 

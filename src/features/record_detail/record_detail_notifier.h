@@ -15,7 +15,6 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -35,7 +34,7 @@ class RecordDetailNotifier : public fw::ScreenViewModel {
 
     Q_PROPERTY(QString recordId READ recordId WRITE setRecordId NOTIFY recordIdChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY viewChanged)
-    Q_PROPERTY(QVariantMap view READ view NOTIFY viewChanged)
+    Q_PROPERTY(zm::record_detail::RecordDetailView view READ view NOTIFY viewChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
 
@@ -47,7 +46,7 @@ public:
     // A new id resets busy and the error and follows the new record.
     void setRecordId(const QString& id);
     bool loading() const { return !m_hasRecordValue; }
-    QVariantMap view() const { return m_viewMap; }
+    RecordDetailView view() const { return m_view; }
     const RecordDetailView& detailView() const { return m_view; }
     bool busy() const { return m_action.busy(); }
     QString error() const { return m_action.errorMessage(); }
@@ -55,12 +54,12 @@ public:
     const std::optional<db::LedgerRecord>& record() const { return m_inputs.record; }
 
     // The inputs of the refund / reimbursement dialog: title, the offered
-    // accounts ([{value, label}]), the preselected account id and the
-    // currency symbol of the record's origin currency.
-    Q_INVOKABLE QVariantMap linkDialogSetup(bool isRefund) const;
-    // The inputs of the settlement dialog: advanceIncome, initialAmount,
-    // accounts, preselectedId, symbol.
-    Q_INVOKABLE QVariantMap settleDialogSetup() const;
+    // accounts, the preselected account id and the currency symbol of the
+    // record's origin currency.
+    Q_INVOKABLE zm::record_detail::DetailChildDialogSetup linkDialogSetup(bool isRefund) const;
+    // The inputs of the settlement dialog: those of a refund, with the
+    // record's own account preselected, its amount and its advance kind.
+    Q_INVOKABLE zm::record_detail::DetailChildDialogSetup settleDialogSetup() const;
 
     // The writes; each runs only while not busy. Results: `deleted()`,
     // `linkAdded(id)`, `settled(id)`; a failure sets `error`.
@@ -124,7 +123,6 @@ private:
     std::vector<db::Currency> m_currencies;
     bool m_hasRecordValue = false;
     RecordDetailView m_view;
-    QVariantMap m_viewMap;
 
     fw::CommandIds m_commandIds;
     qint64 m_submitSeq = 0;

@@ -49,28 +49,31 @@ std::optional<QString> currencyOf(const std::vector<db::Asset>& assets, qint64 i
     return a ? ledger::normalizeCurrency(a->currency) : std::nullopt;
 }
 
-QVariantMap textRow(const QString& label, const QString& value, const QString& key = QString())
+DetailRow textRow(const QString& label, const QString& value, const QString& key = QString())
 {
-    return {{QStringLiteral("kind"), QStringLiteral("text")},
-            {QStringLiteral("label"), label},
-            {QStringLiteral("value"), value},
-            {QStringLiteral("key"), key}};
+    DetailRow row;
+    row.kind = QStringLiteral("text");
+    row.label = label;
+    row.value = value;
+    row.key = key;
+    return row;
 }
 
-QVariantMap accountRow(const QString& label, qint64 id, const std::vector<db::Asset>& assets,
-                       const std::vector<ledger::LabelAccount>& accounts)
+DetailRow accountRow(const QString& label, qint64 id, const std::vector<db::Asset>& assets,
+                     const std::vector<ledger::LabelAccount>& accounts)
 {
-    QVariantMap row{{QStringLiteral("kind"), QStringLiteral("account")}, {QStringLiteral("label"), label}};
+    DetailRow row;
+    row.kind = QStringLiteral("account");
+    row.label = label;
     if (const db::Asset* a = findAsset(assets, id)) {
-        row[QStringLiteral("found")] = true;
-        row[QStringLiteral("value")] = a->name;
-        row[QStringLiteral("icon")] = a->icon;
-        row[QStringLiteral("color")] = a->color.value_or(QString());
-        row[QStringLiteral("accountType")] = a->type;
-        row[QStringLiteral("subType")] = a->subType;
+        row.found = true;
+        row.value = a->name;
+        row.icon = a->icon;
+        row.color = a->color.value_or(QString());
+        row.accountType = int(a->type);
+        row.subType = int(a->subType);
     } else {
-        row[QStringLiteral("found")] = false;
-        row[QStringLiteral("value")] = ledger::assetName(accounts, id);
+        row.value = ledger::assetName(accounts, id);
     }
     return row;
 }
@@ -115,7 +118,7 @@ struct SideData {
 };
 
 void currencyRows(const db::LedgerRecord& r, const SideData& side, const std::vector<db::Asset>& assets,
-                  const QString& origin, const BigInt& discount, QVariantList& rows)
+                  const QString& origin, const BigInt& discount, QList<DetailRow>& rows)
 {
     const auto& snap = side.snapshot;
     const QString discountKey = QStringLiteral("detail-discount-tile");
@@ -175,7 +178,7 @@ void currencyRows(const db::LedgerRecord& r, const SideData& side, const std::ve
 }
 
 void accountRows(const db::LedgerRecord& r, const std::vector<db::Asset>& assets,
-                 const std::vector<ledger::LabelAccount>& accounts, QVariantList& rows)
+                 const std::vector<ledger::LabelAccount>& accounts, QList<DetailRow>& rows)
 {
     const QString loanItem = QStringLiteral("借贷项目");
     const QString funds = QStringLiteral("资金账户");
@@ -361,7 +364,7 @@ DetailFacts detailFactsOf(const RecordDetailInputs& in, const SideData& side)
 }
 
 // The header: type, amount, title and the category's avatar.
-QVariantMap headerOf(const db::LedgerRecord& r, const DetailFacts& f)
+DetailHeader headerOf(const db::LedgerRecord& r, const DetailFacts& f)
 {
     QString avatarLabel;
     if (f.category)
@@ -371,23 +374,23 @@ QVariantMap headerOf(const db::LedgerRecord& r, const DetailFacts& f)
         color = *f.category->colorFill;
     else if (f.parent && f.parent->colorFill)
         color = *f.parent->colorFill;
-    return {
-        {QStringLiteral("type"), r.type},
-        {QStringLiteral("subType"), r.subType},
-        {QStringLiteral("typeName"), ledger::recordTypeNameOrBill(ledger::recordTypeOf(r.type))},
-        {QStringLiteral("amountText"), f.label.amountText},
-        {QStringLiteral("title"), f.label.title},
-        {QStringLiteral("categoryLabel"), avatarLabel},
-        {QStringLiteral("categoryIcon"), f.category ? f.category->icon : QString()},
-        {QStringLiteral("parentIcon"), f.parent ? f.parent->icon : QString()},
-        {QStringLiteral("color"), color},
-        {QStringLiteral("refundLook"), f.shownAsRefund},
-    };
+    DetailHeader header;
+    header.type = int(r.type);
+    header.subType = int(r.subType);
+    header.typeName = ledger::recordTypeNameOrBill(ledger::recordTypeOf(r.type));
+    header.amountText = f.label.amountText;
+    header.title = f.label.title;
+    header.categoryLabel = avatarLabel;
+    header.categoryIcon = f.category ? f.category->icon : QString();
+    header.parentIcon = f.parent ? f.parent->icon : QString();
+    header.color = color;
+    header.refundLook = f.shownAsRefund;
+    return header;
 }
 
 // The location and picture rows; a side value that does not parse shows no
 // row.
-void locationAndImageRows(const db::LedgerRecord& r, const SideData& side, QVariantList& rows)
+void locationAndImageRows(const db::LedgerRecord& r, const SideData& side, QList<DetailRow>& rows)
 {
     try {
         if (auto location = ledger::recordExtraLocation(side.extra)) {
@@ -402,23 +405,28 @@ void locationAndImageRows(const db::LedgerRecord& r, const SideData& side, QVari
     } catch (const Failure&) {}
     try {
         const QStringList images = ledger::parseRecordImages(r.images);
-        if (!images.isEmpty())
-            rows << QVariantMap{{QStringLiteral("kind"), QStringLiteral("images")},
-                                {QStringLiteral("label"), QStringLiteral("图片")},
-                                {QStringLiteral("value"), QString::number(images.size()) + QStringLiteral(" 张")},
-                                {QStringLiteral("key"), QStringLiteral("detail-attachment-strip")},
-                                {QStringLiteral("images"), images}};
+        if (!images.isEmpty()) {
+            DetailRow row;
+            row.kind = QStringLiteral("images");
+            row.label = QStringLiteral("图片");
+            row.value = QString::number(images.size()) + QStringLiteral(" 张");
+            row.key = QStringLiteral("detail-attachment-strip");
+            row.images = images;
+            rows << row;
+        }
     } catch (const Failure&) {}
 }
 
 // The field rows, top to bottom.
-QVariantList fieldRowsOf(const RecordDetailInputs& in, const SideData& side, const DetailFacts& f)
+QList<DetailRow> fieldRowsOf(const RecordDetailInputs& in, const SideData& side, const DetailFacts& f)
 {
     const db::LedgerRecord& r = *in.record;
-    QVariantList rows;
-    rows << QVariantMap{{QStringLiteral("kind"), QStringLiteral("category")},
-                        {QStringLiteral("label"), QStringLiteral("分类/说明")},
-                        {QStringLiteral("value"), f.label.title}};
+    QList<DetailRow> rows;
+    DetailRow category;
+    category.kind = QStringLiteral("category");
+    category.label = QStringLiteral("分类/说明");
+    category.value = f.label.title;
+    rows << category;
     accountRows(r, in.assets, f.accounts, rows);
     rows << textRow(QStringLiteral("时间"),
                     ui::formatDateTime(QDateTime::fromMSecsSinceEpoch(r.recordTime, Qt::LocalTime)));
@@ -430,14 +438,12 @@ QVariantList fieldRowsOf(const RecordDetailInputs& in, const SideData& side, con
         rows << textRow(QStringLiteral("状态"), state, QStringLiteral("detail-advance-state"));
     }
     if (!in.tags.empty()) {
-        QVariantList chips;
+        DetailRow tags;
+        tags.kind = QStringLiteral("tags");
+        tags.label = QStringLiteral("标签");
         for (const auto& t : in.tags)
-            chips << QVariantMap{{QStringLiteral("id"), t.tagId},
-                                 {QStringLiteral("name"), t.name},
-                                 {QStringLiteral("color"), t.color.value_or(QString())}};
-        rows << QVariantMap{{QStringLiteral("kind"), QStringLiteral("tags")},
-                            {QStringLiteral("label"), QStringLiteral("标签")},
-                            {QStringLiteral("tags"), chips}};
+            tags.tags << DetailTagChip{t.tagId, t.name, t.color.value_or(QString())};
+        rows << tags;
     }
     currencyRows(r, side, in.assets, f.origin, f.discount, rows);
     if (!r.remark.isEmpty())
@@ -462,15 +468,15 @@ void fillLinksCard(const db::LedgerRecord& r, const DetailFacts& f, RecordDetail
     if (f.refunded > 0)
         view.linkRows << textRow(QStringLiteral("已退款"), fmt(f.refunded), QStringLiteral("refunded"));
     if (ledger::recordTypeOf(r.type) == ledger::RecordType::reimbursableExpense) {
-        QVariantMap row = textRow(QStringLiteral("已报销"), fmt(f.reimbursed), QStringLiteral("reimbursed"));
-        row[QStringLiteral("secondLine")] = QStringLiteral("待报销 ") + fmt(view.pendingReimbursement);
+        DetailRow row = textRow(QStringLiteral("已报销"), fmt(f.reimbursed), QStringLiteral("reimbursed"));
+        row.secondLine = QStringLiteral("待报销 ") + fmt(view.pendingReimbursement);
         view.linkRows << row;
     }
 }
 
 // One button per linked child, numbered when there are several.
 void addLinkButtons(const std::optional<ledger::BillLinks>& links, const QString& base, const QString& keyPrefix,
-                    const QString& origin, std::vector<DetailViewButton>& buttons)
+                    const QString& origin, QList<DetailViewButton>& buttons)
 {
     if (!links)
         return;
@@ -483,9 +489,9 @@ void addLinkButtons(const std::optional<ledger::BillLinks>& links, const QString
 }
 
 // The buttons that open related records and plans.
-std::vector<DetailViewButton> relatedButtonsOf(const RecordDetailInputs& in, const SideData& side, const DetailFacts& f)
+QList<DetailViewButton> relatedButtonsOf(const RecordDetailInputs& in, const SideData& side, const DetailFacts& f)
 {
-    std::vector<DetailViewButton> buttons;
+    QList<DetailViewButton> buttons;
     addLinkButtons(side.refunds, QStringLiteral("查看退款记录"), QStringLiteral("view-refund-child-"), f.origin,
                    buttons);
     addLinkButtons(side.reimbursements, QStringLiteral("查看报销收款记录"), QStringLiteral("view-reimburse-child-"),
@@ -551,33 +557,6 @@ RecordDetailView buildRecordDetailView(const RecordDetailInputs& in)
         : r.assetId;
     view.advanceIncome = ledger::recordTypeOf(r.type) == ledger::RecordType::advanceIncome;
     return view;
-}
-
-QVariantMap RecordDetailView::toVariant() const
-{
-    QVariantList buttons;
-    for (const auto& b : viewButtons)
-        buttons << QVariantMap{{QStringLiteral("text"), b.text},
-                               {QStringLiteral("key"), b.key},
-                               {QStringLiteral("recordId"), b.recordId},
-                               {QStringLiteral("route"), b.route}};
-    return {
-        {QStringLiteral("missing"), missing},
-        {QStringLiteral("sideDataError"), sideDataError},
-        {QStringLiteral("header"), header},
-        {QStringLiteral("rows"), rows},
-        {QStringLiteral("linksShown"), linksShown},
-        {QStringLiteral("linkRows"), linkRows},
-        {QStringLiteral("viewButtons"), buttons},
-        {QStringLiteral("feeParentId"), actions.feeParentId},
-        {QStringLiteral("canSettle"), actions.settle},
-        {QStringLiteral("canRefund"), actions.refund},
-        {QStringLiteral("canReimburse"), actions.reimburse},
-        {QStringLiteral("canEdit"), actions.edit},
-        {QStringLiteral("canCopy"), actions.copy},
-        {QStringLiteral("canDelete"), actions.remove},
-        {QStringLiteral("advanceIncome"), advanceIncome},
-    };
 }
 
 } // namespace zm::record_detail

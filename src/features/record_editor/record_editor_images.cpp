@@ -31,16 +31,6 @@ QCoro::Task<> deleteUnreferenced(attachment::BillAttachmentService service, QStr
     --*pending;
 }
 
-std::optional<qint64> idArg(const QVariantMap& map, const char* key)
-{
-    const auto it = map.constFind(QLatin1String(key));
-    if (it == map.constEnd() || !it->isValid() || it->isNull() || it->toString().trimmed().isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 id = it->toString().trimmed().toLongLong(&ok);
-    return ok ? std::optional<qint64>(id) : std::nullopt;
-}
-
 } // namespace
 
 // ---- images ---------------------------------------------------------------------
@@ -229,29 +219,29 @@ QCoro::Task<> RecordEditorNotifier::afterSaved(std::shared_ptr<db::AppDatabase> 
 
 // ---- smart quick prefill ---------------------------------------------------------
 
-SmartQuickPrefillResult SmartQuickPrefillResult::fromMap(const QVariantMap& map)
+SmartQuickPrefillResult SmartQuickPrefillResult::fromForm(const SmartQuickPrefillForm& form)
 {
     SmartQuickPrefillResult r;
-    r.type = map.value(QStringLiteral("type")).toInt();
-    r.amount = parseAmount(map.value(QStringLiteral("amount")).toString());
-    const QString discount = map.value(QStringLiteral("discount")).toString().trimmed();
+    r.type = form.type;
+    r.amount = parseAmount(form.amount);
+    const QString discount = form.discount.trimmed();
     if (!discount.isEmpty())
         r.discount = parseAmount(discount);
-    const QString currency = map.value(QStringLiteral("currency")).toString().trimmed();
+    const QString currency = form.currency.trimmed();
     if (!currency.isEmpty())
         r.currency = currency;
-    r.categoryId = idArg(map, "categoryId");
-    r.assetId = idArg(map, "assetId");
-    r.toAssetId = idArg(map, "toAssetId");
-    r.remark = map.value(QStringLiteral("remark")).toString();
-    r.recordTimeMs = map.value(QStringLiteral("recordTimeMs")).toLongLong();
+    r.categoryId = form.categoryId;
+    r.assetId = form.assetId;
+    r.toAssetId = form.toAssetId;
+    r.remark = form.remark;
+    r.recordTimeMs = form.recordTimeMs;
     return r;
 }
 
-void RecordEditorNotifier::applySmartQuickPrefill(const QVariantMap& result)
+void RecordEditorNotifier::applySmartQuickPrefill(const SmartQuickPrefillForm& form)
 {
     try {
-        applySmartQuickPrefill(SmartQuickPrefillResult::fromMap(result));
+        applySmartQuickPrefill(SmartQuickPrefillResult::fromForm(form));
     } catch (...) {
         m_action.markError(failureMessageOf(std::current_exception()));
         notify();

@@ -93,9 +93,23 @@ struct RecordEditorParams {
 EditorCatalog editorCatalogOf(ledger::FormCatalogRead read);
 
 // What the smart quick-entry sheet hands back when the user confirms a parsed
-// bill: the record's type, its amount before the discount, the optional
-// discount and currency, category and accounts (the source for a transfer),
+// bill, as the sheet holds it: the record's type, its amount before the
+// discount and the discount as decimal texts ("" for no discount), the
+// currency ("" for none), category and accounts (the source for a transfer),
 // remark and time.
+struct SmartQuickPrefillForm {
+    int type = 0;
+    QString amount;
+    QString discount;
+    QString currency;
+    std::optional<qint64> categoryId;
+    std::optional<qint64> assetId;
+    std::optional<qint64> toAssetId;
+    QString remark;
+    qint64 recordTimeMs = 0;
+};
+
+// The sheet's result read: the amounts parsed, the blanks dropped.
 struct SmartQuickPrefillResult {
     int type = 0;
     Money amount = Money::zero();
@@ -107,11 +121,8 @@ struct SmartQuickPrefillResult {
     QString remark;
     qint64 recordTimeMs = 0;
 
-    // From the sheet's map: "type", "amount" and "discount" (decimal texts),
-    // "currency", "categoryId", "assetId", "toAssetId", "remark",
-    // "recordTimeMs". Fails with validation when the amount or the discount
-    // does not parse.
-    static SmartQuickPrefillResult fromMap(const QVariantMap& map);
+    // Fails with validation when the amount or the discount does not parse.
+    static SmartQuickPrefillResult fromForm(const SmartQuickPrefillForm& form);
 };
 
 // An extra push of the desktop-widget snapshot after a record was saved; its
@@ -255,11 +266,10 @@ public:
     QCoro::Task<> applyTemplateTask(qint64 templateId);
 
     // ---- smart quick prefill ----
-    // The sheet's confirmed result (see SmartQuickPrefillResult::fromMap);
+    // The sheet's confirmed result (see SmartQuickPrefillResult::fromForm);
     // ignored while a save runs or when editing. A result that does not
-    // parse sets the error message. (The sheet is not built yet; it will
-    // hand over a typed result.)
-    void applySmartQuickPrefill(const QVariantMap& result);
+    // parse sets the error message.
+    void applySmartQuickPrefill(const SmartQuickPrefillForm& form);
     void applySmartQuickPrefill(const SmartQuickPrefillResult& result);
 
     // ---- desktop widgets ----

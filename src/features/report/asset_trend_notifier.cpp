@@ -161,8 +161,8 @@ void AssetTrendNotifier::forgetShown()
 
 void AssetTrendNotifier::refreshColumnRows()
 {
-    const QVariantList shownLegend = singleAccount() ? QVariantList() : legend();
-    const QVariantList flows = flowRows();
+    const QList<TrendLegendRow> shownLegend = singleAccount() ? QList<TrendLegendRow>() : legend();
+    const QList<TrendFlowRow> flows = flowRows();
     m_columnRows.setRows(shownLegend, flows);
     m_legendRows.setRows(shownLegend, {});
     m_flowRows.setRows({}, flows);
@@ -439,7 +439,7 @@ bool AssetTrendNotifier::useOriginalCurrency() const
     return !m_pending && inputs().valueOf(trendUseOriginalCurrencyProvider).value_or(false);
 }
 
-QVariantList AssetTrendNotifier::yearChips() const
+QList<TrendYearChip> AssetTrendNotifier::yearChips() const
 {
     const std::optional<int> selected = selectedYear();
     int low = trendScreenYear();
@@ -452,16 +452,11 @@ QVariantList AssetTrendNotifier::yearChips() const
         low = std::min(low, *selected);
         high = std::max(high, *selected);
     }
-    QVariantList chips;
-    chips.append(QVariantMap{{QStringLiteral("key"), QStringLiteral("trend-year-all")},
-                             {QStringLiteral("label"), QStringLiteral("所有时间")},
-                             {QStringLiteral("year"), 0},
-                             {QStringLiteral("selected"), !selected}});
+    QList<TrendYearChip> chips;
+    chips.append(TrendYearChip{QStringLiteral("trend-year-all"), QStringLiteral("所有时间"), 0, !selected});
     for (int y = high; y >= low; --y)
-        chips.append(QVariantMap{{QStringLiteral("key"), QStringLiteral("trend-year-") + QString::number(y)},
-                                 {QStringLiteral("label"), QString::number(y) + QStringLiteral("年")},
-                                 {QStringLiteral("year"), y},
-                                 {QStringLiteral("selected"), selected == y}});
+        chips.append(TrendYearChip{QStringLiteral("trend-year-") + QString::number(y),
+                                   QString::number(y) + QStringLiteral("年"), y, selected == y});
     return chips;
 }
 
@@ -520,20 +515,17 @@ QList<double> AssetTrendNotifier::donutShares() const
     return out;
 }
 
-QVariantList AssetTrendNotifier::buildLegend() const
+QList<TrendLegendRow> AssetTrendNotifier::buildLegend() const
 {
     const AssetDistributionResult* d = distribution();
-    QVariantList out;
+    QList<TrendLegendRow> out;
     if (!d || distributionMasked())
         return out;
     const auto& items = m_showLiabilities ? d->liabilityItems : d->assetItems;
     int i = 0;
     for (const AssetDistributionItem& item : items) {
-        out.append(
-            QVariantMap{{QStringLiteral("name"), item.name},
-                        {QStringLiteral("shareText"), QString::number(item.share * 100, 'f', 1) + QLatin1Char('%')},
-                        {QStringLiteral("amountText"), ui::formatCurrencyMinor(item.amountMinor)},
-                        {QStringLiteral("color"), trendchart::paletteColor(i)}});
+        out.append(TrendLegendRow{item.name, QString::number(item.share * 100, 'f', 1) + QLatin1Char('%'),
+                                  ui::formatCurrencyMinor(item.amountMinor), trendchart::paletteColor(i)});
         ++i;
     }
     return out;
@@ -582,29 +574,27 @@ QString AssetTrendNotifier::selectedKey() const
     return t->points[size_t(*m_selected)].key;
 }
 
-QVariantList AssetTrendNotifier::buildFlowRows() const
+QList<TrendFlowRow> AssetTrendNotifier::buildFlowRows() const
 {
     const AssetTrendResult* t = trend();
-    QVariantList out;
+    QList<TrendFlowRow> out;
     if (!t)
         return out;
     const bool masked = chartMasked();
     for (const TrendPoint& p : t->flowRows) {
-        QVariantMap row{{QStringLiteral("key"), p.key},
-                        {QStringLiteral("carried"), p.isCarriedForward},
-                        {QStringLiteral("masked"), masked}};
+        TrendFlowRow row;
+        row.key = p.key;
+        row.carried = p.isCarriedForward;
+        row.masked = masked;
         if (masked) {
-            row.insert(QStringLiteral("inflowText"), QStringLiteral("流入：") + ui::maskedText());
-            row.insert(QStringLiteral("outflowText"), QStringLiteral("流出：") + ui::maskedText());
-            row.insert(QStringLiteral("balanceText"),
-                       (t->isCreditView ? QStringLiteral("欠款：") : QStringLiteral("余额：")) + ui::maskedText());
+            row.inflowText = QStringLiteral("流入：") + ui::maskedText();
+            row.outflowText = QStringLiteral("流出：") + ui::maskedText();
+            row.balanceText =
+                (t->isCreditView ? QStringLiteral("欠款：") : QStringLiteral("余额：")) + ui::maskedText();
         } else {
-            row.insert(QStringLiteral("inflowText"),
-                       QStringLiteral("流入：") + t->currencySymbol + plainAmount(p.inflowMinor));
-            row.insert(QStringLiteral("outflowText"),
-                       QStringLiteral("流出：") + t->currencySymbol + plainAmount(p.outflowMinor));
-            row.insert(QStringLiteral("balanceText"),
-                       formatTrendBalance(p.balanceMinor, t->isCreditView, t->currencySymbol));
+            row.inflowText = QStringLiteral("流入：") + t->currencySymbol + plainAmount(p.inflowMinor);
+            row.outflowText = QStringLiteral("流出：") + t->currencySymbol + plainAmount(p.outflowMinor);
+            row.balanceText = formatTrendBalance(p.balanceMinor, t->isCreditView, t->currencySymbol);
         }
         out.append(row);
     }
@@ -626,8 +616,9 @@ QStringList AssetTrendNotifier::pickerGroups() const
     return groups;
 }
 
-QVariantList trendPickerAccountRows(const std::vector<TrendAccount>& accounts, const std::vector<db::Asset>& rows,
-                                    const QSet<qint64>& hiddenAmounts, bool hideAll)
+QList<TrendPickerAccount> trendPickerAccountRows(const std::vector<TrendAccount>& accounts,
+                                                 const std::vector<db::Asset>& rows, const QSet<qint64>& hiddenAmounts,
+                                                 bool hideAll)
 {
     // The account rows by id, built once: a search of the list per account
     // grew with the square of the number of accounts.
@@ -635,7 +626,7 @@ QVariantList trendPickerAccountRows(const std::vector<TrendAccount>& accounts, c
     rowById.reserve(qsizetype(rows.size()));
     for (const db::Asset& r : rows)
         rowById.insert(r.id, &r);
-    QVariantList out;
+    QList<TrendPickerAccount> out;
     out.reserve(qsizetype(accounts.size()));
     for (const TrendAccount& a : accounts) {
         const db::Asset* row = rowById.value(a.id, nullptr);
@@ -647,22 +638,23 @@ QVariantList trendPickerAccountRows(const std::vector<TrendAccount>& accounts, c
             balance = formatTrendBalance(a.balanceMinor, true, symbol);
         else
             balance = ui::formatCurrencyMinor(a.balanceMinor, symbol);
-        out.append(QVariantMap{
-            {QStringLiteral("scopeKey"), QStringLiteral("asset:") + QString::number(a.id)},
-            {QStringLiteral("id"), a.id},
-            {QStringLiteral("name"), a.name},
-            {QStringLiteral("hidden"), a.status == ledger::kAccountHidden},
-            {QStringLiteral("subtitle"), a.status == ledger::kAccountHidden ? QStringLiteral("已隐藏") : a.currency},
-            {QStringLiteral("balanceText"), balance},
-            {QStringLiteral("iconKey"), row ? row->icon : QString()},
-            {QStringLiteral("colorHex"), row ? row->color.value_or(QString()) : QString()},
-            {QStringLiteral("type"), a.type},
-            {QStringLiteral("subType"), a.subType}});
+        TrendPickerAccount shown;
+        shown.scopeKey = QStringLiteral("asset:") + QString::number(a.id);
+        shown.id = a.id;
+        shown.name = a.name;
+        shown.hidden = a.status == ledger::kAccountHidden;
+        shown.subtitle = shown.hidden ? QStringLiteral("已隐藏") : a.currency;
+        shown.balanceText = balance;
+        shown.iconKey = row ? row->icon : QString();
+        shown.colorHex = row ? row->color.value_or(QString()) : QString();
+        shown.type = int(a.type);
+        shown.subType = int(a.subType);
+        out.append(shown);
     }
     return out;
 }
 
-QVariantList AssetTrendNotifier::pickerAccounts() const
+QList<TrendPickerAccount> AssetTrendNotifier::pickerAccounts() const
 {
     const std::vector<db::Asset> rows = inputs().valueOf(assetsProvider).value_or(std::vector<db::Asset>{});
     const account::AmountMask mask = amountMask();
@@ -841,14 +833,14 @@ bool AssetTrendNotifier::chartMasked() const
     return *m_shownChartMasked;
 }
 
-QVariantList AssetTrendNotifier::legend() const
+QList<TrendLegendRow> AssetTrendNotifier::legend() const
 {
     if (!m_shownLegend)
         m_shownLegend = buildLegend();
     return *m_shownLegend;
 }
 
-QVariantList AssetTrendNotifier::flowRows() const
+QList<TrendFlowRow> AssetTrendNotifier::flowRows() const
 {
     if (!m_shownFlowRows)
         m_shownFlowRows = buildFlowRows();

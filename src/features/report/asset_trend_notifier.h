@@ -18,6 +18,7 @@
 #include "features/framework/async_action.h"
 #include "features/framework/screen_inputs.h"
 #include "features/report/asset_trend_providers.h"
+#include "features/report/asset_trend_values.h"
 #include "features/report/trend_charts.h"
 #include "features/report/trend_rows_model.h"
 
@@ -43,8 +44,9 @@ std::optional<AssetTrendFilter> trendScopeOfKey(const QString& key);
 // The scope picker's account rows, one per account in `accounts` order: its
 // scope key, name, balance text ("***" when hidden) and the icon and colour
 // of its row in `rows` (empty when it has none). Linear in both lists.
-QVariantList trendPickerAccountRows(const std::vector<TrendAccount>& accounts, const std::vector<db::Asset>& rows,
-                                    const QSet<qint64>& hiddenAmounts, bool hideAll);
+QList<TrendPickerAccount> trendPickerAccountRows(const std::vector<TrendAccount>& accounts,
+                                                 const std::vector<db::Asset>& rows, const QSet<qint64>& hiddenAmounts,
+                                                 bool hideAll);
 
 class AssetTrendNotifier : public fw::ScreenViewModel {
     Q_OBJECT
@@ -58,14 +60,14 @@ class AssetTrendNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(QString originalCurrencyLabel READ originalCurrencyLabel NOTIFY changed)
     Q_PROPERTY(bool useOriginalCurrency READ useOriginalCurrency NOTIFY changed)
     Q_PROPERTY(int perspective READ perspective NOTIFY changed)
-    Q_PROPERTY(QVariantList yearChips READ yearChips NOTIFY changed)
+    Q_PROPERTY(QList<zm::report::TrendYearChip> yearChips READ yearChips NOTIFY changed)
     Q_PROPERTY(bool showLiabilities READ showLiabilities WRITE setShowLiabilities NOTIFY changed)
     Q_PROPERTY(bool distributionReady READ distributionReady NOTIFY changed)
     Q_PROPERTY(bool distributionMasked READ distributionMasked NOTIFY changed)
     Q_PROPERTY(QString donutLabel READ donutLabel NOTIFY changed)
     Q_PROPERTY(QString donutAmount READ donutAmount NOTIFY changed)
     Q_PROPERTY(QList<double> donutShares READ donutShares NOTIFY changed)
-    Q_PROPERTY(QVariantList legend READ legend NOTIFY changed)
+    Q_PROPERTY(QList<zm::report::TrendLegendRow> legend READ legend NOTIFY changed)
     Q_PROPERTY(QString distributionEmptyText READ distributionEmptyText NOTIFY changed)
     Q_PROPERTY(bool trendReady READ trendReady NOTIFY changed)
     Q_PROPERTY(bool chartMasked READ chartMasked NOTIFY changed)
@@ -78,7 +80,7 @@ class AssetTrendNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(TrendRowsModel* legendRows READ legendRows CONSTANT)
     Q_PROPERTY(TrendRowsModel* flowRowsModel READ flowRowsModel CONSTANT)
     Q_PROPERTY(QStringList pickerGroups READ pickerGroups NOTIFY changed)
-    Q_PROPERTY(QVariantList pickerAccounts READ pickerAccounts NOTIFY changed)
+    Q_PROPERTY(QList<zm::report::TrendPickerAccount> pickerAccounts READ pickerAccounts NOTIFY changed)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
 
 public:
@@ -97,7 +99,7 @@ public:
     QString originalCurrencyLabel() const;
     bool useOriginalCurrency() const;
     int perspective() const { return int(perspectiveValue()); }
-    QVariantList yearChips() const;
+    QList<TrendYearChip> yearChips() const;
     bool showLiabilities() const { return m_showLiabilities; }
     void setShowLiabilities(bool show);
     bool distributionReady() const { return distribution() != nullptr; }
@@ -105,7 +107,7 @@ public:
     QString donutLabel() const { return m_showLiabilities ? QStringLiteral("总负债") : QStringLiteral("总资产"); }
     QString donutAmount() const;
     QList<double> donutShares() const;
-    QVariantList legend() const;
+    QList<TrendLegendRow> legend() const;
     QString distributionEmptyText() const;
     bool trendReady() const { return trend() != nullptr; }
     bool chartMasked() const;
@@ -114,7 +116,7 @@ public:
     int selectedIndex() const { return m_selected.value_or(-1); }
     QString selectedKey() const;
     // The flow rows as the list models show them.
-    QVariantList flowRows() const;
+    QList<TrendFlowRow> flowRows() const;
     // The number of flow rows (0 while the trend loads), without building them.
     int flowRowCount() const;
     // The list rows, kept in step on every `changed`: the narrow column's
@@ -124,7 +126,7 @@ public:
     TrendRowsModel* legendRows() { return &m_legendRows; }
     TrendRowsModel* flowRowsModel() { return &m_flowRows; }
     QStringList pickerGroups() const;
-    QVariantList pickerAccounts() const;
+    QList<TrendPickerAccount> pickerAccounts() const;
     QString errorMessage() const;
 
     // Writes the opened scope and converted amounts into the app-wide state
@@ -169,8 +171,8 @@ private:
     void refreshColumnRows();
     bool buildDistributionMasked() const;
     bool buildChartMasked() const;
-    QVariantList buildLegend() const;
-    QVariantList buildFlowRows() const;
+    QList<TrendLegendRow> buildLegend() const;
+    QList<TrendFlowRow> buildFlowRows() const;
     QList<TrendChartPoint> buildChartPoints() const;
     const TrendAccount* singleAccountRow(const std::vector<TrendAccount>& all) const;
     // The one amount mask (ScreenInputs::amountMask); nothing masked while it loads.
@@ -201,8 +203,8 @@ private:
     // same ones (the accounts, the legend), so each is built once per state.
     mutable std::optional<std::vector<TrendAccount>> m_shownAccounts;
     mutable std::optional<std::vector<TrendAccount>> m_shownMatching;
-    mutable std::optional<QVariantList> m_shownLegend;
-    mutable std::optional<QVariantList> m_shownFlowRows;
+    mutable std::optional<QList<TrendLegendRow>> m_shownLegend;
+    mutable std::optional<QList<TrendFlowRow>> m_shownFlowRows;
     mutable std::optional<QList<TrendChartPoint>> m_shownChartPoints;
     mutable std::optional<bool> m_shownDistributionMasked;
     mutable std::optional<bool> m_shownChartMasked;

@@ -19,7 +19,12 @@ QVariant TrendRowsModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case KindRole:
         return isLegend ? QStringLiteral("legend") : isCards ? QStringLiteral("cards") : QStringLiteral("flow");
-    case RowRole: return isLegend ? m_legend.at(inPart) : isCards ? QVariant(QVariantMap()) : m_flows.at(inPart);
+    case RowRole:
+        // The cards row has no row value: an empty object, so the delegate's
+        // required `row` is set like the others.
+        return isLegend ? QVariant::fromValue(m_legend.at(inPart))
+            : isCards   ? QVariant(QVariantMap())
+                        : QVariant::fromValue(m_flows.at(inPart));
     case RowIndexRole: return inPart;
     default: return {};
     }
@@ -30,13 +35,14 @@ QHash<int, QByteArray> TrendRowsModel::roleNames() const
     return {{KindRole, "kind"}, {RowRole, "row"}, {RowIndexRole, "rowIndex"}};
 }
 
-void TrendRowsModel::setRows(const QVariantList& legend, const QVariantList& flows)
+void TrendRowsModel::setRows(const QList<TrendLegendRow>& legend, const QList<TrendFlowRow>& flows)
 {
     updatePart(m_legend, legend, 0);
     updatePart(m_flows, flows, int(m_legend.size()) + cardsCount());
 }
 
-void TrendRowsModel::updatePart(QVariantList& old, const QVariantList& rows, int first)
+template <typename Row>
+void TrendRowsModel::updatePart(QList<Row>& old, const QList<Row>& rows, int first)
 {
     const int common = int(std::min(old.size(), rows.size()));
     int changedFrom = -1;

@@ -6,7 +6,10 @@
 // data keeps the list's scroll position.
 #pragma once
 
+#include "features/report/asset_trend_values.h"
+
 #include <QAbstractListModel>
+#include <QList>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -18,8 +21,9 @@ class TrendRowsModel : public QAbstractListModel {
     QML_UNCREATABLE("owned by AssetTrendNotifier")
 
 public:
-    // `kind` is "legend", "cards" or "flow"; `row` the legend or flow row's
-    // map (empty for the cards); `rowIndex` its position among its kind.
+    // `kind` is "legend", "cards" or "flow"; `row` the TrendLegendRow or
+    // TrendFlowRow (an empty object for the cards); `rowIndex` its position among its
+    // kind.
     enum Role { KindRole = Qt::UserRole + 1, RowRole, RowIndexRole };
 
     // `withCards`: one cards row sits between the legend and the flows.
@@ -34,16 +38,17 @@ public:
     // Replaces the legend and the flow rows. Rows equal to the old ones at
     // the same position stay as they are, changed ones report a change, and
     // only the tail of each part is inserted or removed.
-    void setRows(const QVariantList& legend, const QVariantList& flows);
+    void setRows(const QList<TrendLegendRow>& legend, const QList<TrendFlowRow>& flows);
 
 private:
     int cardsCount() const { return m_withCards ? 1 : 0; }
     // Brings one part (starting at model row `first`) from `old` to `rows`.
-    void updatePart(QVariantList& old, const QVariantList& rows, int first);
+    template <typename Row>
+    void updatePart(QList<Row>& old, const QList<Row>& rows, int first);
 
     bool m_withCards;
-    QVariantList m_legend;
-    QVariantList m_flows;
+    QList<TrendLegendRow> m_legend;
+    QList<TrendFlowRow> m_flows;
 };
 
 } // namespace zm::report

@@ -111,14 +111,15 @@ TEST_F(RecordDetailLiveTest, RepeatedRefundsAreNewWritesAndDeleteCloses)
     RecordDetailNotifier vm;
     vm.setContainer(&container);
     vm.setRecordId(id);
-    ASSERT_TRUE(waitUntil([&] {
-        return !vm.detailView().missing
-            && vm.linkDialogSetup(true).value(QStringLiteral("accounts")).toList().size() == 1;
-    }));
-    const QVariantMap setup = vm.linkDialogSetup(true);
-    EXPECT_EQ(setup.value(QStringLiteral("title")).toString(), QStringLiteral("添加退款"));
-    EXPECT_EQ(setup.value(QStringLiteral("preselectedId")).toLongLong(), cash);
-    EXPECT_EQ(setup.value(QStringLiteral("accounts")).toList().size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !vm.detailView().missing && vm.linkDialogSetup(true).accounts.size() == 1; }));
+    const DetailChildDialogSetup setup = vm.linkDialogSetup(true);
+    EXPECT_EQ(setup.title, QStringLiteral("添加退款"));
+    EXPECT_EQ(setup.preselectedId, cash);
+    EXPECT_EQ(setup.accounts.size(), 1);
+    // The account field offers "不选账户" before the accounts.
+    ASSERT_EQ(setup.accountOptions.size(), 2);
+    EXPECT_EQ(setup.accountOptions.front().value.toLongLong(), -1);
+    EXPECT_EQ(setup.accountOptions.back().value.toLongLong(), cash);
 
     RecordChildForm refund = vm.newChildForm();
     refund.amount = QStringLiteral("12.");
@@ -129,7 +130,7 @@ TEST_F(RecordDetailLiveTest, RepeatedRefundsAreNewWritesAndDeleteCloses)
     await(vm.submitLinkAsync(true, refund));
     EXPECT_EQ(vm.error(), QString());
     ASSERT_TRUE(waitUntil([&] { return vm.detailView().refundedTotal == 2400; }));
-    EXPECT_EQ(vm.detailView().viewButtons.size(), 2u);
+    EXPECT_EQ(vm.detailView().viewButtons.size(), 2);
 
     // A refused amount shows its message and leaves the screen usable.
     RecordChildForm tooMuch = vm.newChildForm();

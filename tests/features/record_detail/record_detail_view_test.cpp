@@ -59,12 +59,11 @@ QStringList buttonTexts(const RecordDetailView& v)
     return out;
 }
 
-QString rowValue(const QVariantList& rows, const QString& label)
+QString rowValue(const QList<DetailRow>& rows, const QString& label)
 {
     for (const auto& r : rows) {
-        const QVariantMap m = r.toMap();
-        if (m.value(QStringLiteral("label")).toString() == label)
-            return m.value(QStringLiteral("value")).toString();
+        if (r.label == label)
+            return r.value;
     }
     return QStringLiteral("<none>");
 }
@@ -87,7 +86,7 @@ TEST(RecordDetailView, ReimbursableExpenseWithRefundAndReimbursements)
     EXPECT_TRUE(v.linksShown);
     EXPECT_EQ(rowValue(v.linkRows, QStringLiteral("已退款")), QStringLiteral("20.00"));
     EXPECT_EQ(rowValue(v.linkRows, QStringLiteral("已报销")), QStringLiteral("90.00"));
-    EXPECT_EQ(v.linkRows.last().toMap().value(QStringLiteral("secondLine")).toString(), QStringLiteral("待报销 0.00"));
+    EXPECT_EQ(v.linkRows.last().secondLine, QStringLiteral("待报销 0.00"));
     EXPECT_EQ(buttonTexts(v),
               (QStringList{QStringLiteral("查看退款记录（20.00）"), QStringLiteral("查看报销收款记录 #1（30.00）"),
                            QStringLiteral("查看报销收款记录 #2（60.00）")}));
@@ -97,8 +96,8 @@ TEST(RecordDetailView, ReimbursableExpenseWithRefundAndReimbursements)
     EXPECT_TRUE(v.actions.edit);
     EXPECT_TRUE(v.actions.copy);
     EXPECT_TRUE(v.actions.remove);
-    EXPECT_EQ(v.header.value(QStringLiteral("typeName")).toString(), QStringLiteral("报销"));
-    EXPECT_EQ(v.header.value(QStringLiteral("amountText")).toString(), QStringLiteral("-100.00"));
+    EXPECT_EQ(v.header.typeName, QStringLiteral("报销"));
+    EXPECT_EQ(v.header.amountText, QStringLiteral("-100.00"));
     EXPECT_EQ(rowValue(v.rows, QStringLiteral("时间")), QStringLiteral("2024-03-05 09:30"));
 }
 
@@ -123,7 +122,7 @@ TEST(RecordDetailView, RefundChildAndAdvanceStates)
     child.relInfo = QStringLiteral(R"({"lrefundi":{"rfobid":"p-1"}})");
     RecordDetailView v = build(child);
     EXPECT_EQ(buttonTexts(v), QStringList{QStringLiteral("查看原账单")});
-    EXPECT_TRUE(v.header.value(QStringLiteral("refundLook")).toBool());
+    EXPECT_TRUE(v.header.refundLook);
     EXPECT_FALSE(v.actions.refund || v.actions.edit || v.actions.copy);
 
     db::LedgerRecord advance = row(9, 800);
@@ -193,7 +192,7 @@ TEST(RecordDetailView, DamagedSideDataKeepsViewDeleteAndReceipt)
     EXPECT_FALSE(v.actions.edit || v.actions.copy || v.actions.refund || v.actions.reimburse || v.actions.settle);
     EXPECT_TRUE(v.actions.remove);
     EXPECT_EQ(buttonTexts(v), QStringList{QStringLiteral("查看所属分期计划")});
-    EXPECT_EQ(v.header.value(QStringLiteral("amountText")).toString(), QStringLiteral("-10.00"));
+    EXPECT_EQ(v.header.amountText, QStringLiteral("-10.00"));
 
     db::LedgerRecord extra = row(16, 1000);
     extra.extraInfo = QStringLiteral(R"({"adbi":"broken"})");

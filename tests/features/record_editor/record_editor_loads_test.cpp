@@ -198,14 +198,16 @@ TEST_F(EditorLoads, ASmartPrefillFillsTheFormWithUsableCategoryAndAccounts)
 
     // A named subcategory of the book with its account, currency, discount and time.
     m->setRemark(QStringLiteral("旧备注"));
-    m->applySmartQuickPrefill(QVariantMap{{"type", 0},
-                                          {"amount", "12.5"},
-                                          {"discount", "2"},
-                                          {"currency", "usd"},
-                                          {"categoryId", snacks},
-                                          {"assetId", bank},
-                                          {"remark", "奶茶"},
-                                          {"recordTimeMs", qint64(1767000000000)}});
+    SmartQuickPrefillForm named;
+    named.type = 0;
+    named.amount = QStringLiteral("12.5");
+    named.discount = QStringLiteral("2");
+    named.currency = QStringLiteral("usd");
+    named.categoryId = snacks;
+    named.assetId = bank;
+    named.remark = QStringLiteral("奶茶");
+    named.recordTimeMs = 1767000000000;
+    m->applySmartQuickPrefill(named);
     EXPECT_EQ(m->type(), 0);
     EXPECT_EQ(m->categoryId(), snacks);
     EXPECT_EQ(m->parentCategoryIdOrNone(), food);
@@ -220,12 +222,14 @@ TEST_F(EditorLoads, ASmartPrefillFillsTheFormWithUsableCategoryAndAccounts)
 
     // No usable category or account: the first top-level category of the
     // kind and no account; advances take no discount.
-    m->applySmartQuickPrefill(QVariantMap{{"type", 16},
-                                          {"amount", "30"},
-                                          {"discount", "5"},
-                                          {"categoryId", salary},
-                                          {"assetId", loan},
-                                          {"recordTimeMs", qint64(1767000000000)}});
+    SmartQuickPrefillForm unusable;
+    unusable.type = 16;
+    unusable.amount = QStringLiteral("30");
+    unusable.discount = QStringLiteral("5");
+    unusable.categoryId = salary;
+    unusable.assetId = loan;
+    unusable.recordTimeMs = 1767000000000;
+    m->applySmartQuickPrefill(unusable);
     EXPECT_EQ(m->type(), 16);
     EXPECT_EQ(m->categoryId(), food);
     EXPECT_FALSE(m->categoryChosen());
@@ -236,11 +240,13 @@ TEST_F(EditorLoads, ASmartPrefillFillsTheFormWithUsableCategoryAndAccounts)
 
     // A transfer whose source equals its target keeps the target and takes
     // the default account (here none) as source.
-    m->applySmartQuickPrefill(QVariantMap{{"type", 2},
-                                          {"amount", "100"},
-                                          {"assetId", bank},
-                                          {"toAssetId", bank},
-                                          {"recordTimeMs", qint64(1767000000000)}});
+    SmartQuickPrefillForm transfer;
+    transfer.type = 2;
+    transfer.amount = QStringLiteral("100");
+    transfer.assetId = bank;
+    transfer.toAssetId = bank;
+    transfer.recordTimeMs = 1767000000000;
+    m->applySmartQuickPrefill(transfer);
     EXPECT_EQ(m->type(), 2);
     EXPECT_FALSE(m->categoryId().has_value());
     EXPECT_EQ(m->toAssetId(), bank);
@@ -253,7 +259,10 @@ TEST_F(EditorLoads, ASmartPrefillFillsTheFormWithUsableCategoryAndAccounts)
 
     // A result that does not parse is refused with its message.
     auto fresh = open();
-    fresh->applySmartQuickPrefill(QVariantMap{{"type", 0}, {"amount", "abc"}});
+    SmartQuickPrefillForm unparsed;
+    unparsed.type = 0;
+    unparsed.amount = QStringLiteral("abc");
+    fresh->applySmartQuickPrefill(unparsed);
     EXPECT_FALSE(fresh->errorMessage().isEmpty());
     EXPECT_EQ(fresh->amountText(), QString());
 }
@@ -263,7 +272,11 @@ TEST_F(EditorLoads, TheSmartPrefillIsNotOfferedWhileEditing)
     insertRecord("r1", 0, 500, cash, food);
     auto m = open(edit(QStringLiteral("r1")));
     EXPECT_FALSE(m->smartPrefillAvailable());
-    m->applySmartQuickPrefill(QVariantMap{{"type", 1}, {"amount", "9"}, {"categoryId", salary}});
+    SmartQuickPrefillForm whileEditing;
+    whileEditing.type = 1;
+    whileEditing.amount = QStringLiteral("9");
+    whileEditing.categoryId = salary;
+    m->applySmartQuickPrefill(whileEditing);
     EXPECT_EQ(m->type(), 0);
     EXPECT_EQ(m->amountText(), QStringLiteral("5.00"));
 }

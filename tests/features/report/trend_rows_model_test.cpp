@@ -13,12 +13,33 @@ namespace zm::test {
 using namespace zm::report;
 namespace {
 
-QVariantList trendRowsNamed(const QStringList& names)
+QList<TrendLegendRow> legendNamed(const QStringList& names)
 {
-    QVariantList rows;
+    QList<TrendLegendRow> rows;
     for (const QString& name : names)
-        rows.append(QVariantMap{{QStringLiteral("name"), name}});
+        rows.append(TrendLegendRow{name, {}, {}, {}});
     return rows;
+}
+
+QList<TrendFlowRow> flowsNamed(const QStringList& months)
+{
+    QList<TrendFlowRow> rows;
+    for (const QString& month : months) {
+        TrendFlowRow row;
+        row.key = month;
+        rows.append(row);
+    }
+    return rows;
+}
+
+// A row's name: a legend row's name, a flow row's month, "" for the cards.
+QString nameOf(const QVariant& row)
+{
+    if (row.metaType() == QMetaType::fromType<TrendLegendRow>())
+        return row.value<TrendLegendRow>().name;
+    if (row.metaType() == QMetaType::fromType<TrendFlowRow>())
+        return row.value<TrendFlowRow>().key;
+    return {};
 }
 
 // Each row as "kind:rowIndex:name".
@@ -30,7 +51,7 @@ QStringList trendRowsShown(const TrendRowsModel& model)
         out << QStringLiteral("%1:%2:%3")
                    .arg(model.data(i, TrendRowsModel::KindRole).toString())
                    .arg(model.data(i, TrendRowsModel::RowIndexRole).toInt())
-                   .arg(model.data(i, TrendRowsModel::RowRole).toMap().value(QStringLiteral("name")).toString());
+                   .arg(nameOf(model.data(i, TrendRowsModel::RowRole)));
     }
     return out;
 }
@@ -75,7 +96,7 @@ TEST(TrendRowsModelTest, UpdatesEachPartInPlaceAroundTheCardsRow)
         inserted.clear();
         removed.clear();
         changed.clear();
-        model.setRows(trendRowsNamed(step.legend), trendRowsNamed(step.flows));
+        model.setRows(legendNamed(step.legend), flowsNamed(step.flows));
         EXPECT_EQ(trendRowsShown(model), step.rows);
         EXPECT_EQ(inserted.size(), step.inserts);
         EXPECT_EQ(removed.size(), step.removals);
@@ -95,7 +116,7 @@ TEST(TrendRowsModelTest, OnePartWithoutTheCardsRow)
     TrendRowsModel flows(false);
     QAbstractItemModelTester tester(&flows, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(flows.rowCount(), 0);
-    flows.setRows({}, trendRowsNamed({QStringLiteral("x"), QStringLiteral("y")}));
+    flows.setRows({}, flowsNamed({QStringLiteral("x"), QStringLiteral("y")}));
     EXPECT_EQ(trendRowsShown(flows), (QStringList{QStringLiteral("flow:0:x"), QStringLiteral("flow:1:y")}));
     flows.setRows({}, {});
     EXPECT_EQ(flows.rowCount(), 0);

@@ -35,7 +35,7 @@ FocusScope {
         onLoaded: form => {
             nameField.text = form.name
             remarkField.text = form.remark
-            if (form.limit !== undefined) creditCard.limitText = form.limit
+            if (form.hasLimit) creditCard.limitText = form.limit
         }
     }
 
@@ -54,7 +54,12 @@ FocusScope {
     }
     function save() {
         if (!vm.canSave) return
-        vm.save({ name: nameField.text, balance: balanceField.text, limit: creditCard.limitText, remark: remarkField.text })
+        const f = vm.newForm()
+        f.name = nameField.text
+        f.balance = balanceField.text
+        f.limit = creditCard.limitText
+        f.remark = remarkField.text
+        vm.save(f)
     }
 
     Rectangle { anchors.fill: parent; color: Theme.surface }

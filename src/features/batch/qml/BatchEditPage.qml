@@ -130,14 +130,14 @@ FocusScope {
                         objectName: "batch-select-all"
                         text: "全选"
                         compact: !Adaptive.isDesktop
-                        enabled: !vm.busy && vm.rows.length > 0
+                        enabled: !vm.busy && vm.rowCount > 0
                         onClicked: vm.tickAll()
                     }
                     ZorvelSoftButton {
                         objectName: "batch-invert-select"
                         text: "反选"
                         compact: !Adaptive.isDesktop
-                        enabled: !vm.busy && vm.rows.length > 0
+                        enabled: !vm.busy && vm.rowCount > 0
                         onClicked: vm.invert()
                     }
                 }
@@ -148,7 +148,7 @@ FocusScope {
                     ZorvelEmptyState {
                         anchors.centerIn: parent
                         width: parent.width
-                        visible: vm.rows.length === 0
+                        visible: vm.rowCount === 0
                         iconName: "checklist_rounded"
                         title: "当前条件下暂无可操作的账单"
                         description: "切换账本或调整搜索关键词后再试"
@@ -157,7 +157,7 @@ FocusScope {
                         id: list
                         objectName: "batch-record-list"
                         anchors.fill: parent
-                        visible: vm.rows.length > 0
+                        visible: vm.rowCount > 0
                         clip: true
                         spacing: 8
                         topMargin: 4
@@ -165,13 +165,12 @@ FocusScope {
                         model: vm.rows
                         ScrollBar.vertical: ScrollBar {}
                         delegate: BatchRecordCard {
-                            required property var modelData
+                            id: recordCard
                             x: 16
                             width: list.width - 32
-                            record: modelData
-                            ticked: vm.selectedIds.indexOf(modelData.recordId) >= 0
+                            ticked: vm.selectedIds.indexOf(recordCard.record.recordId) >= 0
                             enabled: !vm.busy
-                            onToggled: (on) => vm.setTicked(modelData.recordId, on)
+                            onToggled: (on) => vm.setTicked(recordCard.record.recordId, on)
                         }
                     }
                 }

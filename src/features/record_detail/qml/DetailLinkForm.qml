@@ -180,7 +180,7 @@ FocusScope {
                 label: root.settlement ? (root.setup.advanceIncome ? "收款账户" : "扣款账户") : "入账账户"
                 sheetTitle: label
                 value: root.chosenAccount
-                options: [{ value: -1, label: "不选账户" }].concat(root.setup.accounts || [])
+                options: root.setup.accountOptions ? root.setup.accountOptions : [{ value: -1, label: "不选账户" }]
                 onChanged: v => root.chosenAccount = (v === undefined || v === null) ? -1 : v
             }
 
