@@ -34,6 +34,24 @@ namespace zm::db {
 
 enum class InsertMode { insert, insertOrIgnore, insertOrReplace };
 
+// A statement the table layer builds: for one table, what it does (an
+// insert in one of its modes, or an upsert) and which columns it binds.
+// The batch and the connection build each such statement's text once.
+struct LayerKey {
+    const TableInfo* table = nullptr;
+    // An InsertMode's value, or kUpsert.
+    int op = 0;
+    quint64 mask = 0;
+    static constexpr int kUpsert = 100;
+    bool operator==(const LayerKey&) const = default;
+};
+struct LayerKeyHash {
+    size_t operator()(const LayerKey& k) const noexcept
+    {
+        return std::hash<const void*>()(k.table) ^ (std::hash<quint64>()(k.mask) * 31u) ^ size_t(k.op);
+    }
+};
+
 // SQL of the statements the table layer builds from a present-column mask.
 // Parameters are ?1.. in column order (rowid last).
 QString buildInsertSql(const TableInfo& t, quint64 mask, InsertMode mode);
@@ -76,7 +94,7 @@ public:
         appendPresentArgs(c, args);
         const quint64 mask = presentMask(c);
         addLayer(
-            table.tableInfo(), kUpsertLayerOp, mask, [&] { return buildUpsertSql(table.tableInfo(), mask); },
+            table.tableInfo(), LayerKey::kUpsert, mask, [&] { return buildUpsertSql(table.tableInfo(), mask); },
             std::move(args));
     }
 
@@ -84,7 +102,6 @@ public:
     const std::vector<Execution>& executions() const { return m_executions; }
 
 private:
-    static constexpr int kUpsertLayerOp = 100;
     // A statement of the table layer, built once per table, operation and
     // column mask (building its text costs more than running it).
     template <typename Build>
@@ -99,11 +116,10 @@ private:
         add(build(), std::move(args));
         m_layerIndex.emplace(key, m_executions.back().statement);
     }
-    using LayerKey = std::tuple<const TableInfo*, int, quint64>;
 
     std::vector<QString> m_statements;
     std::unordered_map<std::string, int> m_index;
-    std::map<LayerKey, int> m_layerIndex;
+    std::unordered_map<LayerKey, int, LayerKeyHash> m_layerIndex;
     std::vector<Execution> m_executions;
 };
 
@@ -192,8 +208,8 @@ public:
     {
         table.validateIntegrity(c, true);
         const quint64 mask = presentMask(c);
-        Prepared& p =
-            layerStatement(table.tableInfo(), kUpsertOp, mask, [&] { return buildUpsertSql(table.tableInfo(), mask); });
+        Prepared& p = layerStatement(table.tableInfo(), LayerKey::kUpsert, mask,
+                                     [&] { return buildUpsertSql(table.tableInfo(), mask); });
         m_args.clear();
         appendPresentArgs(c, m_args);
         runLayer(p, table.tableInfo(), m_args);
@@ -282,19 +298,6 @@ private:
         bool multi = false; // the text holds more statements after the first
         bool running = false; // its rows are being handed to a callback
     };
-    struct LayerKey {
-        const TableInfo* table;
-        int op;
-        quint64 mask;
-        bool operator==(const LayerKey&) const = default;
-    };
-    struct LayerKeyHash {
-        size_t operator()(const LayerKey& k) const noexcept
-        {
-            return std::hash<const void*>()(k.table) ^ (std::hash<quint64>()(k.mask) * 31u) ^ size_t(k.op);
-        }
-    };
-    static constexpr int kUpsertOp = 100;
     enum class LevelKind { immediate, deferred };
     // The statements of transaction control, prepared once per open handle.
     enum class Control { beginImmediate, beginDeferred, commit, rollback, count };
