@@ -708,8 +708,11 @@ private:
         }
         if (status == sync::CloudSyncStatus::pulled || merged) {
             refresh(device);
+            // A record the other device's "use local" discarded (it reached
+            // the head from a push whose answer this device never saw) is
+            // gone by the user's choice, not overwritten.
             for (const QString& id : model.createdSinceSync)
-                if (!model.records.contains(id) && !inConflictArchive(model, id)) {
+                if (m_alive.count(id) > 0 && !model.records.contains(id) && !inConflictArchive(model, id)) {
                     ++counts.overwritten;
                     fail(QStringLiteral("%1's %2 overwrote record %3 it created since its last sync")
                              .arg(name(device), QString::fromStdString(label), id));
