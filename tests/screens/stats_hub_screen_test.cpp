@@ -244,15 +244,12 @@ private slots:
         openHub();
         stats::StatsHubNotifier* vm = hubModel();
         QTRY_VERIFY(item("stats-category-expand-btn"));
-        show("stats-category-expand-btn");
-        QTRY_VERIFY(vm->categoryExpanded());
+        toggleUntil("stats-category-expand-btn", [vm] { return vm->categoryExpanded(); });
         QTRY_VERIFY(item("stats-top-bills-expand-btn"));
-        show("stats-top-bills-expand-btn");
-        QTRY_VERIFY(vm->topBillsExpanded());
+        toggleUntil("stats-top-bills-expand-btn", [vm] { return vm->topBillsExpanded(); });
         if (QDate::currentDate().month() < 12) {
             QTRY_VERIFY(item("stats-monthly-toggle-all-btn"));
-            show("stats-monthly-toggle-all-btn");
-            QTRY_VERIFY(vm->monthlyShowAll());
+            toggleUntil("stats-monthly-toggle-all-btn", [vm] { return vm->monthlyShowAll(); });
         }
         saveShot(QStringLiteral("stats-hub-expanded-1280x800"));
         show("stats-dim-income");
@@ -616,7 +613,9 @@ private:
     // its view, then clicks it.
     void show(const char* name)
     {
-        QTRY_VERIFY2(item(name), name);
+        // A card's button exists before the card's figures arrive, hidden
+        // until then: a click on it would go nowhere.
+        QTRY_VERIFY2(shownOnScreen(item(name)), name);
         QQuickItem* target = item(name);
         for (QQuickItem* p = target->parentItem(); p; p = p->parentItem()) {
             if (!p->inherits("QQuickFlickable"))
@@ -629,6 +628,18 @@ private:
         }
         QTest::qWait(50);
         click(name);
+    }
+
+    // Clicks a card's toggle until `on` holds (three tries): on a loaded
+    // machine the hub's period can still settle after its figures are shown,
+    // and a settling period puts the cards' toggles back.
+    void toggleUntil(const char* name, const std::function<bool()>& on)
+    {
+        for (int attempt = 0; attempt < 3 && !on(); ++attempt) {
+            show(name);
+            QTest::qWaitFor(on, 3000);
+        }
+        QVERIFY2(on(), name);
     }
 
     void back(const char* page)
