@@ -36,8 +36,8 @@ public:
     friend bool operator==(const CategoryStatsPeriod&, const CategoryStatsPeriod&) = default;
 };
 
-// The summary card's texts; `changeTone` 1 for a rise, -1 for a fall, else
-// 0. Empty without a result.
+// The summary card's texts (all empty without a result); `changeTone` 1 for
+// a rise, -1 for a fall, else 0.
 class CategoryStatsSummary {
     Q_GADGET
     QML_VALUE_TYPE(categoryStatsSummary)
