@@ -1026,12 +1026,14 @@ private:
         QPoint at = sheet->mapToScene(QPointF(sheet->width() / 2, 8)).toPoint();
         QVERIFY(at.y() + steps * dy < m_window->height());
         QTest::mousePress(m_window, Qt::LeftButton, {}, at);
+        // Each move carries a time pauseMs after the one before, whatever the
+        // machine's load makes of the wait: the sheet reads the speed from it.
         for (int i = 0; i < steps; ++i) {
             QTest::qWait(pauseMs);
             at.ry() += dy;
-            QTest::mouseMove(m_window, at);
+            QTest::mouseMove(m_window, at, pauseMs);
         }
-        QTest::mouseRelease(m_window, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, at, 1);
     }
     QObject* saveDialog() { return m_window->findChild<QObject*>(QStringLiteral("shell-save-dialog")); }
 

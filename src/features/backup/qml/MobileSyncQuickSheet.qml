@@ -87,56 +87,41 @@ Item {
                 }
 
                 // The sheet's own swipe: the content follows a downward drag
-                // and springs back unless the drag ends in a fling.
-                MouseArea {
+                // and springs back unless the drag ends in a fling. The speed
+                // at the release comes from the pointer events' own times, so
+                // a busy event loop neither hides a fling nor makes one of a
+                // slow drag. Buttons above it keep their own presses.
+                Item {
                     id: swipe
                     objectName: "quick_sheet_swipe_area"
                     anchors.fill: parent
-                    preventStealing: true
                     enabled: !vm.state.busy
-                    property real startY: 0
-                    property var samples: []
+                    readonly property bool dragging: swipeDrag.active
 
-                    function sceneY(mouse) { return swipe.mapToItem(null, mouse.x, mouse.y).y }
-                    function velocity() {
-                        if (samples.length < 2)
-                            return 0
-                        const last = samples[samples.length - 1]
-                        let first = samples[0]
-                        for (let i = samples.length - 1; i >= 0; --i) {
-                            if (last.t - samples[i].t > 100)
-                                break
-                            first = samples[i]
+                    DragHandler {
+                        id: swipeDrag
+                        target: null
+                        xAxis.enabled: false
+                        yAxis.enabled: true
+                        acceptedButtons: Qt.LeftButton
+                        onTranslationChanged: if (active) body.y = Math.max(0, translation.y)
+                        onActiveChanged: {
+                            if (active)
+                                return
+                            const v = centroid.velocity.y
+                            body.y = 0
+                            if (vm.flingCloses(v))
+                                sheet.close()
                         }
-                        const dt = last.t - first.t
-                        return dt > 0 ? (last.y - first.y) * 1000 / dt : 0
+                        onCanceled: body.y = 0
                     }
-                    onPressed: mouse => {
-                        startY = sceneY(mouse)
-                        samples = [{ t: Date.now(), y: startY }]
-                    }
-                    onPositionChanged: mouse => {
-                        const y = sceneY(mouse)
-                        samples.push({ t: Date.now(), y: y })
-                        if (samples.length > 20)
-                            samples.shift()
-                        body.y = Math.max(0, y - startY)
-                    }
-                    onReleased: {
-                        const v = velocity()
-                        samples = []
-                        body.y = 0
-                        if (vm.flingCloses(v))
-                            sheet.close()
-                    }
-                    onCanceled: { samples = []; body.y = 0 }
                 }
 
                 ColumnLayout {
                     id: body
                     width: parent.width
                     spacing: 0
-                    Behavior on y { enabled: !swipe.pressed; NumberAnimation { duration: 120 } }
+                    Behavior on y { enabled: !swipe.dragging; NumberAnimation { duration: 120 } }
 
                     Rectangle {
                         Layout.alignment: Qt.AlignHCenter
