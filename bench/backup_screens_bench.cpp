@@ -1,7 +1,7 @@
 // The refresh after a replacement of the database, in the running
 // application at 1280 × 800 (offscreen) over the generated 100,000-record
-// ledger (with 1,500 records of the last minutes added, so that the current
-// period has rows whatever the clock says), with the home, the statistics
+// ledger (with 1,500 records added over this month's days until now, so
+// that the current period has rows whatever the clock says), with the home, the statistics
 // hub, the asset trend and the budget page built and the home moved to the
 // previous month:
 //  - replaceRefresh/ours: from AppDatabase::notifyDatabaseReplaced (the
@@ -158,10 +158,12 @@ void refreshBaseline(benchmark::State& state) { timeRefresh(state, false); }
 
 // The generated ledger ends at a fixed date, so the period of today's clock
 // may hold no record and the home's new period would show an empty list.
-// Posts `count` expenses of the last minutes (through the ledger's create
-// command, in one transaction, like the newest of the generated ones: same
-// book, category and account), a month of the generated ledger's size.
-// False when the ledger has no expense to copy from or the write fails.
+// Posts `count` expenses spread evenly from the start of this month (local
+// time) until now, as the generated ledger spreads a month's records over
+// its days (through the ledger's create command, in one transaction, like
+// the newest of the generated ones: same book, category and account), a
+// month of the generated ledger's size. False when the ledger has no
+// expense to copy from or the write fails.
 bool seedCurrentPeriod(int count)
 {
     DatabasePtr database = bench::block(g_app->container().read(databaseProvider));
@@ -182,9 +184,12 @@ bool seedCurrentPeriod(int count)
     if (source.assetId < 0)
         return false;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const QDate today = QDate::currentDate();
+    const qint64 monthStart = QDateTime(QDate(today.year(), today.month(), 1), QTime(0, 0)).toMSecsSinceEpoch();
+    const qint64 step = std::max<qint64>(1, (now - monthStart) / (count + 1));
     // One write unit, one transaction: the screens refresh once, not per record.
     try {
-        bench::block(database->write([source, count, now](db::Connection& c) {
+        bench::block(database->write([source, count, now, step](db::Connection& c) {
             c.transaction([&] {
                 for (int i = 0; i < count; ++i) {
                     ledger::RecordDraft draft;
@@ -193,7 +198,7 @@ bool seedCurrentPeriod(int count)
                     draft.bookId = source.bookId;
                     draft.categoryId = source.categoryId;
                     draft.assetId = source.assetId;
-                    draft.recordTime = now - qint64(count - i) * 100;
+                    draft.recordTime = now - qint64(count - i) * step;
                     runCommandIn(c, now, QStringLiteral("bench-current-period-%1").arg(i),
                                  ledger::LedgerService::createRecordCommand(draft));
                 }

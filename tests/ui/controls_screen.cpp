@@ -152,6 +152,51 @@ private slots:
                  QStringLiteral("操作未完成，请重试。"));
     }
 
+    // The rows of a day card take the card's width whichever way they come:
+    // appended, inserted before others, after removals and a reset, and
+    // again when the card is resized.
+    void aDayCardsRowsTakeItsWidthThroughInsertsRemovalsAndResets()
+    {
+        ui = std::make_unique<UiHarness>();
+        QVERIFY(ui->load(QStringLiteral(R"(
+            ListModel { id: rowsModel; ListElement { name: "a" } }
+            ZorvelDailyRecordCard {
+                id: dayCard
+                objectName: "rows-card"
+                width: 300
+                day: new Date(2025, 5, 2)
+                Repeater {
+                    model: rowsModel
+                    delegate: Rectangle { objectName: "row-" + name; required property string name; height: 10 }
+                }
+            }
+            property alias rowsModel: rowsModel
+            property alias dayCard: dayCard
+        )")));
+        const auto widths = [&](const QStringList& names) {
+            QStringList out;
+            for (const QString& name : names) {
+                QQuickItem* row = ui->find(QStringLiteral("row-") + name);
+                out << (row ? QString::number(row->width()) : QStringLiteral("missing"));
+            }
+            return out.join(u',');
+        };
+        QCOMPARE(widths({QStringLiteral("a")}), QStringLiteral("300"));
+        ev(QStringLiteral("rowsModel.append({ name: 'c' }); rowsModel.insert(1, { name: 'b' }); "
+                          "rowsModel.insert(0, { name: 'z' })"));
+        QCOMPARE(widths({QStringLiteral("z"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}),
+                 QStringLiteral("300,300,300,300"));
+        ev(QStringLiteral("rowsModel.remove(1); rowsModel.remove(0); rowsModel.insert(1, { name: 'd' })"));
+        QCOMPARE(widths({QStringLiteral("b"), QStringLiteral("d"), QStringLiteral("c")}),
+                 QStringLiteral("300,300,300"));
+        ev(QStringLiteral("dayCard.width = 420"));
+        QCOMPARE(widths({QStringLiteral("b"), QStringLiteral("d"), QStringLiteral("c")}),
+                 QStringLiteral("420,420,420"));
+        ev(QStringLiteral("rowsModel.clear(); for (let i = 0; i < 3; ++i) rowsModel.append({ name: 'n' + i })"));
+        QCOMPARE(widths({QStringLiteral("n0"), QStringLiteral("n1"), QStringLiteral("n2")}),
+                 QStringLiteral("420,420,420"));
+    }
+
     void aLengthLimitKeepsWholeCharactersAtPairBoundaries()
     {
         // A field limited to 6 UTF-16 units; the text already there, then what

@@ -64,6 +64,16 @@ Rectangle {
         id: rowColumn
         y: header.height
         width: card.width
-        onChildrenChanged: { for (let i = 0; i < children.length; ++i) children[i].width = Qt.binding(() => rowColumn.width) }
+        // Every child takes the column's width. A new child arrives at the end
+        // (a Repeater restacks its items after adding them), so only the
+        // children past the ones bound already are bound: a day of a thousand
+        // rows costs a thousand bindings, not half a million.
+        property int boundChildren: 0
+        onChildrenChanged: {
+            const n = rowColumn.children.length
+            for (let i = Math.min(rowColumn.boundChildren, n); i < n; ++i)
+                rowColumn.children[i].width = Qt.binding(() => rowColumn.width)
+            rowColumn.boundChildren = n
+        }
     }
 }

@@ -45,7 +45,16 @@ Rectangle {
             id: fieldColumn
             width: parent.width
             spacing: card.spacing
-            onChildrenChanged: { for (let i = 0; i < children.length; ++i) children[i].width = Qt.binding(() => fieldColumn.width) }
+            // Every child takes the column's width, bound once when it arrives
+            // (a new child always arrives at the end; a Repeater restacks its
+            // items only after adding them), as in the daily record card.
+            property int boundChildren: 0
+            onChildrenChanged: {
+                const n = fieldColumn.children.length
+                for (let i = Math.min(fieldColumn.boundChildren, n); i < n; ++i)
+                    fieldColumn.children[i].width = Qt.binding(() => fieldColumn.width)
+                fieldColumn.boundChildren = n
+            }
         }
     }
 }
