@@ -1,12 +1,57 @@
-// ZorvelBackupService: the one object per open database through which the
-// application writes, lists and restores backup archives and synchronises
-// with a cloud store. This is its frame: the six inputs, the directories it
-// works in (the support root joined with "backups" and "attachments"), its
-// clock, the three devices that order its disk work (the database's
-// exclusive lock, the local backup directory queue, the counter of critical
-// local writes), the replacement depth, the archive workers, and the
-// once-per-object sandbox self-heal. Targets, backup creation, restore and
-// the cloud half build on it.
+// ZorvelBackupService: the one object per open database through which the application writes, lists and restores
+// backup archives and synchronises with a cloud store (namespace zm::backup). This is its frame: the six inputs
+// (database, reminder service, FileAccess, HTTP client factory, two directory overrides), the directories it works in
+// (the support root joined with "backups" and "attachments"; with no support location it, like BillAttachmentService,
+// fails with storageUnavailable, never a temporary fallback), its clock, the three devices that order its disk work
+// (the database's exclusive lock, runExclusive; the local backup directory queue, runLocalBackupDirExclusive, one at a
+// time in call order; the counter of critical local writes the exit waits for, at most 4 s), the replacement depth,
+// the archive workers (inline for small archives, on QThreadPool from offloadRowThreshold rows or offloadByteThreshold
+// bytes) and the once-per-object sandbox self-heal (rollback and staging directories, stale ".tmp" files, journal rows
+// older than 30 days), which never fails. Targets, creation, restore and the cloud half build on it; the sync half's
+// notes are in sync_state.h, the automatic jobs' in backup_sync_scheduler.h.
+//
+// Archives. Pure rules (names, pruning, the money codec, ETag rules) are in domain/backup/; here the ZIP32 codec
+// (zip_archive.h), the snapshot document of the 22 tables (snapshot_document.h, driven by ZM_SNAPSHOT_TABLES), the
+// archive and its manifest (zorvel_archive.h, zorvel_manifest.h) and a listing's BackupFileMetadata. Every snapshot
+// text that is stored or hashed comes from the canonical writer of core/canonical_json.h, never from nlohmann's dump.
+// Speed rules (100,000 records are about 50 MB of database.json):
+// - A verified archive holds database.json as its checked text (SnapshotTables, snapshot_text.h): one strict pass that
+//   accepts exactly what nlohmann's strict parser accepts (a test and the fuzz target compare the two) and records the
+//   tables' row spans; rows are decoded one at a time. Never decode the whole document into JSON nodes: the tree costs
+//   ten times the check and ten times the text's size. Rows that must become nodes go through jsontext::parseJsonText
+//   (core/json_parse.h), which builds each object once at its final size.
+// - Digests of archives and snapshot texts use sha256Hex (core/sha256.h: libcrypto, loaded with dlopen at the first
+//   hash, Qt's implementation when it cannot be loaded); QCryptographicHash is for short inputs only.
+// - The export reads a table whose row id is separate (a text or two-column key) in storage order and puts each row at
+//   its key-order place; walking the key's index reads one random page per row.
+// - The ZIP writer deflates entries over 4 MiB in 4 MiB pieces, each primed with the 32 KiB before it and ended by a
+//   sync flush, on threads of its own from 2 MiB to deflate; the boundaries depend on sizes only, so the bytes are the
+//   same on every machine. exportSnapshotForArchive overlaps reading, writing and compressing (batches of 1,024 rows
+//   to one writing thread, at most 16 ahead, into a ZipDeflateStream that hashes the pieces as they pass);
+//   exportAll22Tables with packZorvelArchive is the plain path of sync, restore and merge.
+//
+// Targets. BackupTarget (backup_target.h) is implemented by the sandbox directory (LocalDirectoryBackupTarget), the
+// bound external directory (ExternalDirectoryBackupTarget) and the cloud stores (CloudBackupArchives); a listing reads
+// only each file's tail, central directory and manifest. The external directory is an ExternalBackupDirBinding in
+// "backup_external_dir_binding"; while it is unusable, backups and listings fall back to the sandbox and
+// "backup_external_dir_needs_rebind" is "true", and the next resolution that finds it again moves the sandbox archives
+// into it (backup_target_service.cpp). FileAccess (file_access.h) serves path bindings (other modes fail with
+// unsupportedCapability) and writes every archive file and the receipt with atomicWriteFileNow. Creation
+// (backup_creation.cpp) records with each backup the digest of the tables and image checksums it packed, so a record
+// saved meanwhile still counts as changed; pruning after a written archive is best effort (backup_pruning.cpp).
+//
+// Restore (restore.cpp, restore_attachments.cpp, restore_tables.h, preference_repair.h), under the exclusive lock: the
+// archive is unpacked into a private "zorvel_restore_staging_…" directory of the system's temporary directory and
+// verified whole (digests both ways, the 22 tables) before anything changes; rows are decoded on pool threads straight
+// from the checked text while the local summary is read. Unsaved local data is first written as a conflict archive
+// (conflict_protection.cpp) unless a backup, automatic backup, sync or earlier protection archive holds its digest.
+// The tables are replaced in one transaction that first compares the write generation (a bill saved meanwhile means a
+// retry with a new protection archive, three attempts at most), empties the journal and the restore-scoped preferences
+// and repairs the preferences that point into the data. Rows are copied as stored: restore is the named exception of
+// the record_writes scan. After the commit the staged images are swapped in through a ".bak_" sibling (the self-heal
+// puts it back after a crash), the cursor is marked and the replacement announced even when a step failed; the first
+// failure is then reported. The CTest restore_crash (make soak: more rounds) kills a child restore at random points
+// and checks old-or-new tables and images; make fuzz runs the archive readers under libFuzzer outside CI.
 #pragma once
 
 #include "data/backup/backup_targets.h"
