@@ -1,11 +1,27 @@
-// The remote folder as the sync engine and the cloud backups see it: a flat
-// store of byte objects under one root (CloudSyncObjectStore), the
-// extension that concurrent use by several devices needs
-// (CloudSyncObjectStoreHeadExtension, each operation with its default for a
-// store that does not provide it), and the archive operations of a cloud
-// backup target. No HTTP here: the WebDAV store lives in webdav/, and the
-// backup service reaches it only through these interfaces and the factory
-// it is given (CloudStoreFactories).
+// The remote folder as the sync engine and the cloud backups see it (namespace zm::sync): a flat store of byte objects
+// under one root (CloudSyncObjectStore), the extension that concurrent use by several devices needs
+// (CloudSyncObjectStoreHeadExtension, each operation with its default for a store that does not provide it; a session
+// is the bound store runSession hands its body), and the archive operations of a cloud backup target. Beside it: the
+// in-memory store and the CredentialStore (secrets under the reference the configuration keeps, password_ref; never in
+// the database).
+//
+// No HTTP here. Qt Network code lives in webdav/ and s3/ alone, which form the zm_net library: WebDavClient and
+// WebDavBackupTarget, S3Client and S3BackupTarget. The backup service makes its stores only through the factories the
+// assembly sets (setCloudStoreFactories with webDavStoreFactories() and addS3StoreFactories). The pure rules are in
+// domain/sync/: paths and headers (cloud_sync_rules.h), the sync settings and device identity (cloud_sync_settings.h),
+// the WebDAV and S3 configurations (webdav_config.h, s3_config.h), the tolerant PROPFIND parser with the archive-name
+// rules (webdav_listing.h) and S3 addressing and Signature Version 4 (s3_signing.h). The application's CredentialStore
+// is platform::KeyringCredentialStore (src/platform/secrets/, QtKeychain over the Secret Service, no clear-text
+// fallback; linked by App only).
+//
+// Tests run against real peers on 127.0.0.1 (test_cloud, linking zm_net): the CTest fixture webdav_peers
+// (tests/peers/webdav_peers.py: Apache with mod_dav in three flavours, our fault proxy in front of the first) and
+// s3_peers (tests/peers/s3_peers.py: moto behind our verifying proxy s3_proxy.py, whose verifier
+// peers_s3_proxy_selftest checks against AWS's published examples and botocore). They write the ports and keys to the
+// build's peers/ (ZM_PEERS_DIR, ZM_S3_PEERS_DIR) and are stopped by their PIDs; tests scale the time-outs down
+// (WebDavClient::timeouts(), ScopedS3Timeouts). platform_keyring runs the keyring store on a private D-Bus with
+// gnome-keyring and once without a Secret Service (tests/platform/secrets/run_with_keyring.sh); every other test uses
+// the in-memory store.
 #pragma once
 
 #include "data/backup/backup_file_metadata.h"
