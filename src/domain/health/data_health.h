@@ -1,10 +1,15 @@
-// The data health check: one pure evaluation of the whole ledger over plain
-// rows (one per table row) that finds damaged JSON side columns, dangling
-// references, broken links between records and cached values (account
-// balances, loan principals, uncredited card instalments, savings progress)
-// that disagree with the records they are derived from, and proposes the
-// exact repairs it can. Used by the health service over the live tables and
-// by the three-way sync merge over snapshot tables.
+// The data health check: one pure evaluation of the whole ledger over plain rows (one per table row;
+// evaluateDataHealth) that finds damaged JSON side columns, dangling references, broken links between records and
+// cached values (account balances, loan principals, uncredited card instalments, savings progress) that disagree with
+// the records they are derived from, and proposes a repair only where it is exact. Used by the health service over the
+// live tables and by the three-way sync merge over snapshot tables.
+//
+// The passes: side JSON of books, categories, tags, budgets and plans; the records (references, side data, links,
+// discounts, net change per account, tainted accounts); the accounts (cards: limit, stored days through
+// account::hasPlausibleStoredCreditDays, opening offset, uncredited instalments; loans; ordinary accounts with their
+// fixed deposits); tag links; savings check-ins and progress; early-settled instalments; orphan images.
+// bench_data_health times the check and the repair of 1,000 drifts on the 100,000-record ledger,
+// bench_data_health_frames the page's first frame with 20,000 findings against 20.
 #pragma once
 
 #include "core/decimal.h"

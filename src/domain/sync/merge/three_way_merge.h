@@ -1,28 +1,38 @@
-// The three-way merge of two diverged ledgers against their common base.
-// When both devices changed the ledger since their last common revision,
-// this decides table by table and row by row what the merged ledger is, or
-// refuses with one Chinese reason as soon as a change on one side cannot be
-// reconciled with a change on the other. It never produces a ledger neither
-// device could have made: postings made twice, balances no record explains,
-// references to deleted rows.
+// The three-way merge of two diverged ledgers against their common base (tryThreeWayMergeSyncSnapshots). When both
+// devices changed the ledger since their last common revision, this decides table by table and row by row what the
+// merged ledger is, or refuses with one Chinese reason as soon as a change on one side cannot be reconciled with a
+// change on the other. It never produces a ledger neither device could have made: postings made twice, balances no
+// record explains, references to deleted rows. It never throws: any error becomes "合并校验异常：" and its text.
 //
 // Steps, in order (the first refusal ends the merge):
-//  side preparation (record_checks.h): automatic postings both sides made
-//    are folded, colliding local ids renumbered;
-//  table merge of the 22 tables in sync order: remark and the leaf tables by
-//    leaf_merge.h, the configuration tables on their projection
-//    (config_projection.h), the rest on whole rows;
-//  side inspection (record_checks.h);
-//  tag-link clean-up;
-//  periodic rules, instalments and savings plans derived again, the rate
-//    table, then the accounts (merge_derived_state.h);
-//  budgets recomputed (merge_budgets.h);
-//  attachment merge;
-//  final assembly and checks (merge_consistency.h), then the table deltas
-//    against the raw local rows.
+// - side preparation (RecordMergeChecks, record_checks.h): automatic postings both sides made (periodic occurrences
+//   matched per day, then nearest within 27 hours; instalment periods; savings deposits; matured deposits; budget
+//   copies) keep the remote copy, colliding local ids move above both sides' ids; the effective local rows of record,
+//   tag_record, money_save_plan_record and budget come from here;
+// - table merge of the 22 tables in sync order: remark and the leaf tables by leaf_merge.h; asset, record_period,
+//   installment, money_save_plan and currency on their configuration projection (config_projection.h); the rest on
+//   whole rows (canonical equality of sync_row_keys.h);
+// - side inspection (record_checks.h) and the tag-link clean-up;
+// - periodic rules, instalments and savings plans derived again, the rate table (RateTable::usable), then the accounts
+//   (merge_derived_state.h; the rules it needs from other areas come in through MergeDerivedRules);
+// - budgets (merge_budgets.h): forwarded copies of new slots from the merged previous period, then the total raised to
+//   the category tree's sum;
+// - the attachment table (digests; the image columns' references through domain/backup/attachment_references.h);
+// - final checks (merge_consistency.h: references, the data health check over the snapshot tables, loan
+//   over-repayment; foreignKeyRefusal and healthCheckRefusal refuse only for what the merge created, asset_book
+//   violations and health errors always), then the table deltas against the raw local rows.
 //
-// Pure: no database, file, clock or shared state; inputs are never changed
-// and every row of the result is a fresh copy.
+// Where the time goes: MergeSides (merge_sides.h) indexes every table of both sides once, and the steps read the base,
+// local and remote row of a key through it (MergeSideRows); keys are filed in SyncKeyTable (sync_key_table.h), so a
+// key's hash passes from one table to the next; the base-local diff files a base key once. The steps after the table
+// merge change MergedTables (merged_table.h) in place. Passes over every row read columns through mcol::ColumnReader
+// (merge_columns.h), and the account step reads each record's currency snapshot once for its four record sets
+// (ExtraInfoSnapshots). bench_merge times the merge on the 100,000-record ledger against unpacking and parsing two
+// archives; tests/data/backup/merge_oracle_test.cpp checks it against a ledger the record engine entered both sides
+// into.
+//
+// Pure: no database, file, clock or shared state (the caller passes the time); inputs are never changed and every row
+// of the result is a fresh copy.
 #pragma once
 
 #include "core/json_text.h"
