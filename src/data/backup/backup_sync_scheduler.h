@@ -1,13 +1,29 @@
-// The background driver of the two automatic jobs, the local automatic
-// backup and the automatic cloud sync: it turns the start of the app, the
-// return of focus, data changes followed by an idle period, periodic timers
-// and going to the background or quitting into jobs of the backup service,
-// keeps a failure backoff for the cloud jobs and defers a cloud trigger that
-// meets a running sync.
+// The background driver of the two automatic jobs, the local automatic backup and the automatic cloud sync: it turns
+// the start of the app, the return of focus, data changes followed by an idle period, periodic timers and going to the
+// background or quitting into jobs of the backup service, keeps a failure backoff for the cloud jobs and defers a
+// cloud trigger that meets a running sync.
 //
-// BackupSyncDriver is what the application shell holds: the hooks, the
-// backoff stream and dispose. BackupSyncScheduler is its one implementation.
-// Everything runs on the UI event loop.
+// BackupSyncDriver is what the application shell holds (through BackupSyncHookup; the root hands the hookup
+// defaultBackupSyncSchedulerFactory()): the hooks, the backoff stream and dispose. BackupSyncScheduler is its one
+// implementation. Everything runs on the UI event loop.
+//
+// The rules are pure (domain/sync/): the local policy and its trigger in local_auto_backup_policy.h; the cloud
+// trigger, the schedule test and the failure backoff in cloud_sync_rules.h (SyncBackoffState,
+// evaluateSyncFailureBackoff: min(30 s × 2^n, 1 h) plus 0–20 % jitter; "401" or a key or signature sign pauses, a
+// first bare "403" waits 30 s; clock-skew words are transient whatever the code). The service's
+// runCloudAutoSyncForTrigger (cloud_auto_sync.cpp) counts the run before it waits for the lock, tests a schedule again
+// inside it and records "cloud_sync_last_schedule_check_at_ms" only after the sync returned; an exit run that met a
+// divergence gives no outcome.
+//
+// The scheduler listens to tablesUpdated (only the 22 business tables count; nothing while the replace depth is 1 or
+// more, which cancels the waiting idle jobs; "currency"/"budget" alone inside runInSilentMaintenanceScope and
+// "auto_map" alone inside runInBackgroundCaptureScope, which defers the change to the next resume), the policy, the
+// settings, the cursor, the manual reset signal and the in-progress stream (the single pending cloud slot runs when it
+// turns false; exit is never deferred). One idle timer per job follows a real-time deadline, so a burst of writes
+// moves the deadline instead of restarting the timer; the schedule timers are periodic. The backoff gates cloud jobs
+// and silent cloud backups only. The minute, the jitter source and the exit limit are in Timing, so tests run with
+// minutes of milliseconds against a fake clock. bench_backup_scheduler times table changes against the database's own
+// dispatch.
 #pragma once
 
 #include "data/backup/backup_file_metadata.h"

@@ -1,12 +1,16 @@
-// What the shell needs of the backup and cloud-sync subsystem: the scheduler
-// of automatic backups and cloud sync, the backup service it is built for,
-// the desktop-widget snapshot service, the shapes of the results they hand
-// back, and the providers the shell reads and refreshes.
+// What the shell needs of the backup and cloud-sync subsystem: the scheduler of automatic backups and cloud sync, the
+// backup service it is built for, the desktop-widget snapshot service, the shapes of the results they hand back, and
+// the providers the shell reads and refreshes.
 //
-// The service is the data layer's backup::ZorvelBackupService, one per
-// database, built by `zorvelBackupServiceProvider`; the scheduler is the data
-// layer's BackupSyncScheduler, built by the factory the root hands to its
-// hookup. The widget service is the one of data/automation.
+// The service is the data layer's backup::ZorvelBackupService, one per database, built by
+// `zorvelBackupServiceProvider` from databaseProvider, reminderServiceProvider, backupFileAccessProvider (path mode,
+// no dialogs until the root gives it the shell's), backupHttpClientFactoryProvider, the two directory overrides and
+// backupCredentialStoreProvider (the root sets the keyring store), with the WebDAV and S3 store factories; the
+// scheduler is the data layer's BackupSyncScheduler, built by the factory the root hands to its hookup.
+// syncBackoffStateProvider follows the scheduler's backoff stream, cloudSyncInProgressProvider the service's
+// watchSyncInProgress. The budget card's carry-over, the widget snapshot and the exchange-rate chore run inside the
+// service's silent-maintenance scope; the root's DatabaseReplaceWatcher cancels its reminder resync instead of arming
+// one while the replace depth is 1 or more. The widget service is the one of data/automation.
 #pragma once
 
 #include "data/automation/widget_snapshot_service.h"
