@@ -1,14 +1,42 @@
-// The application-wide state of the backup and sync screens: the stored
-// connection configurations, the sync settings and cursor, the backup lists,
-// the time of the last backup, the external backup folder and the local
-// automatic-backup policy, all read through the one backup service of
-// `zorvelBackupServiceProvider` (features/framework/backup_sync.h, with the
-// file access, the overrides, the in-progress flag and the back-off mirror).
+// The application-wide state of the backup and sync screens: the stored connection configurations, the sync settings
+// and cursor, the backup lists, the time of the last backup, the external backup folder and the local automatic-backup
+// policy, all read through the one backup service of `zorvelBackupServiceProvider` (features/framework/backup_sync.h,
+// with the file access, the overrides, the in-progress flag and the back-off mirror).
 //
-// The streams follow the service's live reads and stay for the life of the
-// container. The local list is kept; the three cloud lists are released once
-// no screen shows them and list again when one does. A cloud list whose
-// configuration is incomplete is empty and asks the network nothing.
+// The streams follow the service's live reads and stay for the life of the container. The local list is kept; the
+// three cloud lists are released once no screen shows them and list again when one does. A cloud list whose
+// configuration is incomplete is empty and asks the network nothing. The budget card holds its carry-over while
+// cloudSyncInProgressProvider is true and tries again when the run ends.
+//
+// The area's screens (src/features/backup/): what they show is computed by pure functions over these values, so every
+// state is a table case in tests/features/backup/: backup_formats.h, backup_page_view.h (from Loaded<T> values that
+// are loading, failed or present), backup_strategy_view.h, backup_history_view.h, connection_forms.h,
+// conflict_comparison_text.h and quick_sync.h; the codes are domain/backup/backup_screen_codes.h and
+// backup_history_codes.h. The notifiers only load, act and show:
+// - the backup page ("/backup", also in the workspace; BackupPageNotifier) and its strategy sheet
+//   (BackupStrategyNotifier: an AdaptiveSheetOrDialog at most 520 wide holding a ZorvelInlineStackModal whose
+//   sub-pages are option lists, the two connection form bodies, whose titleAction puts "清除配置" in the header, and the
+//   rename page; it saves nothing itself). After a restore, a pull or a merge the page awaits
+//   invalidateAllAfterDatabaseReplace; a conflict is kept with the target's fingerprint and shown only while that
+//   target is active;
+// - the connection forms ("/backup/webdav", "/backup/s3"): the fields follow the stored configuration until the first
+//   edit, the stored secret never reaches a field (an empty secret field keeps it), a plain http address to another
+//   machine is saved only after the "未加密连接" confirmation;
+// - the conflict dialog (CloudSyncConflictDialog.qml, showCloudSyncConflictResolutionDialog) and the history dialog
+//   (BackupHistoryDialog.qml, showBackupHistoryManagementDialog; made by a Loader per opening, it ends with
+//   closed(outcome): the close button and a restore always give a BackupHistoryDialogOutcome, a dismissal only after
+//   local deletions; it cannot be dismissed while a sync runs);
+// - the quick entries outside the desktop layout (quick_sync_notifiers.h), shown only while Adaptive.isDesktop is
+//   false (tests set desktopOverride false; ZM_DESKTOP_LAYOUT=off for screenshots). The sheet is a bottom Drawer
+//   without the system drag that closes on its own fling above 280 px/s and never while busy; after a resolved
+//   conflict the card shows what the sync did, a renewed conflict as "检测到同步冲突 · 待处理".
+//
+// Files: the root gives backupFileAccessProvider a FileAccess over the shell's dialogs (ShellRequests::fileChooser():
+// a DialogFileChooser answered by FileDialogHost.qml, which AppShell loads at the first question; without the host
+// every choice fails with unsupportedCapability) and the desktop's file manager. Folder binding, opening a folder and
+// saving are offered with a chooser and an opener; sharing never is. screen_backup_end_to_end_test drives the whole
+// road against the digest-ETag WebDAV peer and takes the backup screenshots of docs/screenshots/ under
+// ZM_SCREENSHOT_DIR; bench_backup_screens times the history dialog's first frame with 500 archives against 10.
 #pragma once
 
 #include "data/backup/backup_file_metadata.h"

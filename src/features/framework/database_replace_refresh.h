@@ -1,14 +1,15 @@
-// The one refresh after the whole database was replaced under the running
-// application (a restore, a pulled or merged cloud snapshot): every screen's
-// selections go back to their start values, every app-wide value read from
-// the ledger is computed again, and what mirrors the ledger outside it (the
-// system reminders, the desktop-widget snapshot) follows. It runs once per
-// replace generation however many callers ask for it; later callers for the
-// same generation wait for the refresh that runs.
+// The one refresh after the whole database was replaced under the running application (a restore, a pulled or merged
+// cloud snapshot): every screen's selections go back to their start values, every app-wide value read from the ledger
+// is computed again, and what mirrors the ledger outside it (the system reminders, the desktop-widget snapshot)
+// follows. It runs once per replace generation however many callers ask for it (a memo in the container; generation 0
+// always runs); later callers for the same generation wait for the refresh that runs. It lives in the framework
+// because its table names every area's hook.
 //
-// The resets and invalidations are one table (database_replace_refresh.cpp),
-// one line per area naming that area's hook, in a fixed order; each line runs
-// in its own guard. A new area adds its line.
+// The resets and invalidations are one table (database_replace_refresh.cpp), one line per area naming that area's
+// hook, in a fixed order (selections first, then the values); each line runs in its own guard. A new area adds its
+// line. Before the table the attachment image generation is bumped; after it the reminders are resynchronised and the
+// widget snapshot pushed when a database exists. AppRoot::refreshAfterDatabaseReplace calls it and then emits
+// refreshedAfterReplace for the route pops. bench_backup_screens times it against the table alone.
 #pragma once
 
 #include "features/framework/provider_container.h"
