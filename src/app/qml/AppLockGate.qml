@@ -11,6 +11,16 @@ import Zorvelmoor.Ui
 // its typed text reappear unchanged after unlocking. Loading panel, error
 // shield or lock screen; the forgotten-PIN help lies above the shield in
 // the gate's own stack.
+//
+// How it covers popups: in Qt Quick, dialogs, sheets, menus and tooltips live
+// in the window's popup layer (Overlay, z 1000001), above every page. The
+// gate is therefore parented to the overlay's parent (the window's root
+// item, asked of the window's attached Overlay: the gate's own would follow
+// the parent it sets) with a higher z, so it is drawn over and takes the
+// pointer before every popup, and nothing is closed or hidden. It holds the
+// key focus (given back after unlocking), accepts every ShortcutOverride but
+// Ctrl+Q so no QML shortcut or popup Escape fires behind it, and keeps its
+// help panel inside itself (a Popup would lie under it).
 FocusScope {
     id: gate
     objectName: "app_lock_gate"

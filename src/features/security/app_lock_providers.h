@@ -1,15 +1,23 @@
-// The PIN lock's app-wide pieces: the biometric authenticator and its
-// availability, the one AppLockService over the database, the stored
-// configuration as a live value, the lock's clock and the session
-// controller that answers "is the app locked now" for every path that acts
-// without the user.
+// The PIN lock's app-wide pieces: the biometric authenticator and its availability, the one AppLockService over the
+// database, the stored configuration as a live value, the lock's clock and the session controller that answers "is the
+// app locked now" for every path that acts without the user.
 //
-// appLockConfigProvider follows AppLockService::watchConfig: a document that
-// does not parse arrives as the provider's error (the gate's error shield),
-// the next readable one as a value, the watch staying open. The session
-// errs on the side of locked: an unreadable configuration, one not known yet
-// at start and a failed direct read all count as locked; only a loaded,
-// unconfigured lock counts as unlocked. The session lives in memory only.
+// appLockConfigProvider follows AppLockService::watchConfig: a document that does not parse arrives as the provider's
+// error (the gate's error shield), the next readable one as a value, the watch staying open. The session errs on the
+// side of locked: an unreadable configuration, one not known yet at start and a failed direct read all count as
+// locked; only a loaded, unconfigured lock counts as unlocked. The session lives in memory only.
+//
+// The rules and the stored document are domain/settings/app_lock_rules.* (the PIN only ever as a salted
+// PBKDF2-HMAC-SHA-256 key, core/sha256.h); AppLockService (data/settings/) is their one reader and writer. The session
+// (one per container, security::appLockSession) is asked by ExternalInputs' gate, GlobalShortcuts (blocked while the
+// configuration loads, fails or the app is locked; Ctrl+Q is a QML shortcut the gate lets through), the widget
+// snapshot's lock check (appLockCheckProvider) and AppRoot, which hands it every lifecycle change (followLifecycle:
+// paused, minimised or hidden is the background; leaving paused is the return even while the restored window is not
+// yet active; inactive after resumed is ignored) and, after an unlock, follows the queued launch routes, evaluates the
+// start-up quick record and makes a deferred widget push. The last digit posts the check before the gate redraws, so
+// the derivation on the writer thread overlaps the frame of the dots. At start the configuration is watched over the
+// database directly (AppLockService::watchConfigOf), so its query is queued before the screens' own, and the gate
+// (app/qml/AppLockGate.qml, which says how it covers popups) builds its lock screen only once one is needed.
 #pragma once
 
 #include "data/settings/app_lock_service.h"
