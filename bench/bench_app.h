@@ -1,8 +1,13 @@
-// The whole application in the benchmark's own process, over a copy of a
-// given ledger file, for the benchmarks whose cost ends at a drawn frame:
-// starting and closing it, finding items, pushing routes, waiting for the
-// next swapped frame, and one frame of the scene as it stands (the
-// baseline a frame benchmark adds to its computation).
+// The whole application in the benchmark's own process, over a copy of a given ledger file, for the benchmarks whose
+// cost ends at a drawn frame: starting and closing it, finding items, pushing routes, waiting for the next swapped
+// frame, and one frame of the scene as it stands (the baseline a frame benchmark adds to its computation).
+//
+// How to time with it: bench::block (bench_async.h) waits on the application thread only; a timed wait on the database
+// threads goes through bench::waitUntil, which sleeps between events (processEvents with a time limit never sleeps,
+// and on two cores the polling thread takes half of the writer's core). A frame is timed to the swap of the first
+// frame synchronised with the awaited state: armFrameProbe before the action, waitForArmedFrame after it, in a loop
+// that sleeps. A frame that paints the whole scene is uncoveredFrameNs (an opaque cover hidden), since oneFrameNs
+// nudges only the clear colour, which the software renderer barely paints under opaque items.
 #pragma once
 
 #include "bench_support.h"

@@ -1,7 +1,10 @@
-// Helpers of the whole-process benchmarks: each measured run is a fresh
-// child process (of the benchmark's own executable, or a shell command),
-// timed from its start to its end, on the two cores the benchmark runs on;
-// the child reports its peak memory from /proc/self/status.
+// Helpers of the whole-process benchmarks (bench_trend_process, bench_stats_process): each measured run is a fresh
+// child process (of the benchmark's own executable, or a shell command), timed from its start to its end against the
+// sqlite3 shell, on the two cores the benchmark runs on; the child reports its peak memory from /proc/self/status. The
+// child's own helpers are process_child.h, which has no benchmark library. The floor of this stack is measured beside
+// our child: zm_process_floor_c does the shell's read through the SQLite C API (SQLite and libc only),
+// zm_process_floor_qt the same with Qt Core and a QCoreApplication, as every program of ours has; loading Qt Core and
+// its libraries (ICU, glib, pcre2, zstd, libstdc++) alone puts a process at about twice the shell's open-and-close.
 #pragma once
 
 #include "process_child.h"

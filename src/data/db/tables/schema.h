@@ -1,6 +1,6 @@
 // The schema's registry: every table declaration, and the lists of tables
 // and indices (schema_list.h). Adding a table means one include here and one
-// line in ZM_SCHEMA_TABLES; see docs/architecture.md, "Database tables".
+// line in ZM_SCHEMA_TABLES; see docs/architecture.md, "Add a table".
 #pragma once
 
 #include "data/db/tables/account_book_table.h"
