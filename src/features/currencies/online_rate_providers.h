@@ -7,8 +7,9 @@
 // (the defaults when nothing usable is stored) and re-emits after every
 // change of the stored document. exchangeRateProviderInstanceProvider is a
 // new HttpExchangeRateProvider over the latest settings, the factory and an
-// 8-second bound per request; it is built again whenever the settings
-// re-emit, the database is replaced or the factory changes.
+// 8-second bound per request; it is built again when the switch or the
+// address changes (a synchronisation, which only notes its time, keeps it),
+// the database is replaced or the factory changes.
 // onlineRateHttpClientFactoryProvider holds no factory in the application
 // (the source then makes plain clients); tests set one with setState.
 // Writers of the settings invalidate the first two
