@@ -2,7 +2,7 @@
 // devices changed the ledger since their last common revision, this decides table by table and row by row what the
 // merged ledger is, or refuses with one Chinese reason as soon as a change on one side cannot be reconciled with a
 // change on the other. It never produces a ledger neither device could have made: postings made twice, balances no
-// record explains, references to deleted rows. It never throws: any error becomes "合并校验异常：" and its text.
+// record explains, references to deleted rows.
 //
 // Steps, in order (the first refusal ends the merge):
 // - side preparation (RecordMergeChecks, record_checks.h): automatic postings both sides made (periodic occurrences
