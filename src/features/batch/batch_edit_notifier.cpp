@@ -52,6 +52,8 @@ QStringList sortedList(const QSet<QString>& set)
 BatchEditSheetNotifier::BatchEditSheetNotifier(BatchSheetInputs inputs, std::vector<db::Tag> tags, QObject* parent)
     : QObject(parent), m_inputs(std::move(inputs)), m_tags(std::move(tags)), m_targetDate(QDateTime::currentDateTime())
 {
+    m_addTagOptions = tagOptions(QStringLiteral("batch-add-tag-"));
+    m_removeTagOptions = tagOptions(QStringLiteral("batch-rm-tag-"));
     update();
 }
 
@@ -59,15 +61,77 @@ void BatchEditSheetNotifier::update()
 {
     m_choices.targetDate = m_targetDate.date();
     m_derived = deriveBatchSheet(m_inputs, m_choices);
-    emit changed();
+
+    CategoryShown category;
+    category.on = m_choices.changeCategory && m_derived.direction.has_value();
+    category.enabled = m_derived.direction && !m_derived.candidateCategories.empty();
+    category.subtitle =
+        m_derived.direction ? QString() : QStringLiteral("所选账单包含转账/借贷或收支方向不一致，不可统一改分类");
+    category.options = buildCategoryOptions();
+    category.value = variantOf(m_derived.effectiveCategory);
+
+    AccountShown account;
+    account.on = m_choices.changeAccount && m_derived.accountChangeAllowed;
+    account.allowed = m_derived.accountChangeAllowed;
+    account.options.append(option(qint64(ledger::kNoAccount), QStringLiteral("无账户")));
+    for (const auto& a : m_derived.candidateAccounts)
+        account.options.append(option(a.id, a.name));
+    account.value = m_derived.effectiveAccount;
+
+    BookShown book;
+    book.hasOtherBooks = !m_derived.otherBooks.empty();
+    book.on = m_choices.moveBook;
+    for (const auto& b : m_derived.otherBooks)
+        book.options.append(option(b.id, b.name));
+    book.value = variantOf(m_derived.effectiveBook);
+
+    DateShown date;
+    date.on = m_choices.changeDate;
+    date.target = m_targetDate;
+    date.text = ui::formatDate(m_targetDate);
+
+    TagsShown tags;
+    tags.add = sortedList(m_choices.addTags);
+    tags.remove = sortedList(m_choices.removeTags);
+
+    ExclusionsShown exclusions;
+    exclusions.budget = variantOf(m_choices.excludeBudget);
+    exclusions.exIn = variantOf(m_choices.excludeExIn);
+
+    // Every group is stored before any signal goes out.
+    const bool categoryMoved = category != m_category;
+    const bool accountMoved = account != m_account;
+    const bool bookMoved = book != m_book;
+    const bool dateMoved = date != m_date;
+    const bool tagsMoved = tags != m_tagsShown;
+    const bool exclusionsMoved = exclusions != m_exclusions;
+    if (categoryMoved)
+        m_category = std::move(category);
+    if (accountMoved)
+        m_account = std::move(account);
+    if (bookMoved)
+        m_book = std::move(book);
+    if (dateMoved)
+        m_date = std::move(date);
+    if (tagsMoved)
+        m_tagsShown = std::move(tags);
+    if (exclusionsMoved)
+        m_exclusions = std::move(exclusions);
+    if (categoryMoved)
+        emit categoryChanged();
+    if (accountMoved)
+        emit accountChanged();
+    if (bookMoved)
+        emit bookChanged();
+    if (dateMoved)
+        emit dateChanged();
+    if (tagsMoved)
+        emit tagsChanged();
+    if (exclusionsMoved)
+        emit exclusionsChanged();
 }
 
-QString BatchEditSheetNotifier::categorySubtitle() const
-{
-    return m_derived.direction ? QString() : QStringLiteral("所选账单包含转账/借贷或收支方向不一致，不可统一改分类");
-}
-
-QList<ui::OptionValue> BatchEditSheetNotifier::categoryOptions() const
+QList<ui::OptionValue> BatchEditSheetNotifier::buildCategoryOptions() const
 {
     std::vector<db::RecordCategory> bookCategories;
     for (const auto& c : m_inputs.categories) {
@@ -80,28 +144,6 @@ QList<ui::OptionValue> BatchEditSheetNotifier::categoryOptions() const
     return out;
 }
 
-QVariant BatchEditSheetNotifier::category() const { return variantOf(m_derived.effectiveCategory); }
-
-QList<ui::OptionValue> BatchEditSheetNotifier::accountOptions() const
-{
-    QList<ui::OptionValue> out{option(qint64(ledger::kNoAccount), QStringLiteral("无账户"))};
-    for (const auto& a : m_derived.candidateAccounts)
-        out.append(option(a.id, a.name));
-    return out;
-}
-
-QList<ui::OptionValue> BatchEditSheetNotifier::bookOptions() const
-{
-    QList<ui::OptionValue> out;
-    for (const auto& b : m_derived.otherBooks)
-        out.append(option(b.id, b.name));
-    return out;
-}
-
-QVariant BatchEditSheetNotifier::book() const { return variantOf(m_derived.effectiveBook); }
-
-QString BatchEditSheetNotifier::targetDateText() const { return ui::formatDate(m_targetDate); }
-
 QList<ui::OptionValue> BatchEditSheetNotifier::tagOptions(const QString& keyPrefix) const
 {
     QList<ui::OptionValue> out;
@@ -112,11 +154,6 @@ QList<ui::OptionValue> BatchEditSheetNotifier::tagOptions(const QString& keyPref
     }
     return out;
 }
-
-QStringList BatchEditSheetNotifier::addTags() const { return sortedList(m_choices.addTags); }
-QStringList BatchEditSheetNotifier::removeTags() const { return sortedList(m_choices.removeTags); }
-QVariant BatchEditSheetNotifier::excludeBudget() const { return variantOf(m_choices.excludeBudget); }
-QVariant BatchEditSheetNotifier::excludeExIn() const { return variantOf(m_choices.excludeExIn); }
 
 void BatchEditSheetNotifier::setExcludeBudget(const QVariant& v)
 {
@@ -206,16 +243,14 @@ void BatchEditSheetNotifier::chooseRemoveTags(const QStringList& ids)
 BatchEditNotifier::BatchEditNotifier(QObject* parent) : fw::ScreenViewModel(parent), m_rows(new BatchRowsModel(this)) {}
 BatchEditNotifier::~BatchEditNotifier() = default;
 
-QVariant BatchEditNotifier::initialBookId() const { return variantOf(m_pageBookId); }
-
 void BatchEditNotifier::setInitialBookId(const QVariant& v)
 {
     if (m_pageBookTaken)
         return;
     m_pageBookTaken = true;
     m_pageBookId = optionalId(v);
-    restartWatch();
-    emit changed();
+    followSnapshot();
+    publish();
 }
 
 void BatchEditNotifier::setSearchText(const QString& text)
@@ -224,37 +259,72 @@ void BatchEditNotifier::setSearchText(const QString& text)
         return;
     m_search = text;
     rebuildRows();
-    emit changed();
+    emit searchChanged();
 }
 
-void BatchEditNotifier::restartWatch()
+BatchQuery BatchEditNotifier::query() const
 {
-    std::shared_ptr<db::AppDatabase> db = inputs().database();
-    if (!db)
-        return;
     BatchQuery q;
     q.pageBookId = m_pageBookId;
     q.currentBookId = inputs().currentBookId();
-    if (db == m_db && m_query && *m_query == q && m_watch)
+    return q;
+}
+
+void BatchEditNotifier::inputsChanged()
+{
+    followSnapshot();
+    publish();
+}
+
+void BatchEditNotifier::followSnapshot()
+{
+    m_db = inputs().database();
+    if (!m_db)
         return;
-    m_db = db;
-    m_query = q;
-    m_watch = ledger::LedgerQueries(db).watchBookRecordsPage<BatchSnapshot>(
-        batchBookChoice(q), [q](ledger::BookRecordsPage page) { return batchSnapshotOf(q, std::move(page)); },
-        m_action.guard([this](BatchSnapshot s) {
-            if (!m_query || !(s.query == *m_query))
-                return;
-            m_error.clear();
-            m_snapshot = std::move(s);
-            rebuildRows();
-            emit changed();
-            emit selectionChanged();
-            emit snapshotApplied();
-        }),
-        m_action.guard([this](std::exception_ptr e) {
-            m_error = failureMessageOf(e);
-            emit changed();
-        }));
+    const fw::Provider<fw::Shared<BatchSnapshot>> member = batchSnapshotProvider(query());
+    inputs().followMember(QStringLiteral("snapshot"), member);
+    std::optional<fw::Shared<BatchSnapshot>> shown = inputs().valueOf(member);
+    if (!shown || shown == m_snapshot)
+        return;
+    m_snapshot = std::move(shown);
+    rebuildRows();
+    publishSelection();
+    emit snapshotApplied();
+}
+
+void BatchEditNotifier::publish()
+{
+    StatusShown status;
+    status.error = inputs().errorMessage();
+    status.loading = !m_snapshot && status.error.isEmpty();
+    BookShown book = buildBook();
+    const bool busy = m_action.busy();
+
+    const bool statusMoved = status != m_status;
+    const bool bookMoved = book != m_book;
+    const bool busyMoved = busy != m_busy;
+    if (statusMoved)
+        m_status = std::move(status);
+    if (bookMoved)
+        m_book = std::move(book);
+    m_busy = busy;
+    if (statusMoved)
+        emit statusChanged();
+    if (bookMoved)
+        emit bookChanged();
+    if (busyMoved)
+        emit busyChanged();
+}
+
+void BatchEditNotifier::publishSelection()
+{
+    SelectionShown selection;
+    selection.ids = m_selected;
+    selection.count = int(selectedRecords().size());
+    if (selection == m_selection)
+        return;
+    m_selection = std::move(selection);
+    emit selectionChanged();
 }
 
 void BatchEditNotifier::rebuildRows()
@@ -262,45 +332,35 @@ void BatchEditNotifier::rebuildRows()
     m_visible.clear();
     QList<BatchRecordRow> rows;
     if (m_snapshot) {
-        for (size_t i = 0; i < m_snapshot->records.size(); ++i) {
-            const BatchRecordDescription& d = m_snapshot->descriptions[i];
+        const BatchSnapshot& s = **m_snapshot;
+        for (size_t i = 0; i < s.records.size(); ++i) {
+            const BatchRecordDescription& d = s.descriptions[i];
             if (!batchDescriptionMatches(d, m_search))
                 continue;
             m_visible.push_back(int(i));
-            rows.append(BatchRecordRow{m_snapshot->records[i].recordId, d.title, d.subtitle, d.amountText});
+            rows.append(BatchRecordRow{s.records[i].recordId, d.title, d.subtitle, d.amountText});
         }
     }
     if (m_rows->setRows(rows))
         emit rowsChanged();
 }
 
-QString BatchEditNotifier::bookName() const
+BatchEditNotifier::BookShown BatchEditNotifier::buildBook() const
 {
-    if (!m_snapshot || !m_snapshot->bookId)
-        return {};
-    for (const auto& b : m_snapshot->books) {
-        if (b.id == *m_snapshot->bookId)
-            return b.name;
+    BookShown book;
+    book.initialBookId = variantOf(m_pageBookId);
+    if (!m_snapshot)
+        return book;
+    const BatchSnapshot& s = **m_snapshot;
+    book.hasBooks = !s.books.empty();
+    book.bookId = variantOf(s.bookId);
+    for (const auto& b : s.books) {
+        if (s.bookId && b.id == *s.bookId)
+            book.name = b.name;
+        book.options.append(option(b.id, b.name));
     }
-    return {};
-}
-
-bool BatchEditNotifier::bookHighlighted() const
-{
-    return m_snapshot && m_snapshot->bookId
-        && *m_snapshot->bookId != inputs().currentBookId().value_or(ledger::kDefaultBookId);
-}
-
-QVariant BatchEditNotifier::bookId() const { return m_snapshot ? variantOf(m_snapshot->bookId) : QVariant(); }
-
-QList<ui::OptionValue> BatchEditNotifier::bookOptions() const
-{
-    QList<ui::OptionValue> out;
-    if (m_snapshot) {
-        for (const auto& b : m_snapshot->books)
-            out.append(option(b.id, b.name));
-    }
-    return out;
+    book.highlighted = s.bookId && *s.bookId != inputs().currentBookId().value_or(ledger::kDefaultBookId);
+    return book;
 }
 
 std::vector<db::LedgerRecord> BatchEditNotifier::selectedRecords() const
@@ -309,7 +369,7 @@ std::vector<db::LedgerRecord> BatchEditNotifier::selectedRecords() const
     if (!m_snapshot || m_selected.isEmpty())
         return out;
     const QSet<QString> ticked(m_selected.begin(), m_selected.end());
-    for (const auto& r : m_snapshot->records) {
+    for (const auto& r : (*m_snapshot)->records) {
         if (ticked.contains(r.recordId))
             out.push_back(r);
     }
@@ -323,7 +383,7 @@ std::vector<db::LedgerRecord> BatchEditNotifier::visibleRecords() const
         return out;
     out.reserve(m_visible.size());
     for (int i : m_visible)
-        out.push_back(m_snapshot->records[size_t(i)]);
+        out.push_back((*m_snapshot)->records[size_t(i)]);
     return out;
 }
 
@@ -344,15 +404,15 @@ void BatchEditNotifier::setTicked(const QString& recordId, bool ticked)
         m_selected.append(recordId);
     else
         m_selected.removeAll(recordId);
-    emit selectionChanged();
+    publishSelection();
 }
 
 void BatchEditNotifier::tickAll()
 {
     if (m_action.busy() || !m_snapshot)
         return;
-    m_selected = tickAllVisible(visibleRecords(), m_selected, m_snapshot->locks);
-    emit selectionChanged();
+    m_selected = tickAllVisible(visibleRecords(), m_selected, (*m_snapshot)->locks);
+    publishSelection();
 }
 
 void BatchEditNotifier::invert()
@@ -360,7 +420,7 @@ void BatchEditNotifier::invert()
     if (m_action.busy() || !m_snapshot)
         return;
     m_selected = invertVisible(visibleRecords(), m_selected);
-    emit selectionChanged();
+    publishSelection();
 }
 
 void BatchEditNotifier::chooseBook(const QVariant& bookId)
@@ -371,16 +431,16 @@ void BatchEditNotifier::chooseBook(const QVariant& bookId)
     m_pageBookTaken = true;
     m_pageBookId = id;
     m_selected.clear();
-    restartWatch();
-    emit changed();
-    emit selectionChanged();
+    followSnapshot();
+    publish();
+    publishSelection();
 }
 
 QString BatchEditNotifier::editRefusal() const
 {
     if (!m_snapshot)
         return {};
-    return firstBatchEditRefusal(selectedRecords(), m_snapshot->locks).value_or(QString());
+    return firstBatchEditRefusal(selectedRecords(), (*m_snapshot)->locks).value_or(QString());
 }
 
 BatchEditSheetNotifier* BatchEditNotifier::openSheet()
@@ -391,13 +451,13 @@ BatchEditSheetNotifier* BatchEditNotifier::openSheet()
     if (records.empty() || !editRefusal().isEmpty())
         return nullptr;
     BatchSheetInputs in;
-    in.bookId = m_snapshot->bookId;
-    in.books = m_snapshot->books;
-    in.accounts = m_snapshot->accounts;
-    in.categories = m_snapshot->categories;
-    in.bindings = m_snapshot->bindings;
+    in.bookId = (*m_snapshot)->bookId;
+    in.books = (*m_snapshot)->books;
+    in.accounts = (*m_snapshot)->accounts;
+    in.categories = (*m_snapshot)->categories;
+    in.bindings = (*m_snapshot)->bindings;
     in.records = std::move(records);
-    return new BatchEditSheetNotifier(std::move(in), m_snapshot->tags, this);
+    return new BatchEditSheetNotifier(std::move(in), (*m_snapshot)->tags, this);
 }
 
 void BatchEditNotifier::closeSheet(BatchEditSheetNotifier* sheet)
@@ -434,7 +494,7 @@ QCoro::Task<> BatchEditNotifier::applyPatch(BatchEditPatch patch)
             // A later edit with the same content is a new submission.
             m_commandIds = fw::CommandIds();
             m_selected.clear();
-            emit selectionChanged();
+            publishSelection();
             emit message(QStringLiteral("已批量更新 %1 笔账单").arg(result.updatedRecordCount));
         } catch (const fw::OwnerGone&) {
             throw;
@@ -450,7 +510,7 @@ QString BatchEditNotifier::deleteRefusal() const
     if (!m_snapshot)
         return {};
     for (const auto& r : selectedRecords()) {
-        if (const auto reason = batchDeleteLockReason(r, m_snapshot->locks))
+        if (const auto reason = batchDeleteLockReason(r, (*m_snapshot)->locks))
             return *reason;
     }
     return {};
@@ -487,7 +547,7 @@ QCoro::Task<> BatchEditNotifier::deleteTicked()
             m_commandIds = fw::CommandIds();
             for (const QString& id : ids)
                 m_selected.removeAll(id);
-            emit selectionChanged();
+            publishSelection();
             emit message(QStringLiteral("已删除 %1 笔账单（共清理 %2 条记录）")
                              .arg(result.deletedPrimaryCount)
                              .arg(result.deletedTotalRowCount));

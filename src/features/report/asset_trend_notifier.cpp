@@ -142,30 +142,69 @@ double overviewRingRatio(const BigInt& netMinor, const BigInt& assetMinor, bool 
 AssetTrendNotifier::AssetTrendNotifier(QObject* parent)
     : fw::ScreenViewModel(parent), m_pending(AssetTrendFilter::allEffective())
 {
-    // Connected before any binding: the built values go before QML re-reads.
-    connect(this, &AssetTrendNotifier::changed, this, &AssetTrendNotifier::forgetShown);
-    connect(this, &AssetTrendNotifier::changed, this, &AssetTrendNotifier::refreshColumnRows);
-    connect(this, &AssetTrendNotifier::changed, this, &AssetTrendNotifier::selectionChanged);
+    publish();
 }
 
-void AssetTrendNotifier::forgetShown()
+void AssetTrendNotifier::publish()
 {
     m_shownAccounts.reset();
     m_shownMatching.reset();
-    m_shownLegend.reset();
-    m_shownFlowRows.reset();
-    m_shownChartPoints.reset();
-    m_shownDistributionMasked.reset();
-    m_shownChartMasked.reset();
+    HeaderShown header = buildHeader();
+    DistributionShown distribution = buildDistribution();
+    ChartShown chart = buildChart();
+    PickerShown picker = buildPicker();
+    QString error = buildErrorMessage();
+    m_shownAccounts.reset();
+    m_shownMatching.reset();
+
+    // Every group is stored before any signal goes out, so a handler that
+    // reads another group sees the same state.
+    const bool headerMoved = header != m_header;
+    const bool distributionMoved = distribution != m_distribution;
+    const bool chartMoved = chart != m_chart;
+    const bool pickerMoved = picker != m_picker;
+    const bool errorMoved = error != m_error;
+    if (headerMoved)
+        m_header = std::move(header);
+    if (distributionMoved)
+        m_distribution = std::move(distribution);
+    if (chartMoved)
+        m_chart = std::move(chart);
+    if (pickerMoved)
+        m_picker = std::move(picker);
+    if (errorMoved)
+        m_error = std::move(error);
+    if (headerMoved || distributionMoved || chartMoved) {
+        const QList<TrendLegendRow> shownLegend =
+            m_header.singleAccount ? QList<TrendLegendRow>() : m_distribution.legend;
+        m_columnRows.setRows(shownLegend, m_chart.flowRows);
+        m_legendRows.setRows(shownLegend, {});
+        m_flowRows.setRows({}, m_chart.flowRows);
+    }
+    if (headerMoved)
+        emit headerChanged();
+    if (distributionMoved)
+        emit distributionChanged();
+    if (chartMoved)
+        emit chartChanged();
+    if (pickerMoved)
+        emit pickerChanged();
+    if (errorMoved)
+        emit errorChanged();
+    publishSelection();
 }
 
-void AssetTrendNotifier::refreshColumnRows()
+void AssetTrendNotifier::publishSelection()
 {
-    const QList<TrendLegendRow> shownLegend = singleAccount() ? QList<TrendLegendRow>() : legend();
-    const QList<TrendFlowRow> flows = flowRows();
-    m_columnRows.setRows(shownLegend, flows);
-    m_legendRows.setRows(shownLegend, {});
-    m_flowRows.setRows({}, flows);
+    SelectionShown selection;
+    selection.index = m_selected.value_or(-1);
+    const AssetTrendResult* t = trend();
+    if (t && m_selected && *m_selected >= 0 && *m_selected < int(t->points.size()))
+        selection.key = t->points[size_t(*m_selected)].key;
+    if (selection == m_selection)
+        return;
+    m_selection = std::move(selection);
+    emit selectionChanged();
 }
 
 AssetTrendNotifier::~AssetTrendNotifier() { m_action.ownerGone(); }
@@ -203,7 +242,7 @@ void AssetTrendNotifier::setAssetId(const QVariant& value)
         m_firstOpening = false;
         computeOwnResults();
         QTimer::singleShot(0, this, [this] { firstFrameDrawn(); });
-        emit changed();
+        publish();
     }
 }
 
@@ -287,7 +326,7 @@ void AssetTrendNotifier::inputsChanged()
         if (distributionSettled)
             m_ownDistribution.reset();
     }
-    emit changed();
+    publish();
 }
 
 void AssetTrendNotifier::computeOwnResults()
@@ -414,33 +453,21 @@ const AssetDistributionResult* AssetTrendNotifier::distribution() const
     return m_distributionCache ? &*m_distributionCache : nullptr;
 }
 
-QString AssetTrendNotifier::title() const
+AssetTrendNotifier::HeaderShown AssetTrendNotifier::buildHeader() const
 {
-    const std::vector<TrendAccount>& all = accounts();
-    return assetTrendTitle(effectiveScope(), singleAccountRow(all));
-}
-
-bool AssetTrendNotifier::showCurrencySwitch() const
-{
+    const AssetTrendFilter scope = effectiveScope();
     const std::vector<TrendAccount>& all = accounts();
     const TrendAccount* account = singleAccountRow(all);
-    return account && offersOriginalCurrency(account->currency);
-}
+    HeaderShown header;
+    header.title = assetTrendTitle(scope, account);
+    header.scopeKey = trendScopeKey(scope);
+    header.singleAccount = scope.kind() == AssetTrendFilter::Kind::singleAsset;
+    header.showCurrencySwitch = account && offersOriginalCurrency(account->currency);
+    header.originalCurrencyLabel =
+        QStringLiteral("原币 (") + currencySymbolOf(account ? account->currency : QString()) + QStringLiteral(")");
+    header.useOriginalCurrency = !m_pending && inputs().valueOf(trendUseOriginalCurrencyProvider).value_or(false);
+    header.perspective = int(perspectiveValue());
 
-QString AssetTrendNotifier::originalCurrencyLabel() const
-{
-    const std::vector<TrendAccount>& all = accounts();
-    const TrendAccount* account = singleAccountRow(all);
-    return QStringLiteral("原币 (") + currencySymbolOf(account ? account->currency : QString()) + QStringLiteral(")");
-}
-
-bool AssetTrendNotifier::useOriginalCurrency() const
-{
-    return !m_pending && inputs().valueOf(trendUseOriginalCurrencyProvider).value_or(false);
-}
-
-QList<TrendYearChip> AssetTrendNotifier::yearChips() const
-{
     const std::optional<int> selected = selectedYear();
     int low = trendScreenYear();
     int high = low;
@@ -457,7 +484,8 @@ QList<TrendYearChip> AssetTrendNotifier::yearChips() const
     for (int y = high; y >= low; --y)
         chips.append(TrendYearChip{QStringLiteral("trend-year-") + QString::number(y),
                                    QString::number(y) + QStringLiteral("年"), y, selected == y});
-    return chips;
+    header.yearChips = std::move(chips);
+    return header;
 }
 
 void AssetTrendNotifier::setShowLiabilities(bool show)
@@ -465,7 +493,7 @@ void AssetTrendNotifier::setShowLiabilities(bool show)
     if (show == m_showLiabilities)
         return;
     m_showLiabilities = show;
-    emit changed();
+    publish();
 }
 
 bool AssetTrendNotifier::buildDistributionMasked() const
@@ -489,37 +517,33 @@ bool AssetTrendNotifier::buildChartMasked() const
     return false;
 }
 
-QString AssetTrendNotifier::donutAmount() const
+AssetTrendNotifier::DistributionShown AssetTrendNotifier::buildDistribution() const
 {
     const AssetDistributionResult* d = distribution();
+    DistributionShown shown;
+    shown.ready = d != nullptr;
+    shown.donutLabel = m_showLiabilities ? QStringLiteral("总负债") : QStringLiteral("总资产");
+    shown.emptyText = QStringLiteral("暂无相关") + (m_showLiabilities ? QStringLiteral("负债") : QStringLiteral("资产"))
+        + QStringLiteral("记录");
+    shown.masked = buildDistributionMasked();
     if (!d)
-        return QString();
-    const bool masked = distributionMasked();
-    return ui::amountText(
-        masked ? QString() : ui::formatCurrencyMinor(m_showLiabilities ? d->totalLiabilityMinor : d->totalAssetMinor),
-        masked);
-}
-
-QList<double> AssetTrendNotifier::donutShares() const
-{
-    const AssetDistributionResult* d = distribution();
-    QList<double> out;
-    if (!d || distributionMasked())
-        return out;
-    const auto& items = m_showLiabilities ? d->liabilityItems : d->assetItems;
+        return shown;
     const BigInt& total = m_showLiabilities ? d->totalLiabilityMinor : d->totalAssetMinor;
-    if (total <= 0)
-        return out;
-    for (const AssetDistributionItem& item : items)
-        out.append(item.share);
-    return out;
+    shown.donutAmount = ui::amountText(shown.masked ? QString() : ui::formatCurrencyMinor(total), shown.masked);
+    if (shown.masked)
+        return shown;
+    if (total > 0) {
+        for (const AssetDistributionItem& item : m_showLiabilities ? d->liabilityItems : d->assetItems)
+            shown.donutShares.append(item.share);
+    }
+    shown.legend = buildLegend(d, shown.masked);
+    return shown;
 }
 
-QList<TrendLegendRow> AssetTrendNotifier::buildLegend() const
+QList<TrendLegendRow> AssetTrendNotifier::buildLegend(const AssetDistributionResult* d, bool masked) const
 {
-    const AssetDistributionResult* d = distribution();
     QList<TrendLegendRow> out;
-    if (!d || distributionMasked())
+    if (!d || masked)
         return out;
     const auto& items = m_showLiabilities ? d->liabilityItems : d->assetItems;
     int i = 0;
@@ -531,32 +555,31 @@ QList<TrendLegendRow> AssetTrendNotifier::buildLegend() const
     return out;
 }
 
-QString AssetTrendNotifier::distributionEmptyText() const
-{
-    return QStringLiteral("暂无相关") + (m_showLiabilities ? QStringLiteral("负债") : QStringLiteral("资产"))
-        + QStringLiteral("记录");
-}
-
-QString AssetTrendNotifier::chartTitle() const
+AssetTrendNotifier::ChartShown AssetTrendNotifier::buildChart() const
 {
     const AssetTrendResult* t = trend();
-    if (t && t->isCreditView)
-        return QStringLiteral("欠款趋势");
-    switch (perspectiveValue()) {
-    case AssetTrendPerspective::totalAsset: return QStringLiteral("总资产趋势");
-    case AssetTrendPerspective::totalLiability: return QStringLiteral("总负债趋势");
-    case AssetTrendPerspective::netWorth: break;
+    ChartShown shown;
+    shown.ready = t != nullptr;
+    shown.masked = buildChartMasked();
+    if (t && t->isCreditView) {
+        shown.title = QStringLiteral("欠款趋势");
+    } else {
+        switch (perspectiveValue()) {
+        case AssetTrendPerspective::totalAsset: shown.title = QStringLiteral("总资产趋势"); break;
+        case AssetTrendPerspective::totalLiability: shown.title = QStringLiteral("总负债趋势"); break;
+        case AssetTrendPerspective::netWorth: shown.title = QStringLiteral("净资产趋势"); break;
+        }
     }
-    return QStringLiteral("净资产趋势");
+    shown.points = buildChartPoints(t, shown.masked);
+    shown.flowRows = buildFlowRows(t, shown.masked);
+    return shown;
 }
 
-QList<TrendChartPoint> AssetTrendNotifier::buildChartPoints() const
+QList<TrendChartPoint> AssetTrendNotifier::buildChartPoints(const AssetTrendResult* t, bool masked) const
 {
-    const AssetTrendResult* t = trend();
     QList<TrendChartPoint> out;
     if (!t)
         return out;
-    const bool masked = chartMasked();
     const QString maskedBalance =
         (t->isCreditView ? QStringLiteral("欠款：") : QStringLiteral("余额：")) + ui::maskedText();
     for (const TrendPoint& p : t->points)
@@ -566,21 +589,11 @@ QList<TrendChartPoint> AssetTrendNotifier::buildChartPoints() const
     return out;
 }
 
-QString AssetTrendNotifier::selectedKey() const
+QList<TrendFlowRow> AssetTrendNotifier::buildFlowRows(const AssetTrendResult* t, bool masked) const
 {
-    const AssetTrendResult* t = trend();
-    if (!t || !m_selected || *m_selected < 0 || *m_selected >= int(t->points.size()))
-        return QString();
-    return t->points[size_t(*m_selected)].key;
-}
-
-QList<TrendFlowRow> AssetTrendNotifier::buildFlowRows() const
-{
-    const AssetTrendResult* t = trend();
     QList<TrendFlowRow> out;
     if (!t)
         return out;
-    const bool masked = chartMasked();
     for (const TrendPoint& p : t->flowRows) {
         TrendFlowRow row;
         row.key = p.key;
@@ -599,21 +612,6 @@ QList<TrendFlowRow> AssetTrendNotifier::buildFlowRows() const
         out.append(row);
     }
     return out;
-}
-
-int AssetTrendNotifier::flowRowCount() const
-{
-    const AssetTrendResult* t = trend();
-    return t ? int(t->flowRows.size()) : 0;
-}
-
-QStringList AssetTrendNotifier::pickerGroups() const
-{
-    QStringList groups;
-    for (const TrendAccount& a : accounts())
-        if (a.groupName && !a.groupName->isEmpty() && !groups.contains(*a.groupName))
-            groups.append(*a.groupName);
-    return groups;
 }
 
 QList<TrendPickerAccount> trendPickerAccountRows(const std::vector<TrendAccount>& accounts,
@@ -654,14 +652,19 @@ QList<TrendPickerAccount> trendPickerAccountRows(const std::vector<TrendAccount>
     return out;
 }
 
-QList<TrendPickerAccount> AssetTrendNotifier::pickerAccounts() const
+AssetTrendNotifier::PickerShown AssetTrendNotifier::buildPicker() const
 {
+    PickerShown shown;
+    for (const TrendAccount& a : accounts())
+        if (a.groupName && !a.groupName->isEmpty() && !shown.groups.contains(*a.groupName))
+            shown.groups.append(*a.groupName);
     const std::vector<db::Asset> rows = inputs().valueOf(assetsProvider).value_or(std::vector<db::Asset>{});
     const account::AmountMask mask = amountMask();
-    return trendPickerAccountRows(accounts(), rows, mask.hiddenAccountIds, mask.hideAll);
+    shown.accounts = trendPickerAccountRows(accounts(), rows, mask.hiddenAccountIds, mask.hideAll);
+    return shown;
 }
 
-QString AssetTrendNotifier::errorMessage() const
+QString AssetTrendNotifier::buildErrorMessage() const
 {
     const QString failed = inputs().errorMessage();
     if (!failed.isEmpty())
@@ -735,7 +738,7 @@ void AssetTrendNotifier::touchChart(double x, double chartWidth)
     if (!index || index == m_selected)
         return;
     m_selected = index;
-    emit selectionChanged();
+    publishSelection();
 }
 
 void AssetTrendNotifier::clearSelection()
@@ -743,7 +746,7 @@ void AssetTrendNotifier::clearSelection()
     if (!m_selected)
         return;
     m_selected.reset();
-    emit selectionChanged();
+    publishSelection();
 }
 
 // ---- AssetTrendOverviewNotifier ---------------------------------------------------
@@ -755,12 +758,9 @@ void AssetTrendOverviewNotifier::followInputs()
     inputs().follow(assetListDisplayPrefsProvider);
 }
 
-std::optional<account::AssetOverview> AssetTrendOverviewNotifier::shown() const
-{
-    return inputs().valueOf(assetOverviewProvider);
-}
+AssetTrendOverviewNotifier::AssetTrendOverviewNotifier(QObject* parent) : fw::ScreenViewModel(parent) { publish(); }
 
-bool AssetTrendOverviewNotifier::masked() const
+bool AssetTrendOverviewNotifier::buildMasked() const
 {
     const std::optional<account::AmountMask> mask = inputs().amountMask();
     return isAssetOverviewMasked(
@@ -769,89 +769,35 @@ bool AssetTrendOverviewNotifier::masked() const
         mask && mask->hideAll);
 }
 
-QString AssetTrendOverviewNotifier::netText() const
+void AssetTrendOverviewNotifier::publish()
 {
-    if (masked())
-        return ui::maskedText();
-    const std::optional<account::AssetOverview> o = shown();
-    return ui::formatCurrencyMinor(o ? o->netAsset() : BigInt(0));
-}
+    const std::optional<account::AssetOverview> o = inputs().valueOf(assetOverviewProvider);
+    const bool masked = buildMasked();
+    const BigInt assets = o ? o->assetSumMinor : BigInt(0);
+    const BigInt liabilities = o ? o->liabilitySumMinor : BigInt(0);
+    Figures figures;
+    figures.masked = masked;
+    figures.netText = masked ? ui::maskedText() : ui::formatCurrencyMinor(o ? o->netAsset() : BigInt(0));
+    figures.assetText = QStringLiteral("总资产 ") + (masked ? ui::maskedText() : ui::formatCurrencyMinor(assets));
+    figures.showLiability = masked || liabilities > 0;
+    figures.liabilityText =
+        QStringLiteral("总负债 ") + (masked ? ui::maskedText() : ui::formatCurrencyMinor(liabilities));
+    figures.ringRatio = o ? overviewRingRatio(o->netAsset(), o->assetSumMinor, masked) : 0;
+    QString note;
+    if (o && o->uncreditedInstallmentSumMinor > 0)
+        note = QStringLiteral("总负债含未入账分期 ")
+            + ui::amountText(ui::formatCurrencyMinor(o->uncreditedInstallmentSumMinor), masked);
 
-QString AssetTrendOverviewNotifier::assetText() const
-{
-    if (masked())
-        return QStringLiteral("总资产 ") + ui::maskedText();
-    const std::optional<account::AssetOverview> o = shown();
-    return QStringLiteral("总资产 ") + ui::formatCurrencyMinor(o ? o->assetSumMinor : BigInt(0));
-}
-
-bool AssetTrendOverviewNotifier::showLiability() const
-{
-    if (masked())
-        return true;
-    const std::optional<account::AssetOverview> o = shown();
-    return o && o->liabilitySumMinor > 0;
-}
-
-QString AssetTrendOverviewNotifier::liabilityText() const
-{
-    if (masked())
-        return QStringLiteral("总负债 ") + ui::maskedText();
-    const std::optional<account::AssetOverview> o = shown();
-    return QStringLiteral("总负债 ") + ui::formatCurrencyMinor(o ? o->liabilitySumMinor : BigInt(0));
-}
-
-QString AssetTrendOverviewNotifier::installmentNote() const
-{
-    const std::optional<account::AssetOverview> o = shown();
-    if (!o || o->uncreditedInstallmentSumMinor <= 0)
-        return QString();
-    return QStringLiteral("总负债含未入账分期 ")
-        + ui::amountText(ui::formatCurrencyMinor(o->uncreditedInstallmentSumMinor), masked());
-}
-
-double AssetTrendOverviewNotifier::ringRatio() const
-{
-    const std::optional<account::AssetOverview> o = shown();
-    if (!o)
-        return 0;
-    return overviewRingRatio(o->netAsset(), o->assetSumMinor, masked());
-}
-
-// The values the page binds to most, each built once per state.
-bool AssetTrendNotifier::distributionMasked() const
-{
-    if (!m_shownDistributionMasked)
-        m_shownDistributionMasked = buildDistributionMasked();
-    return *m_shownDistributionMasked;
-}
-
-bool AssetTrendNotifier::chartMasked() const
-{
-    if (!m_shownChartMasked)
-        m_shownChartMasked = buildChartMasked();
-    return *m_shownChartMasked;
-}
-
-QList<TrendLegendRow> AssetTrendNotifier::legend() const
-{
-    if (!m_shownLegend)
-        m_shownLegend = buildLegend();
-    return *m_shownLegend;
-}
-
-QList<TrendFlowRow> AssetTrendNotifier::flowRows() const
-{
-    if (!m_shownFlowRows)
-        m_shownFlowRows = buildFlowRows();
-    return *m_shownFlowRows;
-}
-
-QList<TrendChartPoint> AssetTrendNotifier::chartPoints() const
-{
-    if (!m_shownChartPoints)
-        m_shownChartPoints = buildChartPoints();
-    return *m_shownChartPoints;
+    const bool figuresMoved = figures != m_figures;
+    const bool noteMoved = note != m_installmentNote;
+    if (figuresMoved)
+        m_figures = std::move(figures);
+    if (noteMoved)
+        m_installmentNote = std::move(note);
+    if (figuresMoved)
+        emit figuresChanged();
+    if (noteMoved)
+        emit installmentNoteChanged();
 }
 
 } // namespace zm::report

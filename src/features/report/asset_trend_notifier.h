@@ -53,35 +53,41 @@ class AssetTrendNotifier : public fw::ScreenViewModel {
     QML_ELEMENT
 
     Q_PROPERTY(QVariant assetId READ assetId WRITE setAssetId NOTIFY assetIdChanged)
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QString scopeKey READ scopeKey NOTIFY changed)
-    Q_PROPERTY(bool singleAccount READ singleAccount NOTIFY changed)
-    Q_PROPERTY(bool showCurrencySwitch READ showCurrencySwitch NOTIFY changed)
-    Q_PROPERTY(QString originalCurrencyLabel READ originalCurrencyLabel NOTIFY changed)
-    Q_PROPERTY(bool useOriginalCurrency READ useOriginalCurrency NOTIFY changed)
-    Q_PROPERTY(int perspective READ perspective NOTIFY changed)
-    Q_PROPERTY(QList<zm::report::TrendYearChip> yearChips READ yearChips NOTIFY changed)
-    Q_PROPERTY(bool showLiabilities READ showLiabilities WRITE setShowLiabilities NOTIFY changed)
-    Q_PROPERTY(bool distributionReady READ distributionReady NOTIFY changed)
-    Q_PROPERTY(bool distributionMasked READ distributionMasked NOTIFY changed)
-    Q_PROPERTY(QString donutLabel READ donutLabel NOTIFY changed)
-    Q_PROPERTY(QString donutAmount READ donutAmount NOTIFY changed)
-    Q_PROPERTY(QList<double> donutShares READ donutShares NOTIFY changed)
-    Q_PROPERTY(QList<zm::report::TrendLegendRow> legend READ legend NOTIFY changed)
-    Q_PROPERTY(QString distributionEmptyText READ distributionEmptyText NOTIFY changed)
-    Q_PROPERTY(bool trendReady READ trendReady NOTIFY changed)
-    Q_PROPERTY(bool chartMasked READ chartMasked NOTIFY changed)
-    Q_PROPERTY(QString chartTitle READ chartTitle NOTIFY changed)
-    Q_PROPERTY(QList<zm::report::TrendChartPoint> chartPoints READ chartPoints NOTIFY changed)
+    // The header: the scope, its title, the currency switch, the perspective
+    // and the year chips.
+    Q_PROPERTY(QString title READ title NOTIFY headerChanged)
+    Q_PROPERTY(QString scopeKey READ scopeKey NOTIFY headerChanged)
+    Q_PROPERTY(bool singleAccount READ singleAccount NOTIFY headerChanged)
+    Q_PROPERTY(bool showCurrencySwitch READ showCurrencySwitch NOTIFY headerChanged)
+    Q_PROPERTY(QString originalCurrencyLabel READ originalCurrencyLabel NOTIFY headerChanged)
+    Q_PROPERTY(bool useOriginalCurrency READ useOriginalCurrency NOTIFY headerChanged)
+    Q_PROPERTY(int perspective READ perspective NOTIFY headerChanged)
+    Q_PROPERTY(QList<zm::report::TrendYearChip> yearChips READ yearChips NOTIFY headerChanged)
+    // The distribution card: the donut and its legend.
+    Q_PROPERTY(bool showLiabilities READ showLiabilities WRITE setShowLiabilities NOTIFY distributionChanged)
+    Q_PROPERTY(bool distributionReady READ distributionReady NOTIFY distributionChanged)
+    Q_PROPERTY(bool distributionMasked READ distributionMasked NOTIFY distributionChanged)
+    Q_PROPERTY(QString donutLabel READ donutLabel NOTIFY distributionChanged)
+    Q_PROPERTY(QString donutAmount READ donutAmount NOTIFY distributionChanged)
+    Q_PROPERTY(QList<double> donutShares READ donutShares NOTIFY distributionChanged)
+    Q_PROPERTY(QList<zm::report::TrendLegendRow> legend READ legend NOTIFY distributionChanged)
+    Q_PROPERTY(QString distributionEmptyText READ distributionEmptyText NOTIFY distributionChanged)
+    // The trend chart and the monthly flows.
+    Q_PROPERTY(bool trendReady READ trendReady NOTIFY chartChanged)
+    Q_PROPERTY(bool chartMasked READ chartMasked NOTIFY chartChanged)
+    Q_PROPERTY(QString chartTitle READ chartTitle NOTIFY chartChanged)
+    Q_PROPERTY(QList<zm::report::TrendChartPoint> chartPoints READ chartPoints NOTIFY chartChanged)
+    Q_PROPERTY(int flowRowCount READ flowRowCount NOTIFY chartChanged)
+    // The chart's selected point.
     Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY selectionChanged)
     Q_PROPERTY(QString selectedKey READ selectedKey NOTIFY selectionChanged)
-    Q_PROPERTY(int flowRowCount READ flowRowCount NOTIFY changed)
     Q_PROPERTY(TrendRowsModel* columnRows READ columnRows CONSTANT)
     Q_PROPERTY(TrendRowsModel* legendRows READ legendRows CONSTANT)
     Q_PROPERTY(TrendRowsModel* flowRowsModel READ flowRowsModel CONSTANT)
-    Q_PROPERTY(QStringList pickerGroups READ pickerGroups NOTIFY changed)
-    Q_PROPERTY(QList<zm::report::TrendPickerAccount> pickerAccounts READ pickerAccounts NOTIFY changed)
-    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
+    // The scope picker's groups and accounts.
+    Q_PROPERTY(QStringList pickerGroups READ pickerGroups NOTIFY pickerChanged)
+    Q_PROPERTY(QList<zm::report::TrendPickerAccount> pickerAccounts READ pickerAccounts NOTIFY pickerChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorChanged)
 
 public:
     explicit AssetTrendNotifier(QObject* parent = nullptr);
@@ -92,42 +98,44 @@ public:
     // opening (without reading the year mode) and clears the selection.
     void setAssetId(const QVariant& value);
 
-    QString title() const;
-    QString scopeKey() const { return trendScopeKey(effectiveScope()); }
-    bool singleAccount() const { return effectiveScope().kind() == AssetTrendFilter::Kind::singleAsset; }
-    bool showCurrencySwitch() const;
-    QString originalCurrencyLabel() const;
-    bool useOriginalCurrency() const;
-    int perspective() const { return int(perspectiveValue()); }
-    QList<TrendYearChip> yearChips() const;
+    // The shown values: each group as it was last published.
+    QString title() const { return m_header.title; }
+    QString scopeKey() const { return m_header.scopeKey; }
+    bool singleAccount() const { return m_header.singleAccount; }
+    bool showCurrencySwitch() const { return m_header.showCurrencySwitch; }
+    QString originalCurrencyLabel() const { return m_header.originalCurrencyLabel; }
+    bool useOriginalCurrency() const { return m_header.useOriginalCurrency; }
+    int perspective() const { return m_header.perspective; }
+    QList<TrendYearChip> yearChips() const { return m_header.yearChips; }
     bool showLiabilities() const { return m_showLiabilities; }
     void setShowLiabilities(bool show);
-    bool distributionReady() const { return distribution() != nullptr; }
-    bool distributionMasked() const;
-    QString donutLabel() const { return m_showLiabilities ? QStringLiteral("总负债") : QStringLiteral("总资产"); }
-    QString donutAmount() const;
-    QList<double> donutShares() const;
-    QList<TrendLegendRow> legend() const;
-    QString distributionEmptyText() const;
-    bool trendReady() const { return trend() != nullptr; }
-    bool chartMasked() const;
-    QString chartTitle() const;
-    QList<TrendChartPoint> chartPoints() const;
-    int selectedIndex() const { return m_selected.value_or(-1); }
-    QString selectedKey() const;
+    bool distributionReady() const { return m_distribution.ready; }
+    bool distributionMasked() const { return m_distribution.masked; }
+    QString donutLabel() const { return m_distribution.donutLabel; }
+    QString donutAmount() const { return m_distribution.donutAmount; }
+    QList<double> donutShares() const { return m_distribution.donutShares; }
+    QList<TrendLegendRow> legend() const { return m_distribution.legend; }
+    QString distributionEmptyText() const { return m_distribution.emptyText; }
+    bool trendReady() const { return m_chart.ready; }
+    bool chartMasked() const { return m_chart.masked; }
+    QString chartTitle() const { return m_chart.title; }
+    QList<TrendChartPoint> chartPoints() const { return m_chart.points; }
+    int selectedIndex() const { return m_selection.index; }
+    QString selectedKey() const { return m_selection.key; }
     // The flow rows as the list models show them.
-    QList<TrendFlowRow> flowRows() const;
-    // The number of flow rows (0 while the trend loads), without building them.
-    int flowRowCount() const;
-    // The list rows, kept in step on every `changed`: the narrow column's
-    // (the legend, none for a single account; the cards between; the
-    // monthly flows), the wide left pane's legend and right pane's flows.
+    QList<TrendFlowRow> flowRows() const { return m_chart.flowRows; }
+    // The number of flow rows (0 while the trend loads).
+    int flowRowCount() const { return int(m_chart.flowRows.size()); }
+    // The list rows, kept in step with the distribution and the chart: the
+    // narrow column's (the legend, none for a single account; the cards
+    // between; the monthly flows), the wide left pane's legend and right
+    // pane's flows.
     TrendRowsModel* columnRows() { return &m_columnRows; }
     TrendRowsModel* legendRows() { return &m_legendRows; }
     TrendRowsModel* flowRowsModel() { return &m_flowRows; }
-    QStringList pickerGroups() const;
-    QList<TrendPickerAccount> pickerAccounts() const;
-    QString errorMessage() const;
+    QStringList pickerGroups() const { return m_picker.groups; }
+    QList<TrendPickerAccount> pickerAccounts() const { return m_picker.accounts; }
+    QString errorMessage() const { return m_error; }
 
     // Writes the opened scope and converted amounts into the app-wide state
     // (the screen calls it once its first frame is drawn); on a first
@@ -148,10 +156,15 @@ public:
     const AssetDistributionResult* distribution() const;
 
 signals:
-    void changed();
-    // The chart's selected point; also on every `changed`. A pointer moving
-    // over the chart emits only this, so the lists are not rebuilt.
+    // One per group, each emitted only when a value of its group changed.
+    void headerChanged();
+    void distributionChanged();
+    void chartChanged();
+    // The chart's selected point. A pointer moving over the chart emits only
+    // this, so the lists are not rebuilt.
     void selectionChanged();
+    void pickerChanged();
+    void errorChanged();
     void assetIdChanged();
 
 protected:
@@ -159,21 +172,63 @@ protected:
     void inputsChanged() override;
 
 private:
+    struct HeaderShown {
+        QString title, scopeKey;
+        bool singleAccount = false, showCurrencySwitch = false;
+        QString originalCurrencyLabel;
+        bool useOriginalCurrency = false;
+        int perspective = 0;
+        QList<TrendYearChip> yearChips;
+        bool operator==(const HeaderShown&) const = default;
+    };
+    struct DistributionShown {
+        bool ready = false, masked = false;
+        QString donutLabel, donutAmount;
+        QList<double> donutShares;
+        QList<TrendLegendRow> legend;
+        QString emptyText;
+        bool operator==(const DistributionShown&) const = default;
+    };
+    struct ChartShown {
+        bool ready = false, masked = false;
+        QString title;
+        QList<TrendChartPoint> points;
+        QList<TrendFlowRow> flowRows;
+        bool operator==(const ChartShown&) const = default;
+    };
+    struct SelectionShown {
+        int index = -1;
+        QString key;
+        bool operator==(const SelectionShown&) const = default;
+    };
+    struct PickerShown {
+        QStringList groups;
+        QList<TrendPickerAccount> accounts;
+        bool operator==(const PickerShown&) const = default;
+    };
+
     AssetTrendFilter effectiveScope() const;
     AssetTrendFilter providerScope() const;
     AssetTrendPerspective perspectiveValue() const;
     std::optional<int> selectedYear() const;
     const std::vector<TrendAccount>& accounts() const;
     const std::vector<TrendAccount>& matchingAccounts() const;
-    // Forgets what the getters built for the last state; runs first on
-    // every `changed`.
-    void forgetShown();
-    void refreshColumnRows();
+    // Builds every group from the current state and emits the signal of
+    // each group whose values differ from the shown ones; the list models
+    // follow in place.
+    void publish();
+    // The same for the selected point alone.
+    void publishSelection();
+    HeaderShown buildHeader() const;
+    DistributionShown buildDistribution() const;
+    ChartShown buildChart() const;
+    PickerShown buildPicker() const;
+    QString buildErrorMessage() const;
     bool buildDistributionMasked() const;
     bool buildChartMasked() const;
-    QList<TrendLegendRow> buildLegend() const;
-    QList<TrendFlowRow> buildFlowRows() const;
-    QList<TrendChartPoint> buildChartPoints() const;
+    QList<TrendLegendRow> buildLegend(const AssetDistributionResult* d, bool masked) const;
+    QList<TrendFlowRow> buildFlowRows(const AssetTrendResult* t, bool masked) const;
+    QList<TrendChartPoint> buildChartPoints(const AssetTrendResult* t, bool masked) const;
     const TrendAccount* singleAccountRow(const std::vector<TrendAccount>& all) const;
     // The one amount mask (ScreenInputs::amountMask); nothing masked while it loads.
     account::AmountMask amountMask() const;
@@ -198,16 +253,15 @@ private:
     std::optional<AssetDistributionResult> m_ownDistribution;
     mutable std::optional<AssetTrendResult> m_trendCache;
     mutable std::optional<AssetDistributionResult> m_distributionCache;
-    // What the getters built since the last `changed`: every binding of the
-    // page re-reads its property on each `changed`, and several read the
-    // same ones (the accounts, the legend), so each is built once per state.
+    // The accounts read once per publish: several groups read them.
     mutable std::optional<std::vector<TrendAccount>> m_shownAccounts;
     mutable std::optional<std::vector<TrendAccount>> m_shownMatching;
-    mutable std::optional<QList<TrendLegendRow>> m_shownLegend;
-    mutable std::optional<QList<TrendFlowRow>> m_shownFlowRows;
-    mutable std::optional<QList<TrendChartPoint>> m_shownChartPoints;
-    mutable std::optional<bool> m_shownDistributionMasked;
-    mutable std::optional<bool> m_shownChartMasked;
+    HeaderShown m_header;
+    DistributionShown m_distribution;
+    ChartShown m_chart;
+    SelectionShown m_selection;
+    PickerShown m_picker;
+    QString m_error;
     // The local years of the records, kept per records value.
     TrendRecords m_yearsOf;
     std::set<int> m_recordYears;
@@ -215,7 +269,7 @@ private:
     TrendRowsModel m_legendRows{false};
     TrendRowsModel m_flowRows{false};
     // Last member: destroyed first, so pending reads end here.
-    fw::AsyncAction m_action{[this]() { emit changed(); }};
+    fw::AsyncAction m_action{[this]() { publish(); }};
 };
 
 // The overview card of the statistics hub: net worth, assets, liabilities
@@ -226,38 +280,54 @@ private:
 class AssetTrendOverviewNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(bool masked READ masked NOTIFY changed)
-    Q_PROPERTY(QString netText READ netText NOTIFY changed)
-    Q_PROPERTY(QString assetText READ assetText NOTIFY changed)
-    Q_PROPERTY(bool showLiability READ showLiability NOTIFY changed)
-    Q_PROPERTY(QString liabilityText READ liabilityText NOTIFY changed)
-    Q_PROPERTY(double ringRatio READ ringRatio NOTIFY changed)
+    // The figures and the ring.
+    Q_PROPERTY(bool masked READ masked NOTIFY figuresChanged)
+    Q_PROPERTY(QString netText READ netText NOTIFY figuresChanged)
+    Q_PROPERTY(QString assetText READ assetText NOTIFY figuresChanged)
+    Q_PROPERTY(bool showLiability READ showLiability NOTIFY figuresChanged)
+    Q_PROPERTY(QString liabilityText READ liabilityText NOTIFY figuresChanged)
+    Q_PROPERTY(double ringRatio READ ringRatio NOTIFY figuresChanged)
     // The trend behind the card rebuilds balances from the booked records
     // and leaves unbilled instalments out, so the card names the part of its
     // liabilities they make: "总负债含未入账分期 ¥5000.00" ("… ***" when
     // masked); empty without unbilled instalments.
-    Q_PROPERTY(QString installmentNote READ installmentNote NOTIFY changed)
+    Q_PROPERTY(QString installmentNote READ installmentNote NOTIFY installmentNoteChanged)
 
 public:
-    explicit AssetTrendOverviewNotifier(QObject* parent = nullptr) : fw::ScreenViewModel(parent) {}
+    explicit AssetTrendOverviewNotifier(QObject* parent = nullptr);
 
-    bool masked() const;
-    QString netText() const;
-    QString assetText() const;
-    bool showLiability() const;
-    QString liabilityText() const;
-    double ringRatio() const;
-    QString installmentNote() const;
+    bool masked() const { return m_figures.masked; }
+    QString netText() const { return m_figures.netText; }
+    QString assetText() const { return m_figures.assetText; }
+    bool showLiability() const { return m_figures.showLiability; }
+    QString liabilityText() const { return m_figures.liabilityText; }
+    double ringRatio() const { return m_figures.ringRatio; }
+    QString installmentNote() const { return m_installmentNote; }
 
 signals:
-    void changed();
+    // Each emitted only when a value of its group changed.
+    void figuresChanged();
+    void installmentNoteChanged();
 
 protected:
     void followInputs() override;
-    void inputsChanged() override { emit changed(); }
+    void inputsChanged() override { publish(); }
 
 private:
-    std::optional<account::AssetOverview> shown() const;
+    struct Figures {
+        bool masked = false;
+        QString netText, assetText;
+        bool showLiability = false;
+        QString liabilityText;
+        double ringRatio = 0;
+        bool operator==(const Figures&) const = default;
+    };
+    // Builds both groups from the followed values and emits what changed.
+    void publish();
+    bool buildMasked() const;
+
+    Figures m_figures;
+    QString m_installmentNote;
 };
 
 // The ring of the overview card: net ÷ assets clamped to 0..1, 0 when

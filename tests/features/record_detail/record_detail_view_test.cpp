@@ -1,5 +1,7 @@
 #include "features/record_detail/record_detail_view.h"
 
+#include <QDateTime>
+
 #include <gtest/gtest.h>
 
 using namespace zm;

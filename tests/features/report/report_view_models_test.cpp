@@ -2,7 +2,7 @@
 // waits for the current book and shows its failure instead of any figures,
 // the month table's cells and the review's texts; the trend card's ring,
 // masking and amounts (the home's net worth); the trend screen's route
-// account and chips.
+// account and chips, and its groups of values, each with its own signal.
 #include "data/command/command.h"
 #include "data/db/connection.h"
 #include "data/db/preferences.h"
@@ -15,6 +15,8 @@
 #include "support/ledger_builder.h"
 #include "support/local_time.h"
 #include "support/test_support.h"
+
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -362,6 +364,88 @@ TEST_F(ReportViewModelsTest, TrendScreenRouteAccountAndScopeKeys)
     EXPECT_TRUE(offersOriginalCurrency(QStringLiteral("USD")));
     EXPECT_TRUE(offersOriginalCurrency(QStringLiteral("")));
     EXPECT_FALSE(offersOriginalCurrency(QStringLiteral(" cny ")));
+}
+
+// A choice that moves only the chart leaves the distribution card's signal
+// alone, and the donut's switch leaves the chart's; a write that masks the
+// amounts moves both, and nothing is emitted for a value that stays.
+TEST_F(ReportViewModelsTest, TrendScreenEmitsOnlyTheGroupsAChangeMoves)
+{
+    buildLedger(database, [](LedgerBuilder& b) {
+        const qint64 cash = b.account(QStringLiteral("现金"), 1000000);
+        b.creditCard(QStringLiteral("信用卡"), {}, -10000);
+        b.expense(cash, 2500, kModelsNow - 86400000, {.remark = QStringLiteral("午餐")});
+    });
+    AssetTrendNotifier vm;
+    vm.setContainer(&container);
+    vm.firstFrameDrawn();
+    ASSERT_TRUE(waitUntil([&] { return vm.trendReady() && vm.distributionReady() && container.isIdle(); }));
+    settle();
+    ASSERT_EQ(vm.chartTitle(), QStringLiteral("净资产趋势"));
+    ASSERT_FALSE(vm.legend().isEmpty());
+
+    QSignalSpy header(&vm, &AssetTrendNotifier::headerChanged);
+    QSignalSpy distribution(&vm, &AssetTrendNotifier::distributionChanged);
+    QSignalSpy chart(&vm, &AssetTrendNotifier::chartChanged);
+    QSignalSpy picker(&vm, &AssetTrendNotifier::pickerChanged);
+    QSignalSpy error(&vm, &AssetTrendNotifier::errorChanged);
+    QSignalSpy selection(&vm, &AssetTrendNotifier::selectionChanged);
+    const auto clear = [&] {
+        for (QSignalSpy* s : {&header, &distribution, &chart, &picker, &error, &selection})
+            s->clear();
+    };
+
+    vm.choosePerspective(int(AssetTrendPerspective::totalAsset));
+    ASSERT_TRUE(waitUntil([&] { return vm.chartTitle() == QStringLiteral("总资产趋势") && container.isIdle(); }));
+    settle();
+    EXPECT_GE(chart.count(), 1);
+    EXPECT_GE(header.count(), 1); // the perspective chip
+    EXPECT_EQ(distribution.count(), 0);
+    EXPECT_EQ(picker.count(), 0);
+    EXPECT_EQ(error.count(), 0);
+
+    clear();
+    vm.setShowLiabilities(true);
+    EXPECT_EQ(vm.donutLabel(), QStringLiteral("总负债"));
+    EXPECT_EQ(distribution.count(), 1);
+    EXPECT_EQ(chart.count() + header.count() + picker.count() + selection.count(), 0);
+    vm.setShowLiabilities(true);
+    EXPECT_EQ(distribution.count(), 1);
+
+    // A pointer over the chart moves the selection alone.
+    clear();
+    vm.touchChart(390, 400);
+    ASSERT_GE(vm.selectedIndex(), 0);
+    EXPECT_EQ(selection.count(), 1);
+    EXPECT_EQ(chart.count() + distribution.count() + header.count(), 0);
+
+    clear();
+    hideMoney();
+    ASSERT_TRUE(waitUntil([&] { return vm.distributionMasked() && vm.chartMasked() && container.isIdle(); }));
+    settle();
+    EXPECT_GE(distribution.count(), 1);
+    EXPECT_GE(chart.count(), 1);
+    EXPECT_GE(picker.count(), 1); // the balances turn to "***"
+    EXPECT_EQ(header.count(), 0);
+    EXPECT_TRUE(vm.legend().isEmpty());
+}
+
+// The card's figures and its instalment note are two groups.
+TEST_F(ReportViewModelsTest, OverviewCardEmitsItsFiguresOnlyWhenTheyChange)
+{
+    AssetTrendOverviewNotifier card;
+    QSignalSpy figures(&card, &AssetTrendOverviewNotifier::figuresChanged);
+    QSignalSpy note(&card, &AssetTrendOverviewNotifier::installmentNoteChanged);
+    card.setContainer(&container);
+    settle();
+    // Loading and an empty ledger show the same zeros: nothing to emit.
+    EXPECT_EQ(card.netText(), QStringLiteral("¥0.00"));
+    EXPECT_EQ(figures.count(), 0);
+
+    buildLedger(database, [](LedgerBuilder& b) { b.account(QStringLiteral("现金"), 1000000); });
+    ASSERT_TRUE(waitUntil([&] { return card.netText() == QStringLiteral("¥10000.00"); }));
+    EXPECT_GE(figures.count(), 1);
+    EXPECT_EQ(note.count(), 0);
 }
 
 } // namespace
