@@ -1,3 +1,4 @@
+#include "core/failure.h"
 #include "domain/sync/merge/merge_consistency.h"
 
 #include <gtest/gtest.h>
