@@ -1,5 +1,6 @@
 #include "features/backup/backup_strategy_notifier.h"
 
+#include "features/backup/backup_page_view.h"
 #include "features/backup/backup_providers.h"
 #include "features/framework/backup_sync.h"
 
