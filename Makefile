@@ -1,13 +1,15 @@
 # The two commands of the README: `make run` and `make test`; `make bench` for benchmarks.
 JOBS ?= $(shell nproc)
 # The compiler cache lives in the user's cache directory, outside the
-# checkout, so a fresh clone (CI's included) reuses what the last build on this
-# machine compiled.
+# checkout, so a build in the same folder reuses what the last build there
+# compiled; another checkout (a fresh clone, a worktree) reuses the files
+# compiled alone, not the unity batches, whose generated files name their
+# sources by absolute path.
 ZM_USER_CACHE := $(or $(XDG_CACHE_HOME),$(if $(HOME),$(HOME)/.cache,$(CURDIR)/.cache))
 export CCACHE_DIR ?= $(ZM_USER_CACHE)/zorvelmoor/ccache
 export CCACHE_MAXSIZE ?= 20G
-# Paths relative to the checkout, so worktrees and fresh clones share cache
-# entries.
+# Paths relative to the checkout, so worktrees and fresh clones share the
+# entries of files compiled alone.
 export CCACHE_BASEDIR ?= $(CURDIR)
 # Debug builds compile with -g; leaving the working directory out of the hash
 # lets a worktree reuse what another checkout compiled.

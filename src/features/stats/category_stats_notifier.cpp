@@ -93,6 +93,7 @@ void CategoryStatsNotifier::inputsChanged()
         emit resultChanged();
     if (!before || before->filter != now.filter || before->filterOptions != now.filterOptions)
         emit filterChanged();
+    rebuildDrill();
 }
 
 StatDimension CategoryStatsNotifier::dimension() const
@@ -529,7 +530,7 @@ CategoryDrillBill CategoryStatsNotifier::billOf(const CategoryBill& bill, const 
     return out;
 }
 
-CategoryDrilldown CategoryStatsNotifier::drilldown(int categoryId) const
+CategoryDrilldown CategoryStatsNotifier::drilldown(int categoryId, QList<CategoryDrillBill>* billsOut) const
 {
     CategoryDrilldown out;
     out.ready = m_result.has_value();
@@ -561,8 +562,11 @@ CategoryDrilldown CategoryStatsNotifier::drilldown(int categoryId) const
     }
     static const CategoryBillList kNoBills;
     const CategoryBillList& bills = row ? row->bills : u ? u->bills : kNoBills;
-    for (const CategoryBill& bill : bills)
-        out.bills.append(billOf(bill, title, uncategorizedMode, out.look));
+    if (billsOut) {
+        billsOut->reserve(qsizetype(bills.size()));
+        for (const CategoryBill& bill : bills)
+            billsOut->append(billOf(bill, title, uncategorizedMode, out.look));
+    }
     std::optional<int> share;
     if (row)
         share = row->ratioBasisPoints;
@@ -576,6 +580,43 @@ CategoryDrilldown CategoryStatsNotifier::drilldown(int categoryId) const
     out.shareText = share ? formatBasisPoints(*share) : QStringLiteral("--");
     out.count = row ? row->count : u ? u->count : 0;
     return out;
+}
+
+void CategoryStatsNotifier::setDrillCategoryId(int categoryId)
+{
+    if (m_drillId == categoryId)
+        return;
+    m_drillId = categoryId;
+    rebuildDrill();
+}
+
+void CategoryStatsNotifier::setDrillByAmount(bool byAmount)
+{
+    if (m_drillByAmount == byAmount)
+        return;
+    m_drillByAmount = byAmount;
+    rebuildDrill();
+}
+
+void CategoryStatsNotifier::rebuildDrill()
+{
+    if (!m_drillId)
+        return;
+    QList<CategoryDrillBill> bills;
+    m_drill = drilldown(*m_drillId, &bills);
+    // Newest first, or largest first; bills that tie keep the row's order.
+    if (m_drillByAmount)
+        std::stable_sort(bills.begin(), bills.end(),
+                         [](const CategoryDrillBill& a, const CategoryDrillBill& b) { return a.amount > b.amount; });
+    else
+        std::stable_sort(bills.begin(), bills.end(),
+                         [](const CategoryDrillBill& a, const CategoryDrillBill& b) { return a.timeMs > b.timeMs; });
+    m_drillBills.setRows(bills, [](const CategoryDrillBill& b) { return b.recordId; });
+    auto now = std::tuple{*m_drillId, m_drillByAmount, m_drill};
+    if (m_shownDrill != now) {
+        m_shownDrill = std::move(now);
+        emit drillChanged();
+    }
 }
 
 } // namespace zm::stats

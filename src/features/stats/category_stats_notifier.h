@@ -51,6 +51,14 @@ class CategoryStatsNotifier : public fw::ScreenViewModel {
     // The filter sheet.
     Q_PROPERTY(zm::stats::CategoryStatsFilter filter READ filter NOTIFY filterChanged)
     Q_PROPERTY(zm::stats::CategoryFilterOptions filterOptions READ filterOptions NOTIFY filterChanged)
+    // The drill-down the page shows: the category it opens (-1: the
+    // uncategorised bills; nothing is drilled into until it is written), the
+    // order of its bills, its texts and its bills (CategoryDrillBill each,
+    // newest or largest first), updated in place as the result changes.
+    Q_PROPERTY(int drillCategoryId READ drillCategoryId WRITE setDrillCategoryId NOTIFY drillChanged)
+    Q_PROPERTY(bool drillByAmount READ drillByAmount WRITE setDrillByAmount NOTIFY drillChanged)
+    Q_PROPERTY(zm::stats::CategoryDrilldown drill READ drill NOTIFY drillChanged)
+    Q_PROPERTY(zm::stats::StatsRowsModel* drillBills READ drillBills CONSTANT)
 
 public:
     explicit CategoryStatsNotifier(QObject* parent = nullptr);
@@ -79,6 +87,12 @@ public:
     QList<StatsDonutSlice> slices() const { return m_slices; }
     CategoryStatsFilter filter() const;
     CategoryFilterOptions filterOptions() const;
+    int drillCategoryId() const { return m_drillId.value_or(-1); }
+    void setDrillCategoryId(int categoryId);
+    bool drillByAmount() const { return m_drillByAmount; }
+    void setDrillByAmount(bool byAmount);
+    CategoryDrilldown drill() const { return m_drill; }
+    StatsRowsModel* drillBills() { return &m_drillBills; }
 
     // The period bar's writes.
     Q_INVOKABLE void chooseRangeKind(zm::stats::statcodes::StatRangeKind kind);
@@ -105,7 +119,8 @@ public:
     // The drill-down of category `id` (-1: the uncategorised bills) in the
     // current result: the row found as the route page finds it (flattened
     // rows first when flattened, else first-level rows and their children).
-    Q_INVOKABLE zm::stats::CategoryDrilldown drilldown(int categoryId) const;
+    // Its bills, in the row's order, go to `bills` when given.
+    CategoryDrilldown drilldown(int categoryId, QList<CategoryDrillBill>* bills = nullptr) const;
 
 signals:
     void choicesChanged();
@@ -113,6 +128,7 @@ signals:
     void statusChanged();
     void resultChanged();
     void filterChanged();
+    void drillChanged();
 
 protected:
     void followInputs() override;
@@ -123,6 +139,9 @@ private:
     T stateOf(const fw::Provider<T>& p, T fallback) const;
     void rebuild();
     void rebuildRows(const CategoryStatsResult& r);
+    // Rebuilds the drill-down and its bills; emits drillChanged when its
+    // choices or texts show otherwise than announced last.
+    void rebuildDrill();
     CategoryStatsChildRow rowLook(const CategoryRowItem& row, bool isIncome) const;
     CategoryStatsRow rowOf(const CategoryRowItem& row, bool isIncome) const;
     CategoryDrillBill billOf(const CategoryBill& bill, const QString& title, bool uncategorizedMode,
@@ -138,6 +157,11 @@ private:
     CategoryStatsUncategorized m_uncategorized;
     QString m_flatTotalText;
     QList<StatsDonutSlice> m_slices;
+    std::optional<int> m_drillId;
+    bool m_drillByAmount = false;
+    CategoryDrilldown m_drill;
+    StatsRowsModel m_drillBills;
+    std::optional<std::tuple<int, bool, CategoryDrilldown>> m_shownDrill;
     // What the signals announced last, group by group.
     struct Shown {
         std::tuple<StatDimension, StatRangeKind, int, bool, bool> choices;

@@ -226,16 +226,9 @@ public:
     friend bool operator==(const CategoryDrillBill&, const CategoryDrillBill&) = default;
 };
 
-struct CategoryDrillBillList {
-    Q_GADGET
-    QML_FOREIGN(QList<zm::stats::CategoryDrillBill>)
-    QML_ANONYMOUS
-    QML_SEQUENTIAL_CONTAINER(zm::stats::CategoryDrillBill)
-};
-
 // The drill-down of one category or of the uncategorised bills (`ready`
 // false without a result; `found` false when the current result has no
-// such row).
+// such row); its bills are the view model's `drillBills`.
 class CategoryDrilldown {
     Q_GADGET
     QML_VALUE_TYPE(categoryDrilldown)
@@ -250,7 +243,6 @@ class CategoryDrilldown {
     Q_PROPERTY(QString shareText MEMBER shareText CONSTANT)
     Q_PROPERTY(int count MEMBER count CONSTANT)
     Q_PROPERTY(QList<zm::stats::CategoryStatsChildRow> children MEMBER children CONSTANT)
-    Q_PROPERTY(QList<zm::stats::CategoryDrillBill> bills MEMBER bills CONSTANT)
 
 public:
     bool ready = false;
@@ -263,7 +255,6 @@ public:
     QString totalText, shareText;
     int count = 0;
     QList<CategoryStatsChildRow> children;
-    QList<CategoryDrillBill> bills;
 
     friend bool operator==(const CategoryDrilldown&, const CategoryDrilldown&) = default;
 };

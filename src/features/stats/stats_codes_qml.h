@@ -48,4 +48,12 @@ class TagPeriodModes : public QObject {
     ZM_QML_CODE(year, TagStatsPeriodMode::year)
 };
 
+class TagHeaderKinds : public QObject {
+    Q_OBJECT
+    ZM_QML_CODES(TagHeaderKinds)
+    ZM_QML_CODE(none, TagHeaderKind::none)
+    ZM_QML_CODE(group, TagHeaderKind::group)
+    ZM_QML_CODE(parent, TagHeaderKind::parent)
+};
+
 } // namespace zm::stats

@@ -354,10 +354,10 @@ void TagDetailStatsNotifier::rebuild()
     const SingleTagStatsResult& r = d.result;
     if (r.isGroupView)
         m_view.header =
-            TagDetailHeader{QStringLiteral("group"), QStringLiteral("标签组 · 含 %1 个子标签").arg(r.children.size()),
+            TagDetailHeader{TagHeaderKind::group, QStringLiteral("标签组 · 含 %1 个子标签").arg(r.children.size()),
                             QString(), QString()};
     else if (r.parent)
-        m_view.header = TagDetailHeader{QStringLiteral("parent"), QStringLiteral("所属标签组：#") + r.parent->name,
+        m_view.header = TagDetailHeader{TagHeaderKind::parent, QStringLiteral("所属标签组：#") + r.parent->name,
                                         r.parent->tagId, tagColorValue(r.parent->color)};
     if (r.isGroupView)
         for (const TagChildBreakdownItem& item : r.childBreakdown)
@@ -380,7 +380,7 @@ void TagDetailStatsNotifier::rebuild()
     m_view.billTitle = QStringLiteral("关联账单明细 (%1 笔)").arg(d.records.size());
     m_view.billEmptyText = all ? QStringLiteral("该标签下暂无关联账单")
                                : QStringLiteral("当前所选周期暂无关联账单，可切换至“全部”查看历史账单");
-    m_view.days = billDays(d);
+    m_days.setRows(billDays(d), [](const TagBillDay& day) { return day.date; });
 }
 
 QList<TagCategoryRow> TagDetailStatsNotifier::categoryRows(const TagDetailViewData& d, bool income) const

@@ -8,6 +8,7 @@
 
 #include "features/framework/screen_inputs.h"
 #include "features/stats/stats_chart_values.h"
+#include "features/stats/stats_codes_qml.h"
 #include "features/stats/stats_rows_model.h"
 #include "features/stats/tag_stats_providers.h"
 
@@ -123,18 +124,19 @@ public:
     friend bool operator==(const TagRankingsView&, const TagRankingsView&) = default;
 };
 
-// The line above a tag's figures: `kind` "group" (a group's own view),
-// "parent" (a child tag: its group, `tagId` and `color`) or empty.
+// The line above a tag's figures: `kind` group (a group's own view),
+// parent (a child tag: its group, `tagId` and `color`) or none.
 class TagDetailHeader {
     Q_GADGET
     QML_VALUE_TYPE(tagDetailHeader)
-    Q_PROPERTY(QString kind MEMBER kind CONSTANT)
+    Q_PROPERTY(zm::stats::statcodes::TagHeaderKind kind MEMBER kind CONSTANT)
     Q_PROPERTY(QString text MEMBER text CONSTANT)
     Q_PROPERTY(QString tagId MEMBER tagId CONSTANT)
     Q_PROPERTY(QString color MEMBER color CONSTANT)
 
 public:
-    QString kind, text, tagId, color;
+    TagHeaderKind kind = TagHeaderKind::none;
+    QString text, tagId, color;
 
     friend bool operator==(const TagDetailHeader&, const TagDetailHeader&) = default;
 };
@@ -239,9 +241,8 @@ public:
     friend bool operator==(const TagBillDay&, const TagBillDay&) = default;
 };
 
-// One tag's page; empty without data (`title` empty: nothing loaded). The
-// bills stay a value: the page keeps the last loaded view on screen while
-// the next one loads.
+// One tag's page; empty without data (`title` empty: nothing loaded). Its
+// bills by day are the view model's `days`.
 class TagDetailView {
     Q_GADGET
     QML_VALUE_TYPE(tagDetailView)
@@ -255,7 +256,6 @@ class TagDetailView {
     Q_PROPERTY(QString categoryEmptyText MEMBER categoryEmptyText CONSTANT)
     Q_PROPERTY(QString billTitle MEMBER billTitle CONSTANT)
     Q_PROPERTY(QString billEmptyText MEMBER billEmptyText CONSTANT)
-    Q_PROPERTY(QList<zm::stats::TagBillDay> days MEMBER days CONSTANT)
 
 public:
     QString title, color;
@@ -265,7 +265,6 @@ public:
     bool showCategory = false;
     QList<TagCategoryRow> categoryRows;
     QString categoryEmptyText, billTitle, billEmptyText;
-    QList<TagBillDay> days;
 
     friend bool operator==(const TagDetailView&, const TagDetailView&) = default;
 };
@@ -287,12 +286,6 @@ struct TagBillList {
     QML_FOREIGN(QList<zm::stats::TagBill>)
     QML_ANONYMOUS
     QML_SEQUENTIAL_CONTAINER(zm::stats::TagBill)
-};
-struct TagBillDayList {
-    Q_GADGET
-    QML_FOREIGN(QList<zm::stats::TagBillDay>)
-    QML_ANONYMOUS
-    QML_SEQUENTIAL_CONTAINER(zm::stats::TagBillDay)
 };
 
 // The period part both tag screens share: mode, offset, the label and the
@@ -422,6 +415,9 @@ class TagDetailStatsNotifier : public TagPeriodNotifier {
     Q_PROPERTY(zm::stats::statcodes::StatBucket categoryBucket READ categoryBucket WRITE setCategoryBucket NOTIFY
                    choicesChanged)
     Q_PROPERTY(bool categoryExpanded READ categoryExpanded WRITE setCategoryExpanded NOTIFY choicesChanged)
+    // TagBillDay per local day with bills, newest first; while nothing is
+    // loaded the last loaded days stay, as the page keeps the last view.
+    Q_PROPERTY(zm::stats::StatsRowsModel* days READ days CONSTANT)
 
 public:
     explicit TagDetailStatsNotifier(QObject* parent = nullptr);
@@ -437,6 +433,7 @@ public:
     void setCategoryBucket(StatBucket bucket);
     bool categoryExpanded() const { return m_expanded; }
     void setCategoryExpanded(bool on);
+    StatsRowsModel* days() { return &m_days; }
 
 signals:
     void tagIdChanged();
@@ -467,6 +464,7 @@ private:
     QString m_error;
     bool m_loading = true;
     TagDetailView m_view;
+    StatsRowsModel m_days;
     std::optional<std::pair<StatBucket, bool>> m_shownChoices;
     std::optional<ShownStatus> m_shownStatus;
     std::optional<TagDetailView> m_shownView;

@@ -1,7 +1,8 @@
 // The category statistics view model over a ledger file: the drill-down
 // finds a sub-category as a child row or as a flattened row as the flatten
 // switch says, names the uncategorised bills, labels sub-category bills with
-// their parent; the donut's slices skip rows without a positive amount and
+// their parent, and keeps its bills in place across a write and in the
+// order asked for; the donut's slices skip rows without a positive amount and
 // close the ring; the trend's pointer mapping.
 #include "features/framework/screen_inputs.h"
 #include "features/stats/category_stats_notifier.h"
@@ -30,6 +31,16 @@ protected:
         vm.reset();
         waitUntil([&] { return container.isIdle(); });
         await(database->close());
+    }
+
+    // The bills the view model shows for a drill-down into `categoryId`.
+    QList<CategoryDrillBill> drilledBills(qint64 categoryId)
+    {
+        vm->setDrillCategoryId(int(categoryId));
+        QList<CategoryDrillBill> out;
+        for (int i = 0; i < vm->drillBills()->count(); ++i)
+            out.append(vm->drillBills()->rowAt<CategoryDrillBill>(i));
+        return out;
     }
 
     // Attaches the view model and waits for a result.
@@ -68,9 +79,11 @@ TEST_F(CategoryStatsNotifierTest, DrilldownFindsChildOrFlattenedRowAndLabelsBill
     CategoryDrilldown d = vm->drilldown(int(child));
     EXPECT_EQ(d.title, "午餐");
     EXPECT_EQ(d.shareText, "75.00%"); // of its parent's 40.00
-    ASSERT_EQ(d.bills.size(), 1);
-    EXPECT_EQ(d.bills[0].categoryLabel, "餐饮 · 午餐");
-    EXPECT_EQ(d.bills[0].title, "面");
+    const QList<CategoryDrillBill> childBills = drilledBills(child);
+    ASSERT_EQ(childBills.size(), 1);
+    EXPECT_EQ(childBills[0].categoryLabel, "餐饮 · 午餐");
+    EXPECT_EQ(childBills[0].title, "面");
+    EXPECT_EQ(vm->drill(), d);
 
     vm->setFlatten(true);
     ASSERT_TRUE(waitUntil([&] { return vm->flatten() && container.isIdle(); }));
@@ -86,8 +99,9 @@ TEST_F(CategoryStatsNotifierTest, DrilldownFindsChildOrFlattenedRowAndLabelsBill
     const CategoryDrilldown uncategorized = vm->drilldown(-1);
     EXPECT_EQ(uncategorized.title, "未分类 / 其他");
     EXPECT_EQ(uncategorized.count, 1);
-    ASSERT_EQ(uncategorized.bills.size(), 1);
-    EXPECT_EQ(uncategorized.bills[0].categoryLabel, "");
+    const QList<CategoryDrillBill> uncategorizedBills = drilledBills(-1);
+    ASSERT_EQ(uncategorizedBills.size(), 1);
+    EXPECT_EQ(uncategorizedBills[0].categoryLabel, "");
 
     const CategoryDrilldown missing = vm->drilldown(987654);
     EXPECT_EQ(missing.title, "分类明细");
@@ -95,7 +109,77 @@ TEST_F(CategoryStatsNotifierTest, DrilldownFindsChildOrFlattenedRowAndLabelsBill
     EXPECT_EQ(missing.count, 0);
     EXPECT_FALSE(missing.found);
     EXPECT_TRUE(missing.children.isEmpty());
-    EXPECT_TRUE(missing.bills.isEmpty());
+    EXPECT_TRUE(drilledBills(987654).isEmpty());
+}
+
+// A drill-down into 200 bills: a write to one of them announces that bill
+// alone as changed (no reset, nothing inserted or removed, the texts above
+// the bills unchanged), a new bill comes in as one row at its place, and
+// the order by amount is the largest first.
+TEST_F(CategoryStatsNotifierTest, DrilldownBillsUpdateInPlace)
+{
+    QStringList ids; // oldest first
+    qint64 cash = 0;
+    buildLedger(database, [&](LedgerBuilder& l) {
+        cash = l.account(QStringLiteral("现金"), 10000000);
+        parent = l.category(1, QStringLiteral("餐饮"));
+        for (int i = 0; i < 200; ++i)
+            ids << l.expense(cash, 100 + (i * 37) % 200, localMs(2025, 3, 1, 8) + i * 60000,
+                             {.categoryId = parent, .remark = QStringLiteral("第%1笔").arg(i)});
+        return 0;
+    });
+    attach();
+    vm->setDrillCategoryId(int(parent));
+    StatsRowsModel* bills = vm->drillBills();
+    ASSERT_EQ(bills->count(), 200);
+    EXPECT_EQ(bills->rowAt<CategoryDrillBill>(0).recordId, ids.last()); // newest first
+    EXPECT_EQ(vm->drill().count, 200);
+
+    QStringList changed, inserted, removed;
+    int resets = 0, drillChanges = 0;
+    const auto span = [](int first, int last) { return QStringLiteral("%1-%2").arg(first).arg(last); };
+    QObject::connect(bills, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& a, const QModelIndex& b) { changed << span(a.row(), b.row()); });
+    QObject::connect(bills, &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) { inserted << span(first, last); });
+    QObject::connect(bills, &QAbstractItemModel::rowsRemoved,
+                     [&](const QModelIndex&, int first, int last) { removed << span(first, last); });
+    QObject::connect(bills, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(vm.get(), &CategoryStatsNotifier::drillChanged, [&] { ++drillChanges; });
+
+    const QString edited = ids[57]; // shown at 199 - 57
+    buildLedger(database, [&](LedgerBuilder& l) {
+        l.connection().execute(QStringLiteral("UPDATE record SET remark = '改过' WHERE record_id = ?1"), {edited});
+    });
+    ASSERT_TRUE(waitUntil(
+        [&] { return container.isIdle() && bills->rowAt<CategoryDrillBill>(142).title == QStringLiteral("改过"); }));
+    EXPECT_EQ(changed, QStringList{"142-142"});
+    EXPECT_TRUE(inserted.isEmpty());
+    EXPECT_TRUE(removed.isEmpty());
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(drillChanges, 0);
+
+    changed.clear();
+    QString added;
+    buildLedger(database, [&](LedgerBuilder& l) {
+        added = l.expense(cash, 5000, localMs(2025, 3, 2, 20), {.categoryId = parent});
+        return 0;
+    });
+    ASSERT_TRUE(waitUntil([&] { return container.isIdle() && bills->count() == 201; }));
+    EXPECT_EQ(bills->rowAt<CategoryDrillBill>(0).recordId, added);
+    EXPECT_EQ(inserted, QStringList{"0-0"});
+    EXPECT_TRUE(changed.isEmpty());
+    EXPECT_TRUE(removed.isEmpty());
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(vm->drill().count, 201);
+
+    vm->setDrillByAmount(true);
+    EXPECT_TRUE(vm->drillByAmount());
+    ASSERT_EQ(bills->count(), 201);
+    for (int i = 1; i < bills->count(); ++i)
+        ASSERT_GE(bills->rowAt<CategoryDrillBill>(i - 1).amount, bills->rowAt<CategoryDrillBill>(i).amount) << i;
+    EXPECT_EQ(bills->rowAt<CategoryDrillBill>(0).recordId, added);
+    EXPECT_EQ(bills->rowAt<CategoryDrillBill>(1).amountText, QStringLiteral("¥2.99"));
 }
 
 TEST_F(CategoryStatsNotifierTest, UncategorisedTitleWithoutUncategorisedBills)

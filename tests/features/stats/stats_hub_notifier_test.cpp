@@ -1,7 +1,8 @@
 // The hub's and the tag screens' view models over a ledger file: the
 // totals, category, top-bill, tag and month cards of a seeded month, the
 // expand switches and their reset on a dimension switch, the copies into
-// the category and tag holders, and the tag ranking and detail texts.
+// the category and tag holders, the tag ranking and detail texts, and the
+// tag detail's days kept in place across writes.
 #include "features/framework/screen_inputs.h"
 #include "features/stats/stats_hub_notifier.h"
 #include "features/stats/tag_stats_notifier.h"
@@ -108,7 +109,7 @@ TEST_F(StatsHubNotifierTest, TwoTaggedExpensesShowOnEveryCardAndTheTagScreens)
     ASSERT_TRUE(waitUntil([&] { return container.isIdle() && !detail->loading(); }));
     EXPECT_EQ(detail->view().billTitle, QStringLiteral("关联账单明细 (2 笔)"));
     EXPECT_EQ(detail->view().title, QStringLiteral("#旅行"));
-    EXPECT_EQ(detail->view().days.size(), 2);
+    EXPECT_EQ(detail->days()->count(), 2);
 }
 
 TEST_F(StatsHubNotifierTest, AFailingReadStaysInEachCardWithItsMessage)
@@ -322,10 +323,10 @@ TEST_F(StatsHubNotifierTest, TagDetailGroupChildrenIncomeOnlyBucketAndOtherTags)
     detail->setContainer(&container);
     ASSERT_TRUE(waitUntil([&] { return container.isIdle() && !detail->loading(); }));
     EXPECT_EQ(detail->categoryBucket(), StatBucket::income);
-    EXPECT_EQ(detail->view().header.kind, QStringLiteral("parent"));
-    ASSERT_FALSE(detail->view().days.isEmpty());
-    ASSERT_FALSE(detail->view().days[0].bills.isEmpty());
-    const TagBill bill = detail->view().days[0].bills[0];
+    EXPECT_EQ(detail->view().header.kind, TagHeaderKind::parent);
+    ASSERT_GT(detail->days()->count(), 0);
+    ASSERT_FALSE(detail->days()->rowAt<TagBillDay>(0).bills.isEmpty());
+    const TagBill bill = detail->days()->rowAt<TagBillDay>(0).bills[0];
     EXPECT_TRUE(bill.subtitle.endsWith(QStringLiteral("#周末")));
     EXPECT_FALSE(bill.subtitle.contains(QStringLiteral("#孩子")));
     detail->setCategoryBucket(StatBucket::expense);
@@ -335,9 +336,75 @@ TEST_F(StatsHubNotifierTest, TagDetailGroupChildrenIncomeOnlyBucketAndOtherTags)
     detail->setTagId(group);
     ASSERT_TRUE(waitUntil(
         [&] { return container.isIdle() && !detail->loading() && detail->view().title == QStringLiteral("#家庭"); }));
+    EXPECT_EQ(detail->view().header.kind, TagHeaderKind::group);
     EXPECT_EQ(detail->view().header.text, QStringLiteral("标签组 · 含 1 个子标签"));
     EXPECT_FALSE(detail->view().children.isEmpty());
     EXPECT_EQ(detail->view().summary.netText, QStringLiteral("¥100.00"));
+}
+
+// The tag detail's bills by day: a write to one bill announces its day
+// alone as changed, a bill on a new day comes in as that one day at its
+// place, and no write resets the list.
+TEST_F(StatsHubNotifierTest, TagDetailDaysUpdateInPlace)
+{
+    QStringList ids;
+    qint64 cash = 0;
+    buildLedger(database, [&](LedgerBuilder& l) {
+        cash = l.account(QStringLiteral("现金"), 100000);
+        tagId = l.tag(QStringLiteral("旅行"));
+        for (int day = 1; day <= 3; ++day)
+            for (int i = 0; i < 2; ++i)
+                ids << l.expense(cash, 1000 + i, localMs(2025, 1, day, 9 + i), {.tagIds = {tagId}});
+        return 0;
+    });
+    detail = std::make_unique<TagDetailStatsNotifier>();
+    detail->setTagId(tagId);
+    detail->setContainer(&container);
+    ASSERT_TRUE(waitUntil([&] { return container.isIdle() && !detail->loading(); }));
+    detail->chooseMode(TagStatsPeriodMode::all);
+    StatsRowsModel* days = detail->days();
+    ASSERT_TRUE(waitUntil([&] { return container.isIdle() && !detail->loading() && days->count() == 3; }));
+    EXPECT_EQ(days->rowAt<TagBillDay>(0).date, QStringLiteral("2025-01-03")); // newest first
+    EXPECT_EQ(days->rowAt<TagBillDay>(1).bills.size(), 2);
+
+    QStringList changed, inserted, removed;
+    int resets = 0;
+    const auto span = [](int first, int last) { return QStringLiteral("%1-%2").arg(first).arg(last); };
+    QObject::connect(days, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& a, const QModelIndex& b) { changed << span(a.row(), b.row()); });
+    QObject::connect(days, &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) { inserted << span(first, last); });
+    QObject::connect(days, &QAbstractItemModel::rowsRemoved,
+                     [&](const QModelIndex&, int first, int last) { removed << span(first, last); });
+    QObject::connect(days, &QAbstractItemModel::modelReset, [&] { ++resets; });
+
+    const QString edited = ids[2]; // January 2nd
+    buildLedger(database, [&](LedgerBuilder& l) {
+        l.connection().execute(QStringLiteral("UPDATE record SET remark = '改过' WHERE record_id = ?1"), {edited});
+    });
+    const auto subtitleOnSecond = [&] {
+        for (const TagBill& bill : days->rowAt<TagBillDay>(1).bills)
+            if (bill.recordId == edited)
+                return bill.subtitle;
+        return QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return container.isIdle() && subtitleOnSecond().contains(QStringLiteral("改过")); }));
+    EXPECT_EQ(changed, QStringList{"1-1"});
+    EXPECT_TRUE(inserted.isEmpty());
+    EXPECT_TRUE(removed.isEmpty());
+
+    changed.clear();
+    buildLedger(database, [&](LedgerBuilder& l) {
+        l.expense(cash, 700, localMs(2025, 2, 10, 9), {.tagIds = {tagId}});
+        return 0;
+    });
+    ASSERT_TRUE(waitUntil([&] { return container.isIdle() && days->count() == 4; }));
+    EXPECT_EQ(days->rowAt<TagBillDay>(0).date, QStringLiteral("2025-02-10"));
+    EXPECT_EQ(inserted, QStringList{"0-0"});
+    EXPECT_TRUE(changed.isEmpty());
+    EXPECT_TRUE(removed.isEmpty());
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(detail->view().billTitle, QStringLiteral("关联账单明细 (7 笔)"));
 }
 
 } // namespace

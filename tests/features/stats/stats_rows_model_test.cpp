@@ -1,7 +1,8 @@
 // The statistics screens' row model: a new list of rows is applied in
 // place, so a row that stays at its place is neither reset nor announced,
 // a changed row is announced as changed and only the tail is inserted or
-// removed.
+// removed; rows matched by key are inserted and removed where their key
+// comes and goes.
 #include "features/stats/stats_chart_values.h"
 #include "features/stats/stats_rows_model.h"
 
@@ -13,11 +14,14 @@ namespace zm::test {
 using namespace zm::stats;
 namespace {
 
+// "a" is the row labelled a; "a=2" the row labelled a with another amount.
 QList<StatsTrendBucket> bucketsOf(const QStringList& labels)
 {
     QList<StatsTrendBucket> out;
-    for (const QString& label : labels)
-        out.append(StatsTrendBucket{label, label + QStringLiteral("元"), 1, false});
+    for (const QString& label : labels) {
+        const QStringList parts = label.split(QLatin1Char('='));
+        out.append(StatsTrendBucket{parts[0], parts.value(1, parts[0]) + QStringLiteral("元"), 1, false});
+    }
     return out;
 }
 
@@ -35,6 +39,23 @@ void PrintTo(const Announced& a, std::ostream* os)
 {
     *os << "changed [" << a.changed.toStdString() << "] inserted [" << a.inserted.toStdString() << "] removed ["
         << a.removed.toStdString() << "] resets " << a.resets << " count changes " << a.countChanges;
+}
+
+// Connects to every signal of `model` that announces a change of its rows.
+void watch(StatsRowsModel& model, Announced& seen)
+{
+    const auto span = [](QString& into, int first, int last) {
+        into += (into.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("%1-%2").arg(first).arg(last);
+    };
+    QObject::connect(
+        &model, &QAbstractItemModel::dataChanged,
+        [&seen, span](const QModelIndex& a, const QModelIndex& b) { span(seen.changed, a.row(), b.row()); });
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted,
+                     [&seen, span](const QModelIndex&, int first, int last) { span(seen.inserted, first, last); });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved,
+                     [&seen, span](const QModelIndex&, int first, int last) { span(seen.removed, first, last); });
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&seen] { ++seen.resets; });
+    QObject::connect(&model, &StatsRowsModel::countChanged, [&seen] { ++seen.countChanges; });
 }
 
 struct UpdateCase {
@@ -62,17 +83,7 @@ TEST(StatsRowsModelTest, NewRowsAreAppliedInPlace)
         StatsRowsModel model;
         model.setRows(bucketsOf(c.before));
         Announced seen;
-        const auto span = [](QString& into, int first, int last) {
-            into += (into.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("%1-%2").arg(first).arg(last);
-        };
-        QObject::connect(&model, &QAbstractItemModel::dataChanged,
-                         [&](const QModelIndex& a, const QModelIndex& b) { span(seen.changed, a.row(), b.row()); });
-        QObject::connect(&model, &QAbstractItemModel::rowsInserted,
-                         [&](const QModelIndex&, int first, int last) { span(seen.inserted, first, last); });
-        QObject::connect(&model, &QAbstractItemModel::rowsRemoved,
-                         [&](const QModelIndex&, int first, int last) { span(seen.removed, first, last); });
-        QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++seen.resets; });
-        QObject::connect(&model, &StatsRowsModel::countChanged, [&] { ++seen.countChanges; });
+        watch(model, seen);
 
         EXPECT_EQ(model.setRows(bucketsOf(c.after)), c.answer);
         EXPECT_EQ(seen, c.announced);
@@ -82,6 +93,37 @@ TEST(StatsRowsModelTest, NewRowsAreAppliedInPlace)
             EXPECT_EQ(model.rowAt<StatsTrendBucket>(i).label, c.after[i]);
             EXPECT_EQ(model.data(model.index(i), StatsRowsModel::RowRole).value<StatsTrendBucket>().label, c.after[i]);
         }
+    }
+}
+
+TEST(StatsRowsModelTest, RowsWithKeysAreMatchedByKey)
+{
+    const auto byLabel = [](const StatsTrendBucket& b) { return b.label; };
+    const UpdateCase cases[] = {
+        {"the same rows", {"a", "b", "c"}, {"a", "b", "c"}, {}, false},
+        {"one row changed", {"a", "b", "c"}, {"a", "b=2", "c"}, {"1-1", "", "", 0, 0}, true},
+        {"a new first row", {"b", "c"}, {"a", "b", "c"}, {"", "0-0", "", 0, 1}, true},
+        {"a new row between", {"a", "c"}, {"a", "b", "c"}, {"", "1-1", "", 0, 1}, true},
+        {"a row gone from between", {"a", "b", "c"}, {"a", "c"}, {"", "", "1-1", 0, 1}, true},
+        {"the first row replaced", {"a", "b"}, {"x", "b"}, {"", "0-0", "0-0", 0, 0}, true},
+        {"the last row moved first", {"a", "b", "c"}, {"c", "a", "b"}, {"", "0-0", "3-3", 0, 0}, true},
+        {"gone and changed", {"a", "b", "c"}, {"b=2", "c"}, {"0-0", "", "0-0", 0, 1}, true},
+        {"from none", {}, {"a", "b"}, {"", "0-0 1-1", "", 0, 1}, true},
+        {"to none", {"a", "b"}, {}, {"", "", "0-1", 0, 1}, true},
+    };
+    for (const UpdateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        StatsRowsModel model;
+        model.setRows(bucketsOf(c.before), byLabel);
+        Announced seen;
+        watch(model, seen);
+
+        EXPECT_EQ(model.setRows(bucketsOf(c.after), byLabel), c.answer);
+        EXPECT_EQ(seen, c.announced);
+        const QList<StatsTrendBucket> after = bucketsOf(c.after);
+        ASSERT_EQ(model.rowCount(), after.size());
+        for (int i = 0; i < after.size(); ++i)
+            EXPECT_EQ(model.rowAt<StatsTrendBucket>(i), after[i]);
     }
 }
 

@@ -6,21 +6,19 @@ import Zorvelmoor.Ui
 
 // The drill-down of one category (or of the uncategorised bills): its
 // total, share and bill count, its sub-categories, and its bills by time or
-// amount; a bill opens its record. `info` is what
-// CategoryStatsNotifier.drilldown gives.
+// amount; a bill opens its record. `info` is CategoryStatsNotifier.drill,
+// `bills` its drillBills in the order `sortByAmount` says; the sort switch
+// asks for the other order with sortChosen.
 Item {
     id: body
     property var info: ({})
     property var route
+    property StatsRowsModel bills: null
     property bool sortByAmount: false
+    signal sortChosen(bool byAmount)
     readonly property bool expense: !info.isIncome
     readonly property var look: info.look || ({})
-    readonly property var bills: {
-        const list = (info.bills || []).slice()
-        if (sortByAmount) list.sort((a, b) => b.amount - a.amount)
-        else list.sort((a, b) => b.timeMs - a.timeMs)
-        return list
-    }
+    readonly property int billCount: bills ? bills.count : 0
     readonly property bool wide: Adaptive.isExpandedWorkspace
 
     function openRecord(recordId) {
@@ -134,7 +132,7 @@ Item {
                 keyPrefix: "drilldown-sort-"
                 segments: [{ value: "time", label: "按时间" }, { value: "amount", label: "按金额" }]
                 value: body.sortByAmount ? "amount" : "time" // qmllint disable unqualified
-                onActivated: (v) => body.sortByAmount = (v === "amount")
+                onActivated: (v) => body.sortChosen(v === "amount") // qmllint disable unqualified
             }
         }
     }
@@ -220,15 +218,15 @@ Item {
             Loader { Layout.fillWidth: true; active: body.showChildren; visible: active; sourceComponent: children }
             Loader { Layout.fillWidth: true; sourceComponent: billsHeader }
             Repeater {
-                model: body.wide ? [] : body.bills
+                model: body.wide ? null : body.bills
                 Loader {
-                    required property var modelData
+                    required property var row
                     Layout.fillWidth: true
                     sourceComponent: billCard // qmllint disable unqualified
-                    onLoaded: item.bill = Qt.binding(() => modelData)
+                    onLoaded: item.bill = Qt.binding(() => row)
                 }
             }
-            Loader { Layout.fillWidth: true; active: body.bills.length === 0; visible: active; sourceComponent: noBills }
+            Loader { Layout.fillWidth: true; active: body.billCount === 0; visible: active; sourceComponent: noBills }
         }
     }
 
@@ -267,19 +265,19 @@ Item {
                 objectName: "drilldown-bill-list"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                visible: body.bills.length > 0
+                visible: body.billCount > 0
                 clip: true
                 spacing: 8
-                model: body.wide ? body.bills : []
+                model: body.wide ? body.bills : null
                 ScrollBar.vertical: ScrollBar {}
                 delegate: Loader {
-                    required property var modelData
+                    required property var row
                     width: ListView.view.width
                     sourceComponent: billCard // qmllint disable unqualified
-                    onLoaded: item.bill = Qt.binding(() => modelData)
+                    onLoaded: item.bill = Qt.binding(() => row)
                 }
             }
-            Loader { Layout.fillWidth: true; Layout.fillHeight: true; active: body.bills.length === 0; visible: active; sourceComponent: noBills }
+            Loader { Layout.fillWidth: true; Layout.fillHeight: true; active: body.billCount === 0; visible: active; sourceComponent: noBills }
         }
     }
 }

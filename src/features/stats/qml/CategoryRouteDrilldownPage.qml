@@ -15,8 +15,8 @@ FocusScope {
     readonly property bool isModal: !!route && route.centeredModal
     readonly property int categoryId: route && route.args ? Number(route.args.id) : -1
 
-    CategoryStatsNotifier { id: vm } // qmllint disable property
-    readonly property var info: { vm.uncategorized; vm.flatten; return vm.drilldown(page.categoryId) }
+    CategoryStatsNotifier { id: vm; drillCategoryId: page.categoryId } // qmllint disable property
+    readonly property categoryDrilldown info: vm.drill
 
     Rectangle { anchors.fill: parent; color: Theme.surface }
 
@@ -53,6 +53,9 @@ FocusScope {
                     anchors.fill: parent
                     visible: vm.hasResult
                     info: page.info
+                    bills: vm.drillBills
+                    sortByAmount: vm.drillByAmount
+                    onSortChosen: (byAmount) => vm.drillByAmount = byAmount
                     route: page.route
                 }
             }

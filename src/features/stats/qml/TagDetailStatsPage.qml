@@ -81,11 +81,11 @@ FocusScope {
         Item {
             implicitHeight: visible ? 36 : 0
             implicitWidth: badge.visible ? badge.implicitWidth : chip.implicitWidth
-            visible: page.view.header.kind !== "" // qmllint disable unqualified
+            visible: page.view.header.kind !== TagHeaderKinds.none // qmllint disable unqualified
             Rectangle {
                 id: badge
                 objectName: "tag-detail-group-badge"
-                visible: page.view.header.kind === "group" // qmllint disable unqualified
+                visible: page.view.header.kind === TagHeaderKinds.group // qmllint disable unqualified
                 radius: 14
                 color: Theme.secondaryContainer
                 implicitWidth: badgeText.implicitWidth + 20
@@ -101,7 +101,7 @@ FocusScope {
             AbstractButton {
                 id: chip
                 objectName: "tag-detail-parent-chip-" + (page.view.header.tagId || "") // qmllint disable unqualified
-                visible: page.view.header.kind === "parent" // qmllint disable unqualified
+                visible: page.view.header.kind === TagHeaderKinds.parent // qmllint disable unqualified
                 anchors.verticalCenter: parent.verticalCenter
                 hoverEnabled: true
                 implicitHeight: 32
@@ -327,7 +327,7 @@ FocusScope {
                 color: Theme.onSurface
             }
             Rectangle {
-                visible: page.view.days.length === 0 // qmllint disable unqualified
+                visible: detailVm.days.count === 0 // qmllint disable unqualified
                 Layout.fillWidth: true
                 radius: 16
                 color: Theme.tonalCardColor
@@ -343,21 +343,21 @@ FocusScope {
                 }
             }
             Repeater {
-                model: page.view.days // qmllint disable unqualified
+                model: detailVm.days // qmllint disable unqualified
                 ColumnLayout {
                     id: entryColumn3
-                    required property var modelData
+                    required property tagBillDay row
                     Layout.fillWidth: true
                     spacing: 6
                     Label {
                         Layout.topMargin: 4
-                        text: entryColumn3.modelData.date
+                        text: entryColumn3.row.date
                         font.pixelSize: 12
                         font.weight: Font.DemiBold
                         color: Theme.onSurfaceVariant
                     }
                     Repeater {
-                        model: entryColumn3.modelData.bills
+                        model: entryColumn3.row.bills
                         AbstractButton {
                             id: entryButton2
                             required property var modelData
@@ -429,7 +429,7 @@ FocusScope {
                 x: (flick.width - width) / 2
                 y: 8
                 spacing: 12
-                Loader { Layout.alignment: Qt.AlignLeft; sourceComponent: headerElement; visible: page.view.header.kind !== "" } // qmllint disable unqualified
+                Loader { Layout.alignment: Qt.AlignLeft; sourceComponent: headerElement; visible: page.view.header.kind !== TagHeaderKinds.none } // qmllint disable unqualified
                 TagPeriodSelectorBar {
                     Layout.fillWidth: true
                     vm: detailVm // qmllint disable unqualified
@@ -457,7 +457,7 @@ FocusScope {
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
                 spacing: 16
-                Loader { sourceComponent: headerElement; visible: page.view.header.kind !== ""; Layout.maximumWidth: 360 } // qmllint disable unqualified
+                Loader { sourceComponent: headerElement; visible: page.view.header.kind !== TagHeaderKinds.none; Layout.maximumWidth: 360 } // qmllint disable unqualified
                 TagPeriodSelectorBar {
                     Layout.fillWidth: true
                     vm: detailVm // qmllint disable unqualified
