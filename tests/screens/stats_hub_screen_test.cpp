@@ -637,7 +637,8 @@ private:
     {
         for (int attempt = 0; attempt < 3 && !on(); ++attempt) {
             show(name);
-            QTest::qWaitFor(on, 3000);
+            if (QTest::qWaitFor(on, 3000))
+                break;
         }
         QVERIFY2(on(), name);
     }
