@@ -4,6 +4,7 @@
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/ledger_entry.h"
 #include "data/batch/batch_record_service.h"
+#include "features/framework/shown_groups.h"
 #include "ui/kit/display_format.h"
 
 #include <QDateTime>
@@ -99,24 +100,12 @@ void BatchEditSheetNotifier::update()
     exclusions.exIn = variantOf(m_choices.excludeExIn);
 
     // Every group is stored before any signal goes out.
-    const bool categoryMoved = category != m_category;
-    const bool accountMoved = account != m_account;
-    const bool bookMoved = book != m_book;
-    const bool dateMoved = date != m_date;
-    const bool tagsMoved = tags != m_tagsShown;
-    const bool exclusionsMoved = exclusions != m_exclusions;
-    if (categoryMoved)
-        m_category = std::move(category);
-    if (accountMoved)
-        m_account = std::move(account);
-    if (bookMoved)
-        m_book = std::move(book);
-    if (dateMoved)
-        m_date = std::move(date);
-    if (tagsMoved)
-        m_tagsShown = std::move(tags);
-    if (exclusionsMoved)
-        m_exclusions = std::move(exclusions);
+    const bool categoryMoved = fw::replaceIfDifferent(m_category, std::move(category));
+    const bool accountMoved = fw::replaceIfDifferent(m_account, std::move(account));
+    const bool bookMoved = fw::replaceIfDifferent(m_book, std::move(book));
+    const bool dateMoved = fw::replaceIfDifferent(m_date, std::move(date));
+    const bool tagsMoved = fw::replaceIfDifferent(m_tagsShown, std::move(tags));
+    const bool exclusionsMoved = fw::replaceIfDifferent(m_exclusions, std::move(exclusions));
     if (categoryMoved)
         emit categoryChanged();
     if (accountMoved)
@@ -300,14 +289,9 @@ void BatchEditNotifier::publish()
     BookShown book = buildBook();
     const bool busy = m_action.busy();
 
-    const bool statusMoved = status != m_status;
-    const bool bookMoved = book != m_book;
-    const bool busyMoved = busy != m_busy;
-    if (statusMoved)
-        m_status = std::move(status);
-    if (bookMoved)
-        m_book = std::move(book);
-    m_busy = busy;
+    const bool statusMoved = fw::replaceIfDifferent(m_status, std::move(status));
+    const bool bookMoved = fw::replaceIfDifferent(m_book, std::move(book));
+    const bool busyMoved = fw::replaceIfDifferent(m_busy, busy);
     if (statusMoved)
         emit statusChanged();
     if (bookMoved)

@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "data/settings/settings_service.h"
+#include "features/framework/shown_groups.h"
 #include "features/report/trend_chart_geometry.h"
 #include "ui/kit/amount_text.h"
 #include "ui/kit/display_format.h"
@@ -159,21 +160,11 @@ void AssetTrendNotifier::publish()
 
     // Every group is stored before any signal goes out, so a handler that
     // reads another group sees the same state.
-    const bool headerMoved = header != m_header;
-    const bool distributionMoved = distribution != m_distribution;
-    const bool chartMoved = chart != m_chart;
-    const bool pickerMoved = picker != m_picker;
-    const bool errorMoved = error != m_error;
-    if (headerMoved)
-        m_header = std::move(header);
-    if (distributionMoved)
-        m_distribution = std::move(distribution);
-    if (chartMoved)
-        m_chart = std::move(chart);
-    if (pickerMoved)
-        m_picker = std::move(picker);
-    if (errorMoved)
-        m_error = std::move(error);
+    const bool headerMoved = fw::replaceIfDifferent(m_header, std::move(header));
+    const bool distributionMoved = fw::replaceIfDifferent(m_distribution, std::move(distribution));
+    const bool chartMoved = fw::replaceIfDifferent(m_chart, std::move(chart));
+    const bool pickerMoved = fw::replaceIfDifferent(m_picker, std::move(picker));
+    const bool errorMoved = fw::replaceIfDifferent(m_error, std::move(error));
     if (headerMoved || distributionMoved || chartMoved) {
         const QList<TrendLegendRow> shownLegend =
             m_header.singleAccount ? QList<TrendLegendRow>() : m_distribution.legend;
