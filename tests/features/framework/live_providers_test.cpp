@@ -7,7 +7,12 @@
 #include "support/ledger_builder.h"
 #include "support/test_support.h"
 
+#include <QThread>
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace zm::fw::live_providers_test {
 
@@ -116,6 +121,43 @@ TEST(SharedValue, ADefaultMadeOneHoldsAnEmptyValue)
     const Shared<std::vector<int>> some(std::vector<int>{1, 2});
     EXPECT_EQ(*some, (std::vector<int>{1, 2}));
     EXPECT_FALSE(none == some);
+}
+
+// Records the thread it is destroyed on.
+struct FreedOn {
+    std::shared_ptr<std::vector<QThread*>> threads;
+    ~FreedOn()
+    {
+        if (threads)
+            threads->push_back(QThread::currentThread());
+    }
+};
+
+TEST(SharedValue, ALargeValueIsFreedOnAPoolThreadAndASmallOneInPlace)
+{
+    struct Case {
+        std::size_t size;
+        bool offLoop;
+    };
+    const std::size_t big = Shared<std::vector<FreedOn>>::kReleasedOffLoopFrom;
+    for (const Case& c : {Case{1, false}, Case{big - 1, false}, Case{big, true}, Case{big * 4, true}}) {
+        auto threads = std::make_shared<std::vector<QThread*>>();
+        {
+            std::vector<FreedOn> items(c.size);
+            for (FreedOn& item : items)
+                item.threads = threads;
+            const Shared<std::vector<FreedOn>> first(std::move(items));
+            const Shared<std::vector<FreedOn>> second = first;
+            EXPECT_EQ(second.size(), c.size);
+        } // both copies gone: the value is freed once
+        QThreadPool::globalInstance()->waitForDone();
+        ASSERT_EQ(threads->size(), c.size) << c.size;
+        const bool allOffLoop =
+            std::all_of(threads->begin(), threads->end(), [](QThread* t) { return t != QThread::currentThread(); });
+        const bool allHere =
+            std::all_of(threads->begin(), threads->end(), [](QThread* t) { return t == QThread::currentThread(); });
+        EXPECT_TRUE(c.offLoop ? allOffLoop : allHere) << c.size;
+    }
 }
 
 } // namespace zm::fw::live_providers_test
