@@ -2,6 +2,8 @@
 
 #include "features/framework/live_providers.h"
 
+#include "data/db/background_work.h"
+
 #include <QDate>
 
 namespace zm::report {
@@ -64,9 +66,15 @@ QCoro::Task<AssetTrendResult> computeTrend(fw::Ref ref)
     const std::optional<int> year = co_await ref.watch(trendSelectedYearProvider);
     const bool original = co_await ref.watch(trendUseOriginalCurrencyProvider);
     ref.throwIfStale();
-    AssetTrendResult result =
-        computeAssetTrend(accounts, bookId, startDays.value_or(std::map<qint64, int>{}), filter, perspective, rates,
-                          std::span<const TrendEntry>(*records), year, original);
+    // Over the whole ledger this takes the UI loop 15 ms and more: it runs
+    // on a pool thread over copies of the inputs (the records are shared,
+    // read only).
+    auto work = [=] {
+        return computeAssetTrend(accounts, bookId, startDays.value_or(std::map<qint64, int>{}), filter, perspective,
+                                 rates, std::span<const TrendEntry>(*records), year, original);
+    };
+    AssetTrendResult result = co_await runInBackground(std::move(work));
+    ref.throwIfStale();
     co_return result;
 }
 
