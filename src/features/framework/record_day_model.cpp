@@ -18,7 +18,10 @@ QVariant HomeDayModel::data(const QModelIndex& index, int role) const
     case DayKeyRole: return it.day.toString(Qt::ISODate);
     case ExpenseRole: return it.expense;
     case IncomeRole: return it.income;
-    case RowsRole: return it.rows;
+    case RowsRole:
+        if (!it.shownRows)
+            it.shownRows = rowsOf(it);
+        return *it.shownRows;
     default: return {};
     }
 }
@@ -59,9 +62,17 @@ HomeDayModel::Item HomeDayModel::itemOf(const HomeDay& day)
     it.day = day.day;
     it.expense = QString::fromStdString(day.expenseMinor.str());
     it.income = QString::fromStdString(day.incomeMinor.str());
-    for (const HomeRow& row : day.rows)
-        it.rows.append(rowMap(row));
+    it.rows = day.rows;
     return it;
+}
+
+QVariantList HomeDayModel::rowsOf(const Item& item)
+{
+    QVariantList rows;
+    rows.reserve(qsizetype(item.rows.size()));
+    for (const HomeRow& row : item.rows)
+        rows.append(rowMap(row));
+    return rows;
 }
 
 void HomeDayModel::setDays(const std::vector<HomeDay>& days)
@@ -74,8 +85,8 @@ void HomeDayModel::setDays(const std::vector<HomeDay>& days)
             m_items.removeAt(i);
             endRemoveRows();
         }
-        Item item = itemOf(day);
         if (i < m_items.size() && m_items.at(i).day == day.day) {
+            Item item = itemOf(day);
             Item& old = m_items[i];
             if (old.rows != item.rows || old.expense != item.expense || old.income != item.income) {
                 old = std::move(item);
@@ -83,7 +94,7 @@ void HomeDayModel::setDays(const std::vector<HomeDay>& days)
             }
         } else {
             beginInsertRows({}, i, i);
-            m_items.insert(i, std::move(item));
+            m_items.insert(i, itemOf(day));
             endInsertRows();
         }
         ++i;

@@ -7,10 +7,15 @@
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+#include <vector>
+
 namespace zm {
 
 // The day cards of the list, updated in place so that a change of the
-// records keeps the scroll position (days matched by date).
+// records keeps the scroll position (days matched by date). Days are kept as
+// rows and compared as such; a day's QML rows are made when a card first
+// asks for them, so a period of 1,500 records builds only the days on show.
 class HomeDayModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -35,9 +40,11 @@ private:
         QDate day;
         QString expense;
         QString income;
-        QVariantList rows;
+        std::vector<HomeRow> rows;
+        mutable std::optional<QVariantList> shownRows; // made on first read
     };
     static Item itemOf(const HomeDay& day);
+    static QVariantList rowsOf(const Item& item);
     QList<Item> m_items;
 };
 

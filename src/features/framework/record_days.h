@@ -27,6 +27,8 @@ struct HomeRow {
     bool refund = false;
     QStringList tags; // tag names in tag sort order
     HomeRecordActions actions;
+
+    bool operator==(const HomeRow&) const = default;
 };
 
 // One day card.

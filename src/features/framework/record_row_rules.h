@@ -53,6 +53,8 @@ struct RecordCategoryDisplay {
     QString icon;
     QString parentIcon;
     QString color;
+
+    bool operator==(const RecordCategoryDisplay&) const = default;
 };
 RecordCategoryDisplay recordCategoryDisplay(qint64 categoryId, std::span<const db::RecordCategory> categories);
 
