@@ -20,7 +20,12 @@
 #include "features/stats/stats_state.h"
 #include "features/stats/tag_stats_providers.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
+
+#include <QCoro/QCoroTimer>
+
+#include <chrono>
 
 #include <atomic>
 #include <utility>
@@ -189,13 +194,42 @@ qint64 databaseGeneration(ProviderContainer& c)
     return database ? database->databaseReplaceGeneration() : 0;
 }
 
+void runLine(ProviderContainer& c, const RefreshLine& line)
+{
+    try {
+        line.run(c);
+    } catch (...) {}
+}
+
 void resetAndInvalidate(ProviderContainer& c)
 {
+    for (const RefreshLine& line : kRefreshLines)
+        runLine(c, line);
+}
+
+// How long one slice of the table may hold the UI loop before it turns.
+constexpr qint64 kTableSliceNs = 8'000'000;
+
+// The table in slices: once a slice has held the loop for kTableSliceNs,
+// the loop turns once before the next line. The screens that follow a line
+// rebuild at once, so the whole table in one stretch held the loop for 10 to
+// 20 ms on a large ledger, with the completions that followed it for more.
+// True when every line ran; false when the container went away between
+// slices (the rest is left out).
+QCoro::Task<bool> resetAndInvalidateInSlices(QPointer<ProviderContainer> c)
+{
+    QElapsedTimer slice;
+    slice.start();
     for (const RefreshLine& line : kRefreshLines) {
-        try {
-            line.run(c);
-        } catch (...) {}
+        if (!c)
+            co_return false;
+        runLine(*c, line);
+        if (slice.nsecsElapsed() >= kTableSliceNs) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            slice.restart();
+        }
     }
+    co_return true;
 }
 
 QCoro::Task<> resyncReminders(QPointer<ProviderContainer> c)
@@ -219,12 +253,14 @@ QCoro::Task<> pushWidgetSnapshot(QPointer<ProviderContainer> c)
     } catch (...) {}
 }
 
-// The refresh itself: the images' generation, the table in one stretch, then
-// the two services one after the other.
-QCoro::Task<> refreshNow(QPointer<ProviderContainer> c)
+// The refresh itself: the images' generation, the table in slices, then the
+// two services one after the other.
+QCoro::Task<> refreshNow(QPointer<ProviderContainer> c, std::shared_ptr<DatabaseReplaceRefreshMemo> memo)
 {
     ++s_imageGeneration;
-    resetAndInvalidate(*c);
+    const bool ran = co_await resetAndInvalidateInSlices(c);
+    if (ran)
+        ++memo->tablesRun;
     co_await resyncReminders(c);
     co_await pushWidgetSnapshot(c);
 }
@@ -259,7 +295,7 @@ QCoro::Task<> invalidateAllAfterDatabaseReplace(ProviderContainer* container,
     ++memo->refreshes;
     std::exception_ptr error;
     try {
-        co_await refreshNow(c);
+        co_await refreshNow(c, memo);
     } catch (...) {
         error = std::current_exception();
     }

@@ -6,7 +6,8 @@
 // because its table names every area's hook.
 //
 // The resets and invalidations are one table (database_replace_refresh.cpp), one line per area naming that area's
-// hook, in a fixed order (selections first, then the values); each line runs in its own guard. A new area adds its
+// hook, in a fixed order (selections first, then the values); each line runs in its own guard, and the loop turns
+// between slices of about 8 ms so that no screen's rebuild waits for the whole table. A new area adds its
 // line. Before the table the attachment image generation is bumped; after it the reminders are resynchronised and the
 // widget snapshot pushed when a database exists. AppRoot::refreshAfterDatabaseReplace calls it and then emits
 // refreshedAfterReplace for the route pops. bench_backup_screens times it against the table alone.
@@ -35,11 +36,13 @@ struct ReplaceRefreshFlight {
 };
 
 // Which generation was refreshed last (0 at first) and the refresh now
-// running, if any; `refreshes` counts the refreshes run (tests, benchmarks).
+// running, if any; `refreshes` counts the refreshes started and `tablesRun`
+// those whose table ran to its last line (tests, benchmarks).
 struct DatabaseReplaceRefreshMemo {
     qint64 lastGeneration = 0;
     std::shared_ptr<ReplaceRefreshFlight> inFlight;
     int refreshes = 0;
+    int tablesRun = 0;
 };
 
 // The memo: made at the first read and kept for the life of the container.
@@ -50,11 +53,12 @@ extern const Provider<std::shared_ptr<DatabaseReplaceRefreshMemo>> databaseRepla
 // 0 without a database). A generation above 0 that was handled already
 // starts nothing: the call waits for that refresh when it still runs and
 // returns at once otherwise; generation 0 always refreshes and leaves the
-// memo's generation alone. The resets and invalidations run at once, in one
-// stretch; then, when the database exists, the reminders are resynchronised
-// and the desktop-widget snapshot is pushed, one after the other. Each step
-// fails alone and silently; the call fails only when the container went away
-// while it waited (ContainerDisposed).
+// memo's generation alone. The resets and invalidations run in the table's
+// order, the first slice at once and the next after a turn of the loop
+// whenever a slice has held it for 8 ms; then, when the database exists, the
+// reminders are resynchronised and the desktop-widget snapshot is pushed, one
+// after the other. Each step fails alone and silently; the call fails only
+// when the container went away while it waited (ContainerDisposed).
 QCoro::Task<> invalidateAllAfterDatabaseReplace(ProviderContainer* container,
                                                 std::optional<qint64> forReplaceGeneration = std::nullopt);
 

@@ -30,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <QSet>
+#include <QThread>
+#include <QTimer>
 
 namespace zm::test {
 namespace {
@@ -264,6 +266,20 @@ TEST_F(AfterReplaceTest, InvalidatingTheRecordFamilyDropsEveryMember)
     ASSERT_TRUE(waitUntil([&] { return container.isIdle(); }));
     for (const QString& id : ids)
         EXPECT_GE(computations[id], 1) << id.toStdString();
+}
+
+TEST_F(AfterReplaceTest, AScreenSlowToFollowLetsTheLoopTurnBeforeTheTableEnds)
+{
+    // A screen that takes 12 ms to follow the shown period, more than a slice.
+    container.setState(periodOffsetProvider, qint64(-1));
+    handles.push_back(container.listen(periodOffsetProvider.def, [] { QThread::msleep(12); }));
+    const std::shared_ptr<fw::DatabaseReplaceRefreshMemo> memo = memoOf(container);
+    int tablesWhenTheLoopTurned = -1;
+    QTimer::singleShot(0, [&] { tablesWhenTheLoopTurned = memo->tablesRun; });
+    await(fw::invalidateAllAfterDatabaseReplace(&container));
+    EXPECT_EQ(tablesWhenTheLoopTurned, 0); // the loop ran while the table was under way
+    EXPECT_EQ(memo->tablesRun, 1); // and ran to its last line
+    EXPECT_EQ(readAgain(periodOffsetProvider), 0);
 }
 
 } // namespace
