@@ -111,27 +111,12 @@ Item {
             }
         }
 
-        Row {
-            visible: row.desktop && row.hovered
-            spacing: 2
+        // Made while hovered only: the rows of a month build no buttons.
+        Loader {
+            active: row.desktop && row.hovered
+            visible: active
             Layout.alignment: Qt.AlignVCenter
-            ListGlyphButton {
-                objectName: "record-hover-edit-" + row.record.recordId
-                visible: row.record.editable
-                size: 30
-                glyphSize: 18
-                glyph: "edit_outlined"
-                tip: "编辑"
-                onClicked: row.editRequested()
-            }
-            ListGlyphButton {
-                objectName: "record-hover-detail-" + row.record.recordId
-                size: 30
-                glyphSize: 18
-                glyph: "visibility_outlined"
-                tip: "查看详情"
-                onClicked: row.openRequested()
-            }
+            sourceComponent: hoverButtons
         }
 
         Label {
@@ -145,6 +130,30 @@ Item {
             minimumPixelSize: 10
             horizontalAlignment: Text.AlignRight
             color: row.record.income ? (Theme.dark ? "#81C784" : "#388E3C") : Theme.onSurface
+        }
+    }
+
+    Component {
+        id: hoverButtons
+        Row {
+            spacing: 2
+            ListGlyphButton {
+                objectName: "record-hover-edit-" + row.record.recordId // qmllint disable unqualified
+                visible: row.record.editable // qmllint disable unqualified
+                size: 30
+                glyphSize: 18
+                glyph: "edit_outlined"
+                tip: "编辑"
+                onClicked: row.editRequested() // qmllint disable unqualified
+            }
+            ListGlyphButton {
+                objectName: "record-hover-detail-" + row.record.recordId // qmllint disable unqualified
+                size: 30
+                glyphSize: 18
+                glyph: "visibility_outlined"
+                tip: "查看详情"
+                onClicked: row.openRequested() // qmllint disable unqualified
+            }
         }
     }
 }

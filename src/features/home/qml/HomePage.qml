@@ -20,6 +20,9 @@ FocusScope {
     readonly property bool shellHosted: expanded
     readonly property bool paneOpen: expanded && vm.selectedRecordId !== ""
     property string pendingDeleteId: ""
+    // Rows of one day made at once, as many as a window 800 px high shows;
+    // the rest of the day's rows are made over the next frames.
+    readonly property int rowsMadeAtOnce: 14
 
     HomeNotifier { // qmllint disable property
         id: vm
@@ -373,18 +376,27 @@ FocusScope {
                         showTotals: true
                         Repeater {
                             model: dayItem.rows
-                            delegate: HomeRecordRow {
+                            // The first rows of a day are made at once, the rest over the
+                            // next frames, so that a day of hundreds of records does not
+                            // hold the window while it is built.
+                            delegate: Loader {
+                                id: rowSlot
                                 required property var modelData
+                                required property int index
                                 width: dayCard.width // qmllint disable unqualified
-                                record: modelData
-                                desktop: page.desktop // qmllint disable unqualified
-                                selected: page.expanded && vm.selectedRecordId === modelData.recordId // qmllint disable unqualified
-                                onOpenRequested: page.openRecord(modelData.recordId) // qmllint disable unqualified
-                                onEditRequested: Router.push("/record/" + modelData.recordId + "/edit")
-                                onMenuRequested: (mx, my) => {
-                                    const p = mapToItem(page, mx, my)
-                                    contextMenu.record = modelData
-                                    contextMenu.popup(page, p.x, p.y)
+                                height: item ? item.implicitHeight : 58 // qmllint disable type
+                                asynchronous: index >= page.rowsMadeAtOnce // qmllint disable unqualified
+                                sourceComponent: HomeRecordRow {
+                                    record: rowSlot.modelData // qmllint disable unqualified
+                                    desktop: page.desktop // qmllint disable unqualified
+                                    selected: page.expanded && vm.selectedRecordId === rowSlot.modelData.recordId // qmllint disable unqualified
+                                    onOpenRequested: page.openRecord(rowSlot.modelData.recordId) // qmllint disable unqualified
+                                    onEditRequested: Router.push("/record/" + rowSlot.modelData.recordId + "/edit") // qmllint disable unqualified
+                                    onMenuRequested: (mx, my) => {
+                                        const p = mapToItem(page, mx, my)
+                                        contextMenu.record = rowSlot.modelData // qmllint disable unqualified
+                                        contextMenu.popup(page, p.x, p.y)
+                                    }
                                 }
                             }
                         }
