@@ -6,7 +6,8 @@
 // previous month:
 //  - replaceRefresh/ours: from AppDatabase::notifyDatabaseReplaced (the
 //    root's refresh follows it) until the home's view model shows the
-//    current period again with its records;
+//    current period again with its records and the refresh's table has run
+//    to its last line;
 //  - replaceRefresh/baseline: the same resets and invalidations run by
 //    themselves (no memo, no reminder resync, no widget push), timed the
 //    same way.
@@ -75,15 +76,18 @@ bool homeShowsCurrentPeriod()
 }
 
 // Moves the home one period back and waits until it shows it and the
-// application is idle.
+// application is idle, its frame drawn (else the first turn of the loop in
+// the timed part draws the previous step's frame).
 bool moveHomeBack()
 {
     g_app->container().setState(periodOffsetProvider, qint64(-1));
-    return bench::spinUntil([] {
+    const bool moved = bench::spinUntil([] {
         QObject* home = homeModel();
         return home && home->property("periodOffset").toInt() == -1 && !home->property("loading").toBool()
             && g_app->container().isIdle();
     });
+    bench::settle(100);
+    return moved;
 }
 
 // The longest gap between ticks of a 5 ms timer while it runs.
@@ -128,6 +132,9 @@ void timeRefresh(benchmark::State& state, bool throughRefresh)
             state.SkipWithError("the home did not move back");
             return;
         }
+        const std::shared_ptr<fw::DatabaseReplaceRefreshMemo> memo =
+            bench::block(g_app->container().read(fw::databaseReplaceRefreshMemoProvider));
+        const int tablesBefore = memo->tablesRun;
         probe.start();
         QElapsedTimer t;
         t.start();
@@ -135,7 +142,10 @@ void timeRefresh(benchmark::State& state, bool throughRefresh)
             database->notifyDatabaseReplaced(true);
         else
             fw::runDatabaseReplaceRefreshTable(g_app->container());
-        const bool shown = bench::spinUntil(homeShowsCurrentPeriod);
+        // The refresh's table runs in slices: the home may show the current
+        // period before its last line has run, which counts only once it has.
+        const bool shown = bench::spinUntil(
+            [&] { return homeShowsCurrentPeriod() && (!throughRefresh || memo->tablesRun > tablesBefore); });
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
         // The service steps after the invalidations count for the loop wait.
         bench::spinUntil([] { return g_app->container().isIdle(); });
