@@ -1,9 +1,8 @@
 #include "data/backup/backup_sync_scheduler.h"
 
+#include "data/db/background_work.h"
 #include "data/db/table_announcement.h"
 #include "domain/sync/sync_digest.h"
-
-#include <QCoro/QCoroTimer>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -61,8 +60,6 @@ sync::CloudSyncSettings placeholderCloudSettings()
 {
     return sync::CloudSyncSettings(QStringLiteral("pending"), sync::kLegacyDefaultDeviceName);
 }
-
-QCoro::Task<> yieldOneLoopTurn() { co_await QCoro::sleepFor(std::chrono::milliseconds(0)); }
 
 } // namespace
 
@@ -682,8 +679,7 @@ QCoro::Task<> BackupSyncScheduler::onAppResumedOrFocused(bool isStartup)
         if (m_disposed || (m_service->activeSyncCount() < 1 && !m_pendingCloudSource))
             break;
         co_await m_service->waitForActiveSyncToSettle();
-        co_await yieldOneLoopTurn();
-        co_await yieldOneLoopTurn();
+        co_await yieldLoopTurns(2);
     }
     if (!m_disposed && cloudBackendSelected())
         co_await triggerSilentCloudAutoBackup();

@@ -18,7 +18,6 @@
 #include "domain/backup/archive_paths.h"
 #include "domain/backup/backup_names.h"
 
-#include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,12 +31,6 @@ namespace {
 const QString kProtectionFailurePrefix = QStringLiteral("恢复前生成本机未备份增量保护包失败");
 
 [[noreturn]] void throwRestoreCorrupt(const QString& message) { throw Failure(FailureCode::corruptData, message); }
-
-QCoro::Task<> yieldTwoTurns()
-{
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-}
 
 // The unpacked archive: the manifest, the attachment entries in archive
 // order (kept in memory) and the database file read back from staging.
@@ -440,7 +433,7 @@ ZorvelBackupService::restoreStagedArchive(QByteArray bytes, bool allowOverwriteW
             error = std::current_exception();
         }
         if (raced || error) {
-            co_await yieldTwoTurns();
+            co_await yieldLoopTurns(2);
             lowerReplaceInProgressDepth();
             if (error)
                 std::rethrow_exception(error);
@@ -478,7 +471,7 @@ ZorvelBackupService::restoreStagedArchive(QByteArray bytes, bool allowOverwriteW
         note(std::current_exception());
     }
     m_database->notifyDatabaseReplaced(true);
-    co_await yieldTwoTurns();
+    co_await yieldLoopTurns(2);
     lowerReplaceInProgressDepth();
     if (firstFailure)
         std::rethrow_exception(firstFailure);

@@ -3,8 +3,7 @@
 // table changes start no automatic jobs, the manual reset signal, attached
 // schedulers, the abort at quit and the conflict dialog's comparison.
 #include "data/backup/backup_service.h"
-
-#include <QCoro/QCoroTimer>
+#include "data/db/background_work.h"
 
 #include <QTimer>
 
@@ -13,12 +12,6 @@
 namespace zm::backup {
 
 namespace {
-
-QCoro::Task<> yieldTwoLoopTurns()
-{
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-}
 
 // Runs the action with `depth` raised; lowers it two loop turns after the
 // action ended, on every path.
@@ -31,7 +24,7 @@ QCoro::Task<> runInDepthScope(int* depth, std::function<QCoro::Task<>()> action)
     } catch (...) {
         error = std::current_exception();
     }
-    co_await yieldTwoLoopTurns();
+    co_await yieldLoopTurns(2);
     *depth = std::max(0, *depth - 1);
     if (error)
         std::rethrow_exception(error);

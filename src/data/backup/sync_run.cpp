@@ -29,12 +29,6 @@ struct LocalWriteRaceRetrySignal {};
 constexpr int kMaxLocalWriteRetries = 3;
 constexpr qint64 kSyncRunHourMs = 3600000LL;
 
-QCoro::Task<> yieldTwiceAfterReplace()
-{
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-}
-
 QString lowerTrimmedOf(const std::optional<QString>& text) { return text ? text->trimmed().toLower() : QString(); }
 
 bool cursorHasSyncBase(const sync::LocalSyncCursor& cursor)
@@ -983,7 +977,7 @@ public:
             error = std::current_exception();
         }
         if (!committed || error) {
-            co_await yieldTwiceAfterReplace();
+            co_await yieldLoopTurns(2);
             s.lowerReplaceInProgressDepth();
             if (error)
                 std::rethrow_exception(error);
@@ -1029,7 +1023,7 @@ public:
         s.m_database->notifyDatabaseReplaced(fullReplace);
         if (!firstFailure && afterReplaceAnnounced)
             co_await afterReplaceAnnounced();
-        co_await yieldTwiceAfterReplace();
+        co_await yieldLoopTurns(2);
         s.lowerReplaceInProgressDepth();
         if (firstFailure)
             std::rethrow_exception(firstFailure);

@@ -1,6 +1,7 @@
 #include "features/framework/database_replace_refresh.h"
 
 #include "data/automation/widget_snapshot_service.h"
+#include "data/db/background_work.h"
 #include "features/account/account_providers.h"
 #include "features/budget/budget_providers.h"
 #include "features/currencies/online_rate_providers.h"
@@ -22,10 +23,6 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
-
-#include <QCoro/QCoroTimer>
-
-#include <chrono>
 
 #include <atomic>
 #include <utility>
@@ -225,7 +222,7 @@ QCoro::Task<bool> resetAndInvalidateInSlices(QPointer<ProviderContainer> c)
             co_return false;
         runLine(*c, line);
         if (slice.nsecsElapsed() >= kTableSliceNs) {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            co_await yieldLoopTurns();
             slice.restart();
         }
     }
