@@ -56,12 +56,19 @@ QVariantMap HomeDayModel::rowMap(const HomeRow& row)
             {QStringLiteral("damaged"), row.actions.damaged}};
 }
 
+namespace {
+
+// A day total as QML reads it: the minor units as decimal text.
+QString minorText(const BigInt& minor) { return QString::fromStdString(minor.str()); }
+
+} // namespace
+
 HomeDayModel::Item HomeDayModel::itemOf(const HomeDay& day)
 {
     Item it;
     it.day = day.day;
-    it.expense = QString::fromStdString(day.expenseMinor.str());
-    it.income = QString::fromStdString(day.incomeMinor.str());
+    it.expense = minorText(day.expenseMinor);
+    it.income = minorText(day.incomeMinor);
     it.rows = day.rows;
     return it;
 }
@@ -86,10 +93,11 @@ void HomeDayModel::setDays(const std::vector<HomeDay>& days)
             endRemoveRows();
         }
         if (i < m_items.size() && m_items.at(i).day == day.day) {
-            Item item = itemOf(day);
+            // Compared before anything is copied: most kept days are unchanged.
             Item& old = m_items[i];
-            if (old.rows != item.rows || old.expense != item.expense || old.income != item.income) {
-                old = std::move(item);
+            if (old.rows != day.rows || old.expense != minorText(day.expenseMinor)
+                || old.income != minorText(day.incomeMinor)) {
+                old = itemOf(day);
                 emit dataChanged(index(i), index(i));
             }
         } else {
