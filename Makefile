@@ -1,10 +1,16 @@
 # The two commands of the README: `make run` and `make test`; `make bench` for benchmarks.
-JOBS ?= $(shell nproc)
+# One job per core, but no more than one per 2 GiB of free memory
+# (scripts/jobs; a compile of ours stays under 1.5 GB).
+JOBS ?= $(shell bash scripts/jobs)
+# The sanitizer build of the tests compiles with Clang: its ASan+UBSan
+# compiles take half the time of GCC's. The Release build (what ships, and
+# the benchmarks) stays with GCC.
+SAN_CC ?= clang-16
+SAN_CXX ?= clang++-16
 # The compiler cache lives in the user's cache directory, outside the
 # checkout, so a build in the same folder reuses what the last build there
-# compiled; another checkout (a fresh clone, a worktree) reuses the files
-# compiled alone, not the unity batches, whose generated files name their
-# sources by absolute path.
+# compiled, and another checkout (a fresh clone, a worktree) reuses it too:
+# the unity batches include their sources by relative paths.
 ZM_USER_CACHE := $(or $(XDG_CACHE_HOME),$(if $(HOME),$(HOME)/.cache,$(CURDIR)/.cache))
 export CCACHE_DIR ?= $(ZM_USER_CACHE)/zorvelmoor/ccache
 export CCACHE_MAXSIZE ?= 20G
@@ -16,7 +22,7 @@ export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
 export CCACHE_SLOPPINESS ?= time_macros,include_file_mtime,include_file_ctime
 
-.PHONY: setup run build test test-build bench bench-build fuzz soak clean format format-check
+.PHONY: setup asan-configure run build test test-build bench bench-build fuzz soak clean format format-check
 
 setup:
 	@bash scripts/setup
@@ -24,8 +30,13 @@ setup:
 build/release/build.ninja: | setup
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZM_BUILD_TESTS=OFF -DZM_BUILD_BENCH=ON
 
-build/asan/build.ninja: | setup
-	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZM_SANITIZE=ON -DZM_BUILD_TESTS=ON
+# build/asan is configured with $(SAN_CXX); one configured with another
+# compiler (GCC, before the test build moved to Clang) is configured afresh.
+asan-configure: setup
+	@if [ -f build/asan/CMakeCache.txt ] && ! grep -q "^CMAKE_CXX_COMPILER:.*$(SAN_CXX)$$" build/asan/CMakeCache.txt; then \
+		echo "build/asan was configured with another compiler: configuring it afresh"; rm -rf build/asan; fi
+	@if [ ! -f build/asan/build.ninja ]; then \
+		CC=$(SAN_CC) CXX=$(SAN_CXX) cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZM_SANITIZE=ON -DZM_BUILD_TESTS=ON; fi
 
 build: setup build/release/build.ninja
 	cmake --build build/release --target zorvelmoor -j $(JOBS)
@@ -33,11 +44,15 @@ build: setup build/release/build.ninja
 run: build
 	./build/release/zorvelmoor
 
-test-build: setup build/asan/build.ninja
-	cmake --build build/asan -j $(JOBS)
+# The build's CPU seconds go to build/asan/build-cost.txt; `make test`
+# prints them with the slowest steps of .ninja_log at its end
+# (scripts/build-report).
+test-build: asan-configure
+	@/usr/bin/time -f "%e %U %S" -o build/asan/build-cost.txt cmake --build build/asan -j $(JOBS)
 
 test: test-build
-	cd build/asan && ctest --output-on-failure -j $(JOBS)
+	@status=0; cd build/asan && ctest --output-on-failure -j $(JOBS) || status=$$?; \
+		cd ../.. && bash scripts/build-report build/asan; exit $$status
 
 # Builds the benchmarks without running them; BENCH=name builds bench_name alone.
 bench-build: setup build/release/build.ninja

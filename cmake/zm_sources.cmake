@@ -60,6 +60,7 @@ function(zm_shared_library target)
     # the same wherever it is taken.
     target_link_options(${target} PRIVATE LINKER:-Bsymbolic-functions LINKER:-O1)
     zm_strict_warnings(${target})
+    zm_unity_batches(${target})
 endfunction()
 
 # The QML files under the given folders of src/, relative to the project.
@@ -106,4 +107,169 @@ function(zm_check_unique_qml_names)
         list(APPEND seen_names ${name})
         list(APPEND seen_files ${f})
     endforeach()
+endfunction()
+
+# ---- Unity batches -------------------------------------------------------
+# Each batch of C++ files of one target is one compile: the Qt, JSON and
+# Boost headers are parsed, and the templates they use instantiated, once per
+# batch. We write the batch files ourselves instead of CMake's UNITY_BUILD:
+# they include their sources by paths relative to the checkout (our files)
+# or to the build folder (Qt's generated QML caches), so a fresh clone in
+# another folder compiles the same text and hits the compiler cache.
+#
+# Batches are cut by cost, not by count: our files by their size in bytes
+# up to ZM_UNITY_BATCH_BYTES, the generated QML caches (cheap per byte) up to
+# ZM_UNITY_GENERATED_BATCH_BYTES. A batch never spans two top-level areas
+# (src/data/<area>/, tests/<area>/...) once it is half full, so a file added
+# to one area shifts few other batches. A target may set its own budget in
+# its ZM_UNITY_BATCH_BYTES property. Files with SKIP_UNITY_BUILD_INCLUSION, and
+# files with compile options of their own, and targets with a single file,
+# compile alone.
+set(ZM_UNITY_BATCH_BYTES 120000 CACHE STRING "Bytes of our own sources per unity batch")
+set(ZM_UNITY_GENERATED_BATCH_BYTES 1500000 CACHE STRING "Bytes of generated QML cache sources per unity batch")
+
+# The area of a file for batching: its first two folders below the root it
+# is relative to ("src/data/backup/x.cpp" -> "src/data/backup").
+function(zm_unity_area out rel)
+    string(REGEX MATCH "^[^/]+/[^/]+/[^/]+/" area "${rel}")
+    if(NOT area)
+        string(REGEX MATCH "^[^/]+/[^/]+/" area "${rel}")
+    endif()
+    set(${out} "${area}" PARENT_SCOPE)
+endfunction()
+
+# Writes `path` with `content` unless it already holds exactly that (an
+# unchanged batch keeps its time stamp, so nothing recompiles).
+function(zm_write_if_changed path content)
+    if(EXISTS ${path})
+        file(READ ${path} old)
+        if(old STREQUAL content)
+            return()
+        endif()
+    endif()
+    file(WRITE ${path} "${content}")
+endfunction()
+
+# Groups `files` (absolute, sorted) relative to `root` into batch files
+# named <target>_<prefix><n>.cpp under the target's unity folder; appends the
+# batch files to the list named by `out_batches`.
+function(zm_unity_write_batches target prefix root budget out_batches files)
+    set(batches ${${out_batches}})
+    set(dir ${CMAKE_CURRENT_BINARY_DIR}/zm_unity/${target})
+    set(index 0)
+    set(content "")
+    set(bytes 0)
+    set(area "")
+    foreach(f IN LISTS files)
+        file(RELATIVE_PATH rel ${root} ${f})
+        zm_unity_area(file_area "${rel}")
+        if(EXISTS ${f})
+            file(SIZE ${f} size)
+        else()
+            # A generated file that does not exist yet: a size that puts
+            # about eight of them in one batch until it does.
+            math(EXPR size "${budget} / 8")
+        endif()
+        math(EXPR next "${bytes} + ${size}")
+        math(EXPR half "${budget} / 2")
+        set(cut OFF)
+        if(content AND next GREATER budget)
+            set(cut ON)
+        elseif(content AND NOT file_area STREQUAL area AND bytes GREATER_EQUAL half)
+            set(cut ON)
+        endif()
+        if(cut)
+            zm_write_if_changed(${dir}/${prefix}${index}.cpp "${content}")
+            list(APPEND batches ${dir}/${prefix}${index}.cpp)
+            math(EXPR index "${index} + 1")
+            set(content "")
+            set(next ${size})
+        endif()
+        string(APPEND content "#include \"${rel}\"\n")
+        # The meta-object code of the file's own header (Q_OBJECT, Q_GADGET,
+        # Q_NAMESPACE) compiles in the same batch: AUTOMOC then leaves it out
+        # of the target's one mocs_compilation.cpp, which would otherwise be
+        # one long compile holding every header of the target at once.
+        if(rel MATCHES "^src/(.*)/([^/]+)\\.cpp$")
+            set(folder ${CMAKE_MATCH_1})
+            set(stem ${CMAKE_MATCH_2})
+            set(header ${root}/src/${folder}/${stem}.h)
+            if(EXISTS ${header})
+                file(STRINGS ${header} meta REGEX "^[ \t]*(Q_OBJECT|Q_GADGET|Q_NAMESPACE)")
+                if(meta)
+                    string(APPEND content "#include \"${folder}/moc_${stem}.cpp\"\n")
+                endif()
+            endif()
+        endif()
+        set(bytes ${next})
+        set(area "${file_area}")
+    endforeach()
+    if(content)
+        zm_write_if_changed(${dir}/${prefix}${index}.cpp "${content}")
+        list(APPEND batches ${dir}/${prefix}${index}.cpp)
+    endif()
+    set(${out_batches} ${batches} PARENT_SCOPE)
+endfunction()
+
+# Puts the C++ sources of `target` into unity batches (see above). Runs at
+# the end of the directory that defines the target (cmake_language(DEFER)),
+# after Qt has added its generated QML caches.
+function(zm_unity_batches target)
+    # The deferred call expands its arguments when it runs: bake the name in.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL zm_unity_batches_now [[${target}]])")
+endfunction()
+
+function(zm_unity_batches_now target)
+    if(NOT ZM_UNITY)
+        return()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(target_dir ${target} SOURCE_DIR)
+    set(ours)
+    set(generated)
+    foreach(s IN LISTS sources)
+        if(NOT s MATCHES "\\.(cpp|cxx|cc)$")
+            continue()
+        endif()
+        if(NOT IS_ABSOLUTE ${s})
+            if(s MATCHES "^\\.rcc/" OR s MATCHES "_autogen/")
+                set(s ${CMAKE_CURRENT_BINARY_DIR}/${s})
+            else()
+                set(s ${target_dir}/${s})
+            endif()
+        endif()
+        # A file with options of its own compiles alone, with them.
+        get_source_file_property(skip ${s} SKIP_UNITY_BUILD_INCLUSION)
+        get_source_file_property(options ${s} COMPILE_OPTIONS)
+        if(skip OR options)
+            continue()
+        endif()
+        string(FIND "${s}" "${PROJECT_SOURCE_DIR}/" in_source)
+        string(FIND "${s}" "${PROJECT_BINARY_DIR}/" in_binary)
+        if(in_binary EQUAL 0 AND s MATCHES "/\\.rcc/qmlcache/.*_qml\\.cpp$")
+            list(APPEND generated ${s})
+        elseif(in_source EQUAL 0 AND in_binary LESS 0)
+            list(APPEND ours ${s})
+        endif()
+    endforeach()
+    list(LENGTH ours count)
+    if(count LESS 2)
+        set(ours)
+    endif()
+    list(SORT ours)
+    list(SORT generated)
+    get_target_property(budget ${target} ZM_UNITY_BATCH_BYTES)
+    if(NOT budget)
+        set(budget ${ZM_UNITY_BATCH_BYTES})
+    endif()
+    set(batches)
+    zm_unity_write_batches(${target} "" ${PROJECT_SOURCE_DIR} ${budget} batches "${ours}")
+    zm_unity_write_batches(${target} "qml_" ${PROJECT_BINARY_DIR} ${ZM_UNITY_GENERATED_BATCH_BYTES} batches
+        "${generated}")
+    if(NOT batches)
+        return()
+    endif()
+    set_source_files_properties(${ours} ${generated} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+    target_sources(${target} PRIVATE ${batches})
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
 endfunction()

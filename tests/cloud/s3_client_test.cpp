@@ -172,7 +172,7 @@ TEST_F(S3ClientFixture, AuthenticationFailures)
                         QStringLiteral("S3 认证失败或无存储桶权限（403），请检查密钥、Region 与 Bucket 配置"));
 
     const qint64 skewMs = 20 * 60 * 1000;
-    S3Client skewed(peer.config(prefix), {}, [skewMs] { return QDateTime::currentMSecsSinceEpoch() - skewMs; });
+    S3Client skewed(peer.config(prefix), {}, [] { return QDateTime::currentMSecsSinceEpoch() - skewMs; });
     const Failure f = test::failureOf([&] { test::await(skewed.getObjectOrNull(nullptr, QStringLiteral("x"))); });
     EXPECT_EQ(f.code(), FailureCode::authRequired);
     EXPECT_EQ(f.message(), QStringLiteral("S3 签名时钟偏差过大（RequestTimeTooSkewed），请校准本机系统时间后重试"));

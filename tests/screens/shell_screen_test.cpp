@@ -28,6 +28,7 @@
 #include "features/framework/app_scope.h"
 #include "main.h"
 
+#include <memory>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -67,6 +68,15 @@ QString sampleLocation(const fw::RouteDef& route, const QString& recordId)
             part = QStringLiteral("1");
     }
     return parts.join(QLatin1Char('/'));
+}
+
+// An exit step that answers only after `delayMs` and then sets `*ended`. Its
+// state is in its own frame (parameters by value), not in a closure that the
+// list of exit steps may destroy while it waits.
+QCoro::Task<> endLongAfter(int delayMs, std::shared_ptr<bool> ended)
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
+    *ended = true;
 }
 
 } // namespace
@@ -467,11 +477,8 @@ private slots:
         resize(1280, 800);
         const QString saved = saveExpense(QStringLiteral("bounded-exit"), 321);
         // A step that does not answer within the bound; it ends long after.
-        bool stepEnded = false;
-        m_parts.root->addExitStep([&stepEnded]() -> QCoro::Task<> {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(1500));
-            stepEnded = true;
-        });
+        const auto stepEnded = std::make_shared<bool>(false);
+        m_parts.root->addExitStep([stepEnded] { return endLongAfter(1500, stepEnded); });
         m_parts.scope->lifecycle()->setExitBoundMs(300);
         QElapsedTimer clock;
         clock.start();
@@ -488,7 +495,7 @@ private slots:
         m_window->close();
         QTest::qWait(50);
         QCOMPARE(m_quits, 1);
-        QTRY_VERIFY_WITH_TIMEOUT(stepEnded, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(*stepEnded, 3000);
     }
 
     void closingTheWindowLeavesEverySavedRecordInTheMainFile()

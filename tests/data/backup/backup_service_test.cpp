@@ -365,7 +365,7 @@ TEST(BackupSelfHealTest, StaleTempFilesAndJournalRows)
     setModifiedMs(topBackupTmp, kT - 61 * kMinute);
     setModifiedMs(archive, kT - 600 * kMinute);
     const qint64 month = ZorvelBackupService::writeCommandRetentionMs;
-    test::await(f.database->write([month](db::Connection& c) {
+    test::await(f.database->write([](db::Connection& c) {
         insertWriteCommand(c, QStringLiteral("exact"), QStringLiteral("h"), QStringLiteral("r"), kT - month);
         insertWriteCommand(c, QStringLiteral("older"), QStringLiteral("h"), QStringLiteral("r"), kT - month - 1);
         return 0;
@@ -400,7 +400,7 @@ TEST(BackupSelfHealTest, TwoFirstCallersShareOneRun)
 {
     ServiceFixture f;
     const qint64 month = ZorvelBackupService::writeCommandRetentionMs;
-    test::await(f.database->write([month](db::Connection& c) {
+    test::await(f.database->write([](db::Connection& c) {
         insertWriteCommand(c, QStringLiteral("expired"), QStringLiteral("h"), QStringLiteral("r"), kT - month - 1);
         return 0;
     }));

@@ -15,6 +15,8 @@
 #include "data/sync/in_memory_cloud_store.h"
 #include "support/test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QUuid>

@@ -5,7 +5,9 @@
 #include "data/backup/local_backup_fixture.h"
 
 #include "domain/sync/attachment_objects.h"
+#include "support/failure_expect.h"
 
+#include <QCoro/QCoroTimer>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>

@@ -64,7 +64,7 @@ TEST_F(LedgerBalanceProperty, BalancesEqualTheEffectsOfTheStoredRecords)
                 addAccount(QStringLiteral("日元"), 0, QStringLiteral("JPY")),
                 addAccount(QStringLiteral("信用卡"), -30000, std::nullopt, 6)};
     std::mt19937 rng(20240611);
-    int saved = 0, edited = 0, deleted = 0, refused = 0;
+    int saved = 0, edited = 0, deleted = 0;
     for (int step = 0; step < 400; ++step) {
         SCOPED_TRACE(step);
         const auto ids = conn.select(QStringLiteral("SELECT record_id, type FROM record ORDER BY rowid"));
@@ -85,7 +85,7 @@ TEST_F(LedgerBalanceProperty, BalancesEqualTheEffectsOfTheStoredRecords)
                 }
             }
         } catch (const Failure&) {
-            ++refused; // a refused command leaves the ledger as it was
+            // A refused command leaves the ledger as it was: checked below.
         }
         ASSERT_EQ(storedBalances(), recomputedBalances());
     }
