@@ -186,21 +186,6 @@ function(zm_unity_write_batches target prefix root budget out_batches files)
             set(next ${size})
         endif()
         string(APPEND content "#include \"${rel}\"\n")
-        # The meta-object code of the file's own header (Q_OBJECT, Q_GADGET,
-        # Q_NAMESPACE) compiles in the same batch: AUTOMOC then leaves it out
-        # of the target's one mocs_compilation.cpp, which would otherwise be
-        # one long compile holding every header of the target at once.
-        if(rel MATCHES "^src/(.*)/([^/]+)\\.cpp$")
-            set(folder ${CMAKE_MATCH_1})
-            set(stem ${CMAKE_MATCH_2})
-            set(header ${root}/src/${folder}/${stem}.h)
-            if(EXISTS ${header})
-                file(STRINGS ${header} meta REGEX "^[ \t]*(Q_OBJECT|Q_GADGET|Q_NAMESPACE)")
-                if(meta)
-                    string(APPEND content "#include \"${folder}/moc_${stem}.cpp\"\n")
-                endif()
-            endif()
-        endif()
         set(bytes ${next})
         set(area "${file_area}")
     endforeach()
