@@ -125,8 +125,8 @@ endfunction()
 # its ZM_UNITY_BATCH_BYTES property. Files with SKIP_UNITY_BUILD_INCLUSION, and
 # files with compile options of their own, and targets with a single file,
 # compile alone.
-set(ZM_UNITY_BATCH_BYTES 120000 CACHE STRING "Bytes of our own sources per unity batch")
-set(ZM_UNITY_GENERATED_BATCH_BYTES 1500000 CACHE STRING "Bytes of generated QML cache sources per unity batch")
+set(ZM_UNITY_BATCH_BYTES 180000 CACHE STRING "Bytes of our own sources per unity batch")
+set(ZM_UNITY_GENERATED_BATCH_BYTES 4000000 CACHE STRING "Bytes of generated QML cache sources per unity batch")
 
 # The area of a file for batching: its first two folders below the root it
 # is relative to ("src/data/backup/x.cpp" -> "src/data/backup").
