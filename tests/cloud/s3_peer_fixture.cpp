@@ -1,15 +1,29 @@
 #include "cloud/s3_peer_fixture.h"
 
+#include "cloud/loopback_http.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QUrl>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
 namespace zm::test {
 namespace {
+
+// A request straight to moto: its dispatcher picks the S3 backend from the
+// credential scope of the Authorization header, whose signature it does
+// not check.
+LoopbackReply motoRequest(const S3Peer& peer, const QByteArray& method, const QString& key)
+{
+    const QByteArray auth = "AWS4-HMAC-SHA256 Credential=" + peer.accessKey.toUtf8()
+        + "/20240101/us-east-1/s3/aws4_request, SignedHeaders=host, Signature=0";
+    const QByteArray target = '/' + QUrl::toPercentEncoding(peer.bucket) + '/' + QUrl::toPercentEncoding(key, "/");
+    return loopbackHttp(peer.moto, method, target, {}, {{"Authorization", auth}}, 60000);
+}
 
 QByteArray curlTo(const QStringList& args)
 {
@@ -104,6 +118,17 @@ QByteArray S3Peer::boto(const QString& code) const
     process.waitForFinished(120000);
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     return process.readAllStandardOutput();
+}
+
+QByteArray S3Peer::object(const QString& key) const
+{
+    const LoopbackReply reply = motoRequest(*this, "GET", key);
+    return reply.status == 200 ? reply.body : QByteArray();
+}
+
+void S3Peer::removeObject(const QString& key) const
+{
+    EXPECT_EQ(motoRequest(*this, "DELETE", key).status, 204) << "deleting " << key.toStdString();
 }
 
 void S3Peer::seed(const QString& prefix, const QStringList& relativeNames) const

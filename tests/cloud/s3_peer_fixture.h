@@ -39,6 +39,13 @@ struct S3Peer {
     // Runs a Python snippet with boto3 client `s3` on moto directly (no
     // proxy); gives its standard output.
     QByteArray boto(const QString& code) const;
+    // The object `key` read straight from moto over plain HTTP (moto does
+    // not check the signature); empty when there is none or moto does not
+    // answer 200.
+    QByteArray object(const QString& key) const;
+    // Deletes the object `key` straight in moto; fails the test unless moto
+    // answers 204 (also for a key that is not there).
+    void removeObject(const QString& key) const;
     // Puts a one-byte object under prefix + "/" + each name straight into
     // moto (plain HTTP on four connections; moto does not check it).
     void seed(const QString& prefix, const QStringList& relativeNames) const;

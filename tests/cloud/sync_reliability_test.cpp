@@ -777,33 +777,20 @@ private:
 
     // ---- the remote side ----
 
-    QString remoteText(const QString& relative) const
-    {
-        if (m_flavour == Flavour::s3) {
-            return QString::fromUtf8(S3Peer::get().boto(
-                QStringLiteral("import sys\ntry:\n    sys.stdout.write(s3.get_object(Bucket=bucket, Key='%1/%2')"
-                               "['Body'].read().decode())\nexcept Exception:\n    pass\n")
-                    .arg(m_directory, relative)));
-        }
-        QFile file(davPath(relative));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
+    // What the store holds under `relative`, read past the proxies (moto
+    // directly, Apache's directory on disk); empty when there is nothing.
+    QString remoteText(const QString& relative) const { return QString::fromUtf8(remoteBytes(relative)); }
     QByteArray remoteBytes(const QString& relative) const
     {
-        if (m_flavour == Flavour::s3) {
-            return QByteArray::fromBase64(S3Peer::get().boto(
-                QStringLiteral("import sys, base64\ntry:\n    sys.stdout.write(base64.b64encode(s3.get_object("
-                               "Bucket=bucket, Key='%1/%2')['Body'].read()).decode())\nexcept Exception:\n    pass\n")
-                    .arg(m_directory, relative)));
-        }
+        if (m_flavour == Flavour::s3)
+            return S3Peer::get().object(m_directory + QLatin1Char('/') + relative);
         QFile file(davPath(relative));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     void removeRemote(const QString& relative) const
     {
         if (m_flavour == Flavour::s3)
-            S3Peer::get().boto(
-                QStringLiteral("s3.delete_object(Bucket=bucket, Key='%1/%2')\n").arg(m_directory, relative));
+            S3Peer::get().removeObject(m_directory + QLatin1Char('/') + relative);
         else
             QFile::remove(davPath(relative));
     }
