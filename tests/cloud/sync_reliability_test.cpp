@@ -20,6 +20,7 @@
 // 10,000); a failing seed is printed with the line that replays it alone
 // (ZM_SYNC_RELIABILITY_VERBOSE prints every seed's steps).
 // Without the variable the test is skipped.
+#include "cloud/loopback_http.h"
 #include "cloud/s3_peer_fixture.h"
 #include "cloud/webdav_peer_fixture.h"
 
@@ -308,17 +309,13 @@ public:
         m_process.waitForFinished(5000);
     }
     int port() const { return m_port; }
+    // Calls the control path `path` (GET for "stats", POST with `body`
+    // otherwise); the answer's body, empty when the proxy did not answer
+    // within 10 s.
     QByteArray control(const QString& path, const QByteArray& body = {}) const
     {
-        QProcess curl;
-        QStringList args{QStringLiteral("-s"), QStringLiteral("--max-time"), QStringLiteral("10")};
-        if (path != QStringLiteral("stats"))
-            args << QStringLiteral("-X") << QStringLiteral("POST") << QStringLiteral("--data-binary")
-                 << QString::fromUtf8(body);
-        args << QStringLiteral("http://127.0.0.1:%1/__proxy/%2").arg(m_port).arg(path);
-        curl.start(QStringLiteral("curl"), args);
-        curl.waitForFinished(15000);
-        return curl.readAllStandardOutput();
+        const bool read = path == QStringLiteral("stats");
+        return loopbackHttp(m_port, read ? "GET" : "POST", "/__proxy/" + path.toUtf8(), body).body;
     }
     void rules(const QJsonArray& rules) const
     {
