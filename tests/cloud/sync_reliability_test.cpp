@@ -323,6 +323,21 @@ public:
     }
     void reset() const { control(QStringLiteral("reset")); }
     void release() const { control(QStringLiteral("release")); }
+    // Releases the held requests and waits until the proxy has forwarded
+    // (or, by their rule, dropped) every one of them; false when some are
+    // still in its hands after 10 s.
+    bool releaseAndSettle() const
+    {
+        release();
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            if (QJsonDocument::fromJson(control(QStringLiteral("stats"))).object().value("holding").toInt(-1) == 0)
+                return true;
+            QThread::msleep(5);
+        } while (clock.elapsed() < 10000);
+        return false;
+    }
     // Whether a request of `method` whose path holds `part` was seen since the last reset.
     bool saw(const QString& method, const QString& part) const
     {
@@ -859,8 +874,8 @@ private:
                 m_devices[device].killAndRestart();
                 note(QStringLiteral("%1 killed with the upload held (%2)")
                          .arg(name(device), lands ? "it lands afterwards" : "it never lands"));
-                proxy.release();
-                QThread::msleep(100);
+                if (!proxy.releaseAndSettle())
+                    note(QStringLiteral("the held upload was still at the proxy 10 s after its release"));
             } else if (early) {
                 settle(device, command, *early, counts);
             }

@@ -6,7 +6,8 @@
 Requests are forwarded to 127.0.0.1:<upstream-port> over one upstream
 connection per client connection. Control requests (never forwarded):
   POST /__proxy/rules   a JSON list of rules, replacing the current ones
-  GET  /__proxy/stats   {"connections": n, "requests": [[method, path, authorization, if-match], ...]}
+  GET  /__proxy/stats   {"connections": n, "requests": [[method, path, authorization, if-match], ...],
+                         "holding": requests held now or still being forwarded after their release}
   POST /__proxy/reset   no rules, counters zero
   POST /__proxy/release lets every held request go on
 A rule matches on "method", "path_suffix" and "path_contains" (all optional) for "times"
@@ -18,7 +19,8 @@ object, or a list of [name, value] pairs where a name repeats):
   cut        forward, send the answer's headers and only "keep" bytes of its body
   stall      wait "seconds" without answering, then close
   hold       wait for a release (at most "seconds", default 60), then forward
-             and answer, or close without forwarding when "forward" is false
+             and answer, or close without forwarding when "forward" is false;
+             "holding" counts it until the forward has ended (reset keeps it)
   reset      close the connection with a TCP reset, without forwarding
 """
 import http.client
@@ -33,7 +35,7 @@ import time
 
 LOCK = threading.Lock()
 RULES = []
-STATS = {"connections": 0, "requests": []}
+STATS = {"connections": 0, "requests": [], "holding": 0}
 UPSTREAM = 0
 RELEASE = threading.Event()
 HOP = {"connection", "keep-alive", "proxy-connection", "transfer-encoding", "te", "trailer", "upgrade"}
@@ -149,11 +151,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if action == "hold":
             with LOCK:
                 release = RELEASE
-            release.wait(rule.get("seconds", 60))
-            if not rule.get("forward", True):
-                self.close_connection = True
-                return
-        status, headers, data = self.forward(body)
+                STATS["holding"] += 1
+            try:
+                release.wait(rule.get("seconds", 60))
+                if not rule.get("forward", True):
+                    self.close_connection = True
+                    return
+                status, headers, data = self.forward(body)
+            finally:
+                with LOCK:
+                    STATS["holding"] -= 1
+        else:
+            status, headers, data = self.forward(body)
         if action == "drop":
             self.close_connection = True
             return
