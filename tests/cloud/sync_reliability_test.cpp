@@ -53,6 +53,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <set>
@@ -432,7 +433,7 @@ public:
             }
             if (m_process->state() != QProcess::Running && m_process->bytesAvailable() == 0)
                 break;
-            m_process->waitForReadyRead(50);
+            m_process->waitForReadyRead(int(std::clamp<qint64>(timeoutMs - timer.elapsed(), 1, 50)));
             m_buffer += m_process->readAllStandardOutput();
         }
         return QJsonObject{{"error", "no reply"}, {"childDied", m_process->state() != QProcess::Running}};
@@ -842,10 +843,12 @@ private:
         proxy.reset();
         proxy.rules(QJsonArray{rule});
         m_devices[device].send(command);
-        for (int i = 0; i < 1200; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 60000) {
             if (proxy.saw(method, part))
                 return true;
-            const QJsonObject out = m_devices[device].receive(50);
+            const QJsonObject out = m_devices[device].receive(10);
             if (!out.value("error").toString().startsWith(QStringLiteral("no reply"))
                 || out.value("childDied").toBool()) {
                 early = out;
