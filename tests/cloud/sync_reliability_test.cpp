@@ -356,34 +356,22 @@ private:
 };
 
 // A device child in the driver: its process, its profile root and store.
+// A spare child is started along with each one and waits, idle, to take
+// over after a kill, so that a restart does not wait for a new process to
+// load.
 class DeviceChild {
 public:
     ~DeviceChild() { stop(); }
     void start()
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kDeviceMode), QStringLiteral("1"));
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        m_process = std::make_unique<QProcess>();
-        m_process->setProcessEnvironment(env);
-        m_process->setProcessChannelMode(QProcess::SeparateChannels);
-        m_process->setStandardErrorFile(errorLog.isEmpty() ? QProcess::nullDevice() : errorLog, QIODevice::Append);
-        m_process->start(QCoreApplication::applicationFilePath(),
-                         {QStringLiteral("--gtest_filter=SyncReliabilityDevice.ServesCommands")});
-        m_process->waitForStarted(30000);
+        m_process = m_spare ? std::move(m_spare) : launch();
         m_buffer.clear();
+        m_spare = launch();
     }
     void stop()
     {
-        if (!m_process)
-            return;
-        if (m_process->state() == QProcess::Running) {
-            send(QJsonObject{{"op", "quit"}});
-            if (!m_process->waitForFinished(20000))
-                m_process->kill();
-        }
-        m_process->waitForFinished(5000);
-        m_process.reset();
+        quit(m_process);
+        quit(m_spare);
     }
     // SIGKILL, then a new child on the same profile.
     void killAndRestart()
@@ -454,7 +442,38 @@ public:
     QJsonObject store;
 
 private:
+    // A new child serving commands, its standard error appended to `errorLog`.
+    std::unique_ptr<QProcess> launch() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kDeviceMode), QStringLiteral("1"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(env);
+        process->setProcessChannelMode(QProcess::SeparateChannels);
+        process->setStandardErrorFile(errorLog.isEmpty() ? QProcess::nullDevice() : errorLog, QIODevice::Append);
+        process->start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--gtest_filter=SyncReliabilityDevice.ServesCommands")});
+        process->waitForStarted(30000);
+        return process;
+    }
+    // Asks a running child to quit, kills it after 20 s, and drops it.
+    static void quit(std::unique_ptr<QProcess>& process)
+    {
+        if (!process)
+            return;
+        if (process->state() == QProcess::Running) {
+            process->write(QJsonDocument(QJsonObject{{"op", "quit"}}).toJson(QJsonDocument::Compact) + '\n');
+            process->waitForBytesWritten(5000);
+            if (!process->waitForFinished(20000))
+                process->kill();
+        }
+        process->waitForFinished(5000);
+        process.reset();
+    }
+
     std::unique_ptr<QProcess> m_process;
+    std::unique_ptr<QProcess> m_spare;
     QByteArray m_buffer;
 };
 
