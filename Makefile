@@ -22,6 +22,11 @@ export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
 export CCACHE_SLOPPINESS ?= time_macros,include_file_mtime,include_file_ctime
 
+# Qt's qmlcachegen writes its C++ in QHash order, which changes from run to
+# run unless the hash seed is fixed: with a fixed seed a fresh clone compiles
+# the same QML caches and hits the compiler cache for them.
+BUILD_ENV := QT_HASH_SEED=0
+
 .PHONY: setup asan-configure run build test test-build bench bench-build fuzz soak clean format format-check
 
 setup:
@@ -39,7 +44,7 @@ asan-configure: setup
 		CC=$(SAN_CC) CXX=$(SAN_CXX) cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZM_SANITIZE=ON -DZM_BUILD_TESTS=ON; fi
 
 build: setup build/release/build.ninja
-	cmake --build build/release --target zorvelmoor -j $(JOBS)
+	$(BUILD_ENV) cmake --build build/release --target zorvelmoor -j $(JOBS)
 
 run: build
 	./build/release/zorvelmoor
@@ -48,7 +53,7 @@ run: build
 # prints them with the slowest steps of .ninja_log at its end
 # (scripts/build-report).
 test-build: asan-configure
-	@/usr/bin/time -f "%e %U %S" -o build/asan/build-cost.txt cmake --build build/asan -j $(JOBS)
+	@/usr/bin/time -f "%e %U %S" -o build/asan/build-cost.txt env $(BUILD_ENV) cmake --build build/asan -j $(JOBS)
 
 test: test-build
 	@status=0; cd build/asan && ctest --output-on-failure -j $(JOBS) || status=$$?; \
@@ -56,10 +61,10 @@ test: test-build
 
 # Builds the benchmarks without running them; BENCH=name builds bench_name alone.
 bench-build: setup build/release/build.ninja
-	cmake --build build/release -j $(JOBS) $(if $(BENCH),--target bench_$(BENCH))
+	$(BUILD_ENV) cmake --build build/release -j $(JOBS) $(if $(BENCH),--target bench_$(BENCH))
 
 bench: setup build/release/build.ninja
-	cmake --build build/release -j $(JOBS)
+	$(BUILD_ENV) cmake --build build/release -j $(JOBS)
 	@set -e; for b in $$(find build/release/bench -maxdepth 1 -type f -executable -name 'bench_*' | sort); do \
 		echo "== $$b"; $$b --benchmark_color=false; done
 

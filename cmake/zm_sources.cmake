@@ -117,16 +117,18 @@ endfunction()
 # or to the build folder (Qt's generated QML caches), so a fresh clone in
 # another folder compiles the same text and hits the compiler cache.
 #
-# Batches are cut by cost, not by count: our files by their size in bytes
-# up to ZM_UNITY_BATCH_BYTES, the generated QML caches (cheap per byte) up to
-# ZM_UNITY_GENERATED_BATCH_BYTES. A batch never spans two top-level areas
+# Our files are cut into batches by cost, not by count: by their size in
+# bytes up to ZM_UNITY_BATCH_BYTES. The generated QML caches (cheap per byte,
+# and not there yet when the build is first configured) go
+# ZM_UNITY_GENERATED_BATCH_FILES to a batch, so their batches are the same
+# on every configure. A batch never spans two top-level areas
 # (src/data/<area>/, tests/<area>/...) once it is half full, so a file added
 # to one area shifts few other batches. A target may set its own budget in
 # its ZM_UNITY_BATCH_BYTES property. Files with SKIP_UNITY_BUILD_INCLUSION, and
 # files with compile options of their own, and targets with a single file,
 # compile alone.
 set(ZM_UNITY_BATCH_BYTES 180000 CACHE STRING "Bytes of our own sources per unity batch")
-set(ZM_UNITY_GENERATED_BATCH_BYTES 4000000 CACHE STRING "Bytes of generated QML cache sources per unity batch")
+set(ZM_UNITY_GENERATED_BATCH_FILES 16 CACHE STRING "Generated QML cache sources per unity batch")
 
 # The area of a file for batching: its first two folders below the root it
 # is relative to ("src/data/backup/x.cpp" -> "src/data/backup").
@@ -151,9 +153,10 @@ function(zm_write_if_changed path content)
 endfunction()
 
 # Groups `files` (absolute, sorted) relative to `root` into batch files
-# named <target>_<prefix><n>.cpp under the target's unity folder; appends the
-# batch files to the list named by `out_batches`.
-function(zm_unity_write_batches target prefix root budget out_batches files)
+# named <prefix><n>.cpp under the target's unity folder, each up to `budget`
+# bytes (or files, when `budget_is_count`); appends the batch files to the
+# list named by `out_batches`.
+function(zm_unity_write_batches target prefix root budget budget_is_count out_batches files)
     set(batches ${${out_batches}})
     set(dir ${CMAKE_CURRENT_BINARY_DIR}/zm_unity/${target})
     set(index 0)
@@ -163,12 +166,10 @@ function(zm_unity_write_batches target prefix root budget out_batches files)
     foreach(f IN LISTS files)
         file(RELATIVE_PATH rel ${root} ${f})
         zm_unity_area(file_area "${rel}")
-        if(EXISTS ${f})
-            file(SIZE ${f} size)
+        if(budget_is_count)
+            set(size 1)
         else()
-            # A generated file that does not exist yet: a size that puts
-            # about eight of them in one batch until it does.
-            math(EXPR size "${budget} / 8")
+            file(SIZE ${f} size)
         endif()
         math(EXPR next "${bytes} + ${size}")
         math(EXPR half "${budget} / 2")
@@ -248,8 +249,8 @@ function(zm_unity_batches_now target)
         set(budget ${ZM_UNITY_BATCH_BYTES})
     endif()
     set(batches)
-    zm_unity_write_batches(${target} "" ${PROJECT_SOURCE_DIR} ${budget} batches "${ours}")
-    zm_unity_write_batches(${target} "qml_" ${PROJECT_BINARY_DIR} ${ZM_UNITY_GENERATED_BATCH_BYTES} batches
+    zm_unity_write_batches(${target} "" ${PROJECT_SOURCE_DIR} ${budget} OFF batches "${ours}")
+    zm_unity_write_batches(${target} "qml_" ${PROJECT_BINARY_DIR} ${ZM_UNITY_GENERATED_BATCH_FILES} ON batches
         "${generated}")
     if(NOT batches)
         return()
