@@ -22,9 +22,10 @@ export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
 export CCACHE_SLOPPINESS ?= time_macros,include_file_mtime,include_file_ctime
 
-# Qt's qmlcachegen writes its C++ in QHash order, which changes from run to
-# run unless the hash seed is fixed: with a fixed seed a fresh clone compiles
-# the same QML caches and hits the compiler cache for them.
+# Qt's qmlcachegen writes parts of its C++ in QHash order: a fixed hash seed
+# (and the wrapper that sorts its register declarations,
+# scripts/qmlcachegen-canonical.in) lets a fresh clone compile the same QML
+# caches and hit the compiler cache for them.
 BUILD_ENV := QT_HASH_SEED=0
 
 .PHONY: setup asan-configure run build test test-build bench bench-build fuzz soak clean format format-check
