@@ -57,8 +57,8 @@ test-build: asan-configure
 	@/usr/bin/time -f "%e %U %S" -o build/asan/build-cost.txt env $(BUILD_ENV) cmake --build build/asan -j $(JOBS)
 
 test: test-build
-	@status=0; cd build/asan && ctest --output-on-failure -j $(JOBS) || status=$$?; \
-		cd ../.. && bash scripts/build-report build/asan; exit $$status
+	@status=0; (cd build/asan && ctest --output-on-failure -j $(JOBS)) || status=$$?; \
+		bash scripts/build-report build/asan; exit $$status
 
 # Builds the benchmarks without running them; BENCH=name builds bench_name alone.
 bench-build: setup build/release/build.ninja
