@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Runs the two screen-interface scans (view_model_values.py,
-qml_enum_numbers.py) over a small tree written here and checks that each
-names the offending file and line, keeps quiet about what is typed or
-allowed, and reports an allow-list entry that matches nothing. Exits 1 on
-the first mismatch."""
+qml_enum_numbers.py) and the record-write scan (record_writes.py) over a
+small tree written here and checks that each names the offending file and
+line, keeps quiet about what is typed, allowed or inside the ledger, and
+reports an allow-list entry that matches nothing. Exits 1 on the first
+mismatch."""
 import os, sys, tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import qml_enum_numbers  # noqa: E402
+import record_writes  # noqa: E402
 import view_model_values  # noqa: E402
 
 HEADER = '''#pragma once
@@ -35,6 +37,35 @@ Item {
 '''
 
 
+AREA_WRITER = '''void edit(Connection& c, const QString& id)
+{
+    c.execute(QStringLiteral("UPDATE record SET remark = ?1 WHERE record_id = ?2"), {QString(), id});
+    c.execute(QStringLiteral("UPDATE record_period SET cat_id = 1"));
+    ledger::applyNet(c, net);
+    // ledger::applyNet in a comment
+    row.recordId = QUuid::createUuid().toString();
+    const QString tagId = QUuid::createUuid().toString();
+}
+'''
+LEDGER_WRITER = '''void door(Connection& c) { applyNet(c, net); c.execute(QStringLiteral("UPDATE record SET x = 1")); }
+'''
+
+
+def check_record_writes(root):
+    write(root, 'src/data/area/area_service.cpp', AREA_WRITER)
+    write(root, 'src/data/ledger/record_edit.cpp', LEDGER_WRITER)
+    found = record_writes.findings(root)
+    expect([(f[0], f[1], f[2]) for f in found], [
+        ('src/data/area/area_service.cpp', 3, 'SQL update of record'),
+        ('src/data/area/area_service.cpp', 5, 'balance moved outside the ledger'),
+        ('src/data/area/area_service.cpp', 7, 'record id made outside the ledger'),
+    ], 'record_writes findings')
+    allowed = {('src/data/area/area_service.cpp', 'SQL update of record'),
+               ('src/data/gone/gone.cpp', 'SQL delete from record')}
+    expect(record_writes.stale(found, allowed), [('src/data/gone/gone.cpp', 'SQL delete from record')],
+           'record_writes stale entries')
+
+
 def write(root, rel, text):
     path = os.path.join(root, rel)
     os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -50,6 +81,8 @@ def expect(got, wanted, what):
 
 
 def main():
+    with tempfile.TemporaryDirectory() as root:
+        check_record_writes(root)
     with tempfile.TemporaryDirectory() as root:
         write(root, 'src/features/area/vm.h', HEADER)
         write(root, 'src/features/area/qml/Page.qml', QML)

@@ -3,6 +3,7 @@
 #include "core/json_text.h"
 #include "data/db/background_work.h"
 #include "data/ledger/ledger_records.h"
+#include "data/ledger/record_edit.h"
 #include "data/settings/settings_service.h"
 #include "domain/ledger/record_images.h"
 
@@ -163,10 +164,13 @@ Json setRecordImagesPayload(const QString& recordId, const QStringList& names)
 
 QString runSetRecordImages(Connection& db, const QString& recordId, const QStringList& names)
 {
-    if (!ledger::findRecord(db, recordId))
+    std::optional<db::LedgerRecord> stored = ledger::findRecord(db, recordId);
+    if (!stored)
         throw Failure(FailureCode::conflict, ledger::kRecordMissingMessage);
-    db.update(db::RecordsTable(), db::RecordsCompanion{.images = ledger::encodeRecordImages(names)},
-              QStringLiteral("record_id = ?"), {recordId});
+    // A record's images are guarded by no lock: any record may carry them.
+    const ledger::EditedRecord edit{std::move(*stored), ledger::RecordEdit{.images = ledger::encodeRecordImages(names)},
+                                    std::nullopt};
+    ledger::editRecords(db, std::span(&edit, 1));
     return jsontext::dump(textList(names));
 }
 

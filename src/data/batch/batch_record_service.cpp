@@ -10,6 +10,7 @@
 #include "data/ledger/record_children.h"
 #include "data/ledger/record_facts.h"
 #include "data/ledger/record_deletion.h"
+#include "data/ledger/record_edit.h"
 #include "data/ledger/record_owner.h"
 #include "data/ledger/record_posting.h"
 #include "domain/batch/batch_edit.h"
@@ -107,13 +108,6 @@ void requireAccountsOf(Connection& db, const ledger::NetEffects& net)
         if (!ledger::findAsset(db, d.assetId))
             throw Failure(FailureCode::validation, QStringLiteral("关联账户不存在"));
     }
-}
-
-// The balance change of the net, with every account checked to exist first.
-void applyNetChecked(Connection& db, const ledger::NetEffects& net)
-{
-    requireAccountsOf(db, net);
-    ledger::applyNet(db, net);
 }
 
 // Every account whose balance removing `rows` moves exists (requireAccountsOf).
@@ -320,20 +314,6 @@ void checkTagsToAdd(Connection& db, const QSet<QString>& add)
     }
 }
 
-void writeRecordColumns(Connection& db, const QString& recordId, qint64 time, qint64 categoryId, qint64 assetId,
-                        qint64 fromAssetId, qint64 bookId, bool excludeBudget, bool excludeExIn)
-{
-    db.update(db::RecordsTable(),
-              db::RecordsCompanion{.recordTime = time,
-                                   .recordCatId = categoryId,
-                                   .assetId = assetId,
-                                   .fromAssetId = fromAssetId,
-                                   .accountBookId = bookId,
-                                   .excludeBudget = excludeBudget,
-                                   .excludeExIn = excludeExIn},
-              QStringLiteral("record_id = ?"), {recordId});
-}
-
 BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& ids, const BatchEditPatch& patch)
 {
     // Checks before any write.
@@ -354,11 +334,12 @@ BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& id
     if (patch.bookId && !patch.categoryId)
         categories.loadTargetBook();
 
-    // The records, one by one, with their dependents.
+    // The records, one by one, with their dependents; the records' own
+    // columns and tags go through the ledger's edit door at the end.
     std::vector<ledger::LedgerEntry> before;
     std::vector<ledger::LedgerEntry> after;
-    std::vector<qint64> usedAccounts;
-    std::vector<LedgerRecord> movedInTime; // as stored before the batch
+    std::vector<ledger::EditedRecord> edits;
+    edits.reserve(records.size());
     qint64 childUpdates = 0;
     const bool tagsChange = !patch.addTagIds.isEmpty() || !patch.removeTagIds.isEmpty();
     for (const LoadedRecord& r : records) {
@@ -374,16 +355,12 @@ BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& id
         if (patch.assetId) {
             const BatchAssetSlot slot =
                 batchEditableAssetSlot(r.relations, ledger::recordTypeOf(row.type), row.installment, r.extra);
-            const qint64 target = *patch.assetId;
             if (slot == BatchAssetSlot::fromAssetColumn) {
-                fromAssetId = target;
+                fromAssetId = *patch.assetId;
                 assetId = ledger::kNoAccount;
             } else {
-                assetId = target;
+                assetId = *patch.assetId;
             }
-            if (target != ledger::kNoAccount && target != presentAccount(row, slot)
-                && std::find(usedAccounts.begin(), usedAccounts.end(), target) == usedAccounts.end())
-                usedAccounts.push_back(target);
         }
 
         qint64 time = row.recordTime;
@@ -398,7 +375,16 @@ BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& id
         const bool excludeBudget = patch.excludeBudget.value_or(row.excludeBudget);
         const bool excludeExIn = patch.excludeExIn.value_or(row.excludeExIn);
 
+        ledger::RecordEdit change;
+        if (patch.date)
+            change.recordTime = time;
+        if (category != row.recordCatId)
+            change.categoryId = category;
+        if (book != row.accountBookId)
+            change.bookId = book;
         if (assetId != row.assetId || fromAssetId != row.fromAssetId) {
+            change.assetId = assetId;
+            change.fromAssetId = fromAssetId;
             ledger::LedgerEntry old = ledger::factsOf(row);
             ledger::LedgerEntry moved = old;
             moved.assetId = assetId;
@@ -406,9 +392,10 @@ BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& id
             before.push_back(std::move(old));
             after.push_back(std::move(moved));
         }
-        writeRecordColumns(db, row.recordId, time, category, assetId, fromAssetId, book, excludeBudget, excludeExIn);
-        if (patch.date)
-            movedInTime.push_back(row);
+        if (patch.excludeBudget)
+            change.excludeBudget = excludeBudget;
+        if (patch.excludeExIn)
+            change.excludeExIn = excludeExIn;
 
         const ledger::ParentColumns columns{book, category, excludeBudget, excludeExIn};
         if (fee) {
@@ -437,19 +424,23 @@ BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& id
         if (tagsChange) {
             const QStringList merged =
                 mergeBatchTags(patch.addTagIds, catalog::tagIdsOfRecord(db, row.recordId), patch.removeTagIds);
-            db::replaceRecordTags(db, row.recordId, merged);
-            if (fee)
-                db::replaceRecordTags(db, fee->recordId, merged);
+            change.tagIds = merged;
+            if (fee) {
+                // The fee carries its transfer's tags; its lock is its transfer's.
+                ledger::RecordEdit feeTags;
+                feeTags.tagIds = merged;
+                edits.push_back(ledger::EditedRecord{*fee, std::move(feeTags), std::nullopt});
+            }
         }
+        edits.push_back(ledger::EditedRecord{row, std::move(change), ledger::RecordAction::batchEdit});
     }
 
-    // Balances and usage of the whole batch; the owners of records moved in
-    // time follow them (a loan's principal follows its records' dates).
-    applyNetChecked(db, ledger::netEffects(before, after));
-    for (qint64 id : usedAccounts)
-        db.execute(QStringLiteral("UPDATE asset SET used_times = used_times + 1 WHERE id = ?1"), {id});
-    if (!movedInTime.empty())
-        ledger::notifyRecordOwners(db, ledger::RecordChange{ledger::RecordChangeKind::edited, movedInTime, nowMs});
+    // Every account the batch moves a balance to or from exists; then the
+    // door checks and writes the records, moves the balances and counts one
+    // use per newly named account for the whole batch, and the owners follow
+    // (a loan's principal follows its records' dates).
+    requireAccountsOf(db, ledger::netEffects(before, after));
+    ledger::editRecords(db, edits, ledger::RecordEditOptions{ledger::RecordWriter{QString(), nowMs}, true});
     return BatchEditResult{.updatedRecordCount = qint64(ids.size()),
                            .updatedChildCount = childUpdates,
                            .createdTargetCategoryCount = categories.createdCount()};

@@ -4,6 +4,7 @@
 #include "data/catalog/reference_migration.h"
 #include "data/db/tables/account_book_table.h"
 #include "data/db/tables/budget_table.h"
+#include "data/ledger/record_edit.h"
 #include "domain/budget/budget_rules.h"
 
 #include <algorithm>
@@ -180,13 +181,7 @@ Json runMigration(Connection& db, bool deleteSource, bool includeChildren, qint6
     const QString ids = idsText(migrated);
 
     CategoryMigrationResult result;
-    // "+account_book_id": the book is checked row by row during one pass over
-    // the table; walking the book's index would visit each of its records
-    // through a second lookup, which for a large book costs twice the scan.
-    result.migratedRecordCount = db.execute(
-        QStringLiteral("UPDATE record SET record_cat_id = ?1 WHERE +account_book_id = ?2 AND record_cat_id IN (%1)")
-            .arg(ids),
-        {targetId, bookId});
+    result.migratedRecordCount = ledger::recategorizeRecords(db, bookId, migrated, targetId);
     result.migratedBudgetCount = mergeBudgets(db, categories, migrated, source, target, deleteSource, includeChildren);
     result.migratedPeriodCount = db.execute(
         QStringLiteral("UPDATE record_period SET cat_id = ?1 WHERE book_id = ?2 AND cat_id IN (%1)").arg(ids),

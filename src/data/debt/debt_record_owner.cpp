@@ -46,6 +46,14 @@ class DebtRecordOwner final : public ledger::RecordOwner {
 public:
     QString name() const override { return kDebtRecordOwner; }
 
+    // A loan's principal follows its records' amounts, dates, accounts and
+    // currency snapshots.
+    ledger::RecordColumns followedEdits() const override
+    {
+        return ledger::RecordColumn::time | ledger::RecordColumn::book | ledger::RecordColumn::accounts
+            | ledger::RecordColumn::amount | ledger::RecordColumn::sideData;
+    }
+
     void afterRecordsChanged(db::Connection& c, const ledger::RecordChange& change) const override
     {
         if (change.kind != ledger::RecordChangeKind::inserted)

@@ -14,12 +14,11 @@
 #include "data/debt/loan_balance.h"
 #include "data/ledger/account_commands.h"
 #include "data/ledger/ledger_records.h"
+#include "data/ledger/record_edit.h"
 #include "data/ledger/record_posting.h"
 #include "domain/ledger/record_text_limits.h"
 #include "domain/debt/loan_rules.h"
 #include "domain/ledger/record_extra.h"
-
-#include <QUuid>
 
 #include <map>
 
@@ -28,7 +27,6 @@ namespace zm::debt {
 namespace {
 
 using db::Connection;
-using ledger::applyNet;
 using ledger::factsOf;
 using ledger::factsOfCompanion;
 using ledger::touchAssets;
@@ -376,7 +374,7 @@ ledger::NewRecord newDebtRecordRow(const DebtRecordRole& role, const DebtAmounts
                                    qint64 recordTime, const QString& remark, bool excludeBudget, qint64 nowMs)
 {
     ledger::NewRecord record;
-    record.recordId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    record.recordId = ledger::newRecordId();
     record.type = role.type;
     record.subType = role.subType;
     record.moneyMinor = amounts.recordMoneyMinor;
@@ -588,25 +586,20 @@ QString updateDebtRecordAction(Connection& c, qint64 nowMs, const DebtRecordEdit
     ledger::RecordExtra extra = ledger::RecordExtra::parse(record.extraInfo);
     extra.setCurrency(amounts.snapshot);
 
-    db::LedgerRecord after = record;
-    after.moneyMinor = amounts.recordMoneyMinor;
-    after.discountMinor = amounts.discountMinor;
-    after.remark = remark;
-    after.fromAssetId = role.fromAssetId;
-    after.toAssetId = role.toAssetId;
-    after.excludeBudget = excludeBudget;
-    after.extraInfo = extra.encode();
-    applyNet(c, ledger::netEffects({factsOf(record)}, {factsOf(after)}));
-    c.update(db::RecordsTable(),
-             db::RecordsCompanion{.moneyMinor = after.moneyMinor,
-                                  .remark = remark,
-                                  .fromAssetId = after.fromAssetId,
-                                  .toAssetId = after.toAssetId,
-                                  .excludeBudget = excludeBudget,
-                                  .discountMinor = after.discountMinor,
-                                  .extraInfo = after.extraInfo,
-                                  .createDate = std::optional<qint64>(record.createDate.value_or(nowMs))},
-             QStringLiteral("record_id = ?"), {record.recordId});
+    ledger::RecordEdit change;
+    change.fromAssetId = role.fromAssetId;
+    change.toAssetId = role.toAssetId;
+    change.moneyMinor = amounts.recordMoneyMinor;
+    change.discountMinor = amounts.discountMinor;
+    change.remark = remark;
+    change.excludeBudget = excludeBudget;
+    change.extraInfo = std::optional<QString>(extra.encode());
+    change.createDate = record.createDate.value_or(nowMs);
+    // The loan edits its own record: its recompute follows below, so the
+    // debt owner is not told.
+    const ledger::EditedRecord edit{record, std::move(change), std::nullopt};
+    ledger::editRecords(c, std::span(&edit, 1),
+                        ledger::RecordEditOptions{ledger::RecordWriter{kDebtRecordOwner, nowMs}});
     if (type != ledger::RecordType::loanInterest)
         recomputeAndSaveDebt(c, loan.id, nowMs);
     return record.recordId;

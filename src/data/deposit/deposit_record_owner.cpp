@@ -12,6 +12,9 @@ class DepositRecordOwner final : public ledger::RecordOwner {
 public:
     QString name() const override { return kDepositRecordOwner; }
 
+    // Edits change nothing this owner keeps.
+    ledger::RecordColumns followedEdits() const override { return {}; }
+
     QSet<QString> factTables() const override { return db::tablesOf<db::AssetsTable>(); }
 
     // The deposit lists of every account are read whatever the query: the

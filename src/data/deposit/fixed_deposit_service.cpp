@@ -11,12 +11,11 @@
 #include "data/db/preferences.h"
 #include "data/db/tables/account_book_table.h"
 #include "data/ledger/ledger_records.h"
+#include "data/ledger/record_edit.h"
 #include "data/ledger/record_posting.h"
 #include "domain/ledger/record_text_limits.h"
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/record_extra.h"
-
-#include <QUuid>
 
 namespace zm::deposit {
 
@@ -38,8 +37,6 @@ const DecimalValue kRateMax{10, 0};
 // day (2000-01-01) reaches that with a term of 150 years.
 constexpr qint64 kTermMaxYears = 150;
 constexpr int kLastMaturityYear = 2150;
-
-QString newDepositRecordId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 // Splits a stored remark that the deposit rules built around the user's
 // remark into the label they added and the user's trimmed text.
@@ -282,7 +279,7 @@ ledger::NewRecord adjustmentRow(const PreparedDeposit& p, qint64 nowMs)
         extra = recordExtra.encode();
     }
     ledger::NewRecord record;
-    record.recordId = newDepositRecordId();
+    record.recordId = ledger::newRecordId();
     record.type = ledger::RecordType::balanceAdjustment;
     record.moneyMinor = p.hostAmountMinor;
     setLabelledRemark(record, depositAdjustRemark(p.draft.remark), p.draft.remark);
@@ -304,7 +301,7 @@ ledger::NewRecord transferRow(const PreparedDeposit& p, qint64 nowMs)
         extra = recordExtra.encode();
     }
     ledger::NewRecord record;
-    record.recordId = newDepositRecordId();
+    record.recordId = ledger::newRecordId();
     record.type = ledger::RecordType::transfer;
     record.subType = 0;
     record.moneyMinor = p.plan->fromAmountMinor;
@@ -397,9 +394,7 @@ qint64 applyAndAppendPrepared(Connection& c, qint64 nowMs, const PreparedDeposit
         ledger::postRecords(c, std::span(&row, 1));
         item.adjustRecordId = row.recordId;
     } else if (d.updateAssetBalance) {
-        ledger::NetEffects net;
-        net.add(p.hostId, p.hostAmountMinor);
-        ledger::applyNet(c, net);
+        ledger::moveUnrecordedBalance(c, p.hostId, p.hostAmountMinor);
     }
     // Booking the principal writes the balance and usage columns only, so a
     // list read earlier in this transaction is still the stored one.
@@ -452,9 +447,7 @@ void removeDepositInternal(Connection& c, qint64 hostId, qint64 index)
         if (auto record = liveRecordOrNull(c, item.adjustRecordId))
             deleteLiveRecordAndReverse(c, *record);
     } else if (item.fromAssetId == ledger::kNoAccount && item.updateAssetBalance) {
-        ledger::NetEffects net;
-        net.add(hostId, -item.resolvedAssetMoneyMinor());
-        ledger::applyNet(c, net);
+        ledger::moveUnrecordedBalance(c, hostId, -item.resolvedAssetMoneyMinor());
     }
     if (auto record = liveRecordOrNull(c, item.incomeRecordId))
         deleteLiveRecordAndReverse(c, *record);
@@ -464,21 +457,33 @@ void removeDepositInternal(Connection& c, qint64 hostId, qint64 index)
 
 // ---- remarks -----------------------------------------------------------------
 
-void writeRecordRemark(Connection& c, const std::optional<QString>& id, const QString& remark)
+// Adds the remark edit of the deposit's record `id` (when it still exists)
+// to `edits`: the stored remark is `stored`, which ends with the user's
+// text `userText`.
+void addRemarkEdit(Connection& c, std::vector<ledger::EditedRecord>& edits, const std::optional<QString>& id,
+                   const QString& stored, const QString& userText)
 {
-    if (auto record = liveRecordOrNull(c, id))
-        c.execute(QStringLiteral("UPDATE record SET remark = ?1 WHERE record_id = ?2"), {remark, record->recordId});
+    auto record = liveRecordOrNull(c, id);
+    if (!record)
+        return;
+    ledger::RecordEdit change;
+    change.remark = userText;
+    change.remarkLabel = stored.left(stored.size() - userText.size());
+    // The deposit edits its own records: no lock of theirs applies.
+    edits.push_back(ledger::EditedRecord{std::move(*record), std::move(change), std::nullopt});
 }
 
-void updateRemarkInternal(Connection& c, qint64 hostId, qint64 index, QList<FixedDepositItem> items,
+void updateRemarkInternal(Connection& c, qint64 nowMs, qint64 hostId, qint64 index, QList<FixedDepositItem> items,
                           const QString& remark)
 {
     const FixedDepositItem item = items[index].copyWith(FixedDepositItemChanges{.remark = remark});
     items[index] = item;
     writeDepositList(c, hostId, items);
-    writeRecordRemark(c, item.transferRecordId, remark);
-    writeRecordRemark(c, item.adjustRecordId, depositAdjustRemark(remark));
-    writeRecordRemark(c, item.incomeRecordId, depositIncomeRemark(remark));
+    std::vector<ledger::EditedRecord> edits;
+    addRemarkEdit(c, edits, item.transferRecordId, remark, remark);
+    addRemarkEdit(c, edits, item.adjustRecordId, depositAdjustRemark(remark), remark.trimmed());
+    addRemarkEdit(c, edits, item.incomeRecordId, depositIncomeRemark(remark), remark.trimmed());
+    ledger::editRecords(c, edits, ledger::RecordEditOptions{ledger::RecordWriter{kDepositRecordOwner, nowMs}});
 }
 
 // Whether the draft leaves every stored field of a settled deposit as it is
@@ -519,7 +524,7 @@ qint64 updateDepositAction(Connection& c, qint64 nowMs, qint64 hostId, const Fix
         if (!sameSettledFields(hostId, item, draft))
             throwValidation(kDepositSettledRemarkOnlyMessage);
         checkDepositRemark(draft.remark);
-        updateRemarkInternal(c, hostId, index, items, draft.remark);
+        updateRemarkInternal(c, nowMs, hostId, index, items, draft.remark);
         return index;
     }
     const ledger::RateTable rates = ledger::loadRates(c);
@@ -528,13 +533,13 @@ qint64 updateDepositAction(Connection& c, qint64 nowMs, qint64 hostId, const Fix
     return applyAndAppendPrepared(c, nowMs, prepared);
 }
 
-void updateDepositRemarkAction(Connection& c, qint64 hostId, qint64 index, const QString& remark)
+void updateDepositRemarkAction(Connection& c, qint64 nowMs, qint64 hostId, qint64 index, const QString& remark)
 {
     checkDepositRemark(remark);
     const db::Asset host = eligibleActiveAsset(c, hostId);
     const QList<FixedDepositItem> items = decodeFixedDepositList(host.fixedDepositInfo);
     checkIndex(items, index);
-    updateRemarkInternal(c, hostId, index, items, remark);
+    updateRemarkInternal(c, nowMs, hostId, index, items, remark);
 }
 
 Json draftPayload(const char* name, const Json& prefix, const FixedDepositDraft& draft)
@@ -625,7 +630,7 @@ HostSettlement settleHost(Connection& c, qint64 nowMs, const db::Asset& host, co
         if (!bookId)
             bookId = resolveBookId(c, std::nullopt, host.id);
         ledger::NewRecord row;
-        row.recordId = newDepositRecordId();
+        row.recordId = ledger::newRecordId();
         row.type = ledger::RecordType::depositInterest;
         row.subType = ledger::RecordSubType::incoming;
         row.moneyMinor = inHost;
@@ -785,8 +790,8 @@ Command FixedDepositService::updateDepositRemarkCommand(qint64 hostAssetId, qint
 {
     Command command;
     command.payload = Json::array({kDepositUpdateRemarkCommand, hostAssetId, index, jsontext::toStd(remark)});
-    command.action = [hostAssetId, index, remark](Connection& c, qint64) {
-        updateDepositRemarkAction(c, hostAssetId, index, remark);
+    command.action = [hostAssetId, index, remark](Connection& c, qint64 nowMs) {
+        updateDepositRemarkAction(c, nowMs, hostAssetId, index, remark);
         return hostIndexText(hostAssetId, index);
     };
     return command;

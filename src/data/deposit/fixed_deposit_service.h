@@ -13,8 +13,10 @@
 // list that does not decode fails with corruptData "定期存款数据格式损坏".
 //
 // The principal is booked as a transfer from a source account, a type-4
-// adjustment, a bare balance change or not at all; a delete reverses the live
-// records through netEffects / applyNet. A create reads its host in one
+// adjustment, a bare balance change (ledger::moveUnrecordedBalance) or not at
+// all; a delete removes the live records through the ledger's door
+// (removeRecords), and a remark edit of a deposit rewrites its records'
+// remarks through the edit door (editRecords). A create reads its host in one
 // narrow read and appends its element to the list text: the database's
 // DepositListMemo (depositListMemo) remembers the last text a create wrote
 // per host, so a create that finds it extends it as bytes

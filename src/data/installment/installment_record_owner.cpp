@@ -92,6 +92,9 @@ class InstallmentRecordOwner final : public ledger::RecordOwner {
 public:
     QString name() const override { return kInstallmentRecordOwner; }
 
+    // Edits change nothing this owner keeps.
+    ledger::RecordColumns followedEdits() const override { return {}; }
+
     QSet<QString> factTables() const override { return db::tablesOf<db::InstallmentsTable, db::RecordsTable>(); }
 
     void readRecordFacts(db::Connection& c, const ledger::RecordFactQuery& query,

@@ -17,8 +17,6 @@
 #include "domain/ledger/record_text_limits.h"
 #include "domain/ledger/record_extra.h"
 
-#include <QUuid>
-
 #include <algorithm>
 
 namespace zm::installment {
@@ -196,8 +194,6 @@ std::optional<QString> snapshotExtra(const QString& currency, const BigInt& amou
     return extra.encode();
 }
 
-QString newPeriodRecordId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
-
 QString idListText(const QStringList& ids)
 {
     Json array = Json::array();
@@ -253,7 +249,7 @@ QStringList InstallmentService::insertPeriodRecordsIn(Connection& c, const db::A
     const auto periodRecord = [&](ledger::RecordType type, qint64 subType, const BigInt& money, const QString& remark,
                                   qint64 categoryId) {
         ledger::NewRecord r;
-        r.recordId = newPeriodRecordId();
+        r.recordId = ledger::newRecordId();
         r.type = type;
         r.subType = subType;
         r.moneyMinor = money;

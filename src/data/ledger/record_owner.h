@@ -7,9 +7,10 @@
 // - afterRecordsChanged runs inside the transaction that inserted, edited or
 //   removed records, after the rows are written, so the owner's own rows,
 //   balances and cursors are right when the transaction commits.
-// What an owner resets on the screens after a database replacement is its
-// feature's part of the refresh after a replacement
-// (features/framework/database_replace_refresh.cpp).
+// Edits of stored records reach the owners through the edit door
+// (data/ledger/record_edit.h) with the columns they changed. What an owner
+// resets on the screens after a database replacement is its feature's
+// registration in the list of app/after_replace_list.cpp.
 //
 // An area that writes or removes its own records keeps its own rows in its
 // command and names itself as the writer: every other owner is told.
@@ -18,6 +19,7 @@
 #include "data/db/connection.h"
 #include "data/db/tables/record_table.h"
 
+#include <QFlags>
 #include <QSet>
 #include <QString>
 
@@ -34,10 +36,29 @@ enum class RecordChangeKind {
     removed, // rows deleted, as they were stored
 };
 
+// The columns an edit changes (grouped as the owners ask for them).
+enum class RecordColumn : unsigned {
+    time = 1u << 0,
+    category = 1u << 1,
+    book = 1u << 2,
+    accounts = 1u << 3, // asset, source or target account
+    amount = 1u << 4, // money or discount
+    remark = 1u << 5,
+    flags = 1u << 6, // excluded from budget or from income and expense
+    images = 1u << 7,
+    sideData = 1u << 8, // extra_info (the currency snapshot), create_date
+    tags = 1u << 9,
+};
+Q_DECLARE_FLAGS(RecordColumns, RecordColumn)
+Q_DECLARE_OPERATORS_FOR_FLAGS(RecordColumns)
+inline constexpr RecordColumns kAllRecordColumns = RecordColumns::fromInt(0x3FF);
+
 struct RecordChange {
     RecordChangeKind kind = RecordChangeKind::removed;
     std::span<const db::LedgerRecord> records;
     qint64 nowMs = 0;
+    // For an edit, the columns it changed.
+    RecordColumns columns = kAllRecordColumns;
 };
 
 // Which records a fact read is for: the lock set of a list reads the owner
@@ -68,6 +89,11 @@ public:
         (void)out;
     }
 
+    // The columns whose edits afterRecordsChanged follows: an edit that
+    // changes none of them is not told to this owner (the category transfer
+    // of a whole book reads no rows when no owner follows categories).
+    virtual RecordColumns followedEdits() const { return kAllRecordColumns; }
+
     // Brings the owner's rows in line with `change`, on the caller's
     // connection inside its transaction. Throws what its writes throw (the
     // caller's transaction then rolls back whole).
@@ -82,8 +108,12 @@ public:
 const std::vector<const RecordOwner*>& recordOwners();
 
 // Runs afterRecordsChanged of every owner but `writer` (by name; empty: the
-// ledger itself wrote, every owner is told). Throws what a hook throws.
+// ledger itself wrote, every owner is told); an edit reaches only the owners
+// that follow one of its columns. Throws what a hook throws.
 void notifyRecordOwners(db::Connection& c, const RecordChange& change, const QString& writer = QString());
+
+// True when an edit of `columns` by `writer` reaches at least one owner.
+bool ownersFollowEdit(RecordColumns columns, const QString& writer = QString());
 
 // The tables every owner's facts read.
 QSet<QString> recordOwnerFactTables();

@@ -183,20 +183,7 @@ QStringList RecordPoster::post(std::span<const NewRecord> records)
         if (records[i].movesBalance)
             addEffects(m_rows[i]);
     }
-    m_pending.clear();
-    for (const AssetDelta& d : m_sums) {
-        if (d.delta.is_zero())
-            continue;
-        Account* a = account(d.assetId);
-        if (!a)
-            throwValidation(kAccountMissingMessage);
-        if (a->type == kLoanAccountType)
-            continue; // a loan's balance is the principal the debt rules recompute
-        BigInt balance = a->balance + d.delta;
-        if (!fitsStorage(balance))
-            throwValidation(kBalanceOutOfRangeMessage);
-        m_pending.emplace_back(a, std::move(balance));
-    }
+    stagePending(m_sums);
 
     // Rows and tag links.
     static const db::RecordsTable recordTable;
@@ -209,10 +196,7 @@ QStringList RecordPoster::post(std::span<const NewRecord> records)
             m_c.insert(tagTable, db::TagRecordsCompanion{.tagId = tagId, .recordId = ids.at(qsizetype(i))},
                        db::InsertMode::insertOrIgnore);
     }
-    for (auto& [a, balance] : m_pending) {
-        a->balance = std::move(balance);
-        a->changed = true;
-    }
+    applyPending();
 
     // One use per account the counting records name, for the whole posting.
     m_named.clear();
@@ -224,14 +208,52 @@ QStringList RecordPoster::post(std::span<const NewRecord> records)
                 m_named.push_back(id);
         }
     }
-    for (const qint64 id : m_named) {
+    countUses(m_named);
+    return ids;
+}
+
+void RecordPoster::stagePending(std::span<const AssetDelta> sums)
+{
+    m_pending.clear();
+    for (const AssetDelta& d : sums) {
+        if (d.delta.is_zero())
+            continue;
+        Account* a = account(d.assetId);
+        if (!a)
+            throwValidation(kAccountMissingMessage);
+        if (a->type == kLoanAccountType)
+            continue; // a loan's balance is the principal the debt rules recompute
+        BigInt balance = a->balance + d.delta;
+        if (!fitsStorage(balance))
+            throwValidation(kBalanceOutOfRangeMessage);
+        m_pending.emplace_back(a, std::move(balance));
+    }
+}
+
+void RecordPoster::applyPending()
+{
+    for (auto& [a, balance] : m_pending) {
+        a->balance = std::move(balance);
+        a->changed = true;
+    }
+    m_pending.clear();
+}
+
+void RecordPoster::moveBalances(const NetEffects& net)
+{
+    stagePending(net.entries());
+    applyPending();
+}
+
+void RecordPoster::countUses(std::span<const qint64> accountIds)
+{
+    for (const qint64 id : accountIds) {
         auto it = std::find_if(m_uses.begin(), m_uses.end(), [id](const auto& u) { return u.first == id; });
         if (it == m_uses.end())
             m_uses.emplace_back(id, 1);
         else
             ++it->second;
     }
-    return ids;
 }
 
 QString RecordPoster::post(const NewRecord& record) { return post(std::span<const NewRecord>(&record, 1)).front(); }

@@ -74,6 +74,15 @@ public:
     // validateRecordRow.
     void validate(const NewRecord& record, std::span<const qint64> keptAccounts = {});
 
+    // Adds a net balance change (the edit door's) to the running balances:
+    // every account is checked first (missing: validation "账户不存在"; a
+    // balance past 64 bits: "金额超出可存储范围"; loan accounts passed over)
+    // and nothing changes on a refusal. Written at flush().
+    void moveBalances(const NetEffects& net);
+
+    // Counts one use of each account for the run (written at flush()).
+    void countUses(std::span<const qint64> accountIds);
+
 private:
     struct Account {
         qint64 id = -1;
@@ -88,6 +97,11 @@ private:
     bool categoryExists(qint64 categoryId);
     // Adds the record's balance effects to the sums per account (m_sums).
     void addEffects(const db::RecordsCompanion& row);
+    // Checks the new balance of every account the sums move and keeps them
+    // in m_pending; throws the first refusal.
+    void stagePending(std::span<const AssetDelta> sums);
+    // Makes the pending balances the running ones.
+    void applyPending();
 
     db::Connection& m_c;
     std::deque<Account> m_accounts; // stable addresses

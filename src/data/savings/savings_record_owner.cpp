@@ -54,6 +54,9 @@ class SavingsRecordOwner final : public ledger::RecordOwner {
 public:
     QString name() const override { return kSavingsRecordOwner; }
 
+    // Edits change nothing this owner keeps.
+    ledger::RecordColumns followedEdits() const override { return {}; }
+
     QSet<QString> factTables() const override { return db::tablesOf<db::MoneySavePlanRecordsTable>(); }
 
     void readRecordFacts(db::Connection& c, const ledger::RecordFactQuery& query,

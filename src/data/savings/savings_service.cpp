@@ -19,8 +19,6 @@
 #include "domain/ledger/rate_table.h"
 #include "domain/ledger/record_extra.h"
 
-#include <QUuid>
-
 #include <algorithm>
 #include <limits>
 
