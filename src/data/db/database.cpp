@@ -161,6 +161,7 @@ void AppDatabase::postUnit(UnitNode& node, bool isRead, DatabaseWorker* target)
         : isRead && m_writerOpen    ? m_reader.get()
                                     : m_writer.get();
     node.onWriter = worker == m_writer.get();
+    pendingCountOf(node)->add();
     if (!worker->post(&node)) {
         node.execute(node, nullptr);
         m_done.push(&node);
@@ -176,13 +177,24 @@ void AppDatabase::drainCompletions()
     UnitNode* node = m_done.takeAll();
     while (node) {
         UnitNode* next = node->next;
+        // Counted out after the result was handed on, so that work it starts
+        // (a watch re-run, the next unit) is counted before this one ends.
+        const std::shared_ptr<PendingCount> pending = pendingCountOf(*node);
         node->finish(*node);
+        pending->remove();
         if (alive.expired()) {
             Q_ASSERT(!next); // every unit in flight holds the object
             return;
         }
         node = next;
     }
+}
+
+const std::shared_ptr<PendingCount>& AppDatabase::pendingCountOf(const UnitNode& node) const
+{
+    if (node.finish == &AppDatabase::finishWatch)
+        return m_pendingWatches;
+    return node.onWriter ? m_pendingWrites : m_pendingReads;
 }
 
 void AppDatabase::afterUnit(const UnitNode& node)

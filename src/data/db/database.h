@@ -37,6 +37,7 @@
 #pragma once
 
 #include "core/failure.h"
+#include "core/pending_count.h"
 #include "data/db/connection.h"
 #include "data/db/database_worker.h"
 #include "data/db/exclusive_lock.h"
@@ -285,6 +286,14 @@ public:
     void closeNow();
     bool isClosed() const { return m_closed; }
 
+    // The units in flight, for the application's settledness probe: units
+    // on the writer, read units on the reader, and watch runs. Each unit
+    // counts from its posting until its result has been handed back on this
+    // thread (the awaiting coroutine resumed, the watch delivered).
+    std::shared_ptr<PendingCount> pendingWrites() const { return m_pendingWrites; }
+    std::shared_ptr<PendingCount> pendingReads() const { return m_pendingReads; }
+    std::shared_ptr<PendingCount> pendingWatches() const { return m_pendingWatches; }
+
 signals:
     // Tables written by a finished unit (direct writes or a commit).
     void tablesUpdated(const QSet<QString>& tables);
@@ -406,6 +415,8 @@ private:
     void postUnit(UnitNode& node, bool isRead, DatabaseWorker* target);
     // The finished units, on this thread.
     void drainCompletions();
+    // The count `node` is part of while it is in flight.
+    const std::shared_ptr<PendingCount>& pendingCountOf(const UnitNode& node) const;
     // Bookkeeping after a unit: the writer's state and its table changes.
     void afterUnit(const UnitNode& node);
     void dispatchTableUpdates(const QSet<QString>& tables);
@@ -435,6 +446,9 @@ private:
     std::map<quint64, ReplaceListener> m_replaceListeners;
     std::map<quint64, std::shared_ptr<Watch>> m_watches;
     quint64 m_nextId = 1;
+    std::shared_ptr<PendingCount> m_pendingWrites = std::make_shared<PendingCount>();
+    std::shared_ptr<PendingCount> m_pendingReads = std::make_shared<PendingCount>();
+    std::shared_ptr<PendingCount> m_pendingWatches = std::make_shared<PendingCount>();
 };
 
 // Opens the database file of the application: "data/zorvelmoor.sqlite" under

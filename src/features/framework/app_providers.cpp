@@ -1,5 +1,7 @@
 #include "features/framework/app_providers.h"
 
+#include "features/framework/settledness.h"
+
 #include "core/failure.h"
 #include "data/attachment/bill_attachment_service.h"
 #include "data/catalog/catalog_service.h"
@@ -24,9 +26,14 @@ namespace {
 
 QCoro::Task<DatabasePtr> openDatabase(fw::Ref ref)
 {
-    if (DatabasePtr injected = fw::ScreenInputs::injectedDatabase(ref.container()))
+    if (DatabasePtr injected = fw::ScreenInputs::injectedDatabase(ref.container())) {
+        if (fw::Settledness* probe = fw::Settledness::current())
+            probe->followDatabase(injected);
         co_return injected; // owned by the test that handed it in
+    }
     DatabasePtr database = co_await db::openAppDatabase();
+    if (fw::Settledness* probe = fw::Settledness::current())
+        probe->followDatabase(database);
     // Frames still holding the pointer keep the object; disposal closes it.
     ref.onDispose([database] { database->close(); });
     // The file is opened and its schema checked (a new file seeded) before

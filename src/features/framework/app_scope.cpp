@@ -10,11 +10,14 @@ constexpr const char* kScopeProperty = "_zmAppScope";
 }
 
 AppScope::AppScope(QList<RouteDef> routes, QUrl notFoundPage, QObject* parent)
-    : QObject(parent), m_container(std::make_unique<ProviderContainer>()),
+    : QObject(parent), m_settledness(std::make_unique<Settledness>(nullptr)),
+      m_container(std::make_unique<ProviderContainer>()),
       m_router(std::make_unique<Router>(std::move(routes), std::move(notFoundPage))),
       m_lifecycle(std::make_unique<AppLifecycle>(nullptr)),
       m_popups(std::make_unique<PopupRouteObserver>(m_router.get()))
-{}
+{
+    m_settledness->follow(SettleSource::provider, m_container->pendingWork());
+}
 
 AppScope::~AppScope()
 {
@@ -22,6 +25,7 @@ AppScope::~AppScope()
     m_lifecycle.reset();
     m_router.reset();
     m_container.reset();
+    m_settledness.reset();
 }
 
 void AppScope::install(QJSEngine* engine, AppScope* scope)

@@ -1,5 +1,5 @@
-// One per QML engine: the provider container, the router, the lifecycle, the
-// popup observer and the UI kit's scope. Installed as an engine property so
+// One per QML engine: the settledness probe, the provider container, the
+// router, the lifecycle, the popup observer and the UI kit's scope. Installed as an engine property so
 // that view models find it from any QML object (`AppScope::of(this)`); tests
 // build a fresh scope per test function.
 #pragma once
@@ -8,6 +8,7 @@
 #include "features/framework/popup_route_observer.h"
 #include "features/framework/provider_container.h"
 #include "features/framework/router.h"
+#include "features/framework/settledness.h"
 
 #include <QObject>
 #include <QPointer>
@@ -28,6 +29,8 @@ public:
     Router* router() { return m_router.get(); }
     AppLifecycle* lifecycle() { return m_lifecycle.get(); }
     PopupRouteObserver* popups() { return m_popups.get(); }
+    // Whether the application is settled; follows the container's work.
+    Settledness* settledness() { return m_settledness.get(); }
 
     // The UI kit's scope (theme, adaptive, popup tracking), when installed.
     QObject* uiScope() const { return m_uiScope; }
@@ -42,7 +45,9 @@ public:
 
 private:
     // Declared so that the router outlives what refers to it and the
-    // container goes last (pending waits resume with ContainerDisposed).
+    // container goes last (pending waits resume with ContainerDisposed);
+    // the probe outlives every source that reports to it.
+    std::unique_ptr<Settledness> m_settledness;
     std::unique_ptr<ProviderContainer> m_container;
     std::unique_ptr<Router> m_router;
     std::unique_ptr<AppLifecycle> m_lifecycle;

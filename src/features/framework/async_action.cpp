@@ -1,6 +1,7 @@
 #include "features/framework/async_action.h"
 
 #include "core/failure.h"
+#include "features/framework/settledness.h"
 
 namespace zm::fw {
 
@@ -16,11 +17,22 @@ void AsyncAction::announce()
         m_changed();
 }
 
+void AsyncAction::holdWhileBusy()
+{
+    if (!m_busy) {
+        m_busyHold.release();
+    } else if (!m_busyHold.held()) {
+        if (Settledness* probe = Settledness::current())
+            m_busyHold = PendingHold(probe->count(SettleSource::action));
+    }
+}
+
 void AsyncAction::setBusy(bool busy)
 {
     if (m_busy == busy)
         return;
     m_busy = busy;
+    holdWhileBusy();
     announce();
 }
 
@@ -37,6 +49,7 @@ QCoro::Task<bool> AsyncAction::run(std::function<QCoro::Task<>()> body, FailureH
     if (m_busy)
         return []() -> QCoro::Task<bool> { co_return false; }();
     m_busy = true;
+    holdWhileBusy();
     m_keepBusy = false;
     m_error.clear();
     announce();
@@ -74,6 +87,7 @@ QCoro::Task<bool> AsyncAction::runBody(AsyncAction* self, Liveness alive, bool a
     bool announce = false;
     if (asAction && !self->m_keepBusy && self->m_busy) {
         self->m_busy = false;
+        self->holdWhileBusy();
         announce = true;
     }
     if (failure) {

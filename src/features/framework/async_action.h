@@ -17,12 +17,17 @@
 // GCC 12 destroys a temporary inside a co_await expression twice: name the
 // body (and any service object) before the co_await.
 //
+// While busy() holds, the action counts as pending work of the application's
+// settledness probe (Settledness::current(), source `action`).
+//
 // A step whose owner went meanwhile throws `OwnerGone`: the body unwinds
 // without touching the owner and `run`/`launch` end quietly. Bodies let
 // failures propagate to `run`, which turns them into the error message (or
 // hands them to the given handler); a body that catches everything must
 // rethrow `OwnerGone`.
 #pragma once
+
+#include "core/pending_count.h"
 
 #include <QCoro/QCoroTask>
 
@@ -71,7 +76,11 @@ public:
     void clearError() { setError(QString()); }
     // The same without telling the owner, for an owner that announces a
     // larger change of its own right after.
-    void markBusy(bool busy) { m_busy = busy; }
+    void markBusy(bool busy)
+    {
+        m_busy = busy;
+        holdWhileBusy();
+    }
     void markError(const QString& message) { m_error = message; }
 
     // `task` awaited for its effect only: answers whether it succeeded (its
@@ -172,12 +181,15 @@ private:
     static QCoro::Task<bool> runBody(AsyncAction* self, Liveness alive, bool asAction,
                                      std::function<QCoro::Task<>()> body, FailureHandler failed);
     void announce();
+    // Holds the probe's action count exactly while busy() holds.
+    void holdWhileBusy();
 
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::function<void()> m_changed;
     bool m_busy = false;
     bool m_keepBusy = false;
     QString m_error;
+    PendingHold m_busyHold;
 };
 
 } // namespace zm::fw

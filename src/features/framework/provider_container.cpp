@@ -174,6 +174,7 @@ void ProviderContainer::start(Element& element)
         runFuture(element.def, token);
     else
         runStream(element.def, token);
+    reportPending();
 }
 
 QCoro::Task<> ProviderContainer::runFuture(std::shared_ptr<const ProviderDef> def,
@@ -215,6 +216,7 @@ void ProviderContainer::endRun(const ComputationToken& token)
     auto it = m_elements.find(token.id);
     if (it != m_elements.end() && it->generation == token.generation)
         it->running = false;
+    reportPending();
 }
 
 QVariant ProviderContainer::previousValue(const ComputationToken& token) const
@@ -276,6 +278,7 @@ void ProviderContainer::setStateVariant(const std::shared_ptr<const ProviderDef>
 void ProviderContainer::changed(const QString& id, bool valueChanged)
 {
     resumeWaiters(id);
+    reportPending();
     auto it = m_elements.find(id);
     if (it == m_elements.end())
         return;
@@ -473,6 +476,7 @@ void ProviderContainer::resumeWaiters(const QString& id)
         m_flushPosted = true;
         QMetaObject::invokeMethod(
             this, [this] { flushResumes(); }, Qt::QueuedConnection);
+        reportPending();
     }
 }
 
@@ -487,6 +491,7 @@ void ProviderContainer::flushResumes()
     // an element nothing holds any more is let go on a later pass.
     for (const Waiter& w : waits)
         scheduleReleaseCheck(w.id);
+    reportPending();
 }
 
 ProviderSnapshot ProviderContainer::snapshotOf(const std::shared_ptr<const ProviderDef>& def, bool create)
@@ -596,6 +601,7 @@ void ProviderContainer::scheduleReleaseCheck(const QString& id)
         // sources again before they are let go.
         QMetaObject::invokeMethod(
             this, [this] { releaseUnheld(); }, Qt::QueuedConnection);
+        reportPending();
     }
 }
 
@@ -614,6 +620,17 @@ void ProviderContainer::releaseUnheld()
         m_elements.remove(id);
     }
     m_releasePosted = false;
+    reportPending();
+}
+
+void ProviderContainer::reportPending()
+{
+    int pending = (m_flushPosted ? 1 : 0) + (m_releasePosted ? 1 : 0);
+    for (const Element& e : m_elements) {
+        if (e.def && e.running && (e.def->kind == ProviderKind::future || e.status == ProviderStatus::loading))
+            ++pending;
+    }
+    m_pending->set(pending);
 }
 
 bool ProviderContainer::isIdle() const

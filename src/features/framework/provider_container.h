@@ -27,6 +27,8 @@
 #include <QString>
 #include <QVariant>
 
+#include "core/pending_count.h"
+
 #include <QCoro/QCoroTask>
 
 #include <coroutine>
@@ -356,6 +358,11 @@ public:
 
     // No computation is running (tests wait for this before teardown).
     bool isIdle() const;
+    // The container's pending work for the settledness probe: the future
+    // computations running, the streams that have not published yet, and
+    // the queued passes (resumed waits, release checks). Kept up to date on
+    // every change, never computed on demand.
+    std::shared_ptr<PendingCount> pendingWork() const { return m_pending; }
 
     // Whether anything looks at the provider now: a listener or a pending
     // read of it or of any provider that depends on it, transitively. A kept
@@ -421,6 +428,8 @@ private:
     // Releases the queued autoDispose elements that nothing holds any more,
     // and then the sources that only they held.
     void releaseUnheld();
+    // Sets pendingWork() to what is pending now.
+    void reportPending();
 
     QHash<QString, Element> m_elements;
     std::vector<Waiter> m_waiters;
@@ -434,6 +443,7 @@ private:
     QHash<quint64, std::pair<QString, std::function<void()>>> m_listeners;
     quint64 m_nextListener = 1;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::shared_ptr<PendingCount> m_pending = std::make_shared<PendingCount>();
 };
 
 } // namespace zm::fw
