@@ -45,6 +45,7 @@ AppParts assembleApplication(QObject* owner, QJSEngine* engine)
     parts.ui = new ui::UiScope(parts.scope);
     parts.adaptive = parts.ui->adaptive();
     parts.scope->setUiScope(parts.ui);
+    parts.scope->settledness()->follow(fw::SettleSource::transition, parts.ui->motion()->running());
 
     fw::Router* router = parts.scope->router();
     auto* modal = new AdaptiveModalEnvironment(parts.adaptive, parts.scope);
@@ -83,6 +84,10 @@ AppParts assembleApplication(QObject* owner, QJSEngine* engine)
     return parts;
 }
 
-void attachMainWindow(const AppParts& parts, QQuickWindow* window) { parts.root->attachWindow(window); }
+void attachMainWindow(const AppParts& parts, QQuickWindow* window)
+{
+    parts.root->attachWindow(window);
+    parts.scope->settledness()->attachWindow(window);
+}
 
 } // namespace zm

@@ -12,7 +12,7 @@ AbstractButton {
     implicitHeight: 40
     hoverEnabled: true
     scale: down ? 0.92 : 1.0
-    Behavior on scale { NumberAnimation { duration: 110; easing.type: Easing.OutCubic } }
+    Behavior on scale { NumberAnimation { duration: 110 * Motion.factor; easing.type: Easing.OutCubic } }
     ToolTip.visible: hovered
     ToolTip.delay: 600
     ToolTip.text: tip

@@ -33,7 +33,7 @@ AbstractButton {
         color: tile.selected ? tile.selectedFill
              : tile.down ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.10)
              : tile.hovered ? Qt.rgba(0, 0, 0, 0.05) : "transparent"
-        Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.OutCubic } }
+        Behavior on color { ColorAnimation { duration: 150 * Motion.factor; easing.type: Easing.OutCubic } }
     }
 
     contentItem: RowLayout { // qmllint disable deferred-property-id

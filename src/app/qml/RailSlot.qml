@@ -24,7 +24,7 @@ AbstractButton {
     implicitHeight: 52
     hoverEnabled: true
     scale: down ? 0.92 : 1.0
-    Behavior on scale { NumberAnimation { duration: 110; easing.type: Easing.OutCubic } }
+    Behavior on scale { NumberAnimation { duration: 110 * Motion.factor; easing.type: Easing.OutCubic } }
     ToolTip.visible: hovered && tip !== ""
     ToolTip.delay: 600
     ToolTip.text: tip
@@ -43,7 +43,7 @@ AbstractButton {
             color: slot.selected ? slot.selectedFill
                  : slot.down ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.10)
                  : slot.hovered ? Qt.rgba(0, 0, 0, 0.06) : "transparent"
-            Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.OutCubic } }
+            Behavior on color { ColorAnimation { duration: 150 * Motion.factor; easing.type: Easing.OutCubic } }
             ZorvelIcon {
                 anchors.centerIn: parent
                 name: slot.selected ? slot.selectedIconName : slot.iconName

@@ -7,7 +7,8 @@ namespace {
 constexpr const char* kUiScopeProperty = "zmUiScope";
 }
 
-UiScope::UiScope(QObject* parent) : QObject(parent), m_theme(*this), m_adaptive(*this), m_popups(*this) {}
+UiScope::UiScope(QObject* parent) : QObject(parent), m_theme(*this), m_adaptive(*this), m_popups(*this), m_motion(*this)
+{}
 
 UiScope::~UiScope() = default;
 

@@ -1,9 +1,10 @@
-// The kit's per-engine objects: Theme, Adaptive and PopupTracker. The
+// The kit's per-engine objects: Theme, Adaptive, PopupTracker and Motion. The
 // application scope holds one UiScope per QML engine and installs it on the
 // engine; the QML singletons find their object through it.
 #pragma once
 
 #include "ui/kit/adaptive.h"
+#include "ui/kit/motion.h"
 #include "ui/kit/popup_tracker.h"
 #include "ui/kit/theme.h"
 
@@ -31,11 +32,13 @@ public:
     Theme* theme() { return &m_theme; }
     Adaptive* adaptive() { return &m_adaptive; }
     PopupTracker* popupTracker() { return &m_popups; }
+    Motion* motion() { return &m_motion; }
 
 private:
     Theme m_theme;
     Adaptive m_adaptive;
     PopupTracker m_popups;
+    Motion m_motion;
 };
 
 } // namespace zm::ui

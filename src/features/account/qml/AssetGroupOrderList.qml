@@ -43,8 +43,8 @@ Item {
                 : list.dragIndex < 0 ? 0
                 : (index > list.dragIndex && index <= list.dropIndex) ? -(list.cardHeight + list.gap)
                 : (index < list.dragIndex && index >= list.dropIndex) ? (list.cardHeight + list.gap) : 0)
-            Behavior on y { enabled: list.dragIndex >= 0 && !groupCard.held; NumberAnimation { duration: 120; easing.type: Easing.OutCubic } } // qmllint disable unqualified
-            Behavior on scale { NumberAnimation { duration: 120; easing.type: Easing.InOutQuad } }
+            Behavior on y { enabled: list.dragIndex >= 0 && !groupCard.held; NumberAnimation { duration: 120 * Motion.factor; easing.type: Easing.OutCubic } } // qmllint disable unqualified
+            Behavior on scale { NumberAnimation { duration: 120 * Motion.factor; easing.type: Easing.InOutQuad } }
 
             MouseArea {
                 anchors.fill: parent

@@ -145,7 +145,7 @@ ZorvelCard {
                 z: held ? 2 : 0
                 info: rowData
                 manager: card.manager // qmllint disable unqualified
-                Behavior on y { enabled: card.dragIndex >= 0 && !held; NumberAnimation { duration: 120; easing.type: Easing.OutCubic } } // qmllint disable unqualified
+                Behavior on y { enabled: card.dragIndex >= 0 && !held; NumberAnimation { duration: 120 * Motion.factor; easing.type: Easing.OutCubic } } // qmllint disable unqualified
                 Rectangle {
                     visible: parent.held
                     z: -1

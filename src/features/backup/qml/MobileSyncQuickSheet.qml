@@ -121,7 +121,7 @@ Item {
                     id: body
                     width: parent.width
                     spacing: 0
-                    Behavior on y { enabled: !swipe.dragging; NumberAnimation { duration: 120 } }
+                    Behavior on y { enabled: !swipe.dragging; NumberAnimation { duration: 120 * Motion.factor } }
 
                     Rectangle {
                         Layout.alignment: Qt.AlignHCenter

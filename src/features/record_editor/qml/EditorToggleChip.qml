@@ -21,7 +21,7 @@ AbstractButton {
              : chip.hovered ? Theme.mix(Theme.surface, Theme.onSurface, 0.06) : Theme.surface
         border.width: chip.selected ? 0 : 1
         border.color: Theme.alpha(Theme.outlineVariant, 0.8)
-        Behavior on color { ColorAnimation { duration: 200 } }
+        Behavior on color { ColorAnimation { duration: 200 * Motion.factor } }
     }
     contentItem: Row {
         spacing: 5

@@ -41,7 +41,8 @@ Flickable {
             }
         }
     }
-    NumberAnimation { id: reveal; target: bar; property: "contentX"; duration: 160; easing.type: Easing.OutCubic }
+    NumberAnimation { id: reveal; target: bar; property: "contentX"; duration: 160 * Motion.factor; easing.type: Easing.OutCubic }
+    RunningMotion { running: reveal.running }
     onTypeChanged: Qt.callLater(() => revealType(type, true)) // qmllint disable type
     onWidthChanged: Qt.callLater(() => revealType(type, false)) // qmllint disable type
     Component.onCompleted: Qt.callLater(() => revealType(type, false)) // qmllint disable type
@@ -81,7 +82,7 @@ Flickable {
                     color: chip.chosenChip ? (chip.primary ? Theme.primary : Theme.secondaryContainer)
                          : Theme.dark ? Theme.alpha(Theme.surfaceContainerHigh, 155 / 255) : Theme.surfaceContainerLow
                     opacity: chip.enabled || chip.chosenChip ? 1 : 0.6
-                    Behavior on color { ColorAnimation { duration: 160 } }
+                    Behavior on color { ColorAnimation { duration: 160 * Motion.factor } }
                 }
                 contentItem: Label {
                     text: chip.text

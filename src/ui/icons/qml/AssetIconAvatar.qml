@@ -49,7 +49,7 @@ Item {
                       : root.kind === "image"
                         ? (root.selected ? root.baseColor : root.tinted(root.darkTheme ? 0.28 : 0.18))
                         : root.tinted(0.35)
-        Behavior on color { ColorAnimation { duration: 160 } }
+        Behavior on color { ColorAnimation { duration: 160 * Motion.factor } }
     }
 
     AvatarImage {

@@ -209,7 +209,7 @@ AdaptiveSheetOrDialog {
                                      : segment.hovered ? Theme.alpha(Theme.onSurface, 0.05) : "transparent"
                                 border.width: 1
                                 border.color: segment.current ? "transparent" : Theme.outlineVariant
-                                Behavior on color { ColorAnimation { duration: 140 } }
+                                Behavior on color { ColorAnimation { duration: 140 * Motion.factor } }
                             }
                             contentItem: Item {
                                 Row {

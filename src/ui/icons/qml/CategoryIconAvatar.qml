@@ -33,7 +33,7 @@ Item {
                              : Qt.rgba(root.accent.r, root.accent.g, root.accent.b, root.darkTheme ? 0.22 : 0.14)
         border.width: root.selected ? 1.5 : 0
         border.color: Qt.rgba(root.baseColor.r, root.baseColor.g, root.baseColor.b, 0.35)
-        Behavior on color { ColorAnimation { duration: 160 } }
+        Behavior on color { ColorAnimation { duration: 160 * Motion.factor } }
     }
 
     ZorvelIcon {

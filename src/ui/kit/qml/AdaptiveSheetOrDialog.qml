@@ -95,6 +95,10 @@ Item {
 
     readonly property real _contentHeight: d.item ? d.item.implicitHeight : 0
 
+    // Their enter and exit transitions, for the settledness probe.
+    RunningMotion { running: dialog.visible && !dialog.opened }
+    RunningMotion { running: sheet.visible && !sheet.opened }
+
     Popup {
         id: dialog
         parent: Overlay.overlay
@@ -109,8 +113,8 @@ Item {
         closePolicy: !root.dismissible ? Popup.NoAutoClose
                    : root.dismissOnOutside ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.CloseOnEscape
         Overlay.modal: Rectangle { color: Theme.barrierColor }
-        enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 120 } }
-        exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 90 } }
+        enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 120 * Motion.factor } }
+        exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 90 * Motion.factor } }
         background: Rectangle {
             objectName: root.dialogObjectName
             radius: root.dialogRadius

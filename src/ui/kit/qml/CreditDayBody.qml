@@ -83,7 +83,7 @@ FocusScope {
                 color: endRow.selected ? Theme.softButtonFill
                      : endRow.hovered ? Theme.mix(Theme.nestedSurfaceColor, Theme.softButtonFill, 0.4)
                      : Theme.nestedSurfaceColor
-                Behavior on color { ColorAnimation { duration: 200 } }
+                Behavior on color { ColorAnimation { duration: 200 * Motion.factor } }
             }
             contentItem: Item { // qmllint disable deferred-property-id
                 Row {

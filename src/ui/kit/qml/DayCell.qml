@@ -22,7 +22,7 @@ AbstractButton {
              : cell.selected ? cell.selectedFill
              : cell.hovered ? Theme.mix(Theme.nestedSurfaceColor, cell.selectedFill, 0.35)
              : Theme.nestedSurfaceColor
-        Behavior on color { ColorAnimation { duration: 200 } }
+        Behavior on color { ColorAnimation { duration: 200 * Motion.factor } }
     }
     contentItem: Item {
         Label {

@@ -35,7 +35,7 @@ AbstractButton {
              : tile.hovered ? Theme.alpha(Theme.onSurface, 0.05) : "transparent"
         Behavior on color {
             enabled: !tile.pooled
-            ColorAnimation { duration: 200 }
+            ColorAnimation { duration: 200 * Motion.factor }
         }
     }
     contentItem: Item { // qmllint disable deferred-property-id

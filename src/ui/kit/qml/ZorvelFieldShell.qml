@@ -50,7 +50,7 @@ Column {
                  : box.down ? Theme.mix(Theme.nestedSurfaceColor, Theme.alpha(Theme.onSurface, 0.5), 0.12)
                  : box.hovered ? Theme.mix(Theme.nestedSurfaceColor, Theme.alpha(Theme.onSurface, 0.5), 0.06)
                  : Theme.nestedSurfaceColor
-            Behavior on color { ColorAnimation { duration: 200 } }
+            Behavior on color { ColorAnimation { duration: 200 * Motion.factor } }
         }
         contentItem: Item { // qmllint disable deferred-property-id
             Row {

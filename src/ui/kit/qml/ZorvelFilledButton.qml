@@ -30,7 +30,7 @@ Button {
              : control.down ? Theme.mix(Theme.primary, Theme.onPrimary, 0.16)
              : control.hovered ? Theme.mix(Theme.primary, Theme.onPrimary, 0.08)
              : Theme.primary
-        Behavior on color { ColorAnimation { duration: 120 } }
+        Behavior on color { ColorAnimation { duration: 120 * Motion.factor } }
         ZorvelFocusIndicator { target: control; radius: 12; layerColor: Theme.onPrimary }
     }
 }

@@ -28,7 +28,7 @@ AbstractButton {
         color: !tile.enabled ? Theme.alpha(Theme.onSurface, 0.05)
              : tile.hovered ? Theme.mix(Theme.nestedSurfaceColor, Theme.alpha(Theme.onSurface, 0.5), 0.06)
              : Theme.nestedSurfaceColor
-        Behavior on color { ColorAnimation { duration: 200 } }
+        Behavior on color { ColorAnimation { duration: 200 * Motion.factor } }
     }
     contentItem: Item { // qmllint disable deferred-property-id
         id: body

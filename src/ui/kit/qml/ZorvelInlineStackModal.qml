@@ -65,10 +65,11 @@ FocusScope {
         property: "progress"
         from: 0
         to: 1
-        duration: 200
+        duration: 200 * Motion.factor
         easing.type: Easing.OutCubic
     }
     property real progress: 1
+    RunningMotion { running: slide.running }
 
     Keys.onEscapePressed: event => {
         event.accepted = controller.canPop
@@ -133,7 +134,7 @@ FocusScope {
         readonly property Item active: modal.entries.length > 0 ? layers.itemAt(layers.count - 1) : rootLayer
         readonly property real naturalHeight: active ? active.implicitHeight : 0
         height: Math.min(naturalHeight, Math.max(0, modal.height - header.implicitHeight - modal.footerHeight))
-        Behavior on height { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
+        Behavior on height { NumberAnimation { duration: 220 * Motion.factor; easing.type: Easing.OutCubic } }
 
         function slideX(item) { return (modal.forward ? 0.07 : -0.04) * item.width * (1 - modal.progress) }
         function fade() { return modal.forward ? modal.progress : 0.72 + 0.28 * modal.progress }

@@ -60,7 +60,7 @@ Button {
              : control.down ? Theme.mix(Theme.softButtonFill, Theme.primaryContainer, 0.5)
              : control.hovered ? Theme.mix(Theme.softButtonFill, Theme.primaryContainer, 0.25)
              : Theme.softButtonFill
-        Behavior on color { ColorAnimation { duration: 120 } }
+        Behavior on color { ColorAnimation { duration: 120 * Motion.factor } }
         ZorvelFocusIndicator { target: control; radius: 12; layerColor: Theme.onPrimaryContainer }
     }
 }

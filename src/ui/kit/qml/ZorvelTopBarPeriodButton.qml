@@ -21,7 +21,7 @@ AbstractButton {
     background: Rectangle {
         radius: 8
         color: button.hovered ? Theme.alpha(Theme.onSurface, 0.06) : "transparent"
-        Behavior on color { ColorAnimation { duration: 200 } }
+        Behavior on color { ColorAnimation { duration: 200 * Motion.factor } }
     }
     contentItem: Label { // qmllint disable deferred-property-id
         id: textItem

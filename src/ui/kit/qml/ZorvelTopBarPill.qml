@@ -21,7 +21,7 @@ AbstractButton {
         color: pill.highlighted ? Theme.secondaryContainer
              : pill.hovered ? Theme.mix(Theme.nestedSurfaceColor, Theme.secondaryContainer, 0.5)
              : Theme.nestedSurfaceColor
-        Behavior on color { ColorAnimation { duration: 200 } }
+        Behavior on color { ColorAnimation { duration: 200 * Motion.factor } }
     }
     contentItem: Label { // qmllint disable deferred-property-id
         id: textItem
