@@ -109,7 +109,7 @@ private slots:
         // Once the dialog has opened the amount field keeps the focus, so
         // keys typed right away reach it.
         QTRY_COMPARE_WITH_TIMEOUT(item("asset_adjust_dialog")->parentItem()->opacity(), 1.0, 5000);
-        QTest::qWait(100);
+        QVERIFY(waitSettled());
         QTRY_VERIFY_WITH_TIMEOUT(item("adjust-amount")->hasActiveFocus(), 2000);
         checkAdjustPadding();
         saveShot(QStringLiteral("account-adjust-1280x800"));
@@ -129,7 +129,7 @@ private slots:
         QCOMPARE(textOf("adjust-amount"), QStringLiteral("1000.00"));
         click("adjust-save");
         QTRY_VERIFY_WITH_TIMEOUT(!item("adjust-amount"), 5000);
-        QTest::qWait(200);
+        QVERIFY(waitSettled());
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM record WHERE type = 4")), 1);
         QCOMPARE(balanceOf(m_ids.card), -100000);
     }
@@ -298,7 +298,7 @@ private slots:
         click("credit-repay");
         QTRY_VERIFY_WITH_TIMEOUT(item("desktop-save-button") && item("record-editor-page"), 10000);
         QQuickItem* editor = item("record-editor-page");
-        QTest::qWait(400); // the chip row's reveal animation
+        QVERIFY(waitSettled()); // the chip row's reveal animation has ended
         saveShot(QStringLiteral("repayment-editor-%1x%2").arg(width).arg(height));
         QQuickItem* save = item("desktop-save-button");
         QQuickItem* again = item("desktop-save-and-again");

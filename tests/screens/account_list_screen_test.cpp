@@ -545,7 +545,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!panelVm(), 10000);
         click("assets-archived-btn");
         QTRY_VERIFY_WITH_TIMEOUT(item("archived-assets-dialog") || item("archived-assets-sheet"), 10000);
-        QTest::qWait(400);
+        QVERIFY(waitSettled());
         saveShot(QStringLiteral("archived-assets-600x900"));
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!item("archived-assets-dialog") && !item("archived-assets-sheet"), 10000);
@@ -694,7 +694,7 @@ private slots:
         QVERIFY(!item("asset-save")->isEnabled());
         QVERIFY(!editorVm()->property("canSave").toBool());
         click("asset-save");
-        QTest::qWait(200);
+        QVERIFY(waitSettled());
         QCOMPARE(text(QStringLiteral("SELECT credit_info FROM asset WHERE id = %1").arg(m_ids.brokenCard)), before);
         QCOMPARE(scalar(QStringLiteral("SELECT init_money_minor FROM asset WHERE id = %1").arg(m_ids.brokenCard)),
                  900000);

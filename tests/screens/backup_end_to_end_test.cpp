@@ -386,7 +386,7 @@ private slots:
         QStringList cloud, local;
         for (int i = 0; i < 2; ++i) {
             if (i > 0)
-                QTest::qWait(1100); // another second, another name
+                QTest::qWait(1100); // another second, another name: backup names carry the clock's second
             cloud << run(service->uploadToActiveCloudBackup()).fileName;
             local << run(service->createLocalBackup()).fileName;
         }

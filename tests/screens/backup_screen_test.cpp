@@ -508,7 +508,7 @@ private slots:
         runVoid(service()->saveWebDavConfig(config));
         runVoid(service()->setCloudBackend(sync::CloudBackendType::webdav));
         const QString first = run(service()->uploadToActiveCloudBackup()).fileName;
-        QTest::qWait(1100); // another second, another name
+        QTest::qWait(1100); // another second, another name: backup names carry the clock's second
         const QString second = run(service()->uploadToActiveCloudBackup()).fileName;
         QVERIFY(first != second);
         backup::invalidateBackupHistoryProviders(*container());
@@ -681,7 +681,7 @@ private slots:
         QMetaObject::invokeMethod(shellDialog("shell-folder-dialog"), "reject");
         QTRY_VERIFY_WITH_TIMEOUT(enabled("local_backup_create_button"), 10000);
         QVERIFY(!visible("webdav_transfer_progress"));
-        QTest::qWait(300);
+        QVERIFY(waitSettled());
         QVERIFY(!item("shell-message-text"));
         QVERIFY(visible("local_backups_empty"));
         QVERIFY(!run(service()->getExternalBackupDirBinding()));
@@ -744,7 +744,7 @@ private slots:
                 click("zorvel-confirm-cancel");
                 QTRY_VERIFY(!item("zorvel-confirm-cancel"));
                 QTRY_VERIFY_WITH_TIMEOUT(!visible("webdav_transfer_progress"), 10000);
-                QTest::qWait(300);
+                QVERIFY(waitSettled());
                 QVERIFY(!item("shell-message-text"));
                 QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM record")), 1);
             } else {
@@ -1029,6 +1029,7 @@ private:
         // Each move carries a time pauseMs after the one before, whatever the
         // machine's load makes of the wait: the sheet reads the speed from it.
         for (int i = 0; i < steps; ++i) {
+            // The sheet's fling speed also reads the wall clock between moves.
             QTest::qWait(pauseMs);
             at.ry() += dy;
             QTest::mouseMove(m_window, at, pauseMs);
@@ -1061,7 +1062,7 @@ private slots:
 
         // A slow drag does not close it.
         dragSheet(10, 3, 40);
-        QTest::qWait(300);
+        QVERIFY(waitSettled());
         QVERIFY(item("quick_sheet_status_text"));
 
         // A cancelled save panel leaves it open and silent.
@@ -1070,7 +1071,7 @@ private slots:
         QMetaObject::invokeMethod(saveDialog(), "reject");
         QTRY_VERIFY_WITH_TIMEOUT(
             item("quick_sheet_export_save_button") && item("quick_sheet_export_save_button")->isEnabled(), 10000);
-        QTest::qWait(300);
+        QVERIFY(waitSettled());
         QVERIFY(!item("shell-message-text"));
         QVERIFY(item("quick_sheet_status_text"));
 
@@ -1106,7 +1107,7 @@ private slots:
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(20, 20));
         dragSheet(6, 25, 10);
-        QTest::qWait(300);
+        QVERIFY(waitSettled());
         QVERIFY(item("quick_sheet_status_text"));
         service()->lowerActiveSyncCount();
         QTRY_VERIFY_WITH_TIMEOUT(item("quick_sheet_sync_now_button")->isEnabled(), 5000);

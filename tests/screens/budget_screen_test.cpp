@@ -86,7 +86,7 @@ private slots:
         // An empty amount: "保存" saves nothing and says why.
         click("save_total_budget_button");
         QTRY_COMPARE(text("budget_dialog_error"), QStringLiteral("请输入预算金额"));
-        QTest::qWait(300);
+        QVERIFY(waitSettled());
         QCOMPARE(amounts(), QStringList());
 
         typeInto("total_budget_amount_input", QStringLiteral("12.5x"));
@@ -268,7 +268,7 @@ private slots:
         typeInto("category_budget_amount_input", QStringLiteral("5"));
         click("save_category_budget_button");
         QTRY_COMPARE(text("budget_dialog_error"), QStringLiteral("所有分类都已设置预算"));
-        QTest::qWait(300);
+        QVERIFY(waitSettled());
         QCOMPARE(amounts(), before);
     }
 
@@ -292,7 +292,7 @@ private slots:
         const QRectF inWindow = error->mapRectToScene(QRectF(0, 0, error->width(), error->height()));
         QVERIFY(QRectF(0, 0, width, height).contains(inWindow));
         saveShot(QStringLiteral("budget-empty-amount-%1x%2").arg(width).arg(height));
-        QTest::qWait(300);
+        QVERIFY(waitSettled());
         QCOMPARE(amounts(), QStringList());
         // Typing clears the message; the save then goes through.
         typeInto("category_budget_amount_input", QStringLiteral("5"));

@@ -181,7 +181,7 @@ private slots:
 
         // A drag on the row body moves nothing; one by the handle does.
         dragBy("book-row-3", -80);
-        QTest::qWait(300);
+        QVERIFY(waitSettled());
         QCOMPARE(bookOrder(), QStringLiteral("日常账本,测试,旅行"));
         dragBy("book-drag-handle-3", -80);
         QTRY_COMPARE_WITH_TIMEOUT(bookOrder(), QStringLiteral("日常账本,旅行,测试"), 10000);

@@ -260,7 +260,7 @@ private slots:
         QVERIFY(card && input);
         const int count = card->property("buckets").toList().size();
         QVERIFY(count >= 28); // one bucket a day of the month
-        test::steadyCentre(m_window, input); // the layout settled before the pointer moves
+        QVERIFY(waitSettled()); // the layout settled before the pointer moves
         const auto at = [&](qreal x) { return input->mapToScene(QPointF(x, input->height() / 2)).toPoint(); };
         const qreal plot = input->width() - stats::TrendGeometry::left - stats::TrendGeometry::right;
         const auto selected = [card] { return card->property("selectedIndex").toInt(); };
@@ -384,18 +384,18 @@ private slots:
             QVERIFY(vm);
             QTRY_VERIFY_WITH_TIMEOUT(vm->hasResult() && vm->rows()->count() > 0, 20000);
             const QString suffix = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
-            QTest::qWait(300);
+            QVERIFY(waitSettled());
             saveShot(QStringLiteral("category-stats") + suffix);
             const qint64 first = vm->rows()->rowAt<stats::CategoryStatsRow>(0).categoryId;
             click(QStringLiteral("category-row-main-%1").arg(first).toUtf8().constData());
             QTRY_VERIFY(shownOnScreen(item("drilldown-summary-card")));
-            QTest::qWait(300);
+            QVERIFY(waitSettled());
             saveShot(QStringLiteral("category-drilldown") + suffix);
             m_parts.scope->router()->pop();
             QTRY_VERIFY(shownOnScreen(item("category-stats-filter-button")));
             click("category-stats-filter-button");
             QTRY_VERIFY(shownOnScreen(item("category-stats-filter-sheet")));
-            QTest::qWait(300);
+            QVERIFY(waitSettled());
             saveShot(QStringLiteral("category-stats-filter") + suffix);
             close();
         }

@@ -340,7 +340,7 @@ private slots:
             // Declined: nothing booked, the dialog keeps the typed amount.
             click("zorvel-confirm-cancel");
             QTRY_VERIFY(!item("zorvel-confirm-ok"));
-            QTest::qWait(200);
+            QVERIFY(waitSettled());
             QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM record WHERE type = 7")), 0);
             QCOMPARE(textOf("repay_principal_input"), typed);
             click("confirm_repay_button");

@@ -314,7 +314,7 @@ private slots:
         m_engine = nullptr;
         // The router's rows close now: the waiting callback must not run.
         router->go(QStringLiteral("/"));
-        QTest::qWait(50);
+        QTRY_VERIFY(settledness()->isSettled()); // the window went with the engine
         QCOMPARE(router->rootStack()->rowCount(), 0);
         delete m_owner;
         m_owner = nullptr;

@@ -415,7 +415,7 @@ private slots:
         {
             QQuickItem* row = findItem(m_window, rowName, true);
             QVERIFY(row);
-            test::clickWhenSteady(m_window, row, Qt::RightButton);
+            clickItem(row, Qt::RightButton);
         }
         auto menuOpened = [&] {
             QQuickItem* entry = item("home-menu-receipt");

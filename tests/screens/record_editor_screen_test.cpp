@@ -179,7 +179,7 @@ private slots:
         for (const int type : {2, 1, 0, 2, 0}) {
             click(QStringLiteral("type-%1").arg(type));
             QQuickTest::qWaitForPolish(m_window, 2000);
-            QTest::qWait(50);
+            QVERIFY(waitSettled());
         }
         QTRY_VERIFY(shownOnScreen(item("editor-category-grid")));
         click(QStringLiteral("cat-出行"));
@@ -230,7 +230,7 @@ private slots:
         QTRY_VERIFY(shownOnScreen(item("zorvel-confirm-ok")));
         click(QStringLiteral("zorvel-confirm-ok"));
         QTRY_COMPARE(m_parts.scope->router()->rootStack()->rowCount(), 0);
-        QTest::qWait(100);
+        QVERIFY(waitSettled());
         QCOMPARE(storedRecords().size(), before);
     }
 
@@ -275,7 +275,7 @@ private slots:
             ui::UiScope* kit = ui::UiScope::ofEngine(m_engine);
             if (kit) {
                 kit->theme()->setDark(true);
-                QTest::qWait(300);
+                QVERIFY(waitSettled());
                 saveShot(QStringLiteral("record-editor-dark"));
                 kit->theme()->setDark(false);
             }
@@ -296,7 +296,7 @@ private slots:
         QCoreApplication::sendEvent(remark, &composing);
         QTRY_VERIFY(remark->property("inputMethodComposing").toBool());
         QTest::keyClick(m_window, Qt::Key_Return);
-        QTest::qWait(200);
+        QVERIFY(waitSettled());
         QCOMPARE(storedRecords().size(), before);
         QCOMPARE(m_parts.scope->router()->rootStack()->rowCount(), 1);
 
@@ -392,7 +392,7 @@ private slots:
         QQuickItem* chip = nullptr;
         QTRY_VERIFY((chip = chipWithText(QStringLiteral("地铁通勤"))) != nullptr);
         saveShot(QStringLiteral("record-editor-remarks"));
-        test::clickWhenSteady(m_window, chip);
+        clickItem(chip);
         QTRY_COMPARE(item("remark")->property("text").toString(), QStringLiteral("地铁通勤"));
         QTRY_VERIFY(!shownOnScreen(item("editor-frequent-remarks-panel")));
         QTRY_VERIFY(item("amount")->hasActiveFocus());
@@ -699,14 +699,14 @@ private:
         QQuickItem* target = item(name);
         QVERIFY2(target, qPrintable(name));
         QTRY_VERIFY(shownOnScreen(target));
-        test::clickWhenSteady(m_window, target);
+        clickItem(target);
     }
 
     void saveShot(const QString& name)
     {
         if (m_shots.isEmpty())
             return;
-        QTest::qWait(250);
+        QVERIFY(waitSettled());
         QDir().mkpath(m_shots);
         m_window->grabWindow().save(QDir(m_shots).filePath(name + QStringLiteral(".png")));
     }

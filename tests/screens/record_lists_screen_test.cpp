@@ -334,7 +334,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(item("budget_summary_card") && item("budget_summary_card")->isVisible(), 10000);
         QQuickItem* list = item("home-record-list");
         QVERIFY(list);
-        QTest::qWait(300);
+        QVERIFY(waitSettled());
         QTRY_VERIFY(list->property("atYBeginning").toBool());
         QQuickItem* summary = item("home-desktop-overview") ? item("home-desktop-overview") : item("home-summary-card");
         QVERIFY(summary);
@@ -349,7 +349,7 @@ private slots:
             QQuickItem* text = item("home-asset-pill-text");
             QTRY_COMPARE(text->property("text").toString(), whole);
             QVERIFY(inView(pill));
-            QTest::qWait(100);
+            QVERIFY(waitSettled());
             const bool truncated = text->property("truncated").toBool();
             if (width >= 1280)
                 QVERIFY2(!truncated, qPrintable(QString::number(text->width())));
@@ -375,7 +375,7 @@ private slots:
         QTRY_VERIFY(!item("zorvel-year-month-dialog"));
 
         // The row's menu asks before deleting; "删除" deletes.
-        test::clickWhenSteady(m_window, row, Qt::RightButton);
+        clickItem(row, Qt::RightButton);
         QTRY_VERIFY(item("home-menu-delete"));
         click("home-menu-delete");
         QTRY_VERIFY(item("zorvel-confirm-dialog"));

@@ -97,7 +97,7 @@ private slots:
         QVERIFY(chart);
         const QPointF p = chart->mapToScene(QPointF(chart->width() - 17, chart->height() / 2));
         QTest::mouseMove(m_window, (p - QPointF(30, 0)).toPoint());
-        QTest::qWait(50);
+        QVERIFY(waitSettled());
         QTest::mouseMove(m_window, p.toPoint());
         QTRY_COMPARE(vm->selectedKey(), QStringLiteral("2023-12"));
         QTRY_VERIFY(item("trend-selected-key"));
@@ -137,7 +137,7 @@ private slots:
         QQuickItem* chart = nullptr;
         QTRY_VERIFY((chart = item("trend-line-chart")) && shownOnScreen(chart)
                     && !chart->property("points").toList().isEmpty());
-        QTest::qWait(200);
+        QVERIFY(waitSettled());
         const QRectF inWindow = chart->mapRectToScene(QRectF(0, 0, chart->width(), chart->height()));
         QVERIFY2(inWindow.left() >= 0 && inWindow.right() <= width, qPrintable(QString::number(inWindow.left())));
 
@@ -333,7 +333,7 @@ private slots:
         for (int step = 0; step < 20 && !legendRow(accounts - 1); ++step) {
             const qreal most = column->property("contentHeight").toReal() - column->height();
             column->setProperty("contentY", std::min(column->property("contentY").toReal() + 600, most));
-            QTest::qWait(20);
+            QVERIFY(waitSettled());
         }
         QQuickItem* last = legendRow(accounts - 1);
         QVERIFY(last);

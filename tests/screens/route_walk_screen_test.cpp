@@ -81,15 +81,15 @@ private slots:
             if (layer->property("pageFailed").toBool())
                 problems << location + QStringLiteral(": the page did not load");
             // Let the page's reads arrive and its layouts settle. Bounded
-            // short: a page with a running animation never stops polishing,
-            // and a late warning still fails the walk (at the next route).
-            QTest::qWait(100);
-            QQuickTest::qWaitForPolish(m_window, 400);
+            // short: a page with a running animation (a busy bar) never
+            // stops polishing, and a late warning still fails the walk (at
+            // the next route).
+            waitSettled(3000);
             for (const QString& line : log.take())
                 problems << location + QStringLiteral(": ") + line;
         }
         router->go(QStringLiteral("/"));
-        QTest::qWait(100);
+        QVERIFY(waitSettled());
         for (const QString& line : log.take())
             problems << QStringLiteral("/ (again): ") + line;
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));

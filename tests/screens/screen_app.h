@@ -1,9 +1,15 @@
 // What every screen test of the assembled application shares: finding items
 // by objectName, starting the application (on a seeded database file when
-// asked), clicking through the steady-click helper, typing into the focused
-// field, screenshots when ZM_SCREENSHOT_DIR is set, and ending the
-// application as it ends before it quits. `ScreenTest` bundles them for a
-// test class.
+// asked) with instant motion, waiting until the application says it is
+// settled, clicking and typing once it is, screenshots when
+// ZM_SCREENSHOT_DIR is set, and ending the application as it ends before it
+// quits. `ScreenTest` bundles them for a test class.
+//
+// How to wait: never for a fixed time. After an action, `waitSettled()`
+// returns once the application's settledness probe reports that no provider,
+// watch, database unit, busy action, transition or polish is pending; the
+// click and typing helpers wait for it themselves, and a check that
+// "nothing happened" is made only once settled.
 #pragma once
 
 #include "app/app_root.h"
@@ -13,6 +19,7 @@
 #include "features/framework/app_providers.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/backup_sync.h"
+#include "features/framework/settledness.h"
 #include "main.h"
 #include "support/isolated_environment.h"
 #include "support/ledger_builder.h"
@@ -109,7 +116,8 @@ inline bool waitForAppLockDecided(QQuickWindow* window)
 
 // Assembles the application into a new owner and engine (stored in `owner`,
 // `engine` and `parts`), installs `quit` as the lifecycle's quit when given,
-// loads the main window and attaches it. Returns the window, not yet shown;
+// makes motion instant (every transition at duration 0: the one switch the
+// kit and the pages read), loads the main window and attaches it. Returns the window, not yet shown;
 // null when the main QML did not load.
 inline QQuickWindow* startApplication(QObject*& owner, QQmlApplicationEngine*& engine, AppParts& parts,
                                       std::function<void()> quit = {})
@@ -118,6 +126,7 @@ inline QQuickWindow* startApplication(QObject*& owner, QQmlApplicationEngine*& e
     engine = new QQmlApplicationEngine;
     prepareEngine(*engine);
     parts = assembleApplication(owner, engine);
+    parts.ui->motion()->setInstant(true);
     if (quit)
         parts.scope->lifecycle()->setQuit(std::move(quit));
     engine->load(QUrl(QStringLiteral("qrc:/Zorvelmoor/Main.qml")));
@@ -143,7 +152,9 @@ inline void closeApplication(AppParts& parts, QQmlApplicationEngine*& engine, QO
     QTRY_VERIFY_WITH_TIMEOUT(closed, 5000);
     delete engine;
     engine = nullptr;
-    QTest::qWait(20);
+    // What the engine's objects handed to deleteLater goes before their owner.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
     delete owner;
     owner = nullptr;
 }
@@ -265,6 +276,27 @@ protected:
         return waitForAppLockDecided(m_window);
     }
 
+    // The application's settledness probe.
+    fw::Settledness* settledness() { return m_parts.scope->settledness(); }
+
+    // Waits until the application says it is settled (its probe: no
+    // provider, watch, database unit, busy action or transition pending, the
+    // frame after the last change drawn) and the window has no polish
+    // pending. What was posted before the call runs first. False after
+    // `timeoutMs`, with what was still pending in the log.
+    bool waitSettled(int timeoutMs = 30000)
+    {
+        if (!m_window)
+            return false;
+        QCoreApplication::processEvents();
+        fw::Settledness* probe = settledness();
+        const bool settled =
+            QTest::qWaitFor([&] { return probe->isSettled() && !QQuickTest::qIsPolishScheduled(m_window); }, timeoutMs);
+        if (!settled)
+            qWarning("not settled after %d ms: %s", timeoutMs, qPrintable(probe->describePending()));
+        return settled;
+    }
+
     // Ends the application as it ends before quitting (see closeApplication).
     void close()
     {
@@ -324,22 +356,24 @@ protected:
     // The first visible item named `name` in the window, or null.
     QQuickItem* item(const char* name) { return findItem(m_window, QString::fromUtf8(name), true); }
 
-    // Clicks the visible item `name` at its steady centre, scrolled into
-    // view first when `m_scrollBeforeClick` is set (screens whose forms are
-    // taller than the window); fails the test when there is none.
+    // Clicks the visible item `name` once at its centre when the
+    // application is settled, scrolled into view first when
+    // `m_scrollBeforeClick` is set (screens whose forms are taller than the
+    // window); fails the test when there is none.
     void click(const char* name)
     {
+        QVERIFY2(waitSettled(), name);
         if (m_scrollBeforeClick)
             scrollTo(name);
         QQuickItem* target = item(name);
         QVERIFY2(target, name);
-        test::clickWhenSteady(m_window, target);
+        clickItem(target);
     }
 
-    void clickItem(QQuickItem* target)
+    void clickItem(QQuickItem* target, Qt::MouseButton button = Qt::LeftButton)
     {
         QVERIFY(target);
-        test::clickWhenSteady(m_window, target);
+        test::clickWhenSteady(m_window, target, button, [this] { return waitSettled(); });
     }
 
     // One key press and release per character into the item that has the
@@ -378,18 +412,14 @@ protected:
         typeKeys(text);
     }
 
-    // Clicks the field `name` until it holds the active focus: a click that
-    // lands while a sheet is still sliding in can miss, so up to three
-    // clicks are tried, each given a second to take the focus.
+    // Clicks the field `name` once, when the application is settled, and
+    // waits until the click has given it the active focus.
     void focusField(const char* name)
     {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            click(name);
-            QQuickItem* field = item(name);
-            QVERIFY2(field, name);
-            if (QTest::qWaitFor([field] { return field->hasActiveFocus(); }, 1000))
-                return;
-        }
+        click(name);
+        QQuickItem* field = item(name);
+        QVERIFY2(field, name);
+        QTRY_VERIFY2_WITH_TIMEOUT(field->hasActiveFocus(), name, 5000);
     }
 
     // Clicks the field `name`, selects all its text, deletes it and types
@@ -427,7 +457,7 @@ protected:
     {
         if (m_shots.isEmpty())
             return;
-        QTest::qWait(300);
+        QVERIFY(waitSettled());
         QDir().mkpath(m_shots);
         QVERIFY(m_window->grabWindow().save(m_shots + QLatin1Char('/') + name + QStringLiteral(".png")));
     }

@@ -77,7 +77,7 @@ class SettingsLockScreenTest : public screens::ScreenTest {
     QImage grabbed()
     {
         QTest::mouseMove(m_window, QPoint(2, 2));
-        QTest::qWait(300);
+        waitSettled(); // logs what is pending when it does not settle
         return m_window->grabWindow();
     }
 
@@ -209,7 +209,7 @@ private slots:
         *clock += 29000;
         m_window->showNormal();
         QTRY_COMPARE(m_window->visibility(), QWindow::Windowed);
-        QTest::qWait(200);
+        QVERIFY(waitSettled());
         QVERIFY(!shownOnScreen(item("app_lock_gate")));
     }
 
@@ -238,7 +238,7 @@ private slots:
         const security::AppLockServicePtr svc = run(m_parts.scope->container()->read(security::appLockServiceProvider));
         run(svc->enableAppLock(QStringLiteral("enable-1"), QStringLiteral("1234")));
         // Switching on never locks the running session.
-        QTest::qWait(200);
+        QVERIFY(waitSettled());
         QVERIFY(!overlay());
 
         lockAndWait();
@@ -294,7 +294,7 @@ private slots:
         QCOMPARE(m_parts.root->externalInputs().pendingLaunchRoutes().size(), 64);
         QCOMPARE(m_parts.scope->router()->location(), QStringLiteral("/"));
         key(Qt::Key_N, Qt::ControlModifier);
-        QTest::qWait(200);
+        QVERIFY(waitSettled());
         QCOMPARE(m_parts.scope->router()->location(), QStringLiteral("/"));
         digits(QStringLiteral("1234"));
         QTRY_VERIFY(!overlay());
@@ -312,7 +312,7 @@ private slots:
         QVERIFY(start(1280, 800));
         QTRY_VERIFY_WITH_TIMEOUT(overlay(), 10000);
         m_parts.root->startUp();
-        QTest::qWait(500);
+        QVERIFY(waitSettled());
         QCOMPARE(m_parts.scope->router()->location(), QStringLiteral("/"));
         digits(QStringLiteral("1234"));
         QTRY_VERIFY(!overlay());
@@ -365,7 +365,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("app_lock_timeout_0")), 5000);
         saveShot(QStringLiteral("lock-settings-delay-1280x800"));
         click("app_lock_timeout_0");
-        QTest::qWait(300);
+        QVERIFY(waitSettled());
         QCOMPARE(storedLock().updatedAtMs(), updated);
         click("app_lock_timeout_row");
         QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("app_lock_timeout_30")), 5000);
@@ -476,7 +476,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("theme_mode_option_system")), 5000);
         saveShot(QStringLiteral("appearance-mode-1280x800"));
         click("theme_mode_option_system");
-        QTest::qWait(300);
+        QVERIFY(waitSettled());
         QCOMPARE(*storedSettings(), before);
         click("theme_mode_option_dark");
         QTRY_VERIFY(storedSettings()->contains(QStringLiteral("\"themeMode\":\"dark\"")));

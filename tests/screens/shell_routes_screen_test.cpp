@@ -71,7 +71,7 @@ private slots:
         router->push(QStringLiteral("/search"));
         QTRY_VERIFY(shownOnScreen(item("search-keyword-field")));
         QQuickItem* field = item("search-keyword-field");
-        test::clickWhenSteady(m_window, field);
+        clickItem(field);
         QTRY_VERIFY(field->hasActiveFocus());
 
         bool closed = false;
@@ -120,7 +120,7 @@ private slots:
             router->pushPageForResult(kDetailPage, detailArgs(m_recordId), QSize(680, 720), true);
         const QString refundButton = QStringLiteral("view-refund-child-") + m_refundId;
         QTRY_VERIFY(shownOnScreen(findItem(m_window, refundButton, true)));
-        test::clickWhenSteady(m_window, findItem(m_window, refundButton, true));
+        clickItem(findItem(m_window, refundButton, true));
 
         // The refund opens as a second dialog of the detail's own size.
         QTRY_COMPARE(router->rootStack()->rowCount(), 2);
@@ -146,7 +146,7 @@ private slots:
 
         // A click inside the dialog leaves it open; one on the barrier closes it.
         QTest::mouseClick(m_window, Qt::LeftButton, {}, topFrame()->mapToScene(QPointF(12, 700)).toPoint());
-        QTest::qWait(100);
+        QVERIFY(waitSettled());
         QCOMPARE(router->rootStack()->rowCount(), 1);
         QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(30, 400));
         QTRY_COMPARE(router->rootStack()->rowCount(), 0);
@@ -156,10 +156,10 @@ private slots:
             router->pushPageForResult(kDetailPage, detailArgs(m_recordId), QSize(680, 720), false);
         QTRY_VERIFY(shownOnScreen(item("desktop-modal-dialog-surface")));
         QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(30, 400));
-        QTest::qWait(100);
+        QVERIFY(waitSettled());
         QCOMPARE(router->rootStack()->rowCount(), 1);
         QTRY_VERIFY(shownOnScreen(item("zorvel-modal-app-bar-close")));
-        test::clickWhenSteady(m_window, item("zorvel-modal-app-bar-close"));
+        clickItem(item("zorvel-modal-app-bar-close"));
         QTRY_COMPARE(router->rootStack()->rowCount(), 0);
     }
 
@@ -200,7 +200,7 @@ private slots:
         // Neither Escape nor the barrier closes it while it refuses.
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(30, 400));
-        QTest::qWait(100);
+        QVERIFY(waitSettled());
         QCOMPARE(router->rootStack()->rowCount(), 1);
         QVERIFY(item("guarded-field")->hasActiveFocus());
 

@@ -347,15 +347,15 @@ private slots:
                                       qPrintable(location), 10000);
             if (layer->property("pageFailed").toBool())
                 problems << location + QStringLiteral(": the page did not load");
-            // Let the page's reads arrive and its layouts settle.
-            QQuickTest::qWaitForPolish(m_window, 2000);
-            QTest::qWait(200);
-            QQuickTest::qWaitForPolish(m_window, 2000);
+            // Let the page's reads arrive and its layouts settle. Bounded: a
+            // page with a running animation (a busy bar) never stops
+            // polishing, and its warnings are read either way.
+            waitSettled(5000);
             for (const QString& line : log.take())
                 problems << location + QStringLiteral(": ") + line;
         }
         router->go(QStringLiteral("/"));
-        QTest::qWait(100);
+        QVERIFY(waitSettled());
         for (const QString& line : log.take())
             problems << QStringLiteral("/ (again): ") + line;
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
@@ -493,7 +493,7 @@ private slots:
         QVERIFY(QFile::copy(databaseFile(), copy));
         QVERIFY(recordInFile(copy, saved));
         m_window->close();
-        QTest::qWait(50);
+        QVERIFY(waitSettled());
         QCOMPARE(m_quits, 1);
         QTRY_VERIFY_WITH_TIMEOUT(*stepEnded, 3000);
     }
@@ -553,12 +553,12 @@ private slots:
         QVERIFY(shownOnScreen(item("desktop-book-retry")));
         saveShot(QStringLiteral("desktop-start-failure"));
         // The cause is written to the log once.
-        QTest::qWait(200);
+        QVERIFY(waitSettled());
         QCOMPARE(log.linesWith(file), 1);
 
         // Retry while the cause is still there: the same message.
         click("zorvel-error-retry");
-        QTest::qWait(200);
+        QVERIFY(waitSettled());
         QTRY_VERIFY(shownOnScreen(item("zorvel-error-retry")));
         QCOMPARE(titleText("zorvel-error-message"), message);
 
@@ -760,14 +760,14 @@ private:
     {
         QQuickItem* target = item(name);
         QVERIFY2(shownOnScreen(target), name);
-        test::clickWhenSteady(m_window, target);
+        clickItem(target);
     }
 
     void saveShot(const QString& name)
     {
         if (m_shots.isEmpty())
             return;
-        QTest::qWait(150);
+        QVERIFY(waitSettled());
         QDir().mkpath(m_shots);
         QVERIFY(m_window->grabWindow().save(m_shots + QLatin1Char('/') + name + QStringLiteral(".png")));
     }

@@ -129,7 +129,7 @@ private slots:
         QCOMPARE(textOf("trend-overview-installment-note"), QStringLiteral("总负债含未入账分期 ¥5000.00"));
         // The cards above it grow as they load: scroll again until it stays.
         for (int i = 0; i < 50 && !inView(item("trend-overview-installment-note")); ++i) {
-            QTest::qWait(100);
+            QVERIFY(waitSettled());
             scrollTo("trend-overview-card");
         }
         QVERIFY(inView(item("trend-overview-installment-note")));
@@ -366,7 +366,7 @@ private slots:
         const QPointF right = highlight->mapToScene(QPointF(highlight->width() - 1, highlight->height() / 2));
         // Entering the chart picks nothing; the move after it does.
         QTest::mouseMove(m_window, highlight->mapToScene(QPointF(1, highlight->height() / 2)).toPoint());
-        QTest::qWait(50);
+        QVERIFY(waitSettled());
         QTest::mouseMove(m_window, right.toPoint());
         QTRY_COMPARE(hubModel()->trendIndex(), 11);
         QTRY_VERIFY(drawn(highlight).tooltip.has_value());
@@ -517,7 +517,7 @@ private slots:
             click("desktop-book-switcher");
         QQuickItem* row = nullptr;
         QTRY_VERIFY((row = item("book-option-1")));
-        QTest::qWait(200);
+        QVERIFY(waitSettled());
         QVERIFY(inView(row));
         saveShot(QStringLiteral("book-switcher-one-book-%1x%2").arg(width).arg(height));
         QTest::keyClick(m_window, Qt::Key_Escape);
@@ -626,7 +626,7 @@ private:
             p->setProperty("contentY", std::clamp<qreal>(y - p->height() / 3, 0, most));
             break;
         }
-        QTest::qWait(50);
+        QVERIFY(waitSettled());
         click(name);
     }
 

@@ -70,7 +70,8 @@ class TagsCurrenciesScreenTest : public screens::ScreenTest {
     {
         QQuickItem* handle = item(tagItemName("tag-drag-handle-", id).toUtf8().constData());
         QVERIFY(handle);
-        const QPoint start = test::steadyCentre(m_window, handle).toPoint();
+        QVERIFY(waitSettled());
+        const QPoint start = test::centreOf(handle).toPoint();
         QTest::mousePress(m_window, Qt::LeftButton, {}, start);
         const int steps = 8;
         for (int i = 1; i <= steps; ++i)
@@ -202,7 +203,7 @@ private slots:
         // from 0.
         const qint64 commands = scalar(QStringLiteral("SELECT COUNT(*) FROM zm_write_command"));
         dragHandle(m_tags.s2, 12);
-        QTest::qWait(300);
+        QVERIFY(waitSettled());
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM zm_write_command")), commands);
         QQuickItem* soloRow = item(tagItemName("tag-solo-item-", m_tags.s1).toUtf8().constData());
         QVERIFY(soloRow);

@@ -1,52 +1,35 @@
 // Clicks for screen tests that land where the test meant them to.
 //
 // A positioner (Grid, Row, Column, layouts) places its children during the
-// window's polish pass, which runs just before the next frame. Under load a
-// test can see an item "shown" while its siblings still sit at the places
-// computed for an older width, so a click at the item's centre would reach
-// whichever overlapping sibling is on top. The helpers below wait for the
-// window's polish pass and for the item's centre to stop moving before the
-// click is delivered.
+// window's polish pass, and a sheet slides in over frames. A click is sent
+// only once the application says it is settled (the screen fixture's
+// waitSettled: no work, transition or polish pending) and goes to the
+// item's centre as it is then: one click, never a second try. The kit's
+// own tests, which run no application, settle on the window's polish pass.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QPointF>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
 
+#include <functional>
+
 namespace zm::test {
 
-// Returns the item's centre in scene coordinates once the window has no
-// pending polish and the centre held still over three samples 20 ms apart
-// (a loaded machine can skip a frame of an opening animation, so one still
-// sample is not proof); returns the last centre seen when that does not
-// happen within `timeoutMs`.
-inline QPointF steadyCentre(QQuickWindow* window, QQuickItem* item, int timeoutMs = 3000)
-{
-    const auto centre = [item] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
-    QElapsedTimer clock;
-    clock.start();
-    QQuickTest::qWaitForPolish(window, timeoutMs);
-    QPointF last = centre();
-    int stillSamples = 0;
-    while (clock.elapsed() < timeoutMs) {
-        QTest::qWait(20);
-        QQuickTest::qWaitForPolish(window, timeoutMs);
-        const QPointF now = centre();
-        stillSamples = now == last ? stillSamples + 1 : 0;
-        if (stillSamples >= 3)
-            break;
-        last = now;
-    }
-    return last;
-}
+// The item's centre in scene coordinates.
+inline QPointF centreOf(QQuickItem* item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); }
 
-// Clicks `button` at the item's steady centre (see steadyCentre).
-inline void clickWhenSteady(QQuickWindow* window, QQuickItem* item, Qt::MouseButton button = Qt::LeftButton)
+// Waits with `settle` (by default until the window has no pending polish),
+// then clicks `button` once at the item's centre. Fails the test when it
+// does not settle.
+inline void clickWhenSteady(QQuickWindow* window, QQuickItem* item, Qt::MouseButton button = Qt::LeftButton,
+                            const std::function<bool()>& settle = {})
 {
-    QTest::mouseClick(window, button, {}, steadyCentre(window, item).toPoint());
+    const bool settled = settle ? settle() : QQuickTest::qWaitForPolish(window, 5000);
+    QVERIFY2(settled, "the application did not settle before the click");
+    QTest::mouseClick(window, button, {}, centreOf(item).toPoint());
 }
 
 } // namespace zm::test

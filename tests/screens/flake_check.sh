@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Runs every screen-test executable of the sanitizer build COPIES times side
+# by side, pinned to two cores, for N rounds, and prints per executable the
+# runs, the failures and the names of the failing cases. Builds nothing: run
+# `make test-build` first. Not part of CI (it is long); run it before every
+# stop that touches screens or the test support.
+#
+#   tests/screens/flake_check.sh [N] [COPIES]     (defaults: 5 rounds, 4 copies)
+#
+# ZM_BUILD_DIR names another build folder (default build/asan). Exits 1 when
+# any run failed.
+set -u
+
+rounds=${1:-5}
+copies=${2:-4}
+here=$(cd "$(dirname "$0")/../.." && pwd)
+build=${ZM_BUILD_DIR:-$here/build/asan}
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+mapfile -t programs < <(find "$build/tests" -maxdepth 1 -type f -name 'screen_*' -perm -u+x | sort)
+if [ ${#programs[@]} -eq 0 ]; then
+    echo "no screen-test executables under $build/tests (build first)" >&2
+    exit 2
+fi
+
+# The environment CTest gives the screen tests (tests/CMakeLists.txt). The
+# backup screens also need the WebDAV peers that CTest's fixture starts
+# (ZM_PEERS_DIR) and run on a private keyring, as under CTest.
+export TZ=Asia/Shanghai QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0:use_tls=0"
+export ZM_PEERS_DIR=${ZM_PEERS_DIR:-$build/peers}
+
+# Runs one copy of `program`; its log goes to `log`, its exit status to
+# `log`.rc. Each copy runs in its own working directory.
+run_copy() {
+    local program=$1 log=$2 dir
+    dir=$(mktemp -d "$out/run.XXXXXX")
+    case $(basename "$program") in
+    screen_backup_*) (cd "$dir" && taskset -c 0,1 sh "$here/tests/screens/run_on_private_keyring.sh" "$program" >"$log" 2>&1) ;;
+    *) (cd "$dir" && taskset -c 0,1 "$program" >"$log" 2>&1) ;;
+    esac
+    echo $? >"$log.rc"
+    rm -rf "$dir"
+}
+
+for program in "${programs[@]}"; do
+    name=$(basename "$program")
+    runs=0
+    failures=0
+    cases=()
+    for ((round = 1; round <= rounds; round++)); do
+        for ((copy = 1; copy <= copies; copy++)); do
+            run_copy "$program" "$out/$name.$round.$copy.log" &
+        done
+        wait
+        for ((copy = 1; copy <= copies; copy++)); do
+            log="$out/$name.$round.$copy.log"
+            runs=$((runs + 1))
+            if [ "$(cat "$log.rc")" != 0 ]; then
+                failures=$((failures + 1))
+                while read -r line; do
+                    cases+=("$line")
+                done < <(grep -oE '^FAIL!  : [^ ]+' "$log" | sed 's/^FAIL!  : //')
+                grep -q 'ERROR: \(Address\|Leak\)Sanitizer\|runtime error:' "$log" && cases+=("(sanitizer report)")
+            fi
+        done
+    done
+    if [ ${#cases[@]} -gt 0 ]; then
+        failed=$(printf '%s\n' "${cases[@]}" | sort | uniq -c | awk '{printf "%s%s x%s", sep, $2, $1; sep=", "}')
+    else
+        failed=""
+    fi
+    printf '%-40s runs %3d  failures %3d  %s\n' "$name" "$runs" "$failures" "$failed"
+    [ "$failures" -gt 0 ] && status=1
+done
+exit ${status:-0}
