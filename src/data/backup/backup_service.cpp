@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTimer>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -189,10 +190,9 @@ qint64 ZorvelBackupService::nowMs() const { return m_database->clock(); }
 
 QCoro::Task<> ZorvelBackupService::waitForCriticalLocalWriteToFinish()
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (m_criticalLocalWriteDepth > 0 && waited.elapsed() < 4000)
-        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    QDeadlineTimer bound(4000);
+    while (m_criticalLocalWriteDepth > 0 && !bound.hasExpired())
+        co_await m_criticalLocalWritesEnded.wait(std::chrono::milliseconds(bound.remainingTime()));
 }
 
 std::optional<QString> ZorvelBackupService::sanitizeHeadEtag(const std::optional<QString>& etag)
@@ -383,10 +383,12 @@ QCoro::Task<> ZorvelBackupService::ensureSandboxSelfHealedOnce()
         m_selfHealState = SelfHealState::running;
         co_await runSelfHeal();
         m_selfHealState = SelfHealState::done;
+        m_selfHealEnded.notifyAll();
         co_return;
     }
+    // The run ends in bounded steps of file work; no bound of its own here.
     while (m_selfHealState == SelfHealState::running)
-        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        co_await m_selfHealEnded.wait(std::chrono::hours(1));
 }
 
 QCoro::Task<> ZorvelBackupService::runSelfHeal()

@@ -54,6 +54,7 @@
 // and checks old-or-new tables and images; make fuzz runs the archive readers under libFuzzer outside CI.
 #pragma once
 
+#include "data/db/awaitable_event.h"
 #include "data/backup/backup_targets.h"
 #include "data/backup/file_access.h"
 #include "data/backup/snapshot_document.h"
@@ -238,8 +239,10 @@ public:
         } catch (...) {
             error = std::current_exception();
         }
-        if (--m_criticalLocalWriteDepth <= 0)
+        if (--m_criticalLocalWriteDepth <= 0) {
             m_criticalLocalWriteDepth = 0;
+            m_criticalLocalWritesEnded.notifyAll();
+        }
         if (error)
             std::rethrow_exception(error);
         if constexpr (!std::is_void_v<T>) {
@@ -1120,6 +1123,9 @@ private:
     // The self-heal run: started once, then only waited for.
     enum class SelfHealState { notStarted, running, done };
     SelfHealState m_selfHealState = SelfHealState::notStarted;
+    db::AwaitableEvent m_selfHealEnded;
+    // Notified when the last critical local write has ended.
+    db::AwaitableEvent m_criticalLocalWritesEnded;
 
     BroadcastSource<bool> m_syncInProgress;
     BroadcastSource<> m_manualReset;
