@@ -713,6 +713,18 @@ private:
 
     QObject* m_owner = nullptr;
     QQmlApplicationEngine* m_engine = nullptr;
+    // Waits until the application says it is settled (screens::waitSettled).
+    bool waitSettled(int timeoutMs = 30000)
+    {
+        return screens::waitSettled(m_window, m_parts.scope->settledness(), timeoutMs);
+    }
+    // Clicks `target` once at its centre when the application is settled.
+    void clickItem(QQuickItem* target, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QVERIFY(target);
+        test::clickWhenSteady(m_window, target, button, [this] { return waitSettled(); });
+    }
+
     AppParts m_parts;
     QQuickWindow* m_window = nullptr;
     QString m_shots;

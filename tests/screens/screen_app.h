@@ -25,6 +25,7 @@
 #include "support/ledger_builder.h"
 #include "support/steady_click.h"
 #include "ui/kit/adaptive.h"
+#include "ui/kit/ui_scope.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -249,6 +250,23 @@ inline void seedApplicationDatabase(const std::function<void(test::LedgerBuilder
     });
 }
 
+// Waits until the application's probe says it is settled (no provider,
+// watch, database unit, busy action or transition pending, the frame after
+// the last change drawn) and `window` has no polish pending. What was posted
+// before the call runs first. False after `timeoutMs`, with what was still
+// pending in the log.
+inline bool waitSettled(QQuickWindow* window, fw::Settledness* probe, int timeoutMs = 30000)
+{
+    if (!window || !probe)
+        return false;
+    QCoreApplication::processEvents();
+    const bool settled =
+        QTest::qWaitFor([&] { return probe->isSettled() && !QQuickTest::qIsPolishScheduled(window); }, timeoutMs);
+    if (!settled)
+        qWarning("not settled after %d ms: %s", timeoutMs, qPrintable(probe->describePending()));
+    return settled;
+}
+
 // The base of a screen-test class: the application's parts and window and
 // the helpers every test uses. The derived class declares Q_OBJECT and its
 // slots; typically
@@ -279,23 +297,9 @@ protected:
     // The application's settledness probe.
     fw::Settledness* settledness() { return m_parts.scope->settledness(); }
 
-    // Waits until the application says it is settled (its probe: no
-    // provider, watch, database unit, busy action or transition pending, the
-    // frame after the last change drawn) and the window has no polish
-    // pending. What was posted before the call runs first. False after
-    // `timeoutMs`, with what was still pending in the log.
-    bool waitSettled(int timeoutMs = 30000)
-    {
-        if (!m_window)
-            return false;
-        QCoreApplication::processEvents();
-        fw::Settledness* probe = settledness();
-        const bool settled =
-            QTest::qWaitFor([&] { return probe->isSettled() && !QQuickTest::qIsPolishScheduled(m_window); }, timeoutMs);
-        if (!settled)
-            qWarning("not settled after %d ms: %s", timeoutMs, qPrintable(probe->describePending()));
-        return settled;
-    }
+    // Waits until the application says it is settled (see the free
+    // waitSettled below).
+    bool waitSettled(int timeoutMs = 30000) { return screens::waitSettled(m_window, settledness(), timeoutMs); }
 
     // Ends the application as it ends before quitting (see closeApplication).
     void close()
