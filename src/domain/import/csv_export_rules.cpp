@@ -1,0 +1,155 @@
+#include "domain/import/csv_export_rules.h"
+
+#include "core/money.h"
+#include "domain/import/gbk_codec.h"
+
+#include <QDateTime>
+
+namespace zm::imports {
+
+namespace {
+
+QString exportTypeName(ledger::RecordType type)
+{
+    const QString name = ledger::recordTypeLabel(type);
+    return name.isEmpty() ? QStringLiteral("支出") : name;
+}
+
+bool startsLikeFormula(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == u'\'')
+        ++i;
+    if (i >= text.size())
+        return false;
+    switch (text[i].unicode()) {
+    case u'=':
+    case u'+':
+    case u'-':
+    case u'@':
+    case u'\t':
+    case u'\r': return true;
+    default: return false;
+    }
+}
+
+QString positiveDecimal(const std::optional<BigInt>& minor)
+{
+    return minor && *minor > 0 ? minorDecimalText(*minor) : QString();
+}
+
+QStringList exportRow(const CsvExportRowInput& in, bool includeCurrency)
+{
+    const bool transfer = in.type == ledger::RecordType::transfer;
+    QStringList row;
+    row.reserve(15);
+    row << formatExportTimestamp(in.recordTime) << exportTypeName(in.type) << guardCsvFormulaText(in.bookName)
+        << (transfer ? QString() : guardCsvFormulaText(in.categoryName))
+        << (transfer ? QString() : guardCsvFormulaText(in.subCategoryName)) << minorDecimalText(in.amountMinor);
+    if (includeCurrency) {
+        const QString code = in.currency.trimmed().toUpper();
+        row << (code.isEmpty() ? QStringLiteral("CNY") : code);
+    }
+    row << guardCsvFormulaText(in.accountName) << (transfer ? guardCsvFormulaText(in.toAccountName) : QString())
+        << guardCsvFormulaText(in.remark) << guardCsvFormulaText(in.tags.join(QLatin1Char(',')))
+        << (transfer && in.feeMinor > 0 ? minorDecimalText(in.feeMinor) : QString())
+        << positiveDecimal(in.discountMinor) << (in.excludeBudget ? QStringLiteral("1") : QString())
+        << (in.excludeExIn ? QStringLiteral("1") : QString());
+    return row;
+}
+
+} // namespace
+
+QStringList csvExportHeader(bool includeCurrency)
+{
+    QStringList header{QStringLiteral("日期"),     QStringLiteral("类型"),     QStringLiteral("账本"),
+                       QStringLiteral("一级分类"), QStringLiteral("二级分类"), QStringLiteral("金额")};
+    if (includeCurrency)
+        header << QStringLiteral("币种");
+    header << QStringLiteral("账户") << QStringLiteral("账户2") << QStringLiteral("备注") << QStringLiteral("标签")
+           << QStringLiteral("手续费") << QStringLiteral("优惠") << QStringLiteral("不计预算")
+           << QStringLiteral("不计收支");
+    return header;
+}
+
+QList<QStringList> buildCsvExportRows(const QList<CsvExportRowInput>& inputs, bool includeCurrency)
+{
+    QList<QStringList> rows;
+    rows.reserve(inputs.size() + 1);
+    rows.append(csvExportHeader(includeCurrency));
+    for (const CsvExportRowInput& in : inputs)
+        rows.append(exportRow(in, includeCurrency));
+    return rows;
+}
+
+QString formatExportTimestamp(qint64 ms)
+{
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+    const QDate d = t.date();
+    const QTime h = t.time();
+    return QStringLiteral("%1-%2-%3 %4:%5:%6")
+        .arg(d.year())
+        .arg(d.month(), 2, 10, QLatin1Char('0'))
+        .arg(d.day(), 2, 10, QLatin1Char('0'))
+        .arg(h.hour(), 2, 10, QLatin1Char('0'))
+        .arg(h.minute(), 2, 10, QLatin1Char('0'))
+        .arg(h.second(), 2, 10, QLatin1Char('0'));
+}
+
+QString exportFileName(qint64 nowMs)
+{
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime);
+    const QDate d = t.date();
+    const QTime h = t.time();
+    return QStringLiteral("Zorvelmoor_export_%1-%2-%3-%4%5%6.csv")
+        .arg(d.year())
+        .arg(d.month(), 2, 10, QLatin1Char('0'))
+        .arg(d.day(), 2, 10, QLatin1Char('0'))
+        .arg(h.hour(), 2, 10, QLatin1Char('0'))
+        .arg(h.minute(), 2, 10, QLatin1Char('0'))
+        .arg(h.second(), 2, 10, QLatin1Char('0'));
+}
+
+QString guardCsvFormulaText(const QString& text) { return startsLikeFormula(text) ? QLatin1Char('\'') + text : text; }
+
+QString restoreCsvFormulaText(const QString& text)
+{
+    return text.startsWith(QLatin1Char('\'')) && startsLikeFormula(text) ? text.mid(1) : text;
+}
+
+QString escapeCsvField(const QString& text)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u',' || u == u'"' || u == u'\n' || u == u'\r') {
+            QString quoted = text;
+            quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+            return QLatin1Char('"') + quoted + QLatin1Char('"');
+        }
+    }
+    return text;
+}
+
+QString encodeCsvText(const QList<QStringList>& rows)
+{
+    QString out;
+    for (const QStringList& row : rows) {
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            if (i > 0)
+                out.append(QLatin1Char(','));
+            out.append(escapeCsvField(row[i]));
+        }
+        out.append(QLatin1String("\r\n"));
+    }
+    return out;
+}
+
+QByteArray encodeCsvBytes(const QList<QStringList>& rows, bool utf8WithBom)
+{
+    const QString text = encodeCsvText(rows);
+    if (!utf8WithBom)
+        return GbkCodec::encode(text);
+    return QByteArray("\xEF\xBB\xBF", 3) + text.toUtf8();
+}
+
+} // namespace zm::imports

@@ -1,0 +1,73 @@
+// The pure half of the CSV export: the layout (a header and one row of text
+// per exported row, with or without the "币种" column), the local time
+// stamps, the CSV text (quoted where a field needs it, CR LF after every
+// row) and its bytes (UTF-8 after a byte-order mark, or GBK).
+//
+// Text that came from outside (remarks, names of books, categories,
+// accounts and tags) may start like a spreadsheet formula; such a cell is
+// written with a leading apostrophe, which the import removes again when it
+// reads its own layout (restoreCsvFormulaText). Amounts and dates are never
+// changed.
+#pragma once
+
+#include "core/decimal.h"
+#include "domain/ledger/record_types.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace zm::imports {
+
+// One exported row before formatting.
+struct CsvExportRowInput {
+    qint64 recordTime = 0;
+    ledger::RecordType type = ledger::RecordType::expense;
+    QString bookName;
+    BigInt amountMinor = 0;
+    QString categoryName;
+    QString subCategoryName;
+    QString currency;
+    QString accountName;
+    QString toAccountName;
+    QString remark;
+    QStringList tags;
+    BigInt feeMinor = 0; // a transfer's fee folded into its row
+    std::optional<BigInt> discountMinor;
+    bool excludeBudget = false;
+    bool excludeExIn = false;
+};
+
+// The header of the layout with the currency column (15 columns) or without
+// it (14).
+QStringList csvExportHeader(bool includeCurrency);
+
+// The header, then one row per input in input order.
+QList<QStringList> buildCsvExportRows(const QList<CsvExportRowInput>& inputs, bool includeCurrency);
+
+// "yyyy-MM-dd HH:mm:ss" of the instant in local time (the year without
+// leading zeros).
+QString formatExportTimestamp(qint64 ms);
+
+// "Zorvelmoor_export_yyyy-MM-dd-HHmmss.csv" of the instant in local time.
+QString exportFileName(qint64 nowMs);
+
+// The text with an apostrophe in front when it starts with "=", "+", "-",
+// "@", a tab or a carriage return after any apostrophes; else unchanged.
+QString guardCsvFormulaText(const QString& text);
+// The inverse of guardCsvFormulaText: drops the one apostrophe it added.
+QString restoreCsvFormulaText(const QString& text);
+
+// The field as written: in double quotes, quotes doubled, when it holds a
+// comma, a quote, a line feed or a carriage return; else unchanged.
+QString escapeCsvField(const QString& text);
+// Every row's fields escaped and joined by ",", each row ending in CR LF.
+QString encodeCsvText(const QList<QStringList>& rows);
+// EF BB BF and the UTF-8 of the text, or its GBK bytes ("?" for what GBK
+// cannot write).
+QByteArray encodeCsvBytes(const QList<QStringList>& rows, bool utf8WithBom = true);
+
+} // namespace zm::imports

@@ -1,0 +1,302 @@
+#include "domain/import/import_intake.h"
+
+#include "core/failure.h"
+#include "domain/import/gbk_codec.h"
+
+#include <cstring>
+
+namespace zm::imports {
+
+namespace {
+
+const QString kUnrecognisedEncoding = QStringLiteral("文件编码无法识别，请另存为 UTF-8 或 GBK 格式的 CSV");
+
+bool hasZeroByte(const char* data, qsizetype size) { return size > 0 && std::memchr(data, 0, size_t(size)); }
+
+bool startsWithBytes(const QByteArray& bytes, const char* prefix, qsizetype n)
+{
+    return bytes.size() >= n && std::memcmp(bytes.constData(), prefix, size_t(n)) == 0;
+}
+
+// The disguise probe: printable ASCII of the first 1,024 bytes (tab, CR and
+// LF as one space each, every other byte dropped), leading space removed,
+// lower case.
+QString disguiseProbe(const QByteArray& bytes)
+{
+    const qsizetype n = std::min<qsizetype>(bytes.size(), 1024);
+    QString probe;
+    probe.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const quint8 b = quint8(bytes[i]);
+        if (b >= 32 && b <= 126)
+            probe.append(QChar(b >= 'A' && b <= 'Z' ? b + 32 : b));
+        else if (b == 9 || b == 10 || b == 13)
+            probe.append(QLatin1Char(' '));
+    }
+    qsizetype start = 0;
+    while (start < probe.size() && probe[start].isSpace())
+        ++start;
+    return probe.mid(start);
+}
+
+inline bool isTrimmedAway(QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; }
+
+QString trimmedField(QStringView field)
+{
+    qsizetype start = 0;
+    qsizetype end = field.size();
+    while (start < end && isTrimmedAway(field[start]))
+        ++start;
+    while (end > start && isTrimmedAway(field[end - 1]))
+        --end;
+    return field.sliced(start, end - start).toString();
+}
+
+bool onlyWhiteSpace(QStringView field)
+{
+    for (QChar c : field)
+        if (!c.isSpace())
+            return false;
+    return true;
+}
+
+} // namespace
+
+void guardImportFileBytes(const QByteArray& bytes)
+{
+    if (bytes.size() > kMaxImportFileBytes)
+        throwValidation(QStringLiteral("文件大小不能超过64M"));
+    if (bytes.isEmpty())
+        throwValidation(QStringLiteral("文件内容为空"));
+}
+
+QString extractFileExtension(const QString& fileName)
+{
+    const QString name = fileName.trimmed();
+    const qsizetype slash = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    const QStringView base = QStringView(name).sliced(slash + 1);
+    const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot == base.size() - 1)
+        return QStringLiteral("csv");
+    return base.sliced(dot + 1).trimmed().toString().toLower();
+}
+
+void _guardHtmlDisguisedTable(const QByteArray& bytes, const QString& extension)
+{
+    if (startsWithBytes(bytes, "PK\x03\x04", 4) || startsWithBytes(bytes, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
+        return;
+    const QString probe = disguiseProbe(bytes);
+    const auto refuse = [] {
+        throwValidation(QStringLiteral("该文件为网页伪装表格，请用 Excel 打开后另存为标准 .xlsx 格式再导入"));
+    };
+    const bool hasHtml = probe.contains(QLatin1String("<html"));
+    const bool hasTable = probe.contains(QLatin1String("<table"));
+    if (probe.startsWith(QLatin1String("<html")) || probe.startsWith(QLatin1String("<!doctype html"))
+        || probe.startsWith(QLatin1String("<table")) || (hasHtml && hasTable))
+        refuse();
+    if (extension != QLatin1String("xls"))
+        return;
+    if (hasTable || probe.startsWith(QLatin1String("<?xml")) || probe.startsWith(QLatin1String("<workbook"))
+        || probe.startsWith(QLatin1String("<ss:workbook")))
+        refuse();
+}
+
+std::optional<QString> decodeStrictUtf8(const char* data, qsizetype size)
+{
+    QString out(size, Qt::Uninitialized);
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    qsizetype n = 0;
+    const auto* s = reinterpret_cast<const unsigned char*>(data);
+    qsizetype i = 0;
+    while (i < size) {
+        const unsigned char b = s[i];
+        if (b < 0x80) {
+            dst[n++] = b;
+            ++i;
+            continue;
+        }
+        int extra;
+        char32_t cp;
+        char32_t least;
+        if (b >= 0xC2 && b <= 0xDF) {
+            extra = 1, cp = b & 0x1F, least = 0x80;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            extra = 2, cp = b & 0x0F, least = 0x800;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            extra = 3, cp = b & 0x07, least = 0x10000;
+        } else {
+            return std::nullopt; // a continuation byte, C0/C1 or F5..FF
+        }
+        if (i + extra >= size)
+            return std::nullopt;
+        for (int k = 1; k <= extra; ++k) {
+            const unsigned char c = s[i + k];
+            if ((c & 0xC0) != 0x80)
+                return std::nullopt;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return std::nullopt;
+        if (cp >= 0x10000) {
+            dst[n++] = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+            dst[n++] = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            dst[n++] = char16_t(cp);
+        }
+        i += extra + 1;
+    }
+    out.truncate(n);
+    return out;
+}
+
+QString _decodeUtf16LeStrict(const QByteArray& bytes)
+{
+    if (startsWithBytes(bytes, "\xFE\xFF", 2))
+        throwValidation(QStringLiteral("暂不支持 UTF-16BE 编码，请另存为 UTF-8 或 GBK 格式后再导入"));
+    const qsizetype skip = startsWithBytes(bytes, "\xFF\xFE", 2) ? 2 : 0;
+    const qsizetype length = bytes.size() - skip;
+    if (length % 2 != 0)
+        throwValidation(kUnrecognisedEncoding);
+    QString out(length / 2, Qt::Uninitialized);
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.constData() + skip);
+    const qsizetype units = length / 2;
+    for (qsizetype i = 0; i < units; ++i)
+        dst[i] = char16_t(s[2 * i] | (s[2 * i + 1] << 8));
+    for (qsizetype i = 0; i < units; ++i) {
+        const char16_t u = dst[i];
+        if (u == 0)
+            throwValidation(kUnrecognisedEncoding);
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            if (i + 1 >= units || dst[i + 1] < 0xDC00 || dst[i + 1] > 0xDFFF)
+                throwValidation(kUnrecognisedEncoding);
+            ++i;
+        } else if (u >= 0xDC00 && u <= 0xDFFF) {
+            throwValidation(kUnrecognisedEncoding);
+        }
+    }
+    return out;
+}
+
+DecodedCsvText decodeSmartText(const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
+    if (startsWithBytes(bytes, "\xEF\xBB\xBF", 3) && !hasZeroByte(data + 3, size - 3)) {
+        if (auto text = decodeStrictUtf8(data + 3, size - 3))
+            return {std::move(*text), CsvTextEncoding::utf8Bom};
+    }
+    const bool utf16Mark = startsWithBytes(bytes, "\xFF\xFE", 2) || startsWithBytes(bytes, "\xFE\xFF", 2);
+    if (!utf16Mark && !hasZeroByte(data, size)) {
+        if (auto text = decodeStrictUtf8(data, size))
+            return {std::move(*text), CsvTextEncoding::utf8};
+        try {
+            return {GbkCodec::decode(data, size), CsvTextEncoding::gbk};
+        } catch (const GbkDecodeError&) {}
+    }
+    return {_decodeUtf16LeStrict(bytes), CsvTextEncoding::utf16le};
+}
+
+QChar detectCsvDelimiter(QStringView text)
+{
+    bool inQuotes = false;
+    int tabs = 0;
+    int commas = 0;
+    int breaks = 0;
+    for (qsizetype i = 0; i < text.size() && breaks < 15; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'"') {
+            inQuotes = !inQuotes;
+        } else if (inQuotes) {
+            continue;
+        } else if (c == u'\t') {
+            ++tabs;
+        } else if (c == u',') {
+            ++commas;
+        } else if (c == u'\n') {
+            ++breaks;
+        } else if (c == u'\r') {
+            ++breaks;
+            if (i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        }
+    }
+    return tabs > commas ? QChar(u'\t') : QChar(u',');
+}
+
+QList<SheetRow> parseDelimitedTable(QStringView text, QChar delimiter)
+{
+    QList<SheetRow> rows;
+    if (text.isEmpty())
+        return rows;
+    const char16_t delim = delimiter.unicode();
+    qsizetype i = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
+    const qsizetype size = text.size();
+    SheetRow row;
+    // The field is text[fieldStart, i) until a quote opens; from then on it
+    // is the buffer.
+    qsizetype fieldStart = i;
+    bool buffered = false;
+    QString buffer;
+    bool quoted = false;
+    const auto currentField = [&](qsizetype end) {
+        return buffered ? QStringView(buffer) : text.sliced(fieldStart, end - fieldStart);
+    };
+    const auto endField = [&](qsizetype end) {
+        row.append(trimmedField(currentField(end)));
+        buffered = false;
+        buffer.clear();
+        quoted = false;
+    };
+    while (i < size) {
+        const char16_t c = text[i].unicode();
+        if (c == u'"' && !quoted && onlyWhiteSpace(currentField(i))) {
+            // A quoted section: up to the next single quote.
+            buffered = true;
+            quoted = true;
+            buffer.clear();
+            ++i;
+            for (;;) {
+                const qsizetype quote = text.indexOf(QChar(u'"'), i);
+                if (quote < 0) {
+                    buffer.append(text.sliced(i));
+                    i = size;
+                    break;
+                }
+                buffer.append(text.sliced(i, quote - i));
+                if (quote + 1 < size && text[quote + 1] == u'"') {
+                    buffer.append(QChar(u'"'));
+                    i = quote + 2;
+                    continue;
+                }
+                i = quote + 1;
+                break;
+            }
+            continue;
+        }
+        if (c == delim) {
+            endField(i);
+            ++i;
+            fieldStart = i;
+            continue;
+        }
+        if (c == u'\r' || c == u'\n') {
+            endField(i);
+            rows.append(std::move(row));
+            row = SheetRow();
+            i += (c == u'\r' && i + 1 < size && text[i + 1] == u'\n') ? 2 : 1;
+            fieldStart = i;
+            continue;
+        }
+        if (buffered)
+            buffer.append(QChar(c));
+        ++i;
+    }
+    if (row.isEmpty() && currentField(size).isEmpty() && !quoted)
+        return rows;
+    endField(size);
+    rows.append(std::move(row));
+    return rows;
+}
+
+} // namespace zm::imports

@@ -1,0 +1,200 @@
+#include "domain/import/gbk_codec.h"
+#include "domain/import/import_intake.h"
+
+#include "support/failure_expect.h"
+
+#include <gtest/gtest.h>
+
+namespace zm::test {
+using namespace zm::imports;
+
+namespace {
+
+QByteArray bytesOf(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int v : values)
+        out.append(char(v));
+    return out;
+}
+
+QByteArray utf16le(const QString& text, bool mark)
+{
+    QByteArray out = mark ? QByteArray("\xFF\xFE", 2) : QByteArray();
+    for (QChar c : text) {
+        out.append(char(c.unicode() & 0xFF));
+        out.append(char(c.unicode() >> 8));
+    }
+    return out;
+}
+
+const QString kUnrecognised = QStringLiteral("文件编码无法识别，请另存为 UTF-8 或 GBK 格式的 CSV");
+const QString kDisguised = QStringLiteral("该文件为网页伪装表格，请用 Excel 打开后另存为标准 .xlsx 格式再导入");
+
+} // namespace
+
+TEST(ImportIntakeTest, SizeGuardPassesExactly64MiBAndRefusesOneMoreOrNothing)
+{
+    QByteArray bytes(kMaxImportFileBytes, 'a');
+    guardImportFileBytes(bytes);
+    bytes.append('a');
+    EXPECT_FAILURE(guardImportFileBytes(bytes), validation, "文件大小不能超过64M");
+    EXPECT_FAILURE(guardImportFileBytes(QByteArray()), validation, "文件内容为空");
+}
+
+TEST(ImportIntakeTest, ExtensionComesFromTheLastDotOfTheBaseName)
+{
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"report", "csv"},        {"report.", "csv"},           {"C:\\x\\Bills.XLSX", "xlsx"},
+        {"a.ods", "ods"},         {" dir.v2/bill.CSV ", "csv"}, {"a.tar.xls", "xls"},
+        {"dir.zip/noext", "csv"}, {"a/b\\c.Zip", "zip"},
+    };
+    for (const auto& [name, ext] : cases)
+        EXPECT_EQ(extractFileExtension(name), ext) << name.toStdString();
+}
+
+TEST(ImportIntakeTest, DisguisedWebPagesAreRefused)
+{
+    struct Case {
+        QByteArray bytes;
+        QString extension;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"  \r\n<HTML><body>", "xls", true},
+        {"<!DOCTYPE html><p>", "csv", true},
+        {"<table><tr>", "xlsx", true},
+        {"<?xml version=\"1.0\"?><Workbook>", "xls", true},
+        {"<?xml version=\"1.0\"?><Workbook>", "csv", false},
+        {"<ss:Workbook>", "xls", true},
+        {"a,b\n1,2 <table> x", "csv", false},
+        {"a,b\n1,2 <table> x", "xls", true},
+        {"note <html> then <table>", "csv", true},
+        {QByteArray("PK\x03\x04<html>", 10), "csv", false},
+        {QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1<html>", 14), "xls", false},
+        {QByteArray("\x01<\x02html", 7), "xls", true}, // control bytes are dropped from the probe
+    };
+    for (const Case& c : cases) {
+        if (c.refused)
+            expectFailure([&] { _guardHtmlDisguisedTable(c.bytes, c.extension); }, FailureCode::validation, kDisguised);
+        else
+            EXPECT_NO_THROW(_guardHtmlDisguisedTable(c.bytes, c.extension)) << c.bytes.toStdString();
+    }
+}
+
+TEST(ImportIntakeTest, SmartTextTriesUtf8MarkUtf8GbkThenUtf16)
+{
+    const QString chinese = QStringLiteral("人民币");
+    {
+        const auto d = decodeSmartText(QByteArray("\xEF\xBB\xBF") + chinese.toUtf8());
+        EXPECT_EQ(d.text, chinese);
+        EXPECT_EQ(d.encoding, CsvTextEncoding::utf8Bom);
+    }
+    {
+        const auto d = decodeSmartText(bytesOf({0xC8, 0xCB, 0xC3, 0xF1, 0xB1, 0xD2}));
+        EXPECT_EQ(d.text, chinese);
+        EXPECT_EQ(d.encoding, CsvTextEncoding::gbk);
+    }
+    {
+        // Valid in both: UTF-8 wins. C3 A9 is "é" in UTF-8 and a GBK pair too.
+        const auto d = decodeSmartText(bytesOf({'a', 0xC3, 0xA9}));
+        EXPECT_EQ(d.text, QStringLiteral("aé"));
+        EXPECT_EQ(d.encoding, CsvTextEncoding::utf8);
+    }
+    {
+        const auto d = decodeSmartText(utf16le(QStringLiteral("日期,金额"), true));
+        EXPECT_EQ(d.text, QStringLiteral("日期,金额"));
+        EXPECT_EQ(d.encoding, CsvTextEncoding::utf16le);
+    }
+    {
+        const auto d = decodeSmartText(utf16le(QStringLiteral("a,b\r\n"), false));
+        EXPECT_EQ(d.text, QStringLiteral("a,b\r\n"));
+        EXPECT_EQ(d.encoding, CsvTextEncoding::utf16le);
+    }
+    {
+        // A mark before invalid UTF-8: GBK of the whole buffer, mark included.
+        const QByteArray bytes = QByteArray("\xEF\xBB\xBF", 3) + bytesOf({'x', 0xC8, 0xCB});
+        const auto d = decodeSmartText(bytes);
+        EXPECT_EQ(d.encoding, CsvTextEncoding::gbk);
+        EXPECT_EQ(d.text, GbkCodec::decode(bytes));
+        EXPECT_EQ(d.text.right(1), QStringLiteral("人"));
+    }
+}
+
+TEST(ImportIntakeTest, SmartTextRefusals)
+{
+    EXPECT_FAILURE(decodeSmartText(bytesOf({0xFE, 0xFF, 0, 'a'})), validation,
+                   "暂不支持 UTF-16BE 编码，请另存为 UTF-8 或 GBK 格式后再导入");
+    const std::vector<QByteArray> unrecognised = {
+        bytesOf({0xFF, 0xFE, 'a', 0, 'b'}), // odd length
+        bytesOf({'a', 0, 0, 0}), // a 0x0000 unit
+        bytesOf({0xFF, 0xFE, 0x00, 0xD8, 'a', 0}), // lone high surrogate
+        bytesOf({0xFF, 0xFE, 0x00, 0xDC}), // lone low surrogate
+        bytesOf({0xFF, 0xFE, 0x00, 0xD8}), // high surrogate at the end
+    };
+    for (const QByteArray& bytes : unrecognised)
+        expectFailure([&] { decodeSmartText(bytes); }, FailureCode::validation, kUnrecognised);
+    // A surrogate pair is accepted.
+    EXPECT_EQ(decodeSmartText(bytesOf({0xFF, 0xFE, 0x3D, 0xD8, 0x00, 0xDE})).text, QString::fromUtf8("😀"));
+}
+
+TEST(ImportIntakeTest, StrictUtf8RefusesOverlongsSurrogatesAndTruncation)
+{
+    const std::vector<QByteArray> refused = {
+        bytesOf({0xC0, 0xAF}),
+        bytesOf({0xE0, 0x80, 0xAF}),
+        bytesOf({0xED, 0xA0, 0x80}),
+        bytesOf({0xF4, 0x90, 0x80, 0x80}),
+        bytesOf({0xE4, 0xBD}),
+        bytesOf({0x80}),
+        bytesOf({0xF8, 0x88, 0x80, 0x80, 0x80}),
+    };
+    for (const QByteArray& b : refused)
+        EXPECT_FALSE(decodeStrictUtf8(b.constData(), b.size()).has_value()) << b.toHex().toStdString();
+    const QByteArray ok = QString::fromUtf8("a\xC2\xA9中😀").toUtf8();
+    EXPECT_EQ(*decodeStrictUtf8(ok.constData(), ok.size()), QString::fromUtf8(ok));
+}
+
+TEST(ImportIntakeTest, DelimiterIsTabOnlyWhenTabsOutnumberCommas)
+{
+    const QString fifteenLines =
+        QStringLiteral("a\tb\tc\td\n") + QStringLiteral("x,y\n") + QStringLiteral("z\n").repeated(13);
+    EXPECT_EQ(detectCsvDelimiter(fifteenLines), QChar(u'\t'));
+    EXPECT_EQ(detectCsvDelimiter(u"a\tb,c"), QChar(u','));
+    EXPECT_EQ(detectCsvDelimiter(u"plain"), QChar(u','));
+    EXPECT_EQ(detectCsvDelimiter(u"\"a,b,c,d\"\tx\ty"), QChar(u'\t'));
+    // Only the first 15 lines are looked at.
+    const QString late = QStringLiteral("a\tb\n") + QStringLiteral("\n").repeated(14) + QStringLiteral("1,2,3\n");
+    EXPECT_EQ(detectCsvDelimiter(late), QChar(u'\t'));
+    EXPECT_EQ(detectCsvDelimiter(u"a\tb\r\n\r\nx,y,z"), QChar(u','));
+}
+
+TEST(ImportIntakeTest, DelimitedTableSplitsCellsAndRows)
+{
+    using Rows = QList<SheetRow>;
+    const std::vector<std::pair<QString, Rows>> cases = {
+        {"a,\"b,c\",d", {{"a", "b,c", "d"}}},
+        {"\"say \"\"hi\"\"\"", {{"say \"hi\""}}},
+        {"  \"quoted\"  ,x", {{"quoted", "x"}}},
+        {"ab\"c\"d,e", {{"ab\"c\"d", "e"}}},
+        {"\"line1\r\nline2\",z\r\nnext", {{"line1\r\nline2", "z"}, {"next"}}},
+        {"a,b\r\n", {{"a", "b"}}},
+        {"a,b,\n", {{"a", "b", ""}}},
+        {"a\n\nb", {{"a"}, {""}, {"b"}}},
+        {"\xEF\xBB\xBF"
+         "a",
+         {{"a"}}},
+        {QString(QChar(0xFEFF)) + "a, b ", {{"a", "b"}}},
+        {"\"open,never closed\nrest", {{"open,never closed\nrest"}}},
+        {"\"x\"y,\"\"", {{"xy", ""}}},
+        {"a\rb", {{"a"}, {"b"}}},
+        {"", {}},
+        {"\"\"", {{""}}},
+        {"\" pad \"", {{"pad"}}},
+    };
+    for (const auto& [text, rows] : cases)
+        EXPECT_EQ(parseDelimitedTable(text, QChar(u',')), rows) << text.toStdString();
+    EXPECT_EQ(parseDelimitedTable(u"a\tb,c\t", QChar(u'\t')), (Rows{{"a", "b,c", ""}}));
+}
+
+} // namespace zm::test
