@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace zm::backup {
@@ -176,39 +177,75 @@ void walkCentralDirectory(const char* dir, qsizetype dirSize, quint32 count,
 
 } // namespace
 
-QByteArray inflateRawEntry(const char* src, qint64 srcSize, qint64 declaredSize, const QString& name)
+RawInflateEnd inflateRawInto(const char* src, qint64 srcSize, RawInflateSink& sink)
 {
-    const auto failInflate = [&] { throwCorrupt(QStringLiteral("解压文件失败：") + name); };
     z_stream zs{};
     if (inflateInit2(&zs, -MAX_WBITS) != Z_OK)
-        failInflate();
+        throw std::bad_alloc();
     struct Ender {
         z_stream* s;
         ~Ender() { inflateEnd(s); }
     } ender{&zs};
 
-    const qint64 cap = declaredSize + 1;
-    QByteArray out;
-    out.resize(static_cast<qsizetype>(std::min<qint64>(cap, srcSize * 16 + 65536)));
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(src));
-    zs.avail_in = static_cast<uInt>(srcSize);
-    qint64 produced = 0;
+    constexpr qint64 kInputSlice = 1 << 20;
+    constexpr uInt kOutputSlice = 1 << 16;
+    std::unique_ptr<char[]> slice(new char[kOutputSlice]);
+    qint64 fed = 0;
     for (;;) {
-        zs.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
-        zs.avail_out = static_cast<uInt>(out.size() - produced);
+        if (zs.avail_in == 0 && fed < srcSize) {
+            const qint64 n = std::min(kInputSlice, srcSize - fed);
+            zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(src + fed));
+            zs.avail_in = static_cast<uInt>(n);
+            fed += n;
+        }
+        zs.next_out = reinterpret_cast<Bytef*>(slice.get());
+        zs.avail_out = kOutputSlice;
         const int ret = inflate(&zs, Z_NO_FLUSH);
-        produced = out.size() - zs.avail_out;
+        const qsizetype produced = qsizetype(kOutputSlice - zs.avail_out);
+        if (ret != Z_OK && ret != Z_STREAM_END)
+            return RawInflateEnd::broken; // also Z_BUF_ERROR: the input ended before the stream did
+        if (produced > 0 && !sink.add(slice.get(), produced))
+            return RawInflateEnd::stopped;
         if (ret == Z_STREAM_END)
-            break;
-        if (ret != Z_OK)
-            failInflate(); // also Z_BUF_ERROR: the input ended before the stream did
-        if (produced > declaredSize)
-            break;
-        if (zs.avail_out == 0)
-            out.resize(static_cast<qsizetype>(std::min<qint64>(cap, qint64(out.size()) * 2)));
+            return RawInflateEnd::complete;
     }
-    out.resize(static_cast<qsizetype>(produced));
-    return out;
+}
+
+namespace {
+
+// The backup reader's sink: collects the output and stops as soon as it
+// passes the declared size, so at most declaredSize + 1 bytes are kept.
+class DeclaredSizeSink final : public RawInflateSink {
+public:
+    DeclaredSizeSink(qint64 declaredSize, qint64 srcSize) : m_declared(declaredSize)
+    {
+        m_out.reserve(static_cast<qsizetype>(std::min<qint64>(declaredSize + 1, srcSize * 16 + 65536)));
+    }
+    bool add(const char* data, qsizetype size) override
+    {
+        const qint64 room = m_declared + 1 - m_out.size();
+        m_out.append(data, static_cast<qsizetype>(std::min<qint64>(room, size)));
+        return m_out.size() <= m_declared;
+    }
+    QByteArray take() { return std::move(m_out); }
+
+private:
+    qint64 m_declared;
+    QByteArray m_out;
+};
+
+} // namespace
+
+QByteArray inflateRawEntry(const char* src, qint64 srcSize, qint64 declaredSize, const QString& name)
+{
+    DeclaredSizeSink sink(declaredSize, srcSize);
+    try {
+        if (inflateRawInto(src, srcSize, sink) == RawInflateEnd::broken)
+            throwCorrupt(QStringLiteral("解压文件失败：") + name);
+    } catch (const std::bad_alloc&) {
+        throwCorrupt(QStringLiteral("解压文件失败：") + name);
+    }
+    return sink.take();
 }
 
 namespace {

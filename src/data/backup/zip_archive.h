@@ -189,6 +189,25 @@ private:
     QHash<QString, qsizetype> m_index;
 };
 
+// Where the raw inflate loop puts what it produces: add() takes each slice
+// of output as it comes (at most 64 KiB) and returns false to stop the
+// inflation there; what it throws passes through inflateRawInto.
+class RawInflateSink {
+public:
+    virtual ~RawInflateSink() = default;
+    virtual bool add(const char* data, qsizetype size) = 0;
+};
+
+// How a raw inflation ended: at the end of the DEFLATE stream, because the
+// sink asked to stop, or at damaged or truncated data.
+enum class RawInflateEnd { complete, stopped, broken };
+
+// Inflates the raw DEFLATE stream (window bits -15) of `srcSize` bytes at
+// `src` into `sink`, slice by slice, so the output is never held by the loop.
+// Bytes after the end of the stream are ignored. Throws std::bad_alloc when
+// zlib cannot start, and whatever the sink throws.
+RawInflateEnd inflateRawInto(const char* src, qint64 srcSize, RawInflateSink& sink);
+
 // Inflates the raw DEFLATE stream of `srcSize` bytes at `src` that should
 // give `declaredSize` bytes. Stops as soon as the output passes the declared
 // size, so the result holds at most declaredSize + 1 bytes (the caller's
