@@ -1,0 +1,720 @@
+#include "data/import/xlsx_reader.h"
+
+#include "core/failure.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace zm::imports {
+
+namespace xmlscan {
+
+namespace {
+
+inline bool endsTagName(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u'>' || u == u'/' || u == u' ' || u == u'\t' || u == u'\r' || u == u'\n';
+}
+
+// Whether the tag name at `at` (just after "<" or "</") is `name` or ends
+// in ":" + name; the position after it in `end`.
+bool tagNameIs(QStringView xml, qsizetype at, QStringView name, qsizetype* end)
+{
+    qsizetype e = at;
+    while (e < xml.size() && !endsTagName(xml[e]))
+        ++e;
+    *end = e;
+    const qsizetype length = e - at;
+    if (length < name.size())
+        return false;
+    if (xml.sliced(e - name.size(), name.size()) != name)
+        return false;
+    return length == name.size() || xml[e - name.size() - 1] == u':';
+}
+
+} // namespace
+
+qsizetype tagNameEnd(QStringView xml, qsizetype at)
+{
+    qsizetype e = at + 1;
+    while (e < xml.size() && !endsTagName(xml[e]))
+        ++e;
+    return e;
+}
+
+qsizetype findStartTag(QStringView xml, QStringView name, qsizetype from)
+{
+    for (qsizetype at = xml.indexOf(QLatin1Char('<'), from); at >= 0; at = xml.indexOf(QLatin1Char('<'), at + 1)) {
+        qsizetype end = 0;
+        if (at + 1 < xml.size() && tagNameIs(xml, at + 1, name, &end) && end < xml.size())
+            return at;
+    }
+    return -1;
+}
+
+qsizetype findTagEnd(QStringView xml, qsizetype at)
+{
+    QChar quote;
+    for (qsizetype i = at + 1; i < xml.size(); ++i) {
+        const QChar c = xml[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'>') {
+            return i;
+        } else if (c == u'<') {
+            return -1; // a broken start tag
+        }
+    }
+    return -1;
+}
+
+std::pair<qsizetype, qsizetype> findClosingTag(QStringView xml, QStringView name, qsizetype from)
+{
+    for (qsizetype at = xml.indexOf(QLatin1String("</"), from); at >= 0;
+         at = xml.indexOf(QLatin1String("</"), at + 2)) {
+        qsizetype end = 0;
+        if (!tagNameIs(xml, at + 2, name, &end))
+            continue;
+        while (end < xml.size() && xml[end].isSpace())
+            ++end;
+        if (end < xml.size() && xml[end] == u'>')
+            return {at, end + 1};
+    }
+    return {-1, -1};
+}
+
+} // namespace xmlscan
+
+namespace {
+
+// Text of every `t` element of `xml`, unescaped and joined.
+QString joinedTexts(QStringView xml)
+{
+    QString out;
+    forEachXmlElement(xml, u"t", [&](const XmlElement& t) { out.append(_unescapeXml(t.content)); });
+    return out;
+}
+
+// The text of the first `v` element, unescaped; empty when there is none.
+QString firstValueText(QStringView cell)
+{
+    const auto v = firstXmlElement(cell, u"v");
+    return v ? _unescapeXml(v->content) : QString();
+}
+
+std::optional<qint64> integerOf(QStringView text)
+{
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(v) : std::nullopt;
+}
+
+std::optional<double> finiteDoubleOf(const QString& text)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+}
+
+QString trimmedEnd(QString text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1].isSpace())
+        --end;
+    text.truncate(end);
+    return text;
+}
+
+QString utf8Part(const ZipEntryMap& entries, const QString& name)
+{
+    const QByteArray* bytes = entries.find(name);
+    return bytes ? QString::fromUtf8(*bytes) : QString();
+}
+
+// A sheet row before padding: its cells by column.
+struct SparseRow {
+    qint64 number = 0;
+    std::vector<std::pair<int, QString>> cells;
+};
+
+// The text of one cell by its type and style.
+QString cellText(const XmlElement& cell, const QString& type, std::optional<qint64> style, bool date1904,
+                 const QSet<int>& dateStyles, const QStringList& sharedStrings)
+{
+    if (type == QLatin1String("s")) {
+        const auto index = integerOf(firstValueText(cell.content));
+        return index && *index >= 0 && *index < sharedStrings.size() ? sharedStrings[qsizetype(*index)] : QString();
+    }
+    if (type == QLatin1String("inlineStr"))
+        return joinedTexts(cell.content);
+    if (type == QLatin1String("str"))
+        return firstValueText(cell.content);
+    if (type == QLatin1String("b"))
+        return firstValueText(cell.content).trimmed() == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
+    if (type == QLatin1String("e"))
+        return QString();
+    const QString text = firstValueText(cell.content).trimmed();
+    if (text.isEmpty())
+        return text;
+    if (style && *style >= 0 && *style <= INT_MAX && dateStyles.contains(int(*style))) {
+        if (const auto serial = finiteDoubleOf(text))
+            if (auto date = _formatExcelSerialDate(date1904, *serial))
+                return *date;
+        return text;
+    }
+    return _normalizeExcelNumericText(text);
+}
+
+// The cells of one row element, in file order; cells past XFD dropped.
+SparseRow rowCells(const XmlElement& row, qint64 number, bool date1904, const QSet<int>& dateStyles,
+                   const QStringList& sharedStrings)
+{
+    SparseRow out;
+    out.number = number;
+    int previous = -1;
+    forEachXmlElement(row.content, u"c", [&](const XmlElement& cell) {
+        const auto ref = _xmlAttr(cell.attributes, u"r");
+        const auto fromRef = ref ? _colIndexFromRef(*ref) : std::nullopt;
+        const int column = fromRef ? *fromRef : std::min(previous + 1, kMaxXlsxColumns);
+        previous = column;
+        if (column >= kMaxXlsxColumns)
+            return;
+        const QString type = _xmlAttr(cell.attributes, u"t").value_or(QString());
+        const auto styleText = _xmlAttr(cell.attributes, u"s");
+        const auto style = styleText ? integerOf(*styleText) : std::nullopt;
+        out.cells.emplace_back(column, trimmedEnd(cellText(cell, type, style, date1904, dateStyles, sharedStrings)));
+    });
+    return out;
+}
+
+// The row padded to its last column; a later cell of a column wins.
+SheetRow paddedRow(const SparseRow& sparse)
+{
+    int last = -1;
+    for (const auto& [column, text] : sparse.cells)
+        last = std::max(last, column);
+    SheetRow row(last + 1);
+    for (const auto& [column, text] : sparse.cells)
+        row[column] = text;
+    return row;
+}
+
+qsizetype paddedWidth(const SparseRow& sparse)
+{
+    int last = -1;
+    for (const auto& cell : sparse.cells)
+        last = std::max(last, cell.first);
+    return last + 1;
+}
+
+// The row number of each row element: attribute "r" when it is an integer,
+// else the element's ordinal.
+template <typename Visit>
+void forEachRow(QStringView xml, Visit&& visit)
+{
+    qint64 ordinal = 0;
+    forEachXmlElement(xml, u"row", [&](const XmlElement& row) {
+        ++ordinal;
+        const auto r = _xmlAttr(row.attributes, u"r");
+        const auto number = r ? integerOf(*r) : std::nullopt;
+        visit(row, number.value_or(ordinal));
+    });
+}
+
+// Digits of the first run of digits in `name`, without leading zeros.
+QString firstDigitRun(const QString& name)
+{
+    qsizetype i = 0;
+    while (i < name.size() && !name[i].isDigit())
+        ++i;
+    qsizetype j = i;
+    while (j < name.size() && name[j] >= u'0' && name[j] <= u'9')
+        ++j;
+    qsizetype k = i;
+    while (k + 1 < j && name[k] == u'0')
+        ++k;
+    return name.mid(k, j - k);
+}
+
+bool isNumberedSheetPart(const QString& name)
+{
+    static const QLatin1String prefix("xl/worksheets/sheet");
+    if (!name.startsWith(prefix) || !name.endsWith(QLatin1String(".xml")))
+        return false;
+    const QStringView digits = QStringView(name).sliced(prefix.size(), name.size() - prefix.size() - 4);
+    if (digits.isEmpty())
+        return false;
+    for (QChar c : digits)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::optional<XmlElement> firstXmlElement(QStringView xml, QStringView name)
+{
+    std::optional<XmlElement> found;
+    // The scan stops at the first element: every later one is passed over
+    // by returning early through the flag.
+    qsizetype from = 0;
+    while (!found) {
+        const qsizetype at = xmlscan::findStartTag(xml, name, from);
+        if (at < 0)
+            return std::nullopt;
+        const qsizetype tagEnd = xmlscan::findTagEnd(xml, at);
+        if (tagEnd < 0)
+            return std::nullopt;
+        const qsizetype attrStart = xmlscan::tagNameEnd(xml, at);
+        XmlElement element;
+        if (xml[tagEnd - 1] == u'/') {
+            element.selfClosing = true;
+            element.attributes = xml.sliced(attrStart, tagEnd - 1 - attrStart);
+            return element;
+        }
+        element.attributes = xml.sliced(attrStart, tagEnd - attrStart);
+        const auto close = xmlscan::findClosingTag(xml, name, tagEnd + 1);
+        if (close.first < 0)
+            return std::nullopt; // no later element can close either
+        element.content = xml.sliced(tagEnd + 1, close.first - tagEnd - 1);
+        found = element;
+        from = close.second;
+    }
+    return found;
+}
+
+std::optional<QString> _xmlAttr(QStringView text, QStringView name)
+{
+    for (qsizetype at = text.indexOf(name); at >= 0; at = text.indexOf(name, at + 1)) {
+        if (at > 0 && !text[at - 1].isSpace())
+            continue;
+        qsizetype i = at + name.size();
+        while (i < text.size() && text[i].isSpace())
+            ++i;
+        if (i >= text.size() || text[i] != u'=')
+            continue;
+        ++i;
+        while (i < text.size() && text[i].isSpace())
+            ++i;
+        if (i >= text.size() || (text[i] != u'"' && text[i] != u'\''))
+            continue;
+        const QChar quote = text[i];
+        const qsizetype close = text.indexOf(quote, i + 1);
+        if (close < 0)
+            continue;
+        return text.sliced(i + 1, close - i - 1).toString();
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+bool isHexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+}
+
+// `_xHHHH_` escapes replaced by their characters.
+QString replaceUnderscoreEscapes(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (i + 7 <= text.size() && text[i] == u'_' && text[i + 1] == u'x' && isHexDigit(text[i + 2])
+            && isHexDigit(text[i + 3]) && isHexDigit(text[i + 4]) && isHexDigit(text[i + 5]) && text[i + 6] == u'_') {
+            out.append(QChar(char16_t(text.sliced(i + 2, 4).toUInt(nullptr, 16))));
+            i += 7;
+            continue;
+        }
+        out.append(text[i]);
+        ++i;
+    }
+    return out;
+}
+
+// Numeric character references replaced; one that names no character stays.
+QString replaceNumericReferences(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i] == u'&' && i + 2 < text.size() && text[i + 1] == u'#') {
+            const bool hex = text[i + 2] == u'x';
+            qsizetype j = i + (hex ? 3 : 2);
+            const qsizetype digitsStart = j;
+            while (j < text.size() && (hex ? isHexDigit(text[j]) : text[j].isDigit() && text[j].unicode() < 0x80))
+                ++j;
+            if (j > digitsStart && j < text.size() && text[j] == u';' && j - digitsStart <= 8) {
+                bool ok = false;
+                const uint cp = QStringView(text).sliced(digitsStart, j - digitsStart).toUInt(&ok, hex ? 16 : 10);
+                if (ok && cp > 0 && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF)) {
+                    const char32_t c32 = cp;
+                    out.append(QString::fromUcs4(&c32, 1));
+                    i = j + 1;
+                    continue;
+                }
+            }
+        }
+        out.append(text[i]);
+        ++i;
+    }
+    return out;
+}
+
+} // namespace
+
+QString _unescapeXml(QStringView text)
+{
+    const bool amp = text.contains(u'&');
+    if (!amp && !text.contains(QLatin1String("_x")))
+        return text.toString();
+    QString out = replaceUnderscoreEscapes(text);
+    if (!amp)
+        return out;
+    out = replaceNumericReferences(out);
+    out.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    out.replace(QLatin1String("&apos;"), QLatin1String("'"));
+    out.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    out.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    out.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return out;
+}
+
+std::optional<int> _colIndexFromRef(QStringView ref)
+{
+    qint64 value = 0;
+    qsizetype i = 0;
+    for (; i < ref.size(); ++i) {
+        const char16_t u = ref[i].unicode();
+        int digit;
+        if (u >= u'A' && u <= u'Z')
+            digit = u - u'A' + 1;
+        else if (u >= u'a' && u <= u'z')
+            digit = u - u'a' + 1;
+        else
+            break;
+        value = std::min<qint64>(value * 26 + digit, qint64(kMaxXlsxColumns) + 1);
+    }
+    if (i == 0)
+        return std::nullopt;
+    return int(std::min<qint64>(value - 1, kMaxXlsxColumns));
+}
+
+std::optional<QString> _formatExcelSerialDate(bool date1904, double serial)
+{
+    if (!std::isfinite(serial))
+        return std::nullopt;
+    const double days = (!date1904 && serial >= 60) ? serial - 1 : serial;
+    const double ms = std::round(days * 86400000.0); // half away from zero
+    // Four thousand years either way keeps the text a plain year.
+    if (std::fabs(ms) > 1.3e14)
+        return std::nullopt;
+    static const qint64 epoch1900 = QDateTime(QDate(1899, 12, 31), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+    static const qint64 epoch1904 = QDateTime(QDate(1904, 1, 1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+    const QDateTime t =
+        QDateTime::fromMSecsSinceEpoch((date1904 ? epoch1904 : epoch1900) + qint64(ms), QTimeZone::utc());
+    const QDate d = t.date();
+    const QTime h = t.time();
+    if (d.year() < 1)
+        return std::nullopt;
+    return QStringLiteral("%1-%2-%3 %4:%5:%6")
+        .arg(d.year())
+        .arg(d.month(), 2, 10, QLatin1Char('0'))
+        .arg(d.day(), 2, 10, QLatin1Char('0'))
+        .arg(h.hour(), 2, 10, QLatin1Char('0'))
+        .arg(h.minute(), 2, 10, QLatin1Char('0'))
+        .arg(h.second(), 2, 10, QLatin1Char('0'));
+}
+
+QString _normalizeExcelNumericText(const QString& text)
+{
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    if (dot < 0 || dot == text.size() - 1)
+        return text;
+    const qsizetype digitsStart = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (dot == digitsStart)
+        return text;
+    for (qsizetype i = digitsStart; i < dot; ++i)
+        if (text[i] < u'0' || text[i] > u'9')
+            return text;
+    for (qsizetype i = dot + 1; i < text.size(); ++i)
+        if (text[i] != u'0')
+            return text;
+    return text.left(dot);
+}
+
+bool _isExcelDateNumFmt(int id, const std::optional<QString>& formatCode)
+{
+    if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58))
+        return true;
+    if (!formatCode || formatCode->trimmed().isEmpty())
+        return false;
+    const QString& code = *formatCode;
+    QString cleaned;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code[i];
+        if (c == u'"') {
+            const qsizetype close = code.indexOf(QLatin1Char('"'), i + 1);
+            if (close < 0) {
+                cleaned.append(code.mid(i)); // an unclosed literal stays as it is
+                break;
+            }
+            i = close;
+        } else if (c == u'\\') {
+            ++i;
+        } else if (c == u'[') {
+            const qsizetype close = code.indexOf(QLatin1Char(']'), i + 1);
+            if (close < 0) {
+                cleaned.append(code.mid(i));
+                break;
+            }
+            const QString inner = code.mid(i + 1, close - i - 1).toLower();
+            if (inner.startsWith(u'h') || inner.startsWith(u'm') || inner.startsWith(u's'))
+                cleaned.append(inner);
+            i = close;
+        } else {
+            cleaned.append(c);
+        }
+    }
+    cleaned = cleaned.toLower();
+    if (cleaned.contains(QLatin1String("general")))
+        return false;
+    bool datePart = false;
+    for (QChar c : cleaned) {
+        const char16_t u = c.unicode();
+        if (u == u'0' || u == u'#' || u == u'?')
+            return false;
+        if (u == u'y' || u == u'm' || u == u'd' || u == u'h' || u == u's')
+            datePart = true;
+    }
+    return datePart;
+}
+
+bool _isWorkbookDate1904(QStringView workbookXml)
+{
+    const auto pr = firstXmlElement(workbookXml, u"workbookPr");
+    if (!pr)
+        return false;
+    const QString value = _xmlAttr(pr->attributes, u"date1904").value_or(QString()).toLower();
+    return value == QLatin1String("1") || value == QLatin1String("true");
+}
+
+QStringList _parseSharedStrings(QStringView xml)
+{
+    QStringList strings;
+    forEachXmlElement(xml, u"si", [&](const XmlElement& si) {
+        if (!si.content.contains(QLatin1String("rPh"))) {
+            strings.append(joinedTexts(si.content));
+            return;
+        }
+        // Phonetic runs out, then the texts of what is left.
+        QString base;
+        qsizetype from = 0;
+        while (from < si.content.size()) {
+            const qsizetype at = xmlscan::findStartTag(si.content, u"rPh", from);
+            if (at < 0)
+                break;
+            base.append(si.content.sliced(from, at - from));
+            const qsizetype tagEnd = xmlscan::findTagEnd(si.content, at);
+            if (tagEnd < 0) {
+                from = si.content.size();
+                break;
+            }
+            if (si.content[tagEnd - 1] == u'/') {
+                from = tagEnd + 1;
+                continue;
+            }
+            const auto close = xmlscan::findClosingTag(si.content, u"rPh", tagEnd + 1);
+            from = close.first < 0 ? si.content.size() : close.second;
+        }
+        if (from < si.content.size())
+            base.append(si.content.sliced(from));
+        strings.append(joinedTexts(base));
+    });
+    return strings;
+}
+
+QSet<int> _parseDateStyleIndices(QStringView stylesXml)
+{
+    QHash<int, QString> custom;
+    forEachXmlElement(stylesXml, u"numFmt", [&](const XmlElement& fmt) {
+        const auto id = _xmlAttr(fmt.attributes, u"numFmtId");
+        const auto code = _xmlAttr(fmt.attributes, u"formatCode");
+        const auto number = id ? integerOf(*id) : std::nullopt;
+        if (number && code && *number >= INT_MIN && *number <= INT_MAX)
+            custom.insert(int(*number), _unescapeXml(*code));
+    });
+    QSet<int> dates;
+    const auto cellXfs = firstXmlElement(stylesXml, u"cellXfs");
+    if (!cellXfs)
+        return dates;
+    int position = 0;
+    forEachXmlElement(cellXfs->content, u"xf", [&](const XmlElement& xf) {
+        const auto idText = _xmlAttr(xf.attributes, u"numFmtId");
+        const auto parsed = idText ? integerOf(*idText) : std::nullopt;
+        const int id = parsed && *parsed >= INT_MIN && *parsed <= INT_MAX ? int(*parsed) : 0;
+        const auto code = custom.constFind(id);
+        if (_isExcelDateNumFmt(id, code == custom.constEnd() ? std::nullopt : std::optional<QString>(*code)))
+            dates.insert(position);
+        ++position;
+    });
+    return dates;
+}
+
+std::vector<std::pair<QString, QString>> _resolveWorkbookSheets(const ZipEntryMap& entries)
+{
+    std::vector<std::pair<QString, QString>> sheets;
+    const QString workbookName = QStringLiteral("xl/workbook.xml");
+    const QString relsName = QStringLiteral("xl/_rels/workbook.xml.rels");
+    if (entries.contains(workbookName) && entries.contains(relsName)) {
+        QHash<QString, QString> targets;
+        const QString rels = utf8Part(entries, relsName);
+        forEachXmlElement(rels, u"Relationship", [&](const XmlElement& rel) {
+            const auto id = _xmlAttr(rel.attributes, u"Id");
+            auto target = _xmlAttr(rel.attributes, u"Target");
+            if (!id || !target)
+                return;
+            target->replace(QLatin1Char('\\'), QLatin1Char('/'));
+            if (target->startsWith(QLatin1Char('/')))
+                target->remove(0, 1);
+            else if (!target->startsWith(QLatin1String("xl/")))
+                target->prepend(QLatin1String("xl/"));
+            targets.insert(*id, *target);
+        });
+        const QString workbook = utf8Part(entries, workbookName);
+        forEachXmlElement(workbook, u"sheet", [&](const XmlElement& sheet) {
+            const auto name = _xmlAttr(sheet.attributes, u"name");
+            auto id = _xmlAttr(sheet.attributes, u"r:id");
+            if (!id)
+                id = _xmlAttr(sheet.attributes, u"id");
+            if (!id)
+                return;
+            const auto path = targets.constFind(*id);
+            if (path == targets.constEnd() || !entries.contains(*path))
+                return;
+            sheets.emplace_back(name ? _unescapeXml(*name) : QStringLiteral("Sheet"), *path);
+        });
+        if (!sheets.empty())
+            return sheets;
+    }
+    std::vector<QString> parts;
+    for (const auto& entry : entries.entries())
+        if (isNumberedSheetPart(entry.first))
+            parts.push_back(entry.first);
+    std::stable_sort(parts.begin(), parts.end(), [](const QString& a, const QString& b) {
+        const QString da = firstDigitRun(a);
+        const QString db = firstDigitRun(b);
+        return da.size() != db.size() ? da.size() < db.size() : da < db;
+    });
+    for (size_t i = 0; i < parts.size(); ++i)
+        sheets.emplace_back(QStringLiteral("Sheet%1").arg(i + 1), parts[i]);
+    return sheets;
+}
+
+void WorkbookCellBudget::take(qint64 cells)
+{
+    m_used += cells;
+    if (m_used > kMaxWorkbookCells)
+        throwValidation(m_message);
+}
+
+QList<SheetRow> _parseWorksheetXml(QStringView xml, bool date1904, const QSet<int>& dateStyles,
+                                   const QStringList& sharedStrings, WorkbookCellBudget& budget)
+{
+    std::vector<SparseRow> rows;
+    bool ordered = true;
+    forEachRow(xml, [&](const XmlElement& row, qint64 number) {
+        if (number < 0 || number > kMaxXlsxRows)
+            return;
+        if (!rows.empty() && number <= rows.back().number)
+            ordered = false;
+        rows.push_back(row.selfClosing ? SparseRow{number, {}}
+                                       : rowCells(row, number, date1904, dateStyles, sharedStrings));
+    });
+    if (!ordered) {
+        // A later row element of the same number replaces the earlier one.
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const SparseRow& a, const SparseRow& b) { return a.number < b.number; });
+        std::vector<SparseRow> unique;
+        for (SparseRow& row : rows) {
+            if (!unique.empty() && unique.back().number == row.number)
+                unique.back() = std::move(row);
+            else
+                unique.push_back(std::move(row));
+        }
+        rows = std::move(unique);
+    }
+    QList<SheetRow> out;
+    if (rows.empty() || rows.back().number == 0)
+        return out;
+    const qint64 first = rows.front().number;
+    const qint64 last = rows.back().number;
+    qint64 cells = 0;
+    for (const SparseRow& row : rows)
+        cells += paddedWidth(row);
+    budget.take(cells);
+    out.reserve(qsizetype(last - first + 1));
+    size_t next = 0;
+    for (qint64 number = first; number <= last; ++number) {
+        if (next < rows.size() && rows[next].number == number)
+            out.append(paddedRow(rows[next++]));
+        else
+            out.append(SheetRow());
+    }
+    return out;
+}
+
+std::optional<qint64> firstWorksheetRowNumber(QStringView xml)
+{
+    std::optional<qint64> smallest;
+    forEachRow(xml, [&](const XmlElement&, qint64 number) {
+        if (number < 0 || number > kMaxXlsxRows)
+            return;
+        if (!smallest || number < *smallest)
+            smallest = number;
+    });
+    return smallest;
+}
+
+QList<TableSheet> parseXlsxBytes(const QByteArray& bytes)
+{
+    const QString label = QStringLiteral(".xlsx");
+    const ZipEntryMap entries = _readZipEntries(bytes, label);
+    if (entries.isEmpty())
+        throwValidation(QStringLiteral("无法读取 .xlsx 工作簿内容"));
+    const QStringList sharedStrings = entries.contains(QStringLiteral("xl/sharedStrings.xml"))
+        ? _parseSharedStrings(utf8Part(entries, QStringLiteral("xl/sharedStrings.xml")))
+        : QStringList();
+    const QSet<int> dateStyles = entries.contains(QStringLiteral("xl/styles.xml"))
+        ? _parseDateStyleIndices(utf8Part(entries, QStringLiteral("xl/styles.xml")))
+        : QSet<int>();
+    const bool date1904 = entries.contains(QStringLiteral("xl/workbook.xml"))
+        && _isWorkbookDate1904(utf8Part(entries, QStringLiteral("xl/workbook.xml")));
+    const auto sheets = _resolveWorkbookSheets(entries);
+    if (sheets.empty())
+        throwValidation(QStringLiteral(".xlsx 文件中未找到工作表"));
+    WorkbookCellBudget budget(zipSizeLimitMessage(label));
+    QList<TableSheet> out;
+    for (size_t k = 0; k < sheets.size(); ++k) {
+        const QByteArray* part = entries.find(sheets[k].second);
+        if (!part)
+            continue;
+        const QString xml = QString::fromUtf8(*part);
+        out.append(TableSheet{int(k + 1), sheets[k].first,
+                              _parseWorksheetXml(xml, date1904, dateStyles, sharedStrings, budget)});
+    }
+    return out;
+}
+
+} // namespace zm::imports

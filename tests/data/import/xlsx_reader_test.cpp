@@ -1,0 +1,182 @@
+#include "data/import/xlsx_reader.h"
+
+#include "data/import/zip_builder.h"
+#include "support/failure_expect.h"
+
+#include <gtest/gtest.h>
+
+namespace zm::test {
+using namespace zm::imports;
+
+namespace {
+
+QString sheetXml(const QString& rows)
+{
+    return QStringLiteral("<worksheet><sheetData>") + rows + "</sheetData></worksheet>";
+}
+
+QList<SheetRow> rowsOf(const QString& rows, const QString& sharedStrings = QString(), const QString& styles = QString(),
+                       const QString& workbookPr = QString())
+{
+    XlsxBuild b;
+    b.sheets = {{"Sheet1", sheetXml(rows)}};
+    b.sharedStrings = sharedStrings;
+    b.styles = styles;
+    b.workbookPr = workbookPr;
+    const QList<TableSheet> sheets = parseXlsxBytes(buildXlsx(b));
+    EXPECT_EQ(sheets.size(), 1);
+    return sheets.isEmpty() ? QList<SheetRow>() : sheets.front().rows;
+}
+
+const QString kDateStyles = QStringLiteral(
+    "<styleSheet><numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"yyyy\\-mm\\-dd hh:mm:ss\"/></numFmts>"
+    "<cellXfs count=\"3\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\" applyNumberFormat=\"1\"/><xf numFmtId=\"164\"/></cellXfs>"
+    "</styleSheet>");
+
+} // namespace
+
+TEST(XlsxReaderTest, CellTypesBecomeTheirTexts)
+{
+    const QString shared = QStringLiteral(
+        "<sst><si><t>账户</t></si><si><r><t>账户</t></r><r><rPr/><t>2</t></r></si>"
+        "<si><t>漢字</t><rPh sb=\"0\" eb=\"2\"><t>かんじ</t></rPh></si><si><t>a_x000D_b &amp;lt; &#x4E2D;</t></si></sst>");
+    const QList<SheetRow> rows = rowsOf(
+        QStringLiteral(
+            "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c><c r=\"B1\" t=\"s\"><v>2</v></c><c r=\"C1\" t=\"s\"><v>3</v></c>"
+            "<c r=\"D1\" t=\"s\"><v>9</v></c></row>"
+            "<row r=\"2\"><c r=\"A2\"><v>3.0</v></c><c r=\"B2\"><v>3.50</v></c><c r=\"C2\"><v>-12.000</v></c>"
+            "<c r=\"D2\" t=\"b\"><v>1</v></c><c r=\"E2\" t=\"b\"><v>0</v></c><c r=\"F2\" t=\"e\"><v>#DIV/0!</v></c>"
+            "<c r=\"G2\" t=\"str\"><v>formula </v></c><c r=\"H2\" t=\"inlineStr\"><is><t>in</t><t>line</t></is></c></row>"
+            "<row r=\"3\"><c r=\"A3\" s=\"1\"><v>45292</v></c><c r=\"B3\" s=\"2\"><v>45366.520833333336</v></c>"
+            "<c r=\"C3\" s=\"1\"><v>60</v></c><c r=\"D3\"><v>45292</v></c><c r=\"E3\" s=\"1\"><v>text</v></c></row>"),
+        shared, kDateStyles);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0], (SheetRow{"账户2", "漢字", "a\rb &lt; 中", ""}));
+    EXPECT_EQ(rows[1], (SheetRow{"3", "3.50", "-12", "1", "0", "", "formula", "inline"}));
+    EXPECT_EQ(rows[2],
+              (SheetRow{"2024-01-01 00:00:00", "2024-03-15 12:30:00", "1900-02-28 00:00:00", "45292", "text"}));
+}
+
+TEST(XlsxReaderTest, RowsAndColumnsFollowTheirReferences)
+{
+    EXPECT_EQ(rowsOf("<row r=\"5\"><c r=\"A5\"><v>1</v></c><c r=\"C5\"><v>3</v></c></row>"),
+              (QList<SheetRow>{{"1", "", "3"}}));
+    EXPECT_EQ(rowsOf("<row r=\"3\"><c><v>a</v></c><c><v>b</v></c></row><row r=\"5\"/>"),
+              (QList<SheetRow>{{"a", "b"}, {}, {}}));
+    EXPECT_EQ(rowsOf("<row><c r=\"B1\"><v>1</v></c></row><row><c r=\"A9\"><v>2</v></c></row>"),
+              (QList<SheetRow>{{"", "1"}, {"2"}}));
+    // A later row element of the same number replaces the earlier; a later
+    // cell of the same column too.
+    EXPECT_EQ(rowsOf("<row r=\"2\"><c r=\"A2\"><v>old</v></c></row><row r=\"1\"><c r=\"A1\"><v>x</v></c>"
+                     "<c r=\"A1\"><v>y</v></c></row><row r=\"2\"><c r=\"B2\"><v>new</v></c></row>"),
+              (QList<SheetRow>{{"y"}, {"", "new"}}));
+    EXPECT_EQ(rowsOf(""), QList<SheetRow>());
+    EXPECT_EQ(rowsOf("<row r=\"0\"/>"), QList<SheetRow>());
+    // Malformed XML gives less, never a failure.
+    EXPECT_EQ(rowsOf("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</row><row r=\"2\"><c"),
+              (QList<SheetRow>{{"1"}}));
+}
+
+TEST(XlsxReaderTest, HugeDeclaredPositionsAreDroppedAndPaddingIsBudgeted)
+{
+    // Past the last row or column of the format: dropped like unreadable cells.
+    EXPECT_EQ(rowsOf("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"ZZZZZZZZZZZZ1\"><v>2</v></c></row>"
+                     "<row r=\"2000000000\"><c r=\"A2000000000\"><v>3</v></c></row>"
+                     "<row r=\"-4\"><c r=\"B1\"><v>4</v></c></row>"),
+              (QList<SheetRow>{{"1"}}));
+    const QList<SheetRow> edge = rowsOf("<row r=\"1048576\"><c r=\"XFD1048576\"><v>last</v></c></row>");
+    ASSERT_EQ(edge.size(), 1);
+    EXPECT_EQ(edge[0].size(), 16384);
+    EXPECT_EQ(edge[0].back(), QStringLiteral("last"));
+    // 1,025 rows padded to column XFD pass 16,777,216 cells: the size message.
+    QString wide;
+    for (int r = 1; r <= 1025; ++r)
+        wide += QStringLiteral("<row r=\"%1\"><c r=\"XFD%1\"><v>1</v></c></row>").arg(r);
+    XlsxBuild b;
+    b.sheets = {{"Sheet1", sheetXml(wide)}};
+    EXPECT_FAILURE(parseXlsxBytes(buildXlsx(b)), validation, ".xlsx 解压体积超出安全上限");
+}
+
+TEST(XlsxReaderTest, SheetsComeFromTheWorkbookOrFromNumberedParts)
+{
+    XlsxBuild b;
+    b.sheets = {{"收支 &amp; 明细", sheetXml("<row><c t=\"inlineStr\"><is><t>one</t></is></c></row>")},
+                {"Hidden", sheetXml("<row><c><v>2</v></c></row>")}};
+    const QList<TableSheet> sheets = parseXlsxBytes(buildXlsx(b));
+    ASSERT_EQ(sheets.size(), 2);
+    EXPECT_EQ(sheets[0].name, QStringLiteral("收支 & 明细"));
+    EXPECT_EQ(sheets[1].index, 2);
+    EXPECT_EQ(sheets[1].rows, (QList<SheetRow>{{"2"}}));
+
+    std::vector<ZipBuildEntry> parts;
+    for (int n : {10, 2, 1, 3, 4, 5, 6, 7, 8, 9})
+        parts.push_back({QStringLiteral("xl/worksheets/sheet%1.xml").arg(n).toUtf8(),
+                         sheetXml(QStringLiteral("<row><c><v>%1</v></c></row>").arg(n)).toUtf8()});
+    parts.push_back({"xl/worksheets/sheetX.xml", "<row/>"});
+    const QList<TableSheet> numbered = parseXlsxBytes(buildZip(parts));
+    ASSERT_EQ(numbered.size(), 10);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(numbered[i].name, QStringLiteral("Sheet%1").arg(i + 1));
+        EXPECT_EQ(numbered[i].rows, (QList<SheetRow>{{QString::number(i + 1)}}));
+    }
+    EXPECT_FAILURE(parseXlsxBytes(buildZip({{"dir/", ""}})), validation, "无法读取 .xlsx 工作簿内容");
+    EXPECT_FAILURE(parseXlsxBytes(buildZip({{"a.txt", "x"}})), validation, ".xlsx 文件中未找到工作表");
+    EXPECT_FAILURE(parseXlsxBytes(QByteArray(21, 'x')), validation, "无效的 .xlsx 压缩容器");
+}
+
+TEST(XlsxReaderTest, DateSystemsAndSerials)
+{
+    const std::vector<std::tuple<bool, double, QString>> cases = {
+        {false, 45292, "2024-01-01 00:00:00"}, {false, 60, "1900-02-28 00:00:00"},
+        {false, 59, "1900-02-28 00:00:00"},    {false, 61, "1900-03-01 00:00:00"},
+        {false, 1, "1900-01-01 00:00:00"},     {true, 45292, "2028-01-02 00:00:00"},
+        {true, 0, "1904-01-01 00:00:00"},      {false, 45292.999999999, "2024-01-02 00:00:00"},
+        {false, 0.5, "1899-12-31 12:00:00"},
+    };
+    for (const auto& [date1904, serial, text] : cases)
+        EXPECT_EQ(_formatExcelSerialDate(date1904, serial), text) << serial;
+    EXPECT_FALSE(_formatExcelSerialDate(false, 1e300).has_value());
+    EXPECT_FALSE(_formatExcelSerialDate(false, std::nan("")).has_value());
+    EXPECT_EQ(
+        rowsOf("<row><c s=\"1\"><v>45292</v></c></row>", QString(), kDateStyles, "<workbookPr date1904=\"true\"/>"),
+        (QList<SheetRow>{{"2028-01-02 00:00:00"}}));
+    EXPECT_TRUE(_isWorkbookDate1904(u"<workbookPr date1904=\"1\"/>"));
+    EXPECT_FALSE(_isWorkbookDate1904(u"<workbookPr date1904=\"false\"/>"));
+}
+
+TEST(XlsxReaderTest, DateFormatsAreRecognised)
+{
+    const std::vector<std::tuple<int, std::optional<QString>, bool>> cases = {
+        {14, std::nullopt, true},  {22, std::nullopt, true},    {45, std::nullopt, true},
+        {0, std::nullopt, false},  {164, "yyyy-mm-dd", true},   {164, "0.00", false},
+        {164, "[Red]0.00", false}, {164, "[h]:mm", true},       {164, "\"day\" 0", false},
+        {164, "General", false},   {164, "#,##0\"元\"", false}, {164, "[$-804]yyyy\"年\"m\"月\"", true},
+        {164, "  ", false},        {164, "\\d0", false},        {164, "mm:ss", true},
+    };
+    for (const auto& [id, code, date] : cases)
+        EXPECT_EQ(_isExcelDateNumFmt(id, code), date) << id << " " << code.value_or("-").toStdString();
+}
+
+TEST(XlsxReaderTest, TextHelpers)
+{
+    EXPECT_EQ(_colIndexFromRef(u"A1"), 0);
+    EXPECT_EQ(_colIndexFromRef(u"aa7"), 26);
+    EXPECT_EQ(_colIndexFromRef(u"XFD1"), 16383);
+    EXPECT_EQ(_colIndexFromRef(u"XFE1"), kMaxXlsxColumns);
+    EXPECT_EQ(_colIndexFromRef(u"ZZZZZZZZZZZZZZZZZZZZ1"), kMaxXlsxColumns);
+    EXPECT_FALSE(_colIndexFromRef(u"12").has_value());
+    EXPECT_EQ(_xmlAttr(u" r:id=\"rId1\" id='x'", u"id"), QStringLiteral("x"));
+    EXPECT_EQ(_xmlAttr(u"r:id = \"rId1\"", u"r:id"), QStringLiteral("rId1"));
+    EXPECT_FALSE(_xmlAttr(u"rid=\"1\"", u"id").has_value());
+    EXPECT_EQ(_unescapeXml(u"plain"), QStringLiteral("plain"));
+    EXPECT_EQ(_unescapeXml(u"&amp;amp; &#65;&#x42; &#xZZ; &#1114112; &quot;&apos;&lt;&gt;"),
+              QStringLiteral("&amp; AB &#xZZ; &#1114112; \"'<>"));
+    EXPECT_EQ(_unescapeXml(u"_x0041__x00"), QStringLiteral("A_x00"));
+    EXPECT_EQ(_normalizeExcelNumericText("12.000"), QStringLiteral("12"));
+    EXPECT_EQ(_normalizeExcelNumericText("-3.0"), QStringLiteral("-3"));
+    EXPECT_EQ(_normalizeExcelNumericText("3.50"), QStringLiteral("3.50"));
+    EXPECT_EQ(_normalizeExcelNumericText("1e5.0"), QStringLiteral("1e5.0"));
+    EXPECT_EQ(_normalizeExcelNumericText(".0"), QStringLiteral(".0"));
+}
+
+} // namespace zm::test
