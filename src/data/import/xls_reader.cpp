@@ -1,0 +1,647 @@
+#include "data/import/xls_reader.h"
+
+#include "core/failure.h"
+#include "data/import/xlsx_reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+
+namespace zm::imports {
+
+namespace {
+
+const QString kXlsSizeMessage = QStringLiteral(".xls 工作簿体积超出安全上限");
+constexpr qint64 kMaxWorkbookStreamBytes = 134217728;
+constexpr quint32 kFirstNonSector = 0xFFFFFFFC;
+
+inline quint16 u16(const char* p) { return quint16(quint8(p[0]) | (quint8(p[1]) << 8)); }
+inline quint32 u32(const char* p)
+{
+    return quint32(quint8(p[0])) | (quint32(quint8(p[1])) << 8) | (quint32(quint8(p[2])) << 16)
+        | (quint32(quint8(p[3])) << 24);
+}
+inline double f64(const char* p)
+{
+    double v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+inline bool isSector(quint32 n) { return n < kFirstNonSector; }
+
+// The compound file's sectors and FAT, every chain walk bounded by them.
+class CompoundFile {
+public:
+    explicit CompoundFile(const QByteArray& bytes) : m_bytes(bytes) {}
+
+    void readHeader()
+    {
+        const char* h = m_bytes.constData();
+        const int sectorShift = u16(h + 30);
+        const int miniShift = u16(h + 32);
+        if (sectorShift < 7 || sectorShift > 16 || miniShift < 4 || miniShift > sectorShift)
+            throwValidation(QStringLiteral(".xls 扇区参数无效"));
+        m_sectorSize = qint64(1) << sectorShift;
+        m_miniSectorSize = qint64(1) << miniShift;
+        m_sectorsInBuffer = m_bytes.size() / m_sectorSize;
+        m_firstDirectory = u32(h + 48);
+        m_miniCutoff = u32(h + 56);
+        m_firstMiniFat = u32(h + 60);
+        m_miniFatSectors = u32(h + 64);
+        readFat(u32(h + 44), u32(h + 68), u32(h + 72));
+    }
+
+    // Offset of sector n.
+    qint64 sectorOffset(quint32 n) const { return (qint64(n) + 1) * m_sectorSize; }
+    bool sectorInBuffer(quint32 n) const { return sectorOffset(n) + m_sectorSize <= m_bytes.size(); }
+
+    // The bytes of the chain from `start`, at most `limit` when given; a
+    // chain never visits more sectors than the buffer holds.
+    QByteArray readSectorChain(quint32 start, std::optional<qint64> limit = std::nullopt) const
+    {
+        QByteArray out;
+        const qint64 steps = std::min<qint64>(qint64(m_fat.size()) + 1, m_sectorsInBuffer + 1);
+        quint32 sector = start;
+        for (qint64 n = 0; n < steps && isSector(sector) && sector < m_fat.size(); ++n) {
+            if (!sectorInBuffer(sector))
+                break;
+            out.append(m_bytes.constData() + sectorOffset(sector), qsizetype(m_sectorSize));
+            if (limit && out.size() >= *limit)
+                break;
+            sector = m_fat[sector];
+        }
+        if (limit && out.size() > *limit)
+            out.truncate(qsizetype(*limit));
+        return out;
+    }
+
+    QByteArray workbookStream() const;
+
+private:
+    void readFat(quint32 fatSectors, quint32 firstDifat, quint32 difatSectors);
+
+    const QByteArray& m_bytes;
+    qint64 m_sectorSize = 512;
+    qint64 m_miniSectorSize = 64;
+    qint64 m_sectorsInBuffer = 0;
+    quint32 m_firstDirectory = 0;
+    quint32 m_miniCutoff = 4096;
+    quint32 m_firstMiniFat = 0;
+    quint32 m_miniFatSectors = 0;
+    std::vector<quint32> m_fat;
+};
+
+void CompoundFile::readFat(quint32 fatSectors, quint32 firstDifat, quint32 difatSectors)
+{
+    // A FAT longer than the sectors in the buffer names nothing more.
+    const qint64 wanted = std::min<qint64>(fatSectors, m_sectorsInBuffer);
+    std::vector<quint32> list;
+    const char* h = m_bytes.constData();
+    for (int i = 0; i < 109 && qint64(list.size()) < wanted; ++i) {
+        const quint32 n = u32(h + 76 + 4 * i);
+        if (isSector(n))
+            list.push_back(n);
+    }
+    quint32 difat = firstDifat;
+    const qint64 perDifat = m_sectorSize / 4 - 1;
+    const qint64 difatSteps = std::min<qint64>(difatSectors, m_sectorsInBuffer);
+    for (qint64 d = 0; d < difatSteps && isSector(difat) && qint64(list.size()) < wanted; ++d) {
+        if (!sectorInBuffer(difat))
+            break;
+        const char* s = h + sectorOffset(difat);
+        for (qint64 i = 0; i < perDifat && qint64(list.size()) < wanted; ++i) {
+            const quint32 n = u32(s + 4 * i);
+            if (isSector(n))
+                list.push_back(n);
+        }
+        difat = u32(s + 4 * perDifat);
+    }
+    m_fat.reserve(list.size() * size_t(m_sectorSize / 4));
+    for (quint32 sector : list) {
+        if (!sectorInBuffer(sector))
+            continue;
+        const char* s = h + sectorOffset(sector);
+        for (qint64 i = 0; i < m_sectorSize / 4; ++i)
+            m_fat.push_back(u32(s + 4 * i));
+    }
+}
+
+QByteArray CompoundFile::workbookStream() const
+{
+    const QByteArray directory = readSectorChain(m_firstDirectory);
+    if (directory.size() < 128)
+        throwValidation(QStringLiteral(".xls 目录流为空"));
+    std::optional<std::pair<quint32, quint32>> root;
+    std::optional<std::pair<quint32, quint32>> workbook;
+    for (qsizetype at = 0; at + 128 <= directory.size(); at += 128) {
+        const char* e = directory.constData() + at;
+        const int type = quint8(e[66]);
+        const int nameLength = u16(e + 64);
+        if (type == 0 || nameLength < 2 || nameLength > 64)
+            continue;
+        QString name;
+        for (int i = 0; i < nameLength / 2 - 1; ++i)
+            name.append(QChar(u16(e + 2 * i)));
+        name = name.trimmed().toLower();
+        const std::pair<quint32, quint32> extent{u32(e + 116), u32(e + 120)};
+        if (type == 5)
+            root = extent;
+        else if (type == 2 && (name == QLatin1String("workbook") || name == QLatin1String("book")))
+            workbook = extent;
+    }
+    if (!workbook || workbook->second == 0)
+        throwValidation(QStringLiteral(".xls 中未找到 Workbook 工作簿流"));
+    const qint64 size = workbook->second;
+    if (size > kMaxWorkbookStreamBytes)
+        throwValidation(kXlsSizeMessage);
+    if (size >= m_miniCutoff)
+        return readSectorChain(workbook->first, size);
+    if (!root)
+        throwValidation(QStringLiteral(".xls 缺少 Root Entry 迷你流"));
+    const QByteArray mini = readSectorChain(root->first, qint64(root->second));
+    const QByteArray miniFatBytes = m_miniFatSectors == 0 ? QByteArray() : readSectorChain(m_firstMiniFat);
+    const qint64 miniFatEntries = miniFatBytes.size() / 4;
+    QByteArray out;
+    quint32 sector = workbook->first;
+    for (qint64 n = 0; n < miniFatEntries + 2 && isSector(sector) && out.size() < size; ++n) {
+        const qint64 offset = qint64(sector) * m_miniSectorSize;
+        if (offset < 0 || offset >= mini.size())
+            break;
+        out.append(mini.constData() + offset, qsizetype(std::min<qint64>(m_miniSectorSize, mini.size() - offset)));
+        if (qint64(sector) >= miniFatEntries)
+            break;
+        sector = u32(miniFatBytes.constData() + 4 * qint64(sector));
+    }
+    if (out.size() > size)
+        out.truncate(qsizetype(size));
+    return out;
+}
+
+// A unicode string of a record: nothing when its header does not fit before
+// `end`; else up to its character count, stopping at `end`.
+QString readUnicodeStringSimple(const QByteArray& stream, qint64 position, qint64 end)
+{
+    end = std::min<qint64>(end, stream.size());
+    if (position < 0 || position + 3 > end)
+        return QString();
+    const char* d = stream.constData();
+    const int count = u16(d + position);
+    const quint8 flags = quint8(d[position + 2]);
+    qint64 p = position + 3;
+    if (flags & 0x08)
+        p += 2;
+    if (flags & 0x04)
+        p += 4;
+    if (p > end)
+        return QString();
+    const bool wide = flags & 0x01;
+    QString out;
+    out.reserve(std::min<qint64>(count, end - p));
+    for (int i = 0; i < count; ++i) {
+        if (wide) {
+            if (p + 2 > end)
+                break;
+            out.append(QChar(u16(d + p)));
+            p += 2;
+        } else {
+            if (p + 1 > end)
+                break;
+            out.append(QChar(quint8(d[p])));
+            p += 1;
+        }
+    }
+    return out;
+}
+
+QString readShortString(const QByteArray& stream, qint64 position, int count)
+{
+    if (position >= stream.size() || count < 1)
+        return QString();
+    const char* d = stream.constData();
+    const bool wide = quint8(d[position]) & 0x01;
+    qint64 p = position + 1;
+    QString out;
+    for (int i = 0; i < count; ++i) {
+        if (p + (wide ? 2 : 1) > stream.size())
+            break;
+        out.append(QChar(wide ? u16(d + p) : quint8(d[p])));
+        p += wide ? 2 : 1;
+    }
+    return out;
+}
+
+// The number text of a cell: a date in a date style, else the double.
+QString numberText(double value, int cellFormat, const QSet<int>& dateStyles, bool date1904)
+{
+    if (!std::isfinite(value))
+        return QString();
+    if (dateStyles.contains(cellFormat))
+        if (auto date = _formatExcelSerialDate(date1904, value))
+            return *date;
+    return _normalizeExcelNumericText(excelDoubleText(value));
+}
+
+struct Biff8Globals {
+    bool date1904 = false;
+    std::vector<std::pair<QString, qint64>> sheets; // name, BOF position
+    std::vector<int> cellFormats;
+    QHash<int, QString> formats;
+    QStringList sharedStrings;
+};
+
+// The cells of one sheet, kept sparse until the rows are made.
+class SheetCells {
+public:
+    void put(int row, int column, const QString& text)
+    {
+        if (row < 0 || column < 0 || row >= kMaxXlsRows || column >= kMaxXlsColumns)
+            return;
+        m_cells.push_back({row, column, text.trimmed()});
+    }
+
+    QList<SheetRow> rows(WorkbookCellBudget& budget)
+    {
+        QList<SheetRow> out;
+        if (m_cells.empty())
+            return out;
+        std::stable_sort(m_cells.begin(), m_cells.end(), [](const Cell& a, const Cell& b) {
+            return a.row != b.row ? a.row < b.row : a.column < b.column;
+        });
+        int lastRow = m_cells.back().row;
+        qint64 cells = 0;
+        for (size_t i = 0; i < m_cells.size(); ++i)
+            if (i + 1 == m_cells.size() || m_cells[i + 1].row != m_cells[i].row)
+                cells += m_cells[i].column + 1;
+        budget.take(cells);
+        out.reserve(lastRow + 1);
+        size_t i = 0;
+        for (int r = 0; r <= lastRow; ++r) {
+            SheetRow row;
+            size_t j = i;
+            while (j < m_cells.size() && m_cells[j].row == r)
+                ++j;
+            if (j > i) {
+                row.resize(m_cells[j - 1].column + 1);
+                for (size_t k = i; k < j; ++k)
+                    row[m_cells[k].column] = m_cells[k].text; // a later value of a cell wins
+            }
+            out.append(std::move(row));
+            i = j;
+        }
+        return out;
+    }
+
+private:
+    struct Cell {
+        int row;
+        int column;
+        QString text;
+    };
+    std::vector<Cell> m_cells;
+};
+
+Biff8Globals readGlobals(const QByteArray& stream)
+{
+    Biff8Globals g;
+    const char* d = stream.constData();
+    const qint64 size = stream.size();
+    bool inGlobals = false;
+    qint64 p = 0;
+    while (p + 4 <= size) {
+        const int type = u16(d + p);
+        const qint64 length = u16(d + p + 2);
+        const qint64 data = p + 4;
+        if (data + length > size)
+            break;
+        qint64 next = data + length;
+        if (type == 0x0809) {
+            const int substream = length >= 4 ? u16(d + data + 2) : -1;
+            if (inGlobals && substream != 5)
+                break;
+            if (substream == 5)
+                inGlobals = true;
+        } else if (type == 0x000A) {
+            if (inGlobals)
+                break;
+        } else if (inGlobals) {
+            if (type == 0x0022 && length >= 2) {
+                g.date1904 = u16(d + data) == 1;
+            } else if (type == 0x0085 && length >= 8) {
+                if (quint8(d[data + 4]) == 0)
+                    g.sheets.emplace_back(readShortString(stream, data + 7, quint8(d[data + 6])),
+                                          qint64(u32(d + data)));
+            } else if (type == 0x00E0 && length >= 4) {
+                g.cellFormats.push_back(u16(d + data + 2));
+            } else if (type == 0x041E && length >= 5) {
+                g.formats.insert(u16(d + data), readUnicodeStringSimple(stream, data + 2, next));
+            } else if (type == 0x00FC) {
+                std::vector<QByteArray> chunks{QByteArray(d + data, qsizetype(length))};
+                while (next + 4 <= size && u16(d + next) == 0x003C) {
+                    const qint64 cl = u16(d + next + 2);
+                    if (next + 4 + cl > size)
+                        break;
+                    chunks.emplace_back(d + next + 4, qsizetype(cl));
+                    next += 4 + cl;
+                }
+                g.sharedStrings = _parseBiff8Sst(chunks);
+            }
+        }
+        p = next;
+    }
+    return g;
+}
+
+QList<SheetRow> readWorksheet(const QByteArray& stream, qint64 position, bool date1904, const QSet<int>& dateStyles,
+                              const QStringList& sharedStrings, WorkbookCellBudget& budget)
+{
+    SheetCells cells;
+    const char* d = stream.constData();
+    const qint64 size = stream.size();
+    if (position < 0 || position + 4 > size)
+        return {};
+    bool started = false;
+    int nested = 0;
+    std::optional<std::pair<int, int>> pendingFormula;
+    for (qint64 p = position; p + 4 <= size;) {
+        const int type = u16(d + p);
+        const qint64 length = u16(d + p + 2);
+        const qint64 data = p + 4;
+        if (data + length > size)
+            break;
+        const qint64 end = data + length;
+        p = end;
+        if (nested > 0) {
+            if (type == 0x0809)
+                ++nested;
+            else if (type == 0x000A)
+                --nested;
+            continue;
+        }
+        if (type == 0x0809) {
+            if (started)
+                ++nested; // an embedded substream (a chart)
+            started = true;
+            continue;
+        }
+        if (type == 0x000A)
+            break;
+        const auto rowOf = [&] { return int(u16(d + data)); };
+        const auto colOf = [&] { return int(u16(d + data + 2)); };
+        const auto formatOf = [&] { return int(u16(d + data + 4)); };
+        switch (type) {
+        case 0x0203: // number
+            if (length >= 14)
+                cells.put(rowOf(), colOf(), numberText(f64(d + data + 6), formatOf(), dateStyles, date1904));
+            pendingFormula.reset();
+            break;
+        case 0x0006: // formula
+            if (length < 14)
+                break;
+            if (quint8(d[data + 12]) == 0xFF && quint8(d[data + 13]) == 0xFF) {
+                const int kind = quint8(d[data + 6]);
+                if (kind == 0) {
+                    pendingFormula = std::pair{rowOf(), colOf()};
+                    break;
+                }
+                cells.put(rowOf(), colOf(),
+                          kind == 1 ? (d[data + 8] ? QStringLiteral("1") : QStringLiteral("0")) : QString());
+            } else {
+                cells.put(rowOf(), colOf(), numberText(f64(d + data + 6), formatOf(), dateStyles, date1904));
+            }
+            pendingFormula.reset();
+            break;
+        case 0x0207: // the string result of the formula before
+            if (pendingFormula && length >= 3) {
+                cells.put(pendingFormula->first, pendingFormula->second, readUnicodeStringSimple(stream, data, end));
+                pendingFormula.reset();
+            }
+            break;
+        case 0x027E: // RK
+            if (length >= 10)
+                cells.put(rowOf(), colOf(), _formatRkValue(u32(d + data + 6), formatOf(), dateStyles, date1904));
+            pendingFormula.reset();
+            break;
+        case 0x00BD: // multiple RK
+            if (length >= 6) {
+                const int row = rowOf();
+                const int first = colOf();
+                const int last = u16(d + end - 2);
+                qint64 entry = data + 4;
+                for (int col = first; col <= last && entry + 6 <= end - 2; ++col, entry += 6)
+                    cells.put(row, col, _formatRkValue(u32(d + entry + 2), u16(d + entry), dateStyles, date1904));
+            }
+            pendingFormula.reset();
+            break;
+        case 0x00FD: // shared string cell
+            if (length >= 10) {
+                const quint32 index = u32(d + data + 6);
+                if (index < quint32(sharedStrings.size()))
+                    cells.put(rowOf(), colOf(), sharedStrings[qsizetype(index)]);
+            }
+            pendingFormula.reset();
+            break;
+        case 0x0204: // label
+            if (length >= 8)
+                cells.put(rowOf(), colOf(), readUnicodeStringSimple(stream, data + 6, end));
+            pendingFormula.reset();
+            break;
+        case 0x0205: // boolean or error
+            if (length >= 8)
+                cells.put(rowOf(), colOf(),
+                          d[data + 7] ? QString() : (d[data + 6] ? QStringLiteral("1") : QStringLiteral("0")));
+            pendingFormula.reset();
+            break;
+        default: break;
+        }
+    }
+    return cells.rows(budget);
+}
+
+// The cursor of the shared-string table across its chunks.
+class SstCursor {
+public:
+    explicit SstCursor(const std::vector<QByteArray>& chunks) : m_chunks(chunks) {}
+
+    // Moves past exhausted chunks; whether the current one holds n more bytes.
+    bool ensureBytes(qsizetype n)
+    {
+        while (m_chunk < m_chunks.size() && m_pos >= m_chunks[m_chunk].size()) {
+            ++m_chunk;
+            m_pos = 0;
+        }
+        return m_chunk < m_chunks.size() && m_pos + n <= m_chunks[m_chunk].size();
+    }
+    quint8 readU8()
+    {
+        if (!ensureBytes(1))
+            throw std::out_of_range("shared strings end inside a field");
+        return quint8(m_chunks[m_chunk][m_pos++]);
+    }
+    quint16 readU16() { return quint16(readU8() | (readU8() << 8)); }
+    quint32 readU32() { return quint32(readU16()) | (quint32(readU16()) << 16); }
+    void skipBytes(qint64 n)
+    {
+        while (n > 0 && m_chunk < m_chunks.size()) {
+            const qint64 room = m_chunks[m_chunk].size() - m_pos;
+            if (room > n) {
+                m_pos += qsizetype(n);
+                return;
+            }
+            n -= room;
+            ++m_chunk;
+            m_pos = 0;
+        }
+    }
+    // At a chunk boundary inside a string's characters: moves to the next
+    // chunk and reads its width flag; false when there is no next chunk or it
+    // is empty.
+    bool continueCharacters(bool& wide)
+    {
+        if (m_chunk < m_chunks.size() && m_pos < m_chunks[m_chunk].size())
+            return true;
+        if (m_chunk + 1 >= m_chunks.size() || m_chunks[m_chunk + 1].isEmpty())
+            return false;
+        ++m_chunk;
+        m_pos = 0;
+        wide = readU8() & 0x01;
+        return true;
+    }
+    void startAt(size_t chunk, qsizetype pos)
+    {
+        m_chunk = chunk;
+        m_pos = pos;
+    }
+
+private:
+    const std::vector<QByteArray>& m_chunks;
+    size_t m_chunk = 0;
+    qsizetype m_pos = 0;
+};
+
+} // namespace
+
+bool _hasOle2Magic(const QByteArray& bytes)
+{
+    return bytes.size() >= 8 && std::memcmp(bytes.constData(), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) == 0;
+}
+
+QByteArray _extractOle2WorkbookStream(const QByteArray& bytes)
+{
+    if (bytes.size() < 512)
+        throwValidation(QStringLiteral(".xls OLE2 文件头不完整"));
+    CompoundFile file(bytes);
+    file.readHeader();
+    return file.workbookStream();
+}
+
+QStringList _parseBiff8Sst(const std::vector<QByteArray>& chunks)
+{
+    QStringList strings;
+    if (chunks.empty() || chunks.front().size() < 8)
+        return strings;
+    const quint32 unique = u32(chunks.front().constData() + 4);
+    SstCursor cursor(chunks);
+    cursor.startAt(0, 8);
+    for (quint32 n = 0; n < unique; ++n) {
+        if (!cursor.ensureBytes(3))
+            break;
+        const int count = cursor.readU16();
+        const quint8 flags = cursor.readU8();
+        const int runs = (flags & 0x08) ? cursor.readU16() : 0;
+        const quint32 extension = (flags & 0x04) ? cursor.readU32() : 0;
+        bool wide = flags & 0x01;
+        QString text;
+        for (int i = 0; i < count; ++i) {
+            if (!cursor.continueCharacters(wide))
+                break;
+            text.append(QChar(wide ? cursor.readU16() : cursor.readU8()));
+        }
+        cursor.skipBytes(qint64(runs) * 4 + extension);
+        strings.append(text);
+    }
+    return strings;
+}
+
+QString excelDoubleText(double value)
+{
+    if (!std::isfinite(value))
+        return QString();
+    char buf[64];
+    const double magnitude = std::fabs(value);
+    if (value == 0 || (magnitude >= 1e-6 && magnitude < 1e21)) {
+        const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+        return QString::fromLatin1(buf, r.ptr - buf);
+    }
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    QString text = QString::fromLatin1(buf, r.ptr - buf);
+    // "1.5e-07" → "1.5e-7"; "1e+21" stays.
+    const qsizetype e = text.indexOf(QLatin1Char('e'));
+    qsizetype digits = e + 2;
+    while (digits + 1 < text.size() && text[digits] == u'0')
+        text.remove(digits, 1);
+    return text;
+}
+
+QString _formatRkValue(quint32 rk, int cellFormat, const QSet<int>& dateStyles, bool date1904)
+{
+    const bool divide = rk & 0x01;
+    const bool integer = rk & 0x02;
+    const qint32 whole = qint32(rk) >> 2;
+    const bool dateStyle = dateStyles.contains(cellFormat);
+    if (integer && !dateStyle) {
+        if (!divide)
+            return QString::number(whole);
+        const qint64 magnitude = std::abs(qint64(whole));
+        QString text = (whole < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100);
+        const qint64 rest = magnitude % 100;
+        if (rest != 0) {
+            QString fraction = QStringLiteral("%1").arg(rest, 2, 10, QLatin1Char('0'));
+            while (fraction.endsWith(QLatin1Char('0')))
+                fraction.chop(1);
+            text += QLatin1Char('.') + fraction;
+        }
+        return text;
+    }
+    double value;
+    if (integer) {
+        value = double(whole);
+    } else {
+        const quint64 bits = quint64(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&value, &bits, 8);
+    }
+    if (divide)
+        value /= 100;
+    return numberText(value, cellFormat, dateStyles, date1904);
+}
+
+QList<TableSheet> _parseBiff8Workbook(const QByteArray& stream)
+{
+    const Biff8Globals g = readGlobals(stream);
+    QSet<int> dateStyles;
+    for (size_t i = 0; i < g.cellFormats.size(); ++i) {
+        const int id = g.cellFormats[i];
+        const auto code = g.formats.constFind(id);
+        if (_isExcelDateNumFmt(id, code == g.formats.constEnd() ? std::nullopt : std::optional<QString>(*code)))
+            dateStyles.insert(int(i));
+    }
+    WorkbookCellBudget budget(kXlsSizeMessage);
+    QList<TableSheet> sheets;
+    int number = 0;
+    for (const auto& [name, position] : g.sheets)
+        sheets.append(TableSheet{++number, name,
+                                 readWorksheet(stream, position, g.date1904, dateStyles, g.sharedStrings, budget)});
+    return sheets;
+}
+
+QList<TableSheet> parseXlsBytes(const QByteArray& bytes)
+{
+    if (!_hasOle2Magic(bytes))
+        throwValidation(QStringLiteral("无法识别的 .xls 文件格式，请用 Excel 打开后另存为标准 .xlsx 格式再导入"));
+    return _parseBiff8Workbook(_extractOle2WorkbookStream(bytes));
+}
+
+} // namespace zm::imports

@@ -1,0 +1,225 @@
+#include "data/import/xls_reader.h"
+
+#include "data/import/xls_builder.h"
+#include "data/import/xlsx_reader.h"
+#include "support/failure_expect.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace zm::test {
+using namespace zm::imports;
+
+namespace {
+
+quint32 rkInteger(qint32 v, bool divide) { return (quint32(v) << 2) | 0x2 | (divide ? 1 : 0); }
+
+QList<TableSheet> readWorkbook(const XlsWorkbookBuild& b) { return parseXlsBytes(buildOle2(buildBiffWorkbook(b))); }
+
+QList<SheetRow> rowsOfCells(const QByteArray& cells, std::vector<int> cellFormats = {0, 14},
+                            std::vector<QByteArray> sst = {})
+{
+    XlsWorkbookBuild b;
+    b.cellFormats = std::move(cellFormats);
+    b.sstChunks = std::move(sst);
+    b.sheets = {{QStringLiteral("Sheet1"), cells}};
+    const QList<TableSheet> sheets = readWorkbook(b);
+    EXPECT_EQ(sheets.size(), 1);
+    return sheets.isEmpty() ? QList<SheetRow>() : sheets.front().rows;
+}
+
+QByteArray sstOf(const QStringList& strings)
+{
+    QByteArray data = u32Bytes(quint32(strings.size())) + u32Bytes(quint32(strings.size()));
+    for (const QString& s : strings)
+        data += biffString(s, true);
+    return data;
+}
+
+} // namespace
+
+TEST(XlsReaderTest, CellRecordsBecomeTheirTexts)
+{
+    const QByteArray cells = biffRecord(0x0203, cellHeader(0, 0, 0) + f64Bytes(3.0))
+        + biffRecord(0x0203, cellHeader(0, 1, 0) + f64Bytes(0.1 + 0.2))
+        + biffRecord(0x0203, cellHeader(0, 2, 0) + f64Bytes(std::numeric_limits<double>::quiet_NaN()))
+        + biffRecord(0x0203, cellHeader(0, 3, 1) + f64Bytes(45292))
+        + biffRecord(0x027E, cellHeader(1, 0, 0) + u32Bytes(rkInteger(12345, true)))
+        + biffRecord(0x027E, cellHeader(1, 1, 1) + u32Bytes(rkInteger(45292, false)))
+        + biffRecord(0x027E, cellHeader(1, 2, 0) + u32Bytes(rkInteger(-12310, true)))
+        + biffRecord(0x00BD,
+                     u16Bytes(2) + u16Bytes(1) + u16Bytes(0) + u32Bytes(rkInteger(7, false)) + u16Bytes(0)
+                         + u32Bytes(rkInteger(8, false)) + u16Bytes(2))
+        + biffRecord(0x00FD, cellHeader(3, 0, 0) + u32Bytes(1)) + biffRecord(0x00FD, cellHeader(3, 1, 0) + u32Bytes(9))
+        + biffRecord(0x0204, cellHeader(3, 2, 0) + biffString(QStringLiteral(" 标签 "), true))
+        + biffRecord(0x0205, cellHeader(3, 3, 0) + QByteArray("\x01\x00", 2))
+        + biffRecord(0x0205, cellHeader(3, 4, 0) + QByteArray("\x07\x01", 2))
+        // formulas: a string result in the next record, a boolean, an error, a number
+        + biffRecord(0x0006,
+                     cellHeader(4, 0, 0) + QByteArray("\x00\x00\x00\x00\x00\x00\xFF\xFF", 8) + QByteArray(6, '\0'))
+        + biffRecord(0x0207, biffString(QStringLiteral("公式"), true))
+        + biffRecord(0x0006,
+                     cellHeader(4, 1, 0) + QByteArray("\x01\x00\x01\x00\x00\x00\xFF\xFF", 8) + QByteArray(6, '\0'))
+        + biffRecord(0x0006,
+                     cellHeader(4, 2, 0) + QByteArray("\x02\x00\x07\x00\x00\x00\xFF\xFF", 8) + QByteArray(6, '\0'))
+        + biffRecord(0x0006, cellHeader(4, 3, 0) + f64Bytes(1.5) + QByteArray(6, '\0'))
+        + biffRecord(0x0207, biffString(QStringLiteral("unused"), true));
+    const QList<SheetRow> rows = rowsOfCells(cells, {0, 14}, {sstOf({"账户", "账户2"})});
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(rows[0], (SheetRow{"3", "0.30000000000000004", "", "2024-01-01 00:00:00"}));
+    EXPECT_EQ(rows[1], (SheetRow{"123.45", "2024-01-01 00:00:00", "-123.1"}));
+    EXPECT_EQ(rows[2], (SheetRow{"", "7", "8"}));
+    EXPECT_EQ(rows[3], (SheetRow{"账户2", "", "标签", "1", ""}));
+    EXPECT_EQ(rows[4], (SheetRow{"公式", "1", "", "1.5"}));
+}
+
+TEST(XlsReaderTest, SharedStringsRunAcrossContinueRecordsAndChangeWidth)
+{
+    // "ab" + "中文" split after "ab": the CONTINUE starts with a 2-byte flag.
+    QByteArray first = u32Bytes(2) + u32Bytes(2) + u16Bytes(4) + QByteArray("\x00", 1) + "ab";
+    QByteArray second = QByteArray("\x01", 1) + u16Bytes(0x4E2D) + u16Bytes(0x6587) + biffString("next", false);
+    EXPECT_EQ(_parseBiff8Sst({first, second}), (QStringList{QStringLiteral("ab中文"), QStringLiteral("next")}));
+    // Rich-text runs and an extension skipped; a string header that does not
+    // fit in what is left of a chunk ends the table.
+    QByteArray rich = u32Bytes(2) + u32Bytes(2) + u16Bytes(2) + QByteArray("\x0C", 1) + u16Bytes(1) + u32Bytes(3) + "xy"
+        + QByteArray(4, 'r') + QByteArray(3, 'e') + u16Bytes(1);
+    EXPECT_EQ(_parseBiff8Sst({rich, QByteArray("\x00z", 2)}), (QStringList{"xy"}));
+    EXPECT_EQ(_parseBiff8Sst({rich.chopped(2), u16Bytes(1) + QByteArray("\x00z", 2)}), (QStringList{"xy", "z"}));
+    // Data that end between two characters end the string; fewer strings than announced.
+    EXPECT_EQ(_parseBiff8Sst({u32Bytes(3) + u32Bytes(3) + u16Bytes(5) + QByteArray("\x00", 1) + "abc"}),
+              (QStringList{"abc"}));
+    EXPECT_EQ(_parseBiff8Sst({QByteArray(7, '\0')}), QStringList());
+    EXPECT_THROW(_parseBiff8Sst({u32Bytes(1) + u32Bytes(1) + u16Bytes(2) + QByteArray("\x08", 1)}), std::out_of_range);
+    // The whole path: CONTINUE records after the SST record.
+    const QList<SheetRow> rows = rowsOfCells(biffRecord(0x00FD, cellHeader(0, 0, 0) + u32Bytes(0))
+                                                 + biffRecord(0x00FD, cellHeader(0, 1, 0) + u32Bytes(1)),
+                                             {0}, {first, second});
+    EXPECT_EQ(rows, (QList<SheetRow>{{QStringLiteral("ab中文"), "next"}}));
+}
+
+TEST(XlsReaderTest, SheetsSkipHiddenOnesAndChartsKeepTheSheetGoing)
+{
+    XlsWorkbookBuild b;
+    const QByteArray chart = bofRecord(0x20) + bofRecord(0x20) + biffRecord(0x000A, {}) + biffRecord(0x000A, {});
+    b.cellFormats = {0};
+    b.sheets = {
+        {QStringLiteral("一"),
+         biffRecord(0x027E, cellHeader(0, 0, 0) + u32Bytes(rkInteger(1, false))) + chart
+             + biffRecord(0x027E, cellHeader(2, 1, 0) + u32Bytes(rkInteger(2, false)))},
+        {QStringLiteral("hidden"), biffRecord(0x027E, cellHeader(0, 0, 0) + u32Bytes(rkInteger(9, false))), 1},
+        {QStringLiteral("三"), biffRecord(0x027E, cellHeader(0, 0, 0) + u32Bytes(rkInteger(3, false)))},
+    };
+    const QList<TableSheet> sheets = readWorkbook(b);
+    ASSERT_EQ(sheets.size(), 2);
+    EXPECT_EQ(sheets[0].index, 1);
+    EXPECT_EQ(sheets[0].name, QStringLiteral("一"));
+    EXPECT_EQ(sheets[0].rows, (QList<SheetRow>{{"1"}, {}, {"", "2"}}));
+    EXPECT_EQ(sheets[1].index, 2);
+    EXPECT_EQ(sheets[1].name, QStringLiteral("三"));
+    // A stream of 4,096 bytes or more is read from ordinary sectors too.
+    b.sheets[2].cells += biffRecord(0x0204, cellHeader(1, 0, 0) + biffString(QString(3000, QChar(u'长')), true));
+    const QList<TableSheet> big = readWorkbook(b);
+    ASSERT_EQ(big.size(), 2);
+    EXPECT_EQ(big[1].rows[1][0].size(), 3000);
+}
+
+TEST(XlsReaderTest, DateSystemFormatsAndPaddingLimits)
+{
+    XlsWorkbookBuild b;
+    b.date1904 = true;
+    b.formats = {{164, QStringLiteral("yyyy/m/d")}, {165, QStringLiteral("0.00")}};
+    b.cellFormats = {0, 164, 165};
+    b.sheets = {{"S",
+                 biffRecord(0x0203, cellHeader(0, 0, 1) + f64Bytes(45292))
+                     + biffRecord(0x0203, cellHeader(0, 1, 2) + f64Bytes(45292))
+                     // past column 256: dropped
+                     + biffRecord(0x0203, cellHeader(0, 300, 0) + f64Bytes(1))}};
+    EXPECT_EQ(readWorkbook(b)[0].rows, (QList<SheetRow>{{"2028-01-02 00:00:00", "45292"}}));
+    // Cells at the last column of every row pass the cell budget: the size message.
+    QByteArray wide;
+    for (int row = 0; row < 65536; ++row)
+        wide += biffRecord(0x027E, cellHeader(row, 255, 0) + u32Bytes(rkInteger(1, false)));
+    XlsWorkbookBuild many;
+    many.cellFormats = {0};
+    many.sheets = {{"A", wide}, {"B", biffRecord(0x027E, cellHeader(0, 0, 0) + u32Bytes(rkInteger(1, false)))}};
+    EXPECT_FAILURE(readWorkbook(many), validation, ".xls 工作簿体积超出安全上限");
+}
+
+TEST(XlsReaderTest, ContainerRefusals)
+{
+    const QByteArray good = buildOle2(buildBiffWorkbook({}));
+    const auto patched = [&](qsizetype at, const QByteArray& with) {
+        QByteArray b = good;
+        b.replace(at, with.size(), with);
+        return b;
+    };
+    const QByteArray zip = buildZip({{"xl/workbook.xml", "<workbook/>"}});
+    const std::vector<std::pair<QByteArray, QString>> cases = {
+        {zip, "无法识别的 .xls 文件格式，请用 Excel 打开后另存为标准 .xlsx 格式再导入"},
+        {good.left(511), ".xls OLE2 文件头不完整"},
+        {patched(30, u16Bytes(6)), ".xls 扇区参数无效"},
+        {patched(30, u16Bytes(17)), ".xls 扇区参数无效"},
+        {patched(32, u16Bytes(10)), ".xls 扇区参数无效"},
+        {patched(48, u32Bytes(0xFFFFFFFE)), ".xls 目录流为空"},
+        {patched(512 + 512 + 128 + 120, u32Bytes(0)), ".xls 中未找到 Workbook 工作簿流"},
+        {patched(512 + 512 + 128 + 120, u32Bytes(200000000)), ".xls 工作簿体积超出安全上限"},
+        {patched(512 + 512 + 66, QByteArray("\x00", 1)), ".xls 缺少 Root Entry 迷你流"},
+    };
+    for (const auto& [bytes, message] : cases) {
+        try {
+            parseXlsBytes(bytes);
+            ADD_FAILURE() << "read: " << message.toStdString();
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.message(), message);
+        }
+    }
+    // A stream named "Book" is read as the workbook.
+    EXPECT_EQ(parseXlsBytes(buildOle2(buildBiffWorkbook({}), QStringLiteral("Book"))).size(), 0);
+}
+
+TEST(XlsReaderTest, CyclicChainsEnd)
+{
+    XlsWorkbookBuild b;
+    b.cellFormats = {0};
+    b.sheets = {{"S", biffRecord(0x0204, cellHeader(0, 0, 0) + biffString(QString(3000, QChar(u'x')), true))}};
+    QByteArray file = buildOle2(buildBiffWorkbook(b));
+    // Point the directory sector's FAT entry at itself, and the workbook's
+    // last sector back to its first.
+    const quint32 dirSector = 1;
+    file.replace(512 + 4 * dirSector, 4, u32Bytes(dirSector));
+    const qsizetype sectors = file.size() / 512 - 1;
+    file.replace(512 + 4 * (sectors - 1), 4, u32Bytes(2));
+    const QList<TableSheet> sheets = parseXlsBytes(file);
+    ASSERT_EQ(sheets.size(), 1);
+    EXPECT_EQ(sheets[0].rows[0][0].size(), 3000);
+}
+
+TEST(XlsReaderTest, DoubleTextsAreShortestRoundTrips)
+{
+    const std::vector<std::pair<double, QString>> cases = {
+        {3.0, "3"},
+        {-0.5, "-0.5"},
+        {123.45, "123.45"},
+        {1e21, "1e+21"},
+        {1.5e-7, "1.5e-7"},
+        {1e-6, "0.000001"},
+        {123456789012.0, "123456789012"},
+        {0.0, "0"},
+    };
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(_normalizeExcelNumericText(excelDoubleText(value)), text) << value;
+    EXPECT_EQ(excelDoubleText(std::numeric_limits<double>::infinity()), QString());
+    const QSet<int> dates{1};
+    EXPECT_EQ(_formatRkValue(rkInteger(12300, true), 0, dates, false), QStringLiteral("123"));
+    EXPECT_EQ(_formatRkValue(rkInteger(5, true), 0, dates, false), QStringLiteral("0.05"));
+    // A non-integer RK: the upper 30 bits of a double.
+    double v = 2.5;
+    quint64 bits;
+    std::memcpy(&bits, &v, 8);
+    EXPECT_EQ(_formatRkValue(quint32(bits >> 32), 0, dates, false), QStringLiteral("2.5"));
+    EXPECT_EQ(_formatRkValue(quint32(bits >> 32) | 1, 0, dates, false), QStringLiteral("0.025"));
+}
+
+} // namespace zm::test
