@@ -1,0 +1,386 @@
+#include "data/import/csv_excel_service.h"
+
+#include "core/failure.h"
+#include "core/json_text.h"
+#include "data/db/tables/account_book_table.h"
+#include "data/db/tables/asset_table.h"
+#include "data/db/tables/record_category_table.h"
+#include "data/db/tables/record_table.h"
+#include "data/db/tables/tag_table.h"
+#include "data/ledger/ledger_records.h"
+#include "data/ledger/record_list_sql.h"
+#include "domain/ledger/rate_table.h"
+#include "domain/ledger/record_extra.h"
+#include "domain/ledger/record_relations.h"
+
+#include <QHash>
+
+namespace zm::imports {
+
+namespace {
+
+using db::Connection;
+using db::LedgerRecord;
+using ledger::RecordType;
+
+struct ExportAccount {
+    QString name;
+    QString currency;
+};
+
+struct ExportCategory {
+    QString name;
+    qint64 parentId = -1;
+};
+
+// What names the rows: books, categories, accounts, tag names and rates,
+// read once.
+struct ExportNames {
+    QHash<qint64, QString> books;
+    QHash<qint64, ExportCategory> categories;
+    QHash<qint64, ExportAccount> accounts;
+    QHash<QString, QString> tags;
+    ledger::RateTable rates = ledger::RateTable::usable({});
+};
+
+ExportNames readNames(Connection& c)
+{
+    ExportNames names;
+    for (const auto& r : c.select(QStringLiteral("SELECT id, name FROM account_book")))
+        names.books.insert(r.intValue(u"id").value_or(0), r.textValue(u"name").value_or(QString()));
+    for (const auto& r : c.select(QStringLiteral("SELECT id, name, parent_cat_id FROM record_category")))
+        names.categories.insert(r.intValue(u"id").value_or(0),
+                                {r.textValue(u"name").value_or(QString()), r.intValue(u"parent_cat_id").value_or(-1)});
+    for (const auto& r : c.select(QStringLiteral("SELECT id, name, currency FROM asset")))
+        names.accounts.insert(r.intValue(u"id").value_or(0),
+                              {r.textValue(u"name").value_or(QString()), r.textValue(u"currency").value_or(QString())});
+    for (const auto& r : c.select(QStringLiteral("SELECT tag_id, name FROM tag")))
+        names.tags.insert(r.textValue(u"tag_id").value_or(QString()), r.textValue(u"name").value_or(QString()));
+    names.rates = ledger::loadRates(c);
+    return names;
+}
+
+QString idArray(const QStringList& ids)
+{
+    jsontext::Json array = jsontext::Json::array();
+    for (const QString& id : ids)
+        array.push_back(jsontext::toStd(id));
+    return jsontext::dump(array);
+}
+
+std::vector<LedgerRecord> exportedRecords(Connection& c, const CsvExportOptions& o)
+{
+    QString where = QStringLiteral("WHERE type IN (0, 1, 2)");
+    db::SqlArgs args;
+    if (o.bookId && *o.bookId != -1) {
+        where += QStringLiteral(" AND account_book_id = ?%1").arg(args.size() + 1);
+        args.push_back(*o.bookId);
+    }
+    if (o.startMs) {
+        where += QStringLiteral(" AND record_time >= ?%1").arg(args.size() + 1);
+        args.push_back(*o.startMs);
+    }
+    if (o.endMs) {
+        where += QStringLiteral(" AND record_time <= ?%1").arg(args.size() + 1);
+        args.push_back(*o.endMs);
+    }
+    return c.selectRows(db::RecordsTable(), where + QLatin1Char(' ') + ledger::kRecordListOrder, args);
+}
+
+// Normalised code, none for blank.
+std::optional<QString> codeOf(const std::optional<QString>& text) { return ledger::normalizeCurrency(text); }
+
+// The snapshot of a record's extra_info; one with a blank source counts as none.
+std::optional<ledger::CurrencySnapshot> snapshotOf(const LedgerRecord& record)
+{
+    auto snapshot = ledger::RecordExtra::parse(record.extraInfo).currency();
+    if (snapshot && !snapshot->isValid())
+        return std::nullopt;
+    return snapshot;
+}
+
+// A transfer's fee records, split into those folded into its row and those
+// that get rows of their own.
+struct TransferFees {
+    BigInt folded = 0;
+    std::vector<LedgerRecord> ownRows;
+};
+
+QHash<QString, TransferFees> readFees(Connection& c, const std::vector<LedgerRecord>& records)
+{
+    QHash<QString, const LedgerRecord*> transfers;
+    QStringList ids;
+    for (const LedgerRecord& r : records)
+        if (ledger::recordTypeOf(int(r.type)) == RecordType::transfer) {
+            transfers.insert(r.recordId, &r);
+            ids.append(r.recordId);
+        }
+    QHash<QString, TransferFees> fees;
+    if (ids.isEmpty())
+        return fees;
+    // The type is a constant of ours in the text, so the partial index over
+    // fee records answers.
+    static const QString tail =
+        QStringLiteral("WHERE type = %1 AND CASE WHEN json_valid(rel_info) THEN json_extract(rel_info, "
+                       "'$.ltfeei.tfobid') END IN (SELECT value FROM json_each(?1)) ORDER BY record_time, record_id")
+            .arg(ledger::recordTypeCode(RecordType::fee));
+    for (const LedgerRecord& fee : c.selectRows(db::RecordsTable(), tail, {idArray(ids)})) {
+        const auto link = ledger::RecordRelations::parse(fee.relInfo).transferFee();
+        if (!link || link->tfobid.isEmpty() || fee.moneyMinor <= 0)
+            continue;
+        const LedgerRecord* parent = transfers.value(link->tfobid);
+        if (!parent)
+            continue;
+        const auto parentLink = ledger::RecordRelations::parse(parent->relInfo).transferFee();
+        const bool receiverBears = link->feeFromTarget || (parentLink && parentLink->feeFromTarget)
+            || (parent->toAssetId != ledger::kNoAccount && parent->toAssetId != parent->fromAssetId
+                && parent->toAssetId == fee.assetId);
+        if (receiverBears)
+            fees[parent->recordId].ownRows.push_back(fee);
+        else
+            fees[parent->recordId].folded = fee.moneyMinor;
+    }
+    return fees;
+}
+
+QHash<QString, QStringList> readTags(Connection& c, const QStringList& recordIds, const ExportNames& names)
+{
+    QHash<QString, QStringList> tags;
+    if (recordIds.isEmpty())
+        return tags;
+    for (const auto& r : c.select(QStringLiteral("SELECT tag_id, record_id FROM tag_record WHERE record_id IN "
+                                                 "(SELECT value FROM json_each(?1))"),
+                                  {idArray(recordIds)})) {
+        const auto name = names.tags.constFind(r.textValue(u"tag_id").value_or(QString()));
+        if (name != names.tags.constEnd() && !name->isEmpty())
+            tags[r.textValue(u"record_id").value_or(QString())].append(*name);
+    }
+    return tags;
+}
+
+// Builds the rows of one export from what was read.
+class ExportRowBuilder {
+public:
+    ExportRowBuilder(const ExportNames& names, bool includeCurrency)
+        : m_names(names), m_includeCurrency(includeCurrency)
+    {}
+
+    CsvExportRowInput recordRow(const LedgerRecord& r, const BigInt& fee, const QStringList& tags) const
+    {
+        CsvExportRowInput in = commonRow(r, tags);
+        in.type = ledger::recordTypeOf(int(r.type));
+        const bool transfer = in.type == RecordType::transfer;
+        if (!transfer)
+            setCategories(in, r.recordCatId);
+        const ExportAccount* account = accountOf(transfer ? r.fromAssetId : r.assetId);
+        in.accountName = account ? account->name : QString();
+        if (transfer)
+            in.toAccountName = nameOf(r.toAssetId);
+        const auto snapshot = snapshotOf(r);
+        in.amountMinor = r.moneyMinor;
+        if (r.discountMinor)
+            in.discountMinor = BigInt(*r.discountMinor);
+        if (transfer) {
+            in.feeMinor = fee;
+            transferCurrency(in, account, snapshot);
+        } else {
+            billCurrency(in, account, snapshot);
+        }
+        return in;
+    }
+
+    CsvExportRowInput feeRow(const LedgerRecord& fee, const LedgerRecord& transfer, const QStringList& feeTags,
+                             const QStringList& transferTags) const
+    {
+        CsvExportRowInput in = commonRow(fee, feeTags.isEmpty() ? transferTags : feeTags);
+        in.type = RecordType::expense;
+        in.bookName = m_names.books.value(transfer.accountBookId);
+        in.categoryName = QStringLiteral("手续费");
+        const ExportAccount* account = accountOf(fee.assetId);
+        in.accountName = account ? account->name : nameOf(transfer.toAssetId);
+        in.amountMinor = fee.moneyMinor;
+        if (fee.remark.trimmed().isEmpty())
+            in.remark = transfer.remark.trimmed().isEmpty() ? QStringLiteral("转账手续费") : transfer.remark;
+        const auto snapshot = snapshotOf(fee);
+        in.currency = codeOf(snapshot ? snapshot->accountCurrency : std::nullopt)
+                          .value_or(codeOf(account ? std::optional(account->currency) : std::nullopt)
+                                        .value_or(ledger::kAnchorCurrency));
+        if (!m_includeCurrency) {
+            const QString target = account && !in.accountName.isEmpty()
+                ? codeOf(account->currency).value_or(ledger::kAnchorCurrency)
+                : ledger::kAnchorCurrency;
+            if (in.currency != target) {
+                const bool fromSnapshot = snapshot && codeOf(snapshot->baseCurrency) == target && snapshot->baseMinor;
+                in.amountMinor = fromSnapshot ? *snapshot->baseMinor : convert(in.amountMinor, in.currency, target);
+                in.currency = target;
+            }
+        }
+        return in;
+    }
+
+private:
+    CsvExportRowInput commonRow(const LedgerRecord& r, const QStringList& tags) const
+    {
+        CsvExportRowInput in;
+        in.recordTime = r.recordTime;
+        in.bookName = m_names.books.value(r.accountBookId);
+        in.remark = r.remark;
+        in.tags = tags;
+        in.excludeBudget = r.excludeBudget;
+        in.excludeExIn = r.excludeExIn;
+        return in;
+    }
+
+    void setCategories(CsvExportRowInput& in, qint64 categoryId) const
+    {
+        const auto category = m_names.categories.constFind(categoryId);
+        if (categoryId != -1 && category != m_names.categories.constEnd()) {
+            const auto parent = m_names.categories.constFind(category->parentId);
+            if (category->parentId != -1 && parent != m_names.categories.constEnd()) {
+                in.categoryName = parent->name;
+                in.subCategoryName = category->name;
+            } else {
+                in.categoryName = category->name;
+            }
+        }
+        if (in.categoryName.trimmed().isEmpty())
+            in.categoryName = QStringLiteral("其他");
+    }
+
+    const ExportAccount* accountOf(qint64 id) const
+    {
+        const auto found = m_names.accounts.constFind(id);
+        return found == m_names.accounts.constEnd() ? nullptr : &*found;
+    }
+
+    QString nameOf(qint64 accountId) const
+    {
+        const ExportAccount* account = accountOf(accountId);
+        return account ? account->name : QString();
+    }
+
+    // A conversion of the layout without currency column: strict, so a
+    // missing or unusable rate fails instead of writing the amount unchanged.
+    BigInt convert(const BigInt& minor, const QString& from, const QString& to) const
+    {
+        return m_names.rates.convertStrict(minor, from, to, false);
+    }
+
+    static std::optional<QString> accountCurrencyCode(const ExportAccount* account)
+    {
+        return codeOf(account ? std::optional(account->currency) : std::nullopt);
+    }
+
+    void transferCurrency(CsvExportRowInput& in, const ExportAccount* source,
+                          const std::optional<ledger::CurrencySnapshot>& snapshot) const
+    {
+        in.currency = codeOf(snapshot ? std::optional(snapshot->sourceCurrency) : std::nullopt)
+                          .value_or(accountCurrencyCode(source).value_or(ledger::kAnchorCurrency));
+        if (m_includeCurrency)
+            return;
+        const QString target = source && !source->name.isEmpty()
+            ? accountCurrencyCode(source).value_or(ledger::kAnchorCurrency)
+            : ledger::kAnchorCurrency;
+        if (in.currency == target)
+            return;
+        in.amountMinor = convert(in.amountMinor, in.currency, target);
+        if (in.discountMinor && *in.discountMinor > 0)
+            in.discountMinor = convert(*in.discountMinor, in.currency, target);
+        if (in.feeMinor > 0)
+            in.feeMinor = convert(in.feeMinor, in.currency, target);
+        in.currency = target;
+    }
+
+    void billCurrency(CsvExportRowInput& in, const ExportAccount* account,
+                      const std::optional<ledger::CurrencySnapshot>& snapshot) const
+    {
+        const bool hasAccount = account && !account->name.isEmpty();
+        const std::optional<QString> accountCurrency =
+            hasAccount ? std::optional(accountCurrencyCode(account).value_or(ledger::kAnchorCurrency)) : std::nullopt;
+        const std::optional<QString> source = codeOf(snapshot ? std::optional(snapshot->sourceCurrency) : std::nullopt);
+        in.currency = source.value_or(accountCurrency.value_or(ledger::kAnchorCurrency));
+        const bool discounted = in.discountMinor && *in.discountMinor > 0;
+        if (snapshot) {
+            const auto snapshotAccount = codeOf(snapshot->accountCurrency);
+            if (snapshotAccount && snapshotAccount != source) {
+                in.amountMinor = snapshot->sourceMinor;
+                if (discounted && snapshot->sourceMinor >= 0)
+                    in.amountMinor -= *in.discountMinor;
+            }
+        }
+        if (m_includeCurrency)
+            return;
+        const QString target = accountCurrency.value_or(ledger::kAnchorCurrency);
+        if (in.currency == target)
+            return;
+        if (!hasAccount) {
+            const bool base = snapshot && codeOf(snapshot->baseCurrency) == ledger::kAnchorCurrency;
+            in.amountMinor = base && snapshot->baseMinor
+                ? *snapshot->baseMinor
+                : convert(in.amountMinor, in.currency, ledger::kAnchorCurrency);
+            if (discounted)
+                in.discountMinor = base && snapshot->discountBaseMinor
+                    ? *snapshot->discountBaseMinor
+                    : convert(*in.discountMinor, in.currency, ledger::kAnchorCurrency);
+        } else {
+            const bool same = snapshot && codeOf(snapshot->accountCurrency) == accountCurrency;
+            in.amountMinor =
+                same && snapshot->accountMinor ? *snapshot->accountMinor : convert(in.amountMinor, in.currency, target);
+            if (discounted)
+                in.discountMinor = same && snapshot->discountAccountMinor
+                    ? *snapshot->discountAccountMinor
+                    : convert(*in.discountMinor, in.currency, target);
+        }
+        in.currency = target;
+    }
+
+    const ExportNames& m_names;
+    bool m_includeCurrency;
+};
+
+} // namespace
+
+QList<CsvExportRowInput> CsvExcelService::exportRowsIn(Connection& c, const CsvExportOptions& options)
+{
+    const std::vector<LedgerRecord> records = exportedRecords(c, options);
+    const ExportNames names = readNames(c);
+    const QHash<QString, TransferFees> fees = readFees(c, records);
+    QStringList tagged;
+    tagged.reserve(qsizetype(records.size()));
+    for (const LedgerRecord& r : records)
+        tagged.append(r.recordId);
+    for (const TransferFees& f : fees)
+        for (const LedgerRecord& fee : f.ownRows)
+            tagged.append(fee.recordId);
+    const QHash<QString, QStringList> tags = readTags(c, tagged, names);
+    const ExportRowBuilder builder(names, options.includeCurrency);
+    QList<CsvExportRowInput> rows;
+    rows.reserve(qsizetype(records.size()));
+    for (const LedgerRecord& r : records) {
+        const auto found = fees.constFind(r.recordId);
+        const QStringList recordTags = tags.value(r.recordId);
+        if (found != fees.constEnd())
+            for (const LedgerRecord& fee : found->ownRows)
+                rows.append(builder.feeRow(fee, r, tags.value(fee.recordId), recordTags));
+        rows.append(builder.recordRow(r, found == fees.constEnd() ? BigInt(0) : found->folded, recordTags));
+    }
+    return rows;
+}
+
+QCoro::Task<CsvExportResult> CsvExcelService::exportCsv(CsvExportOptions options)
+{
+    if (options.startMs && options.endMs && *options.endMs < *options.startMs)
+        throwValidation(QStringLiteral("开始时间不能晚于结束时间"));
+    const qint64 now = m_db->clock();
+    CsvExportResult result = co_await m_db->read([options, now](Connection& c) {
+        const QList<CsvExportRowInput> rows = exportRowsIn(c, options);
+        CsvExportResult out;
+        out.fileName = exportFileName(now);
+        out.bytes = encodeCsvBytes(buildCsvExportRows(rows, options.includeCurrency), options.utf8WithBom);
+        out.rowCount = int(rows.size());
+        return out;
+    });
+    co_return result;
+}
+
+} // namespace zm::imports
