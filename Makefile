@@ -28,7 +28,7 @@ export CCACHE_SLOPPINESS ?= time_macros,include_file_mtime,include_file_ctime
 # caches and hit the compiler cache for them.
 BUILD_ENV := QT_HASH_SEED=0
 
-.PHONY: setup asan-configure run build test test-build bench bench-build fuzz soak clean format format-check
+.PHONY: setup asan-configure run build test test-build bench bench-build fuzz soak peers-check clean format format-check
 
 setup:
 	@bash scripts/setup
@@ -109,6 +109,14 @@ fuzz: setup build/fuzz/build.ninja
 	mkdir -p build/fuzz/import-corpus && cp -n fuzz/corpus/import_readers/* build/fuzz/import-corpus/
 	ASAN_OPTIONS=detect_leaks=0 ./build/fuzz/fuzz/fuzz_import_readers -runs=$(FUZZ_RUNS) -max_len=8192 \
 		-rss_limit_mb=512 build/fuzz/import-corpus
+
+# The export read back by the programs users open it in (LibreOffice, about
+# 250 MB, installed here on demand and never in CI; xlrd; iconv).
+peers-check: test-build
+	@command -v soffice >/dev/null || (apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y \
+		--no-install-recommends libreoffice-calc-nogui)
+	cd build/asan && ZM_SOURCE_DIR=$(CURDIR) TZ=Asia/Shanghai QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
+		./tests/test_data --gtest_filter='ImportPeersTest.*:ImportFixturesTest.*'
 
 clean:
 	rm -rf build
