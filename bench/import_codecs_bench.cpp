@@ -1,0 +1,279 @@
+// The import's readers and the CSV export against the bare work they wrap,
+// in one process: the export of the generated 100,000-record ledger (about
+// 12 MB) decoded and split against a bare split of the same bytes into
+// QString cells (target 3x, 0.6 s); a 100,000-row XLSX written by openpyxl
+// against inflating its entries and one scan for "<c" (2x, 1.5 s); a
+// 60,000-row XLS written by xlwt against a bare BIFF record walk (2x); GBK
+// decoding of 16 MiB against glibc's iconv (1.5x); exportCsv's rows against
+// the bare SELECT of the same columns with hand-written lines (2x, 1.5 s);
+// and the peak resident memory of decoding a 64 MiB CSV as a multiple of its
+// size (counter peak_ratio, target 5). The workbooks are made at start by
+// Debian's /usr/bin/python3 (openpyxl, xlwt).
+#include "bench_support.h"
+#include "generated_ledger.h"
+
+#include "data/db/database.h"
+#include "data/import/csv_excel_service.h"
+#include "data/import/xls_reader.h"
+#include "data/import/xlsx_reader.h"
+#include "data/import/zip_entries.h"
+#include "domain/import/gbk_codec.h"
+#include "domain/import/import_intake.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <iconv.h>
+
+#include <fstream>
+
+namespace {
+
+using namespace zm;
+
+QByteArray pythonWorkbook(const QString& script, const QString& name)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
+    p.waitForFinished(600000);
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+const QByteArray& xlsxBytes()
+{
+    static const QByteArray bytes = pythonWorkbook(
+        QStringLiteral(
+            "import sys, datetime, openpyxl\n"
+            "wb = openpyxl.Workbook(write_only=True); ws = wb.create_sheet('账单')\n"
+            "ws.append(['日期','类型','金额','账户','备注'])\n"
+            "for i in range(100000):\n"
+            "    ws.append([datetime.datetime(2026,1,1) + datetime.timedelta(minutes=i), '支出', i * 0.25, '现金', '备注%d' % (i % 500)])\n"
+            "wb.save(sys.argv[1])\n"),
+        QStringLiteral("rows.xlsx"));
+    return bytes;
+}
+
+const QByteArray& xlsBytes()
+{
+    static const QByteArray bytes = pythonWorkbook(
+        QStringLiteral("import sys, xlwt\n"
+                       "b = xlwt.Workbook(encoding='utf-8'); s = b.add_sheet('账单')\n"
+                       "for i in range(60000):\n"
+                       "    s.write(i, 0, '备注%d' % (i % 500)); s.write(i, 1, i * 0.25); s.write(i, 2, i)\n"
+                       "b.save(sys.argv[1])\n"),
+        QStringLiteral("rows.xls"));
+    return bytes;
+}
+
+const QByteArray& exportBytes()
+{
+    static const QByteArray bytes = [] {
+        auto database = db::openDatabaseFile(bench::generatedLedgerFile());
+        imports::CsvExcelService service(database);
+        const QByteArray out = bench::block(service.exportCsv({})).bytes;
+        bench::block(database->close());
+        return out;
+    }();
+    return bytes;
+}
+
+// Splits the text at commas and line breaks into cells, quotes ignored:
+// the least a CSV reader does.
+size_t bareSplit(const QByteArray& bytes)
+{
+    const QString text = QString::fromUtf8(bytes);
+    size_t rows = 0;
+    QStringList row;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u',' || c == u'\n') {
+            row.append(text.mid(start, i - start));
+            start = i + 1;
+            if (c == u'\n') {
+                ++rows;
+                row.clear();
+            }
+        }
+    }
+    return rows;
+}
+
+void csvOurs(benchmark::State& st)
+{
+    const QByteArray& bytes = exportBytes();
+    const size_t expected = size_t(bytes.count('\n'));
+    bench::timeBestOf(
+        st,
+        [&] {
+            const imports::DecodedCsvText text = imports::decodeSmartText(bytes);
+            return size_t(imports::parseDelimitedTable(text.text, imports::detectCsvDelimiter(text.text)).size());
+        },
+        expected);
+}
+
+void csvBaseline(benchmark::State& st)
+{
+    const QByteArray& bytes = exportBytes();
+    bench::timeBestOf(
+        st, [&] { return bareSplit(bytes); }, size_t(bytes.count('\n')));
+}
+
+void xlsxOurs(benchmark::State& st)
+{
+    bench::timeBestOf(
+        st, [] { return size_t(imports::parseXlsxBytes(xlsxBytes()).front().rows.size()); }, 100001);
+}
+
+void xlsxBaseline(benchmark::State& st)
+{
+    bench::timeBestOf(
+        st,
+        [] {
+            const imports::ZipEntryMap entries = imports::_readZipEntries(xlsxBytes());
+            const QString sheet = QString::fromUtf8(*entries.find(QStringLiteral("xl/worksheets/sheet1.xml")));
+            (void)sheet.count(QLatin1String("<c"));
+            return size_t(100001);
+        },
+        100001);
+}
+
+void xlsOurs(benchmark::State& st)
+{
+    bench::timeBestOf(
+        st, [] { return size_t(imports::parseXlsBytes(xlsBytes()).front().rows.size()); }, 60000);
+}
+
+void xlsBaseline(benchmark::State& st)
+{
+    bench::timeBestOf(
+        st,
+        [] {
+            const QByteArray stream = imports::_extractOle2WorkbookStream(xlsBytes());
+            size_t records = 0;
+            for (qsizetype p = 0; p + 4 <= stream.size(); ++records)
+                p += 4 + (quint8(stream[p + 2]) | (quint8(stream[p + 3]) << 8));
+            return records > 0 ? size_t(60000) : 0;
+        },
+        60000);
+}
+
+const QByteArray& gbkBytes()
+{
+    static const QByteArray bytes = [] {
+        const QByteArray line =
+            imports::GbkCodec::encode(QStringLiteral("2026-03-03,支出,日常账本,餐饮,午餐,35.80,现金,备注文字\r\n"));
+        QByteArray out;
+        while (out.size() < (16 << 20))
+            out += line;
+        return out;
+    }();
+    return bytes;
+}
+
+void gbkOurs(benchmark::State& st)
+{
+    bench::timeBestOf(
+        st, [] { return size_t(imports::GbkCodec::decode(gbkBytes()).size() > 0); }, 1);
+}
+
+void gbkBaseline(benchmark::State& st)
+{
+    bench::timeBestOf(
+        st,
+        [] {
+            iconv_t cd = iconv_open("UTF-16LE", "GBK");
+            QByteArray out(gbkBytes().size() * 2, Qt::Uninitialized);
+            char* src = const_cast<char*>(gbkBytes().constData());
+            char* dst = out.data();
+            size_t inLeft = size_t(gbkBytes().size());
+            size_t outLeft = size_t(out.size());
+            iconv(cd, &src, &inLeft, &dst, &outLeft);
+            iconv_close(cd);
+            return size_t(inLeft == 0);
+        },
+        1);
+}
+
+void exportOurs(benchmark::State& st)
+{
+    auto database = db::openDatabaseFile(bench::generatedLedgerFile());
+    imports::CsvExcelService service(database);
+    bench::timeBestOf(
+        st, [&] { return size_t(bench::block(service.exportCsv({})).rowCount > 0); }, 1);
+    bench::block(database->close());
+}
+
+void exportBaseline(benchmark::State& st)
+{
+    auto database = db::openDatabaseFile(bench::generatedLedgerFile());
+    bench::timeBestOf(
+        st,
+        [&] {
+            return size_t(
+                bench::block(database->read([](db::Connection& c) {
+                    QString text;
+                    for (const auto& r : c.select(QStringLiteral(
+                             "SELECT record_time, type, account_book_id, record_cat_id, money_minor, asset_id, "
+                             "from_asset_id, to_asset_id, remark, discount_minor, exclude_budget, exclude_ex_in, "
+                             "extra_info, rel_info FROM record WHERE type IN (0, 1, 2) ORDER BY record_time DESC, "
+                             "create_date DESC, record_id DESC"))) {
+                        text += QString::number(r.intValue(u"record_time").value_or(0)) + QLatin1Char(',')
+                            + QString::number(r.intValue(u"money_minor").value_or(0)) + QLatin1Char(',')
+                            + r.textValue(u"remark").value_or(QString()) + QLatin1String("\r\n");
+                    }
+                    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+                })).size()
+                > 0);
+        },
+        1);
+    bench::block(database->close());
+}
+
+qint64 statusBytes(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stoll(line.substr(std::strlen(key))) * 1024;
+    return 0;
+}
+
+void csvMemory(benchmark::State& st)
+{
+    QByteArray bytes;
+    while (bytes.size() < (64 << 20) - exportBytes().size())
+        bytes += exportBytes();
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const qint64 before = statusBytes("VmRSS:");
+    bench::timeBestOf(
+        st,
+        [&] {
+            const imports::DecodedCsvText text = imports::decodeSmartText(bytes);
+            return size_t(!imports::parseDelimitedTable(text.text, QChar(u',')).isEmpty());
+        },
+        1);
+    st.counters["peak_ratio"] = double(statusBytes("VmHWM:") - before) / double(bytes.size());
+}
+
+} // namespace
+
+BENCHMARK(csvOurs)->Name("csv_decode/ours")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(csvBaseline)->Name("csv_decode/baseline")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(xlsxOurs)->Name("xlsx/ours")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(xlsxBaseline)->Name("xlsx/baseline")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(xlsOurs)->Name("xls/ours")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(xlsBaseline)->Name("xls/baseline")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(gbkOurs)->Name("gbk_decode/ours")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(gbkBaseline)->Name("gbk_decode/baseline")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(exportOurs)->Name("export/ours")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(exportBaseline)->Name("export/baseline")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(csvMemory)->Name("csv_memory_64mib")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+ZM_BENCH_MAIN()
