@@ -2,11 +2,10 @@
 # One job per core, but no more than one per 2 GiB of free memory
 # (scripts/jobs; a compile of ours stays under 1.5 GB).
 JOBS ?= $(shell bash scripts/jobs)
-# The sanitizer build of the tests compiles with Clang: its ASan+UBSan
-# compiles take half the time of GCC's. The Release build (what ships, and
-# the benchmarks) stays with GCC.
-SAN_CC ?= clang-16
-SAN_CXX ?= clang++-16
+# Both builds compile with Clang: its ASan+UBSan compiles take half the time
+# of GCC's, and its Release compiles a fifth less time and half the memory.
+ZM_CC ?= clang-16
+ZM_CXX ?= clang++-16
 # The compiler cache lives in the user's cache directory, outside the
 # checkout, so a build in the same folder reuses what the last build there
 # compiled, and another checkout (a fresh clone, a worktree) reuses it too:
@@ -28,23 +27,27 @@ export CCACHE_SLOPPINESS ?= time_macros,include_file_mtime,include_file_ctime
 # caches and hit the compiler cache for them.
 BUILD_ENV := QT_HASH_SEED=0
 
-.PHONY: setup asan-configure run build test test-build bench bench-build fuzz soak peers-check clean format format-check
+.PHONY: setup asan-configure release-configure run build test test-build bench bench-build fuzz soak peers-check clean format format-check
 
 setup:
 	@bash scripts/setup
 
-build/release/build.ninja: | setup
-	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZM_BUILD_TESTS=OFF -DZM_BUILD_BENCH=ON
+# Configures build folder $(1) with $(ZM_CXX) and the CMake options $(2);
+# a folder configured with another compiler (GCC, before the builds moved
+# to Clang) is configured afresh.
+define configure
+	@if [ -f $(1)/CMakeCache.txt ] && ! grep -q "^CMAKE_CXX_COMPILER:.*$(ZM_CXX)$$" $(1)/CMakeCache.txt; then \
+		echo "$(1) was configured with another compiler: configuring it afresh"; rm -rf $(1); fi
+	@if [ ! -f $(1)/build.ninja ]; then CC=$(ZM_CC) CXX=$(ZM_CXX) cmake -S . -B $(1) -G Ninja $(2); fi
+endef
 
-# build/asan is configured with $(SAN_CXX); one configured with another
-# compiler (GCC, before the test build moved to Clang) is configured afresh.
+release-configure: setup
+	$(call configure,build/release,-DCMAKE_BUILD_TYPE=Release -DZM_BUILD_TESTS=OFF -DZM_BUILD_BENCH=ON)
+
 asan-configure: setup
-	@if [ -f build/asan/CMakeCache.txt ] && ! grep -q "^CMAKE_CXX_COMPILER:.*$(SAN_CXX)$$" build/asan/CMakeCache.txt; then \
-		echo "build/asan was configured with another compiler: configuring it afresh"; rm -rf build/asan; fi
-	@if [ ! -f build/asan/build.ninja ]; then \
-		CC=$(SAN_CC) CXX=$(SAN_CXX) cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZM_SANITIZE=ON -DZM_BUILD_TESTS=ON; fi
+	$(call configure,build/asan,-DCMAKE_BUILD_TYPE=Debug -DZM_SANITIZE=ON -DZM_BUILD_TESTS=ON)
 
-build: setup build/release/build.ninja
+build: release-configure
 	$(BUILD_ENV) cmake --build build/release --target zorvelmoor -j $(JOBS)
 
 run: build
@@ -61,10 +64,10 @@ test: test-build
 		bash scripts/build-report build/asan; exit $$status
 
 # Builds the benchmarks without running them; BENCH=name builds bench_name alone.
-bench-build: setup build/release/build.ninja
+bench-build: release-configure
 	$(BUILD_ENV) cmake --build build/release -j $(JOBS) $(if $(BENCH),--target bench_$(BENCH))
 
-bench: setup build/release/build.ninja
+bench: release-configure
 	$(BUILD_ENV) cmake --build build/release -j $(JOBS)
 	@set -e; for b in $$(find build/release/bench -maxdepth 1 -type f -executable -name 'bench_*' | sort); do \
 		echo "== $$b"; $$b --benchmark_color=false; done

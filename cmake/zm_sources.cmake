@@ -18,8 +18,6 @@ endfunction()
 
 # Our own code builds warning-free: every warning is an error in the targets
 # that compile our sources (the libraries, the host, the tests, the benchmarks).
-# Qt's generated sources compiled into those targets are not ours; they keep
-# warnings as warnings (see zm_relax_generated_sources).
 function(zm_strict_warnings target)
     if(ZM_WERROR)
         target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Werror>)
@@ -107,6 +105,75 @@ function(zm_check_unique_qml_names)
         list(APPEND seen_names ${name})
         list(APPEND seen_files ${f})
     endforeach()
+endfunction()
+
+# The QML type registrations of `target` compile in ZM_QML_TYPE_SLOTS
+# compiles, one per slot of the file qmltyperegistrar wrote (see
+# scripts/qmltyperegistrar-slots.in); the file itself is not compiled. Call
+# after qt_add_qml_module.
+function(zm_qml_type_slots target)
+    get_target_property(bin ${target} BINARY_DIR)
+    string(TOLOWER "${target}_qmltyperegistrations.cpp" name)
+    set(shims)
+    math(EXPR last "${ZM_QML_TYPE_SLOTS} - 1")
+    foreach(slot RANGE 0 ${last})
+        set(shim ${bin}/zm_qml_type_slots/${target}_${slot}.cpp)
+        zm_write_if_changed(${shim} "#define ZM_QML_TYPE_SLOT ${slot}\n#include \"../${name}\"\n")
+        list(APPEND shims ${shim})
+    endforeach()
+    set_source_files_properties(${bin}/${name} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+    set_source_files_properties(${shims} TARGET_DIRECTORY ${target} PROPERTIES
+        SKIP_AUTOGEN ON SKIP_UNITY_BUILD_INCLUSION ON)
+    target_sources(${target} PRIVATE ${shims})
+endfunction()
+
+# The moc compilation of `target` (AUTOMOC's one file including every
+# moc_*.cpp of the target) compiles in ZM_MOC_SLOTS compiles, each
+# including a share of the moc files (scripts/moc-slots.py, run at build
+# time after AUTOMOC); the file itself is not compiled.
+set(ZM_MOC_SLOTS 4)
+function(zm_moc_slots target)
+    get_target_property(bin ${target} BINARY_DIR)
+    set(mocs ${bin}/${target}_autogen/mocs_compilation.cpp)
+    set(dir ${bin}/zm_moc_slots)
+    set(shares)
+    math(EXPR last "${ZM_MOC_SLOTS} - 1")
+    foreach(slot RANGE 0 ${last})
+        list(APPEND shares ${dir}/${target}_${slot}.cpp)
+    endforeach()
+    add_custom_command(OUTPUT ${shares}
+        COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/moc-slots.py
+            ${mocs} ${dir} ${target} ${ZM_MOC_SLOTS}
+        DEPENDS ${mocs} ${PROJECT_SOURCE_DIR}/scripts/moc-slots.py
+        COMMENT "Cutting the moc compilation of ${target} into slots"
+        VERBATIM)
+    set_source_files_properties(${mocs} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+    set_source_files_properties(${shares} TARGET_DIRECTORY ${target} PROPERTIES
+        GENERATED ON SKIP_AUTOGEN ON SKIP_UNITY_BUILD_INCLUSION ON)
+    target_sources(${target} PRIVATE ${shares})
+endfunction()
+
+# A Release build with Clang precompiles, once per library, the standard,
+# Qt and JSON headers most of its files include (and QCoro's with CORO, the
+# QML registration headers with QML): every unity batch then loads them
+# instead of parsing them, a third of a batch's time. The test build has no
+# precompiled headers: a precompiled header holds the checkout's absolute
+# paths, so a fresh clone would miss the compiler cache on every compile.
+option(ZM_PCH "Precompiled headers in Release builds with Clang" ON)
+function(zm_precompile target)
+    if(NOT ZM_PCH OR NOT CMAKE_BUILD_TYPE STREQUAL "Release" OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        return()
+    endif()
+    set(headers <algorithm> <functional> <memory> <optional> <vector> <QByteArray> <QDateTime> <QHash>
+        <QList> <QObject> <QRegularExpression> <QSet> <QString> <QStringList> <QVariant>
+        <nlohmann/json.hpp>)
+    if("CORO" IN_LIST ARGN)
+        list(APPEND headers <QCoro/QCoroTask>)
+    endif()
+    if("QML" IN_LIST ARGN)
+        list(APPEND headers <QtQml/qqml.h> <QtQml/qqmlregistration.h> <QQmlEngine> <QAbstractListModel>)
+    endif()
+    target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
 # ---- Unity batches -------------------------------------------------------
