@@ -4,6 +4,7 @@
 #include "domain/import/gbk_codec.h"
 #include "domain/import/import_intake.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zm::imports {
@@ -143,6 +144,12 @@ bool _BoundedInflateSink::add(const char* data, qsizetype size)
     if (size <= 0)
         return true;
     _recordAndCheck(size);
+    // Grow by doubling but never past the limit, so an entry near the limit
+    // never holds twice its bytes.
+    const qsizetype needed = m_out.size() + size;
+    if (needed > m_out.capacity())
+        m_out.reserve(
+            qsizetype(std::min<qint64>(std::max<qint64>(needed, qint64(m_out.capacity()) * 2), kMaxZipInflatedBytes)));
     m_out.append(data, size);
     return true;
 }

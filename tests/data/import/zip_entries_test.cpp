@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <string>
+
 namespace zm::test {
 using namespace zm::imports;
 
@@ -55,6 +59,29 @@ QByteArray infoZip(const QStringList& options, const std::vector<std::pair<QStri
     EXPECT_TRUE(out.open(QIODevice::ReadOnly));
     return out.readAll();
 }
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// A line of /proc/self/status in bytes ("VmRSS:", "VmHWM:").
+qint64 statusBytes(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stoll(line.substr(std::strlen(key))) * 1024;
+    return 0;
+}
+
+void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 } // namespace
 
@@ -134,11 +161,18 @@ TEST(ZipEntriesTest, TooManyEntriesAreRefusedBeforeAnyIsRead)
 
 TEST(ZipEntriesTest, InflationIsCountedWhileItRunsNotByDeclaredSizes)
 {
-    // 129 MiB of zeros that declare 1 KB: refused while inflating.
+    // 129 MiB of zeros that declare 1 KB: refused while inflating, without
+    // ever holding much more than the limit.
     const QByteArray bomb = rawDeflateZeros(129LL << 20);
     EXPECT_LT(bomb.size(), 200000);
-    EXPECT_EQ(refusalOf(buildZip({{"bomb.bin", QByteArray(), 8, 0, bomb, 1024}})),
-              QStringLiteral(".zip 解压体积超出安全上限"));
+    const QByteArray archive = buildZip({{"bomb.bin", QByteArray(), 8, 0, bomb, 1024}});
+    resetPeakResident();
+    const qint64 before = statusBytes("VmRSS:");
+    EXPECT_EQ(refusalOf(archive), QStringLiteral(".zip 解压体积超出安全上限"));
+    // Under AddressSanitizer freed buffers stay resident in its quarantine;
+    // the figure counts in an ordinary build (the benchmark reports it too).
+    if (!kAddressSanitizer)
+        EXPECT_LT(statusBytes("VmHWM:") - before, 200LL << 20);
     // Two entries of 100 MiB each, declared small: the second passes the total.
     const QByteArray hundred = rawDeflateZeros(100LL << 20);
     EXPECT_EQ(_readZipEntries(buildZip({{"one", QByteArray(), 8, 0, hundred, 10}})).find("one")->size(), 100LL << 20);
