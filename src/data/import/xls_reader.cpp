@@ -365,7 +365,14 @@ QList<SheetRow> readWorksheet(const QByteArray& stream, qint64 position, bool da
         return {};
     bool started = false;
     int nested = 0;
-    std::optional<std::pair<int, int>> pendingFormula;
+    // The cell of a formula whose string result follows in the next
+    // formula-string record; none is a negative row.
+    struct PendingFormula {
+        int row = -1;
+        int column = -1;
+        explicit operator bool() const { return row >= 0; }
+        void reset() { row = column = -1; }
+    } pendingFormula;
     for (qint64 p = position; p + 4 <= size;) {
         const int type = u16(d + p);
         const qint64 length = u16(d + p + 2);
@@ -404,7 +411,8 @@ QList<SheetRow> readWorksheet(const QByteArray& stream, qint64 position, bool da
             if (quint8(d[data + 12]) == 0xFF && quint8(d[data + 13]) == 0xFF) {
                 const int kind = quint8(d[data + 6]);
                 if (kind == 0) {
-                    pendingFormula = std::pair{rowOf(), colOf()};
+                    pendingFormula.row = rowOf();
+                    pendingFormula.column = colOf();
                     break;
                 }
                 cells.put(rowOf(), colOf(),
@@ -416,7 +424,7 @@ QList<SheetRow> readWorksheet(const QByteArray& stream, qint64 position, bool da
             break;
         case 0x0207: // the string result of the formula before
             if (pendingFormula && length >= 3) {
-                cells.put(pendingFormula->first, pendingFormula->second, readUnicodeStringSimple(stream, data, end));
+                cells.put(pendingFormula.row, pendingFormula.column, readUnicodeStringSimple(stream, data, end));
                 pendingFormula.reset();
             }
             break;
