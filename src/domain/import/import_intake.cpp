@@ -109,6 +109,19 @@ std::optional<QString> decodeStrictUtf8(const char* data, qsizetype size)
     const auto* s = reinterpret_cast<const unsigned char*>(data);
     qsizetype i = 0;
     while (i < size) {
+        // Runs of ASCII eight bytes at a time.
+        while (i + 8 <= size) {
+            quint64 word;
+            std::memcpy(&word, s + i, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
+            for (int k = 0; k < 8; ++k)
+                dst[n + k] = s[i + k];
+            n += 8;
+            i += 8;
+        }
+        if (i >= size)
+            break;
         const unsigned char b = s[i];
         if (b < 0x80) {
             dst[n++] = b;
