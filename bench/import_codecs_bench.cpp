@@ -7,7 +7,8 @@
 // decoding of 16 MiB against glibc's iconv (1.5x); exportCsv's rows against
 // the bare SELECT of the same columns with hand-written lines (2x, 1.5 s);
 // and the peak resident memory of decoding a 64 MiB CSV as a multiple of its
-// size (counter peak_ratio, target 5). The workbooks are made at start by
+// size (counter peak_ratio, target 5), and of refusing a ZIP entry of 129 MiB
+// of zeros that declares 1 KB (counter peak_mib, target below 200). The workbooks are made at start by
 // Debian's /usr/bin/python3 (openpyxl, xlwt).
 #include "bench_support.h"
 #include "generated_ledger.h"
@@ -25,8 +26,11 @@
 #include <QTemporaryDir>
 
 #include <iconv.h>
+#include <zlib.h>
 
+#include <cstring>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -262,8 +266,56 @@ void csvMemory(benchmark::State& st)
     st.counters["peak_ratio"] = double(statusBytes("VmHWM:") - before) / double(bytes.size());
 }
 
+// The peak resident memory of refusing an entry of 129 MiB of zeros that
+// declares 1 KB (counter peak_mib, target below 200).
+void zipBomb(benchmark::State& st)
+{
+    z_stream zs{};
+    deflateInit2(&zs, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    const QByteArray zeros(1 << 20, '\0');
+    QByteArray deflated;
+    std::vector<char> buffer(1 << 16);
+    for (int i = 0; i < 129; ++i) {
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.constData()));
+        zs.avail_in = uInt(zeros.size());
+        const int flush = i == 128 ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            zs.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            zs.avail_out = uInt(buffer.size());
+            deflate(&zs, flush);
+            deflated.append(buffer.data(), qsizetype(buffer.size() - zs.avail_out));
+        } while (zs.avail_out == 0);
+    }
+    deflateEnd(&zs);
+    QByteArray zip;
+    const auto u16 = [&](quint32 v) { zip.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    const auto u32 = [&](quint32 v) { u16(v & 0xFFFF), u16(v >> 16); };
+    zip.append("PK\x03\x04", 4), u16(20), u16(0), u16(8), u32(0), u32(0), u32(quint32(deflated.size())), u32(1024),
+        u16(8), u16(0), zip.append("bomb.bin").append(deflated);
+    const qsizetype dir = zip.size();
+    zip.append("PK\x01\x02", 4), u16(20), u16(20), u16(0), u16(8), u32(0), u32(0), u32(quint32(deflated.size())),
+        u32(1024), u16(8), u16(0), u16(0), u16(0), u16(0), u32(0), u32(0), zip.append("bomb.bin");
+    const qsizetype dirSize = zip.size() - dir;
+    zip.append("PK\x05\x06", 4), u16(0), u16(0), u16(1), u16(1), u32(quint32(dirSize)), u32(quint32(dir)), u16(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const qint64 before = statusBytes("VmRSS:");
+    bench::timeBestOf(
+        st,
+        [&] {
+            try {
+                imports::_readZipEntries(zip, QStringLiteral(".zip"));
+            } catch (const Failure&) {
+                return size_t(1);
+            }
+            return size_t(0);
+        },
+        1);
+    st.counters["peak_mib"] = double(statusBytes("VmHWM:") - before) / (1 << 20);
+}
+
 } // namespace
 
+BENCHMARK(zipBomb)->Name("zip_bomb_129mib")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(csvOurs)->Name("csv_decode/ours")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(csvBaseline)->Name("csv_decode/baseline")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(xlsxOurs)->Name("xlsx/ours")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
