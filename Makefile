@@ -95,13 +95,14 @@ soak: test-build
 	done; for p in $$pids; do wait $$p || status=1; done; \
 	python3 tests/peers/webdav_peers.py stop $$peers; python3 tests/peers/s3_peers.py stop $$peers; exit $$status
 
-# The libFuzzer build (clang) of the backup archive readers, outside CI:
-# FUZZ_RUNS inputs from the seed corpus; any crash or sanitizer report fails.
-# No -g (and -O0): clang 14 cannot assemble the debug information of some
-# coroutine frames ("Cannot represent a difference across sections").
+# The libFuzzer build (Clang 16) of the backup archive and import readers,
+# outside CI: FUZZ_RUNS inputs from each seed corpus; any crash or sanitizer
+# report fails. Clang 14 no longer compiles the sources (captured structured
+# bindings). No -g (and -O0): debug information of some coroutine frames
+# failed to assemble ("Cannot represent a difference across sections").
 FUZZ_RUNS ?= 1000000
 build/fuzz/build.ninja: | setup
-	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZM_FUZZ=ON \
+	CC=clang-16 CXX=clang++-16 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZM_FUZZ=ON \
 		-DZM_BUILD_TESTS=OFF -DZM_WERROR=OFF -DZM_UNITY=ON -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_C_FLAGS_DEBUG=-O0
 
 fuzz: setup build/fuzz/build.ninja
