@@ -11,10 +11,7 @@ constexpr QLatin1String kLineTerminators("[\\n\\r\\x{2028}\\x{2029}]");
 // The two characters PCRE2 folds onto k and s that ECMAScript keeps apart.
 constexpr QLatin1String kFoldOnlyInPcre("(?-i:[\\x{17f}\\x{212a}])");
 
-bool isHex(QChar c)
-{
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
+bool isHex(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 
 bool isFoldCase(char16_t c) { return c == u'k' || c == u'K' || c == u's' || c == u'S'; }
 
@@ -31,11 +28,9 @@ QString literalUnit(char16_t c)
 class Translator {
 public:
     Translator(QStringView source, EcmaRegex::Flags flags)
-        : m_src(source)
-        , m_ignoreCase(flags.testFlag(EcmaRegex::Flag::ignoreCase))
-        , m_multiline(flags.testFlag(EcmaRegex::Flag::multiline))
-    {
-    }
+        : m_src(source), m_ignoreCase(flags.testFlag(EcmaRegex::Flag::ignoreCase)),
+          m_multiline(flags.testFlag(EcmaRegex::Flag::multiline))
+    {}
 
     QString run()
     {
@@ -90,21 +85,11 @@ private:
             return v;
         };
         switch (c) {
-        case u't':
-            ++m_i;
-            return 0x09;
-        case u'n':
-            ++m_i;
-            return 0x0a;
-        case u'v':
-            ++m_i;
-            return 0x0b;
-        case u'f':
-            ++m_i;
-            return 0x0c;
-        case u'r':
-            ++m_i;
-            return 0x0d;
+        case u't': ++m_i; return 0x09;
+        case u'n': ++m_i; return 0x0a;
+        case u'v': ++m_i; return 0x0b;
+        case u'f': ++m_i; return 0x0c;
+        case u'r': ++m_i; return 0x0d;
         case u'0':
             if (m_i + 1 >= m_src.size() || !m_src[m_i + 1].isDigit()) {
                 ++m_i;
@@ -128,8 +113,7 @@ private:
                 return v;
             }
             return u'\\'; // a lone "\c" is a backslash; the "c" stays
-        default:
-            break;
+        default: break;
         }
         return -1;
     }
@@ -303,9 +287,7 @@ private:
 } // namespace
 
 EcmaRegex::EcmaRegex(QStringView source, Flags flags)
-    : m_source(source.toString())
-    , m_flags(flags)
-    , m_translated(translate(source, flags))
+    : m_source(source.toString()), m_flags(flags), m_translated(translate(source, flags))
 {
     QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption;
     if (flags.testFlag(Flag::ignoreCase))

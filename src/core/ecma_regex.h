@@ -82,9 +82,9 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(EcmaRegex::Flags)
 
 // Defines `const zm::EcmaRegex& name()`: `source` (a char16_t literal)
 // compiled with the optional flags on first use, thread-safe.
-#define ZM_ECMA_REGEX(name, source, ...)                                                                               \
-    const ::zm::EcmaRegex& name()                                                                                      \
-    {                                                                                                                  \
-        static const ::zm::EcmaRegex re(source __VA_OPT__(, ) __VA_ARGS__);                                          \
-        return re;                                                                                                     \
+#define ZM_ECMA_REGEX(name, source, ...)                                    \
+    const ::zm::EcmaRegex& name()                                           \
+    {                                                                       \
+        static const ::zm::EcmaRegex re(source __VA_OPT__(, ) __VA_ARGS__); \
+        return re;                                                          \
     }

@@ -101,12 +101,9 @@ Json jsonList(const QStringList& list)
 QString wireKey(AutoBillPromptMode mode)
 {
     switch (mode) {
-    case AutoBillPromptMode::overlay:
-        return QStringLiteral("overlay");
-    case AutoBillPromptMode::silent:
-        return QStringLiteral("silent");
-    case AutoBillPromptMode::notification:
-        break;
+    case AutoBillPromptMode::overlay: return QStringLiteral("overlay");
+    case AutoBillPromptMode::silent: return QStringLiteral("silent");
+    case AutoBillPromptMode::notification: break;
     }
     return QStringLiteral("notification");
 }
@@ -114,31 +111,24 @@ QString wireKey(AutoBillPromptMode mode)
 QString wireKey(AutoBillCaptureStrictness strictness)
 {
     switch (strictness) {
-    case AutoBillCaptureStrictness::balanced:
-        return QStringLiteral("balanced");
-    case AutoBillCaptureStrictness::relaxed:
-        return QStringLiteral("relaxed");
-    case AutoBillCaptureStrictness::strict:
-        break;
+    case AutoBillCaptureStrictness::balanced: return QStringLiteral("balanced");
+    case AutoBillCaptureStrictness::relaxed: return QStringLiteral("relaxed");
+    case AutoBillCaptureStrictness::strict: break;
     }
     return QStringLiteral("strict");
 }
 
 QString wireKey(VoiceLongPressMode mode)
 {
-    return mode == VoiceLongPressMode::openSheetFirst ? QStringLiteral("openSheetFirst")
-                                                      : QStringLiteral("holdToTalk");
+    return mode == VoiceLongPressMode::openSheetFirst ? QStringLiteral("openSheetFirst") : QStringLiteral("holdToTalk");
 }
 
 QString label(AutoBillPromptMode mode)
 {
     switch (mode) {
-    case AutoBillPromptMode::overlay:
-        return QStringLiteral("底部悬浮记账窗");
-    case AutoBillPromptMode::silent:
-        return QStringLiteral("纯静默（仅明细提醒）");
-    case AutoBillPromptMode::notification:
-        break;
+    case AutoBillPromptMode::overlay: return QStringLiteral("底部悬浮记账窗");
+    case AutoBillPromptMode::silent: return QStringLiteral("纯静默（仅明细提醒）");
+    case AutoBillPromptMode::notification: break;
     }
     return QStringLiteral("顶部快捷通知");
 }
@@ -146,33 +136,27 @@ QString label(AutoBillPromptMode mode)
 QString label(AutoBillCaptureStrictness strictness)
 {
     switch (strictness) {
-    case AutoBillCaptureStrictness::balanced:
-        return QStringLiteral("标准均衡");
-    case AutoBillCaptureStrictness::relaxed:
-        return QStringLiteral("宽松防漏");
-    case AutoBillCaptureStrictness::strict:
-        break;
+    case AutoBillCaptureStrictness::balanced: return QStringLiteral("标准均衡");
+    case AutoBillCaptureStrictness::relaxed: return QStringLiteral("宽松防漏");
+    case AutoBillCaptureStrictness::strict: break;
     }
     return QStringLiteral("严格防扰");
 }
 
 QString label(VoiceLongPressMode mode)
 {
-    return mode == VoiceLongPressMode::openSheetFirst ? QStringLiteral("弹出面板再录")
-                                                      : QStringLiteral("按住直接录音");
+    return mode == VoiceLongPressMode::openSheetFirst ? QStringLiteral("弹出面板再录") : QStringLiteral("按住直接录音");
 }
 
 QString description(AutoBillCaptureStrictness strictness)
 {
     switch (strictness) {
     case AutoBillCaptureStrictness::balanced:
-        return QStringLiteral(
-            "过滤优惠抽奖、满减领券、借贷广告、未成交及周期经营汇总，兼容带交易或账户线索的金额通知");
+        return QStringLiteral("过滤优惠抽奖、满减领券、借贷广告、未成交及周期经营汇总，兼容带交易或账户线索的金额通知");
     case AutoBillCaptureStrictness::relaxed:
         return QStringLiteral(
             "除验证码外尽可能收入所有含金额通知，不易遗漏非标渠道消息，但促销活动或广告可能混入待确认账单");
-    case AutoBillCaptureStrictness::strict:
-        break;
+    case AutoBillCaptureStrictness::strict: break;
     }
     return QStringLiteral(
         "仅识别有明确成交动作的动账消息，拦截优惠抽奖、借贷广告、出账及周期汇总提醒；措辞非标的冷门通知可能跳过");
@@ -193,8 +177,8 @@ template <>
 AutoBillCaptureStrictness fromWireKey<AutoBillCaptureStrictness>(const Json* value)
 {
     const auto t = wireText(value);
-    for (auto s : {AutoBillCaptureStrictness::strict, AutoBillCaptureStrictness::balanced,
-                   AutoBillCaptureStrictness::relaxed}) {
+    for (auto s :
+         {AutoBillCaptureStrictness::strict, AutoBillCaptureStrictness::balanced, AutoBillCaptureStrictness::relaxed}) {
         if (t && *t == wireKey(s))
             return s;
     }

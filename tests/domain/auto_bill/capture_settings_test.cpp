@@ -42,8 +42,8 @@ TEST(CaptureSettingsTest, MonitoredPackagesChoice)
     EXPECT_EQ(chosen.effectiveMonitoredPackages(),
               (QStringList{QStringLiteral("cmb.pb"), QStringLiteral("com.taobao.taobao")}));
 
-    const auto reset = chosen.copyWith({.monitoredPackages = QStringList{QStringLiteral("cmb.pb")},
-                                        .resetMonitoredPackages = true});
+    const auto reset =
+        chosen.copyWith({.monitoredPackages = QStringList{QStringLiteral("cmb.pb")}, .resetMonitoredPackages = true});
     EXPECT_FALSE(reset.toJson().contains("monitoredPackages"));
     EXPECT_EQ(AutoBillSettings::parse(reset.encode()).effectiveMonitoredPackages().size(), 32);
 }
@@ -100,7 +100,8 @@ TEST(CaptureSettingsTest, LenientMembers)
 TEST(CaptureSettingsTest, ExcludedKeywordsNormalised)
 {
     const auto s = read(R"({"excludedKeywords":[" 拼团 ","Taobao","taobao","",null,123]})");
-    EXPECT_EQ(s.excludedKeywords(), (QStringList{QStringLiteral("拼团"), QStringLiteral("Taobao"), QStringLiteral("123")}));
+    EXPECT_EQ(s.excludedKeywords(),
+              (QStringList{QStringLiteral("拼团"), QStringLiteral("Taobao"), QStringLiteral("123")}));
 
     QStringList sixty;
     for (int i = 0; i < 60; ++i)
@@ -136,10 +137,12 @@ TEST(CaptureSettingsTest, ExtrasComeFirstAndCompareByContent)
     EXPECT_EQ(out["captureStrictness"], "relaxed");
     EXPECT_EQ(AutoBillSettings::parse(s.encode()), s);
 
-    const auto reordered = read(R"({"foo":1,"captureStrictness":"relaxed","customRegexRules":[{"id":"r1","pattern":"a"}]})");
+    const auto reordered =
+        read(R"({"foo":1,"captureStrictness":"relaxed","customRegexRules":[{"id":"r1","pattern":"a"}]})");
     EXPECT_EQ(reordered, s);
     EXPECT_EQ(qHash(reordered), qHash(s));
-    const auto changedRule = read(R"({"customRegexRules":[{"id":"r1","pattern":"b"}],"captureStrictness":"relaxed","foo":1})");
+    const auto changedRule =
+        read(R"({"customRegexRules":[{"id":"r1","pattern":"b"}],"captureStrictness":"relaxed","foo":1})");
     EXPECT_NE(changedRule, s);
     EXPECT_NE(read(R"({"monitoredPackages":[]})"), read("{}"));
     EXPECT_EQ(AutoBillSettings().canonicalExtraJson(), QString());
