@@ -13,6 +13,7 @@
 
 #include "core/ecma_regex.h"
 #include "core/money.h"
+#include "domain/ledger/ledger_entry.h"
 
 #include <QString>
 
@@ -22,7 +23,7 @@ namespace zm::auto_bill {
 
 // One payment read from a text.
 struct ParsedPaymentNotification {
-    int direction = 0; // 0 expense, 1 income, 2 transfer
+    ledger::RecordType direction = ledger::RecordType::expense; // expense, income or transfer
     Money amount = Money::zero(); // gross, before any discount; positive
     std::optional<Money> discount; // when not above amount, paid = amount − discount
     qint64 timeMs = 0;

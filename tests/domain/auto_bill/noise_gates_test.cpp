@@ -1,5 +1,7 @@
 #include "domain/auto_bill/noise_gates.h"
 
+#include "sample_text.h"
+
 #include <gtest/gtest.h>
 
 using namespace zm;
@@ -8,9 +10,6 @@ using namespace zm::auto_bill;
 namespace {
 
 using S = AutoBillCaptureStrictness;
-
-// "/" stands for a line break.
-QString text(const char* t) { return QString::fromUtf8(t).replace(u'/', u'\n'); }
 
 } // namespace
 
@@ -38,9 +37,9 @@ TEST(NoiseGatesTest, NoiseByStrictness)
         {"  \r\n ", false, false, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(isExplicitlyRejectedPaymentNoise(text(c.text), S::strict), c.strict) << c.text;
-        EXPECT_EQ(isExplicitlyRejectedPaymentNoise(text(c.text), S::balanced), c.balanced) << c.text;
-        EXPECT_EQ(isExplicitlyRejectedPaymentNoise(text(c.text), S::relaxed), c.relaxed) << c.text;
+        EXPECT_EQ(isExplicitlyRejectedPaymentNoise(test::sampleText(c.text), S::strict), c.strict) << c.text;
+        EXPECT_EQ(isExplicitlyRejectedPaymentNoise(test::sampleText(c.text), S::balanced), c.balanced) << c.text;
+        EXPECT_EQ(isExplicitlyRejectedPaymentNoise(test::sampleText(c.text), S::relaxed), c.relaxed) << c.text;
     }
     EXPECT_FALSE(nonLedgerTitlePattern().matchesIn(QStringLiteral("会员中心：支付成功")));
     EXPECT_TRUE(nonLedgerTitlePattern().matchesIn(QStringLiteral("会员中心：领券")));
@@ -62,7 +61,7 @@ TEST(NoiseGatesTest, StripTrailingLoyaltyTail)
         {"支付成功 ¥ 5 /  / 立即领取积分 ", "支付成功 ¥ 5"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(stripTrailingLoyaltyTail(text(c.in)), text(c.out)) << c.in;
+        EXPECT_EQ(stripTrailingLoyaltyTail(test::sampleText(c.in)), test::sampleText(c.out)) << c.in;
 }
 
 TEST(NoiseGatesTest, ScrubsBlankBalancesAndCoupons)
