@@ -192,8 +192,10 @@ private:
         bool pendingRange = false;
         while (m_i < m_src.size() && m_src[m_i] != u']') {
             int unit = -1;
+            bool escaped = false; // an escaped "-" is never a range
             const char16_t c = m_src[m_i].unicode();
             if (c == u'\\' && m_i + 1 < m_src.size()) {
+                escaped = true;
                 ++m_i;
                 const char16_t e = m_src[m_i].unicode();
                 if (e == u's') {
@@ -234,7 +236,7 @@ private:
                 pendingRange = false;
                 continue;
             }
-            if (unit == u'-' && lastUnit >= 0 && m_i < m_src.size() && m_src[m_i] != u']') {
+            if (unit == u'-' && !escaped && lastUnit >= 0 && m_i < m_src.size() && m_src[m_i] != u']') {
                 items += u'-';
                 pendingRange = true;
                 continue;

@@ -74,6 +74,9 @@ TEST(EcmaRegexTest, MatchesWhatEcmaScriptMatches)
         {u"[]a", {}, QStringLiteral("a"), -1},
         {u"[^]", {}, QStringLiteral("\n"), 0, 1},
         {u"[[:a]+", {}, QStringLiteral("x[:a"), 1, 3},
+        {u"[：:\\-—]", {}, QStringLiteral("a-b"), 1, 1},
+        {u"[a\\-z]", {}, QStringLiteral("b-"), 1, 1},
+        {u"[a-]", {}, QStringLiteral("b-"), 1, 1},
         {u"(?<kind>k)\\k<kind>", F::ignoreCase, QStringLiteral("xKK"), 1, 2},
         // Look-behind, lazy counts and the grammar PCRE2 shares.
         {u"(?<!正)在(.{1,4}?)消费", {}, QStringLiteral("正在店消费在店消费"), 5, 4},
