@@ -1,5 +1,9 @@
 #include "core/ecma_regex.h"
 
+#include "core/ecma_search_trace.h"
+
+#include <cstring>
+
 namespace zm {
 
 namespace {
@@ -286,7 +290,11 @@ private:
     QString m_out;
 };
 
+thread_local std::vector<EcmaSearch>* t_searchTrace = nullptr;
+
 } // namespace
+
+void setEcmaSearchTrace(std::vector<EcmaSearch>* trace) { t_searchTrace = trace; }
 
 EcmaRegex::EcmaRegex(QStringView source, Flags flags)
     : m_source(source.toString()), m_flags(flags), m_translated(translate(source, flags))
@@ -300,9 +308,38 @@ EcmaRegex::EcmaRegex(QStringView source, Flags flags)
 
 QString EcmaRegex::translate(QStringView source, Flags flags) { return Translator(source, flags).run(); }
 
+namespace {
+
+// Whether any UTF-16 unit of `d` is a surrogate, four units at a time.
+bool hasSurrogateUnit(const char16_t* d, qsizetype n)
+{
+    constexpr quint64 kLaneTop = 0xF800F800F800F800ULL;
+    constexpr quint64 kSurrogate = 0xD800D800D800D800ULL;
+    constexpr quint64 kLaneOne = 0x0001000100010001ULL;
+    constexpr quint64 kLaneHigh = 0x8000800080008000ULL;
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        quint64 word;
+        std::memcpy(&word, d + i, sizeof word);
+        // A lane is a surrogate when its top five bits are 11011.
+        const quint64 z = (word & kLaneTop) ^ kSurrogate;
+        if (((z - kLaneOne) & ~z & kLaneHigh) != 0)
+            return true;
+    }
+    for (; i < n; ++i) {
+        if ((d[i] & 0xF800) == 0xD800)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QString EcmaRegex::wellFormed(const QString& subject)
 {
     const qsizetype n = subject.size();
+    if (!hasSurrogateUnit(reinterpret_cast<const char16_t*>(subject.constData()), n))
+        return subject;
     const QChar* d = subject.constData();
     qsizetype first = -1;
     for (qsizetype i = 0; i < n; ++i) {
@@ -332,12 +369,18 @@ QString EcmaRegex::wellFormed(const QString& subject)
 
 QRegularExpressionMatch EcmaRegex::match(const QString& subject, qsizetype from) const
 {
-    return m_regex.match(wellFormed(subject), from);
+    const QString text = wellFormed(subject);
+    if (t_searchTrace)
+        t_searchTrace->push_back({this, text, false, from});
+    return m_regex.match(text, from);
 }
 
 QRegularExpressionMatchIterator EcmaRegex::globalMatch(const QString& subject) const
 {
-    return m_regex.globalMatch(wellFormed(subject));
+    const QString text = wellFormed(subject);
+    if (t_searchTrace)
+        t_searchTrace->push_back({this, text, true, 0});
+    return m_regex.globalMatch(text);
 }
 
 QString EcmaRegex::replaceAll(const QString& subject, QStringView with) const

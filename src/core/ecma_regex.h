@@ -51,6 +51,8 @@ public:
     const QString& source() const { return m_source; }
     Flags flags() const { return m_flags; }
     const QString& translated() const { return m_translated; }
+    // The compiled PCRE2 pattern (a subject must be well-formed UTF-16).
+    const QRegularExpression& compiled() const { return m_regex; }
     bool isValid() const { return m_regex.isValid(); }
     QString errorString() const { return m_regex.errorString(); }
 

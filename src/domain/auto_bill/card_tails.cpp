@@ -1,4 +1,5 @@
 #include "domain/auto_bill/card_tails.h"
+#include "domain/auto_bill/payment_patterns.h"
 
 #include "domain/bank_card/bank_card_rules.h"
 #include "domain/ledger/account_codes.h"
@@ -336,6 +337,24 @@ int countDistinctAssetsWithCardTail(const QList<AssetTailCandidate>& assets, con
             ids.insert(a.id);
     }
     return int(ids.size());
+}
+
+QList<NamedPaymentPattern> cardTailPatterns()
+{
+    return {
+        {"nonCardFourDigitContextScrub", &nonCardFourDigitContextScrub},
+        {"labelledCardTailPattern", &labelledCardTailPattern},
+        {"bracketedCardTailPattern", &bracketedCardTailPattern},
+        {"bankWordCardTailPattern", &bankWordCardTailPattern},
+        {"fourDigitsPattern", &fourDigitsPattern},
+        {"transitWordsPattern", &transitWordsPattern},
+        {"latinKeywordPattern", &latinKeywordPattern},
+        {"pinganCardWordPattern", &pinganCardWordPattern},
+        {"creditCardCuePattern", &creditCardCuePattern},
+        {"debitCardCuePattern", &debitCardCuePattern},
+        {"cardNumberSeparatorsPattern", &cardNumberSeparatorsPattern},
+        {"cardNumberMaskPattern", &cardNumberMaskPattern},
+    };
 }
 
 } // namespace zm::auto_bill

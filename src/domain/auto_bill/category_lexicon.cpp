@@ -1,4 +1,5 @@
 #include "domain/auto_bill/category_lexicon.h"
+#include "domain/auto_bill/payment_patterns.h"
 
 #include "core/local_zone.h"
 #include "domain/auto_bill/category_lexicon_words.h"
@@ -338,6 +339,21 @@ std::optional<qint64> matchVisibleCategoryFromLexicon(const QString& text, const
         }
     }
     return std::nullopt;
+}
+
+QList<NamedPaymentPattern> categoryLexiconPatterns()
+{
+    return {
+        {"paymentMetadataLineScrub", &paymentMetadataLineScrub},
+        {"bankInstitutionScrub", &bankInstitutionScrub},
+        {"walletPaymentScrub", &walletPaymentScrub},
+        {"explicitBreakfastCue", &explicitBreakfastCue},
+        {"explicitLunchCue", &explicitLunchCue},
+        {"explicitDinnerCue", &explicitDinnerCue},
+        {"explicitLateNightCue", &explicitLateNightCue},
+        {"hotpotSpecialtyCue", &hotpotSpecialtyCue},
+        {"barbecueSpecialtyCue", &barbecueSpecialtyCue},
+    };
 }
 
 } // namespace zm::auto_bill

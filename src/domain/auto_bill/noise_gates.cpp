@@ -1,4 +1,5 @@
 #include "domain/auto_bill/noise_gates.h"
+#include "domain/auto_bill/payment_patterns.h"
 
 namespace zm::auto_bill {
 
@@ -114,6 +115,26 @@ bool matchesAutoBillExcludedKeywords(const QString& text, const QStringList& exc
             return true;
     }
     return false;
+}
+
+QList<NamedPaymentPattern> noiseGatePatterns()
+{
+    return {
+        {"otpNoisePattern", &otpNoisePattern},
+        {"unpaidOrFailedPattern", &unpaidOrFailedPattern},
+        {"nonLedgerTitlePattern", &nonLedgerTitlePattern},
+        {"generalizedCouponOrFundPattern", &generalizedCouponOrFundPattern},
+        {"inventoryReminderPattern", &inventoryReminderPattern},
+        {"marketingOrLoanPromoPattern", &marketingOrLoanPromoPattern},
+        {"periodicSummaryDigestPattern", &periodicSummaryDigestPattern},
+        {"creditBillReminderPattern", &creditBillReminderPattern},
+        {"repaymentCompletedPattern", &repaymentCompletedPattern},
+        {"scrubInterferencePattern", &scrubInterferencePattern},
+        {"scrubSuffixCouponPattern", &scrubSuffixCouponPattern},
+        {"trailingLoyaltyTailPattern", &trailingLoyaltyTailPattern},
+        {"completedCheckoutAnchorPattern", &completedCheckoutAnchorPattern},
+        {"postCheckoutPromoLinePattern", &postCheckoutPromoLinePattern},
+    };
 }
 
 } // namespace zm::auto_bill

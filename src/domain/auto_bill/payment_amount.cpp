@@ -1,4 +1,5 @@
 #include "domain/auto_bill/payment_amount.h"
+#include "domain/auto_bill/payment_patterns.h"
 
 #include "core/failure.h"
 #include "domain/auto_bill/noise_gates.h"
@@ -259,6 +260,35 @@ ledger::RecordType detectDirection(const QString& text, bool minusSeen, bool plu
     if (plusSeen && !minusSeen)
         return RecordType::income;
     return RecordType::expense;
+}
+
+QList<NamedPaymentPattern> paymentAmountPatterns()
+{
+    return {
+        {"explicitActionAmountPattern", &explicitActionAmountPattern},
+        {"amountBeforeActionPattern", &amountBeforeActionPattern},
+        {"currencySymbolAmountPattern", &currencySymbolAmountPattern},
+        {"foreignCurrencyAmountPattern", &foreignCurrencyAmountPattern},
+        {"signedDecimalAmountPattern", &signedDecimalAmountPattern},
+        {"broadYuanAmountPattern", &broadYuanAmountPattern},
+        {"strictStandaloneLinePattern", &strictStandaloneLinePattern},
+        {"relaxedStandaloneLinePattern", &relaxedStandaloneLinePattern},
+        {"scrubBalanceOnlyPattern", &scrubBalanceOnlyPattern},
+        {"strictVoucherContextPattern", &strictVoucherContextPattern},
+        {"balancedPaymentContextPattern", &balancedPaymentContextPattern},
+        {"wechatConciseActionPattern", &wechatConciseActionPattern},
+        {"explicitOrderGrossPattern", &explicitOrderGrossPattern},
+        {"explicitNetPaidPattern", &explicitNetPaidPattern},
+        {"transferCuePattern", &transferCuePattern},
+        {"incomeAmountBeforeCuePattern", &incomeAmountBeforeCuePattern},
+        {"expenseAmountBeforeCuePattern", &expenseAmountBeforeCuePattern},
+        {"explicitExpenseCompletionPattern", &explicitExpenseCompletionPattern},
+        {"explicitIncomingNoticePattern", &explicitIncomingNoticePattern},
+        {"incomeCuePattern", &incomeCuePattern},
+        {"payeeFieldPattern", &payeeFieldPattern},
+        {"refundCue", &refundCue},
+        {"discountAmountPattern", &discountAmountPattern},
+    };
 }
 
 } // namespace zm::auto_bill

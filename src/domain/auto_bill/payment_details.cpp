@@ -1,4 +1,5 @@
 #include "domain/auto_bill/payment_details.h"
+#include "domain/auto_bill/payment_patterns.h"
 
 #include "core/local_zone.h"
 #include "domain/auto_bill/card_tails.h"
@@ -349,6 +350,40 @@ std::optional<QString> inferCategoryKeyword(const QString& merchant, const QStri
     if (candidates.isEmpty())
         return std::nullopt;
     return candidates.last();
+}
+
+QList<NamedPaymentPattern> paymentDetailPatterns()
+{
+    return {
+        {"fullDateTimePattern", &fullDateTimePattern},
+        {"monthDayTimePattern", &monthDayTimePattern},
+        {"dayTimePattern", &dayTimePattern},
+        {"accountFieldPattern", &accountFieldPattern},
+        {"destinationAccountPattern", &destinationAccountPattern},
+        {"bankSenderTailPattern", &bankSenderTailPattern},
+        {"cardTailHintPattern", &cardTailHintPattern},
+        {"bankCardInBracketsPattern", &bankCardInBracketsPattern},
+        {"merchantFieldPattern", &merchantFieldPattern},
+        {"placeOfSpendingPattern", &placeOfSpendingPattern},
+        {"transferCounterpartyPattern", &transferCounterpartyPattern},
+        {"leadingBracketSenderPattern", &leadingBracketSenderPattern},
+        {"amountAloneLinePattern", &amountAloneLinePattern},
+        {"fieldLabelLinePattern", &fieldLabelLinePattern},
+        {"bareBankSenderTitlePattern", &bareBankSenderTitlePattern},
+        {"inlineAmountTokenPattern", &inlineAmountTokenPattern},
+        {"edgeGenericPaymentPhrasePattern", &edgeGenericPaymentPhrasePattern},
+        {"compoundModuleStatusPattern", &compoundModuleStatusPattern},
+        {"genericTransactionNarrativePattern", &genericTransactionNarrativePattern},
+        {"titleSeparatorPattern", &titleSeparatorPattern},
+        {"accountNarrativeOpeningPattern", &accountNarrativeOpeningPattern},
+        {"cardMovementNarrativePattern", &cardMovementNarrativePattern},
+        {"salaryKeywordPattern", &salaryKeywordPattern},
+        {"diningKeywordPattern", &diningKeywordPattern},
+        {"transportKeywordPattern", &transportKeywordPattern},
+        {"shoppingKeywordPattern", &shoppingKeywordPattern},
+        {"telecomKeywordPattern", &telecomKeywordPattern},
+        {"medicalKeywordPattern", &medicalKeywordPattern},
+    };
 }
 
 } // namespace zm::auto_bill

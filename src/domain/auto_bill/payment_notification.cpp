@@ -1,4 +1,5 @@
 #include "domain/auto_bill/payment_notification.h"
+#include "domain/auto_bill/payment_patterns.h"
 
 #include "domain/auto_bill/auto_map_rules.h"
 
@@ -79,6 +80,25 @@ QString detectSourceApp(const QString& rawText, const std::optional<QString>& pa
     if (bankSenderPattern().matchesIn(rawText))
         return QStringLiteral("短信");
     return isShortcuts ? QStringLiteral("快捷指令") : QStringLiteral("自动识别");
+}
+
+QList<NamedPaymentPattern> paymentNotificationPatterns()
+{
+    return {
+        {"wechatOfficialChannelPattern", &wechatOfficialChannelPattern},
+        {"bankChannelHeaderOrAccountPattern", &bankChannelHeaderOrAccountPattern},
+        {"ecommerceCompletionPattern", &ecommerceCompletionPattern},
+        {"bankSenderPattern", &bankSenderPattern},
+        {"hkdCurrencyPattern", &hkdCurrencyPattern},
+        {"usdCurrencyPattern", &usdCurrencyPattern},
+        {"bareDollarAmountPattern", &bareDollarAmountPattern},
+        {"eurCurrencyPattern", &eurCurrencyPattern},
+        {"gbpCurrencyPattern", &gbpCurrencyPattern},
+        {"jpyCurrencyPattern", &jpyCurrencyPattern},
+        {"cnyCurrencyPattern", &cnyCurrencyPattern},
+        {"yuanSignAmountPattern", &yuanSignAmountPattern},
+        {"yuanUnitAmountPattern", &yuanUnitAmountPattern},
+    };
 }
 
 } // namespace zm::auto_bill
