@@ -98,100 +98,99 @@ Json jsonList(const QStringList& list)
 
 } // namespace
 
-QString wireKey(AutoBillPromptMode mode)
+namespace {
+
+// The texts of one member of an enumeration, in declaration order.
+template <typename E>
+struct MemberTexts {
+    E member;
+    const char* wireKey;
+    const char16_t* label;
+    const char16_t* description = nullptr;
+};
+
+constexpr MemberTexts<AutoBillPromptMode> kPromptModeTexts[] = {
+    {AutoBillPromptMode::notification, "notification", u"顶部快捷通知"},
+    {AutoBillPromptMode::overlay, "overlay", u"底部悬浮记账窗"},
+    {AutoBillPromptMode::silent, "silent", u"纯静默（仅明细提醒）"},
+};
+constexpr MemberTexts<AutoBillCaptureStrictness> kStrictnessTexts[] = {
+    {AutoBillCaptureStrictness::strict, "strict", u"严格防扰",
+     u"仅识别有明确成交动作的动账消息，拦截优惠抽奖、借贷广告、出账及周期汇总提醒；措辞非标的冷门通知可能跳过"},
+    {AutoBillCaptureStrictness::balanced, "balanced", u"标准均衡",
+     u"过滤优惠抽奖、满减领券、借贷广告、未成交及周期经营汇总，兼容带交易或账户线索的金额通知"},
+    {AutoBillCaptureStrictness::relaxed, "relaxed", u"宽松防漏",
+     u"除验证码外尽可能收入所有含金额通知，不易遗漏非标渠道消息，但促销活动或广告可能混入待确认账单"},
+};
+constexpr MemberTexts<VoiceLongPressMode> kVoiceModeTexts[] = {
+    {VoiceLongPressMode::holdToTalk, "holdToTalk", u"按住直接录音"},
+    {VoiceLongPressMode::openSheetFirst, "openSheetFirst", u"弹出面板再录"},
+};
+
+// The texts of `member`; the first row (the default member) for a value
+// outside the table.
+template <typename E, size_t N>
+const MemberTexts<E>& memberTextsOf(const MemberTexts<E> (&table)[N], E member)
 {
-    switch (mode) {
-    case AutoBillPromptMode::overlay: return QStringLiteral("overlay");
-    case AutoBillPromptMode::silent: return QStringLiteral("silent");
-    case AutoBillPromptMode::notification: break;
+    for (const auto& row : table) {
+        if (row.member == member)
+            return row;
     }
-    return QStringLiteral("notification");
+    return table[0];
 }
 
+// The first member whose key equals the lower-cased stored text, else the
+// default (first) member.
+template <typename E, size_t N>
+E memberOfWireText(const MemberTexts<E> (&table)[N], const std::optional<QString>& text)
+{
+    for (const auto& row : table) {
+        if (text && *text == QString::fromLatin1(row.wireKey).toLower())
+            return row.member;
+    }
+    return table[0].member;
+}
+
+} // namespace
+
+QString wireKey(AutoBillPromptMode mode) { return QString::fromLatin1(memberTextsOf(kPromptModeTexts, mode).wireKey); }
 QString wireKey(AutoBillCaptureStrictness strictness)
 {
-    switch (strictness) {
-    case AutoBillCaptureStrictness::balanced: return QStringLiteral("balanced");
-    case AutoBillCaptureStrictness::relaxed: return QStringLiteral("relaxed");
-    case AutoBillCaptureStrictness::strict: break;
-    }
-    return QStringLiteral("strict");
+    return QString::fromLatin1(memberTextsOf(kStrictnessTexts, strictness).wireKey);
 }
+QString wireKey(VoiceLongPressMode mode) { return QString::fromLatin1(memberTextsOf(kVoiceModeTexts, mode).wireKey); }
 
-QString wireKey(VoiceLongPressMode mode)
-{
-    return mode == VoiceLongPressMode::openSheetFirst ? QStringLiteral("openSheetFirst") : QStringLiteral("holdToTalk");
-}
-
-QString label(AutoBillPromptMode mode)
-{
-    switch (mode) {
-    case AutoBillPromptMode::overlay: return QStringLiteral("底部悬浮记账窗");
-    case AutoBillPromptMode::silent: return QStringLiteral("纯静默（仅明细提醒）");
-    case AutoBillPromptMode::notification: break;
-    }
-    return QStringLiteral("顶部快捷通知");
-}
-
+QString label(AutoBillPromptMode mode) { return QString::fromUtf16(memberTextsOf(kPromptModeTexts, mode).label); }
 QString label(AutoBillCaptureStrictness strictness)
 {
-    switch (strictness) {
-    case AutoBillCaptureStrictness::balanced: return QStringLiteral("标准均衡");
-    case AutoBillCaptureStrictness::relaxed: return QStringLiteral("宽松防漏");
-    case AutoBillCaptureStrictness::strict: break;
-    }
-    return QStringLiteral("严格防扰");
+    return QString::fromUtf16(memberTextsOf(kStrictnessTexts, strictness).label);
 }
-
-QString label(VoiceLongPressMode mode)
-{
-    return mode == VoiceLongPressMode::openSheetFirst ? QStringLiteral("弹出面板再录") : QStringLiteral("按住直接录音");
-}
+QString label(VoiceLongPressMode mode) { return QString::fromUtf16(memberTextsOf(kVoiceModeTexts, mode).label); }
 
 QString description(AutoBillCaptureStrictness strictness)
 {
-    switch (strictness) {
-    case AutoBillCaptureStrictness::balanced:
-        return QStringLiteral("过滤优惠抽奖、满减领券、借贷广告、未成交及周期经营汇总，兼容带交易或账户线索的金额通知");
-    case AutoBillCaptureStrictness::relaxed:
-        return QStringLiteral(
-            "除验证码外尽可能收入所有含金额通知，不易遗漏非标渠道消息，但促销活动或广告可能混入待确认账单");
-    case AutoBillCaptureStrictness::strict: break;
-    }
-    return QStringLiteral(
-        "仅识别有明确成交动作的动账消息，拦截优惠抽奖、借贷广告、出账及周期汇总提醒；措辞非标的冷门通知可能跳过");
+    return QString::fromUtf16(memberTextsOf(kStrictnessTexts, strictness).description);
 }
 
 template <>
 AutoBillPromptMode fromWireKey<AutoBillPromptMode>(const Json* value)
 {
-    const auto t = wireText(value);
-    for (auto m : {AutoBillPromptMode::notification, AutoBillPromptMode::overlay, AutoBillPromptMode::silent}) {
-        if (t && *t == wireKey(m).toLower())
-            return m;
-    }
-    return AutoBillPromptMode::notification;
+    return memberOfWireText(kPromptModeTexts, wireText(value));
 }
 
 template <>
 AutoBillCaptureStrictness fromWireKey<AutoBillCaptureStrictness>(const Json* value)
 {
-    const auto t = wireText(value);
-    for (auto s :
-         {AutoBillCaptureStrictness::strict, AutoBillCaptureStrictness::balanced, AutoBillCaptureStrictness::relaxed}) {
-        if (t && *t == wireKey(s))
-            return s;
-    }
-    return AutoBillCaptureStrictness::strict;
+    return memberOfWireText(kStrictnessTexts, wireText(value));
 }
 
 template <>
 VoiceLongPressMode fromWireKey<VoiceLongPressMode>(const Json* value)
 {
     const auto t = wireText(value);
-    if (t && (*t == u"opensheetfirst" || *t == u"open_sheet_first"))
+    if (t && *t == u"open_sheet_first")
         return VoiceLongPressMode::openSheetFirst;
-    return VoiceLongPressMode::holdToTalk;
+    return memberOfWireText(kVoiceModeTexts, t);
 }
 
 std::optional<QStringList> normalizeAutoBillMonitoredPackages(const std::optional<QStringList>& packages)
