@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <bitset>
 
 namespace zm::auto_bill {
 
@@ -190,9 +191,15 @@ const QList<CompiledLexiconRule>& compiledLexiconRules()
 
 const CategoryLexiconGroup* matchBestLexiconGroup(const QString& text, bool isIncome)
 {
+    // A word can only occur when its first unit does: one look-up skips
+    // most words without a substring search.
+    std::bitset<0x10000> present;
+    for (QChar c : text)
+        present.set(c.unicode());
     const CategoryLexiconGroup* ecommerce = nullptr;
     for (const auto& rule : compiledLexiconRules()) {
-        if (rule.group->isIncome != isIncome || !text.contains(rule.keyword))
+        if (rule.group->isIncome != isIncome || !present.test(rule.keyword.front().unicode())
+            || !text.contains(rule.keyword))
             continue;
         if (!ecommerce) {
             if (rule.group->key != u"expense_ecommerce_malls")
