@@ -13,7 +13,7 @@
 #      default settings, balance adjustments (type 4), as the period-records
 #      query reads them; fails when there are none;
 #   3. computes the asset overview of the current book with the sqlite3
-#      shell, by the rules of computeAssetOverview: the accounts visible in
+#      shell and python3, by the rules of computeAssetOverview: the accounts visible in
 #      the book (bound accounts only in their books; unbound loans only in
 #      book 1, other unbound accounts everywhere), open ones counted
 #      (is_effective_asset 1, loans 0), balances converted to CNY half up
@@ -70,60 +70,77 @@ if (( shown == 0 )); then
 fi
 
 # ---- the asset overview of the book -----------------------------------------
-overview=$(q "
-WITH rates AS (
-    SELECT upper(trim(code)) AS code,
-           CAST(replace(trim(rate_to_anchor), '.', '') AS INTEGER) AS units,
-           CAST(substr('1000000000000000000', 1,
-                       1 + CASE WHEN instr(trim(rate_to_anchor), '.') = 0 THEN 0
-                                ELSE length(trim(rate_to_anchor)) - instr(trim(rate_to_anchor), '.') END)
-                AS INTEGER) AS pow
-    FROM currency
-    WHERE trim(code) <> '' AND trim(rate_to_anchor) GLOB '[0-9]*'
-      AND trim(rate_to_anchor) NOT GLOB '*[^0-9.]*'
-),
-visible AS (
+# The balances come from SQL; the conversion runs in python3's integers: a
+# rate typed in the application is stored as the exact reciprocal of what the
+# user typed, with up to 18 decimals, and its products overflow 64 bits.
+accounts=$(q "
+WITH visible AS (
     SELECT a.* FROM asset a
     WHERE CASE WHEN EXISTS (SELECT 1 FROM asset_book b WHERE b.asset_id = a.id)
                THEN EXISTS (SELECT 1 FROM asset_book b WHERE b.asset_id = a.id AND b.book_id = $book)
                ELSE a.type <> 4 OR $book = 1 END
-),
-counted AS (
-    SELECT v.id, v.type, v.sub_type, v.balance_minor,
-           CASE WHEN json_valid(v.credit_info) AND json_type(v.credit_info, '\$.inst') = 'array'
-                THEN (SELECT COALESCE(SUM(CAST(json_extract(j.value, '\$.b') AS INTEGER)
-                                          + CAST(json_extract(j.value, '\$.i') AS INTEGER)), 0)
-                      FROM json_each(v.credit_info, '\$.inst') j WHERE j.type = 'object')
-                WHEN json_valid(v.credit_info)
-                THEN COALESCE(CAST(json_extract(v.credit_info, '\$.installment') AS INTEGER), 0)
-                ELSE 0 END AS uncredited,
-           upper(trim(COALESCE(v.currency, ''))) AS code
-    FROM visible v
-    WHERE v.status = 0 AND v.is_effective_asset = CASE WHEN v.type = 4 THEN 0 ELSE 1 END
-),
-valued AS (
-    SELECT c.*,
-           CASE WHEN c.code IN ('', 'CNY') OR r.units IS NULL THEN c.balance_minor
-                WHEN r.units <= 0 THEN 0
-                WHEN c.balance_minor >= 0 THEN (c.balance_minor * r.pow * 2 + r.units) / (2 * r.units)
-                ELSE -((-c.balance_minor * r.pow * 2 + r.units) / (2 * r.units)) END AS value,
-           CASE WHEN c.code IN ('', 'CNY') OR r.units IS NULL THEN c.uncredited
-                WHEN r.units <= 0 THEN 0
-                ELSE (c.uncredited * r.pow * 2 + r.units) / (2 * r.units) END AS uncredited_cny,
-           c.code NOT IN ('', 'CNY') AND r.units IS NULL AS missing
-    FROM counted c LEFT JOIN rates r ON r.code = c.code
-),
-signed AS (
-    SELECT *, CASE WHEN type = 4 AND code <> '' AND value < 0 THEN 0 ELSE value END AS v FROM valued
 )
-SELECT
-    SUM(CASE WHEN (type = 4 AND sub_type = 100) THEN (CASE WHEN v < 0 THEN -v ELSE 0 END)
-             ELSE (CASE WHEN v > 0 THEN v ELSE 0 END) END),
-    SUM(CASE WHEN (type = 4 AND sub_type = 100) THEN (CASE WHEN v > 0 THEN v ELSE 0 END)
-             ELSE (CASE WHEN v < 0 THEN -v ELSE 0 END) END)
-      + SUM(CASE WHEN type = 6 THEN uncredited_cny ELSE 0 END),
-    COALESCE(group_concat(CASE WHEN missing THEN code END), '')
-FROM signed")
+SELECT v.type, v.sub_type, v.balance_minor,
+       CASE WHEN json_valid(v.credit_info) AND json_type(v.credit_info, '\$.inst') = 'array'
+            THEN (SELECT COALESCE(SUM(CAST(json_extract(j.value, '\$.b') AS INTEGER)
+                                      + CAST(json_extract(j.value, '\$.i') AS INTEGER)), 0)
+                  FROM json_each(v.credit_info, '\$.inst') j WHERE j.type = 'object')
+            WHEN json_valid(v.credit_info)
+            THEN COALESCE(CAST(json_extract(v.credit_info, '\$.installment') AS INTEGER), 0)
+            ELSE 0 END,
+       upper(trim(COALESCE(v.currency, '')))
+FROM visible v
+WHERE v.status = 0 AND v.is_effective_asset = CASE WHEN v.type = 4 THEN 0 ELSE 1 END")
+rates=$(q "SELECT upper(trim(code)), trim(rate_to_anchor) FROM currency
+           WHERE trim(code) <> '' AND trim(rate_to_anchor) GLOB '[0-9]*'
+             AND trim(rate_to_anchor) NOT GLOB '*[^0-9.]*'")
+overview=$(ACCOUNTS="$accounts" RATES="$rates" python3 -c '
+import os
+
+# A rate "12.5" as the integer 125 over 10^1 (the text before the first "."
+# and every digit after it, as the application reads it).
+def rate_of(text):
+    point = text.find(".")
+    decimals = 0 if point < 0 else len(text) - point - 1
+    return int(text.replace(".", "") or "0"), 10 ** decimals
+
+# amount / rate, half up on the magnitude; 0 for an unusable rate.
+def to_cny(amount, rate):
+    units, power = rate
+    if units <= 0:
+        return 0
+    magnitude = (abs(amount) * power * 2 + units) // (2 * units)
+    return magnitude if amount >= 0 else -magnitude
+
+rates = {}
+for line in os.environ["RATES"].splitlines():
+    code, text = line.split("|", 1)
+    rates[code] = rate_of(text)
+
+assets = liabilities = 0
+missing = []
+for line in os.environ["ACCOUNTS"].splitlines():
+    kind, sub_kind, balance, uncredited, code = line.split("|")
+    kind, sub_kind, balance, uncredited = int(kind), int(sub_kind), int(balance), int(uncredited or 0)
+    if code in ("", "CNY") or code not in rates:
+        value, uncredited_cny = balance, uncredited
+        if code not in ("", "CNY"):
+            missing.append(code)
+    else:
+        value, uncredited_cny = to_cny(balance, rates[code]), to_cny(uncredited, rates[code])
+    if kind == 4 and code != "" and value < 0:
+        value = 0
+    borrowed = kind == 4 and sub_kind == 100
+    if borrowed:
+        assets += -value if value < 0 else 0
+        liabilities += value if value > 0 else 0
+    else:
+        assets += value if value > 0 else 0
+        liabilities += -value if value < 0 else 0
+    if kind == 6:
+        liabilities += uncredited_cny
+print("%d|%d|%s" % (assets, liabilities, ",".join(missing)))
+')
 IFS='|' read -r assets liabilities missing <<<"$overview"
 net=$((assets - liabilities))
 yuan() { printf '%s%d.%02d' "$( (( $1 < 0 )) && echo -)" $(( ${1#-} / 100 )) $(( ${1#-} % 100 )); }
