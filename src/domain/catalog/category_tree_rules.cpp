@@ -1,5 +1,7 @@
 #include "domain/catalog/category_tree_rules.h"
 
+#include <QSet>
+
 namespace zm::catalog {
 
 QString formatCategoryOption(const CategoryRef& category, const QList<CategoryRef>& all)
@@ -30,11 +32,34 @@ QList<qint64> categoryWithChildren(const CategoryRef& category, const QList<Cate
     return ids;
 }
 
+QList<CategoryRef> inTreeOrder(const QList<CategoryRef>& all)
+{
+    QList<CategoryRef> out;
+    QSet<qint64> placed;
+    for (const CategoryRef& top : all) {
+        if (!top.isTopLevel())
+            continue;
+        out.append(top);
+        placed.insert(top.id);
+        for (const CategoryRef& child : all) {
+            if (child.parentId == top.id && !child.isTopLevel() && !placed.contains(child.id)) {
+                out.append(child);
+                placed.insert(child.id);
+            }
+        }
+    }
+    for (const CategoryRef& c : all) {
+        if (!placed.contains(c.id))
+            out.append(c);
+    }
+    return out;
+}
+
 QList<CategoryRef> deletionTargets(const CategoryRef& category, const QList<CategoryRef>& all)
 {
     const QList<qint64> excluded = categoryWithChildren(category, all, true);
     QList<CategoryRef> out;
-    for (const CategoryRef& c : all) {
+    for (const CategoryRef& c : inTreeOrder(all)) {
         if (c.type == category.type && !excluded.contains(c.id))
             out.append(c);
     }

@@ -31,9 +31,14 @@ QString formatCategoryOption(const CategoryRef& category, const QList<CategoryRe
 // for a top-level category when `withChildren`, its sub-categories'.
 QList<qint64> categoryWithChildren(const CategoryRef& category, const QList<CategoryRef>& all, bool withChildren);
 
+// The list as the categories page shows it: each top-level category in list
+// order followed by its sub-categories in list order; a sub-category whose
+// parent is not in the list comes last, in list order.
+QList<CategoryRef> inTreeOrder(const QList<CategoryRef>& all);
+
 // The categories of the same type outside the category and its
-// sub-categories, hidden ones included, in list order: where a deletion may
-// move the category's data.
+// sub-categories, hidden ones included, in tree order (inTreeOrder): where a
+// deletion may move the category's data.
 QList<CategoryRef> deletionTargets(const CategoryRef& category, const QList<CategoryRef>& all);
 
 // The migration tab's choice for one type: the source (the wished id when it

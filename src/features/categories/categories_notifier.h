@@ -101,7 +101,8 @@ class DeleteMigration {
     Q_PROPERTY(int categoryId MEMBER categoryId CONSTANT)
     // "“餐饮”下有 3 笔历史账单。" or "“餐饮”下有关联预算、计划、模板或备注。"
     Q_PROPERTY(QString firstLine MEMBER firstLine CONSTANT)
-    // The targets, in the book's order; the first is chosen at first.
+    // The targets in tree order (catalog::deletionTargets); the first is
+    // chosen at first.
     Q_PROPERTY(QList<zm::ui::OptionValue> targets MEMBER targets CONSTANT)
     Q_PROPERTY(int firstTarget MEMBER firstTarget CONSTANT)
 

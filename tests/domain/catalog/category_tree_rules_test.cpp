@@ -46,6 +46,24 @@ TEST(CategoryTreeRulesTest, DeletionTargetsAreTheSameTypeOutsideTheCategoryHidde
     EXPECT_TRUE(deletionTargets(all[5], all).isEmpty());
 }
 
+TEST(CategoryTreeRulesTest, DeletionTargetsFollowTheTreeNotTheFlatSortOrder)
+{
+    // By sort then id, sub-categories sort among the top-level categories:
+    // 医疗's first child (sort 0) comes before 医疗 (sort 2), and a child
+    // whose parent is gone sits in the middle.
+    const QList<CategoryRef> bySort = {
+        {11, QStringLiteral("门诊"), 0, 12, false}, {10, QStringLiteral("餐饮"), 0, -1, false},
+        {20, QStringLiteral("孤"), 0, 99, false},   {12, QStringLiteral("医疗"), 0, -1, false},
+        {13, QStringLiteral("早餐"), 0, 10, false}, {14, QStringLiteral("药品"), 0, 12, false},
+        {15, QStringLiteral("工资"), 1, -1, false},
+    };
+    EXPECT_EQ(idsOf(inTreeOrder(bySort)), (QList<qint64>{10, 13, 12, 11, 14, 15, 20}));
+    const CategoryRef income{30, QStringLiteral("奖金"), 1, -1, false};
+    EXPECT_EQ(idsOf(deletionTargets(income, bySort)), (QList<qint64>{15}));
+    EXPECT_EQ(idsOf(deletionTargets(bySort[4], bySort)), (QList<qint64>{10, 12, 11, 14, 20}));
+    EXPECT_EQ(idsOf(deletionTargets(bySort[1], bySort)), (QList<qint64>{12, 11, 14, 20}));
+}
+
 TEST(CategoryTreeRulesTest, MigrationResolvesWishesAgainstTheTypesCategories)
 {
     const QList<CategoryRef> all = tree();
