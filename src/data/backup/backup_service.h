@@ -140,7 +140,6 @@ public:
     // Gives a directory path; asked at every use.
     using DirectoryProvider = std::function<QCoro::Task<QString>()>;
 
-    inline static const QString appVersion = QStringLiteral("1.2.2");
     static constexpr qint64 offloadRowThreshold = 1000;
     static constexpr qint64 offloadByteThreshold = 256 * 1024;
     static constexpr qint64 conflictArchiveAttachmentByteLimit = 125829120;

@@ -1,5 +1,6 @@
 #include "data/backup/zorvel_archive.h"
 
+#include "core/app_version.h"
 #include "core/canonical_json.h"
 #include "core/failure.h"
 #include "data/backup/zip_archive.h"
@@ -59,7 +60,7 @@ PackedZorvelBackup packDatabaseEntry(qint64 createdAtMs, bool includeAttachments
                                      const AttachmentDigests& remoteAttachmentManifest)
 {
     ZorvelManifest manifest;
-    manifest.appVersion = QStringLiteral("1.2.2");
+    manifest.appVersion = appVersion();
     manifest.createdAtMs = createdAtMs;
     manifest.includeAttachments = includeAttachments;
     manifest.tableCounts = std::move(tableCounts);

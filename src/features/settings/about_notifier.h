@@ -4,6 +4,7 @@
 // licence registry collects. It holds nothing else and writes nothing.
 #pragma once
 
+#include "core/app_version.h"
 #include "features/framework/license_registry.h"
 
 #include <QObject>
@@ -13,7 +14,6 @@
 
 namespace zm::settings {
 
-inline const QString kAppVersion = QStringLiteral("1.2.2");
 inline const QString kSupportEmail = QStringLiteral("feedback@zorvelmoor.app");
 
 class AboutNotifier : public QObject {
@@ -27,7 +27,7 @@ class AboutNotifier : public QObject {
 public:
     explicit AboutNotifier(QObject* parent = nullptr);
 
-    QString version() const { return kAppVersion; }
+    QString version() const { return appVersion(); }
     QString supportEmail() const { return kSupportEmail; }
     int licenseCount() const { return int(m_licenses.size()); }
     // The logo's resource URL, "" while the application ships none (the
