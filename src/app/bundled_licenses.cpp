@@ -6,26 +6,25 @@
 
 namespace zm {
 
-namespace {
-
-// The licence texts shipped as resources, by the package they cover.
-struct BundledLicense {
-    const char* package;
-    const char* resource;
-};
-
-const BundledLicense kBundledLicenses[] = {
-    {"Bank logo icons", ":/assets/icons/banks/LICENSE.txt"},
-    {"Material Symbols icons", ":/assets/material/LICENSE"},
-    {"Qt", ":/assets/licenses/qt/LICENSE"},
-    {"QCoro", ":/assets/licenses/qcoro/LICENSE"},
-    {"JSON for Modern C++ (nlohmann/json)", ":/assets/licenses/nlohmann-json/LICENSE"},
-    {"Boost", ":/assets/licenses/boost/LICENSE"},
-    {"zlib", ":/assets/licenses/zlib/LICENSE"},
-    {"SQLite", ":/assets/licenses/sqlite/LICENSE"},
-};
-
-} // namespace
+const std::vector<BundledLicense>& bundledLicenses()
+{
+    static const std::vector<BundledLicense> licenses = {
+        {QStringLiteral("Bank logo icons"), kBankIconLicenseResource, {}},
+        {QStringLiteral("Material Symbols icons"), QStringLiteral(":/assets/material/LICENSE"), {}},
+        {QStringLiteral("Qt"), QStringLiteral(":/assets/licenses/qt/LICENSE"), {QStringLiteral("libQt6")}},
+        {QStringLiteral("QCoro"), QStringLiteral(":/assets/licenses/qcoro/LICENSE"), {QStringLiteral("libQCoro6")}},
+        {QStringLiteral("QtKeychain"), QStringLiteral(":/assets/licenses/qtkeychain/LICENSE"),
+         {QStringLiteral("libqt6keychain")}},
+        {QStringLiteral("JSON for Modern C++ (nlohmann/json)"), QStringLiteral(":/assets/licenses/nlohmann-json/LICENSE"),
+         {}},
+        {QStringLiteral("Boost"), QStringLiteral(":/assets/licenses/boost/LICENSE"), {}},
+        {QStringLiteral("zlib"), QStringLiteral(":/assets/licenses/zlib/LICENSE"), {QStringLiteral("libz.")}},
+        {QStringLiteral("SQLite"), QStringLiteral(":/assets/licenses/sqlite/LICENSE"), {QStringLiteral("libsqlite3")}},
+        {QStringLiteral("OpenSSL (libcrypto)"), QStringLiteral(":/assets/licenses/openssl/LICENSE"),
+         {QStringLiteral("libcrypto")}},
+    };
+    return licenses;
+}
 
 void registerBundledIconLicenses()
 {
@@ -35,13 +34,13 @@ void registerBundledIconLicenses()
     registered = true;
     // One collector per text, so that a text that cannot be read leaves the
     // others listed.
-    for (const BundledLicense& license : kBundledLicenses) {
+    for (const BundledLicense& license : bundledLicenses()) {
         fw::LicenseRegistry::instance().addCollector([license]() -> std::vector<fw::LicenseEntry> {
-            QFile file(QString::fromLatin1(license.resource));
+            QFile file(license.resource);
             if (!file.open(QIODevice::ReadOnly))
                 return {};
             const QString text = QString::fromUtf8(file.readAll());
-            return {fw::LicenseEntry{QString::fromUtf8(license.package), text.split(QLatin1Char('\n'))}};
+            return {fw::LicenseEntry{license.package, text.split(QLatin1Char('\n'))}};
         });
     }
 }
