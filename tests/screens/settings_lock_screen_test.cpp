@@ -174,6 +174,21 @@ private slots:
         QCOMPARE(dots(), 0);
         QVERIFY(text("app_lock_message").contains(QStringLiteral("秒后再试")));
         QCOMPARE(storedLock(), cooling);
+
+        // The message counts down with the clock and the keypad waits; at the
+        // end the message goes and the keys work again.
+        auto clock = std::make_shared<qint64>(cooling.cooldownUntilMs() - 28500);
+        m_parts.scope->container()->setState(security::appLockClockProvider,
+                                             security::LockClock([clock] { return *clock; }));
+        QTRY_COMPARE(text("app_lock_message"), QStringLiteral("已连续输错 5 次，请等待 29 秒后再试"));
+        QVERIFY(!item("app_lock_key_1")->isEnabled());
+        QVERIFY(!item("app_lock_key_0")->isEnabled());
+        *clock += 1000;
+        QTRY_COMPARE(text("app_lock_message"), QStringLiteral("已连续输错 5 次，请等待 28 秒后再试"));
+        *clock = cooling.cooldownUntilMs();
+        QTRY_COMPARE(text("app_lock_message"), QString());
+        QVERIFY(item("app_lock_key_1")->isEnabled());
+        saveShot(QStringLiteral("lock-cooldown-over-600x900"));
     }
 
     // Minimised for 35 s with a 30 s delay, then restored: the window's
@@ -377,12 +392,26 @@ private slots:
         click("app_lock_change_pin_tile");
         QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("change_current_pin_input")), 5000);
         saveShot(QStringLiteral("lock-settings-change-pin-1280x800"));
-        typeInto("change_current_pin_input", QStringLiteral("123456"));
+        // A wrong current PIN keeps the dialog and the new PIN typed twice.
+        typeInto("change_current_pin_input", QStringLiteral("654321"));
         click("change_pin_length_4");
         typeInto("change_new_pin_input", QStringLiteral("2468"));
         typeInto("change_confirm_pin_input", QStringLiteral("2468"));
         click("confirm_change_pin_button");
+        QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("change_current_pin_input_error")), 5000);
+        QCOMPARE(item("change_current_pin_input_error")->property("text").toString(),
+                 QStringLiteral("密码不正确，还可尝试 4 次"));
+        QVERIFY(shownOnScreen(item("change_new_pin_input")));
+        QCOMPARE(text("change_new_pin_input"), QStringLiteral("2468"));
+        QCOMPARE(text("change_confirm_pin_input"), QStringLiteral("2468"));
+        QCOMPARE(text("change_current_pin_input"), QString());
+        QCOMPARE(storedLock().failedAttempts(), 1);
+        QCOMPARE(storedLock().pinLength(), 6);
+        saveShot(QStringLiteral("lock-settings-change-pin-refused-1280x800"));
+        typeInto("change_current_pin_input", QStringLiteral("123456"));
+        click("confirm_change_pin_button");
         QTRY_COMPARE_WITH_TIMEOUT(lastMessage(), QStringLiteral("密码已修改"), 5000);
+        QTRY_VERIFY(!item("change_current_pin_input"));
         QCOMPARE(storedLock().pinLength(), 4);
         QCOMPARE(storedLock().timeoutSeconds(), 30);
 

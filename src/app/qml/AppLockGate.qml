@@ -272,7 +272,7 @@ FocusScope {
                         AppLockKey {
                             required property string modelData
                             digit: modelData
-                            enabled: !lock.busy // qmllint disable unqualified
+                            enabled: !lock.busy && !lock.coolingDown // qmllint disable unqualified
                             onPressedDigit: d => { lock.pressDigit(d); keys.forceActiveFocus() }
                         }
                     }
@@ -282,13 +282,13 @@ FocusScope {
                         Layout.preferredHeight: 56
                         flat: true
                         text: "清空"
-                        enabled: !lock.busy // qmllint disable unqualified
+                        enabled: !lock.busy && !lock.coolingDown // qmllint disable unqualified
                         focusPolicy: Qt.TabFocus
                         onClicked: { lock.clear(); keys.forceActiveFocus() } // qmllint disable unqualified
                     }
                     AppLockKey {
                         digit: "0"
-                        enabled: !lock.busy // qmllint disable unqualified
+                        enabled: !lock.busy && !lock.coolingDown // qmllint disable unqualified
                         onPressedDigit: d => { lock.pressDigit(d); keys.forceActiveFocus() }
                     }
                     Button {
@@ -297,7 +297,7 @@ FocusScope {
                         Layout.preferredWidth: 72
                         Layout.preferredHeight: 56
                         flat: true
-                        enabled: !lock.busy // qmllint disable unqualified
+                        enabled: !lock.busy && !lock.coolingDown // qmllint disable unqualified
                         focusPolicy: Qt.TabFocus
                         hoverEnabled: true
                         Accessible.name: "退格"

@@ -15,7 +15,38 @@ QString cooldownText(qint64 cooldownUntilMs, qint64 nowMs)
 
 } // namespace
 
-AppLockGateNotifier::AppLockGateNotifier(QObject* parent) : fw::ScreenViewModel(parent) {}
+AppLockGateNotifier::AppLockGateNotifier(QObject* parent) : fw::ScreenViewModel(parent)
+{
+    m_cooldownTick.setSingleShot(true);
+    connect(&m_cooldownTick, &QTimer::timeout, this, [this] {
+        followCooldown();
+        emit changed();
+    });
+}
+
+bool AppLockGateNotifier::coolingDown() const
+{
+    return m_mode == AppLockGateMode::lockScreen && lockClockNow(container()) < m_cooldownUntilMs;
+}
+
+void AppLockGateNotifier::followCooldown()
+{
+    if (coolingDown()) {
+        // The next whole second of the remaining time, so the text changes
+        // when its rounded-up seconds do.
+        const qint64 remaining = m_cooldownUntilMs - lockClockNow(container());
+        const qint64 toNextSecond = remaining % 1000 == 0 ? 1000 : remaining % 1000;
+        m_cooldownShown = true;
+        m_cooldownTick.start(int(toNextSecond));
+        return;
+    }
+    m_cooldownTick.stop();
+    if (m_cooldownShown) {
+        m_cooldownShown = false;
+        m_localMessage.reset();
+        m_sessionFeedbackStale = true;
+    }
+}
 
 void AppLockGateNotifier::followInputs()
 {
@@ -57,6 +88,7 @@ void AppLockGateNotifier::inputsChanged()
     if (mode == AppLockGateMode::app)
         m_digits.clear();
     m_mode = mode;
+    followCooldown();
     emit changed();
 }
 
@@ -68,7 +100,7 @@ QString AppLockGateNotifier::message() const
             + QStringLiteral(" 秒后再试");
     if (m_localMessage)
         return *m_localMessage;
-    if (AppLockSessionController* lock = session())
+    if (AppLockSessionController* lock = session(); lock && !m_sessionFeedbackStale)
         return lock->state().feedbackMessage.value_or(QString());
     return QString();
 }
@@ -117,6 +149,7 @@ void AppLockGateNotifier::submit()
     if (!lock)
         return;
     m_busy = true;
+    m_sessionFeedbackStale = false;
     const QString pin = m_digits;
     [](AppLockGateNotifier* self, QPointer<AppLockSessionController> lock, QString pin,
        fw::Liveness alive) -> QCoro::Task<> {

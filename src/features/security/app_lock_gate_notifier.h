@@ -3,13 +3,16 @@
 // shows (the app, the loading panel, the error shield or the lock screen),
 // holds the digits typed so far (only their count reaches QML) and sends a
 // full PIN to the session. A digit during a cooldown clears the digits and
-// shows the remaining seconds without asking the service.
+// shows the remaining seconds without asking the service. While a cooldown
+// runs the message counts down once a second and `coolingDown` holds (the
+// keypad is disabled); when it ends the cooldown's message goes.
 #pragma once
 
 #include "features/framework/async_action.h"
 #include "features/framework/screen_inputs.h"
 #include "features/security/app_lock_codes_qml.h"
 
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -28,6 +31,8 @@ class AppLockGateNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
     Q_PROPERTY(bool biometricOffered READ biometricOffered NOTIFY changed)
+    // The clock is before the stored cooldown's end.
+    Q_PROPERTY(bool coolingDown READ coolingDown NOTIFY changed)
 
 public:
     explicit AppLockGateNotifier(QObject* parent = nullptr);
@@ -42,6 +47,7 @@ public:
     QString message() const;
     // Biometric unlock is never offered on a desktop window.
     bool biometricOffered() const { return false; }
+    bool coolingDown() const;
 
     // A digit "0".."9"; the full PIN is submitted at once.
     Q_INVOKABLE void pressDigit(const QString& digit);
@@ -59,6 +65,9 @@ protected:
 private:
     void submit();
     AppLockSessionController* session() const;
+    // Arms the countdown's next tick while a cooldown runs; at its end drops
+    // the messages that told the user to wait.
+    void followCooldown();
 
     AppLockGateMode m_mode = AppLockGateMode::loading;
     int m_pinLength = 4;
@@ -66,6 +75,12 @@ private:
     QString m_digits;
     bool m_busy = false;
     std::optional<QString> m_localMessage;
+    // The session's feedback is left out once a cooldown it reported ended,
+    // until the next attempt.
+    bool m_sessionFeedbackStale = false;
+    // A cooldown was running at the last look.
+    bool m_cooldownShown = false;
+    QTimer m_cooldownTick;
     QMetaObject::Connection m_sessionConnection;
     fw::AsyncAction m_action;
 };

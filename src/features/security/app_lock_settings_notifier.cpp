@@ -57,22 +57,30 @@ QString AppLockSettingsNotifier::pinFormatError(const QString& pin, int length) 
 
 qint64 AppLockSettingsNotifier::nowMicros() { return QDateTime::currentMSecsSinceEpoch() * 1000; }
 
-void AppLockSettingsNotifier::write(std::function<QCoro::Task<>()> body, QString success)
+void AppLockSettingsNotifier::write(std::function<QCoro::Task<>()> body, QString success, Finished finished)
 {
     if (m_action.busy())
         return;
-    runWrite(std::move(body), std::move(success));
+    runWrite(std::move(body), std::move(success), std::move(finished));
 }
 
-QCoro::Task<> AppLockSettingsNotifier::runWrite(std::function<QCoro::Task<>()> body, QString success)
+QCoro::Task<> AppLockSettingsNotifier::runWrite(std::function<QCoro::Task<>()> body, QString success, Finished finished)
 {
     const fw::Liveness alive = m_action.liveness();
-    fw::AsyncAction::FailureHandler failed = [this, alive](std::exception_ptr) {
-        if (alive)
+    fw::AsyncAction::FailureHandler failed = [this, alive, finished](std::exception_ptr) {
+        if (!alive)
+            return;
+        if (finished)
+            finished(false, m_action.errorMessage());
+        else
             emit notice(m_action.errorMessage());
     };
     const bool ok = co_await m_action.run(std::move(body), std::move(failed));
-    if (ok && alive && !success.isEmpty())
+    if (!ok || !alive)
+        co_return;
+    if (finished)
+        finished(true, QString());
+    if (!success.isEmpty())
         emit notice(success);
 }
 
@@ -115,7 +123,8 @@ void AppLockSettingsNotifier::changePin(const QString& currentPin, const QString
             AppLockServicePtr service = co_await m_action.step(c->read(appLockServiceProvider));
             co_await m_action.step(service->changePin(id, currentPin, newPin));
         },
-        QStringLiteral("密码已修改"));
+        QStringLiteral("密码已修改"),
+        [this](bool changed, const QString& message) { emit changePinFinished(changed, message); });
 }
 
 void AppLockSettingsNotifier::chooseTimeout(int seconds)

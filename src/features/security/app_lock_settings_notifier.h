@@ -49,6 +49,9 @@ public:
     // The flows; each writes once and ends with a notice.
     Q_INVOKABLE void enable(const QString& pin);
     Q_INVOKABLE void disable(const QString& pin);
+    // Ends with changePinFinished; only a success shows a notice, so that the
+    // dialog can keep what was typed and show a refusal (a wrong current PIN)
+    // itself.
     Q_INVOKABLE void changePin(const QString& currentPin, const QString& newPin);
     // Writes nothing for the delay in force.
     Q_INVOKABLE void chooseTimeout(int seconds);
@@ -59,14 +62,19 @@ signals:
     void changed();
     // A text for the snack: the success or the failure's message.
     void notice(const QString& text);
+    // The end of a changePin: changed, or the refusal's message.
+    void changePinFinished(bool changed, const QString& message);
 
 protected:
     void followInputs() override;
     void inputsChanged() override;
 
 private:
-    void write(std::function<QCoro::Task<>()> body, QString success);
-    QCoro::Task<> runWrite(std::function<QCoro::Task<>()> body, QString success);
+    // Told the outcome instead of a notice for a failure: true, or false
+    // with the failure's message.
+    using Finished = std::function<void(bool, const QString&)>;
+    void write(std::function<QCoro::Task<>()> body, QString success, Finished finished = {});
+    QCoro::Task<> runWrite(std::function<QCoro::Task<>()> body, QString success, Finished finished);
     static qint64 nowMicros();
 
     bool m_loaded = false;

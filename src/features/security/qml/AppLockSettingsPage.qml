@@ -217,15 +217,33 @@ FocusScope {
                 property int currentLength: 4
                 property int newLength: currentLength
                 property string error: ""
+                // The service's refusal of the current PIN (a miss, a
+                // cooldown): the dialog stays with what was typed.
+                property string currentError: ""
                 function save() {
+                    if (lock.busy) // qmllint disable unqualified
+                        return
                     const current = currentPin.text.trim()
                     const next = newPin.text.trim()
                     const confirm = confirmPin.text.trim()
+                    currentError = ""
                     const format = lock.pinFormatError(current, currentLength) || lock.pinFormatError(next, newLength) // qmllint disable unqualified
                     if (format !== "") { error = format; return }
                     if (next !== confirm) { error = "两次输入的新密码不一致"; return }
-                    host.close(undefined)
-                    lock.changePin(current, next)
+                    error = ""
+                    lock.changePin(current, next) // qmllint disable unqualified
+                }
+                Connections {
+                    target: lock // qmllint disable unqualified
+                    function onChangePinFinished(changed, message) {
+                        if (changed) {
+                            changeBody.host.close(undefined)
+                            return
+                        }
+                        changeBody.currentError = message
+                        currentPin.clear()
+                        Qt.callLater(currentPin.focusInput) // qmllint disable type
+                    }
                 }
                 Component.onCompleted: currentPin.focusInput()
                 ColumnLayout {
@@ -237,6 +255,8 @@ FocusScope {
                         inputObjectName: "change_current_pin_input"
                         label: "当前 " + changeBody.currentLength + " 位密码"
                         length: changeBody.currentLength
+                        errorText: changeBody.currentError
+                        enabled: !lock.busy // qmllint disable unqualified
                         onAccepted: newPin.focusInput()
                     }
                     ZorvelSegmentedButton {
@@ -272,7 +292,12 @@ FocusScope {
                 }
                 actions: [
                     ZorvelTextButton { text: "取消"; onClicked: changeBody.host.close(undefined) },
-                    ZorvelFilledButton { objectName: "confirm_change_pin_button"; text: "确认修改"; onClicked: changeBody.save() }
+                    ZorvelFilledButton {
+                        objectName: "confirm_change_pin_button"
+                        text: "确认修改"
+                        enabled: !lock.busy // qmllint disable unqualified
+                        onClicked: changeBody.save()
+                    }
                 ]
             }
         }
