@@ -461,6 +461,15 @@ private slots:
         click("backup_history_confirm_batch_delete_button");
         QTRY_COMPARE_WITH_TIMEOUT(textOf("backup_history_message_text"), QStringLiteral("已批量删除 2 份本地备份"),
                                   10000);
+        // The message takes a line of its own: it covers no part of the list.
+        {
+            QQuickItem* note = item("backup_history_message");
+            QQuickItem* rows = item("backup_history_list");
+            QVERIFY(note && rows && note->isVisible());
+            const QRectF noteRect = note->mapRectToScene(QRectF(0, 0, note->width(), note->height()));
+            const QRectF listRect = rows->mapRectToScene(QRectF(0, 0, rows->width(), rows->height()));
+            QVERIFY2(!noteRect.intersects(listRect), "the message lies over the list");
+        }
         QCOMPARE(localArchiveFiles(), QStringList{QStringLiteral("conflict_20250102_080000.zorvel")});
         QTRY_COMPARE(textOf("backup_filter_all"), QStringLiteral("全部 1"));
         QCOMPARE(textOf("backup_history_footer"), QStringLiteral("勾选文件可批量清理"));

@@ -82,6 +82,19 @@ private slots:
                     isModal: true
                     onCloseRequested: window.note("close")
                 }
+                ZorvelAppBar {
+                    id: labelledBar
+                    objectName: "labelled-bar"
+                    width: 360
+                    title: "账本管理"
+                    actions: [ZorvelSoftButton { objectName: "labelled-action"; compact: true; iconName: "add"; text: "新建账本" }]
+                }
+                ZorvelAppBar {
+                    objectName: "icon-bar"
+                    width: 360
+                    title: "标签"
+                    actions: [ZorvelAppBarIconButton { objectName: "icon-action"; iconName: "add"; tip: "新建" }]
+                }
                 ZorvelFilledButton { objectName: "focus-filled"; text: "保存" }
                 ZorvelTextButton { objectName: "focus-text"; text: "取消" }
                 ZorvelChip { objectName: "focus-chip"; text: "餐饮" }
@@ -242,6 +255,25 @@ private slots:
         QCOMPARE(log(), QStringLiteral("close"));
         ev(QStringLiteral("appBar.isModal = false"));
         QVERIFY(!isShown(ui->find(QStringLiteral("zorvel-modal-app-bar-close"))));
+    }
+
+    // A labelled action ends 16 px from the bar's edge, as the title starts
+    // 16 px from the other; an icon button's own inset leaves its glyph there.
+    void appBarKeepsALabelledActionSixteenPixelsFromTheEdge()
+    {
+        const struct {
+            const char* bar;
+            const char* action;
+            qreal gap;
+        } cases[] = {{"labelled-bar", "labelled-action", 16}, {"icon-bar", "icon-action", 4}};
+        for (const auto& c : cases) {
+            QQuickItem* bar = ui->find(QString::fromLatin1(c.bar));
+            QQuickItem* action = ui->find(QString::fromLatin1(c.action));
+            QVERIFY2(bar && action, c.bar);
+            QTRY_VERIFY(action->width() > 0);
+            const QPointF end = action->mapToItem(bar, QPointF(action->width(), 0));
+            QCOMPARE(bar->width() - end.x(), c.gap);
+        }
     }
 
     void keyboardFocusShowsTheFocusIndicatorOfThatControlOnly()

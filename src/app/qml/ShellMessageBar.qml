@@ -6,10 +6,13 @@ import Zorvelmoor.Features
 import Zorvelmoor.Ui
 
 // The message host's bar at the bottom of the window: the text, the action
-// when there is one, and a close button for persistent messages.
+// when there is one, and a close button for persistent messages. It lives in
+// the popup layer above every popup and its scrim, so a message a dialog or
+// sheet sends is not dimmed behind that dialog's own barrier.
 Rectangle {
     id: bar
     objectName: ShellMessages.key !== "" ? ShellMessages.key : "shell-message"
+    parent: Overlay.overlay
     visible: ShellMessages.shown
     anchors.horizontalCenter: parent.horizontalCenter
     anchors.bottom: parent.bottom

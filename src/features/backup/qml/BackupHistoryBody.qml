@@ -326,6 +326,39 @@ FocusScope {
             }
         }
 
+        // The dialog's messages, each replacing the one shown, in a line of
+        // their own above the footer: the list gives up the room, so a message
+        // never covers a row.
+        Rectangle {
+            id: messageBar
+            objectName: "backup_history_message"
+            visible: false
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: Math.min(layout.width, messageText.implicitWidth + 32)
+            Layout.preferredHeight: messageText.implicitHeight + 20
+            radius: 8
+            color: Theme.dark ? "#E6E1E5" : "#313033"
+            function show(text) {
+                messageText.text = text
+                visible = true
+                hideTimer.restart()
+            }
+            Label {
+                id: messageText
+                objectName: "backup_history_message_text"
+                anchors.centerIn: parent
+                width: Math.min(implicitWidth, messageBar.width - 32)
+                wrapMode: Text.Wrap
+                font.pixelSize: 14
+                color: Theme.dark ? "#313033" : "#F4EFF4"
+            }
+            Timer {
+                id: hideTimer
+                interval: 4000
+                onTriggered: messageBar.visible = false
+            }
+        }
+
         RowLayout {
             id: footer
             visible: !body.vm.view.loading && !body.vm.view.failed
@@ -351,40 +384,6 @@ FocusScope {
                     batchLoader.item.open({ prompt: body.vm.batchDeletePrompt() }) // qmllint disable type
                 }
             }
-        }
-    }
-
-    // The dialog's messages, each replacing the one shown.
-    Rectangle {
-        id: messageBar
-        objectName: "backup_history_message"
-        visible: false
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 64
-        width: Math.min(parent.width - 32, messageText.implicitWidth + 32)
-        height: messageText.implicitHeight + 20
-        radius: 8
-        color: Theme.dark ? "#E6E1E5" : "#313033"
-        z: 10
-        function show(text) {
-            messageText.text = text
-            visible = true
-            hideTimer.restart()
-        }
-        Label {
-            id: messageText
-            objectName: "backup_history_message_text"
-            anchors.centerIn: parent
-            width: Math.min(implicitWidth, messageBar.width - 32)
-            wrapMode: Text.Wrap
-            font.pixelSize: 14
-            color: Theme.dark ? "#313033" : "#F4EFF4"
-        }
-        Timer {
-            id: hideTimer
-            interval: 4000
-            onTriggered: messageBar.visible = false
         }
     }
 

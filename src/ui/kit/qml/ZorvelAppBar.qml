@@ -7,7 +7,9 @@ import Zorvelmoor.Ui
 // not centred, 16 px from the leading edge), then its trailing end as
 // Kit.buildModalAppBarActions lays it out: the page's actions and, while the
 // page is shown as a centred modal, a close button 12 px after the actions
-// (8 px from the edge); a full page without actions has no action area.
+// (8 px from the edge); a full page ends a labelled action 16 px from the
+// edge and an icon button 4 px; a full page without actions has no action
+// area.
 // Pages pass `isModal` from their route's `centeredModal` and close their
 // route on closeRequested.
 Rectangle {
@@ -27,11 +29,23 @@ Rectangle {
     // The trailing places: "action"s, "gap", "close"; empty for none.
     readonly property var trailing: Kit.buildModalAppBarActions(actions.length, isModal) || []
     readonly property bool hasClose: trailing.indexOf("close") >= 0
+    // The last shown action carries a label (a soft button, not an icon
+    // button): it ends 16 px from the edge, as the title starts 16 px from
+    // the other; an icon button's own inset puts its glyph there at 4.
+    readonly property bool endsWithLabel: {
+        for (let i = actions.length - 1; i >= 0; --i) {
+            const action = actions[i]
+            if (!action.visible)
+                continue
+            return typeof action.text === "string" && action.text.length > 0
+        }
+        return false
+    }
 
     RowLayout {
         anchors.fill: parent
         anchors.leftMargin: bar.showBack && !bar.isModal ? 4 : 16
-        anchors.rightMargin: bar.hasClose ? 8 : 4
+        anchors.rightMargin: bar.hasClose ? 8 : bar.endsWithLabel ? 16 : 4
         spacing: 0
         ZorvelAppBarIconButton {
             objectName: "zorvel-app-bar-back"
