@@ -74,7 +74,7 @@ struct ConnectionFormRuns {
             return;
         }
         if (!confirmed && sendsInClearOverNetwork(Backend::address(draft))) {
-            emit self->insecureSaveRequested();
+            emit self->insecureSaveRequested(kInsecureTitle, kInsecureMessage, kInsecureConfirm);
             return;
         }
         std::function<QCoro::Task<>()> body = [self, draft]() -> QCoro::Task<> {

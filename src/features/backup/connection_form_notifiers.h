@@ -126,7 +126,9 @@ signals:
     void canCloseChanged();
     // A snack-bar text.
     void message(const QString& text);
-    void insecureSaveRequested();
+    // Ask before saving an address that sends in clear: the question's
+    // title, text and confirmation label.
+    void insecureSaveRequested(const QString& title, const QString& text, const QString& confirmLabel);
     // Not embedded, after a save or clear: the page closes with result true.
     void closeRequested();
     // Embedded, after a save (`cleared` false) or clear.
@@ -189,7 +191,7 @@ signals:
     void embeddedChanged();
     void canCloseChanged();
     void message(const QString& text);
-    void insecureSaveRequested();
+    void insecureSaveRequested(const QString& title, const QString& text, const QString& confirmLabel);
     void closeRequested();
     void configChanged(bool cleared);
 

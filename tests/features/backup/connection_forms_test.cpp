@@ -225,7 +225,11 @@ TEST_F(ConnectionFormTest, PlainHttpToAnotherMachineAsksFirstAndLoopbackDoesNot)
     QSignalSpy messages(dav.get(), &WebDavConfigFormNotifier::message);
     typeDav(QStringLiteral("http://192.168.1.5/dav"));
     dav->save();
-    EXPECT_EQ(asked.size(), 1);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.at(0),
+              (QVariantList{QStringLiteral("未加密连接"),
+                            QStringLiteral("该地址使用 http，密码与备份数据将以明文经过网络，仍要保存吗？"),
+                            QStringLiteral("仍要保存")}));
     EXPECT_FALSE(dav->busy());
     EXPECT_FALSE(stored().isConfigured());
     dav->confirmInsecureSave();

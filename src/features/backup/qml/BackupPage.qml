@@ -18,11 +18,6 @@ FocusScope {
     property var moduleTarget: ({})
     readonly property bool isModal: !!(route && route.centeredModal)
     readonly property bool narrow: width < 420
-    readonly property color cardColor: Theme.dark
-        ? Theme.surfaceContainerLow
-        : Qt.rgba(Theme.surfaceContainerLow.r + 0.55 * (Theme.surfaceContainer.r - Theme.surfaceContainerLow.r),
-                  Theme.surfaceContainerLow.g + 0.55 * (Theme.surfaceContainer.g - Theme.surfaceContainerLow.g),
-                  Theme.surfaceContainerLow.b + 0.55 * (Theme.surfaceContainer.b - Theme.surfaceContainerLow.b), 1)
 
     // What the open confirmation does with its answer.
     property var pendingAnswer: null
@@ -141,7 +136,7 @@ FocusScope {
                     ZorvelCard {
                         objectName: "backup_status_strip"
                         Layout.fillWidth: true
-                        color: page.cardColor
+                        color: Theme.cardColor
                         RowLayout {
                             width: parent.width
                             spacing: 12
@@ -182,7 +177,7 @@ FocusScope {
                     ZorvelCard {
                         objectName: "cloud_sync_card"
                         Layout.fillWidth: true
-                        color: page.cardColor
+                        color: Theme.cardColor
                         spacing: 10
                         RowLayout {
                             width: parent.width
@@ -273,7 +268,7 @@ FocusScope {
                     ZorvelCard {
                         objectName: "local_backup_card"
                         Layout.fillWidth: true
-                        color: page.cardColor
+                        color: Theme.cardColor
                         spacing: 10
                         Label {
                             text: "本地备份（.zorvel）"
@@ -409,7 +404,7 @@ FocusScope {
                         objectName: "cloud_backup_card"
                         Layout.fillWidth: true
                         visible: vm.cloudCard.visible
-                        color: page.cardColor
+                        color: Theme.cardColor
                         spacing: 10
                         GridLayout {
                             width: parent.width

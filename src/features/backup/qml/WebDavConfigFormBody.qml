@@ -37,11 +37,10 @@ ColumnLayout {
         embedded: body.embedded
         canClose: body.canClose
         onMessage: text => ShellMessages.showShort(text)
-        onInsecureSaveRequested: {
+        onInsecureSaveRequested: (title, text, confirmLabel) => {
             confirmLoader.active = true
             confirmLoader.item.purpose = "insecure" // qmllint disable type
-            confirmLoader.item.ask("未加密连接", // qmllint disable type
-                                   "该地址使用 http，密码与备份数据将以明文经过网络，仍要保存吗？", "仍要保存")
+            confirmLoader.item.ask(title, text, confirmLabel) // qmllint disable type
         }
         onConfigChanged: cleared => body.cloudConfigChanged(cleared)
         onCloseRequested: body.closeRequested()

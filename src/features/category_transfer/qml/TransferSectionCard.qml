@@ -13,7 +13,7 @@ Rectangle {
 
     radius: 16
     clip: true
-    color: Theme.dark ? Theme.surfaceContainerLow : Qt.tint(Theme.surfaceContainerLow, Theme.alpha(Theme.surfaceContainer, 0.55))
+    color: Theme.cardColor
     implicitHeight: column.implicitHeight + 32
 
     ColumnLayout {
