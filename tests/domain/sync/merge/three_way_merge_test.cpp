@@ -88,6 +88,87 @@ TEST(ThreeWayMergeTest, RowRuleDecidesEachKeyByWhatEachSideDid)
     }
 }
 
+// One table's rows through the merge: each side adds a row of its own
+// (both kept), one side changes a base row (its change kept), and both sides
+// change the same base row differently (the table's refusal text).
+TEST(ThreeWayMergeTest, SideTablesMergeTheirRowsAndRefuseTheirConflicts)
+{
+    struct Case {
+        const char* table;
+        const char* keyColumn;
+        const char* valueColumn;
+        std::function<Json(int n, const char* value)> row;
+        QString conflict;
+    };
+    const auto wish = [](int n, const char* value) {
+        return Json{{"id", "w" + std::to_string(n)},
+                    {"content", value},
+                    {"value_minor", 100 * n},
+                    {"create_date", kNoon},
+                    {"is_realized", false},
+                    {"realized_date", 0},
+                    {"sort", n},
+                    {"icon", nullptr},
+                    {"target_date", 0}};
+    };
+    const auto platform = [](int n, const char* value) {
+        return Json{{"id", n},
+                    {"platform", value},
+                    {"import_record_count", 3},
+                    {"import_category_count", 1},
+                    {"import_time", kNoon},
+                    {"hidden", false}};
+    };
+    const auto reminder = [](int n, const char* value) {
+        return Json{{"id", n}, {"reminder_time", kNoon + n}, {"reminder_tip", value}};
+    };
+    const auto remark = [](int n, const char* value) {
+        return Json{{"id", n}, {"content", value}, {"record_cat_id", 41}, {"used_times", 1}};
+    };
+    const std::vector<Case> cases{
+        {"wish", "id", "content", wish, QStringLiteral("表 wish 同一记录在双端被修改为不同值")},
+        {"import_platform", "id", "platform", platform,
+         QStringLiteral("表 import_platform 同一记录在双端被修改为不同值")},
+        {"reminder_event", "id", "reminder_tip", reminder,
+         QStringLiteral("表 reminder_event 同记录在双端存在冲突修改")},
+        {"remark", "id", "content", remark, QStringLiteral("常用备注同主键记录在双端被同时修改为不同内容")},
+    };
+    const auto keyOf = [](const Json& row, const char* column) {
+        return row[column].is_string() ? SyncRowKey(QString::fromStdString(row[column].get<std::string>()))
+                                       : SyncRowKey(row[column].get<qint64>());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        Json base = baseLedger();
+        putRow(base, c.table, c.row(1, "基础"));
+
+        // Adds on both sides and a one-sided change.
+        Json local = base;
+        Json remote = base;
+        putRow(local, c.table, c.row(2, "本机新增"));
+        putRow(remote, c.table, c.row(3, "云端新增"));
+        mutableRow(remote, c.table, keyOf(c.row(1, ""), c.keyColumn))[c.valueColumn] = "云端修改";
+        const SyncThreeWayMergeResult merged = mergeOf(base, local, remote);
+        ASSERT_TRUE(merged.merged()) << merged.reason()->toStdString();
+        const Json& rows = mergedRows(merged, c.table);
+        EXPECT_EQ(rows.size(), 3u) << rows.dump();
+        for (int n = 1; n <= 3; ++n) {
+            const Json* row = mergedRow(merged, c.table, keyOf(c.row(n, ""), c.keyColumn));
+            ASSERT_NE(row, nullptr) << n;
+            EXPECT_EQ((*row)[c.valueColumn], n == 1 ? "云端修改" : n == 2 ? "本机新增" : "云端新增");
+        }
+
+        // The same row changed differently on both sides.
+        Json localConflict = base;
+        Json remoteConflict = base;
+        mutableRow(localConflict, c.table, keyOf(c.row(1, ""), c.keyColumn))[c.valueColumn] = "本机修改";
+        mutableRow(remoteConflict, c.table, keyOf(c.row(1, ""), c.keyColumn))[c.valueColumn] = "云端修改";
+        const SyncThreeWayMergeResult refused = mergeOf(base, localConflict, remoteConflict);
+        EXPECT_FALSE(refused.merged());
+        EXPECT_EQ(refused.reason(), c.conflict);
+    }
+}
+
 TEST(ThreeWayMergeTest, RowDeletedOnBothSidesHasNoDelta)
 {
     const Json base = ledgerWithExpense();
