@@ -44,9 +44,9 @@ bool isOurs(const QString& name)
 
 bool isBaseSystem(const QString& name)
 {
-    static const char* const prefixes[] = {"libc.so",   "libm.so",   "libstdc++.so", "libgcc_s.so", "ld-linux",
-                                           "libdl.so",  "librt.so",  "libpthread.so", "libGLX.so",  "libOpenGL.so",
-                                           "libEGL.so", "libGL.so",  "libclang_rt."};
+    static const char* const prefixes[] = {"libc.so",   "libm.so",  "libstdc++.so",  "libgcc_s.so", "ld-linux",
+                                           "libdl.so",  "librt.so", "libpthread.so", "libGLX.so",   "libOpenGL.so",
+                                           "libEGL.so", "libGL.so", "libclang_rt."};
     for (const char* prefix : prefixes) {
         if (name.startsWith(QLatin1String(prefix)))
             return true;
