@@ -687,6 +687,7 @@ private slots:
         click("local_backup_create_button");
         QTRY_VERIFY_WITH_TIMEOUT(dialogShown("shell-folder-dialog"), 20000);
         QVERIFY(!enabled("local_backup_create_button"));
+        saveShot(QStringLiteral("file-dialog-folder-%1x%2").arg(size.width()).arg(size.height()));
         QMetaObject::invokeMethod(shellDialog("shell-folder-dialog"), "reject");
         QTRY_VERIFY_WITH_TIMEOUT(enabled("local_backup_create_button"), 10000);
         QVERIFY(!visible("webdav_transfer_progress"));

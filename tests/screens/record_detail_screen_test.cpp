@@ -240,11 +240,6 @@ private slots:
         QVERIFY(root);
         QObject* panel = root->findChild<QObject*>(QStringLiteral("receipt-save-file-dialog"));
         QVERIFY(panel);
-        // The stock panel is created and opened as in the application, in a
-        // window of its own that is never shown: drawn, its Material icons
-        // leave textures behind that the leak check of the test build reports.
-        QQuickWindow panelWindow;
-        QVERIFY(panel->setProperty("parentWindow", QVariant::fromValue<QWindow*>(&panelWindow)));
         auto usable = [this] {
             return item("receipt-save-btn") && item("receipt-save-btn")->isEnabled() && item("receipt-close-btn")
                 && item("receipt-close-btn")->isEnabled();
@@ -255,16 +250,17 @@ private slots:
         };
         QVERIFY(usable());
 
-        // A panel that cannot be shown (no window to show it in, as when its
-        // QML fails to load): the message with its reason, and the buttons
-        // come back.
-        QVERIFY(panel->setProperty("parentWindow", QVariant::fromValue<QWindow*>(nullptr)));
+        // A panel that cannot be shown (nowhere to show it, as when its QML
+        // fails to load): the message with its reason, and the buttons come
+        // back.
+        const QVariant overlay = panel->property("parent");
+        QVERIFY(panel->setProperty("parent", QVariant::fromValue<QQuickItem*>(nullptr)));
         QTest::ignoreMessage(QtWarningMsg, "the save panel could not be shown");
         click("receipt-save-btn");
         QTRY_COMPARE(feedback(), QStringLiteral("文件未完成保存：无法打开保存对话框"));
         QVERIFY(usable());
         QVERIFY(!panel->property("visible").toBool());
-        QVERIFY(panel->setProperty("parentWindow", QVariant::fromValue<QWindow*>(&panelWindow)));
+        QVERIFY(panel->setProperty("parent", overlay));
 
         // The panel shows (its QML loads), saves in Chinese, and the buttons
         // wait for it; without a pictures folder it proposes the home folder.
@@ -273,9 +269,9 @@ private slots:
         QVERIFY(!item("receipt-save-btn")->isEnabled());
         QCOMPARE(panel->property("selectedFile").toUrl(), QUrl::fromLocalFile(inHome));
         QCOMPARE(panel->property("fileMode").toInt(), 2); // FileDialog.SaveFile
-        QTRY_VERIFY(findButtonText(panelWindow.contentItem(), QStringLiteral("保存")));
-        QVERIFY(findButtonText(panelWindow.contentItem(), QStringLiteral("取消")));
-        QVERIFY(!findButtonText(panelWindow.contentItem(), QStringLiteral("Open")));
+        QTRY_VERIFY(findButtonText(m_window->contentItem(), QStringLiteral("保存")));
+        QVERIFY(findButtonText(m_window->contentItem(), QStringLiteral("取消")));
+        QVERIFY(!findButtonText(m_window->contentItem(), QStringLiteral("Open")));
         // Qt's own texts are the Chinese ones.
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
         // Closed without a choice: no message, the buttons come back.

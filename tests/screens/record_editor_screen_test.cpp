@@ -241,10 +241,6 @@ private slots:
         QObject* dialog = nullptr;
         QQuickItem* page = item("record-editor-page");
         QTRY_VERIFY((dialog = page->findChild<QObject*>(QStringLiteral("editor-image-file-dialog"))));
-        // The stock panel opens in a window of its own that is never shown:
-        // drawn, its Material icons leave textures the leak check reports.
-        QQuickWindow panelWindow;
-        QVERIFY(dialog->setProperty("parentWindow", QVariant::fromValue<QWindow*>(&panelWindow)));
         QVERIFY(!dialog->property("visible").toBool());
         click(QStringLiteral("editor-images-pill"));
         QTRY_VERIFY(dialog->property("visible").toBool());

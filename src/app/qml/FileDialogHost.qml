@@ -1,11 +1,11 @@
 import QtQuick
-import QtQuick.Dialogs
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
-// The system file dialogs of the shared file access: saving under a chosen
-// name, opening one file and choosing a folder. Every way a dialog ends
-// answers the question (a dialog that could not be shown answers
-// unavailable). Loaded by the shell at the first question.
+// The file dialogs of the shared file access (the kit's own, in Chinese):
+// saving under a chosen name, opening one file and choosing a folder. Every
+// way a dialog ends answers the question (a dialog that could not be shown
+// answers unavailable). Loaded by the shell at the first question.
 Item {
     id: host
 
@@ -33,29 +33,33 @@ Item {
             host.chooser.unavailable()
     }
 
-    FileDialog {
+    ZorvelFileDialog {
         id: saveDialog
         objectName: "shell-save-dialog"
+        dialogObjectName: "shell-save-dialog-surface"
         title: "保存文件"
-        fileMode: FileDialog.SaveFile
+        fileMode: ZorvelFileDialog.SaveFile
         acceptLabel: "保存"
         rejectLabel: "取消"
         onAccepted: host.chooser.chosen(selectedFile)
         onRejected: host.chooser.dismissed()
     }
-    FileDialog {
+    ZorvelFileDialog {
         id: openDialog
         objectName: "shell-open-dialog"
+        dialogObjectName: "shell-open-dialog-surface"
         title: "选择文件"
-        fileMode: FileDialog.OpenFile
+        fileMode: ZorvelFileDialog.OpenFile
         acceptLabel: "打开"
         rejectLabel: "取消"
         onAccepted: host.chooser.chosen(selectedFile)
         onRejected: host.chooser.dismissed()
     }
-    FolderDialog {
+    ZorvelFileDialog {
         id: folderDialog
         objectName: "shell-folder-dialog"
+        dialogObjectName: "shell-folder-dialog-surface"
+        fileMode: ZorvelFileDialog.Folder
         title: "选择备份文件夹"
         acceptLabel: "选择"
         rejectLabel: "取消"
@@ -63,11 +67,8 @@ Item {
         onRejected: host.chooser.dismissed()
     }
     Component.onDestruction: {
-        if (saveDialog.visible)
-            saveDialog.close()
-        if (openDialog.visible)
-            openDialog.close()
-        if (folderDialog.visible)
-            folderDialog.close()
+        saveDialog.close()
+        openDialog.close()
+        folderDialog.close()
     }
 }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Zorvelmoor.Features
 import Zorvelmoor.Ui
@@ -39,32 +38,30 @@ FocusScope {
         }
         function onDirectoryRequested(initialFolder) { vm.fileDialogs.unavailable() }
     }
-    FileDialog {
+    ZorvelFileDialog {
         id: saveDialog
         objectName: "cat-export-save-dialog"
         title: "导出分类方案"
-        fileMode: FileDialog.SaveFile
+        fileMode: ZorvelFileDialog.SaveFile
         acceptLabel: "保存"
         rejectLabel: "取消"
         defaultSuffix: "json"
         onAccepted: vm.fileDialogs.chosen(selectedFile)
         onRejected: vm.fileDialogs.dismissed()
     }
-    FileDialog {
+    ZorvelFileDialog {
         id: openDialog
         objectName: "cat-import-open-dialog"
         title: "选择分类方案文件"
-        fileMode: FileDialog.OpenFile
+        fileMode: ZorvelFileDialog.OpenFile
         acceptLabel: "打开"
         rejectLabel: "取消"
         onAccepted: vm.fileDialogs.chosen(selectedFile)
         onRejected: vm.fileDialogs.dismissed()
     }
     Component.onDestruction: {
-        if (saveDialog.visible)
-            saveDialog.close()
-        if (openDialog.visible)
-            openDialog.close()
+        saveDialog.close()
+        openDialog.close()
     }
 
     Component.onCompleted: vm.openWith(page.args.bookId !== undefined ? String(page.args.bookId) : "",

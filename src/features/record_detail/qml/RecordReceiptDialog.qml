@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Zorvelmoor.Features
 import Zorvelmoor.Ui
@@ -34,11 +33,11 @@ Item {
         }
     }
 
-    FileDialog {
+    ZorvelFileDialog {
         id: saveDialog
         objectName: "receipt-save-file-dialog"
         title: "保存小票图片"
-        fileMode: FileDialog.SaveFile
+        fileMode: ZorvelFileDialog.SaveFile
         acceptLabel: "保存"
         rejectLabel: "取消"
         nameFilters: ["PNG 图片 (*.png)"]

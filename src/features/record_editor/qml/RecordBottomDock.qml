@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Zorvelmoor.Features
 import Zorvelmoor.Ui
@@ -476,11 +475,11 @@ Rectangle {
             dock.page.forceActiveFocus()
         imageDialog.open()
     }
-    FileDialog {
+    ZorvelFileDialog {
         id: imageDialog
         objectName: "editor-image-file-dialog"
         title: "选择图片"
-        fileMode: FileDialog.OpenFiles
+        fileMode: ZorvelFileDialog.OpenFiles
         nameFilters: ["图片 (*.png *.jpg *.jpeg *.webp *.bmp *.gif *.heic)"]
         onAccepted: {
             for (let i = 0; i < selectedFiles.length; ++i)

@@ -1,7 +1,6 @@
 import QtQuick
 import Zorvelmoor.Ui
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 
 // Picks an account's or a bank-card memo's icon (catalogue icon, bank or
@@ -527,7 +526,7 @@ AdaptiveSheetOrDialog {
         }
     }
 
-    FileDialog {
+    ZorvelFileDialog {
         id: fileDialog
         title: "选择图片"
         nameFilters: ["图片 (*.png *.jpg *.jpeg *.webp *.bmp *.gif)"]
