@@ -103,13 +103,12 @@ Item {
         ColumnLayout {
             id: colorColumn
             spacing: 16
-            property bool applying: false
             property string error: ""
             property string preview: look.parseHex(hexField.text) // qmllint disable unqualified
             readonly property bool customSelected: look.themeColorName.startsWith("自定义") // qmllint disable unqualified
 
             function selectPreset(hex) {
-                if (applying || look.busy) // qmllint disable unqualified
+                if (look.busy) // qmllint disable unqualified
                     return
                 hexField.focus = false
                 hexField.text = hex
