@@ -457,6 +457,53 @@ private slots:
         QVERIFY(!storedLock().isConfigured());
     }
 
+    // The shield and its help, the switched-off settings page with the set-PIN
+    // dialog, the appearance sheet and the licence page at 600 x 900.
+    void theShieldSettingsAndLicencesFitANarrowWindow()
+    {
+        seedLock(QStringLiteral("{\"enabled\":\"true\"}"));
+        QVERIFY(start(600, 900));
+        QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("app_lock_error_shield")), 10000);
+        QVERIFY(inView(item("app_lock_error_help_button")));
+        saveShot(QStringLiteral("lock-error-shield-600x900"));
+        click("app_lock_error_help_button");
+        QTRY_VERIFY(shownOnScreen(item("app_lock_help")));
+        QVERIFY(inView(item("app_lock_help_close_button")));
+        saveShot(QStringLiteral("lock-help-600x900"));
+        click("app_lock_help_close_button");
+        QTRY_VERIFY(!shownOnScreen(item("app_lock_help")));
+        runVoid(database()->write([](db::Connection& c) {
+            db::writePreference(c, db::prefs::appLockConfig, settings::AppLockConfig().encode());
+        }));
+        QTRY_VERIFY(!shownOnScreen(item("app_lock_gate")));
+
+        m_parts.scope->router()->push(QStringLiteral("/security/app-lock"));
+        QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("app_lock_enable_switch")), 5000);
+        saveShot(QStringLiteral("lock-settings-off-600x900"));
+        click("app_lock_enable_switch");
+        QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("new_pin_input")), 5000);
+        QVERIFY(inView(item("confirm_set_pin_button")));
+        saveShot(QStringLiteral("lock-settings-set-pin-600x900"));
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!item("new_pin_input"));
+        QVERIFY(!storedLock().isConfigured());
+
+        m_parts.scope->router()->go(QStringLiteral("/me"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("me-appearance"), 5000);
+        click("me-appearance");
+        QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("setting_theme_color_row")), 5000);
+        saveShot(QStringLiteral("appearance-600x900"));
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!shownOnScreen(item("setting_theme_color_row")));
+
+        m_parts.scope->router()->push(QStringLiteral("/about"));
+        QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("about_licenses_tile")), 5000);
+        click("about_licenses_tile");
+        QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("about_licenses_page")), 5000);
+        QVERIFY(inView(item("about_license_0")));
+        saveShot(QStringLiteral("about-licences-600x900"));
+    }
+
     void theAppearanceSheetSavesOneFieldAtATime()
     {
         seedSetting(QStringLiteral("{\"themeSeedHex\":\"455A64\",\"hideAssetMoney\":true}"));

@@ -427,6 +427,15 @@ private slots:
         click("currency-save");
         QTRY_VERIFY_WITH_TIMEOUT(item("currency-EUR"), 10000);
         QCOMPARE(rateOf("EUR"), QStringLiteral("0.128205128205"));
+        // The edit dialog keeps the code and shows the stored rate's price.
+        click("currency-EUR");
+        QTRY_VERIFY_WITH_TIMEOUT(item("currency-name"), 10000);
+        QVERIFY(item("currency-code")->property("readOnly").toBool());
+        QCOMPARE(textOf("currency-price-label"), QStringLiteral("汇率"));
+        saveShot(QStringLiteral("currency-dialog-edit-600x900"));
+        click("currency-save");
+        QTRY_VERIFY_WITH_TIMEOUT(!item("currency-name"), 10000);
+        QCOMPARE(rateOf("EUR"), QStringLiteral("0.128205128205"));
         QCOMPARE(m_source->requests(), 0); // online rates are off
         click("online-rate-enable-switch");
         QTRY_VERIFY_WITH_TIMEOUT(shown("online-rate-source-btn"), 10000);

@@ -112,8 +112,8 @@ private slots:
         QVERIFY(openDialog("open-dialog"));
         // The first dialog of the process opens in the home folder, a later
         // one where the last finished; 主文件夹 goes home.
-        QCOMPARE(text("zorvel-file-dialog-folder"), size.width() == 1280 ? QDir(home.path()).absolutePath()
-                                                                         : home.filePath(QStringLiteral("文档")));
+        QCOMPARE(text("zorvel-file-dialog-folder"),
+                 size.width() == 1280 ? QDir(home.path()).absolutePath() : home.filePath(QStringLiteral("文档")));
         QVERIFY(ui->click(QStringLiteral("zorvel-file-dialog-home")));
         QTRY_COMPARE(text("zorvel-file-dialog-folder"), QDir(home.path()).absolutePath());
         QCOMPARE(text("zorvel-file-dialog-title"), QStringLiteral("选择图片"));
@@ -138,8 +138,9 @@ private slots:
         QTRY_VERIFY(ui->find(QStringLiteral("zorvel-file-dialog-accept"))->isEnabled());
         QVERIFY(ui->click(QStringLiteral("zorvel-file-dialog-accept")));
         QTRY_VERIFY(!shown("open-dialog"));
-        QCOMPARE(log(), QStringLiteral("open:")
-                            + QUrl::fromLocalFile(home.filePath(QStringLiteral("文档/收据.png"))).toString());
+        QCOMPARE(log(),
+                 QStringLiteral("open:")
+                     + QUrl::fromLocalFile(home.filePath(QStringLiteral("文档/收据.png"))).toString());
 
         // The next dialog starts where this one finished; Escape cancels.
         QVERIFY(openDialog("open-dialog"));
@@ -171,8 +172,9 @@ private slots:
         QVERIFY(QFileInfo(home.filePath(QStringLiteral("文档/空文件夹/2026 备份"))).isDir());
         QVERIFY(ui->click(QStringLiteral("zorvel-file-dialog-accept")));
         QTRY_VERIFY(!shown("folder-dialog"));
-        QCOMPARE(log(), QStringLiteral("folder:")
-                            + QUrl::fromLocalFile(home.filePath(QStringLiteral("文档/空文件夹/2026 备份"))).toString());
+        QCOMPARE(log(),
+                 QStringLiteral("folder:")
+                     + QUrl::fromLocalFile(home.filePath(QStringLiteral("文档/空文件夹/2026 备份"))).toString());
     }
 
     void aSaveDialogProposesTheNameAndAddsTheSuffix()
@@ -189,8 +191,9 @@ private slots:
         ui->type(QStringLiteral("新小票"));
         QVERIFY(ui->click(QStringLiteral("zorvel-file-dialog-accept")));
         QTRY_VERIFY(!shown("save-dialog"));
-        QCOMPARE(log(), QStringLiteral("save:")
-                            + QUrl::fromLocalFile(home.filePath(QStringLiteral("文档/新小票.png"))).toString());
+        QCOMPARE(log(),
+                 QStringLiteral("save:")
+                     + QUrl::fromLocalFile(home.filePath(QStringLiteral("文档/新小票.png"))).toString());
     }
 };
 

@@ -114,10 +114,7 @@ void FileBrowserModel::setPatterns(const QStringList& patterns)
     reload();
 }
 
-int FileBrowserModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_entries.size());
-}
+int FileBrowserModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_entries.size()); }
 
 QVariant FileBrowserModel::data(const QModelIndex& index, int role) const
 {

@@ -36,7 +36,7 @@ Dialog {
     // Each opening starts afresh from what the caller set: nothing picked,
     // the first filter, the starting folder.
     function prepare() {
-        d.answered = false
+        root.result = -1
         d.picked = []
         d.filterIndex = 0
         d.creating = false
@@ -56,8 +56,6 @@ Dialog {
 
     QtObject {
         id: d
-        // The dialog answered (accepted or rejected) since it opened.
-        property bool answered: false
         property var picked: []
         property int filterIndex: 0
         property bool creating: false
@@ -140,15 +138,19 @@ Dialog {
     }
     onAboutToShow: prepare()
     onOpened: PopupTracker.opened(root)
-    onAccepted: d.answered = true
-    onRejected: d.answered = true
-    // Every end answers: a close that neither accepted nor rejected (the
-    // close button, Escape) rejects.
+    // Every end answers: a close that neither accepted nor rejected (Escape)
+    // tells `rejected` as well. The result says which, whatever order the
+    // dialog emits its signals in.
     onClosed: {
         PopupTracker.closed(root)
-        if (!d.answered)
-            root.reject()
+        if (root.result !== Dialog.Accepted && root.result !== Dialog.Rejected)
+            root.rejected()
     }
+
+    // Its enter and exit, for the settledness probe.
+    RunningMotion { running: root.visible && !root.opened }
+    enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 120 * Motion.factor } }
+    exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 90 * Motion.factor } }
 
     contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 10
