@@ -19,9 +19,10 @@ export CCACHE_BASEDIR ?= $(CURDIR)
 # Debug builds compile with -g; leaving the working directory out of the hash
 # lets a worktree reuse what another checkout compiled.
 export CCACHE_NOHASHDIR ?= 1
-# pch_defines and pch_external_checksum: the tests' precompiled header is
-# hashed by its digest file (scripts/test-pch.py), not by its bytes.
-export CCACHE_SLOPPINESS ?= time_macros,include_file_mtime,include_file_ctime,pch_defines,pch_external_checksum
+# A precompiled header of ours is hashed by its digest file
+# (scripts/precompile.py), not by its bytes: CCACHE_PCH_EXTSUM.
+export CCACHE_SLOPPINESS ?= time_macros,include_file_mtime,include_file_ctime,pch_defines
+export CCACHE_PCH_EXTSUM ?= true
 
 # Qt's qmlcachegen writes parts of its C++ in QHash order: a fixed hash seed
 # (and the wrapper that sorts its register declarations,

@@ -1,5 +1,5 @@
 // The headers nearly every GoogleTest file of ours includes, precompiled once
-// for all test executables (scripts/test-pch.py): each unity batch of the
+// for all test executables (zm_precompiled_header): each unity batch of the
 // tests then loads them instead of parsing them. Only headers of the
 // standard library, Qt Core, QCoro, Boost's big integers, nlohmann JSON and
 // GoogleTest belong here:

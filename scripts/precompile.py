@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-# Precompiles the header the GoogleTest executables share (tests/support/
-# test_pch.h), with the compile command CMake wrote for a reference source of
-# the tests (compile_commands.json), so the header is compiled with the very
-# flags its users compile with; a header that does not match them is refused
-# by the compiler, never used silently.
+# Precompiles HEADER for one target (zm_precompile in cmake/zm_sources.cmake),
+# with the compile command CMake wrote for a reference source of that target
+# (compile_commands.json), so the header is compiled with the very flags its
+# users compile with; a header that does not match them is refused by the
+# compiler, never used silently.
 #
 # Besides OUTPUT it writes OUTPUT.d (its headers, for Ninja) and OUTPUT.sum:
 # a digest of what the header expands to and of the flags, with the
@@ -12,7 +12,7 @@
 # the checkout's absolute paths: so a fresh clone in another folder still
 # hits the cache for every test compile that did not change.
 #
-# Usage: test-pch.py COMPILE_COMMANDS REFERENCE_SOURCE HEADER OUTPUT SOURCE_DIR
+# Usage: precompile.py COMPILE_COMMANDS REFERENCE_SOURCE HEADER OUTPUT SOURCE_DIR
 # Exits with the compiler's status.
 import hashlib
 import json
@@ -24,7 +24,8 @@ import sys
 
 def reference_command(compile_commands, source):
     """Returns (arguments, directory) of `source`'s compile without its
-    input, output and dependency-file arguments."""
+    input, output and dependency-file arguments and without the precompiled
+    header it loads."""
     with open(compile_commands, encoding="utf-8") as f:
         entries = json.load(f)
     for entry in entries:
@@ -38,14 +39,14 @@ def reference_command(compile_commands, source):
             if skip:
                 skip -= 1
                 continue
-            if a in ("-o", "-c", "-MT", "-MF"):
+            if a in ("-o", "-c", "-MT", "-MF", "-include-pch"):
                 skip = 1
                 continue
             if a == "-MD":
                 continue
             kept.append(a)
         return kept, entry["directory"]
-    sys.exit(f"test-pch: no compile command for {source} in {compile_commands}")
+    sys.exit(f"precompile.py: no compile command for {source} in {compile_commands}")
 
 
 def write_if_changed(path, text):
