@@ -106,7 +106,7 @@ struct LedgerWithImages {
         }));
         const QString a = attachments, b = backups;
         service = std::make_unique<backup::ZorvelBackupService>(
-            database, nullptr, std::make_shared<backup::FileAccess>(), backup::ZorvelBackupService::HttpClientFactory(),
+            database, nullptr, std::make_shared<files::FileAccess>(), backup::ZorvelBackupService::HttpClientFactory(),
             [b]() -> QCoro::Task<QString> { co_return b; }, [a]() -> QCoro::Task<QString> { co_return a; });
         atClose([this] {
             service.reset();
@@ -258,7 +258,7 @@ struct RestoreProfile {
         const QString a = dir.filePath(QStringLiteral("support/attachments"));
         const QString b = dir.filePath(QStringLiteral("support/backups"));
         service = std::make_unique<backup::ZorvelBackupService>(
-            database, nullptr, std::make_shared<backup::FileAccess>(), backup::ZorvelBackupService::HttpClientFactory(),
+            database, nullptr, std::make_shared<files::FileAccess>(), backup::ZorvelBackupService::HttpClientFactory(),
             [b]() -> QCoro::Task<QString> { co_return b; }, [a]() -> QCoro::Task<QString> { co_return a; });
         atClose([this] {
             service.reset();

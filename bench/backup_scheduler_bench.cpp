@@ -40,7 +40,7 @@ struct SchedulerBench {
         const QString backups = dir.filePath(QStringLiteral("backups"));
         const QString attachments = dir.filePath(QStringLiteral("attachments"));
         service = std::make_shared<backup::ZorvelBackupService>(
-            database, reminders, std::make_shared<backup::FileAccess>(),
+            database, reminders, std::make_shared<files::FileAccess>(),
             backup::ZorvelBackupService::HttpClientFactory(),
             [backups]() -> QCoro::Task<QString> { co_return backups; },
             [attachments]() -> QCoro::Task<QString> { co_return attachments; });
@@ -107,14 +107,14 @@ void tableChanges(benchmark::State& st)
         const qint64 baseline = b.burst();
         b.startScheduler();
         b.idleJobs = 0;
-        const int armsBefore = b.scheduler->idleArmCount();
+        const int armsBefore = b.scheduler->snapshot().idleArmCount;
         const qint64 ours = b.burst();
         st.SetIterationTime(double(ours) / 1e9);
         SchedulerBench::settle(300); // the idle job runs after the burst
         st.counters["ratio"] = double(ours) / double(baseline);
         st.counters["baseline_ms"] = double(baseline) / 1e6;
         st.counters["idle_jobs"] = double(b.idleJobs);
-        st.counters["restarts"] = double(b.scheduler->idleArmCount() - armsBefore);
+        st.counters["restarts"] = double(b.scheduler->snapshot().idleArmCount - armsBefore);
     }
 }
 

@@ -29,7 +29,7 @@
 #include "data/command/command.h"
 #include "data/db/database.h"
 #include "data/ledger/ledger_service.h"
-#include "data/backup/zorvel_manifest.h"
+#include "domain/backup/zorvel_manifest.h"
 #include "domain/backup/backup_history_codes.h"
 #include "features/backup/backup_providers.h"
 #include "features/framework/app_providers.h"

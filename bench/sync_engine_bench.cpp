@@ -55,9 +55,26 @@ namespace {
 constexpr int kDeltaRows = 1000;
 
 // A profile: a database file, its attachments and backups, a service.
+// The two points the verify-and-replace timing reads.
+struct TimingPoints final : backup::BackupFaultPoints {
+    std::function<void(QThread*)> archiveWork;
+    std::function<QCoro::Task<>()> afterSyncCommitted;
+    void archiveWorkRanOn(QThread* thread) override
+    {
+        if (archiveWork)
+            archiveWork(thread);
+    }
+    QCoro::Task<> afterSyncReplaceCommitted() override
+    {
+        if (afterSyncCommitted)
+            co_await afterSyncCommitted();
+    }
+};
+
 struct Profile {
     QTemporaryDir dir{benchDirBase()};
     std::shared_ptr<db::AppDatabase> database;
+    std::shared_ptr<TimingPoints> faults = std::make_shared<TimingPoints>();
     std::unique_ptr<backup::ZorvelBackupService> service;
 
     explicit Profile(bool withLedger, sync::CloudStoreFactories factories)
@@ -69,9 +86,9 @@ struct Profile {
         const QString a = dir.filePath(QStringLiteral("support/attachments"));
         const QString b = dir.filePath(QStringLiteral("support/backups"));
         service = std::make_unique<backup::ZorvelBackupService>(
-            database, nullptr, std::make_shared<backup::FileAccess>(), backup::ZorvelBackupService::HttpClientFactory(),
+            database, nullptr, std::make_shared<files::FileAccess>(), backup::ZorvelBackupService::HttpClientFactory(),
             [b]() -> QCoro::Task<QString> { co_return b; }, [a]() -> QCoro::Task<QString> { co_return a; },
-            std::make_shared<sync::InMemoryCredentialStore>());
+            std::make_shared<sync::InMemoryCredentialStore>(), faults);
         service->setCloudStoreFactories(std::move(factories));
     }
     ~Profile()
@@ -471,11 +488,11 @@ void pullOurs(benchmark::State& st)
         using Clock = std::chrono::steady_clock;
         auto verifyStart = std::make_shared<std::atomic<Clock::rep>>(0);
         Clock::time_point committedAt{};
-        device->service->archiveWorkObserver = [verifyStart](QThread*) {
+        device->faults->archiveWork = [verifyStart](QThread*) {
             Clock::rep none = 0;
             verifyStart->compare_exchange_strong(none, Clock::now().time_since_epoch().count());
         };
-        device->service->afterSyncReplaceCommitted = [&committedAt]() -> QCoro::Task<> {
+        device->faults->afterSyncCommitted = [&committedAt]() -> QCoro::Task<> {
             committedAt = Clock::now();
             co_return;
         };

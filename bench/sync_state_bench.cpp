@@ -7,7 +7,10 @@
 // - warm_summary: a summary from the cache (target 5 ms; counter
 //   table_reads, target 0);
 // - warm_checksums: the checksum pass over 10,000 cached images against a
-//   bare stat walk of the directory (targets: 0.5 s, 3x).
+//   bare stat walk of the directory (targets: 0.5 s, 3x);
+// - digest: the sync digest of the ledger's canonical text with the
+//   checksums of 500 images of 64 KiB hashed afresh, against sha256sum over
+//   database.json and the same images (whole process; target 1.5x).
 #include "bench_async.h"
 #include "bench_support.h"
 #include "generated_ledger.h"
@@ -23,6 +26,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -32,12 +36,16 @@ namespace zm::bench {
 namespace {
 
 constexpr int kImages = 10000;
+constexpr int kDigestImages = 500;
 
 struct SyncStateBench {
     QTemporaryDir dir{benchDirBase()};
     QString ledger = dir.filePath(QStringLiteral("ledger.sqlite"));
     QString emptyAttachments = dir.filePath(QStringLiteral("none/attachments"));
     QString images = dir.filePath(QStringLiteral("images/attachments"));
+    QString digestImages = dir.filePath(QStringLiteral("digest/attachments"));
+    QString databaseJson = dir.filePath(QStringLiteral("database.json"));
+    QByteArray tablesText;
     std::shared_ptr<db::AppDatabase> database;
     std::unique_ptr<backup::ZorvelBackupService> summaryService;
     std::unique_ptr<backup::ZorvelBackupService> imageService;
@@ -59,7 +67,21 @@ struct SyncStateBench {
         block(imageService->collectLocalAttachmentChecksums());
         const backup::SnapshotRows rows =
             block(database->read([](db::Connection& c) { return backup::exportAll22Tables(c); }));
-        canonicalText = QByteArray("{\"tables\":") + backup::snapshotJsonText(rows) + ",\"attachments\":{}}";
+        tablesText = backup::snapshotJsonText(rows);
+        canonicalText = QByteArray("{\"tables\":") + tablesText + ",\"attachments\":{}}";
+        QFile json(databaseJson);
+        if (!json.open(QIODevice::WriteOnly) || json.write(tablesText) != tablesText.size())
+            throw std::runtime_error("cannot write database.json");
+        json.close();
+        for (int i = 0; i < kDigestImages; ++i) {
+            QFile file(digestImages + QStringLiteral("/d_%1.jpg").arg(i));
+            QDir().mkpath(QFileInfo(file).absolutePath());
+            QByteArray bytes(64 * 1024, Qt::Uninitialized);
+            for (qsizetype b = 0; b < bytes.size(); ++b)
+                bytes[b] = char((b * 31 + i) & 0xff);
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+                throw std::runtime_error("cannot write the digest images");
+        }
         atClose([this] {
             summaryService.reset();
             imageService.reset();
@@ -182,6 +204,44 @@ void warmChecksumsBaseline(benchmark::State& st)
         kImages);
 }
 
+// The checksums of the 500 images, read afresh (no cache), then the digest
+// of the tables' text with them.
+void digestOurs(benchmark::State& st)
+{
+    SyncStateBench& s = state();
+    timeBestOf(
+        st,
+        [&] {
+            QFile::remove(backup::ZorvelBackupService::attachmentHashCachePath(s.digestImages));
+            auto service = s.makeService(s.digestImages);
+            const backup::AttachmentDigests checksums = block(service->collectLocalAttachmentChecksums());
+            const QString digest =
+                sync::syncDigestOfCanonicalTexts(s.tablesText, sync::canonicalSyncAttachmentsText(checksums));
+            return size_t(digest.size() == 64 ? checksums.size() : 0);
+        },
+        kDigestImages);
+}
+
+void digestBaseline(benchmark::State& st)
+{
+    SyncStateBench& s = state();
+    QStringList arguments{s.databaseJson};
+    for (int i = 0; i < kDigestImages; ++i)
+        arguments << s.digestImages + QStringLiteral("/d_%1.jpg").arg(i);
+    timeBestOf(
+        st,
+        [&] {
+            QProcess sha;
+            sha.start(QStringLiteral("sha256sum"), arguments);
+            sha.waitForFinished(60000);
+            const QByteArray out = sha.readAllStandardOutput();
+            return size_t(out.count('\n') - 1);
+        },
+        kDigestImages);
+}
+
+BENCHMARK(digestOurs)->Name("digest/ours")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(digestBaseline)->Name("digest/baseline")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(coldSummaryOurs)->Name("cold_summary/ours")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(coldSummaryBaseline)
     ->Name("cold_summary/baseline")

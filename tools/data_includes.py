@@ -4,9 +4,11 @@ one is not in ALLOWED below: data/command/ includes no area (only core/,
 domain/, data/db/ and itself); data/ledger/ includes no plan area that owns
 records (debt, installment, deposit, savings, periodic) and no template;
 data/catalog/ (books, categories, tags, currencies) includes neither the
-ledger nor anything above it. The arrows point one way: plan areas and
-templates -> ledger -> catalog. Run from anywhere; it reads the checkout it
-sits in."""
+ledger nor anything above it; data/sync/ (the cloud stores) includes nothing
+of data/backup/; data/files/ (FileAccess, which backup, the catalog's
+category transfer and the import use) includes no other data area. The
+arrows point one way: plan areas and templates -> ledger -> catalog,
+backup -> sync. Run from anywhere; it reads the checkout it sits in."""
 import os, re, sys
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
@@ -17,6 +19,8 @@ RULES = {
     'command': lambda area: area not in ('db', 'command'),
     'ledger': lambda area: area in ABOVE_LEDGER,
     'catalog': lambda area: area == 'ledger' or area in ABOVE_LEDGER,
+    'sync': lambda area: area == 'backup',
+    'files': lambda area: area != 'files',
 }
 
 # (file, included area) pairs that remain for a reason, each named: the

@@ -136,7 +136,7 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
     // file manager.
     scope->container()->setState(
         backupFileAccessProvider,
-        std::make_shared<backup::FileAccess>(ShellRequests::ofScope(scope)->fileChooser(), desktopDirectoryOpener()));
+        std::make_shared<files::FileAccess>(ShellRequests::ofScope(scope)->fileChooser(), desktopDirectoryOpener()));
     // While the backup service replaces the data, the reminder resync waits
     // for the replacement's own.
     m_replace.setReplacementActive([this] {

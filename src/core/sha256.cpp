@@ -1,6 +1,7 @@
 #include "core/sha256.h"
 
 #include <QCryptographicHash>
+#include <QIODevice>
 #include <QMessageAuthenticationCode>
 
 #include <openssl/evp.h>
@@ -162,6 +163,22 @@ QByteArray sha256(QByteArrayView bytes, Backend backend)
             return QByteArray(reinterpret_cast<const char*>(digest), kDigestBytes);
     }
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+std::optional<QByteArray> sha256OfDevice(QIODevice& device)
+{
+    constexpr qint64 kPiece = 1 << 20;
+    Sha256 hash;
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = device.read(piece.data(), kPiece);
+        if (read < 0)
+            return std::nullopt;
+        if (read == 0)
+            break;
+        hash.addData(QByteArrayView(piece.constData(), read));
+    }
+    return hash.result();
 }
 
 QByteArray pbkdf2HmacSha256(QByteArrayView password, QByteArrayView salt, int iterations, int length, Backend backend)

@@ -13,6 +13,9 @@
 #include <QByteArrayView>
 
 #include <memory>
+#include <optional>
+
+class QIODevice;
 
 namespace zm::crypto {
 
@@ -48,6 +51,10 @@ private:
 
 // The 32-byte SHA-256 digest of `bytes`.
 QByteArray sha256(QByteArrayView bytes, Backend backend = activeBackend());
+
+// The 32-byte SHA-256 digest of what remains to be read from `device` (an
+// open, readable device), read in pieces of 1 MiB; none when a read fails.
+std::optional<QByteArray> sha256OfDevice(QIODevice& device);
 
 // PBKDF2 with HMAC-SHA256 (RFC 8018): `length` bytes derived from
 // `password` and `salt` over `iterations` rounds; empty when `iterations`

@@ -7,7 +7,7 @@
 // dismissed when the owner goes (dismissAll). Defined in file_access.cpp.
 #pragma once
 
-#include "data/backup/file_access.h"
+#include "data/files/file_access.h"
 
 #include <QObject>
 #include <QStringList>
@@ -18,7 +18,7 @@
 
 namespace zm {
 
-class DialogFileChooser : public QObject, public backup::FileChooser {
+class DialogFileChooser : public QObject, public files::FileChooser {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("A page's view model owns its file dialogs.")
@@ -28,9 +28,9 @@ public:
     ~DialogFileChooser() override;
 
     QCoro::Task<std::optional<QString>> chooseSaveLocation(QString suggestedFileName,
-                                                           std::optional<backup::FileTypeGroup> group) override;
+                                                           std::optional<files::FileTypeGroup> group) override;
     QCoro::Task<std::optional<QString>> chooseDirectory(std::optional<QString> initialDirectory) override;
-    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<backup::FileTypeGroup> group) override;
+    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<files::FileTypeGroup> group) override;
 
     // The page's answers to the open question; ignored when none is open.
     // A chosen URL that is not a local file counts as dismissed.
@@ -45,7 +45,7 @@ public:
 
     // The dialog's name filters for a type group: "label (*.a *.b)", or
     // none (every file) without a group.
-    static QStringList nameFiltersOf(const std::optional<backup::FileTypeGroup>& group);
+    static QStringList nameFiltersOf(const std::optional<files::FileTypeGroup>& group);
 
 signals:
     // Show a save dialog proposing `suggestedFile` (the name in the user's

@@ -47,7 +47,7 @@ void writeFileAtomically(const QUrl& target, const QByteArray& bytes)
     if (!problem.isEmpty())
         throw Failure(FailureCode::storageUnavailable, saveFailedMessage(problem));
     try {
-        backup::FileAccess::atomicWriteFileNow(path, bytes);
+        files::FileAccess::atomicWriteFileNow(path, bytes);
     } catch (const Failure&) {
         const QString later = folderProblem(path);
         throw Failure(FailureCode::storageUnavailable,
@@ -55,7 +55,7 @@ void writeFileAtomically(const QUrl& target, const QByteArray& bytes)
     }
 }
 
-backup::DirectoryOpener desktopDirectoryOpener()
+files::DirectoryOpener desktopDirectoryOpener()
 {
     return [](const QString& directory) { return QDesktopServices::openUrl(QUrl::fromLocalFile(directory)); };
 }
@@ -66,7 +66,7 @@ DialogFileChooser::DialogFileChooser(QObject* parent) : QObject(parent) {}
 
 DialogFileChooser::~DialogFileChooser() { dismissAll(); }
 
-QStringList DialogFileChooser::nameFiltersOf(const std::optional<backup::FileTypeGroup>& group)
+QStringList DialogFileChooser::nameFiltersOf(const std::optional<files::FileTypeGroup>& group)
 {
     if (!group || group->extensions.isEmpty())
         return {};
@@ -107,7 +107,7 @@ std::optional<QString> DialogFileChooser::result() const
 }
 
 QCoro::Task<std::optional<QString>> DialogFileChooser::chooseSaveLocation(QString suggestedFileName,
-                                                                          std::optional<backup::FileTypeGroup> group)
+                                                                          std::optional<files::FileTypeGroup> group)
 {
     begin();
     emit saveRequested(nameFiltersOf(group), QUrl::fromLocalFile(QDir(startFolder()).filePath(suggestedFileName)));
@@ -123,7 +123,7 @@ QCoro::Task<std::optional<QString>> DialogFileChooser::chooseDirectory(std::opti
     co_return result();
 }
 
-QCoro::Task<std::optional<QString>> DialogFileChooser::chooseOpenFile(std::optional<backup::FileTypeGroup> group)
+QCoro::Task<std::optional<QString>> DialogFileChooser::chooseOpenFile(std::optional<files::FileTypeGroup> group)
 {
     begin();
     emit openRequested(nameFiltersOf(group), QUrl::fromLocalFile(startFolder()));

@@ -4,7 +4,7 @@
 // fake in its place.
 #pragma once
 
-#include "data/backup/file_access.h"
+#include "data/files/file_access.h"
 
 #include <QByteArray>
 #include <QString>
@@ -46,6 +46,6 @@ void writeFileAtomically(const QUrl& target, const QByteArray& bytes);
 
 // Shows a backup directory in the desktop's file manager through
 // QDesktopServices (never a shell); false when that could not be started.
-backup::DirectoryOpener desktopDirectoryOpener();
+files::DirectoryOpener desktopDirectoryOpener();
 
 } // namespace zm

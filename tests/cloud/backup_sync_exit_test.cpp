@@ -62,5 +62,51 @@ TEST(BackupSyncExitTest, AStalledServerCostsTheExitAtMostItsLimitAndTheCriticalW
     scheduler.reset();
 }
 
+// A quit half a second after start-up, while the start-up sync hangs on the
+// stalled server: the exit's work keeps to the limit counted from the quit,
+// plus the critical write.
+TEST(BackupSyncExitTest, AQuitHalfASecondAfterStartWaitsNoLongerThanTheLimit)
+{
+    const WebDavPeers& peers = WebDavPeers::get();
+    peers.reset();
+    LocalBackupFixture f;
+    sync::CloudStoreFactories factories;
+    factories.webDavTarget = [](const sync::WebDavConfig& config, sync::HttpClientFactory http,
+                                sync::Clock clock) -> std::shared_ptr<sync::CloudBackupStore> {
+        return std::make_shared<sync::WebDavBackupTarget>(config, http, clock);
+    };
+    f.service->setCloudStoreFactories(factories);
+    await(f.service->saveWebDavConfig(peers.config(peers.proxy, uniqueDirectory(QStringLiteral("quit")))));
+    const sync::CloudSyncSettings settings = await(f.service->getCloudSyncSettings());
+    await(f.service->saveCloudSyncSettings(
+        settings.copyWith({.backend = sync::CloudBackendType::webdav, .syncOnExit = true, .syncOnStartup = true})));
+    await(f.service->saveLocalAutoBackupPolicy(sync::LocalAutoBackupPolicy().copyWith({.backupOnExit = true})));
+    f.saveRecord(4200);
+
+    std::shared_ptr<backup::ZorvelBackupService> service(f.service.get(), [](backup::ZorvelBackupService*) {});
+    std::shared_ptr<backup::BackupSyncScheduler> scheduler = backup::BackupSyncScheduler::create(service, {});
+    peers.setRules(QStringLiteral(R"([{"times":-1,"action":"stall","seconds":30}])"));
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QCoro::Task<> startUp = [](std::shared_ptr<backup::BackupSyncScheduler> s) -> QCoro::Task<> {
+        co_await s->start();
+        co_await s->onAppResumedOrFocused(true);
+    }(scheduler);
+    waitUntil([] { return false; }, 500);
+    const QDeadlineTimer budget(5000, Qt::PreciseTimer);
+    QElapsedTimer exit;
+    exit.start();
+    await(scheduler->onDesktopExitRequested(budget), 20000);
+    const qint64 tookMs = exit.elapsed();
+    peers.reset();
+
+    EXPECT_LT(tookMs, 5000 + 4000 + 1000);
+    EXPECT_TRUE(waitUntil([&] { return service->activeSyncCount() == 0; }, 10000));
+    await(std::move(startUp), 10000);
+    await(scheduler->dispose());
+    waitUntil([&] { return scheduler.use_count() == 1; }, 5000);
+    scheduler.reset();
+}
+
 } // namespace
 } // namespace zm::test

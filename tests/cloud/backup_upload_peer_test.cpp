@@ -30,7 +30,7 @@ struct UploadFixture : ::testing::Test {
         database = db::openDatabaseFile(dir.file(QStringLiteral("upload.sqlite")), options);
         const QString b = dir.file(QStringLiteral("backups")), a = dir.file(QStringLiteral("attachments"));
         service = std::make_unique<ZorvelBackupService>(
-            database, nullptr, std::make_shared<FileAccess>(), ZorvelBackupService::HttpClientFactory(),
+            database, nullptr, std::make_shared<files::FileAccess>(), ZorvelBackupService::HttpClientFactory(),
             [b]() -> QCoro::Task<QString> { co_return b; }, [a]() -> QCoro::Task<QString> { co_return a; },
             credentials);
         sync::CloudStoreFactories factories = sync::webDavStoreFactories();

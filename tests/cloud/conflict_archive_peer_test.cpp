@@ -34,7 +34,7 @@ TEST(ConflictArchivePeerTest, ImagesMissingLocallyStayOnApacheBehindALock)
     auto database = db::openDatabaseFile(dir.file(QStringLiteral("conflict.sqlite")), options);
     const QString b = dir.file(QStringLiteral("backups")), a = dir.file(QStringLiteral("attachments"));
     auto service = std::make_unique<ZorvelBackupService>(
-        database, nullptr, std::make_shared<FileAccess>(), ZorvelBackupService::HttpClientFactory(),
+        database, nullptr, std::make_shared<files::FileAccess>(), ZorvelBackupService::HttpClientFactory(),
         [b]() -> QCoro::Task<QString> { co_return b; }, [a]() -> QCoro::Task<QString> { co_return a; });
     const QString directory = test::uniqueDirectory(QStringLiteral("conflict"));
     auto store = std::make_shared<sync::WebDavBackupTarget>(peers.config(peers.plain, directory),

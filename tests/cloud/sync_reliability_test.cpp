@@ -76,7 +76,7 @@ struct DeviceProfile {
             database, std::make_shared<reminder::InMemoryReminderScheduler>());
         const QString b = backups(), a = attachments();
         service = std::make_unique<backup::ZorvelBackupService>(
-            database, reminders, std::make_shared<backup::FileAccess>(),
+            database, reminders, std::make_shared<files::FileAccess>(),
             backup::ZorvelBackupService::HttpClientFactory(), [b]() -> QCoro::Task<QString> { co_return b; },
             [a]() -> QCoro::Task<QString> { co_return a; }, std::make_shared<sync::InMemoryCredentialStore>());
         sync::CloudStoreFactories factories = sync::webDavStoreFactories();

@@ -145,7 +145,7 @@ TEST_P(SyncStorePullTest, LocalWritesBeforeTheReplacementRestartTheRunThenStopIt
         const QString before = d.b.digest();
         const qint64 records = d.b.records();
         int writes = 0;
-        d.b.f.service->beforeSyncReplaceTransaction = [&]() -> QCoro::Task<> {
+        d.b.f.faults->beforeSyncReplace = [&]() -> QCoro::Task<> {
             ++writes;
             co_await touchLedger(*d.b.f.database);
         };
@@ -155,7 +155,7 @@ TEST_P(SyncStorePullTest, LocalWritesBeforeTheReplacementRestartTheRunThenStopIt
         EXPECT_EQ(d.b.records(), records);
         EXPECT_EQ(d.b.digest(), before);
         EXPECT_EQ(d.b.cursor().lastSyncedRevision, 1);
-        d.b.f.service->beforeSyncReplaceTransaction = nullptr;
+        d.b.f.faults->beforeSyncReplace = nullptr;
         // Nothing lost: the next run ends with every record on B.
         d.b.sync();
         EXPECT_EQ(d.b.records(), merge ? 3 : 2);
@@ -196,12 +196,12 @@ TEST_P(SyncStorePullTest, AMergeTheRemoteAlreadyHoldsIsPulledWithoutUploading)
     d.b.f.saveRecord(700);
     const QString local = d.b.digest();
     // The merge is published, then the local apply fails.
-    d.b.f.service->beforeSyncReplaceTransaction = []() -> QCoro::Task<> {
+    d.b.f.faults->beforeSyncReplace = []() -> QCoro::Task<> {
         throw Failure(FailureCode::storageUnavailable, QStringLiteral("磁盘已满"));
         co_return;
     };
     test::expectFailure([&] { d.b.sync(); }, FailureCode::storageUnavailable, QStringLiteral("磁盘已满"));
-    d.b.f.service->beforeSyncReplaceTransaction = nullptr;
+    d.b.f.faults->beforeSyncReplace = nullptr;
     const sync::CloudSyncHead merged = *folder.head();
     ASSERT_EQ(merged.revision(), 3);
     EXPECT_EQ(merged.recentRevisions().back().mergedParentSha(), local);
@@ -374,7 +374,7 @@ TEST_P(SyncStorePullTest, ADeviceStoppedBetweenCommitAndSwapFetchesTheImagesNext
     SyncPeerDevice b(folder);
     // The process stops right after the replacing transaction: no swap, no
     // base, no cursor.
-    b.f.service->afterSyncReplaceCommitted = []() -> QCoro::Task<> {
+    b.f.faults->afterSyncCommitted = []() -> QCoro::Task<> {
         throw Failure(FailureCode::storageUnavailable, QStringLiteral("进程已终止"));
         co_return;
     };
@@ -408,7 +408,7 @@ TEST_P(SyncStorePullTest, ASwapFailingAfterTheCommitAnnouncesOnceAndDropsTheCach
     SyncPeerDevice b(folder);
     int announcements = 0;
     auto watch = b.f.database->watchDatabaseReplaced([&](db::DatabaseReplacedEvent) { ++announcements; });
-    b.f.service->beforeStagedAttachmentRename = [](const QString&) {
+    b.f.faults->beforeStagedRename = [](const QString&) {
         throw Failure(FailureCode::storageUnavailable, QStringLiteral("重命名失败"));
     };
     test::expectFailure([&] { b.sync(); }, FailureCode::storageUnavailable, QStringLiteral("重命名失败"));
@@ -418,7 +418,7 @@ TEST_P(SyncStorePullTest, ASwapFailingAfterTheCommitAnnouncesOnceAndDropsTheCach
     const int reads = b.f.service->summaryTableReads();
     test::await(b.f.service->computeLocalSyncSnapshotSummary());
     EXPECT_EQ(b.f.service->summaryTableReads(), reads + 1);
-    b.f.service->beforeStagedAttachmentRename = nullptr;
+    b.f.faults->beforeStagedRename = nullptr;
     b.sync();
     EXPECT_EQ(b.digest(), folder.head()->dataSha256());
 }

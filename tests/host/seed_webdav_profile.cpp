@@ -26,7 +26,7 @@ QCoro::Task<> seed(QStringList args, int* status)
         std::shared_ptr<zm::db::AppDatabase> database = co_await zm::db::openAppDatabase();
         auto reminders = std::make_shared<zm::reminder::ReminderService>(
             database, std::make_shared<zm::reminder::InMemoryReminderScheduler>());
-        zm::backup::ZorvelBackupService service(database, reminders, std::make_shared<zm::backup::FileAccess>(), {}, {},
+        zm::backup::ZorvelBackupService service(database, reminders, std::make_shared<zm::files::FileAccess>(), {}, {},
                                                 {}, std::make_shared<zm::platform::KeyringCredentialStore>());
         const zm::sync::WebDavConfig config = zm::sync::WebDavConfig::unconfigured().copyWith(
             {.serverUrl = args.at(1), .username = args.at(3), .password = args.at(4), .remoteDirectory = args.at(2)});

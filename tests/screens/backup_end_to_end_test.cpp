@@ -13,7 +13,7 @@
 #include "core/json_text.h"
 #include "data/attachment/bill_attachment_service.h"
 #include "data/backup/backup_service.h"
-#include "data/backup/zorvel_manifest.h"
+#include "domain/backup/zorvel_manifest.h"
 #include "data/db/database.h"
 #include "domain/ledger/billing_period.h"
 #include "features/backup/backup_providers.h"

@@ -92,7 +92,7 @@ struct OtherDevice {
             database,
             std::make_shared<reminder::ReminderService>(database,
                                                         std::make_shared<reminder::InMemoryReminderScheduler>()),
-            std::make_shared<backup::FileAccess>(), backup::ZorvelBackupService::HttpClientFactory{},
+            std::make_shared<files::FileAccess>(), backup::ZorvelBackupService::HttpClientFactory{},
             backup::ZorvelBackupService::DirectoryProvider([backups]() -> QCoro::Task<QString> { co_return backups; }),
             backup::ZorvelBackupService::DirectoryProvider(
                 [attachments]() -> QCoro::Task<QString> { co_return attachments; }),
@@ -105,15 +105,15 @@ struct OtherDevice {
 
 // The system dialogs as a user answers them: every open question picks
 // `file`; folders and save locations are dismissed.
-class PickingChooser : public backup::FileChooser {
+class PickingChooser : public files::FileChooser {
 public:
     explicit PickingChooser(QString file) : m_file(std::move(file)) {}
-    QCoro::Task<std::optional<QString>> chooseSaveLocation(QString, std::optional<backup::FileTypeGroup>) override
+    QCoro::Task<std::optional<QString>> chooseSaveLocation(QString, std::optional<files::FileTypeGroup>) override
     {
         co_return std::nullopt;
     }
     QCoro::Task<std::optional<QString>> chooseDirectory(std::optional<QString>) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<backup::FileTypeGroup>) override
+    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<files::FileTypeGroup>) override
     {
         // Answered on a later turn of the loop, as the shell's dialog is.
         co_await QCoro::sleepFor(std::chrono::milliseconds(50));
@@ -732,7 +732,7 @@ private slots:
         // The file is picked by a chooser in place of the shell's open dialog
         // (its stock file icons outlive the window and fail the leak check).
         auto chooser = std::make_shared<PickingChooser>(file);
-        container()->setState(backupFileAccessProvider, std::make_shared<backup::FileAccess>(chooser));
+        container()->setState(backupFileAccessProvider, std::make_shared<files::FileAccess>(chooser));
         openBackupPage();
         QTRY_VERIFY_WITH_TIMEOUT(enabled("local_backup_import_button"), 10000);
 

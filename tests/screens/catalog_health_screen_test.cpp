@@ -31,16 +31,16 @@ using namespace zm;
 namespace {
 
 // Answers the transfer page's save and open dialogs with one path.
-class OnePathChooser final : public backup::FileChooser {
+class OnePathChooser final : public files::FileChooser {
 public:
     explicit OnePathChooser(QString path) : m_path(std::move(path)) {}
-    QCoro::Task<std::optional<QString>> chooseSaveLocation(QString, std::optional<backup::FileTypeGroup>) override
+    QCoro::Task<std::optional<QString>> chooseSaveLocation(QString, std::optional<files::FileTypeGroup>) override
     {
         std::optional<QString> out = m_path;
         co_return out;
     }
     QCoro::Task<std::optional<QString>> chooseDirectory(std::optional<QString>) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<backup::FileTypeGroup>) override
+    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<files::FileTypeGroup>) override
     {
         std::optional<QString> out = m_path;
         co_return out;
@@ -368,7 +368,7 @@ private slots:
         QVERIFY(vm);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("pack.json"));
-        vm->setFileAccess(std::make_shared<backup::FileAccess>(std::make_shared<OnePathChooser>(path)));
+        vm->setFileAccess(std::make_shared<files::FileAccess>(std::make_shared<OnePathChooser>(path)));
         saveShot(QStringLiteral("transfer-json-files") + suffix(width, height));
 
         click("cat-export-save-btn");

@@ -6,10 +6,10 @@
 // during the swap is repaired by the sandbox self-heal from the marker.
 #include "data/backup/backup_service.h"
 
+#include "core/sha256.h"
 #include "data/attachment/bill_attachment_service.h"
 #include "domain/backup/archive_paths.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -47,10 +47,11 @@ bool isWithinApplyRoot(const QString& root, const QString& path)
 QString stagedFileSha256(const QString& path)
 {
     QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+    const std::optional<QByteArray> digest =
+        file.open(QIODevice::ReadOnly) ? crypto::sha256OfDevice(file) : std::nullopt;
+    if (!digest)
         throwApplyFileError(QStringLiteral("无法读取本地图片附件"));
-    return QString::fromLatin1(hash.result().toHex());
+    return QString::fromLatin1(digest->toHex());
 }
 
 void makeApplyParent(const QString& path)
@@ -190,8 +191,7 @@ QCoro::Task<> ZorvelBackupService::applyIncrementalAttachmentsAtomically(QString
                                                                          IncrementalAttachmentStaging staging,
                                                                          QString stagingDir, QString attachmentsDir)
 {
-    const std::function<void(const QString&)> beforeRename = beforeStagedAttachmentRename;
-    const std::function<void()> afterMovedOut = afterAttachmentsMovedOut;
+    const std::shared_ptr<BackupFaultPoints> faults = faultPoints();
     std::function<QCoro::Task<int>()> swap = [=]() -> QCoro::Task<int> {
         std::function<QCoro::Task<int>()> io = [=]() -> QCoro::Task<int> {
             const QString liveRoot = QDir::cleanPath(attachmentsDir);
@@ -223,14 +223,12 @@ QCoro::Task<> ZorvelBackupService::applyIncrementalAttachmentsAtomically(QString
                         throw std::runtime_error("live file not moved out");
                     movedOut.emplace_back(bak, live);
                 }
-                if (afterMovedOut)
-                    afterMovedOut();
+                faults->afterAttachmentsMovedOut();
                 for (const QString& relative : staging.stagedRelPaths) {
                     const QString live = joinApplyPath(liveRoot, relative);
                     if (!QDir().mkpath(QFileInfo(live).absolutePath()))
                         throw std::runtime_error("attachments directory not created");
-                    if (beforeRename)
-                        beforeRename(live);
+                    faults->beforeStagedAttachmentRename(live);
                     QFile::remove(live);
                     if (!QFile::rename(joinApplyPath(stagingDir, relative), live))
                         throw std::runtime_error("staged file not moved in");
@@ -257,7 +255,9 @@ QCoro::Task<> ZorvelBackupService::applyIncrementalAttachmentsAtomically(QString
                 } catch (const Failure& failure) {
                     if (failure.code() == FailureCode::storageUnavailable)
                         throw;
-                } catch (...) {}
+                } catch (const std::exception&) {
+                    // The file system's own error: reported below.
+                }
                 throwApplyFileError(QStringLiteral("切换本地附件目录失败，已自动回滚原附件数据"));
             }
             QDir(backupDir).removeRecursively();

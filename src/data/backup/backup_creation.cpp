@@ -121,10 +121,8 @@ ZorvelBackupService::createBackupBytesWithDigest(std::optional<bool> includeAtta
         co_await computeDigestOfTextOffloaded(checksums, contents.snapshot.text(), contents.snapshot.totalRows());
     out.packed = co_await packArchiveOffloaded(contents.attachments, createdAtMs, contents.include,
                                                std::move(contents.snapshot));
-    if (afterBackupPacked) {
-        std::function<QCoro::Task<>()> hook = afterBackupPacked;
-        co_await hook();
-    }
+    const std::shared_ptr<BackupFaultPoints> faults = faultPoints();
+    co_await faults->afterBackupPacked();
     co_return out;
 }
 
@@ -151,14 +149,16 @@ QCoro::Task<BackupFileMetadata> ZorvelBackupService::createLocalBackupUnlocked()
     // the backup as failed. The next backup prunes again.
     try {
         co_await pruneBackupsOnTargetIfNeeded(written.saved.fileName, written.targetUsed);
-    } catch (...) {}
+    } catch (const Failure&) {
+        // Dropped: the backup stands; the next one prunes again.
+    }
     BackupFileMetadata saved = written.saved;
     co_return saved;
 }
 
 // ---- share, save dialog, existing archives ---------------------------------------------------------
 
-QCoro::Task<QString> ZorvelBackupService::shareBackup(std::shared_ptr<FileAccess> fileAccess)
+QCoro::Task<QString> ZorvelBackupService::shareBackup(std::shared_ptr<files::FileAccess> fileAccess)
 {
     const PackedZorvelBackup packed = co_await createBackupBytes(std::nullopt);
     const QString name = formatZorvelBackupFileName(QDateTime::fromMSecsSinceEpoch(packed.manifest.createdAtMs));
@@ -166,7 +166,7 @@ QCoro::Task<QString> ZorvelBackupService::shareBackup(std::shared_ptr<FileAccess
     co_return name;
 }
 
-QCoro::Task<QString> ZorvelBackupService::exportBackupToSaveLocation(std::shared_ptr<FileAccess> fileAccess)
+QCoro::Task<QString> ZorvelBackupService::exportBackupToSaveLocation(std::shared_ptr<files::FileAccess> fileAccess)
 {
     const PackedBackupWithDigest made = co_await createBackupBytesWithDigest(std::nullopt);
     const qint64 createdAtMs = made.packed.manifest.createdAtMs;
@@ -176,8 +176,8 @@ QCoro::Task<QString> ZorvelBackupService::exportBackupToSaveLocation(std::shared
     co_return name;
 }
 
-QCoro::Task<QString> ZorvelBackupService::exportExistingBackup(std::shared_ptr<FileAccess> fileAccess, QString fileName,
-                                                               bool fromCloud)
+QCoro::Task<QString> ZorvelBackupService::exportExistingBackup(std::shared_ptr<files::FileAccess> fileAccess,
+                                                               QString fileName, bool fromCloud)
 {
     const QString name = validateSafeBackupFileName(fileName);
     QByteArray bytes;
@@ -193,7 +193,7 @@ QCoro::Task<QString> ZorvelBackupService::exportExistingBackup(std::shared_ptr<F
         bytes = co_await store->readBackup(name);
     } else {
         const ActiveLocalTarget active = co_await resolveActiveLocalTarget(true);
-        const std::shared_ptr<BackupTarget> target = active.target;
+        const std::shared_ptr<sync::BackupTarget> target = active.target;
         bytes = co_await target->readBackup(name);
     }
     co_await fileAccess->saveBytes(name, bytes);
@@ -464,10 +464,14 @@ QCoro::Task<> settleStoredSecrets(ZorvelBackupService* service)
 {
     try {
         co_await service->getWebDavConfig();
-    } catch (...) {}
+    } catch (const Failure&) {
+        // Dropped: the rewrite keeps the secret where it is.
+    }
     try {
         co_await service->getS3Config();
-    } catch (...) {}
+    } catch (const Failure&) {
+        // Dropped, as above.
+    }
 }
 
 } // namespace

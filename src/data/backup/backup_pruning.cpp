@@ -69,7 +69,7 @@ QCoro::Task<> ZorvelBackupService::saveLocalAutoBackupPolicy(sync::LocalAutoBack
 // ---- pruning --------------------------------------------------------------------------------
 
 QCoro::Task<> ZorvelBackupService::pruneBackupsOnTargetIfNeeded(QString keepFileName,
-                                                                std::shared_ptr<BackupTarget> target)
+                                                                std::shared_ptr<sync::BackupTarget> target)
 {
     co_await cleanupZeroByteBrokenBackupsBestEffort(target);
     const sync::LocalAutoBackupPolicy policy = co_await getLocalAutoBackupPolicy();
@@ -86,21 +86,24 @@ QCoro::Task<> ZorvelBackupService::pruneBackupsOnTargetIfNeeded(QString keepFile
     }
 }
 
-QCoro::Task<> ZorvelBackupService::cleanupZeroByteBrokenBackupsBestEffort(std::shared_ptr<BackupTarget> target)
+QCoro::Task<> ZorvelBackupService::cleanupZeroByteBrokenBackupsBestEffort(std::shared_ptr<sync::BackupTarget> target)
 {
     try {
         if (auto* external = dynamic_cast<ExternalDirectoryBackupTarget*>(target.get())) {
-            const ExternalBackupDirBinding binding = external->binding();
-            const std::shared_ptr<FileAccess> access = external->fileAccess();
-            if (binding.mode == ExternalBackupDirMode::appleBookmark)
+            const files::ExternalBackupDirBinding binding = external->binding();
+            const std::shared_ptr<files::FileAccess> access = external->fileAccess();
+            if (binding.mode == files::ExternalBackupDirMode::appleBookmark)
                 co_return; // a bookmark directory may report no size
-            const std::vector<ExternalBackupFileEntry> entries = co_await access->listExternalDirectoryFiles(binding);
-            for (const ExternalBackupFileEntry& entry : entries) {
+            const std::vector<files::ExternalBackupFileEntry> entries =
+                co_await access->listExternalDirectoryFiles(binding);
+            for (const files::ExternalBackupFileEntry& entry : entries) {
                 if (!isSupportedBackupFileName(entry.fileName.trimmed()) || entry.sizeBytes > 0)
                     continue;
                 try {
                     co_await access->deleteExternalDirectoryFile(binding, entry.fileName);
-                } catch (...) {}
+                } catch (const Failure&) {
+                    // Dropped: an empty file that stays is removed next time.
+                }
             }
         } else if (auto* local = dynamic_cast<LocalDirectoryBackupTarget*>(target.get())) {
             const QString dir = co_await local->directory();
@@ -164,11 +167,12 @@ QCoro::Task<int> ZorvelBackupService::deleteLocalBackupsUnlocked(QStringList fil
             }
             co_return count;
         }
-        const ExternalBackupDirBinding binding = *active.externalBinding;
-        const std::shared_ptr<FileAccess> access = m_fileAccess;
-        const std::vector<ExternalBackupFileEntry> entries = co_await access->listExternalDirectoryFiles(binding);
+        const files::ExternalBackupDirBinding binding = *active.externalBinding;
+        const std::shared_ptr<files::FileAccess> access = m_fileAccess;
+        const std::vector<files::ExternalBackupFileEntry> entries =
+            co_await access->listExternalDirectoryFiles(binding);
         QSet<QString> present;
-        for (const ExternalBackupFileEntry& entry : entries)
+        for (const files::ExternalBackupFileEntry& entry : entries)
             present.insert(entry.fileName);
         for (const QString& name : fileNames) {
             if (!present.contains(name))
@@ -278,25 +282,32 @@ QCoro::Task<QSet<QString>> ZorvelBackupService::collectExistingConflictAndBackup
     try {
         const ActiveLocalTarget active = co_await resolveActiveLocalTarget(true);
         if (active.externalBinding) {
-            const std::shared_ptr<FileAccess> access = m_fileAccess;
-            const std::vector<ExternalBackupFileEntry> entries =
+            const std::shared_ptr<files::FileAccess> access = m_fileAccess;
+            const std::vector<files::ExternalBackupFileEntry> entries =
                 co_await access->listExternalDirectoryFiles(*active.externalBinding);
-            for (const ExternalBackupFileEntry& entry : entries)
+            for (const files::ExternalBackupFileEntry& entry : entries)
                 names.insert(entry.fileName);
         }
-    } catch (...) {}
+    } catch (const std::exception&) {
+        // Dropped: a place that cannot be listed (or lists what it should
+        // not) names no file.
+    }
     try {
         const std::shared_ptr<LocalDirectoryBackupTarget> local = m_localTarget;
         const std::vector<BackupFileMetadata> listed = co_await local->listBackups();
         for (const BackupFileMetadata& item : listed)
             names.insert(item.fileName);
-    } catch (...) {}
+    } catch (const std::exception&) {
+        // Dropped, as above.
+    }
     if (store) {
         try {
             const std::vector<BackupFileMetadata> listed = co_await store->listBackups();
             for (const BackupFileMetadata& item : listed)
                 names.insert(item.fileName);
-        } catch (...) {}
+        } catch (const std::exception&) {
+            // Dropped, as above.
+        }
     }
     co_return names;
 }
@@ -308,11 +319,11 @@ QCoro::Task<bool> ZorvelBackupService::doesActiveLocalBackupExist(QString fileNa
         bool failed = false;
         std::optional<bool> found;
         try {
-            const std::shared_ptr<FileAccess> access = m_fileAccess;
-            const std::vector<ExternalBackupFileEntry> entries =
+            const std::shared_ptr<files::FileAccess> access = m_fileAccess;
+            const std::vector<files::ExternalBackupFileEntry> entries =
                 co_await access->listExternalDirectoryFiles(*active.externalBinding);
             found = std::any_of(entries.begin(), entries.end(),
-                                [&](const ExternalBackupFileEntry& e) { return e.fileName == fileName; });
+                                [&](const files::ExternalBackupFileEntry& e) { return e.fileName == fileName; });
         } catch (...) {
             failed = true;
         }

@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTimer>
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -18,6 +19,8 @@
 #include <QThread>
 
 #include <algorithm>
+
+#include <unistd.h>
 
 namespace zm::backup {
 
@@ -61,6 +64,21 @@ void restoreMissingFilesFrom(const QString& rollbackDir, const QString& target)
 
 // Stage 1: the rollback and staging directories beside the attachments
 // directory `target`.
+// Removes this user's restore staging directories in `directory` that are
+// an hour old; never fails (an entry that cannot be read or removed stays).
+void removeStaleRestoreStagingIn(const QString& directory, qint64 startMs)
+{
+    const QFileInfoList entries = QDir(directory).entryInfoList({kRestoreStagingPrefix + QLatin1Char('*')},
+                                                                QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& info : entries) {
+        if (info.isSymLink() || info.ownerId() != ::getuid())
+            continue;
+        const QDateTime modified = info.lastModified();
+        if (modified.isValid() && modified.toMSecsSinceEpoch() <= startMs - ZorvelBackupService::staleLeftoverAgeMs)
+            QDir(info.absoluteFilePath()).removeRecursively();
+    }
+}
+
 void healAttachmentSiblings(const QString& target, qint64 startMs)
 {
     const QString parent = QFileInfo(target).absolutePath();
@@ -79,7 +97,8 @@ void healAttachmentSiblings(const QString& target, qint64 startMs)
             continue;
         const QString path = QDir::cleanPath(info.absoluteFilePath());
         const bool rollback = path.startsWith(target + QStringLiteral(".bak_"));
-        const bool staging = path.startsWith(target + QStringLiteral(".staging_"));
+        const bool staging =
+            path.startsWith(target + QStringLiteral(".staging_")) || info.fileName().startsWith(kRestoreStagingPrefix);
         if (!rollback && !staging)
             continue;
         const bool stale = isStale(info, startMs);
@@ -142,12 +161,11 @@ QByteArray readWholeFile(const QString& path)
 
 } // namespace
 
-ZorvelBackupService::ZorvelBackupService(std::shared_ptr<db::AppDatabase> database,
-                                         std::shared_ptr<reminder::ReminderService> reminderService,
-                                         std::shared_ptr<FileAccess> fileAccess, HttpClientFactory httpClientFactory,
-                                         DirectoryProvider backupsDirectoryOverride,
-                                         DirectoryProvider attachmentsDirectoryOverride,
-                                         std::shared_ptr<sync::CredentialStore> credentialStore)
+ZorvelBackupService::ZorvelBackupService(
+    std::shared_ptr<db::AppDatabase> database, std::shared_ptr<reminder::ReminderService> reminderService,
+    std::shared_ptr<files::FileAccess> fileAccess, HttpClientFactory httpClientFactory,
+    DirectoryProvider backupsDirectoryOverride, DirectoryProvider attachmentsDirectoryOverride,
+    std::shared_ptr<sync::CredentialStore> credentialStore, std::shared_ptr<BackupFaultPoints> faultPoints)
     : m_database(std::move(database)), m_reminderService(std::move(reminderService)),
       m_fileAccess(std::move(fileAccess)), m_httpClientFactory(std::move(httpClientFactory)),
       m_hasBackupsDirectoryOverride(static_cast<bool>(backupsDirectoryOverride)),
@@ -162,9 +180,24 @@ ZorvelBackupService::ZorvelBackupService(std::shared_ptr<db::AppDatabase> databa
         ? std::move(attachmentsDirectoryOverride)
         : DirectoryProvider([]() -> QCoro::Task<QString> { co_return defaultAttachmentsDirectory(); });
     m_localTarget = std::make_shared<LocalDirectoryBackupTarget>(m_backupsDirectoryProvider, m_fileAccess);
+    m_faultPoints = std::move(faultPoints);
 }
 
 ZorvelBackupService::~ZorvelBackupService() = default;
+
+std::function<void(QThread*)> ZorvelBackupService::archiveObserver() const
+{
+    if (!m_faultPoints)
+        return {};
+    return [faults = m_faultPoints](QThread* thread) { faults->archiveWorkRanOn(thread); };
+}
+
+std::function<void(QThread*)> ZorvelBackupService::digestObserver() const
+{
+    if (!m_faultPoints)
+        return {};
+    return [faults = m_faultPoints](QThread* thread) { faults->digestWorkRanOn(thread); };
+}
 
 // ---- directories and clock ------------------------------------------------------
 
@@ -237,7 +270,7 @@ QCoro::Task<PackedZorvelBackup> ZorvelBackupService::packArchiveOffloaded(Attach
                                                                           SnapshotRows tables,
                                                                           AttachmentDigests remoteAttachmentManifest)
 {
-    const std::function<void(QThread*)> observer = archiveWorkObserver;
+    const std::function<void(QThread*)> observer = archiveObserver();
     if (countTotalTableRows(tables) < offloadRowThreshold) {
         if (observer)
             observer(QThread::currentThread());
@@ -262,7 +295,7 @@ QCoro::Task<PackedZorvelBackup> ZorvelBackupService::packArchiveOffloaded(Attach
                                                                           std::shared_ptr<const SnapshotRows> tables,
                                                                           AttachmentDigests remoteAttachmentManifest)
 {
-    const std::function<void(QThread*)> observer = archiveWorkObserver;
+    const std::function<void(QThread*)> observer = archiveObserver();
     if (countTotalTableRows(*tables) < offloadRowThreshold) {
         if (observer)
             observer(QThread::currentThread());
@@ -285,7 +318,7 @@ QCoro::Task<PackedZorvelBackup> ZorvelBackupService::packArchiveOffloaded(Attach
                                                                           ExportedSnapshot snapshot,
                                                                           AttachmentDigests remoteAttachmentManifest)
 {
-    const std::function<void(QThread*)> observer = archiveWorkObserver;
+    const std::function<void(QThread*)> observer = archiveObserver();
     if (snapshot.totalRows() < offloadRowThreshold) {
         if (observer)
             observer(QThread::currentThread());
@@ -307,7 +340,7 @@ QCoro::Task<PackedZorvelBackup> ZorvelBackupService::packArchiveOffloaded(Attach
 QCoro::Task<VerifiedZorvelArchive> ZorvelBackupService::unpackAndVerifyArchiveOffloaded(QByteArray bytes,
                                                                                         qint64 expectedRowCountHint)
 {
-    const std::function<void(QThread*)> observer = archiveWorkObserver;
+    const std::function<void(QThread*)> observer = archiveObserver();
     if (expectedRowCountHint < offloadRowThreshold && bytes.size() < offloadByteThreshold) {
         if (observer)
             observer(QThread::currentThread());
@@ -412,7 +445,18 @@ QCoro::Task<> ZorvelBackupService::runSelfHeal()
             co_return;
         };
         co_await runRootIo<void>(std::move(stage));
-    } catch (...) {}
+    } catch (const SelfHealStageFailed&) {
+        // Dropped: the self-heal never fails; the next service object looks again.
+    } catch (const Failure&) {
+        // Dropped, as above (no backups directory).
+    }
+    // Restore staging that an earlier version left in the shared temporary
+    // folder: this user's, an hour old.
+    std::function<QCoro::Task<>()> shared = [startMs]() -> QCoro::Task<> {
+        removeStaleRestoreStagingIn(QDir::tempPath(), startMs);
+        co_return;
+    };
+    co_await runRootIo<void>(std::move(shared));
     co_await pruneExpiredWriteCommandsBestEffort(startMs);
 }
 
@@ -421,7 +465,9 @@ QCoro::Task<> ZorvelBackupService::pruneExpiredWriteCommandsBestEffort(qint64 no
     try {
         auto prune = [nowMs](db::Connection& c) { return pruneWriteCommands(c, nowMs); };
         co_await m_database->write(std::move(prune));
-    } catch (...) {}
+    } catch (const Failure&) {
+        // Dropped: the rows go with the next prune.
+    }
 }
 
 } // namespace zm::backup

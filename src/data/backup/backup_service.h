@@ -8,11 +8,12 @@
 // the archive workers (inline for small archives, on QThreadPool from offloadRowThreshold rows or offloadByteThreshold
 // bytes) and the once-per-object sandbox self-heal (rollback and staging directories, stale ".tmp" files, journal rows
 // older than 30 days), which never fails. Targets, creation, restore and the cloud half build on it; the sync half's
-// notes are in sync_state.h, the automatic jobs' in backup_sync_scheduler.h.
+// notes are in sync_state.h, the automatic jobs' in backup_sync_scheduler.h. Tests stop or watch a run between two
+// steps only through the BackupFaultPoints given at construction (backup_fault_points.h); the product gives none.
 //
 // Archives. Pure rules (names, pruning, the money codec, ETag rules) are in domain/backup/; here the ZIP32 codec
 // (zip_archive.h), the snapshot document of the 22 tables (snapshot_document.h, driven by ZM_SNAPSHOT_TABLES), the
-// archive and its manifest (zorvel_archive.h, zorvel_manifest.h) and a listing's BackupFileMetadata. Every snapshot
+// archive and its manifest (zorvel_archive.h, domain/backup/zorvel_manifest.h) and a listing's BackupFileMetadata. Every snapshot
 // text that is stored or hashed comes from the canonical writer of core/canonical_json.h, never from nlohmann's dump.
 // Speed rules (100,000 records are about 50 MB of database.json):
 // - A verified archive holds database.json as its checked text (SnapshotTables, snapshot_text.h): one strict pass that
@@ -30,9 +31,9 @@
 //   to one writing thread, at most 16 ahead, into a ZipDeflateStream that hashes the pieces as they pass);
 //   exportAll22Tables with packZorvelArchive is the plain path of sync, restore and merge.
 //
-// Targets. BackupTarget (backup_target.h) is implemented by the sandbox directory (LocalDirectoryBackupTarget), the
-// bound external directory (ExternalDirectoryBackupTarget) and the cloud stores (CloudBackupArchives); a listing reads
-// only each file's tail, central directory and manifest. The external directory is an ExternalBackupDirBinding in
+// Targets. sync::BackupTarget (data/sync/backup_target.h) is implemented by the sandbox directory
+// (LocalDirectoryBackupTarget), the bound external directory (ExternalDirectoryBackupTarget) and the cloud stores
+// (CloudBackupArchives); a listing reads only each file's tail, central directory and manifest. The external directory is an ExternalBackupDirBinding in
 // "backup_external_dir_binding"; while it is unusable, backups and listings fall back to the sandbox and
 // "backup_external_dir_needs_rebind" is "true", and the next resolution that finds it again moves the sandbox archives
 // into it (backup_target_service.cpp). FileAccess (file_access.h) serves path bindings (other modes fail with
@@ -41,7 +42,7 @@
 // saved meanwhile still counts as changed; pruning after a written archive is best effort (backup_pruning.cpp).
 //
 // Restore (restore.cpp, restore_attachments.cpp, restore_tables.h, preference_repair.h), under the exclusive lock: the
-// archive is unpacked into a private "zorvel_restore_staging_…" directory of the system's temporary directory and
+// archive is unpacked into a private "zorvel_restore_staging_…" directory beside the attachments directory and
 // verified whole (digests both ways, the 22 tables) before anything changes; rows are decoded on pool threads straight
 // from the checked text while the local summary is read. Unsaved local data is first written as a conflict archive
 // (conflict_protection.cpp) unless a backup, automatic backup, sync or earlier protection archive holds its digest.
@@ -51,12 +52,15 @@
 // the record_writes scan. After the commit the staged images are swapped in through a ".bak_" sibling (the self-heal
 // puts it back after a crash), the cursor is marked and the replacement announced even when a step failed; the first
 // failure is then reported. The CTest restore_crash (make soak: more rounds) kills a child restore at random points
-// and checks old-or-new tables and images; make fuzz runs the archive readers under libFuzzer outside CI.
+// and checks old-or-new tables and images; make fuzz runs the archive readers under libFuzzer outside CI. A staging
+// that fails removes its directory before the failure passes on; one a crash left is removed by the self-heal once
+// it is an hour old.
 #pragma once
 
+#include "data/backup/backup_fault_points.h"
 #include "data/db/awaitable_event.h"
 #include "data/backup/backup_targets.h"
-#include "data/backup/file_access.h"
+#include "data/files/file_access.h"
 #include "data/backup/snapshot_document.h"
 #include "data/backup/sync_state.h"
 #include "data/backup/zorvel_archive.h"
@@ -134,6 +138,10 @@ private:
     std::shared_ptr<std::list<Listener>> m_listeners = std::make_shared<std::list<Listener>>();
 };
 
+// The name a restore's staging directory begins with; it sits beside the
+// attachments directory and the self-heal removes one older than an hour.
+inline const QString kRestoreStagingPrefix = QStringLiteral("zorvel_restore_staging_");
+
 class ZorvelBackupService {
 public:
     using HttpClientFactory = sync::HttpClientFactory;
@@ -146,20 +154,22 @@ public:
     static constexpr qint64 staleLeftoverAgeMs = 3600000;
     static constexpr qint64 writeCommandRetentionMs = 2592000000LL;
 
-    // Stores the six inputs; validates none.
+    // Stores the inputs; validates none. Without fault points every point
+    // does nothing (the application passes none).
     ZorvelBackupService(std::shared_ptr<db::AppDatabase> database,
                         std::shared_ptr<reminder::ReminderService> reminderService,
-                        std::shared_ptr<FileAccess> fileAccess, HttpClientFactory httpClientFactory = {},
+                        std::shared_ptr<files::FileAccess> fileAccess, HttpClientFactory httpClientFactory = {},
                         DirectoryProvider backupsDirectoryOverride = {},
                         DirectoryProvider attachmentsDirectoryOverride = {},
-                        std::shared_ptr<sync::CredentialStore> credentialStore = {});
+                        std::shared_ptr<sync::CredentialStore> credentialStore = {},
+                        std::shared_ptr<BackupFaultPoints> faultPoints = {});
     ~ZorvelBackupService();
     ZorvelBackupService(const ZorvelBackupService&) = delete;
     ZorvelBackupService& operator=(const ZorvelBackupService&) = delete;
 
     const std::shared_ptr<db::AppDatabase>& database() const { return m_database; }
     const std::shared_ptr<reminder::ReminderService>& reminderService() const { return m_reminderService; }
-    const std::shared_ptr<FileAccess>& fileAccess() const { return m_fileAccess; }
+    const std::shared_ptr<files::FileAccess>& fileAccess() const { return m_fileAccess; }
     const HttpClientFactory& httpClientFactory() const { return m_httpClientFactory; }
     bool hasBackupsDirectoryOverride() const { return m_hasBackupsDirectoryOverride; }
 
@@ -476,8 +486,6 @@ public:
     // and the archive is under 256 KiB, else on a pool thread.
     QCoro::Task<VerifiedZorvelArchive> unpackAndVerifyArchiveOffloaded(QByteArray bytes,
                                                                        qint64 expectedRowCountHint = 0);
-    // Called with the thread each pack or verification ran on (tests).
-    std::function<void(QThread*)> archiveWorkObserver;
 
     // The files of the attachments directory whose archive paths are in
     // `wanted` (".tmp" files and files whose path does not normalise are
@@ -499,10 +507,10 @@ public:
     const std::shared_ptr<LocalDirectoryBackupTarget>& localTarget() const { return m_localTarget; }
 
     // The stored binding, none for a missing, blank or undecodable row.
-    QCoro::Task<std::optional<ExternalBackupDirBinding>> getExternalBackupDirBinding();
+    QCoro::Task<std::optional<files::ExternalBackupDirBinding>> getExternalBackupDirBinding();
     // The binding now and after every change of the preferences table.
     std::unique_ptr<db::Subscription>
-    watchExternalBackupDirBinding(std::function<void(std::optional<ExternalBackupDirBinding>)> onBinding,
+    watchExternalBackupDirBinding(std::function<void(std::optional<files::ExternalBackupDirBinding>)> onBinding,
                                   std::function<void(std::exception_ptr)> onError = {});
     // Whether the stored flag is "true" (a missing row is false).
     QCoro::Task<bool> getExternalBackupNeedsRebind();
@@ -528,15 +536,16 @@ public:
     // migrates the sandbox (its failure fails the bind) and stores the
     // binding with needs-rebind "false". The picker's failures (a cancelled
     // choice too) end it with nothing stored.
-    QCoro::Task<ExternalBackupDirBinding> bindExternalBackupDirectory(std::shared_ptr<FileAccess> fileAccess);
+    QCoro::Task<files::ExternalBackupDirBinding>
+    bindExternalBackupDirectory(std::shared_ptr<files::FileAccess> fileAccess);
     // Shows the bound directory; validation "尚未绑定外部备份目录" without one.
-    QCoro::Task<> openBoundExternalBackupDirectory(std::shared_ptr<FileAccess> fileAccess);
+    QCoro::Task<> openBoundExternalBackupDirectory(std::shared_ptr<files::FileAccess> fileAccess);
     // Moves the sandbox archives into the external directory: empty ones
     // deleted, one already there byte for byte deleted without a write,
     // others written (under a collision-safe name) and then deleted; each
     // archive best effort. Fails only when the external listing fails.
-    QCoro::Task<> migrateSandboxBackupsIntoExternal(ExternalBackupDirBinding binding,
-                                                    std::shared_ptr<FileAccess> fileAccess);
+    QCoro::Task<> migrateSandboxBackupsIntoExternal(files::ExternalBackupDirBinding binding,
+                                                    std::shared_ptr<files::FileAccess> fileAccess);
     // Writes an archive to the active local target (name: the given one,
     // else the dated name of nowMs clear of the target's names), falling
     // back to the sandbox when the external listing or write fails (which
@@ -566,11 +575,11 @@ public:
     // Removes empty archives, then deletes the ordinary archives beyond the
     // policy's keep count (never `keepFileName`, never a conflict archive),
     // stopping at the first failed deletion (its failure).
-    QCoro::Task<> pruneBackupsOnTargetIfNeeded(QString keepFileName, std::shared_ptr<BackupTarget> target);
+    QCoro::Task<> pruneBackupsOnTargetIfNeeded(QString keepFileName, std::shared_ptr<sync::BackupTarget> target);
     // Deletes the archives of size 0 or less on a sandbox or path-mode
     // external target (bookmark directories may report no size). Never
     // fails.
-    QCoro::Task<> cleanupZeroByteBrokenBackupsBestEffort(std::shared_ptr<BackupTarget> target);
+    QCoro::Task<> cleanupZeroByteBrokenBackupsBestEffort(std::shared_ptr<sync::BackupTarget> target);
     // Validate the names (validation "非法的备份文件名：" + name before any
     // lock), drop repeats, then delete under the exclusive lock; the count
     // of files deleted. A deleted archive named in the cursor's conflict
@@ -619,14 +628,15 @@ public:
     QCoro::Task<BackupFileMetadata> createLocalBackupUnlocked();
     // Builds an archive and hands it to the share sheet (which fails on this
     // platform with its unsupportedCapability); records nothing.
-    QCoro::Task<QString> shareBackup(std::shared_ptr<FileAccess> fileAccess);
+    QCoro::Task<QString> shareBackup(std::shared_ptr<files::FileAccess> fileAccess);
     // Builds an archive, saves it through the dialog and records the backup
     // state; a cancelled dialog records nothing. Gives the file name.
-    QCoro::Task<QString> exportBackupToSaveLocation(std::shared_ptr<FileAccess> fileAccess);
+    QCoro::Task<QString> exportBackupToSaveLocation(std::shared_ptr<files::FileAccess> fileAccess);
     // Saves an existing archive of the selected cloud store (validation
     // "云存储通道未启用" without one) or of the active local target through
     // the dialog; nothing recorded, nothing verified.
-    QCoro::Task<QString> exportExistingBackup(std::shared_ptr<FileAccess> fileAccess, QString fileName, bool fromCloud);
+    QCoro::Task<QString> exportExistingBackup(std::shared_ptr<files::FileAccess> fileAccess, QString fileName,
+                                              bool fromCloud);
     // Uploads a new archive to the selected store (validation
     // "请先选择并配置云存储通道（WebDAV 或 S3）" without one); under the lock.
     QCoro::Task<BackupFileMetadata> uploadToActiveCloudBackup(sync::TransferProgress onProgress = {});
@@ -681,9 +691,6 @@ public:
     // transaction (cloud, dialog and sync archives; local backups).
     QCoro::Task<> recordCompletedBackupState(qint64 createdAtMs, QString dataSha256);
     QCoro::Task<> recordCompletedLocalBackupState(qint64 createdAtMs, QString dataSha256);
-    // Called between packing and recording (tests: a write that lands
-    // while a backup is being made).
-    std::function<QCoro::Task<>()> afterBackupPacked;
 
     // ---- the sync engine's store ----
 
@@ -748,8 +755,6 @@ public:
     // Stops listening (the last scheduler detached).
     void dropDirtyTrackingSubscription();
     bool hasDirtyTrackingSubscription() const { return m_dirtyTracking != nullptr; }
-    // Called with the thread each digest ran on (tests, benchmarks).
-    std::function<void(QThread*)> digestWorkObserver;
     // How many times the summary read the tables (tests, benchmarks).
     int summaryTableReads() const { return m_summaryTableReads; }
 
@@ -788,10 +793,6 @@ public:
     // 已自动回滚原附件数据").
     QCoro::Task<> applyIncrementalAttachmentsAtomically(QString backupDir, IncrementalAttachmentStaging staging,
                                                         QString stagingDir, QString attachmentsDir);
-    // Test hooks of the swap: before each staged file is renamed into place
-    // (a throw fails that rename) and after every file was moved out.
-    std::function<void(const QString& livePath)> beforeStagedAttachmentRename;
-    std::function<void()> afterAttachmentsMovedOut;
 
     // The pending manifest (read once, then from memory); none for a
     // missing, blank or unreadable document.
@@ -848,10 +849,6 @@ public:
     // for none).
     QCoro::Task<bool> isCloudBackendConfigured(sync::CloudBackendType backend);
 
-    // Test hooks: called before each replacing transaction of a pull, and
-    // after it committed (a throw there is a failure after the commit).
-    std::function<QCoro::Task<>()> beforeSyncReplaceTransaction;
-    std::function<QCoro::Task<>()> afterSyncReplaceCommitted;
     // How many remote sessions the runs opened (tests).
     int syncSessionCount() const { return m_syncSessionCount; }
 
@@ -1025,11 +1022,6 @@ public:
                               sync::CloudSyncSettings settings,
                               std::optional<jsontext::Json> preloadedRemoteTables = std::nullopt);
 
-    // Test hooks: called before each replacing transaction (attempt 0–2),
-    // and in place of the attachment swap's rename of the staging directory.
-    std::function<QCoro::Task<>(int attempt)> beforeRestoreReplaceTransaction;
-    std::function<bool(const QString& from, const QString& to)> restoreSwapRename;
-
 private:
     template <typename T>
     using ValueOf = std::conditional_t<std::is_void_v<T>, int, T>;
@@ -1056,6 +1048,17 @@ private:
     std::optional<PendingRemoteAttachmentManifest> m_pendingManifest;
 
     QCoro::Task<> runSelfHeal();
+
+    // The injected fault points, else the ones that do nothing.
+    const std::shared_ptr<BackupFaultPoints>& faultPoints() const
+    {
+        return m_faultPoints ? m_faultPoints : BackupFaultPoints::none();
+    }
+    // What the pack, verification and digest workers report their thread
+    // to; empty without injected fault points.
+    std::function<void(QThread*)> archiveObserver() const;
+    std::function<void(QThread*)> digestObserver() const;
+    std::shared_ptr<BackupFaultPoints> m_faultPoints;
 
     // The maintenance's steps (remote_maintenance.cpp); they fail.
     QCoro::Task<> runRemoteMaintenance(sync::CloudSyncHead head, qint64 localNowMs, SyncStore* store);
@@ -1100,7 +1103,7 @@ private:
 
     std::shared_ptr<db::AppDatabase> m_database;
     std::shared_ptr<reminder::ReminderService> m_reminderService;
-    std::shared_ptr<FileAccess> m_fileAccess;
+    std::shared_ptr<files::FileAccess> m_fileAccess;
     HttpClientFactory m_httpClientFactory;
     DirectoryProvider m_backupsDirectoryProvider;
     DirectoryProvider m_attachmentsDirectoryProvider;

@@ -175,7 +175,9 @@ QCoro::Task<> BackupSyncScheduler::runStart()
                 m_settings = settings;
             m_cursor = cursor;
         }
-    } catch (...) {}
+    } catch (const Failure&) {
+        // Dropped: the streams deliver the values once they can be read.
+    }
     if (!m_disposed) {
         m_initialLoadDone = true;
         reconfigureLocalScheduleTimer();
@@ -712,7 +714,7 @@ QCoro::Task<> BackupSyncScheduler::runExitSequence(bool backupOnExit, bool syncO
         co_await triggerCloudSync(AutoTriggerSource::exit);
 }
 
-QCoro::Task<> BackupSyncScheduler::onDesktopExitRequested()
+QCoro::Task<> BackupSyncScheduler::onDesktopExitRequested(QDeadlineTimer deadline)
 {
     const std::shared_ptr<BackupSyncScheduler> self = shared_from_this();
     if (m_disposed)
@@ -726,37 +728,52 @@ QCoro::Task<> BackupSyncScheduler::onDesktopExitRequested()
     const bool backupOnExit = m_policy.backupOnExit();
     const bool syncOnExit = m_settings.syncOnExit() && cloudBackendSelected();
     if (backupOnExit || syncOnExit) {
-        try {
-            // The sequence and the time limit race; whichever ends first
-            // opens the gate. The sequence runs on when it lost.
-            auto finished = std::make_shared<Gate>();
-            auto sequenceDone = std::make_shared<bool>(false);
-            [](std::shared_ptr<BackupSyncScheduler> s, bool backup, bool sync, std::shared_ptr<Gate> gate,
-               std::shared_ptr<bool> done) -> QCoro::Task<> {
-                co_await s->runExitSequence(backup, sync);
-                *done = true;
-                if (!gate->done)
-                    gate->open();
-            }(self, backupOnExit, syncOnExit, finished, sequenceDone);
-            QTimer limit;
-            limit.setSingleShot(true);
-            limit.setTimerType(Qt::PreciseTimer);
-            QObject::connect(&limit, &QTimer::timeout, &limit, [finished] {
-                if (!finished->done)
-                    finished->open();
-            });
-            if (!finished->done) {
-                limit.start(m_timing.exitLimit);
-                Gate::Awaiter waiter{finished};
-                co_await waiter;
-            }
-            if (!*sequenceDone) {
-                m_service->abortActiveRemoteSessions();
-                co_await m_service->waitForCriticalLocalWriteToFinish();
-            }
-        } catch (...) {}
+        // The sequence and the time limit race; whichever ends first
+        // opens the gate. The sequence runs on when it lost.
+        auto finished = std::make_shared<Gate>();
+        auto sequenceDone = std::make_shared<bool>(false);
+        [](std::shared_ptr<BackupSyncScheduler> s, bool backup, bool sync, std::shared_ptr<Gate> gate,
+           std::shared_ptr<bool> done) -> QCoro::Task<> {
+            co_await s->runExitSequence(backup, sync);
+            *done = true;
+            if (!gate->done)
+                gate->open();
+        }(self, backupOnExit, syncOnExit, finished, sequenceDone);
+        QTimer limit;
+        limit.setSingleShot(true);
+        limit.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&limit, &QTimer::timeout, &limit, [finished] {
+            if (!finished->done)
+                finished->open();
+        });
+        if (!finished->done) {
+            std::chrono::milliseconds bound = m_timing.exitLimit;
+            if (!deadline.isForever())
+                bound = std::min(bound, std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())));
+            limit.start(bound);
+            Gate::Awaiter waiter{finished};
+            co_await waiter;
+        }
+        if (!*sequenceDone) {
+            m_service->abortActiveRemoteSessions();
+            co_await m_service->waitForCriticalLocalWriteToFinish();
+        }
     }
     co_await m_service->waitForCriticalLocalWriteToFinish();
+}
+
+BackupSyncScheduler::SchedulerSnapshot BackupSyncScheduler::snapshot() const
+{
+    return SchedulerSnapshot{.backoff = m_backoff,
+                             .localIdleArmed = m_localIdleTimer.isActive(),
+                             .cloudIdleArmed = m_cloudIdleTimer.isActive(),
+                             .localIdleChangeAtMs = m_localIdleChangeAtMs,
+                             .cloudIdleChangeAtMs = m_cloudIdleChangeAtMs,
+                             .deferredChangeAtMs = m_deferredChangeAtMs,
+                             .pendingCloudSource = m_pendingCloudSource,
+                             .localScheduleArmed = m_localScheduleTimer.isActive(),
+                             .cloudScheduleArmed = m_cloudScheduleTimer.isActive(),
+                             .idleArmCount = m_idleArmCount};
 }
 
 // ---- dispose --------------------------------------------------------------------------------------

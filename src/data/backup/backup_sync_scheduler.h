@@ -26,7 +26,7 @@
 // dispatch.
 #pragma once
 
-#include "data/backup/backup_file_metadata.h"
+#include "domain/backup/backup_file_metadata.h"
 #include "data/backup/backup_service.h"
 #include "domain/sync/cloud_sync_outcome.h"
 #include "domain/sync/cloud_sync_rules.h"
@@ -83,10 +83,11 @@ public:
     virtual QCoro::Task<> onAppResumedOrFocused(bool isStartup) = 0;
     // The backup and sync on going to the background, when configured.
     virtual QCoro::Task<> onAppPaused() = 0;
-    // Cancels the idle jobs, runs a due exit backup and sync within 5 s
-    // (aborting the remote sessions then) and waits for a critical local
-    // write; completes when the app may quit.
-    virtual QCoro::Task<> onDesktopExitRequested() = 0;
+    // Cancels the idle jobs, runs a due exit backup and sync within 5 s, or
+    // until `deadline` when that comes first (aborting the remote sessions
+    // then), and waits for a critical local write; completes when the app
+    // may quit.
+    virtual QCoro::Task<> onDesktopExitRequested(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever)) = 0;
 };
 
 // The 22 data tables whose changes count as business changes (the
@@ -118,23 +119,28 @@ public:
     std::unique_ptr<StreamSubscription> watchBackoffState(std::function<void(sync::SyncBackoffState)> onState) override;
     QCoro::Task<> onAppResumedOrFocused(bool isStartup) override;
     QCoro::Task<> onAppPaused() override;
-    QCoro::Task<> onDesktopExitRequested() override;
+    QCoro::Task<> onDesktopExitRequested(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever)) override;
 
     // A uniform 0..200 from the generator shared by every scheduler.
     static int defaultRandomJitterPermille();
 
-    // State for tests and benchmarks.
-    const sync::SyncBackoffState& backoff() const { return m_backoff; }
-    bool localIdleArmed() const { return m_localIdleTimer.isActive(); }
-    bool cloudIdleArmed() const { return m_cloudIdleTimer.isActive(); }
-    std::optional<qint64> localIdleChangeAtMs() const { return m_localIdleChangeAtMs; }
-    std::optional<qint64> cloudIdleChangeAtMs() const { return m_cloudIdleChangeAtMs; }
-    std::optional<qint64> deferredChangeAtMs() const { return m_deferredChangeAtMs; }
-    std::optional<sync::AutoTriggerSource> pendingCloudSource() const { return m_pendingCloudSource; }
-    bool localScheduleArmed() const { return m_localScheduleTimer.isActive(); }
-    bool cloudScheduleArmed() const { return m_cloudScheduleTimer.isActive(); }
-    // How many times an idle job was armed for a change (benchmarks).
-    int idleArmCount() const { return m_idleArmCount; }
+    // What the scheduler holds now: its back-off, which timers are armed,
+    // the changes the idle jobs wait on, a deferred change, the cloud run
+    // waiting for the one in flight, and how many times an idle job was
+    // armed for a change.
+    struct SchedulerSnapshot {
+        sync::SyncBackoffState backoff;
+        bool localIdleArmed = false;
+        bool cloudIdleArmed = false;
+        std::optional<qint64> localIdleChangeAtMs;
+        std::optional<qint64> cloudIdleChangeAtMs;
+        std::optional<qint64> deferredChangeAtMs;
+        std::optional<sync::AutoTriggerSource> pendingCloudSource;
+        bool localScheduleArmed = false;
+        bool cloudScheduleArmed = false;
+        int idleArmCount = 0;
+    };
+    SchedulerSnapshot snapshot() const;
 
 private:
     struct Gate;

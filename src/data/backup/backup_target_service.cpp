@@ -26,9 +26,9 @@ struct DirectoryNames {
     QStringList names;
     QHash<QString, QString> byLowerName;
 
-    explicit DirectoryNames(const std::vector<ExternalBackupFileEntry>& entries)
+    explicit DirectoryNames(const std::vector<files::ExternalBackupFileEntry>& entries)
     {
-        for (const ExternalBackupFileEntry& entry : entries)
+        for (const files::ExternalBackupFileEntry& entry : entries)
             add(entry.fileName);
     }
     void add(const QString& name)
@@ -92,20 +92,20 @@ bool sameBytes(const QByteArray& a, const QByteArray& b)
 
 // ---- the remembered directory ----------------------------------------------------------
 
-QCoro::Task<std::optional<ExternalBackupDirBinding>> ZorvelBackupService::getExternalBackupDirBinding()
+QCoro::Task<std::optional<files::ExternalBackupDirBinding>> ZorvelBackupService::getExternalBackupDirBinding()
 {
     auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::backupExternalDirBinding); };
     const std::optional<QString> text = co_await m_database->read(std::move(read));
-    co_return ExternalBackupDirBinding::tryDecode(text);
+    co_return files::ExternalBackupDirBinding::tryDecode(text);
 }
 
 std::unique_ptr<db::Subscription> ZorvelBackupService::watchExternalBackupDirBinding(
-    std::function<void(std::optional<ExternalBackupDirBinding>)> onBinding,
+    std::function<void(std::optional<files::ExternalBackupDirBinding>)> onBinding,
     std::function<void(std::exception_ptr)> onError)
 {
     auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::backupExternalDirBinding); };
     return m_database->watch(
-        read, [onBinding](std::optional<QString> text) { onBinding(ExternalBackupDirBinding::tryDecode(text)); },
+        read, [onBinding](std::optional<QString> text) { onBinding(files::ExternalBackupDirBinding::tryDecode(text)); },
         std::move(onError), QSet<QString>{QStringLiteral("zm_preference")});
 }
 
@@ -140,12 +140,12 @@ QCoro::Task<> ZorvelBackupService::setExternalBackupNeedsRebindIfChanged(bool va
 
 QCoro::Task<ActiveLocalTarget> ZorvelBackupService::resolveActiveLocalTarget(bool migrateSandbox)
 {
-    const std::optional<ExternalBackupDirBinding> stored = co_await getExternalBackupDirBinding();
+    const std::optional<files::ExternalBackupDirBinding> stored = co_await getExternalBackupDirBinding();
     if (!stored)
         co_return ActiveLocalTarget{std::nullopt, false, m_localTarget};
 
-    const std::shared_ptr<FileAccess> access = m_fileAccess;
-    ExternalDirectoryStatus status;
+    const std::shared_ptr<files::FileAccess> access = m_fileAccess;
+    files::ExternalDirectoryStatus status;
     if (access)
         status = co_await access->checkExternalDirectoryStatus(*stored);
     if (!status.accessible) {
@@ -153,7 +153,7 @@ QCoro::Task<ActiveLocalTarget> ZorvelBackupService::resolveActiveLocalTarget(boo
         co_return ActiveLocalTarget{std::nullopt, true, m_localTarget};
     }
 
-    ExternalBackupDirBinding inForce = *stored;
+    files::ExternalBackupDirBinding inForce = *stored;
     if (status.refreshedLocator && *status.refreshedLocator != stored->locator) {
         inForce.locator = *status.refreshedLocator;
         inForce.displayPath = status.refreshedDisplayPath.value_or(stored->displayPath);
@@ -190,8 +190,8 @@ QCoro::Task<ActiveLocalTarget> ZorvelBackupService::resolveActiveLocalTarget(boo
         std::make_shared<ExternalDirectoryBackupTarget>(inForce, access, [database] { return database->clock(); })};
 }
 
-QCoro::Task<> ZorvelBackupService::migrateSandboxBackupsIntoExternal(ExternalBackupDirBinding binding,
-                                                                     std::shared_ptr<FileAccess> fileAccess)
+QCoro::Task<> ZorvelBackupService::migrateSandboxBackupsIntoExternal(files::ExternalBackupDirBinding binding,
+                                                                     std::shared_ptr<files::FileAccess> fileAccess)
 {
     const QString dir = co_await backupsDirectory();
     const std::vector<SandboxArchive> archives = collectSandboxArchives(dir);
@@ -241,16 +241,17 @@ namespace {
 // Copies the archives of the previous directory into the new one, best
 // effort: identical files are skipped, others of the same name get a
 // collision-safe name. The previous directory keeps its files.
-QCoro::Task<> copyPreviousArchives(ZorvelBackupService* service, std::shared_ptr<FileAccess> access,
-                                   ExternalBackupDirBinding previous, ExternalBackupDirBinding next)
+QCoro::Task<> copyPreviousArchives(ZorvelBackupService* service, std::shared_ptr<files::FileAccess> access,
+                                   files::ExternalBackupDirBinding previous, files::ExternalBackupDirBinding next)
 {
     try {
         if (!co_await access->checkExternalDirectoryAccessible(previous))
             co_return;
         DirectoryNames target(co_await access->listExternalDirectoryFiles(next));
-        const std::vector<ExternalBackupFileEntry> entries = co_await access->listExternalDirectoryFiles(previous);
-        const bool anySize = previous.mode == ExternalBackupDirMode::appleBookmark;
-        for (const ExternalBackupFileEntry& entry : entries) {
+        const std::vector<files::ExternalBackupFileEntry> entries =
+            co_await access->listExternalDirectoryFiles(previous);
+        const bool anySize = previous.mode == files::ExternalBackupDirMode::appleBookmark;
+        for (const files::ExternalBackupFileEntry& entry : entries) {
             const QString name = entry.fileName.trimmed();
             if (!isSupportedBackupFileName(name) || (!anySize && entry.sizeBytes <= 0))
                 continue;
@@ -285,25 +286,25 @@ QCoro::Task<> copyPreviousArchives(ZorvelBackupService* service, std::shared_ptr
 
 } // namespace
 
-QCoro::Task<ExternalBackupDirBinding>
-ZorvelBackupService::bindExternalBackupDirectory(std::shared_ptr<FileAccess> fileAccess)
+QCoro::Task<files::ExternalBackupDirBinding>
+ZorvelBackupService::bindExternalBackupDirectory(std::shared_ptr<files::FileAccess> fileAccess)
 {
-    const std::optional<ExternalBackupDirBinding> current = co_await getExternalBackupDirBinding();
+    const std::optional<files::ExternalBackupDirBinding> current = co_await getExternalBackupDirBinding();
     std::optional<QString> initial;
-    if (current && current->mode == ExternalBackupDirMode::path)
+    if (current && current->mode == files::ExternalBackupDirMode::path)
         initial = current->locator;
-    const ExternalBackupDirBinding picked = co_await fileAccess->pickExternalBackupDirectory(initial, nowMs());
+    const files::ExternalBackupDirBinding picked = co_await fileAccess->pickExternalBackupDirectory(initial, nowMs());
 
-    std::function<QCoro::Task<ExternalBackupDirBinding>()> body = [this, fileAccess,
-                                                                   picked]() -> QCoro::Task<ExternalBackupDirBinding> {
-        const std::optional<ExternalBackupDirBinding> previous = co_await getExternalBackupDirBinding();
-        ExternalBackupDirBinding next = picked;
-        if (next.mode == ExternalBackupDirMode::path) {
+    std::function<QCoro::Task<files::ExternalBackupDirBinding>()> body =
+        [this, fileAccess, picked]() -> QCoro::Task<files::ExternalBackupDirBinding> {
+        const std::optional<files::ExternalBackupDirBinding> previous = co_await getExternalBackupDirBinding();
+        files::ExternalBackupDirBinding next = picked;
+        if (next.mode == files::ExternalBackupDirMode::path) {
             const QFileInfo dir(next.locator);
             if (!dir.exists() && QFileInfo(dir.absolutePath()).isDir())
                 QDir().mkdir(next.locator);
         }
-        const ExternalDirectoryStatus status = co_await fileAccess->checkExternalDirectoryStatus(next);
+        const files::ExternalDirectoryStatus status = co_await fileAccess->checkExternalDirectoryStatus(next);
         if (!status.accessible)
             throw Failure(FailureCode::storageUnavailable, QStringLiteral("所选外部备份目录不可访问或无读写权限"));
         if (status.refreshedLocator) {
@@ -327,13 +328,13 @@ ZorvelBackupService::bindExternalBackupDirectory(std::shared_ptr<FileAccess> fil
         co_await m_database->write(std::move(store));
         co_return next;
     };
-    ExternalBackupDirBinding bound = co_await runExclusive<ExternalBackupDirBinding>(std::move(body));
+    files::ExternalBackupDirBinding bound = co_await runExclusive<files::ExternalBackupDirBinding>(std::move(body));
     co_return bound;
 }
 
-QCoro::Task<> ZorvelBackupService::openBoundExternalBackupDirectory(std::shared_ptr<FileAccess> fileAccess)
+QCoro::Task<> ZorvelBackupService::openBoundExternalBackupDirectory(std::shared_ptr<files::FileAccess> fileAccess)
 {
-    const std::optional<ExternalBackupDirBinding> binding = co_await getExternalBackupDirBinding();
+    const std::optional<files::ExternalBackupDirBinding> binding = co_await getExternalBackupDirBinding();
     if (!binding)
         throw Failure(FailureCode::validation, QStringLiteral("尚未绑定外部备份目录"));
     co_await fileAccess->openBackupDirectory(*binding);
@@ -357,7 +358,7 @@ ZorvelBackupService::writeBytesToLocalWithFallback(qint64 nowMs, std::optional<Q
                     co_await m_fileAccess->listExternalDirectoryFiles(*active.externalBinding));
                 name = formatZorvelBackupFileName(QDateTime::fromMSecsSinceEpoch(nowMs), existing.names);
             }
-            const std::shared_ptr<BackupTarget> target = active.target;
+            const std::shared_ptr<sync::BackupTarget> target = active.target;
             std::function<QCoro::Task<BackupFileMetadata>()> write = [target, name,
                                                                       bytes]() -> QCoro::Task<BackupFileMetadata> {
                 BackupFileMetadata saved = co_await target->writeBackup(name, bytes);
@@ -396,7 +397,7 @@ QCoro::Task<std::vector<BackupFileMetadata>> ZorvelBackupService::listLocalBacku
         bool failed = false;
         std::optional<std::vector<BackupFileMetadata>> listed;
         try {
-            const std::shared_ptr<BackupTarget> target = active.target;
+            const std::shared_ptr<sync::BackupTarget> target = active.target;
             listed = co_await target->listBackups();
         } catch (...) {
             failed = true;

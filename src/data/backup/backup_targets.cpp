@@ -69,7 +69,7 @@ std::optional<ZorvelManifest> readManifestOfArchiveFile(const QString& path)
 // ---- the sandbox directory ----------------------------------------------------------------
 
 LocalDirectoryBackupTarget::LocalDirectoryBackupTarget(DirectoryProvider directoryProvider,
-                                                       std::shared_ptr<FileAccess> fileAccess)
+                                                       std::shared_ptr<files::FileAccess> fileAccess)
     : m_directoryProvider(std::move(directoryProvider)), m_fileAccess(std::move(fileAccess))
 {}
 
@@ -109,7 +109,7 @@ QCoro::Task<BackupFileMetadata> LocalDirectoryBackupTarget::writeBackup(QString 
         if (m_fileAccess)
             co_await m_fileAccess->atomicWriteFile(path, bytes);
         else
-            FileAccess::atomicWriteFileNow(path, bytes);
+            files::FileAccess::atomicWriteFileNow(path, bytes);
     } catch (...) {
         throw Failure(FailureCode::storageUnavailable, QStringLiteral("写入本地备份文件失败"));
     }
@@ -146,20 +146,20 @@ QCoro::Task<> LocalDirectoryBackupTarget::deleteBackup(QString fileName)
 
 // ---- the external directory ---------------------------------------------------------------
 
-ExternalDirectoryBackupTarget::ExternalDirectoryBackupTarget(ExternalBackupDirBinding binding,
-                                                             std::shared_ptr<FileAccess> fileAccess,
+ExternalDirectoryBackupTarget::ExternalDirectoryBackupTarget(files::ExternalBackupDirBinding binding,
+                                                             std::shared_ptr<files::FileAccess> fileAccess,
                                                              std::function<qint64()> nowMs)
     : m_binding(std::move(binding)), m_fileAccess(std::move(fileAccess)), m_nowMs(std::move(nowMs))
 {}
 
 QCoro::Task<std::vector<BackupFileMetadata>> ExternalDirectoryBackupTarget::listBackups()
 {
-    const std::shared_ptr<FileAccess> access = m_fileAccess;
-    const ExternalBackupDirBinding binding = m_binding;
-    const std::vector<ExternalBackupFileEntry> entries = co_await access->listExternalDirectoryFiles(binding);
-    const bool bookmark = binding.mode == ExternalBackupDirMode::appleBookmark;
+    const std::shared_ptr<files::FileAccess> access = m_fileAccess;
+    const files::ExternalBackupDirBinding binding = m_binding;
+    const std::vector<files::ExternalBackupFileEntry> entries = co_await access->listExternalDirectoryFiles(binding);
+    const bool bookmark = binding.mode == files::ExternalBackupDirMode::appleBookmark;
     std::vector<BackupFileMetadata> out;
-    for (const ExternalBackupFileEntry& entry : entries) {
+    for (const files::ExternalBackupFileEntry& entry : entries) {
         const QString name = entry.fileName.trimmed();
         if (!isSupportedBackupFileName(name))
             continue;
@@ -168,7 +168,7 @@ QCoro::Task<std::vector<BackupFileMetadata>> ExternalDirectoryBackupTarget::list
         BackupFileMetadata item;
         item.fileName = name;
         item.sizeBytes = entry.sizeBytes;
-        if (binding.mode == ExternalBackupDirMode::path)
+        if (binding.mode == files::ExternalBackupDirMode::path)
             item.manifest = readManifestOfArchiveFile(QDir(binding.locator).filePath(name));
         if (item.manifest)
             item.modifiedAtMs = item.manifest->createdAtMs;
@@ -185,8 +185,8 @@ QCoro::Task<std::vector<BackupFileMetadata>> ExternalDirectoryBackupTarget::list
 QCoro::Task<BackupFileMetadata> ExternalDirectoryBackupTarget::writeBackup(QString fileName, QByteArray bytes,
                                                                            sync::TransferProgress)
 {
-    const QString name = validateBackupFileName(fileName);
-    const std::shared_ptr<FileAccess> access = m_fileAccess;
+    const QString name = files::validateBackupFileName(fileName);
+    const std::shared_ptr<files::FileAccess> access = m_fileAccess;
     co_await access->writeExternalDirectoryFile(m_binding, name, bytes);
     BackupFileMetadata item;
     item.fileName = name;
@@ -198,16 +198,16 @@ QCoro::Task<BackupFileMetadata> ExternalDirectoryBackupTarget::writeBackup(QStri
 
 QCoro::Task<QByteArray> ExternalDirectoryBackupTarget::readBackup(QString fileName, sync::TransferProgress)
 {
-    const QString name = validateBackupFileName(fileName);
-    const std::shared_ptr<FileAccess> access = m_fileAccess;
+    const QString name = files::validateBackupFileName(fileName);
+    const std::shared_ptr<files::FileAccess> access = m_fileAccess;
     QByteArray bytes = co_await access->readExternalDirectoryFile(m_binding, name);
     co_return bytes;
 }
 
 QCoro::Task<> ExternalDirectoryBackupTarget::deleteBackup(QString fileName)
 {
-    const QString name = validateBackupFileName(fileName);
-    const std::shared_ptr<FileAccess> access = m_fileAccess;
+    const QString name = files::validateBackupFileName(fileName);
+    const std::shared_ptr<files::FileAccess> access = m_fileAccess;
     co_await access->deleteExternalDirectoryFile(m_binding, name);
 }
 

@@ -9,8 +9,8 @@
 // an archive without a readable manifest is listed with its file time.
 #pragma once
 
-#include "data/backup/backup_target.h"
-#include "data/backup/file_access.h"
+#include "data/sync/backup_target.h"
+#include "data/files/file_access.h"
 
 #include <QCoro/QCoroTask>
 
@@ -29,15 +29,15 @@ void sortBackupsNewestFirst(std::vector<BackupFileMetadata>& backups);
 std::optional<ZorvelManifest> readManifestOfArchiveFile(const QString& path);
 
 // The sandbox backups directory. Every file operation runs on the UI loop.
-class LocalDirectoryBackupTarget final : public BackupTarget {
+class LocalDirectoryBackupTarget final : public sync::BackupTarget {
 public:
     using DirectoryProvider = std::function<QCoro::Task<QString>()>;
     explicit LocalDirectoryBackupTarget(DirectoryProvider directoryProvider,
-                                        std::shared_ptr<FileAccess> fileAccess = {});
+                                        std::shared_ptr<files::FileAccess> fileAccess = {});
 
     // The trimmed name; validation "非法的备份文件名：" + the name as given for
     // an empty name, "." or "..", or one holding "/", "\" or U+0000.
-    static QString validateFileName(const QString& fileName) { return validateBackupFileName(fileName); }
+    static QString validateFileName(const QString& fileName) { return files::validateBackupFileName(fileName); }
 
     QCoro::Task<QString> directory() const { return m_directoryProvider(); }
 
@@ -56,17 +56,17 @@ public:
 
 private:
     DirectoryProvider m_directoryProvider;
-    std::shared_ptr<FileAccess> m_fileAccess;
+    std::shared_ptr<files::FileAccess> m_fileAccess;
 };
 
 // The bound external directory, reached through FileAccess.
-class ExternalDirectoryBackupTarget final : public BackupTarget {
+class ExternalDirectoryBackupTarget final : public sync::BackupTarget {
 public:
-    ExternalDirectoryBackupTarget(ExternalBackupDirBinding binding, std::shared_ptr<FileAccess> fileAccess,
-                                  std::function<qint64()> nowMs);
+    ExternalDirectoryBackupTarget(files::ExternalBackupDirBinding binding,
+                                  std::shared_ptr<files::FileAccess> fileAccess, std::function<qint64()> nowMs);
 
-    const ExternalBackupDirBinding& binding() const { return m_binding; }
-    const std::shared_ptr<FileAccess>& fileAccess() const { return m_fileAccess; }
+    const files::ExternalBackupDirBinding& binding() const { return m_binding; }
+    const std::shared_ptr<files::FileAccess>& fileAccess() const { return m_fileAccess; }
 
     // FileAccess's listing (its failure), archive names only; entries of
     // size 0 or less left out except in bookmark mode. Path mode reads each
@@ -82,24 +82,24 @@ public:
     QCoro::Task<> deleteBackup(QString fileName) override;
 
 private:
-    ExternalBackupDirBinding m_binding;
-    std::shared_ptr<FileAccess> m_fileAccess;
+    files::ExternalBackupDirBinding m_binding;
+    std::shared_ptr<files::FileAccess> m_fileAccess;
     std::function<qint64()> m_nowMs;
 };
 
 // Which local target is in force.
 struct ActiveLocalTarget {
     // The binding in force, none when none is bound or it is unusable.
-    std::optional<ExternalBackupDirBinding> externalBinding;
+    std::optional<files::ExternalBackupDirBinding> externalBinding;
     // A binding exists but its directory is not accessible.
     bool fellBackToSandbox = false;
-    std::shared_ptr<BackupTarget> target;
+    std::shared_ptr<sync::BackupTarget> target;
 };
 
 // What a write with fallback to the sandbox wrote, and where.
 struct LocalBackupWrite {
     BackupFileMetadata saved;
-    std::shared_ptr<BackupTarget> targetUsed;
+    std::shared_ptr<sync::BackupTarget> targetUsed;
 };
 
 } // namespace zm::backup

@@ -3,6 +3,7 @@
 // secrets, and the cached WebDAV target.
 #include "data/backup/backup_service.h"
 
+#include "data/command/command_journal.h"
 #include "data/db/preferences.h"
 #include "domain/sync/s3_signing.h"
 
@@ -352,9 +353,16 @@ ZorvelBackupService::watchWebDavConfig(std::function<void(WebDavConfig)> onConfi
 QCoro::Task<> ZorvelBackupService::commitConfigDocument(std::function<void(db::Connection&)> write,
                                                         QString newReference, QString keptReference)
 {
+    // The journal rows an older version wrote with a secret in clear go
+    // with the save that holds credentials (new rows are redacted as they
+    // are written).
+    auto unit = [write](db::Connection& c) {
+        write(c);
+        scrubSecretWriteCommandResults(c);
+    };
     std::exception_ptr failed;
     try {
-        co_await m_database->write(std::move(write));
+        co_await m_database->write(std::move(unit));
     } catch (...) {
         failed = std::current_exception();
     }

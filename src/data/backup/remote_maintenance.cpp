@@ -85,7 +85,9 @@ QCoro::Task<> ZorvelBackupService::runRemoteMaintenance(sync::CloudSyncHead head
         for (const QString& name : sync::selectStaleFutureOrphanRevisionFileNames(*revisions, head.revision(), now)) {
             try {
                 co_await store->deleteObject(keyIn(sync::kSyncRevisionsDir, name));
-            } catch (...) {}
+            } catch (const Failure&) {
+                // Dropped: a later maintenance deletes it.
+            }
         }
     }
 
@@ -107,7 +109,9 @@ QCoro::Task<> ZorvelBackupService::runRemoteMaintenance(sync::CloudSyncHead head
                 continue;
             try {
                 co_await store->deleteObject(keyIn(directory, entry.name));
-            } catch (...) {}
+            } catch (const Failure&) {
+                // Dropped: a later maintenance deletes it.
+            }
         }
     }
 
@@ -163,14 +167,18 @@ QCoro::Task<> ZorvelBackupService::collectUnreferencedAttachments(
                     continue;
                 try {
                     co_await store->deleteObject(keyIn(sync::kSyncAttachmentsDir, name));
-                } catch (...) {}
+                } catch (const Failure&) {
+                    // Dropped: a later maintenance deletes it.
+                }
             }
         }
     }
     for (const QString& name : locks.expiredLockNames) {
         try {
             co_await store->deleteObject(keyIn(sync::kSyncConflictRefsDir, name));
-        } catch (...) {}
+        } catch (const Failure&) {
+            // Dropped: a later maintenance deletes it.
+        }
     }
 
     if (evaluation.toDelete.isEmpty() && evaluation.nextPending == pending)

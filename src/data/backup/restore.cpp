@@ -297,9 +297,15 @@ ZorvelBackupService::restoreFromBytesUnlocked(QByteArray bytes, bool allowOverwr
                                               QString sourceFileName,
                                               std::shared_ptr<sync::CloudBackupStore> explicitStore)
 {
-    // The private temporary directory; nothing to clean up when it fails.
-    std::function<QCoro::Task<QString>()> makeTemp = []() -> QCoro::Task<QString> {
-        QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/zorvel_restore_staging_XXXXXX"));
+    // The private staging directory (owner-only), beside the attachments
+    // directory inside the application's own data folder, never the shared
+    // temporary folder: it holds the whole ledger as text. Nothing to clean
+    // up when it fails; one a crash left is removed by the self-heal.
+    const QString supportRoot = QFileInfo(QDir::cleanPath(co_await attachmentsDirectory())).absolutePath();
+    std::function<QCoro::Task<QString>()> makeTemp = [supportRoot]() -> QCoro::Task<QString> {
+        if (!QDir().mkpath(supportRoot))
+            throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法创建恢复暂存目录"));
+        QTemporaryDir dir(supportRoot + QLatin1Char('/') + kRestoreStagingPrefix + QStringLiteral("XXXXXX"));
         if (!dir.isValid())
             throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法创建恢复暂存目录"));
         dir.setAutoRemove(false);
@@ -409,8 +415,10 @@ ZorvelBackupService::restoreStagedArchive(QByteArray bytes, bool allowOverwriteW
         }
         if (protectionError)
             std::rethrow_exception(protectionError);
-        if (beforeRestoreReplaceTransaction)
-            co_await beforeRestoreReplaceTransaction(attempt);
+        {
+            const std::shared_ptr<BackupFaultPoints> faults = faultPoints();
+            co_await faults->beforeRestoreReplaceTransaction(attempt);
+        }
 
         raiseReplaceInProgressDepth();
         const std::shared_ptr<db::AppDatabase> database = m_database;

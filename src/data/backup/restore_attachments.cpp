@@ -6,13 +6,13 @@
 // removed.
 #include "data/backup/backup_service.h"
 
+#include "core/sha256.h"
 #include "data/attachment/bill_attachment_service.h"
 #include "domain/backup/archive_paths.h"
 #include "domain/backup/backup_names.h"
 #include "domain/sync/attachment_objects.h"
 #include "domain/sync/conflict_ref_lock.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -55,10 +55,10 @@ QString syncAndReadBackSha256(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite) || ::fsync(file.handle()) != 0)
         throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法写入本地图片附件"));
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
+    const std::optional<QByteArray> digest = crypto::sha256OfDevice(file);
+    if (!digest)
         throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法读取本地图片附件"));
-    return QString::fromLatin1(hash.result().toHex());
+    return QString::fromLatin1(digest->toHex());
 }
 
 bool copyWithParents(const QString& from, const QString& to)
@@ -110,9 +110,26 @@ ZorvelBackupService::stageReferencedAttachments(AttachmentBytes rawEntries, Zorv
     for (const auto& [path, digest] : manifest.filesChecksum)
         if (wanted.contains(normalizeAttachmentArchivePath(path)))
             entries.emplace_back(path, digest);
+    faultPoints()->beforeRestoreStaging(rawEntries);
     AttachmentStagingDirs dirs = co_await prepareSiblingAttachmentStagingDir();
     std::optional<AttachmentStagingDirs> out = dirs;
-    co_await stageAndVerifyAttachmentsOnSameFs(std::move(rawEntries), std::move(entries), dirs.stagingDir);
+    // A staging that fails part-way removes its directory before the failure
+    // passes on: the caller never learns its name.
+    std::exception_ptr failure;
+    try {
+        co_await stageAndVerifyAttachmentsOnSameFs(std::move(rawEntries), std::move(entries), dirs.stagingDir);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        const QString stagingDir = dirs.stagingDir;
+        std::function<QCoro::Task<>()> io = [stagingDir]() -> QCoro::Task<> {
+            QDir(stagingDir).removeRecursively();
+            co_return;
+        };
+        co_await runRootIo<void>(std::move(io));
+        std::rethrow_exception(failure);
+    }
     co_return out;
 }
 
@@ -120,8 +137,8 @@ QCoro::Task<> ZorvelBackupService::swapStagedAttachmentsAtomically(QString backu
                                                                    QString targetDir)
 {
     const QSet<QString> pinned = attachment::BillAttachmentService::pinnedDraftFileNames();
-    auto rename = restoreSwapRename;
-    std::function<QCoro::Task<>()> swap = [this, backupDir, stagingDir, targetDir, pinned, rename]() -> QCoro::Task<> {
+    const std::shared_ptr<BackupFaultPoints> faults = faultPoints();
+    std::function<QCoro::Task<>()> swap = [this, backupDir, stagingDir, targetDir, pinned, faults]() -> QCoro::Task<> {
         bool moved = false;
         try {
             if (QFileInfo::exists(backupDir) && !QDir(backupDir).removeRecursively())
@@ -137,8 +154,7 @@ QCoro::Task<> ZorvelBackupService::swapStagedAttachmentsAtomically(QString backu
                     throw std::runtime_error("attachments directory not moved aside");
                 moved = true;
             }
-            const bool placed = rename ? rename(stagingDir, targetDir) : QDir().rename(stagingDir, targetDir);
-            if (!placed)
+            if (!faults->renameStagedAttachments(stagingDir, targetDir))
                 throw std::runtime_error("staged directory not moved into place");
             dropAttachmentHashCache();
         } catch (...) {

@@ -4,7 +4,7 @@
 #include "core/failure.h"
 #include "core/money.h"
 #include "data/backup/snapshot_text.h"
-#include "data/backup/zorvel_manifest.h"
+#include "domain/backup/zorvel_manifest.h"
 #include "data/db/connection.h"
 #include "domain/backup/attachment_references.h"
 #include "domain/backup/snapshot_values.h"

@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "data/backup/preference_repair.h"
 #include "data/backup/snapshot_document.h"
+#include "data/backup/snapshot_text.h"
 #include "data/db/connection.h"
 #include "data/db/preferences.h"
 #include "domain/backup/restored_book.h"

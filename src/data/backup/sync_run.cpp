@@ -604,7 +604,7 @@ public:
         // Decoding and validating the rows of a large ledger takes seconds:
         // a pool thread does it, and digests the tables with the head's
         // images (the document never reaches the loop's thread).
-        auto decode = [tables = verified.tables, remoteChecksums, observer = s.digestWorkObserver]() {
+        auto decode = [tables = verified.tables, remoteChecksums, observer = s.digestObserver()]() {
             auto out = std::make_shared<DecodedPullTables>();
             out->rows = ZorvelBackupService::parseAndValidateAll22Tables(tables, nullptr, true);
             if (observer)
@@ -933,8 +933,8 @@ public:
                                     AttachmentDigests remoteChecksums, QString dataSha256, QByteArray archiveBytes,
                                     qint64 revision, sync::LocalSyncCursor saved)
     {
-        if (s.beforeSyncReplaceTransaction)
-            co_await s.beforeSyncReplaceTransaction();
+        const std::shared_ptr<BackupFaultPoints> faults = s.faultPoints();
+        co_await faults->beforeSyncReplaceTransaction();
         s.raiseReplaceInProgressDepth();
         // The staged images exist only in the staging directory until the
         // swap: the transaction records them as pending, so a process that
@@ -949,18 +949,22 @@ public:
         }
         const db::AppDatabase* raw = s.m_database.get();
         const qint64 generation = summary.writeGen;
-        // A merge keeps a pending manifest an earlier restore left.
+        // A merge keeps the pending manifest an earlier restore left: the
+        // staged images join it for the time of the swap, and it is put back
+        // as it was once they are in place. A pull replaces everything, that
+        // manifest included.
+        std::optional<PendingRemoteAttachmentManifest> kept;
         if (!fullReplace && s.m_pendingManifest)
-            pendingStaged.clear();
-        QString pendingText;
-        if (!pendingStaged.isEmpty()) {
-            jsontext::Json document = jsontext::Json::object();
-            jsontext::Json entries = jsontext::Json::object();
+            kept = s.m_pendingManifest;
+        PendingRemoteAttachmentManifest pendingDuringSwap{pendingStaged, std::nullopt};
+        if (kept && !pendingStaged.isEmpty()) {
+            pendingDuringSwap = *kept;
             for (auto it = pendingStaged.cbegin(); it != pendingStaged.cend(); ++it)
-                entries[it.key().toStdString()] = it.value().toStdString();
-            document["manifest"] = std::move(entries);
-            pendingText = jsontext::dump(document);
+                pendingDuringSwap.manifest.insert(it.key(), it.value());
         }
+        QString pendingText;
+        if (!pendingStaged.isEmpty())
+            pendingText = pendingAttachmentManifestText(pendingDuringSwap);
         auto replace = [raw, generation, body, pendingText](db::Connection& c) {
             if (raw->writeGeneration() != generation)
                 return false;
@@ -988,16 +992,17 @@ public:
             s.m_pendingManifest.reset();
         }
         if (!pendingStaged.isEmpty())
-            s.m_pendingManifest = PendingRemoteAttachmentManifest{pendingStaged, std::nullopt};
+            s.m_pendingManifest = pendingDuringSwap;
 
         std::exception_ptr firstFailure;
         try {
-            if (s.afterSyncReplaceCommitted)
-                co_await s.afterSyncReplaceCommitted();
+            co_await faults->afterSyncReplaceCommitted();
             if (staged) {
                 co_await s.applyIncrementalAttachmentsAtomically(dirs->backupDir, *staged, dirs->stagingDir,
                                                                  dirs->targetDir);
-                if (!pendingStaged.isEmpty())
+                if (kept && !pendingStaged.isEmpty())
+                    co_await s.savePendingRemoteAttachmentManifest(kept->manifest, kept->sourceFileName);
+                else if (!pendingStaged.isEmpty())
                     co_await s.clearPendingRemoteAttachmentManifest();
             }
         } catch (...) {

@@ -3,6 +3,8 @@
 // checksums, the pending remote attachments, the conflict locks and the
 // cursor. The incremental attachment apply is in attachment_apply.cpp.
 #include "data/backup/backup_service.h"
+
+#include "core/sha256.h"
 #include "data/backup/attachment_files.h"
 
 #include "core/canonical_json.h"
@@ -16,7 +18,6 @@
 #include "domain/sync/sync_digest.h"
 
 #include <QCoro/QCoroTimer>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -85,10 +86,11 @@ QString digestOfRows(const AttachmentDigests& attachments, const SnapshotRows& r
 QString hashAttachmentFile(const QString& path)
 {
     QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+    const std::optional<QByteArray> digest =
+        file.open(QIODevice::ReadOnly) ? crypto::sha256OfDevice(file) : std::nullopt;
+    if (!digest)
         throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法读取本地图片附件"));
-    return QString::fromLatin1(hash.result().toHex());
+    return QString::fromLatin1(digest->toHex());
 }
 
 // Writes the bytes to path + ".tmp_" + nowMs (flushed) and renames it over
@@ -173,7 +175,9 @@ QCoro::Task<CommittedSyncHead> ZorvelBackupService::commitSyncHeadSafely(CloudSy
     }
     try {
         co_await store->deleteObject(revisionPath);
-    } catch (...) {}
+    } catch (const Failure&) {
+        // Dropped: the maintenance removes an archive no head names.
+    }
     std::rethrow_exception(writeError);
 }
 
@@ -244,14 +248,14 @@ QCoro::Task<QString> ZorvelBackupService::computeDigestOffloaded(AttachmentDiges
                                                                  SnapshotRows tables)
 {
     auto input = std::make_shared<SnapshotRows>(std::move(tables));
-    QString digest = co_await digestOfSharedRows(std::move(attachmentChecksums), std::move(input), digestWorkObserver);
+    QString digest = co_await digestOfSharedRows(std::move(attachmentChecksums), std::move(input), digestObserver());
     co_return digest;
 }
 
 QCoro::Task<QString> ZorvelBackupService::computeDigestOfTextOffloaded(AttachmentDigests attachmentChecksums,
                                                                        QByteArray tablesText, qint64 totalRows)
 {
-    const std::function<void(QThread*)> observer = digestWorkObserver;
+    const std::function<void(QThread*)> observer = digestObserver();
     const auto digest = [](const AttachmentDigests& checksums, const QByteArray& text) {
         return sync::syncDigestOfCanonicalTexts(text, sync::canonicalSyncAttachmentsText(checksums));
     };
@@ -273,14 +277,14 @@ QCoro::Task<QString> ZorvelBackupService::computeDigestOfTextOffloaded(Attachmen
 QCoro::Task<QString> ZorvelBackupService::computeDigestOffloaded(AttachmentDigests attachmentChecksums,
                                                                  std::shared_ptr<const SnapshotRows> tables)
 {
-    QString digest = co_await digestOfSharedRows(std::move(attachmentChecksums), std::move(tables), digestWorkObserver);
+    QString digest = co_await digestOfSharedRows(std::move(attachmentChecksums), std::move(tables), digestObserver());
     co_return digest;
 }
 
 QCoro::Task<QString> ZorvelBackupService::computeDigestOffloaded(AttachmentDigests attachmentChecksums,
                                                                  jsontext::Json tables)
 {
-    const std::function<void(QThread*)> observer = digestWorkObserver;
+    const std::function<void(QThread*)> observer = digestObserver();
     qint64 rows = 0;
     if (tables.is_object()) {
         for (const auto& [name, list] : tables.items())
@@ -338,7 +342,7 @@ QCoro::Task<LocalSyncSnapshotSummary> ZorvelBackupService::computeLocalSyncSnaps
         ZorvelBackupService::referencedAttachmentChecksums(paths, summary.allDiskAttChecksums, pendingManifest);
     const QByteArray attachmentJson = sync::canonicalSyncAttachmentsText(summary.attChecksums);
     summary.isFreshSeed = isFreshSeedRows(*shared, summary.attChecksums.size());
-    summary.dataSha256 = co_await digestOfSharedRows(summary.attChecksums, shared, digestWorkObserver);
+    summary.dataSha256 = co_await digestOfSharedRows(summary.attChecksums, shared, digestObserver());
     summary.writeGen = readGen;
     summary.tables = std::move(*shared);
 
@@ -496,6 +500,18 @@ std::optional<PendingRemoteAttachmentManifest> decodePendingManifest(const std::
 
 } // namespace
 
+QString pendingAttachmentManifestText(const PendingRemoteAttachmentManifest& pending)
+{
+    jsontext::Json document = jsontext::Json::object();
+    if (pending.sourceFileName)
+        document["sourceFileName"] = pending.sourceFileName->toStdString();
+    jsontext::Json entries = jsontext::Json::object();
+    for (auto it = pending.manifest.cbegin(); it != pending.manifest.cend(); ++it)
+        entries[it.key().toStdString()] = it.value().toStdString();
+    document["manifest"] = std::move(entries);
+    return jsontext::dump(document);
+}
+
 QCoro::Task<std::optional<PendingRemoteAttachmentManifest>> ZorvelBackupService::readPendingRemoteAttachmentManifest()
 {
     if (!m_pendingManifestLoaded) {
@@ -519,14 +535,7 @@ QCoro::Task<> ZorvelBackupService::savePendingRemoteAttachmentManifest(Attachmen
     }
     const std::optional<QString> stored =
         jsontext::isBlank(sourceFileName) ? std::nullopt : std::optional<QString>(sourceFileName->trimmed());
-    jsontext::Json document = jsontext::Json::object();
-    if (stored)
-        document["sourceFileName"] = stored->toStdString();
-    jsontext::Json entries = jsontext::Json::object();
-    for (auto it = manifest.cbegin(); it != manifest.cend(); ++it)
-        entries[it.key().toStdString()] = it.value().toStdString();
-    document["manifest"] = std::move(entries);
-    const QString text = jsontext::dump(document);
+    const QString text = pendingAttachmentManifestText(PendingRemoteAttachmentManifest{manifest, stored});
     auto write = [text](db::Connection& c) {
         db::writePreference(c, db::prefs::cloudSyncPendingRemoteAttManifest, text);
     };

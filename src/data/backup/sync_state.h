@@ -93,6 +93,10 @@ struct PendingRemoteAttachmentManifest {
     bool operator==(const PendingRemoteAttachmentManifest&) const = default;
 };
 
+// The stored text of the manifest ("sourceFileName" when there is one, then
+// "manifest"); the one form every writer of the preference uses.
+QString pendingAttachmentManifestText(const PendingRemoteAttachmentManifest& pending);
+
 // What the conflict locks protect now.
 struct ProtectedConflictAttachments {
     QStringList expiredLockNames;

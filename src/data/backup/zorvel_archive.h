@@ -7,7 +7,7 @@
 #include "core/json_text.h"
 #include "data/backup/snapshot_document.h"
 #include "data/backup/snapshot_text.h"
-#include "data/backup/zorvel_manifest.h"
+#include "domain/backup/zorvel_manifest.h"
 #include "domain/backup/attachment_references.h"
 
 #include <QByteArray>

@@ -304,7 +304,7 @@ QString CategoryTransferService::exportFileName(const CategoryPack& pack)
 }
 
 QCoro::Task<QString> CategoryTransferService::exportCategoriesToSaveLocation(qint64 bookId,
-                                                                             std::shared_ptr<backup::FileAccess> files,
+                                                                             std::shared_ptr<files::FileAccess> files,
                                                                              bool includeHidden)
 {
     const CategoryPack pack = co_await buildExportPack(bookId, includeHidden);
@@ -314,7 +314,7 @@ QCoro::Task<QString> CategoryTransferService::exportCategoriesToSaveLocation(qin
 }
 
 QCoro::Task<QString> CategoryTransferService::shareCategoriesPack(qint64 bookId,
-                                                                  std::shared_ptr<backup::FileAccess> files,
+                                                                  std::shared_ptr<files::FileAccess> files,
                                                                   bool includeHidden)
 {
     const CategoryPack pack = co_await buildExportPack(bookId, includeHidden);
@@ -325,11 +325,11 @@ QCoro::Task<QString> CategoryTransferService::shareCategoriesPack(qint64 bookId,
     co_return name;
 }
 
-QCoro::Task<PickedCategoryPack> CategoryTransferService::pickCategoryPack(std::shared_ptr<backup::FileAccess> files)
+QCoro::Task<PickedCategoryPack> CategoryTransferService::pickCategoryPack(std::shared_ptr<files::FileAccess> files)
 {
     QStringList extensions;
     extensions << QStringLiteral("json");
-    const backup::SelectedBytes picked = co_await files->pickBytes(std::move(extensions));
+    const files::SelectedBytes picked = co_await files->pickBytes(std::move(extensions));
     co_return readPickedCategoryPack(picked.fileName, picked.bytes);
 }
 

@@ -12,7 +12,7 @@
 
 #include "data/db/database.h"
 #include "data/db/tables/record_category_table.h"
-#include "data/backup/file_access.h"
+#include "data/files/file_access.h"
 #include "data/command/command.h"
 #include "domain/catalog/category_transfer_rules.h"
 
@@ -88,19 +88,19 @@ public:
     // the save dialog under exportFileName; returns that name. Fails with
     // validation "账本不存在", cancelled "已取消保存" when the dialog is
     // dismissed and storageUnavailable "文件未完成保存" when the write fails.
-    QCoro::Task<QString> exportCategoriesToSaveLocation(qint64 bookId, std::shared_ptr<backup::FileAccess> files,
+    QCoro::Task<QString> exportCategoriesToSaveLocation(qint64 bookId, std::shared_ptr<files::FileAccess> files,
                                                         bool includeHidden);
     // Builds and encodes the pack as above and hands it to the system share
     // with the MIME type "application/json"; returns the file name. Fails
     // like the export for the book, and with the share's failures
     // (unsupportedCapability where sharing is not offered).
-    QCoro::Task<QString> shareCategoriesPack(qint64 bookId, std::shared_ptr<backup::FileAccess> files,
+    QCoro::Task<QString> shareCategoriesPack(qint64 bookId, std::shared_ptr<files::FileAccess> files,
                                              bool includeHidden);
     // Lets the user pick one ".json" file and decodes it. Fails with
     // cancelled "已取消选择", permissionDenied "无法读取所选文件" and the
     // decoding failures of readPickedCategoryPack ("分类文件为空",
     // "分类文件不是有效的 UTF-8 编码", a newer version, malformed content).
-    static QCoro::Task<PickedCategoryPack> pickCategoryPack(std::shared_ptr<backup::FileAccess> files);
+    static QCoro::Task<PickedCategoryPack> pickCategoryPack(std::shared_ptr<files::FileAccess> files);
 
     // The file name and the decoded pack of a picked file's bytes (nothing
     // is read from or written to the database). Fails with the pack's

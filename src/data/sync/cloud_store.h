@@ -24,8 +24,8 @@
 // the in-memory store.
 #pragma once
 
-#include "data/backup/backup_file_metadata.h"
-#include "data/backup/backup_target.h"
+#include "data/sync/backup_target.h"
+#include "domain/backup/backup_file_metadata.h"
 #include "domain/backup/backup_names.h"
 #include "domain/sync/cloud_sync_rules.h"
 #include "domain/sync/s3_config.h"
@@ -132,7 +132,7 @@ public:
 // interface. Names pass the safe remote file-name rule before any request;
 // writeBackup uploads, then prunes unless the name is a conflict archive's;
 // a missing archive's read fails with storageUnavailable.
-using CloudBackupArchives = backup::BackupTarget;
+using CloudBackupArchives = BackupTarget;
 
 // A cloud store that is also a backup target: what the service caches per
 // stored configuration.

@@ -5,7 +5,7 @@
 #include "domain/backup/archive_paths.h"
 #include "domain/sync/attachment_objects.h"
 
-#include <QCryptographicHash>
+#include "core/sha256.h"
 
 namespace zm::sync {
 
@@ -89,7 +89,7 @@ QByteArray canonicalSyncTablesText(const Json& tables)
 
 QString syncDigestOfCanonicalTexts(const QByteArray& tablesText, const QByteArray& attachmentsText)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    crypto::Sha256 hash;
     hash.addData(QByteArrayView("{\"tables\":"));
     hash.addData(tablesText);
     hash.addData(QByteArrayView(",\"attachments\":"));

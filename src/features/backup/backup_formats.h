@@ -4,7 +4,7 @@
 // backend. Pure functions; none fails.
 #pragma once
 
-#include "data/backup/zorvel_manifest.h"
+#include "domain/backup/zorvel_manifest.h"
 #include "domain/sync/cloud_sync_settings.h"
 #include "domain/sync/sync_cursor.h"
 

@@ -348,7 +348,7 @@ void BackupHistoryNotifier::exportOne(const QString& fileName)
     setOwnBusyText(QStringLiteral("正在导出「%1」…").arg(fileName));
     std::function<QCoro::Task<>()> body = [this, fileName]() -> QCoro::Task<> {
         fw::ProviderContainer* c = container();
-        std::shared_ptr<FileAccess> access = co_await m_action.step(c->read(backupFileAccessProvider));
+        std::shared_ptr<files::FileAccess> access = co_await m_action.step(c->read(backupFileAccessProvider));
         BackupServicePtr service = co_await m_action.step(c->read(zorvelBackupServiceProvider));
         QCoro::Task<QString> exporting =
             service->exportExistingBackup(access, fileName, m_source == BackupHistorySource::cloud);

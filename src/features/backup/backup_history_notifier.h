@@ -11,7 +11,7 @@
 // an outcome; local deletions are recorded for the outcome of any closing.
 #pragma once
 
-#include "data/backup/backup_file_metadata.h"
+#include "domain/backup/backup_file_metadata.h"
 #include "domain/backup/backup_history_codes.h"
 #include "features/backup/backup_history_view.h"
 #include "features/framework/async_action.h"

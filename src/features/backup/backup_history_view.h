@@ -4,7 +4,7 @@
 // asks before a deletion or a restore. Pure functions; none fails.
 #pragma once
 
-#include "data/backup/backup_file_metadata.h"
+#include "domain/backup/backup_file_metadata.h"
 #include "domain/backup/backup_history_codes.h"
 
 #include <QList>

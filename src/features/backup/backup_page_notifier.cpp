@@ -105,13 +105,13 @@ bool isCancelled(const std::exception_ptr& error)
 
 // The desktop binds folders, opens and saves files through its dialogs and
 // reveals a folder in the file manager; it has no share sheet.
-BackupFileAccessFlags fileAccessFlagsOf(const FileAccess&)
+BackupFileAccessFlags fileAccessFlagsOf(const files::FileAccess&)
 {
     BackupFileAccessFlags flags;
     flags.canPickFolder = true;
     flags.canOpenFolder = true;
     flags.canExport = true;
-    flags.canShare = FileAccess::shareCapability().isAvailable();
+    flags.canShare = files::FileAccess::shareCapability().isAvailable();
     return flags;
 }
 
@@ -497,10 +497,11 @@ void BackupPageNotifier::createLocalBackup()
             auto reading = service();
             const std::shared_ptr<ZorvelBackupService> svc = co_await std::move(reading);
             auto readBinding = svc->getExternalBackupDirBinding();
-            const std::optional<ExternalBackupDirBinding> binding = co_await m_action.step(std::move(readBinding));
+            const std::optional<files::ExternalBackupDirBinding> binding =
+                co_await m_action.step(std::move(readBinding));
             if (!binding && !svc->hasBackupsDirectoryOverride()) {
                 auto access = container()->read(backupFileAccessProvider);
-                const std::shared_ptr<FileAccess> files = co_await m_action.step(std::move(access));
+                const std::shared_ptr<files::FileAccess> files = co_await m_action.step(std::move(access));
                 try {
                     auto bind = svc->bindExternalBackupDirectory(files);
                     co_await m_action.step(std::move(bind));
@@ -575,10 +576,10 @@ void BackupPageNotifier::pickImportFile()
     runBeside(
         [this]() -> QCoro::Task<> {
             auto access = container()->read(backupFileAccessProvider);
-            const std::shared_ptr<FileAccess> files = co_await m_action.step(std::move(access));
+            const std::shared_ptr<files::FileAccess> files = co_await m_action.step(std::move(access));
             auto pick =
                 files->pickBytes({QStringLiteral("zorvel"), QStringLiteral("zorvelzip"), QStringLiteral("zip")});
-            SelectedBytes picked = co_await m_action.step(std::move(pick));
+            files::SelectedBytes picked = co_await m_action.step(std::move(pick));
             const QString name = picked.fileName;
             m_pickedFile = std::move(picked);
             emit importConfirmAsked(name);
@@ -592,7 +593,7 @@ void BackupPageNotifier::restorePickedFile()
 {
     if (!m_pickedFile)
         return;
-    SelectedBytes picked = std::move(*m_pickedFile);
+    files::SelectedBytes picked = std::move(*m_pickedFile);
     m_pickedFile.reset();
     runBusy(
         [this, picked]() -> QCoro::Task<> {
@@ -623,7 +624,7 @@ void BackupPageNotifier::exportBackup()
             auto reading = service();
             const std::shared_ptr<ZorvelBackupService> svc = co_await std::move(reading);
             auto access = container()->read(backupFileAccessProvider);
-            const std::shared_ptr<FileAccess> files = co_await m_action.step(std::move(access));
+            const std::shared_ptr<files::FileAccess> files = co_await m_action.step(std::move(access));
             auto save = svc->exportBackupToSaveLocation(files);
             const QString name = co_await m_action.step(std::move(save));
             refreshAfterBackupChange();
@@ -640,7 +641,7 @@ void BackupPageNotifier::shareBackup()
             auto reading = service();
             const std::shared_ptr<ZorvelBackupService> svc = co_await std::move(reading);
             auto access = container()->read(backupFileAccessProvider);
-            const std::shared_ptr<FileAccess> files = co_await m_action.step(std::move(access));
+            const std::shared_ptr<files::FileAccess> files = co_await m_action.step(std::move(access));
             auto share = svc->shareBackup(files);
             co_await m_action.step(std::move(share));
         },
@@ -655,9 +656,9 @@ void BackupPageNotifier::bindExternalFolder()
             auto reading = service();
             const std::shared_ptr<ZorvelBackupService> svc = co_await std::move(reading);
             auto access = container()->read(backupFileAccessProvider);
-            const std::shared_ptr<FileAccess> files = co_await m_action.step(std::move(access));
+            const std::shared_ptr<files::FileAccess> files = co_await m_action.step(std::move(access));
             auto bind = svc->bindExternalBackupDirectory(files);
-            const ExternalBackupDirBinding binding = co_await m_action.step(std::move(bind));
+            const files::ExternalBackupDirBinding binding = co_await m_action.step(std::move(bind));
             refreshAfterBackupChange();
             emit message(QStringLiteral("已绑定外部备份目录：") + binding.displayPath);
         },
@@ -671,7 +672,7 @@ void BackupPageNotifier::openExternalFolder()
             auto reading = service();
             const std::shared_ptr<ZorvelBackupService> svc = co_await std::move(reading);
             auto access = container()->read(backupFileAccessProvider);
-            const std::shared_ptr<FileAccess> files = co_await m_action.step(std::move(access));
+            const std::shared_ptr<files::FileAccess> files = co_await m_action.step(std::move(access));
             auto open = svc->openBoundExternalBackupDirectory(files);
             co_await m_action.step(std::move(open));
         },

@@ -369,7 +369,7 @@ private:
     BackupRowModel* m_cloudRows;
     bool m_followsCloudList = false;
     bool m_desktopLayout = true;
-    std::optional<SelectedBytes> m_pickedFile;
+    std::optional<files::SelectedBytes> m_pickedFile;
     std::deque<std::function<QCoro::Task<>()>> m_strategyQueue;
     bool m_strategyRunning = false;
     fw::AsyncAction m_action;

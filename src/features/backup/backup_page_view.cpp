@@ -91,7 +91,7 @@ BackupListView listView(const Loaded<QList<BackupFileMetadata>>& list, bool clou
 
 void fillFolderRow(const BackupPageInput& in, BackupPageView& v)
 {
-    const std::optional<ExternalBackupDirBinding> binding = in.binding.value.value_or(std::nullopt);
+    const std::optional<files::ExternalBackupDirBinding> binding = in.binding.value.value_or(std::nullopt);
     if (in.needsRebind.value.value_or(false)) {
         v.folderState = ExternalFolderState::needsRebind;
         v.folderText = QStringLiteral("外部目录不可访问")

@@ -5,8 +5,8 @@
 // function of its input, so every state is a table case.
 #pragma once
 
-#include "data/backup/backup_file_metadata.h"
-#include "data/backup/file_access.h"
+#include "domain/backup/backup_file_metadata.h"
+#include "data/files/file_access.h"
 #include "domain/backup/backup_screen_codes.h"
 #include "domain/sync/cloud_sync_outcome.h"
 #include "domain/sync/cloud_sync_rules.h"
@@ -58,7 +58,7 @@ struct BackupPageInput {
     Loaded<sync::LocalSyncCursor> cursor;
     Loaded<bool> syncRunning;
     Loaded<std::optional<qint64>> lastBackupAtMs;
-    Loaded<std::optional<ExternalBackupDirBinding>> binding;
+    Loaded<std::optional<files::ExternalBackupDirBinding>> binding;
     Loaded<bool> needsRebind;
     sync::SyncBackoffState backoff;
     Loaded<QList<BackupFileMetadata>> localBackups;

@@ -39,8 +39,8 @@
 // ZM_SCREENSHOT_DIR; bench_backup_screens times the history dialog's first frame with 500 archives against 10.
 #pragma once
 
-#include "data/backup/backup_file_metadata.h"
-#include "data/backup/file_access.h"
+#include "domain/backup/backup_file_metadata.h"
+#include "data/files/file_access.h"
 #include "domain/sync/cloud_sync_settings.h"
 #include "domain/sync/local_auto_backup_policy.h"
 #include "domain/sync/s3_config.h"
@@ -58,7 +58,7 @@ namespace zm::backup {
 
 // A listing as the screens hold it, newest first.
 using BackupList = QList<BackupFileMetadata>;
-using OptionalDirBinding = std::optional<ExternalBackupDirBinding>;
+using OptionalDirBinding = std::optional<files::ExternalBackupDirBinding>;
 
 // The ids of the providers below that the shell does not name already.
 namespace backup_state_ids {

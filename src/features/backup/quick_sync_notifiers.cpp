@@ -31,11 +31,11 @@ QCoro::Task<BackupServicePtr> quickServiceIn(fw::ProviderContainer* c)
     co_return service;
 }
 
-QCoro::Task<std::shared_ptr<FileAccess>> quickFileAccessIn(fw::ProviderContainer* c)
+QCoro::Task<std::shared_ptr<files::FileAccess>> quickFileAccessIn(fw::ProviderContainer* c)
 {
     if (!c)
         throw Failure(FailureCode::storageUnavailable, kGenericErrorMessage);
-    std::shared_ptr<FileAccess> access = co_await c->read(backupFileAccessProvider);
+    std::shared_ptr<files::FileAccess> access = co_await c->read(backupFileAccessProvider);
     co_return access;
 }
 
@@ -141,10 +141,10 @@ QuickSyncNotifierBase::syncStep(std::optional<sync::SyncConflictResolution> reso
 QCoro::Task<std::optional<BackupFileMetadata>> QuickSyncNotifierBase::localBackupStep()
 {
     BackupServicePtr service = co_await m_action.step(quickServiceIn(container()));
-    const std::optional<ExternalBackupDirBinding> binding =
+    const std::optional<files::ExternalBackupDirBinding> binding =
         co_await m_action.step(service->getExternalBackupDirBinding());
     if (!binding && !service->hasBackupsDirectoryOverride()) {
-        std::shared_ptr<FileAccess> access = co_await m_action.step(quickFileAccessIn(container()));
+        std::shared_ptr<files::FileAccess> access = co_await m_action.step(quickFileAccessIn(container()));
         std::exception_ptr bindFailure;
         try {
             co_await m_action.step(service->bindExternalBackupDirectory(access));
@@ -226,7 +226,7 @@ void MobileSyncQuickSheetNotifier::exportBackup()
 {
     runAction(kExporting, [this]() -> QCoro::Task<> {
         BackupServicePtr service = co_await m_action.step(quickServiceIn(container()));
-        std::shared_ptr<FileAccess> access = co_await m_action.step(quickFileAccessIn(container()));
+        std::shared_ptr<files::FileAccess> access = co_await m_action.step(quickFileAccessIn(container()));
         const QString name = co_await m_action.step(service->exportBackupToSaveLocation(access));
         refreshBackupState();
         emit message(QStringLiteral("已保存备份文件：") + name);

@@ -15,7 +15,7 @@
 // their message or "操作未完成，请重试。".
 #pragma once
 
-#include "data/backup/backup_file_metadata.h"
+#include "domain/backup/backup_file_metadata.h"
 #include "domain/sync/cloud_sync_outcome.h"
 #include "domain/sync/sync_decision.h"
 #include "features/backup/conflict_dialog_notifier.h"

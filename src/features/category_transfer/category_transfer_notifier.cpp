@@ -75,7 +75,7 @@ QString migrationConfirmMessage(const catalog::CategoryRef& source, const catalo
 
 CategoryTransferNotifier::CategoryTransferNotifier(QObject* parent)
     : fw::ScreenViewModel(parent), m_action([this] { emit busyChanged(); }),
-      m_dialogs(std::make_shared<DialogFileChooser>()), m_files(std::make_shared<backup::FileAccess>(m_dialogs))
+      m_dialogs(std::make_shared<DialogFileChooser>()), m_files(std::make_shared<files::FileAccess>(m_dialogs))
 {
     coalesceInputChanges();
 }
@@ -86,7 +86,7 @@ CategoryTransferNotifier::~CategoryTransferNotifier()
     m_dialogs->dismissAll();
 }
 
-void CategoryTransferNotifier::setFileAccess(std::shared_ptr<backup::FileAccess> files) { m_files = std::move(files); }
+void CategoryTransferNotifier::setFileAccess(std::shared_ptr<files::FileAccess> files) { m_files = std::move(files); }
 
 void CategoryTransferNotifier::followInputs() { inputs().follow(booksProvider); }
 
@@ -201,7 +201,7 @@ void CategoryTransferNotifier::rebuildJson()
     s.bookName = bookName(s.bookId);
     s.includeHidden = m_exportIncludeHidden;
     s.importLabel = QStringLiteral("选择 JSON 文件导入到「%1」").arg(s.bookName);
-    const settings::Capability share = backup::FileAccess::shareCapability();
+    const settings::Capability share = files::FileAccess::shareCapability();
     s.shareAvailable = share.isAvailable();
     s.shareLabel = s.shareAvailable ? QStringLiteral("系统分享分类方案 JSON")
                                     : QStringLiteral("系统分享（%1）").arg(share.message());
@@ -482,7 +482,7 @@ void CategoryTransferNotifier::exportWith(bool share)
     const qint64 book = m_json.bookId;
     const bool hidden = m_exportIncludeHidden;
     fw::ProviderContainer* c = container();
-    std::shared_ptr<backup::FileAccess> files = m_files;
+    std::shared_ptr<files::FileAccess> files = m_files;
     runOperation([this, c, book, hidden, share, files]() -> QCoro::Task<QString> {
         std::shared_ptr<catalog::CategoryTransferService> service =
             co_await m_action.step(c->read(categoryTransferServiceProvider));
@@ -507,7 +507,7 @@ QCoro::Task<> CategoryTransferNotifier::pickImportAsync()
     m_pendingImport.reset();
     const qint64 book = m_json.bookId;
     const QString name = m_json.bookName;
-    std::shared_ptr<backup::FileAccess> files = m_files;
+    std::shared_ptr<files::FileAccess> files = m_files;
     std::function<QCoro::Task<>()> run = [this, book, name, files]() -> QCoro::Task<> {
         QCoro::Task<catalog::PickedCategoryPack> pick = catalog::CategoryTransferService::pickCategoryPack(files);
         catalog::PickedCategoryPack picked = co_await m_action.step(std::move(pick));

@@ -13,7 +13,7 @@
 // result.
 #pragma once
 
-#include "data/backup/file_access.h"
+#include "data/files/file_access.h"
 #include "data/catalog/category_transfer_service.h"
 #include "domain/catalog/category_tree_rules.h"
 #include "features/framework/async_action.h"
@@ -220,7 +220,7 @@ public:
     MigrateTabState migrate() const { return m_migrate; }
     DialogFileChooser* fileDialogs() const { return m_dialogs.get(); }
     // Replaces the file access over the page's dialogs (tests).
-    void setFileAccess(std::shared_ptr<backup::FileAccess> files);
+    void setFileAccess(std::shared_ptr<files::FileAccess> files);
 
     // The route's "bookId" and "tab" texts (before the first frame).
     Q_INVOKABLE void openWith(const QString& bookId, const QString& tab);
@@ -326,7 +326,7 @@ private:
     fw::CommandIds m_ids;
     fw::AsyncAction m_action;
     std::shared_ptr<DialogFileChooser> m_dialogs;
-    std::shared_ptr<backup::FileAccess> m_files;
+    std::shared_ptr<files::FileAccess> m_files;
     // The pack picked and waiting for the confirmation, and its book.
     struct PendingImport {
         catalog::PickedCategoryPack picked;

@@ -15,7 +15,7 @@ QCoro::Task<BackupServicePtr> makeBackupService(fw::Ref ref)
     std::shared_ptr<reminder::ReminderService> reminders = co_await ref.watch(reminder::reminderServiceProvider);
     BackupDirectoryOverride backups = co_await ref.watch(backupLocalDirectoryOverrideProvider);
     BackupDirectoryOverride attachments = co_await ref.watch(backupAttachmentsDirectoryOverrideProvider);
-    std::shared_ptr<backup::FileAccess> files = co_await ref.watch(backupFileAccessProvider);
+    std::shared_ptr<files::FileAccess> files = co_await ref.watch(backupFileAccessProvider);
     BackupHttpClientFactory http = co_await ref.watch(backupHttpClientFactoryProvider);
     std::shared_ptr<sync::CredentialStore> credentials = co_await ref.watch(backupCredentialStoreProvider);
     auto service = std::make_shared<backup::ZorvelBackupService>(std::move(database), std::move(reminders),
@@ -27,7 +27,7 @@ QCoro::Task<BackupServicePtr> makeBackupService(fw::Ref ref)
     co_return service;
 }
 
-std::shared_ptr<backup::FileAccess> makePathModeFileAccess() { return std::make_shared<backup::FileAccess>(); }
+std::shared_ptr<files::FileAccess> makePathModeFileAccess() { return std::make_shared<files::FileAccess>(); }
 
 QCoro::Task<> watchCloudSyncInProgress(fw::Ref ref)
 {
@@ -74,9 +74,9 @@ QCoro::Task<WidgetSnapshotServicePtr> makeWidgetSnapshotService(fw::Ref ref)
 
 const fw::Provider<BackupServicePtr> zorvelBackupServiceProvider =
     fw::futureProvider<BackupServicePtr>(QStringLiteral("zorvelBackupService"), &makeBackupService);
-const fw::Provider<std::shared_ptr<backup::FileAccess>> backupFileAccessProvider =
-    fw::lazyStateProvider<std::shared_ptr<backup::FileAccess>>(QStringLiteral("backupFileAccess"),
-                                                               &makePathModeFileAccess);
+const fw::Provider<std::shared_ptr<files::FileAccess>> backupFileAccessProvider =
+    fw::lazyStateProvider<std::shared_ptr<files::FileAccess>>(QStringLiteral("backupFileAccess"),
+                                                              &makePathModeFileAccess);
 const fw::Provider<BackupHttpClientFactory> backupHttpClientFactoryProvider =
     fw::stateProvider<BackupHttpClientFactory>(QStringLiteral("backupHttpClientFactory"), BackupHttpClientFactory());
 const fw::Provider<BackupDirectoryOverride> backupLocalDirectoryOverrideProvider =

@@ -55,7 +55,7 @@ using WidgetSnapshotServicePtr = std::shared_ptr<automation::WidgetSnapshotServi
 extern const fw::Provider<BackupServicePtr> zorvelBackupServiceProvider;
 // The FileAccess of the service: path mode, no dialogs (its choices answer
 // unsupportedCapability until the backup screens give it the desktop ones).
-extern const fw::Provider<std::shared_ptr<backup::FileAccess>> backupFileAccessProvider;
+extern const fw::Provider<std::shared_ptr<files::FileAccess>> backupFileAccessProvider;
 using BackupHttpClientFactory = backup::ZorvelBackupService::HttpClientFactory;
 using BackupDirectoryOverride = backup::ZorvelBackupService::DirectoryProvider;
 extern const fw::Provider<BackupHttpClientFactory> backupHttpClientFactoryProvider;

@@ -237,15 +237,18 @@ QCoro::Task<> BackupSyncHookup::pauseScheduler()
 QCoro::Task<> BackupSyncHookup::exitScheduler()
 {
     const fw::Liveness alive = m_action.liveness();
+    // One budget for the set-up and the exit work, so that a quit soon after
+    // start-up waits no longer than one later on.
+    const QDeadlineTimer budget(kExitLimitMs, Qt::PreciseTimer);
     try {
         std::shared_ptr<BackupSyncDriver> scheduler = m_scheduler;
         if (!scheduler) {
-            scheduler = co_await ensureScheduler(kExitSetupWaitMs);
+            scheduler = co_await ensureScheduler(static_cast<int>(std::max<qint64>(0, budget.remainingTime())));
             if (!alive)
                 co_return;
         }
         if (scheduler)
-            co_await scheduler->onDesktopExitRequested();
+            co_await scheduler->onDesktopExitRequested(budget);
     } catch (...) {}
 }
 

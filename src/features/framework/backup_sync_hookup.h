@@ -30,8 +30,10 @@ class BackupSyncHookup : public QObject {
     Q_OBJECT
 
 public:
-    // How long the exit waits for a scheduler set-up before giving up on it.
-    static constexpr int kExitSetupWaitMs = 5000;
+    // How long the exit waits for backup and sync work, a scheduler set-up
+    // still running included (the one critical write in flight comes on
+    // top).
+    static constexpr int kExitLimitMs = 5000;
     static inline const QString kConflictMessageKey = QStringLiteral("background_sync_conflict_snackbar");
 
     // Where the hookup finds its services and how it builds schedulers; the

@@ -10,12 +10,12 @@ namespace zm {
 namespace {
 
 // Forwards each choice to the shell's dialogs while its host is attached.
-class ShellFileChooser : public backup::FileChooser {
+class ShellFileChooser : public files::FileChooser {
 public:
     explicit ShellFileChooser(QPointer<ShellRequests> requests) : m_requests(std::move(requests)) {}
 
     QCoro::Task<std::optional<QString>> chooseSaveLocation(QString suggestedFileName,
-                                                           std::optional<backup::FileTypeGroup> group) override
+                                                           std::optional<files::FileTypeGroup> group) override
     {
         std::shared_ptr<DialogFileChooser> dialogs = attached();
         std::optional<QString> out =
@@ -28,7 +28,7 @@ public:
         std::optional<QString> out = co_await dialogs->chooseDirectory(std::move(initialDirectory));
         co_return out;
     }
-    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<backup::FileTypeGroup> group) override
+    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<files::FileTypeGroup> group) override
     {
         std::shared_ptr<DialogFileChooser> dialogs = attached();
         std::optional<QString> out = co_await dialogs->chooseOpenFile(std::move(group));
@@ -86,7 +86,7 @@ void ShellRequests::setFileDialogHostAttached(bool attached)
         m_fileDialogs->dismissAll();
 }
 
-std::shared_ptr<backup::FileChooser> ShellRequests::fileChooser()
+std::shared_ptr<files::FileChooser> ShellRequests::fileChooser()
 {
     return std::make_shared<ShellFileChooser>(QPointer<ShellRequests>(this));
 }

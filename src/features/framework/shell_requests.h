@@ -4,7 +4,7 @@
 // answers the signals and the file dialogs' questions.
 #pragma once
 
-#include "data/backup/file_access.h"
+#include "data/files/file_access.h"
 #include "platform/dialog_file_chooser.h"
 
 #include <QObject>
@@ -53,7 +53,7 @@ public:
     // The chooser a FileAccess shows its dialogs with: the shell's while its
     // host is attached; without one (or after this object went) every
     // choice fails with unsupportedCapability "当前窗口无法显示文件对话框".
-    std::shared_ptr<backup::FileChooser> fileChooser();
+    std::shared_ptr<files::FileChooser> fileChooser();
 
 signals:
     void customizeSidebarPinsRequested();

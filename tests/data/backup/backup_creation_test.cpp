@@ -104,7 +104,7 @@ TEST(BackupCreationTest, ARecordSavedWhileTheArchiveIsMadeIsNotCountedAsBackedUp
     f.saveRecord(100);
     savePolicy(f, {.backupOnIdle = true});
     bool saveOnce = true;
-    f.service->afterBackupPacked = [&]() -> QCoro::Task<> {
+    f.faults->afterPacked = [&]() -> QCoro::Task<> {
         if (saveOnce) {
             saveOnce = false;
             f.saveRecord(777);

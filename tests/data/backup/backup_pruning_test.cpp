@@ -83,12 +83,14 @@ TEST(BackupPruningTest, EmptyArchivesGoFromTheSandboxAndPathDirectories)
     LocalBackupFixture::writeAt(ext + QStringLiteral("/empty.zorvelzip"), QByteArray());
     LocalBackupFixture::writeAt(ext + QStringLiteral("/good.zorvel"), archiveAt(1));
     auto target = std::make_shared<ExternalDirectoryBackupTarget>(
-        ExternalBackupDirBinding{ExternalBackupDirMode::path, ext, ext, 0}, f.fileAccess, [] { return qint64(0); });
+        files::ExternalBackupDirBinding{files::ExternalBackupDirMode::path, ext, ext, 0}, f.fileAccess,
+        [] { return qint64(0); });
     test::await(f.service->cleanupZeroByteBrokenBackupsBestEffort(target));
     EXPECT_EQ(LocalBackupFixture::filesIn(ext), QStringList{QStringLiteral("good.zorvel")});
     // A bookmark directory cannot be listed here; the cleanup still never fails.
     test::await(f.service->cleanupZeroByteBrokenBackupsBestEffort(std::make_shared<ExternalDirectoryBackupTarget>(
-        ExternalBackupDirBinding{ExternalBackupDirMode::appleBookmark, QStringLiteral("Ym9vaw=="), ext, 0},
+        files::ExternalBackupDirBinding{files::ExternalBackupDirMode::appleBookmark, QStringLiteral("Ym9vaw=="), ext,
+                                        0},
         f.fileAccess, [] { return qint64(0); })));
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/attachment/bill_attachment_service.h"
 #include "data/backup/backup_test_tools.h"
+#include "data/backup/scripted_fault_points.h"
 #include "data/command/command_journal.h"
 #include "data/db/connection.h"
 #include "data/reminder/reminder_scheduler.h"
@@ -48,10 +49,12 @@ struct ServiceFixture {
         const QString b = backups, a = attachments;
         return std::make_unique<ZorvelBackupService>(
             database, reminders, nullptr, ZorvelBackupService::HttpClientFactory(),
-            [b]() -> QCoro::Task<QString> { co_return b; }, [a]() -> QCoro::Task<QString> { co_return a; });
+            [b]() -> QCoro::Task<QString> { co_return b; }, [a]() -> QCoro::Task<QString> { co_return a; }, nullptr,
+            faults);
     }
 
     test::TempDir dir;
+    std::shared_ptr<test::ScriptedFaultPoints> faults = std::make_shared<test::ScriptedFaultPoints>();
     qint64 clockMs = kT;
     QString attachments = dir.file(QStringLiteral("support/attachments"));
     QString backups = dir.file(QStringLiteral("support/backups"));
@@ -222,7 +225,7 @@ TEST(BackupServiceArchiveTest, LargeJobsRunOnAPoolThread)
 {
     ServiceFixture f;
     QThread* ranOn = nullptr;
-    f.service->archiveWorkObserver = [&ranOn](QThread* t) { ranOn = t; };
+    f.faults->archiveWork = [&ranOn](QThread* t) { ranOn = t; };
     QThread* const loop = QThread::currentThread();
 
     const PackedZorvelBackup small = test::await(f.service->packArchiveOffloaded({}, 1, true, rowsOf(999)));

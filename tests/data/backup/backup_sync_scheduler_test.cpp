@@ -137,7 +137,7 @@ TEST(BackupSyncSchedulerTest, OnlyBusinessTablesOutsideTheQuietScopesArmTheIdleJ
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (byDatabase ? ", announced by the database" : ", signal emitted"));
             test::await(h.scheduler->onDesktopExitRequested()); // cancels both idle jobs
-            ASSERT_FALSE(h.scheduler->localIdleArmed());
+            ASSERT_FALSE(h.scheduler->snapshot().localIdleArmed);
             const std::function<void()> change = [&h, &c, byDatabase] {
                 if (byDatabase)
                     h.announced(c.tables);
@@ -158,9 +158,9 @@ TEST(BackupSyncSchedulerTest, OnlyBusinessTablesOutsideTheQuietScopesArmTheIdleJ
                 h.f.service->lowerReplaceInProgressDepth();
                 break;
             }
-            EXPECT_EQ(h.scheduler->localIdleArmed(), c.arms);
-            EXPECT_EQ(h.scheduler->cloudIdleArmed(), c.arms);
-            EXPECT_EQ(h.scheduler->deferredChangeAtMs().has_value(), c.scope == Case::capture && !c.arms);
+            EXPECT_EQ(h.scheduler->snapshot().localIdleArmed, c.arms);
+            EXPECT_EQ(h.scheduler->snapshot().cloudIdleArmed, c.arms);
+            EXPECT_EQ(h.scheduler->snapshot().deferredChangeAtMs.has_value(), c.scope == Case::capture && !c.arms);
         }
     }
 }
@@ -184,7 +184,7 @@ TEST(BackupSyncSchedulerTest, ABurstOfRecordChangesGivesOneBackupAnIdlePeriodAft
     spin(150);
     ASSERT_EQ(h.localBackups.size(), 1u);
     EXPECT_EQ(test::LocalBackupFixture::filesIn(h.f.backups).size(), 1);
-    EXPECT_FALSE(h.scheduler->localIdleChangeAtMs());
+    EXPECT_FALSE(h.scheduler->snapshot().localIdleChangeAtMs);
 }
 
 TEST(BackupSyncSchedulerTest, ACaptureDeferredUntilTheNextResumeRunsTheOverdueIdleJobsAtOnce)
@@ -200,22 +200,22 @@ TEST(BackupSyncSchedulerTest, ACaptureDeferredUntilTheNextResumeRunsTheOverdueId
         co_return;
     };
     test::await(h.f.service->runInBackgroundCaptureScope(capture));
-    EXPECT_FALSE(h.scheduler->localIdleArmed());
-    EXPECT_TRUE(h.scheduler->deferredChangeAtMs());
+    EXPECT_FALSE(h.scheduler->snapshot().localIdleArmed);
+    EXPECT_TRUE(h.scheduler->snapshot().deferredChangeAtMs);
     h.advance(6 * kMinuteMs);
     test::await(h.scheduler->onAppResumedOrFocused(false));
     EXPECT_EQ(h.localBackups.size(), 1u);
     ASSERT_EQ(h.outcomes.size(), 1u);
     EXPECT_EQ(h.outcomes[0].status, sync::CloudSyncStatus::pushed);
-    EXPECT_FALSE(h.scheduler->deferredChangeAtMs());
-    EXPECT_FALSE(h.scheduler->localIdleArmed());
+    EXPECT_FALSE(h.scheduler->snapshot().deferredChangeAtMs);
+    EXPECT_FALSE(h.scheduler->snapshot().localIdleArmed);
 
     // A capture 2 minutes old waits for the rest of its idle period.
     test::await(h.f.service->runInBackgroundCaptureScope(capture));
     h.advance(2 * kMinuteMs);
     test::await(h.scheduler->onAppResumedOrFocused(false));
-    EXPECT_TRUE(h.scheduler->localIdleArmed());
-    EXPECT_TRUE(h.scheduler->cloudIdleArmed());
+    EXPECT_TRUE(h.scheduler->snapshot().localIdleArmed);
+    EXPECT_TRUE(h.scheduler->snapshot().cloudIdleArmed);
     EXPECT_EQ(h.localBackups.size(), 1u);
 }
 
@@ -226,13 +226,13 @@ TEST(BackupSyncSchedulerTest, AReplacementCancelsTheWaitingIdleJobs)
     h.cloud({.syncOnIdle = true});
     h.start();
     h.changed({QStringLiteral("record")});
-    ASSERT_TRUE(h.scheduler->localIdleArmed() && h.scheduler->cloudIdleArmed());
+    ASSERT_TRUE(h.scheduler->snapshot().localIdleArmed && h.scheduler->snapshot().cloudIdleArmed);
     h.f.service->raiseReplaceInProgressDepth();
     h.changed({QStringLiteral("record"), QStringLiteral("asset")});
     h.f.service->lowerReplaceInProgressDepth();
-    EXPECT_FALSE(h.scheduler->localIdleArmed());
-    EXPECT_FALSE(h.scheduler->cloudIdleArmed());
-    EXPECT_FALSE(h.scheduler->localIdleChangeAtMs());
+    EXPECT_FALSE(h.scheduler->snapshot().localIdleArmed);
+    EXPECT_FALSE(h.scheduler->snapshot().cloudIdleArmed);
+    EXPECT_FALSE(h.scheduler->snapshot().localIdleChangeAtMs);
     spin(400); // 10 idle minutes: nothing ran
     EXPECT_TRUE(h.localBackups.empty());
     EXPECT_TRUE(h.outcomes.empty());
@@ -269,8 +269,8 @@ TEST(BackupSyncSchedulerTest, AnIdleTriggerOnTheStateOfTheLastConflictDoesNotSyn
     test::await(h.f.service->saveSyncCursor(cursor));
     spin(5);
     h.changed({QStringLiteral("record")});
-    ASSERT_TRUE(h.scheduler->cloudIdleArmed());
-    ASSERT_TRUE(test::waitUntil([&] { return !h.scheduler->cloudIdleArmed(); }));
+    ASSERT_TRUE(h.scheduler->snapshot().cloudIdleArmed);
+    ASSERT_TRUE(test::waitUntil([&] { return !h.scheduler->snapshot().cloudIdleArmed; }));
     spin(60);
     EXPECT_EQ(h.store->sessions, 0);
     EXPECT_TRUE(h.outcomes.empty());
@@ -302,19 +302,19 @@ TEST(BackupSyncSchedulerTest, AConflictOutcomeCancelsTheWaitingCloudIdleJob)
     test::await(b.f.service->saveSyncCursor(cursor));
     b.f.saveRecord(300);
     spin(5);
-    ASSERT_TRUE(b.scheduler->cloudIdleArmed());
+    ASSERT_TRUE(b.scheduler->snapshot().cloudIdleArmed);
 
     // The focus sync meets the conflict while B's idle job waits.
     test::await(b.scheduler->onAppResumedOrFocused(false));
     ASSERT_EQ(b.outcomes.size(), 1u);
     ASSERT_EQ(b.outcomes[0].status, sync::CloudSyncStatus::conflict);
-    EXPECT_FALSE(b.scheduler->cloudIdleArmed());
+    EXPECT_FALSE(b.scheduler->snapshot().cloudIdleArmed);
     const QString digest = test::await(b.f.service->computeCanonicalStateDigest());
     EXPECT_EQ(test::await(b.f.service->getSyncCursor()).lastConflictSha256.value_or(QString()).toLower(),
               digest.toLower());
     const int sessions = a.store->sessions;
     spin(400); // past the idle period
-    EXPECT_FALSE(b.scheduler->cloudIdleArmed());
+    EXPECT_FALSE(b.scheduler->snapshot().cloudIdleArmed);
     EXPECT_EQ(b.outcomes.size(), 1u);
     EXPECT_EQ(a.store->sessions, sessions);
 }
@@ -326,11 +326,11 @@ TEST(BackupSyncSchedulerTest, ShorterIdleMinutesRunAChangeThatIsAlreadyOldEnough
     h.start();
     h.f.saveRecord(500);
     spin(5);
-    ASSERT_TRUE(h.scheduler->localIdleArmed());
+    ASSERT_TRUE(h.scheduler->snapshot().localIdleArmed);
     h.advance(5 * kMinuteMs);
     h.policy({.backupOnIdle = true, .idleMinutes = 3});
     ASSERT_TRUE(test::waitUntil([&] { return h.localBackups.size() == 1; }, 3000));
-    EXPECT_FALSE(h.scheduler->localIdleArmed());
+    EXPECT_FALSE(h.scheduler->snapshot().localIdleArmed);
 
     // One still younger than the new period waits for the rest of it.
     h.f.saveRecord(600);
@@ -338,11 +338,11 @@ TEST(BackupSyncSchedulerTest, ShorterIdleMinutesRunAChangeThatIsAlreadyOldEnough
     h.advance(2 * kMinuteMs);
     h.policy({.backupOnIdle = true, .idleMinutes = 4});
     spin(20);
-    EXPECT_TRUE(h.scheduler->localIdleArmed());
+    EXPECT_TRUE(h.scheduler->snapshot().localIdleArmed);
     EXPECT_EQ(h.localBackups.size(), 1u);
     // Switching idle backups off cancels it.
     h.policy({.backupOnIdle = false, .idleMinutes = 4});
-    EXPECT_TRUE(test::waitUntil([&] { return !h.scheduler->localIdleArmed(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return !h.scheduler->snapshot().localIdleArmed; }));
 }
 
 TEST(BackupSyncSchedulerTest, ACloudTriggerDuringARunningSyncWaitsInThePendingSlotButExitNever)
@@ -352,17 +352,17 @@ TEST(BackupSyncSchedulerTest, ACloudTriggerDuringARunningSyncWaitsInThePendingSl
     h.start();
     h.f.service->raiseActiveSyncCount(); // a manual sync is running
     h.f.saveRecord(800);
-    ASSERT_TRUE(test::waitUntil([&] { return h.scheduler->pendingCloudSource().has_value(); }));
-    EXPECT_EQ(*h.scheduler->pendingCloudSource(), AutoTriggerSource::idleAfterChange);
+    ASSERT_TRUE(test::waitUntil([&] { return h.scheduler->snapshot().pendingCloudSource.has_value(); }));
+    EXPECT_EQ(*h.scheduler->snapshot().pendingCloudSource, AutoTriggerSource::idleAfterChange);
     EXPECT_TRUE(h.outcomes.empty());
 
     // An exit sync is not deferred.
     test::await(h.scheduler->onAppPaused());
     ASSERT_EQ(h.outcomes.size(), 1u);
-    EXPECT_TRUE(h.scheduler->pendingCloudSource().has_value());
+    EXPECT_TRUE(h.scheduler->snapshot().pendingCloudSource.has_value());
 
     h.f.service->lowerActiveSyncCount(); // the manual sync ended
-    EXPECT_FALSE(h.scheduler->pendingCloudSource().has_value());
+    EXPECT_FALSE(h.scheduler->snapshot().pendingCloudSource.has_value());
     ASSERT_TRUE(test::waitUntil([&] { return h.outcomes.size() == 2; }));
 }
 
@@ -380,7 +380,7 @@ TEST(BackupSyncSchedulerTest, FailuresBackOffUntilAResetAndTheStreamGivesTheCurr
     h.store->failure = Failure(FailureCode::remoteUnavailable, QStringLiteral("WebDAV 服务器暂时不可用"));
     test::await(h.scheduler->onAppResumedOrFocused(true));
     const SyncBackoffState waiting{1, 0, h.f.clockMs + 30000, false, QStringLiteral("WebDAV 服务器暂时不可用")};
-    EXPECT_EQ(h.scheduler->backoff(), waiting);
+    EXPECT_EQ(h.scheduler->snapshot().backoff, waiting);
     EXPECT_TRUE(h.outcomes.empty());
 
     // A late subscriber gets the current state first.
@@ -394,18 +394,18 @@ TEST(BackupSyncSchedulerTest, FailuresBackOffUntilAResetAndTheStreamGivesTheCurr
     const int sessions = h.store->sessions;
     test::await(h.scheduler->onAppResumedOrFocused(true));
     EXPECT_EQ(h.store->sessions, sessions);
-    EXPECT_EQ(h.scheduler->backoff(), waiting);
+    EXPECT_EQ(h.scheduler->snapshot().backoff, waiting);
 
     // A manual reset signal: back to the initial state.
     h.f.service->emitManualResetSignal();
-    EXPECT_EQ(h.scheduler->backoff(), SyncBackoffState{});
+    EXPECT_EQ(h.scheduler->snapshot().backoff, SyncBackoffState{});
     // A second failure and a backend change reset it too.
     test::await(h.scheduler->onAppResumedOrFocused(true));
-    EXPECT_EQ(h.scheduler->backoff().consecutiveFailures, 1);
+    EXPECT_EQ(h.scheduler->snapshot().backoff.consecutiveFailures, 1);
     const sync::CloudSyncSettings settings = test::await(h.f.service->getCloudSyncSettings());
     test::await(h.f.service->saveCloudSyncSettings(
         settings.copyWith({.backend = CloudBackendType::none, .explicitBackend = true})));
-    ASSERT_TRUE(test::waitUntil([&] { return h.scheduler->backoff() == SyncBackoffState{}; }));
+    ASSERT_TRUE(test::waitUntil([&] { return h.scheduler->snapshot().backoff == SyncBackoffState{}; }));
 
     EXPECT_EQ(early,
               (std::vector<SyncBackoffState>{SyncBackoffState{}, waiting, SyncBackoffState{},
@@ -423,10 +423,10 @@ TEST(BackupSyncSchedulerTest, AnAuthFailurePausesAndAValidationFailureChangesNot
     h.start();
     h.store->failure = Failure(FailureCode::validation, QStringLiteral("配置无效"));
     test::await(h.scheduler->onAppResumedOrFocused(true));
-    EXPECT_EQ(h.scheduler->backoff(), SyncBackoffState{});
+    EXPECT_EQ(h.scheduler->snapshot().backoff, SyncBackoffState{});
     h.store->failure = Failure(FailureCode::authRequired, QStringLiteral("WebDAV 认证失败（401）"));
     test::await(h.scheduler->onAppResumedOrFocused(true));
-    EXPECT_TRUE(h.scheduler->backoff().paused);
+    EXPECT_TRUE(h.scheduler->snapshot().backoff.paused);
     // Paused: no attempt, however much later.
     h.store->failure.reset();
     h.advance(24 * 60 * kMinuteMs);
@@ -443,8 +443,8 @@ TEST(BackupSyncSchedulerTest, ScheduleTimersRunTheJobsWhenDue)
     h.cloud({.scheduleIntervalMinutes = 5, .syncOnSchedule = true});
     h.f.saveRecord(900);
     h.start();
-    EXPECT_TRUE(h.scheduler->localScheduleArmed());
-    EXPECT_TRUE(h.scheduler->cloudScheduleArmed());
+    EXPECT_TRUE(h.scheduler->snapshot().localScheduleArmed);
+    EXPECT_TRUE(h.scheduler->snapshot().cloudScheduleArmed);
     ASSERT_TRUE(test::waitUntil([&] { return h.localBackups.size() == 1 && h.outcomes.size() == 1; }));
     // The clock stands still: the next ticks find nothing due.
     spin(100);
@@ -452,8 +452,8 @@ TEST(BackupSyncSchedulerTest, ScheduleTimersRunTheJobsWhenDue)
     EXPECT_EQ(h.outcomes.size(), 1u);
     EXPECT_EQ(test::await(h.f.service->getLastCloudScheduleCheckAtMs()), h.f.clockMs);
     h.policy({.backupOnSchedule = false});
-    EXPECT_TRUE(test::waitUntil([&] { return !h.scheduler->localScheduleArmed(); }));
-    EXPECT_TRUE(h.scheduler->cloudScheduleArmed());
+    EXPECT_TRUE(test::waitUntil([&] { return !h.scheduler->snapshot().localScheduleArmed; }));
+    EXPECT_TRUE(h.scheduler->snapshot().cloudScheduleArmed);
 }
 
 TEST(BackupSyncSchedulerTest, AfterDisposeNoCallbackFiresAndEveryHookReturnsAtOnce)
@@ -464,10 +464,10 @@ TEST(BackupSyncSchedulerTest, AfterDisposeNoCallbackFiresAndEveryHookReturnsAtOn
     h.start();
     h.f.saveRecord(1000);
     spin(5);
-    ASSERT_TRUE(h.scheduler->localIdleArmed());
+    ASSERT_TRUE(h.scheduler->snapshot().localIdleArmed);
     test::await(h.scheduler->dispose());
     EXPECT_TRUE(h.scheduler->isDisposed());
-    EXPECT_FALSE(h.scheduler->localIdleArmed());
+    EXPECT_FALSE(h.scheduler->snapshot().localIdleArmed);
     EXPECT_EQ(h.f.service->attachedSchedulerCount(), 0);
     test::await(h.scheduler->start());
     test::await(h.scheduler->onAppResumedOrFocused(true));
@@ -494,9 +494,9 @@ TEST(BackupSyncSchedulerTest, ADesktopExitRunsTheExitBackupAndSyncAndWaitsForThe
     h.start();
     h.f.saveRecord(1200);
     spin(5);
-    ASSERT_TRUE(h.scheduler->localIdleArmed());
+    ASSERT_TRUE(h.scheduler->snapshot().localIdleArmed);
     test::await(h.scheduler->onDesktopExitRequested());
-    EXPECT_FALSE(h.scheduler->localIdleArmed());
+    EXPECT_FALSE(h.scheduler->snapshot().localIdleArmed);
     EXPECT_EQ(h.localBackups.size(), 1u);
     ASSERT_EQ(h.outcomes.size(), 1u);
     EXPECT_EQ(h.outcomes[0].status, sync::CloudSyncStatus::pushed);
@@ -527,7 +527,7 @@ TEST(BackupSyncSchedulerTest, AnExitSyncThatMeetsADivergenceReportsNothingAndKee
     test::await(b.scheduler->onAppPaused());
     EXPECT_EQ(b.outcomes.size(), 1u) << "nothing ran: no outcome reaches the shell";
     EXPECT_EQ(states.size(), 1u) << "the backoff was neither reset nor changed";
-    EXPECT_EQ(b.scheduler->backoff(), SyncBackoffState{});
+    EXPECT_EQ(b.scheduler->snapshot().backoff, SyncBackoffState{});
     test::await(sub->cancel());
     // The divergence is still there for the next run, which merges.
     EXPECT_EQ(test::await(b.f.service->syncNow()).status, sync::CloudSyncStatus::pushed);

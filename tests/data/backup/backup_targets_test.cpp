@@ -100,7 +100,7 @@ TEST(ExternalBackupTargetTest, BindingCopiesTheOldDirectoryAndMigratesTheSandbox
     LocalBackupFixture::writeAt(f.backups + QStringLiteral("/sandbox_only.zorvel"), archiveAt(t - 7));
     LocalBackupFixture::writeAt(f.backups + QStringLiteral("/empty.zorvel"), QByteArray());
 
-    const ExternalBackupDirBinding bound = f.bind(newDir);
+    const files::ExternalBackupDirBinding bound = f.bind(newDir);
     EXPECT_EQ(bound.locator, newDir);
     EXPECT_EQ(preference(f, db::prefs::backupExternalDirBinding), bound.encode());
     EXPECT_EQ(LocalBackupFixture::filesIn(newDir),
@@ -165,8 +165,9 @@ TEST(ExternalBackupTargetTest, ExternalListingRules)
     LocalBackupFixture::writeAt(ext + QStringLiteral("/backup_20240101_000000.zorvel"), "no manifest", 1700000000000);
     LocalBackupFixture::writeAt(ext + QStringLiteral("/empty.zorvel"), QByteArray());
     LocalBackupFixture::writeAt(ext + QStringLiteral("/x.zorvel.tmp"), "t");
-    ExternalDirectoryBackupTarget target(ExternalBackupDirBinding{ExternalBackupDirMode::path, ext, ext, 0},
-                                         f.fileAccess, [] { return qint64(77); });
+    ExternalDirectoryBackupTarget target(
+        files::ExternalBackupDirBinding{files::ExternalBackupDirMode::path, ext, ext, 0}, f.fileAccess,
+        [] { return qint64(77); });
     const std::vector<BackupFileMetadata> listed = test::await(target.listBackups());
     ASSERT_EQ(namesOf(listed), QStringList{QStringLiteral("backup_20240101_000000.zorvel")});
     EXPECT_EQ(listed[0].modifiedAtMs, 1700000000000);

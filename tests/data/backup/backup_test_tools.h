@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace zm::backup {}
+
 namespace zm::test {
 using namespace zm::backup;
 

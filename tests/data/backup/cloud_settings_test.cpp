@@ -4,6 +4,7 @@
 #include "data/backup/backup_service.h"
 
 #include "data/backup/backup_test_tools.h"
+#include "data/command/command_journal.h"
 #include "data/db/preferences.h"
 #include "data/sync/in_memory_cloud_store.h"
 #include "support/failure_expect.h"
@@ -208,6 +209,23 @@ TEST(WebDavConfigServiceTest, ThePasswordNeverReachesTheDatabase)
     for (const QString& file : {f.path, f.path + QStringLiteral("-wal")})
         EXPECT_FALSE(test::readFile(file).contains(kPassword.toUtf8())) << file.toStdString();
     f.database = db::openDatabaseFile(f.path);
+}
+
+// Journal rows an older version stored with a key in clear are redacted by
+// the next save of a configuration that holds credentials.
+TEST(WebDavConfigServiceTest, ASaveRedactsOldJournalRowsThatCarryAKey)
+{
+    CloudFixture f;
+    test::await(f.database->write([](db::Connection& c) {
+        c.execute(QStringLiteral("INSERT INTO zm_write_command VALUES ('legacy', 'h', '{\"apiKey\":\"x\"}', 1), "
+                                 "('plain', 'h', 'abc', 1)"));
+    }));
+    test::await(f.service->saveWebDavConfig(f.configured()));
+    const auto resultOf = [&](const QString& id) {
+        return test::await(f.database->read([id](db::Connection& c) { return findWriteCommand(c, id)->resultId; }));
+    };
+    EXPECT_EQ(resultOf(QStringLiteral("legacy")), kRedactedResult);
+    EXPECT_EQ(resultOf(QStringLiteral("plain")), QStringLiteral("abc"));
 }
 
 TEST(WebDavConfigServiceTest, ClearKeepsPolicyAndSwitchesSyncOff)

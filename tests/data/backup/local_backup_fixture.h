@@ -5,8 +5,9 @@
 
 #include "data/attachment/bill_attachment_service.h"
 #include "data/backup/backup_service.h"
+#include "data/backup/scripted_fault_points.h"
 #include "data/backup/backup_test_tools.h"
-#include "data/backup/file_access.h"
+#include "data/files/file_access.h"
 #include "data/backup/zorvel_archive.h"
 #include "data/db/preferences.h"
 #include "data/ledger/ledger_service.h"
@@ -27,13 +28,13 @@
 namespace zm::test {
 
 // Answers the dialogs with the paths set, or as dismissed; counts the asks.
-class ScriptedChooser final : public backup::FileChooser {
+class ScriptedChooser final : public files::FileChooser {
 public:
     std::optional<QString> saveAnswer;
     std::optional<QString> directoryAnswer;
     int saveAsks = 0;
 
-    QCoro::Task<std::optional<QString>> chooseSaveLocation(QString, std::optional<backup::FileTypeGroup>) override
+    QCoro::Task<std::optional<QString>> chooseSaveLocation(QString, std::optional<files::FileTypeGroup>) override
     {
         ++saveAsks;
         std::optional<QString> answer = saveAnswer; // co_return would move a member
@@ -44,22 +45,22 @@ public:
         std::optional<QString> answer = directoryAnswer;
         co_return answer;
     }
-    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<backup::FileTypeGroup>) override
+    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<files::FileTypeGroup>) override
     {
         co_return std::nullopt;
     }
 };
 
 // The path-mode FileAccess with one fault switch: deletions fail.
-class ScriptedFileAccess final : public backup::FileAccess {
+class ScriptedFileAccess final : public files::FileAccess {
 public:
-    using backup::FileAccess::FileAccess;
+    using files::FileAccess::FileAccess;
     bool failDeletes = false;
-    QCoro::Task<> deleteExternalDirectoryFile(backup::ExternalBackupDirBinding binding, QString fileName) override
+    QCoro::Task<> deleteExternalDirectoryFile(files::ExternalBackupDirBinding binding, QString fileName) override
     {
         if (failDeletes)
             throw Failure(FailureCode::storageUnavailable, QStringLiteral("删除外部备份文件失败"));
-        co_await backup::FileAccess::deleteExternalDirectoryFile(std::move(binding), std::move(fileName));
+        co_await files::FileAccess::deleteExternalDirectoryFile(std::move(binding), std::move(fileName));
     }
 };
 
@@ -77,8 +78,8 @@ struct LocalBackupFixture {
         const QString b = backups, a = attachments;
         service = std::make_unique<backup::ZorvelBackupService>(
             database, reminders, fileAccess, backup::ZorvelBackupService::HttpClientFactory(),
-            [b]() -> QCoro::Task<QString> { co_return b; }, [a]() -> QCoro::Task<QString> { co_return a; },
-            credentials);
+            [b]() -> QCoro::Task<QString> { co_return b; }, [a]() -> QCoro::Task<QString> { co_return a; }, credentials,
+            faults);
         // Every configuration reaches the same in-memory stores.
         sync::CloudStoreFactories factories;
         factories.webDavTarget = [this](const sync::WebDavConfig&, sync::HttpClientFactory, sync::Clock) {
@@ -125,7 +126,7 @@ struct LocalBackupFixture {
     }
 
     // Binds `dir` (created) through the chooser.
-    backup::ExternalBackupDirBinding bind(const QString& path)
+    files::ExternalBackupDirBinding bind(const QString& path)
     {
         QDir().mkpath(path);
         chooser->directoryAnswer = path;
@@ -158,6 +159,7 @@ struct LocalBackupFixture {
     std::shared_ptr<ScriptedFileAccess> fileAccess;
     std::unique_ptr<ledger::LedgerService> ledgerService;
     std::shared_ptr<sync::InMemoryCredentialStore> credentials = std::make_shared<sync::InMemoryCredentialStore>();
+    std::shared_ptr<ScriptedFaultPoints> faults = std::make_shared<ScriptedFaultPoints>();
     std::shared_ptr<sync::CloudBackupStore> webDavStore =
         std::make_shared<sync::InMemoryCloudStore>(QStringLiteral("dav"));
     std::shared_ptr<sync::CloudBackupStore> s3Store = std::make_shared<sync::InMemoryCloudStore>(QStringLiteral("s3"));

@@ -13,12 +13,17 @@
 #include "support/test_support.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -27,9 +32,20 @@ namespace {
 
 const char* const kChildRoot = "ZM_RESTORE_CHILD_ROOT";
 const char* const kChildArchive = "ZM_RESTORE_CHILD_ARCHIVE";
+// Set: the child kills itself once the images are staged, just before the
+// replacing transaction.
+const char* const kChildStopBeforeReplace = "ZM_RESTORE_CHILD_STOP_BEFORE_REPLACE";
+
+struct KillBeforeReplace final : BackupFaultPoints {
+    QCoro::Task<> beforeRestoreReplaceTransaction(int) override
+    {
+        std::raise(SIGKILL);
+        co_return;
+    }
+};
 
 struct CrashProfile {
-    explicit CrashProfile(const QString& root) : root(root)
+    explicit CrashProfile(const QString& root, std::shared_ptr<BackupFaultPoints> faults = {}) : root(root)
     {
         QDir().mkpath(root);
         database = db::openDatabaseFile(root + QStringLiteral("/app.sqlite"));
@@ -38,7 +54,8 @@ struct CrashProfile {
         const QString b = root + QStringLiteral("/support/backups"), a = attachments();
         service = std::make_unique<ZorvelBackupService>(
             database, reminders, nullptr, ZorvelBackupService::HttpClientFactory(),
-            [b]() -> QCoro::Task<QString> { co_return b; }, [a]() -> QCoro::Task<QString> { co_return a; });
+            [b]() -> QCoro::Task<QString> { co_return b; }, [a]() -> QCoro::Task<QString> { co_return a; }, nullptr,
+            std::move(faults));
     }
     ~CrashProfile()
     {
@@ -102,7 +119,10 @@ TEST(RestoreCrashChild, RestoresTheArchive)
     const QString root = qEnvironmentVariable(kChildRoot);
     if (root.isEmpty())
         GTEST_SKIP() << "run by RestoreCrashTest only";
-    CrashProfile device(root);
+    std::shared_ptr<BackupFaultPoints> faults;
+    if (qEnvironmentVariableIsSet(kChildStopBeforeReplace))
+        faults = std::make_shared<KillBeforeReplace>();
+    CrashProfile device(root, faults);
     const QByteArray archive = test::readFile(qEnvironmentVariable(kChildArchive));
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
@@ -119,10 +139,12 @@ struct ChildRun {
 
 // Starts the child on `root` and kills it `killAfterMs` after it reported
 // ready (never when negative).
-ChildRun runChild(const QString& root, const QString& archivePath, qint64 killAfterMs)
+ChildRun runChild(const QString& root, const QString& archivePath, qint64 killAfterMs, bool stopBeforeReplace = false)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (stopBeforeReplace)
+        env.insert(QString::fromLatin1(kChildStopBeforeReplace), QStringLiteral("1"));
     env.insert(QString::fromLatin1(kChildRoot), root);
     env.insert(QString::fromLatin1(kChildArchive), archivePath);
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
@@ -218,6 +240,61 @@ TEST(RestoreCrashTest, AKilledRestoreLeavesTheOldOrTheNewLedger)
     }
     std::printf("restore crash rounds: %d (old ledger %d, new ledger %d), span %lld ms\n", rounds, sawOld, sawNew,
                 static_cast<long long>(span));
+}
+
+// Killed with the images staged and the tables not yet replaced: the staging
+// directories, owner-only inside the profile, outlive the process only until
+// the next self-heal.
+TEST(RestoreKillTest, AKillBetweenStagingAndSwapLeavesAStagingDirectoryTheSelfHealRemoves)
+{
+    test::TempDir dir;
+    const QString archivePath = dir.file(QStringLiteral("archive.zorvel"));
+    {
+        CrashProfile source(dir.file(QStringLiteral("source")));
+        source.addRecords(3, QStringLiteral("new"), {QStringLiteral("n1.jpg")});
+        const SnapshotRows rows = test::await(source.service->exportAll22Tables());
+        const AttachmentBytes files =
+            test::await(source.service->collectLocalAttachments({QStringLiteral("attachments/n1.jpg")}));
+        ASSERT_TRUE(test::writeFile(
+            archivePath, test::await(source.service->packArchiveOffloaded(files, 1709622489000, true, rows)).bytes));
+    }
+    const QString root = dir.file(QStringLiteral("device"));
+    QString oldDigest;
+    QMap<QString, QString> oldImages;
+    {
+        CrashProfile device(root);
+        device.addRecords(2, QStringLiteral("old"), {QStringLiteral("o1.jpg")});
+        oldDigest = device.tablesDigest();
+        oldImages = device.imageSet();
+    }
+    const ChildRun run = runChild(root, archivePath, -1, true);
+    EXPECT_FALSE(run.finished);
+    // The images' staging and the archive's own, both inside the profile.
+    const auto stagingDirs = [&] {
+        return QDir(root + QStringLiteral("/support"))
+            .entryList({QStringLiteral("attachments.staging_*"), QStringLiteral("zorvel_restore_staging_*")},
+                       QDir::Dirs | QDir::NoDotAndDotDot);
+    };
+    EXPECT_EQ(stagingDirs().size(), 2) << stagingDirs().join(u' ').toStdString();
+    for (const QString& name : stagingDirs()) {
+        const QFileInfo info(root + QStringLiteral("/support/") + name);
+        EXPECT_EQ(info.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions())
+            << name.toStdString();
+    }
+
+    // The next start comes more than an hour later (a younger directory may
+    // belong to a run still under way).
+    for (const QString& name : stagingDirs()) {
+        const QString path = root + QStringLiteral("/support/") + name;
+        const qint64 twoHoursAgo = QDateTime::currentSecsSinceEpoch() - 7200;
+        const timespec times[2] = {{twoHoursAgo, 0}, {twoHoursAgo, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    }
+    CrashProfile after(root);
+    EXPECT_EQ(after.tablesDigest(), oldDigest);
+    test::await(after.service->ensureSandboxSelfHealedOnce());
+    EXPECT_TRUE(stagingDirs().isEmpty()) << stagingDirs().join(u' ').toStdString();
+    EXPECT_EQ(after.imageSet(), oldImages);
 }
 
 } // namespace

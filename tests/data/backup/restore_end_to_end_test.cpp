@@ -43,10 +43,10 @@ const char* const kE2eTables[] = {"account_book",
                                   "currency"};
 
 // Answers every directory dialog with one path.
-class FixedChooser : public FileChooser {
+class FixedChooser : public files::FileChooser {
 public:
     explicit FixedChooser(QString path) : m_path(std::move(path)) {}
-    QCoro::Task<std::optional<QString>> chooseSaveLocation(QString, std::optional<FileTypeGroup>) override
+    QCoro::Task<std::optional<QString>> chooseSaveLocation(QString, std::optional<files::FileTypeGroup>) override
     {
         co_return std::nullopt;
     }
@@ -55,7 +55,7 @@ public:
         std::optional<QString> out = m_path;
         co_return out;
     }
-    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<FileTypeGroup>) override
+    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<files::FileTypeGroup>) override
     {
         co_return std::nullopt;
     }
@@ -103,8 +103,8 @@ struct E2eProfile {
     }
 
     QString root;
-    std::shared_ptr<FileAccess> access =
-        std::make_shared<FileAccess>(std::make_shared<FixedChooser>(root + QStringLiteral("/../external")));
+    std::shared_ptr<files::FileAccess> access =
+        std::make_shared<files::FileAccess>(std::make_shared<FixedChooser>(root + QStringLiteral("/../external")));
     std::shared_ptr<db::AppDatabase> database;
     std::shared_ptr<reminder::ReminderService> reminders;
     std::unique_ptr<ZorvelBackupService> service;

@@ -6,6 +6,7 @@
 
 #include "data/attachment/bill_attachment_service.h"
 #include "data/backup/backup_test_tools.h"
+#include "data/backup/scripted_fault_points.h"
 #include "data/backup/zip_archive.h"
 #include "data/db/connection.h"
 #include "data/db/preferences.h"
@@ -63,7 +64,8 @@ struct Profile {
         const QString b = backups, a = attachments;
         service = std::make_unique<ZorvelBackupService>(
             database, reminders, nullptr, ZorvelBackupService::HttpClientFactory(),
-            [b]() -> QCoro::Task<QString> { co_return b; }, [a]() -> QCoro::Task<QString> { co_return a; });
+            [b]() -> QCoro::Task<QString> { co_return b; }, [a]() -> QCoro::Task<QString> { co_return a; }, nullptr,
+            faults);
     }
     ~Profile()
     {
@@ -144,6 +146,7 @@ struct Profile {
     QString attachments = root + QStringLiteral("/support/attachments");
     QString backups = root + QStringLiteral("/support/backups");
     int commands = 0;
+    std::shared_ptr<test::ScriptedFaultPoints> faults = std::make_shared<test::ScriptedFaultPoints>();
     std::shared_ptr<db::AppDatabase> database;
     std::shared_ptr<reminder::ReminderService> reminders;
     std::unique_ptr<ZorvelBackupService> service;
@@ -151,10 +154,13 @@ struct Profile {
 
 struct RestoreFixture {
     RestoreFixture() : tempRoot(dir.file(QStringLiteral("tmp"))) {}
+    // The restore staging directories left in the temporary folder or beside
+    // the device's attachments.
     QStringList stagingLeftovers() const
     {
-        return QDir(dir.file(QStringLiteral("tmp")))
-            .entryList({QStringLiteral("zorvel_restore_staging_*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+        const QStringList pattern{QStringLiteral("zorvel_restore_staging_*")};
+        return QDir(dir.file(QStringLiteral("tmp"))).entryList(pattern, QDir::Dirs | QDir::NoDotAndDotDot)
+            + QDir(QFileInfo(device.attachments).absolutePath()).entryList(pattern, QDir::Dirs | QDir::NoDotAndDotDot);
     }
 
     test::TempDir dir;
@@ -377,7 +383,7 @@ TEST(RestoreProtectionTest, AFailedRestoreOnUnchangedDataWritesNoSecondProtectio
     f.source.addRecord(100);
     const QByteArray archive = f.source.pack().bytes;
     f.device.addRecord(7);
-    f.device.service->beforeRestoreReplaceTransaction = [](int) -> QCoro::Task<> {
+    f.device.faults->beforeRestoreReplace = [](int) -> QCoro::Task<> {
         throw Failure(FailureCode::storageUnavailable, QStringLiteral("磁盘已满"));
         co_return;
     };
@@ -431,7 +437,7 @@ TEST(RestoreRaceTest, ABillSavedDuringTheRestoreIsProtectedThenReplaced)
     const QByteArray archive = f.source.pack().bytes;
     f.device.addRecord(7);
     Profile* device = &f.device;
-    device->service->beforeRestoreReplaceTransaction = [device](int attempt) -> QCoro::Task<> {
+    device->faults->beforeRestoreReplace = [device](int attempt) -> QCoro::Task<> {
         if (attempt == 0)
             co_await device->addRecordTask(8);
     };
@@ -457,7 +463,7 @@ TEST(RestoreRaceTest, AThirdCollisionAbortsWithTheDataUntouched)
     f.device.addRecord(7);
     Profile* device = &f.device;
     std::vector<int> attempts;
-    device->service->beforeRestoreReplaceTransaction = [device, &attempts](int attempt) -> QCoro::Task<> {
+    device->faults->beforeRestoreReplace = [device, &attempts](int attempt) -> QCoro::Task<> {
         attempts.push_back(attempt);
         co_await device->addRecordTask(10 + attempt);
     };
@@ -485,7 +491,7 @@ TEST(RestoreAfterCommitTest, AFailedSwapStillAnnouncesTheReplacementAndMarksTheC
     test::await(f.device.service->computeLocalSyncSnapshotSummary());
     const int readsBefore = f.device.service->summaryTableReads();
 
-    f.device.service->restoreSwapRename = [](const QString&, const QString&) { return false; };
+    f.device.faults->restoreSwapRename = [](const QString&, const QString&) { return false; };
     std::vector<db::DatabaseReplacedEvent> announced;
     auto watch = f.device.database->watchDatabaseReplaced([&](db::DatabaseReplacedEvent e) { announced.push_back(e); });
     test::expectFailure([&] { f.device.restore(archive); }, FailureCode::storageUnavailable,
@@ -503,6 +509,45 @@ TEST(RestoreAfterCommitTest, AFailedSwapStillAnnouncesTheReplacementAndMarksTheC
     const QStringList siblings = QDir(QFileInfo(f.device.attachments).absolutePath())
                                      .entryList({QStringLiteral("attachments.*")}, QDir::Dirs | QDir::NoDotAndDotDot);
     EXPECT_TRUE(siblings.isEmpty()) << siblings.join(u' ').toStdString();
+}
+
+// A staging that fails part-way changes nothing and leaves no staging
+// directory behind once the restore call has returned.
+TEST(RestoreAttachmentTest, AStagingFailingPartWayLeavesNoStagingDirectory)
+{
+    RestoreFixture f;
+    f.source.putImage(QStringLiteral("a.jpg"), imageBytes("a"));
+    f.source.putImage(QStringLiteral("b.jpg"), imageBytes("b"));
+    f.source.addRecord(100, {QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
+    const QByteArray archive = f.source.pack().bytes;
+    f.device.putImage(QStringLiteral("old.jpg"), imageBytes("old"));
+    const SnapshotRows before = f.device.rows();
+
+    struct Case {
+        const char* what;
+        std::function<void(AttachmentBytes&)> change;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"hash mismatch", [](AttachmentBytes& e) { e[QStringLiteral("attachments/b.jpg")] = "changed"; },
+         QStringLiteral("暂存附件哈希校验失败：attachments/b.jpg")},
+        {"missing entry", [](AttachmentBytes& e) { e.remove(QStringLiteral("attachments/b.jpg")); },
+         QStringLiteral("暂存附件文件缺失：attachments/b.jpg")},
+    };
+    for (const Case& c : cases) {
+        f.device.faults->beforeRestoreStagingOf = c.change;
+        const Failure failure =
+            test::failureOf([&] { f.device.restore(archive, QStringLiteral("backup_x.zorvel"), true); });
+        EXPECT_EQ(failure.code(), FailureCode::corruptData) << c.what;
+        EXPECT_EQ(failure.message(), c.message) << c.what;
+        EXPECT_EQ(f.device.rows(), before) << c.what;
+        EXPECT_EQ(f.device.attachmentFiles(), QStringList{QStringLiteral("old.jpg")}) << c.what;
+        EXPECT_TRUE(f.stagingLeftovers().isEmpty()) << c.what;
+        const QStringList siblings =
+            QDir(QFileInfo(f.device.attachments).absolutePath())
+                .entryList({QStringLiteral("attachments.*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+        EXPECT_TRUE(siblings.isEmpty()) << c.what << ": " << siblings.join(u' ').toStdString();
+    }
 }
 
 TEST(RestoreAfterCommitTest, ActiveCloudRestoreWithoutBackendFailsWithoutTheLock)

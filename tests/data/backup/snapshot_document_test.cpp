@@ -4,7 +4,7 @@
 #include "data/backup/restore_tables.h"
 #include "data/backup/snapshot_text.h"
 #include "data/backup/zorvel_archive.h"
-#include "data/backup/zorvel_manifest.h"
+#include "domain/backup/zorvel_manifest.h"
 #include "data/db/connection.h"
 #include "data/db/database.h"
 #include "data/ledger/ledger_generator.h"

@@ -1,7 +1,7 @@
 #include "data/backup/snapshot_text.h"
 
 #include "core/canonical_json.h"
-#include "data/backup/zorvel_manifest.h"
+#include "domain/backup/zorvel_manifest.h"
 #include "domain/sync/sync_digest.h"
 #include "support/failure_expect.h"
 

@@ -30,6 +30,14 @@ public:
     {
         test::await(sync::InMemoryCloudStore::putObject(path, bytes, sync::kOctetStream, {}));
     }
+    // While set, reads of conflict reference locks fail as a network error.
+    bool failLockReads = false;
+    QCoro::Task<std::optional<QByteArray>> getObjectOrNull(QString path) override
+    {
+        if (failLockReads && path.startsWith(QStringLiteral("sync/conflict_refs/")))
+            throw Failure(FailureCode::remoteUnavailable, QStringLiteral("网络连接失败"));
+        co_return co_await sync::InMemoryCloudStore::getObjectOrNull(path);
+    }
 };
 
 // One device: its own database and support directory, the shared folder.
@@ -56,6 +64,21 @@ struct Device {
         return test::await(f.database->read([](db::Connection& c) {
             return std::get<qint64>(c.select(QStringLiteral("SELECT COUNT(*) FROM record")).at(0).at(0));
         }));
+    }
+
+    // A new service over the same files, as after a restart of the process.
+    void restart()
+    {
+        const QString attachments = f.attachments, backups = f.backups;
+        f.service = std::make_unique<backup::ZorvelBackupService>(
+            f.database, f.reminders, f.fileAccess, backup::ZorvelBackupService::HttpClientFactory(),
+            [backups]() -> QCoro::Task<QString> { co_return backups; },
+            [attachments]() -> QCoro::Task<QString> { co_return attachments; }, f.credentials);
+        sync::CloudStoreFactories factories;
+        factories.webDavTarget = [this](const sync::WebDavConfig&, sync::HttpClientFactory, sync::Clock) {
+            return f.webDavStore;
+        };
+        f.service->setCloudStoreFactories(factories);
     }
 
     LocalBackupFixture f;
@@ -166,7 +189,7 @@ TEST(SyncRunTest, LocalWritesDuringThePullRestartItAndFinallyStopIt)
     // A business write that leaves the data as it was: the decision stays a
     // pull, only the write generation moves.
     int writes = 0;
-    b.f.service->beforeSyncReplaceTransaction = [&]() -> QCoro::Task<> {
+    b.f.faults->beforeSyncReplace = [&]() -> QCoro::Task<> {
         ++writes;
         auto touch = [](db::Connection& c) { c.execute(QStringLiteral("UPDATE account_book SET name = name")); };
         co_await b.f.database->write(std::move(touch));
@@ -179,7 +202,7 @@ TEST(SyncRunTest, LocalWritesDuringThePullRestartItAndFinallyStopIt)
 
     // One race only: the next attempt pulls.
     writes = 0;
-    b.f.service->beforeSyncReplaceTransaction = [&]() -> QCoro::Task<> {
+    b.f.faults->beforeSyncReplace = [&]() -> QCoro::Task<> {
         if (++writes == 1) {
             auto touch = [](db::Connection& c) { c.execute(QStringLiteral("UPDATE account_book SET name = name")); };
             co_await b.f.database->write(std::move(touch));
@@ -287,7 +310,7 @@ TEST(SyncRunTest, AFailureAfterTheCommitStillAnnouncesTheReplacement)
     const int readsBefore = b.f.service->summaryTableReads();
     int announcements = 0;
     auto replacedWatch = b.f.database->watchDatabaseReplaced([&](db::DatabaseReplacedEvent) { ++announcements; });
-    b.f.service->afterSyncReplaceCommitted = []() -> QCoro::Task<> {
+    b.f.faults->afterSyncCommitted = []() -> QCoro::Task<> {
         throw Failure(FailureCode::storageUnavailable, QStringLiteral("切换本地附件目录失败，已自动回滚原附件数据"));
         co_return;
     };
@@ -301,8 +324,82 @@ TEST(SyncRunTest, AFailureAfterTheCommitStillAnnouncesTheReplacement)
     EXPECT_GT(readsAfterRun, readsBefore);
     test::await(b.f.service->computeLocalSyncSnapshotSummary());
     EXPECT_EQ(b.f.service->summaryTableReads(), readsAfterRun + 1);
-    b.f.service->afterSyncReplaceCommitted = nullptr;
+    b.f.faults->afterSyncCommitted = nullptr;
     EXPECT_EQ(b.sync().status, sync::CloudSyncStatus::alreadyUpToDate);
+}
+
+// A merge that stops between its commit and the image swap, with and
+// without the pending list a restore left (one the run's own fetch could not
+// settle because the reference lock was out of reach): the next session
+// fetches the merged images and finds the data up to date.
+TEST(SyncRunTest, AMergeStoppedBeforeTheImageSwapFetchesItsImagesNextSession)
+{
+    for (const bool restoreLeftAList : {false, true}) {
+        SCOPED_TRACE(restoreLeftAList ? "with a pending list" : "without a pending list");
+        auto folder = newFolder();
+        Device a(folder);
+        a.f.saveRecord(1200);
+        a.sync();
+        Device b(folder);
+        ASSERT_EQ(b.sync().status, sync::CloudSyncStatus::pulled);
+        const AttachmentDigests restoreList{{QStringLiteral("attachments/ghost.jpg"), QString(64, QLatin1Char('a'))}};
+        const QString restoreSource = QStringLiteral("conflict_20240305_070809.zorvel");
+        if (restoreLeftAList) {
+            folder->failLockReads = true;
+            test::await(b.f.service->savePendingRemoteAttachmentManifest(restoreList, restoreSource));
+        }
+
+        const QString image = a.f.saveImage("new receipt");
+        a.f.saveRecord(300, {image});
+        ASSERT_EQ(a.sync().status, sync::CloudSyncStatus::pushed);
+        b.f.saveRecord(700);
+        b.f.faults->afterSyncCommitted = []() -> QCoro::Task<> {
+            throw Failure(FailureCode::storageUnavailable, QStringLiteral("进程已终止"));
+            co_return;
+        };
+        test::expectFailure([&] { b.sync(); }, FailureCode::storageUnavailable, QStringLiteral("进程已终止"));
+        ASSERT_EQ(b.records(), 3);
+        EXPECT_FALSE(QFileInfo::exists(b.f.attachments + QLatin1Char('/') + image));
+        const std::optional<backup::PendingRemoteAttachmentManifest> pending =
+            test::await(b.f.service->readPendingRemoteAttachmentManifest());
+        ASSERT_TRUE(pending);
+        EXPECT_TRUE(pending->manifest.contains(QStringLiteral("attachments/") + image));
+        EXPECT_EQ(pending->manifest.contains(QStringLiteral("attachments/ghost.jpg")), restoreLeftAList);
+
+        b.restart();
+        EXPECT_EQ(b.sync().status, sync::CloudSyncStatus::alreadyUpToDate);
+        EXPECT_EQ(test::readFile(b.f.attachments + QLatin1Char('/') + image), QByteArray("new receipt"));
+        EXPECT_EQ(b.digest(), b.head().dataSha256());
+        EXPECT_EQ(b.sync().status, sync::CloudSyncStatus::alreadyUpToDate);
+    }
+}
+
+// A merge that completes puts the restore's pending list back as it was.
+TEST(SyncRunTest, ACompletedMergeKeepsThePendingListARestoreLeft)
+{
+    auto folder = newFolder();
+    Device a(folder);
+    a.f.saveRecord(1200);
+    a.sync();
+    Device b(folder);
+    ASSERT_EQ(b.sync().status, sync::CloudSyncStatus::pulled);
+    folder->failLockReads = true;
+    const AttachmentDigests restoreList{{QStringLiteral("attachments/ghost.jpg"), QString(64, QLatin1Char('a'))}};
+    const QString restoreSource = QStringLiteral("conflict_20240305_070809.zorvel");
+    test::await(b.f.service->savePendingRemoteAttachmentManifest(restoreList, restoreSource));
+    const QString image = a.f.saveImage("new receipt");
+    a.f.saveRecord(300, {image});
+    ASSERT_EQ(a.sync().status, sync::CloudSyncStatus::pushed);
+    b.f.saveRecord(700);
+    const sync::CloudSyncOutcome merged = b.sync();
+    EXPECT_TRUE(merged.merged);
+    EXPECT_EQ(test::readFile(b.f.attachments + QLatin1Char('/') + image), QByteArray("new receipt"));
+    b.restart();
+    const std::optional<backup::PendingRemoteAttachmentManifest> pending =
+        test::await(b.f.service->readPendingRemoteAttachmentManifest());
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->manifest, restoreList);
+    EXPECT_EQ(pending->sourceFileName, restoreSource);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "data/attachment/bill_attachment_service.h"
 #include "data/backup/backup_test_tools.h"
+#include "data/backup/scripted_fault_points.h"
 #include "data/db/connection.h"
 #include "data/db/preferences.h"
 #include "data/reminder/reminder_scheduler.h"
@@ -47,7 +48,8 @@ struct SyncFixture {
         const QString b = backups, a = attachments;
         return std::make_unique<ZorvelBackupService>(
             database, reminders, nullptr, ZorvelBackupService::HttpClientFactory(),
-            [b]() -> QCoro::Task<QString> { co_return b; }, [a]() -> QCoro::Task<QString> { co_return a; });
+            [b]() -> QCoro::Task<QString> { co_return b; }, [a]() -> QCoro::Task<QString> { co_return a; }, nullptr,
+            faults);
     }
     void exec(const QString& sql)
     {
@@ -62,6 +64,7 @@ struct SyncFixture {
     QString file(const QString& relative) const { return attachments + QLatin1Char('/') + relative; }
 
     test::TempDir dir;
+    std::shared_ptr<test::ScriptedFaultPoints> faults = std::make_shared<test::ScriptedFaultPoints>();
     qint64 clockMs = kSyncClockMs;
     QString attachments = dir.file(QStringLiteral("support/attachments"));
     QString backups = dir.file(QStringLiteral("support/backups"));
@@ -252,7 +255,7 @@ TEST(SyncStateSummaryTest, AChangeDuringASummaryMakesTheNextOneRecompute)
 {
     SyncFixture f;
     bool fired = false;
-    f.service->digestWorkObserver = [&](QThread*) {
+    f.faults->digestWork = [&](QThread*) {
         if (!fired) {
             fired = true;
             emit f.database->tablesUpdated(QSet<QString>{QStringLiteral("record")});
@@ -300,7 +303,7 @@ TEST(SyncStateSummaryTest, LargeDigestsRunOnAPoolThreadAndAgreeWithInline)
 {
     SyncFixture f;
     QThread* ranOn = nullptr;
-    f.service->digestWorkObserver = [&](QThread* t) { ranOn = t; };
+    f.faults->digestWork = [&](QThread* t) { ranOn = t; };
     const auto rowsOf = [](int n) {
         SnapshotRows rows;
         for (int i = 0; i < n; ++i)
@@ -407,7 +410,7 @@ TEST(IncrementalApplyTest, AFailedThirdRenamePutsEverythingBack)
     putFile(f.file(QStringLiteral("b.jpg")), "b0");
     putFile(f.file(QStringLiteral("old.jpg")), "o");
     int renames = 0;
-    f.service->beforeStagedAttachmentRename = [&](const QString&) {
+    f.faults->beforeStagedRename = [&](const QString&) {
         if (++renames == 3)
             throw std::runtime_error("rename refused");
     };
@@ -440,7 +443,7 @@ TEST(IncrementalApplyDeathTest, AKilledSwapIsRestoredByTheNextSelfHeal)
         f.service->stageIncrementalAttachmentsOnSameFs(AttachmentBytes{{QStringLiteral("attachments/a.jpg"), "a1"}},
                                                        target, local, {}, dirs.stagingDir, dirs.targetDir));
     ASSERT_EQ(staging.movedOutRelPaths, (std::set<QString>{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}));
-    f.service->afterAttachmentsMovedOut = [] { std::raise(SIGKILL); };
+    f.faults->afterMovedOut = [] { std::raise(SIGKILL); };
     EXPECT_EXIT(test::await(f.service->applyIncrementalAttachmentsAtomically(dirs.backupDir, staging, dirs.stagingDir,
                                                                              dirs.targetDir)),
                 ::testing::KilledBySignal(SIGKILL), "");

@@ -1,6 +1,6 @@
 #include "data/backup/zorvel_archive.h"
 
-#include "data/backup/backup_file_metadata.h"
+#include "domain/backup/backup_file_metadata.h"
 #include "data/backup/zip_archive.h"
 #include "support/failure_expect.h"
 

@@ -163,11 +163,11 @@ TEST(BackupHistoryRules, TheQuestionsNameTheSourceTheStoreAndTheConflictArchives
 
 // Answers the save dialog with `savePath` (none: dismissed) and the folder
 // dialog with `directory`.
-class ScriptedChooser : public FileChooser {
+class ScriptedChooser : public files::FileChooser {
 public:
     std::optional<QString> savePath;
     QString directory;
-    QCoro::Task<std::optional<QString>> chooseSaveLocation(QString, std::optional<FileTypeGroup>) override
+    QCoro::Task<std::optional<QString>> chooseSaveLocation(QString, std::optional<files::FileTypeGroup>) override
     {
         std::optional<QString> out = savePath;
         co_return out;
@@ -177,23 +177,23 @@ public:
         std::optional<QString> out = directory;
         co_return out;
     }
-    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<FileTypeGroup>) override
+    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<files::FileTypeGroup>) override
     {
         co_return std::nullopt;
     }
 };
 
 // A folder whose writes of conflict archives fail while `refuseConflicts`.
-class RefusingFileAccess : public FileAccess {
+class RefusingFileAccess : public files::FileAccess {
 public:
-    using FileAccess::FileAccess;
+    using files::FileAccess::FileAccess;
     bool refuseConflicts = false;
-    QCoro::Task<> writeExternalDirectoryFile(ExternalBackupDirBinding binding, QString fileName,
+    QCoro::Task<> writeExternalDirectoryFile(files::ExternalBackupDirBinding binding, QString fileName,
                                              QByteArray bytes) override
     {
         if (refuseConflicts && isConflictBackupFileName(fileName))
             throw Failure(FailureCode::storageUnavailable, QStringLiteral("写入外部备份文件失败"));
-        co_await FileAccess::writeExternalDirectoryFile(binding, fileName, bytes);
+        co_await files::FileAccess::writeExternalDirectoryFile(binding, fileName, bytes);
     }
 };
 
@@ -210,7 +210,7 @@ protected:
                            BackupDirectoryOverride([attachments]() -> QCoro::Task<QString> { co_return attachments; }));
         container.setState(backupCredentialStoreProvider,
                            std::shared_ptr<sync::CredentialStore>(std::make_shared<sync::InMemoryCredentialStore>()));
-        container.setState(backupFileAccessProvider, std::shared_ptr<FileAccess>(access));
+        container.setState(backupFileAccessProvider, std::shared_ptr<files::FileAccess>(access));
         service = await(container.read(zorvelBackupServiceProvider));
         account = buildLedger(database, [](LedgerBuilder& b) { return b.account(QStringLiteral("现金"), 10000); });
     }

@@ -5,7 +5,7 @@
 // device name, the backend choice and the conflict banner of a cursor that
 // names a deleted archive.
 #include "data/backup/backup_service.h"
-#include "data/backup/file_access.h"
+#include "data/files/file_access.h"
 #include "data/sync/credential_store.h"
 #include "features/backup/backup_page_notifier.h"
 #include "features/backup/backup_providers.h"
@@ -25,10 +25,10 @@ using namespace zm::backup;
 namespace {
 
 // A chooser whose every dialog is dismissed; counts the folder questions.
-class DismissingChooser : public FileChooser {
+class DismissingChooser : public files::FileChooser {
 public:
     int directoryQuestions = 0;
-    QCoro::Task<std::optional<QString>> chooseSaveLocation(QString, std::optional<FileTypeGroup>) override
+    QCoro::Task<std::optional<QString>> chooseSaveLocation(QString, std::optional<files::FileTypeGroup>) override
     {
         co_return std::nullopt;
     }
@@ -37,7 +37,7 @@ public:
         ++directoryQuestions;
         co_return std::nullopt;
     }
-    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<FileTypeGroup>) override
+    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<files::FileTypeGroup>) override
     {
         if (openFile.isEmpty())
             co_return std::nullopt;
@@ -68,7 +68,7 @@ protected:
         container.setState(backupAttachmentsDirectoryOverrideProvider,
                            BackupDirectoryOverride([attachments]() -> QCoro::Task<QString> { co_return attachments; }));
         container.setState(backupCredentialStoreProvider, std::shared_ptr<sync::CredentialStore>(credentials));
-        container.setState(backupFileAccessProvider, std::make_shared<FileAccess>(chooser));
+        container.setState(backupFileAccessProvider, std::make_shared<files::FileAccess>(chooser));
         BackupPageNotifier::setRefreshAfterRestore([this](fw::ProviderContainer*) -> QCoro::Task<> {
             ++refreshes;
             co_return;

@@ -59,7 +59,7 @@ BackupPageInput loadedInput(CloudBackendType backend)
     in.cursor.value = sync::LocalSyncCursor::initial();
     in.syncRunning.value = false;
     in.lastBackupAtMs.value = std::optional<qint64>();
-    in.binding.value = std::optional<ExternalBackupDirBinding>();
+    in.binding.value = std::optional<files::ExternalBackupDirBinding>();
     in.needsRebind.value = false;
     in.localBackups.value = QList<BackupFileMetadata>{};
     in.cloudBackups.value = QList<BackupFileMetadata>{};
@@ -147,8 +147,8 @@ TEST_F(BackupPageViewTest, ASyncRunElsewhereMakesThePageBusyWithAnIndeterminateB
     BackupPageInput in = loadedInput(CloudBackendType::webdav);
     in.syncRunning.value = true;
     in.localBackups.value = QList<BackupFileMetadata>{entry(QStringLiteral("a.zorvel"))};
-    in.binding.value =
-        ExternalBackupDirBinding{ExternalBackupDirMode::path, QStringLiteral("/tmp/x"), QStringLiteral("/tmp/x"), 1};
+    in.binding.value = files::ExternalBackupDirBinding{files::ExternalBackupDirMode::path, QStringLiteral("/tmp/x"),
+                                                       QStringLiteral("/tmp/x"), 1};
     const BackupPageView v = buildBackupPageView(in);
     EXPECT_TRUE(v.busy);
     EXPECT_EQ(v.busyText, QStringLiteral("正在执行多端云同步…"));

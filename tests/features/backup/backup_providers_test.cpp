@@ -48,10 +48,10 @@ private:
 };
 
 // Answers every directory choice with the next path of its list.
-class ListedChooser : public FileChooser {
+class ListedChooser : public files::FileChooser {
 public:
     QStringList directories;
-    QCoro::Task<std::optional<QString>> chooseSaveLocation(QString, std::optional<FileTypeGroup>) override
+    QCoro::Task<std::optional<QString>> chooseSaveLocation(QString, std::optional<files::FileTypeGroup>) override
     {
         co_return std::nullopt;
     }
@@ -62,7 +62,7 @@ public:
         QString next = directories.takeFirst();
         co_return next;
     }
-    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<FileTypeGroup>) override
+    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<files::FileTypeGroup>) override
     {
         co_return std::nullopt;
     }
@@ -80,7 +80,7 @@ protected:
         container.setState(backupAttachmentsDirectoryOverrideProvider,
                            BackupDirectoryOverride([attachments]() -> QCoro::Task<QString> { co_return attachments; }));
         container.setState(backupCredentialStoreProvider, std::shared_ptr<sync::CredentialStore>(credentials));
-        container.setState(backupFileAccessProvider, std::make_shared<FileAccess>(chooser));
+        container.setState(backupFileAccessProvider, std::make_shared<files::FileAccess>(chooser));
         service = await(container.read(zorvelBackupServiceProvider));
     }
     ~BackupProvidersTest() override
@@ -235,7 +235,7 @@ TEST_F(BackupProvidersTest, BindingAnotherFolderListsItWithoutAnInvalidation)
     ASSERT_TRUE(waitUntil([&] { return dataOf(localBackupsProvider).has_value(); }));
     EXPECT_TRUE(dataOf(localBackupsProvider)->isEmpty());
 
-    const std::shared_ptr<FileAccess> files = await(container.read(backupFileAccessProvider));
+    const std::shared_ptr<files::FileAccess> files = await(container.read(backupFileAccessProvider));
     await(service->bindExternalBackupDirectory(files));
     ASSERT_TRUE(waitUntil([&] {
         const std::optional<OptionalDirBinding> b = dataOf(externalBackupDirBindingProvider);

@@ -191,11 +191,11 @@ TEST(QuickSyncProviders, BeforeTheDatabaseExistsTheSummaryWaitsAndBothEntriesAre
 }
 
 // Answers every choice as the user who cancels it.
-class QuickCancellingChooser : public FileChooser {
+class QuickCancellingChooser : public files::FileChooser {
 public:
     int folderQuestions = 0;
     int saveQuestions = 0;
-    QCoro::Task<std::optional<QString>> chooseSaveLocation(QString, std::optional<FileTypeGroup>) override
+    QCoro::Task<std::optional<QString>> chooseSaveLocation(QString, std::optional<files::FileTypeGroup>) override
     {
         ++saveQuestions;
         co_return std::nullopt;
@@ -205,7 +205,7 @@ public:
         ++folderQuestions;
         co_return std::nullopt;
     }
-    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<FileTypeGroup>) override
+    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<files::FileTypeGroup>) override
     {
         co_return std::nullopt;
     }
@@ -227,7 +227,7 @@ protected:
         container.setState(backupAttachmentsDirectoryOverrideProvider,
                            BackupDirectoryOverride([attachments]() -> QCoro::Task<QString> { co_return attachments; }));
         container.setState(backupCredentialStoreProvider, std::shared_ptr<sync::CredentialStore>(credentials));
-        container.setState(backupFileAccessProvider, std::make_shared<FileAccess>(chooser));
+        container.setState(backupFileAccessProvider, std::make_shared<files::FileAccess>(chooser));
         service = await(container.read(zorvelBackupServiceProvider));
     }
     ~QuickSyncNotifierTest() override

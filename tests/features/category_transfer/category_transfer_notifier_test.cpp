@@ -225,19 +225,19 @@ TEST_F(CategoryTransferNotifierTest, TheMigrationTabResolvesCouplesAndReports)
 }
 
 // Answers the save and open dialogs with the paths set, or as dismissed.
-class PathChooser final : public backup::FileChooser {
+class PathChooser final : public files::FileChooser {
 public:
     std::optional<QString> saveAnswer;
     std::optional<QString> openAnswer;
     QString suggested;
-    QCoro::Task<std::optional<QString>> chooseSaveLocation(QString name, std::optional<backup::FileTypeGroup>) override
+    QCoro::Task<std::optional<QString>> chooseSaveLocation(QString name, std::optional<files::FileTypeGroup>) override
     {
         suggested = name;
         std::optional<QString> answer = saveAnswer;
         co_return answer;
     }
     QCoro::Task<std::optional<QString>> chooseDirectory(std::optional<QString>) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<backup::FileTypeGroup>) override
+    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<files::FileTypeGroup>) override
     {
         std::optional<QString> answer = openAnswer;
         co_return answer;
@@ -248,7 +248,7 @@ class CategoryTransferFileTest : public CategoryTransferNotifierTest {
 protected:
     CategoryTransferFileTest()
     {
-        vm.setFileAccess(std::make_shared<backup::FileAccess>(chooser));
+        vm.setFileAccess(std::make_shared<files::FileAccess>(chooser));
         QObject::connect(&vm, &CategoryTransferNotifier::message, [this](const QString& t) { messages << t; });
         QObject::connect(&vm, &CategoryTransferNotifier::importConfirmRequested,
                          [this](const QString& t) { asked << t; });
@@ -382,7 +382,7 @@ TEST_F(CategoryTransferFileTest, DismissedDialogsShowNothingAndSharingIsRefused)
 TEST(DialogFileChooserTest, AnswersEndTheQuestionAndAGoneOwnerDismissesIt)
 {
     EXPECT_EQ(DialogFileChooser::nameFiltersOf(
-                  backup::FileTypeGroup{QStringLiteral("JSON 数据文件 (*.json)"), {QStringLiteral("json")}}),
+                  files::FileTypeGroup{QStringLiteral("JSON 数据文件 (*.json)"), {QStringLiteral("json")}}),
               QStringList{QStringLiteral("JSON 数据文件 (*.json)")});
     EXPECT_TRUE(DialogFileChooser::nameFiltersOf(std::nullopt).isEmpty());
 
@@ -391,7 +391,7 @@ TEST(DialogFileChooserTest, AnswersEndTheQuestionAndAGoneOwnerDismissesIt)
     QObject::connect(&chooser, &DialogFileChooser::openRequested,
                      [&](const QStringList& f, const QUrl&) { filters = f; });
     std::optional<std::optional<QString>> got;
-    const backup::FileTypeGroup json{QStringLiteral("JSON 数据文件 (*.json)"), {QStringLiteral("json")}};
+    const files::FileTypeGroup json{QStringLiteral("JSON 数据文件 (*.json)"), {QStringLiteral("json")}};
     auto ask = [&]() -> QCoro::Task<> { got = co_await chooser.chooseOpenFile(json); };
     ask();
     EXPECT_EQ(filters, QStringList{QStringLiteral("JSON 数据文件 (*.json)")});

@@ -10,6 +10,7 @@
 #include "data/reminder/reminder_scheduler.h"
 
 #include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 using namespace zm;
@@ -55,7 +56,7 @@ public:
     QCoro::Task<> start() override
     {
         ++starts;
-        co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+        co_await QCoro::sleepFor(startDelay);
     }
     QCoro::Task<> dispose() override
     {
@@ -80,8 +81,9 @@ public:
         g_log.append(name + QStringLiteral(":paused"));
         co_return;
     }
-    QCoro::Task<> onDesktopExitRequested() override
+    QCoro::Task<> onDesktopExitRequested(QDeadlineTimer deadline) override
     {
+        exitBudgetMs = deadline.remainingTime();
         g_log.append(name + QStringLiteral(":exit"));
         co_return;
     }
@@ -90,6 +92,8 @@ public:
     Callbacks callbacks;
     std::function<void(SyncBackoffState)> backoff;
     int starts = 0;
+    std::chrono::milliseconds startDelay{2};
+    qint64 exitBudgetMs = -1;
     bool disposed = false;
 };
 
@@ -162,6 +166,7 @@ protected:
             }
             builtFor.push_back(service);
             auto s = std::make_shared<FakeScheduler>(QStringLiteral("s%1").arg(builtFor.size()), std::move(callbacks));
+            s->startDelay = nextStartDelay;
             g_log.append(s->name + QStringLiteral(":built"));
             schedulers.push_back(s);
             return s;
@@ -187,6 +192,7 @@ protected:
     std::vector<BackupServicePtr> builtFor;
     std::vector<std::shared_ptr<FakeScheduler>> schedulers;
     bool failNextBuild = false;
+    std::chrono::milliseconds nextStartDelay{2};
     QString topRoute = QStringLiteral("/");
     QStringList opened;
     int replaceRefreshes = 0;
@@ -284,6 +290,22 @@ TEST_F(BackupSyncHookupTest, ExitBuildsTheSchedulerWhenNoneExistsAndRunsItsExitW
     EXPECT_EQ(g_log, (QStringList{QStringLiteral("s1:built"), QStringLiteral("s1:exit")}));
     test::await(hookup->exitScheduler());
     EXPECT_EQ(hookup->schedulersBuilt(), 1);
+}
+
+// A quit while the set-up still runs: the set-up's time comes out of the exit
+// work's budget, so the whole exit keeps to the one limit.
+TEST_F(BackupSyncHookupTest, AnExitDuringASlowSetUpSharesOneLimitWithIt)
+{
+    setService(services.make());
+    nextStartDelay = std::chrono::milliseconds(1500);
+    QElapsedTimer exit;
+    exit.start();
+    test::await(hookup->exitScheduler(), 10000);
+    ASSERT_EQ(schedulers.size(), 1u);
+    EXPECT_EQ(g_log, (QStringList{QStringLiteral("s1:built"), QStringLiteral("s1:exit")}));
+    EXPECT_GE(exit.elapsed(), 1500);
+    EXPECT_GT(schedulers[0]->exitBudgetMs, 0);
+    EXPECT_LE(schedulers[0]->exitBudgetMs, BackupSyncHookup::kExitLimitMs - 1500);
 }
 
 TEST_F(BackupSyncHookupTest, CallbacksRefreshTheBackupStateAndStopAfterTeardown)

@@ -136,12 +136,12 @@ TEST_F(BackupSyncWiringTest, TheWidgetCarryOverArmsNoIdleJob)
                                           QStringLiteral("seed-budget")));
     test::waitUntil([] { return false; }, 20);
     test::await(scheduler->onDesktopExitRequested()); // the insert above armed one: cancel it
-    ASSERT_FALSE(scheduler->localIdleArmed());
+    ASSERT_FALSE(scheduler->snapshot().localIdleArmed);
 
     const WidgetSnapshotServicePtr widget = test::await(container()->read(widgetSnapshotServiceProvider));
     const automation::WidgetSnapshotPayload payload = test::await(widget->computeCurrentSnapshot());
     test::waitUntil([] { return false; }, 20);
-    EXPECT_FALSE(scheduler->localIdleArmed());
+    EXPECT_FALSE(scheduler->snapshot().localIdleArmed);
     const int budgetRows = test::await(database->read([](db::Connection& c) {
         return int(c.select(QStringLiteral("SELECT COUNT(*) AS n FROM budget"), {}).front().intValue(u"n").value_or(0));
     }));
@@ -165,7 +165,7 @@ TEST_F(BackupSyncWiringTest, TheBudgetCardCarryOverArmsNoIdleJobButARecordDoes)
     auto* scheduler = dynamic_cast<backup::BackupSyncScheduler*>(driver.get());
     ASSERT_NE(scheduler, nullptr);
     test::waitUntil([] { return false; }, 20);
-    ASSERT_FALSE(scheduler->localIdleArmed());
+    ASSERT_FALSE(scheduler->snapshot().localIdleArmed);
 
     auto budgetRows = [this] {
         return test::await(database->read([](db::Connection& c) {
@@ -180,11 +180,11 @@ TEST_F(BackupSyncWiringTest, TheBudgetCardCarryOverArmsNoIdleJobButARecordDoes)
     ASSERT_TRUE(test::waitUntil([&] { return budgetRows() == 2 && container()->isIdle(); }))
         << "the card carried the budget over";
     test::waitUntil([] { return false; }, 50);
-    EXPECT_FALSE(scheduler->localIdleArmed());
+    EXPECT_FALSE(scheduler->snapshot().localIdleArmed);
 
     // A record written afterwards arms the idle backup.
     test::buildLedger(database, [=](test::LedgerBuilder& b) { return b.expense(account, 1200, b.now()); });
-    EXPECT_TRUE(test::waitUntil([&] { return scheduler->localIdleArmed(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return scheduler->snapshot().localIdleArmed; }));
     card.reset();
     test::waitUntil([&] { return container()->isIdle(); });
 }

@@ -20,7 +20,7 @@ namespace {
 TEST(ShellFileDialogs, WithoutTheHostEveryChoiceFails)
 {
     ShellRequests requests(nullptr);
-    backup::FileAccess files(requests.fileChooser());
+    files::FileAccess files(requests.fileChooser());
     EXPECT_FAILURE(await(files.pickBytes({QStringLiteral("zorvel")})), unsupportedCapability,
                    "当前窗口无法显示文件对话框");
 }
@@ -36,14 +36,14 @@ TEST(ShellFileDialogs, APickIsTheAnsweredFileOrItsFailure)
     }
     ShellRequests requests(nullptr);
     requests.setFileDialogHostAttached(true);
-    backup::FileAccess files(requests.fileChooser());
+    files::FileAccess files(requests.fileChooser());
     DialogFileChooser* dialogs = requests.fileDialogs();
     QSignalSpy asked(dialogs, &DialogFileChooser::openRequested);
 
     // The host answers on a later turn, as a dialog does.
     auto answerWith = [dialogs](std::function<void()> answer) { QTimer::singleShot(10, dialogs, answer); };
     answerWith([dialogs, path] { dialogs->chosen(QUrl::fromLocalFile(path)); });
-    const backup::SelectedBytes picked = await(files.pickBytes({QStringLiteral(".zorvel")}));
+    const files::SelectedBytes picked = await(files.pickBytes({QStringLiteral(".zorvel")}));
     EXPECT_EQ(picked.fileName, QStringLiteral("backup.zorvel"));
     EXPECT_EQ(picked.bytes, QByteArray("PK-bytes"));
     ASSERT_EQ(asked.size(), 1);
@@ -63,13 +63,13 @@ TEST(ShellFileDialogs, APickIsTheAnsweredFileOrItsFailure)
 TEST(ShellFileDialogs, TheCapabilitiesOfTheDesktopFileAccess)
 {
     ShellRequests requests(nullptr);
-    const backup::FileAccess desktop(requests.fileChooser(), [](const QString&) { return true; });
+    const files::FileAccess desktop(requests.fileChooser(), [](const QString&) { return true; });
     EXPECT_TRUE(desktop.externalBackupDirCapability().isAvailable());
     EXPECT_EQ(desktop.externalBackupDirCapability().message(), QStringLiteral("系统文件夹选择对话框已接入"));
     EXPECT_EQ(desktop.openDirectoryCapability().message(), QStringLiteral("桌面系统文件管理器已接入"));
     EXPECT_EQ(desktop.saveLocationCapability().message(), QStringLiteral("系统文件保存对话框已接入"));
-    EXPECT_FALSE(backup::FileAccess::shareCapability().isAvailable());
-    const backup::FileAccess bare;
+    EXPECT_FALSE(files::FileAccess::shareCapability().isAvailable());
+    const files::FileAccess bare;
     EXPECT_FALSE(bare.externalBackupDirCapability().isAvailable());
     EXPECT_FALSE(bare.openDirectoryCapability().isAvailable());
     EXPECT_FALSE(bare.saveLocationCapability().isAvailable());

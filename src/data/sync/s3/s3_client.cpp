@@ -391,11 +391,8 @@ void S3Client::abortActiveSessions()
 {
     const auto sessions = m_activeSessions;
     m_activeSessions.clear();
-    for (const auto& session : sessions) {
-        try {
-            session->forceClose();
-        } catch (...) {}
-    }
+    for (const auto& session : sessions)
+        session->forceClose();
 }
 
 template <typename T>

@@ -1,11 +1,11 @@
 #include "data/sync/webdav/webdav_backup_target.h"
 
 #include "core/failure.h"
+#include "core/sha256.h"
 #include "domain/sync/webdav_listing.h"
 
 #include <QCoro/QCoroTimer>
 
-#include <QCryptographicHash>
 #include <QStringDecoder>
 
 namespace zm::sync {
@@ -257,9 +257,7 @@ QCoro::Task<bool> WebDavBackupTarget::verifySmallPayload(Session s, QUrl url, QB
     m_client->checkAuthAndStorageStatus(r.status, QStringLiteral("回读校验远端文件"), r.header("retry-after"));
     if (r.status != 200)
         throw statusFailure(QStringLiteral("下载 WebDAV 文件失败"), r.status);
-    co_return r.body.size() == bytes.size()
-        && QCryptographicHash::hash(r.body, QCryptographicHash::Sha256)
-            == QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    co_return r.body.size() == bytes.size() && crypto::sha256(r.body) == crypto::sha256(bytes);
 }
 
 QCoro::Task<> WebDavBackupTarget::verifyHeadContentLength(Session s, QUrl url, QByteArray bytes)

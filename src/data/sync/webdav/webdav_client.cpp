@@ -196,11 +196,8 @@ void WebDavClient::abortActiveSessions()
 {
     const auto sessions = m_activeSessions;
     m_activeSessions.clear();
-    for (const auto& session : sessions) {
-        try {
-            session->forceClose();
-        } catch (...) {}
-    }
+    for (const auto& session : sessions)
+        session->forceClose();
 }
 
 bool isAllowedWebDavRedirect(const QUrl& from, const QUrl& to)

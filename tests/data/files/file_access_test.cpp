@@ -1,7 +1,7 @@
 // FileAccess in path mode: the crash-safe file replacement, the directory
 // probe, the directory operations, the dialogs through an injected chooser,
 // the share refusal and the other modes without a host channel.
-#include "data/backup/file_access.h"
+#include "data/files/file_access.h"
 
 #include "data/backup/backup_test_tools.h"
 #include "support/failure_expect.h"
@@ -20,19 +20,19 @@ namespace zm::backup {
 namespace {
 
 // Answers the dialogs with fixed paths, or as dismissed.
-class AnsweringChooser final : public FileChooser {
+class AnsweringChooser final : public files::FileChooser {
 public:
     std::optional<QString> saveAnswer;
     std::optional<QString> directoryAnswer;
     std::optional<QString> openAnswer;
-    std::optional<FileTypeGroup> openGroup;
+    std::optional<files::FileTypeGroup> openGroup;
     int openAsks = 0;
     QString suggested;
-    std::optional<FileTypeGroup> group;
+    std::optional<files::FileTypeGroup> group;
     std::optional<QString> initialDirectory;
 
     QCoro::Task<std::optional<QString>> chooseSaveLocation(QString suggestedFileName,
-                                                           std::optional<FileTypeGroup> typeGroup) override
+                                                           std::optional<files::FileTypeGroup> typeGroup) override
     {
         suggested = suggestedFileName;
         group = typeGroup;
@@ -45,7 +45,7 @@ public:
         std::optional<QString> answer = directoryAnswer;
         co_return answer;
     }
-    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<FileTypeGroup> typeGroup) override
+    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<files::FileTypeGroup> typeGroup) override
     {
         ++openAsks;
         openGroup = typeGroup;
@@ -54,9 +54,9 @@ public:
     }
 };
 
-ExternalBackupDirBinding pathBinding(const QString& dir)
+files::ExternalBackupDirBinding pathBinding(const QString& dir)
 {
-    return ExternalBackupDirBinding{ExternalBackupDirMode::path, dir, dir, 5};
+    return files::ExternalBackupDirBinding{files::ExternalBackupDirMode::path, dir, dir, 5};
 }
 
 QStringList namesIn(const QString& dir)
@@ -68,15 +68,16 @@ TEST(AtomicWriteFileTest, ReplacesTheFileAndLeavesNothingBehind)
 {
     test::TempDir dir;
     const QString target = dir.file(QStringLiteral("a.zorvel"));
-    FileAccess::atomicWriteFileNow(target, "first");
-    FileAccess::atomicWriteFileNow(target, "second");
+    files::FileAccess::atomicWriteFileNow(target, "first");
+    files::FileAccess::atomicWriteFileNow(target, "second");
     EXPECT_EQ(test::readFile(target), QByteArray("second"));
     EXPECT_EQ(namesIn(dir.path()), QStringList{QStringLiteral("a.zorvel")});
 
     // A directory in the way is never moved aside.
     const QString folder = dir.file(QStringLiteral("folder.zorvel"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    EXPECT_FAILURE(FileAccess::atomicWriteFileNow(folder, "x"), storageUnavailable, "atomicWriteFile write failed");
+    EXPECT_FAILURE(files::FileAccess::atomicWriteFileNow(folder, "x"), storageUnavailable,
+                   "atomicWriteFile write failed");
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(namesIn(dir.path()), (QStringList{QStringLiteral("a.zorvel"), QStringLiteral("folder.zorvel")}));
 }
@@ -95,7 +96,7 @@ TEST(AtomicWriteFileTest, RetriesFourTimesThenGoesThroughTheRollbackFile)
         std::vector<int> pauses;
     };
     auto makeSteps = [&](Log& log, bool failFinalRename) {
-        AtomicWriteSteps steps;
+        files::AtomicWriteSteps steps;
         steps.rename = [&log, target, temporary, failFinalRename](const QString& from, const QString& to) {
             log.renames << QFileInfo(from).fileName() + QStringLiteral("->") + QFileInfo(to).fileName();
             if (from == temporary && to == target && (QFileInfo::exists(target) || failFinalRename))
@@ -108,7 +109,7 @@ TEST(AtomicWriteFileTest, RetriesFourTimesThenGoesThroughTheRollbackFile)
 
     Log replaced;
     ASSERT_TRUE(test::writeFile(rollback, "stale rollback"));
-    FileAccess::atomicWriteFileNow(target, "new", makeSteps(replaced, false));
+    files::FileAccess::atomicWriteFileNow(target, "new", makeSteps(replaced, false));
     EXPECT_EQ(replaced.pauses, (std::vector<int>{30, 80, 180}));
     EXPECT_EQ(replaced.renames,
               (QStringList{
@@ -124,8 +125,8 @@ TEST(AtomicWriteFileTest, RetriesFourTimesThenGoesThroughTheRollbackFile)
 
     // When the road through the rollback file fails too, the old file is back.
     Log restored;
-    EXPECT_FAILURE(FileAccess::atomicWriteFileNow(target, "newer", makeSteps(restored, true)), storageUnavailable,
-                   "atomicWriteFile rename failed");
+    EXPECT_FAILURE(files::FileAccess::atomicWriteFileNow(target, "newer", makeSteps(restored, true)),
+                   storageUnavailable, "atomicWriteFile rename failed");
     EXPECT_EQ(restored.renames.size(), 7);
     EXPECT_EQ(restored.renames.last(), QStringLiteral("a.zorvel.bak_prev.tmp->a.zorvel"));
     EXPECT_EQ(test::readFile(target), QByteArray("new"));
@@ -133,14 +134,14 @@ TEST(AtomicWriteFileTest, RetriesFourTimesThenGoesThroughTheRollbackFile)
 
     // Without a target to move aside the last rename error is the answer.
     Log missing;
-    AtomicWriteSteps never;
+    files::AtomicWriteSteps never;
     never.rename = [&missing](const QString&, const QString&) {
         missing.renames << QString();
         return false;
     };
     never.pause = [](int) {};
     const QString fresh = dir.file(QStringLiteral("fresh.zorvel"));
-    EXPECT_FAILURE(FileAccess::atomicWriteFileNow(fresh, "x", never), storageUnavailable,
+    EXPECT_FAILURE(files::FileAccess::atomicWriteFileNow(fresh, "x", never), storageUnavailable,
                    "atomicWriteFile rename failed");
     EXPECT_EQ(missing.renames.size(), 4);
     EXPECT_FALSE(QFileInfo::exists(fresh));
@@ -149,17 +150,17 @@ TEST(AtomicWriteFileTest, RetriesFourTimesThenGoesThroughTheRollbackFile)
 TEST(ExternalDirectoryTest, ProbeTellsAccessibleDirectoriesAndLeavesNoFile)
 {
     test::TempDir dir;
-    FileAccess access;
+    files::FileAccess access;
     const QString good = dir.file(QStringLiteral("good"));
     ASSERT_TRUE(QDir().mkpath(good));
     EXPECT_EQ(test::await(access.checkExternalDirectoryStatus(pathBinding(good))),
-              (ExternalDirectoryStatus{true, std::nullopt, std::nullopt}));
+              (files::ExternalDirectoryStatus{true, std::nullopt, std::nullopt}));
     EXPECT_TRUE(namesIn(good).isEmpty());
 
     EXPECT_FALSE(test::await(access.checkExternalDirectoryAccessible(pathBinding(dir.file(QStringLiteral("gone"))))));
     EXPECT_FALSE(test::await(access.checkExternalDirectoryAccessible(pathBinding(QStringLiteral("  ")))));
     EXPECT_FALSE(test::await(access.checkExternalDirectoryAccessible(
-        ExternalBackupDirBinding{ExternalBackupDirMode::appleBookmark, good, good, 0})));
+        files::ExternalBackupDirBinding{files::ExternalBackupDirMode::appleBookmark, good, good, 0})));
 
     // A read-only directory, seen by a user without the root's override
     // (the file-system uid is per thread).
@@ -177,15 +178,15 @@ TEST(ExternalDirectoryTest, ProbeTellsAccessibleDirectoriesAndLeavesNoFile)
 TEST(ExternalDirectoryTest, ListReadWriteDeleteInPathMode)
 {
     test::TempDir dir;
-    FileAccess access;
+    files::FileAccess access;
     const QString root = dir.file(QStringLiteral("ext"));
     ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/sub.zorvel")));
     ASSERT_TRUE(test::writeFile(root + QStringLiteral("/a.zorvel"), "aa"));
     ASSERT_TRUE(test::writeFile(root + QStringLiteral("/b.zorvel.TMP"), "t"));
     ASSERT_TRUE(test::writeFile(root + QStringLiteral("/notes.txt"), "n"));
-    const ExternalBackupDirBinding binding = pathBinding(root);
+    const files::ExternalBackupDirBinding binding = pathBinding(root);
 
-    std::vector<ExternalBackupFileEntry> listed = test::await(access.listExternalDirectoryFiles(binding));
+    std::vector<files::ExternalBackupFileEntry> listed = test::await(access.listExternalDirectoryFiles(binding));
     std::sort(listed.begin(), listed.end(), [](auto& a, auto& b) { return a.fileName < b.fileName; });
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_EQ(listed[0].fileName, QStringLiteral("a.zorvel"));
@@ -209,15 +210,15 @@ TEST(ExternalDirectoryTest, ListReadWriteDeleteInPathMode)
     }
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("x"))));
 
-    const ExternalBackupDirBinding gone = pathBinding(dir.file(QStringLiteral("gone")));
+    const files::ExternalBackupDirBinding gone = pathBinding(dir.file(QStringLiteral("gone")));
     EXPECT_FAILURE(test::await(access.listExternalDirectoryFiles(gone)), storageUnavailable,
                    "外部备份目录不存在或不可访问");
     EXPECT_FAILURE(test::await(access.writeExternalDirectoryFile(gone, QStringLiteral("a.zorvel"), "x")),
                    storageUnavailable, "外部备份目录不存在或不可访问");
 
     // Other modes need a host channel this system does not have.
-    const ExternalBackupDirBinding bookmark{ExternalBackupDirMode::appleBookmark, QStringLiteral("Ym9vaw=="),
-                                            QStringLiteral("/Users/a"), 0};
+    const files::ExternalBackupDirBinding bookmark{files::ExternalBackupDirMode::appleBookmark,
+                                                   QStringLiteral("Ym9vaw=="), QStringLiteral("/Users/a"), 0};
     EXPECT_FAILURE(test::await(access.listExternalDirectoryFiles(bookmark)), unsupportedCapability,
                    "当前环境未挂载原生备份目录通道");
     EXPECT_FAILURE(test::await(access.readExternalDirectoryFile(bookmark, QStringLiteral("a.zorvel"))),
@@ -230,27 +231,29 @@ TEST(ExternalDirectoryTest, ListReadWriteDeleteInPathMode)
 
 TEST(ExternalDirectoryTest, BindingsDecodeLeniently)
 {
-    EXPECT_FALSE(ExternalBackupDirBinding::tryDecode(std::nullopt));
-    EXPECT_FALSE(ExternalBackupDirBinding::tryDecode(QStringLiteral("   ")));
-    EXPECT_FALSE(ExternalBackupDirBinding::tryDecode(QStringLiteral("[]")));
-    EXPECT_FALSE(ExternalBackupDirBinding::tryDecode(QStringLiteral("{\"mode\":\"path\"}")));
-    EXPECT_FALSE(ExternalBackupDirBinding::tryDecode(QStringLiteral("{\"mode\":\"icloud\",\"locator\":\"/a\"}")));
-    EXPECT_FAILURE(ExternalBackupDirBinding::fromJson(jsontext::Json::parse(R"({"mode":"icloud","locator":"/a"})")),
-                   corruptData, "外部备份目录绑定记录格式无效");
-    const auto decoded =
-        ExternalBackupDirBinding::tryDecode(QStringLiteral("{\"mode\":\"path\",\"locator\":\" /Users/a/Backups \"}"));
+    EXPECT_FALSE(files::ExternalBackupDirBinding::tryDecode(std::nullopt));
+    EXPECT_FALSE(files::ExternalBackupDirBinding::tryDecode(QStringLiteral("   ")));
+    EXPECT_FALSE(files::ExternalBackupDirBinding::tryDecode(QStringLiteral("[]")));
+    EXPECT_FALSE(files::ExternalBackupDirBinding::tryDecode(QStringLiteral("{\"mode\":\"path\"}")));
+    EXPECT_FALSE(
+        files::ExternalBackupDirBinding::tryDecode(QStringLiteral("{\"mode\":\"icloud\",\"locator\":\"/a\"}")));
+    EXPECT_FAILURE(
+        files::ExternalBackupDirBinding::fromJson(jsontext::Json::parse(R"({"mode":"icloud","locator":"/a"})")),
+        corruptData, "外部备份目录绑定记录格式无效");
+    const auto decoded = files::ExternalBackupDirBinding::tryDecode(
+        QStringLiteral("{\"mode\":\"path\",\"locator\":\" /Users/a/Backups \"}"));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(*decoded,
-              (ExternalBackupDirBinding{ExternalBackupDirMode::path, QStringLiteral("/Users/a/Backups"),
-                                        QStringLiteral("/Users/a/Backups"), 0}));
-    const ExternalBackupDirBinding bound{ExternalBackupDirMode::appleBookmark, QStringLiteral("Ym9vaw=="),
-                                         QStringLiteral("/Users/a"), 1709622489000};
+              (files::ExternalBackupDirBinding{files::ExternalBackupDirMode::path, QStringLiteral("/Users/a/Backups"),
+                                               QStringLiteral("/Users/a/Backups"), 0}));
+    const files::ExternalBackupDirBinding bound{files::ExternalBackupDirMode::appleBookmark, QStringLiteral("Ym9vaw=="),
+                                                QStringLiteral("/Users/a"), 1709622489000};
     EXPECT_EQ(bound.encode(),
               QStringLiteral("{\"mode\":\"appleBookmark\",\"locator\":\"Ym9vaw==\","
                              "\"displayPath\":\"/Users/a\",\"boundAtMs\":1709622489000}"));
-    EXPECT_EQ(ExternalBackupDirBinding::tryDecode(bound.encode()), bound);
-    EXPECT_EQ(ExternalBackupDirBinding::tryDecode(QStringLiteral("{\"mode\":\"path\",\"locator\":\"/a\","
-                                                                 "\"boundAtMs\":\"42\"}"))
+    EXPECT_EQ(files::ExternalBackupDirBinding::tryDecode(bound.encode()), bound);
+    EXPECT_EQ(files::ExternalBackupDirBinding::tryDecode(QStringLiteral("{\"mode\":\"path\",\"locator\":\"/a\","
+                                                                        "\"boundAtMs\":\"42\"}"))
                   ->boundAtMs,
               42);
 }
@@ -260,7 +263,7 @@ TEST(FileAccessDialogsTest, SaveAndPickThroughTheChooser)
     test::TempDir dir;
     auto chooser = std::make_shared<AnsweringChooser>();
     std::vector<QString> opened;
-    FileAccess access(chooser, [&opened](const QString& path) {
+    files::FileAccess access(chooser, [&opened](const QString& path) {
         opened.push_back(path);
         return true;
     });
@@ -270,7 +273,7 @@ TEST(FileAccessDialogsTest, SaveAndPickThroughTheChooser)
     EXPECT_EQ(test::readFile(*chooser->saveAnswer), QByteArray("archive"));
     EXPECT_EQ(chooser->suggested, QStringLiteral("backup_20240305_070809.zorvel"));
     EXPECT_EQ(chooser->group,
-              (FileTypeGroup{QStringLiteral("Brisaleth备份文件 (*.zorvel)"), {QStringLiteral("zorvel")}}));
+              (files::FileTypeGroup{QStringLiteral("Brisaleth备份文件 (*.zorvel)"), {QStringLiteral("zorvel")}}));
     test::await(access.saveBytes(QStringLiteral("backup"), "x"));
     EXPECT_FALSE(chooser->group);
 
@@ -284,30 +287,30 @@ TEST(FileAccessDialogsTest, SaveAndPickThroughTheChooser)
                    unsupportedCapability, "当前平台不支持直接系统分享，请使用另存为文件");
 
     chooser->directoryAnswer = dir.path() + QStringLiteral("/picked/../picked");
-    const ExternalBackupDirBinding picked =
+    const files::ExternalBackupDirBinding picked =
         test::await(access.pickExternalBackupDirectory(QStringLiteral("/start"), 1234));
     EXPECT_EQ(chooser->initialDirectory, QStringLiteral("/start"));
     EXPECT_EQ(picked,
-              (ExternalBackupDirBinding{ExternalBackupDirMode::path, dir.file(QStringLiteral("picked")),
-                                        dir.file(QStringLiteral("picked")), 1234}));
+              (files::ExternalBackupDirBinding{files::ExternalBackupDirMode::path, dir.file(QStringLiteral("picked")),
+                                               dir.file(QStringLiteral("picked")), 1234}));
     chooser->directoryAnswer = QStringLiteral("  ");
     EXPECT_FAILURE(test::await(access.pickExternalBackupDirectory(std::nullopt, 1)), storageUnavailable,
                    "未能获取有效的备份目录路径");
     chooser->directoryAnswer.reset();
     EXPECT_FAILURE(test::await(access.pickExternalBackupDirectory(std::nullopt, 1)), cancelled, "已取消选择备份目录");
-    EXPECT_FAILURE(test::await(FileAccess().pickExternalBackupDirectory(std::nullopt, 1)), unsupportedCapability,
+    EXPECT_FAILURE(test::await(files::FileAccess().pickExternalBackupDirectory(std::nullopt, 1)), unsupportedCapability,
                    "当前环境未挂载 macOS 原生备份目录通道");
 
     // Opening: the locator in path mode, the display path otherwise.
     test::await(access.openBackupDirectory(pathBinding(dir.path())));
-    test::await(access.openBackupDirectory(
-        ExternalBackupDirBinding{ExternalBackupDirMode::appleBookmark, QStringLiteral("Ym9vaw=="), dir.path(), 0}));
+    test::await(access.openBackupDirectory(files::ExternalBackupDirBinding{files::ExternalBackupDirMode::appleBookmark,
+                                                                           QStringLiteral("Ym9vaw=="), dir.path(), 0}));
     EXPECT_EQ(opened, (std::vector<QString>{dir.path(), dir.path()}));
     EXPECT_FAILURE(test::await(access.openBackupDirectory(pathBinding(QStringLiteral(" ")))), validation,
                    "备份目录路径为空");
     EXPECT_FAILURE(test::await(access.openBackupDirectory(pathBinding(dir.file(QStringLiteral("gone"))))),
                    storageUnavailable, "外部备份目录不存在或不可访问");
-    FileAccess failingOpener(chooser, [](const QString&) { return false; });
+    files::FileAccess failingOpener(chooser, [](const QString&) { return false; });
     EXPECT_FAILURE(test::await(failingOpener.openBackupDirectory(pathBinding(dir.path()))), unsupportedCapability,
                    "无法调起系统文件管理器");
 }
@@ -316,7 +319,7 @@ TEST(FileAccessDialogsTest, PickBytesFiltersByTheNormalizedExtensionsAndReadsThe
 {
     test::TempDir dir;
     auto chooser = std::make_shared<AnsweringChooser>();
-    FileAccess access(chooser);
+    files::FileAccess access(chooser);
     const QString path = dir.file(QStringLiteral("分类.json"));
     {
         QFile f(path);
@@ -325,21 +328,24 @@ TEST(FileAccessDialogsTest, PickBytesFiltersByTheNormalizedExtensionsAndReadsThe
     }
     chooser->openAnswer = path;
     EXPECT_EQ(test::await(access.pickBytes({QStringLiteral("json")})),
-              (SelectedBytes{QStringLiteral("分类.json"), QByteArray("{\"a\":1}")}));
-    EXPECT_EQ(chooser->openGroup, (FileTypeGroup{QStringLiteral("JSON 数据文件 (*.json)"), {QStringLiteral("json")}}));
+              (files::SelectedBytes{QStringLiteral("分类.json"), QByteArray("{\"a\":1}")}));
+    EXPECT_EQ(chooser->openGroup,
+              (files::FileTypeGroup{QStringLiteral("JSON 数据文件 (*.json)"), {QStringLiteral("json")}}));
 
     // Trimmed, leading dots dropped, empty entries gone, case kept.
     const struct {
         QStringList given;
-        std::optional<FileTypeGroup> group;
+        std::optional<files::FileTypeGroup> group;
     } filters[] = {
         {{QStringLiteral(".CSV"), QStringLiteral(" "), QStringLiteral("..csv")},
-         FileTypeGroup{QStringLiteral("支持的文件 (*.csv, *.csv)"), {QStringLiteral("CSV"), QStringLiteral("csv")}}},
+         files::FileTypeGroup{QStringLiteral("支持的文件 (*.csv, *.csv)"),
+                              {QStringLiteral("CSV"), QStringLiteral("csv")}}},
         {{}, std::nullopt},
         {{QStringLiteral(".")}, std::nullopt},
         {{QStringLiteral("zorvelzip")},
-         FileTypeGroup{QStringLiteral("Brisaleth备份文件 (*.zorvel)"), {QStringLiteral("zorvelzip")}}},
-        {{QStringLiteral("webp")}, FileTypeGroup{QStringLiteral("WEBP 文件 (*.webp)"), {QStringLiteral("webp")}}},
+         files::FileTypeGroup{QStringLiteral("Brisaleth备份文件 (*.zorvel)"), {QStringLiteral("zorvelzip")}}},
+        {{QStringLiteral("webp")},
+         files::FileTypeGroup{QStringLiteral("WEBP 文件 (*.webp)"), {QStringLiteral("webp")}}},
     };
     for (const auto& f : filters) {
         test::await(access.pickBytes(f.given));
@@ -352,7 +358,8 @@ TEST(FileAccessDialogsTest, PickBytesFiltersByTheNormalizedExtensionsAndReadsThe
         chooser->openAnswer = unreadable;
         EXPECT_FAILURE(test::await(access.pickBytes({QStringLiteral("json")})), permissionDenied, "无法读取所选文件");
     }
-    EXPECT_FAILURE(test::await(FileAccess().pickBytes({QStringLiteral("json")})), permissionDenied, "无法读取所选文件");
+    EXPECT_FAILURE(test::await(files::FileAccess().pickBytes({QStringLiteral("json")})), permissionDenied,
+                   "无法读取所选文件");
 }
 
 TEST(FileAccessDialogsTest, TypeGroupLabelsAndExtensions)
@@ -364,7 +371,7 @@ TEST(FileAccessDialogsTest, TypeGroupLabelsAndExtensions)
         {{QStringLiteral("jpg"), QStringLiteral("PNG")}, QStringLiteral("支持的文件 (*.jpg, *.png)")},
     };
     for (const auto& [extensions, label] : labels)
-        EXPECT_EQ(typeGroupLabelForExtensions(extensions), label);
+        EXPECT_EQ(files::typeGroupLabelForExtensions(extensions), label);
     const std::vector<std::pair<QString, QString>> extensions{
         {QStringLiteral("账单.CSV"), QStringLiteral("csv")},
         {QStringLiteral(".json"), QString()},
@@ -373,7 +380,7 @@ TEST(FileAccessDialogsTest, TypeGroupLabelsAndExtensions)
         {QStringLiteral(" x.JSON "), QStringLiteral("json")},
     };
     for (const auto& [name, ext] : extensions)
-        EXPECT_EQ(extractFileExtension(name), ext) << name.toStdString();
+        EXPECT_EQ(files::extractFileExtension(name), ext) << name.toStdString();
 }
 
 } // namespace

@@ -1,8 +1,7 @@
-#include "data/backup/zorvel_manifest.h"
+#include "domain/backup/zorvel_manifest.h"
 
 #include "core/failure.h"
-#include "data/backup/zip_archive.h"
-#include "data/backup/zorvel_archive.h"
+#include "domain/backup/archive_paths.h"
 
 #include <QRegularExpression>
 

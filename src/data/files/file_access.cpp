@@ -1,4 +1,4 @@
-#include "data/backup/file_access.h"
+#include "data/files/file_access.h"
 
 #include "core/failure.h"
 
@@ -16,7 +16,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
-namespace zm::backup {
+namespace zm::files {
 
 namespace {
 
@@ -481,4 +481,4 @@ QCoro::Task<> FileAccess::openBackupDirectory(ExternalBackupDirBinding binding)
     co_return;
 }
 
-} // namespace zm::backup
+} // namespace zm::files

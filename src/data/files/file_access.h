@@ -1,6 +1,7 @@
-// FileAccess: the backup half's gateway to files the user chooses. It saves
-// bytes where the user picks, binds an external backup directory and reaches
-// the files directly inside it, and replaces one file crash-safely
+// FileAccess: the gateway to files the user chooses (namespace zm::files),
+// used by the backups, the catalog's category transfer and the import. It
+// saves bytes where the user picks, binds an external backup directory and
+// reaches the files directly inside it, and replaces one file crash-safely
 // (atomicWriteFile), which the local backup targets use too.
 //
 // A binding names its directory by mode. `path` bindings are plain
@@ -29,7 +30,7 @@
 #include <optional>
 #include <vector>
 
-namespace zm::backup {
+namespace zm::files {
 
 enum class ExternalBackupDirMode { path, androidSafTree, appleBookmark, ohosDownload };
 
@@ -244,4 +245,4 @@ private:
 // "..", or holds "/", "\" or U+0000.
 QString validateBackupFileName(const QString& fileName);
 
-} // namespace zm::backup
+} // namespace zm::files

@@ -2,7 +2,7 @@
 // with the archive's manifest when that could be read.
 #pragma once
 
-#include "data/backup/zorvel_manifest.h"
+#include "domain/backup/zorvel_manifest.h"
 #include "domain/backup/backup_names.h"
 
 #include <QString>

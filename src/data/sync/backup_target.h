@@ -1,0 +1,33 @@
+// BackupTarget: the four operations every place that holds backup archives
+// offers: the sandbox and external directories (data/backup/backup_targets.h)
+// and the WebDAV and S3 stores (cloud_store.h). It lives on the sync side,
+// which backup builds on, so that the stores need nothing of backup.
+#pragma once
+
+#include "domain/backup/backup_file_metadata.h"
+#include "domain/sync/cloud_sync_rules.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+namespace zm::sync {
+
+class BackupTarget {
+public:
+    virtual ~BackupTarget() = default;
+    // The archives, newest first.
+    virtual QCoro::Task<std::vector<backup::BackupFileMetadata>> listBackups() = 0;
+    // Stores an archive under the name; gives what was written.
+    virtual QCoro::Task<backup::BackupFileMetadata> writeBackup(QString fileName, QByteArray bytes,
+                                                                TransferProgress onProgress = TransferProgress()) = 0;
+    // The whole archive; a missing one fails with storageUnavailable.
+    virtual QCoro::Task<QByteArray> readBackup(QString fileName, TransferProgress onProgress = TransferProgress()) = 0;
+    // Removes an archive; a missing one is no error.
+    virtual QCoro::Task<> deleteBackup(QString fileName) = 0;
+};
+
+} // namespace zm::sync
