@@ -464,12 +464,12 @@ QCoro::Task<> settleStoredSecrets(ZorvelBackupService* service)
 {
     try {
         co_await service->getWebDavConfig();
-    } catch (const Failure&) {
+    } catch (const std::exception&) {
         // Dropped: the rewrite keeps the secret where it is.
     }
     try {
         co_await service->getS3Config();
-    } catch (const Failure&) {
+    } catch (const std::exception&) {
         // Dropped, as above.
     }
 }

@@ -465,8 +465,9 @@ QCoro::Task<> ZorvelBackupService::pruneExpiredWriteCommandsBestEffort(qint64 no
     try {
         auto prune = [nowMs](db::Connection& c) { return pruneWriteCommands(c, nowMs); };
         co_await m_database->write(std::move(prune));
-    } catch (const Failure&) {
-        // Dropped: the rows go with the next prune.
+    } catch (...) {
+        // Dropped, whatever it was (this never fails, and a closed database
+        // throws no Failure): the rows go with the next prune.
     }
 }
 

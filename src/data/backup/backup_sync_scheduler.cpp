@@ -175,8 +175,10 @@ QCoro::Task<> BackupSyncScheduler::runStart()
                 m_settings = settings;
             m_cursor = cursor;
         }
-    } catch (const Failure&) {
-        // Dropped: the streams deliver the values once they can be read.
+    } catch (...) {
+        // Dropped, whatever it was (a database closed by a replacement
+        // included): the streams deliver the values once they can be read,
+        // and the start must end, or every caller waits on it for ever.
     }
     if (!m_disposed) {
         m_initialLoadDone = true;

@@ -269,7 +269,8 @@ TEST(RestoreKillTest, AKillBetweenStagingAndSwapLeavesAStagingDirectoryTheSelfHe
     }
     const ChildRun run = runChild(root, archivePath, -1, true);
     EXPECT_FALSE(run.finished);
-    // The images' staging and the archive's own, both inside the profile.
+    // The images' staging and the archive's own (owner-only: it holds the
+    // whole ledger as text), both inside the profile.
     const auto stagingDirs = [&] {
         return QDir(root + QStringLiteral("/support"))
             .entryList({QStringLiteral("attachments.staging_*"), QStringLiteral("zorvel_restore_staging_*")},
@@ -277,6 +278,8 @@ TEST(RestoreKillTest, AKillBetweenStagingAndSwapLeavesAStagingDirectoryTheSelfHe
     };
     EXPECT_EQ(stagingDirs().size(), 2) << stagingDirs().join(u' ').toStdString();
     for (const QString& name : stagingDirs()) {
+        if (!name.startsWith(kRestoreStagingPrefix))
+            continue; // the images' staging is made like the attachments directory
         const QFileInfo info(root + QStringLiteral("/support/") + name);
         EXPECT_EQ(info.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions())
             << name.toStdString();

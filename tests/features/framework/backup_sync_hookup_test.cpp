@@ -303,9 +303,10 @@ TEST_F(BackupSyncHookupTest, AnExitDuringASlowSetUpSharesOneLimitWithIt)
     test::await(hookup->exitScheduler(), 10000);
     ASSERT_EQ(schedulers.size(), 1u);
     EXPECT_EQ(g_log, (QStringList{QStringLiteral("s1:built"), QStringLiteral("s1:exit")}));
-    EXPECT_GE(exit.elapsed(), 1500);
+    // (A coarse timer may end the set-up's sleep up to 5 % early.)
+    EXPECT_GE(exit.elapsed(), 1400);
     EXPECT_GT(schedulers[0]->exitBudgetMs, 0);
-    EXPECT_LE(schedulers[0]->exitBudgetMs, BackupSyncHookup::kExitLimitMs - 1500);
+    EXPECT_LE(schedulers[0]->exitBudgetMs, BackupSyncHookup::kExitLimitMs - 1400);
 }
 
 TEST_F(BackupSyncHookupTest, CallbacksRefreshTheBackupStateAndStopAfterTeardown)

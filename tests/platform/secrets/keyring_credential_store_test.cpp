@@ -146,6 +146,34 @@ TEST(KeyringCredentialStoreTest, TheServiceKeepsThePasswordInTheKeyringOnly)
     EXPECT_EQ(filesHolding(QDir::homePath(), kPassword.toUtf8()), QStringList());
 }
 
+// The S3 secret likewise: the document holds its reference only, the keyring
+// the secret, and no file of the profile or the home holds it in clear.
+TEST(KeyringCredentialStoreTest, TheServiceKeepsTheS3SecretInTheKeyringOnly)
+{
+    if (!inSession("present"))
+        GTEST_SKIP() << "runs on the keyring's bus (tests/platform/secrets/run_with_keyring.sh)";
+    const QString secret = QStringLiteral("wJalrXUtnFEMI-K7MDENG-bPxRfiCYEXAMPLEKEY");
+    auto store = std::make_shared<KeyringCredentialStore>(uniqueService());
+    ServiceFixture f(store);
+    const sync::S3Config config =
+        sync::S3Config::unconfigured().copyWith({.endpoint = QStringLiteral("http://127.0.0.1:9000"),
+                                                 .bucket = QStringLiteral("zorvel-test"),
+                                                 .accessKeyId = QStringLiteral("AKIDEXAMPLE"),
+                                                 .secretAccessKey = secret});
+    test::await(f.service->saveS3Config(config));
+    const QString doc = test::await(f.database->read([](db::Connection& c) {
+                            return db::readPreference(c, db::prefs::backupS3Config);
+                        })).value_or(QString());
+    EXPECT_TRUE(doc.contains(QStringLiteral("\"secret_access_key_ref\""))) << doc.toStdString();
+    EXPECT_FALSE(doc.contains(secret));
+    EXPECT_EQ(test::await(f.service->getS3Config()).secretAccessKey, secret);
+
+    test::await(f.database->close());
+    f.database.reset();
+    EXPECT_EQ(filesHolding(f.dir.path(), secret.toUtf8()), QStringList());
+    EXPECT_EQ(filesHolding(QDir::homePath(), secret.toUtf8()), QStringList());
+}
+
 // The WebDAV peers of the CTest fixture (tests/peers/webdav_peers.py), or
 // none when they are not running.
 QHash<QString, QString> webDavPeers()
