@@ -86,7 +86,8 @@ inline QByteArray buildZip(const std::vector<ZipBuildEntry>& entries, const QByt
     QByteArray central;
     for (const ZipBuildEntry& e : entries) {
         const QByteArray stored = e.raw ? *e.raw : (e.method == 8 ? rawDeflate(e.data) : e.data);
-        const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(e.data.constData()), uInt(e.data.size())));
+        const quint32 crc =
+            quint32(::crc32(0, reinterpret_cast<const Bytef*>(e.data.constData()), uInt(e.data.size())));
         const quint32 size = e.declaredSize.value_or(quint32(e.data.size()));
         const quint32 offset = quint32(out.size());
         out.append("PK\x03\x04", 4);
