@@ -1,6 +1,5 @@
 #include "data/backup/backup_sync_scheduler.h"
 
-#include "data/db/background_work.h"
 #include "data/db/table_announcement.h"
 #include "domain/sync/sync_digest.h"
 
@@ -486,8 +485,15 @@ void BackupSyncScheduler::launchLocalTrigger(AutoTriggerSource source)
 
 void BackupSyncScheduler::launchCloudTrigger(AutoTriggerSource source)
 {
+    ++m_launchedCloudTriggers;
     [](std::shared_ptr<BackupSyncScheduler> self, AutoTriggerSource s) -> QCoro::Task<> {
-        co_await self->triggerCloudSync(s);
+        try {
+            co_await self->triggerCloudSync(s);
+        } catch (...) {
+            // Nothing waits for a launched trigger's outcome.
+        }
+        if (--self->m_launchedCloudTriggers == 0)
+            self->m_launchedCloudTriggersEnded.notifyAll();
     }(shared_from_this(), source);
 }
 
@@ -678,12 +684,19 @@ QCoro::Task<> BackupSyncScheduler::onAppResumedOrFocused(bool isStartup)
             cancelCloudIdle();
     }
 
-    // Let a deferred trigger start once the running sync settles.
+    // A trigger deferred behind the running sync starts when that sync ends
+    // (onSyncInProgress): wait for the running sync, then for the triggers
+    // launched meanwhile to end.
     for (int round = 0; round < 3; ++round) {
-        if (m_disposed || (m_service->activeSyncCount() < 1 && !m_pendingCloudSource))
+        if (m_disposed)
+            break;
+        if (m_launchedCloudTriggers > 0) {
+            co_await m_launchedCloudTriggersEnded.wait();
+            continue;
+        }
+        if (m_service->activeSyncCount() < 1 && !m_pendingCloudSource)
             break;
         co_await m_service->waitForActiveSyncToSettle();
-        co_await yieldLoopTurns(2);
     }
     if (!m_disposed && cloudBackendSelected())
         co_await triggerSilentCloudAutoBackup();

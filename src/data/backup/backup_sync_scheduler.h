@@ -205,6 +205,10 @@ private:
     bool m_cloudScheduleRunning = false;
     std::optional<qint64> m_lastFocusSyncAtMs;
     std::optional<sync::AutoTriggerSource> m_pendingCloudSource;
+    // Cloud triggers started by launchCloudTrigger and not yet ended, and
+    // the event of their count falling to zero.
+    int m_launchedCloudTriggers = 0;
+    db::AwaitableEvent m_launchedCloudTriggersEnded;
     int m_idleArmCount = 0;
 
     std::shared_ptr<Gate> m_started; // the start operation; null until start()

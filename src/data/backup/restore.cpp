@@ -441,7 +441,8 @@ ZorvelBackupService::restoreStagedArchive(QByteArray bytes, bool allowOverwriteW
             error = std::current_exception();
         }
         if (raced || error) {
-            co_await yieldLoopTurns(2);
+            // Nothing was replaced: the tables of the write that raced it
+            // reached their listeners before this coroutine resumed.
             lowerReplaceInProgressDepth();
             if (error)
                 std::rethrow_exception(error);
@@ -479,7 +480,9 @@ ZorvelBackupService::restoreStagedArchive(QByteArray bytes, bool allowOverwriteW
         note(std::current_exception());
     }
     m_database->notifyDatabaseReplaced(true);
-    co_await yieldLoopTurns(2);
+    // The announcement and the watch re-runs the new rows set off reach
+    // their listeners while the guard is still up.
+    co_await m_database->waitUntilDelivered();
     lowerReplaceInProgressDepth();
     if (firstFailure)
         std::rethrow_exception(firstFailure);

@@ -3,7 +3,6 @@
 // table changes start no automatic jobs, the manual reset signal, attached
 // schedulers, the abort at quit and the conflict dialog's comparison.
 #include "data/backup/backup_service.h"
-#include "data/db/background_work.h"
 
 #include <QTimer>
 
@@ -13,8 +12,9 @@ namespace zm::backup {
 
 namespace {
 
-// Runs the action with `depth` raised; lowers it two loop turns after the
-// action ended, on every path.
+// Runs the action with `depth` raised; lowers it when the action ended, on
+// every path. The tables each of its writes changed reach their listeners
+// before the write's awaiter resumes, so all of them saw the depth raised.
 QCoro::Task<> runInDepthScope(int* depth, std::function<QCoro::Task<>()> action)
 {
     ++*depth;
@@ -24,7 +24,6 @@ QCoro::Task<> runInDepthScope(int* depth, std::function<QCoro::Task<>()> action)
     } catch (...) {
         error = std::current_exception();
     }
-    co_await yieldLoopTurns(2);
     *depth = std::max(0, *depth - 1);
     if (error)
         std::rethrow_exception(error);

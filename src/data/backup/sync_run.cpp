@@ -981,7 +981,8 @@ public:
             error = std::current_exception();
         }
         if (!committed || error) {
-            co_await yieldLoopTurns(2);
+            // Nothing was replaced: the tables of the write that raced it
+            // reached their listeners before this coroutine resumed.
             s.lowerReplaceInProgressDepth();
             if (error)
                 std::rethrow_exception(error);
@@ -1028,7 +1029,9 @@ public:
         s.m_database->notifyDatabaseReplaced(fullReplace);
         if (!firstFailure && afterReplaceAnnounced)
             co_await afterReplaceAnnounced();
-        co_await yieldLoopTurns(2);
+        // The announcement and the watch re-runs the new rows set off reach
+        // their listeners while the guard is still up.
+        co_await s.m_database->waitUntilDelivered();
         s.lowerReplaceInProgressDepth();
         if (firstFailure)
             std::rethrow_exception(firstFailure);

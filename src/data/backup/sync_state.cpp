@@ -17,7 +17,6 @@
 #include "domain/sync/conflict_ref_lock.h"
 #include "domain/sync/sync_digest.h"
 
-#include <QCoro/QCoroTimer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -26,7 +25,6 @@
 #include <QStringDecoder>
 #include <QThread>
 
-#include <chrono>
 
 namespace zm::backup {
 
@@ -35,9 +33,6 @@ using sync::CloudSyncHead;
 namespace {
 
 [[noreturn]] void throwSyncStateCorrupt(const QString& message) { throw Failure(FailureCode::corruptData, message); }
-
-// Lets the event loop run what is already queued (table-change posts).
-QCoro::Task<> yieldToQueuedEvents() { co_await QCoro::sleepFor(std::chrono::milliseconds(0)); }
 
 // Strict UTF-8 and JSON; none when either fails.
 std::optional<jsontext::Json> decodeStrictSyncJson(const QByteArray& bytes)
@@ -308,9 +303,10 @@ QCoro::Task<QString> ZorvelBackupService::computeDigestOffloaded(AttachmentDiges
 
 QCoro::Task<LocalSyncSnapshotSummary> ZorvelBackupService::computeLocalSyncSnapshotSummary()
 {
+    // The dirty marks of finished writes arrived with their table
+    // announcements, before their awaiters resumed; a write still running
+    // moves the write generation the cache is checked against.
     ensureDirtyTrackingSubscription();
-    co_await yieldToQueuedEvents();
-    co_await yieldToQueuedEvents();
 
     LocalSyncSnapshotSummary summary;
     summary.allDiskAttChecksums = co_await collectLocalAttachmentChecksums();
@@ -346,7 +342,6 @@ QCoro::Task<LocalSyncSnapshotSummary> ZorvelBackupService::computeLocalSyncSnaps
     summary.writeGen = readGen;
     summary.tables = std::move(*shared);
 
-    co_await yieldToQueuedEvents();
     if (!m_digestCache.dirty && m_database->writeGeneration() == readGen) {
         m_digestCache.writeGen = readGen;
         m_digestCache.referencedPaths = paths;

@@ -1,7 +1,8 @@
 // AwaitableEvent: something several coroutines on one thread's event loop
 // wait for (a run that ends, a count that falls to zero). A waiter awaits
-// `wait(bound)`; `notifyAll()` resumes every waiter on a later turn of the
-// loop. Replaces a loop that sleeps and looks again.
+// `wait()` or `wait(bound)`; `notifyAll()` resumes every waiter on a later
+// turn of the loop. Replaces a loop that sleeps and looks again: the waiter
+// looks again after each notification.
 //
 // The owner must outlive its waiters' frames only as far as the waiters
 // touch it after they resumed; the event itself keeps nothing a resumed
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <coroutine>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -46,6 +48,15 @@ public:
         co_return notified;
     }
 
+    // Returns after the next notifyAll(), however long that takes.
+    QCoro::Task<> wait()
+    {
+        auto waiting = std::make_shared<Waiting>();
+        m_waiting.push_back(waiting);
+        Awaiter awaiter{waiting, std::nullopt};
+        co_await awaiter;
+    }
+
 private:
     struct Waiting {
         std::coroutine_handle<> handle;
@@ -54,12 +65,13 @@ private:
     };
     struct Awaiter {
         std::shared_ptr<Waiting> waiting;
-        std::chrono::milliseconds bound;
+        std::optional<std::chrono::milliseconds> bound;
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> handle)
         {
             waiting->handle = handle;
-            QTimer::singleShot(bound, QCoreApplication::instance(), [w = waiting] { resumeOnce(w, false); });
+            if (bound)
+                QTimer::singleShot(*bound, QCoreApplication::instance(), [w = waiting] { resumeOnce(w, false); });
         }
         bool await_resume() const noexcept { return waiting->notified; }
     };

@@ -5,13 +5,11 @@
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
-#include <QCoro/QCoroTimer>
 
 #include <QFuture>
 #include <QPromise>
 #include <QThreadPool>
 
-#include <chrono>
 #include <exception>
 #include <memory>
 #include <type_traits>
@@ -46,15 +44,6 @@ QCoro::Task<std::invoke_result_t<F&>> runInBackground(F work)
         R value = co_await future;
         co_return value;
     }
-}
-
-// Lets the calling thread's event loop turn `turns` times (what was posted
-// before is handled, a frame may be drawn) before the coroutine goes on.
-// Never fails.
-inline QCoro::Task<> yieldLoopTurns(int turns = 1)
-{
-    for (int i = 0; i < turns; ++i)
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
 }
 
 // Hands `value` to a pool thread that destroys it: a large table set or

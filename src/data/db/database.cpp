@@ -180,12 +180,15 @@ void AppDatabase::drainCompletions()
         // Counted out after the result was handed on, so that work it starts
         // (a watch re-run, the next unit) is counted before this one ends.
         const std::shared_ptr<PendingCount> pending = pendingCountOf(*node);
+        const bool watchRun = pending == m_pendingWatches;
         node->finish(*node);
         pending->remove();
         if (alive.expired()) {
             Q_ASSERT(!next); // every unit in flight holds the object
             return;
         }
+        if (watchRun && !pending->pending())
+            m_delivered.notifyAll();
         node = next;
     }
 }
@@ -384,6 +387,7 @@ void AppDatabase::notifyDatabaseReplaced(bool isFullReplace)
     std::vector<quint64> ids;
     for (const auto& [id, listener] : m_replaceListeners)
         ids.push_back(id);
+    ++m_replaceAnnouncementsPosted;
     QMetaObject::invokeMethod(
         this,
         [this, ids, event] {
@@ -392,8 +396,17 @@ void AppDatabase::notifyDatabaseReplaced(bool isFullReplace)
                 if (it != m_replaceListeners.end() && it->second.onEvent)
                     it->second.onEvent(event);
             }
+            if (--m_replaceAnnouncementsPosted == 0)
+                m_delivered.notifyAll();
         },
         Qt::QueuedConnection);
+}
+
+QCoro::Task<> AppDatabase::waitUntilDelivered()
+{
+    const std::shared_ptr<AppDatabase> self = shared_from_this();
+    while (m_replaceAnnouncementsPosted > 0 || m_pendingWatches->pending())
+        co_await m_delivered.wait();
 }
 
 std::unique_ptr<Subscription> AppDatabase::watchDatabaseReplaced(std::function<void(DatabaseReplacedEvent)> onEvent,

@@ -38,6 +38,7 @@
 
 #include "core/failure.h"
 #include "core/pending_count.h"
+#include "data/db/awaitable_event.h"
 #include "data/db/connection.h"
 #include "data/db/database_worker.h"
 #include "data/db/exclusive_lock.h"
@@ -227,6 +228,14 @@ public:
     // and the write generation and, unless closed, sends the event to the
     // current listeners after this call has returned.
     void notifyDatabaseReplaced(bool isFullReplace);
+
+    // Returns once what was set off so far has arrived: the replace
+    // announcements sent have reached their listeners, and every watch run
+    // queued or running, with the re-runs it leads to, has delivered. A
+    // replacement awaits it before it lowers its guard, so that the
+    // listeners see the guard up. Returns at once when nothing is on its
+    // way; never fails.
+    QCoro::Task<> waitUntilDelivered();
 
     // Listens to the replace announcements sent from now on; `onDone` is the
     // end of the stream (close()).
@@ -449,6 +458,10 @@ private:
     std::shared_ptr<PendingCount> m_pendingWrites = std::make_shared<PendingCount>();
     std::shared_ptr<PendingCount> m_pendingReads = std::make_shared<PendingCount>();
     std::shared_ptr<PendingCount> m_pendingWatches = std::make_shared<PendingCount>();
+    // Replace announcements posted and not yet handed to their listeners.
+    int m_replaceAnnouncementsPosted = 0;
+    // Notified when the watch runs or the posted announcements fall to zero.
+    AwaitableEvent m_delivered;
 };
 
 // Opens the database file of the application: "data/zorvelmoor.sqlite" under

@@ -1,6 +1,10 @@
 #include "data/backup/local_backup_fixture.h"
 
+#include <QCoro/QCoroTimer>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace zm::test {
 namespace {
