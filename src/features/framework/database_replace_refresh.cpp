@@ -1,7 +1,6 @@
 #include "features/framework/database_replace_refresh.h"
 
 #include "data/automation/widget_snapshot_service.h"
-#include "data/db/background_work.h"
 #include "features/account/account_providers.h"
 #include "features/budget/budget_providers.h"
 #include "features/currencies/online_rate_providers.h"
@@ -12,6 +11,7 @@
 #include "features/framework/backup_sync.h"
 #include "features/framework/budget_reads.h"
 #include "features/framework/savings_plan_reads.h"
+#include "features/framework/settledness.h"
 #include "features/installment/installment_providers.h"
 #include "features/periodic/periodic_providers.h"
 #include "features/reminder/reminder_providers.h"
@@ -21,7 +21,6 @@
 #include "features/stats/stats_state.h"
 #include "features/stats/tag_stats_providers.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 
 #include <atomic>
@@ -204,31 +203,6 @@ void resetAndInvalidate(ProviderContainer& c)
         runLine(c, line);
 }
 
-// How long one slice of the table may hold the UI loop before it turns.
-constexpr qint64 kTableSliceNs = 8'000'000;
-
-// The table in slices: once a slice has held the loop for kTableSliceNs,
-// the loop turns once before the next line. The screens that follow a line
-// rebuild at once, so the whole table in one stretch held the loop for 10 to
-// 20 ms on a large ledger, with the completions that followed it for more.
-// True when every line ran; false when the container went away between
-// slices (the rest is left out).
-QCoro::Task<bool> resetAndInvalidateInSlices(QPointer<ProviderContainer> c)
-{
-    QElapsedTimer slice;
-    slice.start();
-    for (const RefreshLine& line : kRefreshLines) {
-        if (!c)
-            co_return false;
-        runLine(*c, line);
-        if (slice.nsecsElapsed() >= kTableSliceNs) {
-            co_await yieldLoopTurns();
-            slice.restart();
-        }
-    }
-    co_return true;
-}
-
 QCoro::Task<> resyncReminders(QPointer<ProviderContainer> c)
 {
     if (!c || !c->exists(databaseProvider.id()))
@@ -250,14 +224,18 @@ QCoro::Task<> pushWidgetSnapshot(QPointer<ProviderContainer> c)
     } catch (...) {}
 }
 
-// The refresh itself: the images' generation, the table in slices, then the
-// two services one after the other.
+// The refresh itself: the images' generation, the whole table, then the
+// two services one after the other. The application's probe counts it as
+// pending work until its last step has ended.
 QCoro::Task<> refreshNow(QPointer<ProviderContainer> c, std::shared_ptr<DatabaseReplaceRefreshMemo> memo)
 {
+    Settledness* probe = Settledness::current();
+    const PendingHold pending(probe ? probe->count(SettleSource::action) : nullptr);
     ++s_imageGeneration;
-    const bool ran = co_await resetAndInvalidateInSlices(c);
-    if (ran)
+    if (c) {
+        resetAndInvalidate(*c);
         ++memo->tablesRun;
+    }
     co_await resyncReminders(c);
     co_await pushWidgetSnapshot(c);
 }

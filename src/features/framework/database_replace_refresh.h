@@ -6,9 +6,9 @@
 // because its table names every area's hook.
 //
 // The resets and invalidations are one table (database_replace_refresh.cpp), one line per area naming that area's
-// hook, in a fixed order (selections first, then the values); each line runs in its own guard, and the loop turns
-// between slices of about 8 ms so that no screen's rebuild waits for the whole table. A new area adds its
-// line. Before the table the attachment image generation is bumped; after it the reminders are resynchronised and the
+// hook, in a fixed order (selections first, then the values); each line runs in its own guard, and the table runs
+// to its end in one stretch (the screens' rebuilds that follow it run after it). A new area adds its line. The
+// application's settledness probe counts the refresh as pending work until its last step. Before the table the attachment image generation is bumped; after it the reminders are resynchronised and the
 // widget snapshot pushed when a database exists. AppRoot::refreshAfterDatabaseReplace calls it and then emits
 // refreshedAfterReplace for the route pops. bench_backup_screens times it against the table alone.
 #pragma once
@@ -54,8 +54,7 @@ extern const Provider<std::shared_ptr<DatabaseReplaceRefreshMemo>> databaseRepla
 // starts nothing: the call waits for that refresh when it still runs and
 // returns at once otherwise; generation 0 always refreshes and leaves the
 // memo's generation alone. The resets and invalidations run in the table's
-// order, the first slice at once and the next after a turn of the loop
-// whenever a slice has held it for 8 ms; then, when the database exists, the
+// order, all of them at once; then, when the database exists, the
 // reminders are resynchronised and the desktop-widget snapshot is pushed, one
 // after the other. Each step fails alone and silently; the call fails only
 // when the container went away while it waited (ContainerDisposed).

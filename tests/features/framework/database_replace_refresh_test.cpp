@@ -19,6 +19,7 @@
 #include "features/framework/app_providers.h"
 #include "features/framework/budget_reads.h"
 #include "features/framework/screen_inputs.h"
+#include "features/framework/settledness.h"
 #include "features/report/asset_trend_providers.h"
 #include "features/savings/savings_providers.h"
 #include "features/stats/stats_state.h"
@@ -32,6 +33,8 @@
 #include <QSet>
 #include <QThread>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace zm::test {
 namespace {
@@ -268,17 +271,25 @@ TEST_F(AfterReplaceTest, InvalidatingTheRecordFamilyDropsEveryMember)
         EXPECT_GE(computations[id], 1) << id.toStdString();
 }
 
-TEST_F(AfterReplaceTest, AScreenSlowToFollowLetsTheLoopTurnBeforeTheTableEnds)
+TEST_F(AfterReplaceTest, TheTableRunsToItsEndAtOnceAndTheProbeCountsTheRefreshUntilItEnds)
 {
-    // A screen that takes 12 ms to follow the shown period, more than a slice.
+    fw::Settledness probe(nullptr);
+    // A screen that takes 12 ms to follow the shown period: the table still
+    // runs to its last line before anything else on the loop.
     container.setState(periodOffsetProvider, qint64(-1));
     handles.push_back(container.listen(periodOffsetProvider.def, [] { QThread::msleep(12); }));
     const std::shared_ptr<fw::DatabaseReplaceRefreshMemo> memo = memoOf(container);
     int tablesWhenTheLoopTurned = -1;
     QTimer::singleShot(0, [&] { tablesWhenTheLoopTurned = memo->tablesRun; });
-    await(fw::invalidateAllAfterDatabaseReplace(&container));
-    EXPECT_EQ(tablesWhenTheLoopTurned, 0); // the loop ran while the table was under way
-    EXPECT_EQ(memo->tablesRun, 1); // and ran to its last line
+    int mostPending = 0;
+    QObject::connect(&probe, &fw::Settledness::pendingChanged,
+                     [&] { mostPending = std::max(mostPending, probe.pendingOf(fw::SettleSource::action)); });
+    QCoro::Task<> refresh = fw::invalidateAllAfterDatabaseReplace(&container);
+    EXPECT_EQ(memo->tablesRun, 1) << "the table ran before the refresh first waited";
+    EXPECT_EQ(mostPending, 1) << "the refresh counts as pending work";
+    await(std::move(refresh));
+    EXPECT_EQ(tablesWhenTheLoopTurned, 1);
+    EXPECT_EQ(probe.pendingOf(fw::SettleSource::action), 0);
     EXPECT_EQ(readAgain(periodOffsetProvider), 0);
 }
 
