@@ -17,7 +17,7 @@ void LifecycleSync::run(bool initialStartup)
         m_rerunRequested = true;
         return;
     }
-    m_running = true;
+    m_running.set(true);
     runPasses(initialStartup);
 }
 
@@ -60,7 +60,7 @@ QCoro::Task<> LifecycleSync::runPasses(bool initialStartup)
             emit passFinished(initial);
             initial = false;
         } while (m_rerunRequested);
-        m_running = false;
+        m_running.set(false);
         emit idle();
     };
     co_await m_action.launch(std::move(passes));

@@ -7,10 +7,12 @@
 // `criticalPhase` set, and `startupInputBlocked` (set at construction) is
 // cleared for good once the first pass has left the critical phase. After
 // the catch-up chores of the initial pass the start-up-pending state is
-// cleared.
+// cleared. While passes run they count as pending work of the application's
+// settledness probe.
 #pragma once
 
 #include "features/framework/async_action.h"
+#include "features/framework/settledness.h"
 
 #include <QObject>
 #include <QString>
@@ -65,7 +67,7 @@ private:
 
     std::vector<LifecycleChore> m_chores;
     std::function<void()> m_onInitialCatchUpDone;
-    bool m_running = false;
+    fw::BusyFlag m_running;
     bool m_rerunRequested = false;
     bool m_criticalPhase = false;
     bool m_startupInputBlocked = true;

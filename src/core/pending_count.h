@@ -48,13 +48,19 @@ public:
         if (count == m_count)
             return;
         m_count = count;
-        if (m_listener)
+        if (m_listener && s_reporting)
             m_listener(m_count);
     }
+
+    // Whether counts tell their listeners (on by default). Only the
+    // settledness benchmark turns it off, for its baseline without the
+    // probe's work; turn it back on only while every count is at zero.
+    static void setReporting(bool on) { s_reporting = on; }
 
 private:
     int m_count = 0;
     Listener m_listener;
+    static inline bool s_reporting = true;
 };
 
 // One piece of pending work for as long as the hold lives (or until

@@ -16,10 +16,8 @@ BookSwitcherModel::~BookSwitcherModel() { m_action.ownerGone(); }
 
 void BookSwitcherModel::setBusy(bool busy)
 {
-    if (busy == m_busy)
-        return;
-    m_busy = busy;
-    emit busyChanged();
+    if (m_busy.set(busy))
+        emit busyChanged();
 }
 
 void BookSwitcherModel::load()

@@ -8,6 +8,7 @@
 
 #include "features/framework/async_action.h"
 #include "features/framework/screen_inputs.h"
+#include "features/framework/settledness.h"
 
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -51,7 +52,7 @@ private:
     QCoro::Task<> chooseAsync(qint64 bookId);
     void setBusy(bool busy);
 
-    bool m_busy = false;
+    fw::BusyFlag m_busy;
     fw::AsyncAction m_action;
 };
 

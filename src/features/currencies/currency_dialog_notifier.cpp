@@ -407,7 +407,7 @@ QCoro::Task<catalog::FetchedExchangeRates> CurrencyDialogNotifier::doFetch(bool 
 {
     const std::shared_ptr<FetchJob> job = m_inFlight;
     ++m_fetchesStarted;
-    m_fetching = true;
+    m_fetching.set(true);
     redraw();
     std::exception_ptr failure;
     std::optional<catalog::FetchedExchangeRates> fetched;
@@ -442,7 +442,7 @@ QCoro::Task<catalog::FetchedExchangeRates> CurrencyDialogNotifier::doFetch(bool 
     }
     if (m_inFlight == job)
         m_inFlight.reset();
-    m_fetching = false;
+    m_fetching.set(false);
     redraw();
     if (failure)
         std::rethrow_exception(failure);
@@ -545,7 +545,7 @@ QCoro::Task<> CurrencyDialogNotifier::persist(QString code, QString name, QStrin
 {
     if (m_saving)
         co_return;
-    m_saving = true;
+    m_saving.set(true);
     m_error.clear();
     redraw();
     std::function<QCoro::Task<>()> body = [this, code, name, symbol, price, rate, source]() -> QCoro::Task<> {
@@ -567,7 +567,7 @@ QCoro::Task<> CurrencyDialogNotifier::persist(QString code, QString name, QStrin
         emit saved();
     };
     fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) {
-        m_saving = false;
+        m_saving.set(false);
         m_error = failureMessageOf(e);
         redraw();
     };

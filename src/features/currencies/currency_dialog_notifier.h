@@ -21,6 +21,7 @@
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/screen_inputs.h"
+#include "features/framework/settledness.h"
 
 #include <QList>
 #include <QObject>
@@ -189,8 +190,8 @@ private:
     std::optional<catalog::FetchedExchangeRates> m_fetched;
     std::shared_ptr<FetchJob> m_inFlight;
     int m_fetchesStarted = 0;
-    bool m_fetching = false;
-    bool m_saving = false;
+    fw::BusyFlag m_fetching;
+    fw::BusyFlag m_saving;
     bool m_nameTyped = false;
     bool m_symbolTyped = false;
     bool m_priceTyped = false;

@@ -12,12 +12,13 @@
 namespace zm::fw {
 
 namespace {
-thread_local Settledness* t_current = nullptr;
+// The probes alive on this thread, oldest first.
+thread_local std::vector<Settledness*> t_alive;
 
 int indexOf(SettleSource source) { return static_cast<int>(source); }
 } // namespace
 
-Settledness::Settledness(QObject* parent) : QObject(parent), m_previousCurrent(t_current)
+Settledness::Settledness(QObject* parent) : QObject(parent)
 {
     for (auto& own : m_own) {
         own = std::make_shared<PendingCount>();
@@ -28,13 +29,12 @@ Settledness::Settledness(QObject* parent) : QObject(parent), m_previousCurrent(t
     m_quietTurn.setSingleShot(true);
     m_quietTurn.setInterval(0);
     connect(&m_quietTurn, &QTimer::timeout, this, &Settledness::quietTurnPassed);
-    t_current = this;
+    t_alive.push_back(this);
 }
 
 Settledness::~Settledness()
 {
-    if (t_current == this)
-        t_current = m_previousCurrent;
+    std::erase(t_alive, this);
     for (auto& own : m_own)
         own->clearListener();
     for (const Followed& f : m_followed) {
@@ -43,7 +43,7 @@ Settledness::~Settledness()
     }
 }
 
-Settledness* Settledness::current() { return t_current; }
+Settledness* Settledness::current() { return t_alive.empty() ? nullptr : t_alive.back(); }
 
 std::shared_ptr<PendingCount> Settledness::count(SettleSource source) { return m_own[indexOf(source)]; }
 

@@ -69,7 +69,7 @@ class Settledness : public QObject {
 
 public:
     // Not default-constructible, so that QML uses `create`. The newest probe
-    // alive on this thread is `current()`.
+    // alive on this thread is `current()`, whatever order probes go in.
     explicit Settledness(QObject* parent);
     static Settledness* create(QQmlEngine* engine, QJSEngine*);
     ~Settledness() override;
@@ -126,7 +126,36 @@ private:
     QTimer m_quietTurn;
     QPointer<QQuickWindow> m_window;
     PendingHold m_frameHold;
-    Settledness* m_previousCurrent = nullptr;
+};
+
+// A view model's own busy flag (one that is not an AsyncAction's): while it
+// is set it counts as pending work of the application's probe (source
+// `action`), so that a screen waiting for "settled" waits for it too. Reads
+// as a bool.
+class BusyFlag {
+public:
+    BusyFlag() = default;
+    BusyFlag(const BusyFlag&) = delete;
+    BusyFlag& operator=(const BusyFlag&) = delete;
+
+    operator bool() const { return m_on; }
+    // Sets the flag; returns whether it changed.
+    bool set(bool on)
+    {
+        if (on == m_on)
+            return false;
+        m_on = on;
+        if (!on) {
+            m_hold.release();
+        } else if (Settledness* probe = Settledness::current()) {
+            m_hold = PendingHold(probe->count(SettleSource::action));
+        }
+        return true;
+    }
+
+private:
+    bool m_on = false;
+    PendingHold m_hold;
 };
 
 } // namespace zm::fw

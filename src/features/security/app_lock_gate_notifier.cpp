@@ -148,7 +148,7 @@ void AppLockGateNotifier::submit()
     AppLockSessionController* lock = session();
     if (!lock)
         return;
-    m_busy = true;
+    m_busy.set(true);
     m_sessionFeedbackStale = false;
     const QString pin = m_digits;
     [](AppLockGateNotifier* self, QPointer<AppLockSessionController> lock, QString pin,
@@ -168,7 +168,7 @@ void AppLockGateNotifier::submit()
             co_return;
         self->m_digits.clear();
         self->m_localMessage = message;
-        self->m_busy = false;
+        self->m_busy.set(false);
         self->inputsChanged();
     }(this, lock, pin, m_action.liveness());
 }
@@ -178,7 +178,7 @@ void AppLockGateNotifier::unlockWithBiometrics()
     AppLockSessionController* lock = session();
     if (m_busy || !lock)
         return;
-    m_busy = true;
+    m_busy.set(true);
     m_localMessage.reset();
     emit changed();
     [](AppLockGateNotifier* self, QPointer<AppLockSessionController> lock, fw::Liveness alive) -> QCoro::Task<> {
@@ -190,7 +190,7 @@ void AppLockGateNotifier::unlockWithBiometrics()
             self->m_digits.clear();
         else
             self->m_localMessage = result.message;
-        self->m_busy = false;
+        self->m_busy.set(false);
         self->inputsChanged();
     }(this, lock, m_action.liveness());
 }

@@ -10,6 +10,7 @@
 
 #include "features/framework/async_action.h"
 #include "features/framework/screen_inputs.h"
+#include "features/framework/settledness.h"
 #include "features/security/app_lock_codes_qml.h"
 
 #include <QTimer>
@@ -73,7 +74,7 @@ private:
     int m_pinLength = 4;
     qint64 m_cooldownUntilMs = 0;
     QString m_digits;
-    bool m_busy = false;
+    fw::BusyFlag m_busy;
     std::optional<QString> m_localMessage;
     // The session's feedback is left out once a cooldown it reported ended,
     // until the next attempt.

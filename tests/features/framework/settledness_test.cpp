@@ -164,7 +164,11 @@ TEST(Settledness, TheNewestProbeIsCurrentUntilItGoes)
         EXPECT_EQ(Settledness::current(), &inner);
     }
     EXPECT_EQ(Settledness::current(), outer.get());
+    // Probes that go out of order leave the newest one alive current.
+    auto later = std::make_unique<Settledness>(nullptr);
     outer.reset();
+    EXPECT_EQ(Settledness::current(), later.get());
+    later.reset();
     EXPECT_EQ(Settledness::current(), nullptr);
 }
 
