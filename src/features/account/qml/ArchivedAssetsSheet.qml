@@ -77,7 +77,7 @@ Item {
             onActivated: v => sheet.selectTab(v)
         }
 
-        SwipeView {
+        ZorvelSwipeView {
             id: pages
             objectName: "archived-assets-page-view"
             visible: !vm.loading && vm.error === ""

@@ -135,7 +135,7 @@ FocusScope {
                         onActivated: v => vm.setStatusTab(v)
                     }
 
-                    SwipeView {
+                    ZorvelSwipeView {
                         id: pages
                         objectName: "debt_page_view"
                         Layout.fillWidth: true

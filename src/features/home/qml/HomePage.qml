@@ -386,6 +386,10 @@ FocusScope {
                                 width: dayCard.width // qmllint disable unqualified
                                 height: item ? item.implicitHeight : 58 // qmllint disable type
                                 asynchronous: index >= page.rowsMadeAtOnce // qmllint disable unqualified
+                                // A row still being made moves the rows below it when it arrives.
+                                readonly property RunningMotion making: RunningMotion {
+                                    running: rowSlot.asynchronous && rowSlot.status === Loader.Loading
+                                }
                                 sourceComponent: HomeRecordRow {
                                     record: rowSlot.modelData // qmllint disable unqualified
                                     desktop: page.desktop // qmllint disable unqualified

@@ -106,7 +106,7 @@ FocusScope {
                         onActivated: v => page.tab = v
                     }
 
-                    SwipeView {
+                    ZorvelSwipeView {
                         objectName: "installment_page_view"
                         Layout.fillWidth: true
                         Layout.fillHeight: true

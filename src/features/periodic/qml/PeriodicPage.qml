@@ -132,7 +132,7 @@ FocusScope {
                     }
                 }
 
-                SwipeView {
+                ZorvelSwipeView {
                     id: pager
                     objectName: "periodic_page_view"
                     Layout.fillWidth: true

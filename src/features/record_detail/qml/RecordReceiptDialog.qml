@@ -46,7 +46,7 @@ Item {
         onRejected: receipt.saveFileCancelled()
     }
 
-    Popup {
+    ZorvelPopup {
         id: popup
         objectName: "record-receipt-dialog"
         parent: Overlay.overlay

@@ -432,7 +432,7 @@ FocusScope {
     readonly property Item remarkField: dock.remarkField
     readonly property Item pills: dock.pills
 
-    Popup {
+    ZorvelPopup {
         id: toast
         property alias text: toastLabel.text
         x: (page.width - width) / 2

@@ -147,7 +147,7 @@ FocusScope {
             }
         }
 
-        SwipeView {
+        ZorvelSwipeView {
             id: pager
             objectName: "annual-report-tab-pageview"
             Layout.fillWidth: true

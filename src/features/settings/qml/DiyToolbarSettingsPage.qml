@@ -224,7 +224,7 @@ FocusScope {
         onChosen: value => prefs.setBudgetHintChoice(value)
     }
 
-    Popup {
+    ZorvelPopup {
         id: snack
         property alias text: snackLabel.text
         parent: Overlay.overlay
