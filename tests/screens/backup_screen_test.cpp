@@ -1037,10 +1037,8 @@ private:
         QVERIFY(at.y() + steps * dy < m_window->height());
         QTest::mousePress(m_window, Qt::LeftButton, {}, at);
         // Each move carries a time pauseMs after the one before, whatever the
-        // machine's load makes of the wait: the sheet reads the speed from it.
+        // machine's load: the sheet reads the speed from the events' times.
         for (int i = 0; i < steps; ++i) {
-            // The sheet's fling speed also reads the wall clock between moves.
-            QTest::qWait(pauseMs);
             at.ry() += dy;
             QTest::mouseMove(m_window, at, pauseMs);
         }

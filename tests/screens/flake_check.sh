@@ -25,13 +25,23 @@ if [ ${#programs[@]} -eq 0 ]; then
 fi
 
 # The environment CTest gives the screen tests (tests/CMakeLists.txt). The
-# backup screens also need the WebDAV peers that CTest's fixture starts
-# (ZM_PEERS_DIR) and run on a private keyring, as under CTest.
+# backup screens also need WebDAV peers (started here for the check, in its
+# own folder, and stopped at its end, as CTest's fixture does) and run on a
+# private keyring, as under CTest.
 export TZ=Asia/Shanghai QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0:use_tls=0"
-export ZM_PEERS_DIR=${ZM_PEERS_DIR:-$build/peers}
+export ZM_SOURCE_DIR=$here
+symbolizer=$(command -v llvm-symbolizer-16 || command -v llvm-symbolizer || true)
+[ -n "$symbolizer" ] && export ASAN_SYMBOLIZER_PATH=$symbolizer
+export ZM_PEERS_DIR=$out/peers
+if ! python3 "$here/tests/peers/webdav_peers.py" start "$ZM_PEERS_DIR" >"$out/peers.log" 2>&1; then
+    echo "the WebDAV peers did not start:" >&2
+    cat "$out/peers.log" >&2
+    exit 2
+fi
+trap 'python3 "$here/tests/peers/webdav_peers.py" stop "$ZM_PEERS_DIR" >/dev/null 2>&1; rm -rf "$out"' EXIT
 
 # Runs one copy of `program`; its log goes to `log`, its exit status to
 # `log`.rc. Each copy runs in its own working directory.

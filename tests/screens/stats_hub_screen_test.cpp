@@ -127,11 +127,10 @@ private slots:
         QCOMPARE(yuanAmountsIn(textOf("trend-overview-assets")), QList<qint64>{assets});
         QCOMPARE(yuanAmountsIn(textOf("trend-overview-liabilities")), QList<qint64>{liabilities});
         QCOMPARE(textOf("trend-overview-installment-note"), QStringLiteral("总负债含未入账分期 ¥5000.00"));
-        // The cards above it grow as they load: scroll again until it stays.
-        for (int i = 0; i < 50 && !inView(item("trend-overview-installment-note")); ++i) {
-            QVERIFY(waitSettled());
-            scrollTo("trend-overview-card");
-        }
+        // The cards above it grow as they load: scroll once they all have.
+        QVERIFY(waitSettled());
+        scrollTo("trend-overview-card");
+        QVERIFY(waitSettled());
         QVERIFY(inView(item("trend-overview-installment-note")));
         saveShot(QStringLiteral("net-worth-hub-%1x%2").arg(width).arg(height));
     }
@@ -244,12 +243,12 @@ private slots:
         openHub();
         stats::StatsHubNotifier* vm = hubModel();
         QTRY_VERIFY(item("stats-category-expand-btn"));
-        toggleUntil("stats-category-expand-btn", [vm] { return vm->categoryExpanded(); });
+        toggle("stats-category-expand-btn", [vm] { return vm->categoryExpanded(); });
         QTRY_VERIFY(item("stats-top-bills-expand-btn"));
-        toggleUntil("stats-top-bills-expand-btn", [vm] { return vm->topBillsExpanded(); });
+        toggle("stats-top-bills-expand-btn", [vm] { return vm->topBillsExpanded(); });
         if (QDate::currentDate().month() < 12) {
             QTRY_VERIFY(item("stats-monthly-toggle-all-btn"));
-            toggleUntil("stats-monthly-toggle-all-btn", [vm] { return vm->monthlyShowAll(); });
+            toggle("stats-monthly-toggle-all-btn", [vm] { return vm->monthlyShowAll(); });
         }
         saveShot(QStringLiteral("stats-hub-expanded-1280x800"));
         show("stats-dim-income");
@@ -630,16 +629,12 @@ private:
         click(name);
     }
 
-    // Clicks a card's toggle until `on` holds (three tries): on a loaded
-    // machine the hub's period can still settle after its figures are shown,
-    // and a settling period puts the cards' toggles back.
-    void toggleUntil(const char* name, const std::function<bool()>& on)
+    // Clicks a card's toggle once, when the hub has settled, and checks
+    // that `on` holds and still holds once the click's work has settled.
+    void toggle(const char* name, const std::function<bool()>& on)
     {
-        for (int attempt = 0; attempt < 3 && !on(); ++attempt) {
-            show(name);
-            if (QTest::qWaitFor(on, 3000))
-                break;
-        }
+        show(name);
+        QVERIFY2(waitSettled(), name);
         QVERIFY2(on(), name);
     }
 
