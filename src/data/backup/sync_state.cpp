@@ -25,7 +25,6 @@
 #include <QStringDecoder>
 #include <QThread>
 
-
 namespace zm::backup {
 
 using sync::CloudSyncHead;

@@ -16,8 +16,10 @@ BookSwitcherModel::~BookSwitcherModel() { m_action.ownerGone(); }
 
 void BookSwitcherModel::setBusy(bool busy)
 {
-    if (m_busy.set(busy))
-        emit busyChanged();
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    emit busyChanged();
 }
 
 void BookSwitcherModel::load()

@@ -8,7 +8,6 @@
 
 #include "features/framework/async_action.h"
 #include "features/framework/screen_inputs.h"
-#include "features/framework/settledness.h"
 
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -52,7 +51,7 @@ private:
     QCoro::Task<> chooseAsync(qint64 bookId);
     void setBusy(bool busy);
 
-    fw::BusyFlag m_busy;
+    bool m_busy = false;
     fw::AsyncAction m_action;
 };
 

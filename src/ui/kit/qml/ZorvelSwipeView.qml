@@ -8,7 +8,7 @@ import Zorvelmoor.Ui
 SwipeView {
     id: view
 
-    contentItem: ListView {
+    contentItem: ListView { // qmllint disable deferred-property-id
         id: list
         model: view.contentModel
         interactive: view.interactive
