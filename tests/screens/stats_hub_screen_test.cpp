@@ -615,6 +615,8 @@ private:
         // A card's button exists before the card's figures arrive, hidden
         // until then: a click on it would go nowhere.
         QTRY_VERIFY2(shownOnScreen(item(name)), name);
+        // The cards above it grow as their figures arrive: scroll once they have.
+        QVERIFY2(waitSettled(), name);
         QQuickItem* target = item(name);
         for (QQuickItem* p = target->parentItem(); p; p = p->parentItem()) {
             if (!p->inherits("QQuickFlickable"))

@@ -52,10 +52,18 @@ private slots:
         QTest::addColumn<QString>("done");
         QTest::addColumn<QString>("back");
         QTest::addColumn<QString>("backDone");
-        QTest::newRow("pop-up") << "popup.open()" << "popup.opened" << "popup.close()" << "!popup.visible";
-        QTest::newRow("menu") << "menu.popup(40, 40)" << "menu.opened" << "menu.close()" << "!menu.visible";
-        QTest::newRow("swipe view") << "swipe.currentIndex = 1" << "swipe.contentItem.restOffset === 0 && swipe.contentItem.contentX > 0"
-                                    << "swipe.currentIndex = 0" << "swipe.contentItem.restOffset === 0 && swipe.contentItem.contentX === 0";
+        QTest::newRow("pop-up") << "popup.open()"
+                                << "popup.opened"
+                                << "popup.close()"
+                                << "!popup.visible";
+        QTest::newRow("menu") << "menu.popup(40, 40)"
+                              << "menu.opened"
+                              << "menu.close()"
+                              << "!menu.visible";
+        QTest::newRow("swipe view") << "swipe.currentIndex = 1"
+                                    << "swipe.contentItem.restOffset === 0 && swipe.contentItem.contentX > 0"
+                                    << "swipe.currentIndex = 0"
+                                    << "swipe.contentItem.restOffset === 0 && swipe.contentItem.contentX === 0";
     }
 
     void eachTransitionCountsWhileItRuns()
