@@ -168,8 +168,11 @@ QString runSetRecordImages(Connection& db, const QString& recordId, const QStrin
     if (!stored)
         throw Failure(FailureCode::conflict, ledger::kRecordMissingMessage);
     // A record's images are guarded by no lock: any record may carry them.
-    const ledger::EditedRecord edit{std::move(*stored), ledger::RecordEdit{.images = ledger::encodeRecordImages(names)},
-                                    std::nullopt};
+    // Set by name: GCC 12 counts the members a designated initializer leaves
+    // out as missing (-Wmissing-field-initializers, an error in Release).
+    ledger::RecordEdit change;
+    change.images = ledger::encodeRecordImages(names);
+    const ledger::EditedRecord edit{std::move(*stored), std::move(change), std::nullopt};
     ledger::editRecords(db, std::span(&edit, 1));
     return jsontext::dump(textList(names));
 }
