@@ -196,7 +196,8 @@ void Connection::switchToWal()
     // the busy handler being asked (both hold a shared lock and want the
     // exclusive one), or find the rollback journal already removed by the
     // other. Both are retried for up to the busy time-out; the loser then
-    // finds the file in WAL mode already.
+    // finds the file in WAL mode already. The sleep between tries is the
+    // busy handler's own back-off, taken by hand on the database thread.
     QElapsedTimer waited;
     waited.start();
     for (int attempt = 0;; ++attempt) {
