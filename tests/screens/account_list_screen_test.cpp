@@ -214,9 +214,12 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(item("asset-name"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(editorVm() && !editorVm()->property("loading").toBool(), 10000);
     }
+    // Saves and waits until the save has settled (its write included) and
+    // the editor has closed.
     void saveAndWaitClosed()
     {
         click("asset-save");
+        QVERIFY(waitSettled());
         QTRY_VERIFY_WITH_TIMEOUT(!item("asset-name"), 10000);
     }
 

@@ -170,6 +170,8 @@ private slots:
         const qint64 free = seedFree(QStringLiteral("应急金"), 50000);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM money_save_plan_record")), 0);
         m_parts.scope->router()->push(QStringLiteral("/savings"));
+        // The list's opening auto-save and what follows it settle first.
+        QVERIFY(waitSettled());
         const QByteArray tripCard = cardName("savings_plan_card_", trip);
         QTRY_VERIFY_WITH_TIMEOUT(item(tripCard.constData()), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT COUNT(*) FROM money_save_plan_record")), 3, 10000);
@@ -420,6 +422,7 @@ private slots:
         const qint64 trip = seedDaily(QStringLiteral("旅行"), 5, false);
         seedFree(QStringLiteral("应急金"), 50000);
         m_parts.scope->router()->push(QStringLiteral("/savings"));
+        QVERIFY(waitSettled());
         QTRY_VERIFY_WITH_TIMEOUT(item("savings_active_summary_card"), 10000);
         QTRY_VERIFY(item("add_savings_plan_fab"));
         saveShot(QStringLiteral("savings-list-600x900"));
