@@ -142,8 +142,9 @@ void timeRefresh(benchmark::State& state, bool throughRefresh)
             database->notifyDatabaseReplaced(true);
         else
             fw::runDatabaseReplaceRefreshTable(g_app->container());
-        // The refresh's table runs in slices: the home may show the current
-        // period before its last line has run, which counts only once it has.
+        // The home may show the current period before the refresh's table
+        // has run (the announcement reaches the refresh a turn later): it
+        // counts only once the table has run.
         const bool shown = bench::spinUntil(
             [&] { return homeShowsCurrentPeriod() && (!throughRefresh || memo->tablesRun > tablesBefore); });
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
@@ -177,20 +178,7 @@ void refreshBaseline(benchmark::State& state) { timeRefresh(state, false); }
 bool seedCurrentPeriod(int count)
 {
     DatabasePtr database = bench::block(g_app->container().read(databaseProvider));
-    struct Source {
-        qint64 categoryId = -1, assetId = -1, bookId = -1;
-    };
-    const Source source = bench::block(database->read([](db::Connection& c) {
-        Source out;
-        c.forEachRow(QStringLiteral("SELECT record_cat_id, asset_id, account_book_id FROM record "
-                                    "WHERE type = 0 AND asset_id >= 0 ORDER BY record_time DESC LIMIT 1"),
-                     {}, [&](const db::RowCursor& row) {
-                         out.categoryId = row.integer(0);
-                         out.assetId = row.integer(1);
-                         out.bookId = row.integer(2);
-                     });
-        return out;
-    }));
+    const bench::ExpenseSource source = bench::newestExpenseSource(database);
     if (source.assetId < 0)
         return false;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();

@@ -10,11 +10,13 @@
 // nudges only the clear colour, which the software renderer barely paints under opaque items.
 #pragma once
 
+#include "bench_async.h"
 #include "bench_support.h"
 #include "generated_ledger.h"
 
 #include "app/app_root.h"
 #include "app/app_setup.h"
+#include "data/db/database.h"
 #include "features/framework/app_lifecycle.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/router.h"
@@ -81,6 +83,26 @@ inline bool spinUntil(const std::function<bool()>& done, int ms = 20000)
 inline void settle(int ms)
 {
     spinUntil([] { return false; }, ms);
+}
+
+// The book, category and account of the ledger's newest expense, which a
+// benchmark copies into expenses of its own; all -1 when there is none.
+struct ExpenseSource {
+    qint64 categoryId = -1, assetId = -1, bookId = -1;
+};
+inline ExpenseSource newestExpenseSource(const std::shared_ptr<db::AppDatabase>& database)
+{
+    return block(database->read([](db::Connection& c) {
+        ExpenseSource out;
+        c.forEachRow(QStringLiteral("SELECT record_cat_id, asset_id, account_book_id FROM record "
+                                    "WHERE type = 0 AND asset_id >= 0 ORDER BY record_time DESC LIMIT 1"),
+                     {}, [&](const db::RowCursor& row) {
+                         out.categoryId = row.integer(0);
+                         out.assetId = row.integer(1);
+                         out.bookId = row.integer(2);
+                     });
+        return out;
+    }));
 }
 
 // The application's database file in the (test mode) data location.
