@@ -153,6 +153,7 @@ private slots:
         QVERIFY(start(1280, 800));
         waitForStartupPass();
         m_parts.scope->router()->push(QStringLiteral("/savings"));
+        QVERIFY(waitSettled());
         QTRY_VERIFY_WITH_TIMEOUT(item("empty_active_savings_text"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!textOf(QStringLiteral("savings_total_saved_text")).isEmpty()
                                      || !textOf(QStringLiteral("savings_summary_error")).isEmpty(),
@@ -250,6 +251,7 @@ private slots:
         QVERIFY(start(1280, 800));
         waitForStartupPass();
         m_parts.scope->router()->push(QStringLiteral("/savings"));
+        QVERIFY(waitSettled());
         QTRY_VERIFY_WITH_TIMEOUT(item("empty_active_savings_text"), 10000);
         click("add_savings_plan_fab");
         QTRY_VERIFY_WITH_TIMEOUT(item("savings_name_input"), 10000);
