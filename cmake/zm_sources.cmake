@@ -144,7 +144,7 @@ function(zm_moc_slots target)
     add_custom_command(OUTPUT ${shares}
         COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/moc-slots.py
             ${mocs} ${dir} ${target} ${ZM_MOC_SLOTS}
-        DEPENDS ${mocs} ${PROJECT_SOURCE_DIR}/scripts/moc-slots.py
+        DEPENDS ${mocs} ${PROJECT_SOURCE_DIR}/scripts/moc-slots.py ${PROJECT_SOURCE_DIR}/scripts/build_files.py
         COMMENT "Cutting the moc compilation of ${target} into slots"
         VERBATIM)
     set_source_files_properties(${mocs} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
@@ -192,7 +192,8 @@ function(zm_precompiled_header target header reference)
     add_custom_command(OUTPUT ${pch} ${pch}.sum
         COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/precompile.py
             ${CMAKE_BINARY_DIR}/compile_commands.json ${reference} ${header} ${pch} ${PROJECT_SOURCE_DIR}
-        DEPENDS ${header} ${PROJECT_SOURCE_DIR}/scripts/precompile.py ${CMAKE_BINARY_DIR}/compile_commands.json
+        DEPENDS ${header} ${PROJECT_SOURCE_DIR}/scripts/precompile.py ${PROJECT_SOURCE_DIR}/scripts/build_files.py
+            ${CMAKE_BINARY_DIR}/compile_commands.json
         DEPFILE ${pch}.d
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
         COMMENT "Precompiling the common headers of ${target}"

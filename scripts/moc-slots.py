@@ -12,20 +12,9 @@ import os
 import re
 import sys
 
+from build_files import write_if_changed
+
 INCLUDE = re.compile(r'^#include "([^"]+)"$', re.M)
-
-
-def write_if_changed(path, text):
-    try:
-        with open(path, encoding="utf-8") as f:
-            if f.read() == text:
-                return
-    except FileNotFoundError:
-        pass
-    tmp = path + ".tmp"
-    with open(tmp, "w", encoding="utf-8") as f:
-        f.write(text)
-    os.replace(tmp, path)
 
 
 def main():

@@ -21,6 +21,8 @@ import shlex
 import subprocess
 import sys
 
+from build_files import write_if_changed
+
 
 def reference_command(compile_commands, source):
     """Returns (arguments, directory) of `source`'s compile without its
@@ -47,17 +49,6 @@ def reference_command(compile_commands, source):
             kept.append(a)
         return kept, entry["directory"]
     sys.exit(f"precompile.py: no compile command for {source} in {compile_commands}")
-
-
-def write_if_changed(path, text):
-    try:
-        with open(path, encoding="utf-8") as f:
-            if f.read() == text:
-                return
-    except FileNotFoundError:
-        pass
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(text)
 
 
 def main():
