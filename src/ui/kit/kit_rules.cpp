@@ -1,5 +1,6 @@
 #include "ui/kit/kit_rules.h"
 
+#include "domain/automation/entity_refs.h"
 #include "domain/ledger/rate_table.h"
 #include "ui/kit/amount_text.h"
 #include "ui/kit/display_format.h"
@@ -110,21 +111,13 @@ std::optional<std::vector<AppBarSlot>> buildModalAppBarActions(int actionCount, 
 
 std::vector<CategoryRow> filterVisibleCategories(const std::vector<CategoryRow>& categories, std::optional<qint64> type)
 {
-    QHash<qint64, const CategoryRow*> byId;
+    QList<catalog::CategoryRef> refs;
+    refs.reserve(qsizetype(categories.size()));
     for (const auto& c : categories)
-        byId.insert(c.id, &c);
-    auto passes = [&](const CategoryRow& c) { return !c.isHide && (!type || c.type == *type); };
+        refs.push_back(catalog::CategoryRef{c.id, c.name, c.type, c.parentId, c.isHide});
     std::vector<CategoryRow> out;
-    for (const auto& c : categories) {
-        if (!passes(c))
-            continue;
-        if (c.parentId > 0) {
-            const CategoryRow* parent = byId.value(c.parentId, nullptr);
-            if (!parent || !passes(*parent))
-                continue;
-        }
-        out.push_back(c);
-    }
+    for (qsizetype i : automation::visibleCategoryPositions(refs, type))
+        out.push_back(categories[size_t(i)]);
     return out;
 }
 

@@ -77,7 +77,8 @@ struct CategoryRow {
     bool isHide = false;
 };
 
-// Categories in input order that are not hidden and (when `type` is given)
+// automation::filterVisibleCategories over the kit's rows: categories in
+// input order that are not hidden and (when `type` is given)
 // have that type; a child (parent id > 0) also needs its parent in the input,
 // not hidden and of that type.
 std::vector<CategoryRow> filterVisibleCategories(const std::vector<CategoryRow>& categories,
