@@ -141,6 +141,8 @@ std::optional<QString> trimmedRemark(const std::optional<QString>& remark)
 
 } // namespace
 
+std::optional<qint64> readOptionalPositiveId(const Json* value) { return optionalId(value); }
+
 // ---- packages -----------------------------------------------------------
 
 const QList<AutoBillKnownPackage>& autoBillKnownPackages()

@@ -33,6 +33,10 @@ QStringList defaultAutoBillMonitoredPackages();
 // (exact, case-sensitive), else the trimmed input itself. Never empty.
 QString friendlyAutoBillAppName(const std::optional<QString>& packageOrApp);
 
+// An optional id or number of a stored document: a positive JSON integer, or
+// a text that reads wholly as one; none for anything else (absent too).
+std::optional<qint64> readOptionalPositiveId(const nlohmann::ordered_json* value);
+
 // The trimmed keyword of a rule about to be saved. Throws Failure(validation)
 // "匹配关键词须为 1–100 字" for an empty or over-long keyword and
 // "该关键词为系统保留标识，请更换关键词" for a reserved key in any letter case.

@@ -226,6 +226,11 @@ std::optional<QString> trimmedGroup(const EcmaRegex& pattern, const QString& tex
 
 } // namespace
 
+std::optional<qint64> rolledLocalDateTimeMs(int year, int month, int day, int hour, int minute, int second)
+{
+    return rolledLocalMs(year, month, day, hour, minute, second);
+}
+
 qint64 extractDateTimeMs(const QString& text, qint64 referenceTimeMs)
 {
     if (const auto m = fullDateTimePattern().match(text); m.hasMatch()) {

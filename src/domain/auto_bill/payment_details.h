@@ -46,6 +46,11 @@ const EcmaRegex& edgeGenericPaymentPhrasePattern();
 const EcmaRegex& compoundModuleStatusPattern();
 const EcmaRegex& genericTransactionNarrativePattern();
 
+// Epoch ms of the local wall-clock time of the parts, out-of-range parts
+// rolled into the next unit as the calendar does (month 13 is January of
+// the next year, minute 75 the next hour); none when even that is no date.
+std::optional<qint64> rolledLocalDateTimeMs(int year, int month, int day, int hour, int minute, int second);
+
 // The two account hints of a payment text.
 struct AccountHints {
     std::optional<QString> accountHint1; // where the money left (income: arrived)

@@ -15,27 +15,15 @@ bool isInspectionWhitespace(char16_t c)
         || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
 }
 
-bool isHexDigit(char16_t c)
-{
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
+bool isHexDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 
-bool isAsciiLetter(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
+bool isAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
-bool isAsciiDigit(char16_t c)
-{
-    return c >= u'0' && c <= u'9';
-}
+bool isAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 // The escapes both engines read alike: the class escapes and the four
 // control characters.
-bool isSharedLetterEscape(char16_t c)
-{
-    return QStringView(u"dDwWsSnrtf").contains(QChar(c));
-}
+bool isSharedLetterEscape(char16_t c) { return QStringView(u"dDwWsSnrtf").contains(QChar(c)); }
 
 // Two atom tokens are disjoint only for white space against a non-space
 // class, a digit, a word character or a literal.
@@ -58,10 +46,7 @@ struct RegexGroupFrame {
 
 class RegexInspector {
 public:
-    explicit RegexInspector(const QString& pattern)
-        : p(pattern)
-    {
-    }
+    explicit RegexInspector(const QString& pattern) : p(pattern) {}
 
     std::optional<QString> run();
 
@@ -281,7 +266,8 @@ std::optional<QString> RegexInspector::openGroup()
             for (QChar ch : name)
                 valid = valid && (isAsciiLetter(ch.unicode()) || isAsciiDigit(ch.unicode()));
             if (!valid)
-                return QStringLiteral("命名捕获组名称「%1」仅支持英文字母开头与字母数字（不可含下划线或中文）").arg(name);
+                return QStringLiteral("命名捕获组名称「%1」仅支持英文字母开头与字母数字（不可含下划线或中文）")
+                    .arg(name);
             ++captureCount;
             pos = close + 1;
         } else {
@@ -442,8 +428,7 @@ std::optional<QString> RegexInspector::quantifier()
             if (wildcardRun)
                 return QStringLiteral("正则表达式包含连续无界通配符（如 .*.*），请合并为单个通配符");
             if (++wildcardCount > 4)
-                return QStringLiteral(
-                    "单条正则表达式最多包含 4 处无界通配符（.* / .+），请使用更精确的字符范围");
+                return QStringLiteral("单条正则表达式最多包含 4 处无界通配符（.* / .+），请使用更精确的字符范围");
             wildcardRun = true;
         } else {
             wildcardRun = false;
@@ -467,29 +452,16 @@ std::optional<QString> RegexInspector::run()
         const char16_t c = at(pos);
         std::optional<QString> problem;
         switch (c) {
-        case u'\\':
-            problem = escape();
-            break;
-        case u'[':
-            problem = bracket();
-            break;
-        case u'(':
-            problem = openGroup();
-            break;
-        case u')':
-            problem = closeGroup();
-            break;
-        case u'|':
-            alternation();
-            break;
+        case u'\\': problem = escape(); break;
+        case u'[': problem = bracket(); break;
+        case u'(': problem = openGroup(); break;
+        case u')': problem = closeGroup(); break;
+        case u'|': alternation(); break;
         case u'*':
         case u'+':
         case u'?':
-        case u'{':
-            problem = quantifier();
-            break;
-        case u'}':
-            return QStringLiteral("未转义的字面「}」请写为「\\}」以确保后台引擎一致");
+        case u'{': problem = quantifier(); break;
+        case u'}': return QStringLiteral("未转义的字面「}」请写为「\\}」以确保后台引擎一致");
         case u'^':
         case u'$':
             anchor();

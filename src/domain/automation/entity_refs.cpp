@@ -16,20 +16,11 @@ namespace {
 ZM_ECMA_REGEX(categoryPathPattern, uR"(^(.+?)\s*[>/／\-]\s*(.+)$)")
 ZM_ECMA_REGEX(positiveIdPattern, uR"(^[1-9]\d*$)")
 
-QString comparable(const QString& text)
-{
-    return text.trimmed().toLower();
-}
+QString comparable(const QString& text) { return text.trimmed().toLower(); }
 
-bool nameMatches(const QString& name, const QString& wanted)
-{
-    return comparable(name) == wanted;
-}
+bool nameMatches(const QString& name, const QString& wanted) { return comparable(name) == wanted; }
 
-bool isTopLevelCategory(const catalog::CategoryRef& c)
-{
-    return c.parentId <= 0;
-}
+bool isTopLevelCategory(const catalog::CategoryRef& c) { return c.parentId <= 0; }
 
 // The first category of `pool` under a top-level parent of `pool` named
 // `parent`, itself named `child`.
@@ -127,8 +118,7 @@ std::optional<catalog::CategoryRef> matchCategoryByRef(const QList<catalog::Cate
 }
 
 std::optional<FundingAssetRef> matchAssetInternal(bool byId, bool byHint, const QList<FundingAssetRef>& accounts,
-                                                  qint64 bookId, const QList<AssetBookLink>& links,
-                                                  const QString& text)
+                                                  qint64 bookId, const QList<AssetBookLink>& links, const QString& text)
 {
     const QString wanted = text.trimmed();
     if (wanted.isEmpty())

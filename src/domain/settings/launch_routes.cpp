@@ -1,8 +1,13 @@
 #include "domain/settings/launch_routes.h"
 
-#include <QRegularExpression>
-
 namespace zm::settings {
+
+ZM_ECMA_REGEX(reminderAssetRoutePattern, uR"(^/assets/([1-9]\d{0,17})$)")
+ZM_ECMA_REGEX(reminderDebtRoutePattern, uR"(^/debts/([1-9]\d{0,17})$)")
+ZM_ECMA_REGEX(reminderDepositRoutePattern, uR"(^/deposits\?assetId=([1-9]\d{0,17})$)")
+ZM_ECMA_REGEX(externalAutoBillDraftRoutePattern, uR"(^/automation/auto-bill\?draftId=([1-9]\d{0,17})$)")
+ZM_ECMA_REGEX(externalAutoBillCaptureRoutePattern, uR"(^/automation/auto-bill\?captureId=([A-Za-z0-9._:%-]{1,128})$)")
+ZM_ECMA_REGEX(externalRecordRoutePattern, uR"(^/record/([A-Za-z0-9_-]{1,128})(/edit)?$)")
 
 namespace {
 
@@ -17,7 +22,7 @@ bool plainText(const QString& text)
 
 // True when `pattern` matches the whole route with a captured id above 0
 // (the pattern admits no leading zero, so any match is positive).
-bool matchesPositiveId(const QRegularExpression& pattern, const QString& route)
+bool matchesPositiveId(const EcmaRegex& pattern, const QString& route)
 {
     const QRegularExpressionMatch m = pattern.match(route);
     return m.hasMatch() && m.captured(1).toULongLong() > 0;
@@ -49,22 +54,14 @@ std::optional<QString> sanitizeExternalLaunchRoute(const std::optional<QString>&
             return r;
     }
 
-    static const QRegularExpression withIds[] = {
-        QRegularExpression(QStringLiteral("^/assets/([1-9]\\d{0,17})\\z")),
-        QRegularExpression(QStringLiteral("^/debts/([1-9]\\d{0,17})\\z")),
-        QRegularExpression(QStringLiteral("^/deposits\\?assetId=([1-9]\\d{0,17})\\z")),
-        QRegularExpression(QStringLiteral("^/automation/auto-bill\\?draftId=([1-9]\\d{0,17})\\z")),
-    };
-    for (const QRegularExpression& p : withIds) {
-        if (matchesPositiveId(p, r))
+    for (const EcmaRegex* p : {&reminderAssetRoutePattern(), &reminderDebtRoutePattern(),
+                               &reminderDepositRoutePattern(), &externalAutoBillDraftRoutePattern()}) {
+        if (matchesPositiveId(*p, r))
             return r;
     }
-    static const QRegularExpression capture(
-        QStringLiteral("^/automation/auto-bill\\?captureId=([A-Za-z0-9._:%-]{1,128})\\z"));
-    if (capture.match(r).hasMatch())
+    if (externalAutoBillCaptureRoutePattern().matchesIn(r))
         return r;
-    static const QRegularExpression record(QStringLiteral("^/record/([A-Za-z0-9_-]{1,128})(/edit)?\\z"));
-    const QRegularExpressionMatch m = record.match(r);
+    const QRegularExpressionMatch m = externalRecordRoutePattern().match(r);
     if (m.hasMatch() && m.captured(1) != QLatin1String("new"))
         return r;
     return std::nullopt;

@@ -3,11 +3,23 @@
 // whitelist checked before the router ever sees them.
 #pragma once
 
+#include "core/ecma_regex.h"
+
 #include <QString>
 
 #include <optional>
 
 namespace zm::settings {
+
+// The routes with an id or key that may come from outside, matched against
+// the whole route (group 1 the id or key); the reminder targets of links
+// (automation/url_scheme.h) use the first three.
+const EcmaRegex& reminderAssetRoutePattern();
+const EcmaRegex& reminderDebtRoutePattern();
+const EcmaRegex& reminderDepositRoutePattern();
+const EcmaRegex& externalAutoBillDraftRoutePattern();
+const EcmaRegex& externalAutoBillCaptureRoutePattern();
+const EcmaRegex& externalRecordRoutePattern();
 
 // The trimmed route when it is an allowed launch route, else none. Allowed:
 // 1 to 256 characters after trimming, starting with "/" but not "//", no

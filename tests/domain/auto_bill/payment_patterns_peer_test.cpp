@@ -4,13 +4,8 @@
 // group's span must be equal, except where a character outside the BMP
 // counts once for us and twice for ECMAScript.
 #include "domain/auto_bill/payment_patterns.h"
+#include "ecma_peer.h"
 #include "payment_text_corpus.h"
-#include "support/test_support.h"
-
-#include "core/json_text.h"
-
-#include <QFile>
-#include <QProcess>
 
 #include <cstdio>
 
@@ -20,8 +15,6 @@ using namespace zm;
 using namespace zm::auto_bill;
 
 namespace {
-
-using Spans = std::vector<std::optional<std::pair<qsizetype, qsizetype>>>;
 
 QStringList peerCorpus()
 {
@@ -35,85 +28,16 @@ QStringList peerCorpus()
     return texts;
 }
 
-bool hasAstralCharacter(const QString& text)
-{
-    for (QChar c : text) {
-        if (c.isHighSurrogate())
-            return true;
-    }
-    return false;
-}
-
-std::optional<Spans> ourSpans(const EcmaRegex& re, const QString& text)
-{
-    const auto m = re.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-    Spans spans;
-    for (int g = 0; g <= m.lastCapturedIndex(); ++g) {
-        if (m.capturedStart(g) < 0)
-            spans.push_back(std::nullopt);
-        else
-            spans.push_back(std::make_pair(m.capturedStart(g), m.capturedEnd(g)));
-    }
-    return spans;
-}
-
-std::optional<Spans> peerSpans(const Json& v)
-{
-    if (v.is_null())
-        return std::nullopt;
-    Spans spans;
-    for (const auto& s : v) {
-        if (s.is_null())
-            spans.push_back(std::nullopt);
-        else
-            spans.push_back(std::make_pair(s[0].get<qsizetype>(), s[1].get<qsizetype>()));
-    }
-    // Trailing groups that took no part: ours reports up to the last one
-    // that did.
-    while (!spans.empty() && !spans.back())
-        spans.pop_back();
-    return spans;
-}
-
 } // namespace
 
 TEST(PaymentPatternPeerTest, EveryPatternMatchesWhatAnEcmaScriptEngineMatches)
 {
-    const QString script = qEnvironmentVariable("ZM_SOURCE_DIR") + QStringLiteral("/tests/peers/ecma_patterns.mjs");
-    ASSERT_TRUE(QFile::exists(script)) << script.toStdString();
     const QStringList texts = peerCorpus();
     const auto patterns = paymentTextPatterns();
-
-    Json input = Json::object();
-    input["patterns"] = Json::array();
-    for (const auto& p : patterns) {
-        const EcmaRegex& re = p.pattern();
-        QString flags;
-        if (re.flags().testFlag(EcmaRegex::Flag::ignoreCase))
-            flags += u'i';
-        if (re.flags().testFlag(EcmaRegex::Flag::multiline))
-            flags += u'm';
-        input["patterns"].push_back(Json{{"source", jsontext::toStd(re.source())}, {"flags", jsontext::toStd(flags)}});
-    }
-    input["texts"] = Json::array();
-    for (const auto& t : texts)
-        input["texts"].push_back(jsontext::toStd(t));
-
-    test::TempDir dir;
-    const QString inputPath = dir.path() + QStringLiteral("/input.json");
-    {
-        QFile f(inputPath);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray::fromStdString(input.dump()));
-    }
-    QProcess node;
-    node.start(QStringLiteral("node"), {script, inputPath});
-    ASSERT_TRUE(node.waitForStarted(10000)) << "node is missing: install Debian's nodejs (scripts/setup does)";
-    ASSERT_TRUE(node.waitForFinished(120000));
-    ASSERT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
-    const Json results = Json::parse(node.readAllStandardOutput().toStdString());
+    QList<const EcmaRegex*> compiled;
+    for (const auto& p : patterns)
+        compiled << &p.pattern();
+    const Json results = test::runEcmaPeer(compiled, texts);
     ASSERT_EQ(results.size(), size_t(patterns.size()));
 
     int compared = 0;
@@ -122,12 +46,12 @@ TEST(PaymentPatternPeerTest, EveryPatternMatchesWhatAnEcmaScriptEngineMatches)
         const EcmaRegex& re = patterns[i].pattern();
         ASSERT_TRUE(re.isValid()) << patterns[i].name << ": " << re.errorString().toStdString();
         for (qsizetype j = 0; j < texts.size(); ++j) {
-            const auto ours = ourSpans(re, texts[j]);
-            const auto theirs = peerSpans(results[size_t(i)][size_t(j)]);
+            const auto ours = test::ourEcmaSpans(re, texts[j]);
+            const auto theirs = test::peerEcmaSpans(results[size_t(i)][size_t(j)]);
             ++compared;
             if (ours == theirs)
                 continue;
-            if (hasAstralCharacter(texts[j])) {
+            if (test::hasAstralCharacter(texts[j])) {
                 astralDifferences << QStringLiteral("%1 on %2").arg(QString::fromLatin1(patterns[i].name), texts[j]);
                 continue;
             }

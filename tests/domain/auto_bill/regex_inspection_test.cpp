@@ -16,22 +16,19 @@ const char* const kFourWildcards = "单条正则表达式最多包含 4 处无�
 const char* const kEmptyBracket = "字符组 [...] 不能为空，且字面「]」请转义为「\\]」以确保双端一致";
 const char* const kLetterEscape = "不支持跨引擎行为不一致的字母转义「\\%1」";
 
-struct Case {
+struct InspectionCase {
     const char* pattern;
     bool alone; // false: the group (a) comes first
     QString message; // empty: accepted
 };
 
-QString m(const char* s)
-{
-    return QString::fromUtf8(s);
-}
+QString m(const char* s) { return QString::fromUtf8(s); }
 
 } // namespace
 
 TEST(RegexInspectionTest, RefusesWhatIsUnsafeOrReadsDifferentlyWithTheFirstMessage)
 {
-    const Case cases[] = {
+    const InspectionCase cases[] = {
         {"(?<amount>\\d+\\.\\d{2})", true, {}},
         {"\\d+\\.\\d{2}", true, m("正则表达式至少需要包含一个金额捕获组，如 (?<amount>\\d+\\.\\d{2})")},
         {"支出(?<amount>\\d+(?:\\.\\d+)?)元", true, {}},
@@ -120,7 +117,7 @@ TEST(RegexInspectionTest, RefusesWhatIsUnsafeOrReadsDifferentlyWithTheFirstMessa
         // White space written by code separates nothing.
         {".*\\x20.*", false, m(kWildcards)},
     };
-    for (const Case& c : cases) {
+    for (const InspectionCase& c : cases) {
         const QString pattern = (c.alone ? QString() : QStringLiteral("(a)")) + QString::fromUtf8(c.pattern);
         const auto got = inspectCustomRegexSafetyAndDialect(pattern);
         EXPECT_EQ(got.value_or(QString()).toStdString(), c.message.toStdString()) << pattern.toStdString();
@@ -133,6 +130,5 @@ TEST(RegexInspectionTest, LengthIsCheckedBeforeAnythingElse)
     const QString fine = QStringLiteral("(?<amount>\\d+)") + QString(486, u'x');
     ASSERT_EQ(fine.size(), 500);
     EXPECT_EQ(inspectCustomRegexSafetyAndDialect(fine), std::nullopt);
-    EXPECT_EQ(inspectCustomRegexSafetyAndDialect(fine + u'x'),
-              QStringLiteral("正则表达式长度不能超过 500 个字符"));
+    EXPECT_EQ(inspectCustomRegexSafetyAndDialect(fine + u'x'), QStringLiteral("正则表达式长度不能超过 500 个字符"));
 }
