@@ -188,19 +188,28 @@ WishSummary summarizeWishes(const QList<T>& items, std::function<bool(const T&)>
     return s;
 }
 
+// What the texts a note filter reads are: as stored (lower-cased for each
+// test) or lower-cased already by the caller (a list lowered once when it
+// arrives and filtered again on every keystroke).
+enum class NoteTextCase { asStored, lowered };
+
 // Every item when the trimmed query is empty; otherwise those whose title or
 // content holds the lower-cased query (plain substring test).
 template <typename T>
 QList<T> filterNotesByQuery(const QList<T>& items, const QString& query, std::function<QString(const T&)> contentOf,
-                            std::function<std::optional<QString>(const T&)> titleOf)
+                            std::function<std::optional<QString>(const T&)> titleOf,
+                            NoteTextCase texts = NoteTextCase::asStored)
 {
     const QString q = query.trimmed().toLower();
     if (q.isEmpty())
         return items;
+    const auto holds = [&](const QString& text) {
+        return texts == NoteTextCase::lowered ? text.contains(q) : text.toLower().contains(q);
+    };
     QList<T> out;
     for (const T& item : items) {
         const std::optional<QString> title = titleOf(item);
-        if ((title && title->toLower().contains(q)) || contentOf(item).toLower().contains(q))
+        if ((title && holds(*title)) || holds(contentOf(item)))
             out.push_back(item);
     }
     return out;

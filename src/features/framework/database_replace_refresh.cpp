@@ -13,6 +13,7 @@
 #include "features/framework/savings_plan_reads.h"
 #include "features/framework/settledness.h"
 #include "features/installment/installment_providers.h"
+#include "features/notebook/notebook_providers.h"
 #include "features/periodic/periodic_providers.h"
 #include "features/reminder/reminder_providers.h"
 #include "features/report/asset_trend_providers.h"
@@ -139,6 +140,7 @@ const RefreshLine kRefreshLines[] = {
     {"asset trend", [](ProviderContainer& c) { report::AssetTrendState::invalidateInputs(c); }},
     {"annual report", [](ProviderContainer& c) { dropAll(c, annualReportDataProvider); }},
     {"reminders", [](ProviderContainer& c) { reminder::invalidateReminderState(&c); }},
+    {"notes and wishes", [](ProviderContainer& c) { notebook::invalidateNotebookProviders(c); }},
     {"desktop widget", [](ProviderContainer& c) { c.invalidate(backup_provider_ids::widgetSnapshot); }},
 };
 

@@ -21,6 +21,7 @@ const QList<WorkspacePage>& workspacePages()
         {QStringLiteral("/currencies"), QStringLiteral("CurrenciesPage.qml")},
         {QStringLiteral("/settings/data-health"), QStringLiteral("DataHealthPage.qml")},
         {QStringLiteral("/backup"), QStringLiteral("BackupPage.qml")},
+        {QStringLiteral("/notes"), QStringLiteral("NotesWishesHubPage.qml")},
     };
     return pages;
 }

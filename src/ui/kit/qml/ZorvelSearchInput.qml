@@ -3,13 +3,15 @@ import QtQuick.Controls
 import Zorvelmoor.Ui
 
 // The search input of select lists: search icon, hint "搜索选项…", a clear
-// button while there is text; `query` follows every change.
+// button while there is text (unless `clearButtonShown` is false: a caller
+// with a clear action of its own); `query` follows every change.
 TextField {
     id: input
     readonly property string query: text
+    property bool clearButtonShown: true
     placeholderText: "搜索选项…"
     leftPadding: 12 + 20 + 8
-    rightPadding: text !== "" ? 12 + 28 : 12
+    rightPadding: clearButtonShown && text !== "" ? 12 + 28 : 12
     topPadding: 10
     bottomPadding: 10
     font.pixelSize: 14
@@ -33,7 +35,7 @@ TextField {
     }
     ZorvelIconButton {
         objectName: input.objectName !== "" ? input.objectName + "-clear" : ""
-        visible: input.text !== ""
+        visible: input.clearButtonShown && input.text !== ""
         anchors.right: parent.right
         anchors.rightMargin: 6
         anchors.verticalCenter: parent.verticalCenter

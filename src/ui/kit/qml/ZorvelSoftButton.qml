@@ -5,10 +5,12 @@ import Zorvelmoor.Ui
 // The everyday secondary button: a pale fill between the surface and the
 // primary container, radius 12, a 14 px label of weight 600. Without a
 // handler connected it may be disabled with `enabled: false` and then shows
-// on-surface at 6 % fill and 38 % label.
+// on-surface at 6 % fill and 38 % label. `destructive` draws it in the error
+// container colours.
 Button {
     id: control
     property bool compact: false
+    property bool destructive: false
     property string iconName: ""
     property real minimumHeight: compact ? 34 : (Adaptive.isDesktop ? 40 : 42)
 
@@ -22,9 +24,13 @@ Button {
     font.weight: Font.DemiBold
     hoverEnabled: true
 
-    readonly property color labelColor: enabled ? Theme.onPrimaryContainer : Theme.alpha(Theme.onSurface, 0.38)
-    readonly property color iconColor: enabled ? (Theme.dark ? Theme.onPrimaryContainer : Theme.primary)
-                                               : Theme.alpha(Theme.onSurface, 0.38)
+    readonly property color labelColor: !enabled ? Theme.alpha(Theme.onSurface, 0.38)
+                                      : destructive ? Theme.onErrorContainer : Theme.onPrimaryContainer
+    readonly property color iconColor: !enabled ? Theme.alpha(Theme.onSurface, 0.38)
+                                     : destructive ? Theme.error
+                                     : Theme.dark ? Theme.onPrimaryContainer : Theme.primary
+    readonly property color restFill: destructive ? Theme.errorContainer : Theme.softButtonFill
+    readonly property color pressedFill: destructive ? Theme.error : Theme.primaryContainer
 
     contentItem: Item { // qmllint disable deferred-property-id
         implicitWidth: (control.iconName !== "" ? glyph.width + 8 : 0) + label.implicitWidth
@@ -57,9 +63,9 @@ Button {
         implicitHeight: control.minimumHeight
         radius: 12
         color: !control.enabled ? Theme.alpha(Theme.onSurface, 0.06)
-             : control.down ? Theme.mix(Theme.softButtonFill, Theme.primaryContainer, 0.5)
-             : control.hovered ? Theme.mix(Theme.softButtonFill, Theme.primaryContainer, 0.25)
-             : Theme.softButtonFill
+             : control.down ? Theme.mix(control.restFill, control.pressedFill, control.destructive ? 0.2 : 0.5)
+             : control.hovered ? Theme.mix(control.restFill, control.pressedFill, control.destructive ? 0.1 : 0.25)
+             : control.restFill
         Behavior on color { ColorAnimation { duration: 120 * Motion.factor } }
         ZorvelFocusIndicator { target: control; radius: 12; layerColor: Theme.onPrimaryContainer }
     }
