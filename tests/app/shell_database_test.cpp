@@ -102,6 +102,8 @@ TEST_F(ShellDatabaseTest, DanglingRoutesFallBackToTheirListsAndEditRoutesAfterAF
         {"/import/batches/4", false, "/import/batches"},
         {"/notes/trash", false, nullptr},
         {"/notes/5", false, "/notes"},
+        {"/notes/5/edit", false, "/notes"},
+        {"/wishes/w1/edit", false, "/wishes"},
         {"/templates/new", false, nullptr},
         {"/bank-cards/8/edit", false, "/bank-cards"},
         {"/wishes/w1", false, "/wishes"},

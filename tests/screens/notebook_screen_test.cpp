@@ -11,9 +11,12 @@
 #include "screens/screen_app.h"
 
 #include "app/app_root.h"
+#include "data/command/tool_commands.h"
 #include "data/db/connection.h"
+#include "data/notebook/note_service.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/router.h"
+#include "features/framework/shell_messages.h"
 #include "main.h"
 
 #include <QQuickItem>
@@ -48,12 +51,13 @@ private:
     QByteArray named(const char* prefix, const QString& id) { return (QLatin1String(prefix) + id).toUtf8(); }
 
     // Writes a note through the editor from the current hub.
-    void writeNote(const QString& title, const QString& body)
+    void writeNote(const QString& title, const QString& body, const QString& shot)
     {
         click("add_note_fab");
         QTRY_VERIFY_WITH_TIMEOUT(item("note_content_input"), 10000);
         typeInto("note_title_input", title);
         typeInto("note_content_input", body);
+        saveShot(shot);
         click("save_note_button");
         QTRY_VERIFY2_WITH_TIMEOUT(!item("note_content_input"), qPrintable(textOf("note_editor_error")), 10000);
     }
@@ -211,8 +215,8 @@ private slots:
         waitForStartupPass();
         fw::Router* router = m_parts.scope->router();
         const std::pair<const char*, bool> routes[] = {
-            {"/notes", false}, {"/notes?tab=1", true}, {"/notes?tab=x", false}, {"/notes?tab=7", true},
-            {"/notes?tab=-2", false}, {"/wishes", true},
+            {"/notes", false},      {"/notes?tab=1", true},   {"/notes?tab=x", false},
+            {"/notes?tab=7", true}, {"/notes?tab=-2", false}, {"/wishes", true},
         };
         for (const auto& [location, wishes] : routes) {
             openHub(QString::fromLatin1(location));
@@ -248,6 +252,40 @@ private slots:
         QCOMPARE(item("wishes_body_view"), wishes);
     }
 
+    // A desktop window under 480 wide: the trash entry is an icon button
+    // whose badge shows the count and hides at 0.
+    void narrowDesktopTrashEntryCarriesABadge()
+    {
+        QVERIFY(start(460, 800));
+        waitForStartupPass();
+        run(database()->write([](db::Connection& c) {
+            for (int i = 0; i < 3; ++i) {
+                const QString id =
+                    runCommandIn(c, QDateTime::currentMSecsSinceEpoch(), QStringLiteral("n%1").arg(i),
+                                 notebook::NoteService::createNoteCommand(QStringLiteral("便签"), std::nullopt));
+                runCommandIn(c, QDateTime::currentMSecsSinceEpoch(), QStringLiteral("t%1").arg(i),
+                             notebook::NoteService::moveToTrashCommand(resultAsId(id)));
+            }
+            return 3;
+        }));
+        openHub(QStringLiteral("/notes"));
+        QTRY_VERIFY(item("note_trash_badge"));
+        QCOMPARE(item("open_note_trash_button")->property("tip").toString(), QStringLiteral("回收站 (3)"));
+        click("open_note_trash_button");
+        QTRY_VERIFY_WITH_TIMEOUT(item("note_trash_page"), 10000);
+        click("empty_note_trash_button");
+        QTRY_COMPARE(textOf("zorvel-confirm-message"), QStringLiteral("回收站内的 3 条便签将被永久删除，无法恢复。"));
+        confirmAsk();
+        QTRY_VERIFY(item("note_trash_empty_state"));
+        QTRY_COMPARE(m_parts.root->messages()->text(), QStringLiteral("已清空回收站（共删除 3 条）"));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        if (item("note_trash_page"))
+            click("zorvel-app-bar-back");
+        QTRY_VERIFY(!item("note_trash_page"));
+        QTRY_VERIFY(!item("note_trash_badge"));
+        QCOMPARE(item("open_note_trash_button")->property("tip").toString(), QStringLiteral("回收站"));
+    }
+
     // At 600 x 900 outside the desktop layout: floating add buttons, the
     // editor as a pushed page, the trash entry as a soft button.
     void narrowWindowUsesFloatingButtons()
@@ -258,11 +296,21 @@ private slots:
         openHub(QStringLiteral("/notes"));
         QTRY_VERIFY(shownOnScreen(item("add_note_fab")));
         saveShot(QStringLiteral("notes-hub-empty-600x900"));
-        writeNote(QStringLiteral("清单"), QStringLiteral("牛奶"));
+        writeNote(QStringLiteral("清单"), QStringLiteral("牛奶"), QStringLiteral("note-editor-600x900"));
         QTRY_VERIFY(item(("note_card_" + QByteArray::number(noteId())).constData()));
         saveShot(QStringLiteral("notes-hub-600x900"));
+        // The trash as a pushed page with its back arrow.
+        click(("trash_note_" + QByteArray::number(noteId())).constData());
+        QTRY_COMPARE(textOf("open_note_trash_button"), QStringLiteral("回收站 (1)"));
+        click("open_note_trash_button");
+        QTRY_VERIFY_WITH_TIMEOUT(item("note_trash_page"), 10000);
+        saveShot(QStringLiteral("note-trash-600x900"));
+        click("zorvel-app-bar-back");
+        QTRY_VERIFY(!item("note_trash_page"));
         click("notes_hub_tab_wishes");
         QTRY_COMPARE(textOf("add_wish_fab"), QStringLiteral("新建心愿"));
+        QTRY_VERIFY(item("wish_unrealized_empty"));
+        saveShot(QStringLiteral("wishes-hub-empty-600x900"));
         click("add_wish_fab");
         QTRY_VERIFY_WITH_TIMEOUT(item("wish_content_input"), 10000);
         saveShot(QStringLiteral("wish-editor-600x900"));

@@ -59,7 +59,9 @@ int NoteCardModel::rowCount(const QModelIndex& parent) const { return parent.isV
 
 QHash<int, QByteArray> NoteCardModel::roleNames() const
 {
-    return {{NoteIdRole, "noteId"}, {DisplayTitleRole, "displayTitle"}, {SnippetRole, "snippet"},
+    return {{NoteIdRole, "noteId"},
+            {DisplayTitleRole, "displayTitle"},
+            {SnippetRole, "snippet"},
             {TimeTextRole, "timeText"}};
 }
 
@@ -160,8 +162,8 @@ int WishCardModel::rowCount(const QModelIndex& parent) const { return parent.isV
 
 QHash<int, QByteArray> WishCardModel::roleNames() const
 {
-    return {{WishIdRole, "wishId"},         {ContentRole, "content"},        {IconNameRole, "iconName"},
-            {RealizedRole, "realized"},     {AmountTextRole, "amountText"},  {DateTextRole, "dateText"},
+    return {{WishIdRole, "wishId"},         {ContentRole, "content"},           {IconNameRole, "iconName"},
+            {RealizedRole, "realized"},     {AmountTextRole, "amountText"},     {DateTextRole, "dateText"},
             {TargetTextRole, "targetText"}, {DeadlineTextRole, "deadlineText"}, {DeadlineStatusRole, "deadlineStatus"}};
 }
 

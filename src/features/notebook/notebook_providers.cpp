@@ -20,8 +20,8 @@ QCoro::Task<fw::Shared<QList<LoweredNote>>> lowerActiveNotes(fw::Ref ref)
     QList<LoweredNote> out;
     out.reserve(notes.size());
     for (const db::Note& n : notes)
-        out.push_back(LoweredNote{n, n.title ? std::optional<QString>(n.title->toLower()) : std::nullopt,
-                                  n.content.toLower()});
+        out.push_back(
+            LoweredNote{n, n.title ? std::optional<QString>(n.title->toLower()) : std::nullopt, n.content.toLower()});
     co_return fw::Shared<QList<LoweredNote>>(std::move(out));
 }
 
@@ -127,9 +127,9 @@ const fw::Provider<WishSummary> wishSummaryProvider =
 QString wishIconName(const QString& key)
 {
     static const std::pair<const char*, const char*> icons[] = {
-        {"gift", "card_giftcard"},    {"digital", "devices"},    {"travel", "flight_takeoff"},
-        {"clothes", "checkroom"},     {"home", "weekend"},       {"book", "menu_book"},
-        {"sport", "fitness_center"}, {"food", "restaurant"},    {"saving", "savings"},
+        {"gift", "card_giftcard"},   {"digital", "devices"}, {"travel", "flight_takeoff"},
+        {"clothes", "checkroom"},    {"home", "weekend"},    {"book", "menu_book"},
+        {"sport", "fitness_center"}, {"food", "restaurant"}, {"saving", "savings"},
     };
     const QString k = key.trimmed();
     for (const auto& [name, icon] : icons) {

@@ -179,10 +179,8 @@ void WishesBodyNotifier::deleteWish(const QString& wishId) { deleteWishAsync(wis
 QCoro::Task<bool> WishesBodyNotifier::deleteWishAsync(QString wishId)
 {
     const QString commandId = fw::freshUuid();
-    std::function<QCoro::Task<>(std::shared_ptr<WishService>)> write = [commandId,
-                                                                        wishId](std::shared_ptr<WishService> s) {
-        return removeWish(std::move(s), commandId, wishId);
-    };
+    std::function<QCoro::Task<>(std::shared_ptr<WishService>)> write =
+        [commandId, wishId](std::shared_ptr<WishService> s) { return removeWish(std::move(s), commandId, wishId); };
     const bool ok = co_await runWrite(std::move(write), QStringLiteral("心愿已删除"));
     co_return ok;
 }

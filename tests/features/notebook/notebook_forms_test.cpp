@@ -99,8 +99,8 @@ TEST(WishFormTest, TargetIsTheLocalMidnightAlsoOnADstDay)
 TEST(WishIconTest, KeysMapToTheirPictureAndLabel)
 {
     const std::pair<const char*, const char*> pictures[] = {
-        {"gift", "card_giftcard"}, {"digital", "devices"},  {"travel", "flight_takeoff"}, {"clothes", "checkroom"},
-        {"home", "weekend"},       {" book ", "menu_book"}, {"sport", "fitness_center"},  {"food", "restaurant"},
+        {"gift", "card_giftcard"}, {"digital", "devices"},   {"travel", "flight_takeoff"}, {"clothes", "checkroom"},
+        {"home", "weekend"},       {" book ", "menu_book"},  {"sport", "fitness_center"},  {"food", "restaurant"},
         {"saving", "savings"},     {"star", "auto_awesome"}, {"", "auto_awesome"},         {"xyz", "auto_awesome"},
     };
     for (const auto& [key, icon] : pictures)

@@ -56,8 +56,8 @@ protected:
     // The rows of the command journal.
     qint64 journalRows()
     {
-        return await(database->read(
-            [](db::Connection& c) { return qint64(c.selectRows(db::WriteCommandsTable()).size()); }));
+        return await(
+            database->read([](db::Connection& c) { return qint64(c.selectRows(db::WriteCommandsTable()).size()); }));
     }
     template <typename VM>
     void attach(VM& vm)
@@ -65,13 +65,16 @@ protected:
         vm.setContainer(&container);
         ASSERT_TRUE(waitUntil([&] { return !vm.loading(); }));
     }
-    bool settle() { return waitUntil([&] { return container.isIdle(); }); }
+    bool settle()
+    {
+        return waitUntil([&] { return container.isIdle(); });
+    }
 
     ScopedTimeZone zone{"Asia/Shanghai"};
     TempDir dir;
     qint64 now = localMs(2026, 1, 1, 8, 0);
-    std::shared_ptr<db::AppDatabase> database =
-        db::openDatabaseFile(dir.file(QStringLiteral("notebook.sqlite")), db::DatabaseOptions{[this] { return now; }, {}});
+    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(dir.file(QStringLiteral("notebook.sqlite")),
+                                                                     db::DatabaseOptions{[this] { return now; }, {}});
     NoteService notes{database};
     WishService wishes{database};
     fw::ProviderContainer container;
@@ -363,9 +366,8 @@ TEST_F(NotebookNotifiersTest, WishEditorStoresAnUntouchedWishAndKeepsSortAndStat
 TEST_F(NotebookNotifiersTest, WishEditorShowsUnknownIconsAsTheDefaultAndRefusesLongContent)
 {
     const QString id = addWish(QStringLiteral("x"), 100);
-    await(database->write([id](db::Connection& c) {
-        c.execute(QStringLiteral("UPDATE wish SET icon = 'xyz' WHERE id = ?1"), {id});
-    }));
+    await(database->write(
+        [id](db::Connection& c) { c.execute(QStringLiteral("UPDATE wish SET icon = 'xyz' WHERE id = ?1"), {id}); }));
     WishEditorNotifier vm;
     vm.setWishId(id);
     attach(vm);

@@ -118,7 +118,8 @@ FocusScope {
                                 id: bodyField
                                 objectName: "note_content_input"
                                 Layout.fillWidth: true
-                                Layout.minimumHeight: 8 * 22 + topPadding + bottomPadding
+                                // At least eight lines shown.
+                                implicitHeight: Math.max(8 * 22, contentHeight) + topPadding + bottomPadding
                                 enabled: !vm.saving
                                 text: vm.body
                                 wrapMode: TextEdit.Wrap

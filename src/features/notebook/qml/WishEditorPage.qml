@@ -149,7 +149,9 @@ FocusScope {
                                     color: iconTile.hovered ? Theme.mix(Theme.nestedSurfaceColor, Theme.primaryContainer, 0.3)
                                                             : Theme.nestedSurfaceColor
                                 }
-                                contentItem: RowLayout {
+                                contentItem: Item { // qmllint disable deferred-property-id
+                                  RowLayout {
+                                    anchors.fill: parent
                                     spacing: 12
                                     Rectangle {
                                         Layout.leftMargin: 12
@@ -183,6 +185,7 @@ FocusScope {
                                         implicitHeight: 20
                                         color: Theme.onSurfaceVariant
                                     }
+                                  }
                                 }
                             }
                             ZorvelDateFormField {
