@@ -407,7 +407,9 @@ std::optional<qint64> smallNumber(const QString& text)
 
 std::optional<QString> regexGroup(const QRegularExpressionMatch& match, const QString& name)
 {
-    if (!match.regularExpression().namedCaptureGroups().contains(name) || match.capturedStart(name) < 0)
+    // capturedStart is -1 for a group that took no part and for a name the
+    // pattern does not have.
+    if (match.capturedStart(name) < 0)
         return std::nullopt;
     return match.captured(name);
 }

@@ -140,6 +140,22 @@ QStringList longestFirst(const QStringList& names)
     return out;
 }
 
+// The first position at or after `from` where `needle` (not empty) stands
+// in `text`, or -1. Looks for the needle's first character first: Qt's
+// general substring search sets up tables on every call, which costs more
+// than the search itself on a short sentence.
+qsizetype findFrom(QStringView text, QStringView needle, qsizetype from = 0)
+{
+    if (needle.isEmpty())
+        return -1;
+    for (qsizetype at = text.indexOf(needle.front(), from); at >= 0 && at + needle.size() <= text.size();
+         at = text.indexOf(needle.front(), at + 1)) {
+        if (text.mid(at, needle.size()) == needle)
+            return at;
+    }
+    return -1;
+}
+
 bool overlaps(qsizetype a, qsizetype b, qsizetype c, qsizetype d) { return a < d && c < b; }
 
 bool overlapsAny(const QList<ColloquialAssetHit>& hits, qsizetype start, qsizetype end)
@@ -279,17 +295,18 @@ QList<ColloquialAssetHit> findAssetHits(const QString& text, const QStringList& 
 
     // The user's own names.
     for (const QString& name : names) {
+        const qsizetype n = name.size();
         const QString needle = name.toLower();
-        for (qsizetype at = lower.indexOf(needle); at >= 0; at = lower.indexOf(needle, at + needle.size())) {
-            if (!overlapsAny(hits, at, at + needle.size()))
-                hits.push_back({name, at, at + needle.size(), false});
+        for (qsizetype at = findFrom(lower, needle); at >= 0; at = findFrom(lower, needle, at + n)) {
+            if (!overlapsAny(hits, at, at + n))
+                hits.push_back({name, at, at + n, false});
         }
     }
 
     // The built-in wallet and bank words, with a card word after them.
     for (const QString& keyword : builtInAccountKeywords()) {
-        const QString needle = keyword.toLower();
-        for (qsizetype at = lower.indexOf(needle); at >= 0; at = lower.indexOf(needle, at + needle.size())) {
+        const QString& needle = keyword; // Chinese: lower-casing changes nothing
+        for (qsizetype at = findFrom(lower, needle); at >= 0; at = findFrom(lower, needle, at + needle.size())) {
             qsizetype end = at + needle.size();
             const auto suffix = nlpCardSuffixPattern().match(text.mid(end));
             if (suffix.hasMatch())
@@ -448,22 +465,33 @@ std::optional<QString> inferColloquialCategoryKeyword(const QString& text, qint6
 
 ColloquialCategoryHint findCategoryHint(const QString& text, const QStringList& categoryNames, qint64 type)
 {
+    // The longest of the user's names that occurs (the first of equal
+    // length), as a search of the names sorted longest first would find.
     const QString lower = text.toLower();
-    const QStringList names = longestFirst(categoryNames);
-    for (const QString& name : names) {
-        const qsizetype at = lower.indexOf(name.toLower());
+    ColloquialCategoryHint best;
+    for (const QString& raw : categoryNames) {
+        const QStringView name = QStringView(raw).trimmed();
+        if (name.isEmpty() || (best.name && name.size() <= best.name->size()))
+            continue;
+        const qsizetype at = raw.isLower() ? findFrom(lower, name) : findFrom(lower, name.toString().toLower());
         if (at >= 0)
-            return {name, at, at + name.size()};
+            best = {name.toString(), at, at + name.size()};
     }
+    if (best.name)
+        return best;
     static const std::pair<const char16_t*, const char16_t*> aliases[] = {
         {u"早饭", u"早餐"}, {u"午饭", u"午餐"}, {u"中饭", u"午餐"}, {u"晚饭", u"晚餐"},
         {u"宵夜", u"夜宵"}, {u"打车", u"打车"}, {u"地铁", u"地铁"}, {u"买菜", u"买菜"},
         {u"水果", u"水果"}, {u"零食", u"零食"}, {u"房租", u"房租"},
     };
     for (const auto& [word, target] : aliases) {
+        if (!text.contains(QStringView(word)))
+            continue;
         const QString t = QString::fromUtf16(target);
-        if (text.contains(QStringView(word)) && names.contains(t))
-            return {t, -1, -1};
+        for (const QString& raw : categoryNames) {
+            if (raw.trimmed() == t)
+                return {t, -1, -1};
+        }
     }
     return {inferColloquialCategoryKeyword(text, type), -1, -1};
 }

@@ -97,38 +97,24 @@ const QSet<QString>& knownPackageIds()
     return ids;
 }
 
-// The checks shared by validation, evaluation and the test run: length,
-// inspection, compilation, the empty text. None when the pattern is usable.
-std::optional<QString> patternProblem(const QString& rawPattern, std::shared_ptr<const EcmaRegex>* compiled)
-{
-    const QString pattern = rawPattern.trimmed();
-    if (pattern.isEmpty())
-        return kPatternEmpty;
-    if (pattern.size() > 500)
-        return kPatternTooLong;
-    if (auto message = inspectCustomRegexSafetyAndDialect(pattern))
-        return message;
+// One compiled user pattern with what the checks found about it.
+struct CachedCustomRegex {
     std::shared_ptr<const EcmaRegex> re;
-    try {
-        re = getOrCompileCustomRegex(pattern);
-    } catch (const CustomRegexSyntaxError& e) {
-        return kSyntaxPrefix + e.description;
-    }
-    if (re->matchesIn(QString()))
-        return kMatchesEmpty;
-    if (compiled)
-        *compiled = std::move(re);
-    return std::nullopt;
-}
+    bool matchesEmpty = false;
+    bool inspected = false; // passed the safety check
+};
 
 class CompiledPatternCache {
 public:
-    std::shared_ptr<const EcmaRegex> get(const QString& pattern)
+    // The entry of `pattern`, compiled when missing, as the most recently
+    // used. Throws CustomRegexSyntaxError (nothing cached) when PCRE2
+    // refuses it.
+    CachedCustomRegex get(const QString& pattern, bool markInspected = false)
     {
         QMutexLocker lock(&m_mutex);
-        std::shared_ptr<const EcmaRegex> re;
+        CachedCustomRegex entry;
         if (auto found = m_index.find(pattern); found != m_index.end()) {
-            re = found.value()->second;
+            entry = found.value()->second;
             m_order.erase(found.value());
             m_index.erase(found);
         } else {
@@ -136,15 +122,26 @@ public:
             ++m_compiles;
             if (!fresh->isValid())
                 throw CustomRegexSyntaxError{fresh->errorString()};
-            re = std::move(fresh);
+            entry.matchesEmpty = fresh->matchesIn(QString());
+            entry.re = std::move(fresh);
             if (m_order.size() >= 128) {
                 m_index.remove(m_order.front().first);
                 m_order.pop_front();
             }
         }
-        m_order.emplace_back(pattern, re);
+        entry.inspected = entry.inspected || markInspected;
+        m_order.emplace_back(pattern, entry);
         m_index.insert(pattern, std::prev(m_order.end()));
-        return re;
+        return entry;
+    }
+
+    // Whether `pattern` is cached and passed the safety check (no change
+    // to the order).
+    bool knownInspected(const QString& pattern)
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto found = m_index.constFind(pattern);
+        return found != m_index.cend() && found.value()->second.inspected;
     }
 
     qint64 compiles()
@@ -154,7 +151,7 @@ public:
     }
 
 private:
-    using Entry = std::pair<QString, std::shared_ptr<const EcmaRegex>>;
+    using Entry = std::pair<QString, CachedCustomRegex>;
     QMutex m_mutex;
     std::list<Entry> m_order; // least recently used first
     QHash<QString, std::list<Entry>::iterator> m_index;
@@ -165,6 +162,33 @@ CompiledPatternCache& compiledCustomRegexCache()
 {
     static CompiledPatternCache cache;
     return cache;
+}
+
+// The checks shared by validation, evaluation and the test run: length,
+// inspection, compilation, the empty text. None when the pattern is usable.
+// A pattern the cache holds as inspected skips the scan.
+std::optional<QString> patternProblem(const QString& rawPattern, std::shared_ptr<const EcmaRegex>* compiled)
+{
+    const QString pattern = rawPattern.trimmed();
+    if (pattern.isEmpty())
+        return kPatternEmpty;
+    if (pattern.size() > 500)
+        return kPatternTooLong;
+    if (!compiledCustomRegexCache().knownInspected(pattern)) {
+        if (auto message = inspectCustomRegexSafetyAndDialect(pattern))
+            return message;
+    }
+    CachedCustomRegex entry;
+    try {
+        entry = compiledCustomRegexCache().get(pattern, true);
+    } catch (const CustomRegexSyntaxError& e) {
+        return kSyntaxPrefix + e.description;
+    }
+    if (entry.matchesEmpty)
+        return kMatchesEmpty;
+    if (compiled)
+        *compiled = std::move(entry.re);
+    return std::nullopt;
 }
 
 ledger::RecordType fixedDirection(const QString& type)
@@ -343,7 +367,7 @@ CustomRegexExtractRule validateCustomRegexExtractRule(const CustomRegexExtractRu
 
 std::shared_ptr<const EcmaRegex> getOrCompileCustomRegex(const QString& pattern)
 {
-    return compiledCustomRegexCache().get(pattern);
+    return compiledCustomRegexCache().get(pattern).re;
 }
 
 qint64 customRegexCompileCount() { return compiledCustomRegexCache().compiles(); }
@@ -473,7 +497,8 @@ qint64 extractCustomTimeMs(const QString& rawCapture, qint64 referenceTimeMs)
 CustomRegexEvaluation evaluateSingleCustomRegexRule(const CustomRegexExtractRule& rule, const QString& sourceApp,
                                                     bool enforceSourceFilter, qint64 referenceTimeMs,
                                                     const QStringList& lines,
-                                                    const std::optional<QString>& packageOrApp, const QString& text)
+                                                    const std::optional<QString>& packageOrApp, const QString& text,
+                                                    const QString* wellFormedText)
 {
     auto refuse = [](const QString& reason) { return CustomRegexEvaluation{std::nullopt, reason}; };
     const QString pattern = rule.pattern.trimmed();
@@ -493,7 +518,8 @@ CustomRegexEvaluation evaluateSingleCustomRegexRule(const CustomRegexExtractRule
     // The first non-empty match; at most 8 empty ones are passed over.
     std::optional<QRegularExpressionMatch> found;
     int empties = 0;
-    auto it = re->globalMatch(text);
+    const QString subject = wellFormedText ? *wellFormedText : EcmaRegex::wellFormed(text);
+    auto it = re->compiled().globalMatch(subject);
     while (it.hasNext()) {
         const auto m = it.next();
         if (m.capturedLength(0) > 0) {

@@ -128,7 +128,8 @@ bool matchesCustomRegexSourceFilter(const QString& filter, const QString& source
                                     const std::optional<QString>& packageOrApp);
 
 // The payment one rule reads from a prepared text, or the reason it gives
-// none (exactly one of the two is set).
+// none (exactly one of the two is set). A loop over rules may pass
+// `wellFormedText`, the text as EcmaRegex::wellFormed gives it, once.
 struct CustomRegexEvaluation {
     std::optional<ParsedPaymentNotification> parsed;
     std::optional<QString> reason;
@@ -136,7 +137,8 @@ struct CustomRegexEvaluation {
 CustomRegexEvaluation evaluateSingleCustomRegexRule(const CustomRegexExtractRule& rule, const QString& sourceApp,
                                                     bool enforceSourceFilter, qint64 referenceTimeMs,
                                                     const QStringList& lines,
-                                                    const std::optional<QString>& packageOrApp, const QString& text);
+                                                    const std::optional<QString>& packageOrApp, const QString& text,
+                                                    const QString* wellFormedText = nullptr);
 
 // The trimmed text of the group named `name` when the pattern has one and it
 // took part, else of group `number` (1 to the group count), else with

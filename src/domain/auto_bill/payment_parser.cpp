@@ -94,13 +94,14 @@ std::optional<ParsedPaymentNotification> fromCustomRules(const QString& rawText,
         return std::nullopt;
     const bool wechatUnofficial = strictness != AutoBillCaptureStrictness::relaxed && packageId == kWeChatPackage
         && !wechatOfficialChannelPattern().matchesIn(body);
+    const QString subject = EcmaRegex::wellFormed(ruleText);
     for (const auto& rule : rules) {
         if (!rule.enabled)
             continue;
         if (wechatUnofficial && rule.sourceFilter.trimmed().isEmpty())
             continue;
-        auto result =
-            evaluateSingleCustomRegexRule(rule, sourceApp, true, referenceTimeMs, ruleLines, packageOrApp, ruleText);
+        auto result = evaluateSingleCustomRegexRule(rule, sourceApp, true, referenceTimeMs, ruleLines, packageOrApp,
+                                                    ruleText, &subject);
         if (result.parsed)
             return result.parsed;
     }
