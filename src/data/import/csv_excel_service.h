@@ -1,4 +1,25 @@
-// The import and export service. For now its export: the expenses,
+// The import and export service.
+//
+// Import: previewImport guards and decodes a picked file (CSV, XLSX, XLS, or
+// a ZIP bundle with pictures), reads the accounts and analyses every row
+// (domain/import/import_analysis.h) on the reader, and counts the valid rows
+// that look like existing records (same time, type and amount; a hint
+// only). commitImport writes the preview's valid rows as one import batch
+// (an import_platform row whose id is every record's platform_id) in one
+// journalled command: the books the file names (when restoring), the
+// categories, tags and (when asked) accounts the rows need, the pictures,
+// then every record and fee record through the ledger's door, which checks
+// each row, moves each balance and counts each account's uses. A failed
+// commit deletes the pictures it stored unless something references them.
+// undoBatch removes a batch's records with their fee records and the
+// refunds and reimbursements linked to them (one level), repairs the links
+// of the records that stay, reverses the balances and deletes the batch row;
+// books, categories, tags and accounts stay. Its picture clean-up runs after
+// the commit and is best effort. setBatchHidden moves a batch between the
+// visible and the hidden list. The batch registers no record owner: it locks
+// nothing and no stored fact of it follows its records.
+//
+// Export: the expenses,
 // incomes and transfers of one book or of all books, optionally within a
 // time window, as the CSV layout the import reads back (csv_export_rules.h).
 // Fees a receiving side bears get rows of their own before their transfer;
@@ -11,8 +32,11 @@
 // encodes the bytes, so the UI loop only awaits.
 #pragma once
 
+#include "data/attachment/bill_attachment_service.h"
+#include "data/command/command.h"
 #include "data/db/database.h"
 #include "domain/import/csv_export_rules.h"
+#include "domain/import/import_analysis.h"
 
 #include <QByteArray>
 #include <QList>
@@ -39,9 +63,83 @@ struct CsvExportResult {
     int rowCount = 0; // data rows, fee rows included
 };
 
+// What the import screen shows and the commit consumes. A value.
+struct CsvImportPreview {
+    QString fileName;
+    SpreadsheetImportAnalysis analysis;
+    int duplicateCount = 0; // valid rows whose time, type and amount match a stored record
+
+    // Valid plus failed rows (blank rows not counted).
+    int totalRecordCount() const { return int(analysis.validRows.size() + analysis.failItems.size()); }
+};
+
+// The result of a commit; its JSON form is the journalled result.
+struct CsvImportCommitResult {
+    qint64 batchId = 0;
+    int importedBillCount = 0; // valid rows written (fee records not counted)
+    int createdCategoryCount = 0; // categories made for rows (a new book's defaults not counted)
+    int createdBookCount = 0;
+    int createdAccountCount = 0;
+
+    Json toJson() const;
+    // Requires the first four keys as integers; "createdAccountCount" is
+    // optional (0). corruptData "提交结果格式损坏" otherwise.
+    static CsvImportCommitResult fromJson(const Json& json);
+    bool operator==(const CsvImportCommitResult&) const = default;
+};
+
 class CsvExcelService {
 public:
-    explicit CsvExcelService(std::shared_ptr<db::AppDatabase> database) : m_db(std::move(database)) {}
+    explicit CsvExcelService(std::shared_ptr<db::AppDatabase> database,
+                             attachment::BillAttachmentService::DirectoryProvider attachmentsDirectory =
+                                 attachment::BillAttachmentService::defaultAttachmentsDirectory)
+        : m_db(database), m_attachments(database, attachmentsDirectory), m_directory(std::move(attachmentsDirectory))
+    {}
+
+    // The preview of a picked file against `bookId`'s records (none: every
+    // book). Fails with the intake's and the readers' refusals, validation
+    // "不支持的文件格式，仅支持 .csv、.xlsx、.xls、.zip", the analysis's
+    // unsupported-layout refusal and storage failures. Writes nothing.
+    QCoro::Task<CsvImportPreview> previewImport(std::optional<bool> autoCreateAccounts, QByteArray bytes,
+                                                QString fileName, std::optional<qint64> bookId);
+    // Decodes and analyses `bytes` with the accounts read on `c`; the
+    // duplicate count against the records there. Fails as previewImport.
+    static CsvImportPreview previewImportIn(db::Connection& c, bool autoCreateAccounts, const QByteArray& bytes,
+                                            const QString& fileName, std::optional<qint64> bookId);
+
+    // Writes the preview's valid rows as one batch (command
+    // "csv-commit-import-v2"). Fails with validation "没有可导入的有效账单记录",
+    // "目标账本不存在", the account and amount refusals of
+    // domain/import/import_amounts.h, "转账账户不存在或不能同名：「a -> b」",
+    // the door's row refusals ("所选账户未绑定到当前账本", "备注包含无效字符",
+    // …), the picture store's failures and the journal's; nothing is
+    // written then, and the pictures it stored are deleted unless
+    // referenced.
+    QCoro::Task<CsvImportCommitResult> commitImport(bool autoCreateAccounts, QString commandId,
+                                                    CsvImportPreview preview, bool restoreFileBooks,
+                                                    qint64 targetBookId);
+    // The command of commitImport; the names of the pictures its action
+    // stores in `directory` are appended to `storedImages`.
+    static Command commitImportCommand(bool autoCreateAccounts, const CsvImportPreview& preview, bool restoreFileBooks,
+                                       qint64 targetBookId,
+                                       attachment::BillAttachmentService::DirectoryProvider directory,
+                                       std::shared_ptr<QStringList> storedImages);
+
+    // Undoes a batch (command "csv-undo-batch-v1"). Fails with validation
+    // "导入批次不存在或已撤销", "导入批次包含半边分期关联账单，不能单独撤销删除；
+    // 请前往分期详情统一管理", the record locks' refusals, corruptData
+    // "账单关联信息格式损坏", the door's and the journal's failures; nothing
+    // changes then. A replay runs nothing. The picture clean-up afterwards
+    // never fails the undo.
+    QCoro::Task<void> undoBatch(qint64 batchId, QString commandId);
+    // The command of undoBatch; the picture names of the removed records are
+    // appended to `candidates`.
+    static Command undoBatchCommand(qint64 batchId, std::shared_ptr<QStringList> candidates);
+
+    // Hides or shows a batch (command "csv-set-batch-hidden-v1"). Fails with
+    // validation "导入批次不存在" and the journal's failures.
+    QCoro::Task<void> setBatchHidden(qint64 batchId, QString commandId, bool hidden);
+    static Command setBatchHiddenCommand(qint64 batchId, bool hidden);
 
     // The export. Fails with validation "开始时间不能晚于结束时间" when both
     // bounds are given and the end is before the start; corruptData
@@ -57,6 +155,8 @@ public:
 
 private:
     std::shared_ptr<db::AppDatabase> m_db;
+    attachment::BillAttachmentService m_attachments;
+    attachment::BillAttachmentService::DirectoryProvider m_directory;
 };
 
 } // namespace zm::imports

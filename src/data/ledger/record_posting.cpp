@@ -136,7 +136,7 @@ db::RecordsCompanion recordRowOf(const NewRecord& r)
         .accountBookId = r.bookId,
         .excludeBudget = r.excludeBudget,
         .excludeExIn = r.excludeExIn,
-        .platformId = qint64(-1),
+        .platformId = r.platformId,
         .periodId = r.periodId,
         .installment = r.installment,
         .images = r.images,

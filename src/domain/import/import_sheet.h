@@ -28,8 +28,25 @@ enum class CsvTextEncoding : int {
     utf16le, // with or without the mark FF FE
 };
 Q_ENUM_NS(CsvTextEncoding)
+// The accepted date forms, in the order an unlocked parser tries them. Y is
+// four digits, M, D, h, m and s one or two; date and time are apart by one
+// or more white-space characters; the whole cell must match.
+enum class ImportDatePattern : int {
+    dashDateTimeSec = 0, // Y-M-D h:m:s
+    dashDateTimeMin, // Y-M-D h:m
+    dashDate, // Y-M-D
+    slashDateTimeSec, // Y/M/D h:m:s
+    slashDateTimeMin, // Y/M/D h:m
+    slashDate, // Y/M/D
+    dotDateTimeSec, // Y.M.D h:m:s
+    dotDateTimeMin, // Y.M.D h:m
+    dotDate, // Y.M.D
+    usDashDate, // M-D-Y
+};
+Q_ENUM_NS(ImportDatePattern)
 } // namespace importcodes
 using importcodes::CsvTextEncoding;
+using importcodes::ImportDatePattern;
 
 // One row of cells; rows of one sheet may differ in length.
 using SheetRow = QStringList;

@@ -40,6 +40,8 @@ struct NewRecord {
     // The owner link: the periodic rule, the instalment key.
     qint64 periodId = -1;
     std::optional<QString> installment;
+    // The import batch that wrote the record (import_platform), -1 for none.
+    qint64 platformId = -1;
     qint64 createDate = 0;
     // How the record acts on its accounts: its balance effects are applied
     // (loan accounts are passed over), and each account it names counts one

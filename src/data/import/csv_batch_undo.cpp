@@ -1,0 +1,219 @@
+// The batch side of CsvExcelService: undo and the hidden flag.
+#include "data/import/csv_excel_service.h"
+
+#include "core/failure.h"
+#include "core/json_text.h"
+#include "data/db/tables/import_platform_table.h"
+#include "data/db/tables/record_table.h"
+#include "data/ledger/ledger_records.h"
+#include "data/ledger/record_deletion.h"
+#include "data/ledger/record_facts.h"
+#include "data/ledger/record_posting.h"
+#include "domain/ledger/record_images.h"
+#include "domain/ledger/record_lock.h"
+#include "domain/ledger/record_relations.h"
+
+#include <QSet>
+
+#include <map>
+
+namespace zm::imports {
+
+namespace {
+
+using db::Connection;
+using db::LedgerRecord;
+
+const char* const kUndoCommand = "csv-undo-batch-v1";
+const char* const kHideCommand = "csv-set-batch-hidden-v1";
+const QString kHalfInstallment =
+    QStringLiteral("导入批次包含半边分期关联账单，不能单独撤销删除；请前往分期详情统一管理");
+
+bool batchExists(Connection& c, qint64 batchId)
+{
+    return !c.select(QStringLiteral("SELECT id FROM import_platform WHERE id = ?1"), {batchId}).empty();
+}
+
+QString idList(const QStringList& ids)
+{
+    Json list = Json::array();
+    for (const QString& id : ids)
+        list.push_back(jsontext::toStd(id));
+    return jsontext::dump(list);
+}
+
+// The records an undo removes, each once, in first-seen order.
+class DeletionSet {
+public:
+    void take(const LedgerRecord& record)
+    {
+        if (!m_ids.contains(record.recordId)) {
+            m_ids.insert(record.recordId);
+            m_records.push_back(record);
+        }
+    }
+    bool contains(const QString& id) const { return m_ids.contains(id); }
+    const std::vector<LedgerRecord>& records() const { return m_records; }
+    const QSet<QString>& ids() const { return m_ids; }
+
+private:
+    std::vector<LedgerRecord> m_records;
+    QSet<QString> m_ids;
+};
+
+// The batch's records, the fee records of its transfers and the refunds
+// and reimbursements linked to its records (one level).
+DeletionSet deletionSetOf(Connection& c, qint64 batchId)
+{
+    DeletionSet set;
+    const std::vector<LedgerRecord> batch =
+        c.selectRows(db::RecordsTable(), QStringLiteral("WHERE platform_id = ?1"), {batchId});
+    QStringList transfers;
+    for (const LedgerRecord& r : batch) {
+        set.take(r);
+        if (ledger::recordTypeOf(r.type) == ledger::RecordType::transfer)
+            transfers.append(r.recordId);
+    }
+    if (!transfers.isEmpty()) {
+        // The literal type lets the partial index over fee records serve.
+        static const QString feeTail = QStringLiteral("WHERE type = %1 AND CASE WHEN json_valid(rel_info) THEN "
+                                                      "json_extract(rel_info, '$.ltfeei.tfobid') END IN "
+                                                      "(SELECT value FROM json_each(?1))")
+                                           .arg(ledger::recordTypeCode(ledger::RecordType::fee));
+        for (const LedgerRecord& fee : c.selectRows(db::RecordsTable(), feeTail, {idList(transfers)}))
+            set.take(fee);
+    }
+    QStringList children;
+    for (const LedgerRecord& r : batch) {
+        for (const QString& child : ledger::childIds(ledger::RecordRelations::parse(r.relInfo))) {
+            const QString id = child.trimmed();
+            if (!id.isEmpty() && !set.contains(id) && !children.contains(id))
+                children.append(id);
+        }
+    }
+    if (!children.isEmpty()) {
+        for (const LedgerRecord& child : c.selectRows(
+                 db::RecordsTable(), QStringLiteral("WHERE record_id IN (SELECT value FROM json_each(?1))"),
+                 {idList(children)}))
+            set.take(child);
+    }
+    return set;
+}
+
+// Refuses an undo that would remove one record of an instalment period.
+void refuseHalfInstallments(Connection& c, const DeletionSet& set)
+{
+    QSet<QString> keys;
+    for (const LedgerRecord& r : set.records()) {
+        if (!jsontext::isBlank(r.installment))
+            keys.insert(r.installment->trimmed());
+    }
+    for (const QString& key : keys) {
+        for (const db::ResultRow& row :
+             c.select(QStringLiteral("SELECT record_id FROM record WHERE installment = ?1"), {key})) {
+            if (!set.contains(row.textValue(u"record_id").value_or(QString())))
+                throwValidation(kHalfInstallment);
+        }
+    }
+}
+
+// Origins that stay lose the children that go; transfers that stay lose
+// the fee records that go.
+void repairSurvivingLinks(Connection& c, const DeletionSet& set)
+{
+    std::vector<QString> origins;
+    std::map<QString, QSet<QString>> childrenOf;
+    auto addChild = [&](const std::optional<QString>& origin, const QString& child) {
+        if (jsontext::isBlank(origin))
+            return;
+        const QString id = origin->trimmed();
+        if (set.contains(id))
+            return;
+        if (!childrenOf.count(id))
+            origins.push_back(id);
+        childrenOf[id].insert(child);
+    };
+    for (const LedgerRecord& r : set.records()) {
+        const ledger::RecordRelations relations = ledger::RecordRelations::parse(r.relInfo);
+        if (const auto refunds = relations.refunds())
+            addChild(refunds->originId, r.recordId);
+        if (const auto receipts = relations.reimbursements())
+            addChild(receipts->originId, r.recordId);
+        if (ledger::recordTypeOf(r.type) == ledger::RecordType::fee) {
+            const auto link = relations.transferFee();
+            if (link && !link->tfobid.trimmed().isEmpty() && !set.contains(link->tfobid.trimmed()))
+                ledger::unlinkFeeFromTransfer(c, r);
+        }
+    }
+    for (const QString& origin : origins)
+        ledger::unlinkAndReanchorSurvivingOrigin(c, childrenOf[origin], origin);
+}
+
+QString runUndo(Connection& c, qint64 now, qint64 batchId, QStringList& candidates)
+{
+    if (!batchExists(c, batchId))
+        throwValidation(QStringLiteral("导入批次不存在或已撤销"));
+    const DeletionSet set = deletionSetOf(c, batchId);
+    const std::vector<LedgerRecord>& doomed = set.records();
+    for (const ledger::RecordFacts& facts : ledger::readRecordFacts(c, doomed))
+        ledger::checkAllowed(ledger::locksOf(facts), ledger::RecordAction::batchRemove);
+    refuseHalfInstallments(c, set);
+    QList<std::optional<QString>> images;
+    for (const LedgerRecord& r : doomed)
+        images.append(r.images);
+    const QStringList names = ledger::collectReferencedAttachmentNames(images);
+    if (!doomed.empty()) {
+        repairSurvivingLinks(c, set);
+        ledger::handleAdvanceLinksForDeletedRecords(c, doomed, set.ids());
+        // Balances reversed (loan accounts passed over, their owner
+        // recomputes them), rows and tag links deleted, owners told.
+        ledger::removeRecords(c, doomed, ledger::MissingAccount::passOver, ledger::RecordWriter{QString(), now});
+    }
+    c.execute(QStringLiteral("DELETE FROM import_platform WHERE id = ?1"), {batchId});
+    candidates.append(names);
+    return QString::number(batchId);
+}
+
+} // namespace
+
+Command CsvExcelService::undoBatchCommand(qint64 batchId, std::shared_ptr<QStringList> candidates)
+{
+    return Command{Json::array({kUndoCommand, batchId}), [batchId, candidates](Connection& c, qint64 nowMs) {
+                       return runUndo(c, nowMs, batchId, *candidates);
+                   }};
+}
+
+QCoro::Task<void> CsvExcelService::undoBatch(qint64 batchId, QString commandId)
+{
+    auto candidates = std::make_shared<QStringList>();
+    auto task = awaitCommand(m_db, std::move(commandId), undoBatchCommand(batchId, candidates));
+    co_await std::move(task);
+    // Committed by now. A replay ran nothing and has no candidates; the
+    // clean-up is best effort, like the deletion of each single file.
+    if (candidates->isEmpty())
+        co_return;
+    try {
+        auto cleanup = m_attachments.deleteUnreferencedAttachmentFiles(*candidates);
+        co_await std::move(cleanup);
+    } catch (...) {
+    }
+}
+
+Command CsvExcelService::setBatchHiddenCommand(qint64 batchId, bool hidden)
+{
+    return Command{Json::array({kHideCommand, batchId, hidden}), [batchId, hidden](Connection& c, qint64) {
+                       if (!batchExists(c, batchId))
+                           throwValidation(QStringLiteral("导入批次不存在"));
+                       c.update(db::ImportPlatformsTable(), db::ImportPlatformsCompanion{.hidden = hidden},
+                                QStringLiteral("id = ?"), {batchId});
+                       return QString::number(batchId);
+                   }};
+}
+
+QCoro::Task<void> CsvExcelService::setBatchHidden(qint64 batchId, QString commandId, bool hidden)
+{
+    auto task = awaitCommand(m_db, std::move(commandId), setBatchHiddenCommand(batchId, hidden));
+    co_await std::move(task);
+}
+
+} // namespace zm::imports

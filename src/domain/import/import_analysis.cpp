@@ -1,0 +1,253 @@
+#include "domain/import/import_analysis.h"
+
+#include "core/failure.h"
+#include "domain/import/csv_export_rules.h"
+#include "domain/import/sheet_recognition.h"
+
+#include <QSet>
+
+namespace zm::imports {
+
+namespace {
+
+using ledger::RecordType;
+
+// The cells of one data row as the rules see them.
+class RowCells {
+public:
+    RowCells(const SheetRow& row, const ResolvedSheetBinding& binding) : m_row(row), m_binding(binding) {}
+
+    QString cell(int index) const
+    {
+        if (index < 0 || index >= m_row.size())
+            return QString();
+        QString t = m_row[index].trimmed();
+        if (m_binding.slashMeansEmpty && t == QLatin1String("/"))
+            return QString();
+        if (m_binding.restoresFormulaText)
+            t = restoreCsvFormulaText(t);
+        return t;
+    }
+
+private:
+    const SheetRow& m_row;
+    const ResolvedSheetBinding& m_binding;
+};
+
+bool isBlankRow(const SheetRow& row)
+{
+    for (const QString& cell : row) {
+        if (!cell.trimmed().isEmpty())
+            return false;
+    }
+    return true;
+}
+
+RecordType typeOfWord(const QString& word)
+{
+    if (word == QStringLiteral("支出"))
+        return RecordType::expense;
+    if (word == QStringLiteral("收入"))
+        return RecordType::income;
+    return RecordType::transfer; // "转账" and "还款"
+}
+
+// What one data row gives: a failure message or a valid row.
+struct RowOutcome {
+    std::optional<QString> failure;
+    ValidImportRow row;
+};
+
+class SheetAnalysis {
+public:
+    SheetAnalysis(bool autoCreate, const QSet<QString>& known, SpreadsheetImportAnalysis& out,
+                  QSet<QString>& missingSeen)
+        : m_autoCreate(autoCreate), m_known(known), m_out(out), m_missingSeen(missingSeen)
+    {}
+
+    void run(const TableSheet& sheet, const ResolvedSheetBinding& binding, const QMap<int, QList<QByteArray>>& pictures,
+             const ImportImageResolver& resolver)
+    {
+        SheetDateParser dates;
+        for (qsizetype i = binding.headerRowIndex + 1; i < sheet.rows.size(); ++i) {
+            const SheetRow& row = sheet.rows[i];
+            if (isBlankRow(row)) {
+                ++m_out.blankRowCount;
+                continue;
+            }
+            RowOutcome outcome = readRow(RowCells(row, binding), binding, dates);
+            if (outcome.failure) {
+                m_out.failItems.append(ImportFailItem{sheet.index, int(i) + 1, *outcome.failure});
+                continue;
+            }
+            const QString imageCell = RowCells(row, binding).cell(binding.imagesColumn);
+            const QList<QByteArray> rowPictures = pictures.value(int(i));
+            if (rowPictures.isEmpty() && !resolver) {
+                outcome.row.imageNames = _parseImportImages(imageCell);
+            } else {
+                ImportCellImages images = resolveImportCellImages(resolver, rowPictures, imageCell);
+                outcome.row.imageNames = std::move(images.fileNames);
+                outcome.row.images = std::move(images.images);
+            }
+            m_out.validRows.append(std::move(outcome.row));
+        }
+    }
+
+private:
+    void noteMissing(const QString& name)
+    {
+        if (name.isEmpty() || m_known.contains(name) || m_missingSeen.contains(name))
+            return;
+        m_missingSeen.insert(name);
+        m_out.missingAccountNames.append(name);
+    }
+
+    RowOutcome fail(QString message) { return RowOutcome{std::move(message), {}}; }
+
+    RowOutcome readRow(const RowCells& cells, const ResolvedSheetBinding& b, SheetDateParser& dates)
+    {
+        static const BigInt limit(kImportAmountLimitMinor);
+        ValidImportRow v;
+
+        const QString word = cells.cell(b.typeColumn);
+        if (!b.allowedTypes.contains(word))
+            return fail(QStringLiteral("不支持的账单类型：") + word + QStringLiteral("，仅支持「")
+                        + b.allowedTypes.join(QStringLiteral("、")) + QStringLiteral("」"));
+        v.type = typeOfWord(word);
+        const bool transfer = v.type == RecordType::transfer;
+
+        QString dateText;
+        for (int column : b.dateColumns) {
+            dateText = cells.cell(column);
+            if (!dateText.isEmpty())
+                break;
+        }
+        const auto time = dates.parseMs(dateText);
+        if (!time)
+            return fail(QStringLiteral("无法识别的日期：") + (dateText.isEmpty() ? QStringLiteral("null") : dateText));
+        v.recordTime = *time;
+
+        const auto amount = parseImportAmountMinor(cells.cell(b.amountColumn));
+        if (!amount || absOf(*amount) > limit || (*amount < 0 && (!b.allowNegativeAmount || transfer)))
+            return fail(QStringLiteral("无法识别的账单金额"));
+        v.amountMinor = *amount;
+
+        if (!transfer) {
+            QString category = cells.cell(b.categoryColumn);
+            QString sub = cells.cell(b.subCategoryColumn);
+            if (category.isEmpty() && !sub.isEmpty()) {
+                category = sub;
+                sub.clear();
+            }
+            if (category.isEmpty() && sub.isEmpty())
+                category = b.defaultCategory;
+            if (category.isEmpty())
+                return fail(QStringLiteral("无法识别的分类名称："));
+            v.categoryName = truncateRunes(category, kImportCategoryNameLimit);
+            v.subCategoryName = truncateRunes(sub, kImportCategoryNameLimit);
+        }
+
+        v.accountName = cells.cell(b.accountColumn);
+        v.toAccountName = cells.cell(b.account2Column);
+        if (transfer) {
+            if (!v.accountName.isEmpty() && v.accountName == v.toAccountName)
+                return fail(QStringLiteral("转账转出与转入账户不能相同：「") + v.accountName + QStringLiteral("」"));
+            if (v.accountName.isEmpty() || v.toAccountName.isEmpty()
+                || (!m_autoCreate && (!m_known.contains(v.accountName) || !m_known.contains(v.toAccountName))))
+                return fail(QStringLiteral("转账账单账户不完整，建议导入前先在App内创建账户「") + v.accountName
+                            + QStringLiteral(", ") + v.toAccountName + QStringLiteral("」即可识别此转账"));
+            noteMissing(v.accountName);
+            noteMissing(v.toAccountName);
+        } else {
+            noteMissing(v.accountName);
+        }
+
+        const QString discountText = cells.cell(b.discountColumn);
+        if (!discountText.isEmpty()) {
+            const auto discount = parseImportAmountMinor(discountText);
+            if (!discount)
+                return fail(QStringLiteral("无法识别的优惠金额"));
+            if (*discount < 0)
+                return fail(QStringLiteral("支出账单优惠不合法，优惠金额不能小于0"));
+            if (*discount > limit)
+                return fail(QStringLiteral("优惠金额超出上限"));
+            if (v.amountMinor < 0 && *discount > 0)
+                return fail(QStringLiteral("负金额冲减账单不支持同时设置优惠金额"));
+            if (*discount > 0)
+                v.discountMinor = *discount;
+        }
+        if (v.amountMinor >= 0 && v.discountMinor && v.amountMinor + *v.discountMinor > limit)
+            return fail(QStringLiteral("账单原价金额超出上限"));
+        if (transfer && v.amountMinor + v.discountMinor.value_or(0) <= 0)
+            return fail(QStringLiteral("无法识别的账单金额"));
+
+        const QString feeText = cells.cell(b.feeColumn);
+        if (!feeText.isEmpty()) {
+            const auto fee = parseImportAmountMinor(feeText);
+            if (!fee)
+                return fail(QStringLiteral("无法识别的手续费金额"));
+            if (*fee < 0)
+                return fail(QStringLiteral("转账手续费不能小于0"));
+            if (*fee > limit)
+                return fail(QStringLiteral("转账手续费超出上限"));
+            if (transfer && *fee > 0)
+                v.feeMinor = *fee;
+        }
+
+        QStringList remarks;
+        for (int column : b.remarkColumns) {
+            const QString text = cells.cell(column);
+            if (!text.isEmpty())
+                remarks.append(text);
+        }
+        v.remark = truncateRunes(remarks.join(QStringLiteral(" - ")), kImportRemarkLimit);
+        v.tags = _parseImportTags(cells.cell(b.tagsColumn));
+        v.excludeBudget = _parseImportBool(cells.cell(b.excludeBudgetColumn));
+        v.excludeExIn = _parseImportBool(cells.cell(b.excludeExInColumn));
+        v.bookName = truncateRunes(cells.cell(b.bookColumn), kImportBookNameLimit);
+        v.currency = normalizeImportCurrencyCode(cells.cell(b.currencyColumn));
+        return RowOutcome{std::nullopt, std::move(v)};
+    }
+
+    bool m_autoCreate;
+    const QSet<QString>& m_known;
+    SpreadsheetImportAnalysis& m_out;
+    QSet<QString>& m_missingSeen;
+};
+
+} // namespace
+
+SpreadsheetImportAnalysis analyzeSpreadsheetImport(bool autoCreateAccounts, const QList<ImportAccountRef>& accounts,
+                                                   const DecodedSpreadsheet& spreadsheet,
+                                                   const EmbeddedImagesBySheet& xlsxEmbeddedImagesBySheet,
+                                                   const ImportImageResolver& bundleImageResolver)
+{
+    QSet<QString> known;
+    for (const ImportAccountRef& a : accounts) {
+        const QString name = a.name.trimmed();
+        if (a.type != 4 && !name.isEmpty())
+            known.insert(name);
+    }
+    SpreadsheetImportAnalysis out;
+    QSet<QString> missingSeen;
+    SheetAnalysis analysis(autoCreateAccounts, known, out, missingSeen);
+    bool recognised = false;
+    for (const TableSheet& sheet : spreadsheet.sheets) {
+        if (_isSheetCompletelyEmpty(sheet.rows))
+            continue;
+        const auto binding = _matchSheetConverter(sheet.rows);
+        if (!binding)
+            continue;
+        if (!recognised) {
+            out.formatLabel = binding->label;
+            out.hasBookColumn = binding->hasBookColumn();
+            recognised = true;
+        }
+        analysis.run(sheet, *binding, xlsxEmbeddedImagesBySheet.value(sheet.index), bundleImageResolver);
+    }
+    if (!recognised)
+        throw Failure(FailureCode::validation, kUnsupportedLayoutMessage);
+    return out;
+}
+
+} // namespace zm::imports

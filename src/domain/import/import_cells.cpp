@@ -1,0 +1,463 @@
+#include "domain/import/import_cells.h"
+
+#include "core/failure.h"
+#include "domain/catalog/currency_catalog.h"
+#include "domain/ledger/rate_table.h"
+#include "domain/ledger/record_images.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTime>
+
+#include <array>
+
+namespace zm::imports {
+
+namespace {
+
+// ---- dates ----
+
+struct DateForm {
+    char16_t separator; // between the date parts
+    bool monthFirst; // M-D-Y
+    int timeParts; // 0 none, 2 h:m, 3 h:m:s
+};
+
+DateForm formOf(ImportDatePattern p)
+{
+    switch (p) {
+    case ImportDatePattern::dashDateTimeSec:
+        return {u'-', false, 3};
+    case ImportDatePattern::dashDateTimeMin:
+        return {u'-', false, 2};
+    case ImportDatePattern::dashDate:
+        return {u'-', false, 0};
+    case ImportDatePattern::slashDateTimeSec:
+        return {u'/', false, 3};
+    case ImportDatePattern::slashDateTimeMin:
+        return {u'/', false, 2};
+    case ImportDatePattern::slashDate:
+        return {u'/', false, 0};
+    case ImportDatePattern::dotDateTimeSec:
+        return {u'.', false, 3};
+    case ImportDatePattern::dotDateTimeMin:
+        return {u'.', false, 2};
+    case ImportDatePattern::dotDate:
+        return {u'.', false, 0};
+    case ImportDatePattern::usDashDate:
+        return {u'-', true, 0};
+    }
+    return {u'-', false, 0};
+}
+
+// Reads between `min` and `max` ASCII digits at `pos`; none when fewer.
+std::optional<int> digitsAt(QStringView s, qsizetype& pos, int min, int max)
+{
+    int value = 0;
+    int count = 0;
+    while (pos < s.size() && count < max && s[pos] >= u'0' && s[pos] <= u'9') {
+        value = value * 10 + (s[pos].unicode() - u'0');
+        ++pos;
+        ++count;
+    }
+    if (count < min)
+        return std::nullopt;
+    return value;
+}
+
+bool takeChar(QStringView s, qsizetype& pos, char16_t c)
+{
+    if (pos < s.size() && s[pos] == c) {
+        ++pos;
+        return true;
+    }
+    return false;
+}
+
+std::optional<qint64> readDate(QStringView s, ImportDatePattern pattern, bool lenient)
+{
+    const DateForm form = formOf(pattern);
+    qsizetype pos = 0;
+    std::optional<int> year, month, day;
+    if (form.monthFirst) {
+        month = digitsAt(s, pos, 1, 2);
+        if (!month || !takeChar(s, pos, form.separator) || !(day = digitsAt(s, pos, 1, 2))
+            || !takeChar(s, pos, form.separator) || !(year = digitsAt(s, pos, 4, 4)))
+            return std::nullopt;
+    } else {
+        year = digitsAt(s, pos, 4, 4);
+        if (!year || !takeChar(s, pos, form.separator) || !(month = digitsAt(s, pos, 1, 2))
+            || !takeChar(s, pos, form.separator) || !(day = digitsAt(s, pos, 1, 2)))
+            return std::nullopt;
+    }
+    int hour = 0, minute = 0, second = 0;
+    if (form.timeParts > 0) {
+        const qsizetype spaceStart = pos;
+        while (pos < s.size() && s[pos].isSpace())
+            ++pos;
+        if (pos == spaceStart)
+            return std::nullopt;
+        const auto h = digitsAt(s, pos, 1, 2);
+        if (!h || !takeChar(s, pos, u':'))
+            return std::nullopt;
+        const auto m = digitsAt(s, pos, 1, 2);
+        if (!m)
+            return std::nullopt;
+        hour = *h;
+        minute = *m;
+        if (form.timeParts == 3) {
+            if (!takeChar(s, pos, u':'))
+                return std::nullopt;
+            const auto sec = digitsAt(s, pos, 1, 2);
+            if (!sec)
+                return std::nullopt;
+            second = *sec;
+        } else if (lenient && takeChar(s, pos, u':')) {
+            const auto sec = digitsAt(s, pos, 1, 2);
+            if (!sec || *sec > 59)
+                return std::nullopt;
+        }
+    }
+    if (pos != s.size())
+        return std::nullopt;
+    if (*year < 1900 || *year > 9999 || *month < 1 || *month > 12 || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    const QDate date(*year, *month, 1);
+    if (*day < 1 || *day > date.daysInMonth())
+        return std::nullopt;
+    return QDateTime(QDate(*year, *month, *day), QTime(hour, minute, second), Qt::LocalTime).toMSecsSinceEpoch();
+}
+
+constexpr std::array kAllPatterns{
+    ImportDatePattern::dashDateTimeSec,  ImportDatePattern::dashDateTimeMin,  ImportDatePattern::dashDate,
+    ImportDatePattern::slashDateTimeSec, ImportDatePattern::slashDateTimeMin, ImportDatePattern::slashDate,
+    ImportDatePattern::dotDateTimeSec,   ImportDatePattern::dotDateTimeMin,   ImportDatePattern::dotDate,
+    ImportDatePattern::usDashDate,
+};
+
+// ---- amounts ----
+
+const QStringList& removedAmountTexts()
+{
+    static const QStringList texts{
+        QStringLiteral("HK$"), QStringLiteral("US$"),  QStringLiteral("NT$"), QStringLiteral("MOP$"),
+        QStringLiteral("NZ$"), QStringLiteral("JP¥"),  QStringLiteral("JP￥"), QStringLiteral("¥"),
+        QStringLiteral("￥"),   QStringLiteral("$"),    QStringLiteral("€"),   QStringLiteral("£"),
+        QStringLiteral("₩"),   QStringLiteral("฿"),    QStringLiteral("₽"),   QStringLiteral("₫"),
+        QStringLiteral("₱"),   QStringLiteral("₹"),    QStringLiteral("₺"),   QStringLiteral("金额"),
+        QStringLiteral("元"),
+    };
+    return texts;
+}
+
+BigInt pow10(int n)
+{
+    BigInt r = 1;
+    for (int i = 0; i < n; ++i)
+        r *= 10;
+    return r;
+}
+
+// ---- currencies ----
+
+const QHash<QString, QString>& currencyAliases()
+{
+    static const QHash<QString, QString> table = [] {
+        QHash<QString, QString> t;
+        auto add = [&t](const char* code, std::initializer_list<const char16_t*> texts) {
+            for (const char16_t* text : texts)
+                t.insert(QString::fromUtf16(text), QString::fromLatin1(code));
+        };
+        add("CNY", {u"￥", u"¥", u"CN¥", u"CN￥", u"RMB", u"CNH", u"人民币", u"元"});
+        add("USD", {u"$", u"US$", u"U$", u"美元", u"美金"});
+        add("EUR", {u"€", u"欧元"});
+        add("HKD", {u"HK$", u"港币", u"港元"});
+        add("JPY", {u"JP¥", u"JP￥", u"J¥", u"J￥", u"日元", u"日币"});
+        add("GBP", {u"£", u"UK£", u"英镑"});
+        add("TWD", {u"NT$", u"NTD", u"新台币", u"台币"});
+        add("MOP", {u"MOP$", u"澳门元", u"葡币"});
+        add("SGD", {u"S$", u"SG$", u"新加坡元", u"新币"});
+        add("AUD", {u"A$", u"AU$", u"澳元", u"澳币"});
+        add("CAD", {u"C$", u"CA$", u"加元", u"加币"});
+        add("NZD", {u"NZ$", u"新西兰元", u"纽元"});
+        add("KRW", {u"₩", u"KR₩", u"韩元", u"韩币"});
+        add("THB", {u"฿", u"泰铢"});
+        add("MYR", {u"RM", u"林吉特", u"马币", u"马来西亚林吉特"});
+        add("RUB", {u"₽", u"卢布", u"俄罗斯卢布"});
+        add("VND", {u"₫", u"越南盾"});
+        add("PHP", {u"₱", u"菲律宾比索"});
+        add("IDR", {u"RP", u"Rp", u"印尼盾"});
+        add("INR", {u"₹", u"印度卢比"});
+        add("TRY", {u"₺", u"土耳其里拉"});
+        add("CHF", {u"瑞郎", u"瑞士法郎"});
+        return t;
+    }();
+    return table;
+}
+
+bool isAsciiLetters(const QString& s)
+{
+    for (QChar c : s) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z')))
+            return false;
+    }
+    return true;
+}
+
+bool isWebAddress(const QString& name)
+{
+    return name.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive)
+        || name.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+std::optional<qint64> SheetDateParser::parseMs(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    if (m_locked)
+        return readDate(t, *m_locked, true);
+    for (ImportDatePattern p : kAllPatterns) {
+        if (const auto ms = readDate(t, p, false)) {
+            m_locked = p;
+            return ms;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<BigInt> parseImportAmountMinor(const QString& text)
+{
+    QString s = text;
+    s.remove(QLatin1Char(','));
+    for (const QString& sign : removedAmountTexts())
+        s.remove(sign);
+    QString compact;
+    compact.reserve(s.size());
+    for (QChar c : s) {
+        if (!c.isSpace())
+            compact.append(c);
+    }
+    if (compact.startsWith(QLatin1Char('+')))
+        compact.remove(0, 1);
+    if (compact.isEmpty())
+        return std::nullopt;
+
+    // -?digits(.digits)?([eE][+-]?digits)?
+    qsizetype pos = 0;
+    const qsizetype n = compact.size();
+    auto isDigit = [&](qsizetype i) { return i < n && compact[i] >= u'0' && compact[i] <= u'9'; };
+    const bool negative = compact[0] == u'-';
+    if (negative)
+        ++pos;
+    const qsizetype intStart = pos;
+    while (isDigit(pos))
+        ++pos;
+    const qsizetype intEnd = pos;
+    if (intEnd == intStart)
+        return std::nullopt;
+    qsizetype fracStart = pos, fracEnd = pos;
+    if (pos < n && compact[pos] == u'.') {
+        fracStart = ++pos;
+        while (isDigit(pos))
+            ++pos;
+        fracEnd = pos;
+        if (fracEnd == fracStart)
+            return std::nullopt;
+    }
+    qint64 exponent = 0;
+    if (pos < n && (compact[pos] == u'e' || compact[pos] == u'E')) {
+        ++pos;
+        bool expNegative = false;
+        if (pos < n && (compact[pos] == u'+' || compact[pos] == u'-'))
+            expNegative = compact[pos++] == u'-';
+        const qsizetype expStart = pos;
+        while (isDigit(pos))
+            ++pos;
+        if (pos == expStart)
+            return std::nullopt;
+        // Only the range -20..20 is accepted: more than three digits (after
+        // leading zeros) is out of range without reading them.
+        qsizetype first = expStart;
+        while (first < pos - 1 && compact[first] == u'0')
+            ++first;
+        if (pos - first > 3)
+            return std::nullopt;
+        exponent = compact.mid(first, pos - first).toLongLong();
+        if (expNegative)
+            exponent = -exponent;
+    }
+    if (pos != n || exponent < -20 || exponent > 20)
+        return std::nullopt;
+
+    // The digits without leading zeros; the value is digits × 10^(2 − shift).
+    QString digits = compact.mid(intStart, intEnd - intStart) + compact.mid(fracStart, fracEnd - fracStart);
+    qsizetype lead = 0;
+    while (lead < digits.size() - 1 && digits[lead] == u'0')
+        ++lead;
+    digits = digits.mid(lead);
+    const qint64 shift = qint64(fracEnd - fracStart) - exponent;
+    const qint64 scaleUp = 2 - shift; // positive: multiply; negative: divide
+    // Range checks before arithmetic: the integer digits of the result.
+    const qint64 resultDigits = qint64(digits.size()) + scaleUp;
+    if (digits != QLatin1String("0") && resultDigits > 19)
+        return std::nullopt;
+    if (resultDigits < 0)
+        return BigInt(0); // below half a minor unit
+    BigInt value;
+    if (scaleUp >= 0) {
+        value = bigIntFromDigits(digits.toStdString()) * pow10(int(scaleUp));
+    } else {
+        // Half up on the magnitude: keep the leading digits, the next one
+        // decides; the rest cannot change the result.
+        const qsizetype kept = qsizetype(resultDigits);
+        value = kept > 0 ? bigIntFromDigits(digits.left(kept).toStdString()) : BigInt(0);
+        if (digits[kept] >= u'5')
+            value += 1;
+    }
+    if (negative)
+        value = -value;
+    if (!fitsStorageMinor(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<QString> normalizeImportCurrencyCode(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    const QHash<QString, QString>& aliases = currencyAliases();
+    if (const auto it = aliases.constFind(t); it != aliases.cend())
+        return *it;
+    const QString upper = t.toUpper();
+    if (const auto it = aliases.constFind(upper); it != aliases.cend())
+        return *it;
+    if (t.size() >= 3 && t.size() <= 8 && isAsciiLetters(t)) {
+        if (upper == QLatin1String("RMB") || upper == QLatin1String("CNH"))
+            return QStringLiteral("CNY");
+        if (upper == QLatin1String("NTD"))
+            return QStringLiteral("TWD");
+        return upper;
+    }
+    for (const catalog::WorldCurrencySpec& spec : catalog::worldCurrencyCatalog()) {
+        if (spec.name == t || spec.symbol == t)
+            return spec.code;
+    }
+    return ledger::normalizeCurrency(t);
+}
+
+bool _parseImportBool(const QString& text)
+{
+    const QString t = text.trimmed().toLower();
+    return t == QLatin1String("1") || t == QStringLiteral("是") || t == QLatin1String("true")
+        || t == QLatin1String("yes") || t == QLatin1String("y");
+}
+
+QStringList _parseImportTags(const QString& text)
+{
+    QStringList tags;
+    if (text.isEmpty())
+        return tags;
+    for (const QString& piece : text.split(QLatin1Char(','))) {
+        QString part = piece.trimmed();
+        while (part.startsWith(QLatin1Char('#')))
+            part = part.mid(1).trimmed();
+        if (part.isEmpty())
+            continue;
+        part = truncateRunes(part, 20);
+        if (tags.contains(part))
+            continue;
+        tags.append(part);
+        if (tags.size() == 8)
+            break;
+    }
+    return tags;
+}
+
+QStringList _parseImportImages(const QString& text)
+{
+    QStringList names;
+    if (text.isEmpty())
+        return names;
+    for (const QString& piece : text.split(QLatin1Char(','))) {
+        const QString part = piece.trimmed();
+        if (part.isEmpty())
+            continue;
+        names.append(part);
+        if (names.size() == 3)
+            break;
+    }
+    return names;
+}
+
+ImportCellImages resolveImportCellImages(const ImportImageResolver& resolver, const QList<QByteArray>& embeddedImages,
+                                         const QString& text)
+{
+    constexpr int kMax = ledger::kMaxRecordImages;
+    ImportCellImages out;
+    for (const QByteArray& image : embeddedImages) {
+        if (out.images.size() >= kMax)
+            break;
+        if (!image.isEmpty())
+            out.images.append(image);
+    }
+    QStringList names;
+    const QString trimmed = text.trimmed();
+    if (!trimmed.isEmpty()) {
+        static const QRegularExpression separators(QStringLiteral("[,;\\n\\r]+"));
+        for (const QString& piece : trimmed.split(separators)) {
+            const QString part = piece.trimmed();
+            if (!part.isEmpty())
+                names.append(part);
+        }
+    }
+    if (resolver && out.images.size() < kMax) {
+        for (const QString& name : names) {
+            if (out.images.size() >= kMax)
+                break;
+            if (const auto bytes = resolver(name); bytes && !bytes->isEmpty())
+                out.images.append(*bytes);
+        }
+    }
+    if (!out.images.isEmpty())
+        return out;
+    for (const QString& name : names) {
+        if (out.fileNames.size() >= kMax)
+            break;
+        if (isWebAddress(name))
+            continue;
+        QString valid;
+        try {
+            valid = ledger::validateAttachmentFileName(name);
+        } catch (const Failure&) {
+            continue;
+        }
+        if (!out.fileNames.contains(valid))
+            out.fileNames.append(valid);
+    }
+    return out;
+}
+
+QString truncateRunes(const QString& text, int max)
+{
+    if (max <= 0 || text.isEmpty())
+        return QString();
+    if (max >= text.size())
+        return text;
+    qsizetype pos = 0;
+    int runes = 0;
+    while (pos < text.size() && runes < max) {
+        pos += (text[pos].isHighSurrogate() && pos + 1 < text.size() && text[pos + 1].isLowSurrogate()) ? 2 : 1;
+        ++runes;
+    }
+    return pos < text.size() ? text.left(pos) : text;
+}
+
+} // namespace zm::imports

@@ -1,0 +1,239 @@
+#include "domain/import/import_analysis.h"
+
+#include "domain/import/import_intake.h"
+#include "domain/import/sheet_recognition.h"
+#include "support/failure_expect.h"
+#include "support/local_time.h"
+
+#include <gtest/gtest.h>
+
+namespace zm::test {
+using namespace zm::imports;
+
+namespace {
+
+// A sheet from CSV lines.
+TableSheet sheetOf(const QString& csv, int index = 1)
+{
+    return TableSheet{index, QStringLiteral("Sheet%1").arg(index), parseDelimitedTable(csv, QLatin1Char(','))};
+}
+
+DecodedSpreadsheet bookOf(QList<TableSheet> sheets) { return DecodedSpreadsheet{std::move(sheets), std::nullopt}; }
+
+SpreadsheetImportAnalysis analyse(const QString& csv, bool autoCreate = false, QList<ImportAccountRef> accounts = {})
+{
+    return analyzeSpreadsheetImport(autoCreate, accounts, bookOf({sheetOf(csv)}));
+}
+
+const QString kV1 = QStringLiteral("日期,类型,分类,金额,账户,账户2,备注\n");
+const QString kV2 = QStringLiteral("日期,类型,分类,金额,账户,账户2,备注,账单图片\n");
+const QString kV3 = templateV3Header().join(QLatin1Char(',')) + QLatin1Char('\n');
+const QString kWeChat =
+    QStringLiteral("微信支付账单明细\n交易时间,交易类型,交易对方,商品,收/支,金额(元),支付方式,当前状态,备注\n");
+const QString kAlipay = QStringLiteral("支付宝交易记录明细查询\n交易时间,交易分类,交易对方,商品说明,收/支,金额,收/付款方式\n");
+
+// The message of the only failed row of a one-row file.
+QString failureOf(const QString& csv, bool autoCreate = false, QList<ImportAccountRef> accounts = {})
+{
+    const SpreadsheetImportAnalysis a = analyse(csv, autoCreate, accounts);
+    if (a.failItems.size() != 1 || !a.validRows.isEmpty())
+        return QStringLiteral("<%1 valid, %2 failed>").arg(a.validRows.size()).arg(a.failItems.size());
+    return a.failItems.first().message;
+}
+
+const QList<ImportAccountRef> kCashAndCard{{1, QStringLiteral(" 现金 "), std::nullopt, 0},
+                                           {2, QStringLiteral("储蓄卡"), std::nullopt, 0},
+                                           {3, QStringLiteral("房贷"), std::nullopt, 4}};
+
+} // namespace
+
+TEST(ImportAnalysisTest, RowRulesGiveTheFirstFailingMessage)
+{
+    ScopedTimeZone zone("Asia/Shanghai");
+    const QString typeList3 = QStringLiteral("，仅支持「收入、支出、转账」");
+    const struct {
+        const char* what;
+        QString csv;
+        QString message;
+    } cases[] = {
+        {"a platform slash type", kWeChat + "2026-03-01 10:00:00,商户消费,店,咖啡,/,¥12.00,零钱,支付成功,/",
+         "不支持的账单类型：" + typeList3},
+        {"repayment in v1", kV1 + "2026-03-01,还款,,10,现金,储蓄卡,", "不支持的账单类型：还款" + typeList3},
+        {"negative from a platform", kWeChat + "2026-03-01 10:00:00,商户消费,店,咖啡,支出,-20.00,零钱,支付成功,",
+         "无法识别的账单金额"},
+        {"negative transfer", kV1 + "2026-03-01,转账,,-20.00,现金,储蓄卡,", "无法识别的账单金额"},
+        {"zero transfer", kV3 + "2026-03-01,转账,,0,现金,储蓄卡,,,,,,,", "无法识别的账单金额"},
+        {"amount past the limit", kV1 + "2026-03-01,支出,餐饮,88888888888.01,,,", "无法识别的账单金额"},
+        {"empty own category", kV1 + "2026-03-01,支出,,10,,,", "无法识别的分类名称："},
+        {"no date", kV1 + ",支出,餐饮,10,,,", "无法识别的日期：null"},
+        {"bad date", kV1 + "2026-02-30,支出,餐饮,10,,,", "无法识别的日期：2026-02-30"},
+        {"negative fee", kV3 + "2026-03-01,支出,餐饮,10,,,,,,-1,,,", "转账手续费不能小于0"},
+        {"bad fee", kV3 + "2026-03-01,支出,餐饮,10,,,,,,x,,,", "无法识别的手续费金额"},
+        {"fee past the limit", kV3 + "2026-03-01,支出,餐饮,10,,,,,,88888888888.01,,,", "转账手续费超出上限"},
+        {"same transfer accounts", kV1 + "2026-03-01,转账,,10,现金,现金,", "转账转出与转入账户不能相同：「现金」"},
+        {"unknown transfer account", kV1 + "2026-03-01,转账,,10,现金,信用卡,",
+         "转账账单账户不完整，建议导入前先在App内创建账户「现金, 信用卡」即可识别此转账"},
+        {"a loan account is unknown", kV1 + "2026-03-01,转账,,10,现金,房贷,",
+         "转账账单账户不完整，建议导入前先在App内创建账户「现金, 房贷」即可识别此转账"},
+        {"missing target", kV1 + "2026-03-01,转账,,10,现金,,",
+         "转账账单账户不完整，建议导入前先在App内创建账户「现金, 」即可识别此转账"},
+        {"bad discount", kV3 + "2026-03-01,支出,餐饮,10,,,,,,,abc,,", "无法识别的优惠金额"},
+        {"negative discount", kV3 + "2026-03-01,支出,餐饮,10,,,,,,,-1,,", "支出账单优惠不合法，优惠金额不能小于0"},
+        {"discount past the limit", kV3 + "2026-03-01,支出,餐饮,10,,,,,,,88888888888.01,,", "优惠金额超出上限"},
+        {"discount on a negative bill", kV3 + "2026-03-01,支出,餐饮,-10,,,,,,,1,,",
+         "负金额冲减账单不支持同时设置优惠金额"},
+        {"original price past the limit", kV3 + "2026-03-01,支出,餐饮,88888888888.00,,,,,,,0.01,,",
+         "账单原价金额超出上限"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(failureOf(c.csv, false, kCashAndCard), c.message) << c.what;
+}
+
+TEST(ImportAnalysisTest, ValidRowsCarryTheirValues)
+{
+    ScopedTimeZone zone("Asia/Shanghai");
+    // Repayment is a transfer in v2; a negative own expense is valid; a fee
+    // on an expense is read and dropped; a zero transfer with a discount
+    // passes.
+    SpreadsheetImportAnalysis a = analyse(kV2 + "2026-03-01,还款,,10,现金,储蓄卡,还信用卡,\n", false, kCashAndCard);
+    ASSERT_EQ(a.validRows.size(), 1);
+    EXPECT_EQ(a.validRows[0].type, ledger::RecordType::transfer);
+    EXPECT_TRUE(a.validRows[0].categoryName.isEmpty());
+
+    a = analyse(kV3 + "2026-03-01 12:30,支出,餐饮,-20.00,现金,,退款,,,3.00,0,是,1\n"
+                      "2026-03-02 12:30,转账,,0,现金,储蓄卡,,,,,5.00,,\n"
+                      "2026-03-03 12:30,收入,,,,,,,,,,,\n",
+                false, kCashAndCard);
+    ASSERT_EQ(a.validRows.size(), 2);
+    const ValidImportRow& refund = a.validRows[0];
+    EXPECT_EQ(refund.amountMinor, BigInt(-2000));
+    EXPECT_EQ(refund.feeMinor, BigInt(0));
+    EXPECT_FALSE(refund.discountMinor);
+    EXPECT_TRUE(refund.excludeBudget);
+    EXPECT_TRUE(refund.excludeExIn);
+    EXPECT_EQ(refund.recordTime, localMs(2026, 3, 1, 12, 30));
+    EXPECT_EQ(a.validRows[1].discountMinor, BigInt(500));
+    ASSERT_EQ(a.failItems.size(), 1);
+    EXPECT_EQ(a.failItems[0], (ImportFailItem{1, 4, QStringLiteral("无法识别的账单金额")}));
+
+    // Alipay: the default category; remarks joined; the slash is empty.
+    a = analyse(kAlipay + "2026-03-01 10:00:00,,超市,牛奶,支出,12.50,余额宝\n"
+                          "2026-03-01 11:00:00,/,/,面包,支出,3.00,/\n");
+    ASSERT_EQ(a.validRows.size(), 2);
+    EXPECT_EQ(a.validRows[0].categoryName, QStringLiteral("导入账单"));
+    EXPECT_EQ(a.validRows[0].remark, QStringLiteral("超市 - 牛奶"));
+    EXPECT_EQ(a.validRows[0].accountName, QStringLiteral("余额宝"));
+    EXPECT_EQ(a.validRows[1].accountName, QString());
+    EXPECT_EQ(a.validRows[1].remark, QStringLiteral("面包"));
+    EXPECT_EQ(a.missingAccountNames, QStringList{QStringLiteral("余额宝")});
+}
+
+TEST(ImportAnalysisTest, TheOwnExportRestoresFormulaTextAndCutsNames)
+{
+    ScopedTimeZone zone("Asia/Shanghai");
+    const QString header = ownExportHeader().join(QLatin1Char(',')) + QLatin1Char('\n');
+    const QString book = QString(35, QChar(u'账'));
+    const QString category = QString(20, QChar(u'类'));
+    const SpreadsheetImportAnalysis a = analyse(
+        header + "2026-03-01 10:00:00,支出," + book + ",," + category + ",12.00,usd,'=现金,,'+备注,'@x,,,,\n");
+    ASSERT_EQ(a.validRows.size(), 1);
+    const ValidImportRow& r = a.validRows[0];
+    EXPECT_EQ(r.bookName, QString(30, QChar(u'账')));
+    EXPECT_EQ(r.categoryName, QString(16, QChar(u'类'))); // the sub-category moved up
+    EXPECT_TRUE(r.subCategoryName.isEmpty());
+    EXPECT_EQ(r.accountName, QStringLiteral("=现金"));
+    EXPECT_EQ(r.remark, QStringLiteral("+备注"));
+    EXPECT_EQ(r.tags, QStringList{QStringLiteral("@x")});
+    EXPECT_EQ(r.currency, QStringLiteral("USD"));
+    EXPECT_TRUE(a.hasBookColumn);
+    EXPECT_EQ(a.formatLabel, kLabelOwnExport);
+}
+
+TEST(ImportAnalysisTest, TheTemplateNeedsItsTransferAccounts)
+{
+    ScopedTimeZone zone("Asia/Shanghai");
+    const QString csv = decodeSmartText(generateOfficialTemplateV3Bytes()).text;
+    SpreadsheetImportAnalysis off = analyse(csv);
+    EXPECT_EQ(off.formatLabel, kLabelTemplateV3);
+    EXPECT_EQ(off.validRows.size(), 2);
+    ASSERT_EQ(off.failItems.size(), 1);
+    EXPECT_EQ(off.failItems[0].rowNumber, 4);
+    EXPECT_EQ(off.failItems[0].message,
+              QStringLiteral("转账账单账户不完整，建议导入前先在App内创建账户「储蓄卡, 现金」即可识别此转账"));
+    EXPECT_EQ(off.missingAccountNames, (QStringList{QStringLiteral("现金"), QStringLiteral("储蓄卡")}));
+
+    const SpreadsheetImportAnalysis on = analyse(csv, true);
+    ASSERT_EQ(on.validRows.size(), 3);
+    const ValidImportRow& lunch = on.validRows[0];
+    EXPECT_EQ(lunch.amountMinor, BigInt(3500));
+    EXPECT_EQ(lunch.discountMinor, BigInt(200));
+    EXPECT_EQ(lunch.tags, (QStringList{QStringLiteral("日常"), QStringLiteral("午餐")}));
+    EXPECT_EQ(lunch.remark, QStringLiteral("工作午餐"));
+    const ValidImportRow& cashOut = on.validRows[2];
+    EXPECT_EQ(cashOut.type, ledger::RecordType::transfer);
+    EXPECT_EQ(cashOut.feeMinor, BigInt(150));
+    EXPECT_EQ(cashOut.accountName, QStringLiteral("储蓄卡"));
+    EXPECT_EQ(cashOut.toAccountName, QStringLiteral("现金"));
+}
+
+TEST(ImportAnalysisTest, SheetsBlankRowsAndSummaryLines)
+{
+    ScopedTimeZone zone("Asia/Shanghai");
+    // 5 valid, 2 failed, 3 blank rows.
+    const QString csv = kV1 + "2026-03-01,支出,餐饮,1,,,\n,,,,,,\n2026-03-02,支出,餐饮,2,,,\n2026-03-03,支出,餐饮,3,,,\n"
+                              " , ,\n2026-03-04,支出,餐饮,x,,,\n2026-03-05,支出,餐饮,5,,,\n,\n2026-03-06,收入,工资,6,,,\n"
+                              "2026-03-07,借出,,7,,,\n";
+    const SpreadsheetImportAnalysis a = analyse(csv);
+    EXPECT_EQ(a.validRows.size(), 5);
+    EXPECT_EQ(a.failItems.size(), 2);
+    EXPECT_EQ(a.blankRowCount, 3);
+
+    // Summary lines after a platform's table are failed rows.
+    const SpreadsheetImportAnalysis w = analyse(
+        kWeChat + "2026-03-01 10:00:00,商户消费,店,咖啡,支出,¥12.00,零钱,支付成功,/\n,,,,,,,,\n共1笔记录\n收入：0笔 0.00元\n");
+    EXPECT_EQ(w.validRows.size(), 1);
+    EXPECT_EQ(w.blankRowCount, 1);
+    ASSERT_EQ(w.failItems.size(), 2);
+    EXPECT_EQ(w.failItems[0].rowNumber, 5);
+
+    // Two sheets in one layout lock their dates apart; an unknown sheet and
+    // an empty one are skipped; failures name their sheet.
+    const SpreadsheetImportAnalysis two = analyzeSpreadsheetImport(
+        false, {},
+        bookOf({sheetOf(QStringLiteral("说明\n随便写写"), 1), sheetOf(QStringLiteral(" , \n"), 2),
+                sheetOf(kV1 + "2026-03-01,支出,餐饮,1,,,\n2026-03-02 10:00,支出,餐饮,1,,,", 3),
+                sheetOf(kV1 + "2026-03-01 10:00,支出,餐饮,1,,,\n2026-03-02,支出,餐饮,1,,,", 4)}));
+    EXPECT_EQ(two.validRows.size(), 2);
+    ASSERT_EQ(two.failItems.size(), 2);
+    EXPECT_EQ(two.failItems[0], (ImportFailItem{3, 3, QStringLiteral("无法识别的日期：2026-03-02 10:00")}));
+    EXPECT_EQ(two.failItems[1], (ImportFailItem{4, 3, QStringLiteral("无法识别的日期：2026-03-02")}));
+    EXPECT_EQ(two.formatLabel, kLabelTemplateV1);
+
+    EXPECT_FAILURE(analyse(QStringLiteral("a,b,c\n1,2,3")), validation,
+                   "不支持的平台或表头格式，请使用官方标准模板（v1~v3）、Brisaleth导出 CSV、微信支付账单或支付宝交易明细");
+}
+
+TEST(ImportAnalysisTest, PicturesComeFromTheSheetOrTheBundle)
+{
+    ScopedTimeZone zone("Asia/Shanghai");
+    const TableSheet sheet = sheetOf(kV3 + "2026-03-01,支出,餐饮,1,,,,a.png;b.png,,,,,\n2026-03-02,支出,餐饮,1,,,,c.png,,,,,");
+    EmbeddedImagesBySheet embedded;
+    embedded[1][1] = {QByteArray("pic")};
+    SpreadsheetImportAnalysis a = analyzeSpreadsheetImport(false, {}, bookOf({sheet}), embedded);
+    ASSERT_EQ(a.validRows.size(), 2);
+    EXPECT_EQ(a.validRows[0].images, QList<QByteArray>{QByteArray("pic")});
+    EXPECT_TRUE(a.validRows[0].imageNames.isEmpty());
+    EXPECT_EQ(a.validRows[1].imageNames, QStringList{QStringLiteral("c.png")});
+
+    a = analyzeSpreadsheetImport(false, {}, bookOf({sheet}));
+    EXPECT_EQ(a.validRows[0].imageNames, QStringList{QStringLiteral("a.png;b.png")});
+
+    const ImportImageResolver bundle = [](const QString& name) -> std::optional<QByteArray> {
+        return name == QLatin1String("b.png") ? std::optional<QByteArray>("b") : std::nullopt;
+    };
+    a = analyzeSpreadsheetImport(false, {}, bookOf({sheet}), {}, bundle);
+    EXPECT_EQ(a.validRows[0].images, QList<QByteArray>{QByteArray("b")});
+    EXPECT_EQ(a.validRows[1].imageNames, QStringList{QStringLiteral("c.png")});
+}
+
+} // namespace zm::test

@@ -1,0 +1,167 @@
+#include "domain/import/import_cells.h"
+
+#include "support/local_time.h"
+
+#include <gtest/gtest.h>
+
+namespace zm::test {
+using namespace zm::imports;
+
+TEST(ImportCellsTest, TheFirstDateLocksItsPattern)
+{
+    ScopedTimeZone zone("Asia/Shanghai");
+    SheetDateParser minutes;
+    EXPECT_EQ(minutes.parseMs(QStringLiteral(" 2026-3-5 9:07 ")), localMs(2026, 3, 5, 9, 7));
+    EXPECT_EQ(minutes.lockedPattern(), ImportDatePattern::dashDateTimeMin);
+    EXPECT_EQ(minutes.parseMs(QStringLiteral("2026-03-06 10:00:30")), localMs(2026, 3, 6, 10, 0, 0));
+    EXPECT_EQ(minutes.parseMs(QStringLiteral("2026-03-06 10:00:60")), std::nullopt);
+    EXPECT_EQ(minutes.parseMs(QStringLiteral("2026/03/06 10:00")), std::nullopt);
+    EXPECT_EQ(minutes.lockedPattern(), ImportDatePattern::dashDateTimeMin);
+
+    SheetDateParser us;
+    EXPECT_EQ(us.parseMs(QStringLiteral("03-15-2026")), localMs(2026, 3, 15));
+    EXPECT_EQ(us.lockedPattern(), ImportDatePattern::usDashDate);
+
+    SheetDateParser dateOnly;
+    EXPECT_EQ(dateOnly.parseMs(QStringLiteral("2026-03-15")), localMs(2026, 3, 15));
+    EXPECT_EQ(dateOnly.parseMs(QStringLiteral("2026-03-16 08:00")), std::nullopt);
+
+    SheetDateParser strict; // seconds-less patterns take no seconds before a lock
+    EXPECT_EQ(strict.parseMs(QStringLiteral("2026.1.2 3:04:05")), localMs(2026, 1, 2, 3, 4, 5));
+    EXPECT_EQ(strict.lockedPattern(), ImportDatePattern::dotDateTimeSec);
+}
+
+TEST(ImportCellsTest, DatesThatDoNotExistGiveNothingAndLockNothing)
+{
+    ScopedTimeZone zone("Asia/Shanghai");
+    const struct {
+        const char16_t* text;
+        bool reads;
+    } cases[] = {
+        {u"2028-2-29", true},         {u"2100-2-29", false},          {u"2000-2-29", true},
+        {u"1899-12-31", false},       {u"1900-01-01", true},          {u"2026-13-01", false},
+        {u"2026-04-31", false},       {u"2026-01-01T10:00", false},   {u"26-01-01", false},
+        {u"2026-01-01 24:00", false}, {u"2026-01-01 10:00:00Z", false}, {u"2026x01x01", false},
+        {u"", false},                 {u"2026-1-1  7:5", true},
+    };
+    for (const auto& c : cases) {
+        SheetDateParser p;
+        EXPECT_EQ(p.parseMs(QString::fromUtf16(c.text)).has_value(), c.reads) << QString::fromUtf16(c.text).toStdString();
+        if (!c.reads)
+            EXPECT_FALSE(p.lockedPattern());
+    }
+}
+
+TEST(ImportCellsTest, AmountsReadAsMinorUnits)
+{
+    const struct {
+        const char16_t* text;
+        std::optional<qint64> minor;
+    } cases[] = {
+        {u"1,234.56", 123456},
+        {u"¥ 35", 3500},
+        {u"-12.5", -1250},
+        {u"+8,000.00元", 800000},
+        {u"1.005", 101},
+        {u"-1.005", -101},
+        {u"1.5e3", 150000},
+        {u"1e-2", 1},
+        {u" 12 ", 1200},
+        {u"1 234,5", 1234500},
+        {u"0", 0},
+        {u"0.004", 0},
+        {u"US$12", 1200},
+        {u"92233720368547758.07", std::numeric_limits<qint64>::max()},
+        {u"12元整", std::nullopt},
+        {u"(3.00)", std::nullopt},
+        {u"1e21", std::nullopt},
+        {u"99999999999999999999", std::nullopt},
+        {u"92233720368547758.08", std::nullopt},
+        {u"1e20", std::nullopt}, // past 64 bits once in minor units
+        {u"S$5", std::nullopt},
+        {u"3-", std::nullopt},
+        {u"1.2.3", std::nullopt},
+        {u"", std::nullopt},
+        {u"元", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto got = parseImportAmountMinor(QString::fromUtf16(c.text));
+        const std::string what = QString::fromUtf16(c.text).toStdString();
+        ASSERT_EQ(got.has_value(), c.minor.has_value()) << what;
+        if (got)
+            EXPECT_EQ(*got, BigInt(*c.minor)) << what;
+    }
+    // A long fraction is rounded without building a huge number.
+    EXPECT_EQ(parseImportAmountMinor(QStringLiteral("0.") + QString(100000, QLatin1Char('9'))), BigInt(100));
+}
+
+TEST(ImportCellsTest, CurrencyCodesComeFromAliasesCodesAndTheCatalogue)
+{
+    const struct {
+        const char16_t* text;
+        std::optional<QString> code;
+    } cases[] = {
+        {u"RMB", QStringLiteral("CNY")}, {u"¥", QStringLiteral("CNY")},   {u"rmb", QStringLiteral("CNY")},
+        {u"澳门元", QStringLiteral("MOP")}, {u"usd", QStringLiteral("USD")}, {u"s$", QStringLiteral("SGD")},
+        {u"ntd", QStringLiteral("TWD")}, {u"cnh", QStringLiteral("CNY")}, {u"ABC1", QStringLiteral("ABC1")},
+        {u" eur ", QStringLiteral("EUR")}, {u"", std::nullopt},          {u"  ", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(normalizeImportCurrencyCode(QString::fromUtf16(c.text)), c.code)
+            << QString::fromUtf16(c.text).toStdString();
+}
+
+TEST(ImportCellsTest, FlagsTagsAndImageNames)
+{
+    for (const char* yes : {"1", " 是 ", "TRUE", "Yes", "y"})
+        EXPECT_TRUE(_parseImportBool(QString::fromUtf8(yes))) << yes;
+    for (const char* no : {"", "0", "否", "no", "t"})
+        EXPECT_FALSE(_parseImportBool(QString::fromUtf8(no))) << no;
+
+    EXPECT_EQ(_parseImportTags(QStringLiteral("#日常, #日常 ,午餐,,# ")), (QStringList{"日常", "午餐"}));
+    EXPECT_EQ(_parseImportTags(QStringLiteral("a,b,c,d,e,f,g,h,i")), (QStringList{"a", "b", "c", "d", "e", "f", "g", "h"}));
+    const QString long25 = QString(25, QChar(u'标'));
+    EXPECT_EQ(_parseImportTags(long25), QStringList{QString(20, QChar(u'标'))});
+
+    EXPECT_EQ(_parseImportImages(QStringLiteral("a.png;b.png")), QStringList{"a.png;b.png"});
+    EXPECT_EQ(_parseImportImages(QStringLiteral(" a.png , ,b.png,c.png,d.png")), (QStringList{"a.png", "b.png", "c.png"}));
+}
+
+TEST(ImportCellsTest, CellImagesArePicturesOrNamesNeverBoth)
+{
+    const QByteArray red("red"), blue("blue");
+    const ImportImageResolver bundle = [&](const QString& name) -> std::optional<QByteArray> {
+        if (name == QLatin1String("a.png"))
+            return red;
+        if (name == QLatin1String("b.png"))
+            return blue;
+        return std::nullopt;
+    };
+    ImportCellImages got = resolveImportCellImages(bundle, {}, QStringLiteral("a.png;b.png"));
+    EXPECT_EQ(got.images, (QList<QByteArray>{red, blue}));
+    EXPECT_TRUE(got.fileNames.isEmpty());
+
+    got = resolveImportCellImages(nullptr, {blue, QByteArray()}, QStringLiteral("a.png"));
+    EXPECT_EQ(got.images, QList<QByteArray>{blue});
+    EXPECT_TRUE(got.fileNames.isEmpty());
+
+    // Nothing resolves: the names, without web addresses, bad or repeated ones.
+    got = resolveImportCellImages(bundle, {}, QStringLiteral("x.png;\nHTTPS://e.com/y.png;../z.png;x.png,w.jpg"));
+    EXPECT_TRUE(got.images.isEmpty());
+    EXPECT_EQ(got.fileNames, (QStringList{"x.png", "w.jpg"}));
+
+    QList<QByteArray> many(12, red);
+    EXPECT_EQ(resolveImportCellImages(nullptr, many, QString()).images.size(), 9);
+}
+
+TEST(ImportCellsTest, TruncateRunesKeepsSurrogatePairsWhole)
+{
+    const QString emoji = QString::fromUtf16(u"a😀b😀c");
+    EXPECT_EQ(truncateRunes(emoji, 2), QString::fromUtf16(u"a😀"));
+    EXPECT_EQ(truncateRunes(emoji, 5), emoji);
+    EXPECT_EQ(truncateRunes(emoji, 7), emoji);
+    EXPECT_EQ(truncateRunes(emoji, 0), QString());
+    EXPECT_EQ(truncateRunes(QStringLiteral("abc"), 2), QStringLiteral("ab"));
+}
+
+} // namespace zm::test
