@@ -92,9 +92,9 @@ DeletionSet deletionSetOf(Connection& c, qint64 batchId)
         }
     }
     if (!children.isEmpty()) {
-        for (const LedgerRecord& child : c.selectRows(
-                 db::RecordsTable(), QStringLiteral("WHERE record_id IN (SELECT value FROM json_each(?1))"),
-                 {idList(children)}))
+        for (const LedgerRecord& child :
+             c.selectRows(db::RecordsTable(), QStringLiteral("WHERE record_id IN (SELECT value FROM json_each(?1))"),
+                          {idList(children)}))
             set.take(child);
     }
     return set;
@@ -195,8 +195,7 @@ QCoro::Task<void> CsvExcelService::undoBatch(qint64 batchId, QString commandId)
     try {
         auto cleanup = m_attachments.deleteUnreferencedAttachmentFiles(*candidates);
         co_await std::move(cleanup);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 Command CsvExcelService::setBatchHiddenCommand(qint64 batchId, bool hidden)

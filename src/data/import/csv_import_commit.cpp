@@ -219,11 +219,9 @@ ImportBooks resolveBooks(Connection& c, qint64 now, const CsvImportPreview& prev
         auto it = byName.constFind(name);
         if (it == byName.cend()) {
             const qint64 id = ++maxId;
-            c.insert(db::AccountBooksTable(), db::AccountBooksCompanion{.id = id,
-                                                                        .name = name,
-                                                                        .sort = ++maxSort,
-                                                                        .startDay = qint64(1),
-                                                                        .createDate = now});
+            c.insert(db::AccountBooksTable(),
+                     db::AccountBooksCompanion{
+                         .id = id, .name = name, .sort = ++maxSort, .startDay = qint64(1), .createDate = now});
             db::insertDefaultCategories(c, id);
             ++books.created;
             it = byName.insert(name, id);
@@ -261,8 +259,8 @@ QHash<QString, QString> ensureTags(Connection& c, const QList<ValidImportRow>& r
         if (ids.contains(name))
             continue;
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        c.insert(db::TagsTable(), db::TagsCompanion{.tagId = id, .name = name, .sort = ++maxSort, .hidden = false,
-                                                    .parent = qint64(0)});
+        c.insert(db::TagsTable(),
+                 db::TagsCompanion{.tagId = id, .name = name, .sort = ++maxSort, .hidden = false, .parent = qint64(0)});
         ids.insert(name, id);
     }
     return ids;
@@ -294,8 +292,7 @@ std::optional<QString> persistRowImages(const ValidImportRow& row,
             const QString name = ledger::validateAttachmentFileName(raw);
             if (!kept.contains(name))
                 kept.append(name);
-        } catch (const Failure&) {
-        }
+        } catch (const Failure&) {}
     }
     return ledger::encodeRecordImages(kept);
 }
@@ -318,9 +315,9 @@ QString failedTransferAccounts(const ValidImportRow& row)
 Json payloadOf(bool autoCreate, const CsvImportPreview& preview, bool restoreFileBooks, qint64 targetBookId)
 {
     const QList<ValidImportRow>& rows = preview.analysis.validRows;
-    Json payload = Json::array({kCommitCommand, jsontext::toStd(preview.fileName),
-                                jsontext::toStd(preview.analysis.formatLabel), preview.totalRecordCount(),
-                                qint64(rows.size()), targetBookId, restoreFileBooks, autoCreate});
+    Json payload =
+        Json::array({kCommitCommand, jsontext::toStd(preview.fileName), jsontext::toStd(preview.analysis.formatLabel),
+                     preview.totalRecordCount(), qint64(rows.size()), targetBookId, restoreFileBooks, autoCreate});
     if (!rows.isEmpty()) {
         payload.push_back(rows.first().recordTime);
         payload.push_back(bigIntStdText(rows.first().amountMinor));
@@ -354,12 +351,13 @@ CsvImportCommitResult runCommit(Connection& c, qint64 now, bool autoCreate, cons
                                                      row.categoryName, row.subCategoryName));
     }
     const QHash<QString, QString> tagIds = ensureTags(c, rows);
-    const qint64 batchId = c.insert(db::ImportPlatformsTable(),
-                                    db::ImportPlatformsCompanion{.platform = preview.analysis.formatLabel,
-                                                                 .importRecordCount = qint64(preview.totalRecordCount()),
-                                                                 .importCategoryCount = qint64(categories.createdCount()),
-                                                                 .importTime = now,
-                                                                 .hidden = false});
+    const qint64 batchId =
+        c.insert(db::ImportPlatformsTable(),
+                 db::ImportPlatformsCompanion{.platform = preview.analysis.formatLabel,
+                                              .importRecordCount = qint64(preview.totalRecordCount()),
+                                              .importCategoryCount = qint64(categories.createdCount()),
+                                              .importTime = now,
+                                              .hidden = false});
 
     // Accounts, amounts and the records, through the ledger's door.
     const ledger::RateTable rates = ledger::loadRates(c);
@@ -502,8 +500,7 @@ QCoro::Task<CsvImportCommitResult> CsvExcelService::commitImport(bool autoCreate
             try {
                 auto cleanup = m_attachments.deleteUnreferencedAttachmentFiles(*stored);
                 co_await std::move(cleanup);
-            } catch (...) {
-            }
+            } catch (...) {}
         }
         std::rethrow_exception(error);
     }

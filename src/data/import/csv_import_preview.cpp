@@ -43,7 +43,8 @@ int countDuplicates(db::Connection& c, const SpreadsheetImportAnalysis& analysis
         first = std::min(first, row.recordTime);
         last = std::max(last, row.recordTime);
     }
-    QString sql = QStringLiteral("SELECT record_time, type, money_minor FROM record WHERE record_time BETWEEN ?1 AND ?2");
+    QString sql =
+        QStringLiteral("SELECT record_time, type, money_minor FROM record WHERE record_time BETWEEN ?1 AND ?2");
     db::SqlArgs args{first, last};
     if (bookId) {
         sql += QStringLiteral(" AND account_book_id = ?3");
@@ -85,10 +86,11 @@ CsvImportPreview CsvExcelService::previewImportIn(db::Connection& c, bool autoCr
         preview.analysis = analyzeSpreadsheetImport(autoCreateAccounts, accounts, sheets, pictures, resolver);
     } else if (extension == QLatin1String("xlsx")) {
         const DecodedSpreadsheet sheets = decodeSpreadsheetFile(bytes, fileName);
-        preview.analysis =
-            analyzeSpreadsheetImport(autoCreateAccounts, accounts, sheets, extractXlsxEmbeddedImagesBySheetAndRow(bytes));
+        preview.analysis = analyzeSpreadsheetImport(autoCreateAccounts, accounts, sheets,
+                                                    extractXlsxEmbeddedImagesBySheetAndRow(bytes));
     } else {
-        preview.analysis = analyzeSpreadsheetImport(autoCreateAccounts, accounts, decodeSpreadsheetFile(bytes, fileName));
+        preview.analysis =
+            analyzeSpreadsheetImport(autoCreateAccounts, accounts, decodeSpreadsheetFile(bytes, fileName));
     }
     preview.duplicateCount = countDuplicates(c, preview.analysis, bookId);
     return preview;

@@ -162,7 +162,9 @@ ImportBillAmounts importBillAmounts(const ValidImportRow& row, const std::option
         accDisc = rates.convertStrict(disc, source, accCur, abs == 0);
     BigInt baseAmount = 0;
     if (abs != 0)
-        baseAmount = accCur == base ? accAmount : source == base ? abs : rates.convertStrict(accAmount, accCur, base, false);
+        baseAmount = accCur == base ? accAmount
+            : source == base        ? abs
+                                    : rates.convertStrict(accAmount, accCur, base, false);
     std::optional<BigInt> baseDisc;
     if (disc > 0)
         baseDisc = source == base ? disc : accCur == base ? *accDisc : rates.convertStrict(disc, source, base, false);

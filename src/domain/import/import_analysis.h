@@ -38,8 +38,8 @@ inline constexpr int kImportAccountNameLimit = 50;
 inline constexpr int kImportRemarkLimit = 200;
 
 // The whole-file refusal when no sheet has a known layout.
-inline const QString kUnsupportedLayoutMessage =
-    QStringLiteral("不支持的平台或表头格式，请使用官方标准模板（v1~v3）、Brisaleth导出 CSV、微信支付账单或支付宝交易明细");
+inline const QString kUnsupportedLayoutMessage = QStringLiteral(
+    "不支持的平台或表头格式，请使用官方标准模板（v1~v3）、Brisaleth导出 CSV、微信支付账单或支付宝交易明细");
 
 // An existing account as the analysis sees it.
 struct ImportAccountRef {

@@ -29,26 +29,16 @@ struct DateForm {
 DateForm formOf(ImportDatePattern p)
 {
     switch (p) {
-    case ImportDatePattern::dashDateTimeSec:
-        return {u'-', false, 3};
-    case ImportDatePattern::dashDateTimeMin:
-        return {u'-', false, 2};
-    case ImportDatePattern::dashDate:
-        return {u'-', false, 0};
-    case ImportDatePattern::slashDateTimeSec:
-        return {u'/', false, 3};
-    case ImportDatePattern::slashDateTimeMin:
-        return {u'/', false, 2};
-    case ImportDatePattern::slashDate:
-        return {u'/', false, 0};
-    case ImportDatePattern::dotDateTimeSec:
-        return {u'.', false, 3};
-    case ImportDatePattern::dotDateTimeMin:
-        return {u'.', false, 2};
-    case ImportDatePattern::dotDate:
-        return {u'.', false, 0};
-    case ImportDatePattern::usDashDate:
-        return {u'-', true, 0};
+    case ImportDatePattern::dashDateTimeSec: return {u'-', false, 3};
+    case ImportDatePattern::dashDateTimeMin: return {u'-', false, 2};
+    case ImportDatePattern::dashDate: return {u'-', false, 0};
+    case ImportDatePattern::slashDateTimeSec: return {u'/', false, 3};
+    case ImportDatePattern::slashDateTimeMin: return {u'/', false, 2};
+    case ImportDatePattern::slashDate: return {u'/', false, 0};
+    case ImportDatePattern::dotDateTimeSec: return {u'.', false, 3};
+    case ImportDatePattern::dotDateTimeMin: return {u'.', false, 2};
+    case ImportDatePattern::dotDate: return {u'.', false, 0};
+    case ImportDatePattern::usDashDate: return {u'-', true, 0};
     }
     return {u'-', false, 0};
 }
@@ -143,11 +133,11 @@ constexpr std::array kAllPatterns{
 const QStringList& removedAmountTexts()
 {
     static const QStringList texts{
-        QStringLiteral("HK$"), QStringLiteral("US$"),  QStringLiteral("NT$"), QStringLiteral("MOP$"),
-        QStringLiteral("NZ$"), QStringLiteral("JP¥"),  QStringLiteral("JP￥"), QStringLiteral("¥"),
-        QStringLiteral("￥"),   QStringLiteral("$"),    QStringLiteral("€"),   QStringLiteral("£"),
-        QStringLiteral("₩"),   QStringLiteral("฿"),    QStringLiteral("₽"),   QStringLiteral("₫"),
-        QStringLiteral("₱"),   QStringLiteral("₹"),    QStringLiteral("₺"),   QStringLiteral("金额"),
+        QStringLiteral("HK$"), QStringLiteral("US$"), QStringLiteral("NT$"),  QStringLiteral("MOP$"),
+        QStringLiteral("NZ$"), QStringLiteral("JP¥"), QStringLiteral("JP￥"), QStringLiteral("¥"),
+        QStringLiteral("￥"),  QStringLiteral("$"),   QStringLiteral("€"),    QStringLiteral("£"),
+        QStringLiteral("₩"),   QStringLiteral("฿"),   QStringLiteral("₽"),  QStringLiteral("₫"),
+        QStringLiteral("₱"),   QStringLiteral("₹"),   QStringLiteral("₺"),    QStringLiteral("金额"),
         QStringLiteral("元"),
     };
     return texts;

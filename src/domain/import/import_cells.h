@@ -18,7 +18,6 @@
 
 namespace zm::imports {
 
-
 // Reads the dates of one sheet. The first date that reads locks its
 // pattern; from then on only that pattern is tried, leniently: the three
 // hours-and-minutes forms then also take seconds, which are checked and

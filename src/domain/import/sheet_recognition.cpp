@@ -124,11 +124,11 @@ const QStringList& ownExportNoCurrencyHeader()
 
 const QStringList& templateV3Header()
 {
-    static const QStringList header{
-        QStringLiteral("日期"),   QStringLiteral("类型"),     QStringLiteral("分类"),     QStringLiteral("金额"),
-        QStringLiteral("账户"),   QStringLiteral("账户2"),    QStringLiteral("备注"),     QStringLiteral("账单图片"),
-        QStringLiteral("标签"),   QStringLiteral("手续费"),   QStringLiteral("优惠"),     QStringLiteral("不计预算"),
-        QStringLiteral("不计收支")};
+    static const QStringList header{QStringLiteral("日期"),    QStringLiteral("类型"),     QStringLiteral("分类"),
+                                    QStringLiteral("金额"),    QStringLiteral("账户"),     QStringLiteral("账户2"),
+                                    QStringLiteral("备注"),    QStringLiteral("账单图片"), QStringLiteral("标签"),
+                                    QStringLiteral("手续费"),  QStringLiteral("优惠"),     QStringLiteral("不计预算"),
+                                    QStringLiteral("不计收支")};
     return header;
 }
 
@@ -295,8 +295,8 @@ QByteArray generateOfficialTemplateV3Bytes()
         templateV3Header(),
         row({u"2026-03-15 12:30", u"支出", u"餐饮", u"35.00", u"现金", u"", u"工作午餐", u"", u"日常,午餐", u"",
              u"2.00", u"", u""}),
-        row({u"2026-03-15 18:00", u"收入", u"工资", u"8000.00", u"储蓄卡", u"", u"月度薪资", u"", u"", u"", u"",
-             u"", u""}),
+        row({u"2026-03-15 18:00", u"收入", u"工资", u"8000.00", u"储蓄卡", u"", u"月度薪资", u"", u"", u"", u"", u"",
+             u""}),
         row({u"2026-03-16 09:00", u"转账", u"", u"1000.00", u"储蓄卡", u"现金", u"提现备用", u"", u"", u"1.50", u"",
              u"", u""}),
     };

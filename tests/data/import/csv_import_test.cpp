@@ -13,6 +13,7 @@
 #include "support/local_time.h"
 #include "support/test_support.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -31,7 +32,8 @@ public:
     std::shared_ptr<db::AppDatabase> database = open();
     CsvExcelService service{database, [this] {
                                 if (directoryFails)
-                                    throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法访问应用数据目录"));
+                                    throw Failure(FailureCode::storageUnavailable,
+                                                  QStringLiteral("无法访问应用数据目录"));
                                 return attachments();
                             }};
     int commandCount = 0;
@@ -137,16 +139,18 @@ TEST_F(CsvImportTest, PreviewReadsTheTemplateAndHintsAtDuplicates)
         return id;
     });
     (void)cash;
-    const QString csv = kV1 + "2026-03-01 10:00,支出,餐饮,12.50,,,\n2026-03-01 10:00,支出,餐饮,12.50,,,\n"
-                              "2026-03-01 10:00,收入,餐饮,12.50,,,\n2026-03-02 10:00,支出,餐饮,12.50,,,\n";
+    const QString csv = kV1
+        + "2026-03-01 10:00,支出,餐饮,12.50,,,\n2026-03-01 10:00,支出,餐饮,12.50,,,\n"
+          "2026-03-01 10:00,收入,餐饮,12.50,,,\n2026-03-02 10:00,支出,餐饮,12.50,,,\n";
     EXPECT_EQ(preview(csv).duplicateCount, 2);
     EXPECT_EQ(preview(csv, false, 2).duplicateCount, 0); // another book
 
     // 5 valid, 2 failed and 3 blank rows.
     const CsvImportPreview mixed =
-        preview(kV1 + "2026-03-01,支出,餐饮,1,,,\n,,\n2026-03-02,支出,餐饮,2,,,\n2026-03-03,支出,餐饮,3,,,\n,,,\n"
-                      "2026-03-04,支出,餐饮,x,,,\n2026-03-05,支出,餐饮,5,,,\n , \n2026-03-06,收入,工资,6,,,\n"
-                      "2026-03-07,借出,,7,,,\n");
+        preview(kV1
+                + "2026-03-01,支出,餐饮,1,,,\n,,\n2026-03-02,支出,餐饮,2,,,\n2026-03-03,支出,餐饮,3,,,\n,,,\n"
+                  "2026-03-04,支出,餐饮,x,,,\n2026-03-05,支出,餐饮,5,,,\n , \n2026-03-06,收入,工资,6,,,\n"
+                  "2026-03-07,借出,,7,,,\n");
     EXPECT_EQ(mixed.totalRecordCount(), 7);
     EXPECT_EQ(mixed.analysis.blankRowCount, 3);
 
@@ -211,9 +215,10 @@ TEST_F(CsvImportTest, CommitWritesTheTemplateAsOneBatch)
 TEST_F(CsvImportTest, TheFileBookColumnSendsRowsToTheirBooks)
 {
     const qint64 travel = buildLedger(database, [](LedgerBuilder& b) { return b.book(QStringLiteral("旅行")); });
-    const QString csv = kOwn + "2026-03-01 10:00:00,支出,旅行,餐饮,,1.00,CNY,,,,,,,,\n"
-                               "2026-03-01 11:00:00,支出,装修,餐饮,,2.00,CNY,,,,,,,,\n"
-                               "2026-03-01 12:00:00,支出,,餐饮,,3.00,CNY,,,,,,,,\n";
+    const QString csv = kOwn
+        + "2026-03-01 10:00:00,支出,旅行,餐饮,,1.00,CNY,,,,,,,,\n"
+          "2026-03-01 11:00:00,支出,装修,餐饮,,2.00,CNY,,,,,,,,\n"
+          "2026-03-01 12:00:00,支出,,餐饮,,3.00,CNY,,,,,,,,\n";
     const qint64 categoriesBefore = number("SELECT COUNT(*) AS v FROM record_category");
     const CsvImportCommitResult on = commit(preview(csv));
     EXPECT_EQ(on.createdBookCount, 1);
@@ -240,19 +245,22 @@ TEST_F(CsvImportTest, CategoriesAndTagsAreFoundOrMade)
     });
     exec(QStringLiteral("DELETE FROM record_category WHERE account_book_id = ?1"), {book});
     // 餐饮/午餐 and 餐饮/晚餐 in a book without 餐饮: three new categories.
-    const QString header = QStringLiteral("日期,类型,账本,一级分类,二级分类,金额,账户,账户2,备注,标签,手续费,优惠,不计预算,不计收支\n");
-    CsvImportCommitResult r = commit(
-        preview(header + "2026-03-01 10:00:00,支出,,餐饮,午餐,1.00,,,,出行,,,,\n"
-                         "2026-03-01 11:00:00,支出,,餐饮,晚餐,2.00,,,,,,,,\n"
-                         "2026-03-01 12:00:00,支出,,午餐,,3.00,,,,,,,,\n"
-                         "2026-03-01 13:00:00,收入,,餐饮,,4.00,,,,,,,,\n"),
-        false, true, book);
+    const QString header =
+        QStringLiteral("日期,类型,账本,一级分类,二级分类,金额,账户,账户2,备注,标签,手续费,优惠,不计预算,不计收支\n");
+    CsvImportCommitResult r = commit(preview(header
+                                             + "2026-03-01 10:00:00,支出,,餐饮,午餐,1.00,,,,出行,,,,\n"
+                                               "2026-03-01 11:00:00,支出,,餐饮,晚餐,2.00,,,,,,,,\n"
+                                               "2026-03-01 12:00:00,支出,,午餐,,3.00,,,,,,,,\n"
+                                               "2026-03-01 13:00:00,收入,,餐饮,,4.00,,,,,,,,\n"),
+                                     false, true, book);
     EXPECT_EQ(r.createdCategoryCount, 4); // 餐饮 > 午餐, 晚餐; and an income 餐饮
     EXPECT_EQ(number("SELECT import_category_count AS v FROM import_platform WHERE id = ?1", {r.batchId}), 4);
-    const qint64 lunch = number("SELECT id AS v FROM record_category WHERE name = '午餐' AND account_book_id = ?1", {book});
+    const qint64 lunch =
+        number("SELECT id AS v FROM record_category WHERE name = '午餐' AND account_book_id = ?1", {book});
     // "午餐" alone is booked on the existing child.
     EXPECT_EQ(number("SELECT record_cat_id AS v FROM record WHERE money_minor = 300"), lunch);
-    EXPECT_EQ(number("SELECT COUNT(*) AS v FROM record_category WHERE name = '餐饮' AND account_book_id = ?1", {book}), 2);
+    EXPECT_EQ(number("SELECT COUNT(*) AS v FROM record_category WHERE name = '餐饮' AND account_book_id = ?1", {book}),
+              2);
     // A name that exists only as a tag group is a new tag.
     EXPECT_EQ(number("SELECT COUNT(*) AS v FROM tag WHERE name = '出行'"), 2);
     EXPECT_EQ(number("SELECT COUNT(*) AS v FROM tag_record JOIN tag USING (tag_id) WHERE tag.parent = 0"), 1);
@@ -271,14 +279,15 @@ TEST_F(CsvImportTest, AFailingRowLeavesNothingBehind)
     const QString before = counts();
     // Row 1 makes a book, categories, a tag, an account and stores two
     // pictures; row 2 has no rate.
-    CsvImportPreview p = preview(kOwn + "2026-03-01 10:00:00,支出,新账本,新分类,,1.00,CNY,新账户,,,新标签,,,,\n"
-                                        "2026-03-01 11:00:00,支出,,餐饮,,2.00,XYZ,现金,,,,,,,\n",
+    CsvImportPreview p = preview(kOwn
+                                     + "2026-03-01 10:00:00,支出,新账本,新分类,,1.00,CNY,新账户,,,新标签,,,,\n"
+                                       "2026-03-01 11:00:00,支出,,餐饮,,2.00,XYZ,现金,,,,,,,\n",
                                  true);
     p.analysis.validRows[0].images = {red, blue};
     EXPECT_FAILURE(commit(p, true), validation, "缺少外币账单折算汇率（XYZ），请先维护汇率后再导入");
     EXPECT_EQ(counts(), before);
-    EXPECT_FALSE(QFile::exists(QDir(attachments()).filePath(
-        attachment::BillAttachmentService::attachmentFileNameFor(red, std::nullopt))));
+    EXPECT_FALSE(QFile::exists(
+        QDir(attachments()).filePath(attachment::BillAttachmentService::attachmentFileNameFor(red, std::nullopt))));
     EXPECT_TRUE(QFile::exists(QDir(attachments()).filePath(kept)));
 }
 
@@ -318,7 +327,8 @@ TEST_F(CsvImportTest, AccountsAndCurrenciesOfTheRows)
     EXPECT_EQ(usd[0].intValue(u"money_minor"), 71429);
     EXPECT_EQ(usd[0].intValue(u"discount_minor"), 100);
     const QString extra = *usd[0].textValue(u"extra_info");
-    for (const char* part : {"\"sc\":\"USD\"", "\"sm\":\"10100\"", "\"ac\":\"CNY\"", "\"am\":\"71429\"", "\"bm\":\"71429\""})
+    for (const char* part :
+         {"\"sc\":\"USD\"", "\"sm\":\"10100\"", "\"ac\":\"CNY\"", "\"am\":\"71429\"", "\"bm\":\"71429\""})
         EXPECT_TRUE(extra.contains(QLatin1String(part))) << part << " in " << extra.toStdString();
     EXPECT_EQ(balance(QStringLiteral("人民币卡")), -71429);
 
@@ -329,24 +339,27 @@ TEST_F(CsvImportTest, AccountsAndCurrenciesOfTheRows)
     EXPECT_FAILURE(commit(preview(own + "2026-03-01 10:00:00,转账,,,,1.00,USD,人民币卡,日元卡,,,,,,\n")), validation,
                    "缺少跨币种转账所需汇率（JPY），请先维护汇率后再导入");
     const CsvImportCommitResult made =
-        commit(preview(kV1 + "2026-03-02,转账,,1.00,人民币卡,新卡,\n2026-03-03,转账,,1.00,人民币卡," +
-                           QString(60, QChar(u'长')) + ",\n2026-03-04,支出,餐饮,1.00," + QString(55, QChar(u'长')) +
-                           "x,,\n2026-03-05,支出,餐饮,1.00,招商银行信用卡,,\n",
+        commit(preview(kV1 + "2026-03-02,转账,,1.00,人民币卡,新卡,\n2026-03-03,转账,,1.00,人民币卡,"
+                           + QString(60, QChar(u'长')) + ",\n2026-03-04,支出,餐饮,1.00," + QString(55, QChar(u'长'))
+                           + "x,,\n2026-03-05,支出,餐饮,1.00,招商银行信用卡,,\n",
                        true),
                true);
     EXPECT_EQ(made.createdAccountCount, 3);
-    EXPECT_EQ(number("SELECT COUNT(*) AS v FROM record WHERE platform_id = ?1 AND extra_info IS NOT NULL", {made.batchId}), 0);
+    EXPECT_EQ(
+        number("SELECT COUNT(*) AS v FROM record WHERE platform_id = ?1 AND extra_info IS NOT NULL", {made.batchId}),
+        0);
     EXPECT_EQ(number("SELECT COUNT(*) AS v FROM asset WHERE name = ?1", {QString(50, QChar(u'长'))}), 1);
     EXPECT_EQ(balance(QString(50, QChar(u'长'))), 100 - 100);
     EXPECT_EQ(number("SELECT type AS v FROM asset WHERE name = '招商银行信用卡'"), 6);
 
     // New accounts take the single currency they pay in.
-    const CsvImportCommitResult currencies = commit(
-        preview(own + "2026-03-06 10:00:00,支出,,餐饮,,1.00,USD,美元钱包,,,,,,,\n"
-                      "2026-03-06 11:00:00,支出,,餐饮,,1.00,USD,混合钱包,,,,,,,\n"
-                      "2026-03-06 12:00:00,支出,,餐饮,,1.00,EUR,混合钱包,,,,,,,\n",
-                true),
-        true);
+    const CsvImportCommitResult currencies =
+        commit(preview(own
+                           + "2026-03-06 10:00:00,支出,,餐饮,,1.00,USD,美元钱包,,,,,,,\n"
+                             "2026-03-06 11:00:00,支出,,餐饮,,1.00,USD,混合钱包,,,,,,,\n"
+                             "2026-03-06 12:00:00,支出,,餐饮,,1.00,EUR,混合钱包,,,,,,,\n",
+                       true),
+               true);
     (void)currencies;
     EXPECT_EQ(text("SELECT currency AS v FROM asset WHERE name = '美元钱包'"), QStringLiteral("USD"));
     EXPECT_EQ(text("SELECT currency AS v FROM asset WHERE name = '混合钱包'"), QStringLiteral("<null>"));
@@ -371,8 +384,7 @@ TEST_F(CsvImportTest, AFeeInTheRowsCurrencyIsConvertedWithItsSnapshot)
 TEST_F(CsvImportTest, PayloadsAreVersionedLists)
 {
     const CsvImportPreview p = preview(templateCsv(), true);
-    const Command commit =
-        CsvExcelService::commitImportCommand(true, p, false, 1, {}, std::make_shared<QStringList>());
+    const Command commit = CsvExcelService::commitImportCommand(true, p, false, 1, {}, std::make_shared<QStringList>());
     EXPECT_EQ(jsontext::dump(commit.payload),
               QStringLiteral(R"(["csv-commit-import-v2","bills.csv","模板 v3",3,3,1,false,true,%1,"3500",%2,"100000"])")
                   .arg(localMs(2026, 3, 15, 12, 30))
@@ -381,9 +393,63 @@ TEST_F(CsvImportTest, PayloadsAreVersionedLists)
               QStringLiteral(R"(["csv-undo-batch-v1",7])"));
     EXPECT_EQ(jsontext::dump(CsvExcelService::setBatchHiddenCommand(7, true).payload),
               QStringLiteral(R"(["csv-set-batch-hidden-v1",7,true])"));
-    EXPECT_EQ(CsvImportCommitResult::fromJson(Json::parse(R"({"batchId":3,"importedBillCount":2,"createdCategoryCount":1,"createdBookCount":0})")),
+    EXPECT_EQ(CsvImportCommitResult::fromJson(
+                  Json::parse(R"({"batchId":3,"importedBillCount":2,"createdCategoryCount":1,"createdBookCount":0})")),
               (CsvImportCommitResult{3, 2, 1, 0, 0}));
     EXPECT_FAILURE(CsvImportCommitResult::fromJson(Json::parse(R"({"batchId":3})")), corruptData, "提交结果格式损坏");
+}
+
+// The committed bill fixtures (tests/fixtures/import/make_bill_fixtures.py)
+// give the rows, failures and pictures their expectation files list.
+TEST_F(CsvImportTest, BillFixturesGiveTheirExpectedRows)
+{
+    auto fixture = [](const QString& name) {
+        QFile f(qEnvironmentVariable("ZM_SOURCE_DIR") + QStringLiteral("/tests/fixtures/import/") + name);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        return f.readAll();
+    };
+    for (const char* file :
+         {"bill_template_v3.xlsx", "bill_template_v3.xls", "wechat_gbk.csv", "bundle_pictures.zip"}) {
+        SCOPED_TRACE(file);
+        const QString name = QString::fromLatin1(file);
+        const Json expect = Json::parse(fixture(name + QStringLiteral(".expect.json")).toStdString());
+        const CsvImportPreview p = await(service.previewImport(false, fixture(name), name, std::nullopt));
+        EXPECT_EQ(p.analysis.formatLabel, jsontext::stringOf(expect["format"]));
+        EXPECT_EQ(p.analysis.blankRowCount, expect["blank"].get<int>());
+        ASSERT_EQ(p.analysis.failItems.size(), qsizetype(expect["failed"].size()));
+        for (size_t i = 0; i < expect["failed"].size(); ++i) {
+            const Json& f = expect["failed"][i];
+            EXPECT_EQ(p.analysis.failItems[qsizetype(i)].rowNumber, f["row"].get<int>());
+            EXPECT_EQ(p.analysis.failItems[qsizetype(i)].message, jsontext::stringOf(f["message"]));
+        }
+        ASSERT_EQ(p.analysis.validRows.size(), qsizetype(expect["valid"].size()));
+        for (size_t i = 0; i < expect["valid"].size(); ++i) {
+            const Json& e = expect["valid"][i];
+            const ValidImportRow& r = p.analysis.validRows[qsizetype(i)];
+            SCOPED_TRACE(e["row"].get<int>());
+            EXPECT_EQ(ledger::recordTypeCode(r.type), e["type"].get<int>());
+            EXPECT_EQ(r.amountMinor, BigInt(e["amount"].get<qint64>()));
+            EXPECT_EQ(r.categoryName, jsontext::stringOf(e["category"]));
+            EXPECT_EQ(r.accountName, jsontext::stringOf(e["account"]));
+            EXPECT_EQ(r.remark, jsontext::stringOf(e["remark"]));
+            EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(r.recordTime).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                      jsontext::stringOf(e["time"]));
+            QStringList tags;
+            for (const Json& t : e.value("tags", Json::array()))
+                tags << jsontext::stringOf(t);
+            EXPECT_EQ(r.tags, tags);
+            EXPECT_EQ(r.discountMinor,
+                      e.contains("discount") ? std::optional<BigInt>(e["discount"].get<qint64>()) : std::nullopt);
+            QList<QByteArray> images;
+            for (const Json& t : e.value("images", Json::array()))
+                images << fixture(jsontext::stringOf(t));
+            EXPECT_EQ(r.images, images);
+            QStringList names;
+            for (const Json& t : e.value("imageNames", Json::array()))
+                names << jsontext::stringOf(t);
+            EXPECT_EQ(r.imageNames, names);
+        }
+    }
 }
 
 // ---- undo -------------------------------------------------------------------
@@ -391,10 +457,7 @@ TEST_F(CsvImportTest, PayloadsAreVersionedLists)
 class CsvBatchUndoTest : public CsvImportTest {
 public:
     // The template imported with new accounts; the batch id.
-    qint64 importTemplate()
-    {
-        return commit(preview(templateCsv(), true), true).batchId;
-    }
+    qint64 importTemplate() { return commit(preview(templateCsv(), true), true).batchId; }
     QString recordOfType(int type)
     {
         return text("SELECT record_id AS v FROM record WHERE type = ?1 ORDER BY record_time LIMIT 1", {type});
@@ -493,8 +556,7 @@ TEST_F(CsvBatchUndoTest, HalfAnInstalmentPeriodIsRefused)
                                {lunch, other});
     });
     const QString before = counts();
-    EXPECT_FAILURE(undo(batch), validation,
-                   "导入批次包含半边分期关联账单，不能单独撤销删除；请前往分期详情统一管理");
+    EXPECT_FAILURE(undo(batch), validation, "导入批次包含半边分期关联账单，不能单独撤销删除；请前往分期详情统一管理");
     EXPECT_EQ(counts(), before);
 }
 
@@ -524,9 +586,10 @@ TEST_F(CsvBatchUndoTest, ALoanIsRecomputedNotNetted)
 TEST_F(CsvBatchUndoTest, PicturesStillReferencedOrPinnedStay)
 {
     auto image = [](const char* tag) { return QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(tag); };
-    CsvImportPreview p = preview(kV3 + "2026-03-01,支出,餐饮,1,,,,../x.png,,,,,\n2026-03-02,支出,餐饮,2,,,,,,,,,\n"
-                                       "2026-03-03,支出,餐饮,3,,,,,,,,,\n2026-03-04,支出,餐饮,4,,,,,,,,,\n"
-                                       "2026-03-05,支出,餐饮,5,,,,,,,,,\n2026-03-06,支出,餐饮,6,,,,,,,,,\n");
+    CsvImportPreview p = preview(kV3
+                                 + "2026-03-01,支出,餐饮,1,,,,../x.png,,,,,\n2026-03-02,支出,餐饮,2,,,,,,,,,\n"
+                                   "2026-03-03,支出,餐饮,3,,,,,,,,,\n2026-03-04,支出,餐饮,4,,,,,,,,,\n"
+                                   "2026-03-05,支出,餐饮,5,,,,,,,,,\n2026-03-06,支出,餐饮,6,,,,,,,,,\n");
     p.analysis.validRows[0].images = {image("shared")};
     p.analysis.validRows[1].images = {image("period")};
     p.analysis.validRows[2].images = {image("plan")};
@@ -546,12 +609,14 @@ TEST_F(CsvBatchUndoTest, PicturesStillReferencedOrPinnedStay)
         b.connection().execute(QStringLiteral("UPDATE record SET images = ?1 WHERE record_id = ?2"),
                                {nameOf("shared"), keep});
     });
-    exec(QStringLiteral("INSERT INTO record_period (record_type, money_minor, book_id, period_type, period_type_date, "
-                        "period_start_date, period_end_date, create_time, images) VALUES (0, 100, 1, 0, '', 0, 0, 0, ?1)"),
+    exec(QStringLiteral(
+             "INSERT INTO record_period (record_type, money_minor, book_id, period_type, period_type_date, "
+             "period_start_date, period_end_date, create_time, images) VALUES (0, 100, 1, 0, '', 0, 0, 0, ?1)"),
          {nameOf("period")});
-    exec(QStringLiteral("INSERT INTO installment (name, principal_minor, periods, charge_minor, charge_way, remainder_in, "
-                        "cal_way, start_date, asset_id, next_period, next_period_date, book_id, create_date, images) "
-                        "VALUES ('p', 100, 3, 0, 0, 0, 0, 0, -1, 1, 0, 1, 0, ?1)"),
+    exec(QStringLiteral(
+             "INSERT INTO installment (name, principal_minor, periods, charge_minor, charge_way, remainder_in, "
+             "cal_way, start_date, asset_id, next_period, next_period_date, book_id, create_date, images) "
+             "VALUES ('p', 100, 3, 0, 0, 0, 0, 0, -1, 1, 0, 1, 0, ?1)"),
          {nameOf("plan")});
     attachment::BillAttachmentService::pinDraftAttachment(nameOf("pinned"));
     undo(batch);

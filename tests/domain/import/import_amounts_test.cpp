@@ -11,7 +11,7 @@ namespace {
 
 ledger::RateTable ratesOf(std::vector<ledger::RateRow> rows) { return ledger::RateTable::usable(rows); }
 
-ValidImportRow row(ledger::RecordType type, qint64 minor, std::optional<QString> currency = std::nullopt)
+ValidImportRow amountRow(ledger::RecordType type, qint64 minor, std::optional<QString> currency = std::nullopt)
 {
     ValidImportRow r;
     r.type = type;
@@ -31,7 +31,7 @@ const ImportAccount kEur{5, 0, QStringLiteral("EUR")};
 TEST(ImportAmountsTest, AForeignBillOnACnyAccountIsConverted)
 {
     const auto rates = ratesOf({{QStringLiteral("USD"), QStringLiteral("0.14")}});
-    ValidImportRow r = row(ledger::RecordType::expense, 10000, QStringLiteral("USD"));
+    ValidImportRow r = amountRow(ledger::RecordType::expense, 10000, QStringLiteral("USD"));
     r.discountMinor = 500;
     const ImportBillAmounts a = importBillAmounts(r, kCny, rates);
     EXPECT_EQ(a.moneyMinor, BigInt(71429));
@@ -49,7 +49,8 @@ TEST(ImportAmountsTest, AForeignBillOnACnyAccountIsConverted)
     r.discountMinor.reset();
     EXPECT_EQ(importBillAmounts(r, kCny, rates).snapshot->sourceMinor, BigInt(10000));
     // A negative bill keeps its sign everywhere.
-    const ImportBillAmounts refund = importBillAmounts(row(ledger::RecordType::expense, -10000, "USD"), kCny, rates);
+    const ImportBillAmounts refund =
+        importBillAmounts(amountRow(ledger::RecordType::expense, -10000, "USD"), kCny, rates);
     EXPECT_EQ(refund.moneyMinor, BigInt(-71429));
     EXPECT_EQ(refund.snapshot->sourceMinor, BigInt(-10000));
     EXPECT_EQ(refund.snapshot->baseMinor, BigInt(-71429));
@@ -57,7 +58,7 @@ TEST(ImportAmountsTest, AForeignBillOnACnyAccountIsConverted)
 
 TEST(ImportAmountsTest, AnAccountsOwnCurrencyNeedsItsRate)
 {
-    const ValidImportRow r = row(ledger::RecordType::expense, 10000);
+    const ValidImportRow r = amountRow(ledger::RecordType::expense, 10000);
     const auto withJpy = ratesOf({{QStringLiteral("JPY"), QStringLiteral("20")}});
     const ImportBillAmounts a = importBillAmounts(r, kJpy, withJpy);
     EXPECT_EQ(a.moneyMinor, BigInt(10000));
@@ -67,7 +68,7 @@ TEST(ImportAmountsTest, AnAccountsOwnCurrencyNeedsItsRate)
     EXPECT_EQ(a.snapshot->baseMinor, BigInt(500));
     EXPECT_FAILURE(importBillAmounts(r, kJpy, ratesOf({})), validation,
                    "缺少外币账单折算汇率（JPY），请先维护汇率后再导入");
-    EXPECT_FAILURE(importBillAmounts(row(ledger::RecordType::income, 100, "EUR"), kJpy, ratesOf({})), validation,
+    EXPECT_FAILURE(importBillAmounts(amountRow(ledger::RecordType::income, 100, "EUR"), kJpy, ratesOf({})), validation,
                    "缺少外币账单折算汇率（EUR, JPY），请先维护汇率后再导入");
     // No account: the row's currency or CNY, no conversion; CNY gives no snapshot.
     const ImportBillAmounts none = importBillAmounts(r, std::nullopt, ratesOf({}));
@@ -75,19 +76,19 @@ TEST(ImportAmountsTest, AnAccountsOwnCurrencyNeedsItsRate)
     EXPECT_FALSE(none.snapshot);
     EXPECT_FALSE(importBillAmounts(r, kCny2, ratesOf({})).snapshot);
     // Past the limit once converted.
-    EXPECT_FAILURE(importBillAmounts(row(ledger::RecordType::expense, 8888888888800, "USD"), kCny,
+    EXPECT_FAILURE(importBillAmounts(amountRow(ledger::RecordType::expense, 8888888888800, "USD"), kCny,
                                      ratesOf({{QStringLiteral("USD"), QStringLiteral("0.5")}})),
                    validation, "金额不能超过 88888888888.00");
 }
 
 TEST(ImportAmountsTest, TransfersNameTheRatesTheyMiss)
 {
-    const ValidImportRow cnyRow = row(ledger::RecordType::transfer, 10000);
+    const ValidImportRow cnyRow = amountRow(ledger::RecordType::transfer, 10000);
     EXPECT_FAILURE(importTransferAmounts(cnyRow, kCny, kUsd, ratesOf({})), validation,
                    "缺少外币转账所需汇率（USD），请先维护汇率后再导入");
-    EXPECT_FAILURE(importTransferAmounts(row(ledger::RecordType::transfer, 100, "USD"), kEur, kCny, ratesOf({})),
+    EXPECT_FAILURE(importTransferAmounts(amountRow(ledger::RecordType::transfer, 100, "USD"), kEur, kCny, ratesOf({})),
                    validation, "缺少跨币种转账所需汇率（EUR, USD），请先维护汇率后再导入");
-    EXPECT_FAILURE(importTransferAmounts(row(ledger::RecordType::transfer, 100, "USD"), kEur, kCny,
+    EXPECT_FAILURE(importTransferAmounts(amountRow(ledger::RecordType::transfer, 100, "USD"), kEur, kCny,
                                          ratesOf({{QStringLiteral("EUR"), QStringLiteral("0.13")}})),
                    validation, "缺少跨币种转账所需汇率（USD），请先维护汇率后再导入");
 
@@ -113,7 +114,7 @@ TEST(ImportAmountsTest, TransfersNameTheRatesTheyMiss)
 TEST(ImportAmountsTest, AFeeInTheRowsCurrencyIsConverted)
 {
     const auto rates = ratesOf({{QStringLiteral("USD"), QStringLiteral("0.14")}});
-    ValidImportRow r = row(ledger::RecordType::transfer, 10000, QStringLiteral("USD"));
+    ValidImportRow r = amountRow(ledger::RecordType::transfer, 10000, QStringLiteral("USD"));
     r.feeMinor = 200;
     const ImportTransferAmounts a = importTransferAmounts(r, kCny, kCny2, rates);
     EXPECT_EQ(a.moneyMinor, BigInt(71429));
@@ -152,20 +153,15 @@ TEST(ImportAmountsTest, NewAccountsGetTypeIconAndCurrency)
 
     auto r = [](const char16_t* account, const char* currency, qint64 minor = 100,
                 ledger::RecordType type = ledger::RecordType::expense, const char16_t* to = u"") {
-        ValidImportRow v = row(type, minor, QString::fromLatin1(currency));
+        ValidImportRow v = amountRow(type, minor, QString::fromLatin1(currency));
         v.accountName = QString::fromUtf16(account);
         v.toAccountName = QString::fromUtf16(to);
         return v;
     };
     const QHash<QString, QString> inferred = _inferNewAccountCurrencies({
-        r(u"美元卡", "USD"),
-        r(u"美元卡", "usd"),
-        r(u"混合卡", "USD"),
-        r(u"混合卡", "EUR"),
-        r(u"付款卡", "USD"),
+        r(u"美元卡", "USD"), r(u"美元卡", "usd"), r(u"混合卡", "USD"), r(u"混合卡", "EUR"), r(u"付款卡", "USD"),
         r(u"付款卡", "EUR", 100, ledger::RecordType::transfer, u"收款卡"), // strong EUR for 付款卡: mixed
-        r(u"零卡", "JPY", 0),
-        r(u"美元卡", "EUR", 0), // zero rows count only when nothing else names it
+        r(u"零卡", "JPY", 0), r(u"美元卡", "EUR", 0), // zero rows count only when nothing else names it
     });
     EXPECT_EQ(inferred.value(QStringLiteral("美元卡")), QStringLiteral("USD"));
     EXPECT_FALSE(inferred.contains(QStringLiteral("混合卡")));

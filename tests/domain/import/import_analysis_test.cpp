@@ -30,7 +30,8 @@ const QString kV2 = QStringLiteral("日期,类型,分类,金额,账户,账户2,�
 const QString kV3 = templateV3Header().join(QLatin1Char(',')) + QLatin1Char('\n');
 const QString kWeChat =
     QStringLiteral("微信支付账单明细\n交易时间,交易类型,交易对方,商品,收/支,金额(元),支付方式,当前状态,备注\n");
-const QString kAlipay = QStringLiteral("支付宝交易记录明细查询\n交易时间,交易分类,交易对方,商品说明,收/支,金额,收/付款方式\n");
+const QString kAlipay =
+    QStringLiteral("支付宝交易记录明细查询\n交易时间,交易分类,交易对方,商品说明,收/支,金额,收/付款方式\n");
 
 // The message of the only failed row of a one-row file.
 QString failureOf(const QString& csv, bool autoCreate = false, QList<ImportAccountRef> accounts = {})
@@ -100,7 +101,8 @@ TEST(ImportAnalysisTest, ValidRowsCarryTheirValues)
     EXPECT_EQ(a.validRows[0].type, ledger::RecordType::transfer);
     EXPECT_TRUE(a.validRows[0].categoryName.isEmpty());
 
-    a = analyse(kV3 + "2026-03-01 12:30,支出,餐饮,-20.00,现金,,退款,,,3.00,0,是,1\n"
+    a = analyse(kV3
+                    + "2026-03-01 12:30,支出,餐饮,-20.00,现金,,退款,,,3.00,0,是,1\n"
                       "2026-03-02 12:30,转账,,0,现金,储蓄卡,,,,,5.00,,\n"
                       "2026-03-03 12:30,收入,,,,,,,,,,,\n",
                 false, kCashAndCard);
@@ -117,8 +119,9 @@ TEST(ImportAnalysisTest, ValidRowsCarryTheirValues)
     EXPECT_EQ(a.failItems[0], (ImportFailItem{1, 4, QStringLiteral("无法识别的账单金额")}));
 
     // Alipay: the default category; remarks joined; the slash is empty.
-    a = analyse(kAlipay + "2026-03-01 10:00:00,,超市,牛奶,支出,12.50,余额宝\n"
-                          "2026-03-01 11:00:00,/,/,面包,支出,3.00,/\n");
+    a = analyse(kAlipay
+                + "2026-03-01 10:00:00,,超市,牛奶,支出,12.50,余额宝\n"
+                  "2026-03-01 11:00:00,/,/,面包,支出,3.00,/\n");
     ASSERT_EQ(a.validRows.size(), 2);
     EXPECT_EQ(a.validRows[0].categoryName, QStringLiteral("导入账单"));
     EXPECT_EQ(a.validRows[0].remark, QStringLiteral("超市 - 牛奶"));
@@ -134,8 +137,8 @@ TEST(ImportAnalysisTest, TheOwnExportRestoresFormulaTextAndCutsNames)
     const QString header = ownExportHeader().join(QLatin1Char(',')) + QLatin1Char('\n');
     const QString book = QString(35, QChar(u'账'));
     const QString category = QString(20, QChar(u'类'));
-    const SpreadsheetImportAnalysis a = analyse(
-        header + "2026-03-01 10:00:00,支出," + book + ",," + category + ",12.00,usd,'=现金,,'+备注,'@x,,,,\n");
+    const SpreadsheetImportAnalysis a =
+        analyse(header + "2026-03-01 10:00:00,支出," + book + ",," + category + ",12.00,usd,'=现金,,'+备注,'@x,,,,\n");
     ASSERT_EQ(a.validRows.size(), 1);
     const ValidImportRow& r = a.validRows[0];
     EXPECT_EQ(r.bookName, QString(30, QChar(u'账')));
@@ -180,9 +183,10 @@ TEST(ImportAnalysisTest, SheetsBlankRowsAndSummaryLines)
 {
     ScopedTimeZone zone("Asia/Shanghai");
     // 5 valid, 2 failed, 3 blank rows.
-    const QString csv = kV1 + "2026-03-01,支出,餐饮,1,,,\n,,,,,,\n2026-03-02,支出,餐饮,2,,,\n2026-03-03,支出,餐饮,3,,,\n"
-                              " , ,\n2026-03-04,支出,餐饮,x,,,\n2026-03-05,支出,餐饮,5,,,\n,\n2026-03-06,收入,工资,6,,,\n"
-                              "2026-03-07,借出,,7,,,\n";
+    const QString csv = kV1
+        + "2026-03-01,支出,餐饮,1,,,\n,,,,,,\n2026-03-02,支出,餐饮,2,,,\n2026-03-03,支出,餐饮,3,,,\n"
+          " , ,\n2026-03-04,支出,餐饮,x,,,\n2026-03-05,支出,餐饮,5,,,\n,\n2026-03-06,收入,工资,6,,,\n"
+          "2026-03-07,借出,,7,,,\n";
     const SpreadsheetImportAnalysis a = analyse(csv);
     EXPECT_EQ(a.validRows.size(), 5);
     EXPECT_EQ(a.failItems.size(), 2);
@@ -190,7 +194,8 @@ TEST(ImportAnalysisTest, SheetsBlankRowsAndSummaryLines)
 
     // Summary lines after a platform's table are failed rows.
     const SpreadsheetImportAnalysis w = analyse(
-        kWeChat + "2026-03-01 10:00:00,商户消费,店,咖啡,支出,¥12.00,零钱,支付成功,/\n,,,,,,,,\n共1笔记录\n收入：0笔 0.00元\n");
+        kWeChat
+        + "2026-03-01 10:00:00,商户消费,店,咖啡,支出,¥12.00,零钱,支付成功,/\n,,,,,,,,\n共1笔记录\n收入：0笔 0.00元\n");
     EXPECT_EQ(w.validRows.size(), 1);
     EXPECT_EQ(w.blankRowCount, 1);
     ASSERT_EQ(w.failItems.size(), 2);
@@ -209,14 +214,16 @@ TEST(ImportAnalysisTest, SheetsBlankRowsAndSummaryLines)
     EXPECT_EQ(two.failItems[1], (ImportFailItem{4, 3, QStringLiteral("无法识别的日期：2026-03-02")}));
     EXPECT_EQ(two.formatLabel, kLabelTemplateV1);
 
-    EXPECT_FAILURE(analyse(QStringLiteral("a,b,c\n1,2,3")), validation,
-                   "不支持的平台或表头格式，请使用官方标准模板（v1~v3）、Brisaleth导出 CSV、微信支付账单或支付宝交易明细");
+    EXPECT_FAILURE(
+        analyse(QStringLiteral("a,b,c\n1,2,3")), validation,
+        "不支持的平台或表头格式，请使用官方标准模板（v1~v3）、Brisaleth导出 CSV、微信支付账单或支付宝交易明细");
 }
 
 TEST(ImportAnalysisTest, PicturesComeFromTheSheetOrTheBundle)
 {
     ScopedTimeZone zone("Asia/Shanghai");
-    const TableSheet sheet = sheetOf(kV3 + "2026-03-01,支出,餐饮,1,,,,a.png;b.png,,,,,\n2026-03-02,支出,餐饮,1,,,,c.png,,,,,");
+    const TableSheet sheet =
+        sheetOf(kV3 + "2026-03-01,支出,餐饮,1,,,,a.png;b.png,,,,,\n2026-03-02,支出,餐饮,1,,,,c.png,,,,,");
     EmbeddedImagesBySheet embedded;
     embedded[1][1] = {QByteArray("pic")};
     SpreadsheetImportAnalysis a = analyzeSpreadsheetImport(false, {}, bookOf({sheet}), embedded);

@@ -38,15 +38,25 @@ TEST(ImportCellsTest, DatesThatDoNotExistGiveNothingAndLockNothing)
         const char16_t* text;
         bool reads;
     } cases[] = {
-        {u"2028-2-29", true},         {u"2100-2-29", false},          {u"2000-2-29", true},
-        {u"1899-12-31", false},       {u"1900-01-01", true},          {u"2026-13-01", false},
-        {u"2026-04-31", false},       {u"2026-01-01T10:00", false},   {u"26-01-01", false},
-        {u"2026-01-01 24:00", false}, {u"2026-01-01 10:00:00Z", false}, {u"2026x01x01", false},
-        {u"", false},                 {u"2026-1-1  7:5", true},
+        {u"2028-2-29", true},
+        {u"2100-2-29", false},
+        {u"2000-2-29", true},
+        {u"1899-12-31", false},
+        {u"1900-01-01", true},
+        {u"2026-13-01", false},
+        {u"2026-04-31", false},
+        {u"2026-01-01T10:00", false},
+        {u"26-01-01", false},
+        {u"2026-01-01 24:00", false},
+        {u"2026-01-01 10:00:00Z", false},
+        {u"2026x01x01", false},
+        {u"", false},
+        {u"2026-1-1  7:5", true},
     };
     for (const auto& c : cases) {
         SheetDateParser p;
-        EXPECT_EQ(p.parseMs(QString::fromUtf16(c.text)).has_value(), c.reads) << QString::fromUtf16(c.text).toStdString();
+        EXPECT_EQ(p.parseMs(QString::fromUtf16(c.text)).has_value(), c.reads)
+            << QString::fromUtf16(c.text).toStdString();
         if (!c.reads)
             EXPECT_FALSE(p.lockedPattern());
     }
@@ -101,10 +111,18 @@ TEST(ImportCellsTest, CurrencyCodesComeFromAliasesCodesAndTheCatalogue)
         const char16_t* text;
         std::optional<QString> code;
     } cases[] = {
-        {u"RMB", QStringLiteral("CNY")}, {u"¥", QStringLiteral("CNY")},   {u"rmb", QStringLiteral("CNY")},
-        {u"澳门元", QStringLiteral("MOP")}, {u"usd", QStringLiteral("USD")}, {u"s$", QStringLiteral("SGD")},
-        {u"ntd", QStringLiteral("TWD")}, {u"cnh", QStringLiteral("CNY")}, {u"ABC1", QStringLiteral("ABC1")},
-        {u" eur ", QStringLiteral("EUR")}, {u"", std::nullopt},          {u"  ", std::nullopt},
+        {u"RMB", QStringLiteral("CNY")},
+        {u"¥", QStringLiteral("CNY")},
+        {u"rmb", QStringLiteral("CNY")},
+        {u"澳门元", QStringLiteral("MOP")},
+        {u"usd", QStringLiteral("USD")},
+        {u"s$", QStringLiteral("SGD")},
+        {u"ntd", QStringLiteral("TWD")},
+        {u"cnh", QStringLiteral("CNY")},
+        {u"ABC1", QStringLiteral("ABC1")},
+        {u" eur ", QStringLiteral("EUR")},
+        {u"", std::nullopt},
+        {u"  ", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(normalizeImportCurrencyCode(QString::fromUtf16(c.text)), c.code)
@@ -119,12 +137,14 @@ TEST(ImportCellsTest, FlagsTagsAndImageNames)
         EXPECT_FALSE(_parseImportBool(QString::fromUtf8(no))) << no;
 
     EXPECT_EQ(_parseImportTags(QStringLiteral("#日常, #日常 ,午餐,,# ")), (QStringList{"日常", "午餐"}));
-    EXPECT_EQ(_parseImportTags(QStringLiteral("a,b,c,d,e,f,g,h,i")), (QStringList{"a", "b", "c", "d", "e", "f", "g", "h"}));
+    EXPECT_EQ(_parseImportTags(QStringLiteral("a,b,c,d,e,f,g,h,i")),
+              (QStringList{"a", "b", "c", "d", "e", "f", "g", "h"}));
     const QString long25 = QString(25, QChar(u'标'));
     EXPECT_EQ(_parseImportTags(long25), QStringList{QString(20, QChar(u'标'))});
 
     EXPECT_EQ(_parseImportImages(QStringLiteral("a.png;b.png")), QStringList{"a.png;b.png"});
-    EXPECT_EQ(_parseImportImages(QStringLiteral(" a.png , ,b.png,c.png,d.png")), (QStringList{"a.png", "b.png", "c.png"}));
+    EXPECT_EQ(_parseImportImages(QStringLiteral(" a.png , ,b.png,c.png,d.png")),
+              (QStringList{"a.png", "b.png", "c.png"}));
 }
 
 TEST(ImportCellsTest, CellImagesArePicturesOrNamesNeverBoth)

@@ -119,8 +119,8 @@ TEST(SheetRecognitionTest, WeChatIsFoundWithinTheFirst36Rows)
 
 TEST(SheetRecognitionTest, AlipayVariantsNeedTheirMarkers)
 {
-    const SheetRow current = cells({u"交易时间", u"交易分类", u"交易对方", u"对方账号", u"商品说明", u"收/支",
-                                    u"金额", u"收/付款方式", u"交易状态", u"备注"});
+    const SheetRow current = cells({u"交易时间", u"交易分类", u"交易对方", u"对方账号", u"商品说明", u"收/支", u"金额",
+                                    u"收/付款方式", u"交易状态", u"备注"});
     auto b = _matchSheetConverter({current});
     ASSERT_TRUE(b);
     EXPECT_EQ(b->label, kLabelAlipay);
@@ -135,8 +135,8 @@ TEST(SheetRecognitionTest, AlipayVariantsNeedTheirMarkers)
     EXPECT_EQ(b->categoryColumn, 2);
     EXPECT_EQ(b->headerRowIndex, 1);
 
-    const SheetRow older = cells({u"交易号", u"交易创建时间", u"付款时间", u"类型", u"交易对方", u"商品名称",
-                                  u"金额（元）", u"收/支"});
+    const SheetRow older =
+        cells({u"交易号", u"交易创建时间", u"付款时间", u"类型", u"交易对方", u"商品名称", u"金额（元）", u"收/支"});
     b = _matchSheetConverter({older});
     ASSERT_TRUE(b);
     EXPECT_EQ(b->dateColumns, (QList<int>{1, 2}));

@@ -1,0 +1,18 @@
+#include "features/import/import_providers.h"
+
+#include "features/framework/live_providers.h"
+
+namespace zm::imports {
+
+const fw::Provider<std::shared_ptr<CsvExcelService>> csvExcelServiceProvider =
+    fw::overDatabase<CsvExcelService>(QStringLiteral("csvExcelService"));
+const fw::Provider<std::shared_ptr<ImportBatchQueries>> importBatchQueriesProvider =
+    fw::overDatabase<ImportBatchQueries>(QStringLiteral("importBatchQueries"));
+const fw::StreamFamily<bool, ImportBatchQueries::Summaries> importBatchesProvider =
+    fw::liveFamily(QStringLiteral("importBatches"), importBatchQueriesProvider, &ImportBatchQueries::watchBatches);
+const fw::StreamFamily<qint64, std::optional<db::ImportPlatform>> importBatchProvider =
+    fw::liveFamily(QStringLiteral("importBatch"), importBatchQueriesProvider, &ImportBatchQueries::watchBatch);
+const fw::StreamFamily<qint64, ImportBatchQueries::Items> importBatchRecordsProvider = fw::liveFamily(
+    QStringLiteral("importBatchRecords"), importBatchQueriesProvider, &ImportBatchQueries::watchBatchRecords);
+
+} // namespace zm::imports

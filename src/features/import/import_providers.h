@@ -1,0 +1,25 @@
+// The providers of the import, export and batch screens: the one import
+// and export service and the batch queries over the database (made again
+// with it), the batch lists (visible or hidden, by key), one batch and its
+// records, live and released once no screen watches them.
+#pragma once
+
+#include "data/import/csv_excel_service.h"
+#include "data/import/import_batch_queries.h"
+#include "features/framework/provider_container.h"
+
+#include <memory>
+#include <optional>
+
+namespace zm::imports {
+
+extern const fw::Provider<std::shared_ptr<CsvExcelService>> csvExcelServiceProvider;
+extern const fw::Provider<std::shared_ptr<ImportBatchQueries>> importBatchQueriesProvider;
+// Key: hidden. Newest import first, then the larger id.
+extern const fw::StreamFamily<bool, ImportBatchQueries::Summaries> importBatchesProvider;
+// Key: batch id; none once the batch is gone.
+extern const fw::StreamFamily<qint64, std::optional<db::ImportPlatform>> importBatchProvider;
+// Key: batch id; newest record first.
+extern const fw::StreamFamily<qint64, ImportBatchQueries::Items> importBatchRecordsProvider;
+
+} // namespace zm::imports
