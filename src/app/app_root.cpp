@@ -17,6 +17,7 @@
 #include "ui/kit/app_providers.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/backup_sync.h"
+#include "features/framework/mcp_server.h"
 #include "features/security/app_lock_providers.h"
 
 #include <QDateTime>
@@ -65,6 +66,10 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
     m_backup.setMessages(m_messages);
     attachAppLock();
     m_sync.setChores({
+        // The agent server follows its stored document at start-up and on resume.
+        LifecycleChore{
+            QStringLiteral("mcp-server"), ChorePhase::beforeCritical,
+            [this](bool) { return syncMcpServerWithStoredConfig(m_scope ? m_scope->container() : nullptr); }},
         LifecycleChore{QStringLiteral("backup-sync-scheduler"), ChorePhase::critical,
                        [this](bool initialStartup) { return m_backup.resumeScheduler(initialStartup); }},
         // Online exchange rates when due, every wait bounded by 4 s.
@@ -112,6 +117,9 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
                        }},
         LifecycleChore{QStringLiteral("desktop-widget"), ChorePhase::closing,
                        [this](bool) { return m_backup.refreshWidgetSnapshotBestEffort(); }},
+        LifecycleChore{
+            QStringLiteral("mcp-server"), ChorePhase::closing,
+            [this](bool) { return syncMcpServerWithStoredConfig(m_scope ? m_scope->container() : nullptr); }},
     });
     // After a replacement the settings and the current book are read again,
     // once per replacement generation.
@@ -166,6 +174,8 @@ AppRoot::~AppRoot()
 {
     if (m_removeUnlockListener)
         m_removeUnlockListener();
+    if (m_scope)
+        (void)stopMcpServer(m_scope->container()); // its listener goes with the root
     if (m_scope) {
         m_scope->lifecycle()->setExitHook({});
         if (m_databaseListener)
@@ -454,6 +464,7 @@ QCoro::Task<> AppRoot::runExit()
     // what those callbacks read.
     if (m_scope)
         m_scope->router()->dismissAll();
+    co_await stopMcpServer(m_scope ? m_scope->container() : nullptr);
     co_await m_backup.exitScheduler();
     if (!alive)
         co_return;

@@ -64,7 +64,9 @@ namespace zm::db {
     /* The local automatic backup policy, LocalAutoBackupPolicy JSON (backup). */                       \
     X(localAutoBackupPolicy, "local_auto_backup_policy")                                                \
     /* The recently captured automatic bills; dropped by a restore (auto bill). */                      \
-    X(autoBillRecentCaptures, "auto_bill_recent_captures")
+    X(autoBillRecentCaptures, "auto_bill_recent_captures")                                              \
+    /* The agent server's document, McpServerConfig; its token by reference (mcp). */                   \
+    X(mcpServerConfig, "mcp_server_config")
 
 // X(member, "prefix") for each family of keys: the prefix, then a decimal id.
 #define ZM_PREFERENCE_KEY_FAMILIES(X)                                                       \

@@ -51,8 +51,9 @@ qint64 portOf(const Json& value)
 {
     std::optional<qint64> port;
     if (value.is_number_integer()) {
-        port = value.is_number_unsigned() && value.get<quint64>() > quint64(INT64_MAX) ? std::nullopt
-                                                                                       : std::optional(value.get<qint64>());
+        port = value.is_number_unsigned() && value.get<quint64>() > quint64(INT64_MAX)
+            ? std::nullopt
+            : std::optional(value.get<qint64>());
     } else if (value.is_number_float()) {
         const double d = std::trunc(value.get<double>());
         if (std::isfinite(d) && d >= 0 && d <= 65535)
@@ -140,14 +141,10 @@ qint64 parseAndValidateMcpPort(const QString& text)
 
 McpServerConfig::McpServerConfig(const QString& authToken, bool enabled, qint64 port, bool bindLan, bool requireAuth,
                                  McpPermissionTier permissionTier)
-    : m_enabled(enabled)
-    , m_port(port)
-    , m_bindLan(bindLan)
-    , m_requireAuth(requireAuth || bindLan)
-    , m_authToken(isValidMcpStoredToken(authToken) ? authToken.trimmed() : generateMcpAuthToken())
-    , m_permissionTier(permissionTier)
-{
-}
+    : m_enabled(enabled), m_port(port), m_bindLan(bindLan), m_requireAuth(requireAuth || bindLan),
+      m_authToken(isValidMcpStoredToken(authToken) ? authToken.trimmed() : generateMcpAuthToken()),
+      m_permissionTier(permissionTier)
+{}
 
 McpServerConfig McpServerConfig::defaults() { return McpServerConfig(generateMcpAuthToken()); }
 
@@ -155,7 +152,8 @@ McpServerConfig McpServerConfig::copyWith(const McpServerConfigChange& change) c
 {
     return McpServerConfig(change.authToken.value_or(m_authToken), change.enabled.value_or(m_enabled),
                            change.port.value_or(m_port), change.bindLan.value_or(m_bindLan),
-                           change.requireAuth.value_or(m_requireAuth), change.permissionTier.value_or(m_permissionTier));
+                           change.requireAuth.value_or(m_requireAuth),
+                           change.permissionTier.value_or(m_permissionTier));
 }
 
 void McpServerConfig::validate() const
@@ -193,7 +191,7 @@ McpServerConfig McpServerConfig::fromJson(const Json& object, const McpTokenGene
 }
 
 std::pair<McpServerConfig, bool> decodeMcpConfigWithPersistenceCheck(const std::optional<QString>& text,
-                                                                      const McpTokenGenerator& generator)
+                                                                     const McpTokenGenerator& generator)
 {
     if (jsontext::isBlank(text))
         return {McpServerConfig(generated(generator)), true};
@@ -207,12 +205,9 @@ std::pair<McpServerConfig, bool> decodeMcpConfigWithPersistenceCheck(const std::
 QString mcpClientConfigType(McpClientConfigFormat format)
 {
     switch (format) {
-    case McpClientConfigFormat::http:
-        return QStringLiteral("http");
-    case McpClientConfigFormat::streamableHttp:
-        return QStringLiteral("streamableHttp");
-    case McpClientConfigFormat::streamableHttpHyphen:
-        return QStringLiteral("streamable-http");
+    case McpClientConfigFormat::http: return QStringLiteral("http");
+    case McpClientConfigFormat::streamableHttp: return QStringLiteral("streamableHttp");
+    case McpClientConfigFormat::streamableHttpHyphen: return QStringLiteral("streamable-http");
     }
     return QStringLiteral("http");
 }
@@ -220,12 +215,9 @@ QString mcpClientConfigType(McpClientConfigFormat format)
 QString mcpClientConfigDescription(McpClientConfigFormat format)
 {
     switch (format) {
-    case McpClientConfigFormat::http:
-        return QStringLiteral("标准 HTTP 客户端格式");
-    case McpClientConfigFormat::streamableHttp:
-        return QStringLiteral("驼峰 Streamable HTTP 格式");
-    case McpClientConfigFormat::streamableHttpHyphen:
-        return QStringLiteral("连字符兼容格式");
+    case McpClientConfigFormat::http: return QStringLiteral("标准 HTTP 客户端格式");
+    case McpClientConfigFormat::streamableHttp: return QStringLiteral("驼峰 Streamable HTTP 格式");
+    case McpClientConfigFormat::streamableHttpHyphen: return QStringLiteral("连字符兼容格式");
     }
     return {};
 }
@@ -233,12 +225,9 @@ QString mcpClientConfigDescription(McpClientConfigFormat format)
 QString mcpClientConfigTitle(McpClientConfigFormat format)
 {
     switch (format) {
-    case McpClientConfigFormat::http:
-        return QStringLiteral("通用 HTTP 客户端");
-    case McpClientConfigFormat::streamableHttp:
-        return QStringLiteral("Streamable HTTP 客户端");
-    case McpClientConfigFormat::streamableHttpHyphen:
-        return QStringLiteral("兼容旧版命名的客户端");
+    case McpClientConfigFormat::http: return QStringLiteral("通用 HTTP 客户端");
+    case McpClientConfigFormat::streamableHttp: return QStringLiteral("Streamable HTTP 客户端");
+    case McpClientConfigFormat::streamableHttpHyphen: return QStringLiteral("兼容旧版命名的客户端");
     }
     return {};
 }

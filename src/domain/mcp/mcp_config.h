@@ -108,7 +108,7 @@ private:
 // with a fresh token and true; otherwise true exactly when the stored token
 // is missing or invalid.
 std::pair<McpServerConfig, bool> decodeMcpConfigWithPersistenceCheck(const std::optional<QString>& text,
-                                                                      const McpTokenGenerator& generator = {});
+                                                                     const McpTokenGenerator& generator = {});
 
 // The shapes of client configuration text, in the order the screen offers.
 enum class McpClientConfigFormat { http, streamableHttp, streamableHttpHyphen };
@@ -123,7 +123,6 @@ QString mcpClientConfigTitle(McpClientConfigFormat format);
 // {"mcpServers":{"zorvelmoor":{"type","url"[,"headers":{"Authorization":"Bearer …"}]}}};
 // no "headers" for an absent or blank token. Throws validation
 // "MCP 服务地址不能为空" for a blank URL.
-QString buildMcpClientConfigJson(const std::optional<QString>& token, const QString& url,
-                                 McpClientConfigFormat format);
+QString buildMcpClientConfigJson(const std::optional<QString>& token, const QString& url, McpClientConfigFormat format);
 
 } // namespace zm::mcp

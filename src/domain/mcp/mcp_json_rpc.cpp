@@ -75,8 +75,8 @@ JsonRpcValidationResult validateJsonRpcObject(const Json& value)
     if (version == value.end() || !version->is_string() || version->get<std::string>() != "2.0")
         return buildJsonRpcError(rpc::invalidRequest, id, QStringLiteral("Invalid Request: jsonrpc must be \"2.0\""));
     const auto method = value.find("method");
-    const QString methodText = method != value.end() && method->is_string() ? jsontext::stringOf(*method).trimmed()
-                                                                             : QString();
+    const QString methodText =
+        method != value.end() && method->is_string() ? jsontext::stringOf(*method).trimmed() : QString();
     if (methodText.isEmpty())
         return buildJsonRpcError(rpc::invalidRequest, id,
                                  QStringLiteral("Invalid Request: method must be a non-empty string"));
@@ -145,9 +145,43 @@ Json toolResult(bool isError, const QString& text)
     return json;
 }
 
+struct AnswerTooLarge {};
+
+// Collects the encoder's bytes up to the limit.
+class BoundedSink : public nlohmann::detail::output_adapter_protocol<char> {
+public:
+    BoundedSink(QByteArray& out, qsizetype limit) : m_out(out), m_limit(limit) {}
+    void write_character(char c) override { write_characters(&c, 1); }
+    void write_characters(const char* s, std::size_t length) override
+    {
+        if (length == 0)
+            return;
+        if (m_out.size() + qsizetype(length) > m_limit)
+            throw AnswerTooLarge{};
+        m_out.append(s, qsizetype(length));
+    }
+
+private:
+    QByteArray& m_out;
+    qsizetype m_limit;
+};
+
 } // namespace
 
 Json canonicalizeMcpJsonValue(const Json& value) { return canonicalAt(value, 0); }
+
+std::optional<QByteArray> encodeMcpJsonUtf8Bounded(const Json& value, qsizetype limit)
+{
+    QByteArray out;
+    try {
+        nlohmann::detail::serializer<Json> encoder(std::make_shared<BoundedSink>(out, limit), ' ',
+                                                   nlohmann::detail::error_handler_t::replace);
+        encoder.dump(value, false, false, 0);
+    } catch (const AnswerTooLarge&) {
+        return std::nullopt;
+    }
+    return out;
+}
 
 Json mcpToolSuccessResult(const Json& payload) { return toolResult(false, jsontext::dump(payload)); }
 

@@ -22,6 +22,8 @@ inline constexpr const char* kMcpServerName = "zorvelmoor-mcp";
 inline constexpr const char* kMcpServerVersion = "1.2.2";
 inline constexpr int kMcpMaxJsonDepth = 64;
 inline constexpr int kMcpMaxBatchSize = 20;
+inline constexpr qsizetype kMcpMaxBodyBytes = 1048576;
+inline constexpr qsizetype kMcpMaxAnswerBytes = 2097152;
 
 // The server's error codes.
 namespace rpc {
@@ -59,7 +61,7 @@ struct ValidatedJsonRpcRequest {
     Json params = Json::object(); // an object; empty for absent or null params
 };
 // Drop the message without an answer.
-struct JsonRpcIgnore { };
+struct JsonRpcIgnore {};
 using JsonRpcValidationResult = std::variant<ValidatedJsonRpcRequest, Json, JsonRpcIgnore>;
 // The request, the error object to answer with, or ignore; the first failing
 // rule wins (object, id kind, jsonrpc, method, params).
@@ -72,6 +74,11 @@ QString negotiateMcpProtocolVersion(const std::optional<QString>& requested);
 // depth; throws validation "JSON 参数嵌套层级超过上限（最多 64 层）" for an
 // object or array at depth 64 or deeper (the top value is depth 0).
 Json canonicalizeMcpJsonValue(const Json& value);
+
+// The compact UTF-8 JSON text of `value` (invalid UTF-8 in strings replaced),
+// or none as soon as it passes `limit` bytes: the text is never held whole
+// beyond the limit. Exactly `limit` bytes pass.
+std::optional<QByteArray> encodeMcpJsonUtf8Bounded(const Json& value, qsizetype limit = kMcpMaxAnswerBytes);
 
 // {"isError":false,"content":[{"type":"text","text":compact payload}]}
 Json mcpToolSuccessResult(const Json& payload);

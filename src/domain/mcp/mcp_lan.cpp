@@ -14,9 +14,10 @@ namespace {
 bool isLikelyVirtualInterfaceName(const QString& name)
 {
     static const char* const fragments[] = {
-        "vbox",  "virtualbox", "vmware",  "vmnet",    "vethernet", "wsl",     "hyper-v", "docker",      "br-",    "veth",
-        "virbr", "utun",       "tun",     "tap",      "tailscale", "zerotier", "wireguard", "wg",       "clash",  "mihomo",
-        "sing-box", "surge",   "loon",    "shadowrocket", "hamachi", "radmin", "loopback", "npcap",
+        "vbox",      "virtualbox", "vmware",       "vmnet",   "vethernet", "wsl",      "hyper-v",
+        "docker",    "br-",        "veth",         "virbr",   "utun",      "tun",      "tap",
+        "tailscale", "zerotier",   "wireguard",    "wg",      "clash",     "mihomo",   "sing-box",
+        "surge",     "loon",       "shadowrocket", "hamachi", "radmin",    "loopback", "npcap",
     };
     if (name.isEmpty())
         return false;

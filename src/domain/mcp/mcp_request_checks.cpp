@@ -20,7 +20,7 @@ QString headerOf(const McpHeaders& headers, const char* name)
 
 bool neitherLanNorAuth(const McpAccessMode& mode) { return !mode.bindLan && !mode.requireAuth; }
 
-std::optional<int> portOf(const QString& text)
+std::optional<int> authorityPortOf(const QString& text)
 {
     if (text.isEmpty())
         return std::nullopt;
@@ -102,7 +102,7 @@ std::optional<McpHostAuthority> parseMcpHostAuthority(const QString& value)
             return authority;
         if (text[close + 1] != u':')
             return std::nullopt;
-        authority.port = portOf(text.mid(close + 2));
+        authority.port = authorityPortOf(text.mid(close + 2));
         if (!authority.port)
             return std::nullopt;
         return authority;
@@ -114,7 +114,7 @@ std::optional<McpHostAuthority> parseMcpHostAuthority(const QString& value)
         return std::nullopt;
     const qsizetype colon = text.indexOf(u':');
     const QString host = text.left(colon);
-    const std::optional<int> port = portOf(text.mid(colon + 1));
+    const std::optional<int> port = authorityPortOf(text.mid(colon + 1));
     if (host.isEmpty() || !port)
         return std::nullopt;
     return McpHostAuthority{host.toLower(), port};

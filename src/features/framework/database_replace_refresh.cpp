@@ -15,6 +15,7 @@
 #include "features/installment/installment_providers.h"
 #include "features/notebook/notebook_providers.h"
 #include "features/periodic/periodic_providers.h"
+#include "features/framework/mcp_server.h"
 #include "features/reminder/reminder_providers.h"
 #include "features/report/asset_trend_providers.h"
 #include "features/savings/savings_providers.h"
@@ -239,6 +240,7 @@ QCoro::Task<> refreshNow(QPointer<ProviderContainer> c, std::shared_ptr<Database
         ++memo->tablesRun;
     }
     co_await resyncReminders(c);
+    co_await syncMcpServerWithStoredConfig(c);
     co_await pushWidgetSnapshot(c);
 }
 

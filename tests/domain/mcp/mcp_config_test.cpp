@@ -18,8 +18,9 @@ bool isFreshHexToken(const QString& token)
 
 TEST(McpConfigTest, MissingOrDamagedDocumentsReadAsTheDefaultsWithAFreshToken)
 {
-    const std::vector<std::optional<QString>> texts{std::nullopt,         QString(),           QStringLiteral("   "),
-                                                    QStringLiteral("[]"), QStringLiteral("42"), QStringLiteral("{")};
+    const std::vector<std::optional<QString>> texts{std::nullopt,          QString(),
+                                                    QStringLiteral("   "), QStringLiteral("[]"),
+                                                    QStringLiteral("42"),  QStringLiteral("{")};
     for (const std::optional<QString>& text : texts) {
         SCOPED_TRACE(text.value_or(QStringLiteral("<none>")).toStdString());
         const auto [config, needsPersist] = decodeMcpConfigWithPersistenceCheck(text);
@@ -103,8 +104,7 @@ TEST(McpConfigTest, OnlyAnInvalidStoredTokenIsReplacedAndMarkedForRewriting)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.token.toStdString());
-        const QString text = QStringLiteral("{\"auth_token\":%1}")
-                                 .arg(jsontext::dump(Json(jsontext::toStd(c.token))));
+        const QString text = QStringLiteral("{\"auth_token\":%1}").arg(jsontext::dump(Json(jsontext::toStd(c.token))));
         const auto [config, needsPersist] = decodeMcpConfigWithPersistenceCheck(text);
         EXPECT_EQ(needsPersist, c.replaced);
         if (c.replaced)
@@ -150,19 +150,17 @@ TEST(McpConfigTest, ValidationMessages)
     EXPECT_FAILURE(validateMcpPort(1023), validation, "端口号须在 1024 到 65535 之间");
     EXPECT_FAILURE(validateMcpPort(65536), validation, "端口号须在 1024 到 65535 之间");
     EXPECT_EQ(validateMcpPort(65535), 65535);
-    EXPECT_FAILURE(parseAndValidateMcpPort(QStringLiteral("80a")), validation,
-                   "请输入 1024 至 65535 之间的整数端口号");
-    EXPECT_FAILURE(parseAndValidateMcpPort(QStringLiteral("1023")), validation,
-                   "端口号须在 1024 到 65535 之间");
+    EXPECT_FAILURE(parseAndValidateMcpPort(QStringLiteral("80a")), validation, "请输入 1024 至 65535 之间的整数端口号");
+    EXPECT_FAILURE(parseAndValidateMcpPort(QStringLiteral("1023")), validation, "端口号须在 1024 到 65535 之间");
     EXPECT_EQ(parseAndValidateMcpPort(QStringLiteral(" 8080 ")), 8080);
-    EXPECT_FAILURE(McpServerConfig(kToken, false, 80).validate(), validation,
-                   "端口号须在 1024 到 65535 之间");
+    EXPECT_FAILURE(McpServerConfig(kToken, false, 80).validate(), validation, "端口号须在 1024 到 65535 之间");
 }
 
 TEST(McpConfigTest, MaskKeepsOnlyTheEnds)
 {
     const QString bullets(12, QChar(0x2022));
-    EXPECT_EQ(maskMcpToken(QStringLiteral("abcdefghijklm")), QStringLiteral("abcdef") + bullets + QStringLiteral("jklm"));
+    EXPECT_EQ(maskMcpToken(QStringLiteral("abcdefghijklm")),
+              QStringLiteral("abcdef") + bullets + QStringLiteral("jklm"));
     EXPECT_EQ(maskMcpToken(QStringLiteral("abcdefghijkl")), bullets);
     EXPECT_EQ(maskMcpToken(QStringLiteral("  abcdefghijkl  ")), bullets);
     EXPECT_EQ(maskMcpToken(QString()), bullets);
@@ -192,8 +190,8 @@ TEST(McpConfigTest, ClientConfigurationText)
     }
     EXPECT_TRUE(buildMcpClientConfigJson(std::nullopt, QStringLiteral("u"), McpClientConfigFormat::streamableHttp)
                     .contains(QLatin1String("\"type\": \"streamableHttp\"")));
-    EXPECT_FAILURE(buildMcpClientConfigJson(std::nullopt, QStringLiteral(" "), McpClientConfigFormat::http),
-                   validation, "MCP 服务地址不能为空");
+    EXPECT_FAILURE(buildMcpClientConfigJson(std::nullopt, QStringLiteral(" "), McpClientConfigFormat::http), validation,
+                   "MCP 服务地址不能为空");
 }
 
 } // namespace

@@ -44,7 +44,8 @@ TEST(McpJsonRpcTest, ValidationTable)
         const char* error; // compact error, or nullptr for an accepted request
     };
     const std::vector<Case> cases{
-        {"[]", R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request: expected JSON object"}})"},
+        {"[]",
+         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request: expected JSON object"}})"},
         {R"({"jsonrpc":"2.0","id":true,"method":"ping"})",
          R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request: id must be string, number, or null"}})"},
         {R"({"jsonrpc":"2.0","id":{},"method":"ping"})",
@@ -74,7 +75,8 @@ TEST(McpJsonRpcTest, ValidationTable)
     }
     EXPECT_TRUE(std::holds_alternative<JsonRpcIgnore>(validate(R"({"jsonrpc":"2.0","method":"x","params":[1,2]})")));
 
-    const auto request = std::get<ValidatedJsonRpcRequest>(validate(R"({"jsonrpc":"2.0","id":1.5,"method":" tools/list "})"));
+    const auto request =
+        std::get<ValidatedJsonRpcRequest>(validate(R"({"jsonrpc":"2.0","id":1.5,"method":" tools/list "})"));
     EXPECT_EQ(jsontext::dump(request.id), QStringLiteral("1.5"));
     EXPECT_EQ(request.method, QStringLiteral("tools/list"));
     EXPECT_FALSE(request.isNotification);
@@ -170,6 +172,21 @@ TEST(McpLanTest, RankingTable)
                                         {QStringLiteral("eth1"), QStringLiteral("10.0.0.3")},
                                         {QStringLiteral("eth2"), QStringLiteral("10.0.0.2")}}),
               QStringList({QStringLiteral("10.0.0.2"), QStringLiteral("10.0.0.3")}));
+}
+
+} // namespace
+} // namespace zm::test
+
+namespace zm::test {
+using namespace zm::mcp;
+namespace {
+
+TEST(McpJsonRpcTest, BoundedEncoderStopsPastTheLimit)
+{
+    const Json value = Json::array({std::string(100, 'x')}); // ["xxx…"]: 104 bytes
+    EXPECT_EQ(encodeMcpJsonUtf8Bounded(value, 104)->size(), 104);
+    EXPECT_EQ(encodeMcpJsonUtf8Bounded(value, 103), std::nullopt);
+    EXPECT_EQ(*encodeMcpJsonUtf8Bounded(Json::object({{"a", "出差"}})), QByteArray(R"({"a":"出差"})"));
 }
 
 } // namespace

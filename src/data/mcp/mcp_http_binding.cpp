@@ -1,0 +1,631 @@
+#include "data/mcp/mcp_http_binding.h"
+
+#include "core/failure.h"
+
+#include <QCoro/QCoroAbstractSocket>
+
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+
+#include <http_parser.h>
+#include <sys/socket.h>
+
+#include <coroutine>
+#include <stdexcept>
+
+namespace zm::mcp {
+
+namespace {
+
+// How much of the request head (request line and headers) and how many
+// headers a request may have; how much a socket buffers while nobody reads.
+constexpr qsizetype kMaxHeadBytes = 64 * 1024;
+constexpr int kMaxHeaderCount = 128;
+constexpr qint64 kSocketReadBuffer = 64 * 1024;
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 202:
+        return "Accepted";
+    case 204:
+        return "No Content";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 408:
+        return "Request Timeout";
+    case 413:
+        return "Payload Too Large";
+    case 415:
+        return "Unsupported Media Type";
+    case 423:
+        return "Locked";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
+    }
+}
+
+McpHttpResponseData timeoutAnswer()
+{
+    return {408,
+            {{"content-type", "application/json; charset=utf-8"}, {"cache-control", "no-store"}},
+            R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Request Timeout: body read timed out"}})",
+            true};
+}
+
+} // namespace
+
+// One accepted socket: parses requests one at a time, hands each to the
+// handler after its head, reads its body only when asked, writes the answer.
+// It lives until both the socket has ended and no handler is running.
+class McpHttpConnection : public QObject {
+public:
+    McpHttpConnection(QTcpSocket* socket, McpHttpHandler handler, McpHttpTimings timings);
+
+    QCoro::Task<QByteArray> readBody(qint64 maxBytes);
+    void abortNow();
+
+private:
+    enum class Body { notAsked, reading, done, tooLarge, timedOut, failed };
+
+    struct BodyAwaiter {
+        McpHttpConnection* connection;
+        bool await_ready() const noexcept { return connection->m_body != Body::reading; }
+        void await_suspend(std::coroutine_handle<> handle) noexcept { connection->m_waiter = handle; }
+        void await_resume() const noexcept { }
+    };
+
+    static int onMessageBegin(http_parser* p);
+    static int onUrl(http_parser* p, const char* at, size_t length);
+    static int onHeaderField(http_parser* p, const char* at, size_t length);
+    static int onHeaderValue(http_parser* p, const char* at, size_t length);
+    static int onHeadersComplete(http_parser* p);
+    static int onBodyChunk(http_parser* p, const char* at, size_t length);
+    static int onMessageComplete(http_parser* p);
+    static McpHttpConnection* self(http_parser* p) { return static_cast<McpHttpConnection*>(p->data); }
+
+    bool countHead(size_t length);
+    void pump();
+    void finishBody(Body outcome);
+    QCoro::Task<> serve(McpHttpRequestContext context);
+    void write(const McpHttpResponseData& answer);
+    void closeAfterWrite();
+    void releaseIfIdle();
+    void answerProtocolError(int status);
+
+    QPointer<QTcpSocket> m_socket;
+    McpHttpHandler m_handler;
+    McpHttpTimings m_timings;
+    http_parser m_parser{};
+    http_parser_settings m_settings{};
+    QByteArray m_pending; // bytes read from the socket that the parser has not taken
+    QTimer m_idleTimer;
+    QTimer m_bodyTimer;
+
+    // The request being parsed or served.
+    QByteArray m_url;
+    QList<std::pair<QByteArray, QByteArray>> m_rawHeaders;
+    bool m_lastWasValue = true;
+    qsizetype m_headBytes = 0;
+    bool m_headOverflow = false;
+    bool m_serving = false;
+    bool m_bodyConsumed = true;
+    bool m_messageComplete = false;
+    bool m_declaredLength = false;
+    bool m_chunked = false;
+    quint64 m_contentLength = 0;
+    Body m_body = Body::notAsked;
+    qint64 m_bodyLimit = 0;
+    QByteArray m_bodyBytes;
+    std::coroutine_handle<> m_waiter;
+    bool m_closing = false;
+};
+
+McpHttpConnection::McpHttpConnection(QTcpSocket* socket, McpHttpHandler handler, McpHttpTimings timings)
+    : m_socket(socket)
+    , m_handler(std::move(handler))
+    , m_timings(timings)
+{
+    socket->setParent(this);
+    socket->setReadBufferSize(kSocketReadBuffer);
+    http_parser_init(&m_parser, HTTP_REQUEST);
+    m_parser.data = this;
+    http_parser_settings_init(&m_settings);
+    m_settings.on_message_begin = &onMessageBegin;
+    m_settings.on_url = &onUrl;
+    m_settings.on_header_field = &onHeaderField;
+    m_settings.on_header_value = &onHeaderValue;
+    m_settings.on_headers_complete = &onHeadersComplete;
+    m_settings.on_body = &onBodyChunk;
+    m_settings.on_message_complete = &onMessageComplete;
+
+    m_idleTimer.setSingleShot(true);
+    m_idleTimer.setInterval(m_timings.idleTimeoutMs);
+    QObject::connect(&m_idleTimer, &QTimer::timeout, this, [this] {
+        if (!m_serving)
+            abortNow();
+    });
+    m_bodyTimer.setSingleShot(true);
+    QObject::connect(&m_bodyTimer, &QTimer::timeout, this, [this] { finishBody(Body::timedOut); });
+
+    QObject::connect(socket, &QTcpSocket::readyRead, this, [this] { pump(); });
+    QObject::connect(socket, &QTcpSocket::disconnected, this, [this] {
+        m_closing = true;
+        finishBody(Body::failed);
+        releaseIfIdle();
+    });
+    m_idleTimer.start();
+    pump();
+}
+
+void McpHttpConnection::abortNow()
+{
+    m_closing = true;
+    if (m_socket)
+        m_socket->abort();
+    finishBody(Body::failed);
+    releaseIfIdle();
+}
+
+void McpHttpConnection::releaseIfIdle()
+{
+    if (!m_serving && m_closing)
+        deleteLater();
+}
+
+bool McpHttpConnection::countHead(size_t length)
+{
+    m_headBytes += qsizetype(length);
+    if (m_headBytes > kMaxHeadBytes || m_rawHeaders.size() > kMaxHeaderCount) {
+        m_headOverflow = true;
+        return false;
+    }
+    return true;
+}
+
+int McpHttpConnection::onMessageBegin(http_parser* p)
+{
+    McpHttpConnection* c = self(p);
+    c->m_url.clear();
+    c->m_rawHeaders.clear();
+    c->m_lastWasValue = true;
+    c->m_headBytes = 0;
+    c->m_messageComplete = false;
+    c->m_body = Body::notAsked;
+    c->m_bodyBytes.clear();
+    return 0;
+}
+
+int McpHttpConnection::onUrl(http_parser* p, const char* at, size_t length)
+{
+    McpHttpConnection* c = self(p);
+    if (!c->countHead(length))
+        return 1;
+    c->m_url.append(at, qsizetype(length));
+    return 0;
+}
+
+int McpHttpConnection::onHeaderField(http_parser* p, const char* at, size_t length)
+{
+    McpHttpConnection* c = self(p);
+    if (c->m_lastWasValue)
+        c->m_rawHeaders.append(std::pair<QByteArray, QByteArray>());
+    c->m_lastWasValue = false;
+    if (!c->countHead(length))
+        return 1;
+    c->m_rawHeaders.last().first.append(at, qsizetype(length));
+    return 0;
+}
+
+int McpHttpConnection::onHeaderValue(http_parser* p, const char* at, size_t length)
+{
+    McpHttpConnection* c = self(p);
+    if (c->m_rawHeaders.isEmpty())
+        c->m_rawHeaders.append(std::pair<QByteArray, QByteArray>());
+    c->m_lastWasValue = true;
+    if (!c->countHead(length))
+        return 1;
+    c->m_rawHeaders.last().second.append(at, qsizetype(length));
+    return 0;
+}
+
+int McpHttpConnection::onHeadersComplete(http_parser* p)
+{
+    McpHttpConnection* c = self(p);
+    c->m_idleTimer.stop();
+    const QString method = QString::fromLatin1(http_method_str(http_method(p->method))).toUpper();
+    c->m_declaredLength = (p->flags & F_CONTENTLENGTH) != 0;
+    c->m_contentLength = c->m_declaredLength ? p->content_length : 0;
+    const bool chunked = (p->flags & F_CHUNKED) != 0;
+    const bool bodiless = method == QLatin1String("GET") || method == QLatin1String("HEAD")
+        || method == QLatin1String("OPTIONS") || method == QLatin1String("DELETE");
+    c->m_bodyConsumed = !((c->m_declaredLength && c->m_contentLength > 0) || chunked
+                          || (!c->m_declaredLength && !bodiless));
+
+    McpHeaders headers;
+    for (const auto& [name, value] : c->m_rawHeaders) {
+        const QString key = QString::fromLatin1(name).toLower();
+        const QString text = QString::fromUtf8(value);
+        const auto it = headers.find(key);
+        if (it == headers.end())
+            headers.insert(key, text);
+        else
+            *it += QStringLiteral(", ") + text;
+    }
+    QString path = QString::fromUtf8(c->m_url);
+    for (qsizetype i = 0; i < path.size(); ++i)
+        if (path[i] == u'?' || path[i] == u'#') {
+            path.truncate(i);
+            break;
+        }
+    if (!path.startsWith(u'/') && !path.isEmpty() && path != QLatin1String("*"))
+        path = QUrl(path).path();
+
+    c->m_chunked = chunked;
+    c->m_serving = true;
+    http_parser_pause(p, 1);
+    // The handler starts from the event loop, never inside the parser.
+    McpHttpRequestContext context(method, path, std::move(headers), c);
+    QMetaObject::invokeMethod(c, [c, context] { c->serve(context); }, Qt::QueuedConnection);
+    return 0;
+}
+
+int McpHttpConnection::onBodyChunk(http_parser* p, const char* at, size_t length)
+{
+    McpHttpConnection* c = self(p);
+    if (c->m_body != Body::reading)
+        return 0;
+    if (c->m_bodyBytes.size() + qint64(length) > c->m_bodyLimit) {
+        http_parser_pause(p, 1);
+        c->finishBody(Body::tooLarge);
+        return 0;
+    }
+    c->m_bodyBytes.append(at, qsizetype(length));
+    return 0;
+}
+
+int McpHttpConnection::onMessageComplete(http_parser* p)
+{
+    McpHttpConnection* c = self(p);
+    c->m_messageComplete = true;
+    if (c->m_body == Body::reading) {
+        c->m_bodyConsumed = true;
+        c->finishBody(Body::done);
+    }
+    // The next request waits until this one is answered.
+    if (c->m_serving)
+        http_parser_pause(p, 1);
+    return 0;
+}
+
+void McpHttpConnection::pump()
+{
+    while (!m_closing && m_socket) {
+        if (HTTP_PARSER_ERRNO(&m_parser) == HPE_PAUSED)
+            return;
+        if (m_pending.isEmpty()) {
+            if (m_socket->bytesAvailable() <= 0)
+                return;
+            m_pending = m_socket->read(kSocketReadBuffer);
+            if (m_pending.isEmpty())
+                return;
+        }
+        const size_t taken = http_parser_execute(&m_parser, &m_settings, m_pending.constData(), size_t(m_pending.size()));
+        m_pending.remove(0, qsizetype(taken));
+        const http_errno error = HTTP_PARSER_ERRNO(&m_parser);
+        if (error == HPE_PAUSED)
+            return;
+        if (error != HPE_OK) {
+            answerProtocolError(m_headOverflow || error == HPE_HEADER_OVERFLOW ? 431 : 400);
+            return;
+        }
+    }
+}
+
+void McpHttpConnection::answerProtocolError(int status)
+{
+    if (m_serving) {
+        // A broken body of a request being served: the read fails, the handler answers.
+        finishBody(Body::failed);
+        return;
+    }
+    write({status, {{"cache-control", "no-store"}}, {}, true});
+}
+
+void McpHttpConnection::finishBody(Body outcome)
+{
+    if (m_body != Body::reading)
+        return;
+    m_body = outcome;
+    m_bodyTimer.stop();
+    if (std::coroutine_handle<> waiter = std::exchange(m_waiter, {}))
+        QMetaObject::invokeMethod(this, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<QByteArray> McpHttpConnection::readBody(qint64 maxBytes)
+{
+    if (m_body != Body::notAsked)
+        throw std::logic_error("body read twice");
+    if (m_declaredLength && m_contentLength > quint64(std::max<qint64>(maxBytes, 0)))
+        throw McpPayloadTooLargeException();
+    m_bodyLimit = maxBytes;
+    m_body = Body::reading;
+    if (m_messageComplete || (!m_chunked && m_contentLength == 0)) {
+        m_body = Body::done; // a request without a body
+    } else if (m_closing) {
+        m_body = Body::failed;
+    } else {
+        m_bodyTimer.start(m_timings.bodyReadTimeoutMs);
+        http_parser_pause(&m_parser, 0);
+        pump();
+        co_await BodyAwaiter{this};
+    }
+    switch (m_body) {
+    case Body::done: {
+        QByteArray bytes = std::move(m_bodyBytes);
+        m_bodyBytes = QByteArray();
+        co_return bytes;
+    }
+    case Body::tooLarge:
+        throw McpPayloadTooLargeException();
+    case Body::timedOut:
+        throw McpReadBodyTimeoutException();
+    default:
+        throw std::runtime_error("request body ended early");
+    }
+}
+
+QCoro::Task<QByteArray> McpHttpRequestContext::readBody(qint64 maxBytes) const
+{
+    return m_connection->readBody(maxBytes);
+}
+
+QCoro::Task<> McpHttpConnection::serve(McpHttpRequestContext context)
+{
+    McpHttpResponseData answer;
+    bool failed = false;
+    try {
+        answer = co_await m_handler(std::move(context));
+    } catch (const McpReadBodyTimeoutException&) {
+        answer = timeoutAnswer();
+    } catch (...) {
+        failed = true;
+    }
+    m_bodyTimer.stop();
+    if (m_body == Body::reading)
+        m_body = Body::failed;
+    if (failed)
+        answer = {500, {}, {}, true};
+    m_serving = false;
+    if (m_closing) {
+        releaseIfIdle();
+        co_return;
+    }
+    write(answer);
+}
+
+void McpHttpConnection::write(const McpHttpResponseData& answer)
+{
+    const bool persistent = m_bodyConsumed && !answer.closeConnection && answer.statusCode < 400
+        && http_should_keep_alive(&m_parser) != 0 && !m_headOverflow;
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.statusCode) + ' ' + reasonPhrase(answer.statusCode)
+        + "\r\n";
+    bool hasLength = false;
+    for (const auto& [name, value] : answer.headers) {
+        out += name + ": " + value + "\r\n";
+        hasLength = hasLength || name.compare("content-length", Qt::CaseInsensitive) == 0;
+    }
+    if (!hasLength)
+        out += "content-length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    if (!persistent)
+        out += "connection: close\r\n";
+    out += "\r\n";
+    out += answer.body;
+    if (!m_socket) {
+        m_closing = true;
+        releaseIfIdle();
+        return;
+    }
+    m_socket->write(out);
+    m_socket->flush();
+    if (!persistent) {
+        closeAfterWrite();
+        return;
+    }
+    m_idleTimer.start();
+    http_parser_pause(&m_parser, 0);
+    pump();
+}
+
+void McpHttpConnection::closeAfterWrite()
+{
+    // Once the answer is out, the write side is shut so the client reads it to
+    // its end; whatever the client still sends is never read, and the socket
+    // is dropped when the client closes or after the grace time.
+    m_closing = true;
+    QTcpSocket* socket = m_socket;
+    auto shutWrite = [socket] {
+        if (socket->bytesToWrite() == 0 && socket->socketDescriptor() >= 0)
+            ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+    };
+    QObject::connect(socket, &QTcpSocket::bytesWritten, this, shutWrite);
+    shutWrite();
+    QTimer::singleShot(m_timings.closeGraceMs, this, [this] {
+        if (m_socket)
+            m_socket->abort();
+        releaseIfIdle();
+    });
+}
+
+BoundMcpHttpServer::BoundMcpHttpServer(QString host, McpHttpHandler handler, McpDisconnectHook onDisconnect,
+                                       McpHttpTimings timings)
+    : m_host(std::move(host))
+    , m_handler(std::move(handler))
+    , m_onDisconnect(std::move(onDisconnect))
+    , m_timings(timings)
+{
+}
+
+BoundMcpHttpServer::~BoundMcpHttpServer()
+{
+    m_closed = true;
+    closeSilently();
+}
+
+quint16 BoundMcpHttpServer::port() const { return m_primary ? m_primary->serverPort() : 0; }
+
+void BoundMcpHttpServer::attach(QTcpServer* server)
+{
+    QObject::connect(server, &QTcpServer::newConnection, this, [this, server] { acceptPending(server); });
+    QObject::connect(server, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+        handleUnexpectedEnd(QStringLiteral("本地监听连接异常中断，请检查网络状态或重新启动"));
+    });
+}
+
+void BoundMcpHttpServer::acceptPending(QTcpServer* server)
+{
+    while (QTcpSocket* socket = server->nextPendingConnection()) {
+        auto* connection = new McpHttpConnection(socket, m_handler, m_timings);
+        m_connections.removeIf([](const QPointer<McpHttpConnection>& c) { return c.isNull(); });
+        m_connections.append(connection);
+    }
+}
+
+void BoundMcpHttpServer::handleUnexpectedEnd(const QString& reason)
+{
+    if (m_closed || m_disconnected)
+        return;
+    m_disconnected = true;
+    closeSilently();
+    if (m_onDisconnect)
+        m_onDisconnect(reason);
+}
+
+void BoundMcpHttpServer::closeSilently()
+{
+    for (QTcpServer* server : {m_primary, m_companion})
+        if (server)
+            server->close();
+    const QList<QPointer<McpHttpConnection>> open = std::exchange(m_connections, {});
+    for (const QPointer<McpHttpConnection>& connection : open)
+        if (connection)
+            connection->abortNow();
+}
+
+void BoundMcpHttpServer::close()
+{
+    m_closed = true;
+    closeSilently();
+}
+
+namespace {
+
+// Whether a connection to `address`:`port` opens within 250 ms.
+QCoro::Task<bool> connects(QHostAddress address, quint16 port)
+{
+    QTcpSocket socket;
+    const bool ok = co_await qCoro(socket).connectToHost(address, port, QIODevice::ReadWrite, std::chrono::milliseconds(250));
+    socket.abort();
+    co_return ok;
+}
+
+} // namespace
+
+QCoro::Task<bool> BoundMcpHttpServer::probeAlive()
+{
+    if (m_closed || m_disconnected)
+        co_return false;
+    const quint16 listened = port();
+    if (listened < 1 || !m_primary->isListening()) {
+        handleUnexpectedEnd(QStringLiteral("本地监听服务已挂起或关闭"));
+        co_return false;
+    }
+    const bool hasCompanion = m_companion != nullptr;
+    QPointer<BoundMcpHttpServer> guard(this);
+    bool alive = co_await connects(QHostAddress(QHostAddress::LocalHost), listened);
+    if (alive && hasCompanion)
+        alive = co_await connects(QHostAddress(QHostAddress::LocalHostIPv6), listened);
+    if (!guard)
+        co_return false;
+    if (!alive)
+        handleUnexpectedEnd(QStringLiteral("本地监听服务已挂起或关闭"));
+    co_return alive && !m_closed && !m_disconnected;
+}
+
+bool McpHttpBinding::isIpv6LoopbackSupported()
+{
+    QTcpServer probe;
+    const bool ok = probe.listen(QHostAddress(QHostAddress::LocalHostIPv6), 0);
+    probe.close();
+    return ok;
+}
+
+std::unique_ptr<BoundMcpHttpServer> McpHttpBinding::bind(const QString& host, quint16 port, McpHttpHandler handler,
+                                                         McpDisconnectHook onDisconnect) const
+{
+    std::unique_ptr<BoundMcpHttpServer> bound(
+        new BoundMcpHttpServer(host, std::move(handler), std::move(onDisconnect), m_timings));
+    auto* primary = new QTcpServer(bound.get());
+    const bool allInterfaces = host == QLatin1String("0.0.0.0");
+    QHostAddress address(host);
+    if (allInterfaces)
+        address = isIpv6LoopbackSupported() ? QHostAddress(QHostAddress::Any) : QHostAddress(QHostAddress::AnyIPv4);
+    if (!primary->listen(address, port))
+        throw Failure(FailureCode::remoteUnavailable,
+                      QStringLiteral("端口 %1 绑定失败（可能已被其他程序占用）：%2").arg(port).arg(primary->errorString()));
+    primary->setMaxPendingConnections(64);
+    bound->m_primary = primary;
+    bound->attach(primary);
+    if (host == QLatin1String("127.0.0.1")) {
+        auto* companion = new QTcpServer(bound.get());
+        if (companion->listen(QHostAddress(QHostAddress::LocalHostIPv6), primary->serverPort())) {
+            bound->m_companion = companion;
+            bound->attach(companion);
+        } else {
+            const QString message = companion->errorString();
+            delete companion;
+            if (port != 0 && isIpv6LoopbackSupported()) {
+                bound->close();
+                throw Failure(FailureCode::remoteUnavailable,
+                              QStringLiteral("端口 %1 的本地回环地址已被其他程序占用：%2").arg(port).arg(message));
+            }
+        }
+    }
+    return bound;
+}
+
+QList<LanInterfaceAddress> McpHttpBinding::listLocalIpv4Addresses()
+{
+    QList<LanInterfaceAddress> out;
+    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
+        if (interface.flags().testFlag(QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry& entry : interface.addressEntries()) {
+            const QHostAddress ip = entry.ip();
+            if (ip.protocol() != QAbstractSocket::IPv4Protocol || ip.isLoopback() || ip.isLinkLocal())
+                continue;
+            out.append({interface.name(), ip.toString()});
+        }
+    }
+    return out;
+}
+
+} // namespace zm::mcp

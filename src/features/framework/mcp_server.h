@@ -1,0 +1,28 @@
+// The local agent server of the application: one McpServerService over the
+// database, the credential store of backupCredentialStoreProvider (the token
+// lives there) and the app lock's check of appLockCheckProvider (a check
+// that throws counts as locked). The root syncs it with the stored document
+// at start-up, on resume and after a database replacement, and stops it when
+// it goes.
+#pragma once
+
+#include "data/mcp/mcp_server_service.h"
+#include "features/framework/provider_container.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace zm {
+
+using McpServerServicePtr = std::shared_ptr<mcp::McpServerService>;
+
+extern const fw::Provider<McpServerServicePtr> mcpServerServiceProvider;
+
+// Brings the server of `container` in line with the stored document; every
+// error is dropped (a bind problem is in the server's status).
+QCoro::Task<> syncMcpServerWithStoredConfig(QPointer<fw::ProviderContainer> container);
+// Stops the server of `container` when one was built; errors are dropped.
+QCoro::Task<> stopMcpServer(QPointer<fw::ProviderContainer> container);
+
+} // namespace zm

@@ -1,0 +1,221 @@
+#include "data/mcp/mcp_server_service.h"
+
+#include "data/db/database.h"
+#include "data/db/preferences.h"
+#include "data/sync/credential_store.h"
+#include "data/mcp/mcp_http_test_client.h"
+#include "support/failure_expect.h"
+#include "support/test_support.h"
+
+#include <QFile>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+namespace zm::test {
+using namespace zm::mcp;
+namespace {
+
+const QString kOldToken = QStringLiteral("a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f60718293a4b5c6d7e8f90");
+
+class McpServerServiceTest : public ::testing::Test {
+public:
+    McpServerServiceTest()
+        : database(db::openDatabaseFile(dir.file(QStringLiteral("mcp.sqlite")),
+                                        db::DatabaseOptions{[] { return qint64(1767225600000); }, {}}))
+        , store(std::make_shared<sync::InMemoryCredentialStore>())
+    {
+        service = std::make_unique<McpServerService>(database, store, []() -> QCoro::Task<bool> { co_return false; });
+    }
+    ~McpServerServiceTest() override
+    {
+        await(service->dispose());
+        service.reset();
+        QTest::qWait(1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        await(database->close());
+    }
+
+    std::optional<QString> storedRow()
+    {
+        return await(database->read([](db::Connection& c) { return db::readPreference(c, db::prefs::mcpServerConfig); }));
+    }
+    void storeRow(const QString& text)
+    {
+        await(database->write([text](db::Connection& c) { db::writePreference(c, db::prefs::mcpServerConfig, text); }));
+    }
+    qint64 journalRows(const QString& result)
+    {
+        return await(database->read([result](db::Connection& c) {
+            return qint64(c.select(QStringLiteral("SELECT command_id FROM zm_write_command WHERE result_id = ?"),
+                                   {result})
+                              .size());
+        }));
+    }
+    // The status of a ping POSTed with `token` to the running server.
+    int pingWith(const QString& token, quint16 port = 0)
+    {
+        RawHttpClient client(QHostAddress::LocalHost, port ? port : service->listeningPort());
+        const QByteArray body = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+        client.send("POST /mcp HTTP/1.1\r\nhost: 127.0.0.1\r\ncontent-type: application/json\r\nauthorization: Bearer "
+                    + token.toUtf8() + "\r\ncontent-length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        const auto answer = client.next();
+        return answer ? answer->status : 0;
+    }
+    // Whether the token's text is anywhere in the database files.
+    bool fileHolds(const QString& token)
+    {
+        for (const QString& suffix : {QString(), QStringLiteral("-wal")}) {
+            QFile file(dir.file(QStringLiteral("mcp.sqlite")) + suffix);
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(token.toUtf8()))
+                return true;
+        }
+        return false;
+    }
+    QString olderRow(qint64 port) const
+    {
+        return QStringLiteral(R"({"version":1,"enabled":true,"port":%1,"auth_token":"%2","permission_tier":"read_append"})")
+            .arg(port)
+            .arg(kOldToken);
+    }
+
+    TempDir dir;
+    std::shared_ptr<db::AppDatabase> database;
+    std::shared_ptr<sync::InMemoryCredentialStore> store;
+    std::unique_ptr<McpServerService> service;
+};
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+TEST_F(McpServerServiceTest, NoDocumentStaysStoppedAndWritesNothing)
+{
+    await(service->syncWithStoredConfig());
+    EXPECT_FALSE(service->status().isRunning);
+    EXPECT_EQ(storedRow(), std::nullopt);
+    // Opening the settings creates the document with a fresh token, by reference.
+    const McpServerConfig config = await(service->getConfig());
+    const Json row = Json::parse(storedRow()->toStdString());
+    EXPECT_TRUE(jsontext::stringOf(row["auth_token"]).startsWith(QStringLiteral("zorvelmoor-mcp-")));
+    EXPECT_EQ(store->secrets().value(jsontext::stringOf(row["auth_token"])), config.authToken());
+    EXPECT_FALSE(fileHolds(config.authToken()));
+}
+
+TEST_F(McpServerServiceTest, AnOlderClearTextTokenMovesIntoTheStoreAndStillAuthenticates)
+{
+    storeRow(olderRow(freePort()));
+    await(service->syncWithStoredConfig());
+    ASSERT_TRUE(service->status().isRunning);
+    const Json row = Json::parse(storedRow()->toStdString());
+    const QString reference = jsontext::stringOf(row["auth_token"]);
+    EXPECT_TRUE(reference.startsWith(QStringLiteral("zorvelmoor-mcp-")));
+    EXPECT_EQ(store->secrets().value(reference), kOldToken);
+    EXPECT_EQ(pingWith(kOldToken), 200);
+    EXPECT_EQ(pingWith(QStringLiteral("wrong")), 401);
+    EXPECT_EQ(service->status().requestCount, 1);
+    EXPECT_EQ(service->status().lastRequestAtMs, 1767225600000);
+}
+
+TEST_F(McpServerServiceTest, AStoreThatRefusesLeavesTheOlderRowAndTheTokenWorks)
+{
+    store->available = false;
+    const QString older = olderRow(freePort());
+    storeRow(older);
+    await(service->syncWithStoredConfig());
+    ASSERT_TRUE(service->status().isRunning);
+    EXPECT_EQ(storedRow(), older);
+    EXPECT_EQ(pingWith(kOldToken), 200);
+}
+
+TEST_F(McpServerServiceTest, AnEmptyReferenceGetsAFreshTokenOnlyWhenTheStoreTakesIt)
+{
+    const quint16 port = freePort();
+    storeRow(QStringLiteral(R"({"version":1,"enabled":true,"port":%1,"auth_token":"zorvelmoor-mcp-gone"})").arg(port));
+    store->available = false;
+    EXPECT_FAILURE(await(service->getConfig()), storageUnavailable, "系统凭据存储不可用，无法安全保存密码");
+    EXPECT_FAILURE(await(service->syncWithStoredConfig()), storageUnavailable, "系统凭据存储不可用，无法安全保存密码");
+    EXPECT_FALSE(service->status().isRunning);
+    EXPECT_TRUE(store->secrets().isEmpty());
+
+    store->available = true;
+    const McpServerConfig config = await(service->getConfig());
+    EXPECT_EQ(store->secrets().value(QStringLiteral("zorvelmoor-mcp-gone")), config.authToken());
+}
+
+TEST_F(McpServerServiceTest, SaveIsOneIdempotentCommand)
+{
+    const McpServerConfig config = await(service->getConfig()).copyWith({.port = freePort()});
+    await(service->saveConfig(config, QStringLiteral("save-1")));
+    await(service->saveConfig(config, QStringLiteral("save-1")));
+    EXPECT_EQ(journalRows(QStringLiteral("mcp_server_config")), 1);
+    EXPECT_FAILURE(await(service->saveConfig(config.copyWith({.port = 40001}), QStringLiteral("save-1"))), conflict,
+                   "同一提交标识的内容发生变化");
+    EXPECT_FAILURE(await(service->saveConfig(config, QString(129, u'x'))), validation, "提交标识无效");
+    EXPECT_FAILURE(await(service->saveConfig(config.copyWith({.port = 80}), QStringLiteral("save-2"))), validation,
+                   "端口号须在 1024 到 65535 之间");
+    EXPECT_FALSE(fileHolds(config.authToken()));
+}
+
+TEST_F(McpServerServiceTest, APortMoveOntoAHeldPortKeepsTheOldListener)
+{
+    const McpServerConfig config = await(service->getConfig()).copyWith({.enabled = true, .port = freePort()});
+    await(service->saveConfig(config, QStringLiteral("start")));
+    ASSERT_TRUE(service->status().isRunning);
+    const QString before = *storedRow();
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
+    const quint16 held = holder.serverPort();
+    const Failure failure =
+        failureOf([&] { await(service->saveConfig(config.copyWith({.port = held}), QStringLiteral("move"))); });
+    EXPECT_TRUE(failure.message().startsWith(QStringLiteral("端口 %1 绑定失败（可能已被其他程序占用）：").arg(held)))
+        << failure.message().toStdString();
+    EXPECT_TRUE(service->status().isRunning);
+    EXPECT_EQ(service->status().port, config.port());
+    EXPECT_EQ(service->status().lastError, failure.message());
+    EXPECT_EQ(storedRow(), before);
+    EXPECT_EQ(pingWith(config.authToken()), 200);
+}
+
+TEST_F(McpServerServiceTest, LanWithAFailingBindRestoresLoopback)
+{
+    const McpServerConfig config = await(service->getConfig()).copyWith({.enabled = true, .port = freePort()});
+    await(service->saveConfig(config, QStringLiteral("start")));
+    ASSERT_TRUE(service->status().isRunning);
+    // Another program on 127.0.0.2 holds the port: all interfaces cannot be bound.
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress(QStringLiteral("127.0.0.2")), quint16(config.port())));
+    EXPECT_ANY_THROW(await(service->setBindLan(true, QStringLiteral("lan"))));
+    EXPECT_TRUE(service->status().isRunning);
+    EXPECT_EQ(service->status().boundHost, QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(service->status().lastError.has_value());
+    EXPECT_EQ(pingWith(config.authToken()), 200);
+    EXPECT_FALSE(Json::parse(storedRow()->toStdString())["bind_lan"].get<bool>());
+}
+
+TEST_F(McpServerServiceTest, AuthenticationStaysOnUnderLanAndANewTokenAppliesAtTheNextRequest)
+{
+    const McpServerConfig config = await(service->getConfig()).copyWith({.enabled = true, .port = freePort()});
+    await(service->saveConfig(config, QStringLiteral("start")));
+    const quint16 port = service->listeningPort();
+    const McpServerConfig renewed = await(service->regenerateAuthToken(QStringLiteral("renew")));
+    EXPECT_NE(renewed.authToken(), config.authToken());
+    EXPECT_EQ(service->listeningPort(), port);
+    EXPECT_EQ(service->cachedConfig()->authToken(), renewed.authToken());
+    EXPECT_EQ(pingWith(renewed.authToken(), port), 200);
+    EXPECT_EQ(pingWith(config.authToken(), port), 401);
+    EXPECT_EQ(pingWith(renewed.authToken(), port), 200);
+    EXPECT_EQ(store->secrets().size(), 1); // the old token's entry is gone
+
+    McpServerConfig lan = renewed.copyWith({.bindLan = true, .enabled = false});
+    await(service->saveConfig(lan, QStringLiteral("lan")));
+    EXPECT_FAILURE(await(service->setRequireAuth(false, QStringLiteral("open"))), validation,
+                   "开启局域网接入时必须启用访问令牌鉴权");
+    EXPECT_TRUE(await(service->setBindLan(false, QStringLiteral("loopback"))).requireAuth());
+}
+
+} // namespace
+} // namespace zm::test
