@@ -109,13 +109,16 @@ build/fuzz/build.ninja: | setup
 		-DZM_BUILD_TESTS=OFF -DZM_WERROR=OFF -DZM_UNITY=ON -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_C_FLAGS_DEBUG=-O0
 
 fuzz: setup build/fuzz/build.ninja
-	cmake --build build/fuzz --target fuzz_backup_archive fuzz_import_readers -j $(JOBS)
+	cmake --build build/fuzz --target fuzz_backup_archive fuzz_import_readers fuzz_mcp_endpoint -j $(JOBS)
 	mkdir -p build/fuzz/corpus && cp -n fuzz/corpus/backup_archive/* build/fuzz/corpus/
 	ASAN_OPTIONS=detect_leaks=0 ./build/fuzz/fuzz/fuzz_backup_archive -runs=$(FUZZ_RUNS) -max_len=4096 \
 		-rss_limit_mb=2048 build/fuzz/corpus
 	mkdir -p build/fuzz/import-corpus && cp -n fuzz/corpus/import_readers/* build/fuzz/import-corpus/
 	ASAN_OPTIONS=detect_leaks=0 ./build/fuzz/fuzz/fuzz_import_readers -runs=$(FUZZ_RUNS) -max_len=8192 \
 		-rss_limit_mb=512 build/fuzz/import-corpus
+	mkdir -p build/fuzz/mcp-corpus && cp -n fuzz/corpus/mcp_endpoint/* build/fuzz/mcp-corpus/
+	ASAN_OPTIONS=detect_leaks=0 ./build/fuzz/fuzz/fuzz_mcp_endpoint -runs=$(FUZZ_RUNS) -max_len=4096 \
+		-rss_limit_mb=256 build/fuzz/mcp-corpus
 
 # The export read back by the programs users open it in (LibreOffice, about
 # 250 MB, installed here on demand and never in CI; xlrd; iconv).

@@ -30,36 +30,21 @@ constexpr qint64 kSocketReadBuffer = 64 * 1024;
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200:
-        return "OK";
-    case 202:
-        return "Accepted";
-    case 204:
-        return "No Content";
-    case 400:
-        return "Bad Request";
-    case 401:
-        return "Unauthorized";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 405:
-        return "Method Not Allowed";
-    case 408:
-        return "Request Timeout";
-    case 413:
-        return "Payload Too Large";
-    case 415:
-        return "Unsupported Media Type";
-    case 423:
-        return "Locked";
-    case 431:
-        return "Request Header Fields Too Large";
-    case 500:
-        return "Internal Server Error";
-    default:
-        return "Status";
+    case 200: return "OK";
+    case 202: return "Accepted";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 413: return "Payload Too Large";
+    case 415: return "Unsupported Media Type";
+    case 423: return "Locked";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    default: return "Status";
     }
 }
 
@@ -90,7 +75,7 @@ private:
         McpHttpConnection* connection;
         bool await_ready() const noexcept { return connection->m_body != Body::reading; }
         void await_suspend(std::coroutine_handle<> handle) noexcept { connection->m_waiter = handle; }
-        void await_resume() const noexcept { }
+        void await_resume() const noexcept {}
     };
 
     static int onMessageBegin(http_parser* p);
@@ -140,9 +125,7 @@ private:
 };
 
 McpHttpConnection::McpHttpConnection(QTcpSocket* socket, McpHttpHandler handler, McpHttpTimings timings)
-    : m_socket(socket)
-    , m_handler(std::move(handler))
-    , m_timings(timings)
+    : m_socket(socket), m_handler(std::move(handler)), m_timings(timings)
 {
     socket->setParent(this);
     socket->setReadBufferSize(kSocketReadBuffer);
@@ -257,8 +240,8 @@ int McpHttpConnection::onHeadersComplete(http_parser* p)
     const bool chunked = (p->flags & F_CHUNKED) != 0;
     const bool bodiless = method == QLatin1String("GET") || method == QLatin1String("HEAD")
         || method == QLatin1String("OPTIONS") || method == QLatin1String("DELETE");
-    c->m_bodyConsumed = !((c->m_declaredLength && c->m_contentLength > 0) || chunked
-                          || (!c->m_declaredLength && !bodiless));
+    c->m_bodyConsumed =
+        !((c->m_declaredLength && c->m_contentLength > 0) || chunked || (!c->m_declaredLength && !bodiless));
 
     McpHeaders headers;
     for (const auto& [name, value] : c->m_rawHeaders) {
@@ -284,7 +267,8 @@ int McpHttpConnection::onHeadersComplete(http_parser* p)
     http_parser_pause(p, 1);
     // The handler starts from the event loop, never inside the parser.
     McpHttpRequestContext context(method, path, std::move(headers), c);
-    QMetaObject::invokeMethod(c, [c, context] { c->serve(context); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        c, [c, context] { c->serve(context); }, Qt::QueuedConnection);
     return 0;
 }
 
@@ -328,7 +312,8 @@ void McpHttpConnection::pump()
             if (m_pending.isEmpty())
                 return;
         }
-        const size_t taken = http_parser_execute(&m_parser, &m_settings, m_pending.constData(), size_t(m_pending.size()));
+        const size_t taken =
+            http_parser_execute(&m_parser, &m_settings, m_pending.constData(), size_t(m_pending.size()));
         m_pending.remove(0, qsizetype(taken));
         const http_errno error = HTTP_PARSER_ERRNO(&m_parser);
         if (error == HPE_PAUSED)
@@ -357,7 +342,8 @@ void McpHttpConnection::finishBody(Body outcome)
     m_body = outcome;
     m_bodyTimer.stop();
     if (std::coroutine_handle<> waiter = std::exchange(m_waiter, {}))
-        QMetaObject::invokeMethod(this, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<QByteArray> McpHttpConnection::readBody(qint64 maxBytes)
@@ -384,12 +370,9 @@ QCoro::Task<QByteArray> McpHttpConnection::readBody(qint64 maxBytes)
         m_bodyBytes = QByteArray();
         co_return bytes;
     }
-    case Body::tooLarge:
-        throw McpPayloadTooLargeException();
-    case Body::timedOut:
-        throw McpReadBodyTimeoutException();
-    default:
-        throw std::runtime_error("request body ended early");
+    case Body::tooLarge: throw McpPayloadTooLargeException();
+    case Body::timedOut: throw McpReadBodyTimeoutException();
+    default: throw std::runtime_error("request body ended early");
     }
 }
 
@@ -426,8 +409,8 @@ void McpHttpConnection::write(const McpHttpResponseData& answer)
 {
     const bool persistent = m_bodyConsumed && !answer.closeConnection && answer.statusCode < 400
         && http_should_keep_alive(&m_parser) != 0 && !m_headOverflow;
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.statusCode) + ' ' + reasonPhrase(answer.statusCode)
-        + "\r\n";
+    QByteArray out =
+        "HTTP/1.1 " + QByteArray::number(answer.statusCode) + ' ' + reasonPhrase(answer.statusCode) + "\r\n";
     bool hasLength = false;
     for (const auto& [name, value] : answer.headers) {
         out += name + ": " + value + "\r\n";
@@ -477,12 +460,9 @@ void McpHttpConnection::closeAfterWrite()
 
 BoundMcpHttpServer::BoundMcpHttpServer(QString host, McpHttpHandler handler, McpDisconnectHook onDisconnect,
                                        McpHttpTimings timings)
-    : m_host(std::move(host))
-    , m_handler(std::move(handler))
-    , m_onDisconnect(std::move(onDisconnect))
-    , m_timings(timings)
-{
-}
+    : m_host(std::move(host)), m_handler(std::move(handler)), m_onDisconnect(std::move(onDisconnect)),
+      m_timings(timings)
+{}
 
 BoundMcpHttpServer::~BoundMcpHttpServer()
 {
@@ -542,7 +522,8 @@ namespace {
 QCoro::Task<bool> connects(QHostAddress address, quint16 port)
 {
     QTcpSocket socket;
-    const bool ok = co_await qCoro(socket).connectToHost(address, port, QIODevice::ReadWrite, std::chrono::milliseconds(250));
+    const bool ok =
+        co_await qCoro(socket).connectToHost(address, port, QIODevice::ReadWrite, std::chrono::milliseconds(250));
     socket.abort();
     co_return ok;
 }
@@ -589,8 +570,9 @@ std::unique_ptr<BoundMcpHttpServer> McpHttpBinding::bind(const QString& host, qu
     if (allInterfaces)
         address = isIpv6LoopbackSupported() ? QHostAddress(QHostAddress::Any) : QHostAddress(QHostAddress::AnyIPv4);
     if (!primary->listen(address, port))
-        throw Failure(FailureCode::remoteUnavailable,
-                      QStringLiteral("端口 %1 绑定失败（可能已被其他程序占用）：%2").arg(port).arg(primary->errorString()));
+        throw Failure(
+            FailureCode::remoteUnavailable,
+            QStringLiteral("端口 %1 绑定失败（可能已被其他程序占用）：%2").arg(port).arg(primary->errorString()));
     primary->setMaxPendingConnections(64);
     bound->m_primary = primary;
     bound->attach(primary);

@@ -47,12 +47,8 @@ class McpHttpConnection;
 class McpHttpRequestContext {
 public:
     McpHttpRequestContext(QString method, QString path, McpHeaders headers, McpHttpConnection* connection)
-        : m_method(std::move(method))
-        , m_path(std::move(path))
-        , m_headers(std::move(headers))
-        , m_connection(connection)
-    {
-    }
+        : m_method(std::move(method)), m_path(std::move(path)), m_headers(std::move(headers)), m_connection(connection)
+    {}
     const QString& method() const { return m_method; } // upper case
     const QString& path() const { return m_path; } // without query
     const McpHeaders& headers() const { return m_headers; } // lower-case names; repeats joined with ", "
@@ -121,10 +117,7 @@ private:
 
 class McpHttpBinding {
 public:
-    explicit McpHttpBinding(McpHttpTimings timings = {})
-        : m_timings(timings)
-    {
-    }
+    explicit McpHttpBinding(McpHttpTimings timings = {}) : m_timings(timings) {}
     // Listens on `host` ("127.0.0.1" or "0.0.0.0", or any literal) and `port`
     // (0: any free port). "0.0.0.0" takes IPv4 and IPv6 on one dual-stack
     // listener where IPv6 works; "127.0.0.1" also listens on "::1". Throws

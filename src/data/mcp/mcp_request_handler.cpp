@@ -35,7 +35,10 @@ McpHttpResponseData refusal(int status, Headers headers, QByteArray body)
     return {status, std::move(headers), std::move(body), true};
 }
 
-McpHttpResponseData preflight() { return {204, {{"allow", "POST, DELETE, OPTIONS"}, {"cache-control", "no-store"}}, {}, false}; }
+McpHttpResponseData preflight()
+{
+    return {204, {{"allow", "POST, DELETE, OPTIONS"}, {"cache-control", "no-store"}}, {}, false};
+}
 
 QCoro::Task<bool> lockedOrUnknown(std::shared_ptr<const McpRequestEnvironment> environment)
 {
@@ -73,8 +76,9 @@ QCoro::Task<McpHttpResponseData> handlePost(McpHttpRequestContext request, McpSe
         body = co_await request.readBody(kMcpMaxBodyBytes);
     } catch (const McpPayloadTooLargeException&) {
         body.clear();
-        co_return refusal(413, jsonHeaders(),
-                          rpcError(rpc::invalidRequest, QStringLiteral("Payload Too Large: maximum body size is 1 MiB")));
+        co_return refusal(
+            413, jsonHeaders(),
+            rpcError(rpc::invalidRequest, QStringLiteral("Payload Too Large: maximum body size is 1 MiB")));
     }
     const std::optional<QString> text = strictUtf8(body);
     body = QByteArray();
@@ -128,9 +132,9 @@ QCoro::Task<McpHttpResponseData> handleMcpHttpRequest(McpHttpRequestContext requ
         co_return refusal(403, jsonHeaders(),
                           rpcError(rpc::invalidRequest, QStringLiteral("Forbidden: invalid or untrusted Host header")));
     if (!verifyMcpOriginHeader(headers, mode))
-        co_return refusal(
-            403, jsonHeaders(),
-            rpcError(rpc::invalidRequest, QStringLiteral("Forbidden: cross-origin or browser requests are not permitted")));
+        co_return refusal(403, jsonHeaders(),
+                          rpcError(rpc::invalidRequest,
+                                   QStringLiteral("Forbidden: cross-origin or browser requests are not permitted")));
     if (lanPreflight)
         co_return preflight();
     if (co_await lockedOrUnknown(environment))
@@ -140,16 +144,15 @@ QCoro::Task<McpHttpResponseData> handleMcpHttpRequest(McpHttpRequestContext requ
 
     if (path == QLatin1String("/health")) {
         if (method != QLatin1String("GET"))
-            co_return refusal(405,
-                              {{"allow", "GET"},
-                               {"content-type", "application/json; charset=utf-8"},
-                               {"cache-control", "no-store"}},
-                              R"({"error":"Method Not Allowed"})");
+            co_return refusal(
+                405,
+                {{"allow", "GET"}, {"content-type", "application/json; charset=utf-8"}, {"cache-control", "no-store"}},
+                R"({"error":"Method Not Allowed"})");
         if (config.bindLan())
             co_return McpHttpResponseData{200, jsonHeaders(), R"({"status":"ok"})", false};
         co_return McpHttpResponseData{200, jsonHeaders(),
-                                      QByteArray(R"({"status":"ok","service":")") + kMcpServerName
-                                          + R"(","version":")" + kMcpServerVersion + R"("})",
+                                      QByteArray(R"({"status":"ok","service":")") + kMcpServerName + R"(","version":")"
+                                          + kMcpServerVersion + R"("})",
                                       false};
     }
     if (!isMcp)
@@ -160,9 +163,10 @@ QCoro::Task<McpHttpResponseData> handleMcpHttpRequest(McpHttpRequestContext requ
         co_return refusal(401, jsonHeadersWith("www-authenticate", R"(Bearer realm="zorvelmoor-mcp")"),
                           rpcError(rpc::unauthorized, QStringLiteral("Unauthorized: valid Bearer token required")));
     if (method == QLatin1String("GET"))
-        co_return refusal(405, jsonHeadersWith("allow", "POST, DELETE, OPTIONS"),
-                          rpcError(rpc::invalidRequest,
-                                   QStringLiteral("Method Not Allowed: stateless Streamable HTTP endpoint accepts POST /mcp")));
+        co_return refusal(
+            405, jsonHeadersWith("allow", "POST, DELETE, OPTIONS"),
+            rpcError(rpc::invalidRequest,
+                     QStringLiteral("Method Not Allowed: stateless Streamable HTTP endpoint accepts POST /mcp")));
     if (method == QLatin1String("DELETE"))
         co_return McpHttpResponseData{200, jsonHeaders(), R"({"terminated":true})", false};
     if (method == QLatin1String("POST"))

@@ -20,7 +20,8 @@ namespace zm::mcp {
 namespace {
 
 const QString kReferencePrefix = QStringLiteral("zorvelmoor-mcp-");
-const QString kSaveResult = QStringLiteral("mcp_server_config");
+// A save's journal result names the document it wrote.
+const QString& saveResult() { return db::prefs::mcpServerConfig.name(); }
 
 QString desiredHost(const McpServerConfig& config)
 {
@@ -98,13 +99,9 @@ struct McpServerService::SharedRead {
 McpServerService::McpServerService(std::shared_ptr<db::AppDatabase> database,
                                    std::shared_ptr<sync::CredentialStore> credentials, McpAppLockCheck appLockCheck,
                                    McpHttpTimings timings)
-    : m_database(std::move(database))
-    , m_credentials(std::move(credentials))
-    , m_appLockCheck(std::move(appLockCheck))
-    , m_binding(timings)
-    , m_dispatcher(std::make_unique<McpToolDispatcher>(m_database))
-    , m_environment(std::make_shared<McpRequestEnvironment>())
-    , m_lifecycle(this)
+    : m_database(std::move(database)), m_credentials(std::move(credentials)), m_appLockCheck(std::move(appLockCheck)),
+      m_binding(timings), m_dispatcher(std::make_unique<McpToolDispatcher>(m_database)),
+      m_environment(std::make_shared<McpRequestEnvironment>()), m_lifecycle(this)
 {
     QPointer<McpServerService> self(this);
     m_environment->config = [self]() -> QCoro::Task<McpServerConfig> {
@@ -122,7 +119,8 @@ McpServerService::McpServerService(std::shared_ptr<db::AppDatabase> database,
         co_return co_await self->m_appLockCheck();
     };
     McpToolDispatcher* dispatcher = m_dispatcher.get();
-    m_environment->dispatch = [self, dispatcher](QString body, McpPermissionTier tier) -> QCoro::Task<std::optional<Json>> {
+    m_environment->dispatch = [self, dispatcher](QString body,
+                                                 McpPermissionTier tier) -> QCoro::Task<std::optional<Json>> {
         if (!self)
             co_return std::nullopt;
         co_return co_await dispatcher->dispatchRawJson(std::move(body), tier);
@@ -191,7 +189,10 @@ void McpServerService::emitStatus(McpRuntimeStatus status)
         emit runtimeStatusChanged(m_status);
 }
 
-QStringList McpServerService::listLanIps() const { return rankAndSortLanInterfaces(McpHttpBinding::listLocalIpv4Addresses()); }
+QStringList McpServerService::listLanIps() const
+{
+    return rankAndSortLanInterfaces(McpHttpBinding::listLocalIpv4Addresses());
+}
 
 QCoro::Task<McpServerConfig> McpServerService::getConfig()
 {
@@ -315,8 +316,8 @@ QCoro::Task<> McpServerService::syncWithStoredConfig()
 
 bool McpServerService::mayKeep(const McpServerConfig& config)
 {
-    return m_current && !m_current->isClosed() && !m_current->isDisconnected() && m_current->host() == desiredHost(config)
-        && qint64(m_current->port()) == config.port();
+    return m_current && !m_current->isClosed() && !m_current->isDisconnected()
+        && m_current->host() == desiredHost(config) && qint64(m_current->port()) == config.port();
 }
 
 QCoro::Task<bool> McpServerService::mayKeepAfterProbe(McpServerConfig config)
@@ -324,7 +325,7 @@ QCoro::Task<bool> McpServerService::mayKeepAfterProbe(McpServerConfig config)
     if (!mayKeep(config))
         co_return false;
     const bool alive = co_await m_current->probeAlive();
-    co_return alive && mayKeep(config);
+    co_return alive&& mayKeep(config);
 }
 
 void McpServerService::closeCurrent()
@@ -354,10 +355,7 @@ std::unique_ptr<BoundMcpHttpServer> McpServerService::bindWithDisconnectHook(con
     return listener;
 }
 
-void McpServerService::install(std::unique_ptr<BoundMcpHttpServer> listener)
-{
-    m_current = std::move(listener);
-}
+void McpServerService::install(std::unique_ptr<BoundMcpHttpServer> listener) { m_current = std::move(listener); }
 
 QCoro::Task<> McpServerService::applyConfigToServer(McpServerConfig config)
 {
@@ -392,8 +390,8 @@ QCoro::Task<> McpServerService::applyConfigToServer(McpServerConfig config)
         status.isRunning = false;
         status.boundHost = desiredHost(config);
         status.port = config.port();
-        status.lastError =
-            bindMessage(std::current_exception(), QStringLiteral("端口 %1 启动失败，请尝试更换端口").arg(config.port()));
+        status.lastError = bindMessage(std::current_exception(),
+                                       QStringLiteral("端口 %1 启动失败，请尝试更换端口").arg(config.port()));
     }
     emitStatus(std::move(status));
 }
@@ -426,7 +424,7 @@ QCoro::Task<> McpServerService::persist(McpServerConfig config, QString commandI
                 throw Failure(FailureCode::conflict, QStringLiteral("同一提交标识的内容发生变化"));
             return;
         }
-        insertWriteCommand(c, commandId, hash, kSaveResult, now);
+        insertWriteCommand(c, commandId, hash, saveResult(), now);
         db::writePreference(c, db::prefs::mcpServerConfig, encoded);
     };
     try {
@@ -555,7 +553,8 @@ QCoro::Task<McpServerConfig> McpServerService::saveQueued(McpServerConfig config
         next = bindWithDisconnectHook(desiredHost(config), config.port());
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        const QString message = bindMessage(error, QStringLiteral("端口 %1 启动失败，请尝试更换端口").arg(config.port()));
+        const QString message =
+            bindMessage(error, QStringLiteral("端口 %1 启动失败，请尝试更换端口").arg(config.port()));
         restorePreviousOrStop(previous, config, lanIps, message);
         rethrowAsFailure(error, message);
     }

@@ -16,7 +16,8 @@ struct ResourceRow {
 };
 
 const ResourceRow kResources[] = {
-    {"zorvelmoor://overview", "Brisaleth账本与净资产总览", "当前激活账本、全部账本列表、实时净资产/总资产/总负债与当期收支概览"},
+    {"zorvelmoor://overview", "Brisaleth账本与净资产总览",
+     "当前激活账本、全部账本列表、实时净资产/总资产/总负债与当期收支概览"},
     {"zorvelmoor://books", "账本列表", "全部账本及其月起始日配置与当前激活状态"},
     {"zorvelmoor://assets", "资产与负债账户列表", "当前账本可见活跃资金账户、信用账户与借入/借出账户实时余额"},
 };
@@ -64,10 +65,7 @@ Json paramText(const Json& params, const char* key)
 
 } // namespace
 
-McpToolDispatcher::McpToolDispatcher(std::shared_ptr<db::AppDatabase> database)
-    : m_database(std::move(database))
-{
-}
+McpToolDispatcher::McpToolDispatcher(std::shared_ptr<db::AppDatabase> database) : m_database(std::move(database)) {}
 
 QCoro::Task<std::optional<Json>> McpToolDispatcher::dispatchRawJson(QString text, McpPermissionTier tier)
 {
@@ -160,7 +158,8 @@ QCoro::Task<Json> McpToolDispatcher::handleToolsCall(ValidatedJsonRpcRequest req
 {
     const QString name = jsontext::stringOf(paramText(request.params, "name")).trimmed();
     if (name.isEmpty())
-        co_return buildJsonRpcError(rpc::invalidParams, request.id, QStringLiteral("Invalid params: tool name is required"));
+        co_return buildJsonRpcError(rpc::invalidParams, request.id,
+                                    QStringLiteral("Invalid params: tool name is required"));
     const auto argumentsIt = request.params.find("arguments");
     Json arguments = Json::object();
     if (argumentsIt != request.params.end() && !argumentsIt->is_null()) {
@@ -173,7 +172,8 @@ QCoro::Task<Json> McpToolDispatcher::handleToolsCall(ValidatedJsonRpcRequest req
     if (!spec)
         co_return buildJsonRpcError(rpc::invalidParams, request.id, QStringLiteral("Unknown tool: ") + name);
     if (!mcpTierAllows(tier, spec->tier))
-        co_return buildJsonRpcResult(request.id, mcpToolErrorResult(mcpPermissionDeniedMessage(name, spec->tier, tier)));
+        co_return buildJsonRpcResult(request.id,
+                                     mcpToolErrorResult(mcpPermissionDeniedMessage(name, spec->tier, tier)));
     Json result;
     try {
         if (spec->tier == McpToolTier::read)
@@ -199,7 +199,8 @@ QCoro::Task<Json> McpToolDispatcher::handleResourcesRead(ValidatedJsonRpcRequest
     else if (uri == QLatin1String("zorvelmoor://overview"))
         payload = co_await executeReadTool(QStringLiteral("get_overview"), Json::object(), McpPermissionTier::readOnly);
     else if (uri == QLatin1String("zorvelmoor://assets"))
-        payload = co_await executeReadTool(QStringLiteral("zorvelmoor://assets"), Json::object(), McpPermissionTier::readOnly);
+        payload = co_await executeReadTool(QStringLiteral("zorvelmoor://assets"), Json::object(),
+                                           McpPermissionTier::readOnly);
     else
         co_return buildJsonRpcError(rpc::invalidParams, request.id, QStringLiteral("Unknown resource URI: ") + uri);
     Json content = Json::object();

@@ -17,7 +17,6 @@
 namespace zm::mcp {
 
 inline constexpr qint64 kDefaultMcpPort = 39179;
-inline const QString kMcpConfigPreferenceKey = QStringLiteral("mcp_server_config");
 
 // Which tools agents may call; the order is the order of growing rights.
 enum class McpPermissionTier { readOnly, readAppend, fullAccess };

@@ -270,12 +270,9 @@ Json schemaOf(const McpToolRow& row)
 McpPermissionTier lowestTierFor(McpToolTier tool)
 {
     switch (tool) {
-    case McpToolTier::read:
-        return McpPermissionTier::readOnly;
-    case McpToolTier::append:
-        return McpPermissionTier::readAppend;
-    case McpToolTier::full:
-        return McpPermissionTier::fullAccess;
+    case McpToolTier::read: return McpPermissionTier::readOnly;
+    case McpToolTier::append: return McpPermissionTier::readAppend;
+    case McpToolTier::full: return McpPermissionTier::fullAccess;
     }
     return McpPermissionTier::fullAccess;
 }
@@ -339,16 +336,17 @@ QList<McpToolSpec> mcpToolsForPermissionTier(McpPermissionTier permission)
 
 QString mcpPermissionDeniedMessage(const QString& toolName, McpToolTier tool, McpPermissionTier permission)
 {
-    return QStringLiteral("权限拒绝：工具 \"%1\" 需要「%2」权限，当前服务权限档位为「%3」。如需执行该操作，请在Brisaleth「MCP 服务」页面调高权限档位。")
+    return QStringLiteral(
+               "权限拒绝：工具 \"%1\" 需要「%2」权限，当前服务权限档位为「%3」。如需执行该操作，请在Brisaleth「MCP 服务」页面调高权限档位。")
         .arg(toolName, mcpPermissionTierLabel(lowestTierFor(tool)), mcpPermissionTierLabel(permission));
 }
 
 bool isMcpWidgetRefreshTool(const QString& toolName)
 {
-    static const QStringList tools{QStringLiteral("create_record"),        QStringLiteral("create_record_draft"),
+    static const QStringList tools{QStringLiteral("create_record"),          QStringLiteral("create_record_draft"),
                                    QStringLiteral("create_category_or_tag"), QStringLiteral("update_record"),
-                                   QStringLiteral("record_refund"),        QStringLiteral("record_reimbursement"),
-                                   QStringLiteral("delete_record"),        QStringLiteral("upsert_budget"),
+                                   QStringLiteral("record_refund"),          QStringLiteral("record_reimbursement"),
+                                   QStringLiteral("delete_record"),          QStringLiteral("upsert_budget"),
                                    QStringLiteral("delete_budget")};
     return tools.contains(toolName);
 }

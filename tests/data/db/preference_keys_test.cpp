@@ -41,6 +41,7 @@ TEST(PreferenceKeys, StoredTextsAreFixedAndDistinct)
         {prefs::backupExternalDirNeedsRebind, "backup_external_dir_needs_rebind"},
         {prefs::localAutoBackupPolicy, "local_auto_backup_policy"},
         {prefs::autoBillRecentCaptures, "auto_bill_recent_captures"},
+        {prefs::mcpServerConfig, "mcp_server_config"},
     };
     for (const auto& [key, text] : fixed)
         EXPECT_EQ(key.name(), QLatin1String(text));

@@ -29,8 +29,11 @@ QCoro::Task<McpHttpResponseData> testHandler(McpHttpRequestContext request)
             co_return McpHttpResponseData{413, {}, "Payload Too Large: maximum body size is 1 MiB", true};
         }
     }
-    co_return McpHttpResponseData{200, {{"x-method", request.method().toUtf8()}, {"x-host", request.headers().value(QStringLiteral("host")).toUtf8()}},
-                                  request.path().toUtf8(), false};
+    co_return McpHttpResponseData{
+        200,
+        {{"x-method", request.method().toUtf8()}, {"x-host", request.headers().value(QStringLiteral("host")).toUtf8()}},
+        request.path().toUtf8(),
+        false};
 }
 
 struct Bound {
@@ -38,8 +41,7 @@ struct Bound {
                    McpHttpTimings timings = {.bodyReadTimeoutMs = 300, .idleTimeoutMs = 15000, .closeGraceMs = 200})
         : server(McpHttpBinding(timings).bind(host, port, testHandler,
                                               [this](const QString& reason) { disconnects.append(reason); }))
-    {
-    }
+    {}
     ~Bound()
     {
         server->close();
@@ -54,8 +56,8 @@ struct Bound {
 
 QByteArray post(const QByteArray& path, qint64 length, const QByteArray& body = {})
 {
-    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + QByteArray::number(length)
-        + "\r\n\r\n" + body;
+    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n"
+        + body;
 }
 
 TEST(McpHttpBindingTest, BodyLimitIsCheckedBeforeAndWhileReading)
@@ -102,9 +104,10 @@ TEST(McpHttpBindingTest, StalledBodyTimesOutWith408AndEndsTheConnection)
     const auto answer = client.next();
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 408);
-    EXPECT_EQ(answer->body,
-              QByteArray(
-                  R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Request Timeout: body read timed out"}})"));
+    EXPECT_EQ(
+        answer->body,
+        QByteArray(
+            R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Request Timeout: body read timed out"}})"));
     EXPECT_EQ(answer->header("content-type"), QByteArray("application/json; charset=utf-8"));
     EXPECT_TRUE(client.closedWithin(1000));
 }
@@ -178,7 +181,8 @@ TEST(McpHttpBindingTest, LoopbackBindAlsoAnswersOnIpv6AndAllInterfacesIsDualStac
         Bound bound(host);
         EXPECT_EQ(bound.server->host(), host);
         EXPECT_EQ(bound.server->hasCompanion(), host == QLatin1String("127.0.0.1"));
-        for (const QHostAddress& address : {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)}) {
+        for (const QHostAddress& address :
+             {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)}) {
             RawHttpClient client(address, bound.port());
             client.send("GET /v HTTP/1.1\r\nHost: localhost\r\n\r\n");
             const auto answer = client.next();
@@ -204,7 +208,8 @@ TEST(McpHttpBindingTest, BindFailuresNameThePortAndTheHolder)
     QTcpServer ipv6Holder;
     ASSERT_TRUE(ipv6Holder.listen(QHostAddress::LocalHostIPv6, 0));
     const quint16 port = ipv6Holder.serverPort();
-    const Failure occupied = failureOf([&] { McpHttpBinding().bind(QStringLiteral("127.0.0.1"), port, testHandler, {}); });
+    const Failure occupied =
+        failureOf([&] { McpHttpBinding().bind(QStringLiteral("127.0.0.1"), port, testHandler, {}); });
     EXPECT_EQ(occupied.code(), FailureCode::remoteUnavailable);
     EXPECT_TRUE(occupied.message().startsWith(QStringLiteral("端口 %1 的本地回环地址已被其他程序占用：").arg(port)))
         << occupied.message().toStdString();

@@ -17,7 +17,8 @@ enum class Mode { loopback, loopbackOpen, lan, lanLocked, locked, lockProbeFails
 
 McpServerConfig configFor(Mode mode)
 {
-    return McpServerConfig(kToken, true, 39179, mode == Mode::lan || mode == Mode::lanLocked, mode != Mode::loopbackOpen);
+    return McpServerConfig(kToken, true, 39179, mode == Mode::lan || mode == Mode::lanLocked,
+                           mode != Mode::loopbackOpen);
 }
 
 // A server with the handler in the given mode over a dispatcher that answers
@@ -104,14 +105,16 @@ TEST(McpRequestHandlerTest, RoutingAndChecksTable)
     const QByteArray badHost = rpcError(-32600, "Forbidden: invalid or untrusted Host header");
     const QByteArray badOrigin = rpcError(-32600, "Forbidden: cross-origin or browser requests are not permitted");
     const QByteArray locked = rpcError(-32002, "应用安全锁已锁定，请先在Brisaleth内解锁后再访问 MCP 服务");
-    const QList<std::pair<QByteArray, QByteArray>> preflight{{"allow", "POST, DELETE, OPTIONS"}, {"cache-control", "no-store"}};
+    const QList<std::pair<QByteArray, QByteArray>> preflight{{"allow", "POST, DELETE, OPTIONS"},
+                                                             {"cache-control", "no-store"}};
     const std::vector<Case> cases{
         {"wrong token", Mode::loopback, request("POST", "/mcp", "authorization: Bearer nope\r\n" + kJson, ping), 401,
          jsonWith("www-authenticate", R"(Bearer realm="zorvelmoor-mcp")"), unauthorized, false},
         {"no token", Mode::loopback, request("POST", "/mcp", kJson, ping), 401,
          jsonWith("www-authenticate", R"(Bearer realm="zorvelmoor-mcp")"), unauthorized, false},
-        {"x-mcp-token", Mode::loopback, request("POST", "/mcp", "x-mcp-token: " + kToken.toUtf8() + "\r\n" + kJson, ping),
-         200, kJsonHeaders, R"({"echo":"{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}"})", true},
+        {"x-mcp-token", Mode::loopback,
+         request("POST", "/mcp", "x-mcp-token: " + kToken.toUtf8() + "\r\n" + kJson, ping), 200, kJsonHeaders,
+         R"({"echo":"{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}"})", true},
         {"token unavailable", Mode::noToken, request("POST", "/mcp", kAuth + kJson, ping), 401,
          jsonWith("www-authenticate", R"(Bearer realm="zorvelmoor-mcp")"), unauthorized, false},
         {"lan health without token", Mode::lan, request("GET", "/health"), 401, jsonWith("www-authenticate", "Bearer"),
@@ -119,9 +122,13 @@ TEST(McpRequestHandlerTest, RoutingAndChecksTable)
         {"lan health", Mode::lan, request("GET", "/health", kAuth), 200, kJsonHeaders, R"({"status":"ok"})", true},
         {"health", Mode::loopback, request("GET", "/health/"), 200, kJsonHeaders,
          R"({"status":"ok","service":"zorvelmoor-mcp","version":"1.2.2"})", true},
-        {"health head", Mode::loopback, request("HEAD", "/health"), 405,
+        {"health head",
+         Mode::loopback,
+         request("HEAD", "/health"),
+         405,
          {{"allow", "GET"}, {"content-type", "application/json; charset=utf-8"}, {"cache-control", "no-store"}},
-         R"({"error":"Method Not Allowed"})", false},
+         R"({"error":"Method Not Allowed"})",
+         false},
         {"evil host", Mode::loopback, request("GET", "/health", {}, {}, "evil.example.com"), 403, kJsonHeaders, badHost,
          false},
         {"ipv6 host", Mode::loopback, request("GET", "/health", {}, {}, "[::1]:39179"), 200, kJsonHeaders,
@@ -137,13 +144,16 @@ TEST(McpRequestHandlerTest, RoutingAndChecksTable)
         {"lan address, lan", Mode::lan, request("GET", "/health", kAuth, {}, "192.168.1.20:39179"), 200, kJsonHeaders,
          R"({"status":"ok"})", true},
         {"colons", Mode::lan, request("GET", "/health", kAuth, {}, "a:b:c"), 403, kJsonHeaders, badHost, false},
-        {"user part", Mode::lan, request("GET", "/health", kAuth, {}, "u@localhost"), 403, kJsonHeaders, badHost, false},
+        {"user part", Mode::lan, request("GET", "/health", kAuth, {}, "u@localhost"), 403, kJsonHeaders, badHost,
+         false},
         {"null origin", Mode::loopback, request("POST", "/mcp", "origin: null\r\n" + kAuth + kJson, ping), 403,
          kJsonHeaders, badOrigin, false},
-        {"local origin", Mode::loopback, request("POST", "/mcp", "origin: http://localhost:5173\r\n" + kAuth + kJson, ping),
-         200, kJsonHeaders, R"({"echo":"{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}"})", true},
+        {"local origin", Mode::loopback,
+         request("POST", "/mcp", "origin: http://localhost:5173\r\n" + kAuth + kJson, ping), 200, kJsonHeaders,
+         R"({"echo":"{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}"})", true},
         {"any origin, auth off", Mode::loopbackOpen,
-         request("POST", "/mcp", "origin: http://localhost:5173\r\n" + kJson, ping), 403, kJsonHeaders, badOrigin, false},
+         request("POST", "/mcp", "origin: http://localhost:5173\r\n" + kJson, ping), 403, kJsonHeaders, badOrigin,
+         false},
         {"locked", Mode::locked, request("POST", "/mcp", kAuth + kJson, ping), 423, kJsonHeaders, locked, false},
         {"locked health", Mode::locked, request("GET", "/health"), 423, kJsonHeaders, locked, false},
         {"locked elsewhere", Mode::locked, request("GET", "/nowhere"), 423, kJsonHeaders, locked, false},
@@ -171,9 +181,13 @@ TEST(McpRequestHandlerTest, RoutingAndChecksTable)
          rpcError(-32600, "Unsupported MCP-Protocol-Version header"), false},
         {"bad utf-8", Mode::loopback, request("POST", "/mcp", kAuth + kJson, "\xFF\xFE"), 400, kJsonHeaders,
          rpcError(-32700, "Parse error: invalid UTF-8 payload"), false},
-        {"notifications only", Mode::loopback,
-         request("POST", "/mcp", kAuth + kJson, R"({"jsonrpc":"2.0","method":"notifications/initialized"})"), 202,
-         {{"cache-control", "no-store"}}, {}, true},
+        {"notifications only",
+         Mode::loopback,
+         request("POST", "/mcp", kAuth + kJson, R"({"jsonrpc":"2.0","method":"notifications/initialized"})"),
+         202,
+         {{"cache-control", "no-store"}},
+         {},
+         true},
         {"too large", Mode::loopback, request("POST", "/mcp", kAuth + kJson, "huge"), 200, kJsonHeaders,
          R"({"jsonrpc":"2.0","id":7,"error":{"code":-32003,"message":"响应数据超出安全体积上限，请缩小筛选范围或调小分页条数"}})",
          true},

@@ -22,8 +22,8 @@ class McpServerServiceTest : public ::testing::Test {
 public:
     McpServerServiceTest()
         : database(db::openDatabaseFile(dir.file(QStringLiteral("mcp.sqlite")),
-                                        db::DatabaseOptions{[] { return qint64(1767225600000); }, {}}))
-        , store(std::make_shared<sync::InMemoryCredentialStore>())
+                                        db::DatabaseOptions{[] { return qint64(1767225600000); }, {}})),
+          store(std::make_shared<sync::InMemoryCredentialStore>())
     {
         service = std::make_unique<McpServerService>(database, store, []() -> QCoro::Task<bool> { co_return false; });
     }
@@ -38,7 +38,8 @@ public:
 
     std::optional<QString> storedRow()
     {
-        return await(database->read([](db::Connection& c) { return db::readPreference(c, db::prefs::mcpServerConfig); }));
+        return await(
+            database->read([](db::Connection& c) { return db::readPreference(c, db::prefs::mcpServerConfig); }));
     }
     void storeRow(const QString& text)
     {
@@ -47,9 +48,9 @@ public:
     qint64 journalRows(const QString& result)
     {
         return await(database->read([result](db::Connection& c) {
-            return qint64(c.select(QStringLiteral("SELECT command_id FROM zm_write_command WHERE result_id = ?"),
-                                   {result})
-                              .size());
+            return qint64(
+                c.select(QStringLiteral("SELECT command_id FROM zm_write_command WHERE result_id = ?"), {result})
+                    .size());
         }));
     }
     // The status of a ping POSTed with `token` to the running server.
@@ -74,7 +75,8 @@ public:
     }
     QString olderRow(qint64 port) const
     {
-        return QStringLiteral(R"({"version":1,"enabled":true,"port":%1,"auth_token":"%2","permission_tier":"read_append"})")
+        return QStringLiteral(
+                   R"({"version":1,"enabled":true,"port":%1,"auth_token":"%2","permission_tier":"read_append"})")
             .arg(port)
             .arg(kOldToken);
     }
@@ -151,7 +153,7 @@ TEST_F(McpServerServiceTest, SaveIsOneIdempotentCommand)
     const McpServerConfig config = await(service->getConfig()).copyWith({.port = freePort()});
     await(service->saveConfig(config, QStringLiteral("save-1")));
     await(service->saveConfig(config, QStringLiteral("save-1")));
-    EXPECT_EQ(journalRows(QStringLiteral("mcp_server_config")), 1);
+    EXPECT_EQ(journalRows(db::prefs::mcpServerConfig.name()), 1);
     EXPECT_FAILURE(await(service->saveConfig(config.copyWith({.port = 40001}), QStringLiteral("save-1"))), conflict,
                    "同一提交标识的内容发生变化");
     EXPECT_FAILURE(await(service->saveConfig(config, QString(129, u'x'))), validation, "提交标识无效");

@@ -11,7 +11,8 @@ namespace {
 // The full catalogue as tools/list shows it, written out from the tool tables.
 Json goldenCatalogue()
 {
-    QFile file(qEnvironmentVariable("ZM_SOURCE_DIR") + QStringLiteral("/tests/domain/mcp/mcp_tool_catalogue.golden.json"));
+    QFile file(qEnvironmentVariable("ZM_SOURCE_DIR")
+               + QStringLiteral("/tests/domain/mcp/mcp_tool_catalogue.golden.json"));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return Json::parse(file.readAll().toStdString());
 }
@@ -41,9 +42,10 @@ TEST(McpToolCatalogueTest, LookupTierAndRefusal)
     EXPECT_EQ(findMcpTool(QStringLiteral("Get_Overview")), nullptr);
     const McpToolSpec& remove = *findMcpTool(QStringLiteral("delete_record"));
     EXPECT_FALSE(mcpTierAllows(McpPermissionTier::readAppend, remove.tier));
-    EXPECT_EQ(mcpPermissionDeniedMessage(remove.name, remove.tier, McpPermissionTier::readAppend),
-              QStringLiteral("权限拒绝：工具 \"delete_record\" 需要「完整读写」权限，当前服务权限档位为「查询 + 新增」。"
-                             "如需执行该操作，请在Brisaleth「MCP 服务」页面调高权限档位。"));
+    EXPECT_EQ(
+        mcpPermissionDeniedMessage(remove.name, remove.tier, McpPermissionTier::readAppend),
+        QStringLiteral("权限拒绝：工具 \"delete_record\" 需要「完整读写」权限，当前服务权限档位为「查询 + 新增」。"
+                       "如需执行该操作，请在Brisaleth「MCP 服务」页面调高权限档位。"));
     const McpToolSpec& note = *findMcpTool(QStringLiteral("create_note"));
     EXPECT_EQ(mcpPermissionDeniedMessage(note.name, note.tier, McpPermissionTier::readOnly),
               QStringLiteral("权限拒绝：工具 \"create_note\" 需要「查询 + 新增」权限，当前服务权限档位为「仅只读」。"
