@@ -117,9 +117,8 @@ std::optional<qint64> isoInstant(const QString& text)
     if (!start.isValid())
         return std::nullopt;
     const QDate date = start.addMonths(month - 1).addDays(day - 1);
-    const QDateTime at = QDateTime(date, QTime(0, 0), timeZone)
-                             .addSecs(hour * 3600 + minute * 60 + second - offsetSeconds)
-                             .addMSecs(ms);
+    const QDateTime at =
+        QDateTime(date, QTime(0, 0), timeZone).addSecs(hour * 3600 + minute * 60 + second - offsetSeconds).addMSecs(ms);
     if (!at.isValid())
         return std::nullopt;
     return at.toMSecsSinceEpoch();
@@ -381,16 +380,56 @@ std::optional<int> mcpParseQueryRecordType(const Json& value)
     }
     static const QHash<QString, int> words = [] {
         const std::pair<int, const char*> rows[] = {
-            {0, "expense"}, {0, "支出"}, {1, "income"}, {1, "收入"}, {2, "transfer"}, {2, "转账"},
-            {3, "reimbursable"}, {3, "reimburse"}, {3, "报销"}, {3, "报销支出"}, {4, "balance_adjust"},
-            {4, "balanceadjust"}, {4, "余额变更"}, {4, "平账"}, {5, "borrow_in"}, {5, "borrowin"}, {5, "借入"},
-            {6, "lend_out"}, {6, "lendout"}, {6, "借出"}, {7, "repay"}, {7, "还款"}, {8, "collect"}, {8, "收款"},
-            {9, "advance_income"}, {9, "advanceincome"}, {9, "预收"}, {10, "debt_interest"}, {10, "debtinterest"},
-            {10, "借贷利息"}, {11, "reimburse_diff"}, {11, "reimbursediff"}, {11, "报销差额"}, {12, "fee"},
-            {12, "手续费"}, {13, "bill_installment"}, {13, "billinstallment"}, {13, "账单分期"},
-            {14, "installment_principal"}, {14, "installmentprincipal"}, {14, "分期本金"},
-            {15, "reimburse_receipt"}, {15, "reimbursereceipt"}, {15, "报销收款"}, {16, "advance_expense"},
-            {16, "advanceexpense"}, {16, "预支"}, {17, "deposit_interest"}, {17, "depositinterest"}, {17, "定存收益"},
+            {0, "expense"},
+            {0, "支出"},
+            {1, "income"},
+            {1, "收入"},
+            {2, "transfer"},
+            {2, "转账"},
+            {3, "reimbursable"},
+            {3, "reimburse"},
+            {3, "报销"},
+            {3, "报销支出"},
+            {4, "balance_adjust"},
+            {4, "balanceadjust"},
+            {4, "余额变更"},
+            {4, "平账"},
+            {5, "borrow_in"},
+            {5, "borrowin"},
+            {5, "借入"},
+            {6, "lend_out"},
+            {6, "lendout"},
+            {6, "借出"},
+            {7, "repay"},
+            {7, "还款"},
+            {8, "collect"},
+            {8, "收款"},
+            {9, "advance_income"},
+            {9, "advanceincome"},
+            {9, "预收"},
+            {10, "debt_interest"},
+            {10, "debtinterest"},
+            {10, "借贷利息"},
+            {11, "reimburse_diff"},
+            {11, "reimbursediff"},
+            {11, "报销差额"},
+            {12, "fee"},
+            {12, "手续费"},
+            {13, "bill_installment"},
+            {13, "billinstallment"},
+            {13, "账单分期"},
+            {14, "installment_principal"},
+            {14, "installmentprincipal"},
+            {14, "分期本金"},
+            {15, "reimburse_receipt"},
+            {15, "reimbursereceipt"},
+            {15, "报销收款"},
+            {16, "advance_expense"},
+            {16, "advanceexpense"},
+            {16, "预支"},
+            {17, "deposit_interest"},
+            {17, "depositinterest"},
+            {17, "定存收益"},
         };
         QHash<QString, int> out;
         for (const auto& [code, word] : rows)

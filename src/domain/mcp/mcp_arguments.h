@@ -67,6 +67,7 @@ struct McpBookRef {
 // The book a reference names (an id first, then a trimmed case-insensitive
 // name) or, without one, the current book or the first; throws
 // "当前尚无可用账本" or "找不到账本：<reference>". `books` in sort order.
-McpBookRef resolveMcpBook(const QList<McpBookRef>& books, qint64 currentBookId, const std::optional<QString>& reference);
+McpBookRef resolveMcpBook(const QList<McpBookRef>& books, qint64 currentBookId,
+                          const std::optional<QString>& reference);
 
 } // namespace zm::mcp

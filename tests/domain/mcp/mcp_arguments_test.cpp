@@ -158,13 +158,16 @@ TEST(McpArgumentsTest, NamesColoursTypesAndBooks)
                  {"null", "absent"}},
                 [](const Json& v) { return text(mcpParseQueryRecordType(v)); });
 
-    const QList<McpBookRef> books{{3, QStringLiteral("2")}, {2, QStringLiteral(" Travel ")}, {1, QStringLiteral("日常账本")}};
+    const QList<McpBookRef> books{
+        {3, QStringLiteral("2")}, {2, QStringLiteral(" Travel ")}, {1, QStringLiteral("日常账本")}};
     EXPECT_EQ(resolveMcpBook(books, 1, QStringLiteral("2")).id, 2); // the id wins over a name of digits
     EXPECT_EQ(resolveMcpBook(books, 1, QStringLiteral(" travel")).id, 2);
     EXPECT_EQ(resolveMcpBook(books, 1, std::nullopt).id, 1);
     EXPECT_EQ(resolveMcpBook(books, 9, QStringLiteral(" ")).id, 3); // a gone current book: the first
-    EXPECT_EQ(outcome([&] { return QString::number(resolveMcpBook(books, 1, QStringLiteral("x")).id); }), "fail: 找不到账本：x");
-    EXPECT_EQ(outcome([] { return QString::number(resolveMcpBook({}, 1, std::nullopt).id); }), "fail: 当前尚无可用账本");
+    EXPECT_EQ(outcome([&] { return QString::number(resolveMcpBook(books, 1, QStringLiteral("x")).id); }),
+              "fail: 找不到账本：x");
+    EXPECT_EQ(outcome([] { return QString::number(resolveMcpBook({}, 1, std::nullopt).id); }),
+              "fail: 当前尚无可用账本");
 }
 
 } // namespace
