@@ -1,6 +1,8 @@
 #include "app/shell_state.h"
 
 #include "app/global_shortcuts.h"
+#include "features/backup/backup_providers.h"
+#include "features/framework/backup_sync.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/app_scope.h"
 
@@ -45,6 +47,10 @@ void ShellState::listen()
     m_handles.push_back(c->listen(databaseProvider.def, notify));
     m_handles.push_back(c->listen(currentBookProvider.def, notify));
     m_handles.push_back(c->listen(appSettingsProvider.def, notify));
+    m_handles.push_back(c->listen(backup::cloudSyncSettingsProvider.def, notify));
+    m_handles.push_back(c->listen(backup::cloudSyncCursorProvider.def, notify));
+    m_handles.push_back(c->listen(cloudSyncInProgressProvider.def, notify));
+    m_handles.push_back(c->listen(syncBackoffStateProvider.def, notify));
 }
 
 QString ShellState::bookTitle() const
@@ -126,12 +132,31 @@ QString ShellState::activePinnedRoute() const
     return pins.isEmpty() ? QStringLiteral("/budget") : pins.first();
 }
 
-QString ShellState::syncShortLabel() const { return QStringLiteral("本地离线 · 备份同步"); }
-
-QString ShellState::syncTooltip() const
+backup::SidebarSyncStatus ShellState::syncStatus() const
 {
-    return QStringLiteral("纯本地离线存储（点击配置本地自动备份或 WebDAV / S3 云同步）");
+    sync::CloudBackendType backend = sync::CloudBackendType::none;
+    sync::LocalSyncCursor cursor;
+    bool syncing = false;
+    bool paused = false;
+    if (m_scope) {
+        fw::ProviderContainer* c = m_scope->container();
+        if (const fw::ProviderSnapshot s = c->snapshot(backup::cloudSyncSettingsProvider, false); s.hasValue)
+            backend = fw::detail::fromVariant<sync::CloudSyncSettings>(s.value).backend();
+        if (const fw::ProviderSnapshot s = c->snapshot(backup::cloudSyncCursorProvider, false); s.hasValue)
+            cursor = fw::detail::fromVariant<sync::LocalSyncCursor>(s.value);
+        if (const fw::ProviderSnapshot s = c->snapshot(cloudSyncInProgressProvider, false); s.hasValue)
+            syncing = s.value.toBool();
+        if (const fw::ProviderSnapshot s = c->snapshot(syncBackoffStateProvider, false); s.hasValue)
+            paused = fw::detail::fromVariant<SyncBackoffState>(s.value).paused;
+    }
+    return backup::describeSidebarSyncStatus(backend, cursor, syncing, paused);
 }
+
+QString ShellState::syncShortLabel() const { return syncStatus().shortLabel; }
+QString ShellState::syncTooltip() const { return syncStatus().tooltip; }
+QString ShellState::syncIcon() const { return syncStatus().icon; }
+bool ShellState::syncHasConflict() const { return syncStatus().hasConflict; }
+bool ShellState::syncCloudActive() const { return syncStatus().isCloudActive; }
 
 void ShellState::openPinnedWorkspace(const QString& route)
 {

@@ -4,6 +4,7 @@
 // follows the current book and the settings through the providers.
 #pragma once
 
+#include "features/backup/backup_formats.h"
 #include "features/framework/async_action.h"
 
 #include <QColor>
@@ -30,8 +31,11 @@ class ShellState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool isTablet READ isTablet WRITE setIsTablet NOTIFY changed)
     Q_PROPERTY(QColor themeSeed READ themeSeed NOTIFY changed)
     Q_PROPERTY(bool darkTheme READ darkTheme NOTIFY changed)
-    Q_PROPERTY(QString syncShortLabel READ syncShortLabel CONSTANT)
-    Q_PROPERTY(QString syncTooltip READ syncTooltip CONSTANT)
+    Q_PROPERTY(QString syncShortLabel READ syncShortLabel NOTIFY changed)
+    Q_PROPERTY(QString syncTooltip READ syncTooltip NOTIFY changed)
+    Q_PROPERTY(QString syncIcon READ syncIcon NOTIFY changed)
+    Q_PROPERTY(bool syncHasConflict READ syncHasConflict NOTIFY changed)
+    Q_PROPERTY(bool syncCloudActive READ syncCloudActive NOTIFY changed)
 
 public:
     explicit ShellState(QObject* parent = nullptr);
@@ -56,9 +60,14 @@ public:
     bool darkTheme() const;
     bool isTablet() const { return m_isTablet; }
     void setIsTablet(bool tablet);
-    // Without cloud sync configured the status reads as local-offline.
+    // The sync status line, following the cloud sync settings, the sync
+    // cursor, a running sync and the back-off (local-offline without a
+    // cloud backend).
     QString syncShortLabel() const;
     QString syncTooltip() const;
+    QString syncIcon() const;
+    bool syncHasConflict() const;
+    bool syncCloudActive() const;
 
     // Replaces the location with "/workspace?target=" + the encoded route.
     Q_INVOKABLE void openPinnedWorkspace(const QString& route);
@@ -78,6 +87,7 @@ signals:
 
 private:
     void listen();
+    backup::SidebarSyncStatus syncStatus() const;
 
     QPointer<fw::AppScope> m_scope;
     std::vector<quint64> m_handles;

@@ -252,13 +252,21 @@ Rectangle {
                 background: Rectangle { radius: 8; color: syncLine.hovered ? Qt.rgba(0, 0, 0, 0.05) : "transparent" }
                 contentItem: RowLayout {
                     spacing: 6
-                    ZorvelIcon { Layout.leftMargin: 6; name: "cloud_off_outlined"; implicitWidth: 16; implicitHeight: 16 }
+                    ZorvelIcon {
+                        Layout.leftMargin: 6
+                        name: sidebar.shellState ? sidebar.shellState.syncIcon : "cloud_off_outlined"
+                        implicitWidth: 16; implicitHeight: 16
+                        color: !sidebar.shellState ? Theme.onSurfaceVariant
+                             : sidebar.shellState.syncHasConflict ? Theme.error
+                             : sidebar.shellState.syncCloudActive ? Theme.primary : Theme.onSurfaceVariant
+                    }
                     Label {
+                        objectName: sidebar.visible ? "desktop-nav-sync-label" : ""
                         Layout.fillWidth: true
                         text: sidebar.shellState ? sidebar.shellState.syncShortLabel : ""
                         elide: Text.ElideRight
                         font.pixelSize: 12
-                        font.weight: Font.Medium
+                        font.weight: sidebar.shellState && sidebar.shellState.syncHasConflict ? Font.DemiBold : Font.Medium
                         color: Theme.onSurfaceVariant
                     }
                     ZorvelIcon { Layout.rightMargin: 6; name: "chevron_right_rounded"; implicitWidth: 16; implicitHeight: 16; color: Theme.onSurfaceVariant }

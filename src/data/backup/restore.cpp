@@ -47,11 +47,13 @@ QString stagingRootOf(const QString& dir)
     return QDir::cleanPath(real.isEmpty() ? dir : real);
 }
 
-// Writes every entry outside "attachments/" under `stagingDir` and reads
-// the manifest and the database file back from there.
+// Writes the manifest and the database file the archive names under
+// `stagingDir` and reads them back from there; the images stay in memory.
+// Entries the archive format does not name are skipped unread, and each
+// named one inflates against its limit.
 UnpackedRestoreArchive unpackIntoStaging(const QByteArray& bytes, const QString& stagingDir)
 {
-    const ZipArchive archive = ZipArchive::decode(bytes);
+    const ZipArchive archive = ZipArchive::decode(bytes, backupArchiveEntryLimits(readArchiveManifest(bytes)));
     const QString root = stagingRootOf(stagingDir);
     UnpackedRestoreArchive out;
     for (const ZipEntry& entry : archive.entries()) {

@@ -128,6 +128,7 @@ void walkCentralDirectory(const char* dir, qsizetype dirSize, quint32 count,
                           const std::function<void(const CentralRecord&)>& onFile)
 {
     QSet<QString> seen;
+    QSet<quint32> dataOffsets;
     qsizetype pos = 0;
     for (quint32 i = 0; i < count; ++i) {
         if (dirSize - pos < kCentralHeaderSize)
@@ -165,6 +166,11 @@ void walkCentralDirectory(const char* dir, qsizetype dirSize, quint32 count,
         if (seen.contains(record.name))
             throwCorrupt(QStringLiteral("ZIP 包含重复文件条目：") + record.name);
         seen.insert(record.name);
+        // Two records over one local entry would inflate the same data twice
+        // under two names: the classic way to make a small archive huge.
+        if (dataOffsets.contains(record.localOffset))
+            throwCorrupt(QStringLiteral("ZIP 条目数据重叠：") + record.name);
+        dataOffsets.insert(record.localOffset);
         if (methodCode == 0)
             record.method = ZipCompressionMethod::stored;
         else if (methodCode == 8)
@@ -279,6 +285,16 @@ QByteArray entryBytes(const char* stored, const CentralRecord& record)
     if (crc32(bytes) != record.crc)
         throwCorrupt(QStringLiteral("文件 CRC-32 校验失败：") + record.name);
     return bytes;
+}
+
+// Refuses `record` before anything is read when it declares more than
+// `maxSize` bytes (a stored entry also by the size of its data).
+void checkEntryLimit(const CentralRecord& record, qint64 maxSize)
+{
+    const qint64 declared = std::max<qint64>(record.uncompressedSize,
+                                             record.method == ZipCompressionMethod::stored ? record.compressedSize : 0);
+    if (declared > maxSize)
+        throwCorrupt(QStringLiteral("备份包中的文件超出大小上限：") + record.name);
 }
 
 ZipEntry entryOf(const CentralRecord& record, QByteArray bytes)
@@ -862,6 +878,11 @@ QByteArray ZipArchive::encode(const std::vector<ZipEntry>& entries, const QDateT
 
 ZipArchive ZipArchive::decode(const QByteArray& bytes)
 {
+    return decode(bytes, [](const QString&) -> std::optional<qint64> { return kNoZipEntryLimit; });
+}
+
+ZipArchive ZipArchive::decode(const QByteArray& bytes, const ZipEntryLimit& limitOf)
+{
     if (bytes.size() < kEndRecordSize)
         throwCorrupt("备份文件不是有效的 ZIP 压缩包");
     const char* data = bytes.constData();
@@ -869,13 +890,18 @@ ZipArchive ZipArchive::decode(const QByteArray& bytes)
     const DirectoryBounds dir = readEndRecord(data, eocd, eocd);
     std::vector<ZipEntry> entries;
     walkCentralDirectory(data + dir.offset, dir.size, dir.entryCount, [&](const CentralRecord& record) {
+        const std::optional<qint64> limit = limitOf(record.name);
+        if (!limit)
+            return;
+        checkEntryLimit(record, *limit);
         const qint64 start = entryDataStart(data, dir.offset, record);
         entries.push_back(entryOf(record, entryBytes(data + start, record)));
     });
     return ZipArchive(std::move(entries));
 }
 
-std::optional<ZipEntry> ZipArchive::readSingleEntryFromBytes(const QByteArray& bytes, const QString& name)
+std::optional<ZipEntry> ZipArchive::readSingleEntryFromBytes(const QByteArray& bytes, const QString& name,
+                                                             qint64 maxSize)
 {
     validateZipEntryPath(name);
     if (bytes.size() < kEndRecordSize)
@@ -890,11 +916,12 @@ std::optional<ZipEntry> ZipArchive::readSingleEntryFromBytes(const QByteArray& b
     });
     if (!wanted)
         return std::nullopt;
+    checkEntryLimit(*wanted, maxSize);
     const qint64 start = entryDataStart(data, dir.offset, *wanted);
     return entryOf(*wanted, entryBytes(data + start, *wanted));
 }
 
-std::optional<ZipEntry> ZipArchive::readSingleEntryFromFileNow(const QString& path, const QString& name)
+std::optional<ZipEntry> ZipArchive::readSingleEntryFromFileNow(const QString& path, const QString& name, qint64 maxSize)
 {
     validateZipEntryPath(name);
     if (!QFileInfo::exists(path))
@@ -927,6 +954,7 @@ std::optional<ZipEntry> ZipArchive::readSingleEntryFromFileNow(const QString& pa
     });
     if (!wanted)
         return std::nullopt;
+    checkEntryLimit(*wanted, maxSize);
 
     if (qint64(wanted->localOffset) + kLocalHeaderSize > qint64(dir.offset))
         throwCorrupt("ZIP 本地文件头偏移越界");

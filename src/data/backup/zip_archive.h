@@ -24,6 +24,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -134,6 +135,15 @@ struct DosDateTime {
     bool operator==(const DosDateTime&) const = default;
 };
 
+// How much a reader may inflate of one entry of an archive: the largest
+// uncompressed size it accepts for the entry `name`, or nullopt to skip the
+// entry unread (neither inflated nor checked). An entry whose declared size
+// passes its limit is refused before anything is inflated.
+using ZipEntryLimit = std::function<std::optional<qint64>(const QString& name)>;
+
+// The size limit that accepts every entry the ZIP32 format can hold.
+inline constexpr qint64 kNoZipEntryLimit = qint64(0xFFFFFFFF);
+
 class ZipArchive {
 public:
     // Keeps the entries in order and indexes them by name (a later entry of
@@ -153,21 +163,30 @@ public:
     static QByteArray encode(const std::vector<ZipEntry>& entries, const QDateTime& archiveTime);
 
     // Reads and verifies a whole archive. Every failure is corruptData with
-    // the reader messages (see zip_archive.cpp).
+    // the reader messages (see zip_archive.cpp), among them "ZIP 条目数据重叠："
+    // + name for two records over the same data.
     static ZipArchive decode(const QByteArray& bytes);
+    // The same, keeping only the entries `limitOf` accepts, each inflated
+    // against its limit: corruptData "备份包中的文件超出大小上限：" + name when
+    // an entry declares more.
+    static ZipArchive decode(const QByteArray& bytes, const ZipEntryLimit& limitOf);
 
     // The entry `name` of the archive in `bytes`, without inflating any other
     // entry; null when the archive has no such entry. Every central record
     // is still checked, so a damaged record anywhere fails the read.
-    static std::optional<ZipEntry> readSingleEntryFromBytes(const QByteArray& bytes, const QString& name);
+    // An entry declaring more than `maxSize` bytes fails as decode's limit.
+    static std::optional<ZipEntry> readSingleEntryFromBytes(const QByteArray& bytes, const QString& name,
+                                                            qint64 maxSize = kNoZipEntryLimit);
 
     // The same from a file, reading only its tail, its central directory and
     // the one entry. Fails with storageUnavailable "备份文件不存在" when the
     // file is missing, storageUnavailable "无法读取备份文件" when it cannot be
     // opened or read, and the reader messages.
-    static QCoro::Task<std::optional<ZipEntry>> readSingleEntryFromFile(QString path, QString name);
+    static QCoro::Task<std::optional<ZipEntry>> readSingleEntryFromFile(QString path, QString name,
+                                                                        qint64 maxSize = kNoZipEntryLimit);
     // The synchronous work of readSingleEntryFromFile.
-    static std::optional<ZipEntry> readSingleEntryFromFileNow(const QString& path, const QString& name);
+    static std::optional<ZipEntry> readSingleEntryFromFileNow(const QString& path, const QString& name,
+                                                              qint64 maxSize = kNoZipEntryLimit);
 
     // DOS time and date of an instant, in UTC: before 1980 gives 1980-01-01
     // 00:00:00, years after 2107 are written as 2107, odd seconds lose one.

@@ -4,11 +4,11 @@
 
 namespace zm::backup {
 
-QCoro::Task<std::optional<ZipEntry>> ZipArchive::readSingleEntryFromFile(QString path, QString name)
+QCoro::Task<std::optional<ZipEntry>> ZipArchive::readSingleEntryFromFile(QString path, QString name, qint64 maxSize)
 {
     // The file work is short (tail, directory, one entry) and runs on the
     // caller's event loop, outside any transaction of the caller.
-    co_return readSingleEntryFromFileNow(path, name);
+    co_return readSingleEntryFromFileNow(path, name, maxSize);
 }
 
 } // namespace zm::backup

@@ -152,11 +152,31 @@ PackedZorvelBackup packZorvelArchive(qint64 createdAtMs, bool includeAttachments
                             remoteAttachmentManifest);
 }
 
+ZipEntryLimit backupArchiveEntryLimits(const ZorvelManifest& manifest)
+{
+    return [databaseFile = manifest.databaseFile](const QString& name) -> std::optional<qint64> {
+        if (name == kManifestFileName)
+            return kManifestByteLimit;
+        if (name == databaseFile)
+            return kDatabaseDocumentByteLimit;
+        if (name.startsWith(QLatin1String("attachments/")))
+            return kAttachmentEntryByteLimit;
+        return std::nullopt;
+    };
+}
+
+ZorvelManifest readArchiveManifest(const QByteArray& bytes)
+{
+    const std::optional<ZipEntry> entry =
+        ZipArchive::readSingleEntryFromBytes(bytes, kManifestFileName, kManifestByteLimit);
+    return manifestOfEntry(entry ? &*entry : nullptr);
+}
+
 VerifiedZorvelArchive unpackAndVerifyZorvelArchive(const QByteArray& bytes)
 {
-    const ZipArchive archive = ZipArchive::decode(bytes);
     VerifiedZorvelArchive result;
-    result.manifest = manifestOfEntry(archive[kManifestFileName]);
+    result.manifest = readArchiveManifest(bytes);
+    const ZipArchive archive = ZipArchive::decode(bytes, backupArchiveEntryLimits(result.manifest));
     const ZorvelManifest& manifest = result.manifest;
 
     const ZipEntry* database = archive[manifest.databaseFile];
@@ -194,15 +214,12 @@ VerifiedZorvelArchive unpackAndVerifyZorvelArchive(const QByteArray& bytes)
     return result;
 }
 
-ZorvelManifest extractZorvelManifestOnly(const QByteArray& bytes)
-{
-    const std::optional<ZipEntry> entry = ZipArchive::readSingleEntryFromBytes(bytes, kManifestFileName);
-    return manifestOfEntry(entry ? &*entry : nullptr);
-}
+ZorvelManifest extractZorvelManifestOnly(const QByteArray& bytes) { return readArchiveManifest(bytes); }
 
 ZorvelManifest extractZorvelManifestFromFile(const QString& path)
 {
-    const std::optional<ZipEntry> entry = ZipArchive::readSingleEntryFromFileNow(path, kManifestFileName);
+    const std::optional<ZipEntry> entry =
+        ZipArchive::readSingleEntryFromFileNow(path, kManifestFileName, kManifestByteLimit);
     return manifestOfEntry(entry ? &*entry : nullptr);
 }
 

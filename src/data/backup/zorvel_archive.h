@@ -7,6 +7,7 @@
 #include "core/json_text.h"
 #include "data/backup/snapshot_document.h"
 #include "data/backup/snapshot_text.h"
+#include "data/backup/zip_archive.h"
 #include "domain/backup/zorvel_manifest.h"
 #include "domain/backup/attachment_references.h"
 
@@ -39,6 +40,24 @@ struct VerifiedZorvelArchive {
     // Exactly the verified files_checksum entries, in manifest order.
     std::vector<std::pair<QString, QByteArray>> attachments;
 };
+
+// The largest sizes a backup archive's entries may inflate to: the manifest,
+// the database document (a real ledger's is a few hundred MiB at most) and
+// one bill image (more than the attachment service accepts, so images kept
+// by older versions pass too).
+inline constexpr qint64 kManifestByteLimit = qint64(16) << 20;
+inline constexpr qint64 kDatabaseDocumentByteLimit = qint64(1) << 30;
+inline constexpr qint64 kAttachmentEntryByteLimit = qint64(64) << 20;
+
+// The entries of a backup archive that a reader inflates, each against its
+// limit: the manifest, the database file it names and the images under
+// "attachments/". Every other entry is skipped unread.
+ZipEntryLimit backupArchiveEntryLimits(const ZorvelManifest& manifest);
+
+// The manifest entry of the archive in `bytes`, read against its limit
+// (the single-entry reader's failures, "备份包缺少 manifest.json", "备份包
+// manifest.json 解析失败", "备份包 manifest.json 结构损坏").
+ZorvelManifest readArchiveManifest(const QByteArray& bytes);
 
 // Lower-case hex SHA-256 (64 characters).
 QString sha256Hex(const QByteArray& bytes);

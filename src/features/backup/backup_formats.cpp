@@ -50,12 +50,44 @@ QString buildSyncStatusSummary(const sync::LocalSyncCursor& scopedCursor, bool a
     const QString label = cloudBackendDisplayLabel(backend);
     if (!activeTargetConfigured)
         return label + QStringLiteral(" 待配置");
+    if (scopedCursor.lastConflictFileName && !scopedCursor.lastConflictFileName->trimmed().isEmpty())
+        return QStringLiteral("检测到同步冲突 · 待处理");
     const bool synced = scopedCursor.lastSyncedRevision > 0 && scopedCursor.lastSyncedDataSha256
         && !scopedCursor.lastSyncedDataSha256->isEmpty() && scopedCursor.lastSyncedAtMs;
     if (synced)
         return QStringLiteral("已同步 · ")
             + ui::formatDateTime(QDateTime::fromMSecsSinceEpoch(*scopedCursor.lastSyncedAtMs).toLocalTime());
     return label + QStringLiteral(" 就绪 · 待首次同步");
+}
+
+SidebarSyncStatus describeSidebarSyncStatus(sync::CloudBackendType backend, const sync::LocalSyncCursor& cursor,
+                                            bool syncing, bool paused)
+{
+    if (backend == sync::CloudBackendType::none)
+        return {false, QStringLiteral("cloud_off_outlined"), false, QStringLiteral("本地离线 · 备份同步"),
+                QStringLiteral("纯本地离线存储（点击配置本地自动备份或 WebDAV / S3 云同步）")};
+    const QString label = cloudBackendDisplayLabel(backend);
+    const QString conflictFile = cursor.lastConflictFileName.value_or(QString()).trimmed();
+    if (!conflictFile.isEmpty())
+        return {true, QStringLiteral("sync_problem_rounded"), true, QStringLiteral("检测到同步冲突 · 待处理"),
+                label + QStringLiteral(" 检测到同步冲突 · 待处理（已归档保护 ") + conflictFile
+                    + QStringLiteral("，点击处理）")};
+    if (syncing)
+        return {false, QStringLiteral("cloud_sync_outlined"), true, label + QStringLiteral(" · 同步中…"),
+                QStringLiteral("正在与 ") + label + QStringLiteral(" 同步（点击查看同步与备份详情）")};
+    if (paused)
+        return {true, QStringLiteral("sync_problem_rounded"), true, label + QStringLiteral(" · 同步已暂停"),
+                QStringLiteral("云端鉴权异常已暂停后台自动重试（点击检查配置）")};
+    if (cursor.lastSyncedRevision > 0 && cursor.lastSyncedDataSha256 && !cursor.lastSyncedDataSha256->isEmpty()
+        && cursor.lastSyncedAtMs && *cursor.lastSyncedAtMs > 0) {
+        const QString time = QDateTime::fromMSecsSinceEpoch(*cursor.lastSyncedAtMs)
+                                 .toLocalTime()
+                                 .toString(QStringLiteral("MM-dd HH:mm"));
+        return {false, QStringLiteral("cloud_done_outlined"), true, label + QStringLiteral(" · ") + time,
+                label + QStringLiteral(" 已同步 · ") + time + QStringLiteral("（点击管理）")};
+    }
+    return {false, QStringLiteral("cloud_sync_outlined"), true, label + QStringLiteral(" · 待同步"),
+            QStringLiteral("已启用 ") + label + QStringLiteral(" 云同步（点击查看同步与备份详情）")};
 }
 
 QString formatRestoreDoneMessage(int missingAttachments, const QString& prefix, qint64 rows)

@@ -29,11 +29,31 @@ QString cloudBackendDisplayLabel(sync::CloudBackendType backend);
 
 // The sync card's status line for the cursor already scoped to the active
 // target: "未启用" without a backend, the label + " 待配置" while the target
-// is incomplete, "已同步 · " + time once a revision with its digest and time
+// is incomplete, "检测到同步冲突 · 待处理" while a conflict waits (the card's
+// banner offers to resolve it), "已同步 · " + time once a revision with its digest and time
 // is recorded, otherwise the label + " 就绪 · 待首次同步". The time is the
 // local "yyyy-MM-dd HH:mm".
 QString buildSyncStatusSummary(const sync::LocalSyncCursor& scopedCursor, bool activeTargetConfigured,
                                sync::CloudBackendType backend);
+
+// The sidebar's sync status line: whether a conflict waits, the icon name,
+// whether cloud sync is on, the short label and the tooltip.
+struct SidebarSyncStatus {
+    bool hasConflict = false;
+    QString icon;
+    bool isCloudActive = false;
+    QString shortLabel;
+    QString tooltip;
+    bool operator==(const SidebarSyncStatus&) const = default;
+};
+
+// The first state that holds: no backend (local offline; also when no
+// settings are stored), a pending
+// conflict, a sync running now, automatic sync paused after an
+// authentication failure, synced at a time (local "MM-dd HH:mm"), else
+// waiting for a sync.
+SidebarSyncStatus describeSidebarSyncStatus(sync::CloudBackendType backend, const sync::LocalSyncCursor& cursor,
+                                            bool syncing, bool paused);
 
 // prefix + "：共导入 " + rows + " 条数据", followed by
 // "（有 M 张远端账单图片离线或缺失未拉回）" when M, the attachments a restore

@@ -479,6 +479,44 @@ TEST(ZipArchiveTest, InflationStopsPastTheDeclaredSize)
     EXPECT_FAILURE(ZipArchive::decode(broken), corruptData, "解压文件失败：bomb.bin");
 }
 
+TEST(ZipArchiveTest, LimitsKeepSkipAndRefuseEntriesBeforeInflating)
+{
+    const std::vector<ZipEntry> entries{ZipEntry(QStringLiteral("keep.txt"), QByteArray(3000, 'k')),
+                                        ZipEntry(QStringLiteral("skip.bin"), QByteArray(3000, 's'))};
+    QByteArray archive = ZipArchive::encode(entries, kArchiveTime);
+    // skip.bin's data is broken: skipping it must not read it.
+    archive = patchU32(archive, centralRecordOf(archive, "skip.bin") + 16, 1);
+    const auto limits = [](qint64 keepLimit) {
+        return [keepLimit](const QString& name) -> std::optional<qint64> {
+            if (name == QLatin1String("keep.txt"))
+                return keepLimit;
+            return std::nullopt;
+        };
+    };
+    const ZipArchive kept = ZipArchive::decode(archive, limits(3000));
+    ASSERT_EQ(kept.entries().size(), 1u);
+    EXPECT_EQ(kept.entries()[0].bytes(), QByteArray(3000, 'k'));
+    EXPECT_FAILURE(ZipArchive::decode(archive, limits(2999)), corruptData, "备份包中的文件超出大小上限：keep.txt");
+    EXPECT_FAILURE(ZipArchive::readSingleEntryFromBytes(archive, QStringLiteral("keep.txt"), 2999), corruptData,
+                   "备份包中的文件超出大小上限：keep.txt");
+    EXPECT_EQ(ZipArchive::readSingleEntryFromBytes(archive, QStringLiteral("keep.txt"), 3000)->bytes().size(), 3000);
+}
+
+TEST(ZipArchiveTest, RecordsOverOneLocalEntryAreRefused)
+{
+    // Two names over the same data: without the check both inflate, so a
+    // directory of such records multiplies one entry's size.
+    const QByteArray same(5000, 'z');
+    const std::vector<ZipEntry> entries{ZipEntry(QStringLiteral("a.bin"), same),
+                                        ZipEntry(QStringLiteral("b.bin"), same)};
+    QByteArray archive = ZipArchive::encode(entries, kArchiveTime);
+    ASSERT_EQ(ZipArchive::decode(archive).entries().size(), 2u);
+    archive = patchU32(archive, centralRecordOf(archive, "b.bin") + 42, 0);
+    EXPECT_FAILURE(ZipArchive::decode(archive), corruptData, "ZIP 条目数据重叠：b.bin");
+    EXPECT_FAILURE(ZipArchive::readSingleEntryFromBytes(archive, QStringLiteral("a.bin")), corruptData,
+                   "ZIP 条目数据重叠：b.bin");
+}
+
 TEST(ZipArchiveTest, SingleEntryReadersCheckTheWholeDirectory)
 {
     test::TempDir dir;

@@ -259,6 +259,75 @@ TEST(ZorvelArchiveTest, VerificationRefusesDamagedOrForeignArchives)
     EXPECT_FAILURE(extractZorvelManifestOnly(archiveOf({{d, database}})), corruptData, "备份包缺少 manifest.json");
 }
 
+// Sets the declared uncompressed size of the entry `name` in its central
+// record (the entry's data stays as it is).
+QByteArray withDeclaredSize(QByteArray archive, const QByteArray& name, quint32 size)
+{
+    const qsizetype eocd = archive.size() - 22;
+    qsizetype pos = static_cast<uchar>(archive[eocd + 16]) | (static_cast<uchar>(archive[eocd + 17]) << 8)
+        | (static_cast<uchar>(archive[eocd + 18]) << 16);
+    while (pos < eocd) {
+        const int nameLength = static_cast<uchar>(archive[pos + 28]) | (static_cast<uchar>(archive[pos + 29]) << 8);
+        if (archive.mid(pos + 46, nameLength) == name) {
+            for (int i = 0; i < 4; ++i)
+                archive[pos + 24 + i] = static_cast<char>((size >> (8 * i)) & 0xff);
+            return archive;
+        }
+        pos += 46 + nameLength;
+    }
+    ADD_FAILURE() << "no entry " << name.constData();
+    return archive;
+}
+
+TEST(ZorvelArchiveTest, OnlyNamedEntriesInflateAndEachAgainstItsLimit)
+{
+    const AttachmentBytes attachments{{QStringLiteral("a.jpg"), QByteArray("IMAGE-A")}};
+    const PackedZorvelBackup packed = packZorvelArchive(1, true, twoRecords(), attachments);
+    const ZipArchive zip = ZipArchive::decode(packed.bytes);
+    const QByteArray manifest = zip.entries()[0].bytes();
+    const QByteArray database = zip.entries()[1].bytes();
+    const QString m = QStringLiteral("manifest.json");
+    const QString d = QStringLiteral("database.json");
+    const QString a = QStringLiteral("attachments/a.jpg");
+    const QByteArray base = archiveOf({{m, manifest},
+                                       {d, database},
+                                       {a, QByteArray("IMAGE-A")},
+                                       {QStringLiteral("padding.bin"), QByteArray(4096, 'p')},
+                                       {QStringLiteral("attachments/bomb.jpg"), QByteArray(4096, 'b')}});
+
+    // An entry the format does not name is never inflated: declaring 4 GiB
+    // with data that does not inflate to it changes nothing.
+    const QByteArray padded = withDeclaredSize(base, "padding.bin", 0xFFFFFFF0u);
+    const QByteArray noBomb = withDeclaredSize(archiveOf({{m, manifest},
+                                                          {d, database},
+                                                          {a, QByteArray("IMAGE-A")},
+                                                          {QStringLiteral("padding.bin"), QByteArray(4096, 'p')}}),
+                                               "padding.bin", 0xFFFFFFF0u);
+    EXPECT_EQ(unpackAndVerifyZorvelArchive(noBomb).attachments.size(), 1u);
+
+    // A named entry declaring more than its limit is refused before its data
+    // is read (the data would fail its length check otherwise).
+    struct Case {
+        QByteArray archive;
+        const char* message;
+    };
+    const std::vector<Case> cases{
+        {withDeclaredSize(padded, "attachments/bomb.jpg", quint32(kAttachmentEntryByteLimit + 1)),
+         "备份包中的文件超出大小上限：attachments/bomb.jpg"},
+        {withDeclaredSize(base, "database.json", quint32(kDatabaseDocumentByteLimit + 1)),
+         "备份包中的文件超出大小上限：database.json"},
+        {withDeclaredSize(base, "manifest.json", quint32(kManifestByteLimit + 1)),
+         "备份包中的文件超出大小上限：manifest.json"},
+    };
+    for (const Case& c : cases) {
+        const Failure f = test::failureOf([&] { unpackAndVerifyZorvelArchive(c.archive); });
+        EXPECT_EQ(f.code(), FailureCode::corruptData) << c.message;
+        EXPECT_EQ(f.message(), QString::fromUtf8(c.message));
+    }
+    EXPECT_FAILURE(extractZorvelManifestOnly(cases.back().archive), corruptData,
+                   "备份包中的文件超出大小上限：manifest.json");
+}
+
 TEST(ZorvelArchiveTest, ListingMetadataCarriesTheManifestOfItsArchive)
 {
     const PackedZorvelBackup packed = packZorvelArchive(1709622489500, false, twoRecords(), {});

@@ -74,6 +74,10 @@ TEST(BackupFormats, SyncStatusNeedsRevisionDigestAndTimeToReadSynced)
     noDigest.lastSyncedDataSha256 = QString();
     sync::LocalSyncCursor noTime = synced;
     noTime.lastSyncedAtMs.reset();
+    sync::LocalSyncCursor conflict = synced;
+    conflict.lastConflictFileName = QStringLiteral("conflict_1.zorvel");
+    sync::LocalSyncCursor blankConflict = synced;
+    blankConflict.lastConflictFileName = QStringLiteral("  ");
 
     const struct {
         sync::LocalSyncCursor cursor;
@@ -88,9 +92,55 @@ TEST(BackupFormats, SyncStatusNeedsRevisionDigestAndTimeToReadSynced)
         {noDigest, true, CloudBackendType::webdav, QStringLiteral("WebDAV 就绪 · 待首次同步")},
         {noTime, true, CloudBackendType::webdav, QStringLiteral("WebDAV 就绪 · 待首次同步")},
         {sync::LocalSyncCursor::initial(), true, CloudBackendType::webdav, QStringLiteral("WebDAV 就绪 · 待首次同步")},
+        {conflict, true, CloudBackendType::webdav, QStringLiteral("检测到同步冲突 · 待处理")},
+        {blankConflict, true, CloudBackendType::webdav, QStringLiteral("已同步 · 2026-03-04 09:05")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(buildSyncStatusSummary(c.cursor, c.configured, c.backend), c.text) << c.text.toStdString();
+}
+
+TEST(BackupFormats, SidebarSyncStatusFollowsBackendConflictRunAndCursor)
+{
+    ScopedTimeZone zone("Asia/Shanghai");
+    sync::LocalSyncCursor synced;
+    synced.lastSyncedRevision = 3;
+    synced.lastSyncedDataSha256 = QStringLiteral("ab");
+    synced.lastSyncedAtMs = localMs(2026, 3, 7, 9, 5);
+    sync::LocalSyncCursor conflict = synced;
+    conflict.lastConflictFileName = QStringLiteral(" conflict_a.zorvel ");
+    const auto initial = sync::LocalSyncCursor::initial();
+    const auto s = [](bool hasConflict, const char* icon, bool active, const char* label, const char* tip) {
+        return SidebarSyncStatus{hasConflict, QString::fromUtf8(icon), active, QString::fromUtf8(label),
+                                 QString::fromUtf8(tip)};
+    };
+    const struct {
+        CloudBackendType backend;
+        sync::LocalSyncCursor cursor;
+        bool syncing;
+        bool paused;
+        SidebarSyncStatus status;
+    } cases[] = {
+        {CloudBackendType::none, conflict, true, true,
+         s(false, "cloud_off_outlined", false, "本地离线 · 备份同步",
+           "纯本地离线存储（点击配置本地自动备份或 WebDAV / S3 云同步）")},
+        {CloudBackendType::webdav, conflict, true, true,
+         s(true, "sync_problem_rounded", true, "检测到同步冲突 · 待处理",
+           "WebDAV 检测到同步冲突 · 待处理（已归档保护 conflict_a.zorvel，点击处理）")},
+        {CloudBackendType::webdav, synced, true, false,
+         s(false, "cloud_sync_outlined", true, "WebDAV · 同步中…", "正在与 WebDAV 同步（点击查看同步与备份详情）")},
+        {CloudBackendType::s3, synced, false, true,
+         s(true, "sync_problem_rounded", true, "S3 对象存储 · 同步已暂停",
+           "云端鉴权异常已暂停后台自动重试（点击检查配置）")},
+        {CloudBackendType::s3, synced, false, false,
+         s(false, "cloud_done_outlined", true, "S3 对象存储 · 03-07 09:05",
+           "S3 对象存储 已同步 · 03-07 09:05（点击管理）")},
+        {CloudBackendType::webdav, initial, false, false,
+         s(false, "cloud_sync_outlined", true, "WebDAV · 待同步", "已启用 WebDAV 云同步（点击查看同步与备份详情）")},
+    };
+    for (const auto& c : cases) {
+        const SidebarSyncStatus got = describeSidebarSyncStatus(c.backend, c.cursor, c.syncing, c.paused);
+        EXPECT_EQ(got, c.status) << got.shortLabel.toStdString() << " / " << got.tooltip.toStdString();
+    }
 }
 
 TEST(BackupFormats, AStoredValueOutsideTheFixedChoicesJoinsThemInOrder)
