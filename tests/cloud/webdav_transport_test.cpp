@@ -213,5 +213,25 @@ TEST_F(TransportFixture, TransportFailuresHaveTheirMessages)
                    "无法连接 WebDAV 服务器，请检查网络或服务器地址");
 }
 
+TEST_F(TransportFixture, ListingsAndSlowBodiesAreBounded)
+{
+    auto target = proxied(QStringLiteral("bounded"));
+    // A listing past the cap is not read on (the server declares it).
+    peers().setRules(
+        QStringLiteral(R"([{"method":"PROPFIND","action":"respond","status":207,)"
+                       R"("body":"<d:multistatus xmlns:d=\"DAV:\">  </d:multistatus>","repeat":600000}])"));
+    EXPECT_FAILURE(test::await(target->listBackups()), remoteUnavailable, "WebDAV 响应内容过大，已停止读取");
+
+    // A body that trickles in one byte at a time never trips the pause
+    // between chunks, but ends at the total time-out (scaled down here:
+    // without it this answer takes 40 s).
+    WebDavClient::timeouts() = WebDavTimeouts{300, 600, 80};
+    peers().setRules(QStringLiteral(R"([{"method":"GET","action":"trickle","status":200,)"
+                                    R"("interval":0.4,"body":"%1"}])")
+                         .arg(QString(100, QLatin1Char('x'))));
+    EXPECT_FAILURE(test::await(target->getObjectOrNull(QStringLiteral("a"))), remoteUnavailable,
+                   "连接 WebDAV 服务器超时，请稍后重试");
+}
+
 } // namespace
 } // namespace zm::sync

@@ -13,7 +13,10 @@ connection per client connection. Control requests (never forwarded):
 A rule matches on "method", "path_suffix" and "path_contains" (all optional) for "times"
 requests (default 1, -1 for ever) and does its "action" ("headers" is an
 object, or a list of [name, value] pairs where a name repeats):
-  respond    answer "status" with "headers" and "body" (text) without forwarding
+  respond    answer "status" with "headers" and "body" (text, sent "repeat" times,
+             default 1) without forwarding
+  trickle    answer "status" with "headers", then the "body" one byte every
+             "interval" seconds (its full length declared)
   forward    forward, then replace the status ("status") and headers ("headers")
   drop       forward the request, then close the connection without an answer
   cut        forward, send the answer's headers and only "keep" bytes of its body
@@ -138,7 +141,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
         rule = take_rule(self.command, self.path)
         action = rule.get("action") if rule else None
         if action == "respond":
-            self.answer(rule.get("status", 200), header_pairs(rule), rule.get("body", "").encode())
+            self.answer(rule.get("status", 200), header_pairs(rule), rule.get("body", "").encode() * rule.get("repeat", 1))
+            return
+        if action == "trickle":
+            data = rule.get("body", "").encode()
+            self.send_response_only(rule.get("status", 200))
+            for name, value in header_pairs(rule):
+                self.send_header(name, value)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.flush()
+            try:
+                for i in range(len(data)):
+                    self.wfile.write(data[i:i + 1])
+                    self.wfile.flush()
+                    time.sleep(rule.get("interval", 1))
+            except OSError:
+                pass
+            self.close_connection = True
             return
         if action == "stall":
             time.sleep(rule.get("seconds", 5))

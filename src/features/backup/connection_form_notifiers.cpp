@@ -1,6 +1,7 @@
 #include "features/backup/connection_form_notifiers.h"
 
 #include "core/failure.h"
+#include "data/sync/credential_store.h"
 #include "features/backup/backup_providers.h"
 
 namespace zm::backup {
@@ -13,6 +14,9 @@ const QString kWebDavSaved = QStringLiteral("WebDAV 配置已更新");
 const QString kS3Saved = QStringLiteral("S3 对象存储配置已更新");
 const QString kWebDavCleared = QStringLiteral("WebDAV 配置已清除");
 const QString kS3Cleared = QStringLiteral("S3 对象存储配置已清除");
+// Follows the credential store's refusal in the form's banner.
+const QString kCredentialStoreHint =
+    QStringLiteral("。请先启动并解锁桌面的 Secret Service 密钥环（如 GNOME Keyring 或 KWallet），再保存配置");
 
 QString pathStyleSubtitle(bool on)
 {
@@ -50,6 +54,17 @@ template <class Backend>
 struct ConnectionFormRuns {
     using Notifier = typename Backend::Notifier;
     using Config = typename Backend::Config;
+
+    // A field was typed into: the fields are the user's now, and the banner
+    // of an earlier test or save no longer describes them.
+    static void markEdited(Notifier* self)
+    {
+        self->m_touched = true;
+        if (self->m_test.message.isEmpty())
+            return;
+        self->m_test = {};
+        emit self->testResultChanged();
+    }
 
     // Takes a stored configuration into the fields unless the user has
     // typed or a write is running.
@@ -153,7 +168,13 @@ private:
         self->m_closeWhenDone = false;
         [](Notifier* self, std::function<QCoro::Task<>()> b) -> QCoro::Task<> {
             fw::AsyncAction::FailureHandler failed = [self](std::exception_ptr e) {
-                emit self->message(failureMessageOf(e));
+                const QString text = failureMessageOf(e);
+                if (text != sync::kCredentialStoreUnavailable)
+                    return emit self->message(text);
+                // Nothing can be saved until the desktop's secret store
+                // runs: the form keeps saying so until the user acts.
+                self->m_test = {text + kCredentialStoreHint, false};
+                emit self->testResultChanged();
             };
             const bool done = co_await self->m_action.run(std::move(b), std::move(failed));
             if (done && self->m_closeWhenDone)
@@ -235,22 +256,22 @@ void WebDavConfigFormNotifier::inputsChanged()
 
 void WebDavConfigFormNotifier::editServerUrl(const QString& text)
 {
-    m_touched = true;
+    WebDavRuns::markEdited(this);
     m_fields.serverUrl = text;
 }
 void WebDavConfigFormNotifier::editUsername(const QString& text)
 {
-    m_touched = true;
+    WebDavRuns::markEdited(this);
     m_fields.username = text;
 }
 void WebDavConfigFormNotifier::editPassword(const QString& text)
 {
-    m_touched = true;
+    WebDavRuns::markEdited(this);
     m_fields.password = text;
 }
 void WebDavConfigFormNotifier::editRemoteDirectory(const QString& text)
 {
-    m_touched = true;
+    WebDavRuns::markEdited(this);
     m_fields.remoteDirectory = text;
 }
 
@@ -307,39 +328,39 @@ void S3ConfigFormNotifier::inputsChanged()
 
 void S3ConfigFormNotifier::editEndpoint(const QString& text)
 {
-    m_touched = true;
+    S3Runs::markEdited(this);
     m_fields.endpoint = text;
 }
 void S3ConfigFormNotifier::editRegion(const QString& text)
 {
-    m_touched = true;
+    S3Runs::markEdited(this);
     m_fields.region = text;
 }
 void S3ConfigFormNotifier::editBucket(const QString& text)
 {
-    m_touched = true;
+    S3Runs::markEdited(this);
     m_fields.bucket = text;
 }
 void S3ConfigFormNotifier::editAccessKeyId(const QString& text)
 {
-    m_touched = true;
+    S3Runs::markEdited(this);
     m_fields.accessKeyId = text;
 }
 void S3ConfigFormNotifier::editSecretAccessKey(const QString& text)
 {
-    m_touched = true;
+    S3Runs::markEdited(this);
     m_fields.secretAccessKey = text;
 }
 void S3ConfigFormNotifier::editRemotePrefix(const QString& text)
 {
-    m_touched = true;
+    S3Runs::markEdited(this);
     m_fields.remotePrefix = text;
 }
 void S3ConfigFormNotifier::setForcePathStyle(bool on)
 {
     if (busy())
         return;
-    m_touched = true;
+    S3Runs::markEdited(this);
     if (m_fields.forcePathStyle == on)
         return;
     m_fields.forcePathStyle = on;

@@ -121,7 +121,8 @@ TEST_F(BackupPageViewTest, CursorOfAnotherTargetReadsNeverSyncedAndHidesItsConfl
     cursor.targetFingerprint = completeWebDav().targetFingerprint();
     in.cursor.value = cursor;
     v = buildBackupPageView(in);
-    EXPECT_EQ(v.syncSummary, QStringLiteral("已同步 · 2026-01-02 03:04"));
+    // The header names the conflict its banner shows, not the last sync.
+    EXPECT_EQ(v.syncSummary, QStringLiteral("检测到同步冲突 · 待处理"));
     EXPECT_TRUE(v.conflictPending);
     EXPECT_EQ(v.conflictText, QStringLiteral("检测到同步冲突，本机快照已保护存为 conflict_old.zorvel"));
 }

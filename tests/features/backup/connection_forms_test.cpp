@@ -169,6 +169,27 @@ TEST_F(ConnectionFormTest, AStoredConfigurationFillsAnUntouchedFormButNeverItsSe
     EXPECT_EQ(stored().password, QStringLiteral("secret-pw"));
 }
 
+TEST_F(ConnectionFormTest, WithoutASecretStoreTheFormSaysWhyUntilTheUserTypes)
+{
+    credentials->available = false;
+    attach(dav.get());
+    QSignalSpy messages(dav.get(), &WebDavConfigFormNotifier::message);
+    typeDav(QStringLiteral("https://dav.example.com/dav/"));
+    dav->save();
+    ASSERT_TRUE(waitUntil([&] { return !dav->busy() && !dav->testResult().message.isEmpty(); }));
+    EXPECT_FALSE(dav->testResult().succeeded);
+    EXPECT_TRUE(dav->testResult().message.startsWith(sync::kCredentialStoreUnavailable));
+    EXPECT_TRUE(dav->testResult().message.contains(QStringLiteral("GNOME Keyring")));
+    EXPECT_EQ(messages.size(), 0);
+    EXPECT_FALSE(stored().isConfigured());
+
+    // The banner stays while nothing changes, and goes with the next edit.
+    waitUntil([] { return false; }, 50);
+    EXPECT_FALSE(dav->testResult().message.isEmpty());
+    dav->editUsername(QStringLiteral("carol"));
+    EXPECT_TRUE(dav->testResult().message.isEmpty());
+}
+
 TEST_F(ConnectionFormTest, AStoredConfigurationArrivingAfterTypingChangesNothing)
 {
     attach(dav.get());

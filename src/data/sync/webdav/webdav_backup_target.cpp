@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "core/sha256.h"
+#include "data/db/background_work.h"
 #include "domain/sync/webdav_listing.h"
 
 #include <QCoro/QCoroTimer>
@@ -38,6 +39,10 @@ std::optional<qint64> integerHeader(const WebDavResponse& r, const char* name)
     const qint64 value = text->trimmed().toLongLong(&ok);
     return ok ? std::optional<qint64>(value) : std::nullopt;
 }
+
+// The largest directory listing read: thousands of entries, far less than
+// a server that answers without end would send.
+constexpr qint64 kListingBodyLimit = qint64(16) << 20;
 
 QString keyOf(const QStringList& chain) { return QStringLiteral("/") + chain.join(QLatin1Char('/')); }
 
@@ -480,8 +485,12 @@ QCoro::Task<> WebDavBackupTarget::deleteObject(QString path)
 
 QCoro::Task<WebDavResponse> WebDavBackupTarget::propfindDepth1(Session s, QUrl directory, QString label)
 {
-    const WebDavResponse r = co_await m_client->send(s, "PROPFIND", directory, propfindHeaders("1"), kPropfindBody);
-    utf8Body(r.body); // read before the status is looked at
+    const WebDavResponse r =
+        co_await m_client->send(s, "PROPFIND", directory, propfindHeaders("1"), kPropfindBody, TransferProgress(),
+                                std::nullopt, TransferProgress(), kListingBodyLimit);
+    // Read before the status is looked at; a long listing is decoded and
+    // parsed off the UI loop.
+    co_await runInBackground([body = r.body] { (void)utf8Body(body); });
     if (r.status != 404)
         m_client->checkAuthAndStorageStatus(r.status, label, r.header("retry-after"));
     co_return r;
@@ -499,7 +508,10 @@ QCoro::Task<QSet<QString>> WebDavBackupTarget::listRelativeFileNames(QString dir
             co_return QSet<QString>();
         if (r.status != 207 && r.status != 200)
             throw statusFailure(QStringLiteral("列举 WebDAV 目录失败"), r.status);
-        co_return parsePropfindFileNames(utf8Body(r.body), url.path(QUrl::FullyEncoded));
+        QSet<QString> names = co_await runInBackground([body = r.body, path = url.path(QUrl::FullyEncoded)] {
+            return parsePropfindFileNames(utf8Body(body), path);
+        });
+        co_return names;
     };
     QSet<QString> names = co_await withClient<QSet<QString>>(std::move(action));
     co_return names;
@@ -518,7 +530,10 @@ WebDavBackupTarget::listRelativeEntriesWithMetadataOrNull(QString directory)
             co_return Entries();
         if (r.status != 207 && r.status != 200)
             throw statusFailure(QStringLiteral("列举 WebDAV 目录失败"), r.status);
-        co_return parsePropfindEntriesWithMetadata(utf8Body(r.body), url.path(QUrl::FullyEncoded));
+        Entries entries = co_await runInBackground([body = r.body, path = url.path(QUrl::FullyEncoded)] {
+            return parsePropfindEntriesWithMetadata(utf8Body(body), path);
+        });
+        co_return entries;
     };
     std::optional<Entries> entries = co_await withClient<Entries>(std::move(action));
     co_return entries;
@@ -537,8 +552,12 @@ QCoro::Task<std::vector<backup::BackupFileMetadata>> WebDavBackupTarget::listBac
             co_return List();
         if (r.status != 207 && r.status != 200)
             throw statusFailure(QStringLiteral("获取 WebDAV 备份列表失败"), r.status);
+        const std::vector<RemoteBackupEntry> entries =
+            co_await runInBackground([body = r.body, path = url.path(QUrl::FullyEncoded)] {
+                return parsePropfindBackups(utf8Body(body), path);
+            });
         List list;
-        for (const RemoteBackupEntry& entry : parsePropfindBackups(utf8Body(r.body), url.path(QUrl::FullyEncoded))) {
+        for (const RemoteBackupEntry& entry : entries) {
             backup::BackupFileMetadata item;
             item.fileName = entry.fileName;
             item.sizeBytes = entry.sizeBytes;

@@ -5,11 +5,14 @@
 #include <QCoro/QCoroSignal>
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace zm::sync {
 namespace {
@@ -218,7 +221,7 @@ bool isAllowedWebDavRedirect(const QUrl& from, const QUrl& to)
 QCoro::Task<WebDavResponse> WebDavClient::send(std::shared_ptr<WebDavHttpSession> session, QByteArray method, QUrl url,
                                                QHash<QByteArray, QByteArray> headers, std::optional<QByteArray> body,
                                                TransferProgress onUpload, std::optional<int> responseTimeoutMs,
-                                               TransferProgress onDownload)
+                                               TransferProgress onDownload, std::optional<qint64> maxBodyBytes)
 {
     const int responseMs = responseTimeoutMs.value_or(timeouts().requestMs);
     const QByteArray authorization =
@@ -264,31 +267,49 @@ QCoro::Task<WebDavResponse> WebDavClient::send(std::shared_ptr<WebDavHttpSession
         QTimer timer;
         timer.setSingleShot(true);
         bool timedOut = false;
+        bool tooLarge = false;
         QByteArray received;
         qint64 expected = -1;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        // Each phase arms the timer for its own time-out, cut to what is
+        // left of the total one.
+        const auto arm = [&](int phaseMs) {
+            const qint64 moved = std::max({body ? qint64(body->size()) : qint64(0), expected, qint64(received.size())});
+            const qint64 totalMs =
+                qint64(timeouts().requestMs) + timeouts().transferMs + moved * 1000 / kMinimumBytesPerSecond;
+            timer.start(int(std::clamp<qint64>(totalMs - elapsed.elapsed(), 0, phaseMs)));
+        };
+        const auto refuseTooLarge = [&] {
+            tooLarge = true;
+            reply->abort();
+        };
         QObject::connect(&timer, &QTimer::timeout, reply, [&] {
             timedOut = true;
             reply->abort();
         });
-        QObject::connect(reply, &QNetworkReply::uploadProgress, &timer, [&](qint64 sent, qint64 total) {
-            timer.start(sent < total ? timeouts().transferMs : responseMs);
-        });
+        QObject::connect(reply, &QNetworkReply::uploadProgress, &timer,
+                         [&](qint64 sent, qint64 total) { arm(sent < total ? timeouts().transferMs : responseMs); });
         QObject::connect(reply, &QNetworkReply::metaDataChanged, &timer, [&] {
             const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
             expected = length.isValid() ? length.toLongLong() : -1;
-            timer.start(timeouts().transferMs);
+            if (maxBodyBytes && expected > *maxBodyBytes)
+                return refuseTooLarge();
+            arm(timeouts().transferMs);
         });
         QObject::connect(reply, &QNetworkReply::readyRead, &timer, [&] {
             received += reply->readAll();
-            timer.start(timeouts().transferMs);
+            if (maxBodyBytes && received.size() > *maxBodyBytes)
+                return refuseTooLarge();
+            arm(timeouts().transferMs);
             if (onDownload && expected > 0)
                 onDownload(received.size(), expected);
         });
-        timer.start(body && !body->isEmpty() ? timeouts().transferMs : responseMs);
+        arm(body && !body->isEmpty() ? timeouts().transferMs : responseMs);
         if (!reply->isFinished())
             co_await qCoro(reply, &QNetworkReply::finished);
         timer.stop();
-        if (reply->isOpen())
+        if (reply->isOpen() && !tooLarge)
             received += reply->readAll();
         session->replies.remove(reply);
         reply->deleteLater();
@@ -303,6 +324,8 @@ QCoro::Task<WebDavResponse> WebDavClient::send(std::shared_ptr<WebDavHttpSession
         }
         response.body = received;
         const QNetworkReply::NetworkError error = reply->error();
+        if (tooLarge)
+            throw Failure(FailureCode::remoteUnavailable, QStringLiteral("WebDAV 响应内容过大，已停止读取"));
         if (timedOut)
             throwTransport(TransportKind::timeout);
         if (error == QNetworkReply::OperationCanceledError)

@@ -83,13 +83,21 @@ public:
     // Sends one request on the session and follows redirects (at most 5,
     // under the cross-origin rule); reads the whole body of the final answer
     // (with the download progress when given) and discards those of
-    // redirects. Throws Failure for redirect refusals and transport errors.
+    // redirects. Besides its phase time-outs every request has a total one:
+    // the request and transfer time-outs plus the time the bytes it moves
+    // take at kMinimumBytesPerSecond, so a body that trickles in ends too.
+    // A body past `maxBodyBytes` (declared or received) is not read on.
+    // Throws Failure for redirect refusals, transport errors, time-outs and
+    // remoteUnavailable "WebDAV 响应内容过大，已停止读取" for a body too large.
     QCoro::Task<WebDavResponse> send(std::shared_ptr<WebDavHttpSession> session, QByteArray method, QUrl url,
                                      QHash<QByteArray, QByteArray> headers = QHash<QByteArray, QByteArray>(),
                                      std::optional<QByteArray> body = std::nullopt,
                                      TransferProgress onUpload = TransferProgress(),
                                      std::optional<int> responseTimeoutMs = std::nullopt,
-                                     TransferProgress onDownload = TransferProgress());
+                                     TransferProgress onDownload = TransferProgress(),
+                                     std::optional<qint64> maxBodyBytes = std::nullopt);
+    // The slowest pace a transfer may keep over its whole length.
+    static constexpr qint64 kMinimumBytesPerSecond = 16 * 1024;
     // The status rule: fails for 401, 403, 429, 503, 507 and server errors
     // other than 501 and 502; returns otherwise.
     void checkAuthAndStorageStatus(int status, const QString& label, const std::optional<QString>& retryAfter) const;
