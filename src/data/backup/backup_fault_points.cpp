@@ -6,6 +6,8 @@ namespace zm::backup {
 
 QCoro::Task<> BackupFaultPoints::beforeRestoreReplaceTransaction(int) { co_return; }
 
+QCoro::Task<> BackupFaultPoints::afterRestoreReplaceCommitted() { co_return; }
+
 void BackupFaultPoints::beforeRestoreStaging(AttachmentBytes&) {}
 
 bool BackupFaultPoints::renameStagedAttachments(const QString& from, const QString& to)

@@ -23,6 +23,9 @@ public:
 
     // Before each replacing transaction of a restore (attempt 0–2).
     virtual QCoro::Task<> beforeRestoreReplaceTransaction(int attempt);
+    // After a restore's replacing transaction committed, before its images
+    // are swapped in.
+    virtual QCoro::Task<> afterRestoreReplaceCommitted();
     // Before a restore stages the archive's images; the entries may be
     // changed.
     virtual void beforeRestoreStaging(AttachmentBytes& entries);

@@ -426,6 +426,9 @@ QCoro::Task<> ZorvelBackupService::ensureSandboxSelfHealedOnce()
 
 QCoro::Task<> ZorvelBackupService::runSelfHeal()
 {
+    // Before the siblings are looked at: a committed restore's staging is
+    // the attachments directory to be, not a leftover.
+    co_await completeInterruptedRestoreSwap();
     const qint64 startMs = nowMs();
     try {
         const QString attachments = cleanPathOf(co_await attachmentsDirectory());

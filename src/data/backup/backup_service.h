@@ -703,6 +703,12 @@ public:
     // Starts the sandbox self-heal on the first call; every call returns
     // (waits for) that one run. Never fails.
     QCoro::Task<> ensureSandboxSelfHealedOnce();
+    // Finishes the image swap of a restore whose tables were committed by a
+    // process that ended before its images were in place: the staged
+    // directory the commit recorded becomes the attachments directory.
+    // Runs at every start (the scheduler's) and first in the self-heal;
+    // never fails (a swap that fails again is tried at the next start).
+    QCoro::Task<> completeInterruptedRestoreSwap();
     // Deletes journal rows committed before nowMs - 30 days; never fails.
     QCoro::Task<> pruneExpiredWriteCommandsBestEffort(qint64 nowMs);
 

@@ -162,6 +162,9 @@ QCoro::Task<> BackupSyncScheduler::runStart()
     });
     m_syncInProgressSubscription = m_service->watchSyncInProgress([this](bool active) { onSyncInProgress(active); });
 
+    // The images of a restore that an earlier run committed but did not
+    // swap in go into place before any job of this run reads them.
+    co_await m_service->completeInterruptedRestoreSwap();
     // The initial load; a failure leaves it to the streams.
     try {
         const sync::LocalAutoBackupPolicy policy = co_await m_service->getLocalAutoBackupPolicy();

@@ -425,7 +425,11 @@ ZorvelBackupService::restoreStagedArchive(QByteArray bytes, bool allowOverwriteW
         raiseReplaceInProgressDepth();
         const std::shared_ptr<db::AppDatabase> database = m_database;
         const db::AppDatabase* raw = database.get();
-        auto replace = [raw, generation, replacement = rows](db::Connection& c) {
+        // The staged images exist only beside the attachments directory
+        // until the swap: the commit records where, so that a process that
+        // ends before the swap has them swapped in at its next start.
+        const QString pendingSwap = attachmentStaging ? pendingAttachmentSwapText(*attachmentStaging) : QString();
+        auto replace = [raw, generation, replacement = rows, pendingSwap](db::Connection& c) {
             if (raw->writeGeneration() != generation)
                 return false; // a business write landed: nothing written, retry
             clearAll22TablesInTransaction(c);
@@ -433,6 +437,8 @@ ZorvelBackupService::restoreStagedArchive(QByteArray bytes, bool allowOverwriteW
             deleteRestoreScopedPreferences(c);
             insertAll22TablesInTransaction(c, *replacement);
             repairPreferencesAfterReplaceInTransaction(c, *replacement);
+            if (!pendingSwap.isEmpty())
+                db::writePreference(c, db::prefs::restorePendingAttachmentSwap, pendingSwap);
             return true;
         };
         bool raced = false;
@@ -463,6 +469,10 @@ ZorvelBackupService::restoreStagedArchive(QByteArray bytes, bool allowOverwriteW
         if (!firstFailure)
             firstFailure = e;
     };
+    {
+        const std::shared_ptr<BackupFaultPoints> faults = faultPoints();
+        co_await faults->afterRestoreReplaceCommitted();
+    }
     try {
         out = co_await settleAttachmentsAfterReplace(manifest, sourceFileName, explicitStore, attachmentStaging,
                                                      referenced);

@@ -6,7 +6,9 @@
 // removed.
 #include "data/backup/backup_service.h"
 
+#include "core/json_text.h"
 #include "core/sha256.h"
+#include "data/db/preferences.h"
 #include "data/attachment/bill_attachment_service.h"
 #include "domain/backup/archive_paths.h"
 #include "domain/backup/backup_names.h"
@@ -131,6 +133,66 @@ ZorvelBackupService::stageReferencedAttachments(AttachmentBytes rawEntries, Zorv
         std::rethrow_exception(failure);
     }
     co_return out;
+}
+
+QString pendingAttachmentSwapText(const AttachmentStagingDirs& dirs)
+{
+    jsontext::Json doc = jsontext::Json::object();
+    doc["backup"] = dirs.backupDir.toStdString();
+    doc["staging"] = dirs.stagingDir.toStdString();
+    doc["target"] = dirs.targetDir.toStdString();
+    return QString::fromStdString(doc.dump());
+}
+
+namespace {
+
+// The directories of a recorded swap when they are what a restore of this
+// profile makes: the attachments directory, and beside it a staging and a
+// rollback directory of its own naming. None for anything else.
+std::optional<AttachmentStagingDirs> readPendingAttachmentSwap(const QString& text, const QString& attachments)
+{
+    const jsontext::Json doc = jsontext::Json::parse(text.toStdString(), nullptr, /*allow_exceptions=*/false);
+    if (!doc.is_object())
+        return std::nullopt;
+    const auto member = [&doc](const char* name) {
+        const auto it = doc.find(name);
+        return it != doc.end() && it->is_string() ? QDir::cleanPath(QString::fromStdString(it->get<std::string>()))
+                                                  : QString();
+    };
+    AttachmentStagingDirs dirs{member("backup"), member("staging"), member("target")};
+    const QString parent = QFileInfo(attachments).absolutePath();
+    const auto besideAs = [&](const QString& path, const QString& prefix) {
+        return path.startsWith(attachments + prefix) && QFileInfo(path).absolutePath() == parent
+            && !path.contains(QLatin1String("/.."));
+    };
+    if (dirs.targetDir != attachments || !besideAs(dirs.stagingDir, QStringLiteral(".staging_"))
+        || !besideAs(dirs.backupDir, QStringLiteral(".bak_")))
+        return std::nullopt;
+    return dirs;
+}
+
+} // namespace
+
+QCoro::Task<> ZorvelBackupService::completeInterruptedRestoreSwap()
+{
+    // A replacement running in this process swaps its own images.
+    if (m_replaceInProgressDepth > 0)
+        co_return;
+    try {
+        auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::restorePendingAttachmentSwap); };
+        const std::optional<QString> text = co_await m_database->read(std::move(read));
+        if (!text)
+            co_return;
+        const QString attachments = QDir::cleanPath(co_await attachmentsDirectory());
+        if (const std::optional<AttachmentStagingDirs> dirs = readPendingAttachmentSwap(*text, attachments)) {
+            if (QFileInfo(dirs->stagingDir).isDir())
+                co_await swapStagedAttachmentsAtomically(dirs->backupDir, dirs->stagingDir, dirs->targetDir);
+        }
+        auto done = [](db::Connection& c) { db::deletePreference(c, db::prefs::restorePendingAttachmentSwap); };
+        co_await m_database->write(std::move(done));
+    } catch (...) {
+        // Kept for the next start: the record stays until a swap ends.
+    }
 }
 
 QCoro::Task<> ZorvelBackupService::swapStagedAttachmentsAtomically(QString backupDir, QString stagingDir,
@@ -354,6 +416,8 @@ ZorvelBackupService::settleAttachmentsAfterReplace(ZorvelManifest manifest, QStr
 {
     if (staging) {
         co_await swapStagedAttachmentsAtomically(staging->backupDir, staging->stagingDir, staging->targetDir);
+        auto done = [](db::Connection& c) { db::deletePreference(c, db::prefs::restorePendingAttachmentSwap); };
+        co_await m_database->write(std::move(done));
         co_await clearPendingRemoteAttachmentManifest();
         co_return manifest;
     }

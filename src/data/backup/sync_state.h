@@ -112,6 +112,10 @@ struct AttachmentStagingDirs {
     QString targetDir;
 };
 
+// The record a restore's commit keeps of its image swap until the swap ends
+// (JSON of the three directories).
+QString pendingAttachmentSwapText(const AttachmentStagingDirs& dirs);
+
 // Relative paths (without "attachments/") to move out and to move in.
 struct IncrementalAttachmentStaging {
     std::set<QString> movedOutRelPaths;

@@ -44,6 +44,8 @@ namespace zm::db {
     /* The local sync cursor, LocalSyncCursor (sync). */                                                \
     X(cloudSyncCursor, "cloud_sync_cursor")                                                             \
     /* Attachments a restore could not fetch yet, by archive path (sync). */                            \
+    /* The image directories of a committed restore whose swap has not ended, JSON (backup). */         \
+    X(restorePendingAttachmentSwap, "restore_pending_attachment_swap")                                  \
     X(cloudSyncPendingRemoteAttManifest, "cloud_sync_pending_remote_att_manifest")                      \
     /* Epoch ms (decimal) of the start of the last completed scheduled automatic sync (sync). */        \
     X(cloudSyncLastScheduleCheckAtMs, "cloud_sync_last_schedule_check_at_ms")                           \

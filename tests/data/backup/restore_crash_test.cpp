@@ -44,6 +44,34 @@ struct KillBeforeReplace final : BackupFaultPoints {
     }
 };
 
+// Set to a step after the commit: the child kills itself there.
+const char* const kChildKillAfterCommit = "ZM_RESTORE_CHILD_KILL_AFTER_COMMIT";
+
+// The steps after a restore's commit where the child can die: at once,
+// with the old images moved aside and the staged ones not yet in place, and
+// with the staged ones in place and the old ones not yet removed.
+enum class AfterCommitStep { committed, movedAside, swapped };
+
+struct KillAfterCommit final : BackupFaultPoints {
+    explicit KillAfterCommit(AfterCommitStep step) : step(step) {}
+    QCoro::Task<> afterRestoreReplaceCommitted() override
+    {
+        if (step == AfterCommitStep::committed)
+            std::raise(SIGKILL);
+        co_return;
+    }
+    bool renameStagedAttachments(const QString& from, const QString& to) override
+    {
+        if (step == AfterCommitStep::movedAside)
+            std::raise(SIGKILL);
+        const bool renamed = QDir().rename(from, to);
+        if (step == AfterCommitStep::swapped)
+            std::raise(SIGKILL);
+        return renamed;
+    }
+    AfterCommitStep step;
+};
+
 struct CrashProfile {
     explicit CrashProfile(const QString& root, std::shared_ptr<BackupFaultPoints> faults = {}) : root(root)
     {
@@ -122,6 +150,9 @@ TEST(RestoreCrashChild, RestoresTheArchive)
     std::shared_ptr<BackupFaultPoints> faults;
     if (qEnvironmentVariableIsSet(kChildStopBeforeReplace))
         faults = std::make_shared<KillBeforeReplace>();
+    if (qEnvironmentVariableIsSet(kChildKillAfterCommit))
+        faults =
+            std::make_shared<KillAfterCommit>(AfterCommitStep(qEnvironmentVariableIntValue(kChildKillAfterCommit)));
     CrashProfile device(root, faults);
     const QByteArray archive = test::readFile(qEnvironmentVariable(kChildArchive));
     std::fputs("ready\n", stdout);
@@ -139,12 +170,15 @@ struct ChildRun {
 
 // Starts the child on `root` and kills it `killAfterMs` after it reported
 // ready (never when negative).
-ChildRun runChild(const QString& root, const QString& archivePath, qint64 killAfterMs, bool stopBeforeReplace = false)
+ChildRun runChild(const QString& root, const QString& archivePath, qint64 killAfterMs, bool stopBeforeReplace = false,
+                  std::optional<AfterCommitStep> killAfterCommit = std::nullopt)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (stopBeforeReplace)
         env.insert(QString::fromLatin1(kChildStopBeforeReplace), QStringLiteral("1"));
+    if (killAfterCommit)
+        env.insert(QString::fromLatin1(kChildKillAfterCommit), QString::number(int(*killAfterCommit)));
     env.insert(QString::fromLatin1(kChildRoot), root);
     env.insert(QString::fromLatin1(kChildArchive), archivePath);
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
@@ -298,6 +332,47 @@ TEST(RestoreKillTest, AKillBetweenStagingAndSwapLeavesAStagingDirectoryTheSelfHe
     test::await(after.service->ensureSandboxSelfHealedOnce());
     EXPECT_TRUE(stagingDirs().isEmpty()) << stagingDirs().join(u' ').toStdString();
     EXPECT_EQ(after.imageSet(), oldImages);
+}
+
+// Killed at each step after the commit: the restored tables are there, and
+// the next start puts the archive's images in place beside them (not the
+// old ones back).
+TEST(RestoreKillTest, AKillAfterTheCommitHasTheImagesSwappedInAtTheNextStart)
+{
+    test::TempDir dir;
+    const QString archivePath = dir.file(QStringLiteral("archive.zorvel"));
+    QString newDigest;
+    QMap<QString, QString> newImages;
+    {
+        CrashProfile source(dir.file(QStringLiteral("source")));
+        source.addRecords(3, QStringLiteral("new"), {QStringLiteral("n1.jpg"), QStringLiteral("n2.jpg")});
+        const SnapshotRows rows = test::await(source.service->exportAll22Tables());
+        const AttachmentBytes files = test::await(source.service->collectLocalAttachments(
+            {QStringLiteral("attachments/n1.jpg"), QStringLiteral("attachments/n2.jpg")}));
+        ASSERT_TRUE(test::writeFile(
+            archivePath, test::await(source.service->packArchiveOffloaded(files, 1709622489000, true, rows)).bytes));
+        newImages = source.imageSet();
+    }
+    for (const AfterCommitStep step :
+         {AfterCommitStep::committed, AfterCommitStep::movedAside, AfterCommitStep::swapped}) {
+        SCOPED_TRACE(int(step));
+        const QString root = dir.file(QStringLiteral("device%1").arg(int(step)));
+        {
+            CrashProfile device(root);
+            device.addRecords(2, QStringLiteral("old"), {QStringLiteral("o1.jpg")});
+        }
+        const ChildRun run = runChild(root, archivePath, -1, false, step);
+        EXPECT_FALSE(run.finished);
+
+        CrashProfile after(root);
+        test::await(after.service->completeInterruptedRestoreSwap());
+        EXPECT_EQ(after.imageSet(), newImages);
+        // The record of the swap is gone: a second start changes nothing.
+        test::await(after.service->ensureSandboxSelfHealedOnce());
+        EXPECT_EQ(after.imageSet(), newImages);
+        newDigest = newDigest.isEmpty() ? after.tablesDigest() : newDigest;
+        EXPECT_EQ(after.tablesDigest(), newDigest);
+    }
 }
 
 } // namespace
