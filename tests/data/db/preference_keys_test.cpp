@@ -31,6 +31,7 @@ TEST(PreferenceKeys, StoredTextsAreFixedAndDistinct)
         {prefs::backupS3Config, "backup_s3_config"},
         {prefs::cloudSyncCursor, "cloud_sync_cursor"},
         {prefs::cloudSyncPendingRemoteAttManifest, "cloud_sync_pending_remote_att_manifest"},
+        {prefs::restorePendingAttachmentSwap, "restore_pending_attachment_swap"},
         {prefs::cloudSyncLastScheduleCheckAtMs, "cloud_sync_last_schedule_check_at_ms"},
         {prefs::cloudSyncLastGcAtMs, "cloud_sync_last_gc_at_ms"},
         {prefs::backupLastAtMs, "backup_last_at_ms"},
