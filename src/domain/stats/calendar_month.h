@@ -1,11 +1,16 @@
 // The calendar page's month and the daily figures it shows.
 #pragma once
 
+#include "core/calendar.h"
 #include "domain/ledger/income_expense.h"
 #include "domain/ledger/ledger_entry.h"
 
+#include <QDate>
 #include <QMetaType>
+#include <QString>
 
+#include <map>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -23,11 +28,45 @@ struct CalendarMonth {
     static CalendarMonth of(int year, int month);
     // 28 to 31.
     int dayCount() const;
+    // Weekday of day 1: 1 Monday to 7 Sunday.
+    int firstWeekday() const;
     bool operator==(const CalendarMonth&) const = default;
 };
 
+// Whether the calendar leaves a record of this type out of its days:
+// balance adjustments and reimbursement receipts.
+constexpr bool isLeftOffCalendar(ledger::RecordType type)
+{
+    return type == ledger::RecordType::balanceAdjustment || type == ledger::RecordType::reimbursementReceipt;
+}
+
+// The records of one month by local day of month, each day's list in the
+// given order; balance adjustments and reimbursement receipts are left out.
+// Only the day of the month is read: the caller passes one month's records.
+template <typename Record, typename TimeOf, typename TypeOf>
+std::map<int, std::vector<Record>> groupCalendarRecordsByDay(std::span<const Record> records, TimeOf timeOf,
+                                                             TypeOf typeOf)
+{
+    std::map<int, std::vector<Record>> byDay;
+    for (const Record& r : records) {
+        if (isLeftOffCalendar(typeOf(r)))
+            continue;
+        byDay[localDateOf(timeOf(r)).day()].push_back(r);
+    }
+    return byDay;
+}
+
+// The days of (year, month) on which an account's repayment falls, from its
+// credit settings text ("repayment_day", "repayment_day_after_bd",
+// "bill_day", "bill_day_count"): a fixed day of the month, or a number of
+// days after each bill date of the 15 bill months from 13 before to 1 after.
+// Ascending, without duplicates; empty for no schedule and for text that is
+// absent, not a JSON object or holds keys of the wrong type.
+std::vector<int> parseRepaymentDays(const std::optional<QString>& creditJson, int year, int month);
+
 // One day of a month: its income and expense (CNY, default scope) and the
-// positions of its entries in the list handed to summarizeCalendarMonth.
+// positions of its entries in the list handed to summarizeCalendarMonth
+// (never a balance adjustment or a reimbursement receipt).
 struct CalendarDay {
     int day = 0;
     ledger::IncomeExpense totals;
