@@ -16,6 +16,7 @@
 #include "features/notebook/notebook_providers.h"
 #include "features/periodic/periodic_providers.h"
 #include "features/framework/mcp_server.h"
+#include "features/reimburse/reimburse_providers.h"
 #include "features/reminder/reminder_providers.h"
 #include "features/report/asset_trend_providers.h"
 #include "features/savings/savings_providers.h"
@@ -76,6 +77,7 @@ const RefreshLine kRefreshLines[] = {
     {"instalments of all books",
      [](ProviderContainer& c) { installment::InstallmentBookScopeNotifier::setAllBooks(c, false); }},
     {"debt scope and tab", [](ProviderContainer& c) { debt::DebtScreenState::reset(c); }},
+    {"reimbursement scope and lists", [](ProviderContainer& c) { reimburse::ReimburseScope::resetAfterReplace(c); }},
     // ---- values ----
     {"backups and sync",
      [](ProviderContainer& c) {

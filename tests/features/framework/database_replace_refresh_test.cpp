@@ -16,6 +16,7 @@
 #include "data/savings/savings_service.h"
 #include "features/account/account_providers.h"
 #include "features/debt/debt_providers.h"
+#include "features/reimburse/reimburse_providers.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/budget_reads.h"
 #include "features/framework/screen_inputs.h"
@@ -242,6 +243,7 @@ TEST_F(AfterReplaceTest, AfterwardsTheYearsAreThisYearsAndEveryAllBooksSwitchIsO
     container.setState(report::trendSelectedYearProvider, std::optional<int>(2003));
     container.setState(installment::installmentAllBooksProvider, true);
     container.setState(debt::debtAllBooksScopeProvider, true);
+    container.setState(reimburse::reimburseScopeAllBooksProvider, true);
     await(fw::invalidateAllAfterDatabaseReplace(&container));
     const int year = QDate::currentDate().year();
     EXPECT_EQ(readAgain(account::creditSelectedYearProvider), year);
@@ -249,6 +251,7 @@ TEST_F(AfterReplaceTest, AfterwardsTheYearsAreThisYearsAndEveryAllBooksSwitchIsO
     EXPECT_EQ(readAgain(report::trendSelectedYearProvider), std::optional<int>(year));
     EXPECT_FALSE(readAgain(installment::installmentAllBooksProvider));
     EXPECT_FALSE(readAgain(debt::debtAllBooksScopeProvider));
+    EXPECT_FALSE(readAgain(reimburse::reimburseScopeAllBooksProvider));
 }
 
 TEST_F(AfterReplaceTest, InvalidatingTheRecordFamilyDropsEveryMember)
