@@ -108,7 +108,7 @@ QList<RouteDef> buildTable()
         built(route("/search", plain, "SearchPage", "搜索账单"), "SearchPage.qml"),
         built(route("/records/batch", plain, "BatchEditPage", "账单批量操作"), "BatchEditPage.qml"),
         route("/calendar", plain, "CalendarPage", "账单日历"),
-        route("/reimburse", plain, "ReimbursePage", "报销管理"),
+        built(route("/reimburse", plain, "ReimbursePage", "报销管理"), "ReimbursePage.qml"),
 
         built(route("/assets/manage", PageKind::wideModal, "AssetsPage", "账户管理"), "AssetsPage.qml"),
         built(route("/assets/new", form, "AssetEditorPage", "新建账户"), "AssetEditorPage.qml"),

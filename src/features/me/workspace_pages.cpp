@@ -8,6 +8,7 @@ const QList<WorkspacePage>& workspacePages()
         {QStringLiteral("/records/batch"), QStringLiteral("BatchEditPage.qml")},
         {QStringLiteral("/budget"), QStringLiteral("BudgetPage.qml")},
         {QStringLiteral("/debts"), QStringLiteral("DebtPage.qml")},
+        {QStringLiteral("/reimburse"), QStringLiteral("ReimbursePage.qml")},
         {QStringLiteral("/reminders"), QStringLiteral("ReminderPage.qml")},
         {QStringLiteral("/periodic"), QStringLiteral("PeriodicPage.qml")},
         {QStringLiteral("/savings"), QStringLiteral("SavingsDepositHubPage.qml")},

@@ -69,14 +69,14 @@ struct Lookups {
     }
 };
 
-ReimburseBillRowView buildRowView(const ReimburseBillItem& item, const Lookups& lookups, const CurrencyTable& currencies)
+ReimburseBillRowView buildRowView(const ReimburseBillItem& item, const Lookups& lookups,
+                                  const CurrencyTable& currencies)
 {
     ReimburseBillRowView row{item, {}, {}, {}, {}, {}, {}, {}, {}};
     const db::RecordCategory* category =
         item.recordCatId() == -1 ? nullptr : Lookups::find(lookups.categories, item.recordCatId());
-    const db::RecordCategory* parent = category && category->parentCatId != -1
-        ? Lookups::find(lookups.categories, category->parentCatId)
-        : nullptr;
+    const db::RecordCategory* parent =
+        category && category->parentCatId != -1 ? Lookups::find(lookups.categories, category->parentCatId) : nullptr;
     if (!category)
         row.categoryLabel = QStringLiteral("未分类");
     else if (!parent)
@@ -237,15 +237,16 @@ qint64 pickDefaultReceivingAssetId(const std::vector<db::Asset>& accounts)
         for (const db::Asset& a : accounts)
             candidates.push_back(&a);
     }
-    const auto first = std::min_element(candidates.begin(), candidates.end(), [](const db::Asset* x, const db::Asset* y) {
-        if (x->isDefault != y->isDefault)
-            return x->isDefault;
-        if (x->usedTimes != y->usedTimes)
-            return x->usedTimes > y->usedTimes;
-        if (x->sort != y->sort)
-            return x->sort < y->sort;
-        return x->id < y->id;
-    });
+    const auto first =
+        std::min_element(candidates.begin(), candidates.end(), [](const db::Asset* x, const db::Asset* y) {
+            if (x->isDefault != y->isDefault)
+                return x->isDefault;
+            if (x->usedTimes != y->usedTimes)
+                return x->usedTimes > y->usedTimes;
+            if (x->sort != y->sort)
+                return x->sort < y->sort;
+            return x->id < y->id;
+        });
     return (*first)->id;
 }
 

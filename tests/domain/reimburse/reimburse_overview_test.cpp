@@ -10,7 +10,7 @@ using namespace zm::reimburse;
 namespace {
 
 ReimburseBillInput overviewBill(const QString& id, qint64 minor, std::optional<QString> rel = std::nullopt,
-                        std::optional<QString> extra = std::nullopt, qint64 time = 1000)
+                                std::optional<QString> extra = std::nullopt, qint64 time = 1000)
 {
     ReimburseBillInput b;
     b.recordId = id;
@@ -25,10 +25,10 @@ ReimburseBillInput overviewBill(const QString& id, qint64 minor, std::optional<Q
 }
 
 ReimburseReceiptInput overviewReceipt(const QString& id, qint64 minor, const QString& originBill,
-                              std::optional<QString> extra = std::nullopt)
+                                      std::optional<QString> extra = std::nullopt)
 {
-    const QString rel = originBill.isEmpty() ? QString()
-                                             : QStringLiteral(R"({"lreimbursei":{"riobid":"%1"}})").arg(originBill);
+    const QString rel =
+        originBill.isEmpty() ? QString() : QStringLiteral(R"({"lreimbursei":{"riobid":"%1"}})").arg(originBill);
     return {id, minor, rel.isEmpty() ? std::nullopt : std::optional<QString>(rel), std::move(extra)};
 }
 
@@ -61,12 +61,18 @@ TEST(ReimburseOverviewTest, OneBillAgainstItsReceiptsAndRefunds)
         std::vector<ReimburseReceiptInput> receipts;
         OverviewExpected item;
     } cases[] = {
-        {"a partial receipt", overviewBill("b1", 10000), {overviewReceipt("r1", 4000, "b1")}, {10000, 4000, 6000, 0, false, true, {"r1"}}},
+        {"a partial receipt",
+         overviewBill("b1", 10000),
+         {overviewReceipt("r1", 4000, "b1")},
+         {10000, 4000, 6000, 0, false, true, {"r1"}}},
         {"receipts of the whole amount",
          overviewBill("b1", 10000),
          {overviewReceipt("r1", 6000, "b1"), overviewReceipt("r2", 4000, "b1")},
          {10000, 10000, 0, 0, true, false, {"r1", "r2"}}},
-        {"an overpayment", overviewBill("b1", 10000), {overviewReceipt("r1", 12000, "b1")}, {10000, 12000, 0, 2000, true, false, {"r1"}}},
+        {"an overpayment",
+         overviewBill("b1", 10000),
+         {overviewReceipt("r1", 12000, "b1")},
+         {10000, 12000, 0, 2000, true, false, {"r1"}}},
         {"refunds cover the bill",
          overviewBill("b1", 10000, overviewRefundLinks(R"({"lbid":"f1","lbm":"6000"},{"lbid":"f2","lbm":"5000"})")),
          {},
@@ -104,10 +110,14 @@ TEST(ReimburseOverviewTest, OneBillAgainstItsReceiptsAndRefunds)
          {overviewReceipt("r1", 5, "", QStringLiteral(R"({"curr":{"sc":"USD","sm":"700","ac":"CNY","am":"5000"}})"))},
          {10000, 5000, 5000, 0, false, true, {"r1"}}},
         {"a snapshot's account amount is the bill amount",
-         overviewBill("b1", 999, std::nullopt, QStringLiteral(R"({"curr":{"sc":"USD","sm":"1000","ac":"CNY","am":"7000"}})")),
+         overviewBill("b1", 999, std::nullopt,
+                      QStringLiteral(R"({"curr":{"sc":"USD","sm":"1000","ac":"CNY","am":"7000"}})")),
          {},
          {7000, 0, 7000, 0, false, false, {}}},
-        {"relations that are not JSON read as empty", overviewBill("b1", 10000, QStringLiteral("oops")), {}, {10000, 0, 10000, 0, false, false, {}}},
+        {"relations that are not JSON read as empty",
+         overviewBill("b1", 10000, QStringLiteral("oops")),
+         {},
+         {10000, 0, 10000, 0, false, false, {}}},
         {"side data that is not JSON reads as empty",
          overviewBill("b1", 10000, std::nullopt, QStringLiteral("[1]")),
          {},

@@ -15,9 +15,7 @@ TEST(CalendarMonthTest, MonthsNormaliseAndKnowTheirShape)
         int eYear, eMonth, days, firstWeekday;
     } cases[] = {
         {2024, 13, 2025, 1, 31, 3}, // 1 January 2025 is a Wednesday
-        {2025, 0, 2024, 12, 31, 7},
-        {2024, 2, 2024, 2, 29, 4},
-        {2024, 9, 2024, 9, 30, 7}, // a Sunday
+        {2025, 0, 2024, 12, 31, 7}, {2024, 2, 2024, 2, 29, 4}, {2024, 9, 2024, 9, 30, 7}, // a Sunday
         {2021, 2, 2021, 2, 28, 1},
     };
     for (const auto& c : cases) {

@@ -64,7 +64,8 @@ TEST_F(ReimburseProvidersTest, ScopeKeepsOtherBooksBillsOutButCountsEveryReceipt
         out.cash = b.account(QStringLiteral("现金"), 100000);
         const qint64 t = kBuilderNow - 86400000;
         out.here = b.reimbursable(out.cash, 10000, t, {.remark = QStringLiteral("出差打车")});
-        out.there = b.reimbursable(out.cash, 5000, t + 1000, {.bookId = out.book2, .remark = QStringLiteral("客户晚餐")});
+        out.there =
+            b.reimbursable(out.cash, 5000, t + 1000, {.bookId = out.book2, .remark = QStringLiteral("客户晚餐")});
         b.reimbursement(out.here, out.cash, 4000, t + 5000);
         // A receipt filed in the other book still belongs to its bill.
         b.connection().execute(QStringLiteral("UPDATE record SET account_book_id = ?1 WHERE type = 15"), {out.book2});
@@ -103,13 +104,14 @@ TEST_F(ReimburseProvidersTest, BrokenLinksMakeTheViewFail)
         b.connection().execute(QStringLiteral("UPDATE record SET rel_info = '{\"lreimbursei\": 5}'"));
     });
     const quint64 handle = container.listen(reimburseViewProvider.def, [] {});
-    EXPECT_TRUE(waitUntil(
-        [&] { return container.snapshot(reimburseViewProvider).status == fw::ProviderStatus::error; }));
+    EXPECT_TRUE(
+        waitUntil([&] { return container.snapshot(reimburseViewProvider).status == fw::ProviderStatus::error; }));
     EXPECT_EQ(container.snapshot(reimburseViewProvider).errorMessage, QStringLiteral("账单关联信息格式损坏"));
     container.unlisten(handle);
 }
 
-db::Asset viewAccount(qint64 id, const QString& name, qint64 type = 0, qint64 status = 0, std::optional<QString> cur = {})
+db::Asset viewAccount(qint64 id, const QString& name, qint64 type = 0, qint64 status = 0,
+                      std::optional<QString> cur = {})
 {
     db::Asset a{};
     a.id = id;
@@ -162,10 +164,12 @@ db::Currency viewCurrency(const QString& code, const QString& symbol, const QStr
 TEST(ReimburseViewTest, RowsNameTheirCategoryAccountAndCurrency)
 {
     ReimburseViewInputs in;
-    in.accounts = {viewAccount(1, QStringLiteral("现金")), viewAccount(2, QStringLiteral("美元卡"), 0, 1, QStringLiteral("usd")),
+    in.accounts = {viewAccount(1, QStringLiteral("现金")),
+                   viewAccount(2, QStringLiteral("美元卡"), 0, 1, QStringLiteral("usd")),
                    viewAccount(3, QStringLiteral("借出"), ledger::kLoanAccountType)};
     in.categories = {viewCategory(10, QStringLiteral("餐饮"), -1, QStringLiteral("#FF0000")),
-                     viewCategory(11, QStringLiteral("午餐"), 10, QStringLiteral("  ")), viewCategory(12, QStringLiteral("孤儿"), 99)};
+                     viewCategory(11, QStringLiteral("午餐"), 10, QStringLiteral("  ")),
+                     viewCategory(12, QStringLiteral("孤儿"), 99)};
     in.records = {viewBill("a", 1, 11, QStringLiteral("   ")), viewBill("b", -1, -1, QStringLiteral(" 快递 ")),
                   viewBill("c", 42, 12), viewBill("d", 2, 404)};
     in.records[1].assetId = -1;
@@ -231,7 +235,9 @@ TEST(ReimburseViewTest, DefaultReceivingAccount)
         {"the default one before more uses",
          {withUse(viewAccount(1, "甲"), false, 50, 1), withUse(viewAccount(2, "乙"), true, 0, 5)},
          2},
-        {"more uses before a lower sort", {withUse(viewAccount(1, "甲"), false, 1, 1), withUse(viewAccount(2, "乙"), false, 2, 5)}, 2},
+        {"more uses before a lower sort",
+         {withUse(viewAccount(1, "甲"), false, 1, 1), withUse(viewAccount(2, "乙"), false, 2, 5)},
+         2},
         {"cash before a card", {viewAccount(5, "信用卡", ledger::kCreditAccountType), viewAccount(6, "现金")}, 6},
         {"only hidden ones: all of them", {viewAccount(8, "甲", 0, 1), viewAccount(7, "乙", 0, 2)}, 7},
     };

@@ -1,0 +1,214 @@
+// The reimbursement screen on screen: the dashboard of three pending bills, a
+// single reimbursement typed in its sheet with the preview line, a merged
+// reimbursement of the rest through batch mode, the tabs leaving batch mode,
+// the scope pill and the empty states, and the floating button of narrow
+// windows; each write read back from the database file.
+//
+// With ZM_SCREENSHOT_DIR set, the test also saves screenshots there (run it
+// under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
+#include "screens/screen_app.h"
+
+#include "features/framework/app_scope.h"
+#include "features/framework/router.h"
+#include "main.h"
+#include "ui/kit/adaptive.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQuickTest/quicktest.h>
+#include <QtTest>
+
+using namespace zm;
+
+namespace {
+
+class ReimburseCalendarScreenTest : public screens::ScreenTest {
+    Q_OBJECT
+
+private:
+    qint64 m_cash = 0;
+    QString m_taxi, m_dinner, m_parcel;
+
+    QString idOf(const QString& remark)
+    {
+        return text(QStringLiteral("SELECT record_id FROM record WHERE type = 3 AND remark = '%1'").arg(remark));
+    }
+    void seedThreeBills()
+    {
+        screens::seedApplicationDatabase([this](test::LedgerBuilder& b) {
+            m_cash = b.account(QStringLiteral("现金"), 100000);
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            b.reimbursable(m_cash, 10000, now - 3000, {.remark = QStringLiteral("出差打车")});
+            b.reimbursable(m_cash, 20000, now - 2000, {.remark = QStringLiteral("客户晚餐")});
+            b.reimbursable(m_cash, 3050, now - 1000, {.remark = QStringLiteral("快递费")});
+        });
+    }
+    void openPage()
+    {
+        m_parts.scope->router()->push(QStringLiteral("/reimburse"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("reimburse-dashboard"), 10000);
+        QVERIFY(waitSettled());
+        m_taxi = idOf(QStringLiteral("出差打车"));
+        m_dinner = idOf(QStringLiteral("客户晚餐"));
+        m_parcel = idOf(QStringLiteral("快递费"));
+    }
+    QByteArray key(const char* prefix, const QString& id) { return (QString::fromUtf8(prefix) + id).toUtf8(); }
+
+private slots:
+    void initTestCase() { screens::clearApplicationData(); }
+    void init() { screens::clearApplicationData(); }
+    void cleanup() { close(); }
+    void cleanupTestCase() { screens::clearApplicationData(); }
+
+    void singleThenMergedReimbursement()
+    {
+        seedThreeBills();
+        QVERIFY(start(1280, 800));
+        openPage();
+        QCOMPARE(textOf("reimburse-pending-total"), QStringLiteral("¥330.50"));
+        QCOMPARE(textOf("reimburse-pending-count"), QStringLiteral("3 笔"));
+        QVERIFY(item("reimburse-add-btn"));
+        saveShot(QStringLiteral("reimburse-pending-1280x800"));
+
+        // One bill: the sheet opens with its whole pending amount.
+        click(key("reimburse-action-", m_taxi).constData());
+        QTRY_VERIFY_WITH_TIMEOUT(item("reimburse-dialog-amount"), 5000);
+        QCOMPARE(textOf("reimburse-dialog-amount"), QStringLiteral("100.00"));
+        QTRY_COMPARE(textOf("reimburse-dialog-preview"), QStringLiteral("全额结清"));
+        replaceText("reimburse-dialog-amount", QStringLiteral("40"));
+        QTRY_COMPARE(textOf("reimburse-dialog-preview"), QStringLiteral("报销后剩余待报 ¥60.00"));
+        // The date button shows the picker in place of the form, and back.
+        click("reimburse-dialog-date");
+        QTRY_VERIFY_WITH_TIMEOUT(item("dt-confirm-btn"), 5000);
+        click("dt-confirm-btn");
+        QTRY_VERIFY(item("reimburse-dialog-amount"));
+        QCOMPARE(textOf("reimburse-dialog-amount"), QStringLiteral("40"));
+        saveShot(QStringLiteral("reimburse-single-sheet-1280x800"));
+        click("reimburse-dialog-confirm");
+        QTRY_VERIFY_WITH_TIMEOUT(!item("reimburse-dialog-amount"), 10000);
+        QVERIFY(waitSettled());
+        QCOMPARE(scalar(QStringLiteral("SELECT money_minor FROM record WHERE type = 15")), 4000);
+        QCOMPARE(scalar(QStringLiteral("SELECT asset_id FROM record WHERE type = 15")), m_cash);
+        QCOMPARE(scalar(QStringLiteral("SELECT balance_minor FROM asset WHERE id = %1").arg(m_cash)), 70950);
+        QTRY_COMPARE(textOf("reimburse-pending-total"), QStringLiteral("¥290.50"));
+
+        // The rest in one merged reimbursement.
+        click("reimburse-batch-toggle");
+        click("reimburse-batch-select-all");
+        QTRY_COMPARE(textOf("reimburse-batch-text"), QStringLiteral("已选 3 笔 · 合计 ¥290.50"));
+        QCOMPARE(textOf("reimburse-batch-select-all"), QStringLiteral("取消全选"));
+        saveShot(QStringLiteral("reimburse-batch-1280x800"));
+        click("reimburse-batch-submit");
+        QTRY_VERIFY_WITH_TIMEOUT(item("reimburse-batch-confirm"), 5000);
+        QCOMPARE(textOf("reimburse-batch-summary"), QStringLiteral("按各笔剩余待报金额全额结清，合计入账 ¥290.50"));
+        saveShot(QStringLiteral("reimburse-batch-sheet-1280x800"));
+        click("reimburse-batch-confirm");
+        QTRY_VERIFY_WITH_TIMEOUT(!item("reimburse-batch-confirm"), 10000);
+        QVERIFY(waitSettled());
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM record WHERE type = 15")), 4);
+        QCOMPARE(scalar(QStringLiteral("SELECT sum(money_minor) FROM record WHERE type = 15")), 33050);
+        QCOMPARE(scalar(QStringLiteral("SELECT balance_minor FROM asset WHERE id = %1").arg(m_cash)), 100000);
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM zm_write_command WHERE result_id LIKE '[%'")), 1);
+        QVERIFY(!item("reimburse-batch-bar"));
+        QTRY_VERIFY(item("reimburse-empty-pending"));
+        QCOMPARE(textOf("reimburse-pending-total"), QStringLiteral("¥0.00"));
+        QCOMPARE(textOf("reimburse-settled-total"), QStringLiteral("¥330.50"));
+        click("reimburse-tab-settled");
+        QTRY_VERIFY(item(key("reimburse-settled-", m_taxi).constData()));
+        saveShot(QStringLiteral("reimburse-settled-1280x800"));
+    }
+
+    void tabsAndSelectionKeepBatchModeHonest()
+    {
+        seedThreeBills();
+        QVERIFY(start(1280, 800));
+        openPage();
+        click("reimburse-batch-toggle");
+        click(key("reimburse-select-", m_dinner).constData());
+        QTRY_COMPARE(textOf("reimburse-batch-text"), QStringLiteral("已选 1 笔 · 合计 ¥200.00"));
+        QCOMPARE(textOf("reimburse-batch-select-all"), QStringLiteral("全选"));
+        // With some selected, "全选" selects every pending bill; again, none.
+        click("reimburse-batch-select-all");
+        QTRY_COMPARE(textOf("reimburse-batch-text"), QStringLiteral("已选 3 笔 · 合计 ¥330.50"));
+        click("reimburse-batch-select-all");
+        QTRY_COMPARE(textOf("reimburse-batch-text"), QStringLiteral("已选 0 笔 · 合计 ¥0.00"));
+        QVERIFY(!item("reimburse-batch-submit")->isEnabled());
+
+        // A selected bill settled elsewhere leaves the selection.
+        click(key("reimburse-select-", m_parcel).constData());
+        click(key("reimburse-select-", m_taxi).constData());
+        QTRY_COMPARE(textOf("reimburse-batch-text"), QStringLiteral("已选 2 笔 · 合计 ¥130.50"));
+        const QString parcel = m_parcel;
+        const qint64 cash = m_cash;
+        run(database()->write([parcel, cash](db::Connection& c) {
+            test::LedgerBuilder b(c, QDateTime::currentMSecsSinceEpoch());
+            return b.reimbursement(parcel, cash, 3050, QDateTime::currentMSecsSinceEpoch());
+        }));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("reimburse-batch-text"), QStringLiteral("已选 1 笔 · 合计 ¥100.00"), 10000);
+
+        // The settled tab leaves batch mode; back on the pending tab nothing is selected.
+        click("reimburse-tab-settled");
+        QVERIFY(waitSettled());
+        click("reimburse-tab-pending");
+        QVERIFY(waitSettled());
+        QVERIFY(!item("reimburse-batch-bar"));
+        QVERIFY(item(key("reimburse-action-", m_taxi).constData()));
+        QCOMPARE(textOf("reimburse-batch-toggle"), QStringLiteral("批量选择"));
+    }
+
+    void emptyStatesFollowTheScope()
+    {
+        screens::seedApplicationDatabase([](test::LedgerBuilder& b) { b.account(QStringLiteral("现金"), 0); });
+        QVERIFY(start(1280, 800));
+        m_parts.scope->router()->push(QStringLiteral("/reimburse"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("reimburse-empty-pending"), 10000);
+        QVERIFY(waitSettled());
+        QCOMPARE(item("reimburse-empty-pending")->property("description").toString(),
+                 QStringLiteral("记账时选择「报销」类型，待报销支出会自动汇总到这里"));
+        saveShot(QStringLiteral("reimburse-empty-1280x800"));
+        click("reimburse-scope-toggle");
+        QTRY_COMPARE(item("reimburse-empty-pending")->property("description").toString(),
+                     QStringLiteral("所有账本下均无待报销支出，垫付费用后可在此统一跟进回款"));
+        QCOMPARE(item("reimburse-scope-toggle")->property("label").toString(), QStringLiteral("全部账本"));
+        click("reimburse-tab-settled");
+        QTRY_VERIFY(item("reimburse-empty-settled"));
+        click("reimburse-scope-toggle");
+        QVERIFY(waitSettled());
+    }
+
+    void narrowWindowsFloatTheAddButtonOutsideBatchMode()
+    {
+        seedThreeBills();
+        QVERIFY(start(600, 900));
+        m_parts.adaptive->setDesktopOverride(false);
+        openPage();
+        QQuickItem* add = item("reimburse-add-btn");
+        QVERIFY(add);
+        QCOMPARE(add->property("text").toString(), QStringLiteral("+ 记一笔报销"));
+        saveShot(QStringLiteral("reimburse-pending-600x900"));
+        click(key("reimburse-action-", m_dinner).constData());
+        QTRY_VERIFY_WITH_TIMEOUT(item("reimburse-dialog-amount"), 5000);
+        QVERIFY(waitSettled());
+        saveShot(QStringLiteral("reimburse-single-sheet-600x900"));
+        replaceText("reimburse-dialog-amount", QStringLiteral("0"));
+        click("reimburse-dialog-confirm");
+        QTRY_COMPARE(textOf("reimburse-dialog-error"), QStringLiteral("报销金额须大于 0"));
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM record WHERE type = 15")), 0);
+        QCOMPARE(textOf("reimburse-dialog-amount"), QStringLiteral("0"));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!item("reimburse-dialog-amount"));
+        click("reimburse-batch-toggle");
+        click("reimburse-batch-select-all");
+        QTRY_VERIFY(item("reimburse-batch-bar"));
+        QVERIFY(!item("reimburse-add-btn"));
+        click("reimburse-batch-submit");
+        QTRY_VERIFY_WITH_TIMEOUT(item("reimburse-batch-confirm"), 5000);
+        QVERIFY(waitSettled());
+        saveShot(QStringLiteral("reimburse-batch-sheet-600x900"));
+    }
+};
+
+} // namespace
+
+ZM_SCREEN_TEST_MAIN(ReimburseCalendarScreenTest)
+#include "reimburse_calendar_screen_test.moc"
