@@ -463,13 +463,13 @@ private slots:
         QVERIFY(!findTextContaining(page, QStringLiteral("/templates")));
 
         // A workspace module shows the same placeholder.
-        router->go(QStringLiteral("/workspace?target=%2Freimburse"));
-        QTRY_VERIFY(shownOnScreen(item("module-page-/reimburse")));
-        QQuickItem* module = item("module-page-/reimburse");
+        router->go(QStringLiteral("/workspace?target=%2Fbank-cards"));
+        QTRY_VERIFY(shownOnScreen(item("module-page-/bank-cards")));
+        QQuickItem* module = item("module-page-/bank-cards");
         QCOMPARE(findItem(module, QStringLiteral("page-title"))->property("text").toString(),
-                 QStringLiteral("报销管理"));
+                 QStringLiteral("银行卡备忘"));
         QVERIFY(findText(module, QStringLiteral("此页面尚未提供。")));
-        QVERIFY(!findTextContaining(module, QStringLiteral("/reimburse")));
+        QVERIFY(!findTextContaining(module, QStringLiteral("/bank-cards")));
     }
 
     void closingTheWindowQuitsWithinTheBoundWhenAStepNeverAnswers()

@@ -73,8 +73,9 @@ ReimburseSubmission<ledger::ChildRecordDraft> draftOf(const SingleReimburseForm&
     const Money amount = parsePositiveAmount(form.amountText);
     const qint64 time = composeRecordTimeMs(form.date, now);
     const QString remark = form.remark.trimmed();
-    nlohmann::ordered_json payload = nlohmann::ordered_json::array(
-        {"single-reimburse", jsontext::toStd(form.billId), amount.toJson(), form.assetId, time, jsontext::toStd(remark)});
+    nlohmann::ordered_json payload =
+        nlohmann::ordered_json::array({"single-reimburse", jsontext::toStd(form.billId), amount.toJson(), form.assetId,
+                                       time, jsontext::toStd(remark)});
     return {ledger::ChildRecordDraft{amount, form.assetId, time, remark}, std::move(payload)};
 }
 

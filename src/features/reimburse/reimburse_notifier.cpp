@@ -42,7 +42,8 @@ ReimburseRowCard ReimburseNotifier::cardOf(const ReimburseBillRowView& row, bool
     card.reimbursedChip = QStringLiteral("已报 ") + symbol + ui::formatMinor(item.reimbursedMinor());
     card.reimbursedText = symbol + ui::formatMinor(item.reimbursedMinor());
     if (item.overageMinor() > 0)
-        card.overageChip = QStringLiteral("+") + symbol + ui::formatMinor(item.overageMinor()) + QStringLiteral(" 差额");
+        card.overageChip =
+            QStringLiteral("+") + symbol + ui::formatMinor(item.overageMinor()) + QStringLiteral(" 差额");
     return card;
 }
 
@@ -122,8 +123,8 @@ void ReimburseNotifier::updateSelection(QStringList ids)
         total += row.item.pendingMinor();
     }
     if (codes.size() < 2)
-        next.barText = QStringLiteral("已选 %1 笔 · 合计 ").arg(ids.size())
-            + (symbol.isEmpty() ? m_baseSymbol : symbol) + ui::formatMinor(total);
+        next.barText = QStringLiteral("已选 %1 笔 · 合计 ").arg(ids.size()) + (symbol.isEmpty() ? m_baseSymbol : symbol)
+            + ui::formatMinor(total);
     else
         next.barText = QStringLiteral("已选 %1 笔 · 含多币种，请按单币种合并").arg(ids.size());
     if (!(next == m_selection)) {
@@ -185,9 +186,8 @@ void ReimburseNotifier::toggleSelectAll()
     QStringList all;
     for (const ReimburseBillRowView& row : m_pendingViews)
         all << row.item.recordId();
-    const bool every = !all.isEmpty() && std::all_of(all.begin(), all.end(), [&](const QString& id) {
-        return m_selection.ids.contains(id);
-    });
+    const bool every = !all.isEmpty()
+        && std::all_of(all.begin(), all.end(), [&](const QString& id) { return m_selection.ids.contains(id); });
     if (every) {
         QStringList rest = m_selection.ids;
         for (const QString& id : all)

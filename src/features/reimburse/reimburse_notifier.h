@@ -94,8 +94,8 @@ class ReimburseNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(zm::reimburse::ReimburseSummary summary READ summary NOTIFY summaryChanged)
     Q_PROPERTY(QList<zm::reimburse::ReimburseRowCard> pendingRows READ pendingRows NOTIFY rowsChanged)
     Q_PROPERTY(QList<zm::reimburse::ReimburseRowCard> settledRows READ settledRows NOTIFY rowsChanged)
-    // 0 pending, 1 settled.
-    Q_PROPERTY(int tab READ tab NOTIFY tabChanged)
+    // Whether the settled tab is shown (else the pending one).
+    Q_PROPERTY(bool settledTab READ settledTab NOTIFY tabChanged)
     Q_PROPERTY(bool batchMode READ batchMode NOTIFY selectionChanged)
     Q_PROPERTY(zm::reimburse::ReimburseSelection selection READ selection NOTIFY selectionChanged)
 
@@ -109,13 +109,13 @@ public:
     ReimburseSummary summary() const { return m_summary; }
     QList<ReimburseRowCard> pendingRows() const { return m_pending; }
     QList<ReimburseRowCard> settledRows() const { return m_settled; }
-    int tab() const { return m_tab; }
+    bool settledTab() const { return m_tab == 1; }
     bool batchMode() const { return m_batchMode; }
     ReimburseSelection selection() const { return m_selection; }
 
     // Flips the all-books scope and empties the selection.
     Q_INVOKABLE void toggleScope();
-    // Shows a tab; the settled tab leaves batch mode.
+    // Shows a tab (0 pending, 1 settled); the settled tab leaves batch mode.
     Q_INVOKABLE void setTab(int tab);
     // Flips batch mode and empties the selection.
     Q_INVOKABLE void toggleBatchMode();

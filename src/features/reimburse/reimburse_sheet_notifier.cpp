@@ -71,7 +71,8 @@ void ReimburseSheetNotifier::inputsChanged()
         setup.summary = QStringLiteral("按各笔剩余待报金额全额结清，合计入账 ") + setup.symbol + ui::formatMinor(total);
     } else {
         setup.title = QStringLiteral("登记报销款");
-        setup.summary = first.title + QStringLiteral(" · 待报 ") + setup.symbol + ui::formatMinor(first.item.pendingMinor());
+        setup.summary =
+            first.title + QStringLiteral(" · 待报 ") + setup.symbol + ui::formatMinor(first.item.pendingMinor());
         if (first.item.isPartial())
             setup.summary += QStringLiteral("（原垫付 ") + setup.symbol + ui::formatMinor(first.item.advanceMinor())
                 + QStringLiteral("）");
@@ -141,7 +142,8 @@ QCoro::Task<> ReimburseSheetNotifier::submitAsync(QString amountText, qint64 ass
             BigInt total = 0;
             for (const ReimburseBillRowView& row : m_rows)
                 total += row.item.pendingMinor();
-            message = QStringLiteral("已合并报销 %1 笔，共 ").arg(m_rows.size()) + m_setup.symbol + ui::formatMinor(total);
+            message =
+                QStringLiteral("已合并报销 %1 笔，共 ").arg(m_rows.size()) + m_setup.symbol + ui::formatMinor(total);
         } else {
             const SingleReimburseForm form{m_rows.front().item.recordId(), amountText, assetId, day, remark};
             const ReimburseSubmission<ledger::ChildRecordDraft> s = draftOf(form, now);

@@ -99,9 +99,9 @@ TEST(ReimburseFormTest, DraftsCarryTheirPayloads)
 {
     const ScopedTimeZone tz("Asia/Shanghai");
     const QDateTime now = localDt(2025, 6, 10, 9, 0);
-    const auto single =
-        draftOf(SingleReimburseForm{QStringLiteral("bill"), QStringLiteral("40"), 7, QDate(2025, 6, 10), QStringLiteral(" 回款 ")},
-                now);
+    const auto single = draftOf(SingleReimburseForm{QStringLiteral("bill"), QStringLiteral("40"), 7, QDate(2025, 6, 10),
+                                                    QStringLiteral(" 回款 ")},
+                                now);
     EXPECT_EQ(single.draft.amount, Money::minor(4000));
     EXPECT_EQ(single.draft.assetId, 7);
     EXPECT_EQ(single.draft.recordTime, now.toMSecsSinceEpoch());
@@ -109,8 +109,9 @@ TEST(ReimburseFormTest, DraftsCarryTheirPayloads)
     EXPECT_EQ(single.payload.dump(),
               R"(["single-reimburse","bill",{"units":"4000","scale":2,"currency":"CNY"},7,)"
                   + std::to_string(now.toMSecsSinceEpoch()) + R"(,"回款"])");
-    EXPECT_FAILURE(draftOf(SingleReimburseForm{QStringLiteral("bill"), QStringLiteral("0"), -1, QDate(2025, 6, 10), {}}, now),
-                   validation, "报销金额须大于 0");
+    EXPECT_FAILURE(
+        draftOf(SingleReimburseForm{QStringLiteral("bill"), QStringLiteral("0"), -1, QDate(2025, 6, 10), {}}, now),
+        validation, "报销金额须大于 0");
 
     BatchReimburseForm batch{{{QStringLiteral("a"), 1000}, {QStringLiteral("b"), 0}, {QStringLiteral("c"), 3050}},
                              QStringLiteral("USD"),

@@ -15,7 +15,7 @@ FocusScope {
     property bool embedded: false
     property var moduleTarget: ({})
     readonly property bool isModal: !!(route && route.centeredModal)
-    readonly property bool showBatchBar: vm.batchMode && vm.tab === 0 && vm.pendingRows.length > 0
+    readonly property bool showBatchBar: vm.batchMode && !vm.settledTab && vm.pendingRows.length > 0
 
     ReimburseNotifier { id: vm } // qmllint disable property
 
@@ -112,7 +112,7 @@ FocusScope {
                         objectName: "reimburse-tabs"
                         Layout.fillWidth: true
                         keyPrefix: "reimburse-tab-"
-                        value: vm.tab
+                        value: vm.settledTab ? 1 : 0
                         segments: [
                             { value: 0, label: "待报销 (" + vm.summary.pendingItems + ")", key: "reimburse-tab-pending" },
                             { value: 1, label: "已报销 (" + vm.summary.settledItems + ")", key: "reimburse-tab-settled" }
@@ -126,8 +126,8 @@ FocusScope {
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         clip: true
-                        currentIndex: vm.tab
-                        onCurrentIndexChanged: if (currentIndex !== vm.tab) vm.setTab(currentIndex)
+                        currentIndex: vm.settledTab ? 1 : 0
+                        onCurrentIndexChanged: vm.setTab(currentIndex)
 
                         ReimburseBillList {
                             rows: vm.pendingRows
