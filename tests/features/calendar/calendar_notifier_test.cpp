@@ -1,0 +1,216 @@
+// The calendar's view models over a ledger file: the selected day across
+// months, wheel and pan paging with the cooldown, the picker and "今天", the
+// new-record location of a day, the day lines of a page and the repayment
+// days of the cards usable in the book.
+#include "domain/ledger/account_codes.h"
+#include "features/calendar/calendar_notifier.h"
+#include "features/framework/screen_inputs.h"
+#include "support/ledger_builder.h"
+#include "support/local_time.h"
+#include "support/test_support.h"
+
+#include <QEventLoop>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace zm::test {
+using namespace zm::calendar;
+namespace {
+
+// Runs the event loop for `ms` (the cooldown timer is what is checked).
+void spinFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+class CalendarNotifierTest : public ::testing::Test {
+protected:
+    CalendarNotifierTest() { fw::ScreenInputs::injectDatabase(&container, database); }
+    ~CalendarNotifierTest() override
+    {
+        waitUntil([&] { return container.isIdle(); });
+        await(database->close());
+    }
+    qint64 offset() { return await(container.read(calendarMonthOffsetProvider)); }
+    bool settledOn(CalendarNotifier& vm, qint64 want)
+    {
+        return waitUntil([&] { return vm.monthOffset() == want && vm.header().title != QString(); });
+    }
+
+    ScopedTimeZone zone{"Asia/Shanghai"};
+    TempDir dir;
+    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(
+        dir.file(QStringLiteral("calendar.sqlite")), db::DatabaseOptions{[] { return kBuilderNow; }, {}});
+    fw::ProviderContainer container;
+};
+
+} // namespace
+
+TEST_F(CalendarNotifierTest, SelectedDayIsClampedToEachMonthAndKept)
+{
+    CalendarNotifier vm;
+    vm.setContainer(&container);
+    vm.pickMonth(2025, 1);
+    ASSERT_TRUE(waitUntil([&] { return vm.header().title == QStringLiteral("2025年1月"); }));
+    vm.selectDay(31);
+    EXPECT_EQ(vm.selectedDay(), 31);
+    vm.pickMonth(2025, 4);
+    EXPECT_EQ(vm.selectedDay(), 30);
+    ASSERT_TRUE(waitUntil([&] { return vm.header().title == QStringLiteral("2025年4月"); }));
+    EXPECT_EQ(vm.header().dayTitle, QStringLiteral("2025年4月30日 周三"));
+    EXPECT_EQ(vm.header().compactDayTitle, QStringLiteral("4月30日 周三"));
+    vm.pickMonth(2025, 5);
+    EXPECT_EQ(vm.selectedDay(), 30);
+    // The shell's period shortcuts move the offset; the day is only clamped.
+    MonthOffset::previous(container, calendarMonthOffsetProvider);
+    ASSERT_TRUE(waitUntil([&] { return vm.header().title == QStringLiteral("2025年4月"); }));
+    EXPECT_EQ(vm.selectedDay(), 30);
+    // A swipe to February: the day follows, the pager is not sent anywhere.
+    QSignalSpy jumps(&vm, &CalendarNotifier::jumpToPage);
+    vm.pageChanged(vm.currentPage() - 2);
+    EXPECT_EQ(vm.selectedDay(), 28);
+    ASSERT_TRUE(waitUntil([&] { return vm.header().title == QStringLiteral("2025年2月"); }));
+    EXPECT_EQ(jumps.count(), 0);
+    // A button press while the pager sits on February sends it along.
+    vm.nextMonth();
+    ASSERT_TRUE(waitUntil([&] { return jumps.count() == 1; }));
+    EXPECT_EQ(jumps.at(0).at(0).toInt(), vm.currentPage());
+}
+
+TEST_F(CalendarNotifierTest, WheelAndPanPageOneMonthPerCooldown)
+{
+    CalendarNotifier vm;
+    vm.setContainer(&container);
+    ASSERT_TRUE(settledOn(vm, 0));
+    EXPECT_FALSE(vm.scroll(17, 0));
+    EXPECT_FALSE(vm.scroll(40, 31)); // not horizontal enough: 40 < 1.3 × 31
+    EXPECT_TRUE(vm.scroll(18, 13));
+    EXPECT_EQ(offset(), 1);
+    spinFor(100);
+    EXPECT_FALSE(vm.scroll(18, 13));
+    spinFor(300); // 400 ms after the first
+    EXPECT_TRUE(vm.scroll(-18, 13));
+    EXPECT_EQ(offset(), 0);
+    spinFor(340);
+    // Qt's wheel deltas point the other way; the pixel delta wins when present.
+    EXPECT_TRUE(vm.wheel(QPointF(-30, 0), QPointF(120, 0)));
+    EXPECT_EQ(offset(), 1);
+    spinFor(340);
+    EXPECT_FALSE(vm.pan(48, 0));
+    EXPECT_FALSE(vm.pan(60, 50)); // 60 < 1.4 × 50
+    EXPECT_TRUE(vm.pan(49, 30));
+    EXPECT_EQ(offset(), 0);
+    EXPECT_FALSE(vm.pan(-200, 0));
+    spinFor(340);
+    EXPECT_TRUE(vm.pan(-200, 0));
+    EXPECT_EQ(offset(), 1);
+}
+
+TEST_F(CalendarNotifierTest, PickerTodayAndTheNewRecordTime)
+{
+    CalendarNotifier vm;
+    vm.setContainer(&container);
+    ASSERT_TRUE(settledOn(vm, 0));
+    const QDate today = QDate::currentDate();
+    vm.pickMonth(today.year() - 2, today.month());
+    EXPECT_EQ(offset(), -24);
+    vm.pickMonth(today.year(), today.month());
+    EXPECT_EQ(offset(), 0);
+    ASSERT_TRUE(settledOn(vm, 0));
+
+    // "今天" on this month keeps page 12000 and selects today.
+    vm.pageChanged(kCurrentMonthPage);
+    vm.selectDay(today.day() == 1 ? 2 : 1);
+    QSignalSpy jumps(&vm, &CalendarNotifier::jumpToPage);
+    vm.resetToToday();
+    EXPECT_EQ(vm.selectedDay(), today.day());
+    EXPECT_EQ(vm.currentPage(), kCurrentMonthPage);
+    EXPECT_EQ(jumps.count(), 0);
+
+    for (const char* tz : {"Asia/Shanghai", "Europe/Berlin"}) {
+        const ScopedTimeZone zone(tz);
+        vm.pickMonth(2025, 3);
+        ASSERT_TRUE(waitUntil([&] { return vm.header().title == QStringLiteral("2025年3月"); }));
+        vm.selectDay(3);
+        EXPECT_EQ(vm.addForDayLocation(), QStringLiteral("/record/new?time=%1").arg(localMs(2025, 3, 3, 12))) << tz;
+    }
+    // The narrow form in a window 480 high: never below 42 (nor undefined).
+    EXPECT_DOUBLE_EQ(vm.cellHeight(false, false, 480, 6), 42);
+}
+
+TEST_F(CalendarNotifierTest, PageLinesAndRepaymentBadges)
+{
+    const QDate today = QDate::currentDate();
+    const QDate first(today.year(), today.month(), 1);
+    const auto at = [&](int day) { return QDateTime(first.addDays(day - 1), QTime(10, 0)).toMSecsSinceEpoch(); };
+    struct Ids {
+        qint64 book2;
+        qint64 cash;
+    };
+    const Ids ids = buildLedger(database, [&](LedgerBuilder& b) {
+        Ids out;
+        out.book2 = b.book(QStringLiteral("二号"));
+        out.cash = b.account(QStringLiteral("现金"), 100000);
+        b.expense(out.cash, 12000, at(2));
+        b.income(out.cash, 5000, at(2));
+        b.income(out.cash, 5000, at(3));
+        b.expense(out.cash, 0, at(4));
+        b.creditCard(QStringLiteral("招行信用卡"), {.billDay = 25, .repaymentDay = 10});
+        return out;
+    });
+    CalendarPageNotifier page;
+    page.setContainer(&container);
+    page.setOffset(0);
+    ASSERT_TRUE(waitUntil([&] { return page.cells().size() > 5 && page.cells().last().day == first.daysInMonth(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        const int blanks = leadingBlanks(first.dayOfWeek());
+        return page.cells().at(blanks + 1).line == QStringLiteral("-120.00");
+    }));
+    const int blanks = leadingBlanks(first.dayOfWeek());
+    const QList<CalendarCell> cells = page.cells();
+    EXPECT_TRUE(cells.at(blanks + 1).expense);
+    EXPECT_EQ(cells.at(blanks + 2).line, QStringLiteral("+50.00"));
+    EXPECT_TRUE(cells.at(blanks + 2).income);
+    EXPECT_TRUE(cells.at(blanks + 3).dot);
+    EXPECT_TRUE(cells.at(blanks + 9).repayment);
+    EXPECT_EQ(cells.at(blanks + today.day() - 1).today, true);
+    EXPECT_EQ(page.rows(), rowCountForMonth(first.dayOfWeek(), first.daysInMonth()));
+    (void)ids;
+}
+
+TEST(CalendarRepaymentTest, CardsUsableInTheBookGiveTheirDays)
+{
+    const auto card = [](qint64 id, std::optional<QString> credit, std::optional<QString> extra = {},
+                         qint64 status = ledger::kAccountActive) {
+        db::Asset a{};
+        a.id = id;
+        a.type = ledger::kCreditAccountType;
+        a.status = status;
+        a.creditInfo = std::move(credit);
+        a.extraInfo = std::move(extra);
+        return a;
+    };
+    const std::vector<db::Asset> accounts = {
+        card(1, QStringLiteral(R"({"repayment_day":5})")),
+        card(2, QStringLiteral(R"({"repayment_day":9})")),
+        card(3, QStringLiteral(R"({"repayment_day":12})"), {}, ledger::kAccountHidden),
+        card(4, QStringLiteral(R"({"repayment_day":-1})"), QStringLiteral(R"({"repayment_day":20})")),
+        card(5, QStringLiteral(R"({"repayment_day":7})"), QStringLiteral(R"({"repayment_day":22})")),
+    };
+    const std::vector<db::AssetBook> bindings = {{2, 2}};
+    const qint64 before = CalendarPageNotifier::repaymentComputations();
+    // Book 1: card 2 is bound to book 2 only, card 3 is hidden, card 4 falls
+    // back to its side data, card 5 has its own day.
+    EXPECT_EQ(repaymentDaysOfCards(accounts, bindings, 1, 2031, 3), (std::vector<int>{5, 7, 20}));
+    EXPECT_EQ(repaymentDaysOfCards(accounts, bindings, 2, 2031, 3), (std::vector<int>{5, 7, 9, 20}));
+    EXPECT_EQ(CalendarPageNotifier::repaymentComputations(), before + 2);
+    // The same month and card set again: nothing computed.
+    EXPECT_EQ(repaymentDaysOfCards(accounts, bindings, 1, 2031, 3), (std::vector<int>{5, 7, 20}));
+    EXPECT_EQ(CalendarPageNotifier::repaymentComputations(), before + 2);
+}
+
+} // namespace zm::test
