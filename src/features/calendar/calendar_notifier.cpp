@@ -79,7 +79,9 @@ std::vector<int> repaymentDaysOfCards(const std::vector<db::Asset>& accounts,
     const std::vector<const db::Asset*> cards = cardsInBook(accounts, bindings, bookId);
     QString key = QStringLiteral("%1-%2").arg(year).arg(month);
     for (const db::Asset* c : cards)
-        key += QStringLiteral("|%1:%2:%3").arg(c->id).arg(c->creditInfo.value_or(QString()), c->extraInfo.value_or(QString()));
+        key += QStringLiteral("|%1:%2:%3")
+                   .arg(c->id)
+                   .arg(c->creditInfo.value_or(QString()), c->extraInfo.value_or(QString()));
     RepaymentCache& cache = repaymentCache();
     {
         std::lock_guard lock(cache.mutex);
@@ -210,7 +212,9 @@ void CalendarNotifier::rebuildDay()
                 row.income = r.type == 1;
                 row.type = int(r.type);
                 row.subType = int(r.subType);
-                row.categoryLabel = !cat ? QString() : parent ? parent->name + QStringLiteral(" · ") + cat->name : cat->name;
+                row.categoryLabel = !cat ? QString()
+                    : parent             ? parent->name + QStringLiteral(" · ") + cat->name
+                                         : cat->name;
                 row.categoryIcon = cat ? cat->icon : QString();
                 row.parentIcon = parent ? parent->icon : QString();
                 QString fill = cat ? cat->colorFill.value_or(QString()).trimmed() : QString();
