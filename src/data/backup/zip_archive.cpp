@@ -121,9 +121,10 @@ DirectoryBounds readEndRecord(const char* tail, qsizetype eocd, qint64 eocdPosit
     return bounds;
 }
 
-// Walks `count` records of the central directory in `dir` (checks 5.1 to 5.8
-// of the reader): calls `onFile` for every file record, in order, and skips
-// directory records after validating what their name leaves.
+// Walks `count` records of the central directory in `dir`, checking each
+// record's bounds, signature, flags, name, method and uniqueness: calls
+// `onFile` for every file record, in order, and skips directory records
+// after validating what their name leaves.
 void walkCentralDirectory(const char* dir, qsizetype dirSize, quint32 count,
                           const std::function<void(const CentralRecord&)>& onFile)
 {
@@ -273,8 +274,8 @@ qint64 entryDataStart(const char* data, qint64 dirOffset, const CentralRecord& r
     return start;
 }
 
-// The uncompressed bytes of `record` from its stored data, length and CRC
-// checked (steps 5.11 to 5.13 of the reader).
+// The uncompressed bytes of `record` from its stored data (inflated or
+// copied), their length and CRC-32 checked.
 QByteArray entryBytes(const char* stored, const CentralRecord& record)
 {
     QByteArray bytes = record.method == ZipCompressionMethod::deflate
