@@ -70,9 +70,11 @@ struct NoteFixture {
         const QList<QString> all = texts;
         bench::block(database->write([all](db::Connection& c) {
             qint64 n = 0;
-            for (const QString& text : all)
-                runCommandIn(c, 1767225600000 + n, QStringLiteral("seed-%1").arg(++n),
+            for (const QString& text : all) {
+                ++n;
+                runCommandIn(c, 1767225600000 + n - 1, QStringLiteral("seed-%1").arg(n),
                              notebook::NoteService::createNoteCommand(text, std::nullopt));
+            }
             return n;
         }));
     }
