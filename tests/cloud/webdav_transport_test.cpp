@@ -51,7 +51,7 @@ TEST_F(TransportFixture, RedirectsFollowTheSameOriginOnly)
         "headers":{"Location":"%1/moved-to.json"}}])")
             .arg(directory));
     const QUrl from = client.relativePathUri({QStringLiteral("moved-from.json")});
-    const WebDavResponse put = test::await(client.send(session, "PUT", from, {}, QByteArray("body!")));
+    const HttpAnswer put = test::await(client.send(session, "PUT", from, {}, QByteArray("body!")));
     EXPECT_EQ(put.status, 201);
     QFile moved(peers().diskPath(QStringLiteral("plain"), directory.mid(1) + QStringLiteral("/moved-to.json")));
     ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
@@ -63,7 +63,7 @@ TEST_F(TransportFixture, RedirectsFollowTheSameOriginOnly)
         {"method":"GET","path_suffix":"/other.json","action":"respond","status":303,"headers":{"Location":"%1/seed.json"}}])")
             .arg(directory));
     EXPECT_EQ(test::await(client.send(session, "PUT", from, {}, QByteArray("x"))).status, 303);
-    const WebDavResponse get = test::await(client.send(session, "GET", client.relativePathUri({"other.json"})));
+    const HttpAnswer get = test::await(client.send(session, "GET", client.relativePathUri({"other.json"})));
     EXPECT_EQ(get.status, 200);
     EXPECT_EQ(get.body, QByteArray("seed"));
 

@@ -1,17 +1,13 @@
 #include "data/sync/s3/s3_client.h"
 
 #include "core/failure.h"
-
-#include <QCoro/QCoroSignal>
+#include "data/sync/http/http_exchange.h"
 
 #include <QDateTime>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimeZone>
-#include <QTimer>
 
 namespace zm::sync {
 namespace {
@@ -52,41 +48,6 @@ const QByteArray kS3ProbeBody = QByteArrayLiteral("zorvelmoor-s3-probe-v1");
     default: throw Failure(FailureCode::remoteUnavailable, kS3Unfinished);
     }
 }
-
-// A body handed to the HTTP layer in slices of kSliceBytes: a read never
-// crosses a slice boundary and each completed slice is reported.
-class S3SlicedBody : public QIODevice {
-public:
-    S3SlicedBody(QByteArray bytes, TransferProgress onProgress)
-        : m_bytes(std::move(bytes)), m_onProgress(std::move(onProgress))
-    {
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-    bool isSequential() const override { return false; }
-    qint64 size() const override { return m_bytes.size(); }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        const qint64 at = pos();
-        const qint64 total = m_bytes.size();
-        if (at >= total)
-            return -1;
-        const qint64 sliceEnd = std::min(total, (at / S3Client::kSliceBytes + 1) * S3Client::kSliceBytes);
-        const qint64 n = std::min(maxSize, sliceEnd - at);
-        if (n <= 0)
-            return 0;
-        memcpy(data, m_bytes.constData() + at, size_t(n));
-        if (at + n == sliceEnd && m_onProgress)
-            m_onProgress(at + n, total);
-        return n;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QByteArray m_bytes;
-    TransferProgress m_onProgress;
-};
 
 bool isRegionText(const QString& text)
 {
@@ -314,24 +275,6 @@ S3ListObjectsPage parseS3ListObjectsV2Xml(QStringView xml)
 
 // ---- answers and sessions -------------------------------------------------------
 
-std::optional<QString> S3Response::header(const char* name) const
-{
-    const auto it = headers.constFind(QByteArray(name).toLower());
-    if (it == headers.constEnd())
-        return std::nullopt;
-    return QString::fromUtf8(*it);
-}
-
-void S3HttpSession::forceClose()
-{
-    closed = true;
-    const QSet<QNetworkReply*> pending = replies;
-    for (QNetworkReply* reply : pending)
-        reply->abort();
-    if (manager)
-        manager->clearConnectionCache();
-}
-
 S3Client::S3Client(S3Config config, HttpClientFactory factory, Clock clock)
     : m_config(std::move(config)), m_factory(std::move(factory)), m_clock(std::move(clock))
 {}
@@ -359,17 +302,7 @@ void S3Client::requireConfigured() const
     normalizeS3Prefix(m_config.remotePrefix);
 }
 
-S3Client::Session S3Client::openSession()
-{
-    auto session = std::make_shared<S3HttpSession>();
-    session->manager = m_factory ? m_factory() : nullptr;
-    if (!session->manager) {
-        session->manager = std::make_shared<QNetworkAccessManager>();
-        session->manager->setTransferTimeout(15000);
-    }
-    session->manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    return session;
-}
+S3Client::Session S3Client::openSession() { return openHttpSession(m_factory, 15000); }
 
 QCoro::Task<> S3Client::runSession(std::function<QCoro::Task<>(Session)> action)
 {
@@ -425,7 +358,7 @@ QCoro::Task<T> S3Client::withClient(Session session, std::function<QCoro::Task<T
     }
 }
 
-void S3Client::record(const S3Response& response)
+void S3Client::record(const HttpAnswer& response)
 {
     if (const std::optional<qint64> date = parseHttpDateHeaderMs(response.header("date")))
         m_lastServerTimeMs = date;
@@ -434,7 +367,7 @@ void S3Client::record(const S3Response& response)
         m_regionOverride = region;
 }
 
-bool S3Client::applyRegionCorrection(const S3Response& response, const QString& body)
+bool S3Client::applyRegionCorrection(const HttpAnswer& response, const QString& body)
 {
     if (response.status != 301 && response.status != 307 && response.status != 308 && response.status != 400)
         return false;
@@ -485,7 +418,7 @@ void S3Client::throwForErrorStatus(int status, const QString& body, const QStrin
 
 // ---- one attempt ----------------------------------------------------------------
 
-QCoro::Task<S3Response> S3Client::send(Session session, Attempt attempt)
+QCoro::Task<HttpAnswer> S3Client::send(Session session, Attempt attempt)
 {
     const QByteArray method = attempt.method;
     const std::optional<QByteArray>& body = attempt.body;
@@ -509,91 +442,38 @@ QCoro::Task<S3Response> S3Client::send(Session session, Attempt attempt)
                        .time = QDateTime::fromMSecsSinceEpoch(nowMs(), QTimeZone::utc())});
     m_lastSigningRegion = region;
 
-    QNetworkRequest request(target.uri);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    HttpRequest request;
+    request.method = method;
+    request.url = target.uri;
     for (const auto& [name, value] : signedRequest.headers)
-        request.setRawHeader(name.toUtf8(), value.toUtf8());
+        request.headers.append({name.toUtf8(), value.toUtf8()});
     for (auto it = attempt.unsignedHeaders.constBegin(); it != attempt.unsignedHeaders.constEnd(); ++it)
-        request.setRawHeader(it.key(), it.value());
-    if (!request.hasRawHeader("accept-encoding"))
-        request.setRawHeader("Accept-Encoding", "identity");
-    const qint64 length = body ? body->size() : 0;
-    if (method == "PUT" || method == "DELETE" || body)
-        request.setHeader(QNetworkRequest::ContentLengthHeader, length);
-
-    QNetworkReply* reply = nullptr;
-    if (method == "HEAD") {
-        reply = session->manager->head(request);
-    } else if (!body) {
-        reply = session->manager->sendCustomRequest(request, method);
-    } else {
-        if (body->isEmpty() && onUpload)
-            onUpload(0, 0);
-        auto* device = new S3SlicedBody(*body, onUpload);
-        reply = session->manager->sendCustomRequest(request, method, device);
-        device->setParent(reply);
-    }
-    session->replies.insert(reply);
-
-    // Our own phase timers: the slice time-out while the body goes out, the
-    // operation's answer time-out until the headers, the chunk gap while the
-    // answer's body comes in.
-    QTimer timer;
-    timer.setSingleShot(true);
-    bool timedOut = false;
-    QByteArray received;
-    qint64 expected = -1;
-    bool errorBody = false; // an error answer's body is read within the request time-out, whole
-    QObject::connect(&timer, &QTimer::timeout, reply, [&] {
-        timedOut = true;
-        reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::uploadProgress, &timer, [&](qint64 sent, qint64 total) {
-        timer.start(sent < total ? timeouts().transferMs : responseTimeoutMs);
-    });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &timer, [&] {
-        const QVariant header = reply->header(QNetworkRequest::ContentLengthHeader);
-        expected = header.isValid() ? header.toLongLong() : -1;
-        const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        errorBody = code >= 300 && code != 304;
-        timer.start(errorBody ? timeouts().requestMs : timeouts().transferMs);
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, &timer, [&] {
-        received += reply->readAll();
-        if (!errorBody)
-            timer.start(timeouts().transferMs);
-        if (onDownload && expected > 0)
-            onDownload(received.size(), expected);
-    });
-    timer.start(body && !body->isEmpty() ? timeouts().transferMs : responseTimeoutMs);
-    if (!reply->isFinished())
-        co_await qCoro(reply, &QNetworkReply::finished);
-    timer.stop();
-    if (reply->isOpen())
-        received += reply->readAll();
-    session->replies.remove(reply);
-    reply->deleteLater();
-
-    S3Response response;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    response.status = status.isValid() ? status.toInt() : 0;
-    for (const auto& [name, value] : reply->rawHeaderPairs())
-        response.headers.insert(name.toLower(), value);
-    response.body = received;
-    const QNetworkReply::NetworkError error = reply->error();
-    if (timedOut || response.status == 0)
-        throwS3Transport(error, timedOut, false);
+        request.headers.append({it.key(), it.value()});
+    request.sendContentLength = method == "PUT" || method == "DELETE" || body;
+    request.body = body;
+    request.onUpload = onUpload;
+    request.onDownload = onDownload;
+    // The slice time-out while the body goes out, the operation's answer
+    // time-out until the headers, the chunk gap while the answer's body
+    // comes in; an error answer's body within the request time-out, whole.
+    HttpLimits limits;
+    limits.responseMs = responseTimeoutMs;
+    limits.transferMs = timeouts().transferMs;
+    limits.requestMs = timeouts().requestMs;
+    limits.errorBodyWithinRequestMs = true;
+    HttpAnswer response = co_await exchangeHttpOnce(session, std::move(request), limits);
+    const QNetworkReply::NetworkError error = response.error;
+    if (response.timedOut || response.status == 0)
+        throwS3Transport(error, response.timedOut, false);
     record(response);
+    const qint64 expected = response.expectedLength;
     if (error == QNetworkReply::RemoteHostClosedError || error == QNetworkReply::ProtocolFailure) {
         // The connection ended inside the body.
-        if (checkLength && expected >= 0 && received.size() != expected)
+        if (checkLength && expected >= 0 && response.body.size() != expected)
             throw Failure(FailureCode::remoteUnavailable, kS3ShortBody);
         throwS3Transport(error, false, true);
     }
-    if (checkLength && response.status == 200 && expected >= 0 && received.size() != expected)
+    if (checkLength && response.status == 200 && expected >= 0 && response.body.size() != expected)
         throw Failure(FailureCode::remoteUnavailable, kS3ShortBody);
     co_return response;
 }
@@ -625,7 +505,7 @@ QCoro::Task<> S3Client::putIn(Session s, QString path, QByteArray bytes, Transfe
         put.body = bytes;
         put.onUpload = onProgress;
         put.responseTimeoutMs = timeouts().transferMs;
-        const S3Response r = co_await send(s, put);
+        const HttpAnswer r = co_await send(s, put);
         const QString etag = r.header("etag").value_or(QString());
         m_lastEtag = etag.isEmpty() ? std::nullopt : std::optional(etag);
         if (r.status >= 200 && r.status <= 299)
@@ -671,7 +551,7 @@ QCoro::Task<std::optional<QByteArray>> S3Client::getOrNullIn(Session s, QString 
     get.onDownload = onProgress;
     get.checkLength = true;
     for (int attempt = 1;; ++attempt) {
-        const S3Response r = co_await send(s, get);
+        const HttpAnswer r = co_await send(s, get);
         if (r.status == 200) {
             std::optional<QByteArray> bytes = r.body;
             co_return bytes;
@@ -711,7 +591,7 @@ QCoro::Task<ConditionalGetResult> S3Client::getObjectConditional(Session session
         get.responseTimeoutMs = timeouts().transferMs;
         get.checkLength = true;
         for (int attempt = 1;; ++attempt) {
-            const S3Response r = co_await send(s, get);
+            const HttpAnswer r = co_await send(s, get);
             const std::optional<QString> etag = r.header("etag");
             if (r.status == 304) {
                 ConditionalGetResult result;
@@ -753,7 +633,7 @@ QCoro::Task<std::optional<CloudSyncObjectHead>> S3Client::headObjectOrNull(Sessi
         head.objectKey = key;
         head.responseTimeoutMs = timeouts().requestMs;
         for (int attempt = 1;; ++attempt) {
-            const S3Response r = co_await send(s, head);
+            const HttpAnswer r = co_await send(s, head);
             if (r.status == 404)
                 co_return std::nullopt;
             if (attempt == 1 && applyRegionCorrection(r, QString()))
@@ -804,7 +684,7 @@ QCoro::Task<> S3Client::deleteIn(Session s, QString path)
     del.objectKey = key;
     del.responseTimeoutMs = timeouts().requestMs;
     for (int attempt = 1;; ++attempt) {
-        const S3Response r = co_await send(s, del);
+        const HttpAnswer r = co_await send(s, del);
         if (r.status == 200 || r.status == 202 || r.status == 204 || r.status == 404)
             co_return;
         const QString body = bodyText(r.body);
@@ -847,7 +727,7 @@ QCoro::Task<std::vector<S3ObjectMetadata>> S3Client::listIn(Session s, QString r
         list.checkLength = true;
         QString xml;
         for (int attempt = 1;; ++attempt) {
-            const S3Response r = co_await send(s, list);
+            const HttpAnswer r = co_await send(s, list);
             if (r.status == 200) {
                 QStringDecoder decoder(QStringDecoder::Utf8);
                 xml = decoder.decode(r.body);

@@ -1,4 +1,4 @@
-// S3Client: the HTTP client of one S3-compatible bucket. Every attempt is
+// S3Client: the HTTP client of one S3-compatible bucket, over HttpExchange. Every attempt is
 // addressed and signed afresh (domain/sync/s3_signing.h); redirects are
 // never followed; the bucket's region is learned from answers
 // (x-amz-bucket-region, a <Region> in an error body) and one retry signed
@@ -13,6 +13,7 @@
 #pragma once
 
 #include "data/sync/cloud_store.h"
+#include "data/sync/http/http_exchange.h"
 #include "domain/sync/s3_config.h"
 #include "domain/sync/s3_signing.h"
 
@@ -26,9 +27,6 @@
 #include <optional>
 #include <set>
 #include <vector>
-
-class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace zm::sync {
 
@@ -82,27 +80,10 @@ std::optional<QString> extractS3XmlTag(QStringView xml, QStringView name);
 // ETag (empty: none).
 S3ListObjectsPage parseS3ListObjectsV2Xml(QStringView xml);
 
-// One answer: status, headers (names lower-cased), body when read.
-struct S3Response {
-    int status = 0;
-    QHash<QByteArray, QByteArray> headers;
-    QByteArray body;
-    std::optional<QString> header(const char* name) const;
-};
-
-// The HTTP client of one session or one-shot operation.
-struct S3HttpSession {
-    std::shared_ptr<QNetworkAccessManager> manager;
-    QSet<QNetworkReply*> replies;
-    bool closed = false;
-    // Aborts every pending reply and drops the connections.
-    void forceClose();
-};
-
 class S3Client {
 public:
-    using Session = std::shared_ptr<S3HttpSession>;
-    static constexpr qint64 kSliceBytes = 32768;
+    using Session = std::shared_ptr<HttpSession>;
+    static constexpr qint64 kSliceBytes = kHttpSliceBytes;
     static constexpr int kListPageKeys = 1000;
 
     S3Client(S3Config config, HttpClientFactory factory, Clock clock);
@@ -182,11 +163,11 @@ private:
 
     // Signs and sends one attempt; records the answer (Date, region). Reads
     // the whole body unless the method is HEAD.
-    QCoro::Task<S3Response> send(Session session, Attempt attempt);
-    void record(const S3Response& response);
+    QCoro::Task<HttpAnswer> send(Session session, Attempt attempt);
+    void record(const HttpAnswer& response);
     // Whether a region was found (header, else body) that differs from the
     // failed attempt's: it becomes the override and the caller tries again.
-    bool applyRegionCorrection(const S3Response& response, const QString& body);
+    bool applyRegionCorrection(const HttpAnswer& response, const QString& body);
 
     QCoro::Task<std::optional<QByteArray>> getOrNullIn(Session s, QString path, TransferProgress onProgress);
     QCoro::Task<std::vector<S3ObjectMetadata>> listIn(Session s, QString relativePrefix);

@@ -30,7 +30,7 @@ Failure statusFailure(const QString& prefix, int status)
     return Failure(FailureCode::remoteUnavailable, prefix + QStringLiteral("（状态码 %1）").arg(status));
 }
 
-std::optional<qint64> integerHeader(const WebDavResponse& r, const char* name)
+std::optional<qint64> integerHeader(const HttpAnswer& r, const char* name)
 {
     const std::optional<QString> text = r.header(name);
     if (!text)
@@ -125,7 +125,7 @@ QCoro::Task<> WebDavBackupTarget::runSession(SessionBody body)
 
 QCoro::Task<int> WebDavBackupTarget::propfindDepth0Status(Session s, QUrl directory)
 {
-    const WebDavResponse r = co_await m_client->send(s, "PROPFIND", directory, propfindHeaders("0"), kPropfindBody);
+    const HttpAnswer r = co_await m_client->send(s, "PROPFIND", directory, propfindHeaders("0"), kPropfindBody);
     m_client->checkAuthAndStorageStatus(r.status, QStringLiteral("检查远端目录"), r.header("retry-after"));
     co_return r.status;
 }
@@ -152,7 +152,7 @@ QCoro::Task<> WebDavBackupTarget::ensureCollections(Session s, QStringList extra
         if (!forceCheck && known.contains(key))
             continue;
         const QUrl address = m_client->directoryUri(part);
-        const WebDavResponse r = co_await m_client->send(s, "MKCOL", address);
+        const HttpAnswer r = co_await m_client->send(s, "MKCOL", address);
         m_client->checkAuthAndStorageStatus(r.status, QStringLiteral("创建远端目录"), r.header("retry-after"));
         bool exists = r.status == 200 || r.status == 201 || r.status == 204 || r.status == 405;
         if (r.status == 409) {
@@ -176,7 +176,7 @@ QCoro::Task<> WebDavBackupTarget::putBytes(Session s, QUrl url, QByteArray bytes
     if (!ifMatch.isEmpty())
         headers.insert("If-Match", ifMatch.toUtf8());
     const int transferMs = WebDavClient::timeouts().transferMs;
-    const WebDavResponse r = co_await m_client->send(s, "PUT", url, headers, bytes, onProgress, transferMs);
+    const HttpAnswer r = co_await m_client->send(s, "PUT", url, headers, bytes, onProgress, transferMs);
     const std::optional<QString> etag = r.header("etag");
     m_client->lastEtag() = etag && !etag->isEmpty() ? etag : std::nullopt;
     if (!ifMatch.isEmpty()) {
@@ -206,7 +206,7 @@ QCoro::Task<> WebDavBackupTarget::atomicPut(Session s, QByteArray bytes, QUrl fi
     QHash<QByteArray, QByteArray> headers;
     headers.insert("Destination", finalUrl.toEncoded());
     headers.insert("Overwrite", "T");
-    const WebDavResponse move = co_await m_client->send(s, "MOVE", tempUrl, headers);
+    const HttpAnswer move = co_await m_client->send(s, "MOVE", tempUrl, headers);
     const std::optional<QString> etag = move.header("etag");
     m_client->lastEtag() = etag && !etag->isEmpty() ? etag : std::nullopt;
     const int status = move.status;
@@ -234,7 +234,7 @@ QCoro::Task<std::pair<std::optional<qint64>, bool>> WebDavBackupTarget::probeHea
         headers.insert("Cache-Control", "no-cache");
         headers.insert("Pragma", "no-cache");
     }
-    const WebDavResponse r = co_await m_client->send(s, "HEAD", url, headers);
+    const HttpAnswer r = co_await m_client->send(s, "HEAD", url, headers);
     std::pair<std::optional<qint64>, bool> result{std::nullopt, true};
     if (r.status == 405 || r.status == 501)
         co_return result;
@@ -255,8 +255,7 @@ QCoro::Task<bool> WebDavBackupTarget::verifySmallPayload(Session s, QUrl url, QB
     headers.insert("Cache-Control", "no-cache");
     headers.insert("Pragma", "no-cache");
     const int transferMs = WebDavClient::timeouts().transferMs;
-    const WebDavResponse r =
-        co_await m_client->send(s, "GET", url, headers, std::nullopt, TransferProgress(), transferMs);
+    const HttpAnswer r = co_await m_client->send(s, "GET", url, headers, std::nullopt, TransferProgress(), transferMs);
     if (r.status == 404 || r.status == 410)
         co_return false;
     m_client->checkAuthAndStorageStatus(r.status, QStringLiteral("回读校验远端文件"), r.header("retry-after"));
@@ -340,7 +339,7 @@ QCoro::Task<std::optional<QByteArray>> WebDavBackupTarget::getUriBytesOrNull(Ses
     headers.insert("Accept-Encoding", "identity");
     headers.insert("Cache-Control", "no-cache");
     const int transferMs = WebDavClient::timeouts().transferMs;
-    const WebDavResponse r =
+    const HttpAnswer r =
         co_await m_client->send(s, "GET", url, headers, std::nullopt, TransferProgress(), transferMs, onProgress);
     if (r.status == 404 || r.status == 410)
         co_return std::nullopt;
@@ -398,7 +397,7 @@ QCoro::Task<ConditionalGetResult> WebDavBackupTarget::getObjectConditional(QStri
             headers.insert("If-None-Match", ifNoneMatch.trimmed().toUtf8());
         const QUrl url = m_client->relativePathUri(segments);
         const int transferMs = WebDavClient::timeouts().transferMs;
-        const WebDavResponse r =
+        const HttpAnswer r =
             co_await m_client->send(s, "GET", url, headers, std::nullopt, TransferProgress(), transferMs);
         ConditionalGetResult result;
         const std::optional<QString> etag = r.header("etag");
@@ -433,7 +432,7 @@ QCoro::Task<std::optional<CloudSyncObjectHead>> WebDavBackupTarget::headObject(Q
         headers.insert("Accept-Encoding", "identity");
         headers.insert("Cache-Control", "no-cache");
         const QUrl url = m_client->relativePathUri(segments);
-        const WebDavResponse r = co_await m_client->send(s, "HEAD", url, headers);
+        const HttpAnswer r = co_await m_client->send(s, "HEAD", url, headers);
         std::pair<int, CloudSyncObjectHead> out{r.status, {}};
         if (r.status == 404 || r.status == 410 || r.status == 405 || r.status == 501)
             co_return out;
@@ -463,7 +462,7 @@ QCoro::Task<std::optional<CloudSyncObjectHead>> WebDavBackupTarget::headObject(Q
 
 QCoro::Task<> WebDavBackupTarget::deleteUri(Session s, QUrl url)
 {
-    const WebDavResponse r = co_await m_client->send(s, "DELETE", url);
+    const HttpAnswer r = co_await m_client->send(s, "DELETE", url);
     if (r.status == 404 || r.status == 410)
         co_return;
     m_client->checkAuthAndStorageStatus(r.status, QStringLiteral("删除远端文件"), r.header("retry-after"));
@@ -483,9 +482,9 @@ QCoro::Task<> WebDavBackupTarget::deleteObject(QString path)
 
 // ---- listings -------------------------------------------------------------------
 
-QCoro::Task<WebDavResponse> WebDavBackupTarget::propfindDepth1(Session s, QUrl directory, QString label)
+QCoro::Task<HttpAnswer> WebDavBackupTarget::propfindDepth1(Session s, QUrl directory, QString label)
 {
-    const WebDavResponse r =
+    const HttpAnswer r =
         co_await m_client->send(s, "PROPFIND", directory, propfindHeaders("1"), kPropfindBody, TransferProgress(),
                                 std::nullopt, TransferProgress(), kListingBodyLimit);
     // Read before the status is looked at; a long listing is decoded and
@@ -503,7 +502,7 @@ QCoro::Task<QSet<QString>> WebDavBackupTarget::listRelativeFileNames(QString dir
     std::function<QCoro::Task<QSet<QString>>(Session)> action = [this,
                                                                  segments](Session s) -> QCoro::Task<QSet<QString>> {
         const QUrl url = m_client->directoryUri(m_client->remoteDirSegments() + segments);
-        const WebDavResponse r = co_await propfindDepth1(s, url, QStringLiteral("列举远端同步目录"));
+        const HttpAnswer r = co_await propfindDepth1(s, url, QStringLiteral("列举远端同步目录"));
         if (r.status == 404)
             co_return QSet<QString>();
         if (r.status != 207 && r.status != 200)
@@ -525,7 +524,7 @@ WebDavBackupTarget::listRelativeEntriesWithMetadataOrNull(QString directory)
     using Entries = std::vector<RemoteEntryMetadata>;
     std::function<QCoro::Task<Entries>(Session)> action = [this, segments](Session s) -> QCoro::Task<Entries> {
         const QUrl url = m_client->directoryUri(m_client->remoteDirSegments() + segments);
-        const WebDavResponse r = co_await propfindDepth1(s, url, QStringLiteral("列举远端同步目录"));
+        const HttpAnswer r = co_await propfindDepth1(s, url, QStringLiteral("列举远端同步目录"));
         if (r.status == 404)
             co_return Entries();
         if (r.status != 207 && r.status != 200)
@@ -547,7 +546,7 @@ QCoro::Task<std::vector<backup::BackupFileMetadata>> WebDavBackupTarget::listBac
     using List = std::vector<backup::BackupFileMetadata>;
     std::function<QCoro::Task<List>(Session)> action = [this](Session s) -> QCoro::Task<List> {
         const QUrl url = m_client->directoryUri(m_client->remoteDirSegments());
-        const WebDavResponse r = co_await propfindDepth1(s, url, QStringLiteral("获取远端备份列表"));
+        const HttpAnswer r = co_await propfindDepth1(s, url, QStringLiteral("获取远端备份列表"));
         if (r.status == 404)
             co_return List();
         if (r.status != 207 && r.status != 200)

@@ -51,7 +51,7 @@ public:
     QCoro::Task<> testConnection();
 
 private:
-    using Session = std::shared_ptr<WebDavHttpSession>;
+    using Session = std::shared_ptr<HttpSession>;
     WebDavBackupTarget(std::shared_ptr<WebDavClient> client, Session session);
 
     // Runs the action with the bound session's client, else a one-shot one
@@ -74,7 +74,7 @@ private:
     QCoro::Task<std::optional<QByteArray>> getUriBytesOrNull(Session s, QUrl url, TransferProgress onProgress);
     QCoro::Task<> deleteUri(Session s, QUrl url);
     // The Depth 1 answer of a directory: (status, body, requested path).
-    QCoro::Task<WebDavResponse> propfindDepth1(Session s, QUrl directory, QString label);
+    QCoro::Task<HttpAnswer> propfindDepth1(Session s, QUrl directory, QString label);
     QCoro::Task<> putRelativeFile(Session s, QString path, QByteArray bytes, QString contentType,
                                   TransferProgress onProgress, QString ifMatch);
 

@@ -1,4 +1,4 @@
-// WebDavClient: the HTTP side of the WebDAV store. One QNetworkAccessManager
+// WebDavClient: the HTTP side of the WebDAV store, over HttpExchange. One QNetworkAccessManager
 // per session or per one-shot operation, redirects followed by hand under
 // the cross-origin rule, Basic authentication from the configuration (any
 // user information in the stored address is dropped), explicit
@@ -10,6 +10,7 @@
 #pragma once
 
 #include "data/sync/cloud_store.h"
+#include "data/sync/http/http_exchange.h"
 #include "domain/sync/webdav_config.h"
 
 #include <QCoro/QCoroTask>
@@ -23,9 +24,6 @@
 #include <set>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
 namespace zm::sync {
 
 // The phase time-outs; tests scale them down.
@@ -35,27 +33,9 @@ struct WebDavTimeouts {
     int verifyPauseMs = 80;
 };
 
-// One answer: status, headers (names lower-cased; a repeated header joined
-// with ", "), the body when it was read.
-struct WebDavResponse {
-    int status = 0;
-    QHash<QByteArray, QByteArray> headers;
-    QByteArray body;
-    std::optional<QString> header(const char* name) const;
-};
-
-// The HTTP client of one session or one-shot operation.
-struct WebDavHttpSession {
-    std::shared_ptr<QNetworkAccessManager> manager;
-    QSet<QNetworkReply*> replies;
-    bool closed = false;
-    // Aborts every pending reply and marks the session closed.
-    void forceClose();
-};
-
 class WebDavClient {
 public:
-    static constexpr qint64 kSliceBytes = 32768;
+    static constexpr qint64 kSliceBytes = kHttpSliceBytes;
     static constexpr qint64 kReadBackLimit = 262144;
 
     WebDavClient(WebDavConfig config, HttpClientFactory factory, Clock clock);
@@ -74,9 +54,9 @@ public:
 
     // ---- sessions ----
     // A fresh client from the factory (or the default one).
-    std::shared_ptr<WebDavHttpSession> openSession();
-    void registerSession(const std::shared_ptr<WebDavHttpSession>& session) { m_activeSessions.insert(session); }
-    void unregisterSession(const std::shared_ptr<WebDavHttpSession>& session) { m_activeSessions.erase(session); }
+    std::shared_ptr<HttpSession> openSession();
+    void registerSession(const std::shared_ptr<HttpSession>& session) { m_activeSessions.insert(session); }
+    void unregisterSession(const std::shared_ptr<HttpSession>& session) { m_activeSessions.erase(session); }
     void abortActiveSessions();
 
     // ---- sending ----
@@ -89,13 +69,13 @@ public:
     // A body past `maxBodyBytes` (declared or received) is not read on.
     // Throws Failure for redirect refusals, transport errors, time-outs and
     // remoteUnavailable "WebDAV 响应内容过大，已停止读取" for a body too large.
-    QCoro::Task<WebDavResponse> send(std::shared_ptr<WebDavHttpSession> session, QByteArray method, QUrl url,
-                                     QHash<QByteArray, QByteArray> headers = QHash<QByteArray, QByteArray>(),
-                                     std::optional<QByteArray> body = std::nullopt,
-                                     TransferProgress onUpload = TransferProgress(),
-                                     std::optional<int> responseTimeoutMs = std::nullopt,
-                                     TransferProgress onDownload = TransferProgress(),
-                                     std::optional<qint64> maxBodyBytes = std::nullopt);
+    QCoro::Task<HttpAnswer> send(std::shared_ptr<HttpSession> session, QByteArray method, QUrl url,
+                                 QHash<QByteArray, QByteArray> headers = QHash<QByteArray, QByteArray>(),
+                                 std::optional<QByteArray> body = std::nullopt,
+                                 TransferProgress onUpload = TransferProgress(),
+                                 std::optional<int> responseTimeoutMs = std::nullopt,
+                                 TransferProgress onDownload = TransferProgress(),
+                                 std::optional<qint64> maxBodyBytes = std::nullopt);
     // The slowest pace a transfer may keep over its whole length.
     static constexpr qint64 kMinimumBytesPerSecond = 16 * 1024;
     // The status rule: fails for 401, 403, 429, 503, 507 and server errors
@@ -115,16 +95,14 @@ private:
     WebDavConfig m_config;
     HttpClientFactory m_factory;
     Clock m_clock;
-    std::set<std::shared_ptr<WebDavHttpSession>> m_activeSessions;
+    std::set<std::shared_ptr<HttpSession>> m_activeSessions;
     QSet<QString> m_knownCollections;
     std::optional<QString> m_lastEtag;
     std::optional<qint64> m_lastServerTimeMs;
     int m_lastUploadSlices = 0;
 };
 
-// Whether the redirect from `from` to `to` may be followed: same host, and
-// the same scheme and port, or http:80 to https:443. Fails with the
-// downgrade message for https to anything else.
+// isAllowedHttpRedirect with the WebDAV downgrade message.
 bool isAllowedWebDavRedirect(const QUrl& from, const QUrl& to);
 
 } // namespace zm::sync
