@@ -174,9 +174,10 @@ QList<RouteDef> buildTable()
         built(route("/wishes", plain, "NotesWishesHubPage", "心愿单"), "NotesWishesHubPage.qml"),
         built(route("/wishes/new", form, "WishEditorPage", "新建心愿"), "WishEditorPage.qml"),
         built(route("/wishes/:id/edit", form, "WishEditorPage", "编辑心愿"), "WishEditorPage.qml"),
-        route("/bank-cards", plain, "BankCardsPage", "银行卡备忘"),
-        route("/bank-cards/new", form, "BankCardEditorPage", "新建银行卡备忘"),
-        route("/bank-cards/:id/edit", form, "BankCardEditorPage", "编辑银行卡备忘", id),
+        built(route("/bank-cards", plain, "BankCardsPage", "银行卡备忘"), "BankCardsPage.qml"),
+        built(route("/bank-cards/new", form, "BankCardEditorPage", "新建银行卡备忘"), "BankCardEditorPage.qml"),
+        built(route("/bank-cards/:id/edit", form, "BankCardEditorPage", "编辑银行卡备忘", id),
+              "BankCardEditorPage.qml"),
         route("/attachments", plain, "BillImagesPage", "账单图片库"),
 
         built(route("/backup", plain, "BackupPage", "云同步与备份"), "BackupPage.qml"),

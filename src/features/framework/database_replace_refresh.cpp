@@ -2,6 +2,7 @@
 
 #include "data/automation/widget_snapshot_service.h"
 #include "features/account/account_providers.h"
+#include "features/bank_card/bank_card_providers.h"
 #include "features/budget/budget_providers.h"
 #include "features/currencies/online_rate_providers.h"
 #include "features/debt/debt_providers.h"
@@ -78,6 +79,7 @@ const RefreshLine kRefreshLines[] = {
      [](ProviderContainer& c) { installment::InstallmentBookScopeNotifier::setAllBooks(c, false); }},
     {"debt scope and tab", [](ProviderContainer& c) { debt::DebtScreenState::reset(c); }},
     {"reimbursement scope and lists", [](ProviderContainer& c) { reimburse::ReimburseScope::resetAfterReplace(c); }},
+    {"bank-card filter and masks", [](ProviderContainer& c) { bank_card::resetBankCardsAfterDatabaseReplace(c); }},
     // ---- values ----
     {"backups and sync",
      [](ProviderContainer& c) {

@@ -4,7 +4,8 @@
 // A stored order is kept while the provider delivers the same ids in another
 // order (the write has not landed yet), and dropped when the provider
 // delivers exactly that order, a list of another length, or when the write
-// fails. `reorderedIds` is the move a drop makes.
+// fails. `reorderedIds` is the move a drop makes; `permuteSubsetSlots` the
+// whole order after a drop on a filtered subset.
 #pragma once
 
 #include <QHash>
@@ -26,6 +27,26 @@ std::optional<QList<Id>> reorderedIds(QList<Id> ids, int from, int to)
     const Id moved = ids.takeAt(from);
     ids.insert(to, moved);
     return ids;
+}
+
+// The order of every item after a drag among a filtered subset: each slot
+// of `allIds` that holds an item of `newVisibleOrder` takes the next item of
+// that order; the other items keep their slots. On an unfiltered list this
+// is `newVisibleOrder` itself.
+template <typename Id>
+QList<Id> permuteSubsetSlots(const QList<Id>& allIds, const QList<Id>& newVisibleOrder)
+{
+    const QSet<Id> visible(newVisibleOrder.cbegin(), newVisibleOrder.cend());
+    QList<Id> out;
+    out.reserve(allIds.size());
+    qsizetype next = 0;
+    for (const Id& id : allIds) {
+        if (next < newVisibleOrder.size() && visible.contains(id))
+            out.append(newVisibleOrder.at(next++));
+        else
+            out.append(id);
+    }
+    return out;
 }
 
 template <typename Id>

@@ -23,6 +23,7 @@ const QList<WorkspacePage>& workspacePages()
         {QStringLiteral("/settings/data-health"), QStringLiteral("DataHealthPage.qml")},
         {QStringLiteral("/backup"), QStringLiteral("BackupPage.qml")},
         {QStringLiteral("/notes"), QStringLiteral("NotesWishesHubPage.qml")},
+        {QStringLiteral("/bank-cards"), QStringLiteral("BankCardsPage.qml")},
     };
     return pages;
 }

@@ -63,5 +63,27 @@ TEST(OptimisticOrderTest, AFailedWriteDropsItsOrderButNotALaterDrop)
     EXPECT_FALSE(order.has(QStringLiteral("tags")));
 }
 
+TEST(OptimisticOrderTest, ASubsetDropPermutesOnlyTheSlotsItsItemsHold)
+{
+    // Savings cards s1, s2 and credit cards c1, c2, c3.
+    constexpr qint64 s1 = 1, c1 = 2, s2 = 3, c2 = 4, c3 = 5;
+    const Ids all{s1, c1, s2, c2, c3};
+    struct Case {
+        Ids visible, expected;
+    };
+    const Case cases[] = {
+        // The credit page reordered: only the credit slots change.
+        {{c3, c1, c2}, {s1, c3, s2, c1, c2}},
+        // The savings page reordered.
+        {{s2, s1}, {s2, c1, s1, c2, c3}},
+        // The whole list: the new order itself.
+        {{c3, s1, c1, s2, c2}, {c3, s1, c1, s2, c2}},
+        // Nothing shown: nothing moves.
+        {{}, all},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(permuteSubsetSlots(all, c.visible), c.expected) << c.visible.size();
+}
+
 } // namespace
 } // namespace zm::test
