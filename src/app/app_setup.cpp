@@ -3,6 +3,7 @@
 #include "features/security/app_lock_providers.h"
 
 #include "app/app_root.h"
+#include "features/attachment/attachment_image_provider.h"
 #include "features/framework/app_providers.h"
 #include "app/global_shortcuts.h"
 #include "app/route_table.h"
@@ -79,6 +80,8 @@ AppParts assembleApplication(QObject* owner, QJSEngine* engine)
         if (auto* qmlEngine = qobject_cast<QQmlEngine*>(engine)) {
             ui::UiScope::install(qmlEngine, parts.ui);
             ui::AppProviders::install(qmlEngine, parts.providers);
+            qmlEngine->addImageProvider(QStringLiteral("attachment"),
+                                        new attachment::AttachmentImageProvider(parts.scope->container()));
         }
     }
     return parts;

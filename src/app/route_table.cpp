@@ -178,7 +178,7 @@ QList<RouteDef> buildTable()
         built(route("/bank-cards/new", form, "BankCardEditorPage", "新建银行卡备忘"), "BankCardEditorPage.qml"),
         built(route("/bank-cards/:id/edit", form, "BankCardEditorPage", "编辑银行卡备忘", id),
               "BankCardEditorPage.qml"),
-        route("/attachments", plain, "BillImagesPage", "账单图片库"),
+        built(route("/attachments", plain, "BillImagesPage", "账单图片库"), "BillImagesPage.qml"),
 
         built(route("/backup", plain, "BackupPage", "云同步与备份"), "BackupPage.qml"),
         built(route("/backup/webdav", form, "WebDavConfigPage", "WebDAV 配置"), "WebDavConfigPage.qml"),

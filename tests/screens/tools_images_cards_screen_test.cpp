@@ -6,15 +6,27 @@
 // clipboard, the editor opened on a memo, and the deletion after its
 // question; every write read back from the database file.
 //
+//
+// The bill images library at 1280 x 800 and 600 x 900 over a real
+// attachments directory: the empty library, the summary with an unused file,
+// the month sections, the entry view taking an image off one record (the
+// other record keeps it), and the cleanup after its question, which leaves
+// the ".TMP" file; read back from the database file and the directory.
+//
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there.
 #include "screens/screen_app.h"
 
+#include "data/attachment/bill_attachment_service.h"
 #include "features/bank_card/bank_card_providers.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/router.h"
 #include "support/steady_click.h"
 
+#include <QBuffer>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -64,6 +76,50 @@ class ToolsImagesCardsScreenTest : public screens::ScreenTest {
         saveShot(QStringLiteral("bank-card-editor-%1").arg(m_window->width()));
         click("save_bank_card_button");
         QTRY_VERIFY_WITH_TIMEOUT(!item("bank_card_editor_page"), 10000);
+        QVERIFY(waitSettled());
+    }
+
+    static QByteArray png(QColor colour)
+    {
+        QImage image(120, 90, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }
+    QString m_p1, m_p2;
+    QString attachments() const { return attachment::BillAttachmentService::defaultAttachmentsDirectory(); }
+    // A on 5 March 2024 with p1 and p2, B on 2 April 2024 with p1, an unused
+    // 1,024-byte file and a temporary file beside them.
+    void seedImages()
+    {
+        const QString dir = attachments();
+        m_p1 = attachment::BillAttachmentService::saveImageBytesIn(dir, png(Qt::red), std::nullopt);
+        m_p2 = attachment::BillAttachmentService::saveImageBytesIn(dir, png(Qt::darkGreen), std::nullopt);
+        const QString p1 = m_p1, p2 = m_p2;
+        screens::seedApplicationDatabase([p1, p2](test::LedgerBuilder& b) {
+            const qint64 cash = b.account(QStringLiteral("现金"), 10000);
+            b.expense(cash, 1250, QDateTime(QDate(2024, 3, 5), QTime(12, 0)).toMSecsSinceEpoch(),
+                      {.remark = QStringLiteral("午餐小票"), .id = QStringLiteral("A")});
+            b.expense(cash, 300, QDateTime(QDate(2024, 4, 2), QTime(9, 0)).toMSecsSinceEpoch(),
+                      {.id = QStringLiteral("B")});
+            b.connection().execute(QStringLiteral("UPDATE record SET images = ?1 WHERE record_id = 'A'"),
+                                   {p1 + QLatin1Char(',') + p2});
+            b.connection().execute(QStringLiteral("UPDATE record SET images = ?1 WHERE record_id = 'B'"), {p1});
+        });
+        for (const auto& [name, bytes] : {std::pair{QStringLiteral("o.png"), QByteArray(1024, 'o')},
+                                          std::pair{QStringLiteral("x.TMP"), QByteArray(8, 'x')}}) {
+            QFile f(QDir(dir).filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+    }
+    void openImages()
+    {
+        m_parts.scope->router()->push(QStringLiteral("/attachments"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("bill_images_page"), 10000);
         QVERIFY(waitSettled());
     }
 
@@ -139,6 +195,64 @@ private slots:
         confirmAsk();
         QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT count(*) FROM bank_card")), qint64(0), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("bank_cards_empty_state")), 10000);
+    }
+
+    void galleryAtDesktopSize()
+    {
+        screens::seedApplicationDatabase([](test::LedgerBuilder& b) { b.account(QStringLiteral("现金"), 10000); });
+        QVERIFY(start(1280, 800));
+        openImages();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("bill-images-empty")), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("bill-images-scan-summary"), QStringLiteral("有效关联图片 0 张"), 10000);
+        QVERIFY(!shown(QStringLiteral("bill-images-cleanup-btn")));
+        saveShot(QStringLiteral("bill-images-empty-1280x800"));
+        close();
+
+        seedImages();
+        QVERIFY(start(1280, 800));
+        openImages();
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("bill-images-scan-summary"),
+                                  QStringLiteral("有效关联图片 2 张 · 无用缓存 1 个（1 KB）"), 10000);
+        const QString tileA2 = QStringLiteral("gallery-tile-A-") + m_p2;
+        QTRY_VERIFY_WITH_TIMEOUT(shown(tileA2), 10000);
+        QVERIFY(shown(QStringLiteral("gallery-tile-B-") + m_p1));
+        QVERIFY(waitSettled());
+        saveShot(QStringLiteral("bill-images-1280x800"));
+
+        clickNamed(tileA2);
+        QTRY_VERIFY_WITH_TIMEOUT(item("gallery-remove-image-btn"), 5000);
+        QVERIFY(waitSettled());
+        QCOMPARE(textOf("gallery-entry-time"), QStringLiteral("时间：2024-03-05 12:00"));
+        saveShot(QStringLiteral("bill-images-entry-1280x800"));
+        click("gallery-remove-image-btn");
+        QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("SELECT images FROM record WHERE record_id = 'A'")), m_p1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("bill-images-scan-summary"),
+                                  QStringLiteral("有效关联图片 1 张 · 无用缓存 2 个（1 KB）"), 10000);
+
+        click("bill-images-cleanup-btn");
+        confirmAsk();
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(QStringLiteral("bill-images-cleanup-btn")), 10000);
+        QCOMPARE(QDir(attachments()).entryList(QDir::Files, QDir::Name), (QStringList{m_p1, QStringLiteral("x.TMP")}));
+        QCOMPARE(text(QStringLiteral("SELECT images FROM record WHERE record_id = 'B'")), m_p1);
+    }
+
+    void galleryAtNarrowSize()
+    {
+        seedImages();
+        QVERIFY(start(600, 900));
+        m_parts.adaptive->setDesktopOverride(false);
+        QVERIFY(waitSettled());
+        openImages();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("gallery-tile-B-") + m_p1), 10000);
+        QVERIFY(waitSettled());
+        saveShot(QStringLiteral("bill-images-600x900"));
+        clickNamed(QStringLiteral("gallery-tile-B-") + m_p1);
+        QTRY_VERIFY_WITH_TIMEOUT(item("gallery-close-entry-btn"), 5000);
+        QVERIFY(waitSettled());
+        saveShot(QStringLiteral("bill-images-entry-600x900"));
+        click("gallery-close-entry-btn");
+        QTRY_VERIFY(!item("gallery-close-entry-btn"));
+        QCOMPARE(text(QStringLiteral("SELECT images FROM record WHERE record_id = 'B'")), m_p1);
     }
 
     void memosAtNarrowSize()

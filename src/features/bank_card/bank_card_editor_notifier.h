@@ -9,6 +9,7 @@
 #pragma once
 
 #include "domain/bank_card/bank_card_rules.h"
+#include "features/bank_card/bank_card_codes_qml.h"
 #include "features/bank_card/bank_card_form.h"
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"

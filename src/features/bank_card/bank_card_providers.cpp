@@ -22,8 +22,8 @@ QCoro::Task<> watchCardList(fw::Ref ref, qint64 key)
 QCoro::Task<> watchCard(fw::Ref ref, qint64 id)
 {
     std::shared_ptr<BankCardService> service = co_await ref.watch(bankCardServiceProvider);
-    fw::holdUntilDisposed(ref, service->watchBankCard(id, fw::emitTo<std::optional<db::BankCard>>(ref),
-                                                      fw::failTo(ref)));
+    fw::holdUntilDisposed(ref,
+                          service->watchBankCard(id, fw::emitTo<std::optional<db::BankCard>>(ref), fw::failTo(ref)));
 }
 
 } // namespace

@@ -53,7 +53,10 @@ BankCardsNotifier::BankCardsNotifier(QObject* parent)
 
 BankCardsNotifier::~BankCardsNotifier() { m_action.ownerGone(); }
 
-QList<BankCardTile> BankCardsNotifier::cardsOf(int page) const { return page >= 0 && page < 3 ? m_pages[page] : QList<BankCardTile>{}; }
+QList<BankCardTile> BankCardsNotifier::cardsOf(int page) const
+{
+    return page >= 0 && page < 3 ? m_pages[page] : QList<BankCardTile>{};
+}
 
 void BankCardsNotifier::followInputs()
 {

@@ -9,6 +9,7 @@
 #include "data/db/preferences.h"
 #include "data/ledger/ledger_service.h"
 #include "data/settings/settings_service.h"
+#include "features/framework/backup_sync.h"
 #include "features/framework/live_providers.h"
 #include "features/framework/provider_streams.h"
 #include "features/framework/screen_inputs.h"
@@ -306,6 +307,24 @@ QString optionalText(const std::optional<T>& value)
     return value ? QStringLiteral("=%1").arg(*value) : QStringLiteral("-");
 }
 
+// The attachment service over the database and the attachments directory:
+// the override's directory when one is put in place (asked once per
+// override), else the application's own.
+QCoro::Task<std::shared_ptr<attachment::BillAttachmentService>> makeBillAttachmentService(fw::Ref ref)
+{
+    DatabasePtr database = co_await ref.watch(databaseProvider);
+    backup::ZorvelBackupService::DirectoryProvider directory =
+        co_await ref.watch(backupAttachmentsDirectoryOverrideProvider);
+    ref.throwIfStale();
+    if (!directory) {
+        auto service = std::make_shared<attachment::BillAttachmentService>(database);
+        co_return service;
+    }
+    const QString path = co_await directory();
+    ref.throwIfStale();
+    auto service = std::make_shared<attachment::BillAttachmentService>(database, [path] { return path; });
+    co_return service;
+}
 } // namespace
 
 // ---- rules ---------------------------------------------------------------------------------------
@@ -391,7 +410,8 @@ const fw::Provider<std::shared_ptr<catalog::CurrencyService>> currencyServicePro
 const fw::Provider<std::shared_ptr<search::SearchQueries>> searchQueriesProvider =
     fw::overDatabase<search::SearchQueries>(QStringLiteral("searchQueries"));
 const fw::Provider<std::shared_ptr<attachment::BillAttachmentService>> billAttachmentServiceProvider =
-    fw::overDatabase<attachment::BillAttachmentService>(QStringLiteral("billAttachmentService"));
+    fw::futureProvider<std::shared_ptr<attachment::BillAttachmentService>>(QStringLiteral("billAttachmentService"),
+                                                                           &makeBillAttachmentService);
 
 const fw::Provider<settings::AppSettings> appSettingsProvider =
     fw::liveProvider(QStringLiteral("appSettings"), appSettingsServiceProvider,

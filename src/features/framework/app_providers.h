@@ -90,7 +90,8 @@ extern const fw::Provider<std::shared_ptr<catalog::CatalogQueries>> catalogQueri
 extern const fw::Provider<std::shared_ptr<catalog::CatalogService>> catalogServiceProvider;
 extern const fw::Provider<std::shared_ptr<catalog::CurrencyService>> currencyServiceProvider;
 extern const fw::Provider<std::shared_ptr<search::SearchQueries>> searchQueriesProvider;
-// The bill images over the database and the default attachments directory.
+// The bill images over the database and the attachments directory (the
+// backup override's when one is put in place, else the default one).
 extern const fw::Provider<std::shared_ptr<attachment::BillAttachmentService>> billAttachmentServiceProvider;
 
 // ---- settings and the current book ------------------------------------------

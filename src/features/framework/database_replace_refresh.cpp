@@ -2,6 +2,7 @@
 
 #include "data/automation/widget_snapshot_service.h"
 #include "features/account/account_providers.h"
+#include "features/attachment/attachment_providers.h"
 #include "features/bank_card/bank_card_providers.h"
 #include "features/budget/budget_providers.h"
 #include "features/currencies/online_rate_providers.h"
@@ -146,6 +147,7 @@ const RefreshLine kRefreshLines[] = {
     {"annual report", [](ProviderContainer& c) { dropAll(c, annualReportDataProvider); }},
     {"reminders", [](ProviderContainer& c) { reminder::invalidateReminderState(&c); }},
     {"notes and wishes", [](ProviderContainer& c) { notebook::invalidateNotebookProviders(c); }},
+    {"bill images", [](ProviderContainer& c) { attachment::invalidateAttachmentProviders(c); }},
     {"desktop widget", [](ProviderContainer& c) { c.invalidate(backup_provider_ids::widgetSnapshot); }},
 };
 

@@ -24,6 +24,7 @@ const QList<WorkspacePage>& workspacePages()
         {QStringLiteral("/backup"), QStringLiteral("BackupPage.qml")},
         {QStringLiteral("/notes"), QStringLiteral("NotesWishesHubPage.qml")},
         {QStringLiteral("/bank-cards"), QStringLiteral("BankCardsPage.qml")},
+        {QStringLiteral("/attachments"), QStringLiteral("BillImagesPage.qml")},
     };
     return pages;
 }

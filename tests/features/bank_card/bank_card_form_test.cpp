@@ -13,7 +13,10 @@ namespace zm::test {
 using namespace zm::bank_card;
 namespace {
 
-std::optional<QString> opt(const char* text) { return text ? std::optional<QString>(QString::fromUtf8(text)) : std::nullopt; }
+std::optional<QString> opt(const char* text)
+{
+    return text ? std::optional<QString>(QString::fromUtf8(text)) : std::nullopt;
+}
 
 TEST(BankCardFormTest, TheNumberKeepsDigitsSpacesAndHyphensAndTheDraftStoresTheDigits)
 {
@@ -95,12 +98,8 @@ TEST(BankCardProvidersTest, TheStoredColourReadsAsOpaqueOrWithItsAlpha)
         std::optional<QRgb> argb;
     };
     const Case cases[] = {
-        {nullptr, std::nullopt},
-        {"#1E88E5", 0xFF1E88E5u},
-        {"#801E88E5|icon:bank_cmb", 0x801E88E5u},
-        {"|icon:bank_cmb", std::nullopt},
-        {"zzzzzz", std::nullopt},
-        {"#12345", std::nullopt},
+        {nullptr, std::nullopt},          {"#1E88E5", 0xFF1E88E5u}, {"#801E88E5|icon:bank_cmb", 0x801E88E5u},
+        {"|icon:bank_cmb", std::nullopt}, {"zzzzzz", std::nullopt}, {"#12345", std::nullopt},
     };
     for (const Case& c : cases) {
         const std::optional<QColor> colour = parseCardColorOrNull(opt(c.meta));

@@ -1,0 +1,169 @@
+#include "features/attachment/attachment_image_provider.h"
+
+#include "features/attachment/attachment_providers.h"
+#include "core/failure.h"
+#include "features/framework/provider_container.h"
+
+#include <QCache>
+#include <QImageReader>
+#include <QMutex>
+#include <QRunnable>
+#include <QThreadPool>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <stdexcept>
+
+namespace zm::attachment {
+
+namespace {
+
+constexpr qint64 kDecodedCacheBytes = 96LL * 1024 * 1024;
+
+// Costs in KiB, so that the bound fits QCache's int.
+QMutex s_cacheMutex;
+QCache<QString, QImage>& decodedCache()
+{
+    static QCache<QString, QImage> cache(int(kDecodedCacheBytes / 1024));
+    return cache;
+}
+
+QString cacheKeyOf(const QString& path, const QSize& size)
+{
+    return path + QLatin1Char('@') + QString::number(size.width()) + QLatin1Char('x') + QString::number(size.height());
+}
+
+// The picture at `path` decoded at `requested` (keeping its aspect within
+// the box); a null image with the reader's error when it cannot be.
+QImage decodeAt(const QString& path, const QSize& requested, QString* error)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize full = reader.size();
+    if (requested.isValid() && !requested.isEmpty() && full.isValid()) {
+        const QSize scaled = full.scaled(requested.expandedTo(QSize(1, 1)), Qt::KeepAspectRatioByExpanding);
+        if (scaled.width() < full.width())
+            reader.setScaledSize(scaled);
+    } else if (requested.width() > 0 && full.isValid() && requested.width() < full.width()) {
+        reader.setScaledSize(full.scaled(requested.width(), full.height(), Qt::KeepAspectRatio));
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        *error = reader.errorString();
+    return image;
+}
+
+class AttachmentImageResponse : public QQuickImageResponse {
+public:
+    QQuickTextureFactory* textureFactory() const override
+    {
+        QMutexLocker lock(&m_mutex);
+        return QQuickTextureFactory::textureFactoryForImage(m_image);
+    }
+    QString errorString() const override
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_error;
+    }
+    void finish(QImage image, QString error)
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_image = std::move(image);
+            m_error = std::move(error);
+        }
+        emit finished();
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QImage m_image;
+    QString m_error;
+};
+
+// Decodes on the pool, through the cache.
+void decodeOnPool(AttachmentImageResponse* response, QString path, QSize size)
+{
+    QThreadPool::globalInstance()->start([response, path, size] {
+        const QString key = cacheKeyOf(path, size);
+        QImage image;
+        {
+            QMutexLocker lock(&s_cacheMutex);
+            if (const QImage* hit = decodedCache().object(key))
+                image = *hit;
+        }
+        QString error;
+        if (image.isNull()) {
+            image = decodeAt(path, size, &error);
+            if (!image.isNull()) {
+                QMutexLocker lock(&s_cacheMutex);
+                decodedCache().insert(key, new QImage(image), int(std::max<qint64>(1, image.sizeInBytes() / 1024)));
+            }
+        }
+        response->finish(std::move(image), error.isEmpty() && image.isNull() ? QStringLiteral("无法解码图片") : error);
+    });
+}
+
+// On the UI loop: the path through the service's validation, then the pool.
+QCoro::Task<> resolveAndDecode(QPointer<fw::ProviderContainer> container, AttachmentImageResponse* response,
+                               QString name, QSize size)
+{
+    QString path;
+    QString error;
+    try {
+        if (!container)
+            throw std::runtime_error("no container");
+        std::shared_ptr<BillAttachmentService> service = co_await container->read(billAttachmentServiceProvider);
+        path = service->resolveAttachmentFile(name);
+    } catch (const Failure& f) {
+        error = f.message();
+    } catch (...) {
+        error = QStringLiteral("无法读取本地图片附件");
+    }
+    if (path.isEmpty()) {
+        response->finish(QImage(), error);
+        co_return;
+    }
+    decodeOnPool(response, path, size);
+}
+
+} // namespace
+
+QString attachmentNameOfImageId(const QString& id)
+{
+    const qsizetype slash = id.indexOf(QLatin1Char('/'));
+    return QUrl::fromPercentEncoding((slash < 0 ? id : id.mid(slash + 1)).toUtf8());
+}
+
+AttachmentImageProvider::AttachmentImageProvider(fw::ProviderContainer* container) : m_container(container) {}
+
+QQuickImageResponse* AttachmentImageProvider::requestImageResponse(const QString& id, const QSize& requestedSize)
+{
+    auto* response = new AttachmentImageResponse;
+    // The engine deletes the response only after it has finished, which
+    // happens once, at the end of the work below.
+    AttachmentImageResponse* guarded = response;
+    QPointer<fw::ProviderContainer> container = m_container;
+    const QString name = attachmentNameOfImageId(id);
+    QObject* loop = container ? static_cast<QObject*>(container.data()) : nullptr;
+    if (!loop) {
+        response->finish(QImage(), QStringLiteral("无法读取本地图片附件"));
+        return response;
+    }
+    QMetaObject::invokeMethod(
+        loop, [container, guarded, name, requestedSize] { resolveAndDecode(container, guarded, name, requestedSize); },
+        Qt::QueuedConnection);
+    return response;
+}
+
+qint64 AttachmentImageProvider::cacheLimitBytes() { return kDecodedCacheBytes; }
+
+qint64 AttachmentImageProvider::cachedBytes()
+{
+    QMutexLocker lock(&s_cacheMutex);
+    return qint64(decodedCache().totalCost()) * 1024;
+}
+
+} // namespace zm::attachment

@@ -1,0 +1,85 @@
+#include "features/attachment/attachment_providers.h"
+
+#include "features/framework/live_providers.h"
+#include "features/framework/provider_streams.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+namespace zm::attachment {
+
+namespace {
+
+const QString kFileStateFamily = QStringLiteral("attachmentBytes");
+const QString kRecordsWithImagesFamily = QStringLiteral("recordsWithImages");
+
+QCoro::Task<zm::BackupDirectoryOverride> forwardDirectoryOverride(fw::Ref ref)
+{
+    zm::BackupDirectoryOverride directory = co_await ref.watch(backupAttachmentsDirectoryOverrideProvider);
+    co_return directory;
+}
+
+QCoro::Task<std::shared_ptr<files::FileAccess>> forwardFileAccess(fw::Ref ref)
+{
+    std::shared_ptr<files::FileAccess> access = co_await ref.watch(backupFileAccessProvider);
+    co_return access;
+}
+
+QCoro::Task<AttachmentFileStatus> readFileState(fw::Ref ref, QString name)
+{
+    std::shared_ptr<BillAttachmentService> service = co_await ref.watch(billAttachmentServiceProvider);
+    ref.throwIfStale();
+    const std::optional<QByteArray> bytes = co_await service->readAttachmentBytes(name);
+    ref.throwIfStale();
+    co_return attachmentStatusOf(bytes);
+}
+
+QCoro::Task<> watchRecordsWithImages(fw::Ref ref, qint64 key)
+{
+    std::shared_ptr<BillAttachmentService> service = co_await ref.watch(billAttachmentServiceProvider);
+    const std::optional<qint64> book = key == kAllBooksWithImages ? std::nullopt : std::optional<qint64>(key);
+    fw::holdUntilDisposed(
+        ref, service->watchRecordsWithImages(book, fw::emitTo<std::vector<db::LedgerRecord>>(ref), fw::failTo(ref)));
+}
+
+QCoro::Task<OrphanAttachmentScan> scanOrphans(fw::Ref ref)
+{
+    std::shared_ptr<BillAttachmentService> service = co_await ref.watch(billAttachmentServiceProvider);
+    ref.throwIfStale();
+    const OrphanAttachmentScan scan = co_await service->scanOrphanAttachments();
+    co_return scan;
+}
+
+} // namespace
+
+const fw::Provider<zm::BackupDirectoryOverride> attachmentDirectoryOverrideProvider =
+    fw::futureProvider<zm::BackupDirectoryOverride>(QStringLiteral("attachmentDirectoryOverride"),
+                                                    &forwardDirectoryOverride);
+const fw::Provider<std::shared_ptr<files::FileAccess>> attachmentFileAccessProvider =
+    fw::futureProvider<std::shared_ptr<files::FileAccess>>(QStringLiteral("attachmentFileAccess"), &forwardFileAccess);
+const fw::FutureFamily<QString, AttachmentFileStatus> attachmentBytesProvider{kFileStateFamily, &readFileState,
+                                                                              fw::ProviderLifetime::autoDispose};
+const fw::StreamFamily<qint64, std::vector<db::LedgerRecord>> recordsWithImagesProvider{
+    kRecordsWithImagesFamily, &watchRecordsWithImages, fw::ProviderLifetime::autoDispose};
+const fw::Provider<OrphanAttachmentScan> orphanAttachmentScanProvider =
+    fw::futureProvider<OrphanAttachmentScan>(QStringLiteral("orphanAttachmentScan"), &scanOrphans);
+
+AttachmentFileStatus attachmentStatusOf(const std::optional<QByteArray>& bytes)
+{
+    if (!bytes)
+        return AttachmentFileStatus::missing;
+    QBuffer buffer;
+    buffer.setData(*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return reader.canRead() ? AttachmentFileStatus::image : AttachmentFileStatus::undecodable;
+}
+
+void invalidateAttachmentProviders(fw::ProviderContainer& container)
+{
+    container.invalidateFamily(kFileStateFamily);
+    container.invalidateFamily(kRecordsWithImagesFamily);
+    container.invalidate(orphanAttachmentScanProvider);
+}
+
+} // namespace zm::attachment

@@ -1,0 +1,52 @@
+// The app-wide state of bill images: the attachments directory override
+// (forwarding the backup one), the attachment service over the database and
+// that directory, the desktop's file access, each file's state (read and
+// probed once, then only the verdict is kept: pictures are decoded at their
+// shown size by the image provider, never held whole), the records with
+// images per book and the orphan scan (kept until invalidated: whoever
+// changes a record's images or deletes files invalidates it).
+#pragma once
+
+#include "data/attachment/bill_attachment_service.h"
+#include "features/framework/app_providers.h"
+#include "features/framework/backup_sync.h"
+#include "features/framework/provider_container.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace zm::attachment {
+
+namespace attachmentcodes {
+Q_NAMESPACE
+// What a stored attachment file holds.
+enum class AttachmentFileStatus : int { missing = 0, image = 1, undecodable = 2 };
+Q_ENUM_NS(AttachmentFileStatus)
+} // namespace attachmentcodes
+using attachmentcodes::AttachmentFileStatus;
+
+// The directory in place of the real one (none in the application).
+extern const fw::Provider<zm::BackupDirectoryOverride> attachmentDirectoryOverrideProvider;
+using zm::billAttachmentServiceProvider;
+extern const fw::Provider<std::shared_ptr<files::FileAccess>> attachmentFileAccessProvider;
+// Keyed by file name: missing, a picture Qt's readers can decode, or
+// anything else (HEIC included: no reader here). Fails like
+// readAttachmentBytes (a name that is not valid, an unreadable file).
+extern const fw::FutureFamily<QString, AttachmentFileStatus> attachmentBytesProvider;
+// Keyed by a book id, or kAllBooksWithImages for every book.
+inline constexpr qint64 kAllBooksWithImages = -1;
+extern const fw::StreamFamily<qint64, std::vector<db::LedgerRecord>> recordsWithImagesProvider;
+extern const fw::Provider<OrphanAttachmentScan> orphanAttachmentScanProvider;
+
+// The state of `bytes` (none: missing); decoding is probed, not done.
+AttachmentFileStatus attachmentStatusOf(const std::optional<QByteArray>& bytes);
+
+// Recomputes the file states, record lists and the scan that exist.
+void invalidateAttachmentProviders(fw::ProviderContainer& container);
+
+} // namespace zm::attachment
+
+Q_DECLARE_METATYPE(zm::attachment::OrphanAttachmentScan)

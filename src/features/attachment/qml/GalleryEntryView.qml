@@ -1,0 +1,87 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zorvelmoor.Ui
+
+// The entry view of the bill images library: the image (pan and zoom
+// between 0.5 and 4.0 on desktop), the record's time and remark, "从账单移除"
+// (closes with yes) and "关闭" (closes with no).
+FocusScope {
+    id: body
+    property var host
+    property var tile: ({})
+    readonly property real viewWidth: Adaptive.isDesktop ? Math.max(260, Math.min(660, (Window.window ? Window.window.width : 800) - 112)) : width
+    readonly property real viewHeight: Adaptive.isDesktop ? Math.max(180, Math.min(420, (Window.window ? Window.window.height : 800) - 280)) : 220
+
+    implicitHeight: scaffold.implicitHeight
+    implicitWidth: viewWidth + 48
+
+    ZorvelModalScaffold {
+        id: scaffold
+        anchors.fill: parent
+        host: body.host
+        title: body.tile.title || ""
+        actions: [
+            ZorvelTextButton {
+                objectName: "gallery-remove-image-btn"
+                text: "从账单移除"
+                textColor: Theme.error
+                onClicked: body.host.close(true)
+            },
+            ZorvelFilledButton {
+                objectName: "gallery-close-entry-btn"
+                text: "关闭"
+                onClicked: body.host.close(false)
+            }
+        ]
+
+        ColumnLayout {
+            width: parent.width
+            spacing: 10
+            Rectangle {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: Math.min(body.viewWidth, parent.width)
+                Layout.preferredHeight: body.viewHeight
+                radius: 12
+                color: Theme.nestedSurfaceColor
+                clip: true
+                Flickable {
+                    id: zoom
+                    objectName: "gallery-entry-zoom"
+                    anchors.fill: parent
+                    interactive: Adaptive.isDesktop
+                    contentWidth: width * zoomScale
+                    contentHeight: height * zoomScale
+                    property real zoomScale: 1
+                    boundsBehavior: Flickable.StopAtBounds
+                    AttachmentImageBox {
+                        width: zoom.contentWidth
+                        height: zoom.contentHeight
+                        fileName: body.tile.fileName || ""
+                        fillMode: Image.PreserveAspectFit
+                    }
+                    WheelHandler {
+                        enabled: Adaptive.isDesktop
+                        acceptedModifiers: Qt.NoModifier
+                        onWheel: event => zoom.zoomScale = Math.max(0.5, Math.min(4.0, zoom.zoomScale * (event.angleDelta.y > 0 ? 1.2 : 1 / 1.2)))
+                    }
+                }
+            }
+            Label {
+                objectName: "gallery-entry-time"
+                Layout.fillWidth: true
+                text: "时间：" + (body.tile.timeText || "")
+                color: Theme.onSurfaceVariant
+                font.pixelSize: 13
+            }
+            Label {
+                visible: (body.tile.remark || "") !== ""
+                Layout.fillWidth: true
+                text: "备注：" + (body.tile.remark || "")
+                wrapMode: Text.Wrap
+                color: Theme.onSurfaceVariant
+                font.pixelSize: 13
+            }
+        }
+    }
+}

@@ -1,0 +1,270 @@
+// Bill images over a real database file and a real attachments directory in
+// a temporary folder: the month groups and their order, the byte sizes, the
+// file states an image box shows (a picture, bytes that are no picture, a
+// HEIC file, a missing file, a name the service refuses) and its source's
+// generation, and the gallery's view model: the summary, one file in two
+// records, the removal from one record, the current-book filter, two
+// cleanups in a row and what a cleanup never deletes.
+#include "data/attachment/bill_attachment_service.h"
+#include "data/catalog/catalog_service.h"
+#include "data/db/connection.h"
+#include "data/db/database.h"
+#include "features/attachment/attachment_file_notifier.h"
+#include "features/attachment/attachment_providers.h"
+#include "features/attachment/bill_images_notifier.h"
+#include "features/framework/backup_sync.h"
+#include "features/framework/database_replace_refresh.h"
+#include "features/framework/provider_container.h"
+#include "features/framework/screen_inputs.h"
+#include "support/ledger_builder.h"
+#include "support/local_time.h"
+#include "support/test_support.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace zm::test {
+using namespace zm::attachment;
+namespace {
+
+QCoro::Task<QString> readyDirectory(QString path) { co_return path; }
+
+QByteArray pngBytes(QColor colour)
+{
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+db::LedgerRecord recordAt(const char* id, qint64 timeMs, std::optional<QString> images)
+{
+    db::LedgerRecord r;
+    r.recordId = QString::fromUtf8(id);
+    r.recordTime = timeMs;
+    r.images = std::move(images);
+    return r;
+}
+
+TEST(BillImagesRulesTest, ByteSizesTruncateInWholeUnits)
+{
+    const std::pair<qint64, const char*> cases[] = {
+        {0, "0 B"},          {1023, "1023 B"},    {1024, "1 KB"},      {1048575, "1023 KB"},
+        {1048576, "1.0 MB"}, {1572864, "1.5 MB"}, {2097151, "1.9 MB"}, {20971520, "20.0 MB"},
+    };
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(formatByteSize(bytes), QString::fromUtf8(text)) << bytes;
+}
+
+TEST(BillImagesRulesTest, MonthsFollowTheRecordsOrderAndSkipBadLists)
+{
+    ScopedTimeZone zone("Asia/Shanghai");
+    const std::vector<db::LedgerRecord> records = {
+        recordAt("new", localMs(2024, 3, 20, 9), QStringLiteral("a.png,b.png,c.png")),
+        recordAt("bad", localMs(2024, 3, 19, 9), QStringLiteral("[")),
+        recordAt("old", localMs(2024, 3, 5, 9), QStringLiteral("d.png,e.png")),
+        recordAt("empty", localMs(2024, 3, 4, 9), QString()),
+        // The first hour of April in Shanghai is still March in UTC.
+        recordAt("april", localMs(2024, 4, 1, 0), QStringLiteral("f.png")),
+        recordAt("feb", localMs(2024, 2, 29, 23), QStringLiteral("a.png")),
+    };
+    const std::vector<GalleryMonth> months = galleryMonthGroups(records);
+    ASSERT_EQ(months.size(), 3u);
+    EXPECT_EQ(months[0].key, QStringLiteral("2024年03月"));
+    QStringList march;
+    for (const GalleryEntry& e : months[0].entries)
+        march << e.record->recordId + QLatin1Char(':') + e.fileName;
+    EXPECT_EQ(march, (QStringList{"new:a.png", "new:b.png", "new:c.png", "old:d.png", "old:e.png"}));
+    EXPECT_EQ(months[1].key, QStringLiteral("2024年04月"));
+    EXPECT_EQ(months[2].key, QStringLiteral("2024年02月"));
+    EXPECT_TRUE(galleryMonthGroups({}).empty());
+}
+
+class BillImagesTest : public ::testing::Test {
+protected:
+    BillImagesTest()
+    {
+        QDir().mkpath(attachments);
+        fw::ScreenInputs::injectDatabase(&container, database);
+        const QString path = attachments;
+        container.setState(backupAttachmentsDirectoryOverrideProvider,
+                           zm::BackupDirectoryOverride([path] { return readyDirectory(path); }));
+    }
+    ~BillImagesTest() override
+    {
+        waitUntil([&] { return container.isIdle(); });
+        await(database->close());
+    }
+    QString store(const QByteArray& bytes)
+    {
+        return BillAttachmentService::saveImageBytesIn(attachments, bytes, std::nullopt);
+    }
+    void plant(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(QDir(attachments).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QStringList files() const { return QDir(attachments).entryList(QDir::Files, QDir::Name); }
+    QString imagesOf(const QString& id)
+    {
+        return await(database->read([id](db::Connection& c) {
+            const std::vector<db::ResultRow> rows =
+                c.select(QStringLiteral("SELECT coalesce(images, '') AS i FROM record WHERE record_id = ?1"), {id});
+            return rows.empty() ? QStringLiteral("-") : rows.front().textValue(u"i").value_or(QString());
+        }));
+    }
+    QString lastMessage(BillImagesNotifier& vm, const std::function<void()>& act)
+    {
+        QString last;
+        auto c = QObject::connect(&vm, &BillImagesNotifier::message, [&](const QString& m) { last = m; });
+        act();
+        waitUntil([&] { return !vm.busy() && container.isIdle(); });
+        QObject::disconnect(c);
+        return last;
+    }
+
+    ScopedTimeZone zone{"Asia/Shanghai"};
+    TempDir dir;
+    QString attachments = dir.file(QStringLiteral("attachments"));
+    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(dir.file(QStringLiteral("images.sqlite")));
+    fw::ProviderContainer container;
+};
+
+TEST_F(BillImagesTest, TheImageBoxStateFollowsTheFileAndItsSourceCarriesTheGeneration)
+{
+    const QString png = store(pngBytes(Qt::red));
+    EXPECT_TRUE(png.startsWith(QStringLiteral("img_")) && png.endsWith(QStringLiteral(".png")));
+    plant(QStringLiteral("img_000000000000000000000000.jpg"), QByteArray("not an image"));
+    plant(QStringLiteral("img_111111111111111111111111.heic"),
+          QByteArray("\0\0\0\x18"
+                     "ftypheic\0\0\0\0",
+                     16));
+
+    struct Case {
+        QString name;
+        bool failed;
+        AttachmentFileStatus status;
+    };
+    const Case cases[] = {
+        {png, false, AttachmentFileStatus::image},
+        {QStringLiteral("img_000000000000000000000000.jpg"), false, AttachmentFileStatus::undecodable},
+        {QStringLiteral("img_111111111111111111111111.heic"), false, AttachmentFileStatus::undecodable},
+        {QStringLiteral("img_222222222222222222222222.png"), false, AttachmentFileStatus::missing},
+        {QStringLiteral("../escape.png"), true, AttachmentFileStatus::missing},
+    };
+    for (const Case& c : cases) {
+        AttachmentFileNotifier box;
+        box.setFileName(c.name);
+        box.setContainer(&container);
+        ASSERT_TRUE(waitUntil([&] { return !box.loading() || box.failed(); })) << c.name.toStdString();
+        EXPECT_EQ(box.failed(), c.failed) << c.name.toStdString();
+        if (!c.failed)
+            EXPECT_EQ(box.status(), c.status) << c.name.toStdString();
+        EXPECT_EQ(box.source().isEmpty(), c.status != AttachmentFileStatus::image || c.failed);
+    }
+    AttachmentFileNotifier box;
+    box.setFileName(png);
+    box.setContainer(&container);
+    ASSERT_TRUE(waitUntil([&] { return !box.source().isEmpty(); }));
+    EXPECT_EQ(box.source(), QStringLiteral("image://attachment/%1/%2").arg(fw::attachmentImageGeneration()).arg(png));
+}
+
+TEST_F(BillImagesTest, TheGallerySummaryRemovalFilterAndCleanups)
+{
+    const QString p1 = store(pngBytes(Qt::red));
+    const QString p2 = store(pngBytes(Qt::green));
+    const QString p3 = store(pngBytes(Qt::blue));
+    const qint64 trip = buildLedger(database, [&](LedgerBuilder& b) {
+        const qint64 cash = b.account(QStringLiteral("现金"));
+        const qint64 trip = b.book(QStringLiteral("旅行"));
+        b.expense(cash, 1250, localMs(2024, 3, 5, 9), {.id = QStringLiteral("A")});
+        b.expense(cash, 800, localMs(2024, 3, 20, 9), {.id = QStringLiteral("N")});
+        b.expense(cash, 300, localMs(2024, 4, 2, 9), {.bookId = trip, .id = QStringLiteral("B")});
+        b.connection().execute(QStringLiteral("UPDATE record SET images = ?1 WHERE record_id = 'A'"), {p1 + "," + p2});
+        b.connection().execute(QStringLiteral("UPDATE record SET images = ?1 WHERE record_id = 'N'"), {p3});
+        b.connection().execute(QStringLiteral("UPDATE record SET images = ?1 WHERE record_id = 'B'"), {p1});
+        return trip;
+    });
+    plant(QStringLiteral("o.png"), QByteArray(1024, 'o'));
+    plant(QStringLiteral("x.TMP"), QByteArray(10, 'x'));
+
+    BillImagesNotifier vm;
+    vm.setContainer(&container);
+    ASSERT_TRUE(waitUntil([&] { return !vm.loading() && vm.scanShown() && !vm.scanning(); }));
+    ASSERT_EQ(vm.sections().size(), 2);
+    EXPECT_EQ(vm.sections()[0].title, QStringLiteral("2024年04月（1 张）"));
+    EXPECT_EQ(vm.sections()[1].title, QStringLiteral("2024年03月（3 张）"));
+    EXPECT_EQ(vm.sections()[1].tiles[0].recordId, QStringLiteral("N")); // the newer record first
+    EXPECT_EQ(vm.sections()[1].tiles[1].title, QStringLiteral("支出 · 12.50"));
+    EXPECT_EQ(vm.scanSummary(), QStringLiteral("有效关联图片 3 张 · 无用缓存 1 个（1 KB）"));
+
+    // One file in two records: removing it from A leaves B's tile and no new orphan.
+    EXPECT_EQ(lastMessage(vm, [&] { vm.removeImage(QStringLiteral("A"), p1); }), QStringLiteral("已从账单移除该图片"));
+    EXPECT_EQ(imagesOf(QStringLiteral("A")), p2);
+    ASSERT_TRUE(waitUntil([&] { return vm.sections().size() == 2 && vm.sections()[1].tiles.size() == 2; }));
+    EXPECT_EQ(vm.sections()[0].tiles[0].fileName, p1);
+    EXPECT_EQ(vm.scanSummary(), QStringLiteral("有效关联图片 3 张 · 无用缓存 1 个（1 KB）"));
+
+    // A record deleted meanwhile: refused, the list unchanged.
+    EXPECT_EQ(lastMessage(vm, [&] { vm.removeImage(QStringLiteral("gone"), p1); }),
+              QStringLiteral("账单不存在或已删除"));
+
+    // The current book only, and back.
+    await(database->write([trip](db::Connection& c) {
+        runCommandIn(c, 0, QStringLiteral("make-trip-current"), catalog::CatalogService::setCurrentBookCommand(trip));
+    }));
+    vm.toggleBookFilter();
+    ASSERT_TRUE(waitUntil([&] { return !vm.loading() && vm.sections().size() == 1; }));
+    EXPECT_EQ(vm.filterLabel(), QStringLiteral("旅行"));
+    vm.toggleBookFilter();
+    ASSERT_TRUE(waitUntil([&] { return !vm.loading() && vm.sections().size() == 2; }));
+    EXPECT_EQ(vm.filterLabel(), QStringLiteral("全部账本"));
+
+    // A referred name without a file.
+    QFile::remove(QDir(attachments).filePath(p3));
+    container.invalidate(orphanAttachmentScanProvider);
+    ASSERT_TRUE(waitUntil([&] { return vm.scanSummary().contains(QStringLiteral("缺失原图 1 张")); }));
+
+    EXPECT_EQ(vm.cleanupQuestion(),
+              QStringLiteral("检测到 1 个未被任何账单、周期记账或分期引用的图片文件（共 1 KB）。确认立即清理？"));
+    EXPECT_EQ(lastMessage(vm, [&] { vm.cleanupOrphans(); }),
+              QStringLiteral("清理完成：已删除 1 个无用文件，释放 1 KB"));
+    const QString first = vm.lastCleanupCommandId();
+    ASSERT_TRUE(waitUntil([&] { return vm.scanShown() && !vm.hasOrphans(); }));
+    EXPECT_FALSE(vm.scanSummary().contains(QStringLiteral("无用缓存")));
+    // A second run is a new command even over the same orphan list; a file
+    // an unsaved editor pins stays.
+    const QString pinned = QStringLiteral("img_333333333333333333333333.png");
+    plant(pinned, QByteArray(5, 'p'));
+    BillAttachmentService::pinDraftAttachment(pinned);
+    plant(QStringLiteral("o.png"), QByteArray(1024, 'o'));
+    container.invalidate(orphanAttachmentScanProvider);
+    ASSERT_TRUE(waitUntil([&] { return vm.hasOrphans(); }));
+    EXPECT_EQ(lastMessage(vm, [&] { vm.cleanupOrphans(); }),
+              QStringLiteral("清理完成：已删除 1 个无用文件，释放 1 KB"));
+    EXPECT_NE(vm.lastCleanupCommandId(), first);
+    EXPECT_TRUE(files().contains(QStringLiteral("x.TMP")));
+    EXPECT_TRUE(files().contains(pinned));
+    BillAttachmentService::unpinDraftAttachment(pinned);
+}
+
+TEST_F(BillImagesTest, NoImagesShowTheEmptyGalleryWithTheSummary)
+{
+    BillImagesNotifier vm;
+    vm.setContainer(&container);
+    ASSERT_TRUE(waitUntil([&] { return !vm.loading() && vm.scanShown(); }));
+    EXPECT_TRUE(vm.sections().isEmpty());
+    EXPECT_EQ(vm.scanSummary(), QStringLiteral("有效关联图片 0 张"));
+    EXPECT_FALSE(vm.hasOrphans());
+}
+
+} // namespace
+} // namespace zm::test
