@@ -463,13 +463,13 @@ private slots:
         QVERIFY(!findTextContaining(page, QStringLiteral("/templates")));
 
         // A workspace module shows the same placeholder.
-        router->go(QStringLiteral("/workspace?target=%2Fbank-cards"));
-        QTRY_VERIFY(shownOnScreen(item("module-page-/bank-cards")));
-        QQuickItem* module = item("module-page-/bank-cards");
+        router->go(QStringLiteral("/workspace?target=%2Fimport%2Fcsv"));
+        QTRY_VERIFY(shownOnScreen(item("module-page-/import/csv")));
+        QQuickItem* module = item("module-page-/import/csv");
         QCOMPARE(findItem(module, QStringLiteral("page-title"))->property("text").toString(),
-                 QStringLiteral("银行卡备忘"));
+                 QStringLiteral("账单导入与导出"));
         QVERIFY(findText(module, QStringLiteral("此页面尚未提供。")));
-        QVERIFY(!findTextContaining(module, QStringLiteral("/bank-cards")));
+        QVERIFY(!findTextContaining(module, QStringLiteral("/import")));
     }
 
     void closingTheWindowQuitsWithinTheBoundWhenAStepNeverAnswers()
