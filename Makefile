@@ -2,6 +2,9 @@
 # One job per core, but no more than one per 2 GiB of free memory
 # (scripts/jobs; a compile of ours stays under 1.5 GB).
 JOBS ?= $(shell bash scripts/jobs)
+# Tests run two per build job (they mostly wait on peers, children and
+# timers), no more than one per 1.5 GiB free (scripts/jobs tests).
+TEST_JOBS ?= $(shell bash scripts/jobs tests $(JOBS))
 # Both builds compile with Clang: its ASan+UBSan compiles take half the time
 # of GCC's, and its Release compiles a fifth less time and half the memory.
 ZM_CC ?= clang-16
@@ -63,7 +66,7 @@ test-build: asan-configure
 	@/usr/bin/time -f "%e %U %S" -o build/asan/build-cost.txt env $(BUILD_ENV) cmake --build build/asan -j $(JOBS)
 
 test: test-build
-	@status=0; (cd build/asan && ctest --output-on-failure -j $(JOBS)) || status=$$?; \
+	@status=0; (cd build/asan && ctest --output-on-failure -j $(TEST_JOBS)) || status=$$?; \
 		bash scripts/build-report build/asan; exit $$status
 
 # Builds the benchmarks without running them; BENCH=name builds bench_name alone.

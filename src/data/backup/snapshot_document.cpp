@@ -363,8 +363,12 @@ void readRow(const char* table, const Json::object_t& object, Row& row)
 }
 
 // The rows of one table (tableMaps, then every row column by column).
+// This and the other per-table steps below stay out of line: inlined into
+// their 22-table callers, they made this file's Release compile a tenth
+// slower, for one call per table.
 template <typename Row>
-void readTable(const Json& document, const char* table, const ZorvelManifest* manifest, std::vector<Row>& out)
+[[gnu::noinline]] void readTable(const Json& document, const char* table, const ZorvelManifest* manifest,
+                                 std::vector<Row>& out)
 {
     const Json* array = nullptr;
     if (document.is_object()) {
@@ -603,8 +607,8 @@ void readInParts(qsizetype count, const Read& read)
 // The same over an indexed text: its rows are objects already, each is
 // decoded when it is read; a long table is read in parts on several threads.
 template <typename Row>
-void readTable(const SnapshotTables& tables, int index, const char* table, const ZorvelManifest* manifest,
-               std::vector<Row>& out)
+[[gnu::noinline]] void readTable(const SnapshotTables& tables, int index, const char* table,
+                                 const ZorvelManifest* manifest, std::vector<Row>& out)
 {
     const qsizetype count = tables.rowCount(index);
     checkManifestCount(table, count, manifest);
@@ -653,7 +657,7 @@ QString orderByKeyOf(const db::TableInfo& info)
 // ORDER BY gives; both reads run in the caller's transaction. Storage errors
 // propagate.
 template <typename Table>
-std::vector<typename Table::Row> rowsInKeyOrder(db::Connection& connection, const Table& table)
+[[gnu::noinline]] std::vector<typename Table::Row> rowsInKeyOrder(db::Connection& connection, const Table& table)
 {
     const db::TableInfo& info = table.tableInfo();
     if (!info.hasRowid())
@@ -1020,8 +1024,8 @@ qint64 streamRowsByRowid(db::Connection& connection, const Table& table, Snapsho
 
 // Reads one table on this thread and has `writer` write its member.
 template <typename Table>
-void streamTable(db::Connection& connection, const Table& table, const char* key, SnapshotStream& stream,
-                 SerialWorker& writer)
+[[gnu::noinline]] void streamTable(db::Connection& connection, const Table& table, const char* key,
+                                   SnapshotStream& stream, SerialWorker& writer)
 {
     const int index = stream.tables++;
     writer.add([key, first = index == 0, &stream] { appendTableOpening(stream.deflate.text(), key, first); });
