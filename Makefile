@@ -2,9 +2,10 @@
 # One job per core, but no more than one per 2 GiB of free memory
 # (scripts/jobs; a compile of ours stays under 1.5 GB).
 JOBS ?= $(shell bash scripts/jobs)
-# Tests run two per build job (they mostly wait on peers, children and
-# timers), no more than one per 1.5 GiB free (scripts/jobs tests).
-TEST_JOBS ?= $(shell bash scripts/jobs tests $(JOBS))
+# Tests run side by side, one per build job; CI (.ci/run), which has its
+# machine to itself, runs two per core (scripts/jobs tests): they mostly
+# wait on their peers, child processes and timers.
+TEST_JOBS ?= $(JOBS)
 # Both builds compile with Clang: its ASan+UBSan compiles take half the time
 # of GCC's, and its Release compiles a fifth less time and half the memory.
 ZM_CC ?= clang-16
