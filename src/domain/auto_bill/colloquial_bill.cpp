@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 namespace zm::auto_bill {
 
@@ -128,13 +129,15 @@ QStringList keywordAliases(const QString& keyword)
 QStringList longestFirst(const QStringList& names)
 {
     QStringList out;
+    out.reserve(names.size());
     QSet<QString> seen;
+    seen.reserve(names.size());
     for (const QString& n : names) {
-        const QString t = n.trimmed();
+        QString t = n.trimmed();
         if (t.isEmpty() || seen.contains(t))
             continue;
         seen.insert(t);
-        out << t;
+        out << std::move(t);
     }
     std::stable_sort(out.begin(), out.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
     return out;
@@ -154,6 +157,43 @@ qsizetype findFrom(QStringView text, QStringView needle, qsizetype from = 0)
             return at;
     }
     return -1;
+}
+
+// The distinct characters of a short lower-cased text, sorted: tells in a
+// few comparisons whether a name can start anywhere in it, so the names
+// that cannot are passed over before they are trimmed or lower-cased.
+class TextCharacters {
+public:
+    explicit TextCharacters(QStringView lower) : chars_(lower.begin(), lower.end())
+    {
+        std::sort(chars_.begin(), chars_.end());
+        chars_.erase(std::unique(chars_.begin(), chars_.end()), chars_.end());
+    }
+    // True when `c` (or its lower case) occurs in the text.
+    bool has(QChar c) const
+    {
+        if (std::binary_search(chars_.begin(), chars_.end(), c))
+            return true;
+        // Han ideographs have no case: most names start with one.
+        if (isIdeograph(c))
+            return false;
+        const QChar lower = c.toLower();
+        return lower != c && std::binary_search(chars_.begin(), chars_.end(), lower);
+    }
+    static bool isIdeograph(QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; }
+
+private:
+    std::vector<QChar> chars_;
+};
+
+// The first non-space character of `name`, or a null character.
+QChar firstVisible(QStringView name)
+{
+    for (QChar c : name) {
+        if (TextCharacters::isIdeograph(c) || !c.isSpace())
+            return c;
+    }
+    return QChar();
 }
 
 bool overlaps(qsizetype a, qsizetype b, qsizetype c, qsizetype d) { return a < d && c < b; }
@@ -183,19 +223,23 @@ bool findsIn(const EcmaRegex& pattern, QStringView text) { return pattern.matche
 // The mention of one built-in keyword occurrence resolved among the user's
 // names.
 ColloquialAssetHit keywordHit(const QString& keyword, const QString& label, qsizetype start, qsizetype end,
-                              const QStringList& names)
+                              const QStringList& names, const QStringList& lowerNames)
 {
     const bool credit = isCreditLikeLabel(label);
     const bool debit = isDebitLikeLabel(label);
-    const QStringList aliases = keywordAliases(keyword);
+    QStringList words = keywordAliases(keyword);
+    words.prepend(keyword);
+    for (QString& w : words)
+        w = w.toLower();
     QStringList candidates;
-    for (const QString& name : names) {
-        const QString lower = name.toLower();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString& name = names[i];
+        const QString& lower = lowerNames[i];
         if (name.contains(u"零钱通") && keyword != u"零钱通")
             continue;
-        bool named = lower.contains(keyword.toLower());
-        for (const QString& a : aliases)
-            named = named || lower.contains(a.toLower());
+        bool named = false;
+        for (const QString& w : words)
+            named = named || lower.contains(w);
         if (!named)
             continue;
         if (credit && !(isCreditLikeLabel(name) && !isDebitLikeLabel(name)))
@@ -291,12 +335,20 @@ QList<ColloquialAssetHit> findAssetHits(const QString& text, const QStringList& 
 {
     const QString lower = text.toLower();
     const QStringList names = longestFirst(assetNames);
+    QStringList lowerNames;
+    lowerNames.reserve(names.size());
+    for (const QString& name : names)
+        lowerNames << name.toLower();
+    const TextCharacters present(lower);
     QList<ColloquialAssetHit> hits;
 
     // The user's own names.
-    for (const QString& name : names) {
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString& name = names[i];
+        const QString& needle = lowerNames[i];
+        if (needle.isEmpty() || !present.has(needle.front()))
+            continue;
         const qsizetype n = name.size();
-        const QString needle = name.toLower();
         for (qsizetype at = findFrom(lower, needle); at >= 0; at = findFrom(lower, needle, at + n)) {
             if (!overlapsAny(hits, at, at + n))
                 hits.push_back({name, at, at + n, false});
@@ -313,7 +365,7 @@ QList<ColloquialAssetHit> findAssetHits(const QString& text, const QStringList& 
                 end += suffix.capturedLength(0);
             if (overlapsAny(hits, at, end))
                 continue;
-            hits.push_back(keywordHit(keyword, text.mid(at, end - at), at, end, names));
+            hits.push_back(keywordHit(keyword, text.mid(at, end - at), at, end, names, lowerNames));
         }
     }
 
@@ -468,8 +520,12 @@ ColloquialCategoryHint findCategoryHint(const QString& text, const QStringList& 
     // The longest of the user's names that occurs (the first of equal
     // length), as a search of the names sorted longest first would find.
     const QString lower = text.toLower();
+    const TextCharacters present(lower);
     ColloquialCategoryHint best;
     for (const QString& raw : categoryNames) {
+        const QChar first = firstVisible(raw);
+        if (first.isNull() || !present.has(first))
+            continue;
         const QStringView name = QStringView(raw).trimmed();
         if (name.isEmpty() || (best.name && name.size() <= best.name->size()))
             continue;
