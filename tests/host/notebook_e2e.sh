@@ -12,6 +12,8 @@
 #   notebook_e2e.sh HOST_BINARY
 set -u
 host=$1
+here=$(cd "$(dirname "$0")" && pwd)
+export LC_ALL=C.UTF-8
 if [ "${2:-}" != "--on-display" ]; then
     exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$host" --on-display
 fi
@@ -45,15 +47,23 @@ fail() { echo "FAIL: $*"; shot failure; cat "$profile/host.log" | tail -40; kill
 shot() { import -window root "$shots/$1.png" 2>/dev/null; }
 click() { xdotool mousemove $1 $2 click 1; sleep 0.8; }
 keys() { xdotool key --clearmodifiers "$@"; sleep 0.6; }
-# One xdotool call per word: characters outside the keymap are mapped to a
-# spare key one at a time, and a long run of them typed at once loses some.
+# Text goes in as presses of a fixed keyboard map: every character the map
+# lacks is first bound to an empty key of its own (bind_keys.py), so no key
+# changes its meaning while the application is still reading the presses.
 typed() {
-    local first=1 word
-    for word in $1; do
-        [ $first -eq 1 ] || xdotool key space
-        first=0
-        xdotool type --delay 120 "$word"; sleep 0.3
+    python3 "$here/bind_keys.py" "$1" || fail "cannot bind the keys for '$1'"
+    sleep 1
+    local i c names=()
+    for ((i = 0; i < ${#1}; i++)); do
+        c=${1:i:1}
+        case "$c" in
+            ' ') names+=(space) ;;
+            .) names+=(period) ;;
+            [0-9a-zA-Z]) names+=("$c") ;;
+            *) names+=("$(printf 'U%04X' "'$c")") ;;
+        esac
     done
+    xdotool key --delay 120 "${names[@]}"
     sleep 0.4
 }
 sql() { sqlite3 -readonly "$db" "$1" 2>/dev/null; }
