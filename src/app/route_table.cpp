@@ -107,7 +107,7 @@ QList<RouteDef> buildTable()
         withPage(route("/record/:id/edit", PageKind::recordEditor, "RecordEditorPage", "编辑账单"), kRecordEditorPage),
         built(route("/search", plain, "SearchPage", "搜索账单"), "SearchPage.qml"),
         built(route("/records/batch", plain, "BatchEditPage", "账单批量操作"), "BatchEditPage.qml"),
-        route("/calendar", plain, "CalendarPage", "账单日历"),
+        built(route("/calendar", plain, "CalendarPage", "账单日历"), "CalendarPage.qml"),
         built(route("/reimburse", plain, "ReimbursePage", "报销管理"), "ReimbursePage.qml"),
 
         built(route("/assets/manage", PageKind::wideModal, "AssetsPage", "账户管理"), "AssetsPage.qml"),

@@ -8,6 +8,7 @@
 // under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
 #include "screens/screen_app.h"
 
+#include "features/framework/app_providers.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/router.h"
 #include "main.h"
@@ -15,6 +16,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QWheelEvent>
 #include <QtQuickTest/quicktest.h>
 #include <QtTest>
 
@@ -53,6 +55,34 @@ private:
         m_parcel = idOf(QStringLiteral("快递费"));
     }
     QByteArray key(const char* prefix, const QString& id) { return (QString::fromUtf8(prefix) + id).toUtf8(); }
+
+    static QString monthTitle(const QDate& d) { return QStringLiteral("%1年%2月").arg(d.year()).arg(d.month()); }
+    qint64 monthOffset()
+    {
+        return m_parts.scope->container()->snapshot(calendarMonthOffsetProvider).value.toLongLong();
+    }
+    // Sends a wheel event to the middle of the month pages.
+    void wheelOverPages(QPoint pixelDelta, QPoint angleDelta, Qt::ScrollPhase phase = Qt::NoScrollPhase,
+                        bool inverted = false)
+    {
+        QQuickItem* pages = item("calendar-month-pageview");
+        QVERIFY(pages);
+        const QPointF at = pages->mapToScene(QPointF(pages->width() / 2, pages->height() / 2));
+        QWheelEvent event(at, m_window->mapToGlobal(at.toPoint()), pixelDelta, angleDelta, Qt::NoButton, Qt::NoModifier,
+                          phase, inverted);
+        QGuiApplication::sendEvent(m_window, &event);
+    }
+    // Drags the month pages by `dx` with the left button, in steps.
+    void dragPages(int dx)
+    {
+        QQuickItem* pages = item("calendar-month-pageview");
+        QVERIFY(pages);
+        const QPoint from = pages->mapToScene(QPointF(pages->width() / 2, pages->height() / 2)).toPoint();
+        QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, from);
+        for (int i = 1; i <= 10; ++i)
+            QTest::mouseMove(m_window, from + QPoint(dx * i / 10, 0));
+        QTest::mouseRelease(m_window, Qt::LeftButton, Qt::NoModifier, from + QPoint(dx, 0));
+    }
 
 private slots:
     void initTestCase() { screens::clearApplicationData(); }
@@ -205,6 +235,171 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(item("reimburse-batch-confirm"), 5000);
         QVERIFY(waitSettled());
         saveShot(QStringLiteral("reimburse-batch-sheet-600x900"));
+    }
+
+    void calendarPagesAndLayouts()
+    {
+        screens::seedApplicationDatabase([](test::LedgerBuilder& b) {
+            const qint64 cash = b.account(QStringLiteral("现金"), 100000);
+            b.creditCard(QStringLiteral("招行信用卡"), {.billDay = 25, .repaymentDay = 10});
+            const QDate first(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+            b.expense(cash, 12000, QDateTime(first.addDays(1), QTime(9, 0)).toMSecsSinceEpoch());
+        });
+        QVERIFY(start(1280, 800));
+        m_parts.scope->router()->push(QStringLiteral("/calendar"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("calendar-desktop-split"), 10000);
+        QVERIFY(waitSettled());
+        QTRY_VERIFY(item("calendar-grid"));
+        QCOMPARE(textOf("calendar-line-2"), QStringLiteral("-120.00"));
+        QVERIFY(item("calendar-repay-10"));
+        // The 2nd: its expense in the day header and its record in the list.
+        click("calendar-cell-2");
+        QVERIFY(waitSettled());
+        QVERIFY(item("calendar-day-records-2"));
+        QVERIFY(item(
+            key("calendar-record-", text(QStringLiteral("SELECT record_id FROM record WHERE type = 0"))).constData()));
+        QCOMPARE(textOf("calendar-day-title").section(QLatin1Char(' '), 0, 0),
+                 QStringLiteral("%1年%2月2日").arg(QDate::currentDate().year()).arg(QDate::currentDate().month()));
+        QCOMPARE(textOf("calendar-month-expense"), QStringLiteral("¥120.00"));
+        saveShot(QStringLiteral("calendar-split-1280x800"));
+        const QDate today = QDate::currentDate();
+        const QString thisTitle = QStringLiteral("%1年%2月").arg(today.year()).arg(today.month());
+        QCOMPARE(textOf("calendar-period-picker-trigger"), thisTitle);
+        click("calendar-next-month");
+        QVERIFY(waitSettled());
+        const QDate next = today.addMonths(1);
+        QTRY_COMPARE(textOf("calendar-period-picker-trigger"),
+                     QStringLiteral("%1年%2月").arg(next.year()).arg(next.month()));
+        QVERIFY(item("calendar-grid"));
+        click("calendar-today-button");
+        QVERIFY(waitSettled());
+        QTRY_COMPARE(textOf("calendar-period-picker-trigger"), thisTitle);
+
+        // One column below 1080: the same month.
+        click("calendar-prev-month");
+        QVERIFY(waitSettled());
+        const QDate prev = today.addMonths(-1);
+        const QString prevTitle = QStringLiteral("%1年%2月").arg(prev.year()).arg(prev.month());
+        QTRY_COMPARE(textOf("calendar-period-picker-trigger"), prevTitle);
+        m_window->resize(900, 800);
+        QTRY_VERIFY_WITH_TIMEOUT(!item("calendar-desktop-split"), 5000);
+        QVERIFY(waitSettled());
+        QCOMPARE(textOf("calendar-period-picker-trigger"), prevTitle);
+        QVERIFY(item("calendar-grid"));
+        saveShot(QStringLiteral("calendar-column-900x800"));
+        m_window->resize(1280, 800);
+        QTRY_VERIFY_WITH_TIMEOUT(item("calendar-desktop-split"), 5000);
+        QVERIFY(waitSettled());
+        QCOMPARE(textOf("calendar-period-picker-trigger"), prevTitle);
+
+        // The day button opens the editor at 12:00 of the selected day.
+        click("calendar-today-button");
+        QVERIFY(waitSettled());
+        click("calendar-cell-3");
+        QVERIFY(waitSettled());
+        click("calendar-add-for-day");
+        QTRY_VERIFY_WITH_TIMEOUT(m_parts.scope->router()->location().startsWith(QStringLiteral("/record/new?time=")),
+                                 5000);
+        const qint64 noon = QDateTime(QDate(today.year(), today.month(), 3), QTime(12, 0)).toMSecsSinceEpoch();
+        QCOMPARE(m_parts.scope->router()->location(), QStringLiteral("/record/new?time=%1").arg(noon));
+        QVERIFY(waitSettled());
+    }
+
+    // Wheel, trackpad, drag and picker paging on the split layout.
+    void calendarPaging()
+    {
+        screens::seedApplicationDatabase([](test::LedgerBuilder& b) { b.account(QStringLiteral("现金"), 0); });
+        QVERIFY(start(1280, 800));
+        m_parts.scope->router()->push(QStringLiteral("/calendar"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("calendar-grid"), 10000);
+        QVERIFY(waitSettled());
+        const QDate today = QDate::currentDate();
+
+        // A trackpad gesture of 20 then 29 to the right (natural scrolling):
+        // one month back, the rest of the gesture cools down.
+        wheelOverPages(QPoint(20, 0), QPoint(20, 0), Qt::ScrollBegin, true);
+        QVERIFY(waitSettled());
+        QCOMPARE(monthOffset(), 0);
+        wheelOverPages(QPoint(29, 0), QPoint(29, 0), Qt::ScrollUpdate, true);
+        wheelOverPages(QPoint(200, 0), QPoint(200, 0), Qt::ScrollUpdate, true);
+        wheelOverPages(QPoint(), QPoint(), Qt::ScrollEnd, true);
+        QVERIFY(waitSettled());
+        QCOMPARE(monthOffset(), -1);
+        QCOMPARE(textOf("calendar-period-picker-trigger"), monthTitle(today.addMonths(-1)));
+        QVERIFY(item("calendar-grid"));
+
+        // A mouse wheel: once the cooldown is over, 18 across with 13 down
+        // pages forwards, and a second one at once does nothing.
+        QTRY_VERIFY_WITH_TIMEOUT((wheelOverPages(QPoint(-18, -13), QPoint(-18, -13)), monthOffset() == 0), 5000);
+        wheelOverPages(QPoint(-18, -13), QPoint(-18, -13));
+        QVERIFY(waitSettled());
+        QCOMPARE(monthOffset(), 0);
+        QCOMPARE(textOf("calendar-period-picker-trigger"), monthTitle(today));
+
+        // Dragging the pages to the left shows the next month.
+        dragPages(-300);
+        QVERIFY(waitSettled());
+        QTRY_COMPARE(monthOffset(), 1);
+        QCOMPARE(textOf("calendar-period-picker-trigger"), monthTitle(today.addMonths(1)));
+
+        // The picker: March 2025, a 31-day month starting on a Saturday,
+        // has six rows and its last row holds only the 30th and 31st.
+        click("calendar-period-picker-trigger");
+        QTRY_VERIFY(screens::shownOnScreen(item("ym-picker-month-3")));
+        for (int year = today.addMonths(1).year(); year > 2025; --year)
+            click("ym-picker-prev-year");
+        click("ym-picker-month-3");
+        QVERIFY(waitSettled());
+        QCOMPARE(monthOffset(), (2025 * 12 + 3) - (today.year() * 12 + today.month()));
+        QCOMPARE(textOf("calendar-period-picker-trigger"), QStringLiteral("2025年3月"));
+        QQuickItem* first = item("calendar-cell-1");
+        QQuickItem* last = item("calendar-cell-31");
+        QVERIFY(first && last);
+        QCOMPARE(first->x(), 5 * first->width());
+        QCOMPARE(last->y(), 5 * first->height());
+        QCOMPARE(item("calendar-grid")->childrenRect().height(), 6 * first->height());
+
+        // "今天" comes back to this month and selects today.
+        click("calendar-today-button");
+        QVERIFY(waitSettled());
+        QCOMPARE(monthOffset(), 0);
+        QCOMPARE(textOf("calendar-day-title").left(textOf("calendar-day-title").indexOf(QLatin1Char(' '))),
+                 QStringLiteral("%1年%2月%3日").arg(today.year()).arg(today.month()).arg(today.day()));
+    }
+
+    // Opened on a month other than this one, in a window 480 high with the
+    // narrow layout: the pages start at that month, six rows of 42-high
+    // cells (the lower bound wins where the upper one would fall under it).
+    void calendarLowNarrowWindow()
+    {
+        screens::seedApplicationDatabase([](test::LedgerBuilder& b) { b.account(QStringLiteral("现金"), 0); });
+        QVERIFY(start(1280, 480));
+        m_parts.adaptive->setDesktopOverride(false);
+        const QDate today = QDate::currentDate();
+        m_parts.scope->container()->setState(calendarMonthOffsetProvider,
+                                             qint64((2025 * 12 + 3) - (today.year() * 12 + today.month())));
+        m_parts.scope->router()->push(QStringLiteral("/calendar"));
+        QVERIFY(waitSettled());
+        QTRY_VERIFY_WITH_TIMEOUT(item("calendar-grid"), 10000);
+        QVERIFY(!item("calendar-desktop-split"));
+        QCOMPARE(textOf("calendar-period-picker-trigger"), QStringLiteral("2025年3月"));
+        QCOMPARE(item("calendar-cell-1")->height(), 42.0);
+        QCOMPARE(item("calendar-month-pageview")->height(), 6 * 42.0);
+    }
+
+    void calendarNarrow()
+    {
+        screens::seedApplicationDatabase([](test::LedgerBuilder& b) { b.account(QStringLiteral("现金"), 0); });
+        QVERIFY(start(600, 900));
+        m_parts.adaptive->setDesktopOverride(false);
+        m_parts.scope->router()->push(QStringLiteral("/calendar"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("calendar-grid"), 10000);
+        QVERIFY(waitSettled());
+        QVERIFY(!item("calendar-desktop-split"));
+        QVERIFY(item("calendar-compact-day-title"));
+        QVERIFY(!item("calendar-compact-add-for-day"));
+        QVERIFY(item("calendar-day-empty"));
+        saveShot(QStringLiteral("calendar-600x900"));
     }
 };
 

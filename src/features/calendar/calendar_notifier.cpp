@@ -142,8 +142,9 @@ void CalendarNotifier::inputsChanged()
             emit dayChanged();
         }
         emit monthChanged();
-        // A change the pager made is where the pager already is.
-        if (!first && !m_syncingFromPage && currentPage() != m_pagerPage) {
+        // A change the pager made is where the pager already is; a pager
+        // made before the offset was read starts at page 12000.
+        if (!m_syncingFromPage && (first || currentPage() != m_pagerPage)) {
             m_pagerPage = currentPage();
             emit jumpToPage(m_pagerPage);
         }
@@ -340,6 +341,20 @@ bool CalendarNotifier::pan(double dx, double dy)
     else
         nextMonth();
     return true;
+}
+
+bool CalendarNotifier::trackpadScroll(int phase, QPointF pixelDelta, bool inverted)
+{
+    switch (Qt::ScrollPhase(phase)) {
+    case Qt::ScrollBegin: m_panTotal = {}; break;
+    case Qt::ScrollUpdate: break;
+    case Qt::ScrollEnd:
+    case Qt::ScrollMomentum:
+    case Qt::NoScrollPhase: m_panTotal = {}; return false;
+    }
+    // Qt's deltas point against the fingers unless the platform inverts them.
+    m_panTotal += inverted ? pixelDelta : -pixelDelta;
+    return pan(m_panTotal.x(), m_panTotal.y());
 }
 
 void CalendarNotifier::pickMonth(int year, int month)

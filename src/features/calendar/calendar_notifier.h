@@ -147,6 +147,12 @@ public:
     // towards earlier months): one month when |dx| > 48 and |dx| > 1.4 |dy|,
     // outside the cooldown.
     Q_INVOKABLE bool pan(double dx, double dy);
+    // A wheel event with a scroll phase (Qt::ScrollPhase: a trackpad
+    // gesture): its pixel delta adds to the gesture's total pan since its
+    // begin phase, in the fingers' direction (`inverted`: the platform
+    // reports natural scrolling), and the total goes through pan(). Momentum
+    // after the fingers lift pages nothing. Answers whether it moved.
+    Q_INVOKABLE bool trackpadScroll(int phase, QPointF pixelDelta, bool inverted);
     // The picker's choice: the month (year, month) relative to this month.
     Q_INVOKABLE void pickMonth(int year, int month);
     // "/record/new?time=" + 12:00 local of the selected day.
@@ -180,6 +186,7 @@ private:
     int m_pagerPage = -1; // the page the pager last reported or was sent to
     bool m_cooldown = false;
     QTimer m_cooldownTimer;
+    QPointF m_panTotal; // the running trackpad gesture's pan so far
     CalendarHeader m_header;
     QList<CalendarDayRecord> m_records;
     bool m_dayLoading = true;

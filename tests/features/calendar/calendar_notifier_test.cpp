@@ -110,6 +110,31 @@ TEST_F(CalendarNotifierTest, WheelAndPanPageOneMonthPerCooldown)
     EXPECT_EQ(offset(), 1);
 }
 
+// A trackpad's phased wheel events: the total since the begin phase is the
+// pan, in the fingers' direction, so small updates add up to one month.
+TEST_F(CalendarNotifierTest, TrackpadGestureAddsUpToAPan)
+{
+    CalendarNotifier vm;
+    vm.setContainer(&container);
+    ASSERT_TRUE(settledOn(vm, 0));
+    // Natural scrolling: the deltas follow the fingers; right is earlier.
+    EXPECT_FALSE(vm.trackpadScroll(Qt::ScrollBegin, QPointF(20, 5), true));
+    EXPECT_FALSE(vm.trackpadScroll(Qt::ScrollUpdate, QPointF(28, 5), true)); // 48 in all
+    EXPECT_TRUE(vm.trackpadScroll(Qt::ScrollUpdate, QPointF(1, 20), true)); // 49 against 30
+    EXPECT_EQ(offset(), -1);
+    EXPECT_FALSE(vm.trackpadScroll(Qt::ScrollUpdate, QPointF(100, 0), true)); // cooling down
+    EXPECT_FALSE(vm.trackpadScroll(Qt::ScrollEnd, QPointF(), true));
+    spinFor(340);
+    // A new gesture starts from nothing; momentum pages nothing.
+    EXPECT_FALSE(vm.trackpadScroll(Qt::ScrollBegin, QPointF(30, 0), true));
+    EXPECT_FALSE(vm.trackpadScroll(Qt::ScrollMomentum, QPointF(300, 0), true));
+    EXPECT_EQ(offset(), -1);
+    // Not inverted: the deltas point against the fingers (fingers left, later).
+    EXPECT_FALSE(vm.trackpadScroll(Qt::ScrollBegin, QPointF(25, 0), false));
+    EXPECT_TRUE(vm.trackpadScroll(Qt::ScrollUpdate, QPointF(25, 0), false));
+    EXPECT_EQ(offset(), 0);
+}
+
 TEST_F(CalendarNotifierTest, PickerTodayAndTheNewRecordTime)
 {
     CalendarNotifier vm;
