@@ -137,7 +137,7 @@ clean:
 
 # Applies .clang-format to every C++ file of ours.
 format:
-	git ls-files -z 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' 'host/*.cpp' 'host/*.h' \
+	git ls-files -z 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' 'host/*.cpp' 'host/*.h' 'embedding/*.cpp' 'embedding/*.h' \
 		| xargs -0 -P $(JOBS) -n 20 clang-format -i
 
 # Lists the files that differ from .clang-format and fails when there is one.

@@ -2,6 +2,7 @@
 // restores and saves the window geometry, and hands the window to App.
 #include "main.h"
 #include "app/window_geometry.h"
+#include "embedding/channels.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -66,8 +67,11 @@ int main(int argc, char** argv)
     QGuiApplication::setApplicationName(QStringLiteral("Zorvelmoor"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Brisaleth"));
 
+    // The channels between this host and the application; declared before
+    // the engine so that it outlives every object the engine owns.
+    zm::embedding::Messenger messenger;
     QQmlApplicationEngine engine;
-    if (!zm::loadApplication(engine))
+    if (!zm::loadApplication(engine, &messenger))
         return 1;
 
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());

@@ -5,6 +5,7 @@
 #include "app/qt_translations.h"
 #include "features/framework/features_module.h"
 #include "features/framework/app_scope.h"
+#include "features/framework/automation_providers.h"
 #include "ui/icons/svg_vector_cache.h"
 #include "ui/kit/adaptive.h"
 
@@ -31,7 +32,7 @@ void prepareEngine(QQmlEngine& engine)
     engine.addImportPath(QStringLiteral("qrc:/"));
 }
 
-bool loadApplication(QQmlApplicationEngine& engine)
+bool loadApplication(QQmlApplicationEngine& engine, embedding::Messenger* messenger)
 {
     prepareEngine(engine);
     registerBundledIconLicenses();
@@ -41,6 +42,7 @@ bool loadApplication(QQmlApplicationEngine& engine)
     // The scope and everything in it are children of the engine, deleted
     // after the engine's own objects.
     const AppParts parts = assembleApplication(&engine, &engine);
+    parts.scope->container()->setState(fw::hostMessengerProvider, fw::HostMessenger{messenger});
     // For screenshots of the narrow layout in a Linux window:
     // ZM_DESKTOP_LAYOUT=off lays the screens out as outside the desktop.
     if (qEnvironmentVariable("ZM_DESKTOP_LAYOUT") == QLatin1String("off"))

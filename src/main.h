@@ -5,6 +5,10 @@
 class QQmlApplicationEngine;
 class QQmlEngine;
 
+namespace zm::embedding {
+class Messenger;
+}
+
 namespace zm {
 
 // Prepares `engine` for the application's screens: the Quick Controls style
@@ -13,8 +17,9 @@ namespace zm {
 ZM_APP_EXPORT void prepareEngine(QQmlEngine& engine);
 
 // The application's entry. The host calls it after creating its
-// QGuiApplication; it loads the root screen into `engine` and returns
-// false when the root item could not be created.
-ZM_APP_EXPORT bool loadApplication(QQmlApplicationEngine& engine);
+// QGuiApplication, with the messenger of its channels (which must outlive
+// the engine); it loads the root screen into `engine` and returns false
+// when the root item could not be created.
+ZM_APP_EXPORT bool loadApplication(QQmlApplicationEngine& engine, embedding::Messenger* messenger = nullptr);
 
 } // namespace zm

@@ -1,0 +1,30 @@
+// App-wide providers of automatic bill capture: the host's messenger (set
+// by the application's entry; none in tests and tools) and the automation
+// bridge over its "/automation" channel, one for the life of the container.
+// Without a messenger every bridge call answers not implemented, which the
+// bridge turns into its neutral answers.
+#pragma once
+
+#include "data/auto_bill/auto_bill_bridge.h"
+#include "features/framework/provider_container.h"
+
+#include <memory>
+
+namespace zm::embedding {
+class Messenger;
+}
+
+namespace zm::fw {
+
+// The messenger the host hands over; it outlives the engine.
+struct HostMessenger {
+    embedding::Messenger* messenger = nullptr;
+};
+
+extern const Provider<HostMessenger> hostMessengerProvider;
+
+using AutoBillBridgePtr = std::shared_ptr<auto_bill::AutoBillBridge>;
+// The channel-backed bridge (MethodChannelAutoBillBridge).
+extern const Provider<AutoBillBridgePtr> autoBillBridgeProvider;
+
+} // namespace zm::fw
