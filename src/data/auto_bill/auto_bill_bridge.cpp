@@ -472,8 +472,13 @@ QCoro::Task<QList<AutoBillPromptActionEvent>> InMemoryAutoBillBridge::consumePen
     co_return items;
 }
 
-QCoro::Task<std::optional<QString>> InMemoryAutoBillBridge::peekPendingDeepLink() { co_return pendingDeepLink; }
+QCoro::Task<std::optional<QString>> InMemoryAutoBillBridge::peekPendingDeepLink()
+{
+    co_return std::optional<QString>(pendingDeepLink);
+}
 
+// A coroutine's `co_return member;` would move the member out: every
+// answer below returns a copy.
 QCoro::Task<std::optional<QString>> InMemoryAutoBillBridge::consumePendingDeepLink()
 {
     std::optional<QString> link = pendingDeepLink;
@@ -501,13 +506,16 @@ QCoro::Task<bool> InMemoryAutoBillBridge::openNotificationListenerSettings()
 QCoro::Task<bool> InMemoryAutoBillBridge::openAccessibilitySettings() { co_return m_status.supported; }
 QCoro::Task<AutoBillPermissionStatus> InMemoryAutoBillBridge::getOverlayPermissionStatus()
 {
-    co_return m_overlayStatus;
+    co_return AutoBillPermissionStatus(m_overlayStatus);
 }
 QCoro::Task<AutoBillPermissionStatus> InMemoryAutoBillBridge::getNotificationListenerStatus()
 {
-    co_return m_notificationListenerStatus;
+    co_return AutoBillPermissionStatus(m_notificationListenerStatus);
 }
-QCoro::Task<AccessibilityBridgeStatus> InMemoryAutoBillBridge::getAccessibilityStatus() { co_return m_status; }
+QCoro::Task<AccessibilityBridgeStatus> InMemoryAutoBillBridge::getAccessibilityStatus()
+{
+    co_return AccessibilityBridgeStatus(m_status);
+}
 
 QCoro::Task<OfflineOcrResult> InMemoryAutoBillBridge::recognizeImageOffline(QByteArray bytes, QString)
 {

@@ -22,7 +22,6 @@
 
 namespace zm::auto_bill {
 
-inline const QString kRecentCapturesPreferenceKey = QStringLiteral("auto_bill_recent_captures");
 inline constexpr int kRecentCaptureLogCap = 60;
 
 struct RecentCaptureEntry {

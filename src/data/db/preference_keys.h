@@ -67,6 +67,10 @@ namespace zm::db {
     X(localAutoBackupPolicy, "local_auto_backup_policy")                                                \
     /* The recently captured automatic bills; dropped by a restore (auto bill). */                      \
     X(autoBillRecentCaptures, "auto_bill_recent_captures")                                              \
+    /* The capture settings document, AutoBillSettings with its "customRegexRules" (auto bill). */      \
+    X(autoBillSettings, "auto_bill_settings")                                                           \
+    /* The AI bill reader's document, AiBillParserConfig; key and headers by reference (auto bill). */  \
+    X(aiBillParserConfig, "ai_bill_parser_config")                                                      \
     /* The agent server's document, McpServerConfig; its token by reference (mcp). */                   \
     X(mcpServerConfig, "mcp_server_config")
 

@@ -410,6 +410,37 @@ size_t AiBillParserConfig::hash() const
                       reducedPrompt(customPrompt), httpHeadersHash(customHeaders));
 }
 
+// ---- The stored document ----
+
+AiBillParserDocument decodeAiBillParserDocument(const std::optional<QString>& text)
+{
+    AiBillParserDocument doc;
+    if (jsontext::isBlank(text))
+        return doc;
+    const std::optional<Json> json = jsontext::tryParse(*text);
+    if (!json || !json->is_object())
+        return doc;
+    doc.config = AiBillParserConfig::fromJson(*json);
+    doc.apiKeyRef = trimmedTextOf(*json, "apiKey_ref");
+    doc.customHeadersRef = trimmedTextOf(*json, "customHeaders_ref");
+    doc.hasLegacyApiKey = !doc.config.apiKey.isEmpty();
+    doc.hasLegacyHeaders = !doc.config.customHeaders.isEmpty();
+    return doc;
+}
+
+QString encodeAiBillParserDocument(const AiBillParserConfig& config, const QString& apiKeyRef,
+                                   const QString& customHeadersRef)
+{
+    Json out = config.toJson();
+    out.erase("apiKey");
+    out.erase("customHeaders");
+    if (!apiKeyRef.isEmpty())
+        out["apiKey_ref"] = jsontext::toStd(apiKeyRef);
+    if (!customHeadersRef.isEmpty())
+        out["customHeaders_ref"] = jsontext::toStd(customHeadersRef);
+    return jsontext::dump(out);
+}
+
 // ---- Messages ----
 
 QList<AiChatMessage> buildAiBillParserMessages(const QString& text, const QStringList& assetNames,

@@ -115,6 +115,29 @@ struct AiBillParserConfig {
     size_t hash() const;
 };
 
+// The stored settings document: the encoded configuration without its key
+// and custom headers, which live in the credential store; "apiKey_ref" and
+// "customHeaders_ref" name them (the headers as the lines of
+// formatHttpCustomHeadersText). An older document that still holds "apiKey"
+// or "customHeaders" in clear reads them into `config` and flags them, so
+// that the reader moves them.
+struct AiBillParserDocument {
+    AiBillParserConfig config;
+    QString apiKeyRef;
+    QString customHeadersRef;
+    bool hasLegacyApiKey = false;
+    bool hasLegacyHeaders = false;
+
+    bool hasLegacySecrets() const { return hasLegacyApiKey || hasLegacyHeaders; }
+};
+
+// Never fails: a document that cannot be read gives the defaults.
+AiBillParserDocument decodeAiBillParserDocument(const std::optional<QString>& text);
+// The document text with the references in place of the secrets (a
+// reference is written only when not empty).
+QString encodeAiBillParserDocument(const AiBillParserConfig& config, const QString& apiKeyRef,
+                                   const QString& customHeadersRef);
+
 // One chat message: "role" and "content".
 struct AiChatMessage {
     QString role;

@@ -338,6 +338,9 @@ TEST(AutoBillBridgeRecordsTest, TheInMemoryBridgeAnswersFromItsFields)
     EXPECT_EQ(await(plain.consumePendingDeepLink()), std::nullopt);
     EXPECT_EQ(await(plain.consumeCapturedEvents()).size(), 1);
     EXPECT_TRUE(await(plain.consumeCapturedEvents()).isEmpty());
+    // Answers are copies: asking twice gives the same status.
+    EXPECT_EQ(await(plain.getAccessibilityStatus()), AutoBillPermissionStatus::unsupported());
+    EXPECT_EQ(await(plain.getAccessibilityStatus()), AutoBillPermissionStatus::unsupported());
 
     const AutoBillPermissionStatus on{true, true, QStringLiteral("已开启")};
     InMemoryAutoBillBridge listening(settings::Capability::available(QStringLiteral("x")),

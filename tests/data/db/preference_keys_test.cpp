@@ -42,6 +42,8 @@ TEST(PreferenceKeys, StoredTextsAreFixedAndDistinct)
         {prefs::backupExternalDirNeedsRebind, "backup_external_dir_needs_rebind"},
         {prefs::localAutoBackupPolicy, "local_auto_backup_policy"},
         {prefs::autoBillRecentCaptures, "auto_bill_recent_captures"},
+        {prefs::autoBillSettings, "auto_bill_settings"},
+        {prefs::aiBillParserConfig, "ai_bill_parser_config"},
         {prefs::mcpServerConfig, "mcp_server_config"},
     };
     for (const auto& [key, text] : fixed)

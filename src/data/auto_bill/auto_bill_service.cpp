@@ -1,0 +1,141 @@
+#include "data/auto_bill/auto_bill_service.h"
+
+#include "core/failure.h"
+#include "data/db/preferences.h"
+
+#include <QUuid>
+
+namespace zm::auto_bill {
+
+namespace {
+
+QString newSecretReference(const char* kind)
+{
+    return QStringLiteral("zorvelmoor-") + QLatin1String(kind) + QLatin1Char('-')
+        + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+} // namespace
+
+AutoBillService::AutoBillService(std::shared_ptr<db::AppDatabase> database,
+                                 std::shared_ptr<ledger::LedgerService> ledger, std::shared_ptr<AutoBillBridge> bridge,
+                                 std::shared_ptr<AiBillParserClient> aiClient, AutoBillChangeCallback onChanged,
+                                 std::shared_ptr<sync::CredentialStore> credentials)
+    : m_db(std::move(database))
+    , m_ledger(std::move(ledger))
+    , m_bridge(std::move(bridge))
+    , m_ai(std::move(aiClient))
+    , m_onChanged(std::move(onChanged))
+    , m_credentials(std::move(credentials))
+{
+}
+
+db::AccountBook AutoBillService::resolveBookIn(db::Connection& c, std::optional<qint64> bookId)
+{
+    if (bookId) {
+        auto rows = c.selectRows(db::AccountBooksTable(), QStringLiteral("WHERE id = ?1"), {*bookId});
+        if (!rows.empty())
+            return rows.front();
+    }
+    bool ok = false;
+    qint64 current = readPreferenceIn(c, db::prefs::currentBookId).value_or(QString()).trimmed().toLongLong(&ok);
+    if (!ok)
+        current = 1;
+    auto rows = c.selectRows(db::AccountBooksTable(), QStringLiteral("WHERE id = ?1"), {current});
+    if (!rows.empty())
+        return rows.front();
+    rows = c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY id ASC LIMIT 1"));
+    if (rows.empty())
+        throwValidation(QStringLiteral("当前尚无可用账本"));
+    return rows.front();
+}
+
+std::optional<QString> AutoBillService::readPreferenceIn(db::Connection& c, const db::PreferenceKey& key)
+{
+    return db::readPreference(c, key);
+}
+
+void AutoBillService::writePreferenceIn(db::Connection& c, const db::PreferenceKey& key, const QString& value)
+{
+    db::writePreference(c, key, value);
+}
+
+QCoro::Task<AutoBillSettings> AutoBillService::getSettings()
+{
+    const std::optional<QString> text
+        = co_await m_db->read([](db::Connection& c) { return readPreferenceIn(c, db::prefs::autoBillSettings); });
+    co_return AutoBillSettings::parse(text);
+}
+
+QCoro::Task<QList<CustomRegexExtractRule>> AutoBillService::getCustomRegexRules()
+{
+    const std::optional<QString> text
+        = co_await m_db->read([](db::Connection& c) { return readPreferenceIn(c, db::prefs::autoBillSettings); });
+    co_return parseCustomRegexRulesFromSettingsJson(text.value_or(QString()));
+}
+
+QCoro::Task<AiBillParserConfig> AutoBillService::getAiParserConfig()
+{
+    const std::optional<QString> stored
+        = co_await m_db->read([](db::Connection& c) { return readPreferenceIn(c, db::prefs::aiBillParserConfig); });
+    AiBillParserDocument doc = decodeAiBillParserDocument(stored);
+    if (doc.hasLegacySecrets()) {
+        // Move the clear values into the credential store, then rewrite the
+        // row with references unless it changed meanwhile. When the store
+        // cannot take them the document stays and the values serve from
+        // memory.
+        if (m_credentials) {
+            try {
+                QString keyRef = doc.apiKeyRef;
+                QString headersRef = doc.customHeadersRef;
+                if (doc.hasLegacyApiKey) {
+                    if (keyRef.isEmpty())
+                        keyRef = newSecretReference("ai-key");
+                    co_await m_credentials->storeSecret(keyRef, doc.config.apiKey);
+                }
+                if (doc.hasLegacyHeaders) {
+                    if (headersRef.isEmpty())
+                        headersRef = newSecretReference("ai-headers");
+                    co_await m_credentials->storeSecret(headersRef,
+                                                        formatHttpCustomHeadersText(doc.config.customHeaders));
+                }
+                const QString rewritten = encodeAiBillParserDocument(doc.config, keyRef, headersRef);
+                const QString before = stored.value_or(QString());
+                co_await m_db->write([before, rewritten](db::Connection& c) {
+                    if (readPreferenceIn(c, db::prefs::aiBillParserConfig) == before)
+                        writePreferenceIn(c, db::prefs::aiBillParserConfig, rewritten);
+                });
+            } catch (const Failure&) {
+            }
+        }
+        co_return doc.config;
+    }
+    if (m_credentials && !doc.apiKeyRef.isEmpty())
+        doc.config.apiKey = (co_await m_credentials->readSecret(doc.apiKeyRef)).trimmed();
+    if (m_credentials && !doc.customHeadersRef.isEmpty()) {
+        try {
+            doc.config.customHeaders
+                = parseHttpCustomHeadersText(co_await m_credentials->readSecret(doc.customHeadersRef));
+        } catch (const Failure&) {
+            doc.config.customHeaders.clear();
+        }
+    }
+    co_return doc.config;
+}
+
+QCoro::Task<QString> AutoBillService::command(QString commandId, Command command)
+{
+    co_return co_await awaitCommand(m_db, std::move(commandId), std::move(command));
+}
+
+QCoro::Task<> AutoBillService::notifyChanged()
+{
+    if (!m_onChanged)
+        co_return;
+    try {
+        co_await m_onChanged();
+    } catch (...) {
+    }
+}
+
+} // namespace zm::auto_bill

@@ -1,0 +1,88 @@
+#pragma once
+
+// AutoBillService: the one service of automatic bill capture. It holds its
+// five collaborators (the database, the ledger service, the automation
+// bridge, the AI bill reader client, which may be absent, and an optional
+// change callback) and the credential store that keeps the AI endpoint's
+// key and custom header values; it keeps no state of its own: settings,
+// rules, drafts and the recent capture log are read from the database by
+// every operation. Every write runs through `command` (the journalled
+// command on the database's clock); records only through the ledger's
+// commands.
+
+#include "data/auto_bill/auto_bill_bridge.h"
+#include "data/command/command.h"
+#include "data/db/database.h"
+#include "data/db/tables/account_book_table.h"
+#include "data/ledger/ledger_service.h"
+#include "data/sync/credential_store.h"
+#include "domain/auto_bill/ai_bill_parser.h"
+#include "domain/auto_bill/capture_settings.h"
+#include "domain/auto_bill/custom_regex_rules.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+
+namespace zm::auto_bill {
+
+// The AI bill reader's HTTP client: a non-empty list of bills for `text`,
+// or a Failure ("待识别文本为空", "AI 返回内容中没有可识别的有效账单", or the
+// transport's own).
+class AiBillParserClient {
+public:
+    virtual ~AiBillParserClient() = default;
+    virtual QCoro::Task<QList<SmartBillParseResult>> parseText(QString text, AiBillParserConfig config,
+                                                               qint64 referenceTimeMs, QStringList categoryNames,
+                                                               QStringList assetNames) = 0;
+};
+
+// Run after a new draft or booked record; its errors are dropped.
+using AutoBillChangeCallback = std::function<QCoro::Task<>()>;
+
+class AutoBillService {
+public:
+    AutoBillService(std::shared_ptr<db::AppDatabase> database, std::shared_ptr<ledger::LedgerService> ledger,
+                    std::shared_ptr<AutoBillBridge> bridge, std::shared_ptr<AiBillParserClient> aiClient,
+                    AutoBillChangeCallback onChanged, std::shared_ptr<sync::CredentialStore> credentials);
+
+    const std::shared_ptr<AutoBillBridge>& bridge() const { return m_bridge; }
+    const std::shared_ptr<db::AppDatabase>& database() const { return m_db; }
+
+    // "auto_bill_settings" read leniently (defaults when absent or damaged).
+    QCoro::Task<AutoBillSettings> getSettings();
+    // "ai_bill_parser_config" with the key and the header values read from
+    // the credential store (empty when it cannot be reached). A document
+    // that still holds them in clear has them moved there and is rewritten
+    // with references, unless it changed meanwhile or the store refuses.
+    QCoro::Task<AiBillParserConfig> getAiParserConfig();
+    // The custom pattern rules of "auto_bill_settings" (none when blank or
+    // damaged).
+    QCoro::Task<QList<CustomRegexExtractRule>> getCustomRegexRules();
+
+    // Runs the journalled command on the database's writer, committed at the
+    // database's clock. Fails as awaitCommand.
+    QCoro::Task<QString> command(QString commandId, Command command);
+    // Calls the change callback and waits for it; its errors are dropped.
+    QCoro::Task<> notifyChanged();
+
+    // The book `bookId` when it exists; else the book of "current_book_id"
+    // (1 when missing or not a number); else the lowest id. Throws
+    // Failure(validation) "当前尚无可用账本" without books.
+    static db::AccountBook resolveBookIn(db::Connection& c, std::optional<qint64> bookId);
+    // The preference's value, none when the row is missing.
+    static std::optional<QString> readPreferenceIn(db::Connection& c, const db::PreferenceKey& key);
+    // Inserts or updates the preference row.
+    static void writePreferenceIn(db::Connection& c, const db::PreferenceKey& key, const QString& value);
+
+private:
+    std::shared_ptr<db::AppDatabase> m_db;
+    std::shared_ptr<ledger::LedgerService> m_ledger;
+    std::shared_ptr<AutoBillBridge> m_bridge;
+    std::shared_ptr<AiBillParserClient> m_ai;
+    AutoBillChangeCallback m_onChanged;
+    std::shared_ptr<sync::CredentialStore> m_credentials;
+};
+
+} // namespace zm::auto_bill

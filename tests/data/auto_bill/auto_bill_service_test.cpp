@@ -1,0 +1,118 @@
+// The capture service's shared reads on a real ledger file: the current
+// book, the lenient settings and rules, and the AI endpoint's settings with
+// their key and header values kept in the credential store.
+#include "data/auto_bill/auto_bill_service.h"
+
+#include "data/db/preferences.h"
+#include "support/failure_expect.h"
+#include "support/ledger_builder.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace zm::test {
+using namespace zm::auto_bill;
+
+namespace {
+
+class AutoBillServiceTest : public ::testing::Test {
+public:
+    TempDir dir;
+    qint64 now = 1798165861000;
+    std::shared_ptr<db::AppDatabase> database = [this] {
+        db::DatabaseOptions options;
+        options.clock = [this] { return now; };
+        return std::make_shared<db::AppDatabase>(dir.file(QStringLiteral("ledger.db")), options);
+    }();
+    std::shared_ptr<sync::InMemoryCredentialStore> credentials = std::make_shared<sync::InMemoryCredentialStore>();
+    AutoBillService service{database,
+                            std::make_shared<ledger::LedgerService>(database),
+                            std::make_shared<InMemoryAutoBillBridge>(),
+                            nullptr,
+                            {},
+                            credentials};
+
+    void writePreference(const db::PreferenceKey& key, const QString& value)
+    {
+        await(database->write([&](db::Connection& c) { db::writePreference(c, key, value); }));
+    }
+    std::optional<QString> readPreference(const db::PreferenceKey& key)
+    {
+        return await(database->read([&](db::Connection& c) { return db::readPreference(c, key); }));
+    }
+};
+
+} // namespace
+
+TEST_F(AutoBillServiceTest, ResolvesTheBook)
+{
+    const qint64 second = buildLedger(database, [](LedgerBuilder& b) { return b.book(QStringLiteral("旅行")); });
+    const auto resolve = [&](std::optional<qint64> id) {
+        return await(database->read([id](db::Connection& c) { return AutoBillService::resolveBookIn(c, id).id; }));
+    };
+    EXPECT_EQ(resolve(second), second);
+    EXPECT_EQ(resolve(std::nullopt), 1);
+    EXPECT_EQ(resolve(999), 1);
+    writePreference(db::prefs::currentBookId, QString::number(second));
+    EXPECT_EQ(resolve(std::nullopt), second);
+    writePreference(db::prefs::currentBookId, QStringLiteral("x"));
+    EXPECT_EQ(resolve(std::nullopt), 1);
+    await(database->write([](db::Connection& c) { c.execute(QStringLiteral("DELETE FROM account_book WHERE id = 1")); }));
+    EXPECT_EQ(resolve(std::nullopt), second);
+    await(database->write([](db::Connection& c) { c.execute(QStringLiteral("DELETE FROM account_book")); }));
+    EXPECT_FAILURE(resolve(std::nullopt), validation, "当前尚无可用账本");
+}
+
+TEST_F(AutoBillServiceTest, SettingsAndRulesReadLeniently)
+{
+    EXPECT_EQ(await(service.getSettings()), AutoBillSettings::parse(std::nullopt));
+    EXPECT_TRUE(await(service.getCustomRegexRules()).isEmpty());
+    writePreference(db::prefs::autoBillSettings, QStringLiteral("{broken"));
+    EXPECT_EQ(await(service.getSettings()), AutoBillSettings::parse(std::nullopt));
+    EXPECT_TRUE(await(service.getCustomRegexRules()).isEmpty());
+    EXPECT_EQ(await(service.getAiParserConfig()), AiBillParserConfig());
+}
+
+TEST_F(AutoBillServiceTest, TheAiKeyAndHeadersLeaveTheDatabase)
+{
+    const QString key = QStringLiteral("sk-secret-key-123");
+    const QString token = QStringLiteral("Bearer header-token-456");
+    AiBillParserConfig config;
+    config.enabled = true;
+    config.baseUrl = QStringLiteral("https://api.example.com");
+    config.model = QStringLiteral("m");
+    config.apiKey = key;
+    config.customHeaders = {{QStringLiteral("Authorization"), token}};
+    // An older document keeps both in clear.
+    writePreference(db::prefs::aiBillParserConfig, config.encode());
+
+    EXPECT_EQ(await(service.getAiParserConfig()), config);
+    const QString stored = readPreference(db::prefs::aiBillParserConfig).value_or(QString());
+    EXPECT_FALSE(stored.contains(key)) << stored.toStdString();
+    EXPECT_FALSE(stored.contains(token));
+    EXPECT_EQ(credentials->secrets().size(), 2);
+    // Read back through the references.
+    EXPECT_EQ(await(service.getAiParserConfig()), config);
+
+    // A store that cannot be reached leaves the older document as it is and
+    // serves the values from memory.
+    writePreference(db::prefs::aiBillParserConfig, config.encode());
+    credentials->available = false;
+    EXPECT_EQ(await(service.getAiParserConfig()), config);
+    EXPECT_EQ(readPreference(db::prefs::aiBillParserConfig), config.encode());
+}
+
+TEST_F(AutoBillServiceTest, TheChangeCallbackNeverFails)
+{
+    int calls = 0;
+    AutoBillService withCallback(database, nullptr, nullptr, nullptr, [&]() -> QCoro::Task<> {
+        ++calls;
+        throw Failure(FailureCode::remoteUnavailable, QStringLiteral("widget"));
+        co_return;
+    }, nullptr);
+    EXPECT_NO_THROW(await(withCallback.notifyChanged()));
+    EXPECT_EQ(calls, 1);
+    EXPECT_NO_THROW(await(service.notifyChanged()));
+}
+
+} // namespace zm::test
