@@ -33,4 +33,7 @@ const Provider<HostMessenger> hostMessengerProvider =
 const Provider<AutoBillBridgePtr> autoBillBridgeProvider =
     futureProvider<AutoBillBridgePtr>(QStringLiteral("autoBillBridge"), &makeAutoBillBridge);
 
+const Provider<AutoBillServicePtr> autoBillServiceProvider =
+    futureProvider<AutoBillServicePtr>(QStringLiteral("autoBillService"), &makeAutoBillService);
+
 } // namespace zm::fw
