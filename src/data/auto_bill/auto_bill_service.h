@@ -13,6 +13,7 @@
 #include "data/auto_bill/auto_bill_bridge.h"
 #include "data/command/command.h"
 #include "data/db/database.h"
+#include "data/db/preference_keys.h"
 #include "data/db/tables/account_book_table.h"
 #include "data/ledger/ledger_service.h"
 #include "data/sync/credential_store.h"
