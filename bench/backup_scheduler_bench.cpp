@@ -44,7 +44,7 @@ struct SchedulerBench {
             backup::ZorvelBackupService::HttpClientFactory(),
             [backups]() -> QCoro::Task<QString> { co_return backups; },
             [attachments]() -> QCoro::Task<QString> { co_return attachments; });
-        block(service->saveLocalAutoBackupPolicy(
+        block(service->cloudSettings().saveLocalAutoBackupPolicy(
             sync::LocalAutoBackupPolicy().copyWith({.backupOnIdle = true, .idleMinutes = 1})));
     }
     ~SchedulerBench()

@@ -89,7 +89,7 @@ struct Profile {
             database, nullptr, std::make_shared<files::FileAccess>(), backup::ZorvelBackupService::HttpClientFactory(),
             [b]() -> QCoro::Task<QString> { co_return b; }, [a]() -> QCoro::Task<QString> { co_return a; },
             std::make_shared<sync::InMemoryCredentialStore>(), faults);
-        service->setCloudStoreFactories(std::move(factories));
+        service->cloudSettings().setCloudStoreFactories(std::move(factories));
     }
     ~Profile()
     {
@@ -98,9 +98,10 @@ struct Profile {
     }
     void useWebDav(const sync::WebDavConfig& config)
     {
-        blockVoid(service->saveWebDavConfig(config));
-        const sync::CloudSyncSettings settings = block(service->getCloudSyncSettings());
-        blockVoid(service->saveCloudSyncSettings(settings.copyWith({.backend = sync::CloudBackendType::webdav})));
+        blockVoid(service->cloudSettings().saveWebDavConfig(config));
+        const sync::CloudSyncSettings settings = block(service->cloudSettings().getCloudSyncSettings());
+        blockVoid(service->cloudSettings().saveCloudSyncSettings(
+            settings.copyWith({.backend = sync::CloudBackendType::webdav})));
     }
     sync::CloudSyncOutcome sync() { return block(service->syncNow()); }
 };

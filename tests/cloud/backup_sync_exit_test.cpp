@@ -23,12 +23,14 @@ TEST(BackupSyncExitTest, AStalledServerCostsTheExitAtMostItsLimitAndTheCriticalW
                                 sync::Clock clock) -> std::shared_ptr<sync::CloudBackupStore> {
         return std::make_shared<sync::WebDavBackupTarget>(config, http, clock);
     };
-    f.service->setCloudStoreFactories(factories);
-    await(f.service->saveWebDavConfig(peers.config(peers.proxy, uniqueDirectory(QStringLiteral("exit")))));
-    const sync::CloudSyncSettings settings = await(f.service->getCloudSyncSettings());
-    await(f.service->saveCloudSyncSettings(
+    f.service->cloudSettings().setCloudStoreFactories(factories);
+    await(f.service->cloudSettings().saveWebDavConfig(
+        peers.config(peers.proxy, uniqueDirectory(QStringLiteral("exit")))));
+    const sync::CloudSyncSettings settings = await(f.service->cloudSettings().getCloudSyncSettings());
+    await(f.service->cloudSettings().saveCloudSyncSettings(
         settings.copyWith({.backend = sync::CloudBackendType::webdav, .syncOnExit = true})));
-    await(f.service->saveLocalAutoBackupPolicy(sync::LocalAutoBackupPolicy().copyWith({.backupOnExit = true})));
+    await(f.service->cloudSettings().saveLocalAutoBackupPolicy(
+        sync::LocalAutoBackupPolicy().copyWith({.backupOnExit = true})));
     f.saveRecord(4200);
 
     std::shared_ptr<backup::ZorvelBackupService> service(f.service.get(), [](backup::ZorvelBackupService*) {});
@@ -75,12 +77,14 @@ TEST(BackupSyncExitTest, AQuitHalfASecondAfterStartWaitsNoLongerThanTheLimit)
                                 sync::Clock clock) -> std::shared_ptr<sync::CloudBackupStore> {
         return std::make_shared<sync::WebDavBackupTarget>(config, http, clock);
     };
-    f.service->setCloudStoreFactories(factories);
-    await(f.service->saveWebDavConfig(peers.config(peers.proxy, uniqueDirectory(QStringLiteral("quit")))));
-    const sync::CloudSyncSettings settings = await(f.service->getCloudSyncSettings());
-    await(f.service->saveCloudSyncSettings(
+    f.service->cloudSettings().setCloudStoreFactories(factories);
+    await(f.service->cloudSettings().saveWebDavConfig(
+        peers.config(peers.proxy, uniqueDirectory(QStringLiteral("quit")))));
+    const sync::CloudSyncSettings settings = await(f.service->cloudSettings().getCloudSyncSettings());
+    await(f.service->cloudSettings().saveCloudSyncSettings(
         settings.copyWith({.backend = sync::CloudBackendType::webdav, .syncOnExit = true, .syncOnStartup = true})));
-    await(f.service->saveLocalAutoBackupPolicy(sync::LocalAutoBackupPolicy().copyWith({.backupOnExit = true})));
+    await(f.service->cloudSettings().saveLocalAutoBackupPolicy(
+        sync::LocalAutoBackupPolicy().copyWith({.backupOnExit = true})));
     f.saveRecord(4200);
 
     std::shared_ptr<backup::ZorvelBackupService> service(f.service.get(), [](backup::ZorvelBackupService*) {});

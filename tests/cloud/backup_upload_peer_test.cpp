@@ -35,7 +35,7 @@ struct UploadFixture : ::testing::Test {
             credentials);
         sync::CloudStoreFactories factories = sync::webDavStoreFactories();
         sync::addS3StoreFactories(factories);
-        service->setCloudStoreFactories(factories);
+        service->cloudSettings().setCloudStoreFactories(factories);
     }
     void TearDown() override
     {
@@ -55,7 +55,7 @@ TEST_F(UploadFixture, AWebDavUploadLandsOnApache)
     const test::WebDavPeers& peers = test::WebDavPeers::get();
     sync::WebDavClient::timeouts() = sync::WebDavTimeouts{3000, 5000, 80};
     const QString directory = test::uniqueDirectory(QStringLiteral("upload"));
-    test::await(service->saveWebDavConfig(peers.config(peers.plain, directory)));
+    test::await(service->cloudSettings().saveWebDavConfig(peers.config(peers.plain, directory)));
 
     const BackupFileMetadata uploaded = test::await(service->uploadToActiveCloudBackup());
     EXPECT_EQ(uploaded.fileName, QStringLiteral("backup_20240305_070809.zorvel"));
@@ -86,7 +86,7 @@ TEST_F(UploadFixture, AnS3UploadLandsOnMoto)
     clockMs = QDateTime::currentMSecsSinceEpoch();
     test::ScopedS3Timeouts timeouts;
     const QString prefix = test::uniqueS3Prefix(QStringLiteral("upload"));
-    test::await(service->saveS3Config(peer.config(prefix)));
+    test::await(service->cloudSettings().saveS3Config(peer.config(prefix)));
 
     const BackupFileMetadata uploaded = test::await(service->uploadToActiveCloudBackup());
     EXPECT_EQ(uploaded.fileName, formatZorvelBackupFileName(QDateTime::fromMSecsSinceEpoch(clockMs)));

@@ -29,7 +29,7 @@ struct S3ServiceFixture : ::testing::Test {
             ZorvelBackupService::DirectoryProvider(), ZorvelBackupService::DirectoryProvider(), credentials);
         sync::CloudStoreFactories factories;
         sync::addS3StoreFactories(factories);
-        service->setCloudStoreFactories(factories);
+        service->cloudSettings().setCloudStoreFactories(factories);
     }
     void TearDown() override
     {
@@ -55,13 +55,13 @@ TEST_F(S3ServiceFixture, SaveTestAndWriteAnArchiveSeenByBoto3)
         ? test::uniqueS3Prefix(QStringLiteral("service"))
         : qEnvironmentVariable("ZM_S3_E2E_PREFIX");
     const sync::S3Config config = peer.config(prefix);
-    test::await(service->saveS3Config(config));
-    test::await(service->testS3Connection(config));
+    test::await(service->cloudSettings().saveS3Config(config));
+    test::await(service->cloudSettings().testS3Connection(config));
 
     const SnapshotRows tables = test::await(service->exportAll22Tables());
     const PackedZorvelBackup packed = packZorvelArchive(1704164645000, true, tables);
-    const std::shared_ptr<sync::CloudBackupStore> target = test::await(service->getS3Target());
-    EXPECT_EQ(test::await(service->getS3Target()), target);
+    const std::shared_ptr<sync::CloudBackupStore> target = test::await(service->cloudSettings().getS3Target());
+    EXPECT_EQ(test::await(service->cloudSettings().getS3Target()), target);
     const QString name = QStringLiteral("backup_20240102_110405.zorvel");
     const BackupFileMetadata written = test::await(target->writeBackup(name, packed.bytes));
     EXPECT_EQ(written.sizeBytes, packed.bytes.size());
@@ -97,12 +97,16 @@ TEST_F(S3ServiceFixture, ConnectionTestReportsTheStoresFailures)
 {
     const sync::S3Config config = peer.config(test::uniqueS3Prefix(QStringLiteral("probe")));
     test::expectFailure(
-        [&] { test::await(service->testS3Connection(config.copyWith({.secretAccessKey = QStringLiteral("wrong")}))); },
+        [&] {
+            test::await(service->cloudSettings().testS3Connection(
+                config.copyWith({.secretAccessKey = QStringLiteral("wrong")})));
+        },
         FailureCode::authRequired,
         QStringLiteral("S3 认证失败（401 / InvalidAccessKeyId / SignatureDoesNotMatch），请检查密钥与 Region 配置"));
     peer.reset();
     peer.setRules(QStringLiteral(R"([{"method":"GET","action":"alter","body":"zorvelmoor-s3-probe-v2"}])"));
-    test::expectFailure([&] { test::await(service->testS3Connection(config)); }, FailureCode::remoteUnavailable,
+    test::expectFailure([&] { test::await(service->cloudSettings().testS3Connection(config)); },
+                        FailureCode::remoteUnavailable,
                         QStringLiteral("S3 读写探针内容校验不一致，请检查网关或存储桶权限"));
     int deletes = 0;
     for (const auto& r : peer.requests())
@@ -111,10 +115,15 @@ TEST_F(S3ServiceFixture, ConnectionTestReportsTheStoresFailures)
     // Refusals before any request.
     peer.reset();
     test::expectFailure(
-        [&] { test::await(service->saveS3Config(config.copyWith({.remotePrefix = QStringLiteral("a/./b")}))); },
+        [&] {
+            test::await(
+                service->cloudSettings().saveS3Config(config.copyWith({.remotePrefix = QStringLiteral("a/./b")})));
+        },
         FailureCode::validation, QStringLiteral("S3 对象前缀禁止包含相对越界段：a/./b"));
     test::expectFailure(
-        [&] { test::await(service->testS3Connection(config.copyWith({.bucket = QStringLiteral("a b")}))); },
+        [&] {
+            test::await(service->cloudSettings().testS3Connection(config.copyWith({.bucket = QStringLiteral("a b")})));
+        },
         FailureCode::validation,
         QStringLiteral("请完整填写有效的 S3 Endpoint、Bucket、Access Key ID 与 Secret Access Key"));
     EXPECT_TRUE(peer.requests().empty());

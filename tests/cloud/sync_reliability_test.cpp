@@ -81,8 +81,8 @@ struct DeviceProfile {
             [a]() -> QCoro::Task<QString> { co_return a; }, std::make_shared<sync::InMemoryCredentialStore>());
         sync::CloudStoreFactories factories = sync::webDavStoreFactories();
         sync::addS3StoreFactories(factories);
-        service->setCloudStoreFactories(factories);
-        const sync::CloudSyncSettings settings = test::await(service->getCloudSyncSettings());
+        service->cloudSettings().setCloudStoreFactories(factories);
+        const sync::CloudSyncSettings settings = test::await(service->cloudSettings().getCloudSyncSettings());
         if (store.value("backend").toString() == QStringLiteral("s3")) {
             sync::S3Config config =
                 sync::S3Config::unconfigured().copyWith({.endpoint = store.value("endpoint").toString(),
@@ -91,16 +91,18 @@ struct DeviceProfile {
                                                          .secretAccessKey = store.value("secretKey").toString(),
                                                          .remotePrefix = store.value("prefix").toString(),
                                                          .forcePathStyle = true});
-            test::await(service->saveS3Config(config));
-            test::await(service->saveCloudSyncSettings(settings.copyWith({.backend = sync::CloudBackendType::s3})));
+            test::await(service->cloudSettings().saveS3Config(config));
+            test::await(service->cloudSettings().saveCloudSyncSettings(
+                settings.copyWith({.backend = sync::CloudBackendType::s3})));
         } else {
             sync::WebDavConfig config;
             config.serverUrl = store.value("url").toString();
             config.username = store.value("user").toString();
             config.password = store.value("password").toString();
             config.remoteDirectory = store.value("directory").toString();
-            test::await(service->saveWebDavConfig(config));
-            test::await(service->saveCloudSyncSettings(settings.copyWith({.backend = sync::CloudBackendType::webdav})));
+            test::await(service->cloudSettings().saveWebDavConfig(config));
+            test::await(service->cloudSettings().saveCloudSyncSettings(
+                settings.copyWith({.backend = sync::CloudBackendType::webdav})));
         }
     }
     ~DeviceProfile()

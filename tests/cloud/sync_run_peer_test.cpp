@@ -44,10 +44,11 @@ struct PeerDevice {
                                     sync::Clock clock) -> std::shared_ptr<sync::CloudBackupStore> {
             return std::make_shared<sync::WebDavBackupTarget>(config, http, clock);
         };
-        f.service->setCloudStoreFactories(factories);
-        test::await(f.service->saveWebDavConfig(WebDavPeers::get().config(port, directory)));
-        const sync::CloudSyncSettings settings = test::await(f.service->getCloudSyncSettings());
-        test::await(f.service->saveCloudSyncSettings(settings.copyWith({.backend = sync::CloudBackendType::webdav})));
+        f.service->cloudSettings().setCloudStoreFactories(factories);
+        test::await(f.service->cloudSettings().saveWebDavConfig(WebDavPeers::get().config(port, directory)));
+        const sync::CloudSyncSettings settings = test::await(f.service->cloudSettings().getCloudSyncSettings());
+        test::await(f.service->cloudSettings().saveCloudSyncSettings(
+            settings.copyWith({.backend = sync::CloudBackendType::webdav})));
     }
     sync::CloudSyncOutcome sync() { return test::await(f.service->syncNow()); }
     QString digest() { return test::await(f.service->computeCanonicalStateDigest()); }

@@ -94,17 +94,17 @@ void SyncPeerFolder::configure(backup::ZorvelBackupService& service) const
         return std::make_shared<sync::WebDavBackupTarget>(config, http, clock);
     };
     sync::addS3StoreFactories(factories);
-    service.setCloudStoreFactories(factories);
+    service.cloudSettings().setCloudStoreFactories(factories);
     sync::CloudBackendType backend = sync::CloudBackendType::s3;
     if (kind == SyncPeerKind::s3) {
-        test::await(service.saveS3Config(S3Peer::get().config(folder)));
+        test::await(service.cloudSettings().saveS3Config(S3Peer::get().config(folder)));
     } else {
         const int port = kind == SyncPeerKind::apacheDefaultEtags ? WebDavPeers::get().proxy : digestProxyPort();
-        test::await(service.saveWebDavConfig(WebDavPeers::get().config(port, folder)));
+        test::await(service.cloudSettings().saveWebDavConfig(WebDavPeers::get().config(port, folder)));
         backend = sync::CloudBackendType::webdav;
     }
-    const sync::CloudSyncSettings settings = test::await(service.getCloudSyncSettings());
-    test::await(service.saveCloudSyncSettings(settings.copyWith({.backend = backend})));
+    const sync::CloudSyncSettings settings = test::await(service.cloudSettings().getCloudSyncSettings());
+    test::await(service.cloudSettings().saveCloudSyncSettings(settings.copyWith({.backend = backend})));
 }
 
 std::shared_ptr<sync::CloudBackupStore> SyncPeerFolder::direct() const

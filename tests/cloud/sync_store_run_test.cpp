@@ -385,7 +385,7 @@ TEST_P(SyncStoreDefaultEtagTest, TheConflictInspectionWithTheStoreStoppedUsesOnl
     probe.listen(QHostAddress::LocalHost, 0);
     const int stopped = probe.serverPort();
     probe.close();
-    test::await(d.f.service->saveWebDavConfig(WebDavPeers::get().config(stopped, folder.folder)));
+    test::await(d.f.service->cloudSettings().saveWebDavConfig(WebDavPeers::get().config(stopped, folder.folder)));
     d.f.saveRecord(800);
     sync::CloudSyncOutcome atSeven;
     atSeven.status = sync::CloudSyncStatus::conflict;

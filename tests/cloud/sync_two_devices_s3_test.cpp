@@ -21,10 +21,11 @@ struct S3SyncDevice {
         f.clockMs = QDateTime::currentMSecsSinceEpoch();
         sync::CloudStoreFactories factories;
         sync::addS3StoreFactories(factories);
-        f.service->setCloudStoreFactories(factories);
-        test::await(f.service->saveS3Config(S3Peer::get().config(prefix)));
-        const sync::CloudSyncSettings settings = test::await(f.service->getCloudSyncSettings());
-        test::await(f.service->saveCloudSyncSettings(settings.copyWith({.backend = sync::CloudBackendType::s3})));
+        f.service->cloudSettings().setCloudStoreFactories(factories);
+        test::await(f.service->cloudSettings().saveS3Config(S3Peer::get().config(prefix)));
+        const sync::CloudSyncSettings settings = test::await(f.service->cloudSettings().getCloudSyncSettings());
+        test::await(f.service->cloudSettings().saveCloudSyncSettings(
+            settings.copyWith({.backend = sync::CloudBackendType::s3})));
     }
     sync::CloudSyncOutcome sync() { return test::await(f.service->syncNow(), 60000); }
     QString digest() { return test::await(f.service->computeCanonicalStateDigest()); }

@@ -31,7 +31,7 @@ struct ServiceFixture : ::testing::Test {
             database, nullptr, nullptr, backup::ZorvelBackupService::HttpClientFactory(),
             backup::ZorvelBackupService::DirectoryProvider(), backup::ZorvelBackupService::DirectoryProvider(),
             credentials);
-        service->setCloudStoreFactories(webDavStoreFactories());
+        service->cloudSettings().setCloudStoreFactories(webDavStoreFactories());
     }
     void TearDown() override
     {
@@ -66,7 +66,7 @@ TEST_F(ServiceFixture, ConnectionTestCreatesTheRemoteDirectoryAndLeavesNoProbe)
     WebDavConfig config = peers().config(peers().plain, QString());
     config.serverUrl += QLatin1Char('/') + emptyRoot();
     config.remoteDirectory = WebDavConfig::unconfigured().remoteDirectory; // "/Zorvelmoor"
-    test::await(service->testWebDavConnection(config));
+    test::await(service->cloudSettings().testWebDavConnection(config));
     EXPECT_EQ(QDir(rootOnDisk).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
               QStringList{QStringLiteral("Zorvelmoor")});
     EXPECT_EQ(QDir(rootOnDisk + QStringLiteral("/Zorvelmoor"))
@@ -74,17 +74,17 @@ TEST_F(ServiceFixture, ConnectionTestCreatesTheRemoteDirectoryAndLeavesNoProbe)
               QStringList());
     // A wrong password is the test's failure; nothing was saved.
     config.password = QStringLiteral("wrong");
-    EXPECT_FAILURE(test::await(service->testWebDavConnection(config)), authRequired,
+    EXPECT_FAILURE(test::await(service->cloudSettings().testWebDavConnection(config)), authRequired,
                    "WebDAV 认证失败（401），请检查用户名与应用密码");
-    EXPECT_FALSE(test::await(service->getWebDavConfig()).isConfigured());
+    EXPECT_FALSE(test::await(service->cloudSettings().getWebDavConfig()).isConfigured());
 }
 
 TEST_F(ServiceFixture, TheSavedTargetWritesListsAndReadsArchives)
 {
     WebDavConfig config = peers().config(peers().digest, test::uniqueDirectory(QStringLiteral("service")));
     config.keepCount = 2;
-    test::await(service->saveWebDavConfig(config));
-    std::shared_ptr<CloudBackupStore> target = test::await(service->getWebDavTarget());
+    test::await(service->cloudSettings().saveWebDavConfig(config));
+    std::shared_ptr<CloudBackupStore> target = test::await(service->cloudSettings().getWebDavTarget());
     for (const char* name :
          {"backup_20240101_000001.zorvel", "backup_20240101_000002.zorvel", "backup_20240101_000003.zorvel"})
         test::await(target->writeBackup(QString::fromUtf8(name), QByteArray(1000, 'z')));
@@ -103,9 +103,9 @@ TEST_F(ServiceFixture, UserInformationInTheAddressIsNeverSent)
     WebDavConfig config = peers().config(peers().proxy, test::uniqueDirectory(QStringLiteral("userinfo")));
     WebDavConfig withUser = config;
     withUser.serverUrl = QStringLiteral("http://evil:secret@127.0.0.1:%1").arg(peers().proxy);
-    EXPECT_FAILURE(test::await(service->saveWebDavConfig(withUser)), validation,
+    EXPECT_FAILURE(test::await(service->cloudSettings().saveWebDavConfig(withUser)), validation,
                    "请填写有效的 http/https 服务器地址、用户名与密码");
-    EXPECT_EQ(test::await(service->getWebDavConfig()), WebDavConfig::unconfigured());
+    EXPECT_EQ(test::await(service->cloudSettings().getWebDavConfig()), WebDavConfig::unconfigured());
 
     // ... and dropped from a stored one: the requests carry the configured
     // user and password only.

@@ -30,7 +30,7 @@ QCoro::Task<> seed(QStringList args, int* status)
                                                 {}, std::make_shared<zm::platform::KeyringCredentialStore>());
         const zm::sync::WebDavConfig config = zm::sync::WebDavConfig::unconfigured().copyWith(
             {.serverUrl = args.at(1), .username = args.at(3), .password = args.at(4), .remoteDirectory = args.at(2)});
-        co_await service.saveWebDavConfig(config);
+        co_await service.cloudSettings().saveWebDavConfig(config);
         co_await database->close();
         *status = 0;
     } catch (const zm::Failure& failure) {

@@ -381,8 +381,8 @@ private slots:
         sync::WebDavConfig config = sync::WebDavConfig::unconfigured().copyWith(
             {.serverUrl = m_peer.url(), .username = m_peer.user, .password = m_peer.password});
         config.remoteDirectory = directory;
-        runVoid(service->saveWebDavConfig(config));
-        runVoid(service->setCloudBackend(sync::CloudBackendType::webdav));
+        runVoid(service->cloudSettings().saveWebDavConfig(config));
+        runVoid(service->cloudSettings().setCloudBackend(sync::CloudBackendType::webdav));
         QStringList cloud, local;
         for (int i = 0; i < 2; ++i) {
             if (i > 0)
@@ -455,10 +455,10 @@ private slots:
 
         // The card of 我的 outside the desktop layout, after the sync.
         m_parts.adaptive->setDesktopOverride(false);
-        sync::CloudSyncSettings settings = run(service->getCloudSyncSettings());
+        sync::CloudSyncSettings settings = run(service->cloudSettings().getCloudSyncSettings());
         sync::CloudSyncSettingsChange change;
         change.showMeQuickEntry = true;
-        runVoid(service->saveCloudSyncSettings(settings.copyWith(change)));
+        runVoid(service->cloudSettings().saveCloudSyncSettings(settings.copyWith(change)));
         m_parts.scope->router()->go(QStringLiteral("/me"));
         QTRY_VERIFY_WITH_TIMEOUT(item("me-mobile-sync-quick-card"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(textOf("me-mobile-sync-quick-status").startsWith(QStringLiteral("WebDAV · 已同步 · ")),

@@ -99,7 +99,7 @@ struct OtherDevice {
             std::make_shared<sync::InMemoryCredentialStore>());
         // As the application's service: the WebDAV store is reached through
         // its factories (without them every cloud call is unsupported).
-        service->setCloudStoreFactories(sync::webDavStoreFactories());
+        service->cloudSettings().setCloudStoreFactories(sync::webDavStoreFactories());
     }
 };
 
@@ -165,14 +165,14 @@ private slots:
         sync::WebDavConfig config = sync::WebDavConfig::unconfigured().copyWith(
             {.serverUrl = m_peer.url(), .username = m_peer.user, .password = m_peer.password});
         config.remoteDirectory = uniqueDirectory(QStringLiteral("keyring"));
-        runVoid(service()->saveWebDavConfig(config));
+        runVoid(service()->cloudSettings().saveWebDavConfig(config));
         const QString stored =
             text(QStringLiteral("SELECT value FROM zm_preference WHERE key = 'backup_webdav_config'"));
         QVERIFY2(stored.contains(QStringLiteral("password_ref")), qPrintable(stored));
         QVERIFY(!stored.contains(m_peer.password));
         QTRY_VERIFY_WITH_TIMEOUT(container()->snapshot(backup::webDavConfigProvider).status == fw::ProviderStatus::data,
                                  10000);
-        QCOMPARE(run(service()->getWebDavConfig()).password, m_peer.password);
+        QCOMPARE(run(service()->cloudSettings().getWebDavConfig()).password, m_peer.password);
         // The listing of the stored configuration reaches the peer.
         QCOMPARE(run(container()->read(backup::webDavBackupsProvider)).size(), 0);
     }
@@ -218,7 +218,7 @@ private slots:
             text(QStringLiteral("SELECT value FROM zm_preference WHERE key = 'backup_webdav_config'"));
         QVERIFY(stored.contains(QStringLiteral("password_ref")));
         QVERIFY(!stored.contains(m_peer.password));
-        QCOMPARE(run(service()->getWebDavConfig()).remoteDirectory, directory);
+        QCOMPARE(run(service()->cloudSettings().getWebDavConfig()).remoteDirectory, directory);
 
         // Opened again: everything but the password, which keeps a hint.
         m_parts.scope->router()->push(QStringLiteral("/backup/webdav"));
@@ -235,7 +235,7 @@ private slots:
         click("webdav_clear_config_button");
         confirmAsk();
         QTRY_VERIFY_WITH_TIMEOUT(!item("webdav_url_input"), 15000);
-        QVERIFY(!run(service()->getWebDavConfig()).isConfigured());
+        QVERIFY(!run(service()->cloudSettings().getWebDavConfig()).isConfigured());
     }
 
     void anHttpAddressToAnotherMachineAsksBeforeSaving()
@@ -251,7 +251,7 @@ private slots:
         click("zorvel-confirm-cancel");
         QTRY_VERIFY(!item("zorvel-confirm-ok"));
         QVERIFY(item("webdav_url_input"));
-        QVERIFY(!run(service()->getWebDavConfig()).isConfigured());
+        QVERIFY(!run(service()->cloudSettings().getWebDavConfig()).isConfigured());
     }
 
     void theS3PageRefusesABucketWithABlank()
@@ -271,7 +271,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(textOf("shell-message-text"),
                                   QStringLiteral("请填写有效的 Endpoint、Bucket、Access Key ID 与 Secret Key"), 5000);
         saveShot(QStringLiteral("s3-config-600x900"));
-        QVERIFY(!run(service()->getS3Config()).isConfigured());
+        QVERIFY(!run(service()->cloudSettings().getS3Config()).isConfigured());
     }
 
     void theConflictDialogShowsBothSidesAndReturnsTheChoice()
@@ -514,8 +514,8 @@ private slots:
         sync::WebDavConfig config = sync::WebDavConfig::unconfigured().copyWith(
             {.serverUrl = m_peer.url(), .username = m_peer.user, .password = m_peer.password});
         config.remoteDirectory = uniqueDirectory(QStringLiteral("history"));
-        runVoid(service()->saveWebDavConfig(config));
-        runVoid(service()->setCloudBackend(sync::CloudBackendType::webdav));
+        runVoid(service()->cloudSettings().saveWebDavConfig(config));
+        runVoid(service()->cloudSettings().setCloudBackend(sync::CloudBackendType::webdav));
         const QString first = run(service()->uploadToActiveCloudBackup()).fileName;
         QTest::qWait(1100); // another second, another name: backup names carry the clock's second
         const QString second = run(service()->uploadToActiveCloudBackup()).fileName;
@@ -580,8 +580,8 @@ private:
     backup::BackupPageNotifier* meetConflictAt(const QString& directory, OtherDevice& other)
     {
         [&] {
-            runVoid(other.service->saveWebDavConfig(peerConfig(directory)));
-            runVoid(other.service->setCloudBackend(sync::CloudBackendType::webdav));
+            runVoid(other.service->cloudSettings().saveWebDavConfig(peerConfig(directory)));
+            runVoid(other.service->cloudSettings().setCloudBackend(sync::CloudBackendType::webdav));
             QCOMPARE(int(run(other.service->syncNow()).status), int(sync::CloudSyncStatus::pushed));
             close();
             screens::clearApplicationData();
@@ -590,8 +590,8 @@ private:
             });
             QVERIFY(start(1280, 800));
             useBackupsFolder(backupsFolder());
-            runVoid(service()->saveWebDavConfig(peerConfig(directory)));
-            runVoid(service()->setCloudBackend(sync::CloudBackendType::webdav));
+            runVoid(service()->cloudSettings().saveWebDavConfig(peerConfig(directory)));
+            runVoid(service()->cloudSettings().setCloudBackend(sync::CloudBackendType::webdav));
             openBackupPage();
             QTRY_VERIFY_WITH_TIMEOUT(visible("cloud_sync_now_button") && enabled("cloud_sync_now_button"), 10000);
         }();
@@ -796,7 +796,7 @@ private slots:
         click("local_backup_keep_count_selector");
         QTRY_VERIFY_WITH_TIMEOUT(visible("local_backup_keep_option_20"), 5000);
         click("local_backup_keep_option_20");
-        QTRY_COMPARE_WITH_TIMEOUT(run(service()->getLocalAutoBackupPolicy()).keepCount(), 20, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(run(service()->cloudSettings().getLocalAutoBackupPolicy()).keepCount(), 20, 10000);
         QTRY_COMPARE(item("local_backup_keep_count_selector")->property("valueText").toString(),
                      QStringLiteral("20 份"));
 
@@ -807,7 +807,8 @@ private slots:
         QCOMPARE(item("open_webdav_config_button")->property("valueText").toString(), QStringLiteral("待配置"));
         QCOMPARE(item("open_webdav_config_button")->property("tone").toString(), QStringLiteral("warning"));
         QVERIFY(!enabled("cloud_sync_trigger_startup"));
-        QTRY_COMPARE(int(run(service()->getCloudSyncSettings()).backend()), int(sync::CloudBackendType::webdav));
+        QTRY_COMPARE(int(run(service()->cloudSettings().getCloudSyncSettings()).backend()),
+                     int(sync::CloudBackendType::webdav));
 
         // The connection form in the sheet: a save goes back to the main page.
         click("open_webdav_config_button");
@@ -823,7 +824,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(item("open_webdav_config_button")->property("valueText").toString(),
                                   QStringLiteral("已配置"), 10000);
         QTRY_VERIFY(enabled("cloud_sync_trigger_startup"));
-        QCOMPARE(run(service()->getWebDavConfig()).remoteDirectory, directory);
+        QCOMPARE(run(service()->cloudSettings().getWebDavConfig()).remoteDirectory, directory);
         // Opened again, "清除配置" is in its title bar and the password stays
         // out of its field.
         click("open_webdav_config_button");
@@ -868,7 +869,7 @@ private slots:
         QVERIFY(!item("shell-message-text"));
         QVERIFY(model->actionState().pendingConflictOutcome);
         QCOMPARE(model->actionState().pendingConflictFingerprint.value_or(QString()),
-                 run(service()->getWebDavConfig()).targetFingerprint());
+                 run(service()->cloudSettings().getWebDavConfig()).targetFingerprint());
         QCOMPARE(labels.seen, QStringList{QStringLiteral("正在执行多端云同步…")});
         saveShot(QStringLiteral("backup-page-conflict-dialog-1280x800"));
 
@@ -890,7 +891,7 @@ private slots:
             replaceText("webdav_remote_dir_input", to);
             click("webdav_save_config_button");
             QTRY_VERIFY_WITH_TIMEOUT(!visible("webdav_remote_dir_input"), 15000);
-            QCOMPARE(run(service()->getWebDavConfig()).remoteDirectory, to);
+            QCOMPARE(run(service()->cloudSettings().getWebDavConfig()).remoteDirectory, to);
             QTRY_COMPARE_WITH_TIMEOUT(visible("cloud_sync_conflict_banner"), to == directory, 10000);
             QVERIFY(model->actionState().pendingConflictOutcome);
         }
@@ -972,7 +973,7 @@ private slots:
         openBackupPage();
         click("backup_open_strategy_sheet_button");
         QTRY_VERIFY_WITH_TIMEOUT(visible("edit_sync_device_name_button"), 10000);
-        const QString before = run(service()->getCloudSyncSettings()).deviceName();
+        const QString before = run(service()->cloudSettings().getCloudSyncSettings()).deviceName();
         click("edit_sync_device_name_button");
         QTRY_VERIFY_WITH_TIMEOUT(visible("sync_device_name_input"), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(item("sync_device_name_input")->hasActiveFocus(), 5000);
@@ -981,13 +982,13 @@ private slots:
         QTRY_COMPARE(message(), QStringLiteral("设备名称不能为空"));
         QVERIFY(visible("sync_device_name_input"));
         QCOMPARE(textOf("sync_device_name_input"), QStringLiteral("   "));
-        QCOMPARE(run(service()->getCloudSyncSettings()).deviceName(), before);
+        QCOMPARE(run(service()->cloudSettings().getCloudSyncSettings()).deviceName(), before);
         saveShot(QStringLiteral("backup-strategy-rename-%1x%2").arg(size.width()).arg(size.height()));
         replaceText("sync_device_name_input", QStringLiteral("书房电脑"));
         click("save_sync_device_name_button");
         QTRY_COMPARE_WITH_TIMEOUT(message(), QStringLiteral("已更新本机标识：书房电脑"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!visible("sync_device_name_input"), 5000);
-        QCOMPARE(run(service()->getCloudSyncSettings()).deviceName(), QStringLiteral("书房电脑"));
+        QCOMPARE(run(service()->cloudSettings().getCloudSyncSettings()).deviceName(), QStringLiteral("书房电脑"));
         QTRY_COMPARE(item("edit_sync_device_name_button")->property("valueText").toString(),
                      QStringLiteral("书房电脑"));
     }
@@ -1001,20 +1002,20 @@ private:
     void narrowWithQuickEntries(sync::CloudBackendType backend)
     {
         m_parts.adaptive->setDesktopOverride(false);
-        sync::CloudSyncSettings settings = run(service()->getCloudSyncSettings());
+        sync::CloudSyncSettings settings = run(service()->cloudSettings().getCloudSyncSettings());
         sync::CloudSyncSettingsChange change;
         change.backend = backend;
         change.explicitBackend = true;
         change.showHomeQuickEntry = true;
         change.showMeQuickEntry = true;
-        runVoid(service()->saveCloudSyncSettings(settings.copyWith(change)));
+        runVoid(service()->cloudSettings().saveCloudSyncSettings(settings.copyWith(change)));
     }
     void saveWebDavTo(const QString& directory)
     {
         sync::WebDavConfig config = sync::WebDavConfig::unconfigured().copyWith(
             {.serverUrl = m_peer.url(), .username = m_peer.user, .password = m_peer.password});
         config.remoteDirectory = directory;
-        runVoid(service()->saveWebDavConfig(config));
+        runVoid(service()->cloudSettings().saveWebDavConfig(config));
     }
     // Runs curl against the peer; its output.
     QByteArray curl(const QStringList& args)

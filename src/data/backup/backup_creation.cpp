@@ -2,7 +2,7 @@
 // local location, into the selected cloud store; the local automatic backup
 // and the silent cloud backup; the archive after a sync; the state that
 // tells whether an automatic backup is due (the last time and the digest of
-// what that backup held); the cloud backup options.
+// what that backup held).
 //
 // The digest recorded with a backup is the canonical digest of the tables
 // and image checksums that were packed, never of the live data after the
@@ -25,27 +25,6 @@ namespace {
 using sync::CloudBackendType;
 
 qint64 intervalMsOfHours(qint64 hours) { return (hours > 0 ? hours : 24) * 3600000LL; }
-
-// Rewrites the stored WebDAV document with `change` applied; the credential
-// reference stays, and a clear-text password that could not be moved yet
-// stays too.
-void rewriteWebDavDocument(db::Connection& c, const sync::WebDavConfigChange& change)
-{
-    const sync::WebDavDocument doc = sync::decodeWebDavDocument(db::readPreference(c, db::prefs::backupWebDavConfig));
-    jsontext::Json out = doc.config.copyWith(change).toJson(doc.passwordRef);
-    if (doc.hasLegacyPassword)
-        out["password"] = jsontext::toStd(doc.config.password);
-    db::writePreference(c, db::prefs::backupWebDavConfig, jsontext::dump(out));
-}
-
-void rewriteS3Document(db::Connection& c, const sync::S3ConfigChange& change)
-{
-    const sync::S3Document doc = sync::decodeS3Document(db::readPreference(c, db::prefs::backupS3Config));
-    jsontext::Json out = doc.config.copyWith(change).toJson(doc.secretRef);
-    if (doc.hasLegacySecret)
-        out["secret_access_key"] = jsontext::toStd(doc.config.secretAccessKey);
-    db::writePreference(c, db::prefs::backupS3Config, jsontext::dump(out));
-}
 
 // The image checksums the digest of a packed state covers: the packed
 // bytes' digests where images were packed, else the disk's and the pending
@@ -81,11 +60,11 @@ QCoro::Task<BackupContents> gatherBackupContents(ZorvelBackupService* service, s
     if (includeAttachments) {
         include = *includeAttachments;
     } else {
-        const sync::CloudSyncSettings settings = co_await service->getCloudSyncSettings();
+        const sync::CloudSyncSettings settings = co_await service->cloudSettings().getCloudSyncSettings();
         if (settings.backend() == CloudBackendType::s3)
-            include = (co_await service->getS3Config()).includeAttachments;
+            include = (co_await service->cloudSettings().getS3Config()).includeAttachments;
         else
-            include = (co_await service->getWebDavConfig()).includeAttachments;
+            include = (co_await service->cloudSettings().getWebDavConfig()).includeAttachments;
     }
     ExportedSnapshot snapshot = co_await service->exportSnapshotForArchive();
     const QStringList& paths = snapshot.referencedPaths;
@@ -182,12 +161,12 @@ QCoro::Task<QString> ZorvelBackupService::exportExistingBackup(std::shared_ptr<f
     const QString name = validateSafeBackupFileName(fileName);
     QByteArray bytes;
     if (fromCloud) {
-        const sync::CloudSyncSettings settings = co_await getCloudSyncSettings();
+        const sync::CloudSyncSettings settings = co_await m_cloudSettings->getCloudSyncSettings();
         std::shared_ptr<sync::CloudBackupStore> store;
         if (settings.backend() == CloudBackendType::s3)
-            store = co_await getS3Target();
+            store = co_await m_cloudSettings->getS3Target();
         else if (settings.backend() == CloudBackendType::webdav)
-            store = co_await getWebDavTarget();
+            store = co_await m_cloudSettings->getWebDavTarget();
         else
             throw Failure(FailureCode::validation, QStringLiteral("云存储通道未启用"));
         bytes = co_await store->readBackup(name);
@@ -232,10 +211,10 @@ QCoro::Task<BackupFileMetadata> uploadNewArchive(ZorvelBackupService* service,
 
 QCoro::Task<BackupFileMetadata> ZorvelBackupService::uploadBackupToWebDavUnlocked(sync::TransferProgress onProgress)
 {
-    const sync::WebDavConfig config = co_await getWebDavConfig();
+    const sync::WebDavConfig config = co_await m_cloudSettings->getWebDavConfig();
     if (!config.isConfigured())
         throw Failure(FailureCode::validation, QStringLiteral("WebDAV 未配置"));
-    std::shared_ptr<sync::CloudBackupStore> store = co_await getWebDavTarget();
+    std::shared_ptr<sync::CloudBackupStore> store = co_await m_cloudSettings->getWebDavTarget();
     BackupFileMetadata written =
         co_await uploadNewArchive(this, std::move(store), config.includeAttachments, onProgress);
     co_return written;
@@ -243,10 +222,10 @@ QCoro::Task<BackupFileMetadata> ZorvelBackupService::uploadBackupToWebDavUnlocke
 
 QCoro::Task<BackupFileMetadata> ZorvelBackupService::uploadBackupToS3Unlocked(sync::TransferProgress onProgress)
 {
-    const sync::S3Config config = co_await getS3Config();
+    const sync::S3Config config = co_await m_cloudSettings->getS3Config();
     if (!config.isConfigured())
         throw Failure(FailureCode::validation, QStringLiteral("S3 对象存储未配置"));
-    std::shared_ptr<sync::CloudBackupStore> store = co_await getS3Target();
+    std::shared_ptr<sync::CloudBackupStore> store = co_await m_cloudSettings->getS3Target();
     BackupFileMetadata written =
         co_await uploadNewArchive(this, std::move(store), config.includeAttachments, onProgress);
     co_return written;
@@ -255,7 +234,7 @@ QCoro::Task<BackupFileMetadata> ZorvelBackupService::uploadBackupToS3Unlocked(sy
 QCoro::Task<BackupFileMetadata> ZorvelBackupService::uploadToActiveCloudBackup(sync::TransferProgress onProgress)
 {
     std::function<QCoro::Task<BackupFileMetadata>()> body = [this, onProgress]() -> QCoro::Task<BackupFileMetadata> {
-        const sync::CloudSyncSettings settings = co_await getCloudSyncSettings();
+        const sync::CloudSyncSettings settings = co_await m_cloudSettings->getCloudSyncSettings();
         if (settings.backend() == CloudBackendType::s3) {
             BackupFileMetadata written = co_await uploadBackupToS3Unlocked(onProgress);
             co_return written;
@@ -287,7 +266,7 @@ ZorvelBackupService::runLocalAutoBackupForTrigger(sync::AutoTriggerSource source
 QCoro::Task<std::optional<BackupFileMetadata>>
 ZorvelBackupService::runLocalAutoBackupForTriggerUnlocked(sync::AutoTriggerSource source)
 {
-    const sync::LocalAutoBackupPolicy policy = co_await getLocalAutoBackupPolicy();
+    const sync::LocalAutoBackupPolicy policy = co_await m_cloudSettings->getLocalAutoBackupPolicy();
     if (!sync::isLocalTriggerEnabled(policy, source))
         co_return std::nullopt;
     std::optional<qint64> last;
@@ -307,7 +286,7 @@ ZorvelBackupService::runLocalAutoBackupForTriggerUnlocked(sync::AutoTriggerSourc
 QCoro::Task<std::optional<BackupFileMetadata>> ZorvelBackupService::runSilentAutoBackupIfNeeded()
 {
     using Result = std::optional<BackupFileMetadata>;
-    const sync::CloudSyncSettings settings = co_await getCloudSyncSettings();
+    const sync::CloudSyncSettings settings = co_await m_cloudSettings->getCloudSyncSettings();
     if (settings.backend() == CloudBackendType::none)
         co_return std::nullopt;
     std::function<QCoro::Task<Result>()> body = [this]() -> QCoro::Task<Result> {
@@ -320,7 +299,7 @@ QCoro::Task<std::optional<BackupFileMetadata>> ZorvelBackupService::runSilentAut
 
 QCoro::Task<std::optional<BackupFileMetadata>> ZorvelBackupService::runSilentAutoBackupIfNeededUnlocked()
 {
-    const sync::CloudSyncSettings settings = co_await getCloudSyncSettings();
+    const sync::CloudSyncSettings settings = co_await m_cloudSettings->getCloudSyncSettings();
     if (settings.backend() == CloudBackendType::none)
         co_return std::nullopt;
     const bool s3 = settings.backend() == CloudBackendType::s3;
@@ -328,12 +307,12 @@ QCoro::Task<std::optional<BackupFileMetadata>> ZorvelBackupService::runSilentAut
     bool configured = false;
     qint64 hours = 24;
     if (s3) {
-        const sync::S3Config config = co_await getS3Config();
+        const sync::S3Config config = co_await m_cloudSettings->getS3Config();
         enabled = config.autoBackupEnabled;
         configured = config.isConfigured();
         hours = config.autoBackupIntervalHours;
     } else {
-        const sync::WebDavConfig config = co_await getWebDavConfig();
+        const sync::WebDavConfig config = co_await m_cloudSettings->getWebDavConfig();
         enabled = config.autoBackupEnabled;
         configured = config.isConfigured();
         hours = config.autoBackupIntervalHours;
@@ -449,68 +428,6 @@ QCoro::Task<> ZorvelBackupService::recordCompletedLocalBackupState(qint64 create
     auto write = [createdAtMs, dataSha256](db::Connection& c) {
         db::writePreference(c, db::prefs::localAutoBackupLastAtMs, QString::number(createdAtMs));
         db::writePreference(c, db::prefs::localAutoBackupLastSha256, dataSha256);
-    };
-    co_await m_database->write(std::move(write));
-}
-
-// ---- cloud options ------------------------------------------------------------------------------------------
-
-namespace {
-
-// Reads both configurations once, so that a clear-text secret still in a
-// document is moved to the credential store before the document is
-// rewritten. Failures are left to the rewrite, which keeps such a secret.
-QCoro::Task<> settleStoredSecrets(ZorvelBackupService* service)
-{
-    try {
-        co_await service->getWebDavConfig();
-    } catch (const std::exception&) {
-        // Dropped: the rewrite keeps the secret where it is.
-    }
-    try {
-        co_await service->getS3Config();
-    } catch (const std::exception&) {
-        // Dropped, as above.
-    }
-}
-
-} // namespace
-
-QCoro::Task<> ZorvelBackupService::setCloudBackupKeepCount(qint64 keepCount)
-{
-    if (keepCount < 1)
-        throw Failure(FailureCode::validation, QStringLiteral("保留份数须至少为 1 份"));
-    co_await settleStoredSecrets(this);
-    auto write = [keepCount](db::Connection& c) {
-        rewriteWebDavDocument(c, {.keepCount = keepCount});
-        rewriteS3Document(c, {.keepCount = keepCount});
-    };
-    co_await m_database->write(std::move(write));
-}
-
-QCoro::Task<> ZorvelBackupService::setAutoBackupEnabled(bool enabled)
-{
-    const sync::CloudSyncSettings settings = co_await getCloudSyncSettings();
-    co_await settleStoredSecrets(this);
-    if (settings.backend() == CloudBackendType::s3) {
-        if (enabled && !(co_await getS3Config()).isConfigured())
-            throw Failure(FailureCode::validation, QStringLiteral("请先配置 S3 对象存储再开启自动云备份"));
-        auto write = [enabled](db::Connection& c) { rewriteS3Document(c, {.autoBackupEnabled = enabled}); };
-        co_await m_database->write(std::move(write));
-        co_return;
-    }
-    if (enabled && !(co_await getWebDavConfig()).isConfigured())
-        throw Failure(FailureCode::validation, QStringLiteral("请先配置 WebDAV 服务器再开启自动云备份"));
-    auto write = [enabled](db::Connection& c) { rewriteWebDavDocument(c, {.autoBackupEnabled = enabled}); };
-    co_await m_database->write(std::move(write));
-}
-
-QCoro::Task<> ZorvelBackupService::setIncludeAttachments(bool include)
-{
-    co_await settleStoredSecrets(this);
-    auto write = [include](db::Connection& c) {
-        rewriteWebDavDocument(c, {.includeAttachments = include});
-        rewriteS3Document(c, {.includeAttachments = include});
     };
     co_await m_database->write(std::move(write));
 }

@@ -1,5 +1,5 @@
-// The backup service's histories: the local automatic-backup policy, the
-// pruning of a local history after a new archive, the removal of empty
+// The backup service's histories: the pruning of a local history after a
+// new archive (by the local policy's keep count), the removal of empty
 // archives, the deletions the user chooses, and what the cloud half asks of
 // the local history (names, presence, size of the local images).
 #include "data/backup/backup_service.h"
@@ -37,42 +37,13 @@ std::optional<jsontext::Json> jsonObjectOf(const QByteArray& bytes)
 
 } // namespace
 
-// ---- the policy ---------------------------------------------------------------------------
-
-QCoro::Task<sync::LocalAutoBackupPolicy> ZorvelBackupService::getLocalAutoBackupPolicy()
-{
-    auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::localAutoBackupPolicy); };
-    const std::optional<QString> text = co_await m_database->read(std::move(read));
-    co_return sync::resolveLocalAutoBackupPolicy(text);
-}
-
-std::unique_ptr<db::Subscription>
-ZorvelBackupService::watchLocalAutoBackupPolicy(std::function<void(sync::LocalAutoBackupPolicy)> onPolicy,
-                                                std::function<void(std::exception_ptr)> onError)
-{
-    auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::localAutoBackupPolicy); };
-    return m_database->watch(
-        read, [onPolicy](std::optional<QString> text) { onPolicy(sync::resolveLocalAutoBackupPolicy(text)); },
-        std::move(onError), QSet<QString>{QStringLiteral("zm_preference")});
-}
-
-QCoro::Task<> ZorvelBackupService::saveLocalAutoBackupPolicy(sync::LocalAutoBackupPolicy policy)
-{
-    if (policy.keepCount() < sync::LocalAutoBackupPolicy::kMinKeepCount
-        || policy.keepCount() > sync::LocalAutoBackupPolicy::kMaxKeepCount)
-        throw Failure(FailureCode::validation, QStringLiteral("本地备份保留份数须在 1–200 之间"));
-    const QString text = policy.toJsonText();
-    auto write = [text](db::Connection& c) { db::writePreference(c, db::prefs::localAutoBackupPolicy, text); };
-    co_await m_database->write(std::move(write));
-}
-
 // ---- pruning --------------------------------------------------------------------------------
 
 QCoro::Task<> ZorvelBackupService::pruneBackupsOnTargetIfNeeded(QString keepFileName,
                                                                 std::shared_ptr<sync::BackupTarget> target)
 {
     co_await cleanupZeroByteBrokenBackupsBestEffort(target);
-    const sync::LocalAutoBackupPolicy policy = co_await getLocalAutoBackupPolicy();
+    const sync::LocalAutoBackupPolicy policy = co_await m_cloudSettings->getLocalAutoBackupPolicy();
     const std::vector<BackupFileMetadata> listed = co_await target->listBackups();
     std::vector<BackupRetentionItem> items;
     items.reserve(listed.size());
@@ -227,19 +198,19 @@ QCoro::Task<int> ZorvelBackupService::deleteActiveCloudBackups(QStringList fileN
 
 QCoro::Task<int> ZorvelBackupService::deleteActiveCloudBackupsUnlocked(QStringList fileNames)
 {
-    const sync::CloudSyncSettings settings = co_await getCloudSyncSettings();
+    const sync::CloudSyncSettings settings = co_await m_cloudSettings->getCloudSyncSettings();
     std::shared_ptr<sync::CloudBackupStore> store;
     switch (settings.backend()) {
     case sync::CloudBackendType::none: throw Failure(FailureCode::validation, QStringLiteral("云存储通道未启用"));
     case sync::CloudBackendType::webdav:
-        if (!(co_await getWebDavConfig()).isConfigured())
+        if (!(co_await m_cloudSettings->getWebDavConfig()).isConfigured())
             throw Failure(FailureCode::validation, QStringLiteral("WebDAV 未配置"));
-        store = co_await getWebDavTarget();
+        store = co_await m_cloudSettings->getWebDavTarget();
         break;
     case sync::CloudBackendType::s3:
-        if (!(co_await getS3Config()).isConfigured())
+        if (!(co_await m_cloudSettings->getS3Config()).isConfigured())
             throw Failure(FailureCode::validation, QStringLiteral("S3 对象存储未配置"));
-        store = co_await getS3Target();
+        store = co_await m_cloudSettings->getS3Target();
         break;
     }
     for (const QString& name : fileNames) {

@@ -170,9 +170,10 @@ ZorvelBackupService::ZorvelBackupService(
       m_fileAccess(std::move(fileAccess)), m_httpClientFactory(std::move(httpClientFactory)),
       m_hasBackupsDirectoryOverride(static_cast<bool>(backupsDirectoryOverride)),
       m_context(std::make_unique<QObject>()),
-      m_localBackupDirQueue(std::make_unique<db::ExclusiveLock>(m_context.get())),
-      m_credentialStore(std::move(credentialStore))
+      m_localBackupDirQueue(std::make_unique<db::ExclusiveLock>(m_context.get()))
 {
+    m_cloudSettings = std::make_unique<CloudSettings>(m_database, std::move(credentialStore), m_httpClientFactory,
+                                                      [this] { emitManualResetSignal(); });
     m_backupsDirectoryProvider = backupsDirectoryOverride
         ? std::move(backupsDirectoryOverride)
         : DirectoryProvider([]() -> QCoro::Task<QString> { co_return defaultBackupsDirectory(); });

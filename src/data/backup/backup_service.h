@@ -7,7 +7,8 @@
 // time in call order; the counter of critical local writes the exit waits for, at most 4 s), the replacement depth,
 // the archive workers (inline for small archives, on QThreadPool from offloadRowThreshold rows or offloadByteThreshold
 // bytes) and the once-per-object sandbox self-heal (rollback and staging directories, stale ".tmp" files, journal rows
-// older than 30 days), which never fails. Targets, creation, restore and the cloud half build on it; the sync half's
+// older than 30 days), which never fails. It hands out its CloudSettings (cloud_settings.h: the settings documents, the
+// store configurations and targets, the local policy). Targets, creation, restore and the cloud half build on it; the sync half's
 // notes are in sync_state.h, the automatic jobs' in backup_sync_scheduler.h. Tests stop or watch a run between two
 // steps only through the BackupFaultPoints given at construction (backup_fault_points.h); the product gives none.
 //
@@ -58,6 +59,7 @@
 #pragma once
 
 #include "data/backup/backup_fault_points.h"
+#include "data/backup/cloud_settings.h"
 #include "data/db/awaitable_event.h"
 #include "data/backup/backup_targets.h"
 #include "data/files/file_access.h"
@@ -172,6 +174,9 @@ public:
     const std::shared_ptr<files::FileAccess>& fileAccess() const { return m_fileAccess; }
     const HttpClientFactory& httpClientFactory() const { return m_httpClientFactory; }
     bool hasBackupsDirectoryOverride() const { return m_hasBackupsDirectoryOverride; }
+    // The settings: the sync settings document, the store configurations and
+    // their targets, the cloud backup options and the local policy.
+    CloudSettings& cloudSettings() const { return *m_cloudSettings; }
 
     // ---- directories and clock ----
 
@@ -333,123 +338,6 @@ public:
     // The trimmed ETag when it is a reliable strong content ETag, else none.
     static std::optional<QString> sanitizeHeadEtag(const std::optional<QString>& etag);
 
-    // ---- cloud sync settings and device identity ----
-
-    // The store factories (the WebDAV and S3 targets and their connection
-    // tests).
-    void setCloudStoreFactories(sync::CloudStoreFactories factories) { m_storeFactories = std::move(factories); }
-    const std::shared_ptr<sync::CredentialStore>& credentialStore() const { return m_credentialStore; }
-
-    // This object's device id until a settings document is written: made on
-    // first use, then the same for the object's life.
-    QString fallbackDeviceId();
-    // defaultSyncDeviceNameForPlatform(id, "Linux").
-    static QString fallbackDeviceNameFor(const QString& deviceId);
-
-    // The settings in effect (resolveEffectiveCloudSyncSettings over the
-    // stored document and whether WebDAV is configured). Storage errors
-    // surface as their Failure.
-    QCoro::Task<sync::CloudSyncSettings> getCloudSyncSettings();
-    // The settings in effect with the configuration of the backend they
-    // select, from one read of the three rows (what getCloudSyncSettings and
-    // getWebDavConfig or getS3Config would give one after the other; the S3
-    // configuration only where S3 is selected). Storage errors surface as
-    // their Failure.
-    struct CloudSyncSelection {
-        sync::CloudSyncSettings settings;
-        sync::WebDavConfig webDav;
-        std::optional<sync::S3Config> s3;
-    };
-    QCoro::Task<CloudSyncSelection> getCloudSyncSelection();
-    // The effective settings now and after every write of the two rows;
-    // equal results are delivered too.
-    std::unique_ptr<db::Subscription> watchCloudSyncSettings(std::function<void(sync::CloudSyncSettings)> onSettings,
-                                                             std::function<void(std::exception_ptr)> onError = {});
-    // Stores the document with a blank id or name replaced by the fallback.
-    QCoro::Task<> saveCloudSyncSettings(sync::CloudSyncSettings settings);
-    // The six trigger arguments, all optional.
-    struct TriggerChange {
-        std::optional<qint64> idleMinutes = std::nullopt;
-        std::optional<qint64> scheduleIntervalMinutes = std::nullopt;
-        std::optional<bool> syncOnExit = std::nullopt;
-        std::optional<bool> syncOnIdle = std::nullopt;
-        std::optional<bool> syncOnSchedule = std::nullopt;
-        std::optional<bool> syncOnStartup = std::nullopt;
-    };
-    // The new settings; switching a trigger on needs a configured backend
-    // (ensureCloudBackendConfigured's failure, nothing saved).
-    QCoro::Task<sync::CloudSyncSettings> updateCloudSyncTriggers(TriggerChange change);
-    // The new settings; a trimmed name of 1 to 40 code points, else
-    // validation "设备标识名称须为 1–40 个字符".
-    QCoro::Task<sync::CloudSyncSettings> updateSyncDeviceName(QString name);
-    // A none argument keeps the flag.
-    QCoro::Task<> updateQuickEntryVisibility(std::optional<bool> showHomeQuickEntry,
-                                             std::optional<bool> showMeQuickEntry);
-    // Chooses the backend explicitly; none switches every trigger off.
-    QCoro::Task<> setCloudBackend(sync::CloudBackendType backend);
-    // Fails with validation when the backend cannot sync: none, or a store
-    // whose configuration is incomplete.
-    QCoro::Task<> ensureCloudBackendConfigured(sync::CloudBackendType backend);
-
-    // ---- the WebDAV configuration and target ----
-
-    // The stored configuration with its password from the credential store;
-    // a document that still holds "password" has it moved there and is
-    // rewritten with "password_ref".
-    QCoro::Task<sync::WebDavConfig> getWebDavConfig();
-    // The configuration now and after every write of its row.
-    std::unique_ptr<db::Subscription> watchWebDavConfig(std::function<void(sync::WebDavConfig)> onConfig,
-                                                        std::function<void(std::exception_ptr)> onError = {});
-    // Validates and stores the configuration (the password in the credential
-    // store first: when that fails nothing is written); a configured save
-    // selects WebDAV where the backend was implicitly none. Drops the target
-    // cache and publishes the manual reset.
-    QCoro::Task<> saveWebDavConfig(sync::WebDavConfig config);
-    // Resets the document (keep count and attachment flag kept), removes the
-    // password and switches automatic sync off where WebDAV was selected.
-    QCoro::Task<> clearWebDavConfig();
-    // Checks the configuration against the server with a fresh client:
-    // directory chain, probe written and deleted.
-    QCoro::Task<> testWebDavConnection(sync::WebDavConfig config);
-    // The target of the stored configuration, the cached one while the
-    // configuration is unchanged in every field.
-    QCoro::Task<std::shared_ptr<sync::CloudBackupStore>> getWebDavTarget();
-    // The target of a configuration already read (the cached one while it is
-    // unchanged in every field); fails with unsupportedCapability without a
-    // WebDAV factory.
-    std::shared_ptr<sync::CloudBackupStore> webDavTargetFor(const sync::WebDavConfig& config);
-
-    // ---- the S3 configuration and target ----
-
-    // The stored configuration with its secret from the credential store; a
-    // document that still holds "secret_access_key" has it moved there and
-    // is rewritten with "secret_access_key_ref".
-    QCoro::Task<sync::S3Config> getS3Config();
-    // The configuration now and after every write of its row.
-    std::unique_ptr<db::Subscription> watchS3Config(std::function<void(sync::S3Config)> onConfig,
-                                                    std::function<void(std::exception_ptr)> onError = {});
-    // Validates and stores the configuration (the secret in the credential
-    // store first: when that fails nothing is written); a configured save
-    // selects S3 explicitly where the effective backend was none. Fails with
-    // validation "请完整填写有效的 S3 Endpoint、Bucket、Access Key ID 与 Secret
-    // Access Key", the prefix rule's failures or "备份保留份数须在 1–200 之间".
-    // Drops the target cache and publishes the manual reset.
-    QCoro::Task<> saveS3Config(sync::S3Config config);
-    // Resets the document (keep count, attachment flag and path style kept),
-    // removes the secret and switches automatic sync off where S3 is
-    // selected. Nothing in the bucket is touched.
-    QCoro::Task<> clearS3Config();
-    // Writes, reads back and deletes a probe with a fresh target for the
-    // given (possibly unsaved) configuration; the cache is not touched.
-    QCoro::Task<> testS3Connection(sync::S3Config config);
-    // The target of the stored configuration, the cached one while the
-    // configuration's canonical form is unchanged.
-    QCoro::Task<std::shared_ptr<sync::CloudBackupStore>> getS3Target();
-    // The target of a configuration already read (the cached one while its
-    // canonical form is unchanged); fails with unsupportedCapability without
-    // an S3 factory.
-    std::shared_ptr<sync::CloudBackupStore> s3TargetFor(const sync::S3Config& config);
-
     // ---- snapshot and archive ----
 
     // The 22 tables, read in one read transaction of the database.
@@ -562,16 +450,6 @@ public:
 
     // ---- pruning and deletion (backup_pruning.cpp) ----
 
-    // The stored local policy, resolved (defaults for anything unreadable).
-    QCoro::Task<sync::LocalAutoBackupPolicy> getLocalAutoBackupPolicy();
-    // The policy now and after every change of its row.
-    std::unique_ptr<db::Subscription>
-    watchLocalAutoBackupPolicy(std::function<void(sync::LocalAutoBackupPolicy)> onPolicy,
-                               std::function<void(std::exception_ptr)> onError = {});
-    // Stores the policy; validation "本地备份保留份数须在 1–200 之间" for a
-    // keep count outside 1–200 (the policy clamps, so only a policy built
-    // outside its rules can fail).
-    QCoro::Task<> saveLocalAutoBackupPolicy(sync::LocalAutoBackupPolicy policy);
     // Removes empty archives, then deletes the ordinary archives beyond the
     // policy's keep count (never `keepFileName`, never a conflict archive),
     // stopping at the first failed deletion (its failure).
@@ -678,15 +556,6 @@ public:
     // The recorded times; none when missing or not a decimal integer.
     QCoro::Task<std::optional<qint64>> getLastBackupAtMs();
     QCoro::Task<std::optional<qint64>> getLastLocalAutoBackupAtMs();
-    // Writes the count into both configurations; validation
-    // "保留份数须至少为 1 份" below 1.
-    QCoro::Task<> setCloudBackupKeepCount(qint64 keepCount);
-    // Switches the selected store's automatic backup (S3 for the S3
-    // backend, else WebDAV); switching on needs it configured (validation
-    // "请先配置 S3 对象存储再开启自动云备份" / "请先配置 WebDAV 服务器再开启自动云备份").
-    QCoro::Task<> setAutoBackupEnabled(bool enabled);
-    // Writes the flag into both configurations.
-    QCoro::Task<> setIncludeAttachments(bool include);
     // Stores the time and the digest of what the backup holds, in one
     // transaction (cloud, dialog and sync archives; local backups).
     QCoro::Task<> recordCompletedBackupState(qint64 createdAtMs, QString dataSha256);
@@ -1138,21 +1007,9 @@ private:
     BroadcastSource<bool> m_syncInProgress;
     BroadcastSource<> m_manualReset;
 
-    void dropCloudTargets();
-    // Writes a configuration document whose secret was stored first under
-    // `newReference`; see cloud_settings.cpp.
-    QCoro::Task<> commitConfigDocument(std::function<void(db::Connection&)> write, QString newReference,
-                                       QString keptReference);
-
     std::shared_ptr<LocalDirectoryBackupTarget> m_localTarget;
     int m_changeTestDigestCount = 0;
-    std::shared_ptr<sync::CredentialStore> m_credentialStore;
-    sync::CloudStoreFactories m_storeFactories;
-    QString m_fallbackDeviceId;
-    std::shared_ptr<sync::CloudBackupStore> m_webDavTarget;
-    std::optional<sync::WebDavConfig> m_webDavTargetConfig;
-    std::shared_ptr<sync::CloudBackupStore> m_s3Target;
-    QString m_s3TargetCanonical; // in memory only: it holds the secret
+    std::unique_ptr<CloudSettings> m_cloudSettings;
 };
 
 // Whether the error is the restore's refusal for want of a protection

@@ -143,9 +143,9 @@ QCoro::Task<> BackupSyncScheduler::runStart()
     }
     m_tablesConnection = QObject::connect(m_service->database().get(), &db::AppDatabase::tablesUpdated,
                                           &m_localIdleTimer, [this](const QSet<QString>& t) { onTableUpdates(t); });
-    m_policySubscription = m_service->watchLocalAutoBackupPolicy(
+    m_policySubscription = m_service->cloudSettings().watchLocalAutoBackupPolicy(
         [this](sync::LocalAutoBackupPolicy p) { onLocalPolicyChanged(std::move(p)); }, [](std::exception_ptr) {});
-    m_settingsSubscription = m_service->watchCloudSyncSettings(
+    m_settingsSubscription = m_service->cloudSettings().watchCloudSyncSettings(
         [this](sync::CloudSyncSettings s) { onCloudSettingsChanged(std::move(s)); }, [](std::exception_ptr) {});
     m_cursorSubscription = m_service->watchSyncCursor(
         [this](sync::LocalSyncCursor cursor) {
@@ -167,8 +167,8 @@ QCoro::Task<> BackupSyncScheduler::runStart()
     co_await m_service->completeInterruptedRestoreSwap();
     // The initial load; a failure leaves it to the streams.
     try {
-        const sync::LocalAutoBackupPolicy policy = co_await m_service->getLocalAutoBackupPolicy();
-        const sync::CloudSyncSettings settings = co_await m_service->getCloudSyncSettings();
+        const sync::LocalAutoBackupPolicy policy = co_await m_service->cloudSettings().getLocalAutoBackupPolicy();
+        const sync::CloudSyncSettings settings = co_await m_service->cloudSettings().getCloudSyncSettings();
         const sync::LocalSyncCursor cursor = co_await m_service->getSyncCursor();
         if (!m_disposed) {
             if (!m_policyArrived)

@@ -414,30 +414,30 @@ QCoro::Task<std::vector<BackupFileMetadata>> ZorvelBackupService::listLocalBacku
 
 QCoro::Task<std::vector<BackupFileMetadata>> ZorvelBackupService::listWebDavBackups()
 {
-    const std::shared_ptr<sync::CloudBackupStore> target = co_await getWebDavTarget();
+    const std::shared_ptr<sync::CloudBackupStore> target = co_await m_cloudSettings->getWebDavTarget();
     std::vector<BackupFileMetadata> out = co_await target->listBackups();
     co_return out;
 }
 
 QCoro::Task<std::vector<BackupFileMetadata>> ZorvelBackupService::listS3Backups()
 {
-    const std::shared_ptr<sync::CloudBackupStore> target = co_await getS3Target();
+    const std::shared_ptr<sync::CloudBackupStore> target = co_await m_cloudSettings->getS3Target();
     std::vector<BackupFileMetadata> out = co_await target->listBackups();
     co_return out;
 }
 
 QCoro::Task<std::shared_ptr<sync::CloudBackupStore>> ZorvelBackupService::getActiveObjectStoreOrNull()
 {
-    const sync::CloudSyncSettings settings = co_await getCloudSyncSettings();
+    const sync::CloudSyncSettings settings = co_await m_cloudSettings->getCloudSyncSettings();
     std::shared_ptr<sync::CloudBackupStore> store;
     switch (settings.backend()) {
     case sync::CloudBackendType::webdav:
-        if ((co_await getWebDavConfig()).isConfigured())
-            store = co_await getWebDavTarget();
+        if ((co_await m_cloudSettings->getWebDavConfig()).isConfigured())
+            store = co_await m_cloudSettings->getWebDavTarget();
         break;
     case sync::CloudBackendType::s3:
-        if ((co_await getS3Config()).isConfigured())
-            store = co_await getS3Target();
+        if ((co_await m_cloudSettings->getS3Config()).isConfigured())
+            store = co_await m_cloudSettings->getS3Target();
         break;
     case sync::CloudBackendType::none: break;
     }

@@ -25,11 +25,11 @@ QCoro::Task<> ZorvelBackupService::recordCloudScheduleCheckAtMs(qint64 ms)
 QCoro::Task<bool> ZorvelBackupService::isCloudBackendConfigured(sync::CloudBackendType backend)
 {
     if (backend == sync::CloudBackendType::webdav) {
-        const sync::WebDavConfig config = co_await getWebDavConfig();
+        const sync::WebDavConfig config = co_await m_cloudSettings->getWebDavConfig();
         co_return config.isConfigured();
     }
     if (backend == sync::CloudBackendType::s3) {
-        const sync::S3Config config = co_await getS3Config();
+        const sync::S3Config config = co_await m_cloudSettings->getS3Config();
         co_return config.isConfigured();
     }
     co_return false;
@@ -42,7 +42,7 @@ ZorvelBackupService::runCloudAutoSyncForTrigger(sync::AutoTriggerSource source)
     const bool scheduled = source == sync::AutoTriggerSource::schedule;
 
     // Whether the trigger asks for a run at all, before any waiting.
-    const sync::CloudSyncSettings settings = co_await getCloudSyncSettings();
+    const sync::CloudSyncSettings settings = co_await m_cloudSettings->getCloudSyncSettings();
     if (!sync::isCloudTriggerEnabled(settings, source))
         co_return std::nullopt;
     const bool configured = co_await isCloudBackendConfigured(settings.backend());
@@ -60,7 +60,7 @@ ZorvelBackupService::runCloudAutoSyncForTrigger(sync::AutoTriggerSource source)
         std::optional<qint64> startedAtMs;
         if (scheduled) {
             // Another run may have completed while this one waited.
-            const sync::CloudSyncSettings current = co_await getCloudSyncSettings();
+            const sync::CloudSyncSettings current = co_await m_cloudSettings->getCloudSyncSettings();
             if (current.backend() == sync::CloudBackendType::none)
                 co_return std::nullopt;
             const bool stillConfigured = co_await isCloudBackendConfigured(current.backend());

@@ -1,7 +1,7 @@
-// The cloud half's settings on ZorvelBackupService: the sync settings
-// document, the device identity, the WebDAV and S3 configurations with their
-// secrets, and the cached WebDAV target.
-#include "data/backup/backup_service.h"
+// CloudSettings: the sync settings document, the device identity, the WebDAV
+// and S3 configurations with their secrets, the cloud backup options, the
+// local policy and the cached targets (see cloud_settings.h).
+#include "data/backup/cloud_settings.h"
 
 #include "data/command/command_journal.h"
 #include "data/db/preferences.h"
@@ -47,16 +47,23 @@ struct OrderedDelivery {
 
 } // namespace
 
+CloudSettings::CloudSettings(std::shared_ptr<db::AppDatabase> database,
+                             std::shared_ptr<sync::CredentialStore> credentialStore,
+                             sync::HttpClientFactory httpClientFactory, std::function<void()> onStoreChanged)
+    : m_database(std::move(database)), m_credentialStore(std::move(credentialStore)),
+      m_httpClientFactory(std::move(httpClientFactory)), m_onStoreChanged(std::move(onStoreChanged))
+{}
+
 // ---- device identity ----------------------------------------------------------
 
-QString ZorvelBackupService::fallbackDeviceId()
+QString CloudSettings::fallbackDeviceId()
 {
     if (m_fallbackDeviceId.isEmpty())
         m_fallbackDeviceId = sync::generateSyncDeviceId();
     return m_fallbackDeviceId;
 }
 
-QString ZorvelBackupService::fallbackDeviceNameFor(const QString& deviceId)
+QString CloudSettings::fallbackDeviceNameFor(const QString& deviceId)
 {
     return sync::defaultSyncDeviceNameForPlatform(deviceId, sync::kSyncPlatformName);
 }
@@ -183,7 +190,7 @@ QCoro::Task<> deliverWebDavConfig(std::shared_ptr<OrderedDelivery<WebDavConfig>>
 
 // ---- cloud sync settings --------------------------------------------------------
 
-QCoro::Task<CloudSyncSettings> ZorvelBackupService::getCloudSyncSettings()
+QCoro::Task<CloudSyncSettings> CloudSettings::getCloudSyncSettings()
 {
     const SettingsRows rows = co_await m_database->read(readSettingsRows);
     const WebDavConfig webDav = co_await resolveWebDavText(m_credentialStore, m_database, rows.webDav);
@@ -193,7 +200,7 @@ QCoro::Task<CloudSyncSettings> ZorvelBackupService::getCloudSyncSettings()
     co_return settings;
 }
 
-QCoro::Task<ZorvelBackupService::CloudSyncSelection> ZorvelBackupService::getCloudSyncSelection()
+QCoro::Task<CloudSettings::CloudSyncSelection> CloudSettings::getCloudSyncSelection()
 {
     struct Rows {
         SettingsRows settings;
@@ -214,8 +221,8 @@ QCoro::Task<ZorvelBackupService::CloudSyncSelection> ZorvelBackupService::getClo
 }
 
 std::unique_ptr<db::Subscription>
-ZorvelBackupService::watchCloudSyncSettings(std::function<void(CloudSyncSettings)> onSettings,
-                                            std::function<void(std::exception_ptr)> onError)
+CloudSettings::watchCloudSyncSettings(std::function<void(CloudSyncSettings)> onSettings,
+                                      std::function<void(std::exception_ptr)> onError)
 {
     auto delivery = std::make_shared<OrderedDelivery<CloudSyncSettings>>();
     delivery->onValue = std::move(onSettings);
@@ -233,7 +240,7 @@ ZorvelBackupService::watchCloudSyncSettings(std::function<void(CloudSyncSettings
     });
 }
 
-QCoro::Task<> ZorvelBackupService::saveCloudSyncSettings(CloudSyncSettings settings)
+QCoro::Task<> CloudSettings::saveCloudSyncSettings(CloudSyncSettings settings)
 {
     QString id = settings.deviceId().trimmed();
     if (id.isEmpty())
@@ -246,7 +253,7 @@ QCoro::Task<> ZorvelBackupService::saveCloudSyncSettings(CloudSyncSettings setti
     co_await m_database->write(std::move(save));
 }
 
-QCoro::Task<CloudSyncSettings> ZorvelBackupService::updateCloudSyncTriggers(TriggerChange change)
+QCoro::Task<CloudSyncSettings> CloudSettings::updateCloudSyncTriggers(TriggerChange change)
 {
     const CloudSyncSettings current = co_await getCloudSyncSettings();
     sync::CloudSyncSettingsChange copy;
@@ -266,7 +273,7 @@ QCoro::Task<CloudSyncSettings> ZorvelBackupService::updateCloudSyncTriggers(Trig
     co_return next;
 }
 
-QCoro::Task<CloudSyncSettings> ZorvelBackupService::updateSyncDeviceName(QString name)
+QCoro::Task<CloudSyncSettings> CloudSettings::updateSyncDeviceName(QString name)
 {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty() || trimmed.toUcs4().size() > 40)
@@ -277,8 +284,8 @@ QCoro::Task<CloudSyncSettings> ZorvelBackupService::updateSyncDeviceName(QString
     co_return next;
 }
 
-QCoro::Task<> ZorvelBackupService::updateQuickEntryVisibility(std::optional<bool> showHomeQuickEntry,
-                                                              std::optional<bool> showMeQuickEntry)
+QCoro::Task<> CloudSettings::updateQuickEntryVisibility(std::optional<bool> showHomeQuickEntry,
+                                                        std::optional<bool> showMeQuickEntry)
 {
     const CloudSyncSettings current = co_await getCloudSyncSettings();
     sync::CloudSyncSettingsChange change;
@@ -287,7 +294,7 @@ QCoro::Task<> ZorvelBackupService::updateQuickEntryVisibility(std::optional<bool
     co_await saveCloudSyncSettings(current.copyWith(change));
 }
 
-QCoro::Task<> ZorvelBackupService::setCloudBackend(CloudBackendType backend)
+QCoro::Task<> CloudSettings::setCloudBackend(CloudBackendType backend)
 {
     const CloudSyncSettings current = co_await getCloudSyncSettings();
     sync::CloudSyncSettingsChange change;
@@ -297,7 +304,7 @@ QCoro::Task<> ZorvelBackupService::setCloudBackend(CloudBackendType backend)
     co_await saveCloudSyncSettings(current.copyWith(change));
 }
 
-QCoro::Task<> ZorvelBackupService::ensureCloudBackendConfigured(CloudBackendType backend)
+QCoro::Task<> CloudSettings::ensureCloudBackendConfigured(CloudBackendType backend)
 {
     switch (backend) {
     case CloudBackendType::none: throwValidation(QStringLiteral("请先选择并配置 WebDAV 或 S3 云存储通道"));
@@ -318,7 +325,7 @@ QCoro::Task<> ZorvelBackupService::ensureCloudBackendConfigured(CloudBackendType
 
 // ---- the WebDAV configuration ---------------------------------------------------
 
-QCoro::Task<WebDavConfig> ZorvelBackupService::getWebDavConfig()
+QCoro::Task<WebDavConfig> CloudSettings::getWebDavConfig()
 {
     auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::backupWebDavConfig); };
     const std::optional<QString> text = co_await m_database->read(std::move(read));
@@ -326,9 +333,8 @@ QCoro::Task<WebDavConfig> ZorvelBackupService::getWebDavConfig()
     co_return config;
 }
 
-std::unique_ptr<db::Subscription>
-ZorvelBackupService::watchWebDavConfig(std::function<void(WebDavConfig)> onConfig,
-                                       std::function<void(std::exception_ptr)> onError)
+std::unique_ptr<db::Subscription> CloudSettings::watchWebDavConfig(std::function<void(WebDavConfig)> onConfig,
+                                                                   std::function<void(std::exception_ptr)> onError)
 {
     auto delivery = std::make_shared<OrderedDelivery<WebDavConfig>>();
     delivery->onValue = std::move(onConfig);
@@ -350,8 +356,8 @@ ZorvelBackupService::watchWebDavConfig(std::function<void(WebDavConfig)> onConfi
 // a reference the document would have named anew is deleted again (best
 // effort) and the failure rethrown. On success the cached targets go and the
 // manual-reset source fires.
-QCoro::Task<> ZorvelBackupService::commitConfigDocument(std::function<void(db::Connection&)> write,
-                                                        QString newReference, QString keptReference)
+QCoro::Task<> CloudSettings::commitConfigDocument(std::function<void(db::Connection&)> write, QString newReference,
+                                                  QString keptReference)
 {
     // The journal rows an older version wrote with a secret in clear go
     // with the save that holds credentials (new rows are redacted as they
@@ -375,10 +381,11 @@ QCoro::Task<> ZorvelBackupService::commitConfigDocument(std::function<void(db::C
         std::rethrow_exception(failed);
     }
     dropCloudTargets();
-    emitManualResetSignal();
+    if (m_onStoreChanged)
+        m_onStoreChanged();
 }
 
-QCoro::Task<> ZorvelBackupService::saveWebDavConfig(WebDavConfig config)
+QCoro::Task<> CloudSettings::saveWebDavConfig(WebDavConfig config)
 {
     // A server address with user information would keep a password in
     // clear in the document: refused like any other invalid address.
@@ -421,7 +428,7 @@ QCoro::Task<> ZorvelBackupService::saveWebDavConfig(WebDavConfig config)
     co_await commitConfigDocument(std::move(unit), reference, stored.passwordRef);
 }
 
-QCoro::Task<> ZorvelBackupService::clearWebDavConfig()
+QCoro::Task<> CloudSettings::clearWebDavConfig()
 {
     const QString id = fallbackDeviceId();
     const QString name = fallbackDeviceNameFor(id);
@@ -454,10 +461,11 @@ QCoro::Task<> ZorvelBackupService::clearWebDavConfig()
         }
     }
     dropCloudTargets();
-    emitManualResetSignal();
+    if (m_onStoreChanged)
+        m_onStoreChanged();
 }
 
-QCoro::Task<> ZorvelBackupService::testWebDavConnection(WebDavConfig config)
+QCoro::Task<> CloudSettings::testWebDavConnection(WebDavConfig config)
 {
     if (!config.isConfigured())
         throwValidation(QStringLiteral("请完整填写有效的服务器地址、用户名与密码"));
@@ -468,13 +476,13 @@ QCoro::Task<> ZorvelBackupService::testWebDavConnection(WebDavConfig config)
     co_await m_storeFactories.testWebDavConnection(std::move(config), m_httpClientFactory, std::move(clock));
 }
 
-QCoro::Task<std::shared_ptr<sync::CloudBackupStore>> ZorvelBackupService::getWebDavTarget()
+QCoro::Task<std::shared_ptr<sync::CloudBackupStore>> CloudSettings::getWebDavTarget()
 {
     const WebDavConfig config = co_await getWebDavConfig();
     co_return webDavTargetFor(config);
 }
 
-std::shared_ptr<sync::CloudBackupStore> ZorvelBackupService::webDavTargetFor(const WebDavConfig& config)
+std::shared_ptr<sync::CloudBackupStore> CloudSettings::webDavTargetFor(const WebDavConfig& config)
 {
     if (m_webDavTarget && m_webDavTargetConfig == config)
         return m_webDavTarget;
@@ -488,7 +496,7 @@ std::shared_ptr<sync::CloudBackupStore> ZorvelBackupService::webDavTargetFor(con
     return target;
 }
 
-void ZorvelBackupService::dropCloudTargets()
+void CloudSettings::dropCloudTargets()
 {
     m_webDavTarget.reset();
     m_webDavTargetConfig.reset();
@@ -505,7 +513,7 @@ const QString kIncompleteS3 =
 
 } // namespace
 
-QCoro::Task<sync::S3Config> ZorvelBackupService::getS3Config()
+QCoro::Task<sync::S3Config> CloudSettings::getS3Config()
 {
     auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::backupS3Config); };
     const std::optional<QString> text = co_await m_database->read(std::move(read));
@@ -513,8 +521,8 @@ QCoro::Task<sync::S3Config> ZorvelBackupService::getS3Config()
     co_return config;
 }
 
-std::unique_ptr<db::Subscription> ZorvelBackupService::watchS3Config(std::function<void(sync::S3Config)> onConfig,
-                                                                     std::function<void(std::exception_ptr)> onError)
+std::unique_ptr<db::Subscription> CloudSettings::watchS3Config(std::function<void(sync::S3Config)> onConfig,
+                                                               std::function<void(std::exception_ptr)> onError)
 {
     auto delivery = std::make_shared<OrderedDelivery<sync::S3Config>>();
     delivery->onValue = std::move(onConfig);
@@ -532,7 +540,7 @@ std::unique_ptr<db::Subscription> ZorvelBackupService::watchS3Config(std::functi
     });
 }
 
-QCoro::Task<> ZorvelBackupService::saveS3Config(sync::S3Config config)
+QCoro::Task<> CloudSettings::saveS3Config(sync::S3Config config)
 {
     // The checks, in order: completeness, the prefix, the keep count.
     const bool anyGiven = !config.endpoint.trimmed().isEmpty() || !config.bucket.trimmed().isEmpty()
@@ -583,7 +591,7 @@ QCoro::Task<> ZorvelBackupService::saveS3Config(sync::S3Config config)
     co_await commitConfigDocument(std::move(unit), reference, stored.secretRef);
 }
 
-QCoro::Task<> ZorvelBackupService::clearS3Config()
+QCoro::Task<> CloudSettings::clearS3Config()
 {
     const bool webDavConfigured = (co_await getWebDavConfig()).isConfigured();
     const QString id = fallbackDeviceId();
@@ -618,10 +626,11 @@ QCoro::Task<> ZorvelBackupService::clearS3Config()
         }
     }
     dropCloudTargets();
-    emitManualResetSignal();
+    if (m_onStoreChanged)
+        m_onStoreChanged();
 }
 
-QCoro::Task<> ZorvelBackupService::testS3Connection(sync::S3Config config)
+QCoro::Task<> CloudSettings::testS3Connection(sync::S3Config config)
 {
     if (!config.isConfigured())
         throwValidation(kIncompleteS3);
@@ -633,13 +642,13 @@ QCoro::Task<> ZorvelBackupService::testS3Connection(sync::S3Config config)
     co_await m_storeFactories.testS3Connection(std::move(config), m_httpClientFactory, std::move(clock));
 }
 
-QCoro::Task<std::shared_ptr<sync::CloudBackupStore>> ZorvelBackupService::getS3Target()
+QCoro::Task<std::shared_ptr<sync::CloudBackupStore>> CloudSettings::getS3Target()
 {
     const sync::S3Config config = co_await getS3Config();
     co_return s3TargetFor(config);
 }
 
-std::shared_ptr<sync::CloudBackupStore> ZorvelBackupService::s3TargetFor(const sync::S3Config& config)
+std::shared_ptr<sync::CloudBackupStore> CloudSettings::s3TargetFor(const sync::S3Config& config)
 {
     const QString canonical = config.canonicalForm();
     if (m_s3Target && m_s3TargetCanonical == canonical)
@@ -652,6 +661,131 @@ std::shared_ptr<sync::CloudBackupStore> ZorvelBackupService::s3TargetFor(const s
     m_s3Target = target;
     m_s3TargetCanonical = canonical;
     return target;
+}
+
+// ---- cloud options ------------------------------------------------------------------------------------------
+
+namespace {
+
+// Rewrites the stored WebDAV document with `change` applied; the credential
+// reference stays, and a clear-text password that could not be moved yet
+// stays too.
+void rewriteWebDavDocument(db::Connection& c, const sync::WebDavConfigChange& change)
+{
+    const sync::WebDavDocument doc = sync::decodeWebDavDocument(db::readPreference(c, db::prefs::backupWebDavConfig));
+    jsontext::Json out = doc.config.copyWith(change).toJson(doc.passwordRef);
+    if (doc.hasLegacyPassword)
+        out["password"] = jsontext::toStd(doc.config.password);
+    db::writePreference(c, db::prefs::backupWebDavConfig, jsontext::dump(out));
+}
+
+void rewriteS3Document(db::Connection& c, const sync::S3ConfigChange& change)
+{
+    const sync::S3Document doc = sync::decodeS3Document(db::readPreference(c, db::prefs::backupS3Config));
+    jsontext::Json out = doc.config.copyWith(change).toJson(doc.secretRef);
+    if (doc.hasLegacySecret)
+        out["secret_access_key"] = jsontext::toStd(doc.config.secretAccessKey);
+    db::writePreference(c, db::prefs::backupS3Config, jsontext::dump(out));
+}
+
+// Reads both configurations once, so that a clear-text secret still in a
+// document is moved to the credential store before the document is
+// rewritten. Failures are left to the rewrite, which keeps such a secret.
+QCoro::Task<> settleStoredSecrets(CloudSettings* settings)
+{
+    try {
+        co_await settings->getWebDavConfig();
+    } catch (const std::exception&) {
+        // Dropped: the rewrite keeps the secret where it is.
+    }
+    try {
+        co_await settings->getS3Config();
+    } catch (const std::exception&) {
+        // Dropped, as above.
+    }
+}
+
+} // namespace
+
+QCoro::Task<> CloudSettings::setCloudBackupKeepCount(qint64 keepCount)
+{
+    if (keepCount < 1)
+        throw Failure(FailureCode::validation, QStringLiteral("保留份数须至少为 1 份"));
+    co_await settleStoredSecrets(this);
+    auto write = [keepCount](db::Connection& c) {
+        rewriteWebDavDocument(c, {.keepCount = keepCount});
+        rewriteS3Document(c, {.keepCount = keepCount});
+    };
+    co_await m_database->write(std::move(write));
+}
+
+QCoro::Task<> CloudSettings::setAutoBackupEnabled(bool enabled)
+{
+    const sync::CloudSyncSettings settings = co_await getCloudSyncSettings();
+    co_await settleStoredSecrets(this);
+    if (settings.backend() == sync::CloudBackendType::s3) {
+        if (enabled && !(co_await getS3Config()).isConfigured())
+            throw Failure(FailureCode::validation, QStringLiteral("请先配置 S3 对象存储再开启自动云备份"));
+        auto write = [enabled](db::Connection& c) { rewriteS3Document(c, {.autoBackupEnabled = enabled}); };
+        co_await m_database->write(std::move(write));
+        co_return;
+    }
+    if (enabled && !(co_await getWebDavConfig()).isConfigured())
+        throw Failure(FailureCode::validation, QStringLiteral("请先配置 WebDAV 服务器再开启自动云备份"));
+    auto write = [enabled](db::Connection& c) { rewriteWebDavDocument(c, {.autoBackupEnabled = enabled}); };
+    co_await m_database->write(std::move(write));
+}
+
+QCoro::Task<> CloudSettings::setIncludeAttachments(bool include)
+{
+    co_await settleStoredSecrets(this);
+    auto write = [include](db::Connection& c) {
+        rewriteWebDavDocument(c, {.includeAttachments = include});
+        rewriteS3Document(c, {.includeAttachments = include});
+    };
+    co_await m_database->write(std::move(write));
+}
+
+// ---- the policy ---------------------------------------------------------------------------
+
+QCoro::Task<sync::LocalAutoBackupPolicy> CloudSettings::getLocalAutoBackupPolicy()
+{
+    auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::localAutoBackupPolicy); };
+    const std::optional<QString> text = co_await m_database->read(std::move(read));
+    co_return sync::resolveLocalAutoBackupPolicy(text);
+}
+
+std::unique_ptr<db::Subscription>
+CloudSettings::watchLocalAutoBackupPolicy(std::function<void(sync::LocalAutoBackupPolicy)> onPolicy,
+                                          std::function<void(std::exception_ptr)> onError)
+{
+    auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::localAutoBackupPolicy); };
+    return m_database->watch(
+        read, [onPolicy](std::optional<QString> text) { onPolicy(sync::resolveLocalAutoBackupPolicy(text)); },
+        std::move(onError), QSet<QString>{QStringLiteral("zm_preference")});
+}
+
+QCoro::Task<> CloudSettings::saveLocalAutoBackupPolicy(sync::LocalAutoBackupPolicy policy)
+{
+    if (policy.keepCount() < sync::LocalAutoBackupPolicy::kMinKeepCount
+        || policy.keepCount() > sync::LocalAutoBackupPolicy::kMaxKeepCount)
+        throw Failure(FailureCode::validation, QStringLiteral("本地备份保留份数须在 1–200 之间"));
+    const QString text = policy.toJsonText();
+    auto write = [text](db::Connection& c) { db::writePreference(c, db::prefs::localAutoBackupPolicy, text); };
+    co_await m_database->write(std::move(write));
+}
+
+void CloudSettings::abortActiveRemoteSessions()
+{
+    for (const std::shared_ptr<sync::CloudBackupStore>& target : {m_webDavTarget, m_s3Target}) {
+        if (!target)
+            continue;
+        try {
+            target->abortActiveSessions();
+        } catch (...) {
+            // Closing a client that is already gone is no error here.
+        }
+    }
 }
 
 } // namespace zm::backup

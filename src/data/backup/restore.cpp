@@ -250,7 +250,7 @@ QCoro::Task<ZorvelManifest> ZorvelBackupService::restoreWebDavBackup(QString fil
     const QString name = validateSafeBackupFileName(fileName);
     std::function<QCoro::Task<ZorvelManifest>()> action = [this, name, allowOverwriteWithoutProtection,
                                                            onProgress]() -> QCoro::Task<ZorvelManifest> {
-        std::shared_ptr<sync::CloudBackupStore> target = co_await getWebDavTarget();
+        std::shared_ptr<sync::CloudBackupStore> target = co_await m_cloudSettings->getWebDavTarget();
         QByteArray bytes = co_await target->readBackup(name, onProgress);
         ZorvelManifest manifest =
             co_await restoreFromBytesUnlocked(std::move(bytes), allowOverwriteWithoutProtection, name, target);
@@ -266,7 +266,7 @@ QCoro::Task<ZorvelManifest> ZorvelBackupService::restoreS3Backup(QString fileNam
     const QString name = validateSafeBackupFileName(fileName);
     std::function<QCoro::Task<ZorvelManifest>()> action = [this, name, allowOverwriteWithoutProtection,
                                                            onProgress]() -> QCoro::Task<ZorvelManifest> {
-        std::shared_ptr<sync::CloudBackupStore> target = co_await getS3Target();
+        std::shared_ptr<sync::CloudBackupStore> target = co_await m_cloudSettings->getS3Target();
         QByteArray bytes = co_await target->readBackup(name, onProgress);
         ZorvelManifest manifest =
             co_await restoreFromBytesUnlocked(std::move(bytes), allowOverwriteWithoutProtection, name, target);
@@ -280,7 +280,7 @@ QCoro::Task<ZorvelManifest> ZorvelBackupService::restoreActiveCloudBackup(QStrin
                                                                           bool allowOverwriteWithoutProtection,
                                                                           sync::TransferProgress onProgress)
 {
-    const sync::CloudSyncSettings settings = co_await getCloudSyncSettings();
+    const sync::CloudSyncSettings settings = co_await m_cloudSettings->getCloudSyncSettings();
     if (settings.backend() == sync::CloudBackendType::s3) {
         ZorvelManifest manifest = co_await restoreS3Backup(fileName, allowOverwriteWithoutProtection, onProgress);
         co_return manifest;
@@ -552,7 +552,7 @@ QCoro::Task<> ZorvelBackupService::writeProtectionArchive(LocalSyncSnapshotSumma
         tables = *summary.tables;
     else
         tables = co_await exportAll22Tables();
-    const sync::CloudSyncSettings settings = co_await getCloudSyncSettings();
+    const sync::CloudSyncSettings settings = co_await m_cloudSettings->getCloudSyncSettings();
     std::shared_ptr<sync::CloudBackupStore> store = explicitStore;
     if (!store)
         store = co_await getActiveObjectStoreOrNull();

@@ -116,23 +116,12 @@ void ZorvelBackupService::unregisterAttachedScheduler()
         dropDirtyTrackingSubscription();
 }
 
-void ZorvelBackupService::abortActiveRemoteSessions()
-{
-    for (const std::shared_ptr<sync::CloudBackupStore>& target : {m_webDavTarget, m_s3Target}) {
-        if (!target)
-            continue;
-        try {
-            target->abortActiveSessions();
-        } catch (...) {
-            // Closing a client that is already gone is no error here.
-        }
-    }
-}
+void ZorvelBackupService::abortActiveRemoteSessions() { m_cloudSettings->abortActiveRemoteSessions(); }
 
 QCoro::Task<sync::SyncConflictComparison>
 ZorvelBackupService::inspectCurrentConflictComparison(std::optional<sync::CloudSyncOutcome> outcome)
 {
-    const sync::CloudSyncSettings settings = co_await getCloudSyncSettings();
+    const sync::CloudSyncSettings settings = co_await m_cloudSettings->getCloudSyncSettings();
     const sync::LocalSyncCursor cursor = co_await getSyncCursor();
     const SnapshotRows localRows = co_await exportAll22Tables();
     const jsontext::Json local = snapshotJson(localRows);

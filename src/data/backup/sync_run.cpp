@@ -103,7 +103,7 @@ public:
     {
         co_await s.ensureSandboxSelfHealedOnce();
         // The settings and the selected backend's configuration in one read.
-        const ZorvelBackupService::CloudSyncSelection selection = co_await s.getCloudSyncSelection();
+        const CloudSettings::CloudSyncSelection selection = co_await s.cloudSettings().getCloudSyncSelection();
         settings = selection.settings;
         qint64 intervalHours = 24;
         switch (settings.backend()) {
@@ -114,7 +114,7 @@ public:
             const sync::WebDavConfig& config = selection.webDav;
             if (!config.isConfigured())
                 throw Failure(FailureCode::validation, QStringLiteral("WebDAV 未配置，无法执行多端同步"));
-            target = s.webDavTargetFor(config);
+            target = s.cloudSettings().webDavTargetFor(config);
             intervalHours = config.autoBackupIntervalHours;
             includeAttachments = config.includeAttachments;
             break;
@@ -123,7 +123,7 @@ public:
             const sync::S3Config& config = *selection.s3;
             if (!config.isConfigured())
                 throw Failure(FailureCode::validation, QStringLiteral("S3 对象存储未配置，无法执行多端同步"));
-            target = s.s3TargetFor(config);
+            target = s.cloudSettings().s3TargetFor(config);
             intervalHours = config.autoBackupIntervalHours;
             includeAttachments = config.includeAttachments;
             break;

@@ -341,15 +341,15 @@ void BackupPageNotifier::runBeside(std::function<QCoro::Task<>()> body, bool sil
 
 QCoro::Task<QString> BackupPageNotifier::activeTargetFingerprint(std::shared_ptr<ZorvelBackupService> svc)
 {
-    auto readSettings = svc->getCloudSyncSettings();
+    auto readSettings = svc->cloudSettings().getCloudSyncSettings();
     const sync::CloudSyncSettings settings = co_await m_action.step(std::move(readSettings));
     if (settings.backend() == CloudBackendType::s3) {
-        auto read = svc->getS3Config();
+        auto read = svc->cloudSettings().getS3Config();
         const sync::S3Config config = co_await m_action.step(std::move(read));
         co_return config.isConfigured() ? config.targetFingerprint() : QString();
     }
     if (settings.backend() == CloudBackendType::webdav) {
-        auto read = svc->getWebDavConfig();
+        auto read = svc->cloudSettings().getWebDavConfig();
         const sync::WebDavConfig config = co_await m_action.step(std::move(read));
         co_return config.isConfigured() ? config.targetFingerprint() : QString();
     }
@@ -813,7 +813,7 @@ void BackupPageNotifier::selectBackend(CloudBackendType backend)
     queueStrategyCall([this, backend]() -> QCoro::Task<> {
         auto reading = service();
         const std::shared_ptr<ZorvelBackupService> svc = co_await std::move(reading);
-        auto set = svc->setCloudBackend(backend);
+        auto set = svc->cloudSettings().setCloudBackend(backend);
         co_await m_action.step(std::move(set));
         clearPendingConflict();
         if (fw::ProviderContainer* c = container()) {
@@ -840,20 +840,28 @@ void BackupPageNotifier::cloudConfigChanged(bool cleared)
 
 void BackupPageNotifier::setIncludeAttachments(bool include)
 {
-    strategyCall([include](std::shared_ptr<ZorvelBackupService> svc) { return svc->setIncludeAttachments(include); },
-                 {webDavConfigProvider.id(), s3ConfigProvider.id()});
+    strategyCall(
+        [include](std::shared_ptr<ZorvelBackupService> svc) {
+            return svc->cloudSettings().setIncludeAttachments(include);
+        },
+        {webDavConfigProvider.id(), s3ConfigProvider.id()});
 }
 
 void BackupPageNotifier::setAutoBackupEnabled(bool enabled)
 {
-    strategyCall([enabled](std::shared_ptr<ZorvelBackupService> svc) { return svc->setAutoBackupEnabled(enabled); },
-                 {webDavConfigProvider.id(), s3ConfigProvider.id()});
+    strategyCall(
+        [enabled](std::shared_ptr<ZorvelBackupService> svc) {
+            return svc->cloudSettings().setAutoBackupEnabled(enabled);
+        },
+        {webDavConfigProvider.id(), s3ConfigProvider.id()});
 }
 
 void BackupPageNotifier::setCloudBackupKeepCount(int keepCount)
 {
     strategyCall(
-        [keepCount](std::shared_ptr<ZorvelBackupService> svc) { return svc->setCloudBackupKeepCount(keepCount); },
+        [keepCount](std::shared_ptr<ZorvelBackupService> svc) {
+            return svc->cloudSettings().setCloudBackupKeepCount(keepCount);
+        },
         {webDavConfigProvider.id(), s3ConfigProvider.id()});
 }
 
@@ -861,7 +869,7 @@ void BackupPageNotifier::setShowHomeQuickEntry(bool show)
 {
     strategyCall(
         [show](std::shared_ptr<ZorvelBackupService> svc) {
-            return svc->updateQuickEntryVisibility(show, std::nullopt);
+            return svc->cloudSettings().updateQuickEntryVisibility(show, std::nullopt);
         },
         {cloudSyncSettingsProvider.id()});
 }
@@ -870,16 +878,16 @@ void BackupPageNotifier::setShowMeQuickEntry(bool show)
 {
     strategyCall(
         [show](std::shared_ptr<ZorvelBackupService> svc) {
-            return svc->updateQuickEntryVisibility(std::nullopt, show);
+            return svc->cloudSettings().updateQuickEntryVisibility(std::nullopt, show);
         },
         {cloudSyncSettingsProvider.id()});
 }
 
-void BackupPageNotifier::updateTriggers(ZorvelBackupService::TriggerChange change)
+void BackupPageNotifier::updateTriggers(CloudSettings::TriggerChange change)
 {
     strategyCall(
         [change](std::shared_ptr<ZorvelBackupService> svc) -> QCoro::Task<> {
-            auto update = svc->updateCloudSyncTriggers(change);
+            auto update = svc->cloudSettings().updateCloudSyncTriggers(change);
             co_await std::move(update);
         },
         {cloudSyncSettingsProvider.id()});
@@ -902,9 +910,9 @@ void BackupPageNotifier::updatePolicy(sync::LocalAutoBackupPolicyChange change)
 {
     strategyCall(
         [change](std::shared_ptr<ZorvelBackupService> svc) -> QCoro::Task<> {
-            auto read = svc->getLocalAutoBackupPolicy();
+            auto read = svc->cloudSettings().getLocalAutoBackupPolicy();
             const sync::LocalAutoBackupPolicy policy = co_await std::move(read);
-            auto save = svc->saveLocalAutoBackupPolicy(policy.copyWith(change));
+            auto save = svc->cloudSettings().saveLocalAutoBackupPolicy(policy.copyWith(change));
             co_await std::move(save);
         },
         {localAutoBackupPolicyProvider.id()});
@@ -938,7 +946,7 @@ void BackupPageNotifier::saveDeviceName(const QString& name)
             try {
                 auto reading = service();
                 const std::shared_ptr<ZorvelBackupService> svc = co_await std::move(reading);
-                auto update = svc->updateSyncDeviceName(trimmed);
+                auto update = svc->cloudSettings().updateSyncDeviceName(trimmed);
                 co_await m_action.step(std::move(update));
                 if (fw::ProviderContainer* c = container())
                     c->invalidate(cloudSyncSettingsProvider);

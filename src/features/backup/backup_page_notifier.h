@@ -351,7 +351,7 @@ private:
     restoreWithProtection(std::function<QCoro::Task<ZorvelManifest>(bool force)> restore);
     QCoro::Task<QString> activeTargetFingerprint(std::shared_ptr<ZorvelBackupService> svc);
     void selectBackend(sync::CloudBackendType backend);
-    void updateTriggers(ZorvelBackupService::TriggerChange change);
+    void updateTriggers(CloudSettings::TriggerChange change);
     void updatePolicy(sync::LocalAutoBackupPolicyChange change);
     void strategyCall(std::function<QCoro::Task<>(std::shared_ptr<ZorvelBackupService>)> call, QStringList invalidate);
     // The sheet's service calls run one after another, in the order asked.

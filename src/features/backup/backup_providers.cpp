@@ -101,17 +101,27 @@ QCoro::Task<BackupList> computeActiveCloudBackups(fw::Ref ref)
     co_return BackupList();
 }
 
+// The settings object of the backup service, kept alive by the service.
+QCoro::Task<std::shared_ptr<CloudSettings>> followCloudSettings(fw::Ref ref)
+{
+    BackupServicePtr service = co_await ref.watch(zorvelBackupServiceProvider);
+    std::shared_ptr<CloudSettings> settings(service, &service->cloudSettings());
+    co_return settings;
+}
+
+const fw::Provider<std::shared_ptr<CloudSettings>> cloudSettingsProvider =
+    fw::futureProvider<std::shared_ptr<CloudSettings>>(QStringLiteral("backupCloudSettings"), &followCloudSettings);
+
 } // namespace
 
 const fw::Provider<sync::WebDavConfig> webDavConfigProvider =
-    fw::liveProvider(backup_state_ids::webDavConfig, zorvelBackupServiceProvider,
-                     &ZorvelBackupService::watchWebDavConfig, fw::ProviderLifetime::kept);
-const fw::Provider<sync::S3Config> s3ConfigProvider =
-    fw::liveProvider(backup_state_ids::s3Config, zorvelBackupServiceProvider, &ZorvelBackupService::watchS3Config,
+    fw::liveProvider(backup_state_ids::webDavConfig, cloudSettingsProvider, &CloudSettings::watchWebDavConfig,
                      fw::ProviderLifetime::kept);
+const fw::Provider<sync::S3Config> s3ConfigProvider = fw::liveProvider(
+    backup_state_ids::s3Config, cloudSettingsProvider, &CloudSettings::watchS3Config, fw::ProviderLifetime::kept);
 const fw::Provider<sync::CloudSyncSettings> cloudSyncSettingsProvider =
-    fw::liveProvider(backup_state_ids::cloudSyncSettings, zorvelBackupServiceProvider,
-                     &ZorvelBackupService::watchCloudSyncSettings, fw::ProviderLifetime::kept);
+    fw::liveProvider(backup_state_ids::cloudSyncSettings, cloudSettingsProvider, &CloudSettings::watchCloudSyncSettings,
+                     fw::ProviderLifetime::kept);
 const fw::Provider<sync::LocalSyncCursor> cloudSyncCursorProvider =
     fw::liveProvider(backup_provider_ids::cloudSyncCursor, zorvelBackupServiceProvider,
                      &ZorvelBackupService::watchSyncCursor, fw::ProviderLifetime::kept);
@@ -122,8 +132,8 @@ const fw::Provider<bool> externalBackupNeedsRebindProvider =
     fw::liveProvider(backup_state_ids::externalBackupNeedsRebind, zorvelBackupServiceProvider,
                      &ZorvelBackupService::watchExternalBackupNeedsRebind, fw::ProviderLifetime::kept);
 const fw::Provider<sync::LocalAutoBackupPolicy> localAutoBackupPolicyProvider =
-    fw::liveProvider(backup_state_ids::localAutoBackupPolicy, zorvelBackupServiceProvider,
-                     &ZorvelBackupService::watchLocalAutoBackupPolicy, fw::ProviderLifetime::kept);
+    fw::liveProvider(backup_state_ids::localAutoBackupPolicy, cloudSettingsProvider,
+                     &CloudSettings::watchLocalAutoBackupPolicy, fw::ProviderLifetime::kept);
 
 const fw::Provider<std::optional<qint64>> lastBackupAtMsProvider =
     fw::futureProvider<std::optional<qint64>>(backup_provider_ids::lastBackupAtMs, &computeLastBackupAtMs);

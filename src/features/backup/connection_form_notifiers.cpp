@@ -192,9 +192,12 @@ struct WebDavBackend {
     static Config draftOf(const Config& base, const WebDavFormFields& f) { return webDavDraftOf(base, f); }
     static QString address(const Config& c) { return c.serverUrl; }
     static void clearSecretField(WebDavFormFields& f) { f.password.clear(); }
-    static QCoro::Task<> save(ZorvelBackupService& s, const Config& c) { return s.saveWebDavConfig(c); }
-    static QCoro::Task<> test(ZorvelBackupService& s, const Config& c) { return s.testWebDavConnection(c); }
-    static QCoro::Task<> clear(ZorvelBackupService& s) { return s.clearWebDavConfig(); }
+    static QCoro::Task<> save(ZorvelBackupService& s, const Config& c) { return s.cloudSettings().saveWebDavConfig(c); }
+    static QCoro::Task<> test(ZorvelBackupService& s, const Config& c)
+    {
+        return s.cloudSettings().testWebDavConnection(c);
+    }
+    static QCoro::Task<> clear(ZorvelBackupService& s) { return s.cloudSettings().clearWebDavConfig(); }
     static QString configId() { return backup_state_ids::webDavConfig; }
     static QString backupsId() { return backup_provider_ids::webDavBackups; }
     static QString incompleteMessage() { return kWebDavIncompleteMessage; }
@@ -210,9 +213,9 @@ struct S3Backend {
     static Config draftOf(const Config& base, const S3FormFields& f) { return s3DraftOf(base, f); }
     static QString address(const Config& c) { return c.endpoint; }
     static void clearSecretField(S3FormFields& f) { f.secretAccessKey.clear(); }
-    static QCoro::Task<> save(ZorvelBackupService& s, const Config& c) { return s.saveS3Config(c); }
-    static QCoro::Task<> test(ZorvelBackupService& s, const Config& c) { return s.testS3Connection(c); }
-    static QCoro::Task<> clear(ZorvelBackupService& s) { return s.clearS3Config(); }
+    static QCoro::Task<> save(ZorvelBackupService& s, const Config& c) { return s.cloudSettings().saveS3Config(c); }
+    static QCoro::Task<> test(ZorvelBackupService& s, const Config& c) { return s.cloudSettings().testS3Connection(c); }
+    static QCoro::Task<> clear(ZorvelBackupService& s) { return s.cloudSettings().clearS3Config(); }
     static QString configId() { return backup_state_ids::s3Config; }
     static QString backupsId() { return backup_provider_ids::s3Backups; }
     static QString incompleteMessage() { return kS3IncompleteMessage; }

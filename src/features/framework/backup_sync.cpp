@@ -23,7 +23,7 @@ QCoro::Task<BackupServicePtr> makeBackupService(fw::Ref ref)
                                                                  std::move(attachments), std::move(credentials));
     sync::CloudStoreFactories stores = sync::webDavStoreFactories();
     sync::addS3StoreFactories(stores);
-    service->setCloudStoreFactories(std::move(stores));
+    service->cloudSettings().setCloudStoreFactories(std::move(stores));
     co_return service;
 }
 

@@ -16,7 +16,7 @@ using sync::AutoTriggerSource;
 
 void savePolicy(LocalBackupFixture& f, sync::LocalAutoBackupPolicyChange change)
 {
-    test::await(f.service->saveLocalAutoBackupPolicy(sync::LocalAutoBackupPolicy().copyWith(change)));
+    test::await(f.service->cloudSettings().saveLocalAutoBackupPolicy(sync::LocalAutoBackupPolicy().copyWith(change)));
 }
 
 // A store whose every write fails.
@@ -126,7 +126,8 @@ TEST(BackupCreationTest, APruningFailureAfterTheWriteStillReportsTheBackup)
 {
     LocalBackupFixture f;
     f.saveRecord(100);
-    test::await(f.service->saveLocalAutoBackupPolicy(sync::LocalAutoBackupPolicy().copyWith({.keepCount = 1})));
+    test::await(
+        f.service->cloudSettings().saveLocalAutoBackupPolicy(sync::LocalAutoBackupPolicy().copyWith({.keepCount = 1})));
     const QString ext = f.dir.file(QStringLiteral("ext"));
     f.bind(ext);
     const QString old = ext + QStringLiteral("/backup_20200101_000000.zorvel");
@@ -157,7 +158,7 @@ TEST(BackupCreationTest, SilentCloudBackupFollowsTheConfigurationIntervalAndChan
 
     f.configureWebDav();
     EXPECT_FALSE(test::await(s.runSilentAutoBackupIfNeeded())); // automatic backup off
-    test::await(s.setAutoBackupEnabled(true));
+    test::await(s.cloudSettings().setAutoBackupEnabled(true));
     // An interval of 0 hours means 24.
     QString stored = preference(f, db::prefs::backupWebDavConfig).value();
     jsontext::Json doc = jsontext::Json::parse(stored.toStdString());
@@ -189,29 +190,31 @@ TEST(BackupCreationTest, CloudOptionsRewriteTheConfigurations)
     LocalBackupFixture f;
     ZorvelBackupService& s = *f.service;
     // Switching off never needs a configuration; switching on does.
-    test::await(s.setAutoBackupEnabled(false));
-    EXPECT_FAILURE(test::await(s.setAutoBackupEnabled(true)), validation, "请先配置 WebDAV 服务器再开启自动云备份");
+    test::await(s.cloudSettings().setAutoBackupEnabled(false));
+    EXPECT_FAILURE(test::await(s.cloudSettings().setAutoBackupEnabled(true)), validation,
+                   "请先配置 WebDAV 服务器再开启自动云备份");
 
     const std::optional<QString> before = preference(f, db::prefs::backupWebDavConfig);
-    EXPECT_FAILURE(test::await(s.setCloudBackupKeepCount(0)), validation, "保留份数须至少为 1 份");
+    EXPECT_FAILURE(test::await(s.cloudSettings().setCloudBackupKeepCount(0)), validation, "保留份数须至少为 1 份");
     EXPECT_EQ(preference(f, db::prefs::backupWebDavConfig), before);
     EXPECT_FALSE(preference(f, db::prefs::backupS3Config));
-    test::await(s.setCloudBackupKeepCount(500));
-    EXPECT_EQ(test::await(s.getWebDavConfig()).keepCount, 500);
-    EXPECT_EQ(test::await(s.getS3Config()).keepCount, 500);
+    test::await(s.cloudSettings().setCloudBackupKeepCount(500));
+    EXPECT_EQ(test::await(s.cloudSettings().getWebDavConfig()).keepCount, 500);
+    EXPECT_EQ(test::await(s.cloudSettings().getS3Config()).keepCount, 500);
 
     f.configureWebDav();
-    test::await(s.setIncludeAttachments(false));
-    const sync::WebDavConfig webDav = test::await(s.getWebDavConfig());
+    test::await(s.cloudSettings().setIncludeAttachments(false));
+    const sync::WebDavConfig webDav = test::await(s.cloudSettings().getWebDavConfig());
     EXPECT_FALSE(webDav.includeAttachments);
     EXPECT_EQ(webDav.password, QStringLiteral("pw")); // the secret by its reference, kept
-    EXPECT_FALSE(test::await(s.getS3Config()).includeAttachments);
+    EXPECT_FALSE(test::await(s.cloudSettings().getS3Config()).includeAttachments);
     EXPECT_FALSE(preference(f, db::prefs::backupWebDavConfig)->contains(QStringLiteral("\"pw\"")));
 
-    test::await(s.setCloudBackend(sync::CloudBackendType::s3));
-    EXPECT_FAILURE(test::await(s.setAutoBackupEnabled(true)), validation, "请先配置 S3 对象存储再开启自动云备份");
-    test::await(s.setAutoBackupEnabled(false));
-    EXPECT_FALSE(test::await(s.getS3Config()).autoBackupEnabled);
+    test::await(s.cloudSettings().setCloudBackend(sync::CloudBackendType::s3));
+    EXPECT_FAILURE(test::await(s.cloudSettings().setAutoBackupEnabled(true)), validation,
+                   "请先配置 S3 对象存储再开启自动云备份");
+    test::await(s.cloudSettings().setAutoBackupEnabled(false));
+    EXPECT_FALSE(test::await(s.cloudSettings().getS3Config()).autoBackupEnabled);
 }
 
 TEST(BackupCreationTest, DialogsShareAndTheArchiveAfterASync)

@@ -25,27 +25,29 @@ public:
 TEST(BackupPolicyTest, StoredPolicyReadsClampedAndSavesWithinBounds)
 {
     LocalBackupFixture f;
-    const sync::LocalAutoBackupPolicy defaults = test::await(f.service->getLocalAutoBackupPolicy());
+    const sync::LocalAutoBackupPolicy defaults = test::await(f.service->cloudSettings().getLocalAutoBackupPolicy());
     EXPECT_EQ(defaults, sync::LocalAutoBackupPolicy());
     EXPECT_EQ(defaults.keepCount(), 10);
 
     std::vector<sync::LocalAutoBackupPolicy> seen;
-    auto watch = f.service->watchLocalAutoBackupPolicy([&seen](sync::LocalAutoBackupPolicy p) { seen.push_back(p); });
+    auto watch = f.service->cloudSettings().watchLocalAutoBackupPolicy(
+        [&seen](sync::LocalAutoBackupPolicy p) { seen.push_back(p); });
     ASSERT_TRUE(test::waitUntil([&] { return seen.size() == 1; }));
     storePreference(f, db::prefs::localAutoBackupPolicy, QStringLiteral("{\"keep_count\":500}"));
-    EXPECT_EQ(test::await(f.service->getLocalAutoBackupPolicy()).keepCount(), 200);
+    EXPECT_EQ(test::await(f.service->cloudSettings().getLocalAutoBackupPolicy()).keepCount(), 200);
     ASSERT_TRUE(test::waitUntil([&] { return seen.size() == 2; }));
     EXPECT_EQ(seen.back().keepCount(), 200);
 
     const sync::LocalAutoBackupPolicy policy = defaults.copyWith({.backupOnIdle = true, .keepCount = 3});
-    test::await(f.service->saveLocalAutoBackupPolicy(policy));
-    EXPECT_EQ(test::await(f.service->getLocalAutoBackupPolicy()), policy);
+    test::await(f.service->cloudSettings().saveLocalAutoBackupPolicy(policy));
+    EXPECT_EQ(test::await(f.service->cloudSettings().getLocalAutoBackupPolicy()), policy);
 }
 
 TEST(BackupPruningTest, KeepsTheNewestOrdinaryArchivesAndEveryConflictArchive)
 {
     LocalBackupFixture f;
-    test::await(f.service->saveLocalAutoBackupPolicy(sync::LocalAutoBackupPolicy().copyWith({.keepCount = 3})));
+    test::await(
+        f.service->cloudSettings().saveLocalAutoBackupPolicy(sync::LocalAutoBackupPolicy().copyWith({.keepCount = 3})));
     const qint64 t = 1709593689000;
     const QString b = f.backups + QLatin1Char('/');
     LocalBackupFixture::writeAt(b + QStringLiteral("conflict_3f2a8c1e_20240101_000000.zorvel"), archiveAt(t - 900000));

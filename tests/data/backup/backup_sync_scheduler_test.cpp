@@ -69,15 +69,16 @@ struct SchedulerHarness {
 
     void policy(sync::LocalAutoBackupPolicyChange change)
     {
-        test::await(f.service->saveLocalAutoBackupPolicy(sync::LocalAutoBackupPolicy().copyWith(change)));
+        test::await(
+            f.service->cloudSettings().saveLocalAutoBackupPolicy(sync::LocalAutoBackupPolicy().copyWith(change)));
     }
     // WebDAV configured and selected, with the given triggers.
     void cloud(sync::CloudSyncSettingsChange change)
     {
         f.configureWebDav();
         change.backend = CloudBackendType::webdav;
-        const sync::CloudSyncSettings settings = test::await(f.service->getCloudSyncSettings());
-        test::await(f.service->saveCloudSyncSettings(settings.copyWith(change)));
+        const sync::CloudSyncSettings settings = test::await(f.service->cloudSettings().getCloudSyncSettings());
+        test::await(f.service->cloudSettings().saveCloudSyncSettings(settings.copyWith(change)));
     }
     void start()
     {
@@ -402,8 +403,8 @@ TEST(BackupSyncSchedulerTest, FailuresBackOffUntilAResetAndTheStreamGivesTheCurr
     // A second failure and a backend change reset it too.
     test::await(h.scheduler->onAppResumedOrFocused(true));
     EXPECT_EQ(h.scheduler->snapshot().backoff.consecutiveFailures, 1);
-    const sync::CloudSyncSettings settings = test::await(h.f.service->getCloudSyncSettings());
-    test::await(h.f.service->saveCloudSyncSettings(
+    const sync::CloudSyncSettings settings = test::await(h.f.service->cloudSettings().getCloudSyncSettings());
+    test::await(h.f.service->cloudSettings().saveCloudSyncSettings(
         settings.copyWith({.backend = CloudBackendType::none, .explicitBackend = true})));
     ASSERT_TRUE(test::waitUntil([&] { return h.scheduler->snapshot().backoff == SyncBackoffState{}; }));
 

@@ -86,7 +86,7 @@ struct LocalBackupFixture {
             return webDavStore;
         };
         factories.s3Target = [this](const sync::S3Config&, sync::HttpClientFactory, sync::Clock) { return s3Store; };
-        service->setCloudStoreFactories(factories);
+        service->cloudSettings().setCloudStoreFactories(factories);
     }
     ~LocalBackupFixture()
     {
@@ -122,7 +122,7 @@ struct LocalBackupFixture {
             sync::WebDavConfig::unconfigured().copyWith({.serverUrl = QStringLiteral("https://dav.example.com/dav"),
                                                          .username = QStringLiteral("alice"),
                                                          .password = QStringLiteral("pw")});
-        test::await(service->saveWebDavConfig(config.copyWith(change)));
+        test::await(service->cloudSettings().saveWebDavConfig(config.copyWith(change)));
     }
 
     // Binds `dir` (created) through the chooser.

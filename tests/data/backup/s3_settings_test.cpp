@@ -38,7 +38,7 @@ struct S3Fixture {
             testedWith = config;
             co_return;
         };
-        service->setCloudStoreFactories(factories);
+        service->cloudSettings().setCloudStoreFactories(factories);
     }
     ~S3Fixture()
     {
@@ -61,7 +61,7 @@ struct S3Fixture {
                                                   .accessKeyId = QStringLiteral("AKIDEXAMPLE"),
                                                   .secretAccessKey = kSecret});
     }
-    sync::CloudSyncSettings settings() { return test::await(service->getCloudSyncSettings()); }
+    sync::CloudSyncSettings settings() { return test::await(service->cloudSettings().getCloudSyncSettings()); }
 
     test::TempDir dir;
     QString path = dir.file(QStringLiteral("s3.sqlite"));
@@ -102,35 +102,36 @@ TEST(S3ConfigServiceTest, SaveRefusesInOrderAndWritesNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::expectFailure([&] { test::await(f.service->saveS3Config(c.config)); }, FailureCode::validation,
-                            c.message);
+        test::expectFailure([&] { test::await(f.service->cloudSettings().saveS3Config(c.config)); },
+                            FailureCode::validation, c.message);
     }
     EXPECT_EQ(f.row(db::prefs::backupS3Config), std::nullopt);
     EXPECT_TRUE(f.credentials->secrets().isEmpty());
 
     // Only a region: nothing to validate, the backend stays.
-    test::await(f.service->saveS3Config(S3Config::unconfigured().copyWith({.region = QStringLiteral("eu-west-3")})));
+    test::await(f.service->cloudSettings().saveS3Config(
+        S3Config::unconfigured().copyWith({.region = QStringLiteral("eu-west-3")})));
     EXPECT_EQ(f.settings().backend(), CloudBackendType::none);
     EXPECT_EQ(f.row(db::prefs::cloudSyncSettings), std::nullopt);
-    EXPECT_EQ(test::await(f.service->getS3Config()).region, QStringLiteral("eu-west-3"));
+    EXPECT_EQ(test::await(f.service->cloudSettings().getS3Config()).region, QStringLiteral("eu-west-3"));
 }
 
 TEST(S3ConfigServiceTest, CompleteSaveSelectsS3ExplicitlyUnlessWebDavIsChosen)
 {
     S3Fixture f;
-    test::await(f.service->saveS3Config(S3Fixture::configured()));
+    test::await(f.service->cloudSettings().saveS3Config(S3Fixture::configured()));
     const sync::CloudSyncSettings s = f.settings();
     EXPECT_EQ(s.backend(), CloudBackendType::s3);
     EXPECT_TRUE(s.explicitBackend());
-    const S3Config back = test::await(f.service->getS3Config());
+    const S3Config back = test::await(f.service->cloudSettings().getS3Config());
     EXPECT_EQ(back.secretAccessKey, kSecret);
     EXPECT_EQ(back.endpoint, QStringLiteral("http://127.0.0.1:9000"));
     EXPECT_TRUE(back.isConfigured());
 
     S3Fixture g;
-    test::await(g.service->setCloudBackend(CloudBackendType::webdav));
+    test::await(g.service->cloudSettings().setCloudBackend(CloudBackendType::webdav));
     const std::optional<QString> before = g.row(db::prefs::cloudSyncSettings);
-    test::await(g.service->saveS3Config(S3Fixture::configured()));
+    test::await(g.service->cloudSettings().saveS3Config(S3Fixture::configured()));
     EXPECT_EQ(g.row(db::prefs::cloudSyncSettings), before);
     EXPECT_EQ(g.settings().backend(), CloudBackendType::webdav);
 }
@@ -138,7 +139,7 @@ TEST(S3ConfigServiceTest, CompleteSaveSelectsS3ExplicitlyUnlessWebDavIsChosen)
 TEST(S3ConfigServiceTest, TheSecretNeverReachesTheDatabase)
 {
     S3Fixture f;
-    test::await(f.service->saveS3Config(S3Fixture::configured()));
+    test::await(f.service->cloudSettings().saveS3Config(S3Fixture::configured()));
     const QString doc = f.row(db::prefs::backupS3Config).value_or(QString());
     EXPECT_FALSE(doc.contains(kSecret));
     EXPECT_TRUE(doc.contains(QStringLiteral("\"secret_access_key_ref\":\"zorvelmoor-s3-")));
@@ -149,14 +150,16 @@ TEST(S3ConfigServiceTest, TheSecretNeverReachesTheDatabase)
     f.setRow(db::prefs::backupS3Config,
              QStringLiteral(R"({"endpoint":"http://127.0.0.1:9000","bucket":"zorvel-test","access_key_id":"AK",)"
                             R"("secret_access_key":"legacy-secret-value"})"));
-    EXPECT_EQ(test::await(f.service->getS3Config()).secretAccessKey, QStringLiteral("legacy-secret-value"));
+    EXPECT_EQ(test::await(f.service->cloudSettings().getS3Config()).secretAccessKey,
+              QStringLiteral("legacy-secret-value"));
     const QString rewritten = f.row(db::prefs::backupS3Config).value_or(QString());
     EXPECT_FALSE(rewritten.contains(QStringLiteral("legacy-secret-value")));
     EXPECT_FALSE(rewritten.contains(QStringLiteral("\"secret_access_key\"")));
     EXPECT_TRUE(rewritten.contains(QStringLiteral("secret_access_key_ref")));
-    EXPECT_EQ(test::await(f.service->getS3Config()).secretAccessKey, QStringLiteral("legacy-secret-value"));
+    EXPECT_EQ(test::await(f.service->cloudSettings().getS3Config()).secretAccessKey,
+              QStringLiteral("legacy-secret-value"));
 
-    test::await(f.service->saveS3Config(S3Fixture::configured()));
+    test::await(f.service->cloudSettings().saveS3Config(S3Fixture::configured()));
     test::await(f.database->close());
     for (const QString& file : {f.path, f.path + QStringLiteral("-wal"), f.path + QStringLiteral("-journal")}) {
         QFile in(file);
@@ -172,15 +175,15 @@ TEST(S3ConfigServiceTest, TheSecretNeverReachesTheDatabase)
 TEST(S3ConfigServiceTest, ClearKeepsPolicyAndSwitchesSyncOffWhereS3IsChosen)
 {
     S3Fixture f;
-    test::await(f.service->saveS3Config(S3Fixture::configured().copyWith(
+    test::await(f.service->cloudSettings().saveS3Config(S3Fixture::configured().copyWith(
         {.forcePathStyle = false, .keepCount = 7, .autoBackupEnabled = true, .includeAttachments = false})));
-    test::await(f.service->updateCloudSyncTriggers({.syncOnStartup = true}));
+    test::await(f.service->cloudSettings().updateCloudSyncTriggers({.syncOnStartup = true}));
     sync::CloudSyncSettings on = f.settings();
-    test::await(f.service->saveCloudSyncSettings(on.copyWith({.autoSyncEnabled = true})));
+    test::await(f.service->cloudSettings().saveCloudSyncSettings(on.copyWith({.autoSyncEnabled = true})));
     ASSERT_TRUE(f.settings().autoSyncEnabled());
 
-    test::await(f.service->clearS3Config());
-    const S3Config cleared = test::await(f.service->getS3Config());
+    test::await(f.service->cloudSettings().clearS3Config());
+    const S3Config cleared = test::await(f.service->cloudSettings().getS3Config());
     EXPECT_FALSE(cleared.isConfigured());
     EXPECT_EQ(cleared.keepCount, 7);
     EXPECT_FALSE(cleared.includeAttachments);
@@ -195,9 +198,9 @@ TEST(S3ConfigServiceTest, ClearKeepsPolicyAndSwitchesSyncOffWhereS3IsChosen)
 TEST(S3ConfigServiceTest, TargetCacheOnTheCanonicalForm)
 {
     S3Fixture f;
-    test::await(f.service->saveS3Config(S3Fixture::configured()));
-    const auto first = test::await(f.service->getS3Target());
-    EXPECT_EQ(test::await(f.service->getS3Target()), first);
+    test::await(f.service->cloudSettings().saveS3Config(S3Fixture::configured()));
+    const auto first = test::await(f.service->cloudSettings().getS3Target());
+    EXPECT_EQ(test::await(f.service->cloudSettings().getS3Target()), first);
     EXPECT_EQ(f.targetsMade, 1);
     EXPECT_EQ(f.lastTargetConfig->secretAccessKey, kSecret);
 
@@ -206,28 +209,28 @@ TEST(S3ConfigServiceTest, TargetCacheOnTheCanonicalForm)
     f.setRow(db::prefs::backupS3Config,
              QString(doc).replace(QStringLiteral("\"http://127.0.0.1:9000\""),
                                   QStringLiteral("\"  http://127.0.0.1:9000 \"")));
-    EXPECT_EQ(test::await(f.service->getS3Target()), first);
+    EXPECT_EQ(test::await(f.service->cloudSettings().getS3Target()), first);
     // A policy change written by someone else: a new target.
     f.setRow(db::prefs::backupS3Config,
              QString(doc).replace(QStringLiteral("\"keep_count\":10"), QStringLiteral("\"keep_count\":4")));
-    const auto second = test::await(f.service->getS3Target());
+    const auto second = test::await(f.service->cloudSettings().getS3Target());
     EXPECT_NE(second, first);
     EXPECT_EQ(f.targetsMade, 2);
     // A save drops the cache.
-    test::await(f.service->saveS3Config(S3Fixture::configured()));
-    EXPECT_NE(test::await(f.service->getS3Target()), second);
+    test::await(f.service->cloudSettings().saveS3Config(S3Fixture::configured()));
+    EXPECT_NE(test::await(f.service->cloudSettings().getS3Target()), second);
     EXPECT_EQ(f.targetsMade, 3);
 
-    test::expectFailure([&] { test::await(f.service->testS3Connection(S3Config::unconfigured())); },
+    test::expectFailure([&] { test::await(f.service->cloudSettings().testS3Connection(S3Config::unconfigured())); },
                         FailureCode::validation,
                         QStringLiteral("请完整填写有效的 S3 Endpoint、Bucket、Access Key ID 与 Secret Access Key"));
     test::expectFailure(
         [&] {
-            test::await(f.service->testS3Connection(
+            test::await(f.service->cloudSettings().testS3Connection(
                 S3Fixture::configured().copyWith({.remotePrefix = QStringLiteral("a/../b")})));
         },
         FailureCode::validation, QStringLiteral("S3 对象前缀禁止包含相对越界段：a/../b"));
-    test::await(f.service->testS3Connection(S3Fixture::configured()));
+    test::await(f.service->cloudSettings().testS3Connection(S3Fixture::configured()));
     EXPECT_EQ(f.testedWith, S3Fixture::configured());
     EXPECT_EQ(f.targetsMade, 3); // the test uses no cached target
 }
@@ -236,12 +239,12 @@ TEST(S3ConfigServiceTest, WatchDeliversEveryWrite)
 {
     S3Fixture f;
     std::vector<S3Config> configs;
-    auto watch = f.service->watchS3Config([&](S3Config c) { configs.push_back(c); });
+    auto watch = f.service->cloudSettings().watchS3Config([&](S3Config c) { configs.push_back(c); });
     // The first delivery is the stored state; a busy machine may deliver it
     // again before the poll sees it, so only the first one is checked.
     ASSERT_TRUE(test::waitUntil([&] { return !configs.empty(); }, 15000));
     EXPECT_EQ(configs.front(), S3Config::unconfigured());
-    test::await(f.service->saveS3Config(S3Fixture::configured()));
+    test::await(f.service->cloudSettings().saveS3Config(S3Fixture::configured()));
     EXPECT_TRUE(test::waitUntil([&] { return !configs.empty() && configs.back().isConfigured(); }, 15000));
     EXPECT_EQ(configs.back().secretAccessKey, kSecret);
 }

@@ -46,8 +46,9 @@ struct Device {
     {
         f.webDavStore = store;
         f.configureWebDav();
-        const sync::CloudSyncSettings settings = test::await(f.service->getCloudSyncSettings());
-        test::await(f.service->saveCloudSyncSettings(settings.copyWith({.backend = sync::CloudBackendType::webdav})));
+        const sync::CloudSyncSettings settings = test::await(f.service->cloudSettings().getCloudSyncSettings());
+        test::await(f.service->cloudSettings().saveCloudSyncSettings(
+            settings.copyWith({.backend = sync::CloudBackendType::webdav})));
     }
     sync::CloudSyncOutcome sync(std::optional<sync::SyncConflictResolution> resolution = std::nullopt)
     {
@@ -78,7 +79,7 @@ struct Device {
         factories.webDavTarget = [this](const sync::WebDavConfig&, sync::HttpClientFactory, sync::Clock) {
             return f.webDavStore;
         };
-        f.service->setCloudStoreFactories(factories);
+        f.service->cloudSettings().setCloudStoreFactories(factories);
     }
 
     LocalBackupFixture f;

@@ -112,7 +112,7 @@ TEST(SyncStateCursorTest, SavesReadsAndWatchesTheCursor)
     const QString storedSettings = QStringLiteral(R"({"backend":"webdav","device_id":"keep"})");
     f.exec(QStringLiteral("INSERT OR REPLACE INTO zm_preference(key, value) VALUES('cloud_sync_settings', '")
            + storedSettings + QStringLiteral("')"));
-    const sync::CloudSyncSettings settings = test::await(f.service->getCloudSyncSettings());
+    const sync::CloudSyncSettings settings = test::await(f.service->cloudSettings().getCloudSyncSettings());
     cursor.lastSyncedRevision = 4;
     test::await(f.service->saveSyncCursor(cursor, settings));
     EXPECT_EQ(f.preference(db::prefs::cloudSyncSettings), storedSettings);

@@ -100,9 +100,9 @@ protected:
             sync::WebDavConfig::unconfigured().copyWith({.serverUrl = QStringLiteral("http://127.0.0.1:9/dav"),
                                                          .username = QStringLiteral("alice"),
                                                          .password = QStringLiteral("pw")});
-        await(service()->saveWebDavConfig(config));
-        await(service()->setCloudBackend(sync::CloudBackendType::webdav));
-        return await(service()->getWebDavConfig());
+        await(service()->cloudSettings().saveWebDavConfig(config));
+        await(service()->cloudSettings().setCloudBackend(sync::CloudBackendType::webdav));
+        return await(service()->cloudSettings().getWebDavConfig());
     }
     void addRecord(qint64 amountMinor)
     {
@@ -151,7 +151,7 @@ TEST_F(BackupPageNotifierTest, ALocalBackupShowsItsRowAndRestoringItAwaitsTheRef
 
 TEST_F(BackupPageNotifierTest, ABlankDeviceNameIsRefusedWithoutTheService)
 {
-    const QString before = await(service()->getCloudSyncSettings()).deviceName();
+    const QString before = await(service()->cloudSettings().getCloudSyncSettings()).deviceName();
     QSignalSpy messages(&page(), &BackupPageNotifier::message);
     QSignalSpy saved(&page(), &BackupPageNotifier::deviceNameSaved);
     page().saveDeviceName(QStringLiteral("   "));
@@ -159,13 +159,13 @@ TEST_F(BackupPageNotifierTest, ABlankDeviceNameIsRefusedWithoutTheService)
     EXPECT_FALSE(saved.at(0).at(0).toBool());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages.at(0).at(0).toString(), QStringLiteral("设备名称不能为空"));
-    EXPECT_EQ(await(service()->getCloudSyncSettings()).deviceName(), before);
+    EXPECT_EQ(await(service()->cloudSettings().getCloudSyncSettings()).deviceName(), before);
 
     page().saveDeviceName(QStringLiteral("  书房电脑 "));
     ASSERT_TRUE(waitUntil([&] { return saved.size() == 2; }));
     EXPECT_TRUE(saved.at(1).at(0).toBool());
     EXPECT_EQ(messages.at(1).at(0).toString(), QStringLiteral("已更新本机标识：书房电脑"));
-    EXPECT_EQ(await(service()->getCloudSyncSettings()).deviceName(), QStringLiteral("书房电脑"));
+    EXPECT_EQ(await(service()->cloudSettings().getCloudSyncSettings()).deviceName(), QStringLiteral("书房电脑"));
 }
 
 TEST_F(BackupPageNotifierTest, ChoosingABackendShowsItsCardAndHint)
@@ -280,21 +280,21 @@ TEST_F(BackupPageNotifierTest, TurningAnIdleTriggerOffKeepsItsMinutesAndTheOther
     page().setLocalIdleMinutes(15);
     page().setLocalBackupOnExit(true);
     ASSERT_TRUE(waitUntil([&] {
-        const sync::CloudSyncSettings s = await(service()->getCloudSyncSettings());
-        const sync::LocalAutoBackupPolicy p = await(service()->getLocalAutoBackupPolicy());
+        const sync::CloudSyncSettings s = await(service()->cloudSettings().getCloudSyncSettings());
+        const sync::LocalAutoBackupPolicy p = await(service()->cloudSettings().getLocalAutoBackupPolicy());
         return s.syncOnIdle() && s.idleMinutes() == 10 && s.syncOnStartup() && p.backupOnIdle() && p.idleMinutes() == 15
             && p.backupOnExit();
     }));
     page().turnCloudIdleOff();
     page().turnLocalIdleOff();
     ASSERT_TRUE(waitUntil([&] {
-        return !await(service()->getCloudSyncSettings()).syncOnIdle()
-            && !await(service()->getLocalAutoBackupPolicy()).backupOnIdle() && container.isIdle();
+        return !await(service()->cloudSettings().getCloudSyncSettings()).syncOnIdle()
+            && !await(service()->cloudSettings().getLocalAutoBackupPolicy()).backupOnIdle() && container.isIdle();
     }));
-    const sync::CloudSyncSettings settings = await(service()->getCloudSyncSettings());
+    const sync::CloudSyncSettings settings = await(service()->cloudSettings().getCloudSyncSettings());
     EXPECT_EQ(settings.idleMinutes(), 10);
     EXPECT_TRUE(settings.syncOnStartup());
-    const sync::LocalAutoBackupPolicy policy = await(service()->getLocalAutoBackupPolicy());
+    const sync::LocalAutoBackupPolicy policy = await(service()->cloudSettings().getLocalAutoBackupPolicy());
     EXPECT_EQ(policy.idleMinutes(), 15);
     EXPECT_TRUE(policy.backupOnExit());
 }
@@ -305,7 +305,7 @@ TEST_F(BackupPageNotifierTest, ARefusedTriggerShowsTheServicesMessage)
     page().setCloudSyncOnStartup(true);
     ASSERT_TRUE(waitUntil([&] { return messages.size() == 1; }));
     EXPECT_EQ(messages.at(0).at(0).toString(), QStringLiteral("请先选择并配置 WebDAV 或 S3 云存储通道"));
-    EXPECT_FALSE(await(service()->getCloudSyncSettings()).syncOnStartup());
+    EXPECT_FALSE(await(service()->cloudSettings().getCloudSyncSettings()).syncOnStartup());
 }
 
 class BackupPageWithoutDirectoryTest : public BackupPageNotifierTest {

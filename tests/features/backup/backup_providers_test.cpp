@@ -171,9 +171,9 @@ TEST_F(BackupProvidersTest, LastBackupTimeIsNoneThenTheOneTimeThenTheLaterOfTwo)
 
 TEST_F(BackupProvidersTest, BackendNoneListsNothingEvenWithCompleteConfigurations)
 {
-    await(service->saveWebDavConfig(completeWebDav()));
-    await(service->saveS3Config(completeS3()));
-    await(service->setCloudBackend(sync::CloudBackendType::none));
+    await(service->cloudSettings().saveWebDavConfig(completeWebDav()));
+    await(service->cloudSettings().saveS3Config(completeS3()));
+    await(service->cloudSettings().setCloudBackend(sync::CloudBackendType::none));
     EXPECT_TRUE(await(container.read(webDavConfigProvider)).isConfigured());
     EXPECT_TRUE(await(container.read(s3ConfigProvider)).isConfigured());
     EXPECT_EQ(await(container.read(cloudSyncSettingsProvider)).backend(), sync::CloudBackendType::none);
@@ -184,7 +184,7 @@ TEST_F(BackupProvidersTest, BackendNoneListsNothingEvenWithCompleteConfiguration
 
     // The same configuration does reach the server once it is selected: the
     // count above is not blind.
-    await(service->setCloudBackend(sync::CloudBackendType::webdav));
+    await(service->cloudSettings().setCloudBackend(sync::CloudBackendType::webdav));
     ASSERT_TRUE(waitUntil([&] {
         return await(container.read(cloudSyncSettingsProvider)).backend() == sync::CloudBackendType::webdav
             && container.isIdle() && !container.exists(backup_provider_ids::activeCloudBackups);
@@ -196,7 +196,7 @@ TEST_F(BackupProvidersTest, BackendNoneListsNothingEvenWithCompleteConfiguration
 TEST_F(BackupProvidersTest, AnIncompleteSelectedStoreGivesEmptyListsWithoutAnError)
 {
     // The backend chosen, its server never configured.
-    await(service->setCloudBackend(sync::CloudBackendType::webdav));
+    await(service->cloudSettings().setCloudBackend(sync::CloudBackendType::webdav));
     EXPECT_FALSE(await(container.read(webDavConfigProvider)).isConfigured());
     ASSERT_TRUE(waitUntil(
         [&] { return await(container.read(cloudSyncSettingsProvider)).backend() == sync::CloudBackendType::webdav; }));

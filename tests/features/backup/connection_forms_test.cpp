@@ -136,7 +136,7 @@ protected:
         dav->editUsername(QStringLiteral("bob"));
         dav->editPassword(QStringLiteral("pw"));
     }
-    sync::WebDavConfig stored() { return await(service->getWebDavConfig()); }
+    sync::WebDavConfig stored() { return await(service->cloudSettings().getWebDavConfig()); }
 
     TempDir dir;
     std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(dir.file(QStringLiteral("app.sqlite")));
@@ -149,7 +149,7 @@ protected:
 
 TEST_F(ConnectionFormTest, AStoredConfigurationFillsAnUntouchedFormButNeverItsSecret)
 {
-    await(service->saveWebDavConfig(storedDav()));
+    await(service->cloudSettings().saveWebDavConfig(storedDav()));
     attach(dav.get());
     ASSERT_TRUE(waitUntil([&] { return dav->form().configured; }));
     const WebDavFormState f = dav->form();
@@ -195,7 +195,7 @@ TEST_F(ConnectionFormTest, AStoredConfigurationArrivingAfterTypingChangesNothing
     attach(dav.get());
     ASSERT_TRUE(waitUntil([&] { return container.isIdle(); }));
     dav->editServerUrl(QStringLiteral("h"));
-    await(service->saveWebDavConfig(storedDav()));
+    await(service->cloudSettings().saveWebDavConfig(storedDav()));
     waitUntil([&] { return container.isIdle(); });
     waitUntil([] { return false; }, 100);
     EXPECT_EQ(dav->form().serverUrl, QStringLiteral("h"));
@@ -236,7 +236,7 @@ TEST_F(ConnectionFormTest, BucketsWithBlanksSlashesOrDotsAreRefusedOnSave)
         ASSERT_EQ(messages.size(), 1) << bucket;
         EXPECT_EQ(messages.takeFirst().at(0).toString(), kS3IncompleteMessage);
     }
-    EXPECT_FALSE(await(service->getS3Config()).isConfigured());
+    EXPECT_FALSE(await(service->cloudSettings().getS3Config()).isConfigured());
 }
 
 TEST_F(ConnectionFormTest, PlainHttpToAnotherMachineAsksFirstAndLoopbackDoesNot)
@@ -286,7 +286,7 @@ TEST_F(ConnectionFormTest, SavingOnAPageThatStaysMakesTheFormConfiguredAndTwoPre
     EXPECT_EQ(closes.size(), 0);
     EXPECT_TRUE(s3->form().configured);
     EXPECT_TRUE(s3->form().secretAccessKey.isEmpty());
-    const sync::S3Config saved = await(service->getS3Config());
+    const sync::S3Config saved = await(service->cloudSettings().getS3Config());
     EXPECT_EQ(saved.secretAccessKey, QStringLiteral(" secret "));
     EXPECT_EQ(saved.remotePrefix, QStringLiteral("Zorvelmoor"));
     EXPECT_EQ(saved.region, QStringLiteral("auto"));

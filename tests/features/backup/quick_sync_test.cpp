@@ -264,7 +264,7 @@ protected:
 TEST_F(QuickSyncNotifierTest, AnIncompleteWebDavIsNotCloudReadyAndTheLocalBackupClosesTheSheet)
 {
     start();
-    await(service->saveCloudSyncSettings(quickSettings(sync::CloudBackendType::webdav)));
+    await(service->cloudSettings().saveCloudSyncSettings(quickSettings(sync::CloudBackendType::webdav)));
     sheet = attach<MobileSyncQuickSheetNotifier>();
     card = attach<MobileMeSyncQuickCardNotifier>();
     ASSERT_TRUE(waitUntil(
@@ -319,7 +319,7 @@ TEST_F(QuickSyncNotifierTest, CancelledChoicesLeaveTheSheetOpenAndSilent)
 TEST_F(QuickSyncNotifierTest, ASyncRunningElsewhereDisablesTheSheetAndTheCard)
 {
     start();
-    await(service->saveWebDavConfig(quickDav()));
+    await(service->cloudSettings().saveWebDavConfig(quickDav()));
     sheet = attach<MobileSyncQuickSheetNotifier>();
     card = attach<MobileMeSyncQuickCardNotifier>();
     ASSERT_TRUE(waitUntil([&] { return sheet->state().cloudReady && card->state().cloudReady; }));
@@ -352,8 +352,8 @@ TEST_F(QuickSyncNotifierTest, AFailedSyncShowsTheServiceMessageAndKeepsTheSheet)
     start();
     // A complete configuration selected, but the backend switched off: the
     // service refuses before any request.
-    await(service->saveWebDavConfig(quickDav()));
-    await(service->saveCloudSyncSettings(quickSettings(sync::CloudBackendType::none)));
+    await(service->cloudSettings().saveWebDavConfig(quickDav()));
+    await(service->cloudSettings().saveCloudSyncSettings(quickSettings(sync::CloudBackendType::none)));
     sheet = attach<MobileSyncQuickSheetNotifier>();
     ASSERT_TRUE(waitUntil([&] { return container.isIdle(); }));
     QSignalSpy messages(sheet.get(), &MobileSyncQuickSheetNotifier::message);
@@ -372,10 +372,10 @@ TEST_F(QuickSyncNotifierTest, TheEntriesFollowTheStoredFlags)
     ASSERT_TRUE(waitUntil([&] { return container.isIdle(); }));
     EXPECT_FALSE(entries->entries().showHome);
     EXPECT_FALSE(entries->entries().showMe);
-    await(service->saveCloudSyncSettings(quickSettings(sync::CloudBackendType::none, true, false)));
+    await(service->cloudSettings().saveCloudSyncSettings(quickSettings(sync::CloudBackendType::none, true, false)));
     ASSERT_TRUE(waitUntil([&] { return entries->entries().showHome; }));
     EXPECT_FALSE(entries->entries().showMe);
-    await(service->saveCloudSyncSettings(quickSettings(sync::CloudBackendType::none, false, true)));
+    await(service->cloudSettings().saveCloudSyncSettings(quickSettings(sync::CloudBackendType::none, false, true)));
     ASSERT_TRUE(waitUntil([&] { return entries->entries().showMe && !entries->entries().showHome; }));
 }
 

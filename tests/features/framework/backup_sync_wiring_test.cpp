@@ -61,7 +61,7 @@ TEST_F(BackupSyncWiringTest, OneServicePerDatabaseAndOneSchedulerForIt)
     const BackupServicePtr first = test::await(container()->read(zorvelBackupServiceProvider));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->database(), database);
-    EXPECT_EQ(first->credentialStore(), credentials);
+    EXPECT_EQ(first->cloudSettings().credentialStore(), credentials);
     EXPECT_TRUE(first->hasBackupsDirectoryOverride());
     EXPECT_EQ(test::await(container()->read(zorvelBackupServiceProvider)), first);
 
@@ -94,9 +94,9 @@ TEST_F(BackupSyncWiringTest, TheBackoffAndInProgressProvidersFollowTheService)
         sync::WebDavConfig::unconfigured().copyWith({.serverUrl = QStringLiteral("http://127.0.0.1:9/dav"),
                                                      .username = QStringLiteral("alice"),
                                                      .password = QStringLiteral("pw")});
-    test::await(service->saveWebDavConfig(config));
-    const sync::CloudSyncSettings settings = test::await(service->getCloudSyncSettings());
-    test::await(service->saveCloudSyncSettings(
+    test::await(service->cloudSettings().saveWebDavConfig(config));
+    const sync::CloudSyncSettings settings = test::await(service->cloudSettings().getCloudSyncSettings());
+    test::await(service->cloudSettings().saveCloudSyncSettings(
         settings.copyWith({.backend = sync::CloudBackendType::webdav, .syncOnStartup = true})));
 
     EXPECT_FALSE(test::await(container()->read(cloudSyncInProgressProvider)));
@@ -123,7 +123,8 @@ TEST_F(BackupSyncWiringTest, TheBackoffAndInProgressProvidersFollowTheService)
 TEST_F(BackupSyncWiringTest, TheWidgetCarryOverArmsNoIdleJob)
 {
     const BackupServicePtr service = test::await(container()->read(zorvelBackupServiceProvider));
-    test::await(service->saveLocalAutoBackupPolicy(sync::LocalAutoBackupPolicy().copyWith({.backupOnIdle = true})));
+    test::await(service->cloudSettings().saveLocalAutoBackupPolicy(
+        sync::LocalAutoBackupPolicy().copyWith({.backupOnIdle = true})));
     const std::shared_ptr<BackupSyncDriver> driver = test::await(hookup->ensureScheduler());
     auto* scheduler = dynamic_cast<backup::BackupSyncScheduler*>(driver.get());
     ASSERT_NE(scheduler, nullptr);
@@ -152,7 +153,8 @@ TEST_F(BackupSyncWiringTest, TheWidgetCarryOverArmsNoIdleJob)
 TEST_F(BackupSyncWiringTest, TheBudgetCardCarryOverArmsNoIdleJobButARecordDoes)
 {
     const BackupServicePtr service = test::await(container()->read(zorvelBackupServiceProvider));
-    test::await(service->saveLocalAutoBackupPolicy(sync::LocalAutoBackupPolicy().copyWith({.backupOnIdle = true})));
+    test::await(service->cloudSettings().saveLocalAutoBackupPolicy(
+        sync::LocalAutoBackupPolicy().copyWith({.backupOnIdle = true})));
     // A total budget of the previous month, seeded before the scheduler
     // watches, that the current month has not got yet.
     const ledger::BillingPeriod now = ledger::BillingPeriod::containing(database->clock(), 1);

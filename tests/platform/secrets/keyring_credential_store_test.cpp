@@ -122,11 +122,11 @@ TEST(KeyringCredentialStoreTest, TheServiceKeepsThePasswordInTheKeyringOnly)
     auto store = std::make_shared<KeyringCredentialStore>(uniqueService());
     ServiceFixture f(store);
     LogCapture log;
-    test::await(f.service->saveWebDavConfig(configured()));
+    test::await(f.service->cloudSettings().saveWebDavConfig(configured()));
     const QString doc = f.row().value_or(QString());
     EXPECT_TRUE(doc.contains(QStringLiteral("\"password_ref\":\"zorvelmoor-webdav-"))) << doc.toStdString();
     EXPECT_FALSE(doc.contains(kPassword));
-    EXPECT_EQ(test::await(f.service->getWebDavConfig()).password, kPassword);
+    EXPECT_EQ(test::await(f.service->cloudSettings().getWebDavConfig()).password, kPassword);
 
     // A legacy document: the password moves into the keyring on first read.
     test::await(f.database->write([](db::Connection& c) {
@@ -134,7 +134,7 @@ TEST(KeyringCredentialStoreTest, TheServiceKeepsThePasswordInTheKeyringOnly)
             c, db::prefs::backupWebDavConfig,
             QStringLiteral("{\"server_url\":\"https://h\",\"username\":\"u\",\"password\":\"%1\"}").arg(kPassword));
     }));
-    EXPECT_EQ(test::await(f.service->getWebDavConfig()).password, kPassword);
+    EXPECT_EQ(test::await(f.service->cloudSettings().getWebDavConfig()).password, kPassword);
     EXPECT_FALSE(f.row().value_or(QString()).contains(kPassword));
     EXPECT_FALSE(LogCapture::lines().join(QLatin1Char('\n')).contains(kPassword));
 
@@ -160,13 +160,13 @@ TEST(KeyringCredentialStoreTest, TheServiceKeepsTheS3SecretInTheKeyringOnly)
                                                  .bucket = QStringLiteral("zorvel-test"),
                                                  .accessKeyId = QStringLiteral("AKIDEXAMPLE"),
                                                  .secretAccessKey = secret});
-    test::await(f.service->saveS3Config(config));
+    test::await(f.service->cloudSettings().saveS3Config(config));
     const QString doc = test::await(f.database->read([](db::Connection& c) {
                             return db::readPreference(c, db::prefs::backupS3Config);
                         })).value_or(QString());
     EXPECT_TRUE(doc.contains(QStringLiteral("\"secret_access_key_ref\""))) << doc.toStdString();
     EXPECT_FALSE(doc.contains(secret));
-    EXPECT_EQ(test::await(f.service->getS3Config()).secretAccessKey, secret);
+    EXPECT_EQ(test::await(f.service->cloudSettings().getS3Config()).secretAccessKey, secret);
 
     test::await(f.database->close());
     f.database.reset();
@@ -211,15 +211,16 @@ TEST(KeyringCredentialStoreTest, EndToEndSaveTestAndUploadAnArchive)
             f.database, nullptr, nullptr, backup::ZorvelBackupService::HttpClientFactory(),
             backup::ZorvelBackupService::DirectoryProvider(), backup::ZorvelBackupService::DirectoryProvider(), store);
     }
-    f.service->setCloudStoreFactories(sync::webDavStoreFactories());
+    f.service->cloudSettings().setCloudStoreFactories(sync::webDavStoreFactories());
     sync::WebDavConfig config = sync::WebDavConfig::unconfigured();
     config.serverUrl = QStringLiteral("http://127.0.0.1:") + peers.value(QStringLiteral("digest"));
     config.username = peers.value(QStringLiteral("user"));
     config.password = peers.value(QStringLiteral("password"));
     config.remoteDirectory = QStringLiteral("/e2e-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
     LogCapture log;
-    test::await(f.service->saveWebDavConfig(config));
-    test::await(f.service->testWebDavConnection(test::await(f.service->getWebDavConfig())));
+    test::await(f.service->cloudSettings().saveWebDavConfig(config));
+    test::await(
+        f.service->cloudSettings().testWebDavConnection(test::await(f.service->cloudSettings().getWebDavConfig())));
 
     // An archive of more than 300 KiB: one incompressible bill image.
     QByteArray image(320 * 1024, Qt::Uninitialized);
@@ -229,7 +230,7 @@ TEST(KeyringCredentialStoreTest, EndToEndSaveTestAndUploadAnArchive)
     const backup::PackedZorvelBackup packed = backup::packZorvelArchive(
         1709622489500, true, backup::SnapshotRows{}, {{QStringLiteral("attachments/receipt.jpg"), image}});
     ASSERT_GE(packed.bytes.size(), 300 * 1024);
-    std::shared_ptr<sync::CloudBackupStore> target = test::await(f.service->getWebDavTarget());
+    std::shared_ptr<sync::CloudBackupStore> target = test::await(f.service->cloudSettings().getWebDavTarget());
     const QString name = QStringLiteral("backup_20240305_152809.zorvel");
     const backup::BackupFileMetadata written = test::await(target->writeBackup(name, packed.bytes));
     EXPECT_EQ(written.sizeBytes, packed.bytes.size());
@@ -261,12 +262,12 @@ TEST(NoSecretServiceTest, SaveFailsAndWritesNothing)
 
     ServiceFixture f(store);
     LogCapture log;
-    EXPECT_FAILURE(test::await(f.service->saveWebDavConfig(configured())), storageUnavailable,
+    EXPECT_FAILURE(test::await(f.service->cloudSettings().saveWebDavConfig(configured())), storageUnavailable,
                    "系统凭据存储不可用，无法安全保存密码");
     EXPECT_EQ(f.row(), std::nullopt);
     // With no secret to keep, an unconfigured save still works.
-    test::await(f.service->saveWebDavConfig(sync::WebDavConfig::unconfigured()));
-    EXPECT_FALSE(test::await(f.service->getWebDavConfig()).isConfigured());
+    test::await(f.service->cloudSettings().saveWebDavConfig(sync::WebDavConfig::unconfigured()));
+    EXPECT_FALSE(test::await(f.service->cloudSettings().getWebDavConfig()).isConfigured());
     test::await(f.database->close());
     f.database.reset();
     EXPECT_EQ(filesHolding(f.dir.path(), kPassword.toUtf8()), QStringList());
