@@ -13,6 +13,8 @@
 // With ZM_SCREENSHOT_DIR set, the test also saves light and dark
 // screenshots there (run it under Xvfb with QT_QPA_PLATFORM=xcb).
 #include "screens/screen_app.h"
+#include "support/scripted_chooser.h"
+#include "features/framework/backup_sync.h"
 #include "app/app_root.h"
 #include "app/app_setup.h"
 #include "data/settings/settings_service.h"
@@ -234,19 +236,22 @@ private slots:
         QCOMPARE(storedRecords().size(), before);
     }
 
-    // The "图片" pill opens the picture picker.
-    void imagesPillOpensThePicturePicker()
+    // The "图片" pill shows the attachment strip and runs its add tile: the
+    // open dialog offers pictures; dismissed, it leaves nothing behind.
+    void imagesPillShowsTheStripAndRunsItsAddTile()
     {
+        auto chooser = std::make_shared<test::ScriptedOpenChooser>();
+        m_parts.scope->container()->setState(backupFileAccessProvider, std::make_shared<files::FileAccess>(chooser));
         openEditor();
-        QObject* dialog = nullptr;
-        QQuickItem* page = item("record-editor-page");
-        QTRY_VERIFY((dialog = page->findChild<QObject*>(QStringLiteral("editor-image-file-dialog"))));
-        QVERIFY(!dialog->property("visible").toBool());
+        QVERIFY(!shownOnScreen(item("record-attachment-strip")));
         click(QStringLiteral("editor-images-pill"));
-        QTRY_VERIFY(dialog->property("visible").toBool());
-        QVERIFY(QMetaObject::invokeMethod(dialog, "reject"));
-        QTRY_VERIFY(!dialog->property("visible").toBool());
-        QTRY_VERIFY(item("amount")->hasActiveFocus());
+        QTRY_VERIFY(shownOnScreen(item("record-attachment-strip")));
+        QTRY_COMPARE(chooser->asked.size(), 1);
+        QVERIFY(chooser->asked.front().has_value());
+        QVERIFY(chooser->asked.front()->extensions.contains(QStringLiteral("heic")));
+        QTRY_VERIFY(!item("att-strip-busy")->isVisible());
+        QCOMPARE(titleOf("att-strip-header"), QStringLiteral("图片附件（0/9）"));
+        QVERIFY(shownOnScreen(item("att-strip-add-btn")));
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_COMPARE(m_parts.scope->router()->rootStack()->rowCount(), 0);
     }

@@ -13,6 +13,10 @@
 // other record keeps it), and the cleanup after its question, which leaves
 // the ".TMP" file; read back from the database file and the directory.
 //
+// The bill-image strip in the record detail (read-only, the preview) and in
+// the record editor (a picture picked through the file access, another one
+// removed, the record's images written with its save only), at both sizes.
+//
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there.
 #include "screens/screen_app.h"
 
@@ -20,7 +24,9 @@
 #include "features/bank_card/bank_card_providers.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/router.h"
+#include "support/scripted_chooser.h"
 #include "support/steady_click.h"
+#include "features/framework/backup_sync.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -30,6 +36,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace zm;
@@ -90,6 +97,7 @@ class ToolsImagesCardsScreenTest : public screens::ScreenTest {
         return bytes;
     }
     QString m_p1, m_p2;
+    QTemporaryDir m_sources;
     QString attachments() const { return attachment::BillAttachmentService::defaultAttachmentsDirectory(); }
     // A on 5 March 2024 with p1 and p2, B on 2 April 2024 with p1, an unused
     // 1,024-byte file and a temporary file beside them.
@@ -121,6 +129,65 @@ class ToolsImagesCardsScreenTest : public screens::ScreenTest {
         m_parts.scope->router()->push(QStringLiteral("/attachments"));
         QTRY_VERIFY_WITH_TIMEOUT(item("bill_images_page"), 10000);
         QVERIFY(waitSettled());
+    }
+
+    // The strip of record A in its detail, its preview, then in its editor:
+    // a blue picture added, p2 removed, saved.
+    void stripInDetailAndEditor(int width, int height)
+    {
+        seedImages();
+        QVERIFY(start(width, height));
+        if (width < 1000) {
+            m_parts.adaptive->setDesktopOverride(false);
+            QVERIFY(waitSettled());
+        }
+        const QString size = QStringLiteral("%1x%2").arg(width).arg(height);
+        auto chooser = std::make_shared<test::ScriptedOpenChooser>();
+        const QString blue = QDir(m_sources.path()).filePath(QStringLiteral("blue.png"));
+        {
+            QFile f(blue);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(png(Qt::blue));
+        }
+        chooser->answers = {blue};
+        m_parts.scope->container()->setState(backupFileAccessProvider, std::make_shared<files::FileAccess>(chooser));
+
+        m_parts.scope->router()->push(QStringLiteral("/record/A"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("detail-attachment-strip")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("att-thumb-") + m_p2), 10000);
+        QVERIFY(waitSettled());
+        QCOMPARE(textOf("att-strip-header"), QStringLiteral("图片附件（2/9）"));
+        QVERIFY(!shown(QStringLiteral("att-strip-add-btn")));
+        QVERIFY(!shown(QStringLiteral("att-remove-") + m_p1));
+        saveShot(QStringLiteral("bill-strip-detail-") + size);
+        clickNamed(QStringLiteral("att-thumb-") + m_p1);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("att-preview-close")), 5000);
+        QVERIFY(waitSettled());
+        QVERIFY(shown(QStringLiteral("attachment-zoom")));
+        saveShot(QStringLiteral("bill-strip-preview-") + size);
+        click("att-preview-close");
+        QTRY_VERIFY(!item("att-preview-close"));
+        m_parts.scope->router()->pop();
+        QVERIFY(waitSettled());
+
+        m_parts.scope->router()->push(QStringLiteral("/record/A/edit"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("record-attachment-strip")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("att-thumb-") + m_p2), 10000);
+        QVERIFY(waitSettled());
+        click("att-strip-add-btn");
+        const QString added = attachment::BillAttachmentService::attachmentFileNameFor(png(Qt::blue), std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("att-thumb-") + added), 10000);
+        QVERIFY(waitSettled());
+        QCOMPARE(textOf("att-strip-header"), QStringLiteral("图片附件（3/9）"));
+        saveShot(QStringLiteral("bill-strip-editor-") + size);
+        clickNamed(QStringLiteral("att-remove-") + m_p2);
+        QTRY_VERIFY(!item(("att-thumb-" + m_p2).toUtf8().constData()));
+        // Nothing is written before the record's save.
+        QCOMPARE(text(QStringLiteral("SELECT images FROM record WHERE record_id = 'A'")),
+                 m_p1 + QLatin1Char(',') + m_p2);
+        click(width < 1000 ? "editor-save-btn" : "desktop-save-button");
+        QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("SELECT images FROM record WHERE record_id = 'A'")),
+                                  m_p1 + QLatin1Char(',') + added, 10000);
     }
 
 private slots:
@@ -254,6 +321,9 @@ private slots:
         QTRY_VERIFY(!item("gallery-close-entry-btn"));
         QCOMPARE(text(QStringLiteral("SELECT images FROM record WHERE record_id = 'B'")), m_p1);
     }
+
+    void stripAtDesktopSize() { stripInDetailAndEditor(1280, 800); }
+    void stripAtNarrowSize() { stripInDetailAndEditor(600, 900); }
 
     void memosAtNarrowSize()
     {

@@ -2,6 +2,7 @@
 
 #include "core/json_text.h"
 #include "data/db/background_work.h"
+#include "data/files/file_access.h"
 #include "data/ledger/ledger_records.h"
 #include "data/ledger/record_edit.h"
 #include "data/settings/settings_service.h"
@@ -29,6 +30,7 @@ namespace {
 
 const QString kReadFailed = QStringLiteral("无法读取本地图片附件");
 const QString kSaveFailed = QStringLiteral("保存图片附件到本地失败");
+const QString kImageTooLarge = QStringLiteral("单张图片大小不能超过 20 MB");
 
 // The draft pins of the whole process. The UI loop changes them; the
 // database worker reads them while it deletes orphans, hence the lock.
@@ -280,7 +282,7 @@ QString BillAttachmentService::attachmentFileNameFor(const QByteArray& bytes,
     if (bytes.isEmpty())
         throw Failure(FailureCode::validation, QStringLiteral("图片内容不能为空"));
     if (bytes.size() > kMaxAttachmentBytes)
-        throw Failure(FailureCode::validation, QStringLiteral("单张图片大小不能超过 20 MB"));
+        throw Failure(FailureCode::validation, kImageTooLarge);
     const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(24);
     return ledger::validateAttachmentFileName(QStringLiteral("img_") + QString::fromLatin1(digest) + QLatin1Char('.')
                                               + detectImageExtension(bytes, originalName));
@@ -318,6 +320,17 @@ QCoro::Task<QString> BillAttachmentService::saveImageBytes(QByteArray bytes, std
     const QString directory = m_directory();
     auto work = [directory, bytes, originalName] { return saveImageBytesIn(directory, bytes, originalName); };
     QString name = co_await runInBackground(std::move(work));
+    co_return name;
+}
+
+QCoro::Task<QString> BillAttachmentService::pickAndSaveImage(files::FileAccess& files)
+{
+    const QStringList extensions{QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),
+                                 QStringLiteral("webp"), QStringLiteral("gif"),  QStringLiteral("bmp"),
+                                 QStringLiteral("heic")};
+    const files::PickLimit limit{kMaxAttachmentBytes, kImageTooLarge};
+    const files::SelectedBytes picked = co_await files.pickBytes(extensions, limit);
+    QString name = co_await saveImageBytes(picked.bytes, picked.fileName);
     co_return name;
 }
 

@@ -32,6 +32,10 @@
 #include <memory>
 #include <optional>
 
+namespace zm::files {
+class FileAccess;
+}
+
 namespace zm::attachment {
 
 inline const char* const kSetRecordImagesCommand = "set-record-images-v1";
@@ -100,6 +104,14 @@ public:
     // with validation "图片内容不能为空" / "单张图片大小不能超过 20 MB", or
     // storageUnavailable "保存图片附件到本地失败".
     QCoro::Task<QString> saveImageBytes(QByteArray bytes, std::optional<QString> originalName = std::nullopt);
+
+    // Lets the user pick one picture (jpg, jpeg, png, webp, gif, bmp, heic)
+    // through `files` and stores it with saveImageBytes; returns its name.
+    // A file over kMaxAttachmentBytes is refused by its size before it is
+    // read ("单张图片大小不能超过 20 MB"); the read runs off the UI loop.
+    // Fails with cancelled "已取消选择", permissionDenied "无法读取所选文件",
+    // and as saveImageBytes. `files` must outlive the call.
+    QCoro::Task<QString> pickAndSaveImage(files::FileAccess& files);
 
     // ---- draft pins (process-wide, all instances) ----
     // Blank or invalid names are ignored.

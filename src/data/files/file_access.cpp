@@ -1,6 +1,7 @@
 #include "data/files/file_access.h"
 
 #include "core/failure.h"
+#include "data/db/background_work.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -313,6 +314,33 @@ QStringList normalizePickExtensions(const QStringList& extensions)
 
 QCoro::Task<SelectedBytes> FileAccess::pickBytes(QStringList extensions)
 {
+    return pickBytes(std::move(extensions), std::nullopt);
+}
+
+namespace {
+
+// The chosen file's bytes; refuses a directory, an unreadable file and one
+// over the limit (by its size first, then by what was read).
+QByteArray readPickedFile(const QString& path, const std::optional<PickLimit>& limit)
+{
+    const QString unreadable = QStringLiteral("无法读取所选文件");
+    QFile file(path);
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+        fail(FailureCode::permissionDenied, unreadable);
+    if (limit && file.size() > limit->maxBytes)
+        fail(FailureCode::validation, limit->tooLarge);
+    const QByteArray bytes = limit ? file.read(limit->maxBytes + 1) : file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        fail(FailureCode::permissionDenied, unreadable);
+    if (limit && bytes.size() > limit->maxBytes)
+        fail(FailureCode::validation, limit->tooLarge);
+    return bytes;
+}
+
+} // namespace
+
+QCoro::Task<SelectedBytes> FileAccess::pickBytes(QStringList extensions, std::optional<PickLimit> limit)
+{
     const QString unreadable = QStringLiteral("无法读取所选文件");
     if (!m_chooser)
         fail(FailureCode::permissionDenied, unreadable);
@@ -331,13 +359,16 @@ QCoro::Task<SelectedBytes> FileAccess::pickBytes(QStringList extensions)
     }
     if (!chosen)
         fail(FailureCode::cancelled, QStringLiteral("已取消选择"));
-    QFile file(*chosen);
-    if (QFileInfo(*chosen).isDir() || !file.open(QIODevice::ReadOnly))
-        fail(FailureCode::permissionDenied, unreadable);
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        fail(FailureCode::permissionDenied, unreadable);
-    co_return SelectedBytes{QFileInfo(*chosen).fileName(), bytes};
+    const QString path = *chosen;
+    QByteArray bytes;
+    if (limit) {
+        // A picked file may be a film of gigabytes: sized and read off the UI loop.
+        auto work = [path, limit] { return readPickedFile(path, limit); };
+        bytes = co_await runInBackground(std::move(work));
+    } else {
+        bytes = readPickedFile(path, limit);
+    }
+    co_return SelectedBytes{QFileInfo(path).fileName(), bytes};
 }
 
 QCoro::Task<> FileAccess::shareBytes(QString, QByteArray, QString, std::optional<QString>)

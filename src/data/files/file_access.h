@@ -124,6 +124,12 @@ struct SelectedBytes {
     bool operator==(const SelectedBytes&) const = default;
 };
 
+// The largest file a pick reads, and the message of a larger one.
+struct PickLimit {
+    qint64 maxBytes = 0;
+    QString tooLarge;
+};
+
 // The extensions a pick filters by: each trimmed and stripped of its leading
 // dots, empty ones dropped, case and order kept.
 QStringList normalizePickExtensions(const QStringList& extensions);
@@ -188,8 +194,12 @@ public:
     // extensions, none when no extension remains) and reads the whole file.
     // Fails with cancelled "已取消选择" when dismissed; a chooser's Failure
     // passes unchanged; without a chooser, or when the file cannot be read,
-    // permissionDenied "无法读取所选文件".
-    virtual QCoro::Task<SelectedBytes> pickBytes(QStringList extensions);
+    // permissionDenied "无法读取所选文件". With a limit, a file larger than
+    // it fails with validation `limit.tooLarge` before it is read (and when
+    // it grew past it while read: no more than the limit and one byte are
+    // ever read); the read runs on a pool thread.
+    virtual QCoro::Task<SelectedBytes> pickBytes(QStringList extensions, std::optional<PickLimit> limit);
+    QCoro::Task<SelectedBytes> pickBytes(QStringList extensions);
     // Always fails with the share capability's unsupportedCapability.
     virtual QCoro::Task<> shareBytes(QString fileName, QByteArray bytes, QString subject,
                                      std::optional<QString> mimeType = std::nullopt);

@@ -102,7 +102,12 @@ void decodeOnPool(AttachmentImageResponse* response, QString path, QSize size)
                 decodedCache().insert(key, new QImage(image), int(std::max<qint64>(1, image.sizeInBytes() / 1024)));
             }
         }
-        response->finish(std::move(image), error.isEmpty() && image.isNull() ? QStringLiteral("无法解码图片") : error);
+        // The message first: the image is moved into the call.
+        if (image.isNull() && error.isEmpty())
+            error = QStringLiteral("无法解码图片");
+        if (!image.isNull())
+            error.clear();
+        response->finish(std::move(image), std::move(error));
     });
 }
 

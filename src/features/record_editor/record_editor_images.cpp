@@ -8,9 +8,6 @@
 #include "data/template/template_remark_service.h"
 #include "domain/catalog/currency_catalog.h"
 
-#include <QFile>
-#include <QUrl>
-
 namespace zm::editor {
 
 using namespace detail;
@@ -133,38 +130,6 @@ void RecordEditorNotifier::removeImage(const QString& name)
     QStringList next = m_images;
     next.removeAll(name);
     setImages(next);
-}
-
-void RecordEditorNotifier::addImageFile(const QString& pathOrUrl) { addImageFileTask(pathOrUrl); }
-
-QCoro::Task<> RecordEditorNotifier::addImageFileTask(QString pathOrUrl)
-{
-    if (m_action.busy() || !m_db)
-        co_return;
-    if (m_images.size() >= ledger::kMaxRecordImages) {
-        emit imageMessage(kTooManyImages);
-        co_return;
-    }
-    const QUrl url(pathOrUrl);
-    const QString path = url.isLocalFile() ? url.toLocalFile() : pathOrUrl;
-    // Refusals and failures come back as a short message, never as the
-    // editor's error.
-    std::function<QCoro::Task<>()> add = [this, path]() -> QCoro::Task<> {
-        try {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法读取本地图片附件"));
-            const QByteArray bytes = file.read(attachment::kMaxAttachmentBytes + 1);
-            attachment::BillAttachmentService service = attachments();
-            const QString fileName = path.section(QLatin1Char('/'), -1);
-            addImage(co_await m_action.step(service.saveImageBytes(bytes, fileName)));
-        } catch (const fw::OwnerGone&) {
-            throw;
-        } catch (...) {
-            emit imageMessage(failureMessageOf(std::current_exception()));
-        }
-    };
-    co_await m_action.launch(std::move(add));
 }
 
 void RecordEditorNotifier::cleanupSessionStagedImages()

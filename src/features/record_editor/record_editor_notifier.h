@@ -247,12 +247,6 @@ public:
     // Adds a stored attachment file name (no-op when already listed).
     Q_INVOKABLE void addImage(const QString& name);
     Q_INVOKABLE void removeImage(const QString& name);
-    // Stores the bytes of a local file (a path or a file URL) as an
-    // attachment and adds it. Refusals and failures come back through
-    // `imageMessage`: "单笔账单最多添加 9 张图片", "该图片已在当前账单中",
-    // the service's messages or "操作未完成，请重试。".
-    Q_INVOKABLE void addImageFile(const QString& pathOrUrl);
-    QCoro::Task<> addImageFileTask(QString pathOrUrl);
     // The attachments directory (tests; default: the service's default).
     void setAttachmentDirectory(const QString& directory);
     // Image deletions started in the background and not ended yet.
@@ -369,7 +363,7 @@ public:
     // The attachment strip's new list: new names are staged and pinned,
     // staged names dropped again are unpinned and deleted when nothing
     // refers to them; the stored record's names stay until a save.
-    void setImages(const QStringList& names);
+    Q_INVOKABLE void setImages(const QStringList& names);
     QStringList stagedImages() const;
     bool smartPrefillAvailable() const { return !saving() && !m_params.recordId; }
     bool showImages() const { return m_showImages; }

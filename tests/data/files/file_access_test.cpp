@@ -362,6 +362,38 @@ TEST(FileAccessDialogsTest, PickBytesFiltersByTheNormalizedExtensionsAndReadsThe
                    "无法读取所选文件");
 }
 
+TEST(FileAccessDialogsTest, PickBytesWithALimitRefusesALargerFileByItsSize)
+{
+    test::TempDir dir;
+    auto chooser = std::make_shared<AnsweringChooser>();
+    files::FileAccess access(chooser);
+    const files::PickLimit limit{8, QStringLiteral("太大了")};
+    const struct {
+        qint64 size;
+        bool sparse; // sized without writing: refused before any byte is read
+        bool refused;
+    } cases[] = {{0, false, false}, {8, false, false}, {9, false, true}, {1LL << 32, true, true}};
+    for (const auto& c : cases) {
+        const QString path = dir.file(QStringLiteral("pick-%1.png").arg(c.size));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            if (c.sparse)
+                ASSERT_TRUE(f.resize(c.size));
+            else
+                f.write(QByteArray(c.size, 'x'));
+        }
+        chooser->openAnswer = path;
+        if (c.refused) {
+            EXPECT_FAILURE(test::await(access.pickBytes({QStringLiteral("png")}, limit)), validation, "太大了");
+        } else {
+            EXPECT_EQ(test::await(access.pickBytes({QStringLiteral("png")}, limit)).bytes.size(), c.size);
+        }
+    }
+    chooser->openAnswer = dir.path();
+    EXPECT_FAILURE(test::await(access.pickBytes({QStringLiteral("png")}, limit)), permissionDenied, "无法读取所选文件");
+}
+
 TEST(FileAccessDialogsTest, TypeGroupLabelsAndExtensions)
 {
     const std::vector<std::pair<QStringList, QString>> labels{

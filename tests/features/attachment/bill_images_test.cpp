@@ -222,8 +222,8 @@ TEST_F(BillImagesTest, TheGallerySummaryRemovalFilterAndCleanups)
         runCommandIn(c, 0, QStringLiteral("make-trip-current"), catalog::CatalogService::setCurrentBookCommand(trip));
     }));
     vm.toggleBookFilter();
-    ASSERT_TRUE(waitUntil([&] { return !vm.loading() && vm.sections().size() == 1; }));
-    EXPECT_EQ(vm.filterLabel(), QStringLiteral("旅行"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !vm.loading() && vm.sections().size() == 1 && vm.filterLabel() == QStringLiteral("旅行"); }));
     vm.toggleBookFilter();
     ASSERT_TRUE(waitUntil([&] { return !vm.loading() && vm.sections().size() == 2; }));
     EXPECT_EQ(vm.filterLabel(), QStringLiteral("全部账本"));

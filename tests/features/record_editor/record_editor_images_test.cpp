@@ -4,9 +4,7 @@
 #include "data/attachment/bill_attachment_service.h"
 #include "domain/entry/entry_preferences.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 
 namespace zm::test {
 using namespace zm::editor;
@@ -44,16 +42,10 @@ protected:
 TEST_F(EditorImages, ImagesAddedInASessionArePinnedUntilSavedAndADroppedOneIsDeleted)
 {
     auto m = openWithImages();
-    // A local file goes through the attachment store.
-    const QString source = dir.file(QStringLiteral("receipt.png"));
-    {
-        QFile f(source);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("receipt bytes");
-    }
-    await(m->addImageFileTask(QUrl::fromLocalFile(source).toString()));
-    ASSERT_EQ(m->images().size(), 1);
-    const QString kept = m->images().front();
+    // The strip hands the editor its new list.
+    const QString kept = storeImage("receipt bytes");
+    m->setImages({kept});
+    ASSERT_EQ(m->images(), QStringList{kept});
     const QString dropped = storeImage("second image");
     m->addImage(dropped);
     EXPECT_EQ(m->stagedImages(), (QStringList{kept, dropped}));

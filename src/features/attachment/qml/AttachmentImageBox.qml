@@ -5,8 +5,8 @@ import Zorvelmoor.Features
 import Zorvelmoor.Ui
 
 // One attachment file: a small progress indicator while its state is read,
-// the image icon on the error container when the read failed, "图片缺失"
-// when there is no file, the image icon and the file name when Qt cannot
+// the broken-image icon on the error container when the read failed, that
+// icon and "图片缺失" when there is no file, the image icon and the file name when Qt cannot
 // decode it, else the picture decoded at the box's size off the UI loop.
 Item {
     id: box
@@ -40,7 +40,7 @@ Item {
             objectName: fileState.failed ? "attachment-box-broken" : "attachment-box-icon"
             visible: !image.visible
             Layout.alignment: Qt.AlignHCenter
-            name: "image_rounded"
+            name: fileState.failed || fileState.status === AttachmentCodes.missing ? "broken_image_rounded" : "image_rounded"
             color: fileState.failed ? Theme.onErrorContainer : Theme.onSurfaceVariant
             width: 24
             height: 24

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Zorvelmoor.Ui
 
 // The entry view of the bill images library: the image (pan and zoom
-// between 0.5 and 4.0 on desktop), the record's time and remark, "从账单移除"
+// between 0.5 and 4.0), the record's time and remark, "从账单移除"
 // (closes with yes) and "关闭" (closes with no).
 FocusScope {
     id: body
@@ -38,34 +38,12 @@ FocusScope {
         ColumnLayout {
             width: parent.width
             spacing: 10
-            Rectangle {
+            AttachmentZoomView {
+                objectName: "gallery-entry-zoom"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: Math.min(body.viewWidth, parent.width)
                 Layout.preferredHeight: body.viewHeight
-                radius: 12
-                color: Theme.nestedSurfaceColor
-                clip: true
-                Flickable {
-                    id: zoom
-                    objectName: "gallery-entry-zoom"
-                    anchors.fill: parent
-                    interactive: Adaptive.isDesktop
-                    contentWidth: width * zoomScale
-                    contentHeight: height * zoomScale
-                    property real zoomScale: 1
-                    boundsBehavior: Flickable.StopAtBounds
-                    AttachmentImageBox {
-                        width: zoom.contentWidth
-                        height: zoom.contentHeight
-                        fileName: body.tile.fileName || ""
-                        fillMode: Image.PreserveAspectFit
-                    }
-                    WheelHandler {
-                        enabled: Adaptive.isDesktop
-                        acceptedModifiers: Qt.NoModifier
-                        onWheel: event => zoom.zoomScale = Math.max(0.5, Math.min(4.0, zoom.zoomScale * (event.angleDelta.y > 0 ? 1.2 : 1 / 1.2)))
-                    }
-                }
+                fileName: body.tile.fileName || ""
             }
             Label {
                 objectName: "gallery-entry-time"

@@ -12,10 +12,13 @@ Item {
     property var row: ({})
     property var header: ({})
     property bool divider: false
+    // The record whose images an images row shows in its strip.
+    property string recordId: ""
+    readonly property bool imagesRow: row.kind === "images"
     signal tagPressed(string tagId)
 
-    objectName: row.key || ""
-    implicitHeight: Math.max(48, content.implicitHeight + 24)
+    objectName: imagesRow ? "" : (row.key || "")
+    implicitHeight: imagesRow ? imageStrip.implicitHeight + 24 : Math.max(48, content.implicitHeight + 24)
 
     Rectangle {
         visible: rowItem.divider
@@ -29,8 +32,26 @@ Item {
         opacity: 0.5
     }
 
+    // The stored images, read-only, with their previews.
+    Loader {
+        id: imageStrip
+        active: rowItem.imagesRow
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        sourceComponent: BillAttachmentStrip {
+            objectName: rowItem.row.key || "" // qmllint disable unqualified
+            recordId: rowItem.recordId // qmllint disable unqualified
+            readOnly: true
+            pinDraft: true
+        }
+    }
+
     RowLayout {
         id: content
+        visible: !rowItem.imagesRow
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter

@@ -13,6 +13,7 @@ Flickable {
     property bool busy: false
     property string error: ""
     property real maxContentWidth: 680
+    property string recordId: ""
 
     signal viewRecord(string recordId)
     signal viewRoute(string path)
@@ -100,6 +101,7 @@ Flickable {
                         Layout.fillWidth: true
                         row: modelData
                         header: root.header // qmllint disable unqualified
+                        recordId: root.recordId // qmllint disable unqualified
                         divider: index > 0
                         onTagPressed: id => root.tag(id)
                     }

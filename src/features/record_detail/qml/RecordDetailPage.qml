@@ -231,6 +231,7 @@ FocusScope {
                     anchors.fill: parent
                     visible: page.hasRecord
                     view: page.view
+                    recordId: vm.recordId
                     busy: vm.busy
                     error: vm.error
                     maxContentWidth: Adaptive.isDesktop && !page.embedded ? 680 : 100000

@@ -465,28 +465,14 @@ Rectangle {
                 dock.page.activateCustomKeypad()
         }
     }
-    // The "图片" pill: the picture picker; each chosen file is stored and
-    // attached (the editor reports refusals through imageMessage).
+    // The "图片" pill: the page shows its attachment strip and runs the
+    // strip's add tile.
     function pickImages() {
         if (dock.m.saving)
             return
-        dock.m.showImages = true
         if (dock.remarkField.activeFocus)
             dock.page.forceActiveFocus()
-        imageDialog.open()
-    }
-    ZorvelFileDialog {
-        id: imageDialog
-        objectName: "editor-image-file-dialog"
-        title: "选择图片"
-        fileMode: ZorvelFileDialog.OpenFiles
-        nameFilters: ["图片 (*.png *.jpg *.jpeg *.webp *.bmp *.gif *.heic)"]
-        onAccepted: {
-            for (let i = 0; i < selectedFiles.length; ++i)
-                dock.m.addImageFile(selectedFiles[i].toString())
-            dock.page.focusAmount()
-        }
-        onRejected: dock.page.focusAmount() // qmllint disable type
+        dock.page.addImages() // qmllint disable type
     }
 
     ZorvelAccountPicker {

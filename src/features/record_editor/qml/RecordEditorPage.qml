@@ -186,6 +186,11 @@ FocusScope {
             Router.popKey(page.route.routeKey, result === undefined ? null : result)
         page.closed(result)
     }
+    // The "图片" pill: shows the attachment strip and runs its add tile.
+    function addImages() {
+        m.showImages = true
+        attachmentStrip.add()
+    }
     function focusAmount() {
         if (m.progress.loading || m.saving || !page.isTop || remarkField.activeFocus)
             return
@@ -400,6 +405,22 @@ FocusScope {
                 }
 
                 readonly property editorNarrowSplit narrowSplit: EditorScreen.narrowDockLayout(zones.height - 44, 0, 0)
+
+                // The bill's images: shown once it has one or the "图片"
+                // pill was used; the list is the editor's and reaches the
+                // database with the record's save.
+                BillAttachmentStrip {
+                    id: attachmentStrip
+                    objectName: "record-attachment-strip"
+                    visible: m.showImages || m.entry.images.length > 0
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 14
+                    Layout.rightMargin: 14
+                    Layout.bottomMargin: visible ? 8 : 0
+                    images: m.entry.images
+                    changeCallback: list => m.setImages(list)
+                    readOnly: m.saving
+                }
 
                 RecordBudgetHintBar {
                     Layout.fillWidth: true
