@@ -9,6 +9,7 @@
 #include "bench_support.h"
 #include "generated_ledger.h"
 
+#include "core/failure.h"
 #include "data/db/database.h"
 #include "data/import/csv_excel_service.h"
 #include "domain/import/import_intake.h"
@@ -20,6 +21,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -44,13 +46,38 @@ const QByteArray& exportBytes()
     return bytes;
 }
 
-// A fresh profile's database: created and seeded, closed.
+// An opened database with both connections awake.
+std::shared_ptr<db::AppDatabase> openAwake(const QString& path)
+{
+    auto database = db::openDatabaseFile(path);
+    bench::block(database->read([](db::Connection& c) { return c.select(QStringLiteral("SELECT 1")).size(); }));
+    bench::block(database->write([](db::Connection& c) { return c.select(QStringLiteral("SELECT 1")).size(); }));
+    return database;
+}
+
+// A fresh profile's database: created and seeded, then given the
+// generated ledger's currencies and rates (its foreign-currency rows need
+// them, or the commit refuses the whole file), closed.
 const QString& freshProfileFile()
 {
     static const QString path = [] {
         const QString p = workDir().filePath(QStringLiteral("fresh.sqlite"));
-        auto database = db::openDatabaseFile(p);
+        auto database = openAwake(p);
         bench::block(database->close());
+        sqlite3* raw = nullptr;
+        sqlite3_open(QFile::encodeName(p).constData(), &raw);
+        sqlite3_stmt* attach = nullptr;
+        sqlite3_prepare_v2(raw, "ATTACH DATABASE ?1 AS generated", -1, &attach, nullptr);
+        const QByteArray generated = QFile::encodeName(bench::generatedLedgerFile());
+        sqlite3_bind_text(attach, 1, generated.constData(), int(generated.size()), SQLITE_TRANSIENT);
+        sqlite3_step(attach);
+        sqlite3_finalize(attach);
+        if (sqlite3_exec(raw,
+                         "INSERT OR REPLACE INTO currency SELECT * FROM generated.currency; DETACH DATABASE generated;",
+                         nullptr, nullptr, nullptr)
+            != SQLITE_OK)
+            std::fprintf(stderr, "the ledger's currencies were not copied: %s\n", sqlite3_errmsg(raw));
+        sqlite3_close(raw);
         return p;
     }();
     return path;
@@ -113,15 +140,6 @@ void timeFresh(benchmark::State& st, const std::function<std::function<size_t()>
     }
 }
 
-// An opened database with both connections awake.
-std::shared_ptr<db::AppDatabase> openAwake(const QString& path)
-{
-    auto database = db::openDatabaseFile(path);
-    bench::block(database->read([](db::Connection& c) { return c.select(QStringLiteral("SELECT 1")).size(); }));
-    bench::block(database->write([](db::Connection& c) { return c.select(QStringLiteral("SELECT 1")).size(); }));
-    return database;
-}
-
 qint64 count(const std::shared_ptr<db::AppDatabase>& database, const QString& sql)
 {
     return bench::block(
@@ -138,9 +156,16 @@ void commitOurs(benchmark::State& st)
             if (database)
                 bench::block(database->close());
             database = openAwake(copyOf(freshProfileFile()));
-            return [&] {
+            return [&]() -> size_t {
                 imports::CsvExcelService service(database);
-                bench::block(service.commitImport(true, QUuid::createUuid().toString(), preview(), true, 1));
+                try {
+                    bench::block(service.commitImport(true, QUuid::createUuid().toString(), preview(), true, 1));
+                } catch (...) {
+                    const QByteArray message = failureMessageOf(std::current_exception()).toUtf8();
+                    std::fprintf(stderr, "commit refused: %s\n", message.constData());
+                    st.SkipWithError(message.constData());
+                    return 0;
+                }
                 return size_t(count(database, QStringLiteral("SELECT COUNT(*) AS n FROM record")));
             };
         },

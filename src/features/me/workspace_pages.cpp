@@ -25,6 +25,7 @@ const QList<WorkspacePage>& workspacePages()
         {QStringLiteral("/notes"), QStringLiteral("NotesWishesHubPage.qml")},
         {QStringLiteral("/bank-cards"), QStringLiteral("BankCardsPage.qml")},
         {QStringLiteral("/attachments"), QStringLiteral("BillImagesPage.qml")},
+        {QStringLiteral("/import/csv"), QStringLiteral("CsvImportPage.qml")},
     };
     return pages;
 }
