@@ -32,9 +32,9 @@ using namespace zm;
 namespace {
 
 // Answers the open and save panels with one path, or dismisses them.
-class OnePathChooser final : public files::FileChooser {
+class ImportFileChooser final : public files::FileChooser {
 public:
-    explicit OnePathChooser(std::optional<QString> path) : m_path(std::move(path)) {}
+    explicit ImportFileChooser(std::optional<QString> path) : m_path(std::move(path)) {}
     QCoro::Task<std::optional<QString>> chooseSaveLocation(QString, std::optional<files::FileTypeGroup>) override
     {
         std::optional<QString> out = m_path;
@@ -53,7 +53,7 @@ private:
 
 std::shared_ptr<files::FileAccess> filesAt(std::optional<QString> path)
 {
-    return std::make_shared<files::FileAccess>(std::make_shared<OnePathChooser>(std::move(path)));
+    return std::make_shared<files::FileAccess>(std::make_shared<ImportFileChooser>(std::move(path)));
 }
 
 class ImportScreenTest : public screens::ScreenTest {
@@ -147,7 +147,8 @@ private slots:
         imports::CsvImportNotifier* vm = viewModel<imports::CsvImportNotifier>("csv_import_vm");
         QVERIFY(vm);
         QCOMPARE(int(vm->tab()), tab);
-        const char* shown[] = {"pick_import_file_button", "confirm_csv_export_button", "import_batches_filter_segmented"};
+        const char* shown[] = {"pick_import_file_button", "confirm_csv_export_button",
+                               "import_batches_filter_segmented"};
         QVERIFY(screens::shownOnScreen(item(shown[tab])));
     }
 
@@ -239,8 +240,8 @@ private slots:
         QCOMPARE(textOf("import_success_text"), QStringLiteral("成功导入 3 笔账单"));
         const qint64 second = vm->successBatchId();
         QVERIFY(second != batch);
-        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM record WHERE platform_id = %1 AND type <> 12").arg(second)),
-                 3);
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT count(*) FROM record WHERE platform_id = %1 AND type <> 12").arg(second)), 3);
         QCOMPARE(balanceOf(QStringLiteral("现金")), 96500);
     }
 

@@ -46,8 +46,8 @@ void CsvExportNotifier::inputsChanged()
 ExportRangeForm CsvExportNotifier::shownForm() const
 {
     ExportRangeForm f = m_form;
-    const bool known = std::any_of(m_books.begin(), m_books.end(),
-                                   [&f](const db::AccountBook& b) { return b.id == f.bookId; });
+    const bool known =
+        std::any_of(m_books.begin(), m_books.end(), [&f](const db::AccountBook& b) { return b.id == f.bookId; });
     if (!known)
         f.bookId = -1;
     return f;
@@ -146,8 +146,7 @@ void CsvExportNotifier::exportNow()
         } catch (const Failure& f) {
             if (f.code() == FailureCode::cancelled)
                 return;
-        } catch (...) {
-        }
+        } catch (...) {}
         emit message(failureMessageOf(e));
     };
     m_action.run(std::move(body), std::move(failed));

@@ -235,9 +235,9 @@ QCoro::Task<> CsvImportNotifier::commit(qint64 targetBook)
     const CsvImportPreview preview = *m_preview;
     const bool restore = m_restoreFileBooks;
     const bool autoCreate = m_autoCreateAccounts;
-    const QString commandId = m_ids.forPayload(importCommitIdPayload(
-        preview.fileName, preview.analysis.formatLabel, preview.totalRecordCount(),
-        int(preview.analysis.validRows.size()), targetBook, restore, autoCreate, m_previewKey));
+    const QString commandId = m_ids.forPayload(
+        importCommitIdPayload(preview.fileName, preview.analysis.formatLabel, preview.totalRecordCount(),
+                              int(preview.analysis.validRows.size()), targetBook, restore, autoCreate, m_previewKey));
     fw::ProviderContainer* c = container();
     m_committing = true;
     rebuild();

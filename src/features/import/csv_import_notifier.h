@@ -40,6 +40,14 @@
 
 namespace zm::imports {
 
+// The enum's own namespace for QML (`ImportScreenCodes`): properties typed
+// with it keep their type in the module's type description.
+namespace importscreencodes_qml {
+Q_NAMESPACE
+QML_FOREIGN_NAMESPACE(zm::imports::importscreencodes)
+QML_NAMED_ELEMENT(ImportScreenCodes)
+} // namespace importscreencodes_qml
+
 // The tabs for QML: `vm.tab === ImportTabs.batches`.
 class ImportTabs : public QObject {
     Q_OBJECT

@@ -20,11 +20,10 @@ QList<ImportRowsModel::Row> batchRows(const ImportBatchQueries::Summaries& list)
     QList<ImportRowsModel::Row> rows;
     for (const ImportBatchSummary& s : list) {
         const db::ImportPlatform& b = s.batch;
-        rows.append(ImportRowsModel::Row{
-            QString::number(b.id),
-            {QVariant::fromValue(int(b.id)), b.platform, timeText(b.importTime),
-             batchSummaryLine(b.importRecordCount, s.liveBillCount, b.importCategoryCount), b.hidden,
-             QVariant::fromValue(int(s.liveBillCount))}});
+        rows.append(ImportRowsModel::Row{QString::number(b.id),
+                                         {QVariant::fromValue(int(b.id)), b.platform, timeText(b.importTime),
+                                          batchSummaryLine(b.importRecordCount, s.liveBillCount, b.importCategoryCount),
+                                          b.hidden, QVariant::fromValue(int(s.liveBillCount))}});
     }
     return rows;
 }
@@ -157,7 +156,8 @@ void ImportBatchesNotifier::undo(int batchId)
 }
 
 ImportBatchDetailNotifier::ImportBatchDetailNotifier(QObject* parent)
-    : fw::ScreenViewModel(parent), m_records(new ImportRowsModel({"recordId", "title", "subtitle", "amountText"}, this)),
+    : fw::ScreenViewModel(parent),
+      m_records(new ImportRowsModel({"recordId", "title", "subtitle", "amountText"}, this)),
       m_action([this] { emit busyChanged(); })
 {
     coalesceInputChanges();

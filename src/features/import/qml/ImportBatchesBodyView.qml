@@ -18,6 +18,10 @@ Item {
         onMessage: text => ShellMessages.showShort(text)
     }
 
+    function askUndo(batchId) {
+        view.pendingUndo = batchId
+        undoConfirm.ask("确认撤销导入批次？", vm.undoPrompt(batchId), "确认撤销")
+    }
     function openBatch(batchId) {
         const location = "/import/batches/" + batchId
         if (Adaptive.isDesktop) Router.openDialog(location)
@@ -91,7 +95,7 @@ Item {
                     Rectangle {
                         id: card
                         objectName: "import_batch_card_" + row.batchId
-                        readonly property bool busy: vm.busyBatchId === row.batchId
+                        readonly property bool busy: vm.busyBatchId === row.batchId // qmllint disable unqualified
                         x: (row.width - width) / 2
                         width: Math.min(row.width - 24, Adaptive.isDesktop ? 780 : 100000)
                         radius: 16
@@ -104,7 +108,7 @@ Item {
                             enabled: !card.busy
                             hoverEnabled: true
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: view.openBatch(row.batchId)
+                            onClicked: view.openBatch(row.batchId) // qmllint disable unqualified
                         }
                         ColumnLayout {
                             id: cardColumn
@@ -141,7 +145,7 @@ Item {
                                     enabled: !card.busy
                                     iconName: row.hidden ? "visibility_outlined" : "visibility_off_rounded"
                                     text: row.hidden ? "取消隐藏" : "隐藏批次"
-                                    onClicked: vm.toggleHidden(row.batchId)
+                                    onClicked: vm.toggleHidden(row.batchId) // qmllint disable unqualified
                                 }
                                 ZorvelSoftButton {
                                     objectName: "undo_batch_button_" + row.batchId
@@ -150,10 +154,7 @@ Item {
                                     enabled: !card.busy
                                     iconName: "replay"
                                     text: "撤销批次"
-                                    onClicked: {
-                                        view.pendingUndo = row.batchId
-                                        undoConfirm.ask("确认撤销导入批次？", vm.undoPrompt(row.batchId), "确认撤销")
-                                    }
+                                    onClicked: view.askUndo(row.batchId) // qmllint disable unqualified
                                 }
                             }
                         }
