@@ -463,13 +463,13 @@ private slots:
         QVERIFY(!findTextContaining(page, QStringLiteral("/templates")));
 
         // A workspace module shows the same placeholder.
-        router->go(QStringLiteral("/workspace?target=%2Fimport%2Fcsv"));
-        QTRY_VERIFY(shownOnScreen(item("module-page-/import/csv")));
-        QQuickItem* module = item("module-page-/import/csv");
+        router->go(QStringLiteral("/workspace?target=%2Ftemplates"));
+        QTRY_VERIFY(shownOnScreen(item("module-page-/templates")));
+        QQuickItem* module = item("module-page-/templates");
         QCOMPARE(findItem(module, QStringLiteral("page-title"))->property("text").toString(),
-                 QStringLiteral("账单导入与导出"));
+                 QStringLiteral("账单模板"));
         QVERIFY(findText(module, QStringLiteral("此页面尚未提供。")));
-        QVERIFY(!findTextContaining(module, QStringLiteral("/import")));
+        QVERIFY(!findTextContaining(module, QStringLiteral("/templates")));
     }
 
     void closingTheWindowQuitsWithinTheBoundWhenAStepNeverAnswers()
