@@ -38,7 +38,7 @@ QString folderProblem(const QString& path)
 
 } // namespace
 
-void writeFileAtomically(const QUrl& target, const QByteArray& bytes)
+QCoro::Task<> writeFileAtomically(QUrl target, QByteArray bytes)
 {
     if (!target.isLocalFile())
         throw Failure(FailureCode::storageUnavailable, saveFailedMessage(QStringLiteral("不是本机文件")));
@@ -47,7 +47,7 @@ void writeFileAtomically(const QUrl& target, const QByteArray& bytes)
     if (!problem.isEmpty())
         throw Failure(FailureCode::storageUnavailable, saveFailedMessage(problem));
     try {
-        files::FileAccess::atomicWriteFileNow(path, bytes);
+        co_await files::FileAccess::atomicWrite(path, bytes);
     } catch (const Failure&) {
         const QString later = folderProblem(path);
         throw Failure(FailureCode::storageUnavailable,

@@ -42,7 +42,7 @@ QString defaultSaveFolder();
 // that is not a local file, "文件夹不存在：<folder>" when its folder is
 // missing (or is not a folder), "没有写入权限：<folder>" when the folder
 // cannot be written, else the system's description of the error.
-void writeFileAtomically(const QUrl& target, const QByteArray& bytes);
+QCoro::Task<> writeFileAtomically(QUrl target, QByteArray bytes);
 
 // Shows a backup directory in the desktop's file manager through
 // QDesktopServices (never a shell); false when that could not be started.

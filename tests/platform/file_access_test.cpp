@@ -18,7 +18,7 @@ namespace {
 QString refusal(const QUrl& target, const QByteArray& bytes)
 {
     try {
-        writeFileAtomically(target, bytes);
+        await(writeFileAtomically(target, bytes));
         return QString();
     } catch (const Failure& f) {
         EXPECT_EQ(f.code(), FailureCode::storageUnavailable);

@@ -38,7 +38,7 @@
 // "backup_external_dir_binding"; while it is unusable, backups and listings fall back to the sandbox and
 // "backup_external_dir_needs_rebind" is "true", and the next resolution that finds it again moves the sandbox archives
 // into it (backup_target_service.cpp). FileAccess (file_access.h) serves path bindings (other modes fail with
-// unsupportedCapability) and writes every archive file and the receipt with atomicWriteFileNow. Creation
+// unsupportedCapability) and writes every archive file and the receipt with atomicWrite. Creation
 // (backup_creation.cpp) records with each backup the digest of the tables and image checksums it packed, so a record
 // saved meanwhile still counts as changed; pruning after a written archive is best effort (backup_pruning.cpp).
 //

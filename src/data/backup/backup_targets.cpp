@@ -109,7 +109,7 @@ QCoro::Task<BackupFileMetadata> LocalDirectoryBackupTarget::writeBackup(QString 
         if (m_fileAccess)
             co_await m_fileAccess->atomicWriteFile(path, bytes);
         else
-            files::FileAccess::atomicWriteFileNow(path, bytes);
+            co_await files::FileAccess::atomicWrite(path, bytes);
     } catch (...) {
         throw Failure(FailureCode::storageUnavailable, QStringLiteral("写入本地备份文件失败"));
     }

@@ -10,7 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QThread>
+
+#include <QCoro/QCoroTimer>
 
 #include <chrono>
 
@@ -41,6 +42,9 @@ bool writeSynced(const QString& path, const QByteArray& bytes)
     file.close();
     return file.error() == QFileDevice::NoError;
 }
+
+// The atomic write's pause between rename attempts: a timer on this thread's loop.
+QCoro::Task<> pauseOnLoop(int milliseconds) { co_await QCoro::sleepFor(std::chrono::milliseconds(milliseconds)); }
 
 bool posixRename(const QString& from, const QString& to)
 {
@@ -236,10 +240,10 @@ settings::Capability FileAccess::saveLocationCapability() const
     return settings::Capability::available(QStringLiteral("系统文件保存对话框已接入"));
 }
 
-void FileAccess::atomicWriteFileNow(const QString& path, const QByteArray& bytes, const AtomicWriteSteps& steps)
+QCoro::Task<> FileAccess::atomicWrite(QString path, QByteArray bytes, AtomicWriteSteps steps)
 {
     const auto rename = steps.rename ? steps.rename : std::function<bool(const QString&, const QString&)>(posixRename);
-    const auto pause = steps.pause ? steps.pause : std::function<void(int)>([](int ms) { QThread::msleep(ms); });
+    const auto pause = steps.pause ? steps.pause : std::function<QCoro::Task<>(int)>(&pauseOnLoop);
     const QString temporary = path + QStringLiteral(".tmp");
     // A directory in the way is never moved aside.
     if (QFileInfo(path).isDir() || !writeSynced(temporary, bytes)) {
@@ -249,9 +253,9 @@ void FileAccess::atomicWriteFileNow(const QString& path, const QByteArray& bytes
 
     for (int attempt = 0; attempt < kRenameAttempts; ++attempt) {
         if (attempt > 0)
-            pause(kRenamePausesMs[attempt - 1]);
+            co_await pause(kRenamePausesMs[attempt - 1]);
         if (rename(temporary, path))
-            return;
+            co_return;
     }
     const QString renameFailed = QStringLiteral("atomicWriteFile rename failed");
     if (!QFileInfo::exists(path)) {
@@ -275,8 +279,7 @@ void FileAccess::atomicWriteFileNow(const QString& path, const QByteArray& bytes
 
 QCoro::Task<> FileAccess::atomicWriteFile(QString path, QByteArray bytes)
 {
-    atomicWriteFileNow(path, bytes, m_steps);
-    co_return;
+    co_await atomicWrite(std::move(path), std::move(bytes), m_steps);
 }
 
 QCoro::Task<> FileAccess::saveBytes(QString fileName, QByteArray bytes)
@@ -293,7 +296,7 @@ QCoro::Task<> FileAccess::saveBytes(QString fileName, QByteArray bytes)
     if (!chosen)
         fail(FailureCode::cancelled, QStringLiteral("已取消保存"));
     try {
-        atomicWriteFileNow(*chosen, bytes, m_steps);
+        co_await atomicWrite(*chosen, bytes, m_steps);
     } catch (...) {
         fail(FailureCode::storageUnavailable, failed);
     }
@@ -479,11 +482,10 @@ QCoro::Task<> FileAccess::writeExternalDirectoryFile(ExternalBackupDirBinding bi
     if (!QFileInfo(binding.locator).isDir())
         fail(FailureCode::storageUnavailable, kDirectoryMissing);
     try {
-        atomicWriteFileNow(joinedPath(binding, name), bytes, m_steps);
+        co_await atomicWrite(joinedPath(binding, name), bytes, m_steps);
     } catch (...) {
         fail(FailureCode::storageUnavailable, QStringLiteral("写入外部备份文件失败"));
     }
-    co_return;
 }
 
 QCoro::Task<> FileAccess::deleteExternalDirectoryFile(ExternalBackupDirBinding binding, QString fileName)

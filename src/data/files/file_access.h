@@ -140,10 +140,11 @@ using DirectoryOpener = std::function<bool(const QString& directory)>;
 
 // The file-system steps of atomicWriteFile that tests replace: the rename
 // (true on success; default QFile::rename's POSIX rename) and the pause
-// between attempts (default: sleeping that many milliseconds).
+// between attempts (default: a timer of that many milliseconds awaited on
+// the calling thread's loop, so the thread goes on with other work).
 struct AtomicWriteSteps {
     std::function<bool(const QString& from, const QString& to)> rename;
-    std::function<void(int milliseconds)> pause;
+    std::function<QCoro::Task<>(int milliseconds)> pause;
 };
 
 class FileAccess {
@@ -179,9 +180,10 @@ public:
     // "atomicWriteFile rename failed" when the file could not be put in
     // place (the old content then stays at the target, or in the rollback
     // file when even the way back failed; the new one stays in the
-    // temporary file then). Only ".tmp" names are ever left behind.
-    static void atomicWriteFileNow(const QString& path, const QByteArray& bytes, const AtomicWriteSteps& steps = {});
-    // The same on the UI loop, with this object's steps.
+    // temporary file then). Only ".tmp" names are ever left behind. The
+    // pauses are awaited, never slept: the caller's loop runs meanwhile.
+    static QCoro::Task<> atomicWrite(QString path, QByteArray bytes, AtomicWriteSteps steps = {});
+    // The same with this object's steps.
     QCoro::Task<> atomicWriteFile(QString path, QByteArray bytes);
 
     // Shows the save dialog proposing `fileName` (type group from its

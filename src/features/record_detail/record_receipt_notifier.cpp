@@ -209,7 +209,7 @@ public:
         switch (answer) {
         case Answer::chosen: {
             const QUrl target = m_target;
-            writeFileAtomically(target, bytes);
+            co_await writeFileAtomically(target, bytes);
             co_return;
         }
         case Answer::unavailable:

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -68,15 +69,15 @@ TEST(AtomicWriteFileTest, ReplacesTheFileAndLeavesNothingBehind)
 {
     test::TempDir dir;
     const QString target = dir.file(QStringLiteral("a.zorvel"));
-    files::FileAccess::atomicWriteFileNow(target, "first");
-    files::FileAccess::atomicWriteFileNow(target, "second");
+    test::await(files::FileAccess::atomicWrite(target, "first"));
+    test::await(files::FileAccess::atomicWrite(target, "second"));
     EXPECT_EQ(test::readFile(target), QByteArray("second"));
     EXPECT_EQ(namesIn(dir.path()), QStringList{QStringLiteral("a.zorvel")});
 
     // A directory in the way is never moved aside.
     const QString folder = dir.file(QStringLiteral("folder.zorvel"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    EXPECT_FAILURE(files::FileAccess::atomicWriteFileNow(folder, "x"), storageUnavailable,
+    EXPECT_FAILURE(test::await(files::FileAccess::atomicWrite(folder, "x")), storageUnavailable,
                    "atomicWriteFile write failed");
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(namesIn(dir.path()), (QStringList{QStringLiteral("a.zorvel"), QStringLiteral("folder.zorvel")}));
@@ -103,13 +104,16 @@ TEST(AtomicWriteFileTest, RetriesFourTimesThenGoesThroughTheRollbackFile)
                 return false;
             return QFile::rename(from, to);
         };
-        steps.pause = [&log](int ms) { log.pauses.push_back(ms); };
+        steps.pause = [&log](int ms) -> QCoro::Task<> {
+            log.pauses.push_back(ms);
+            co_return;
+        };
         return steps;
     };
 
     Log replaced;
     ASSERT_TRUE(test::writeFile(rollback, "stale rollback"));
-    files::FileAccess::atomicWriteFileNow(target, "new", makeSteps(replaced, false));
+    test::await(files::FileAccess::atomicWrite(target, "new", makeSteps(replaced, false)));
     EXPECT_EQ(replaced.pauses, (std::vector<int>{30, 80, 180}));
     EXPECT_EQ(replaced.renames,
               (QStringList{
@@ -125,7 +129,7 @@ TEST(AtomicWriteFileTest, RetriesFourTimesThenGoesThroughTheRollbackFile)
 
     // When the road through the rollback file fails too, the old file is back.
     Log restored;
-    EXPECT_FAILURE(files::FileAccess::atomicWriteFileNow(target, "newer", makeSteps(restored, true)),
+    EXPECT_FAILURE(test::await(files::FileAccess::atomicWrite(target, "newer", makeSteps(restored, true))),
                    storageUnavailable, "atomicWriteFile rename failed");
     EXPECT_EQ(restored.renames.size(), 7);
     EXPECT_EQ(restored.renames.last(), QStringLiteral("a.zorvel.bak_prev.tmp->a.zorvel"));
@@ -139,12 +143,31 @@ TEST(AtomicWriteFileTest, RetriesFourTimesThenGoesThroughTheRollbackFile)
         missing.renames << QString();
         return false;
     };
-    never.pause = [](int) {};
+    never.pause = [](int) -> QCoro::Task<> { co_return; };
     const QString fresh = dir.file(QStringLiteral("fresh.zorvel"));
-    EXPECT_FAILURE(files::FileAccess::atomicWriteFileNow(fresh, "x", never), storageUnavailable,
+    EXPECT_FAILURE(test::await(files::FileAccess::atomicWrite(fresh, "x", never)), storageUnavailable,
                    "atomicWriteFile rename failed");
     EXPECT_EQ(missing.renames.size(), 4);
     EXPECT_FALSE(QFileInfo::exists(fresh));
+}
+
+TEST(AtomicWriteFileTest, ThePauseBetweenAttemptsLetsTheLoopRun)
+{
+    test::TempDir dir;
+    const QString target = dir.file(QStringLiteral("a.zorvel"));
+    int tries = 0;
+    files::AtomicWriteSteps firstFails;
+    firstFails.rename = [&tries](const QString& from, const QString& to) {
+        return ++tries > 1 && QFile::rename(from, to);
+    };
+    QCoro::Task<> write = files::FileAccess::atomicWrite(target, "new", firstFails);
+    EXPECT_EQ(tries, 1) << "the write returned to the loop after its first try";
+    bool loopRan = false;
+    QTimer::singleShot(0, [&] { loopRan = true; });
+    test::await(std::move(write));
+    EXPECT_TRUE(loopRan);
+    EXPECT_EQ(tries, 2);
+    EXPECT_EQ(test::readFile(target), QByteArray("new"));
 }
 
 TEST(ExternalDirectoryTest, ProbeTellsAccessibleDirectoriesAndLeavesNoFile)
