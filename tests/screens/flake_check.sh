@@ -7,18 +7,23 @@
 #
 #   tests/screens/flake_check.sh [N] [COPIES]     (defaults: 5 rounds, 4 copies)
 #
-# ZM_BUILD_DIR names another build folder (default build/asan). Exits 1 when
-# any run failed.
+# ZM_BUILD_DIR names another build folder (default build/asan), ZM_FLAKE_CORES
+# the two cores (a taskset list, default 0,1: free them or name two others
+# when the machine is shared), ZM_FLAKE_ONLY an extended regular expression
+# the executables' names must match (default: all). Exits 1 when any run
+# failed.
 set -u
 
 rounds=${1:-5}
 copies=${2:-4}
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build=${ZM_BUILD_DIR:-$here/build/asan}
+cores=${ZM_FLAKE_CORES:-0,1}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-mapfile -t programs < <(find "$build/tests" -maxdepth 1 -type f -name 'screen_*' -perm -u+x | sort)
+mapfile -t programs < <(find "$build/tests" -maxdepth 1 -type f -name 'screen_*' -perm -u+x | sort \
+    | grep -E "/(${ZM_FLAKE_ONLY:-.*})\$")
 if [ ${#programs[@]} -eq 0 ]; then
     echo "no screen-test executables under $build/tests (build first)" >&2
     exit 2
@@ -49,8 +54,8 @@ run_copy() {
     local program=$1 log=$2 dir
     dir=$(mktemp -d "$out/run.XXXXXX")
     case $(basename "$program") in
-    screen_backup_*) (cd "$dir" && taskset -c 0,1 sh "$here/tests/screens/run_on_private_keyring.sh" "$program" >"$log" 2>&1) ;;
-    *) (cd "$dir" && taskset -c 0,1 "$program" >"$log" 2>&1) ;;
+    screen_backup_*) (cd "$dir" && taskset -c "$cores" sh "$here/tests/screens/run_on_private_keyring.sh" "$program" >"$log" 2>&1) ;;
+    *) (cd "$dir" && taskset -c "$cores" "$program" >"$log" 2>&1) ;;
     esac
     echo $? >"$log.rc"
     rm -rf "$dir"

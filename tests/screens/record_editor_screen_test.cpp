@@ -121,8 +121,7 @@ private slots:
         m_window = screens::startApplication(m_owner, m_engine, m_parts, [] {});
         QVERIFY(m_window);
         m_window->resize(1280, 800);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QVERIFY(screens::showExposed(m_window));
         QTRY_COMPARE(m_window->contentItem()->width(), 1280.0);
         QTRY_VERIFY(shownOnScreen(item("desktop-sidebar")));
         QVERIFY(screens::waitForAppLockDecided(m_window));

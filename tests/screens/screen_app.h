@@ -115,6 +115,14 @@ inline bool waitForAppLockDecided(QQuickWindow* window)
     return QTest::qWaitFor([&] { return !findItem(window, QStringLiteral("app_lock_loading_shield"), true); }, 10000);
 }
 
+// Shows the window and waits until the window system exposed it; false when
+// it did not within 5 s.
+inline bool showExposed(QQuickWindow* window)
+{
+    window->show();
+    return QTest::qWaitForWindowExposed(window);
+}
+
 // Assembles the application into a new owner and engine (stored in `owner`,
 // `engine` and `parts`), installs `quit` as the lifecycle's quit when given,
 // makes motion instant (every transition at duration 0: the one switch the
@@ -286,8 +294,7 @@ protected:
         if (!m_window)
             return false;
         m_window->resize(width, height);
-        m_window->show();
-        if (!QTest::qWaitForWindowExposed(m_window))
+        if (!showExposed(m_window))
             return false;
         if (!QTest::qWaitFor([&] { return int(m_parts.adaptive->windowWidth()) == width; }, 5000))
             return false;

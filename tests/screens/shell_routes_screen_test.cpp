@@ -348,8 +348,7 @@ private:
     void resize(int w, int h)
     {
         m_window->resize(w, h);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QVERIFY(screens::showExposed(m_window));
         QTRY_COMPARE(int(m_parts.adaptive->windowWidth()), w);
         QTRY_COMPARE(m_window->contentItem()->width(), qreal(w));
         QSignalSpy swapped(m_window, &QQuickWindow::frameSwapped);

@@ -746,8 +746,7 @@ private:
     void resize(int w, int h)
     {
         m_window->resize(w, h);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QVERIFY(screens::showExposed(m_window));
         QTRY_COMPARE(int(m_parts.adaptive->windowWidth()), w);
         QTRY_COMPARE(m_window->contentItem()->width(), qreal(w));
         QVERIFY(screens::waitForAppLockDecided(m_window));
