@@ -128,7 +128,7 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
     // Reminders are shown by the desktop's notification service; a click
     // opens the reminder's route like any route from outside.
     QPointer<AppRoot> self = this;
-    scope->container()->setState(reminder::reminderSchedulerProvider,
+    scope->container()->setState(reminderSchedulerProvider,
                                  reminder::ReminderSchedulerPtr(std::make_shared<DesktopReminderScheduler>(
                                      QDBusConnection::sessionBus(), [self](const QString& route) {
                                          if (self)
@@ -322,8 +322,7 @@ QCoro::Task<> AppRoot::resyncReminders()
     if (!container)
         co_return;
     try {
-        std::shared_ptr<reminder::ReminderService> service =
-            co_await container->read(reminder::reminderServiceProvider);
+        std::shared_ptr<reminder::ReminderService> service = co_await container->read(reminderServiceProvider);
         co_await service->resyncAll();
     } catch (...) {}
 }

@@ -46,7 +46,7 @@ class ReminderScreenTest : public screens::ScreenTest {
     }
     std::vector<std::pair<qint64, reminder::ScheduledReminder>> pending()
     {
-        const fw::ProviderSnapshot s = m_parts.scope->container()->snapshot(reminder::reminderSchedulerProvider, false);
+        const fw::ProviderSnapshot s = m_parts.scope->container()->snapshot(reminderSchedulerProvider, false);
         auto scheduler =
             std::dynamic_pointer_cast<DesktopReminderScheduler>(s.value.value<reminder::ReminderSchedulerPtr>());
         return scheduler ? scheduler->pending() : std::vector<std::pair<qint64, reminder::ScheduledReminder>>{};

@@ -1,5 +1,6 @@
 #include "features/account/account_providers.h"
 
+#include "features/framework/after_replace.h"
 #include "core/failure.h"
 #include "data/settings/settings_service.h"
 #include "features/framework/provider_streams.h"
@@ -254,6 +255,15 @@ CreditCardListSummary creditCardListSummaryOf(const std::vector<db::Asset>& card
         return fallbackCreditCardListSummary(accounts, self, rates, now);
     }
     return buildCreditCardListSummary(accounts, self, entries, rates, now);
+}
+
+void resetChoicesAfterReplace(fw::ProviderContainer& c) { StatementYears::reset(c); }
+
+void resetAfterReplace(fw::ProviderContainer& c)
+{
+    fw::dropAllAfterReplace(c, assetRecordsProvider, crossBookCategoriesProvider, creditCardRecordsProvider,
+                            allCreditCardsProvider, creditStatementsProvider, creditCardListSummaryProvider,
+                            creditSharedLimitProvider, creditPendingBannerProvider, fundMonthlyStatementsProvider);
 }
 
 } // namespace zm::account

@@ -102,4 +102,11 @@ CreditCardListSummary creditCardListSummaryOf(const std::vector<db::Asset>& card
                                               const std::vector<db::LedgerRecord>& records,
                                               const ledger::RateTable& rates, const QDateTime& now);
 
+// After a replacement of the database (features/framework/after_replace.h): the statement
+// years back to this year; the account flows, cross-book categories, credit
+// cards and their statements, shared limits, banners and the fund
+// statements invalidated.
+void resetChoicesAfterReplace(fw::ProviderContainer& c);
+void resetAfterReplace(fw::ProviderContainer& c);
+
 } // namespace zm::account

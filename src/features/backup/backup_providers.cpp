@@ -1,5 +1,6 @@
 #include "features/backup/backup_providers.h"
 
+#include "features/framework/after_replace.h"
 #include "features/framework/live_providers.h"
 
 #include <algorithm>
@@ -174,6 +175,12 @@ void invalidateBackupHistoryProviders(fw::ProviderContainer& container)
 void resetSyncBackoffState(fw::ProviderContainer& container)
 {
     container.setState(syncBackoffStateProvider, SyncBackoffState{});
+}
+
+void resetAfterReplace(fw::ProviderContainer& c)
+{
+    fw::dropAllAfterReplace(c, localBackupsProvider, webDavBackupsProvider, s3BackupsProvider,
+                            activeCloudBackupsProvider, cloudSyncCursorProvider, lastBackupAtMsProvider);
 }
 
 } // namespace zm::backup

@@ -109,4 +109,9 @@ void invalidateBackupHistoryProviders(fw::ProviderContainer& container);
 // sync that pushed or pulled).
 void resetSyncBackoffState(fw::ProviderContainer& container);
 
+// After a replacement of the database (features/framework/after_replace.h): the backup
+// lists of every target, the sync cursor and the last backup's time
+// invalidated.
+void resetAfterReplace(fw::ProviderContainer& c);
+
 } // namespace zm::backup

@@ -1,5 +1,6 @@
 #include "features/budget/budget_providers.h"
 
+#include "features/framework/after_replace.h"
 #include "data/budget/budget_service.h"
 #include "data/ledger/ledger_queries.h"
 #include "features/framework/live_providers.h"
@@ -196,5 +197,13 @@ const fw::FutureFamily<qint64, BudgetOverview> budgetOverviewForOffsetProvider{
     QStringLiteral("budgetOverviewForOffset"), &computeOverviewForOffset};
 const fw::Provider<BudgetOverview> budgetOverviewProvider =
     fw::futureProvider<BudgetOverview>(QStringLiteral("budgetOverview"), &computeCurrentOverview);
+
+void resetAfterReplace(fw::ProviderContainer& c)
+{
+    fw::dropAllAfterReplace(c, budgetModeProvider, budgetPeriodForOffsetProvider, budgetPeriodProvider,
+                            budgetSectionForOffsetProvider, budgetsForOffsetProvider, budgetPeriodRecordsProvider,
+                            budgetPeriodEntriesForOffsetProvider, budgetOverviewForOffsetProvider,
+                            budgetOverviewProvider, resolvedRecordBudgetHintProvider, recordBudgetHintProvider);
+}
 
 } // namespace zm::budget

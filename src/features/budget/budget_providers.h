@@ -90,4 +90,9 @@ extern const fw::StreamFamily<qint64, stats::SharedLedgerEntries> budgetPeriodEn
 extern const fw::FutureFamily<qint64, BudgetOverview> budgetOverviewForOffsetProvider;
 extern const fw::Provider<BudgetOverview> budgetOverviewProvider;
 
+// After a replacement of the database (features/framework/after_replace.h): the mode,
+// periods, sections, budgets, period records, overviews and the editor's
+// budget hints invalidated (the offset goes back with BudgetOffset::reset).
+void resetAfterReplace(fw::ProviderContainer& c);
+
 } // namespace zm::budget

@@ -1,5 +1,6 @@
 #include "features/debt/debt_providers.h"
 
+#include "features/framework/after_replace.h"
 #include "domain/ledger/record_extra.h"
 #include "features/framework/live_providers.h"
 #include "features/framework/provider_streams.h"
@@ -125,6 +126,12 @@ DebtListView buildDebtListView(const std::vector<db::Asset>& loans, const ledger
         (loan.status == ledger::kAccountActive ? view.activeItems : view.settledItems).push_back(std::move(item));
     }
     return view;
+}
+
+void resetAfterReplace(fw::ProviderContainer& c)
+{
+    fw::dropAllAfterReplace(c, scopedDebtsProvider, debtFundingAccountsProvider, debtAssetStreamProvider,
+                            debtBoundBookIdsProvider, debtRecordsStreamProvider);
 }
 
 } // namespace zm::debt

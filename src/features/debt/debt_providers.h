@@ -90,4 +90,9 @@ struct DebtScreenState {
 // The list view of `loans` (in their order) with `rates`.
 DebtListView buildDebtListView(const std::vector<db::Asset>& loans, const ledger::RateTable& rates);
 
+// After a replacement of the database (features/framework/after_replace.h): the debts, the
+// funding accounts, each debt's account, records and bound books
+// invalidated (the scope and tab go back with DebtScreenState::reset).
+void resetAfterReplace(fw::ProviderContainer& c);
+
 } // namespace zm::debt

@@ -1,5 +1,6 @@
 #include "features/deposit/deposit_providers.h"
 
+#include "features/framework/after_replace.h"
 #include "features/framework/backup_sync.h"
 #include "features/framework/live_providers.h"
 #include "features/framework/provider_streams.h"
@@ -41,6 +42,11 @@ QCoro::Task<> settleDueDepositsChore(QPointer<fw::ProviderContainer> container)
         if (settled.settled > 0 && container)
             invalidateDepositOverviews(*container);
     } catch (...) {}
+}
+
+void resetAfterReplace(fw::ProviderContainer& c)
+{
+    fw::dropAllAfterReplace(c, eligibleDepositAssetsProvider, fixedDepositOverviewProvider);
 }
 
 } // namespace zm::deposit

@@ -36,4 +36,8 @@ void invalidateDepositOverviews(fw::ProviderContainer& container);
 // The lifecycle chore: settles the due deposits of every host; errors dropped.
 QCoro::Task<> settleDueDepositsChore(QPointer<fw::ProviderContainer> container);
 
+// After a replacement of the database (features/framework/after_replace.h): the accounts a
+// deposit may use and every overview invalidated.
+void resetAfterReplace(fw::ProviderContainer& c);
+
 } // namespace zm::deposit

@@ -9,6 +9,7 @@
 #include "data/db/preferences.h"
 #include "data/ledger/ledger_service.h"
 #include "data/settings/settings_service.h"
+#include "features/framework/after_replace.h"
 #include "features/framework/backup_sync.h"
 #include "features/framework/live_providers.h"
 #include "features/framework/provider_streams.h"
@@ -530,5 +531,36 @@ void LocalDateTicker::refresh()
     const qint64 wait = std::max<qint64>(1000, now.msecsTo(nextMidnight) + 500);
     m_midnight.start(int(std::min<qint64>(wait, 24LL * 3600 * 1000)));
 }
+
+void resetPeriodChoicesAfterReplace(fw::ProviderContainer& c)
+{
+    MonthOffset::reset(c, periodOffsetProvider);
+    MonthOffset::reset(c, calendarMonthOffsetProvider);
+}
+
+void resetBooksAndAccountsAfterReplace(fw::ProviderContainer& c)
+{
+    fw::dropAllAfterReplace(c, currentBookIdProvider, booksProvider, currentBookProvider, assetsProvider, assetProvider,
+                            assetBooksProvider, bookAssetsProvider, assetOverviewProvider,
+                            assetListDisplayPrefsProvider);
+}
+
+void resetCategoriesAfterReplace(fw::ProviderContainer& c)
+{
+    fw::dropAllAfterReplace(c, categoriesProvider, allCategoriesProvider);
+}
+
+void resetCurrenciesAfterReplace(fw::ProviderContainer& c) { fw::dropAllAfterReplace(c, currenciesProvider); }
+
+void resetLedgerReadsAfterReplace(fw::ProviderContainer& c)
+{
+    fw::dropAllAfterReplace(c, rateTableProvider, tagsProvider, activeTagsProvider, recordTagsProvider, recordProvider,
+                            currentPeriodProvider, periodRecordsProvider, periodSummaryProvider,
+                            calendarRecordsForOffsetProvider, calendarRecordsProvider);
+}
+
+void resetRecordDetailAfterReplace(fw::ProviderContainer& c) { fw::dropAllAfterReplace(c, diyToolbarConfigProvider); }
+
+void resetAppSettingsAfterReplace(fw::ProviderContainer& c) { fw::dropAllAfterReplace(c, appSettingsProvider); }
 
 } // namespace zm

@@ -18,8 +18,8 @@
 // named by searchFilterKey, so equal filters share one. The current period
 // and calendar month follow localDateProvider, which LocalDateTicker moves at
 // local midnight and on every return to the foreground. After a replaced
-// database the refresh after a replacement (database_replace_refresh.cpp) invalidates the
-// settings, book, account, rate, tag and period values among these.
+// database the reset…AfterReplace steps below put the period offsets back
+// and invalidate the settings, book, account, rate, tag and period values among these.
 #pragma once
 
 #include "data/catalog/catalog_queries.h"
@@ -235,6 +235,19 @@ struct MonthOffset {
     static qint64 previous(fw::ProviderContainer& c, const fw::Provider<qint64>& p);
     static void reset(fw::ProviderContainer& c, const fw::Provider<qint64>& p);
 };
+
+// The app-wide steps of the refresh after a replacement
+// (features/framework/after_replace.h): the shown period's and calendar's
+// offsets back to 0; then, each invalidated, the books and accounts, the
+// categories, the currencies, the rates, tags, records, period and calendar
+// reads, the record detail's toolbar configuration and the app settings.
+void resetPeriodChoicesAfterReplace(fw::ProviderContainer& c);
+void resetBooksAndAccountsAfterReplace(fw::ProviderContainer& c);
+void resetCategoriesAfterReplace(fw::ProviderContainer& c);
+void resetCurrenciesAfterReplace(fw::ProviderContainer& c);
+void resetLedgerReadsAfterReplace(fw::ProviderContainer& c);
+void resetRecordDetailAfterReplace(fw::ProviderContainer& c);
+void resetAppSettingsAfterReplace(fw::ProviderContainer& c);
 
 // Keeps `localDateProvider` at today's date: re-reads the clock at the next
 // local midnight and whenever `refresh` is called (on resume).

@@ -1,7 +1,7 @@
 #include "features/framework/backup_sync.h"
 
 #include "features/framework/app_providers.h"
-#include "features/reminder/reminder_providers.h"
+#include "features/framework/reminder_reads.h"
 #include "data/sync/s3/s3_backup_target.h"
 #include "data/sync/webdav/webdav_backup_target.h"
 
@@ -12,7 +12,7 @@ namespace {
 QCoro::Task<BackupServicePtr> makeBackupService(fw::Ref ref)
 {
     DatabasePtr database = co_await ref.watch(databaseProvider);
-    std::shared_ptr<reminder::ReminderService> reminders = co_await ref.watch(reminder::reminderServiceProvider);
+    std::shared_ptr<reminder::ReminderService> reminders = co_await ref.watch(reminderServiceProvider);
     BackupDirectoryOverride backups = co_await ref.watch(backupLocalDirectoryOverrideProvider);
     BackupDirectoryOverride attachments = co_await ref.watch(backupAttachmentsDirectoryOverrideProvider);
     std::shared_ptr<files::FileAccess> files = co_await ref.watch(backupFileAccessProvider);
@@ -109,5 +109,16 @@ const fw::Provider<WidgetSnapshotServicePtr> widgetSnapshotServiceProvider =
     fw::futureProvider<WidgetSnapshotServicePtr>(QStringLiteral("widgetSnapshotService"), &makeWidgetSnapshotService);
 const fw::Provider<SyncBackoffState> syncBackoffStateProvider =
     fw::stateProvider<SyncBackoffState>(QStringLiteral("syncBackoffState"), SyncBackoffState{});
+
+void resetWidgetSnapshotAfterReplace(fw::ProviderContainer& c) { c.invalidate(backup_provider_ids::widgetSnapshot); }
+
+QCoro::Task<> pushWidgetSnapshotAfterReplace(QPointer<fw::ProviderContainer> c)
+{
+    if (!c)
+        co_return;
+    WidgetSnapshotServicePtr service = co_await c->read(widgetSnapshotServiceProvider);
+    if (service)
+        co_await service->syncToPlatform();
+}
 
 } // namespace zm

@@ -79,6 +79,11 @@ extern const fw::Provider<std::shared_ptr<automation::AppWidgetBridge>> appWidge
 extern const fw::Provider<automation::WidgetSnapshotService::LockCheck> appLockCheckProvider;
 extern const fw::Provider<WidgetSnapshotServicePtr> widgetSnapshotServiceProvider;
 
+// After a replacement of the database (features/framework/after_replace.h):
+// the widget snapshot invalidated, then pushed to the platform again.
+void resetWidgetSnapshotAfterReplace(fw::ProviderContainer& c);
+QCoro::Task<> pushWidgetSnapshotAfterReplace(QPointer<fw::ProviderContainer> c);
+
 // The scheduler's current back-off state.
 extern const fw::Provider<SyncBackoffState> syncBackoffStateProvider;
 

@@ -50,7 +50,7 @@ fw::Provider<std::optional<budget::ResolvedRecordBudgetHint>>
 RecordBudgetHintFamily::operator()(const budget::RecordBudgetHintQuery& query) const
 {
     auto def = std::make_shared<fw::ProviderDef>();
-    def->id = QStringLiteral("resolvedRecordBudgetHint#") + recordBudgetHintKey(query);
+    def->id = name + QLatin1Char('#') + recordBudgetHintKey(query);
     def->kind = fw::ProviderKind::stream;
     def->lifetime = fw::ProviderLifetime::autoDispose;
     def->subscribe = [query](fw::Ref ref) { return watchResolvedHint(std::move(ref), query); };
@@ -61,7 +61,7 @@ fw::Provider<std::optional<budget::BudgetUsage>>
 RecordBudgetUsageFamily::operator()(const budget::RecordBudgetHintQuery& query) const
 {
     auto def = std::make_shared<fw::ProviderDef>();
-    def->id = QStringLiteral("recordBudgetHint#") + recordBudgetHintKey(query);
+    def->id = name + QLatin1Char('#') + recordBudgetHintKey(query);
     def->kind = fw::ProviderKind::future;
     def->lifetime = fw::ProviderLifetime::autoDispose;
     def->compute = [query](fw::Ref ref) {

@@ -26,12 +26,14 @@ extern const fw::Provider<qint64> budgetOffsetProvider;
 // under and how it stands, or none. Live: it is read again after every
 // write to the settings, books, categories, budgets or records.
 struct RecordBudgetHintFamily {
+    QString name = QStringLiteral("resolvedRecordBudgetHint");
     fw::Provider<std::optional<budget::ResolvedRecordBudgetHint>>
     operator()(const budget::RecordBudgetHintQuery& query) const;
 };
 extern const RecordBudgetHintFamily resolvedRecordBudgetHintProvider;
 // Its usage alone.
 struct RecordBudgetUsageFamily {
+    QString name = QStringLiteral("recordBudgetHint");
     fw::Provider<std::optional<budget::BudgetUsage>> operator()(const budget::RecordBudgetHintQuery& query) const;
 };
 extern const RecordBudgetUsageFamily recordBudgetHintProvider;

@@ -2,15 +2,15 @@
 // cloud snapshot): every screen's selections go back to their start values, every app-wide value read from the ledger
 // is computed again, and what mirrors the ledger outside it (the system reminders, the desktop-widget snapshot)
 // follows. It runs once per replace generation however many callers ask for it (a memo in the container; generation 0
-// always runs); later callers for the same generation wait for the refresh that runs. It lives in the framework
-// because its table names every area's hook.
+// always runs); later callers for the same generation wait for the refresh that runs.
 //
-// The resets and invalidations are one table (database_replace_refresh.cpp), one line per area naming that area's
-// hook, in a fixed order (selections first, then the values); each line runs in its own guard, and the table runs
-// to its end in one stretch (the screens' rebuilds that follow it run after it). A new area adds its line. The
-// application's settledness probe counts the refresh as pending work until its last step. Before the table the attachment image generation is bumped; after it the reminders are resynchronised and the
-// widget snapshot pushed when a database exists. AppRoot::refreshAfterDatabaseReplace calls it and then emits
-// refreshedAfterReplace for the route pops. bench_backup_screens times it against the table alone.
+// What it resets is each area's own business: the steps are the list installed with fw::setAfterReplaceSteps
+// (features/framework/after_replace.h; the application's list is ZM_AFTER_REPLACE in src/app/after_replace_list.cpp),
+// and this runner names no area. The resets run in the list's order, each in its own guard, to their end in one
+// stretch (the screens' rebuilds that follow them run after it); then the re-synchronisations, one after the other,
+// each only while the database exists. The application's settledness probe counts the refresh as pending work until
+// its last step. AppRoot::refreshAfterDatabaseReplace calls it and then emits refreshedAfterReplace for the route
+// pops. bench_backup_screens times it against the resets alone.
 #pragma once
 
 #include "features/framework/provider_container.h"
@@ -53,23 +53,17 @@ extern const Provider<std::shared_ptr<DatabaseReplaceRefreshMemo>> databaseRepla
 // 0 without a database). A generation above 0 that was handled already
 // starts nothing: the call waits for that refresh when it still runs and
 // returns at once otherwise; generation 0 always refreshes and leaves the
-// memo's generation alone. The resets and invalidations run in the table's
-// order, all of them at once; then, when the database exists, the
-// reminders are resynchronised and the desktop-widget snapshot is pushed, one
+// memo's generation alone. The list's resets run in its order, all of them
+// at once; then, while the database exists, its re-synchronisations, one
 // after the other. Each step fails alone and silently; the call fails only
 // when the container went away while it waited (ContainerDisposed).
 QCoro::Task<> invalidateAllAfterDatabaseReplace(ProviderContainer* container,
                                                 std::optional<qint64> forReplaceGeneration = std::nullopt);
 
-// The names of the table's lines, in the order they run (tests).
+// The areas of the list's steps, in the order they run (tests).
 QStringList databaseReplaceRefreshLines();
-// Runs the table's lines alone (no memo, no images, no services): the
+// Runs the list's resets alone (no memo, no re-synchronisation): the
 // baseline of the refresh's benchmark. Never fails.
 void runDatabaseReplaceRefreshTable(ProviderContainer& container);
-
-// The number bumped at every refresh: images read from the attachments
-// directory carry it in their URL, so none decoded before a replacement is
-// shown after it.
-qint64 attachmentImageGeneration();
 
 } // namespace zm::fw

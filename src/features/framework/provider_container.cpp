@@ -351,6 +351,7 @@ void ProviderContainer::dispose(Element& element)
 
 void ProviderContainer::invalidateFamily(const QString& name)
 {
+    emit invalidationAsked(name);
     const QString prefix = name + QLatin1Char('#');
     QStringList ids;
     for (auto it = m_elements.cbegin(); it != m_elements.cend(); ++it) {
@@ -363,6 +364,7 @@ void ProviderContainer::invalidateFamily(const QString& name)
 
 void ProviderContainer::invalidate(const QString& id)
 {
+    emit invalidationAsked(id);
     auto it = m_elements.find(id);
     if (it == m_elements.end() || it->status == ProviderStatus::uncreated)
         return;

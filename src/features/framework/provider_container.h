@@ -369,6 +369,12 @@ public:
     // provider that nothing looks at is false; so is one never created.
     bool isWatched(const QString& id) const;
 
+signals:
+    // Emitted by every invalidate(id) and invalidateFamily(name) call, with
+    // the id or the family's name, whether or not anything was created under
+    // it (what a caller asked to drop: tests, diagnostics).
+    void invalidationAsked(const QString& idOrFamily);
+
 private:
     friend class Ref;
 

@@ -1,5 +1,6 @@
 #include "features/installment/installment_providers.h"
 
+#include "features/framework/after_replace.h"
 #include "features/framework/live_providers.h"
 #include "features/framework/provider_streams.h"
 
@@ -94,6 +95,14 @@ QCoro::Task<> runInstallmentLifecycleCatchUp(QPointer<fw::ProviderContainer> con
     } catch (...) {
         // Dropped here; the next pass or the list screen runs again.
     }
+}
+
+void resetChoicesAfterReplace(fw::ProviderContainer& c) { InstallmentBookScopeNotifier::setAllBooks(c, false); }
+
+void resetAfterReplace(fw::ProviderContainer& c)
+{
+    fw::dropAllAfterReplace(c, activeInstallmentsProvider, finishedInstallmentsProvider, installmentRowProvider,
+                            installmentRecordsProvider, installmentDetailProvider);
 }
 
 } // namespace zm::installment

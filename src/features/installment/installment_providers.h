@@ -50,4 +50,9 @@ struct InstallmentBookScopeNotifier {
 // screen's own run shows it).
 QCoro::Task<> runInstallmentLifecycleCatchUp(QPointer<fw::ProviderContainer> container);
 
+// After a replacement of the database (features/framework/after_replace.h): the list back to
+// the current book; the lists, rows, records and details invalidated.
+void resetChoicesAfterReplace(fw::ProviderContainer& c);
+void resetAfterReplace(fw::ProviderContainer& c);
+
 } // namespace zm::installment

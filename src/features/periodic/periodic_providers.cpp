@@ -1,5 +1,6 @@
 #include "features/periodic/periodic_providers.h"
 
+#include "features/framework/after_replace.h"
 #include "features/framework/live_providers.h"
 #include "features/framework/provider_streams.h"
 
@@ -47,6 +48,14 @@ QCoro::Task<> runLifecyclePeriodicCatchUp(QPointer<fw::ProviderContainer> contai
     if (!container)
         co_return;
     co_await service->runCatchUp(initialStartup);
+}
+
+void resetChoicesAfterReplace(fw::ProviderContainer& c) { c.setState(periodicTabProvider, qint64(0)); }
+
+void resetAfterReplace(fw::ProviderContainer& c)
+{
+    fw::dropAllAfterReplace(c, periodicRulesByStateProvider, periodicStateCountsProvider, periodicRuleProvider,
+                            periodicHistoryProvider, periodicAllCategoriesProvider);
 }
 
 } // namespace zm::periodic

@@ -52,4 +52,9 @@ namespace zm::periodic {
 // is gone.
 QCoro::Task<> runLifecyclePeriodicCatchUp(QPointer<fw::ProviderContainer> container, bool initialStartup);
 
+// After a replacement of the database (features/framework/after_replace.h): the tab back to
+// the first; the rules, counts, histories and categories invalidated.
+void resetChoicesAfterReplace(fw::ProviderContainer& c);
+void resetAfterReplace(fw::ProviderContainer& c);
+
 } // namespace zm::periodic

@@ -1,5 +1,6 @@
 #include "features/record_editor/record_editor_providers.h"
 
+#include "features/framework/after_replace.h"
 #include "data/account/account_queries.h"
 #include "data/template/template_remark_service.h"
 #include "features/framework/live_providers.h"
@@ -32,5 +33,7 @@ fw::Provider<std::vector<db::Remark>> makeAllRemarksProvider()
 const fw::Provider<std::vector<db::Remark>> allRemarksProvider = makeAllRemarksProvider();
 const fw::Provider<std::vector<db::RecordCategory>> remarkCategoriesProvider =
     fw::liveProvider(QStringLiteral("remarkCategories"), &account::AssetFlowQueries::watchAllCategories);
+
+void resetAfterReplace(fw::ProviderContainer& c) { fw::dropAllAfterReplace(c, allRemarksProvider); }
 
 } // namespace zm::editor

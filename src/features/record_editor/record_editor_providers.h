@@ -18,4 +18,8 @@ extern const fw::Provider<std::vector<db::Remark>> allRemarksProvider;
 // The categories of every book (AssetFlowQueries::watchAllCategories).
 extern const fw::Provider<std::vector<db::RecordCategory>> remarkCategoriesProvider;
 
+// After a replacement of the database (features/framework/after_replace.h): the remarks
+// invalidated.
+void resetAfterReplace(fw::ProviderContainer& c);
+
 } // namespace zm::editor

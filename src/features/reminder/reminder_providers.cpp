@@ -1,21 +1,12 @@
 #include "features/reminder/reminder_providers.h"
 
+#include "features/framework/after_replace.h"
 #include "features/framework/live_providers.h"
 #include "features/framework/provider_streams.h"
 
 namespace zm::reminder {
 
 namespace {
-
-ReminderSchedulerPtr makeInMemoryScheduler() { return std::make_shared<InMemoryReminderScheduler>(); }
-
-QCoro::Task<std::shared_ptr<ReminderService>> makeReminderService(fw::Ref ref)
-{
-    DatabasePtr database = co_await ref.watch(databaseProvider);
-    ReminderSchedulerPtr scheduler = co_await ref.watch(reminderSchedulerProvider);
-    auto service = std::make_shared<ReminderService>(database, scheduler);
-    co_return service;
-}
 
 QCoro::Task<bool> readNotificationPermission(fw::Ref ref)
 {
@@ -33,10 +24,6 @@ QCoro::Task<ReminderDeliveryDiagnostics> readDeliveryDiagnostics(fw::Ref ref)
 
 } // namespace
 
-const fw::Provider<ReminderSchedulerPtr> reminderSchedulerProvider =
-    fw::lazyStateProvider<ReminderSchedulerPtr>(QStringLiteral("reminderScheduler"), makeInMemoryScheduler);
-const fw::Provider<std::shared_ptr<ReminderService>> reminderServiceProvider =
-    fw::futureProvider<std::shared_ptr<ReminderService>>(QStringLiteral("reminderService"), makeReminderService);
 const fw::Provider<std::shared_ptr<periodic::ReminderQueries>> reminderQueriesProvider =
     fw::overDatabase<periodic::ReminderQueries>(QStringLiteral("reminderQueries"));
 const fw::Provider<std::vector<ReminderItem>> remindersProvider =
@@ -54,15 +41,19 @@ const fw::Provider<ReminderDeliveryDiagnostics> reminderDeliveryDiagnosticsProvi
     fw::futureProvider<ReminderDeliveryDiagnostics>(QStringLiteral("reminderDeliveryDiagnostics"),
                                                     readDeliveryDiagnostics);
 
-void invalidateReminderState(fw::ProviderContainer* container)
+void resetAfterReplace(fw::ProviderContainer& container)
+{
+    fw::dropAllAfterReplace(container, remindersProvider, reminderNotificationPermissionProvider,
+                            reminderDeliveryDiagnosticsProvider, dueReminderSettingsProvider,
+                            dueReminderCountsProvider);
+}
+
+QCoro::Task<> resyncAfterReplace(QPointer<fw::ProviderContainer> container)
 {
     if (!container)
-        return;
-    container->invalidate(remindersProvider);
-    container->invalidate(reminderNotificationPermissionProvider);
-    container->invalidate(reminderDeliveryDiagnosticsProvider);
-    container->invalidate(dueReminderSettingsProvider);
-    container->invalidate(dueReminderCountsProvider);
+        co_return;
+    std::shared_ptr<ReminderService> service = co_await container->read(reminderServiceProvider);
+    co_await service->resyncAll();
 }
 
 } // namespace zm::reminder

@@ -6,6 +6,7 @@
 
 #include "data/reminder/reminder_service.h"
 #include "features/framework/app_providers.h"
+#include "features/framework/reminder_reads.h"
 
 #include <memory>
 #include <vector>
@@ -14,10 +15,8 @@ namespace zm::reminder {
 
 using ReminderSchedulerPtr = std::shared_ptr<ReminderScheduler>;
 
-// The scheduler every reminder sync hands its list to. Starts as an
-// InMemoryReminderScheduler; the application sets its desktop delivery.
-extern const fw::Provider<ReminderSchedulerPtr> reminderSchedulerProvider;
-extern const fw::Provider<std::shared_ptr<ReminderService>> reminderServiceProvider;
+// The scheduler and the service: reminderSchedulerProvider and
+// reminderServiceProvider (features/framework/reminder_reads.h).
 extern const fw::Provider<std::shared_ptr<periodic::ReminderQueries>> reminderQueriesProvider;
 // Every daily reminder, sorted by minute of day and id.
 extern const fw::Provider<std::vector<ReminderItem>> remindersProvider;
@@ -27,7 +26,10 @@ extern const fw::Provider<DueReminderCounts> dueReminderCountsProvider;
 extern const fw::Provider<bool> reminderNotificationPermissionProvider;
 extern const fw::Provider<ReminderDeliveryDiagnostics> reminderDeliveryDiagnosticsProvider;
 
-// The providers a whole-database replacement invalidates before it resyncs.
-void invalidateReminderState(fw::ProviderContainer* container);
+// After a replacement of the database (features/framework/after_replace.h):
+// the reminders and their counts, settings, permission and diagnostics are
+// invalidated, then the service resynchronises the system's reminders.
+void resetAfterReplace(fw::ProviderContainer& container);
+QCoro::Task<> resyncAfterReplace(QPointer<fw::ProviderContainer> container);
 
 } // namespace zm::reminder

@@ -1,5 +1,6 @@
 #include "features/report/annual_report_providers.h"
 
+#include "features/framework/after_replace.h"
 #include "features/framework/provider_streams.h"
 
 #include <algorithm>
@@ -46,5 +47,7 @@ int AnnualReportYearNotifier::next(fw::ProviderContainer& c)
     set(c, current(c) + 1);
     return current(c);
 }
+
+void resetAnnualReportAfterReplace(fw::ProviderContainer& c) { fw::dropAllAfterReplace(c, annualReportDataProvider); }
 
 } // namespace zm::report

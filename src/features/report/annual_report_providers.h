@@ -37,4 +37,8 @@ struct AnnualReportYearNotifier {
     static bool isValidYear(int year) { return year >= kFirstYear && year <= kLastYear; }
 };
 
+// After a replacement of the database (features/framework/after_replace.h): every year's
+// report invalidated.
+void resetAnnualReportAfterReplace(fw::ProviderContainer& c);
+
 } // namespace zm::report

@@ -189,7 +189,7 @@ SavingsPlanDetailView buildSavingsDetailView(const db::MoneySavePlan& plan, cons
     return view;
 }
 
-void invalidateSavingsProviders(fw::ProviderContainer& container)
+void resetAfterReplace(fw::ProviderContainer& container)
 {
     container.invalidate(activeSavingsPlansProvider);
     container.invalidate(archivedSavingsPlansProvider);

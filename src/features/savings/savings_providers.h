@@ -9,8 +9,8 @@
 // (SavingsQueries::watchPlanDetailSource), so a check-in recomputes it once;
 // its schedule holds shared immutable lists, so copies through the container
 // copy no slot. runSavingsAutoSaveChore is the "savings" chore (catch-up
-// phase, after the instalments, before the deposits); invalidateSavingsProviders
-// is the savings entry of the refresh after a replacement (database_replace_refresh.cpp).
+// phase, after the instalments, before the deposits); resetAfterReplace
+// is the savings step of the refresh after a replacement (after_replace.h).
 #pragma once
 
 #include "data/savings/savings_queries.h"
@@ -136,7 +136,7 @@ SavingsPlanDetailView buildSavingsDetailView(const db::MoneySavePlan& plan, cons
                                              std::shared_ptr<const SavingsPlannedSlots> known = nullptr);
 
 // Recomputes every savings holder (after the whole database was replaced).
-void invalidateSavingsProviders(fw::ProviderContainer& container);
+void resetAfterReplace(fw::ProviderContainer& container);
 
 // The lifecycle chore: the automatic saving; errors dropped (the desktop
 // widget follows its writes by itself).

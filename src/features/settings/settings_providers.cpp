@@ -25,10 +25,6 @@ const fw::Provider<std::shared_ptr<DataHealthService>> dataHealthServiceProvider
 const fw::Provider<health::DataHealthReport> dataHealthReportProvider =
     fw::futureProvider<health::DataHealthReport>(QStringLiteral("dataHealthReport"), &checkDataHealth);
 
-void invalidateDataHealthReport(fw::ProviderContainer& container)
-{
-    if (container.exists(dataHealthReportProvider.id()))
-        container.invalidate(dataHealthReportProvider);
-}
+void resetAfterReplace(fw::ProviderContainer& container) { container.invalidate(dataHealthReportProvider); }
 
 } // namespace zm::settings

@@ -1,5 +1,6 @@
 #include "features/stats/category_stats_providers.h"
 
+#include "features/framework/after_replace.h"
 #include "data/ledger/ledger_queries.h"
 #include "features/framework/live_providers.h"
 #include "features/framework/provider_streams.h"
@@ -368,5 +369,13 @@ const fw::Provider<RecordTagIds> statsHubRecordTagIdsProvider =
     fw::streamProvider<RecordTagIds>(QStringLiteral("statsHubRecordTagIds"), &watchHubRecordTagIds);
 const fw::Provider<TagRankingsResult> statsHubLinkedTagRankingsProvider =
     fw::futureProvider<TagRankingsResult>(QStringLiteral("statsHubLinkedTagRankings"), &computeHubTagRankings);
+
+void resetCategoryStatsAfterReplace(fw::ProviderContainer& c)
+{
+    fw::dropAllAfterReplace(c, categoryStatsActivePeriodProvider, categoryStatsAnalyzeFilterProvider,
+                            categoryStatsPreviousPeriodProvider, categoryStatsRecordsProvider,
+                            categoryStatsPreviousPeriodRecordsProvider, categoryStatsCategoriesProvider,
+                            categoryStatsResultProvider, statsHubCategoryOverviewProvider);
+}
 
 } // namespace zm::stats

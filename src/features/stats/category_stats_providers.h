@@ -91,4 +91,10 @@ CategoryMetas categoryMetasOf(const std::vector<db::RecordCategory>& categories)
 // trimmed and in capitals; "CNY" without one.
 QString statsBaseCurrencyOf(const std::vector<db::Currency>& currencies);
 
+// After a replacement of the database (features/framework/after_replace.h): the category
+// statistics' and the hub's periods, filters, records, categories and
+// results invalidated (their choices go back with
+// resetChoicesAfterReplace, stats_state.h).
+void resetCategoryStatsAfterReplace(fw::ProviderContainer& c);
+
 } // namespace zm::stats

@@ -1,5 +1,6 @@
 #include "features/stats/tag_stats_providers.h"
 
+#include "features/framework/after_replace.h"
 #include "data/ledger/ledger_queries.h"
 #include "features/framework/provider_streams.h"
 
@@ -264,5 +265,11 @@ const fw::Provider<TagRankingsResult> statsHubTagRankingsProvider =
     fw::futureProvider<TagRankingsResult>(QStringLiteral("statsHubTagRankings"), &computeHubMonthTagRankings);
 const fw::Provider<std::map<QString, int>> tagRecordCountsProvider =
     fw::futureProvider<std::map<QString, int>>(QStringLiteral("tagRecordCounts"), &computeTagRecordCountsOfBook);
+
+void resetTagStatsAfterReplace(fw::ProviderContainer& c)
+{
+    fw::dropAllAfterReplace(c, tagStatsCategoriesProvider, tagRecordCountsProvider, tagRankingsViewProvider,
+                            statsHubTagRankingsProvider, detailViewFamily);
+}
 
 } // namespace zm::stats

@@ -66,4 +66,9 @@ extern const fw::Provider<std::map<QString, int>> tagRecordCountsProvider;
 // The window of a period: its first and last millisecond; all time without.
 StatsWindow statsWindowOf(qint64 bookId, const std::optional<ledger::BillingPeriod>& period);
 
+// After a replacement of the database (features/framework/after_replace.h): the tag
+// statistics' categories, record counts, rankings and every tag's detail
+// invalidated.
+void resetTagStatsAfterReplace(fw::ProviderContainer& c);
+
 } // namespace zm::stats

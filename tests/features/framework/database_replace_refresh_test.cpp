@@ -1,35 +1,20 @@
-// The refresh after a database replacement: with providers of every area
-// running over a file, the file's contents change under them (written by a
-// connection of its own, as a restore or a pulled snapshot would), the
-// replacement is announced and the refresh runs; each provider then reads
-// the new contents and the screen states are back at their first values.
-// Also its deduplication per replace generation, the refresh without a
-// database, the service steps that fail alone, and the family members it
-// drops.
+// The refresh after a database replacement, as the framework runs it: its
+// deduplication per replace generation, the refresh without a database, the
+// re-synchronisations that fail alone, and the resets that run to their end
+// at once while the settledness probe counts the refresh. The application's
+// own list of steps is tested in tests/app/after_replace_list_test.cpp.
 #include "features/framework/database_replace_refresh.h"
 
-#include "data/automation/app_widget_bridge.h"
-#include "data/reminder/reminder_scheduler.h"
-#include "features/framework/backup_sync.h"
-#include "features/installment/installment_providers.h"
-#include "features/reminder/reminder_providers.h"
-#include "data/savings/savings_service.h"
-#include "features/account/account_providers.h"
-#include "features/debt/debt_providers.h"
-#include "features/reimburse/reimburse_providers.h"
+#include "core/failure.h"
+#include "features/framework/after_replace.h"
 #include "features/framework/app_providers.h"
-#include "features/framework/budget_reads.h"
 #include "features/framework/screen_inputs.h"
 #include "features/framework/settledness.h"
-#include "features/report/asset_trend_providers.h"
-#include "features/savings/savings_providers.h"
-#include "features/stats/stats_state.h"
-#include "features/stats/tag_stats_providers.h"
-#include "support/ledger_builder.h"
-#include "support/local_time.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoro/QCoroTimer>
 
 #include <QSet>
 #include <QThread>
@@ -40,10 +25,37 @@
 namespace zm::test {
 namespace {
 
+// What the steps below saw: the resyncs that ran, in order.
+QStringList g_resyncs;
+
+void resetShownPeriod(fw::ProviderContainer& c) { c.setState(periodOffsetProvider, qint64(0)); }
+void failingReset(fw::ProviderContainer&) { throw std::runtime_error("reset failed"); }
+void resetCalendarMonth(fw::ProviderContainer& c) { c.setState(calendarMonthOffsetProvider, qint64(0)); }
+QCoro::Task<> failingResync(QPointer<fw::ProviderContainer>)
+{
+    g_resyncs << QStringLiteral("failing");
+    throw Failure(FailureCode::storageUnavailable, QStringLiteral("同步失败"));
+    co_return;
+}
+QCoro::Task<> noteResync(QPointer<fw::ProviderContainer>)
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    g_resyncs << QStringLiteral("noted");
+}
+
+// Two resets around one that fails, then two resyncs, the first failing.
+const fw::AfterReplaceStep kTestSteps[] = {
+    {"shown period", &resetShownPeriod, nullptr},     {"failing", &failingReset, nullptr},
+    {"calendar month", &resetCalendarMonth, nullptr}, {"failing resync", nullptr, &failingResync},
+    {"noted resync", nullptr, &noteResync},
+};
+
 class AfterReplaceTest : public ::testing::Test {
 protected:
     AfterReplaceTest()
     {
+        fw::setAfterReplaceSteps(kTestSteps);
+        g_resyncs.clear();
         fw::ScreenInputs::injectDatabase(&container, database);
         // As in the running application, the database provider exists.
         await(container.read(databaseProvider));
@@ -56,13 +68,6 @@ protected:
         await(database->close());
     }
 
-    // Keeps `p` running, as a screen that follows it would.
-    template <typename T>
-    T running(const fw::Provider<T>& p)
-    {
-        handles.push_back(container.listen(p.def, [] {}));
-        return await(container.read(p));
-    }
     template <typename T>
     T readAgain(const fw::Provider<T>& p)
     {
@@ -78,61 +83,6 @@ protected:
     fw::ProviderContainer container;
     std::vector<quint64> handles;
 };
-
-TEST_F(AfterReplaceTest, ReplacingTheFileUnderRunningProvidersOfEveryAreaReadsEachAgain)
-{
-    buildLedger(database, [](LedgerBuilder& b) { return b.account(QStringLiteral("现金"), 1000); });
-    EXPECT_EQ(running(assetsProvider).size(), 1u);
-    EXPECT_TRUE(running(savings::activeSavingsPlansProvider).empty());
-    EXPECT_TRUE(running(debt::scopedDebtsProvider).empty());
-    EXPECT_EQ(running(report::trendAccountsProvider).size(), 1u);
-    EXPECT_TRUE(running(stats::tagRecordCountsProvider).empty());
-
-    // The user moved the screens' states away from their first values.
-    BudgetOffset::set(container, 3);
-    container.setState(periodOffsetProvider, qint64(-2));
-    account::StatementYears::setFundYear(container, 2001);
-    container.setState(stats::statsHubOffsetProvider, qint64(-4));
-    container.setState(report::trendSelectedYearProvider, std::optional<int>(2002));
-
-    // Another file's contents arrive behind the database object's back.
-    {
-        auto other = openLedgerFile(path);
-        LedgerBuilder b(*other);
-        const qint64 cash = 1;
-        const qint64 bank = b.account(QStringLiteral("银行卡"), 50000);
-        const QString tag = b.tag(QStringLiteral("出差"));
-        b.expense(bank, 1200, kBuilderNow, {.tagIds = {tag}});
-        debt::DebtDraft loan;
-        loan.name = QStringLiteral("小王");
-        loan.principal = Money::minor(5000);
-        loan.startDateMs = kBuilderNow;
-        b.debt(loan);
-        savings::SavingsPlanDraft plan;
-        plan.name = QStringLiteral("旅行");
-        plan.planType = 3;
-        plan.cycleType = -1;
-        plan.customPlanMoneyMinor = 100000;
-        plan.fromAssetId = cash;
-        plan.toAssetId = bank;
-        runCommandIn(*other, kBuilderNow, QStringLiteral("replaced-plan"),
-                     savings::SavingsService::savePlanCommand(plan, std::nullopt));
-    }
-    database->notifyDatabaseReplaced(true);
-    await(fw::invalidateAllAfterDatabaseReplace(&container));
-
-    EXPECT_EQ(readAgain(assetsProvider).size(), 3u); // cash, the card, the loan
-    EXPECT_EQ(readAgain(savings::activeSavingsPlansProvider).size(), 1u);
-    EXPECT_EQ(readAgain(debt::scopedDebtsProvider).size(), 1u);
-    EXPECT_EQ(readAgain(report::trendAccountsProvider).size(), 3u);
-    EXPECT_EQ(readAgain(stats::tagRecordCountsProvider).size(), 1u);
-    const int year = QDate::currentDate().year();
-    EXPECT_EQ(readAgain(budgetOffsetProvider), 0);
-    EXPECT_EQ(readAgain(periodOffsetProvider), 0);
-    EXPECT_EQ(readAgain(account::fundSelectedYearProvider), year);
-    EXPECT_EQ(readAgain(stats::statsHubOffsetProvider), 0);
-    EXPECT_EQ(readAgain(report::trendSelectedYearProvider), std::optional<int>(year));
-}
 
 // Starts the refresh and notes when it ended (in `order`, under `name`).
 QCoro::Task<> refreshNoting(fw::ProviderContainer* c, std::optional<qint64> generation, QStringList* order,
@@ -195,83 +145,25 @@ TEST_F(AfterReplaceTest, GenerationZeroAlwaysRefreshesAndLeavesTheMemo)
     EXPECT_EQ(memoOf(container)->lastGeneration, 0);
 }
 
-TEST(DatabaseReplaceRefresh, WithoutADatabaseTheResetsRunAndTheServiceStepsDoNot)
+TEST(DatabaseReplaceRefresh, WithoutADatabaseTheResetsRunAndTheResyncsDoNot)
 {
+    fw::setAfterReplaceSteps(kTestSteps);
+    g_resyncs.clear();
     fw::ProviderContainer container;
     container.setState(periodOffsetProvider, qint64(-3));
-    container.setState(installment::installmentAllBooksProvider, true);
-    const qint64 images = fw::attachmentImageGeneration();
+    container.setState(calendarMonthOffsetProvider, qint64(-1));
     await(fw::invalidateAllAfterDatabaseReplace(&container));
     EXPECT_EQ(await(container.read(periodOffsetProvider)), 0);
-    EXPECT_FALSE(await(container.read(installment::installmentAllBooksProvider)));
-    EXPECT_GT(fw::attachmentImageGeneration(), images);
+    EXPECT_EQ(await(container.read(calendarMonthOffsetProvider)), 0) << "the reset after a failing one ran";
+    EXPECT_TRUE(g_resyncs.isEmpty());
     EXPECT_FALSE(container.exists(databaseProvider.id()));
-    EXPECT_FALSE(container.exists(reminder::reminderServiceProvider.id()));
-    EXPECT_FALSE(container.exists(widgetSnapshotServiceProvider.id()));
     EXPECT_EQ(memoOf(container)->refreshes, 1);
 }
 
-// Refuses every sync of the reminders.
-class RefusingReminderScheduler : public reminder::InMemoryReminderScheduler {
-public:
-    int calls = 0;
-    QCoro::Task<> syncReminders(std::vector<reminder::ScheduledReminder>) override
-    {
-        ++calls;
-        throw Failure(FailureCode::storageUnavailable, QStringLiteral("提醒同步失败"));
-        co_return;
-    }
-};
-
-TEST_F(AfterReplaceTest, AFailingReminderResyncDoesNotStopTheWidgetStep)
+TEST_F(AfterReplaceTest, AFailingResyncDoesNotStopTheNext)
 {
-    auto refusing = std::make_shared<RefusingReminderScheduler>();
-    container.setState(reminder::reminderSchedulerProvider, reminder::ReminderSchedulerPtr(refusing));
-    const std::shared_ptr<automation::AppWidgetBridge> bridge = await(container.read(appWidgetBridgeProvider));
-    auto* memory = dynamic_cast<automation::InMemoryAppWidgetBridge*>(bridge.get());
-    ASSERT_NE(memory, nullptr);
-    const size_t pushed = memory->pushedPayloads().size();
     await(fw::invalidateAllAfterDatabaseReplace(&container));
-    EXPECT_GE(refusing->calls, 1);
-    EXPECT_EQ(memory->pushedPayloads().size(), pushed + 1);
-}
-
-TEST_F(AfterReplaceTest, AfterwardsTheYearsAreThisYearsAndEveryAllBooksSwitchIsOff)
-{
-    account::StatementYears::setCreditYear(container, 2001);
-    account::StatementYears::setFundYear(container, 2002);
-    container.setState(report::trendSelectedYearProvider, std::optional<int>(2003));
-    container.setState(installment::installmentAllBooksProvider, true);
-    container.setState(debt::debtAllBooksScopeProvider, true);
-    container.setState(reimburse::reimburseScopeAllBooksProvider, true);
-    await(fw::invalidateAllAfterDatabaseReplace(&container));
-    const int year = QDate::currentDate().year();
-    EXPECT_EQ(readAgain(account::creditSelectedYearProvider), year);
-    EXPECT_EQ(readAgain(account::fundSelectedYearProvider), year);
-    EXPECT_EQ(readAgain(report::trendSelectedYearProvider), std::optional<int>(year));
-    EXPECT_FALSE(readAgain(installment::installmentAllBooksProvider));
-    EXPECT_FALSE(readAgain(debt::debtAllBooksScopeProvider));
-    EXPECT_FALSE(readAgain(reimburse::reimburseScopeAllBooksProvider));
-}
-
-TEST_F(AfterReplaceTest, InvalidatingTheRecordFamilyDropsEveryMember)
-{
-    QStringList ids;
-    buildLedger(database, [&](LedgerBuilder& b) {
-        const qint64 cash = b.account(QStringLiteral("现金"), 1000);
-        ids << b.expense(cash, 100, kBuilderNow) << b.expense(cash, 200, kBuilderNow);
-    });
-    std::map<QString, int> computations;
-    for (const QString& id : ids) {
-        ASSERT_TRUE(running(recordProvider(id)).has_value());
-        handles.push_back(container.listen(recordProvider(id).def, [&computations, id] { ++computations[id]; }));
-    }
-    waitUntil([&] { return container.isIdle(); });
-    computations.clear();
-    await(fw::invalidateAllAfterDatabaseReplace(&container));
-    ASSERT_TRUE(waitUntil([&] { return container.isIdle(); }));
-    for (const QString& id : ids)
-        EXPECT_GE(computations[id], 1) << id.toStdString();
+    EXPECT_EQ(g_resyncs, (QStringList{QStringLiteral("failing"), QStringLiteral("noted")}));
 }
 
 TEST_F(AfterReplaceTest, TheTableRunsToItsEndAtOnceAndTheProbeCountsTheRefreshUntilItEnds)

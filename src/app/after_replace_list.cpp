@@ -1,0 +1,91 @@
+// The one list of what the areas do after the database was replaced under the running application
+// (features/framework/after_replace.h). A new area that keeps choices or caches values read from the ledger exports
+// its step from its providers header and adds one entry here, at its place: choices with the choices, values with
+// the values, a re-synchronisation at the end. The framework's runner calls the list and names none of them.
+//
+// Where the areas still to come go: choices of the bank cards and the notes after the statement years, of the
+// reimbursements after the debts; values of the bank cards, notes, wishes, import batches and bill images after the
+// debts, of the reimbursements after the annual report, of the templates with the remarks; the re-synchronisations
+// of the local MCP server and of the automatic bill capture between the system reminders and the widget snapshot.
+#include "features/account/account_providers.h"
+#include "features/backup/backup_providers.h"
+#include "features/budget/budget_providers.h"
+#include "features/currencies/online_rate_providers.h"
+#include "features/debt/debt_providers.h"
+#include "features/deposit/deposit_providers.h"
+#include "features/framework/after_replace.h"
+#include "features/framework/app_providers.h"
+#include "features/framework/backup_sync.h"
+#include "features/framework/budget_reads.h"
+#include "features/installment/installment_providers.h"
+#include "features/periodic/periodic_providers.h"
+#include "features/record_editor/record_editor_providers.h"
+#include "features/reminder/reminder_providers.h"
+#include "features/report/annual_report_providers.h"
+#include "features/report/asset_trend_providers.h"
+#include "features/savings/savings_providers.h"
+#include "features/settings/settings_providers.h"
+#include "features/stats/category_stats_providers.h"
+#include "features/stats/stats_state.h"
+#include "features/stats/tag_stats_providers.h"
+
+// RESET(area, reset) for each area in the order the resets run (every
+// screen's choices back to their start values first, then the values read
+// from the ledger), RESYNC(area, resync) for what mirrors the ledger outside
+// the database, awaited one after the other once every reset has run.
+#define ZM_AFTER_REPLACE(RESET, RESYNC)                                           \
+    /* choices */                                                                 \
+    RESET("period and calendar offsets", resetPeriodChoicesAfterReplace)          \
+    RESET("budget offset", BudgetOffset::reset)                                   \
+    RESET("statistics choices", stats::StatsState::resetAfterDatabaseReplace)     \
+    RESET("asset trend choices", report::AssetTrendState::resetChoices)           \
+    RESET("statement years", account::resetChoicesAfterReplace)                   \
+    RESET("periodic tab", periodic::resetChoicesAfterReplace)                     \
+    RESET("instalments of all books", installment::resetChoicesAfterReplace)      \
+    RESET("debt scope and tab", debt::DebtScreenState::reset)                     \
+    /* values */                                                                  \
+    RESET("backups and sync", backup::resetAfterReplace)                          \
+    RESET("books and accounts", resetBooksAndAccountsAfterReplace)                \
+    RESET("account flows and credit cards", account::resetAfterReplace)           \
+    RESET("categories", resetCategoriesAfterReplace)                              \
+    RESET("currencies", resetCurrenciesAfterReplace)                              \
+    RESET("online exchange rates", currencies::invalidateOnlineRateProviders)     \
+    RESET("rates, tags, records, period, calendar", resetLedgerReadsAfterReplace) \
+    RESET("periodic records", periodic::resetAfterReplace)                        \
+    RESET("instalments", installment::resetAfterReplace)                          \
+    RESET("savings plans", savings::resetAfterReplace)                            \
+    RESET("fixed deposits", deposit::resetAfterReplace)                           \
+    RESET("debts", debt::resetAfterReplace)                                       \
+    RESET("record detail", resetRecordDetailAfterReplace)                         \
+    RESET("budgets", budget::resetAfterReplace)                                   \
+    RESET("data health", settings::resetAfterReplace)                             \
+    RESET("app settings", resetAppSettingsAfterReplace)                           \
+    RESET("category statistics", stats::resetCategoryStatsAfterReplace)           \
+    RESET("asset trend", report::AssetTrendState::invalidateInputs)               \
+    RESET("tag statistics", stats::resetTagStatsAfterReplace)                     \
+    RESET("annual report", report::resetAnnualReportAfterReplace)                 \
+    RESET("remarks", editor::resetAfterReplace)                                   \
+    RESET("reminders", reminder::resetAfterReplace)                               \
+    RESET("desktop widget", resetWidgetSnapshotAfterReplace)                      \
+    /* re-synchronisations */                                                     \
+    RESYNC("system reminders", reminder::resyncAfterReplace)                      \
+    RESYNC("desktop widget snapshot", pushWidgetSnapshotAfterReplace)
+
+namespace zm {
+
+namespace {
+
+#define ZM_AFTER_REPLACE_RESET(area, reset) fw::AfterReplaceStep{area, &reset, nullptr},
+#define ZM_AFTER_REPLACE_RESYNC(area, resync) fw::AfterReplaceStep{area, nullptr, &resync},
+const fw::AfterReplaceStep kAfterReplaceSteps[] = {ZM_AFTER_REPLACE(ZM_AFTER_REPLACE_RESET, ZM_AFTER_REPLACE_RESYNC)};
+#undef ZM_AFTER_REPLACE_RESET
+#undef ZM_AFTER_REPLACE_RESYNC
+
+// Installed when the application's library loads, so every program that
+// runs the application (the host, the screen tests, the benchmarks) refreshes
+// with it.
+[[maybe_unused]] const bool kAfterReplaceInstalled = (fw::setAfterReplaceSteps(kAfterReplaceSteps), true);
+
+} // namespace
+
+} // namespace zm
