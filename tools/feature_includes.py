@@ -1,14 +1,25 @@
 #!/usr/bin/env python3
-"""Lists the includes that cross from one feature area to another
-(src/features/<a>/... including "features/<b>/..." with b neither a nor
-framework) and exits 1 when one is not in ALLOWED below. What two feature
-areas share belongs in domain/, features/framework/ or src/ui/. Run from
-anywhere; it reads the checkout it sits in."""
+"""Lists what crosses from one feature area to another and exits 1 on a
+crossing that is not allowed, or on an allowed entry that no longer occurs:
+
+- C++ includes from src/features/<a>/... of "features/<b>/..." with b
+  neither a nor framework (ALLOWED below);
+- C++ includes from src/features/framework/ of any area: none is allowed
+  (the framework knows no area; the assembly in src/app/ knows them all);
+- QML uses of another area's type, by name (`Type {`) or by file
+  ("Type.qml"), from the QML of an area or of the framework; the types of
+  the framework and the kit are everyone's (QML_ALLOWED below).
+
+What two feature areas share belongs in domain/, features/framework/ or
+src/ui/; a screen that shows another area's piece takes it from the shell's
+slots (features/framework/shell_slots.h). Run from anywhere; it reads the
+checkout it sits in."""
 import os, re, sys
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
 FEATURES = os.path.join(ROOT, 'src', 'features')
 INCLUDE = re.compile(r'^\s*#\s*include\s+"features/([a-z_]+)/([^"]+)"')
+QML_NAME = re.compile(r'\b([A-Z][A-Za-z0-9_]*)(?:\s*\{|\.qml")')
 
 # (from area, included file) pairs that remain for a reason, each named.
 ALLOWED = {
@@ -16,37 +27,115 @@ ALLOWED = {
     ('tags', 'features/stats/tag_stats_providers.h'),
 }
 
+# (from area, QML type of another area) pairs that remain for a reason.
+QML_ALLOWED = set()
 
-def crossings():
+
+def areas():
+    return sorted(a for a in os.listdir(FEATURES) if os.path.isdir(os.path.join(FEATURES, a)))
+
+
+def files_of(area, endings):
+    for base, _, names in os.walk(os.path.join(FEATURES, area)):
+        for name in sorted(names):
+            if name.endswith(endings):
+                yield os.path.join(base, name)
+
+
+def include_crossings():
     """Returns (file, line number, from area, included path) of every include
-    that crosses feature areas, sorted by file."""
+    that crosses feature areas (the framework's includes of any area among
+    them), sorted by file."""
     found = []
-    for area in sorted(os.listdir(FEATURES)):
-        top = os.path.join(FEATURES, area)
-        if not os.path.isdir(top) or area == 'framework':
-            continue
-        for base, _, names in os.walk(top):
-            for name in sorted(names):
-                if not name.endswith(('.h', '.cpp')):
-                    continue
-                path = os.path.join(base, name)
-                with open(path, encoding='utf-8') as f:
-                    for number, line in enumerate(f, 1):
-                        m = INCLUDE.match(line)
-                        if m and m.group(1) not in (area, 'framework'):
-                            found.append((os.path.relpath(path, ROOT), number, area,
-                                          f'features/{m.group(1)}/{m.group(2)}'))
+    for area in areas():
+        for path in files_of(area, ('.h', '.cpp')):
+            with open(path, encoding='utf-8') as f:
+                for number, line in enumerate(f, 1):
+                    m = INCLUDE.match(line)
+                    if m and m.group(1) not in (area, 'framework'):
+                        found.append((os.path.relpath(path, ROOT), number, area,
+                                      f'features/{m.group(1)}/{m.group(2)}'))
     return found
 
 
-def main():
-    found = crossings()
-    bad = [c for c in found if (c[2], c[3]) not in ALLOWED]
-    for path, number, area, target in found:
-        mark = 'allowed' if (area, target) in ALLOWED else 'NOT ALLOWED'
+def qml_types():
+    """Maps each QML type of an area (its file name) to the area."""
+    owner = {}
+    for area in areas():
+        for path in files_of(area, ('.qml',)):
+            owner[os.path.basename(path)[:-4]] = area
+    return owner
+
+
+def qml_crossings():
+    """Returns (file, line number, from area, type, its area) of every QML use of a type
+    that belongs to another area (not the framework)."""
+    owner = qml_types()
+    found = []
+    for area in areas():
+        for path in files_of(area, ('.qml',)):
+            with open(path, encoding='utf-8') as f:
+                for number, line in enumerate(f, 1):
+                    code = line.split('//', 1)[0]
+                    for m in QML_NAME.finditer(code):
+                        other = owner.get(m.group(1))
+                        if other and other not in (area, 'framework'):
+                            found.append((os.path.relpath(path, ROOT), number, area, m.group(1), other))
+    return found
+
+
+SLOT_ENTRY = re.compile(r'X\("([a-z0-9-]+)", "([A-Za-z0-9_]+)\.qml"\)')
+SLOT_USE = re.compile(r'ShellSlots\.url\("([^"]*)"\)')
+
+
+def slot_problems():
+    """Checks the shell's slots (src/app/shell_slots.cpp) against the QML that
+    asks for them: every slot asked for is in the table and every slot of the
+    table is asked for; returns the number of problems."""
+    with open(os.path.join(ROOT, 'src', 'app', 'shell_slots.cpp'), encoding='utf-8') as f:
+        table = dict(SLOT_ENTRY.findall(f.read()))
+    asked = set()
+    problems = 0
+    for area in areas():
+        for path in files_of(area, ('.qml',)):
+            with open(path, encoding='utf-8') as f:
+                for number, line in enumerate(f, 1):
+                    for name in SLOT_USE.findall(line):
+                        asked.add(name)
+                        if name not in table:
+                            print(f'{os.path.relpath(path, ROOT)}:{number}: unknown shell slot "{name}"')
+                            problems += 1
+    for name in sorted(set(table) - asked):
+        print(f'shell slot "{name}" is asked for by no screen: remove it')
+        problems += 1
+    print(f'{len(table)} shell slot(s), {problems} problem(s)')
+    return problems
+
+
+def report(found, allowed, label):
+    """Prints the crossings; returns the number of those not allowed plus the
+    allowed entries that no longer occur."""
+    bad = [c for c in found if (c[2], c[3]) not in allowed]
+    for path, number, area, target, *_ in found:
+        mark = 'allowed' if (area, target) in allowed else 'NOT ALLOWED'
         print(f'{path}:{number}: {area} -> {target} ({mark})')
-    print(f'{len(found)} cross-area include(s), {len(bad)} not allowed')
-    return 1 if bad else 0
+    seen = {(c[2], c[3]) for c in found}
+    stale = sorted(allowed - seen)
+    for area, target in stale:
+        print(f'stale allowed entry: {area} -> {target} (no longer occurs: remove it)')
+    pairs = {(c[2], c[4] if len(c) > 4 else c[3].split('/')[1]) for c in found}
+    print(f'{len(found)} {label} in {len(pairs)} pair(s), {len(bad)} not allowed, {len(stale)} stale')
+    return len(bad) + len(stale)
+
+
+def main():
+    includes = include_crossings()
+    framework = [c for c in includes if c[2] == 'framework']
+    problems = report(includes, ALLOWED, 'cross-area include(s)')
+    print(f'{len(framework)} framework -> area include(s)')
+    problems += report(qml_crossings(), QML_ALLOWED, 'cross-area QML type use(s)')
+    problems += slot_problems()
+    return 1 if problems else 0
 
 
 if __name__ == '__main__':

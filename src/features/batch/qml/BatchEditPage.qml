@@ -245,5 +245,5 @@ FocusScope {
         }
     }
 
-    HomeSnack { id: snack }
+    ZorvelSnackBar { id: snack }
 }

@@ -255,5 +255,5 @@ FocusScope {
     }
 
     // Above the button row, which it would otherwise cover.
-    HomeSnack { id: snack; anchors.bottomMargin: 72 }
+    ZorvelSnackBar { id: snack; anchors.bottomMargin: 72 }
 }

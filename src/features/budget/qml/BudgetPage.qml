@@ -342,5 +342,5 @@ FocusScope {
         onPicked: (year) => vm.pickYear(year)
     }
 
-    HomeSnack { id: snack }
+    ZorvelSnackBar { id: snack }
 }

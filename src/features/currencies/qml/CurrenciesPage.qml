@@ -141,7 +141,7 @@ FocusScope {
                     }
                 }
 
-                HomeSnack { id: snack }
+                ZorvelSnackBar { id: snack }
             }
         }
     }

@@ -147,5 +147,5 @@ Item {
             if (confirmed && target) vm.deleteDeposit(target.hostId, target.index)
         }
     }
-    HomeSnack { id: snack }
+    ZorvelSnackBar { id: snack }
 }

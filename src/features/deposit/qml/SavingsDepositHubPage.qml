@@ -9,8 +9,8 @@ import Zorvelmoor.Ui
 // the "me" workspace and from an account's header card. The header holds the
 // add button of the current tab and, on the deposit tab, "结算并刷新".
 //
-// The plan tab is the `savingsBody` component: any item with an
-// `openEditor()` function: SavingsBodyView.
+// The plan tab is the shell's "savings-body" slot: any item with an
+// `openEditor()` function (the savings plans' body).
 FocusScope {
     id: page
     objectName: "savings_deposit_hub_page"
@@ -39,7 +39,6 @@ FocusScope {
     }
     // Receives an interest record's id; null pushes the record detail.
     property var openRecordCallback: route || embedded ? (id => Router.push("/record/" + id)) : null
-    property Component savingsBody: Component { SavingsBodyView {} }
 
     property int currentTab: Math.max(0, Math.min(1, initialTab))
     property bool depositSettling: false
@@ -129,7 +128,7 @@ FocusScope {
                 Loader {
                     id: savingsView
                     active: page.currentTab === 0 || item !== null
-                    sourceComponent: page.savingsBody
+                    source: ShellSlots.url("savings-body")
                 }
                 Loader {
                     id: depositView

@@ -137,20 +137,20 @@ Item {
         id: hoverButtons
         Row {
             spacing: 2
-            ListGlyphButton {
+            ZorvelIconButton {
                 objectName: "record-hover-edit-" + row.record.recordId // qmllint disable unqualified
                 visible: row.record.editable // qmllint disable unqualified
                 size: 30
                 glyphSize: 18
-                glyph: "edit_outlined"
+                iconName: "edit_outlined"
                 tip: "编辑"
                 onClicked: row.editRequested() // qmllint disable unqualified
             }
-            ListGlyphButton {
+            ZorvelIconButton {
                 objectName: "record-hover-detail-" + row.record.recordId // qmllint disable unqualified
                 size: 30
                 glyphSize: 18
-                glyph: "visibility_outlined"
+                iconName: "visibility_outlined"
                 tip: "查看详情"
                 onClicked: row.openRequested() // qmllint disable unqualified
             }

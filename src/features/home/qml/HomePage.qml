@@ -113,7 +113,7 @@ FocusScope {
     Loader {
         id: quickSheet
         active: false
-        source: "MobileSyncQuickSheet.qml"
+        source: ShellSlots.url("quick-sync-sheet")
         function open() {
             active = true
             item.showMobileSyncBackupQuickSheet() // qmllint disable type
@@ -146,9 +146,9 @@ FocusScope {
                     color: Theme.onSurface
                     Layout.rightMargin: 12
                 }
-                ListGlyphButton {
+                ZorvelIconButton {
                     size: 32; glyphSize: 20
-                    glyph: "chevron_left_rounded"
+                    iconName: "chevron_left_rounded"
                     tip: "上一期"
                     onClicked: vm.previousPeriod()
                 }
@@ -175,9 +175,9 @@ FocusScope {
                         periodPicker.choose(vm.shownMonth, vm.shownYear, today.month, today.year)
                     }
                 }
-                ListGlyphButton {
+                ZorvelIconButton {
                     size: 32; glyphSize: 20
-                    glyph: "chevron_right_rounded"
+                    iconName: "chevron_right_rounded"
                     tip: "下一期"
                     onClicked: vm.nextPeriod()
                 }
@@ -188,11 +188,11 @@ FocusScope {
                     onClicked: vm.resetPeriod()
                 }
                 Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
-                ListGlyphButton {
+                ZorvelIconButton {
                     objectName: page.shellHosted ? "home-quick-sync-button" : ""
                     visible: page.showQuickSync
                     size: 32; glyphSize: 20
-                    glyph: "cloud_sync_rounded"
+                    iconName: "cloud_sync_rounded"
                     tip: "同步与备份"
                     onClicked: quickSheet.open()
                 }
@@ -239,22 +239,22 @@ FocusScope {
                     }
                 }
                 Item { Layout.fillWidth: true }
-                ListGlyphButton {
+                ZorvelIconButton {
                     objectName: !page.shellHosted ? "home-quick-sync-button" : ""
                     visible: page.showQuickSync
-                    glyph: "cloud_sync_rounded"
+                    iconName: "cloud_sync_rounded"
                     tip: "同步与备份"
                     onClicked: quickSheet.open()
                 }
-                ListGlyphButton {
+                ZorvelIconButton {
                     objectName: "home-calendar-button"
-                    glyph: "calendar_today_outlined"
+                    iconName: "calendar_today_outlined"
                     tip: "日历"
                     onClicked: Router.push("/calendar")
                 }
-                ListGlyphButton {
+                ZorvelIconButton {
                     objectName: "home-search-button"
-                    glyph: "search_rounded"
+                    iconName: "search_rounded"
                     tip: "搜索"
                     onClicked: Router.push("/search")
                 }
@@ -328,10 +328,15 @@ FocusScope {
                             width: overviewRow.sideBySide ? (overviewRow.width - 12) * 10 / 21 : overviewRow.width
                             active: vm.showBudgetCard // qmllint disable unqualified
                             visible: shown
-                            sourceComponent: BudgetSummaryCard {
-                                fixedOffset: 0
-                                hideWhenEmpty: true
-                                onTapped: {
+                            source: ShellSlots.url("home-budget-card")
+                            onLoaded: {
+                                item.fixedOffset = 0 // qmllint disable type
+                                item.hideWhenEmpty = true // qmllint disable type
+                            }
+                            Connections {
+                                target: homeBudget.item
+                                ignoreUnknownSignals: true
+                                function onTapped() {
                                     vm.resetBudgetOffset() // qmllint disable unqualified
                                     Router.push("/budget")
                                 }
@@ -446,7 +451,7 @@ FocusScope {
                         objectName: "pane-record-" + modelData
                         width: sidePane.width // qmllint disable unqualified
                         height: sidePane.height // qmllint disable unqualified
-                        Component.onCompleted: setSource("RecordDetailPage.qml", { embedded: true, recordId: modelData })
+                        Component.onCompleted: setSource(ShellSlots.url("record-detail-pane"), { embedded: true, recordId: modelData })
                         Connections {
                             target: paneLoader.item
                             function onCloseRequested() { vm.selectedRecordId = "" } // qmllint disable unqualified
@@ -497,21 +502,23 @@ FocusScope {
         }
     }
 
-    HomeSnack { id: snack }
+    ZorvelSnackBar { id: snack }
 
     // The receipt is loaded by its file at its first opening.
     Loader {
         id: homeReceipt
         active: false
-        source: "RecordReceiptDialog.qml"
+        source: ShellSlots.url("record-receipt-dialog")
         function openFor(recordId) {
             active = true
             item.openFor(recordId) // qmllint disable type
         }
     }
 
-    BookSwitcher {
+    Loader {
         id: bookSwitcher
-        route: page.route
+        source: ShellSlots.url("book-switcher")
+        onLoaded: item.route = Qt.binding(() => page.route) // qmllint disable type
+        function open() { item.open() } // qmllint disable type
     }
 }

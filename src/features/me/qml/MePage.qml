@@ -93,22 +93,22 @@ FocusScope {
                         contentItem: Item { ZorvelThemeShirtIcon { anchors.centerIn: parent; width: 18; height: 18 } }
                         background: Rectangle { radius: 16; color: parent.hovered ? Theme.alpha(Theme.onSurface, 0.07) : "transparent" } // qmllint disable type
                     }
-                    ListGlyphButton {
+                    ZorvelIconButton {
                         objectName: page.expanded ? "me-app-lock" : ""
                         size: 32; glyphSize: 18
                         readonly property bool sel: vm.shownTarget.route === "/security/app-lock" // qmllint disable type
                         highlighted: sel
-                        glyph: sel ? "lock_rounded" : "lock_outlined"
+                        iconName: sel ? "lock_rounded" : "lock_outlined"
                         tip: "应用安全锁"
                         Accessible.selected: sel
                         onClicked: page.selectRoute("/security/app-lock")
                     }
-                    ListGlyphButton {
+                    ZorvelIconButton {
                         objectName: page.expanded ? "me-about" : ""
                         size: 32; glyphSize: 18
                         readonly property bool sel: vm.shownTarget.route === "/about" // qmllint disable type
                         highlighted: sel
-                        glyph: sel ? "help_rounded" : "help_outline_outlined"
+                        iconName: sel ? "help_rounded" : "help_outline_outlined"
                         tip: "帮助与关于"
                         Accessible.selected: sel
                         onClicked: page.selectRoute("/about")
@@ -181,7 +181,7 @@ FocusScope {
                 Layout.bottomMargin: 4
                 active: page.expanded && page.showQuickCard
                 visible: active
-                source: "MobileMeSyncQuickCard.qml"
+                source: ShellSlots.url("me-quick-sync-card")
                 onLoaded: item.backgroundColor = Qt.binding(() => Theme.cardColor) // qmllint disable type
             }
             MeModuleHost {
@@ -220,15 +220,15 @@ FocusScope {
                 contentItem: Item { ZorvelThemeShirtIcon { anchors.centerIn: parent; width: 20; height: 20 } }
                 background: Rectangle { radius: 19; color: parent.hovered ? Theme.alpha(Theme.onSurface, 0.07) : "transparent" } // qmllint disable type
             }
-            ListGlyphButton {
+            ZorvelIconButton {
                 objectName: !page.expanded ? "me-app-lock" : ""
-                glyph: "lock_outlined"
+                iconName: "lock_outlined"
                 tip: "应用安全锁"
                 onClicked: Router.push("/security/app-lock")
             }
-            ListGlyphButton {
+            ZorvelIconButton {
                 objectName: !page.expanded ? "me-about" : ""
-                glyph: "help_outline_outlined"
+                iconName: "help_outline_outlined"
                 tip: "帮助与关于"
                 onClicked: Router.push("/about")
             }
@@ -251,7 +251,7 @@ FocusScope {
                     width: parent.width
                     active: !page.expanded && page.showQuickCard
                     visible: active
-                    source: "MobileMeSyncQuickCard.qml"
+                    source: ShellSlots.url("me-quick-sync-card")
                     onLoaded: item.backgroundColor = Qt.binding(() => Theme.cardColor) // qmllint disable type
                 }
                 ZorvelEmptyState {
@@ -326,11 +326,11 @@ FocusScope {
         }
     }
 
-    // The appearance sheet, loaded by its file at its first opening.
+    // The appearance sheet, loaded at its first opening.
     Loader {
         id: appearance
         active: false
-        source: "AppearanceSettingsSheet.qml"
+        source: ShellSlots.url("appearance-sheet")
         function open() {
             active = true
             item.open() // qmllint disable type

@@ -94,9 +94,9 @@ FocusScope {
                 Layout.alignment: page.wide ? Qt.AlignLeft : Qt.AlignHCenter
                 spacing: 6
                 Item { Layout.fillWidth: !page.wide }
-                ListGlyphButton {
+                ZorvelIconButton {
                     objectName: "annual-report-prev-year-button"
-                    glyph: "chevron_left_rounded"
+                    iconName: "chevron_left_rounded"
                     tip: "上一年"
                     enabled: vm.canGoBack
                     onClicked: vm.previousYear()
@@ -124,9 +124,9 @@ FocusScope {
                     label: "回本年"
                     onClicked: vm.resetYear()
                 }
-                ListGlyphButton {
+                ZorvelIconButton {
                     objectName: "annual-report-next-year-button"
-                    glyph: "chevron_right_rounded"
+                    iconName: "chevron_right_rounded"
                     tip: "下一年"
                     enabled: vm.canGoForward
                     onClicked: vm.nextYear()

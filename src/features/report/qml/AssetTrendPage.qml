@@ -50,9 +50,9 @@ FocusScope {
         TrendPageBar {
             route: page.route
             title: vm.title
-            ListGlyphButton {
+            ZorvelIconButton {
                 objectName: "trend-filter-button"
-                glyph: "tune_rounded"
+                iconName: "tune_rounded"
                 tip: "筛选账户范围"
                 onClicked: picker.open({})
             }

@@ -21,10 +21,10 @@ RowLayout {
     Layout.rightMargin: 12
     spacing: 6
 
-    ListGlyphButton {
+    ZorvelIconButton {
         objectName: visible ? "page-back-button" : ""
         visible: bar.closable && !bar.modal
-        glyph: "arrow_back"
+        iconName: "arrow_back"
         tip: "返回"
         onClicked: Router.popKey(bar.route.routeKey)
     }

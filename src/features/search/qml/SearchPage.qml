@@ -37,9 +37,9 @@ FocusScope {
             Layout.leftMargin: 8
             Layout.rightMargin: 12
             spacing: 6
-            ListGlyphButton {
+            ZorvelIconButton {
                 objectName: "page-back-button"
-                glyph: "chevron_left_rounded"
+                iconName: "chevron_left_rounded"
                 tip: "返回"
                 visible: Router.canPop()
                 onClicked: Router.pop()
@@ -51,15 +51,15 @@ FocusScope {
                 placeholderText: "搜索备注关键词…"
                 onTextChanged: vm.keyword = text
             }
-            ListGlyphButton {
+            ZorvelIconButton {
                 objectName: "search-batch-action"
-                glyph: "checklist_rounded"
+                iconName: "checklist_rounded"
                 tip: "批量操作"
                 onClicked: Router.push("/records/batch?bookId=" + vm.bookId)
             }
-            ListGlyphButton {
+            ZorvelIconButton {
                 objectName: "search-filter-toggle"
-                glyph: page.panelOpen ? "filter_list_off_rounded" : "filter_list_rounded"
+                iconName: page.panelOpen ? "filter_list_off_rounded" : "filter_list_rounded"
                 tip: page.panelOpen ? "收起筛选" : "展开筛选"
                 highlighted: page.panelOpen
                 onClicked: page.panelOpen = !page.panelOpen
@@ -122,10 +122,10 @@ FocusScope {
                                 text: vm.startDate === undefined && vm.endDate === undefined ? "选择日期范围"
                                       : (vm.startDate ? Kit.formatDate(vm.startDate) : "不限") + " ~ " + (vm.endDate ? Kit.formatDate(vm.endDate) : "不限")
                             }
-                            ListGlyphButton {
+                            ZorvelIconButton {
                                 visible: vm.startDate !== undefined || vm.endDate !== undefined
                                 size: 28; glyphSize: 16
-                                glyph: "close_rounded"
+                                iconName: "close_rounded"
                                 tip: "清除日期"
                                 onClicked: { vm.startDate = null; vm.endDate = null }
                             }

@@ -40,17 +40,17 @@ FocusScope {
             onBackRequested: Router.pop()
             onCloseRequested: page.route.maybeClose()
             actions: [
-                ListGlyphButton {
+                ZorvelIconButton {
                     objectName: "category-stats-iqr-toggle"
-                    glyph: statsVm.smoothing ? "show_chart" : "show_chart_outlined"
-                    glyphColor: statsVm.smoothing ? Theme.primary : Theme.onSurfaceVariant
+                    iconName: statsVm.smoothing ? "show_chart" : "show_chart_outlined"
+                    iconColor: statsVm.smoothing ? Theme.primary : Theme.onSurfaceVariant
                     highlighted: statsVm.smoothing
                     tip: statsVm.smoothing ? "关闭异常峰值平滑" : "开启异常峰值平滑 (Tukey IQR)"
                     onClicked: statsVm.toggleSmoothing()
                 },
-                ListGlyphButton {
+                ZorvelIconButton {
                     objectName: "category-stats-filter-button"
-                    glyph: "tune_rounded"
+                    iconName: "tune_rounded"
                     tip: "多维筛选"
                     onClicked: filterSheet.show()
                 }

@@ -87,10 +87,10 @@ ColumnLayout {
                 }
             }
         }
-        ListGlyphButton {
+        ZorvelIconButton {
             objectName: "category-row-expand-" + rowItem.row.categoryId
             visible: rowItem.expandable
-            glyph: rowItem.expanded ? "expand_less_rounded" : "expand_more_rounded"
+            iconName: rowItem.expanded ? "expand_less_rounded" : "expand_more_rounded"
             tip: rowItem.expanded ? "收起" : "展开"
             onClicked: rowItem.expanded = !rowItem.expanded
         }

@@ -66,9 +66,9 @@ FocusScope {
                         id: stepper
                         anchors.centerIn: parent
                         spacing: 2
-                        ListGlyphButton {
+                        ZorvelIconButton {
                             objectName: "stats-period-prev"
-                            glyph: "chevron_left_rounded"
+                            iconName: "chevron_left_rounded"
                             tip: "上一期"
                             onClicked: hubVm.previousPeriod()
                         }
@@ -89,9 +89,9 @@ FocusScope {
                                 color: Theme.onSurface
                             }
                         }
-                        ListGlyphButton {
+                        ZorvelIconButton {
                             objectName: "stats-period-next"
-                            glyph: "chevron_right_rounded"
+                            iconName: "chevron_right_rounded"
                             tip: "下一期"
                             onClicked: hubVm.nextPeriod()
                         }
@@ -132,15 +132,15 @@ FocusScope {
                     onClicked: page.pickPeriod()
                 }
                 Item { Layout.fillWidth: true }
-                ListGlyphButton {
+                ZorvelIconButton {
                     objectName: "stats-annual-action"
-                    glyph: "bar_chart_rounded"
+                    iconName: "bar_chart_rounded"
                     tip: "年度统计"
                     onClicked: page.openAnnual()
                 }
-                ListGlyphButton {
+                ZorvelIconButton {
                     objectName: "stats-trend-action"
-                    glyph: "show_chart"
+                    iconName: "show_chart"
                     tip: "资产趋势"
                     onClicked: Router.push("/stats/trend")
                 }
@@ -204,7 +204,7 @@ FocusScope {
                         onOpenAccount: (id) => Router.push("/assets/" + id)
                     }
                 }
-                AssetTrendOverviewCard { Layout.fillWidth: true }
+                Loader { Layout.fillWidth: true; source: ShellSlots.url("asset-trend-card") }
             }
         }
     }
@@ -228,9 +228,13 @@ FocusScope {
         }
     }
 
-    BookSwitcher {
+    Loader {
         id: bookSwitcher
-        route: page.route
-        mobileManageLabel: "管理账本…"
+        source: ShellSlots.url("book-switcher")
+        onLoaded: {
+            item.route = Qt.binding(() => page.route) // qmllint disable type
+            item.mobileManageLabel = "管理账本…" // qmllint disable type
+        }
+        function open() { item.open() } // qmllint disable type
     }
 }

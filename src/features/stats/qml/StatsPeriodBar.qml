@@ -36,9 +36,9 @@ GridLayout {
     RowLayout {
         Layout.fillWidth: true
         spacing: 4
-        ListGlyphButton {
+        ZorvelIconButton {
             objectName: "period-prev-button"
-            glyph: "chevron_left_rounded"
+            iconName: "chevron_left_rounded"
             tip: "上一周期"
             enabled: !bar.custom
             opacity: enabled ? 1 : 0.38
@@ -89,9 +89,9 @@ GridLayout {
                 }
             }
         }
-        ListGlyphButton {
+        ZorvelIconButton {
             objectName: "period-next-button"
-            glyph: "chevron_right_rounded"
+            iconName: "chevron_right_rounded"
             tip: "下一周期"
             enabled: !bar.custom
             opacity: enabled ? 1 : 0.38

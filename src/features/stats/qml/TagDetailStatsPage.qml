@@ -251,9 +251,9 @@ FocusScope {
                         value: detailVm.categoryBucket // qmllint disable unqualified
                         onActivated: (v) => detailVm.categoryBucket = v
                     }
-                    ListGlyphButton {
+                    ZorvelIconButton {
                         objectName: "tag-detail-cat-expand-btn"
-                        glyph: detailVm.categoryExpanded ? "expand_less_rounded" : "expand_more_rounded" // qmllint disable unqualified
+                        iconName: detailVm.categoryExpanded ? "expand_less_rounded" : "expand_more_rounded" // qmllint disable unqualified
                         tip: detailVm.categoryExpanded ? "收起分类构成" : "展开分类构成" // qmllint disable unqualified
                         onClicked: detailVm.categoryExpanded = !detailVm.categoryExpanded // qmllint disable unqualified
                     }

@@ -45,9 +45,9 @@ GridLayout {
         visible: bar.vm.mode !== TagPeriodModes.all
         Layout.fillWidth: true
         spacing: 4
-        ListGlyphButton {
+        ZorvelIconButton {
             objectName: bar.keyPrefix + "-prev-period"
-            glyph: "chevron_left_rounded"
+            iconName: "chevron_left_rounded"
             tip: "上一周期"
             onClicked: bar.vm.previousPeriod()
         }
@@ -89,9 +89,9 @@ GridLayout {
                 }
             }
         }
-        ListGlyphButton {
+        ZorvelIconButton {
             objectName: bar.keyPrefix + "-next-period"
-            glyph: "chevron_right_rounded"
+            iconName: "chevron_right_rounded"
             tip: "下一周期"
             onClicked: bar.vm.nextPeriod()
         }

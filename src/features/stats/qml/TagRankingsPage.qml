@@ -52,9 +52,9 @@ FocusScope {
                 onBackRequested: Router.pop()
                 onCloseRequested: page.route.maybeClose()
                 actions: [
-                    ListGlyphButton {
+                    ZorvelIconButton {
                         objectName: "tag-rankings-open-tags-btn"
-                        glyph: "local_offer_rounded"
+                        iconName: "local_offer_rounded"
                         tip: "标签管理"
                         onClicked: page.openTags()
                     }

@@ -1,9 +1,9 @@
 import QtQuick
 import QtQuick.Controls
-import Zorvelmoor.Features
 import Zorvelmoor.Ui
 
-// A transient message bar at the bottom of a screen.
+// A transient message bar at the bottom of a screen: show(message) shows
+// it for 4 s.
 Rectangle {
     id: snack
     objectName: "snack-bar"
