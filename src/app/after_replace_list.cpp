@@ -3,9 +3,9 @@
 // its step from its providers header and adds one entry here, at its place: choices with the choices, values with
 // the values, a re-synchronisation at the end. The framework's runner calls the list and names none of them.
 //
-// Where the areas still to come go: choices of the bank cards and the notes after the statement years, of the
-// reimbursements after the debts; values of the bank cards, notes, wishes, import batches and bill images after the
-// debts, of the reimbursements after the annual report, of the templates with the remarks; the re-synchronisations
+// Where the areas still to come go: choices of the bank cards after the statement years, of the
+// reimbursements after the debts; values of the bank cards, import batches and bill images after the
+// debts and the notes, of the reimbursements after the annual report, of the templates with the remarks; the re-synchronisations
 // of the local MCP server and of the automatic bill capture between the system reminders and the widget snapshot.
 #include "features/account/account_providers.h"
 #include "features/backup/backup_providers.h"
@@ -18,6 +18,7 @@
 #include "features/framework/backup_sync.h"
 #include "features/framework/budget_reads.h"
 #include "features/installment/installment_providers.h"
+#include "features/notebook/notebook_providers.h"
 #include "features/periodic/periodic_providers.h"
 #include "features/record_editor/record_editor_providers.h"
 #include "features/reminder/reminder_providers.h"
@@ -56,6 +57,7 @@
     RESET("savings plans", savings::resetAfterReplace)                            \
     RESET("fixed deposits", deposit::resetAfterReplace)                           \
     RESET("debts", debt::resetAfterReplace)                                       \
+    RESET("notes and wishes", notebook::invalidateNotebookProviders)              \
     RESET("record detail", resetRecordDetailAfterReplace)                         \
     RESET("budgets", budget::resetAfterReplace)                                   \
     RESET("data health", settings::resetAfterReplace)                             \

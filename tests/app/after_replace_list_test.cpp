@@ -19,6 +19,7 @@
 #include "features/framework/savings_plan_reads.h"
 #include "features/framework/screen_inputs.h"
 #include "features/installment/installment_providers.h"
+#include "features/notebook/notebook_providers.h"
 #include "features/periodic/periodic_providers.h"
 #include "features/record_editor/record_editor_providers.h"
 #include "features/reminder/reminder_providers.h"
@@ -261,6 +262,11 @@ std::vector<AreaRow> areaRows()
          {},
          names(debt::scopedDebtsProvider, debt::debtFundingAccountsProvider, debt::debtAssetStreamProvider,
                debt::debtBoundBookIdsProvider, debt::debtRecordsStreamProvider)},
+        {"notes and wishes",
+         {},
+         {},
+         names(notebook::allActiveNotesProvider, notebook::trashedNotesProvider, notebook::noteProvider,
+               notebook::allWishesProvider, notebook::unrealizedWishesProvider, notebook::realizedWishesProvider)},
         {"record detail", {}, {}, names(diyToolbarConfigProvider)},
         {"budgets",
          {},
