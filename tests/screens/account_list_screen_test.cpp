@@ -86,6 +86,10 @@ private:
             m_parts.scope->router()->push(location);
         QTRY_VERIFY_WITH_TIMEOUT(listVm() && !listVm()->property("loading").toBool(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!textOf("net-asset").isEmpty(), 10000);
+        // The list shows every write made before it opened (the seeded
+        // hidden account, saved display preferences) once the application
+        // has settled, not at its first figures.
+        QVERIFY(waitSettled());
     }
     QList<account::AssetsSection> sections()
     {
@@ -262,6 +266,7 @@ private slots:
         waitForStartupPass();
         std::shared_ptr<ledger::LedgerService> s = run(m_parts.scope->container()->read(ledgerServiceProvider));
         runVoid(s->setAssetStatus(QStringLiteral("seed-hide"), m_ids.hidden, ledger::kAccountHidden));
+        QVERIFY(waitSettled());
     }
     void cleanup() { close(); }
     void cleanupTestCase() { screens::clearApplicationData(); }
