@@ -3,10 +3,9 @@
 // its step from its providers header and adds one entry here, at its place: choices with the choices, values with
 // the values, a re-synchronisation at the end. The framework's runner calls the list and names none of them.
 //
-// Where the areas still to come go: choices of the bank cards after the statement years, of the
-// reimbursements after the debts; values of the bank cards, import batches and bill images after the
-// debts and the notes, of the reimbursements after the annual report, of the templates with the remarks; the re-synchronisations
-// of the local MCP server and of the automatic bill capture between the system reminders and the widget snapshot.
+// Where the areas still to come go: choices of the bank cards after the statement years; values of the bank cards
+// after the debts, of the bill images after the import batches, of the templates with the remarks; the
+// re-synchronisation of the automatic bill capture between the agent server and the widget snapshot.
 #include "features/account/account_providers.h"
 #include "features/backup/backup_providers.h"
 #include "features/budget/budget_providers.h"
@@ -17,9 +16,13 @@
 #include "features/framework/app_providers.h"
 #include "features/framework/backup_sync.h"
 #include "features/framework/budget_reads.h"
+#include "features/framework/mcp_server.h"
+#include "features/import/import_providers.h"
 #include "features/installment/installment_providers.h"
 #include "features/notebook/notebook_providers.h"
 #include "features/periodic/periodic_providers.h"
+#include "features/reimburse/reimburse_providers.h"
+#include "features/record_detail/record_detail_providers.h"
 #include "features/record_editor/record_editor_providers.h"
 #include "features/reminder/reminder_providers.h"
 #include "features/report/annual_report_providers.h"
@@ -41,9 +44,11 @@
     RESET("statistics choices", stats::StatsState::resetAfterDatabaseReplace)     \
     RESET("asset trend choices", report::AssetTrendState::resetChoices)           \
     RESET("statement years", account::resetChoicesAfterReplace)                   \
+    RESET("notes search", notebook::resetChoicesAfterReplace)                     \
     RESET("periodic tab", periodic::resetChoicesAfterReplace)                     \
     RESET("instalments of all books", installment::resetChoicesAfterReplace)      \
     RESET("debt scope and tab", debt::DebtScreenState::reset)                     \
+    RESET("reimbursement scope", reimburse::resetChoicesAfterReplace)             \
     /* values */                                                                  \
     RESET("backups and sync", backup::resetAfterReplace)                          \
     RESET("books and accounts", resetBooksAndAccountsAfterReplace)                \
@@ -57,8 +62,9 @@
     RESET("savings plans", savings::resetAfterReplace)                            \
     RESET("fixed deposits", deposit::resetAfterReplace)                           \
     RESET("debts", debt::resetAfterReplace)                                       \
-    RESET("notes and wishes", notebook::invalidateNotebookProviders)              \
-    RESET("record detail", resetRecordDetailAfterReplace)                         \
+    RESET("notes and wishes", notebook::resetAfterReplace)                        \
+    RESET("import batches", imports::resetAfterReplace)                           \
+    RESET("record detail", record_detail::resetAfterReplace)                      \
     RESET("budgets", budget::resetAfterReplace)                                   \
     RESET("data health", settings::resetAfterReplace)                             \
     RESET("app settings", resetAppSettingsAfterReplace)                           \
@@ -66,11 +72,13 @@
     RESET("asset trend", report::AssetTrendState::invalidateInputs)               \
     RESET("tag statistics", stats::resetTagStatsAfterReplace)                     \
     RESET("annual report", report::resetAnnualReportAfterReplace)                 \
+    RESET("reimbursements", reimburse::resetAfterReplace)                         \
     RESET("remarks", editor::resetAfterReplace)                                   \
     RESET("reminders", reminder::resetAfterReplace)                               \
     RESET("desktop widget", resetWidgetSnapshotAfterReplace)                      \
     /* re-synchronisations */                                                     \
     RESYNC("system reminders", reminder::resyncAfterReplace)                      \
+    RESYNC("agent server", resyncMcpServerAfterReplace)                           \
     RESYNC("desktop widget snapshot", pushWidgetSnapshotAfterReplace)
 
 namespace zm {

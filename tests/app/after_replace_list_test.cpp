@@ -15,13 +15,17 @@
 #include "features/framework/app_providers.h"
 #include "features/framework/backup_sync.h"
 #include "features/framework/budget_reads.h"
+#include "features/framework/mcp_server.h"
 #include "features/framework/database_replace_refresh.h"
 #include "features/framework/savings_plan_reads.h"
 #include "features/framework/screen_inputs.h"
+#include "features/import/import_providers.h"
 #include "features/installment/installment_providers.h"
 #include "features/notebook/notebook_providers.h"
 #include "features/periodic/periodic_providers.h"
+#include "features/record_detail/record_detail_providers.h"
 #include "features/record_editor/record_editor_providers.h"
+#include "features/reimburse/reimburse_providers.h"
 #include "features/reminder/reminder_providers.h"
 #include "features/report/annual_report_providers.h"
 #include "features/report/asset_trend_providers.h"
@@ -82,6 +86,11 @@ protected:
         container.setState(reminderSchedulerProvider, reminder::ReminderSchedulerPtr(scheduler));
         QObject::connect(&container, &fw::ProviderContainer::invalidationAsked,
                          [this](const QString& id) { asked.insert(id); });
+        // A notes tab holds the search text; the agent server was built (the
+        // refresh never builds it) and tells each of its syncs by a status.
+        handles.push_back(container.listen(notebook::noteSearchQueryProvider.def, [] {}));
+        const McpServerServicePtr agent = running(mcpServerServiceProvider);
+        QObject::connect(agent.get(), &mcp::McpServerService::runtimeStatusChanged, [this] { ++agentSyncs; });
     }
     ~AfterReplaceListTest() override
     {
@@ -125,6 +134,7 @@ protected:
     std::shared_ptr<CountingReminderScheduler> scheduler = std::make_shared<CountingReminderScheduler>();
     std::vector<quint64> handles;
     QSet<QString> asked;
+    int agentSyncs = 0;
     const std::span<const fw::AfterReplaceStep> appSteps = fw::afterReplaceSteps();
 };
 
@@ -191,6 +201,10 @@ std::vector<AreaRow> areaRows()
                  && at(c, account::creditSelectedYearProvider) == thisYear();
          },
          {}},
+        {"notes search",
+         [](C& c) { notebook::NoteSearchQuery::set(c, QStringLiteral("发票")); },
+         [](C& c) { return notebook::NoteSearchQuery::of(c).isEmpty(); },
+         {}},
         {"periodic tab",
          [](C& c) { c.setState(periodic::periodicTabProvider, qint64(2)); },
          [at](C& c) { return at(c, periodic::periodicTabProvider) == 0; },
@@ -205,6 +219,10 @@ std::vector<AreaRow> areaRows()
              c.setState(debt::debtStatusTabProvider, qint64(1));
          },
          [at](C& c) { return !at(c, debt::debtAllBooksScopeProvider) && at(c, debt::debtStatusTabProvider) == 0; },
+         {}},
+        {"reimbursement scope",
+         [](C& c) { c.setState(reimburse::reimburseScopeAllBooksProvider, true); },
+         [at](C& c) { return !at(c, reimburse::reimburseScopeAllBooksProvider); },
          {}},
         // ---- values ----
         {"backups and sync",
@@ -266,8 +284,13 @@ std::vector<AreaRow> areaRows()
          {},
          {},
          names(notebook::allActiveNotesProvider, notebook::trashedNotesProvider, notebook::noteProvider,
-               notebook::allWishesProvider, notebook::unrealizedWishesProvider, notebook::realizedWishesProvider)},
-        {"record detail", {}, {}, names(diyToolbarConfigProvider)},
+               notebook::allWishesProvider, notebook::unrealizedWishesProvider, notebook::realizedWishesProvider,
+               notebook::wishProvider)},
+        {"import batches",
+         {},
+         {},
+         names(imports::importBatchesProvider, imports::importBatchProvider, imports::importBatchRecordsProvider)},
+        {"record detail", {}, {}, names(diyToolbarConfigProvider, record_detail::feeChildProvider)},
         {"budgets",
          {},
          {},
@@ -297,6 +320,11 @@ std::vector<AreaRow> areaRows()
                stats::statsHubTagRankingsProvider)
              << QStringLiteral("tagDetailView")},
         {"annual report", {}, {}, names(annualReportDataProvider)},
+        {"reimbursements",
+         {},
+         {},
+         names(reimburse::reimburseRawRecordsProvider, reimburse::reimburseAllCategoriesProvider,
+               reimburse::reimburseViewProvider)},
         {"remarks", {}, {}, names(editor::allRemarksProvider)},
         {"reminders",
          {},
@@ -332,7 +360,8 @@ QStringList stepNames(std::span<const fw::AfterReplaceStep> steps)
     return out;
 }
 
-const QStringList kResyncRows{QStringLiteral("system reminders"), QStringLiteral("desktop widget snapshot")};
+const QStringList kResyncRows{QStringLiteral("system reminders"), QStringLiteral("agent server"),
+                              QStringLiteral("desktop widget snapshot")};
 
 QStringList AfterReplaceListTest::refreshAndListMisses()
 {
@@ -342,6 +371,7 @@ QStringList AfterReplaceListTest::refreshAndListMisses()
             row.moveAway(container);
     }
     const int syncs = scheduler->syncs;
+    const int agent = agentSyncs;
     const size_t pushes = widgetPushes();
     asked.clear();
     database->notifyDatabaseReplaced(true);
@@ -349,8 +379,10 @@ QStringList AfterReplaceListTest::refreshAndListMisses()
     QStringList missing = rowsMissingTheirReset(container, rows, asked);
     if (scheduler->syncs == syncs)
         missing << kResyncRows[0];
-    if (widgetPushes() == pushes)
+    if (agentSyncs == agent)
         missing << kResyncRows[1];
+    if (widgetPushes() == pushes)
+        missing << kResyncRows[2];
     return missing;
 }
 
@@ -380,6 +412,20 @@ TEST_F(AfterReplaceListTest, EachAreaSeesItsResetAndMissesItWithoutItsStep)
     }
 }
 
+TEST_F(AfterReplaceListTest, AnAgentServerNeverBuiltIsNotBuiltByTheRefresh)
+{
+    fw::ProviderContainer fresh;
+    fw::ScreenInputs::injectDatabase(&fresh, database);
+    await(fresh.read(databaseProvider));
+    fresh.setState(reminderSchedulerProvider, reminder::ReminderSchedulerPtr(scheduler));
+    const int syncs = scheduler->syncs;
+    database->notifyDatabaseReplaced(true);
+    await(fw::invalidateAllAfterDatabaseReplace(&fresh));
+    EXPECT_FALSE(fresh.exists(mcpServerServiceProvider.id()));
+    EXPECT_GT(scheduler->syncs, syncs) << "the steps around it still ran";
+    waitUntil([&] { return fresh.isIdle(); });
+}
+
 TEST_F(AfterReplaceListTest, ReplacingTheFileUnderRunningProvidersOfEveryAreaReadsEachAgain)
 {
     buildLedger(database, [](LedgerBuilder& b) { return b.account(QStringLiteral("现金"), 1000); });
@@ -388,6 +434,7 @@ TEST_F(AfterReplaceListTest, ReplacingTheFileUnderRunningProvidersOfEveryAreaRea
     EXPECT_TRUE(running(debt::scopedDebtsProvider).empty());
     EXPECT_EQ(running(report::trendAccountsProvider).size(), 1u);
     EXPECT_TRUE(running(stats::tagRecordCountsProvider).empty());
+    EXPECT_TRUE(running(reimburse::reimburseRawRecordsProvider).empty());
 
     // Another file's contents arrive behind the database object's back.
     {
@@ -397,6 +444,7 @@ TEST_F(AfterReplaceListTest, ReplacingTheFileUnderRunningProvidersOfEveryAreaRea
         const qint64 bank = b.account(QStringLiteral("银行卡"), 50000);
         const QString tag = b.tag(QStringLiteral("出差"));
         b.expense(bank, 1200, kBuilderNow, {.tagIds = {tag}});
+        b.reimbursable(bank, 800, kBuilderNow, {.remark = QStringLiteral("出差打车")});
         debt::DebtDraft loan;
         loan.name = QStringLiteral("小王");
         loan.principal = Money::minor(5000);
@@ -420,6 +468,7 @@ TEST_F(AfterReplaceListTest, ReplacingTheFileUnderRunningProvidersOfEveryAreaRea
     EXPECT_EQ(readAgain(debt::scopedDebtsProvider).size(), 1u);
     EXPECT_EQ(readAgain(report::trendAccountsProvider).size(), 3u);
     EXPECT_EQ(readAgain(stats::tagRecordCountsProvider).size(), 1u);
+    EXPECT_EQ(readAgain(reimburse::reimburseRawRecordsProvider).size(), 1u);
 }
 
 TEST_F(AfterReplaceListTest, InvalidatingTheRecordFamilyDropsEveryMember)

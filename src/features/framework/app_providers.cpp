@@ -559,8 +559,6 @@ void resetLedgerReadsAfterReplace(fw::ProviderContainer& c)
                             calendarRecordsForOffsetProvider, calendarRecordsProvider);
 }
 
-void resetRecordDetailAfterReplace(fw::ProviderContainer& c) { fw::dropAllAfterReplace(c, diyToolbarConfigProvider); }
-
 void resetAppSettingsAfterReplace(fw::ProviderContainer& c) { fw::dropAllAfterReplace(c, appSettingsProvider); }
 
 } // namespace zm

@@ -240,13 +240,12 @@ struct MonthOffset {
 // (features/framework/after_replace.h): the shown period's and calendar's
 // offsets back to 0; then, each invalidated, the books and accounts, the
 // categories, the currencies, the rates, tags, records, period and calendar
-// reads, the record detail's toolbar configuration and the app settings.
+// reads and the app settings.
 void resetPeriodChoicesAfterReplace(fw::ProviderContainer& c);
 void resetBooksAndAccountsAfterReplace(fw::ProviderContainer& c);
 void resetCategoriesAfterReplace(fw::ProviderContainer& c);
 void resetCurrenciesAfterReplace(fw::ProviderContainer& c);
 void resetLedgerReadsAfterReplace(fw::ProviderContainer& c);
-void resetRecordDetailAfterReplace(fw::ProviderContainer& c);
 void resetAppSettingsAfterReplace(fw::ProviderContainer& c);
 
 // Keeps `localDateProvider` at today's date: re-reads the clock at the next

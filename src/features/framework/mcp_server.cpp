@@ -36,6 +36,13 @@ QCoro::Task<> syncMcpServerWithStoredConfig(QPointer<fw::ProviderContainer> cont
     } catch (...) {}
 }
 
+QCoro::Task<> resyncMcpServerAfterReplace(QPointer<fw::ProviderContainer> container)
+{
+    if (!container || !container->exists(mcpServerServiceProvider.id()))
+        co_return;
+    co_await syncMcpServerWithStoredConfig(container);
+}
+
 QCoro::Task<> stopMcpServer(QPointer<fw::ProviderContainer> container)
 {
     if (!container || !container->exists(mcpServerServiceProvider.id()))

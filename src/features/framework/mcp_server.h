@@ -22,6 +22,9 @@ extern const fw::Provider<McpServerServicePtr> mcpServerServiceProvider;
 // Brings the server of `container` in line with the stored document; every
 // error is dropped (a bind problem is in the server's status).
 QCoro::Task<> syncMcpServerWithStoredConfig(QPointer<fw::ProviderContainer> container);
+// After a replacement of the database (features/framework/after_replace.h): the server follows the new file's
+// document, when one was built (this never builds it); every error is dropped.
+QCoro::Task<> resyncMcpServerAfterReplace(QPointer<fw::ProviderContainer> container);
 // Stops the server of `container` when one was built; errors are dropped.
 QCoro::Task<> stopMcpServer(QPointer<fw::ProviderContainer> container);
 

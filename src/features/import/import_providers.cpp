@@ -1,5 +1,6 @@
 #include "features/import/import_providers.h"
 
+#include "features/framework/after_replace.h"
 #include "features/framework/live_providers.h"
 
 namespace zm::imports {
@@ -14,5 +15,10 @@ const fw::StreamFamily<qint64, std::optional<db::ImportPlatform>> importBatchPro
     fw::liveFamily(QStringLiteral("importBatch"), importBatchQueriesProvider, &ImportBatchQueries::watchBatch);
 const fw::StreamFamily<qint64, ImportBatchQueries::Items> importBatchRecordsProvider = fw::liveFamily(
     QStringLiteral("importBatchRecords"), importBatchQueriesProvider, &ImportBatchQueries::watchBatchRecords);
+
+void resetAfterReplace(fw::ProviderContainer& c)
+{
+    fw::dropAllAfterReplace(c, importBatchesProvider, importBatchProvider, importBatchRecordsProvider);
+}
 
 } // namespace zm::imports

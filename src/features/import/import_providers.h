@@ -22,4 +22,8 @@ extern const fw::StreamFamily<qint64, std::optional<db::ImportPlatform>> importB
 // Key: batch id; newest record first.
 extern const fw::StreamFamily<qint64, ImportBatchQueries::Items> importBatchRecordsProvider;
 
+// After a replacement of the database (features/framework/after_replace.h): the batch lists, every batch and its
+// records computed again.
+void resetAfterReplace(fw::ProviderContainer& c);
+
 } // namespace zm::imports

@@ -139,9 +139,10 @@ QString wishIconName(const QString& key)
     return QStringLiteral("auto_awesome");
 }
 
-void invalidateNotebookProviders(fw::ProviderContainer& c)
+void resetChoicesAfterReplace(fw::ProviderContainer& c) { NoteSearchQuery::clear(c); }
+
+void resetAfterReplace(fw::ProviderContainer& c)
 {
-    NoteSearchQuery::clear(c);
     for (const fw::Provider<QList<db::Note>>* p : {&allActiveNotesProvider, &trashedNotesProvider})
         c.invalidate(p->id());
     c.invalidate(noteServiceProvider.id());

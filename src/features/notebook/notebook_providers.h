@@ -7,8 +7,8 @@
 // The search text lives while a notes tab watches it (auto-disposed), so
 // closing the hub forgets it; the filtered list lower-cases the notes' texts
 // once per list the database delivers, not once per keystroke.
-// invalidateNotebookProviders is the area's line of the refresh after a
-// database replacement: the search text back to empty, every list again.
+// After a database replacement (features/framework/after_replace.h) the
+// search text goes back to empty and every list is read again.
 #pragma once
 
 #include "data/notebook/note_service.h"
@@ -67,8 +67,9 @@ extern const fw::Provider<WishSummary> wishSummaryProvider;
 // "star", none and any other key auto_awesome.
 QString wishIconName(const QString& key);
 
-// Clears the search text and recomputes every note and wish provider that
-// exists in `c`.
-void invalidateNotebookProviders(fw::ProviderContainer& c);
+// After a replacement of the database: the search text cleared; every note
+// and wish provider that exists in `c` computed again.
+void resetChoicesAfterReplace(fw::ProviderContainer& c);
+void resetAfterReplace(fw::ProviderContainer& c);
 
 } // namespace zm::notebook

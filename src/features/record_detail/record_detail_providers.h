@@ -16,4 +16,8 @@ namespace zm::record_detail {
 // transfer without a fee and for any other record.
 extern const fw::StreamFamily<QString, std::optional<db::LedgerRecord>> feeChildProvider;
 
+// After a replacement of the database (features/framework/after_replace.h): the toolbar configuration and every
+// fee child computed again.
+void resetAfterReplace(fw::ProviderContainer& c);
+
 } // namespace zm::record_detail

@@ -3,6 +3,7 @@
 #include "data/account/account_queries.h"
 #include "domain/catalog/currency_catalog.h"
 #include "domain/ledger/account_codes.h"
+#include "features/framework/after_replace.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/live_providers.h"
 
@@ -269,12 +270,11 @@ void ReimburseScope::toggle(fw::ProviderContainer& c)
     c.setState(reimburseScopeAllBooksProvider, !(s.hasValue && s.value.toBool()));
 }
 
-void ReimburseScope::resetAfterReplace(fw::ProviderContainer& c)
+void resetChoicesAfterReplace(fw::ProviderContainer& c) { c.setState(reimburseScopeAllBooksProvider, false); }
+
+void resetAfterReplace(fw::ProviderContainer& c)
 {
-    c.setState(reimburseScopeAllBooksProvider, false);
-    c.invalidate(reimburseRawRecordsProvider);
-    c.invalidate(reimburseAllCategoriesProvider);
-    c.invalidate(reimburseViewProvider);
+    fw::dropAllAfterReplace(c, reimburseRawRecordsProvider, reimburseAllCategoriesProvider, reimburseViewProvider);
 }
 
 } // namespace zm::reimburse

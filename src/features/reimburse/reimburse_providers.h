@@ -79,10 +79,12 @@ extern const fw::Provider<ReimburseViewData> reimburseViewProvider;
 struct ReimburseScope {
     // Flips the all-books scope.
     static void toggle(fw::ProviderContainer& c);
-    // After a replaced database: the scope back to false, the lists and the
-    // view computed again.
-    static void resetAfterReplace(fw::ProviderContainer& c);
 };
+
+// After a replacement of the database (features/framework/after_replace.h): the scope back to the current book; the
+// records, the categories and the view invalidated.
+void resetChoicesAfterReplace(fw::ProviderContainer& c);
+void resetAfterReplace(fw::ProviderContainer& c);
 
 } // namespace zm::reimburse
 

@@ -135,7 +135,8 @@ TEST_F(NotebookNotifiersTest, ClosingTheTabForgetsTheSearchTextAndAReplacementCl
 
     again.setSearchText(QStringLiteral("zzz"));
     ASSERT_TRUE(settle());
-    invalidateNotebookProviders(container);
+    notebook::resetChoicesAfterReplace(container);
+    notebook::resetAfterReplace(container);
     ASSERT_TRUE(waitUntil([&] { return again.searchText().isEmpty() && again.notes()->count() == 1; }));
 }
 

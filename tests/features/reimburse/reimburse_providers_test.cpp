@@ -91,7 +91,7 @@ TEST_F(ReimburseProvidersTest, ScopeKeepsOtherBooksBillsOutButCountsEveryReceipt
     view = viewWhen([](const ReimburseViewData& v) { return v.settledRows.size() == 1; });
     EXPECT_EQ(titles(view.settledRows), QStringList({"客户晚餐"}));
 
-    ReimburseScope::resetAfterReplace(container);
+    reimburse::resetChoicesAfterReplace(container);
     view = viewWhen([](const ReimburseViewData& v) { return !v.scopeAllBooks; });
     EXPECT_EQ(titles(view.pendingRows), QStringList({"出差打车"}));
 }
