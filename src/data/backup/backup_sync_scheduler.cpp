@@ -791,7 +791,8 @@ BackupSyncScheduler::SchedulerSnapshot BackupSyncScheduler::snapshot() const
                              .pendingCloudSource = m_pendingCloudSource,
                              .localScheduleArmed = m_localScheduleTimer.isActive(),
                              .cloudScheduleArmed = m_cloudScheduleTimer.isActive(),
-                             .idleArmCount = m_idleArmCount};
+                             .idleArmCount = m_idleArmCount,
+                             .seenConflictSha256 = m_cursor.lastConflictSha256};
 }
 
 // ---- dispose --------------------------------------------------------------------------------------

@@ -139,6 +139,9 @@ public:
         bool localScheduleArmed = false;
         bool cloudScheduleArmed = false;
         int idleArmCount = 0;
+        // The digest of the last conflict in the sync cursor the scheduler
+        // has seen (its watch or its start's load); none before either.
+        std::optional<QString> seenConflictSha256;
     };
     SchedulerSnapshot snapshot() const;
 

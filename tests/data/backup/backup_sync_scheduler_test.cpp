@@ -261,14 +261,16 @@ TEST(BackupSyncSchedulerTest, AnIdleTriggerOnTheStateOfTheLastConflictDoesNotSyn
 {
     SchedulerHarness h;
     h.cloud({.idleMinutes = 1, .syncOnIdle = true});
-    h.start();
+    // The state and its conflict are stored before the scheduler starts, so
+    // no idle job of the record's own write runs before it knows them.
     h.f.saveRecord(300);
     const QString digest = test::await(h.f.service->computeCanonicalStateDigest());
     sync::LocalSyncCursor cursor = test::await(h.f.service->getSyncCursor());
     cursor.lastConflictFileName = QStringLiteral("conflict_20240305_070809.zorvel");
     cursor.lastConflictSha256 = digest.toUpper();
     test::await(h.f.service->saveSyncCursor(cursor));
-    spin(5);
+    h.start();
+    ASSERT_EQ(h.scheduler->snapshot().seenConflictSha256, digest.toUpper());
     h.changed({QStringLiteral("record")});
     ASSERT_TRUE(h.scheduler->snapshot().cloudIdleArmed);
     ASSERT_TRUE(test::waitUntil([&] { return !h.scheduler->snapshot().cloudIdleArmed; }));
@@ -285,7 +287,9 @@ TEST(BackupSyncSchedulerTest, AnIdleTriggerOnTheStateOfTheLastConflictDoesNotSyn
 TEST(BackupSyncSchedulerTest, AConflictOutcomeCancelsTheWaitingCloudIdleJob)
 {
     SchedulerHarness a;
-    SchedulerHarness b(std::chrono::milliseconds(150));
+    // Idle minutes long enough that B's idle job still waits when the focus
+    // sync runs, on a loaded machine too.
+    SchedulerHarness b(std::chrono::milliseconds(600));
     b.f.webDavStore = a.store; // one remote folder for both devices
     a.cloud({});
     a.f.saveRecord(100);
@@ -302,8 +306,7 @@ TEST(BackupSyncSchedulerTest, AConflictOutcomeCancelsTheWaitingCloudIdleJob)
     cursor.localFullReplaceSinceLastSync = true;
     test::await(b.f.service->saveSyncCursor(cursor));
     b.f.saveRecord(300);
-    spin(5);
-    ASSERT_TRUE(b.scheduler->snapshot().cloudIdleArmed);
+    ASSERT_TRUE(test::waitUntil([&] { return b.scheduler->snapshot().cloudIdleArmed; }));
 
     // The focus sync meets the conflict while B's idle job waits.
     test::await(b.scheduler->onAppResumedOrFocused(false));
@@ -314,7 +317,7 @@ TEST(BackupSyncSchedulerTest, AConflictOutcomeCancelsTheWaitingCloudIdleJob)
     EXPECT_EQ(test::await(b.f.service->getSyncCursor()).lastConflictSha256.value_or(QString()).toLower(),
               digest.toLower());
     const int sessions = a.store->sessions;
-    spin(400); // past the idle period
+    spin(700); // past the idle period
     EXPECT_FALSE(b.scheduler->snapshot().cloudIdleArmed);
     EXPECT_EQ(b.outcomes.size(), 1u);
     EXPECT_EQ(a.store->sessions, sessions);
@@ -326,16 +329,16 @@ TEST(BackupSyncSchedulerTest, ShorterIdleMinutesRunAChangeThatIsAlreadyOldEnough
     h.policy({.backupOnIdle = true, .idleMinutes = 10});
     h.start();
     h.f.saveRecord(500);
-    spin(5);
-    ASSERT_TRUE(h.scheduler->snapshot().localIdleArmed);
+    ASSERT_TRUE(test::waitUntil([&] { return h.scheduler->snapshot().localIdleArmed; }));
     h.advance(5 * kMinuteMs);
     h.policy({.backupOnIdle = true, .idleMinutes = 3});
     ASSERT_TRUE(test::waitUntil([&] { return h.localBackups.size() == 1; }, 3000));
     EXPECT_FALSE(h.scheduler->snapshot().localIdleArmed);
 
     // One still younger than the new period waits for the rest of it.
+    const int arms = h.scheduler->snapshot().idleArmCount;
     h.f.saveRecord(600);
-    spin(5);
+    ASSERT_TRUE(test::waitUntil([&] { return h.scheduler->snapshot().idleArmCount > arms; }));
     h.advance(2 * kMinuteMs);
     h.policy({.backupOnIdle = true, .idleMinutes = 4});
     spin(20);
@@ -464,8 +467,7 @@ TEST(BackupSyncSchedulerTest, AfterDisposeNoCallbackFiresAndEveryHookReturnsAtOn
     h.cloud({.syncOnExit = true, .syncOnIdle = true, .syncOnStartup = true});
     h.start();
     h.f.saveRecord(1000);
-    spin(5);
-    ASSERT_TRUE(h.scheduler->snapshot().localIdleArmed);
+    ASSERT_TRUE(test::waitUntil([&] { return h.scheduler->snapshot().localIdleArmed; }));
     test::await(h.scheduler->dispose());
     EXPECT_TRUE(h.scheduler->isDisposed());
     EXPECT_FALSE(h.scheduler->snapshot().localIdleArmed);
@@ -494,8 +496,7 @@ TEST(BackupSyncSchedulerTest, ADesktopExitRunsTheExitBackupAndSyncAndWaitsForThe
     h.cloud({.syncOnExit = true});
     h.start();
     h.f.saveRecord(1200);
-    spin(5);
-    ASSERT_TRUE(h.scheduler->snapshot().localIdleArmed);
+    ASSERT_TRUE(test::waitUntil([&] { return h.scheduler->snapshot().localIdleArmed; }));
     test::await(h.scheduler->onDesktopExitRequested());
     EXPECT_FALSE(h.scheduler->snapshot().localIdleArmed);
     EXPECT_EQ(h.localBackups.size(), 1u);
