@@ -49,14 +49,25 @@ fi
 trap 'python3 "$here/tests/peers/webdav_peers.py" stop "$ZM_PEERS_DIR" >/dev/null 2>&1; rm -rf "$out"' EXIT
 
 # Runs one copy of `program`; its log goes to `log`, its exit status to
-# `log`.rc. Each copy runs in its own working directory.
+# `log`.rc. Each copy runs in its own working directory with a home, XDG
+# folders, a runtime folder and a temporary folder of its own: the programs
+# move to a private home themselves (test::IsolatedEnvironment), but what
+# starts before them (the private keyring's bus and daemon) and what they
+# place under TMPDIR or XDG_RUNTIME_DIR would otherwise be shared by copies.
 run_copy() {
     local program=$1 log=$2 dir
     dir=$(mktemp -d "$out/run.XXXXXX")
-    case $(basename "$program") in
-    screen_backup_*) (cd "$dir" && taskset -c "$cores" sh "$here/tests/screens/run_on_private_keyring.sh" "$program" >"$log" 2>&1) ;;
-    *) (cd "$dir" && taskset -c "$cores" "$program" >"$log" 2>&1) ;;
-    esac
+    mkdir -p "$dir/home/.config" "$dir/home/.local/share" "$dir/home/.cache" "$dir/runtime" "$dir/tmp"
+    chmod 700 "$dir/runtime"
+    (
+        cd "$dir" || exit 2
+        export HOME=$dir/home XDG_CONFIG_HOME=$dir/home/.config XDG_DATA_HOME=$dir/home/.local/share \
+            XDG_CACHE_HOME=$dir/home/.cache XDG_RUNTIME_DIR=$dir/runtime TMPDIR=$dir/tmp
+        case $(basename "$program") in
+        screen_backup_*) taskset -c "$cores" sh "$here/tests/screens/run_on_private_keyring.sh" "$program" >"$log" 2>&1 ;;
+        *) taskset -c "$cores" "$program" >"$log" 2>&1 ;;
+        esac
+    )
     echo $? >"$log.rc"
     rm -rf "$dir"
 }
