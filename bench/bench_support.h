@@ -42,6 +42,30 @@ void timeBestOf(benchmark::State& state, Pass&& pass, size_t expectedRows)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(expectedRows));
 }
 
+// Runs `pass` (which times its own part and returns those seconds) three
+// times per iteration and reports the fastest as the iteration's manual
+// time, for passes that prepare a fresh copy outside the timed part.
+// Register the benchmark with UseManualTime().
+template <typename Pass>
+void timeBestOfFresh(benchmark::State& state, Pass&& pass)
+{
+    constexpr int kPasses = 3;
+    for (auto _ : state) {
+        double best = 0;
+        for (int i = 0; i < kPasses; ++i) {
+            const double seconds = pass();
+            best = i == 0 ? seconds : std::min(best, seconds);
+        }
+        state.SetIterationTime(best);
+    }
+}
+
+// The seconds since `start`.
+inline double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override

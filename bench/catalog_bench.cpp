@@ -163,34 +163,14 @@ struct Page {
     }
 };
 
-// Runs `pass` (which returns its own timed seconds) three times per
-// iteration and reports the fastest.
-template <typename Pass>
-void bestOfFresh(benchmark::State& state, Pass&& pass)
-{
-    for (auto _ : state) {
-        double best = 0;
-        for (int i = 0; i < 3; ++i) {
-            const double seconds = pass();
-            best = i == 0 ? seconds : std::min(best, seconds);
-        }
-        state.SetIterationTime(best);
-    }
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void deleteWithTargetOurs(benchmark::State& state)
 {
-    bestOfFresh(state, [&] {
+    bench::timeBestOfFresh(state, [&] {
         Page page;
         const auto start = std::chrono::steady_clock::now();
         page.vm->deleteCategory(int(fixture().food), int(fixture().target));
         spinUntil([&] { return !page.vm->busy() && !listHas(*page.vm, fixture().food); });
-        const double seconds = secondsSince(start);
+        const double seconds = bench::secondsSince(start);
         if (bench::block(page.database->read([](db::Connection& c) {
                 return c
                     .select(QStringLiteral("SELECT count(*) AS n FROM record WHERE record_cat_id = %1")
@@ -226,7 +206,7 @@ double bareStatementsThenList(const QStringList& statements)
             benchmark::DoNotOptimize(sqlite3_column_text(list, col));
     }
     sqlite3_reset(list);
-    return secondsSince(start);
+    return bench::secondsSince(start);
 }
 
 // The statements of the deletion with a target, bare, in one transaction,
@@ -270,7 +250,7 @@ double bareMigration()
     return bareStatementsThenList(statements);
 }
 
-void deleteWithTargetBaseline(benchmark::State& state) { bestOfFresh(state, bareDeletion); }
+void deleteWithTargetBaseline(benchmark::State& state) { bench::timeBestOfFresh(state, bareDeletion); }
 
 void countsOurs(benchmark::State& state)
 {
@@ -334,7 +314,7 @@ void countsBaseline(benchmark::State& state)
 
 void migrateOurs(benchmark::State& state)
 {
-    bestOfFresh(state, [&] {
+    bench::timeBestOfFresh(state, [&] {
         bench::LedgerCopy copy{fixture().path, QStringLiteral("migrate.sqlite")};
         auto database = openWarmBoth(copy.path);
         double seconds = 0;
@@ -355,7 +335,7 @@ void migrateOurs(benchmark::State& state)
             const auto start = std::chrono::steady_clock::now();
             vm->submitMigration();
             spinUntil([&] { return !vm->busy() && vm->statusMessage().startsWith(QStringLiteral("迁移完成")); });
-            seconds = secondsSince(start);
+            seconds = bench::secondsSince(start);
             vm.reset();
             spinUntil([&] { return container.isIdle(); });
         }
@@ -364,7 +344,7 @@ void migrateOurs(benchmark::State& state)
     });
 }
 
-void migrateBaseline(benchmark::State& state) { bestOfFresh(state, bareMigration); }
+void migrateBaseline(benchmark::State& state) { bench::timeBestOfFresh(state, bareMigration); }
 
 } // namespace
 
