@@ -3,11 +3,12 @@
 // its step from its providers header and adds one entry here, at its place: choices with the choices, values with
 // the values, a re-synchronisation at the end. The framework's runner calls the list and names none of them.
 //
-// Where the areas still to come go: choices of the bank cards after the statement years; values of the bank cards
-// after the debts, of the bill images after the import batches, of the templates with the remarks; the
-// re-synchronisation of the automatic bill capture between the agent server and the widget snapshot.
+// Where the areas still to come go: values of the templates with the remarks; the re-synchronisation of the
+// automatic bill capture between the agent server and the widget snapshot.
 #include "features/account/account_providers.h"
+#include "features/attachment/attachment_providers.h"
 #include "features/backup/backup_providers.h"
+#include "features/bank_card/bank_card_providers.h"
 #include "features/budget/budget_providers.h"
 #include "features/currencies/online_rate_providers.h"
 #include "features/debt/debt_providers.h"
@@ -44,6 +45,7 @@
     RESET("statistics choices", stats::StatsState::resetAfterDatabaseReplace)     \
     RESET("asset trend choices", report::AssetTrendState::resetChoices)           \
     RESET("statement years", account::resetChoicesAfterReplace)                   \
+    RESET("bank card filter and masks", bank_card::resetChoicesAfterReplace)      \
     RESET("notes search", notebook::resetChoicesAfterReplace)                     \
     RESET("periodic tab", periodic::resetChoicesAfterReplace)                     \
     RESET("instalments of all books", installment::resetChoicesAfterReplace)      \
@@ -62,8 +64,10 @@
     RESET("savings plans", savings::resetAfterReplace)                            \
     RESET("fixed deposits", deposit::resetAfterReplace)                           \
     RESET("debts", debt::resetAfterReplace)                                       \
+    RESET("bank cards", bank_card::invalidateBankCardLists)                       \
     RESET("notes and wishes", notebook::resetAfterReplace)                        \
     RESET("import batches", imports::resetAfterReplace)                           \
+    RESET("bill images", attachment::invalidateAttachmentProviders)               \
     RESET("record detail", record_detail::resetAfterReplace)                      \
     RESET("budgets", budget::resetAfterReplace)                                   \
     RESET("data health", settings::resetAfterReplace)                             \

@@ -6,7 +6,9 @@
 // providers of every area running over a file whose contents change under
 // them, each area reads the new contents.
 #include "features/account/account_providers.h"
+#include "features/attachment/attachment_providers.h"
 #include "features/backup/backup_providers.h"
+#include "features/bank_card/bank_card_providers.h"
 #include "features/budget/budget_providers.h"
 #include "features/currencies/online_rate_providers.h"
 #include "features/debt/debt_providers.h"
@@ -201,6 +203,16 @@ std::vector<AreaRow> areaRows()
                  && at(c, account::creditSelectedYearProvider) == thisYear();
          },
          {}},
+        {"bank card filter and masks",
+         [](C& c) {
+             bank_card::BankCardFilterNotifier::set(c, 1);
+             bank_card::BankCardMaskNotifier::toggleGlobal(c);
+         },
+         [](C& c) {
+             return !bank_card::BankCardFilterNotifier::value(c)
+                 && bank_card::BankCardMaskNotifier::state(c) == bank_card::BankCardMaskState{};
+         },
+         {}},
         {"notes search",
          [](C& c) { notebook::NoteSearchQuery::set(c, QStringLiteral("发票")); },
          [](C& c) { return notebook::NoteSearchQuery::of(c).isEmpty(); },
@@ -280,6 +292,7 @@ std::vector<AreaRow> areaRows()
          {},
          names(debt::scopedDebtsProvider, debt::debtFundingAccountsProvider, debt::debtAssetStreamProvider,
                debt::debtBoundBookIdsProvider, debt::debtRecordsStreamProvider)},
+        {"bank cards", {}, {}, names(bank_card::bankCardsProvider, bank_card::bankCardByIdProvider)},
         {"notes and wishes",
          {},
          {},
@@ -290,6 +303,11 @@ std::vector<AreaRow> areaRows()
          {},
          {},
          names(imports::importBatchesProvider, imports::importBatchProvider, imports::importBatchRecordsProvider)},
+        {"bill images",
+         {},
+         {},
+         names(attachment::attachmentBytesProvider, attachment::recordsWithImagesProvider,
+               attachment::orphanAttachmentScanProvider)},
         {"record detail", {}, {}, names(diyToolbarConfigProvider, record_detail::feeChildProvider)},
         {"budgets",
          {},

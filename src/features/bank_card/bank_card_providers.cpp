@@ -98,10 +98,15 @@ void invalidateBankCardLists(fw::ProviderContainer& container)
     container.invalidateFamily(kBankCardByIdFamily);
 }
 
-void resetBankCardsAfterDatabaseReplace(fw::ProviderContainer& container)
+void resetChoicesAfterReplace(fw::ProviderContainer& container)
 {
     BankCardFilterNotifier::set(container, std::nullopt);
     BankCardMaskNotifier::reset(container);
+}
+
+void resetBankCardsAfterDatabaseReplace(fw::ProviderContainer& container)
+{
+    resetChoicesAfterReplace(container);
     invalidateBankCardLists(container);
 }
 

@@ -66,8 +66,10 @@ std::optional<QColor> parseCardColorOrNull(const std::optional<QString>& metaTex
 
 // Recomputes every list and by-id member that exists in `container`.
 void invalidateBankCardLists(fw::ProviderContainer& container);
-// The refresh after a replacement: the filter back to all, every number
-// masked, the lists recomputed.
+// After a replacement of the database (features/framework/after_replace.h):
+// the filter back to all and every number masked (the choices), the lists
+// recomputed (invalidateBankCardLists); both at once.
+void resetChoicesAfterReplace(fw::ProviderContainer& container);
 void resetBankCardsAfterDatabaseReplace(fw::ProviderContainer& container);
 
 } // namespace zm::bank_card

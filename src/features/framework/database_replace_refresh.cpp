@@ -6,11 +6,15 @@
 
 #include <QPointer>
 
+#include <atomic>
+
 #include <utility>
 
 namespace zm::fw {
 
 namespace {
+
+std::atomic<qint64> s_imageGeneration{0};
 
 std::shared_ptr<DatabaseReplaceRefreshMemo> makeMemo() { return std::make_shared<DatabaseReplaceRefreshMemo>(); }
 
@@ -94,6 +98,7 @@ QCoro::Task<> refreshNow(QPointer<ProviderContainer> c, std::shared_ptr<Database
 {
     Settledness* probe = Settledness::current();
     const PendingHold pending(probe ? probe->count(SettleSource::action) : nullptr);
+    ++s_imageGeneration;
     if (c) {
         resetAndInvalidate(*c);
         ++memo->tablesRun;
@@ -151,5 +156,7 @@ QStringList databaseReplaceRefreshLines()
 }
 
 void runDatabaseReplaceRefreshTable(ProviderContainer& container) { resetAndInvalidate(container); }
+
+qint64 attachmentImageGeneration() { return s_imageGeneration.load(); }
 
 } // namespace zm::fw

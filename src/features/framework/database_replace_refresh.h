@@ -66,4 +66,9 @@ QStringList databaseReplaceRefreshLines();
 // baseline of the refresh's benchmark. Never fails.
 void runDatabaseReplaceRefreshTable(ProviderContainer& container);
 
+// The number bumped at every refresh, before its resets: images read from
+// the attachments carry it in their addresses, so none decoded from the
+// replaced file is shown again.
+qint64 attachmentImageGeneration();
+
 } // namespace zm::fw
