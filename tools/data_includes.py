@@ -26,10 +26,13 @@ RULES = {
 # (file, included area) pairs that remain for a reason, each named: the
 # generator of test ledgers, which writes the plans the way their services do;
 # the category transfer, which moves a book's records to another category
-# through the ledger's edit door (data/ledger/record_edit.h).
+# through the ledger's edit door (data/ledger/record_edit.h); the file access,
+# which reads a picked file on a pool thread with data/db/background_work.h
+# (`runInBackground`, which touches no database).
 ALLOWED = {
     ('src/data/ledger/ledger_generator_plans.cpp', 'debt'),
     ('src/data/catalog/category_transfer_service.cpp', 'ledger'),
+    ('src/data/files/file_access.cpp', 'db'),
 }
 
 

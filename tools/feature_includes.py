@@ -28,7 +28,12 @@ ALLOWED = {
 }
 
 # (from area, QML type of another area) pairs that remain for a reason.
-QML_ALLOWED = set()
+QML_ALLOWED = {
+    # A bill's image strip is the attachment area's: the record editor binds
+    # its list and callbacks, and the record detail shows it read-only.
+    ('record_detail', 'BillAttachmentStrip'),
+    ('record_editor', 'BillAttachmentStrip'),
+}
 
 
 def areas():

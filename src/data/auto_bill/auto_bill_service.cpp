@@ -21,14 +21,9 @@ AutoBillService::AutoBillService(std::shared_ptr<db::AppDatabase> database,
                                  std::shared_ptr<ledger::LedgerService> ledger, std::shared_ptr<AutoBillBridge> bridge,
                                  std::shared_ptr<AiBillParserClient> aiClient, AutoBillChangeCallback onChanged,
                                  std::shared_ptr<sync::CredentialStore> credentials)
-    : m_db(std::move(database))
-    , m_ledger(std::move(ledger))
-    , m_bridge(std::move(bridge))
-    , m_ai(std::move(aiClient))
-    , m_onChanged(std::move(onChanged))
-    , m_credentials(std::move(credentials))
-{
-}
+    : m_db(std::move(database)), m_ledger(std::move(ledger)), m_bridge(std::move(bridge)), m_ai(std::move(aiClient)),
+      m_onChanged(std::move(onChanged)), m_credentials(std::move(credentials))
+{}
 
 db::AccountBook AutoBillService::resolveBookIn(db::Connection& c, std::optional<qint64> bookId)
 {
@@ -62,22 +57,22 @@ void AutoBillService::writePreferenceIn(db::Connection& c, const db::PreferenceK
 
 QCoro::Task<AutoBillSettings> AutoBillService::getSettings()
 {
-    const std::optional<QString> text
-        = co_await m_db->read([](db::Connection& c) { return readPreferenceIn(c, db::prefs::autoBillSettings); });
+    const std::optional<QString> text =
+        co_await m_db->read([](db::Connection& c) { return readPreferenceIn(c, db::prefs::autoBillSettings); });
     co_return AutoBillSettings::parse(text);
 }
 
 QCoro::Task<QList<CustomRegexExtractRule>> AutoBillService::getCustomRegexRules()
 {
-    const std::optional<QString> text
-        = co_await m_db->read([](db::Connection& c) { return readPreferenceIn(c, db::prefs::autoBillSettings); });
+    const std::optional<QString> text =
+        co_await m_db->read([](db::Connection& c) { return readPreferenceIn(c, db::prefs::autoBillSettings); });
     co_return parseCustomRegexRulesFromSettingsJson(text.value_or(QString()));
 }
 
 QCoro::Task<AiBillParserConfig> AutoBillService::getAiParserConfig()
 {
-    const std::optional<QString> stored
-        = co_await m_db->read([](db::Connection& c) { return readPreferenceIn(c, db::prefs::aiBillParserConfig); });
+    const std::optional<QString> stored =
+        co_await m_db->read([](db::Connection& c) { return readPreferenceIn(c, db::prefs::aiBillParserConfig); });
     AiBillParserDocument doc = decodeAiBillParserDocument(stored);
     if (doc.hasLegacySecrets()) {
         // Move the clear values into the credential store, then rewrite the
@@ -105,8 +100,7 @@ QCoro::Task<AiBillParserConfig> AutoBillService::getAiParserConfig()
                     if (readPreferenceIn(c, db::prefs::aiBillParserConfig) == before)
                         writePreferenceIn(c, db::prefs::aiBillParserConfig, rewritten);
                 });
-            } catch (const Failure&) {
-            }
+            } catch (const Failure&) {}
         }
         co_return doc.config;
     }
@@ -114,8 +108,8 @@ QCoro::Task<AiBillParserConfig> AutoBillService::getAiParserConfig()
         doc.config.apiKey = (co_await m_credentials->readSecret(doc.apiKeyRef)).trimmed();
     if (m_credentials && !doc.customHeadersRef.isEmpty()) {
         try {
-            doc.config.customHeaders
-                = parseHttpCustomHeadersText(co_await m_credentials->readSecret(doc.customHeadersRef));
+            doc.config.customHeaders =
+                parseHttpCustomHeadersText(co_await m_credentials->readSecret(doc.customHeadersRef));
         } catch (const Failure&) {
             doc.config.customHeaders.clear();
         }
@@ -134,8 +128,7 @@ QCoro::Task<> AutoBillService::notifyChanged()
         co_return;
     try {
         co_await m_onChanged();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 } // namespace zm::auto_bill

@@ -57,7 +57,8 @@ TEST_F(AutoBillServiceTest, ResolvesTheBook)
     EXPECT_EQ(resolve(std::nullopt), second);
     writePreference(db::prefs::currentBookId, QStringLiteral("x"));
     EXPECT_EQ(resolve(std::nullopt), 1);
-    await(database->write([](db::Connection& c) { c.execute(QStringLiteral("DELETE FROM account_book WHERE id = 1")); }));
+    await(
+        database->write([](db::Connection& c) { c.execute(QStringLiteral("DELETE FROM account_book WHERE id = 1")); }));
     EXPECT_EQ(resolve(std::nullopt), second);
     await(database->write([](db::Connection& c) { c.execute(QStringLiteral("DELETE FROM account_book")); }));
     EXPECT_FAILURE(resolve(std::nullopt), validation, "当前尚无可用账本");
@@ -105,11 +106,14 @@ TEST_F(AutoBillServiceTest, TheAiKeyAndHeadersLeaveTheDatabase)
 TEST_F(AutoBillServiceTest, TheChangeCallbackNeverFails)
 {
     int calls = 0;
-    AutoBillService withCallback(database, nullptr, nullptr, nullptr, [&]() -> QCoro::Task<> {
-        ++calls;
-        throw Failure(FailureCode::remoteUnavailable, QStringLiteral("widget"));
-        co_return;
-    }, nullptr);
+    AutoBillService withCallback(
+        database, nullptr, nullptr, nullptr,
+        [&]() -> QCoro::Task<> {
+            ++calls;
+            throw Failure(FailureCode::remoteUnavailable, QStringLiteral("widget"));
+            co_return;
+        },
+        nullptr);
     EXPECT_NO_THROW(await(withCallback.notifyChanged()));
     EXPECT_EQ(calls, 1);
     EXPECT_NO_THROW(await(service.notifyChanged()));
