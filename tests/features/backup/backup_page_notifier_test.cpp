@@ -137,7 +137,9 @@ TEST_F(BackupPageNotifierTest, ALocalBackupShowsItsRowAndRestoringItAwaitsTheRef
     ASSERT_TRUE(waitUntil([&] { return page().localRows()->rows().size() == 1; }));
     EXPECT_EQ(page().localRows()->rows()[0].fileName, name);
     EXPECT_TRUE(page().localRows()->rows()[0].manifestLine.startsWith(QStringLiteral("共 ")));
-    EXPECT_TRUE(page().strip().lastBackup.startsWith(QStringLiteral("上次备份：")));
+    // The strip follows the last backup's time, which arrives on its own.
+    EXPECT_TRUE(waitUntil([&] { return page().strip().lastBackup.startsWith(QStringLiteral("上次备份：")); }))
+        << page().strip().lastBackup.toStdString();
 
     page().restoreLocal(name);
     EXPECT_TRUE(page().busy());
