@@ -648,7 +648,9 @@ private slots:
         QCOMPARE(archivesIn(backupsFolder()), QStringList{name});
         QTRY_VERIFY_WITH_TIMEOUT(visible(key("local_backup_item_", name).constData()), 10000);
         QCOMPARE(textOf("open_all_local_backups_button"), QStringLiteral("查看全部（共 1 份）/ 批量管理"));
-        QVERIFY(textOf("backup_status_strip_last_backup").startsWith(QStringLiteral("上次备份：")));
+        // The strip follows the backup's time, which arrives on its own.
+        QTRY_VERIFY_WITH_TIMEOUT(textOf("backup_status_strip_last_backup").startsWith(QStringLiteral("上次备份：")),
+                                 10000);
 
         // Declining the question restores nothing.
         click(key("local_restore_", name).constData());
