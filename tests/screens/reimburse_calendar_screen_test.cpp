@@ -8,6 +8,7 @@
 // under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
 #include "screens/screen_app.h"
 
+#include "data/catalog/catalog_service.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/router.h"
@@ -365,6 +366,41 @@ private slots:
         QCOMPARE(monthOffset(), 0);
         QCOMPARE(textOf("calendar-day-title").left(textOf("calendar-day-title").indexOf(QLatin1Char(' '))),
                  QStringLiteral("%1年%2月%3日").arg(today.year()).arg(today.month()).arg(today.day()));
+    }
+
+    // Another book made current while the calendar shows last month: the
+    // month stays, its figures and repayment marks become the new book's.
+    void switchingTheBookKeepsTheMonth()
+    {
+        const QDate today = QDate::currentDate();
+        const QDate prev = QDate(today.year(), today.month(), 1).addMonths(-1);
+        qint64 trip = -1;
+        screens::seedApplicationDatabase([&](test::LedgerBuilder& b) {
+            trip = b.book(QStringLiteral("旅行账本"));
+            const qint64 cash = b.account(QStringLiteral("现金"), 100000);
+            const auto at = [&prev](int day) {
+                return QDateTime(prev.addDays(day - 1), QTime(9, 0)).toMSecsSinceEpoch();
+            };
+            b.expense(cash, 12000, at(2));
+            b.income(cash, 5000, at(3), {.bookId = trip});
+        });
+        QVERIFY(start(1280, 800));
+        m_parts.scope->router()->push(QStringLiteral("/calendar"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("calendar-grid"), 10000);
+        QVERIFY(waitSettled());
+        click("calendar-prev-month");
+        QVERIFY(waitSettled());
+        QTRY_COMPARE(textOf("calendar-line-2"), QStringLiteral("-120.00"));
+        QCOMPARE(textOf("calendar-line-3"), QString());
+
+        runVoid([](std::shared_ptr<catalog::CatalogService> s, qint64 book) -> QCoro::Task<> {
+            co_await s->setCurrentBook(QStringLiteral("test-calendar-switch-book"), book);
+        }(run(m_parts.scope->container()->read(catalogServiceProvider)), trip));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("calendar-line-3"), QStringLiteral("+50.00"), 10000);
+        QVERIFY(waitSettled());
+        QCOMPARE(monthOffset(), -1);
+        QCOMPARE(textOf("calendar-period-picker-trigger"), monthTitle(prev));
+        QCOMPARE(textOf("calendar-line-2"), QString());
     }
 
     // Opened on a month other than this one, in a window 480 high with the
