@@ -43,8 +43,8 @@ qint64 todayAt(int minutes)
 void seedReimburse(LedgerBuilder& b, const QStringList&)
 {
     const qint64 cash = b.account(QStringLiteral("现金"), 100000);
-    const qint64 card = b.creditCard(QStringLiteral("招行信用卡"),
-                                     {.billDay = 25, .repaymentDay = 20, .repaymentAfterBillDay = true});
+    const qint64 card =
+        b.creditCard(QStringLiteral("招行信用卡"), {.billDay = 25, .repaymentDay = 20, .repaymentAfterBillDay = true});
     b.reimbursable(cash, 3050, todayAt(1), {.remark = QStringLiteral("快递费")});
     b.reimbursable(cash, 20000, todayAt(2), {.remark = QStringLiteral("客户晚餐")});
     b.reimbursable(cash, 10000, todayAt(3), {.remark = QStringLiteral("出差打车")});
