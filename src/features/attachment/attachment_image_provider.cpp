@@ -7,12 +7,15 @@
 #include <QCache>
 #include <QImageReader>
 #include <QMutex>
+#include <QPainter>
+#include <QPainterPath>
 #include <QRunnable>
 #include <QThreadPool>
 #include <QUrl>
 
 #include <QCoro/QCoroTask>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -30,9 +33,30 @@ QCache<QString, QImage>& decodedCache()
     return cache;
 }
 
-QString cacheKeyOf(const QString& path, const QSize& size)
+QString cacheKeyOf(const QString& path, const QSize& size, int radius)
 {
-    return path + QLatin1Char('@') + QString::number(size.width()) + QLatin1Char('x') + QString::number(size.height());
+    return path + QLatin1Char('@') + QString::number(size.width()) + QLatin1Char('x') + QString::number(size.height())
+        + QLatin1Char('r') + QString::number(radius);
+}
+
+// `image` scaled to cover `size`, centred, cut to a rounded rectangle of
+// `radius` with transparent corners: a box of that size shows it with
+// rounded corners whatever lies under it.
+QImage roundedCover(const QImage& image, const QSize& size, int radius)
+{
+    QImage out(size, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    const QSizeF scaled = QSizeF(image.size()).scaled(QSizeF(size), Qt::KeepAspectRatioByExpanding);
+    const QRectF dest((size.width() - scaled.width()) / 2, (size.height() - scaled.height()) / 2, scaled.width(),
+                      scaled.height());
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.setClipPath(shape);
+    painter.drawImage(dest, image);
+    return out;
 }
 
 // The picture at `path` decoded at `requested` (keeping its aspect within
@@ -84,10 +108,10 @@ private:
 };
 
 // Decodes on the pool, through the cache.
-void decodeOnPool(AttachmentImageResponse* response, QString path, QSize size)
+void decodeOnPool(AttachmentImageResponse* response, QString path, QSize size, int radius)
 {
-    QThreadPool::globalInstance()->start([response, path, size] {
-        const QString key = cacheKeyOf(path, size);
+    QThreadPool::globalInstance()->start([response, path, size, radius] {
+        const QString key = cacheKeyOf(path, size, radius);
         QImage image;
         {
             QMutexLocker lock(&s_cacheMutex);
@@ -96,7 +120,7 @@ void decodeOnPool(AttachmentImageResponse* response, QString path, QSize size)
         }
         QString error;
         if (image.isNull()) {
-            image = decodeAt(path, size, &error);
+            image = decodeAttachmentPicture(path, size, radius, &error);
             if (!image.isNull()) {
                 QMutexLocker lock(&s_cacheMutex);
                 decodedCache().insert(key, new QImage(image), int(std::max<qint64>(1, image.sizeInBytes() / 1024)));
@@ -113,7 +137,7 @@ void decodeOnPool(AttachmentImageResponse* response, QString path, QSize size)
 
 // On the UI loop: the path through the service's validation, then the pool.
 QCoro::Task<> resolveAndDecode(QPointer<fw::ProviderContainer> container, AttachmentImageResponse* response,
-                               QString name, QSize size)
+                               QString name, QSize size, int radius)
 {
     QString path;
     QString error;
@@ -131,15 +155,33 @@ QCoro::Task<> resolveAndDecode(QPointer<fw::ProviderContainer> container, Attach
         response->finish(QImage(), error);
         co_return;
     }
-    decodeOnPool(response, path, size);
+    decodeOnPool(response, path, size, radius);
 }
 
 } // namespace
 
+QImage decodeAttachmentPicture(const QString& path, const QSize& requested, int radius, QString* error)
+{
+    QImage image = decodeAt(path, requested, error);
+    if (!image.isNull() && radius > 0 && requested.isValid() && !requested.isEmpty())
+        image = roundedCover(image, requested, radius);
+    return image;
+}
+
 QString attachmentNameOfImageId(const QString& id)
 {
-    const qsizetype slash = id.indexOf(QLatin1Char('/'));
+    const qsizetype slash = id.lastIndexOf(QLatin1Char('/'));
     return QUrl::fromPercentEncoding((slash < 0 ? id : id.mid(slash + 1)).toUtf8());
+}
+
+int attachmentCornerRadiusOfImageId(const QString& id)
+{
+    const QStringList parts = id.split(QLatin1Char('/'));
+    if (parts.size() != 3 || !parts.at(1).startsWith(QLatin1Char('r')))
+        return 0;
+    bool ok = false;
+    const int radius = parts.at(1).mid(1).toInt(&ok);
+    return ok ? std::clamp(radius, 0, 64) : 0;
 }
 
 AttachmentImageProvider::AttachmentImageProvider(fw::ProviderContainer* container) : m_container(container) {}
@@ -152,13 +194,17 @@ QQuickImageResponse* AttachmentImageProvider::requestImageResponse(const QString
     AttachmentImageResponse* guarded = response;
     QPointer<fw::ProviderContainer> container = m_container;
     const QString name = attachmentNameOfImageId(id);
+    const int radius = attachmentCornerRadiusOfImageId(id);
     QObject* loop = container ? static_cast<QObject*>(container.data()) : nullptr;
     if (!loop) {
         response->finish(QImage(), QStringLiteral("无法读取本地图片附件"));
         return response;
     }
     QMetaObject::invokeMethod(
-        loop, [container, guarded, name, requestedSize] { resolveAndDecode(container, guarded, name, requestedSize); },
+        loop,
+        [container, guarded, name, requestedSize, radius] {
+            resolveAndDecode(container, guarded, name, requestedSize, radius);
+        },
         Qt::QueuedConnection);
     return response;
 }

@@ -1,4 +1,6 @@
-// The image provider behind "image://attachment/<generation>/<name>": the
+// The image provider behind "image://attachment/<generation>/<name>" and
+// "image://attachment/<generation>/r<radius>/<name>" (the picture cut to the
+// requested size with rounded, transparent corners of that radius): the
 // name goes through the attachment service's path validation on the UI loop
 // (a name from a restored or synced database is never joined to a path
 // here), then the file is decoded on a pool thread at the requested size by
@@ -11,6 +13,7 @@
 // state for those).
 #pragma once
 
+#include <QImage>
 #include <QPointer>
 #include <QQuickAsyncImageProvider>
 
@@ -33,7 +36,16 @@ private:
     QPointer<fw::ProviderContainer> m_container;
 };
 
-// The id's file name: what follows the generation ("<generation>/<name>").
+// The picture at `path` decoded at `requested` (keeping its aspect within
+// the box, never larger than the file), cut to `requested` with transparent
+// rounded corners when `radius` is above 0; a null image with the reader's
+// error when it cannot be decoded.
+QImage decodeAttachmentPicture(const QString& path, const QSize& requested, int radius, QString* error);
+
+// The id's file name: its last part ("<generation>/<name>",
+// "<generation>/r<radius>/<name>").
 QString attachmentNameOfImageId(const QString& id);
+// The id's corner radius (0..64): 0 when it names none or not a number.
+int attachmentCornerRadiusOfImageId(const QString& id);
 
 } // namespace zm::attachment

@@ -187,6 +187,12 @@ QString FileBrowserModel::createFolder(const QString& name)
 
 QString FileBrowserModel::pathOf(const QString& name) const { return QDir(m_folder).filePath(name); }
 
+bool FileBrowserModel::listsFile(const QString& name) const
+{
+    return std::any_of(m_entries.begin(), m_entries.end(),
+                       [&name](const Entry& e) { return !e.isFolder && e.name == name; });
+}
+
 void FileBrowserModel::remember() { lastFolder() = m_folder; }
 
 void FileBrowserModel::show(const QString& folder)

@@ -78,6 +78,8 @@ public:
     Q_INVOKABLE QString createFolder(const QString& name);
     // The path of `name` in the folder shown.
     Q_INVOKABLE QString pathOf(const QString& name) const;
+    // Whether the listing shows a file (not a folder) named `name`.
+    Q_INVOKABLE bool listsFile(const QString& name) const;
     // Lists the files that `nameFilter` ("图片 (*.png *.jpg)") takes.
     Q_INVOKABLE void useFilter(const QString& nameFilter) { setPatterns(filterPatterns(nameFilter)); }
     // Remembers the folder shown as where the next dialog starts.

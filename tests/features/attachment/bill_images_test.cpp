@@ -10,6 +10,7 @@
 #include "data/db/connection.h"
 #include "data/db/database.h"
 #include "features/attachment/attachment_file_notifier.h"
+#include "features/attachment/attachment_image_provider.h"
 #include "features/attachment/attachment_providers.h"
 #include "features/attachment/bill_images_notifier.h"
 #include "features/framework/backup_sync.h"
@@ -175,6 +176,36 @@ TEST_F(BillImagesTest, TheImageBoxStateFollowsTheFileAndItsSourceCarriesTheGener
     box.setContainer(&container);
     ASSERT_TRUE(waitUntil([&] { return !box.source().isEmpty(); }));
     EXPECT_EQ(box.source(), QStringLiteral("image://attachment/%1/%2").arg(fw::attachmentImageGeneration()).arg(png));
+}
+
+// A tile's picture with a radius in its id comes cut to the tile with
+// transparent corners; without one it keeps its corners and its aspect.
+TEST_F(BillImagesTest, TheProviderCutsRoundedCornersOnlyWhenAsked)
+{
+    const QString path = QDir(attachments).filePath(store(pngBytes(Qt::blue)));
+    QString error;
+    const QImage rounded = decodeAttachmentPicture(path, QSize(40, 40), 10, &error);
+    ASSERT_FALSE(rounded.isNull());
+    EXPECT_EQ(rounded.size(), QSize(40, 40));
+    EXPECT_EQ(qAlpha(rounded.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(rounded.pixel(39, 39)), 0);
+    EXPECT_EQ(rounded.pixelColor(20, 20), QColor(Qt::blue));
+    EXPECT_EQ(rounded.pixelColor(20, 0), QColor(Qt::blue));
+    const QImage plain = decodeAttachmentPicture(path, QSize(40, 40), 0, &error);
+    ASSERT_FALSE(plain.isNull());
+    EXPECT_EQ(plain.pixelColor(0, 0), QColor(Qt::blue));
+    plant(QStringLiteral("img_000000000000000000000000.jpg"), QByteArray("not an image"));
+    EXPECT_TRUE(decodeAttachmentPicture(QDir(attachments).filePath(QStringLiteral("img_000000000000000000000000.jpg")),
+                                        QSize(40, 40), 10, &error)
+                    .isNull());
+    EXPECT_FALSE(error.isEmpty());
+
+    const QString name = QStringLiteral("img_111111111111111111111111.png");
+    EXPECT_EQ(attachmentNameOfImageId(QStringLiteral("3/r10/") + name), name);
+    EXPECT_EQ(attachmentNameOfImageId(QStringLiteral("3/") + name), name);
+    EXPECT_EQ(attachmentCornerRadiusOfImageId(QStringLiteral("3/r10/") + name), 10);
+    EXPECT_EQ(attachmentCornerRadiusOfImageId(QStringLiteral("3/") + name), 0);
+    EXPECT_EQ(attachmentCornerRadiusOfImageId(QStringLiteral("3/rx/") + name), 0);
 }
 
 TEST_F(BillImagesTest, TheGallerySummaryRemovalFilterAndCleanups)

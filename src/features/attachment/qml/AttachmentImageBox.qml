@@ -12,6 +12,9 @@ Item {
     id: box
     property string fileName: ""
     property int fillMode: Image.PreserveAspectCrop
+    // Above 0: the picture is cut to the box with rounded corners of this
+    // radius (transparent outside them), for tiles that are rounded.
+    property real cornerRadius: 0
 
     AttachmentFileNotifier { // qmllint disable property
         id: fileState
@@ -62,7 +65,8 @@ Item {
         objectName: "attachment-box-image"
         anchors.fill: parent
         visible: fileState.source !== "" && status === Image.Ready
-        source: fileState.source
+        source: box.cornerRadius > 0 && fileState.source !== ""
+                ? fileState.source.replace(/\/([^\/]*)$/, "/r" + Math.round(box.cornerRadius) + "/$1") : fileState.source
         asynchronous: true
         cache: false
         fillMode: box.fillMode

@@ -26,6 +26,7 @@ Item {
             anchors.fill: parent
             anchors.margins: 1
             fileName: tile.fileName
+            cornerRadius: 9
         }
     }
     MouseArea {

@@ -39,13 +39,23 @@ Column {
                     AttachmentImageBox {
                         anchors.fill: parent
                         fileName: tile.modelData.fileName
+                        cornerRadius: 10
                     }
-                    Rectangle {
+                    // The amount band, rounded at the foot like the tile:
+                    // a rounded rectangle whose upper corners are cut off.
+                    Item {
                         anchors.left: parent.left
                         anchors.right: parent.right
                         anchors.bottom: parent.bottom
                         height: 22
-                        color: "#8A000000"
+                        clip: true
+                        Rectangle {
+                            width: parent.width
+                            height: parent.height + radius
+                            y: -radius
+                            radius: 10
+                            color: "#8A000000"
+                        }
                         Label {
                             anchors.fill: parent
                             anchors.leftMargin: 6

@@ -11,6 +11,8 @@ import Zorvelmoor.Ui
 // the last dialog finished in, else in the home folder; nothing is selected
 // until the user picks a row. A folder dialog chooses the folder shown, so
 // an empty folder can be chosen, and every form can make a new folder.
+// Ctrl+L turns the folder line into a path field: Return on a folder shows
+// it, on a listed file picks it (and, opening, answers with it).
 // The answer is in selectedFile / selectedFiles / selectedFolder (file
 // URLs) when `accepted` is emitted; `rejected` for every other end.
 Dialog {
@@ -40,6 +42,7 @@ Dialog {
         d.picked = []
         d.filterIndex = 0
         d.creating = false
+        d.editingPath = false
         d.folderError = ""
         let start = String(currentFolder)
         nameField.text = ""
@@ -59,6 +62,7 @@ Dialog {
         property var picked: []
         property int filterIndex: 0
         property bool creating: false
+        property bool editingPath: false
         property string folderError: ""
 
         function localPath(url) { return url.startsWith("file://") ? decodeURIComponent(url.slice(7)) : url }
@@ -99,6 +103,32 @@ Dialog {
             }
             browser.remember()
             root.accept()
+        }
+        function editPath() {
+            editingPath = true
+            pathField.text = browser.folder
+            pathField.forceActiveFocus()
+            pathField.selectAll()
+        }
+        // A folder is shown; a file of the listing in its folder is picked.
+        function goToPath(text) {
+            const path = localPath(text.trim())
+            if (browser.open(path)) {
+                editingPath = false
+                return
+            }
+            const slash = path.lastIndexOf("/")
+            const name = path.slice(slash + 1)
+            if (slash < 0 || root.fileMode === ZorvelFileDialog.Folder || !browser.open(slash > 0 ? path.slice(0, slash) : "/"))
+                return
+            editingPath = false
+            if (root.fileMode === ZorvelFileDialog.SaveFile) {
+                nameField.text = name
+            } else if (browser.listsFile(name)) {
+                pick(name)
+                if (root.fileMode === ZorvelFileDialog.OpenFile)
+                    accept()
+            }
         }
         function makeFolder() {
             const refusal = browser.createFolder(folderField.text)
@@ -192,12 +222,30 @@ Dialog {
             }
             Label {
                 objectName: "zorvel-file-dialog-folder"
+                visible: !d.editingPath
                 Layout.fillWidth: true
                 Layout.leftMargin: 4
                 text: browser.folder
                 elide: Text.ElideMiddle
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 13
+            }
+            ZorvelTextField {
+                id: pathField
+                objectName: "zorvel-file-dialog-path"
+                visible: d.editingPath
+                Layout.fillWidth: true
+                placeholderText: "输入路径"
+                onAccepted: d.goToPath(text)
+                Keys.onEscapePressed: event => {
+                    d.editingPath = false
+                    event.accepted = true
+                }
+            }
+            Shortcut {
+                sequence: "Ctrl+L"
+                enabled: root.opened
+                onActivated: d.editPath()
             }
             ZorvelSoftButton {
                 objectName: "zorvel-file-dialog-new-folder"
