@@ -222,11 +222,14 @@ private slots:
         QCOMPARE(textOf(("card_no_display_" + id).toUtf8().constData()), QStringLiteral("**** 5678"));
         saveShot(QStringLiteral("bank-cards-masked-1280x800"));
 
+        // A masked tile copies every digit, and says so.
         clickNamed(QStringLiteral("copy_card_no_") + id);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("6225880212345678"));
+        QTRY_COMPARE(textOf("shell-message-text"), QStringLiteral("已复制卡号"));
         clickNamed(QStringLiteral("copy_card_full_") + id);
         QCOMPARE(QGuiApplication::clipboard()->text(),
                  QStringLiteral("招商银行储蓄卡（储蓄卡）\n卡号：6225 8802 1234 5678\n持卡人：张三"));
+        QTRY_COMPARE(textOf("shell-message-text"), QStringLiteral("已复制完整卡片信息"));
 
         clickNamed(QStringLiteral("toggle_card_mask_") + id);
         QTRY_COMPARE(textOf(("card_no_display_" + id).toUtf8().constData()), QStringLiteral("6225 8802 1234 5678"));

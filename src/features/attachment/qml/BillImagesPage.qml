@@ -127,19 +127,40 @@ FocusScope {
                     ListView {
                         id: sectionList
                         objectName: "bill-images-sections"
+                        // Tiles at most 150 wide, 8 apart, filling the width.
+                        readonly property int columns: Math.max(1, Math.ceil((width + 8) / 158))
+                        readonly property real tileSize: (width - (columns - 1) * 8) / columns
+                        // Each month as its heading row and rows of `columns` tiles.
+                        readonly property var rows: {
+                            const out = []
+                            const sections = vm.sections
+                            for (let s = 0; s < sections.length; ++s) {
+                                out.push({ header: true, title: sections[s].title })
+                                const tiles = sections[s].tiles
+                                for (let i = 0; i < tiles.length; i += columns) {
+                                    const row = []
+                                    for (let j = i; j < Math.min(i + columns, tiles.length); ++j)
+                                        row.push(tiles[j])
+                                    out.push({ header: false, tiles: row })
+                                }
+                            }
+                            return out
+                        }
                         anchors.fill: parent
                         visible: !vm.loading && vm.errorMessage === "" && vm.sections.length > 0
                         clip: true
-                        spacing: 16
                         boundsBehavior: Flickable.StopAtBounds
                         cacheBuffer: 400
-                        model: vm.sections
+                        model: rows
                         ScrollBar.vertical: ScrollBar {}
-                        footer: Item { height: 16 }
+                        footer: Item { height: 8 }
                         delegate: GalleryMonthSection {
                             required property var modelData
+                            required property int index
                             width: sectionList.width // qmllint disable unqualified
-                            section: modelData
+                            tileSize: sectionList.tileSize // qmllint disable unqualified
+                            row: modelData
+                            first: index === 0
                             onOpened: tile => page.openEntry(tile) // qmllint disable unqualified
                         }
                     }

@@ -2,29 +2,36 @@ import QtQuick
 import QtQuick.Controls
 import Zorvelmoor.Ui
 
-// One month of the bill images library: "2024年03月（5 张）" over a grid of
-// square tiles at most 150 pixels wide, each with the record's amount on a
-// band along its bottom.
-Column {
+// One row of the bill images library's list: a month's heading ("2024年03月
+// （5 张）") or up to `columns` of its square tiles, each with the record's
+// amount on a band along its bottom. The list builds only the rows on
+// screen, so a month of thousands of pictures costs what its visible rows
+// cost.
+Item {
     id: root
-    property var section: ({})
+    // {header: true, title} or {header: false, tiles: [GalleryTile]}
+    property var row: ({})
+    property bool first: false
+    property real tileSize: 150
     signal opened(var tile)
-    readonly property int columns: Math.max(1, Math.ceil((width + 8) / 158))
-    readonly property real tileSize: (width - (columns - 1) * 8) / columns
 
-    spacing: 8
+    height: root.row.header ? (root.first ? 0 : 16) + 28 : root.tileSize + 8
 
     Label {
-        text: root.section.title || ""
+        visible: root.row.header === true
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 8
+        text: root.row.title || ""
         font.pixelSize: 14
         font.weight: Font.DemiBold
         color: Theme.onSurface
     }
-    Flow {
-        width: root.width
+    Row {
+        visible: root.row.header !== true
         spacing: 8
         Repeater {
-            model: root.section.tiles || []
+            model: root.row.header ? [] : root.row.tiles || []
             delegate: Item {
                 id: tile
                 required property var modelData
