@@ -107,6 +107,15 @@ function(zm_check_unique_qml_names)
     endforeach()
 endfunction()
 
+# Qt's generated glue (moc code, QML type registrations, compiled QML
+# caches) runs once per call into QML or a signal, never in a loop of ours:
+# the Release build compiles it at -O1, a fifth less time than -O2.
+function(zm_glue_optimisation target)
+    if(CMAKE_BUILD_TYPE STREQUAL "Release")
+        set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -O1)
+    endif()
+endfunction()
+
 # The QML type registrations of `target` compile in ZM_QML_TYPE_SLOTS
 # compiles, one per slot of the file qmltyperegistrar wrote (see
 # scripts/qmltyperegistrar-slots.in); the file itself is not compiled. Call
@@ -124,6 +133,7 @@ function(zm_qml_type_slots target)
     set_source_files_properties(${bin}/${name} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
     set_source_files_properties(${shims} TARGET_DIRECTORY ${target} PROPERTIES
         SKIP_AUTOGEN ON SKIP_UNITY_BUILD_INCLUSION ON)
+    zm_glue_optimisation(${target} ${shims})
     target_sources(${target} PRIVATE ${shims})
 endfunction()
 
@@ -150,6 +160,7 @@ function(zm_moc_slots target)
     set_source_files_properties(${mocs} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
     set_source_files_properties(${shares} TARGET_DIRECTORY ${target} PROPERTIES
         GENERATED ON SKIP_AUTOGEN ON SKIP_UNITY_BUILD_INCLUSION ON)
+    zm_glue_optimisation(${target} ${shares})
     target_sources(${target} PRIVATE ${shares})
 endfunction()
 
@@ -224,6 +235,18 @@ endfunction()
 # files with compile options of their own, and targets with a single file,
 # compile alone.
 set(ZM_UNITY_BATCH_BYTES 180000 CACHE STRING "Bytes of our own sources per unity batch")
+# An optimised compile holds about half the memory of a sanitizer compile of
+# the same batch but spends most of its time inlining and optimising what
+# the headers define, once per batch: the Release build puts two budgets
+# into one batch, which saves about a fifth of its time and keeps each
+# compile under about 1.4 GB.
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    set(ZM_UNITY_BATCH_PERCENT_DEFAULT 200)
+else()
+    set(ZM_UNITY_BATCH_PERCENT_DEFAULT 100)
+endif()
+set(ZM_UNITY_BATCH_PERCENT ${ZM_UNITY_BATCH_PERCENT_DEFAULT} CACHE STRING
+    "Per cent of each target's unity budget a batch holds in this build")
 set(ZM_UNITY_GENERATED_BATCH_FILES 16 CACHE STRING "Generated QML cache sources per unity batch")
 
 # The area of a file for batching: its first two folders below the root it
@@ -344,10 +367,16 @@ function(zm_unity_batches_now target)
     if(NOT budget)
         set(budget ${ZM_UNITY_BATCH_BYTES})
     endif()
+    math(EXPR budget "${budget} * ${ZM_UNITY_BATCH_PERCENT} / 100")
     set(batches)
     zm_unity_write_batches(${target} "" ${PROJECT_SOURCE_DIR} ${budget} OFF batches "${ours}")
-    zm_unity_write_batches(${target} "qml_" ${PROJECT_BINARY_DIR} ${ZM_UNITY_GENERATED_BATCH_FILES} ON batches
+    set(qml_batches)
+    zm_unity_write_batches(${target} "qml_" ${PROJECT_BINARY_DIR} ${ZM_UNITY_GENERATED_BATCH_FILES} ON qml_batches
         "${generated}")
+    if(qml_batches)
+        zm_glue_optimisation(${target} ${qml_batches})
+        list(APPEND batches ${qml_batches})
+    endif()
     if(NOT batches)
         return()
     endif()

@@ -711,5 +711,5 @@ private slots:
 
 } // namespace
 
-QTEST_MAIN(AccountListScreenTest)
+ZM_SCREEN_TEST_MAIN(AccountListScreenTest)
 #include "account_list_screen_test.moc"

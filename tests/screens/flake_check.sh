@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs every screen-test executable of the sanitizer build COPIES times side
-# by side, pinned to two cores, for N rounds, and prints per executable the
+# Runs every screen test of the sanitizer build (screen_tests) COPIES times side
+# by side, pinned to two cores, for N rounds, and prints per screen test the
 # runs, the failures and the names of the failing cases. Builds nothing: run
 # `make test-build` first. Not part of CI (it is long); run it before every
 # stop that touches screens or the test support.
@@ -10,7 +10,7 @@
 # ZM_BUILD_DIR names another build folder (default build/asan), ZM_FLAKE_CORES
 # the two cores (a taskset list, default 0,1: free them or name two others
 # when the machine is shared), ZM_FLAKE_ONLY an extended regular expression
-# the executables' names must match (default: all). Exits 1 when any run
+# the screen tests' names must match (default: all). Exits 1 when any run
 # failed.
 set -u
 
@@ -22,10 +22,14 @@ cores=${ZM_FLAKE_CORES:-0,1}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-mapfile -t programs < <(find "$build/tests" -maxdepth 1 -type f -name 'screen_*' -perm -u+x | sort \
-    | grep -E "/(${ZM_FLAKE_ONLY:-.*})\$")
-if [ ${#programs[@]} -eq 0 ]; then
-    echo "no screen-test executables under $build/tests (build first)" >&2
+program=$build/tests/screen_tests
+if [ ! -x "$program" ]; then
+    echo "no screen-test program under $build/tests (build first)" >&2
+    exit 2
+fi
+mapfile -t names < <("$program" --list | grep -E "^(${ZM_FLAKE_ONLY:-.*})\$")
+if [ ${#names[@]} -eq 0 ]; then
+    echo "no screen test matches ${ZM_FLAKE_ONLY:-.*}" >&2
     exit 2
 fi
 
@@ -48,14 +52,14 @@ if ! python3 "$here/tests/peers/webdav_peers.py" start "$ZM_PEERS_DIR" >"$out/pe
 fi
 trap 'python3 "$here/tests/peers/webdav_peers.py" stop "$ZM_PEERS_DIR" >/dev/null 2>&1; rm -rf "$out"' EXIT
 
-# Runs one copy of `program`; its log goes to `log`, its exit status to
+# Runs one copy of the screen test `name`; its log goes to `log`, its exit status to
 # `log`.rc. Each copy runs in its own working directory with a home, XDG
 # folders, a runtime folder and a temporary folder of its own: the programs
 # move to a private home themselves (test::IsolatedEnvironment), but what
 # starts before them (the private keyring's bus and daemon) and what they
 # place under TMPDIR or XDG_RUNTIME_DIR would otherwise be shared by copies.
 run_copy() {
-    local program=$1 log=$2 dir
+    local name=$1 log=$2 dir
     dir=$(mktemp -d "$out/run.XXXXXX")
     mkdir -p "$dir/home/.config" "$dir/home/.local/share" "$dir/home/.cache" "$dir/runtime" "$dir/tmp"
     chmod 700 "$dir/runtime"
@@ -63,23 +67,22 @@ run_copy() {
         cd "$dir" || exit 2
         export HOME=$dir/home XDG_CONFIG_HOME=$dir/home/.config XDG_DATA_HOME=$dir/home/.local/share \
             XDG_CACHE_HOME=$dir/home/.cache XDG_RUNTIME_DIR=$dir/runtime TMPDIR=$dir/tmp
-        case $(basename "$program") in
-        screen_backup_*) taskset -c "$cores" sh "$here/tests/screens/run_on_private_keyring.sh" "$program" >"$log" 2>&1 ;;
-        *) taskset -c "$cores" "$program" >"$log" 2>&1 ;;
+        case $name in
+        backup_*) taskset -c "$cores" sh "$here/tests/screens/run_on_private_keyring.sh" "$program" "$name" >"$log" 2>&1 ;;
+        *) taskset -c "$cores" "$program" "$name" >"$log" 2>&1 ;;
         esac
     )
     echo $? >"$log.rc"
     rm -rf "$dir"
 }
 
-for program in "${programs[@]}"; do
-    name=$(basename "$program")
+for name in "${names[@]}"; do
     runs=0
     failures=0
     cases=()
     for ((round = 1; round <= rounds; round++)); do
         for ((copy = 1; copy <= copies; copy++)); do
-            run_copy "$program" "$out/$name.$round.$copy.log" &
+            run_copy "$name" "$out/$name.$round.$copy.log" &
         done
         wait
         for ((copy = 1; copy <= copies; copy++)); do

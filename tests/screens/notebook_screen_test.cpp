@@ -325,5 +325,5 @@ private slots:
 
 } // namespace
 
-QTEST_MAIN(NotebookScreenTest)
+ZM_SCREEN_TEST_MAIN(NotebookScreenTest)
 #include "notebook_screen_test.moc"

@@ -447,5 +447,5 @@ private slots:
 
 } // namespace
 
-QTEST_MAIN(SavingsScreenTest)
+ZM_SCREEN_TEST_MAIN(SavingsScreenTest)
 #include "savings_screen_test.moc"

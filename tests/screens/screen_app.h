@@ -561,19 +561,40 @@ protected:
 
 } // namespace zm::screens
 
-// The main function of a screen-test program: QTEST_MAIN's, with a private
-// home made before the application object exists. Without it every run of
-// the program shares ~/.qttest/share/<program> (QStandardPaths' test mode),
-// and two runs at once (two checkouts, two builds) delete and reopen each
-// other's database.
-#define ZM_SCREEN_TEST_MAIN(TestObject)              \
-    int main(int argc, char** argv)                  \
-    {                                                \
-        zm::test::IsolatedEnvironment environment;   \
-        QTest::Internal::callInitMain<TestObject>(); \
-        QGuiApplication app(argc, argv);             \
-        app.setAttribute(Qt::AA_Use96Dpi, true);     \
-        TestObject tc;                               \
-        QTEST_SET_MAIN_SOURCE_PATH                   \
-        return QTest::qExec(&tc, argc, argv);        \
+// Every screen test is a QtTest class in tests/screens/<name>.cpp, and they
+// all build into one program, `screen_tests`: `screen_tests <name> [QtTest
+// arguments]` runs one of them in a process of its own (CTest's entry
+// screen_<name>), `screen_tests --list` prints their names. One program
+// compiles the screen tests in unity batches and links once.
+namespace zm::screens {
+
+// Runs one screen test with its QtTest arguments; returns QtTest's status.
+using ScreenTestRun = int (*)(int argc, char** argv);
+
+// Registers the screen test of source file `file` (its name is the file name
+// without folder and extension); returns true. A second registration of one
+// name aborts the program: two tests would answer to one name.
+bool registerScreenTest(const char* file, ScreenTestRun run);
+
+} // namespace zm::screens
+
+// The runner of a screen test, registered under its file's name: QTEST_MAIN's
+// body, with a private home made before the application object exists.
+// Without it every run shares ~/.qttest/share/<program> (QStandardPaths' test
+// mode), and two runs at once (two checkouts, two builds) delete and reopen
+// each other's database.
+#define ZM_SCREEN_TEST_MAIN(TestObject)                                          \
+    namespace {                                                                  \
+    int zmRunScreenTest##TestObject(int argc, char** argv)                       \
+    {                                                                            \
+        zm::test::IsolatedEnvironment environment;                               \
+        QTest::Internal::callInitMain<TestObject>();                             \
+        QGuiApplication app(argc, argv);                                         \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                 \
+        TestObject tc;                                                           \
+        QTEST_SET_MAIN_SOURCE_PATH                                               \
+        return QTest::qExec(&tc, argc, argv);                                    \
+    }                                                                            \
+    const bool zmScreenTestRegistered##TestObject =                              \
+        zm::screens::registerScreenTest(__FILE__, &zmRunScreenTest##TestObject); \
     }
