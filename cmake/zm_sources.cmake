@@ -108,11 +108,17 @@ function(zm_check_unique_qml_names)
 endfunction()
 
 # Qt's generated glue (moc code, QML type registrations, compiled QML
-# caches) runs once per call into QML or a signal, never in a loop of ours:
-# the Release build compiles it at -O1, a fifth less time than -O2.
-function(zm_glue_optimisation target)
+# caches) runs once per call into QML or a signal, never in a loop of ours,
+# and holds none of our rules: the Release build compiles it at -O1 (a fifth
+# less time than -O2), the sanitizer build without UBSan's checks and line
+# tables (a third less time; AddressSanitizer stays, as the precompiled
+# header requires).
+function(zm_glue_options target)
     if(CMAKE_BUILD_TYPE STREQUAL "Release")
         set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -O1)
+    elseif(ZM_SANITIZE)
+        set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES
+            COMPILE_OPTIONS "-fno-sanitize=undefined;-g0")
     endif()
 endfunction()
 
@@ -133,7 +139,7 @@ function(zm_qml_type_slots target)
     set_source_files_properties(${bin}/${name} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
     set_source_files_properties(${shims} TARGET_DIRECTORY ${target} PROPERTIES
         SKIP_AUTOGEN ON SKIP_UNITY_BUILD_INCLUSION ON)
-    zm_glue_optimisation(${target} ${shims})
+    zm_glue_options(${target} ${shims})
     target_sources(${target} PRIVATE ${shims})
 endfunction()
 
@@ -160,7 +166,7 @@ function(zm_moc_slots target)
     set_source_files_properties(${mocs} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
     set_source_files_properties(${shares} TARGET_DIRECTORY ${target} PROPERTIES
         GENERATED ON SKIP_AUTOGEN ON SKIP_UNITY_BUILD_INCLUSION ON)
-    zm_glue_optimisation(${target} ${shares})
+    zm_glue_options(${target} ${shares})
     target_sources(${target} PRIVATE ${shares})
 endfunction()
 
@@ -374,7 +380,7 @@ function(zm_unity_batches_now target)
     zm_unity_write_batches(${target} "qml_" ${PROJECT_BINARY_DIR} ${ZM_UNITY_GENERATED_BATCH_FILES} ON qml_batches
         "${generated}")
     if(qml_batches)
-        zm_glue_optimisation(${target} ${qml_batches})
+        zm_glue_options(${target} ${qml_batches})
         list(APPEND batches ${qml_batches})
     endif()
     if(NOT batches)
