@@ -14,9 +14,15 @@
 //   page holds its day cells, against the bare read of that month's records
 //   after the same change of the month offset (target 1.3x); the counter
 //   `repaymentComputations` says how often the cards' repayment days were
-//   computed over the passes (once per month and card set).
+//   computed over the passes (once per month and card set);
+// - flickFrame: in the running application at 1280 x 800 on the generated
+//   ledger, one frame of the calendar with its month pages half way through
+//   a flick (two pages in sight, the next one made for it), against a frame
+//   of the still page (target 1.2x); each a frame that paints the whole
+//   scene (bench_app.h).
 //
 // Each iteration reports the best of three passes (the machine is shared).
+#include "bench_app.h"
 #include "bench_support.h"
 #include "generated_ledger.h"
 
@@ -350,6 +356,50 @@ void nextMonthBaseline(benchmark::State& state)
     sqlite3_close(raw);
 }
 
+// ---- a frame of a page flick ------------------------------------------------------------
+
+bench::BenchApp* g_app = nullptr;
+
+// The month pages of "/calendar", opened once; null when they did not show.
+QQuickItem* calendarPages()
+{
+    if (!g_app->item(QStringLiteral("calendar-month-pageview")))
+        g_app->push(QStringLiteral("/calendar"), QStringLiteral("calendar-month-pageview"));
+    QQuickItem* pages = g_app->item(QStringLiteral("calendar-month-pageview"));
+    bench::spinUntil([pages] { return !pages || pages->width() > 0; });
+    bench::settle(300);
+    return pages;
+}
+
+void flickFrame(benchmark::State& state, bool halfWay)
+{
+    QQuickItem* pages = calendarPages();
+    if (!pages) {
+        state.SkipWithError("the calendar's month pages did not show");
+        return;
+    }
+    const qreal rest = pages->property("contentX").toReal();
+    for (auto _ : state) {
+        double best = -1;
+        for (int pass = 0; pass < 3; ++pass) {
+            pages->setProperty("contentX", halfWay ? rest + pages->width() / 2 : rest);
+            bench::settle(20);
+            const qint64 ns = g_app->uncoveredFrameNs();
+            if (ns < 0) {
+                state.SkipWithError("no frame came");
+                return;
+            }
+            best = best < 0 ? double(ns) / 1e9 : std::min(best, double(ns) / 1e9);
+            pages->setProperty("contentX", rest);
+            bench::settle(20);
+        }
+        state.SetIterationTime(best);
+    }
+}
+
+void flickFrameOurs(benchmark::State& state) { flickFrame(state, true); }
+void flickFrameBaseline(benchmark::State& state) { flickFrame(state, false); }
+
 } // namespace
 
 BENCHMARK(receiptToViewOurs)->Name("receiptToView/ours")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
@@ -363,4 +413,14 @@ BENCHMARK(overviewRuleBaseline)->Name("overviewRule/baseline")->Unit(benchmark::
 BENCHMARK(nextMonthOurs)->Name("nextMonth/ours")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(nextMonthBaseline)->Name("nextMonth/baseline")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
-ZM_BENCH_MAIN();
+BENCHMARK(flickFrameBaseline)
+    ->Name("flickFrame/baseline")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+BENCHMARK(flickFrameOurs)->Name("flickFrame/ours")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+int main(int argc, char** argv)
+{
+    return zm::bench::runInApplication(argc, argv, g_app, []() -> std::optional<const char*> { return std::nullopt; });
+}

@@ -14,7 +14,8 @@ FocusScope {
     readonly property real viewHeight: Adaptive.isDesktop ? Math.max(180, Math.min(420, (Window.window ? Window.window.height : 800) - 280)) : 220
 
     implicitHeight: scaffold.implicitHeight
-    implicitWidth: viewWidth + 48
+    // A sheet takes its width from the window: no width of its own there.
+    implicitWidth: Adaptive.isDesktop ? viewWidth + 48 : 0
 
     ZorvelModalScaffold {
         id: scaffold
