@@ -72,6 +72,17 @@ void insertWriteCommand(db::Connection& db, const QString& commandId, const QStr
                                          .committedAt = committedAt});
 }
 
+void replaceWriteCommand(db::Connection& db, const QString& commandId, const QString& payloadHash,
+                         const QString& resultId, qint64 committedAt)
+{
+    db.insert(db::WriteCommandsTable(),
+              db::WriteCommandsCompanion{.commandId = commandId,
+                                         .payloadHash = payloadHash,
+                                         .resultId = resultCarriesSecret(resultId) ? kRedactedResult : resultId,
+                                         .committedAt = committedAt},
+              db::InsertMode::insertOrReplace);
+}
+
 int scrubSecretWriteCommandResults(db::Connection& db)
 {
     return db.update(db::WriteCommandsTable(), db::WriteCommandsCompanion{.resultId = kRedactedResult},

@@ -30,6 +30,12 @@ bool resultCarriesSecret(const QString& resultId);
 void insertWriteCommand(db::Connection& db, const QString& commandId, const QString& payloadHash,
                         const QString& resultId, qint64 committedAt);
 
+// The same row written with insert-or-replace: a caller that runs a known
+// command again (its earlier result names something gone) stores the new
+// result over the old row. Redacts as insertWriteCommand.
+void replaceWriteCommand(db::Connection& db, const QString& commandId, const QString& payloadHash,
+                         const QString& resultId, qint64 committedAt);
+
 // Backstop after settings that hold credentials are saved: every result that
 // names "apiKey" or "customHeaders" in double quotes becomes "redacted".
 // Returns the number of rows changed.

@@ -4,6 +4,7 @@
 #include "data/ledger/ledger_records.h"
 #include "data/db/query_rows.h"
 #include "data/ledger/record_list_sql.h"
+#include "domain/ledger/account_codes.h"
 
 namespace zm::ledger {
 
@@ -74,6 +75,36 @@ std::vector<db::LedgerRecord> bookRecordWindow(Connection& c, qint64 bookId, qin
         return c.selectRows(db::RecordsTable(), withAdjustments, {bookId, fromMs, toMs, receipt});
     const qint64 adjustment = recordTypeCode(RecordType::balanceAdjustment);
     return c.selectRows(db::RecordsTable(), withoutAdjustments, {bookId, fromMs, toMs, receipt, adjustment});
+}
+
+std::vector<db::Asset> bookAssetsOf(const std::vector<db::Asset>& accounts, const std::vector<db::AssetBook>& bindings,
+                                    qint64 bookId)
+{
+    QHash<qint64, QSet<qint64>> booksOf;
+    for (const db::AssetBook& b : bindings)
+        booksOf[b.assetId].insert(b.bookId);
+    std::vector<db::Asset> out;
+    for (const db::Asset& a : accounts) {
+        const auto it = booksOf.constFind(a.id);
+        const bool bound = it != booksOf.constEnd();
+        if (bound ? it->contains(bookId) : (a.type != kLoanAccountType || bookId == 1))
+            out.push_back(a);
+    }
+    return out;
+}
+
+account::OverviewAccount overviewAccountOf(const db::Asset& a)
+{
+    account::OverviewAccount o;
+    o.id = a.id;
+    o.type = a.type;
+    o.subType = a.subType;
+    o.balanceMinor = BigInt(a.balanceMinor);
+    o.isEffectiveAsset = a.isEffectiveAsset;
+    o.status = a.status;
+    o.currency = a.currency;
+    o.creditInfo = a.creditInfo;
+    return o;
 }
 
 LedgerEntry statEntryOf(const db::LedgerRecord& record) { return ledgerEntryOf(record, BadSideData::refuse); }
@@ -184,16 +215,16 @@ LedgerQueries::Subscription LedgerQueries::watchFeeChildOf(QString transferRecor
                        std::move(onResult), std::move(onError));
 }
 
-QCoro::Task<qint64> LedgerQueries::getCurrentBookId()
+qint64 currentBookId(Connection& c)
 {
-    return db::readOnce(m_db, [](Connection& c) -> qint64 {
-        if (const std::optional<qint64> stored = storedCurrentBookId(c))
-            return *stored;
-        const std::optional<db::AccountBook> first =
-            db::firstRow(c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort ASC, id ASC LIMIT 1")));
-        return first ? first->id : 1;
-    });
+    if (const std::optional<qint64> stored = storedCurrentBookId(c))
+        return *stored;
+    const std::optional<db::AccountBook> first =
+        db::firstRow(c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort ASC, id ASC LIMIT 1")));
+    return first ? first->id : 1;
 }
+
+QCoro::Task<qint64> LedgerQueries::getCurrentBookId() { return db::readOnce(m_db, currentBookId); }
 
 LedgerQueries::Subscription LedgerQueries::watchCurrentBookId(OnResult<qint64> onResult, OnError onError)
 {

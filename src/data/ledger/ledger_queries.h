@@ -25,6 +25,7 @@
 #include "data/db/tables/tag_table.h"
 #include "data/ledger/record_facts.h"
 #include "data/ledger/record_link_state.h"
+#include "domain/account/account_overview.h"
 #include "domain/ledger/ledger_entry.h"
 
 #include <QHash>
@@ -53,6 +54,17 @@ std::vector<db::RecordCategory> bookCategories(db::Connection& c, qint64 bookId)
 // reimbursement receipts never, balance adjustments only when kept.
 std::vector<db::LedgerRecord> bookRecordWindow(db::Connection& c, qint64 bookId, qint64 fromMs, qint64 toMs,
                                                bool keepAdjustments);
+
+// The accounts shown in `bookId`, in the order of `accounts`: a bound
+// account only in the books it is bound to; an unbound loan account only in
+// book 1, any other unbound account in every book.
+std::vector<db::Asset> bookAssetsOf(const std::vector<db::Asset>& accounts, const std::vector<db::AssetBook>& bindings,
+                                    qint64 bookId);
+// The overview's view of an account row.
+account::OverviewAccount overviewAccountOf(const db::Asset& account);
+
+// The current book id as LedgerQueries::getCurrentBookId reads it, on `c`.
+qint64 currentBookId(db::Connection& c);
 
 // A record list of one book and time window (the home screen's period).
 struct RecordListQuery {

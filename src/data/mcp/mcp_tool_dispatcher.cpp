@@ -2,7 +2,8 @@
 
 #include "core/failure.h"
 #include "data/db/database.h"
-#include "data/ledger/ledger_queries.h"
+#include "data/mcp/mcp_overview_tools.h"
+#include "data/mcp/mcp_write_path.h"
 #include "domain/mcp/mcp_tool_catalogue.h"
 
 namespace zm::mcp {
@@ -65,7 +66,10 @@ Json paramText(const Json& params, const char* key)
 
 } // namespace
 
-McpToolDispatcher::McpToolDispatcher(std::shared_ptr<db::AppDatabase> database) : m_database(std::move(database)) {}
+McpToolDispatcher::McpToolDispatcher(std::shared_ptr<db::AppDatabase> database, std::chrono::milliseconds writeWait)
+    : m_database(std::move(database)), m_writeWait(writeWait),
+      m_anonymousWrites(m_database->databaseReplaceGeneration())
+{}
 
 QCoro::Task<std::optional<Json>> McpToolDispatcher::dispatchRawJson(QString text, McpPermissionTier tier)
 {
@@ -195,12 +199,11 @@ QCoro::Task<Json> McpToolDispatcher::handleResourcesRead(ValidatedJsonRpcRequest
         co_return buildJsonRpcError(rpc::invalidParams, request.id, QStringLiteral("Invalid params: uri is required"));
     Json payload;
     if (uri == QLatin1String("zorvelmoor://books"))
-        payload = co_await readBooksResource();
+        payload = co_await m_database->read(readMcpBooksResource);
     else if (uri == QLatin1String("zorvelmoor://overview"))
         payload = co_await executeReadTool(QStringLiteral("get_overview"), Json::object(), McpPermissionTier::readOnly);
     else if (uri == QLatin1String("zorvelmoor://assets"))
-        payload = co_await executeReadTool(QStringLiteral("zorvelmoor://assets"), Json::object(),
-                                           McpPermissionTier::readOnly);
+        payload = co_await m_database->read(readMcpAssetsResource);
     else
         co_return buildJsonRpcError(rpc::invalidParams, request.id, QStringLiteral("Unknown resource URI: ") + uri);
     Json content = Json::object();
@@ -210,36 +213,52 @@ QCoro::Task<Json> McpToolDispatcher::handleResourcesRead(ValidatedJsonRpcRequest
     co_return buildJsonRpcResult(request.id, Json::object({{"contents", Json::array({content})}}));
 }
 
-QCoro::Task<Json> McpToolDispatcher::readBooksResource()
+QCoro::Task<Json> McpToolDispatcher::executeReadTool(QString name, Json arguments, McpPermissionTier tier)
 {
-    ledger::LedgerQueries queries(m_database);
-    const qint64 current = co_await queries.getCurrentBookId();
-    const ledger::LedgerQueries::Books books = co_await queries.getBooks();
-    Json list = Json::array();
-    for (const db::AccountBook& book : books) {
-        Json entry = Json::object();
-        entry["id"] = book.id;
-        entry["name"] = jsontext::toStd(book.name);
-        entry["start_day"] = book.startDay;
-        entry["is_active"] = book.id == current;
-        list.push_back(entry);
+    if (name == QLatin1String("get_overview")) {
+        const qint64 now = m_database->clock();
+        auto unit = m_database->read(
+            [arguments = std::move(arguments), now](db::Connection& c) { return mcpGetOverview(c, arguments, now); });
+        Json out = co_await std::move(unit);
+        co_return out;
     }
-    Json out = Json::object();
-    out["active_book_id"] = current;
-    out["books"] = list;
-    co_return out;
+    if (name == QLatin1String("list_catalog")) {
+        auto unit = m_database->read(
+            [arguments = std::move(arguments), tier](db::Connection& c) { return mcpListCatalog(c, arguments, tier); });
+        Json out = co_await std::move(unit);
+        co_return out;
+    }
+    // The record query and detail, statistics, budget, plans and notes tools.
+    throw Failure(FailureCode::unsupportedCapability, QStringLiteral("该工具暂不可用：") + name);
 }
 
-QCoro::Task<Json> McpToolDispatcher::executeReadTool(QString name, Json, McpPermissionTier)
+QCoro::Task<Json> McpToolDispatcher::executeMutatingTool(QString name, Json arguments)
 {
-    throw Failure(FailureCode::unsupportedCapability, QStringLiteral("该工具暂不可用：") + name);
-    co_return Json();
-}
-
-QCoro::Task<Json> McpToolDispatcher::executeMutatingTool(QString name, Json)
-{
-    throw Failure(FailureCode::unsupportedCapability, QStringLiteral("该工具暂不可用：") + name);
-    co_return Json();
+    McpWriteCall call;
+    call.commandId = parseMcpOptionalCommandId(arguments.contains("command_id") ? arguments["command_id"] : Json());
+    call.payloadHash = mcpWritePayloadHash(name, arguments);
+    call.toolName = std::move(name);
+    call.arguments = std::move(arguments);
+    std::function<QCoro::Task<Json>()> action = [this, call = std::move(call)]() -> QCoro::Task<Json> {
+        m_anonymousWrites.noteReplaceGeneration(m_database->databaseReplaceGeneration());
+        const qint64 now = m_database->clock();
+        m_anonymousWrites.prune(now);
+        // The unit reads a copy: the memory changes only after the commit.
+        auto unit = m_database->write([call, recent = m_anonymousWrites, now](db::Connection& c) {
+            return runMcpWriteInTx(c, call, recent, now);
+        });
+        McpWriteOutcome outcome = co_await std::move(unit);
+        if (!outcome.replayed && !call.commandId) {
+            if (isMcpCacheClearingWriteTool(call.toolName))
+                m_anonymousWrites.clear();
+            else
+                m_anonymousWrites.store(outcome.cacheKey, m_database->clock(), outcome.result);
+        }
+        co_return std::move(outcome.result);
+    };
+    auto exclusive = m_database->runBackupOrExternalWriteExclusive<Json>(std::move(action), m_writeWait);
+    Json result = co_await std::move(exclusive);
+    co_return result;
 }
 
 } // namespace zm::mcp

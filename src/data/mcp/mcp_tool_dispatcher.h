@@ -3,6 +3,15 @@
 // another, answers the protocol's methods and routes tools/call through the
 // catalogue's tier rule to the tools. Malformed input never throws: every
 // problem becomes one JSON-RPC error, or silence for a notification.
+//
+// Every writing tool runs through one path: under the database's exclusive
+// lock (shared with backups, restores and sync; a caller still waiting after
+// the wait time-out fails with conflict "当前正在执行云同步或备份恢复，请稍后重试"),
+// in one write unit, a call with a "command_id" journalled as
+// "mcp-ext:<id>" and answered from the journal when repeated, an anonymous
+// repeat of a creating tool within 3 s (same current book, same arguments)
+// answered from memory. A replay is given only while what it names exists,
+// and masked again by the privacy rules of now.
 #pragma once
 
 #include "core/json_text.h"
@@ -11,6 +20,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include "domain/mcp/mcp_write_rules.h"
+
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -22,7 +34,8 @@ namespace zm::mcp {
 
 class McpToolDispatcher {
 public:
-    explicit McpToolDispatcher(std::shared_ptr<db::AppDatabase> database);
+    explicit McpToolDispatcher(std::shared_ptr<db::AppDatabase> database,
+                               std::chrono::milliseconds writeWait = std::chrono::seconds(15));
 
     // The answer to a body: one JSON-RPC object, an array of them (a batch)
     // or none (only notifications).
@@ -36,11 +49,13 @@ private:
     QCoro::Task<Json> handleResourcesRead(ValidatedJsonRpcRequest request);
     // The payload of a read tool; throws a Failure for the tool's refusals.
     QCoro::Task<Json> executeReadTool(QString name, Json arguments, McpPermissionTier tier);
-    // The result of a writing tool; throws a Failure for the tool's refusals.
+    // The result of a writing tool through the write path; throws a Failure
+    // for the tool's refusals (nothing written then).
     QCoro::Task<Json> executeMutatingTool(QString name, Json arguments);
-    QCoro::Task<Json> readBooksResource();
 
     std::shared_ptr<db::AppDatabase> m_database;
+    std::chrono::milliseconds m_writeWait;
+    McpAnonymousWriteCache m_anonymousWrites;
 };
 
 } // namespace zm::mcp

@@ -330,36 +330,6 @@ QCoro::Task<std::shared_ptr<attachment::BillAttachmentService>> makeBillAttachme
 
 // ---- rules ---------------------------------------------------------------------------------------
 
-std::vector<db::Asset> bookAssetsOf(const std::vector<db::Asset>& accounts, const std::vector<db::AssetBook>& bindings,
-                                    qint64 bookId)
-{
-    QHash<qint64, QSet<qint64>> booksOf;
-    for (const db::AssetBook& b : bindings)
-        booksOf[b.assetId].insert(b.bookId);
-    std::vector<db::Asset> out;
-    for (const db::Asset& a : accounts) {
-        const auto it = booksOf.constFind(a.id);
-        const bool bound = it != booksOf.constEnd();
-        if (bound ? it->contains(bookId) : (a.type != ledger::kLoanAccountType || bookId == 1))
-            out.push_back(a);
-    }
-    return out;
-}
-
-account::OverviewAccount overviewAccountOf(const db::Asset& a)
-{
-    account::OverviewAccount o;
-    o.id = a.id;
-    o.type = a.type;
-    o.subType = a.subType;
-    o.balanceMinor = BigInt(a.balanceMinor);
-    o.isEffectiveAsset = a.isEffectiveAsset;
-    o.status = a.status;
-    o.currency = a.currency;
-    o.creditInfo = a.creditInfo;
-    return o;
-}
-
 bool isAssetOverviewMasked(const std::vector<db::Asset>& bookAccounts, const account::AssetListDisplayPrefs& prefs,
                            bool hideAssetMoney)
 {

@@ -213,13 +213,9 @@ extern const fw::Provider<bool> initialStartupSyncPendingProvider;
 
 // ---- rules the providers apply ------------------------------------------------------
 
-// The accounts shown in `bookId`, in the order of `accounts`: a bound
-// account only in the books it is bound to; an unbound loan account only in
-// book 1, any other unbound account in every book.
-std::vector<db::Asset> bookAssetsOf(const std::vector<db::Asset>& accounts, const std::vector<db::AssetBook>& bindings,
-                                    qint64 bookId);
-// The overview's view of an account row.
-account::OverviewAccount overviewAccountOf(const db::Asset& account);
+// The book visibility rule and the overview row (data/ledger/ledger_queries.h).
+using ledger::bookAssetsOf;
+using ledger::overviewAccountOf;
 // Whether the net-worth summary of `bookAccounts` (the home's, the account
 // list header's, the statistics hub's card) shows "***":
 // shouldMaskAssetOverviewSummary over those accounts. Never fails.

@@ -5,6 +5,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -191,6 +194,47 @@ TEST(McpHttpBindingTest, LoopbackBindAlsoAnswersOnIpv6AndAllInterfacesIsDualStac
         }
         EXPECT_TRUE(QCoro::waitFor(bound.server->probeAlive()));
     }
+}
+
+// Runs in a network namespace of its own whose loopback has no IPv6: the
+// test binary runs itself there with ZM_MCP_NO_IPV6_CHILD set.
+TEST(McpHttpBindingTest, WithoutIpv6LoopbackThereIsNoCompanion)
+{
+    if (qEnvironmentVariableIsSet("ZM_MCP_NO_IPV6_CHILD")) {
+        ASSERT_FALSE(McpHttpBinding::isIpv6LoopbackSupported());
+        for (const QString& host : {QStringLiteral("127.0.0.1"), QStringLiteral("0.0.0.0")}) {
+            SCOPED_TRACE(host.toStdString());
+            Bound bound(host);
+            EXPECT_FALSE(bound.server->hasCompanion());
+            RawHttpClient client(QHostAddress(QHostAddress::LocalHost), bound.port());
+            client.send("GET /v HTTP/1.1\r\nHost: localhost\r\n\r\n");
+            const auto answer = client.next();
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->body, QByteArray("/v"));
+        }
+        return;
+    }
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    const QString ip =
+        QStandardPaths::findExecutable(QStringLiteral("ip"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    if (unshare.isEmpty() || ip.isEmpty())
+        GTEST_SKIP() << "unshare or ip is not installed";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZM_MCP_NO_IPV6_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    const QString script = QStringLiteral("\"$1\" link set lo up && echo 1 > /proc/sys/net/ipv6/conf/all/disable_ipv6 "
+                                          "&& echo namespace-ready && exec \"$2\" --gtest_brief=1 "
+                                          "--gtest_filter=McpHttpBindingTest.WithoutIpv6LoopbackThereIsNoCompanion");
+    child.start(unshare,
+                {QStringLiteral("-rn"), QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"), ip,
+                 QCoreApplication::applicationFilePath()});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromUtf8(child.readAll());
+    if (!output.contains(QStringLiteral("namespace-ready")))
+        GTEST_SKIP() << "no network namespace without IPv6 here: " << output.trimmed().toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
 }
 
 TEST(McpHttpBindingTest, BindFailuresNameThePortAndTheHolder)

@@ -4,11 +4,13 @@
 #include "data/db/preferences.h"
 #include "data/sync/credential_store.h"
 #include "data/mcp/mcp_http_test_client.h"
+#include "domain/mcp/mcp_lan.h"
 #include "support/failure_expect.h"
 #include "support/test_support.h"
 
 #include <QFile>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +94,14 @@ quint16 freePort()
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
+}
+
+// Whether anything accepts a connection on the loopback port.
+bool accepts(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return socket.waitForConnected(2000);
 }
 
 TEST_F(McpServerServiceTest, NoDocumentStaysStoppedAndWritesNothing)
@@ -217,6 +227,46 @@ TEST_F(McpServerServiceTest, AuthenticationStaysOnUnderLanAndANewTokenAppliesAtT
     EXPECT_FAILURE(await(service->setRequireAuth(false, QStringLiteral("open"))), validation,
                    "开启局域网接入时必须启用访问令牌鉴权");
     EXPECT_TRUE(await(service->setBindLan(false, QStringLiteral("loopback"))).requireAuth());
+}
+
+TEST_F(McpServerServiceTest, RefreshStopAndDisposePublishAndClose)
+{
+    std::vector<McpRuntimeStatus> published;
+    QObject::connect(service.get(), &McpServerService::runtimeStatusChanged,
+                     [&published](const McpRuntimeStatus& status) { published.push_back(status); });
+    const McpServerConfig config = await(service->getConfig()).copyWith({.enabled = true, .port = freePort()});
+    await(service->saveConfig(config, QStringLiteral("start")));
+    const quint16 port = service->listeningPort();
+    ASSERT_NE(port, 0);
+
+    const QStringList expected = rankAndSortLanInterfaces(McpHttpBinding::listLocalIpv4Addresses());
+    const size_t before = published.size();
+    EXPECT_EQ(await(service->refreshLanIps()), expected);
+    EXPECT_EQ(service->status().lanIps, expected);
+    ASSERT_EQ(published.size(), before + 1);
+    EXPECT_EQ(published.back().lanIps, expected);
+    for (const QString& ip : expected)
+        EXPECT_FALSE(ip.startsWith(QStringLiteral("127."))) << ip.toStdString();
+
+    await(service->stop());
+    EXPECT_FALSE(service->status().isRunning);
+    EXPECT_EQ(service->status().port, config.port());
+    EXPECT_EQ(service->listeningPort(), 0);
+    EXPECT_FALSE(accepts(port));
+    EXPECT_FALSE(published.back().isRunning);
+    EXPECT_TRUE(Json::parse(storedRow()->toStdString())["enabled"].get<bool>()); // stop stores nothing
+
+    // A sync brings it back; dispose closes it and publishes no more.
+    await(service->syncWithStoredConfig());
+    ASSERT_TRUE(service->status().isRunning);
+    const quint16 again = service->listeningPort();
+    EXPECT_EQ(pingWith(config.authToken(), again), 200);
+    await(service->dispose());
+    EXPECT_FALSE(accepts(again));
+    const size_t afterDispose = published.size();
+    await(service->refreshLanIps());
+    await(service->dispose());
+    EXPECT_EQ(published.size(), afterDispose);
 }
 
 } // namespace

@@ -1,0 +1,524 @@
+#include "data/mcp/mcp_overview_tools.h"
+
+#include "core/failure.h"
+#include "core/money.h"
+#include "data/catalog/catalog_service.h"
+#include "data/command/command.h"
+#include "data/ledger/ledger_queries.h"
+#include "data/ledger/ledger_records.h"
+#include "data/mcp/mcp_privacy.h"
+#include "domain/auto_bill/auto_map_keys.h"
+#include "domain/automation/entity_refs.h"
+#include "domain/ledger/account_codes.h"
+#include "domain/ledger/billing_period.h"
+#include "domain/ledger/income_expense.h"
+#include "domain/mcp/mcp_arguments.h"
+
+#include <algorithm>
+
+namespace zm::mcp {
+
+namespace {
+
+const Json& argumentOf(const Json& object, const char* key)
+{
+    static const Json absent;
+    if (!object.is_object())
+        return absent;
+    const auto it = object.find(key);
+    return it != object.end() ? *it : absent;
+}
+
+std::string jsonText(const QString& value) { return jsontext::toStd(value); }
+std::string bigText(const BigInt& value) { return value.str(); }
+
+// Sets `minorKey` / `decimalKey` to the amount, or to null and "***".
+void putAmount(Json& out, const char* minorKey, const char* decimalKey, const BigInt& minor, const QString& currency,
+               bool masked)
+{
+    if (masked) {
+        out[minorKey] = nullptr;
+        out[decimalKey] = "***";
+        return;
+    }
+    out[minorKey] = bigText(minor);
+    out[decimalKey] = jsonText(Money::minor(minor, currency).decimal());
+}
+
+QString assetCurrency(const db::Asset& asset)
+{
+    return ledger::normalizeCurrency(asset.currency).value_or(QStringLiteral("CNY"));
+}
+
+Json bookEntry(const db::AccountBook& book, qint64 currentId)
+{
+    Json entry = Json::object();
+    entry["id"] = book.id;
+    entry["name"] = jsonText(book.name);
+    entry["start_day"] = book.startDay;
+    entry["is_active"] = book.id == currentId;
+    return entry;
+}
+
+Json selectedBook(const db::AccountBook& book)
+{
+    Json entry = Json::object();
+    entry["id"] = book.id;
+    entry["name"] = jsonText(book.name);
+    entry["start_day"] = book.startDay;
+    return entry;
+}
+
+// The books and the one the "book" argument names (blank: the current one).
+struct BookChoice {
+    std::vector<db::AccountBook> books;
+    qint64 currentId = 1;
+    db::AccountBook selected;
+};
+
+BookChoice chooseBook(db::Connection& c, const Json& arguments)
+{
+    BookChoice out;
+    out.books = c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort ASC, id ASC"));
+    out.currentId = ledger::currentBookId(c);
+    QList<McpBookRef> refs;
+    for (const db::AccountBook& book : out.books)
+        refs.push_back({book.id, book.name});
+    const McpBookRef picked =
+        resolveMcpBook(refs, out.currentId, mcpOptRefStr(argumentOf(arguments, "book"), QStringLiteral("book")));
+    for (const db::AccountBook& book : out.books) {
+        if (book.id == picked.id)
+            out.selected = book;
+    }
+    return out;
+}
+
+std::vector<db::AssetBook> allBindings(db::Connection& c) { return c.selectRows(db::AssetBooksTable()); }
+
+std::vector<db::Asset> openBookAssets(db::Connection& c, qint64 bookId)
+{
+    const std::vector<db::Asset> open =
+        c.selectRows(db::AssetsTable(), QStringLiteral("WHERE status = 0 ORDER BY sort ASC, id ASC"));
+    return ledger::bookAssetsOf(open, allBindings(c), bookId);
+}
+
+std::vector<account::OverviewAccount> overviewRows(const std::vector<db::Asset>& assets)
+{
+    std::vector<account::OverviewAccount> out;
+    out.reserve(assets.size());
+    for (const db::Asset& asset : assets)
+        out.push_back(ledger::overviewAccountOf(asset));
+    return out;
+}
+
+// The overview of the accounts and whether its summary is masked.
+struct OverviewFigures {
+    account::AssetOverview overview;
+    bool masked = false;
+};
+
+OverviewFigures overviewOf(db::Connection& c, const std::vector<db::Asset>& assets, const McpPrivacySettings& privacy,
+                           bool compute)
+{
+    OverviewFigures out;
+    const std::vector<account::OverviewAccount> rows = overviewRows(assets);
+    out.masked = account::shouldMaskAssetOverviewSummary(rows, privacy.mask.hiddenAccountIds, privacy.hideAssetMoney,
+                                                         privacy.displayPrefs.hideOverviewHeader());
+    if (compute)
+        out.overview = account::computeAssetOverview(rows, ledger::loadRates(c));
+    return out;
+}
+
+Json periodJson(db::Connection& c, qint64 bookId, int startDay, qint64 nowMs)
+{
+    const ledger::BillingPeriod period = ledger::BillingPeriod::containing(nowMs, startDay);
+    const std::vector<db::LedgerRecord> records =
+        ledger::bookRecordWindow(c, bookId, period.startMs(), period.endMs(), false);
+    std::vector<ledger::LedgerEntry> entries;
+    entries.reserve(records.size());
+    for (const db::LedgerRecord& record : records)
+        entries.push_back(ledger::statEntryOf(record));
+    const ledger::IncomeExpense totals = ledger::aggregateIncomeExpense(entries);
+    Json out = Json::object();
+    out["section"] = jsonText(period.monthlySection());
+    out["start_date"] = jsonText(formatMcpDate(period.start()));
+    out["end_date"] = jsonText(formatMcpDate(period.end()));
+    out["start_ms"] = period.startMs();
+    out["end_ms"] = period.endMs();
+    putAmount(out, "income_minor", "income_decimal", totals.incomeSumMinor, QStringLiteral("CNY"), false);
+    putAmount(out, "expense_minor", "expense_decimal", totals.expenseSumMinor, QStringLiteral("CNY"), false);
+    putAmount(out, "balance_minor", "balance_decimal", totals.balance(), QStringLiteral("CNY"), false);
+    out["income_count"] = totals.incomeRecordCount;
+    out["expense_count"] = totals.expenseRecordCount;
+    return out;
+}
+
+qint64 pendingDraftCount(db::Connection& c)
+{
+    qint64 count = 0;
+    c.forEachRow(QStringLiteral("SELECT COUNT(*) FROM auto_map WHERE key = ?1"), {QString::fromLatin1(auto_bill::kAutoMapDraftKey)},
+                 [&count](const db::RowCursor& row) { count = row.integer(0); });
+    return count;
+}
+
+// ---- list_catalog -----------------------------------------------------------------------------
+
+Json categoryTree(const std::vector<db::RecordCategory>& categories, qint64 type, bool includeHidden)
+{
+    Json tree = Json::array();
+    for (const db::RecordCategory& parent : categories) {
+        if (parent.parentCatId != -1 || parent.type != type)
+            continue;
+        Json children = Json::array();
+        for (const db::RecordCategory& child : categories) {
+            if (child.parentCatId != parent.id || child.type != type || (child.isHide && !includeHidden))
+                continue;
+            Json node = Json::object();
+            node["id"] = child.id;
+            node["name"] = jsonText(child.name);
+            node["path"] = jsonText(parent.name + u'>' + child.name);
+            node["type"] = child.type;
+            node["parent_id"] = parent.id;
+            node["is_hide"] = child.isHide;
+            children.push_back(std::move(node));
+        }
+        if (!includeHidden && parent.isHide && children.empty())
+            continue;
+        Json node = Json::object();
+        node["id"] = parent.id;
+        node["name"] = jsonText(parent.name);
+        node["type"] = parent.type;
+        node["is_hide"] = parent.isHide;
+        node["children"] = std::move(children);
+        tree.push_back(std::move(node));
+    }
+    return tree;
+}
+
+bool blankTagParent(const std::optional<QString>& parent)
+{
+    return !parent || parent->isEmpty() || *parent == QLatin1String("-1");
+}
+
+Json tagEntry(const db::Tag& tag)
+{
+    Json entry = Json::object();
+    entry["tag_id"] = jsonText(tag.tagId);
+    entry["name"] = jsonText(tag.name);
+    entry["is_group"] = tag.parent == 1;
+    entry["parent_tag_id"] = blankTagParent(tag.parentTagId) ? Json(nullptr) : Json(jsonText(*tag.parentTagId));
+    entry["hidden"] = tag.hidden;
+    entry["color"] = tag.color ? Json(jsonText(*tag.color)) : Json(nullptr);
+    return entry;
+}
+
+Json currencyEntry(const db::Currency& currency)
+{
+    Json entry = Json::object();
+    entry["code"] = jsonText(currency.code);
+    entry["name"] = jsonText(currency.name);
+    entry["symbol"] = jsonText(currency.symbol);
+    entry["rate_to_anchor"] = jsonText(currency.rateToAnchor);
+    entry["anchor_code"] = jsonText(currency.anchorCode);
+    entry["enable"] = currency.enable;
+    return entry;
+}
+
+// ---- create_category_or_tag -------------------------------------------------------------------
+
+qint64 categoryTypeOf(const std::optional<QString>& given)
+{
+    const QString value = given.value_or(QString()).toLower();
+    if (!given || value == QLatin1String("expense") || value == QStringLiteral("支出") || value == QLatin1String("0"))
+        return 0;
+    if (value == QLatin1String("income") || value == QStringLiteral("收入") || value == QLatin1String("1"))
+        return 1;
+    throwValidation(QStringLiteral("无效的分类方向参数：") + value);
+}
+
+Json createCategory(db::Connection& c, const Json& arguments, const QString& rawName,
+                    const std::optional<QString>& color, const QString& commandId, qint64 nowMs)
+{
+    const QString name = validateMcpCategoryName(rawName);
+    const BookChoice book = chooseBook(c, arguments);
+    const qint64 type =
+        categoryTypeOf(mcpOptTextStr(argumentOf(arguments, "category_type"), QStringLiteral("category_type"), false, 32));
+    const std::vector<db::RecordCategory> categories = ledger::bookCategories(c, book.selected.id);
+    qint64 parentId = -1;
+    if (const std::optional<QString> parent =
+            mcpOptRefStr(argumentOf(arguments, "parent_category"), QStringLiteral("parent_category"));
+        parent && !parent->isEmpty()) {
+        QList<catalog::CategoryRef> tops;
+        for (const db::RecordCategory& category : categories) {
+            if (category.parentCatId == -1 && category.type == type)
+                tops.push_back({category.id, category.name, category.type, category.parentCatId, category.isHide});
+        }
+        const std::optional<catalog::CategoryRef> match = automation::matchCategoryByRef(tops, *parent, true);
+        if (!match)
+            throwValidation(QStringLiteral("找不到一级父分类：") + *parent);
+        parentId = match->id;
+    }
+    Json out = Json::object();
+    out["kind"] = "category";
+    const QString lowered = name.toLower();
+    for (const db::RecordCategory& category : categories) {
+        if (category.type == type && category.parentCatId == parentId
+            && category.name.trimmed().toLower() == lowered) {
+            out["id"] = category.id;
+            out["book_id"] = book.selected.id;
+            out["name"] = jsonText(category.name);
+            out["category_type"] = type;
+            out["parent_id"] = parentId == -1 ? Json(nullptr) : Json(parentId);
+            out["already_existed"] = true;
+            return out;
+        }
+    }
+    catalog::CategoryDraft draft;
+    draft.name = name;
+    draft.type = type;
+    draft.parentId = parentId;
+    draft.color = color;
+    const qint64 id =
+        runCommandIn(c, nowMs, commandId, catalog::CatalogService::createCategoryCommand(book.selected.id, draft))
+            .toLongLong();
+    out["id"] = id;
+    out["book_id"] = book.selected.id;
+    out["name"] = jsonText(name);
+    out["category_type"] = type;
+    out["parent_id"] = parentId == -1 ? Json(nullptr) : Json(parentId);
+    return out;
+}
+
+Json createTag(db::Connection& c, const Json& arguments, const QString& rawName, const std::optional<QString>& color,
+               const QString& commandId, qint64 nowMs)
+{
+    const QString name = validateMcpTagName(rawName);
+    const bool isGroup = mcpOptBool(argumentOf(arguments, "is_group"), QStringLiteral("is_group")).value_or(false);
+    const std::vector<db::Tag> tags = c.selectRows(db::TagsTable(), QStringLiteral("ORDER BY sort ASC, tag_id ASC"));
+    std::optional<QString> parentId;
+    if (const std::optional<QString> parent = mcpOptRefStr(argumentOf(arguments, "parent_tag"), QStringLiteral("parent_tag"));
+        parent && !parent->isEmpty() && !isGroup) {
+        const QString lowered = parent->toLower();
+        for (const db::Tag& tag : tags) {
+            if (tag.tagId == *parent) {
+                parentId = tag.tagId;
+                break;
+            }
+        }
+        for (const db::Tag& tag : tags) {
+            if (parentId)
+                break;
+            if (tag.parent == 1 && tag.name.trimmed().toLower() == lowered)
+                parentId = tag.tagId;
+        }
+        if (!parentId)
+            throwValidation(QStringLiteral("找不到父标签组：") + *parent);
+    }
+    Json out = Json::object();
+    out["kind"] = "tag";
+    const QString lowered = name.toLower();
+    for (const db::Tag& tag : tags) {
+        const bool sameParent = blankTagParent(tag.parentTagId) ? !parentId : tag.parentTagId == parentId;
+        if ((tag.parent == 1) == isGroup && sameParent && tag.name.trimmed().toLower() == lowered) {
+            out["tag_id"] = jsonText(tag.tagId);
+            out["name"] = jsonText(tag.name);
+            out["is_group"] = isGroup;
+            out["parent_tag_id"] = parentId ? Json(jsonText(*parentId)) : Json(nullptr);
+            out["already_existed"] = true;
+            return out;
+        }
+    }
+    catalog::TagDraft draft;
+    draft.name = name;
+    draft.isGroup = isGroup;
+    draft.parentGroupId = parentId;
+    draft.color = color;
+    const QString id = runCommandIn(c, nowMs, commandId, catalog::CatalogService::createTagCommand(draft));
+    out["tag_id"] = jsonText(id);
+    out["name"] = jsonText(name);
+    out["is_group"] = isGroup;
+    out["parent_tag_id"] = parentId ? Json(jsonText(*parentId)) : Json(nullptr);
+    return out;
+}
+
+} // namespace
+
+QString formatMcpDate(const QDateTime& local)
+{
+    const QDate date = local.date();
+    return QStringLiteral("%1-%2-%3")
+        .arg(date.year())
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'));
+}
+
+Json serializeMcpAsset(const db::Asset& asset, bool amountsHidden)
+{
+    const QString currency = assetCurrency(asset);
+    Json out = Json::object();
+    out["id"] = asset.id;
+    out["name"] = jsonText(asset.name);
+    if (asset.type == ledger::kCreditAccountType)
+        out["kind"] = "credit";
+    else if (asset.type == ledger::kLoanAccountType)
+        out["kind"] = asset.subType == 100 ? "debt_borrow" : "debt_lend";
+    else
+        out["kind"] = "funding";
+    out["type"] = asset.type;
+    out["sub_type"] = asset.subType;
+    out["status"] = asset.status == ledger::kAccountHidden    ? "hidden"
+        : asset.status == ledger::kAccountSettled ? "settled"
+                                                  : "active";
+    out["currency"] = jsonText(currency);
+    if (amountsHidden)
+        out["money_hidden"] = true;
+    putAmount(out, "balance_minor", "decimal", asset.balanceMinor, currency, amountsHidden);
+    out["balance_decimal"] = out["decimal"];
+    if (asset.type == ledger::kCreditAccountType) {
+        putAmount(out, "credit_limit_minor", "credit_limit_decimal", asset.initMoneyMinor, currency, amountsHidden);
+        putAmount(out, "uncredited_installment_minor", "uncredited_installment_decimal",
+                  account::uncreditedInstallment(asset.creditInfo), currency, amountsHidden);
+    }
+    out["counted_in_net_worth"] =
+        asset.type == ledger::kLoanAccountType ? asset.isEffectiveAsset == 0 : asset.isEffectiveAsset == 1;
+    out["group_name"] = asset.groupName ? Json(jsonText(*asset.groupName)) : Json(nullptr);
+    out["remark"] = asset.remark ? Json(jsonText(*asset.remark)) : Json(nullptr);
+    return out;
+}
+
+Json serializeMcpAssetOverview(const account::AssetOverview& overview, bool masked)
+{
+    const QString cny = QStringLiteral("CNY");
+    Json out = Json::object();
+    out["currency"] = "CNY";
+    if (masked)
+        out["money_hidden"] = true;
+    putAmount(out, "net_worth_minor", "net_worth_decimal", overview.netAsset(), cny, masked);
+    putAmount(out, "total_assets_minor", "total_assets_decimal", overview.assetSumMinor, cny, masked);
+    putAmount(out, "total_liabilities_minor", "total_liabilities_decimal", overview.liabilitySumMinor, cny, masked);
+    putAmount(out, "uncredited_installment_minor", "uncredited_installment_decimal",
+              overview.uncreditedInstallmentSumMinor, cny, masked);
+    QStringList missing = overview.missingRateCurrencies;
+    std::sort(missing.begin(), missing.end());
+    Json codes = Json::array();
+    for (const QString& code : missing)
+        codes.push_back(jsonText(code));
+    out["missing_rates"] = std::move(codes);
+    return out;
+}
+
+Json readMcpBooksResource(db::Connection& c)
+{
+    const qint64 current = ledger::currentBookId(c);
+    Json books = Json::array();
+    for (const db::AccountBook& book :
+         c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort ASC, id ASC")))
+        books.push_back(bookEntry(book, current));
+    Json out = Json::object();
+    out["active_book_id"] = current;
+    out["books"] = std::move(books);
+    return out;
+}
+
+Json readMcpAssetsResource(db::Connection& c)
+{
+    const McpPrivacySettings privacy = loadMcpPrivacySettings(c);
+    const BookChoice book = chooseBook(c, Json::object());
+    const std::vector<db::Asset> assets = openBookAssets(c, book.selected.id);
+    const OverviewFigures figures = overviewOf(c, assets, privacy, true);
+    Json out = Json::object();
+    out["book_id"] = book.selected.id;
+    out["book_name"] = jsonText(book.selected.name);
+    out["base_currency"] = "CNY";
+    out["money_hidden"] = figures.masked;
+    out["overview"] =
+        privacy.showAssetSummaryBanner ? serializeMcpAssetOverview(figures.overview, figures.masked) : Json(nullptr);
+    if (!privacy.showAssetSummaryBanner)
+        out["asset_summary_hidden"] = true;
+    Json accounts = Json::array();
+    for (const db::Asset& asset : assets)
+        accounts.push_back(serializeMcpAsset(asset, privacy.isAssetAmountHidden(asset.id)));
+    out["accounts"] = std::move(accounts);
+    return out;
+}
+
+Json mcpGetOverview(db::Connection& c, const Json& arguments, qint64 nowMs)
+{
+    const McpPrivacySettings privacy = loadMcpPrivacySettings(c);
+    const BookChoice book = chooseBook(c, arguments);
+    const std::vector<db::Asset> assets = openBookAssets(c, book.selected.id);
+    const OverviewFigures figures = overviewOf(c, assets, privacy, privacy.showAssetSummaryBanner);
+    Json books = Json::array();
+    for (const db::AccountBook& entry : book.books)
+        books.push_back(bookEntry(entry, book.currentId));
+    Json out = Json::object();
+    out["active_book_id"] = book.currentId;
+    out["selected_book"] = selectedBook(book.selected);
+    out["books"] = std::move(books);
+    out["asset_overview"] =
+        privacy.showAssetSummaryBanner ? serializeMcpAssetOverview(figures.overview, figures.masked) : Json(nullptr);
+    if (!privacy.showAssetSummaryBanner)
+        out["asset_summary_hidden"] = true;
+    if (figures.masked)
+        out["money_hidden"] = true;
+    out["current_period"] = periodJson(c, book.selected.id, int(book.selected.startDay), nowMs);
+    out["pending_draft_count"] = pendingDraftCount(c);
+    return out;
+}
+
+Json mcpListCatalog(db::Connection& c, const Json& arguments, McpPermissionTier tier)
+{
+    const McpPrivacySettings privacy = loadMcpPrivacySettings(c);
+    const BookChoice book = chooseBook(c, arguments);
+    const bool includeHidden =
+        mcpOptBool(argumentOf(arguments, "include_hidden"), QStringLiteral("include_hidden")).value_or(false);
+    if (includeHidden && tier == McpPermissionTier::readOnly)
+        throwValidation(
+            QStringLiteral("当前仅只读权限档位不允许开启 include_hidden 读取已隐藏或已结清目录项"));
+    const std::vector<db::RecordCategory> categories = ledger::bookCategories(c, book.selected.id);
+    std::vector<db::Asset> assets = c.selectRows(
+        db::AssetsTable(), includeHidden ? QStringLiteral("WHERE status <> 1 ORDER BY sort ASC, id ASC")
+                                         : QStringLiteral("WHERE status = 0 ORDER BY sort ASC, id ASC"));
+    assets = ledger::bookAssetsOf(assets, allBindings(c), book.selected.id);
+    bool moneyHidden = privacy.hideAssetMoney;
+    Json accounts = Json::array();
+    for (const db::Asset& asset : assets) {
+        const bool hidden = privacy.isAssetAmountHidden(asset.id);
+        moneyHidden = moneyHidden || hidden;
+        accounts.push_back(serializeMcpAsset(asset, hidden));
+    }
+    Json tags = Json::array();
+    for (const db::Tag& tag : c.selectRows(db::TagsTable(), QStringLiteral("ORDER BY sort ASC, tag_id ASC"))) {
+        if (!tag.hidden || includeHidden)
+            tags.push_back(tagEntry(tag));
+    }
+    Json currencies = Json::array();
+    for (const db::Currency& currency : c.selectRows(db::CurrenciesTable()))
+        currencies.push_back(currencyEntry(currency));
+    Json tree = Json::object();
+    tree["expense"] = categoryTree(categories, 0, includeHidden);
+    tree["income"] = categoryTree(categories, 1, includeHidden);
+    Json out = Json::object();
+    out["book"] = selectedBook(book.selected);
+    out["money_hidden"] = moneyHidden;
+    out["categories"] = std::move(tree);
+    out["accounts"] = std::move(accounts);
+    out["tags"] = std::move(tags);
+    out["currencies"] = std::move(currencies);
+    return out;
+}
+
+Json mcpCreateCategoryOrTagInTx(db::Connection& c, const Json& arguments, const QString& innerCommandId, qint64 nowMs)
+{
+    const QString kind = mcpReqTextStr(argumentOf(arguments, "kind"), QStringLiteral("kind"), false, 32).toLower();
+    const QString name = mcpReqRawString(argumentOf(arguments, "name"), QStringLiteral("name"));
+    const std::optional<QString> color =
+        validateMcpHexColor(mcpOptTextStr(argumentOf(arguments, "color"), QStringLiteral("color"), false, 16));
+    if (kind == QLatin1String("category"))
+        return createCategory(c, arguments, name, color, innerCommandId, nowMs);
+    if (kind == QLatin1String("tag"))
+        return createTag(c, arguments, name, color, innerCommandId, nowMs);
+    throwValidation(QStringLiteral("kind 参数须为 \"category\" 或 \"tag\"，收到：") + kind);
+}
+
+} // namespace zm::mcp

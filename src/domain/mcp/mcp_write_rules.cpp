@@ -1,0 +1,88 @@
+#include "domain/mcp/mcp_write_rules.h"
+
+#include "core/failure.h"
+#include "domain/mcp/mcp_arguments.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace zm::mcp {
+
+std::optional<QString> parseMcpOptionalCommandId(const Json& value)
+{
+    if (value.is_null())
+        return std::nullopt;
+    if (!value.is_string())
+        throwValidation(QStringLiteral("参数 command_id 必须为字符串"));
+    const QString id = validateMcpSafeText(jsontext::stringOf(value), QStringLiteral("command_id"), true, false, 128);
+    if (id.isEmpty())
+        return std::nullopt;
+    return id;
+}
+
+bool isMcpDeduplicatedWriteTool(const QString& toolName)
+{
+    static const QStringList names{QStringLiteral("create_record"), QStringLiteral("create_record_draft"),
+                                   QStringLiteral("create_note"),   QStringLiteral("create_wish"),
+                                   QStringLiteral("record_refund"), QStringLiteral("record_reimbursement")};
+    return names.contains(toolName);
+}
+
+bool isMcpCacheClearingWriteTool(const QString& toolName)
+{
+    static const QStringList names{QStringLiteral("update_record"), QStringLiteral("delete_record"),
+                                   QStringLiteral("update_note"),   QStringLiteral("trash_note"),
+                                   QStringLiteral("upsert_budget"), QStringLiteral("delete_budget")};
+    return names.contains(toolName);
+}
+
+void McpAnonymousWriteCache::noteReplaceGeneration(qint64 generation)
+{
+    if (generation == m_generation)
+        return;
+    m_generation = generation;
+    m_entries.clear();
+}
+
+void McpAnonymousWriteCache::prune(qint64 nowMs)
+{
+    std::erase_if(m_entries, [nowMs](const auto& entry) {
+        return entry.second.recordedAtMs > nowMs || nowMs - entry.second.recordedAtMs > kWindowMs;
+    });
+    if (size() > kMaxEntries)
+        m_entries.erase(m_entries.begin(), m_entries.begin() + (size() - kMaxEntries));
+}
+
+const McpAnonymousWriteCache::Entry* McpAnonymousWriteCache::find(const QString& key, qint64 nowMs) const
+{
+    for (const auto& [k, entry] : m_entries) {
+        if (k != key)
+            continue;
+        const qint64 age = nowMs - entry.recordedAtMs;
+        return age >= 0 && age <= kWindowMs ? &entry : nullptr;
+    }
+    return nullptr;
+}
+
+void McpAnonymousWriteCache::store(const QString& key, qint64 nowMs, Json result)
+{
+    for (auto& [k, entry] : m_entries) {
+        if (k == key) {
+            entry = Entry{nowMs, std::move(result)};
+            return;
+        }
+    }
+    m_entries.emplace_back(key, Entry{nowMs, std::move(result)});
+}
+
+std::vector<QString> McpAnonymousWriteCache::keys() const
+{
+    std::vector<QString> out;
+    out.reserve(m_entries.size());
+    for (const auto& entry : m_entries)
+        out.push_back(entry.first);
+    return out;
+}
+
+} // namespace zm::mcp
