@@ -156,7 +156,8 @@ Json periodJson(db::Connection& c, qint64 bookId, int startDay, qint64 nowMs)
 qint64 pendingDraftCount(db::Connection& c)
 {
     qint64 count = 0;
-    c.forEachRow(QStringLiteral("SELECT COUNT(*) FROM auto_map WHERE key = ?1"), {QString::fromLatin1(auto_bill::kAutoMapDraftKey)},
+    c.forEachRow(QStringLiteral("SELECT COUNT(*) FROM auto_map WHERE key = ?1"),
+                 {QString::fromLatin1(auto_bill::kAutoMapDraftKey)},
                  [&count](const db::RowCursor& row) { count = row.integer(0); });
     return count;
 }
@@ -241,8 +242,8 @@ Json createCategory(db::Connection& c, const Json& arguments, const QString& raw
 {
     const QString name = validateMcpCategoryName(rawName);
     const BookChoice book = chooseBook(c, arguments);
-    const qint64 type =
-        categoryTypeOf(mcpOptTextStr(argumentOf(arguments, "category_type"), QStringLiteral("category_type"), false, 32));
+    const qint64 type = categoryTypeOf(
+        mcpOptTextStr(argumentOf(arguments, "category_type"), QStringLiteral("category_type"), false, 32));
     const std::vector<db::RecordCategory> categories = ledger::bookCategories(c, book.selected.id);
     qint64 parentId = -1;
     if (const std::optional<QString> parent =
@@ -262,8 +263,7 @@ Json createCategory(db::Connection& c, const Json& arguments, const QString& raw
     out["kind"] = "category";
     const QString lowered = name.toLower();
     for (const db::RecordCategory& category : categories) {
-        if (category.type == type && category.parentCatId == parentId
-            && category.name.trimmed().toLower() == lowered) {
+        if (category.type == type && category.parentCatId == parentId && category.name.trimmed().toLower() == lowered) {
             out["id"] = category.id;
             out["book_id"] = book.selected.id;
             out["name"] = jsonText(category.name);
@@ -296,7 +296,8 @@ Json createTag(db::Connection& c, const Json& arguments, const QString& rawName,
     const bool isGroup = mcpOptBool(argumentOf(arguments, "is_group"), QStringLiteral("is_group")).value_or(false);
     const std::vector<db::Tag> tags = c.selectRows(db::TagsTable(), QStringLiteral("ORDER BY sort ASC, tag_id ASC"));
     std::optional<QString> parentId;
-    if (const std::optional<QString> parent = mcpOptRefStr(argumentOf(arguments, "parent_tag"), QStringLiteral("parent_tag"));
+    if (const std::optional<QString> parent =
+            mcpOptRefStr(argumentOf(arguments, "parent_tag"), QStringLiteral("parent_tag"));
         parent && !parent->isEmpty() && !isGroup) {
         const QString lowered = parent->toLower();
         for (const db::Tag& tag : tags) {
@@ -366,9 +367,9 @@ Json serializeMcpAsset(const db::Asset& asset, bool amountsHidden)
         out["kind"] = "funding";
     out["type"] = asset.type;
     out["sub_type"] = asset.subType;
-    out["status"] = asset.status == ledger::kAccountHidden    ? "hidden"
-        : asset.status == ledger::kAccountSettled ? "settled"
-                                                  : "active";
+    out["status"] = asset.status == ledger::kAccountHidden ? "hidden"
+        : asset.status == ledger::kAccountSettled          ? "settled"
+                                                           : "active";
     out["currency"] = jsonText(currency);
     if (amountsHidden)
         out["money_hidden"] = true;
@@ -473,12 +474,12 @@ Json mcpListCatalog(db::Connection& c, const Json& arguments, McpPermissionTier 
     const bool includeHidden =
         mcpOptBool(argumentOf(arguments, "include_hidden"), QStringLiteral("include_hidden")).value_or(false);
     if (includeHidden && tier == McpPermissionTier::readOnly)
-        throwValidation(
-            QStringLiteral("当前仅只读权限档位不允许开启 include_hidden 读取已隐藏或已结清目录项"));
+        throwValidation(QStringLiteral("当前仅只读权限档位不允许开启 include_hidden 读取已隐藏或已结清目录项"));
     const std::vector<db::RecordCategory> categories = ledger::bookCategories(c, book.selected.id);
-    std::vector<db::Asset> assets = c.selectRows(
-        db::AssetsTable(), includeHidden ? QStringLiteral("WHERE status <> 1 ORDER BY sort ASC, id ASC")
-                                         : QStringLiteral("WHERE status = 0 ORDER BY sort ASC, id ASC"));
+    std::vector<db::Asset> assets =
+        c.selectRows(db::AssetsTable(),
+                     includeHidden ? QStringLiteral("WHERE status <> 1 ORDER BY sort ASC, id ASC")
+                                   : QStringLiteral("WHERE status = 0 ORDER BY sort ASC, id ASC"));
     assets = ledger::bookAssetsOf(assets, allBindings(c), book.selected.id);
     bool moneyHidden = privacy.hideAssetMoney;
     Json accounts = Json::array();

@@ -41,7 +41,6 @@ Json mcpListCatalog(db::Connection& c, const Json& arguments, McpPermissionTier 
 // create_category_or_tag: answers an existing entry of the same name with
 // "already_existed": true, else creates it through the catalogue's command
 // under `innerCommandId` (a savepoint of the caller's transaction).
-Json mcpCreateCategoryOrTagInTx(db::Connection& c, const Json& arguments, const QString& innerCommandId,
-                                qint64 nowMs);
+Json mcpCreateCategoryOrTagInTx(db::Connection& c, const Json& arguments, const QString& innerCommandId, qint64 nowMs);
 
 } // namespace zm::mcp

@@ -120,9 +120,10 @@ QSet<QString> collectMcpLinkedRecordIdsForAssets(db::Connection& c, const QList<
     if (assetIds.isEmpty())
         return out;
     const QString list = sqlPlaceholders(assetIds.size());
-    const QString sql = QStringLiteral("SELECT record_id, type, rel_info, extra_info FROM record WHERE asset_id IN (%1) "
-                                       "OR from_asset_id IN (%1) OR to_asset_id IN (%1)")
-                            .arg(list);
+    const QString sql =
+        QStringLiteral("SELECT record_id, type, rel_info, extra_info FROM record WHERE asset_id IN (%1) "
+                       "OR from_asset_id IN (%1) OR to_asset_id IN (%1)")
+            .arg(list);
     db::SqlArgs args;
     for (int round = 0; round < 3; ++round) {
         for (const qint64 id : assetIds)
@@ -150,8 +151,7 @@ QSet<QString> collectMcpLinkedRecordIdsForAssets(db::Connection& c, const QList<
         if (std::optional<Json> rel = sideJsonOrThrow(side.relInfo)) {
             try {
                 addRelationIds(ledger::RecordRelations::parse(side.relInfo), out);
-            } catch (const Failure&) {
-            }
+            } catch (const Failure&) {}
         }
         if (std::optional<Json> extra = sideJsonOrThrow(side.extraInfo)) {
             try {
@@ -161,8 +161,7 @@ QSet<QString> collectMcpLinkedRecordIdsForAssets(db::Connection& c, const QList<
                     if (!id.isEmpty())
                         out.insert(id);
                 }
-            } catch (const Failure&) {
-            }
+            } catch (const Failure&) {}
         }
     }
     for (const QString& advance : advances) {
@@ -283,7 +282,8 @@ bool hasMcpHiddenAssetOnRecord(db::Connection& c, const db::LedgerRecord& record
     for (const qint64 id : accountsOf(record)) {
         if (id == -1)
             continue;
-        if (const std::optional<db::Asset> asset = ledger::findAsset(c, id); asset && asset->status == ledger::kAccountHidden)
+        if (const std::optional<db::Asset> asset = ledger::findAsset(c, id);
+            asset && asset->status == ledger::kAccountHidden)
             return true;
     }
     return false;

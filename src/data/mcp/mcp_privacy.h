@@ -70,8 +70,8 @@ void ensureMcpNoHiddenAssetReferenced(const QList<qint64>& assetIds, const McpAs
 // reimbursement children and origin, its fee or its transfer, the advance it
 // settles and its settlements. Records that are gone are skipped; a corrupt
 // side column of `record` ends the call with the parser's corruptData.
-void ensureMcpRecordTreeNoHiddenAssets(db::Connection& c, const db::LedgerRecord& record,
-                                       const McpAssetMap& assetById, const QString& label);
+void ensureMcpRecordTreeNoHiddenAssets(db::Connection& c, const db::LedgerRecord& record, const McpAssetMap& assetById,
+                                       const QString& label);
 
 // Refuses an account reference an agent gave for `role` ("账户", "转出账户",
 // "转入账户") when it names (an integer: by id; else by trimmed,

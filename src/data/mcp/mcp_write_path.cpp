@@ -107,7 +107,8 @@ std::optional<db::LedgerRecord> recordNamedBy(db::Connection& c, const Json& sto
 // amounts, except for create_record).
 void maskRecordWriteResult(db::Connection& c, const QString& toolName, Json& out, const McpPrivacySettings& privacy)
 {
-    const McpAssetMap assets = mcpAssetMap(c.selectRows(db::AssetsTable(), QStringLiteral("ORDER BY sort ASC, id ASC")));
+    const McpAssetMap assets =
+        mcpAssetMap(c.selectRows(db::AssetsTable(), QStringLiteral("ORDER BY sort ASC, id ASC")));
     const std::optional<db::LedgerRecord> record =
         recordNamedBy(c, out, {"record_id", "refund_record_id", "receipt_record_id"});
     const std::optional<db::LedgerRecord> origin = recordNamedBy(c, out, {"origin_id"});
@@ -144,10 +145,10 @@ Json dispatchWriteTool(db::Connection& c, const QString& toolName, const Json& a
                        qint64 nowMs)
 {
     static const QStringList pending{
-        QStringLiteral("create_record"), QStringLiteral("create_record_draft"),  QStringLiteral("create_note"),
-        QStringLiteral("create_wish"),   QStringLiteral("update_record"),        QStringLiteral("record_refund"),
-        QStringLiteral("record_reimbursement"), QStringLiteral("delete_record"), QStringLiteral("update_note"),
-        QStringLiteral("trash_note"),    QStringLiteral("upsert_budget"),        QStringLiteral("delete_budget")};
+        QStringLiteral("create_record"),        QStringLiteral("create_record_draft"), QStringLiteral("create_note"),
+        QStringLiteral("create_wish"),          QStringLiteral("update_record"),       QStringLiteral("record_refund"),
+        QStringLiteral("record_reimbursement"), QStringLiteral("delete_record"),       QStringLiteral("update_note"),
+        QStringLiteral("trash_note"),           QStringLiteral("upsert_budget"),       QStringLiteral("delete_budget")};
     if (toolName == QLatin1String("create_category_or_tag"))
         return mcpCreateCategoryOrTagInTx(c, arguments, innerId, nowMs);
     if (pending.contains(toolName))
@@ -259,8 +260,8 @@ McpWriteOutcome runMcpWriteInTx(db::Connection& c, const McpWriteCall& call, con
                 return replay(*stored);
         }
     }
-    out.result = dispatchWriteTool(c, call.toolName, call.arguments, innerCommandId(call.toolName, call.commandId),
-                                   nowMs);
+    out.result =
+        dispatchWriteTool(c, call.toolName, call.arguments, innerCommandId(call.toolName, call.commandId), nowMs);
     if (call.commandId)
         replaceWriteCommand(c, journalId, call.payloadHash, jsontext::dump(out.result), nowMs);
     return out;
