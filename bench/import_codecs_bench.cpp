@@ -5,13 +5,15 @@
 // against inflating its entries and one scan for "<c" (2x, 1.5 s); a
 // 60,000-row XLS written by xlwt against a bare BIFF record walk (2x); GBK
 // decoding of 16 MiB against glibc's iconv (1.5x); exportCsv's rows against
-// the bare SELECT of the same columns with hand-written lines (2x, 1.5 s);
+// the bare SELECT of the same columns written by hand as lines of every
+// selected column (2x, 1.5 s);
 // and the peak resident memory of decoding a 64 MiB CSV as a multiple of its
 // size (counter peak_ratio, target 5), and of refusing a ZIP entry of 129 MiB
 // of zeros that declares 1 KB (counter peak_mib, target below 200). The workbooks are made at start by
 // Debian's /usr/bin/python3 (openpyxl, xlwt).
 #include "bench_support.h"
 #include "generated_ledger.h"
+#include "ledger_export.h"
 
 #include "data/db/database.h"
 #include "data/import/csv_excel_service.h"
@@ -74,18 +76,6 @@ const QByteArray& xlsBytes()
     return bytes;
 }
 
-const QByteArray& exportBytes()
-{
-    static const QByteArray bytes = [] {
-        auto database = db::openDatabaseFile(bench::generatedLedgerFile());
-        imports::CsvExcelService service(database);
-        const QByteArray out = bench::block(service.exportCsv({})).bytes;
-        bench::block(database->close());
-        return out;
-    }();
-    return bytes;
-}
-
 // Splits the text at commas and line breaks into cells, quotes ignored:
 // the least a CSV reader does.
 size_t bareSplit(const QByteArray& bytes)
@@ -110,7 +100,7 @@ size_t bareSplit(const QByteArray& bytes)
 
 void csvOurs(benchmark::State& st)
 {
-    const QByteArray& bytes = exportBytes();
+    const QByteArray& bytes = bench::generatedLedgerExport();
     const size_t expected = size_t(bytes.count('\n'));
     bench::timeBestOf(
         st,
@@ -123,7 +113,7 @@ void csvOurs(benchmark::State& st)
 
 void csvBaseline(benchmark::State& st)
 {
-    const QByteArray& bytes = exportBytes();
+    const QByteArray& bytes = bench::generatedLedgerExport();
     bench::timeBestOf(
         st, [&] { return bareSplit(bytes); }, size_t(bytes.count('\n')));
 }
@@ -227,9 +217,19 @@ void exportBaseline(benchmark::State& st)
                              "from_asset_id, to_asset_id, remark, discount_minor, exclude_budget, exclude_ex_in, "
                              "extra_info, rel_info FROM record WHERE type IN (0, 1, 2) ORDER BY record_time DESC, "
                              "create_date DESC, record_id DESC"))) {
-                        text += QString::number(r.intValue(u"record_time").value_or(0)) + QLatin1Char(',')
-                            + QString::number(r.intValue(u"money_minor").value_or(0)) + QLatin1Char(',')
-                            + r.textValue(u"remark").value_or(QString()) + QLatin1String("\r\n");
+                        // Every selected column, as SQLite stored it.
+                        for (int i = 0; i < r.size(); ++i) {
+                            if (i > 0)
+                                text += QLatin1Char(',');
+                            const db::SqlValue& v = r.at(i);
+                            if (const auto* n = std::get_if<qint64>(&v))
+                                text += QString::number(*n);
+                            else if (const auto* t = std::get_if<QString>(&v))
+                                text += *t;
+                            else if (const auto* d = std::get_if<double>(&v))
+                                text += QString::number(*d);
+                        }
+                        text += QLatin1String("\r\n");
                     }
                     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
                 })).size()
@@ -252,8 +252,8 @@ qint64 statusBytes(const char* key)
 void csvMemory(benchmark::State& st)
 {
     QByteArray bytes;
-    while (bytes.size() < (64 << 20) - exportBytes().size())
-        bytes += exportBytes();
+    while (bytes.size() < (64 << 20) - bench::generatedLedgerExport().size())
+        bytes += bench::generatedLedgerExport();
     std::ofstream("/proc/self/clear_refs") << "5";
     const qint64 before = statusBytes("VmRSS:");
     bench::timeBestOf(

@@ -8,6 +8,7 @@
 // pass starts from its own copy of the file, made before the clock starts.
 #include "bench_support.h"
 #include "generated_ledger.h"
+#include "ledger_export.h"
 
 #include "core/failure.h"
 #include "data/db/database.h"
@@ -32,18 +33,6 @@ QTemporaryDir& workDir()
 {
     static QTemporaryDir dir{bench::benchDirBase()};
     return dir;
-}
-
-const QByteArray& exportBytes()
-{
-    static const QByteArray bytes = [] {
-        auto database = db::openDatabaseFile(bench::generatedLedgerFile());
-        imports::CsvExcelService service(database);
-        const QByteArray out = bench::block(service.exportCsv({})).bytes;
-        bench::block(database->close());
-        return out;
-    }();
-    return bytes;
 }
 
 // An opened database with both connections awake.
@@ -105,8 +94,8 @@ const imports::CsvImportPreview& preview()
     static const imports::CsvImportPreview p = [] {
         auto database = db::openDatabaseFile(copyOf(freshProfileFile(), false));
         imports::CsvExcelService service(database);
-        imports::CsvImportPreview out =
-            bench::block(service.previewImport(true, exportBytes(), QStringLiteral("export.csv"), std::nullopt));
+        imports::CsvImportPreview out = bench::block(
+            service.previewImport(true, bench::generatedLedgerExport(), QStringLiteral("export.csv"), std::nullopt));
         bench::block(database->close());
         return out;
     }();
@@ -244,9 +233,9 @@ void previewOurs(benchmark::State& st)
     bench::timeBestOf(
         st,
         [&] {
-            return size_t(
-                bench::block(service.previewImport(true, exportBytes(), QStringLiteral("export.csv"), std::nullopt))
-                    .analysis.validRows.size());
+            return size_t(bench::block(service.previewImport(true, bench::generatedLedgerExport(),
+                                                             QStringLiteral("export.csv"), std::nullopt))
+                              .analysis.validRows.size());
         },
         expected);
     bench::block(database->close());
@@ -258,7 +247,7 @@ void previewBaseline(benchmark::State& st)
     bench::timeBestOf(
         st,
         [&] {
-            const imports::DecodedCsvText text = imports::decodeSmartText(exportBytes());
+            const imports::DecodedCsvText text = imports::decodeSmartText(bench::generatedLedgerExport());
             return size_t(imports::parseDelimitedTable(text.text, imports::detectCsvDelimiter(text.text)).size() - 1);
         },
         expected);

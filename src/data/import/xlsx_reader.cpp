@@ -2,16 +2,26 @@
 
 #include "core/failure.h"
 
-#include <QDateTime>
-#include <QTimeZone>
-
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
 
 namespace zm::imports {
 
 namespace xmlscan {
+
+qsizetype findChar(QStringView text, char16_t c, qsizetype from)
+{
+    // A plain loop: the characters looked for stand a few places apart,
+    // where the library's search costs more in its call than in its scan.
+    const char16_t* d = text.utf16();
+    for (qsizetype i = std::max<qsizetype>(from, 0); i < text.size(); ++i) {
+        if (d[i] == c)
+            return i;
+    }
+    return -1;
+}
 
 namespace {
 
@@ -49,7 +59,7 @@ qsizetype tagNameEnd(QStringView xml, qsizetype at)
 
 qsizetype findStartTag(QStringView xml, QStringView name, qsizetype from)
 {
-    for (qsizetype at = xml.indexOf(QLatin1Char('<'), from); at >= 0; at = xml.indexOf(QLatin1Char('<'), at + 1)) {
+    for (qsizetype at = findChar(xml, u'<', from); at >= 0; at = findChar(xml, u'<', at + 1)) {
         qsizetype end = 0;
         if (at + 1 < xml.size() && tagNameIs(xml, at + 1, name, &end) && end < xml.size())
             return at;
@@ -78,8 +88,11 @@ qsizetype findTagEnd(QStringView xml, qsizetype at)
 
 std::pair<qsizetype, qsizetype> findClosingTag(QStringView xml, QStringView name, qsizetype from)
 {
-    for (qsizetype at = xml.indexOf(QLatin1String("</"), from); at >= 0;
-         at = xml.indexOf(QLatin1String("</"), at + 2)) {
+    // "</" found as a '<' (the character search is vectorised; the
+    // two-character one sets up a matcher on every call) followed by '/'.
+    for (qsizetype at = findChar(xml, u'<', from); at >= 0; at = findChar(xml, u'<', at + 1)) {
+        if (at + 1 >= xml.size() || xml[at + 1] != u'/')
+            continue;
         qsizetype end = 0;
         if (!tagNameIs(xml, at + 2, name, &end))
             continue;
@@ -117,8 +130,41 @@ std::optional<qint64> integerOf(QStringView text)
     return ok ? std::optional<qint64>(v) : std::nullopt;
 }
 
+// Whether `text` is a plain decimal: an optional minus, digits, and a
+// point with digits after it; short enough for a stack buffer.
+bool isPlainDecimal(QStringView text)
+{
+    if (text.size() > 40)
+        return false;
+    qsizetype i = text.startsWith(u'-') ? 1 : 0;
+    const qsizetype digitsStart = i;
+    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
+        ++i;
+    if (i == digitsStart)
+        return false;
+    if (i == text.size())
+        return true;
+    if (text[i] != u'.')
+        return false;
+    const qsizetype fractionStart = ++i;
+    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
+        ++i;
+    return i > fractionStart && i == text.size();
+}
+
 std::optional<double> finiteDoubleOf(const QString& text)
 {
+    if (isPlainDecimal(text)) {
+        // Correctly rounded, as QString::toDouble is, without its locale
+        // machinery.
+        char ascii[48];
+        for (qsizetype i = 0; i < text.size(); ++i)
+            ascii[i] = char(text[i].unicode());
+        double v = 0;
+        const auto r = std::from_chars(ascii, ascii + text.size(), v);
+        if (r.ec == std::errc() && r.ptr == ascii + text.size())
+            return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+    }
     bool ok = false;
     const double v = text.toDouble(&ok);
     return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
@@ -146,7 +192,7 @@ struct SparseRow {
 };
 
 // The text of one cell by its type and style.
-QString cellText(const XmlElement& cell, const QString& type, std::optional<qint64> style, bool date1904,
+QString cellText(const XmlElement& cell, QStringView type, std::optional<qint64> style, bool date1904,
                  const QSet<int>& dateStyles, const QStringList& sharedStrings)
 {
     if (type == QLatin1String("s")) {
@@ -181,14 +227,14 @@ SparseRow rowCells(const XmlElement& row, qint64 number, bool date1904, const QS
     out.number = number;
     int previous = -1;
     forEachXmlElement(row.content, u"c", [&](const XmlElement& cell) {
-        const auto ref = _xmlAttr(cell.attributes, u"r");
+        const auto ref = xmlAttrView(cell.attributes, u"r");
         const auto fromRef = ref ? _colIndexFromRef(*ref) : std::nullopt;
         const int column = fromRef ? *fromRef : std::min(previous + 1, kMaxXlsxColumns);
         previous = column;
         if (column >= kMaxXlsxColumns)
             return;
-        const QString type = _xmlAttr(cell.attributes, u"t").value_or(QString());
-        const auto styleText = _xmlAttr(cell.attributes, u"s");
+        const QStringView type = xmlAttrView(cell.attributes, u"t").value_or(QStringView());
+        const auto styleText = xmlAttrView(cell.attributes, u"s");
         const auto style = styleText ? integerOf(*styleText) : std::nullopt;
         out.cells.emplace_back(column, trimmedEnd(cellText(cell, type, style, date1904, dateStyles, sharedStrings)));
     });
@@ -223,7 +269,7 @@ void forEachRow(QStringView xml, Visit&& visit)
     qint64 ordinal = 0;
     forEachXmlElement(xml, u"row", [&](const XmlElement& row) {
         ++ordinal;
-        const auto r = _xmlAttr(row.attributes, u"r");
+        const auto r = xmlAttrView(row.attributes, u"r");
         const auto number = r ? integerOf(*r) : std::nullopt;
         visit(row, number.value_or(ordinal));
     });
@@ -293,8 +339,19 @@ std::optional<XmlElement> firstXmlElement(QStringView xml, QStringView name)
 
 std::optional<QString> _xmlAttr(QStringView text, QStringView name)
 {
-    for (qsizetype at = text.indexOf(name); at >= 0; at = text.indexOf(name, at + 1)) {
-        if (at > 0 && !text[at - 1].isSpace())
+    const auto value = xmlAttrView(text, name);
+    return value ? std::optional<QString>(value->toString()) : std::nullopt;
+}
+
+std::optional<QStringView> xmlAttrView(QStringView text, QStringView name)
+{
+    if (name.isEmpty())
+        return std::nullopt;
+    // The name's first character found by the vectorised search, the rest
+    // compared in place: the names are one to a few characters long.
+    for (qsizetype at = xmlscan::findChar(text, name.front().unicode(), 0); at >= 0;
+         at = xmlscan::findChar(text, name.front().unicode(), at + 1)) {
+        if ((at > 0 && !text[at - 1].isSpace()) || !text.sliced(at).startsWith(name))
             continue;
         qsizetype i = at + name.size();
         while (i < text.size() && text[i].isSpace())
@@ -307,10 +364,10 @@ std::optional<QString> _xmlAttr(QStringView text, QStringView name)
         if (i >= text.size() || (text[i] != u'"' && text[i] != u'\''))
             continue;
         const QChar quote = text[i];
-        const qsizetype close = text.indexOf(quote, i + 1);
+        const qsizetype close = xmlscan::findChar(text, quote.unicode(), i + 1);
         if (close < 0)
             continue;
-        return text.sliced(i + 1, close - i - 1).toString();
+        return text.sliced(i + 1, close - i - 1);
     }
     return std::nullopt;
 }
@@ -359,8 +416,12 @@ QString replaceNumericReferences(const QString& text)
                 bool ok = false;
                 const uint cp = QStringView(text).sliced(digitsStart, j - digitsStart).toUInt(&ok, hex ? 16 : 10);
                 if (ok && cp > 0 && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF)) {
-                    const char32_t c32 = cp;
-                    out.append(QString::fromUcs4(&c32, 1));
+                    if (QChar::requiresSurrogates(cp)) {
+                        out.append(QChar(QChar::highSurrogate(cp)));
+                        out.append(QChar(QChar::lowSurrogate(cp)));
+                    } else {
+                        out.append(QChar(char16_t(cp)));
+                    }
                     i = j + 1;
                     continue;
                 }
@@ -376,13 +437,21 @@ QString replaceNumericReferences(const QString& text)
 
 QString _unescapeXml(QStringView text)
 {
-    const bool amp = text.contains(u'&');
-    if (!amp && !text.contains(QLatin1String("_x")))
+    const bool amp = xmlscan::findChar(text, u'&', 0) >= 0;
+    bool underscore = false;
+    for (qsizetype at = xmlscan::findChar(text, u'_', 0); at >= 0 && !underscore;
+         at = xmlscan::findChar(text, u'_', at + 1))
+        underscore = at + 1 < text.size() && text[at + 1] == u'x';
+    if (!amp && !underscore)
         return text.toString();
-    QString out = replaceUnderscoreEscapes(text);
+    QString out = underscore ? replaceUnderscoreEscapes(text) : text.toString();
     if (!amp)
         return out;
     out = replaceNumericReferences(out);
+    // The named entities, each in its own pass, &amp; last; none is left to
+    // replace once the numeric references took every ampersand.
+    if (xmlscan::findChar(out, u'&', 0) < 0)
+        return out;
     out.replace(QLatin1String("&quot;"), QLatin1String("\""));
     out.replace(QLatin1String("&apos;"), QLatin1String("'"));
     out.replace(QLatin1String("&lt;"), QLatin1String("<"));
@@ -420,21 +489,46 @@ std::optional<QString> _formatExcelSerialDate(bool date1904, double serial)
     // Four thousand years either way keeps the text a plain year.
     if (std::fabs(ms) > 1.3e14)
         return std::nullopt;
-    static const qint64 epoch1900 = QDateTime(QDate(1899, 12, 31), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
-    static const qint64 epoch1904 = QDateTime(QDate(1904, 1, 1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
-    const QDateTime t =
-        QDateTime::fromMSecsSinceEpoch((date1904 ? epoch1904 : epoch1900) + qint64(ms), QTimeZone::utc());
-    const QDate d = t.date();
-    const QTime h = t.time();
-    if (d.year() < 1)
+    // Days and milliseconds since 1970-01-01 (UTC) of the epochs
+    // 1899-12-31 and 1904-01-01.
+    constexpr qint64 kMsPerDay = 86400000;
+    const qint64 epoch = date1904 ? qint64(-24107) * kMsPerDay : qint64(-25568) * kMsPerDay;
+    const qint64 total = epoch + qint64(ms);
+    const qint64 day = total >= 0 ? total / kMsPerDay : -((-total + kMsPerDay - 1) / kMsPerDay);
+    const qint64 secondOfDay = (total - day * kMsPerDay) / 1000;
+    // The proleptic Gregorian date of a day count (the civil-from-days
+    // algorithm: eras of 400 years from 0000-03-01).
+    const qint64 z = day + 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 dayOfEra = z - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 mp = (5 * dayOfYear + 2) / 153;
+    const int dayOfMonth = int(dayOfYear - (153 * mp + 2) / 5 + 1);
+    const int month = int(mp < 10 ? mp + 3 : mp - 9);
+    const qint64 year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    if (year < 1)
         return std::nullopt;
-    return QStringLiteral("%1-%2-%3 %4:%5:%6")
-        .arg(d.year())
-        .arg(d.month(), 2, 10, QLatin1Char('0'))
-        .arg(d.day(), 2, 10, QLatin1Char('0'))
-        .arg(h.hour(), 2, 10, QLatin1Char('0'))
-        .arg(h.minute(), 2, 10, QLatin1Char('0'))
-        .arg(h.second(), 2, 10, QLatin1Char('0'));
+    // "Y-MM-dd HH:mm:ss", the year without padding.
+    char16_t buffer[32];
+    char16_t* p = buffer;
+    char digits[8];
+    int n = 0;
+    for (qint64 y = year; y > 0; y /= 10)
+        digits[n++] = char('0' + y % 10);
+    while (n > 0)
+        *p++ = char16_t(digits[--n]);
+    const auto two = [&p](char16_t separator, int value) {
+        *p++ = separator;
+        *p++ = char16_t(u'0' + value / 10);
+        *p++ = char16_t(u'0' + value % 10);
+    };
+    two(u'-', month);
+    two(u'-', dayOfMonth);
+    two(u' ', int(secondOfDay / 3600));
+    two(u':', int(secondOfDay / 60 % 60));
+    two(u':', int(secondOfDay % 60));
+    return QString(reinterpret_cast<const QChar*>(buffer), p - buffer);
 }
 
 QString _normalizeExcelNumericText(const QString& text)

@@ -56,6 +56,8 @@ std::optional<XmlElement> firstXmlElement(QStringView xml, QStringView name);
 // the first occurrence at the start or after white space, then "=" and a
 // quoted value; none when absent. Case-sensitive; "id" does not match "r:id".
 std::optional<QString> _xmlAttr(QStringView attributeText, QStringView name);
+// The same value as a view into `attributeText`.
+std::optional<QStringView> xmlAttrView(QStringView attributeText, QStringView name);
 
 // `_xHHHH_` escapes, numeric character references, then the five named
 // entities (&amp; last) replaced; a reference that names no character stays.
@@ -109,6 +111,8 @@ QList<TableSheet> parseXlsxBytes(const QByteArray& bytes);
 
 // Implementation of the element scanner.
 namespace xmlscan {
+// Position of the next `c` at or after `from`, or -1.
+qsizetype findChar(QStringView text, char16_t c, qsizetype from);
 // Position of the next element start `<name` or `<prefix:name` at or after
 // `from` (followed by white space, "/" or ">"), or -1.
 qsizetype findStartTag(QStringView xml, QStringView name, qsizetype from);

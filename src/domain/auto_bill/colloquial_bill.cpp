@@ -1,7 +1,5 @@
 #include "domain/auto_bill/colloquial_bill.h"
 
-#include <QSet>
-
 #include <algorithm>
 #include <vector>
 
@@ -128,18 +126,26 @@ QStringList keywordAliases(const QString& keyword)
 // order).
 QStringList longestFirst(const QStringList& names)
 {
-    QStringList out;
-    out.reserve(names.size());
-    QSet<QString> seen;
-    seen.reserve(names.size());
+    QStringList sorted;
+    sorted.reserve(names.size());
     for (const QString& n : names) {
         QString t = n.trimmed();
-        if (t.isEmpty() || seen.contains(t))
-            continue;
-        seen.insert(t);
-        out << std::move(t);
+        if (!t.isEmpty())
+            sorted << std::move(t);
     }
-    std::stable_sort(out.begin(), out.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    // Equal names have equal lengths: after the stable sort a repeat stands
+    // in its length's run, after the first occurrence.
+    QStringList out;
+    out.reserve(sorted.size());
+    qsizetype runStart = 0;
+    for (QString& t : sorted) {
+        if (!out.isEmpty() && out.back().size() != t.size())
+            runStart = out.size();
+        if (std::find(out.cbegin() + runStart, out.cend(), t) == out.cend())
+            out << std::move(t);
+    }
     return out;
 }
 
@@ -158,6 +164,9 @@ qsizetype findFrom(QStringView text, QStringView needle, qsizetype from = 0)
     }
     return -1;
 }
+
+// Whether `needle` stands in `text`; an empty needle always does.
+bool containsText(QStringView text, QStringView needle) { return needle.isEmpty() || findFrom(text, needle) >= 0; }
 
 // The distinct characters of a short lower-cased text, sorted: tells in a
 // few comparisons whether a name can start anywhere in it, so the names
@@ -235,11 +244,11 @@ ColloquialAssetHit keywordHit(const QString& keyword, const QString& label, qsiz
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QString& name = names[i];
         const QString& lower = lowerNames[i];
-        if (name.contains(u"零钱通") && keyword != u"零钱通")
+        if (keyword != u"零钱通" && containsText(name, u"零钱通"))
             continue;
         bool named = false;
         for (const QString& w : words)
-            named = named || lower.contains(w);
+            named = named || containsText(lower, w);
         if (!named)
             continue;
         if (credit && !(isCreditLikeLabel(name) && !isDebitLikeLabel(name)))
@@ -312,12 +321,13 @@ QList<NamedPaymentPattern> colloquialBillPatterns()
 
 bool isDebitLikeLabel(const QString& label)
 {
-    return label.contains(u"储蓄") || label.contains(u"借记") || label.contains(u"工资卡");
+    return containsText(label, u"储蓄") || containsText(label, u"借记") || containsText(label, u"工资卡");
 }
 
 bool isCreditLikeLabel(const QString& label)
 {
-    return label.contains(u"信用") || label.contains(u"贷记") || label.contains(u"花呗") || label.contains(u"白条");
+    return containsText(label, u"信用") || containsText(label, u"贷记") || containsText(label, u"花呗")
+        || containsText(label, u"白条");
 }
 
 qint64 detectNlpDirection(const QString& text)

@@ -67,7 +67,13 @@ bool takeChar(QStringView s, qsizetype& pos, char16_t c)
     return false;
 }
 
-std::optional<qint64> readDate(QStringView s, ImportDatePattern pattern, bool lenient)
+// A date and time of day as read, before the local time zone applies.
+struct LocalStamp {
+    QDate date;
+    int secondOfDay = 0;
+};
+
+std::optional<LocalStamp> readDate(QStringView s, ImportDatePattern pattern, bool lenient)
 {
     const DateForm form = formOf(pattern);
     qsizetype pos = 0;
@@ -118,7 +124,7 @@ std::optional<qint64> readDate(QStringView s, ImportDatePattern pattern, bool le
     const QDate date(*year, *month, 1);
     if (*day < 1 || *day > date.daysInMonth())
         return std::nullopt;
-    return QDateTime(QDate(*year, *month, *day), QTime(hour, minute, second), Qt::LocalTime).toMSecsSinceEpoch();
+    return LocalStamp{QDate(*year, *month, *day), hour * 3600 + minute * 60 + second};
 }
 
 constexpr std::array kAllPatterns{
@@ -206,17 +212,38 @@ bool isWebAddress(const QString& name)
 
 } // namespace
 
+qint64 SheetDateParser::localMs(const QDate& date, int secondOfDay)
+{
+    // The local clock of most days runs 86,399 seconds from 00:00:00 to
+    // 23:59:59: such a day's times are its midnight plus their seconds, and
+    // the time zone is asked once a day (each question reads the zone file
+    // again when TZ is unset). Days with a change of offset, or whose
+    // midnight does not exist, ask for every time.
+    const qint64 day = date.toJulianDay();
+    if (day != m_day) {
+        m_day = day;
+        m_dayStartMs = QDateTime(date, QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch();
+        const qint64 dayEndMs = QDateTime(date, QTime(23, 59, 59), Qt::LocalTime).toMSecsSinceEpoch();
+        m_dayRunsEvenly = dayEndMs - m_dayStartMs == qint64(86399) * 1000;
+    }
+    if (m_dayRunsEvenly)
+        return m_dayStartMs + qint64(secondOfDay) * 1000;
+    return QDateTime(date, QTime(0, 0).addSecs(secondOfDay), Qt::LocalTime).toMSecsSinceEpoch();
+}
+
 std::optional<qint64> SheetDateParser::parseMs(const QString& text)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return std::nullopt;
-    if (m_locked)
-        return readDate(t, *m_locked, true);
+    if (m_locked) {
+        const auto stamp = readDate(t, *m_locked, true);
+        return stamp ? std::optional<qint64>(localMs(stamp->date, stamp->secondOfDay)) : std::nullopt;
+    }
     for (ImportDatePattern p : kAllPatterns) {
-        if (const auto ms = readDate(t, p, false)) {
+        if (const auto stamp = readDate(t, p, false)) {
             m_locked = p;
-            return ms;
+            return localMs(stamp->date, stamp->secondOfDay);
         }
     }
     return std::nullopt;

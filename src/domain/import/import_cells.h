@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace zm::imports {
@@ -30,7 +31,14 @@ public:
     std::optional<ImportDatePattern> lockedPattern() const { return m_locked; }
 
 private:
+    qint64 localMs(const QDate& date, int secondOfDay);
+
     std::optional<ImportDatePattern> m_locked;
+    // The last day converted: its local midnight and whether its clock
+    // runs without a change of offset.
+    qint64 m_day = std::numeric_limits<qint64>::min();
+    qint64 m_dayStartMs = 0;
+    bool m_dayRunsEvenly = false;
 };
 
 // The amount in minor units (scale 2): thousands commas, currency signs,

@@ -98,6 +98,7 @@ const Entity kIndices[] = {
      "json_extract(extra_info, '$.adbi_origin_id') END)"},
     {"record_installment", "CREATE INDEX record_installment ON record (installment) WHERE installment IS NOT NULL"},
     {"money_save_plan_record_plan", "CREATE INDEX money_save_plan_record_plan ON money_save_plan_record (plan_id)"},
+    {"record_platform", "CREATE INDEX record_platform ON record (platform_id)"},
 };
 
 std::unique_ptr<Connection> openWithClock(const QString& path, std::function<qint64()> clock, SeedFunction seed)

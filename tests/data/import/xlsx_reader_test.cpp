@@ -3,7 +3,13 @@
 #include "data/import/zip_builder.h"
 #include "support/failure_expect.h"
 
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTimeZone>
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace zm::test {
 using namespace zm::imports;
@@ -144,6 +150,36 @@ TEST(XlsxReaderTest, DateSystemsAndSerials)
     EXPECT_FALSE(_isWorkbookDate1904(u"<workbookPr date1904=\"false\"/>"));
 }
 
+// The date text against QDateTime's calendar over serials of both systems:
+// whole days, times of day with their rounding, the leap days of 1900 to
+// 2400 and the years near the ends of the range, before 1 as well.
+TEST(XlsxReaderTest, SerialDatesFollowTheGregorianCalendar)
+{
+    const auto reference = [](bool date1904, double serial) -> std::optional<QString> {
+        const double days = (!date1904 && serial >= 60) ? serial - 1 : serial;
+        const double ms = std::round(days * 86400000.0);
+        if (std::fabs(ms) > 1.3e14)
+            return std::nullopt;
+        const QDateTime epoch(date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 31), QTime(0, 0), QTimeZone::utc());
+        const QDateTime t = QDateTime::fromMSecsSinceEpoch(epoch.toMSecsSinceEpoch() + qint64(ms), QTimeZone::utc());
+        if (t.date().year() < 1)
+            return std::nullopt;
+        return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).remove(QRegularExpression(QStringLiteral("^0+")));
+    };
+    std::vector<double> serials = {0,       0.5,       -0.25,     59.999994,   60,         60.5,       61,
+                                   366,     1e-9,      -1e-9,     0.999999994, 0.99999999, 2958465.99, -693593,
+                                   -693594, -693595.5, 1504682.5, -1504682.5,  45292.75,   100000.3};
+    for (double serial = -800000; serial < 1600000; serial += 9973.37)
+        serials.push_back(serial);
+    for (int year = 1900; year <= 2400; year += 4)
+        serials.push_back(double(QDate(1899, 12, 31).daysTo(QDate(year, 2, 29))) + 1);
+    for (const bool date1904 : {false, true}) {
+        for (const double serial : serials)
+            EXPECT_EQ(_formatExcelSerialDate(date1904, serial), reference(date1904, serial))
+                << date1904 << " " << serial;
+    }
+}
+
 TEST(XlsxReaderTest, DateFormatsAreRecognised)
 {
     const std::vector<std::tuple<int, std::optional<QString>, bool>> cases = {
@@ -172,6 +208,9 @@ TEST(XlsxReaderTest, TextHelpers)
     EXPECT_EQ(_unescapeXml(u"&amp;amp; &#65;&#x42; &#xZZ; &#1114112; &quot;&apos;&lt;&gt;"),
               QStringLiteral("&amp; AB &#xZZ; &#1114112; \"'<>"));
     EXPECT_EQ(_unescapeXml(u"_x0041__x00"), QStringLiteral("A_x00"));
+    // Numeric references first, then the named entities, as separate passes.
+    EXPECT_EQ(_unescapeXml(u"&#26085;&#26399;1 &#128512; &#38;lt;&amp;#65;"), QStringLiteral("日期1 😀 <&#65;"));
+    EXPECT_EQ(_unescapeXml(u"a_b_xy_x004"), QStringLiteral("a_b_xy_x004"));
     EXPECT_EQ(_normalizeExcelNumericText("12.000"), QStringLiteral("12"));
     EXPECT_EQ(_normalizeExcelNumericText("-3.0"), QStringLiteral("-3"));
     EXPECT_EQ(_normalizeExcelNumericText("3.50"), QStringLiteral("3.50"));

@@ -31,6 +31,41 @@ TEST(ImportCellsTest, TheFirstDateLocksItsPattern)
     EXPECT_EQ(strict.lockedPattern(), ImportDatePattern::dotDateTimeSec);
 }
 
+// One parser reads a sheet's dates in order: the days it has seen before
+// and the days whose clock jumps (a skipped hour, a repeated hour, a
+// midnight that does not exist) give what QDateTime gives for each time.
+TEST(ImportCellsTest, DatesAcrossClockChangesReadAsLocalTime)
+{
+    const struct {
+        const char* zone;
+        int year, month, day;
+    } days[] = {
+        {"America/New_York", 2026, 3, 8}, // 02:00 to 03:00
+        {"America/New_York", 2026, 11, 1}, // 01:00 to 02:00 twice
+        {"America/Havana", 2026, 3, 8}, // midnight to 01:00
+        {"Asia/Shanghai", 1988, 4, 10}, // the last years of daylight saving there
+        {"Asia/Shanghai", 2026, 6, 1},
+    };
+    for (const auto& d : days) {
+        ScopedTimeZone zone(d.zone);
+        SheetDateParser parser;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int minute = 0; minute < 24 * 60; minute += 17) {
+                const QDate date(d.year, d.month, d.day);
+                const QTime time(minute / 60, minute % 60, minute % 59);
+                const QString text =
+                    date.toString(QStringLiteral("yyyy-MM-dd ")) + time.toString(QStringLiteral("HH:mm:ss"));
+                EXPECT_EQ(parser.parseMs(text), QDateTime(date, time, Qt::LocalTime).toMSecsSinceEpoch())
+                    << d.zone << " " << text.toStdString();
+                // On the second pass the next day comes in between, so the
+                // day's midnight is read again for every time.
+                if (pass == 1)
+                    EXPECT_TRUE(parser.parseMs(date.addDays(1).toString(QStringLiteral("yyyy-MM-dd 12:00:00"))));
+            }
+        }
+    }
+}
+
 TEST(ImportCellsTest, DatesThatDoNotExistGiveNothingAndLockNothing)
 {
     ScopedTimeZone zone("Asia/Shanghai");

@@ -38,6 +38,7 @@ struct IndexDefinition {
     X(recordInstallment, "record_installment",                                                              \
       "CREATE INDEX record_installment ON record (installment) WHERE installment IS NOT NULL")              \
     X(savingsDepositPlan, "money_save_plan_record_plan",                                                    \
-      "CREATE INDEX money_save_plan_record_plan ON money_save_plan_record (plan_id)")
+      "CREATE INDEX money_save_plan_record_plan ON money_save_plan_record (plan_id)")                       \
+    X(recordPlatform, "record_platform", "CREATE INDEX record_platform ON record (platform_id)")
 
 } // namespace zm::db
