@@ -268,9 +268,12 @@ public:
         QList<SheetRow> out;
         if (m_cells.empty())
             return out;
-        std::stable_sort(m_cells.begin(), m_cells.end(), [](const Cell& a, const Cell& b) {
+        const auto before = [](const Cell& a, const Cell& b) {
             return a.row != b.row ? a.row < b.row : a.column < b.column;
-        });
+        };
+        // Cells mostly come in reading order already.
+        if (!std::is_sorted(m_cells.begin(), m_cells.end(), before))
+            std::stable_sort(m_cells.begin(), m_cells.end(), before);
         int lastRow = m_cells.back().row;
         qint64 cells = 0;
         for (size_t i = 0; i < m_cells.size(); ++i)
@@ -603,16 +606,21 @@ QString _formatRkValue(quint32 rk, int cellFormat, const QSet<int>& dateStyles, 
     if (integer && !dateStyle) {
         if (!divide)
             return QString::number(whole);
+        // Hundredths: "-12.5" for -1250, "3.07" for 307, "4" for 400.
         const qint64 magnitude = std::abs(qint64(whole));
-        QString text = (whole < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100);
-        const qint64 rest = magnitude % 100;
+        char buffer[32];
+        char* p = buffer;
+        if (whole < 0)
+            *p++ = '-';
+        p = std::to_chars(p, buffer + sizeof buffer, magnitude / 100).ptr;
+        const int rest = int(magnitude % 100);
         if (rest != 0) {
-            QString fraction = QStringLiteral("%1").arg(rest, 2, 10, QLatin1Char('0'));
-            while (fraction.endsWith(QLatin1Char('0')))
-                fraction.chop(1);
-            text += QLatin1Char('.') + fraction;
+            *p++ = '.';
+            *p++ = char('0' + rest / 10);
+            if (rest % 10 != 0)
+                *p++ = char('0' + rest % 10);
         }
-        return text;
+        return QString::fromLatin1(buffer, p - buffer);
     }
     double value;
     if (integer) {

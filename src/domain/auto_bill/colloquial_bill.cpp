@@ -137,14 +137,24 @@ QStringList longestFirst(const QStringList& names)
                      [](const QString& a, const QString& b) { return a.size() > b.size(); });
     // Equal names have equal lengths: after the stable sort a repeat stands
     // in its length's run, after the first occurrence.
+    // Hashes are compared first: a run holds most of a user's names when
+    // they are numbered alike.
     QStringList out;
     out.reserve(sorted.size());
+    std::vector<size_t> hashes;
+    hashes.reserve(size_t(sorted.size()));
     qsizetype runStart = 0;
     for (QString& t : sorted) {
         if (!out.isEmpty() && out.back().size() != t.size())
             runStart = out.size();
-        if (std::find(out.cbegin() + runStart, out.cend(), t) == out.cend())
+        const size_t hash = qHash(t);
+        bool repeated = false;
+        for (qsizetype i = runStart; i < out.size() && !repeated; ++i)
+            repeated = hashes[size_t(i)] == hash && out[i] == t;
+        if (!repeated) {
             out << std::move(t);
+            hashes.push_back(hash);
+        }
     }
     return out;
 }
@@ -157,9 +167,12 @@ qsizetype findFrom(QStringView text, QStringView needle, qsizetype from = 0)
 {
     if (needle.isEmpty())
         return -1;
-    for (qsizetype at = text.indexOf(needle.front(), from); at >= 0 && at + needle.size() <= text.size();
-         at = text.indexOf(needle.front(), at + 1)) {
-        if (text.mid(at, needle.size()) == needle)
+    // A plain loop over the units: the library's character search costs
+    // more in its call than in its scan of a sentence.
+    const char16_t first = needle.front().unicode();
+    const char16_t* d = text.utf16();
+    for (qsizetype at = std::max<qsizetype>(from, 0); at + needle.size() <= text.size(); ++at) {
+        if (d[at] == first && text.sliced(at, needle.size()) == needle)
             return at;
     }
     return -1;
@@ -368,6 +381,8 @@ QList<ColloquialAssetHit> findAssetHits(const QString& text, const QStringList& 
     // The built-in wallet and bank words, with a card word after them.
     for (const QString& keyword : builtInAccountKeywords()) {
         const QString& needle = keyword; // Chinese: lower-casing changes nothing
+        if (!present.has(needle.front()))
+            continue;
         for (qsizetype at = findFrom(lower, needle); at >= 0; at = findFrom(lower, needle, at + needle.size())) {
             qsizetype end = at + needle.size();
             const auto suffix = nlpCardSuffixPattern().match(text.mid(end));

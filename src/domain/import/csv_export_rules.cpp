@@ -38,12 +38,69 @@ QString positiveDecimal(const std::optional<BigInt>& minor)
     return minor && *minor > 0 ? minorDecimalText(*minor) : QString();
 }
 
-QStringList exportRow(const CsvExportRowInput& in, bool includeCurrency)
+// Writes instants as local "yyyy-MM-dd HH:mm:ss" (the year unpadded).
+// Each local day is asked of the time zone once: within a day whose clock
+// runs 86,399 seconds from 00:00:00 to 23:59:59 the time is the seconds
+// since its midnight; other instants (and days with a change of offset)
+// are converted one by one. Asking costs a read of the zone file when TZ
+// is unset.
+class LocalTimestampFormatter {
+public:
+    QString format(qint64 ms)
+    {
+        if (!(m_dayStartMs <= ms && ms <= m_dayEndMs) && !learnDayOf(ms)) {
+            const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+            return text(t.date(), t.time().msecsSinceStartOfDay() / 1000);
+        }
+        return text(m_day, int((ms - m_dayStartMs) / 1000));
+    }
+
+private:
+    // Takes the local day of `ms` when its clock runs evenly; false otherwise.
+    bool learnDayOf(qint64 ms)
+    {
+        const QDate day = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date();
+        const qint64 start = QDateTime(day, QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch();
+        const qint64 end = QDateTime(day, QTime(23, 59, 59), Qt::LocalTime).toMSecsSinceEpoch();
+        if (end - start != qint64(86399) * 1000 || ms < start || ms > end + 999)
+            return false;
+        m_day = day;
+        m_dayStartMs = start;
+        m_dayEndMs = end + 999;
+        return true;
+    }
+
+    static QString text(const QDate& d, int secondOfDay)
+    {
+        char16_t buffer[32];
+        char16_t* p = buffer;
+        const QString year = QString::number(d.year());
+        for (QChar c : year)
+            *p++ = c.unicode();
+        const auto two = [&p](char16_t separator, int value) {
+            *p++ = separator;
+            *p++ = char16_t(u'0' + value / 10);
+            *p++ = char16_t(u'0' + value % 10);
+        };
+        two(u'-', d.month());
+        two(u'-', d.day());
+        two(u' ', secondOfDay / 3600);
+        two(u':', secondOfDay / 60 % 60);
+        two(u':', secondOfDay % 60);
+        return QString(reinterpret_cast<const QChar*>(buffer), p - buffer);
+    }
+
+    QDate m_day;
+    qint64 m_dayStartMs = 1;
+    qint64 m_dayEndMs = 0;
+};
+
+QStringList exportRow(const CsvExportRowInput& in, bool includeCurrency, LocalTimestampFormatter& times)
 {
     const bool transfer = in.type == ledger::RecordType::transfer;
     QStringList row;
     row.reserve(15);
-    row << formatExportTimestamp(in.recordTime) << exportTypeName(in.type) << guardCsvFormulaText(in.bookName)
+    row << times.format(in.recordTime) << exportTypeName(in.type) << guardCsvFormulaText(in.bookName)
         << (transfer ? QString() : guardCsvFormulaText(in.categoryName))
         << (transfer ? QString() : guardCsvFormulaText(in.subCategoryName)) << minorDecimalText(in.amountMinor);
     if (includeCurrency) {
@@ -77,24 +134,13 @@ QList<QStringList> buildCsvExportRows(const QList<CsvExportRowInput>& inputs, bo
     QList<QStringList> rows;
     rows.reserve(inputs.size() + 1);
     rows.append(csvExportHeader(includeCurrency));
+    LocalTimestampFormatter times;
     for (const CsvExportRowInput& in : inputs)
-        rows.append(exportRow(in, includeCurrency));
+        rows.append(exportRow(in, includeCurrency, times));
     return rows;
 }
 
-QString formatExportTimestamp(qint64 ms)
-{
-    const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
-    const QDate d = t.date();
-    const QTime h = t.time();
-    return QStringLiteral("%1-%2-%3 %4:%5:%6")
-        .arg(d.year())
-        .arg(d.month(), 2, 10, QLatin1Char('0'))
-        .arg(d.day(), 2, 10, QLatin1Char('0'))
-        .arg(h.hour(), 2, 10, QLatin1Char('0'))
-        .arg(h.minute(), 2, 10, QLatin1Char('0'))
-        .arg(h.second(), 2, 10, QLatin1Char('0'));
-}
+QString formatExportTimestamp(qint64 ms) { return LocalTimestampFormatter().format(ms); }
 
 QString exportFileName(qint64 nowMs)
 {

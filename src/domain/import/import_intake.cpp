@@ -41,7 +41,7 @@ QString disguiseProbe(const QByteArray& bytes)
 
 inline bool isTrimmedAway(QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; }
 
-QString trimmedField(QStringView field)
+QStringView trimmedField(QStringView field)
 {
     qsizetype start = 0;
     qsizetype end = field.size();
@@ -49,7 +49,7 @@ QString trimmedField(QStringView field)
         ++start;
     while (end > start && isTrimmedAway(field[end - 1]))
         --end;
-    return field.sliced(start, end - start).toString();
+    return field.sliced(start, end - start);
 }
 
 bool onlyWhiteSpace(QStringView field)
@@ -256,7 +256,15 @@ QList<SheetRow> parseDelimitedTable(QStringView text, QChar delimiter)
         return buffered ? QStringView(buffer) : text.sliced(fieldStart, end - fieldStart);
     };
     const auto endField = [&](qsizetype end) {
-        row.append(trimmedField(currentField(end)));
+        // A cell equal to the one above it shares its text: most columns
+        // of a bill file repeat (type, book, category, currency, account),
+        // and a shared string costs neither an allocation nor its memory.
+        const QStringView field = trimmedField(currentField(end));
+        const qsizetype column = row.size();
+        if (!rows.isEmpty() && column < rows.constLast().size() && rows.constLast()[column] == field)
+            row.append(rows.constLast()[column]);
+        else
+            row.append(field.toString());
         buffered = false;
         buffer.clear();
         quoted = false;
@@ -295,8 +303,11 @@ QList<SheetRow> parseDelimitedTable(QStringView text, QChar delimiter)
         }
         if (c == u'\r' || c == u'\n') {
             endField(i);
+            // The next row is sized like this one: no growth on the way.
+            const qsizetype width = row.size();
             rows.append(std::move(row));
             row = SheetRow();
+            row.reserve(width);
             i += (c == u'\r' && i + 1 < size && text[i + 1] == u'\n') ? 2 : 1;
             fieldStart = i;
             continue;

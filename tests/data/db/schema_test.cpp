@@ -163,7 +163,7 @@ TEST(Schema, NewFileHasTheExactTablesAndIndicesInCreationOrder)
     for (const Entity& i : kIndices)
         expected.push_back({QStringLiteral("index"), QString::fromUtf8(i.name), QString::fromUtf8(i.sql)});
     ASSERT_EQ(entries.size(), expected.size());
-    ASSERT_EQ(entries.size(), 36u);
+    ASSERT_EQ(entries.size(), 37u);
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(entries[i][0], expected[i][0]) << i;
         EXPECT_EQ(entries[i][1], expected[i][1]) << i;
@@ -172,7 +172,7 @@ TEST(Schema, NewFileHasTheExactTablesAndIndicesInCreationOrder)
 
     // The descriptors produce the same texts (with the IF NOT EXISTS the creation step runs).
     const auto& entities = allSchemaEntities();
-    ASSERT_EQ(entities.size(), 36u);
+    ASSERT_EQ(entities.size(), 37u);
     for (size_t i = 0; i < 24; ++i) {
         QString stored = QString::fromUtf8(kTables[i].sql);
         stored.replace(0, int(qstrlen("CREATE TABLE ")), QStringLiteral("CREATE TABLE IF NOT EXISTS "));

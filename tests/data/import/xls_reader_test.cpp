@@ -212,8 +212,22 @@ TEST(XlsReaderTest, DoubleTextsAreShortestRoundTrips)
         EXPECT_EQ(_normalizeExcelNumericText(excelDoubleText(value)), text) << value;
     EXPECT_EQ(excelDoubleText(std::numeric_limits<double>::infinity()), QString());
     const QSet<int> dates{1};
-    EXPECT_EQ(_formatRkValue(rkInteger(12300, true), 0, dates, false), QStringLiteral("123"));
-    EXPECT_EQ(_formatRkValue(rkInteger(5, true), 0, dates, false), QStringLiteral("0.05"));
+    // Integer hundredths: the fraction keeps its leading zero and loses a
+    // trailing one.
+    const std::pair<qint32, const char*> hundredths[] = {
+        {12300, "123"},
+        {5, "0.05"},
+        {50, "0.5"},
+        {-5, "-0.05"},
+        {-1250, "-12.5"},
+        {307, "3.07"},
+        {-100, "-1"},
+        {0, "0"},
+        {536870911, "5368709.11"},
+        {-536870912, "-5368709.12"},
+    };
+    for (const auto& [whole, text] : hundredths)
+        EXPECT_EQ(_formatRkValue(rkInteger(whole, true), 0, dates, false), QString::fromLatin1(text)) << whole;
     // A non-integer RK: the upper 30 bits of a double.
     double v = 2.5;
     quint64 bits;

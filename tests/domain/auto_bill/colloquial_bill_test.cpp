@@ -246,6 +246,24 @@ TEST(ColloquialBillTest, AccountWordsResolveToTheUsersAccounts)
     EXPECT_EQ(first("用现金").name, cq("现金"));
 }
 
+// The user's names are trimmed and taken once each, longest first: a
+// repeat neither adds a hit nor makes a bank word ambiguous.
+TEST(ColloquialBillTest, RepeatedAccountNamesCountOnce)
+{
+    const QStringList names{cq(" 卡A "),           cq("卡A"), cq("卡B"), cq("大卡A"), cq("卡A"), cq("招商银行储蓄卡"),
+                            cq(" 招商银行储蓄卡"), cq("")};
+    const auto hits = findAssetHits(cq("用大卡A和卡B付，再用卡A"), names);
+    ASSERT_EQ(hits.size(), 3);
+    EXPECT_EQ(hits[0].name, cq("大卡A"));
+    EXPECT_EQ(hits[1].name, cq("卡B"));
+    EXPECT_EQ(hits[2].name, cq("卡A"));
+    EXPECT_EQ(hits[2].start, 11);
+    const auto bank = findAssetHits(cq("用招行付"), names);
+    ASSERT_EQ(bank.size(), 1);
+    EXPECT_EQ(bank[0].name, cq("招商银行储蓄卡"));
+    EXPECT_FALSE(bank[0].ambiguous);
+}
+
 TEST(ColloquialBillTest, RemarksLoseFillersAndParticles)
 {
     EXPECT_EQ(cleanColloquialRemark(cq("||花了||，的 买菜了 用在")), cq("买菜"));

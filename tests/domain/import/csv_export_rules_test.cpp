@@ -135,6 +135,40 @@ TEST(CsvExportRulesTest, GbkBytesWriteQuestionMarksForEmoji)
     EXPECT_TRUE(gbk.endsWith("\r\n"));
 }
 
+// The rows' times, newest first as the export writes them, equal the local
+// time QDateTime gives for each instant, through the days when the clock
+// jumps forward or back and a midnight that does not exist.
+TEST(CsvExportRulesTest, RowTimesFollowLocalClockChanges)
+{
+    const struct {
+        const char* zone;
+        QDate day;
+    } days[] = {
+        {"America/New_York", QDate(2026, 3, 8)},
+        {"America/New_York", QDate(2026, 11, 1)},
+        {"America/Havana", QDate(2026, 3, 8)},
+        {"Asia/Shanghai", QDate(2026, 6, 1)},
+    };
+    for (const auto& d : days) {
+        ScopedTimeZone zone(d.zone);
+        const qint64 from = QDateTime(d.day.addDays(-1), QTime(12, 0), Qt::LocalTime).toMSecsSinceEpoch();
+        const qint64 to = QDateTime(d.day.addDays(1), QTime(12, 0), Qt::LocalTime).toMSecsSinceEpoch();
+        QList<CsvExportRowInput> inputs;
+        for (qint64 ms = to; ms >= from; ms -= 7 * 60 * 1000 + 1333) {
+            CsvExportRowInput in;
+            in.recordTime = ms;
+            inputs.append(in);
+        }
+        const QList<QStringList> rows = buildCsvExportRows(inputs, false);
+        ASSERT_EQ(rows.size(), inputs.size() + 1);
+        for (qsizetype i = 0; i < inputs.size(); ++i) {
+            const QDateTime t = QDateTime::fromMSecsSinceEpoch(inputs[i].recordTime, Qt::LocalTime);
+            EXPECT_EQ(rows[i + 1].front(), t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                << d.zone << " " << inputs[i].recordTime;
+        }
+    }
+}
+
 TEST(CsvExportRulesTest, TimestampsAndFileNameAreLocalAndZeroPadded)
 {
     ScopedTimeZone zone("Asia/Shanghai");
