@@ -69,6 +69,9 @@ public:
              const ImportImageResolver& resolver)
     {
         SheetDateParser dates;
+        // Every data row may be valid: no growth on the way.
+        m_out.validRows.reserve(m_out.validRows.size()
+                                + std::max<qsizetype>(sheet.rows.size() - binding.headerRowIndex - 1, 0));
         for (qsizetype i = binding.headerRowIndex + 1; i < sheet.rows.size(); ++i) {
             const SheetRow& row = sheet.rows[i];
             if (isBlankRow(row)) {

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QTime>
 
+#include <algorithm>
 #include <array>
 
 namespace zm::imports {
@@ -253,13 +254,26 @@ std::optional<BigInt> parseImportAmountMinor(const QString& text)
 {
     QString s = text;
     s.remove(QLatin1Char(','));
-    for (const QString& sign : removedAmountTexts())
-        s.remove(sign);
+    // Every removed text holds a character outside the plain number
+    // characters, so a plain number (the usual cell) skips the searches.
+    const bool plain = std::all_of(s.cbegin(), s.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'0' && u <= u'9') || u == u'.' || u == u'-' || u == u'+' || u == u'e' || u == u'E' || u == u' '
+            || (u >= u'\t' && u <= u'\r');
+    });
+    if (!plain) {
+        for (const QString& sign : removedAmountTexts())
+            s.remove(sign);
+    }
     QString compact;
-    compact.reserve(s.size());
-    for (QChar c : s) {
-        if (!c.isSpace())
-            compact.append(c);
+    if (std::none_of(s.cbegin(), s.cend(), [](QChar c) { return c.isSpace(); })) {
+        compact = s;
+    } else {
+        compact.reserve(s.size());
+        for (QChar c : s) {
+            if (!c.isSpace())
+                compact.append(c);
+        }
     }
     if (compact.startsWith(QLatin1Char('+')))
         compact.remove(0, 1);
@@ -313,29 +327,51 @@ std::optional<BigInt> parseImportAmountMinor(const QString& text)
     if (pos != n || exponent < -20 || exponent > 20)
         return std::nullopt;
 
-    // The digits without leading zeros; the value is digits × 10^(2 − shift).
-    QString digits = compact.mid(intStart, intEnd - intStart) + compact.mid(fracStart, fracEnd - fracStart);
+    // The digits without leading zeros (one kept for zero), the integer
+    // digits then the fraction's, read in place; the value is
+    // digits × 10^(2 − shift).
+    const QStringView whole = QStringView(compact).sliced(intStart, intEnd - intStart);
+    const QStringView fraction = QStringView(compact).sliced(fracStart, fracEnd - fracStart);
+    const qsizetype allDigits = whole.size() + fraction.size();
+    const auto digitAt = [&](qsizetype k) { return k < whole.size() ? whole[k] : fraction[k - whole.size()]; };
     qsizetype lead = 0;
-    while (lead < digits.size() - 1 && digits[lead] == u'0')
+    while (lead < allDigits - 1 && digitAt(lead) == u'0')
         ++lead;
-    digits = digits.mid(lead);
+    const qsizetype digitCount = allDigits - lead;
+    const auto digit = [&](qsizetype k) { return int(digitAt(lead + k).unicode() - u'0'); };
+    const auto digitText = [&](qsizetype count) {
+        std::string text;
+        text.reserve(size_t(count));
+        for (qsizetype k = 0; k < count; ++k)
+            text.push_back(char('0' + digit(k)));
+        return text;
+    };
     const qint64 shift = qint64(fracEnd - fracStart) - exponent;
     const qint64 scaleUp = 2 - shift; // positive: multiply; negative: divide
     // Range checks before arithmetic: the integer digits of the result.
-    const qint64 resultDigits = qint64(digits.size()) + scaleUp;
-    if (digits != QLatin1String("0") && resultDigits > 19)
+    const qint64 resultDigits = qint64(digitCount) + scaleUp;
+    const bool zero = digitCount == 1 && digit(0) == 0;
+    if (!zero && resultDigits > 19)
         return std::nullopt;
     if (resultDigits < 0)
         return BigInt(0); // below half a minor unit
     BigInt value;
-    if (scaleUp >= 0) {
-        value = bigIntFromDigits(digits.toStdString()) * pow10(int(scaleUp));
+    if (scaleUp >= 0 && resultDigits <= 18) {
+        // Fits 64 bits: no big-number arithmetic.
+        qint64 small = 0;
+        for (qsizetype k = 0; k < digitCount; ++k)
+            small = small * 10 + digit(k);
+        for (qint64 i = 0; i < scaleUp; ++i)
+            small *= 10;
+        value = BigInt(small);
+    } else if (scaleUp >= 0) {
+        value = bigIntFromDigits(digitText(digitCount)) * pow10(int(scaleUp));
     } else {
         // Half up on the magnitude: keep the leading digits, the next one
         // decides; the rest cannot change the result.
         const qsizetype kept = qsizetype(resultDigits);
-        value = kept > 0 ? bigIntFromDigits(digits.left(kept).toStdString()) : BigInt(0);
-        if (digits[kept] >= u'5')
+        value = kept > 0 ? bigIntFromDigits(digitText(kept)) : BigInt(0);
+        if (digit(kept) >= 5)
             value += 1;
     }
     if (negative)

@@ -117,6 +117,13 @@ TEST(ImportCellsTest, AmountsReadAsMinorUnits)
         {u"0.004", 0},
         {u"US$12", 1200},
         {u"92233720368547758.07", std::numeric_limits<qint64>::max()},
+        // Either side of the widest result kept in 64 bits without big numbers.
+        {u"9999999999999999.99", 999999999999999999},
+        {u"1e16", 1000000000000000000},
+        {u"10000000000000000.5", 1000000000000000050},
+        {u"-9999999999999999.99", -999999999999999999},
+        {u"0.5e1", 500},
+        {u"000.07", 7},
         {u"12元整", std::nullopt},
         {u"(3.00)", std::nullopt},
         {u"1e21", std::nullopt},
