@@ -102,15 +102,18 @@ soak: test-build
 	done; for p in $$pids; do wait $$p || status=1; done; \
 	python3 tests/peers/webdav_peers.py stop $$peers; python3 tests/peers/s3_peers.py stop $$peers; exit $$status
 
-# The libFuzzer build (Clang 16) of the backup archive and import readers,
-# outside CI: FUZZ_RUNS inputs from each seed corpus; any crash or sanitizer
-# report fails. Clang 14 no longer compiles the sources (captured structured
+# The libFuzzer build (Clang 16) of the backup archive, the import readers
+# and the agent endpoint, outside CI: FUZZ_RUNS inputs from each seed corpus;
+# any crash or sanitizer report fails. Clang 14 no longer compiles the sources (captured structured
 # bindings). No -g (and -O0): debug information of some coroutine frames
 # failed to assemble ("Cannot represent a difference across sections").
+# No precompiled headers: the readers under the fuzzer's coverage compile
+# with -fsanitize=fuzzer-no-link, which a header precompiled without it
+# refuses.
 FUZZ_RUNS ?= 1000000
 build/fuzz/build.ninja: | setup
 	CC=clang-16 CXX=clang++-16 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZM_FUZZ=ON \
-		-DZM_BUILD_TESTS=OFF -DZM_WERROR=OFF -DZM_UNITY=ON -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_C_FLAGS_DEBUG=-O0
+		-DZM_BUILD_TESTS=OFF -DZM_WERROR=OFF -DZM_UNITY=ON -DZM_PCH=OFF -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_C_FLAGS_DEBUG=-O0
 
 fuzz: setup build/fuzz/build.ninja
 	cmake --build build/fuzz --target fuzz_backup_archive fuzz_import_readers fuzz_mcp_endpoint -j $(JOBS)
