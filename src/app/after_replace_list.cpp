@@ -3,8 +3,8 @@
 // its step from its providers header and adds one entry here, at its place: choices with the choices, values with
 // the values, a re-synchronisation at the end. The framework's runner calls the list and names none of them.
 //
-// Where the areas still to come go: values of the templates with the remarks; the re-synchronisation of the
-// automatic bill capture between the agent server and the widget snapshot.
+// Where the areas still to come go: the re-synchronisation of the automatic bill capture between the agent server
+// and the widget snapshot.
 #include "features/account/account_providers.h"
 #include "features/attachment/attachment_providers.h"
 #include "features/backup/backup_providers.h"
@@ -18,13 +18,13 @@
 #include "features/framework/backup_sync.h"
 #include "features/framework/budget_reads.h"
 #include "features/framework/mcp_server.h"
+#include "features/framework/template_reads.h"
 #include "features/import/import_providers.h"
 #include "features/installment/installment_providers.h"
 #include "features/notebook/notebook_providers.h"
 #include "features/periodic/periodic_providers.h"
 #include "features/reimburse/reimburse_providers.h"
 #include "features/record_detail/record_detail_providers.h"
-#include "features/record_editor/record_editor_providers.h"
 #include "features/reminder/reminder_providers.h"
 #include "features/report/annual_report_providers.h"
 #include "features/report/asset_trend_providers.h"
@@ -51,6 +51,7 @@
     RESET("instalments of all books", installment::resetChoicesAfterReplace)      \
     RESET("debt scope and tab", debt::DebtScreenState::reset)                     \
     RESET("reimbursement scope", reimburse::resetChoicesAfterReplace)             \
+    RESET("template type filter", resetTemplateChoicesAfterReplace)               \
     /* values */                                                                  \
     RESET("backups and sync", backup::resetAfterReplace)                          \
     RESET("books and accounts", resetBooksAndAccountsAfterReplace)                \
@@ -77,7 +78,7 @@
     RESET("tag statistics", stats::resetTagStatsAfterReplace)                     \
     RESET("annual report", report::resetAnnualReportAfterReplace)                 \
     RESET("reimbursements", reimburse::resetAfterReplace)                         \
-    RESET("remarks", editor::resetAfterReplace)                                   \
+    RESET("templates and remarks", resetTemplateReadsAfterReplace)                \
     RESET("reminders", reminder::resetAfterReplace)                               \
     RESET("desktop widget", resetWidgetSnapshotAfterReplace)                      \
     /* re-synchronisations */                                                     \

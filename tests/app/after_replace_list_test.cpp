@@ -26,7 +26,7 @@
 #include "features/notebook/notebook_providers.h"
 #include "features/periodic/periodic_providers.h"
 #include "features/record_detail/record_detail_providers.h"
-#include "features/record_editor/record_editor_providers.h"
+#include "features/framework/template_reads.h"
 #include "features/reimburse/reimburse_providers.h"
 #include "features/reminder/reminder_providers.h"
 #include "features/report/annual_report_providers.h"
@@ -236,6 +236,10 @@ std::vector<AreaRow> areaRows()
          [](C& c) { c.setState(reimburse::reimburseScopeAllBooksProvider, true); },
          [at](C& c) { return !at(c, reimburse::reimburseScopeAllBooksProvider); },
          {}},
+        {"template type filter",
+         [](C& c) { TemplateTypeFilterNotifier::set(c, 2); },
+         [](C& c) { return !TemplateTypeFilterNotifier::value(c); },
+         {}},
         // ---- values ----
         {"backups and sync",
          {},
@@ -343,7 +347,11 @@ std::vector<AreaRow> areaRows()
          {},
          names(reimburse::reimburseRawRecordsProvider, reimburse::reimburseAllCategoriesProvider,
                reimburse::reimburseViewProvider)},
-        {"remarks", {}, {}, names(editor::allRemarksProvider)},
+        {"templates and remarks",
+         {},
+         {},
+         names(templatesQueryProvider, templatesByBookProvider, allRemarksProvider, remarksForCategoryProvider,
+               allBookCategoriesMapProvider)},
         {"reminders",
          {},
          {},

@@ -24,6 +24,7 @@ const QList<WorkspacePage>& workspacePages()
         {QStringLiteral("/backup"), QStringLiteral("BackupPage.qml")},
         {QStringLiteral("/notes"), QStringLiteral("NotesWishesHubPage.qml")},
         {QStringLiteral("/bank-cards"), QStringLiteral("BankCardsPage.qml")},
+        {QStringLiteral("/templates"), QStringLiteral("TemplatesPage.qml")},
         {QStringLiteral("/attachments"), QStringLiteral("BillImagesPage.qml")},
         {QStringLiteral("/import/csv"), QStringLiteral("CsvImportPage.qml")},
     };

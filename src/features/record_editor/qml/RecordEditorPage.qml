@@ -406,6 +406,27 @@ FocusScope {
 
                 readonly property editorNarrowSplit narrowSplit: EditorScreen.narrowDockLayout(zones.height - 44, 0, 0)
 
+                // The book's templates of the current type (new records
+                // with a known book, while the toolbar offers templates).
+                TemplateQuickBar {
+                    id: quickBar
+                    objectName: "record-template-quick-bar"
+                    visible: shown && !m.progress.editing && m.entry.bookId > 0 // qmllint disable type
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 14
+                    Layout.rightMargin: 14
+                    Layout.preferredHeight: visible ? implicitHeight : 0
+                    Layout.bottomMargin: visible ? 6 : 0
+                    bookId: m.progress.editing ? -1 : m.entry.bookId // qmllint disable type
+                    recordType: m.entry.type
+                    recordTime: m.recordTime
+                    editorIdle: !m.saving
+                    onPrefillRequested: id => m.applyTemplate(id)
+                    onApplied: id => page.close(id)
+                    onMessage: text => { toast.text = text; toast.open(); toastTimer.restart() }
+                    onManageRequested: page.openManager("/templates")
+                }
+
                 // The bill's images: shown once it has one or the "图片"
                 // pill was used; the list is the editor's and reaches the
                 // database with the record's save.

@@ -109,13 +109,11 @@ TEST_F(EditorScreenData, RemarkChipsFollowTheCategoryAndLiveWrites)
     EXPECT_EQ(chipTexts(source),
               (QStringList{QStringLiteral(" 午饭 "), QStringLiteral("加班餐"), QStringLiteral("地铁")}));
 
-    // The two lists are released with the last panel that shows them.
+    // The categories are released with the last panel that shows them; the
+    // shared remark list stays for the templates screens.
     owned.reset();
     ASSERT_TRUE(waitUntil([&] { return container.isIdle(); }));
-    EXPECT_TRUE(waitUntil([&] {
-        return !container.exists(editor::allRemarksProvider.id())
-            && !container.exists(editor::remarkCategoriesProvider.id());
-    }));
+    EXPECT_TRUE(waitUntil([&] { return !container.exists(editor::remarkCategoriesProvider.id()); }));
 }
 
 TEST_F(EditorScreenData, BudgetHintPicksCategoryParentOrTotal)
