@@ -81,6 +81,13 @@ void seedImagesCards(LedgerBuilder& b, const QStringList& args)
     print(QStringLiteral("p2"), names.at(1));
 }
 
+// 现金 at 0.00 and nothing else: the templates run makes its template, its
+// records and its remark through the screens.
+void seedTemplates(LedgerBuilder& b, const QStringList&)
+{
+    print(QStringLiteral("cash"), QString::number(b.account(QStringLiteral("现金"))));
+}
+
 struct SeedKind {
     const char* name;
     int argumentCount;
@@ -91,6 +98,7 @@ struct SeedKind {
 const SeedKind kSeedKinds[] = {
     {"reimburse", 0, "", seedReimburse},
     {"images_cards", 2, " P1.png P2.png", seedImagesCards},
+    {"templates", 0, "", seedTemplates},
 };
 
 void printUsage()

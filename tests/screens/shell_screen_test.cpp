@@ -455,21 +455,21 @@ private slots:
     {
         resize(1280, 800);
         fw::Router* router = m_parts.scope->router();
-        router->push(QStringLiteral("/templates/new"));
+        router->push(QStringLiteral("/automation/smart-bill"));
         QTRY_VERIFY(shownOnScreen(item("placeholder-page")));
         QQuickItem* page = item("placeholder-page");
-        QCOMPARE(findItem(page, QStringLiteral("page-title"))->property("text").toString(), QStringLiteral("新建模板"));
+        QCOMPARE(findItem(page, QStringLiteral("page-title"))->property("text").toString(), QStringLiteral("智能识账"));
         QVERIFY(findText(page, QStringLiteral("此页面尚未提供。")));
-        QVERIFY(!findTextContaining(page, QStringLiteral("/templates")));
+        QVERIFY(!findTextContaining(page, QStringLiteral("/automation")));
 
         // A workspace module shows the same placeholder.
-        router->go(QStringLiteral("/workspace?target=%2Ftemplates"));
-        QTRY_VERIFY(shownOnScreen(item("module-page-/templates")));
-        QQuickItem* module = item("module-page-/templates");
+        router->go(QStringLiteral("/workspace?target=%2Fautomation%2Fauto-bill"));
+        QTRY_VERIFY(shownOnScreen(item("module-page-/automation/auto-bill")));
+        QQuickItem* module = item("module-page-/automation/auto-bill");
         QCOMPARE(findItem(module, QStringLiteral("page-title"))->property("text").toString(),
-                 QStringLiteral("账单模板"));
+                 QStringLiteral("智能记账"));
         QVERIFY(findText(module, QStringLiteral("此页面尚未提供。")));
-        QVERIFY(!findTextContaining(module, QStringLiteral("/templates")));
+        QVERIFY(!findTextContaining(module, QStringLiteral("/automation")));
     }
 
     void closingTheWindowQuitsWithinTheBoundWhenAStepNeverAnswers()

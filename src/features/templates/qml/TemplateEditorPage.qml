@@ -250,6 +250,8 @@ FocusScope {
                             }
                             ZorvelSwitchRow {
                                 Layout.fillWidth: true
+                                leftPadding: 0
+                                rightPadding: 0
                                 title: "手续费由转入账户承担"
                                 switchObjectName: "template_fee_side_switch"
                                 isOn: vm.feeFromTarget
@@ -285,6 +287,8 @@ FocusScope {
                             }
                             ZorvelSwitchRow {
                                 Layout.fillWidth: true
+                                leftPadding: 0
+                                rightPadding: 0
                                 objectName: "template_autosave_tile"
                                 title: "点击模板直接生成账单（秒记）"
                                 subtitle: "开启后点击快捷模板立即入账；关闭则仅预填记账表单"
@@ -294,6 +298,8 @@ FocusScope {
                             }
                             ZorvelSwitchRow {
                                 Layout.fillWidth: true
+                                leftPadding: 0
+                                rightPadding: 0
                                 visible: !vm.transfer
                                 title: "不计入收支"
                                 switchObjectName: "template_exclude_ex_in_switch"
@@ -302,6 +308,8 @@ FocusScope {
                             }
                             ZorvelSwitchRow {
                                 Layout.fillWidth: true
+                                leftPadding: 0
+                                rightPadding: 0
                                 visible: !vm.transfer
                                 title: "不计入预算"
                                 switchObjectName: "template_exclude_budget_switch"
