@@ -259,16 +259,21 @@ Json createCategory(db::Connection& c, const Json& arguments, const QString& raw
             throwValidation(QStringLiteral("找不到一级父分类：") + *parent);
         parentId = match->id;
     }
-    Json out = Json::object();
-    out["kind"] = "category";
+    // The answer for the category `id` named `shown`, existing or new.
+    const auto answer = [&](qint64 id, const QString& shown) {
+        Json out = Json::object();
+        out["kind"] = "category";
+        out["id"] = id;
+        out["book_id"] = book.selected.id;
+        out["name"] = jsonText(shown);
+        out["category_type"] = type;
+        out["parent_id"] = parentId == -1 ? Json(nullptr) : Json(parentId);
+        return out;
+    };
     const QString lowered = name.toLower();
     for (const db::RecordCategory& category : categories) {
         if (category.type == type && category.parentCatId == parentId && category.name.trimmed().toLower() == lowered) {
-            out["id"] = category.id;
-            out["book_id"] = book.selected.id;
-            out["name"] = jsonText(category.name);
-            out["category_type"] = type;
-            out["parent_id"] = parentId == -1 ? Json(nullptr) : Json(parentId);
+            Json out = answer(category.id, category.name);
             out["already_existed"] = true;
             return out;
         }
@@ -281,12 +286,7 @@ Json createCategory(db::Connection& c, const Json& arguments, const QString& raw
     const qint64 id =
         runCommandIn(c, nowMs, commandId, catalog::CatalogService::createCategoryCommand(book.selected.id, draft))
             .toLongLong();
-    out["id"] = id;
-    out["book_id"] = book.selected.id;
-    out["name"] = jsonText(name);
-    out["category_type"] = type;
-    out["parent_id"] = parentId == -1 ? Json(nullptr) : Json(parentId);
-    return out;
+    return answer(id, name);
 }
 
 Json createTag(db::Connection& c, const Json& arguments, const QString& rawName, const std::optional<QString>& color,
@@ -315,16 +315,21 @@ Json createTag(db::Connection& c, const Json& arguments, const QString& rawName,
         if (!parentId)
             throwValidation(QStringLiteral("找不到父标签组：") + *parent);
     }
-    Json out = Json::object();
-    out["kind"] = "tag";
+    // The answer for the tag `id` named `shown`, existing or new.
+    const auto answer = [&](const QString& id, const QString& shown) {
+        Json out = Json::object();
+        out["kind"] = "tag";
+        out["tag_id"] = jsonText(id);
+        out["name"] = jsonText(shown);
+        out["is_group"] = isGroup;
+        out["parent_tag_id"] = parentId ? Json(jsonText(*parentId)) : Json(nullptr);
+        return out;
+    };
     const QString lowered = name.toLower();
     for (const db::Tag& tag : tags) {
         const bool sameParent = blankTagParent(tag.parentTagId) ? !parentId : tag.parentTagId == parentId;
         if ((tag.parent == 1) == isGroup && sameParent && tag.name.trimmed().toLower() == lowered) {
-            out["tag_id"] = jsonText(tag.tagId);
-            out["name"] = jsonText(tag.name);
-            out["is_group"] = isGroup;
-            out["parent_tag_id"] = parentId ? Json(jsonText(*parentId)) : Json(nullptr);
+            Json out = answer(tag.tagId, tag.name);
             out["already_existed"] = true;
             return out;
         }
@@ -334,12 +339,7 @@ Json createTag(db::Connection& c, const Json& arguments, const QString& rawName,
     draft.isGroup = isGroup;
     draft.parentGroupId = parentId;
     draft.color = color;
-    const QString id = runCommandIn(c, nowMs, commandId, catalog::CatalogService::createTagCommand(draft));
-    out["tag_id"] = jsonText(id);
-    out["name"] = jsonText(name);
-    out["is_group"] = isGroup;
-    out["parent_tag_id"] = parentId ? Json(jsonText(*parentId)) : Json(nullptr);
-    return out;
+    return answer(runCommandIn(c, nowMs, commandId, catalog::CatalogService::createTagCommand(draft)), name);
 }
 
 } // namespace
