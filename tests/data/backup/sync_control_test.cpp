@@ -1,4 +1,5 @@
 #include "data/backup/local_backup_fixture.h"
+#include "support/failure_expect.h"
 
 #include <QCoro/QCoroTimer>
 

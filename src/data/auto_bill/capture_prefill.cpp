@@ -1,0 +1,374 @@
+#include "data/auto_bill/capture_prefill.h"
+
+#include "core/failure.h"
+#include "data/db/tables/asset_book_table.h"
+#include "data/db/tables/auto_map_table.h"
+#include "data/db/tables/bank_card_table.h"
+#include "data/db/tables/currency_table.h"
+#include "data/db/tables/record_category_table.h"
+#include "data/ledger/ledger_records.h"
+#include "domain/auto_bill/category_lexicon.h"
+#include "domain/ledger/rate_table.h"
+
+namespace zm::auto_bill {
+
+namespace {
+
+const QString kCny = QStringLiteral("CNY");
+constexpr qint64 kLoanType = 4;
+
+bool isRuleKey(const QString& key)
+{
+    const QString k = key.trimmed().toUpper();
+    return !k.isEmpty() && k != QLatin1String("KEY_DRAFT") && k != QLatin1String("KEY_CONFIG");
+}
+
+// The book's categories of the bill's direction (income 1, anything else 0),
+// by sort, then id.
+QList<catalog::CategoryRef> categoriesOfIn(db::Connection& c, qint64 bookId, int type)
+{
+    QList<catalog::CategoryRef> out;
+    const qint64 direction = type == 1 ? 1 : 0;
+    for (const db::RecordCategory& row :
+         c.selectRows(db::RecordCategoriesTable(),
+                      QStringLiteral("WHERE account_book_id = ?1 AND type = ?2 ORDER BY sort ASC, id ASC"),
+                      {bookId, direction}))
+        out.append(catalog::CategoryRef{row.id, row.name, row.type, row.parentCatId, row.isHide});
+    return out;
+}
+
+QString currencyOf(const db::Asset* asset)
+{
+    if (!asset)
+        return kCny;
+    return ledger::normalizeCurrency(asset->currency).value_or(kCny);
+}
+
+bool isBlank(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
+
+Failure limitFailure(const char* message) { return Failure(FailureCode::validation, QString::fromUtf8(message)); }
+
+} // namespace
+
+IngestCandidate IngestCandidate::fromPayment(const ParsedPaymentNotification& payment)
+{
+    IngestCandidate c;
+    c.type = int(payment.direction);
+    c.amount = payment.amount;
+    c.discount = payment.discount;
+    c.occurredAtMs = payment.timeMs;
+    c.sourceApp = payment.sourceApp;
+    c.merchant = payment.merchant;
+    c.accountHint1 = payment.accountHint1;
+    c.accountHint2 = payment.accountHint2;
+    c.categoryHint = payment.categoryHint;
+    c.cardTail = payment.cardTail;
+    c.sourceCurrency = payment.sourceCurrency;
+    c.rawText = payment.rawText;
+    c.isRefund = payment.isRefund;
+    c.parseSource = QStringLiteral("payment");
+    return c;
+}
+
+IngestCandidate IngestCandidate::fromSmart(const SmartBillParseResult& bill, const QString& label)
+{
+    IngestCandidate c;
+    c.type = int(bill.type);
+    c.amount = bill.amount;
+    c.discount = bill.discount;
+    c.occurredAtMs = bill.timeMs;
+    c.sourceApp = label;
+    c.merchant = bill.remark;
+    c.accountHint1 = bill.assetName;
+    c.accountHint2 = bill.toAssetName;
+    c.categoryHint = bill.categoryName;
+    c.sourceCurrency = bill.currency;
+    c.rawText = bill.rawText;
+    c.parseSource = bill.source;
+    return c;
+}
+
+PrefillAccounts PrefillAccounts::readIn(db::Connection& c)
+{
+    PrefillAccounts out;
+    out.rows = c.selectRows(db::AssetsTable(), QStringLiteral("ORDER BY sort ASC, id ASC"));
+    out.refs.reserve(qsizetype(out.rows.size()));
+    for (const db::Asset& a : out.rows)
+        out.refs.append(automation::FundingAssetRef{a.id, a.name, a.type, a.status});
+    for (const db::AssetBook& link : c.selectRows(db::AssetBooksTable()))
+        out.links.append(automation::AssetBookLink{link.assetId, link.bookId});
+    for (const db::BankCard& card : c.selectRows(db::BankCardsTable()))
+        out.cards.append(BankCardTailCandidate{card.cardType, card.cardName, card.cardNo, card.cardAssetId, card.remark});
+    return out;
+}
+
+const db::Asset* PrefillAccounts::find(qint64 id) const
+{
+    for (const db::Asset& a : rows)
+        if (a.id == id)
+            return &a;
+    return nullptr;
+}
+
+bool PrefillAccounts::usableInBook(const db::Asset& asset, qint64 bookId) const
+{
+    if (asset.type == kLoanType || asset.status != 0)
+        return false;
+    bool bound = false;
+    for (const automation::AssetBookLink& link : links) {
+        if (link.assetId != asset.id)
+            continue;
+        if (link.bookId == bookId)
+            return true;
+        bound = true;
+    }
+    return !bound;
+}
+
+QList<AutoMapRule> loadRulesIn(db::Connection& c)
+{
+    QList<AutoMapRule> rules;
+    for (const db::AutoMap& row : c.selectRows(db::AutoMapsTable(), QStringLiteral("ORDER BY id ASC"))) {
+        if (isRuleKey(row.key))
+            rules.append(AutoMapRule{row.id, row.key, AutoMapInfo::parse(row.mapInfo)});
+    }
+    return rules;
+}
+
+std::optional<qint64> tryPreMatchCategoryIn(db::Connection& c, qint64 bookId, std::optional<qint64> categoryId,
+                                            int type)
+{
+    if (type == 2 || !categoryId)
+        return std::nullopt;
+    for (const catalog::CategoryRef& cat : automation::filterVisibleCategories(categoriesOfIn(c, bookId, type)))
+        if (cat.id == *categoryId)
+            return cat.id;
+    return std::nullopt;
+}
+
+std::optional<qint64> inferDraftPrefillCategoryIn(db::Connection& c, qint64 bookId, const IngestCandidate& candidate,
+                                                  int type)
+{
+    if (type == 2)
+        return std::nullopt;
+    const QList<catalog::CategoryRef> all = categoriesOfIn(c, bookId, type);
+    const QList<catalog::CategoryRef> visible = automation::filterVisibleCategories(all);
+    if (visible.isEmpty())
+        return std::nullopt;
+    const QString hint = candidate.categoryHint.value_or(QString()).trimmed();
+    if (candidate.parseSource != QLatin1String("payment") && !hint.isEmpty()) {
+        const auto named = automation::matchCategoryByRef(visible, hint, false);
+        if (named && named->parentId > 0)
+            return named->id;
+    }
+    QList<CategoryLexiconItem> items;
+    items.reserve(all.size());
+    for (const catalog::CategoryRef& cat : all)
+        items.append(CategoryLexiconItem{cat.id, cat.name.trimmed(), cat.type, cat.parentId, cat.hidden});
+    const auto lexicon =
+        matchVisibleCategoryFromLexicon(candidate.merchant + QLatin1Char('\n') + candidate.rawText, items,
+                                        candidate.occurredAtMs, type == 1 ? ledger::RecordType::income
+                                                                          : ledger::RecordType::expense);
+    if (lexicon)
+        return lexicon;
+    if (!hint.isEmpty()) {
+        if (const auto named = automation::matchCategoryByRef(visible, hint, false))
+            return named->id;
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> verifyFundingAssetId(const PrefillAccounts& accounts, qint64 bookId,
+                                           std::optional<qint64> assetId)
+{
+    if (!assetId || *assetId <= 0)
+        return std::nullopt;
+    const db::Asset* asset = accounts.find(*assetId);
+    if (!asset || !accounts.usableInBook(*asset, bookId))
+        return std::nullopt;
+    return asset->id;
+}
+
+namespace {
+
+QList<AssetTailCandidate> tailCandidates(const PrefillAccounts& accounts, qint64 bookId)
+{
+    QList<AssetTailCandidate> out;
+    out.reserve(qsizetype(accounts.rows.size()));
+    for (const db::Asset& a : accounts.rows) {
+        bool bound = false;
+        bool inBook = false;
+        for (const automation::AssetBookLink& link : accounts.links) {
+            if (link.assetId == a.id) {
+                bound = true;
+                inBook = inBook || link.bookId == bookId;
+            }
+        }
+        out.append(AssetTailCandidate{a.id, a.name, a.type, a.status, !bound || inBook});
+    }
+    return out;
+}
+
+std::optional<qint64> hintAccount(const PrefillAccounts& accounts, qint64 bookId, const std::optional<QString>& hint)
+{
+    const auto match = automation::matchFundingAssetByHint(accounts.refs, bookId, accounts.links, hint);
+    if (!match)
+        return std::nullopt;
+    return match->id;
+}
+
+} // namespace
+
+std::optional<qint64> claimAssetByBankCardOrTail(const PrefillAccounts& accounts, qint64 bookId,
+                                                 const std::optional<QString>& tail, const std::optional<QString>& hint,
+                                                 const std::optional<QString>& rawText,
+                                                 const std::optional<QString>& sourceApp)
+{
+    return matchBankCardOrAssetByTail(tailCandidates(accounts, bookId), accounts.cards, tail, hint, rawText, sourceApp);
+}
+
+int countTailMatches(const PrefillAccounts& accounts, qint64 bookId, const QString& tail)
+{
+    return countDistinctAssetsWithCardTail(tailCandidates(accounts, bookId), accounts.cards, tail);
+}
+
+AccountChoice fundingAccountChain(const PrefillAccounts& accounts, qint64 bookId, std::optional<qint64> ruleAssetId,
+                                  const IngestCandidate& candidate)
+{
+    AccountChoice choice;
+    choice.id = verifyFundingAssetId(accounts, bookId, ruleAssetId);
+    const std::optional<QString> hintTail = extractFourDigitCardTail(candidate.accountHint1);
+    if (!choice.id && !candidate.cardTail && !hintTail) {
+        const std::optional<QString> hint =
+            candidate.accountHint1 ? candidate.accountHint1 : std::optional<QString>(candidate.sourceApp);
+        choice.id = hintAccount(accounts, bookId, hint);
+    }
+    choice.confirmable = choice.id;
+    if (choice.id)
+        return choice;
+    choice.id = claimAssetByBankCardOrTail(accounts, bookId, candidate.cardTail, candidate.accountHint1,
+                                           candidate.rawText, candidate.sourceApp);
+    if (choice.id)
+        return choice;
+    const std::optional<QString> tail = candidate.cardTail ? candidate.cardTail : hintTail;
+    if (tail && countTailMatches(accounts, bookId, *tail) == 0)
+        choice.id = hintAccount(accounts, bookId, candidate.accountHint1);
+    return choice;
+}
+
+AccountChoice targetAccountChain(const PrefillAccounts& accounts, qint64 bookId, std::optional<qint64> ruleToAssetId,
+                                 const IngestCandidate& candidate)
+{
+    AccountChoice choice;
+    choice.id = verifyFundingAssetId(accounts, bookId, ruleToAssetId);
+    const std::optional<QString> hintTail = extractFourDigitCardTail(candidate.accountHint2);
+    if (!choice.id && !hintTail)
+        choice.id = hintAccount(accounts, bookId, candidate.accountHint2);
+    choice.confirmable = choice.id;
+    if (choice.id)
+        return choice;
+    if (candidate.accountHint2)
+        choice.id = claimAssetByBankCardOrTail(accounts, bookId, std::nullopt, candidate.accountHint2, std::nullopt,
+                                               std::nullopt);
+    if (choice.id)
+        return choice;
+    if (hintTail && countTailMatches(accounts, bookId, *hintTail) == 0)
+        choice.id = hintAccount(accounts, bookId, candidate.accountHint2);
+    return choice;
+}
+
+CurrencyBooking buildCurrencyExtraIn(db::Connection& c, const std::optional<Money>& discount,
+                                     const std::optional<QString>& sourceCurrency, const BigInt& gross,
+                                     const BigInt& net, const db::Asset* account, int type, const db::Asset* target)
+{
+    const BigInt& max = ledger::maxStrictBillAmountMinor();
+    const QString accountCurrency = currencyOf(account);
+    const QString targetCurrency = currencyOf(target);
+    const QString source = ledger::normalizeCurrency(sourceCurrency).value_or(accountCurrency);
+    CurrencyBooking out;
+
+    if (type == 2) {
+        const bool discountCounts = discount && discount->units() > 0;
+        if (!discountCounts && source == kCny && accountCurrency == kCny && targetCurrency == kCny) {
+            out.money = Money::minor(net, accountCurrency);
+            return out;
+        }
+        const bool allCny = source == kCny && accountCurrency == kCny && targetCurrency == kCny;
+        std::optional<ledger::RateTable> table;
+        if (!allCny) {
+            table = ledger::loadRates(c);
+            for (const QString& code : {source, accountCurrency, targetCurrency})
+                if (code != kCny)
+                    table->requireValidRate(code);
+        }
+        const ledger::RateTable rates = table ? *table : ledger::RateTable::usable({});
+        const BigInt accountAmount = source == accountCurrency ? gross : rates.convertStrict(gross, source,
+                                                                                            accountCurrency);
+        if (accountAmount > max)
+            throw limitFailure("折算后金额超出上限");
+        BigInt accountDiscount = 0;
+        if (discountCounts) {
+            if (source == accountCurrency)
+                accountDiscount = discount->units();
+            else if (discount->units() >= gross)
+                accountDiscount = accountAmount;
+            else
+                accountDiscount = std::min(rates.convertStrict(discount->units(), source, accountCurrency, false),
+                                           accountAmount);
+        }
+        const BigInt accountNet = accountAmount - accountDiscount;
+        const BigInt targetAmount = accountCurrency == targetCurrency
+            ? accountAmount
+            : rates.convertStrict(accountAmount, accountCurrency, targetCurrency);
+        if (targetAmount > max)
+            throw limitFailure("折算后目标金额超出上限");
+        out.extra.setCurrency(ledger::transferSnapshot(accountNet, rates, accountCurrency, targetCurrency,
+                                                       targetAmount, accountDiscount, true));
+        out.money = Money::minor(accountNet, accountCurrency);
+        if (accountDiscount > 0)
+            out.discount = Money::minor(accountDiscount, accountCurrency);
+        return out;
+    }
+
+    if (source == kCny && accountCurrency == kCny) {
+        out.money = Money::minor(net, accountCurrency);
+        out.discount = discount;
+        return out;
+    }
+    const ledger::RateTable rates = ledger::loadRates(c);
+    std::optional<BigInt> snapshotDiscount;
+    if ((type == 0 || type == 1) && discount && discount->units() > 0)
+        snapshotDiscount = discount->units();
+    BigInt accountAmount;
+    if (source == accountCurrency)
+        accountAmount = net;
+    else if (net == 0)
+        accountAmount = 0;
+    else
+        accountAmount = rates.convertStrict(net, source, accountCurrency);
+    if (accountAmount > max)
+        throw limitFailure("折算后金额超出上限");
+    out.extra.setCurrency(
+        ledger::billSnapshot(accountCurrency, accountAmount, rates, source, gross, snapshotDiscount, true));
+    out.money = Money::minor(accountAmount, accountCurrency);
+    out.discount = discount;
+    return out;
+}
+
+QString currencySymbolForIn(db::Connection& c, const db::Asset* account)
+{
+    return currencySymbolForCodeIn(c, currencyOf(account));
+}
+
+QString currencySymbolForCodeIn(db::Connection& c, const std::optional<QString>& code)
+{
+    const QString normalized = isBlank(code) ? kCny : ledger::normalizeCurrency(code).value_or(kCny);
+    if (normalized == kCny)
+        return QStringLiteral("¥");
+    const auto rows = c.selectRows(db::CurrenciesTable(), QStringLiteral("WHERE code = ?1"), {normalized});
+    if (!rows.empty() && !rows.front().symbol.trimmed().isEmpty())
+        return rows.front().symbol.trimmed();
+    return normalized;
+}
+
+} // namespace zm::auto_bill
