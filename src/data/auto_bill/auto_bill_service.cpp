@@ -15,6 +15,27 @@ QString newSecretReference(const char* kind)
         + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
+// Replaces the document that held the values in clear, unless it changed
+// meanwhile, so that the old bytes leave the file: freed space is zeroed
+// while the row is rewritten, and the write-ahead log, which still holds the
+// older pages, is folded in and emptied (best effort: a reader holding a
+// snapshot keeps the log until the next checkpoint).
+void rewriteWithoutTraceIn(db::Connection& c, const QString& before, const QString& rewritten)
+{
+    c.execute(QStringLiteral("PRAGMA secure_delete = ON"));
+    try {
+        c.transaction([&] {
+            if (AutoBillService::readPreferenceIn(c, db::prefs::aiBillParserConfig) == before)
+                AutoBillService::writePreferenceIn(c, db::prefs::aiBillParserConfig, rewritten);
+        });
+    } catch (...) {
+        c.execute(QStringLiteral("PRAGMA secure_delete = OFF"));
+        throw;
+    }
+    c.execute(QStringLiteral("PRAGMA secure_delete = OFF"));
+    c.select(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
 } // namespace
 
 AutoBillService::AutoBillService(std::shared_ptr<db::AppDatabase> database,
@@ -96,10 +117,8 @@ QCoro::Task<AiBillParserConfig> AutoBillService::getAiParserConfig()
                 }
                 const QString rewritten = encodeAiBillParserDocument(doc.config, keyRef, headersRef);
                 const QString before = stored.value_or(QString());
-                co_await m_db->write([before, rewritten](db::Connection& c) {
-                    if (readPreferenceIn(c, db::prefs::aiBillParserConfig) == before)
-                        writePreferenceIn(c, db::prefs::aiBillParserConfig, rewritten);
-                });
+                co_await m_db->run(
+                    [before, rewritten](db::Connection& c) { rewriteWithoutTraceIn(c, before, rewritten); });
             } catch (const Failure&) {}
         }
         co_return doc.config;

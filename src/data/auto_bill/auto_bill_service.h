@@ -11,6 +11,7 @@
 // commands.
 
 #include "data/auto_bill/auto_bill_bridge.h"
+#include "data/auto_bill/capture_duplicates.h"
 #include "data/command/command.h"
 #include "data/db/database.h"
 #include "data/db/preference_keys.h"
@@ -22,6 +23,8 @@
 #include "domain/auto_bill/custom_regex_rules.h"
 
 #include <QCoro/QCoroTask>
+
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -41,6 +44,24 @@ public:
 
 // Run after a new draft or booked record; its errors are dropped.
 using AutoBillChangeCallback = std::function<QCoro::Task<>()>;
+
+// How one captured event is ingested.
+struct IngestEventOptions {
+    bool forceDraftOnly = false;
+    std::optional<AutoBillSettings> settings; // read afresh when none
+    std::optional<QList<CustomRegexExtractRule>> customRules; // read afresh when none
+    bool suppressPrompt = false;
+};
+
+// How one text is ingested.
+struct IngestTextOptions {
+    std::optional<bool> allowColloquialFallback;
+    bool allowNonPaymentSkip = false;
+    std::optional<QString> captureId;
+    std::optional<qint64> capturedAtMs;
+    std::optional<QString> channel;
+    bool customRegexOnly = false;
+};
 
 class AutoBillService {
 public:
@@ -62,6 +83,37 @@ public:
     // damaged).
     QCoro::Task<QList<CustomRegexExtractRule>> getCustomRegexRules();
 
+    // ---- the ingest (capture_ingest.cpp) ----
+    // Ingests every event the bridge holds, one after another in its order,
+    // and returns how many became a draft or a record. Prompts are kept back
+    // for the events of `captureIds` and their twins from other channels.
+    // Every event is ingested even when one fails; the first failure is
+    // raised after the last event.
+    QCoro::Task<int> ingestCapturedEvents(std::optional<QSet<QString>> captureIds = std::nullopt,
+                                          bool forceDraftOnly = false);
+    // The same with one outcome per event.
+    QCoro::Task<QList<AutoBillIngestOutcome>>
+    ingestCapturedEventsWithOutcomes(std::optional<QSet<QString>> captureIds = std::nullopt,
+                                     bool forceDraftOnly = false);
+    // One captured event; `ordinal` enters its command id ("acc-ev:" + 40
+    // hex digits). `skipped` for a switched-off channel or an unmonitored
+    // app no custom rule may read.
+    QCoro::Task<AutoBillIngestOutcome> ingestCapturedEvent(CapturedPaymentEvent event, int ordinal,
+                                                           IngestEventOptions options = {});
+    // One text under `commandId`: a replay returns the stored outcome before
+    // anything is parsed; else the text is parsed (excluded keywords, the
+    // user's rules, the built-in parser, the colloquial and the AI reader as
+    // allowed) and the bill ingested in one command. Fails with validation
+    // "未从文本中识别出有效收支金额，请检查粘贴内容" for a text without a bill
+    // (unless `allowNonPaymentSkip`), conflict "同一提交标识的内容发生变化",
+    // "提交标识无效", and the failures of ingestCandidateIn.
+    QCoro::Task<AutoBillIngestOutcome> ingestPaymentTextWithOutcome(bool allowAutoConfirm, QString commandId,
+                                                                    bool showPrompt, std::optional<QString> source,
+                                                                    QString text, IngestTextOptions options = {});
+    // A text pasted or shared by the user (smart entry, a link).
+    QCoro::Task<AutoBillIngestOutcome> ingestSmartText(bool allowAutoConfirm, QString commandId,
+                                                       std::optional<QString> source, QString text);
+
     // Runs the journalled command on the database's writer, committed at the
     // database's clock. Fails as awaitCommand.
     QCoro::Task<QString> command(QString commandId, Command command);
@@ -78,6 +130,9 @@ public:
     static void writePreferenceIn(db::Connection& c, const db::PreferenceKey& key, const QString& value);
 
 private:
+    struct ParseInputs;
+    QCoro::Task<std::optional<IngestCandidate>> preParse(QString text, ParseInputs inputs);
+
     std::shared_ptr<db::AppDatabase> m_db;
     std::shared_ptr<ledger::LedgerService> m_ledger;
     std::shared_ptr<AutoBillBridge> m_bridge;

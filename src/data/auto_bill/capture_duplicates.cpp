@@ -118,9 +118,9 @@ bool repeatsDraft(const IngestFacts& f, const AutoBillDraft& draft)
     return isCrossChannelTwin(f.crossFingerprint, f.capture.channel, f.capture.capturedAtMs, f.net,
                               extraText(draft.raw, "xcfp"), extraText(draft.raw, "channel"),
                               extraTime(draft.raw, "capturedAtMs"), otherNet)
-        || isCrossAppPaymentTwin(f.capture.capturedAtMs, f.capture.channel, f.net,
-                                 extraTime(draft.raw, "capturedAtMs"), extraText(draft.raw, "channel"), otherNet,
-                                 draft.billType, draft.app, f.type, f.candidate.sourceApp);
+        || isCrossAppPaymentTwin(f.capture.capturedAtMs, f.capture.channel, f.net, extraTime(draft.raw, "capturedAtMs"),
+                                 extraText(draft.raw, "channel"), otherNet, draft.billType, draft.app, f.type,
+                                 f.candidate.sourceApp);
 }
 
 bool repeatsDraftOnScreen(const IngestFacts& f, const AutoBillDraft& draft)
@@ -141,13 +141,13 @@ const QStringList& walletHints()
 }
 
 // Rewrites the draft with what the repeat adds; nothing when nothing changes.
-void maybeEnrichExistingDraftIn(db::Connection& c, const AutoBillDraft& draft, qint64 draftId,
-                                const IngestFacts& f)
+void maybeEnrichExistingDraftIn(db::Connection& c, const AutoBillDraft& draft, qint64 draftId, const IngestFacts& f)
 {
     const IngestCandidate& cand = f.candidate;
     const bool bankOverGateway = isBankOrSmsSourceApp(cand.sourceApp) && isGatewaySourceApp(draft.app);
     const bool betterWallet = cand.sourceApp == draft.app && draft.accountHint1
-        && walletHints().contains(*draft.accountHint1) && cand.accountHint1 && *cand.accountHint1 != *draft.accountHint1;
+        && walletHints().contains(*draft.accountHint1) && cand.accountHint1
+        && *cand.accountHint1 != *draft.accountHint1;
     const bool preferNew = bankOverGateway || betterWallet;
 
     AutoBillDraft next = draft;
@@ -209,8 +209,8 @@ void maybeEnrichExistingDraftIn(db::Connection& c, const AutoBillDraft& draft, q
     const bool changed = next.remark != draft.remark || next.money != draft.money || next.discount != draft.discount
         || next.categoryId != draft.categoryId || next.categoryHint != draft.categoryHint
         || next.accountHint2 != draft.accountHint2 || next.toAssetId != draft.toAssetId
-        || next.captureId != draft.captureId || next.assetId != draft.assetId
-        || next.accountHint1 != draft.accountHint1 || next.raw != draft.raw;
+        || next.captureId != draft.captureId || next.assetId != draft.assetId || next.accountHint1 != draft.accountHint1
+        || next.raw != draft.raw;
     if (!changed)
         return;
     c.update(db::AutoMapsTable(), db::AutoMapsCompanion{.draft = std::optional<QString>(next.encode())},
@@ -317,14 +317,10 @@ RecentCaptureEntry logEntryOf(const IngestFacts& f)
 QString ingestKindName(AutoBillIngestKind kind)
 {
     switch (kind) {
-    case AutoBillIngestKind::draftQueued:
-        return QStringLiteral("draftQueued");
-    case AutoBillIngestKind::autoConfirmed:
-        return QStringLiteral("autoConfirmed");
-    case AutoBillIngestKind::duplicate:
-        return QStringLiteral("duplicate");
-    case AutoBillIngestKind::skipped:
-        break;
+    case AutoBillIngestKind::draftQueued: return QStringLiteral("draftQueued");
+    case AutoBillIngestKind::autoConfirmed: return QStringLiteral("autoConfirmed");
+    case AutoBillIngestKind::duplicate: return QStringLiteral("duplicate");
+    case AutoBillIngestKind::skipped: break;
     }
     return QStringLiteral("skipped");
 }
@@ -472,7 +468,8 @@ IngestResult ingestCandidateIn(db::Connection& c, qint64 nowMs, const IngestCand
         draftFingerprint(candidate.sourceApp, f.type, f.net, f.amount, candidate.merchant, capture.capturedAtMs);
     f.crossFingerprint = computeCrossChannelPaymentFingerprint(f.net, f.type, candidate.sourceApp);
 
-    RecentCaptureLog log = RecentCaptureLog::parse(AutoBillService::readPreferenceIn(c, db::prefs::autoBillRecentCaptures));
+    RecentCaptureLog log =
+        RecentCaptureLog::parse(AutoBillService::readPreferenceIn(c, db::prefs::autoBillRecentCaptures));
     const std::vector<ParsedDraft> drafts = readDraftsIn(c, nowMs);
 
     const auto onDraftRepeat = [&](const ParsedDraft& d) {
@@ -487,25 +484,23 @@ IngestResult ingestCandidateIn(db::Connection& c, qint64 nowMs, const IngestCand
         try {
             if (repeatsDraft(f, d.draft))
                 return onDraftRepeat(d);
-        } catch (const Failure&) {
-        }
+        } catch (const Failure&) {}
     }
     // Pass 2: accessibility repeats of drafts.
     for (const ParsedDraft& d : drafts) {
         try {
             if (repeatsDraftOnScreen(f, d.draft))
                 return onDraftRepeat(d);
-        } catch (const Failure&) {
-        }
+        } catch (const Failure&) {}
     }
     // Pass 3: records booked a moment ago, for an accessibility capture.
     if (capture.channel == kAccessibility) {
         const qint64 at = candidate.occurredAtMs;
-        const auto near = c.selectRows(
-            db::RecordsTable(),
-            QStringLiteral("WHERE account_book_id IN (SELECT id FROM account_book) AND type = ?1 "
-                           "AND record_time BETWEEN ?2 AND ?3"),
-            {qint64(f.type), at - kNearMs, at + kNearMs});
+        const auto near =
+            c.selectRows(db::RecordsTable(),
+                         QStringLiteral("WHERE account_book_id IN (SELECT id FROM account_book) AND type = ?1 "
+                                        "AND record_time BETWEEN ?2 AND ?3"),
+                         {qint64(f.type), at - kNearMs, at + kNearMs});
         for (const db::LedgerRecord& record : near) {
             if (!isSameDayWithin90s(at, record.recordTime))
                 continue;
@@ -668,8 +663,8 @@ IngestResult ingestCandidateIn(db::Connection& c, qint64 nowMs, const IngestCand
     draft.isRefund = candidate.isRefund;
     draft.raw = std::move(extra);
     const qint64 draftId = c.insert(
-        db::AutoMapsTable(), db::AutoMapsCompanion{.key = QStringLiteral("KEY_DRAFT"),
-                                                   .draft = std::optional<QString>(draft.encode())});
+        db::AutoMapsTable(),
+        db::AutoMapsCompanion{.key = QStringLiteral("KEY_DRAFT"), .draft = std::optional<QString>(draft.encode())});
     RecentCaptureEntry entry = logEntryOf(f);
     entry.draftId = draftId;
     log.add(std::move(entry));
@@ -700,8 +695,9 @@ IngestResult ingestCandidateIn(db::Connection& c, qint64 nowMs, const IngestCand
 
 namespace {
 
-ZM_ECMA_REGEX(bareSenderAppLabelInTwin,
-              uR"re(^(?:(?:中国)?(?:招商|工商|建设|农业|中国|交通|邮储|邮政储蓄|中信|光大|浦发|民生|兴业|平安|华夏|广发|浙商|渤海|恒丰|北京|上海|江苏|宁波|南京|杭州|徽商|众安|微众|网商)银行(?:信用卡|掌上生活|买单吧|动卡空间|发现精彩|口袋银行|缤纷生活)?|掌上生活|买单吧|动卡空间|发现精彩|平安口袋银行|缤纷生活|微信|微信支付|支付宝|云闪付|数字人民币)$)re")
+ZM_ECMA_REGEX(
+    bareSenderAppLabelInTwin,
+    uR"re(^(?:(?:中国)?(?:招商|工商|建设|农业|中国|交通|邮储|邮政储蓄|中信|光大|浦发|民生|兴业|平安|华夏|广发|浙商|渤海|恒丰|北京|上海|江苏|宁波|南京|杭州|徽商|众安|微众|网商)银行(?:信用卡|掌上生活|买单吧|动卡空间|发现精彩|口袋银行|缤纷生活)?|掌上生活|买单吧|动卡空间|发现精彩|平安口袋银行|缤纷生活|微信|微信支付|支付宝|云闪付|数字人民币)$)re")
 ZM_ECMA_REGEX(detailPageTitleCue, uR"re(账单详情|交易详情|收款详情|红包详情|退款详情)re")
 ZM_ECMA_REGEX(itemOnlyCue, uR"re((?:商品说明|商品名称|商品详情)[：:\s]+\S)re")
 ZM_ECMA_REGEX(explicitMerchantCue, uR"re((?:收款方|收款方全称|商户名称|商户全称|商户|对方账户|交易对象)[：:\s]+\S)re")
@@ -716,8 +712,8 @@ QString computeCrossChannelPaymentFingerprint(const BigInt& net, int type, const
     for (const QChar ch : friendlyAutoBillAppName(app).toLower())
         if (!ch.isSpace())
             name.append(ch);
-    return QStringLiteral("xc1|") + name + QLatin1Char('|') + QString::number(type) + QLatin1Char('|') +
-           bigIntText(net);
+    return QStringLiteral("xc1|") + name + QLatin1Char('|') + QString::number(type) + QLatin1Char('|')
+        + bigIntText(net);
 }
 
 QString draftFingerprint(const QString& sourceApp, int type, const BigInt& net, const BigInt& amount,
@@ -746,8 +742,7 @@ bool isCrossChannelTwin(const QString& fp, const std::optional<QString>& channel
 
 bool isCrossAppPaymentTwin(qint64 at, const std::optional<QString>& channel, const BigInt& net,
                            std::optional<qint64> otherAt, const std::optional<QString>& otherChannel,
-                           const BigInt& otherNet, int otherType, const QString& otherApp, int type,
-                           const QString& app)
+                           const BigInt& otherNet, int otherType, const QString& otherApp, int type, const QString& app)
 {
     if (!channel || !nonEmpty(otherChannel))
         return false;
@@ -763,8 +758,8 @@ bool isCrossAppPaymentTwin(qint64 at, const std::optional<QString>& channel, con
 
 bool isGatewaySourceApp(const QString& s)
 {
-    static const QStringList gateways{QStringLiteral("微信"), QStringLiteral("支付宝"), QStringLiteral("云闪付"),
-                                      QStringLiteral("抖音"), QStringLiteral("美团"),   QStringLiteral("京东"),
+    static const QStringList gateways{QStringLiteral("微信"),  QStringLiteral("支付宝"), QStringLiteral("云闪付"),
+                                      QStringLiteral("抖音"),  QStringLiteral("美团"),   QStringLiteral("京东"),
                                       QStringLiteral("拼多多")};
     return gateways.contains(s.trimmed());
 }
@@ -813,8 +808,8 @@ bool areMerchantsCompatibleForTwin(const QString& a, const QString& b)
 }
 
 bool areMerchantsCompatibleFor90sDetail(const QString& existingText, const QString& existingMerchant,
-                                        const QString& existingApp, const QString& newText,
-                                        const QString& newMerchant, const QString& newApp)
+                                        const QString& existingApp, const QString& newText, const QString& newMerchant,
+                                        const QString& newApp)
 {
     if (areMerchantsCompatibleForTwin(newMerchant, existingMerchant))
         return true;

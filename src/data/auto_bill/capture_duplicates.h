@@ -103,8 +103,8 @@ bool isCrossAppPaymentTwin(qint64 at, const std::optional<QString>& channel, con
                            const QString& app);
 bool areMerchantsCompatibleForTwin(const QString& a, const QString& b);
 bool areMerchantsCompatibleFor90sDetail(const QString& existingText, const QString& existingMerchant,
-                                        const QString& existingApp, const QString& newText,
-                                        const QString& newMerchant, const QString& newApp);
+                                        const QString& existingApp, const QString& newText, const QString& newMerchant,
+                                        const QString& newApp);
 bool areSourcesCompatibleFor90sDetail(const QString& a, const QString& b);
 bool isBankOrSmsSourceApp(const QString& s);
 bool isGatewaySourceApp(const QString& s);

@@ -29,10 +29,9 @@ QList<catalog::CategoryRef> categoriesOfIn(db::Connection& c, qint64 bookId, int
 {
     QList<catalog::CategoryRef> out;
     const qint64 direction = type == 1 ? 1 : 0;
-    for (const db::RecordCategory& row :
-         c.selectRows(db::RecordCategoriesTable(),
-                      QStringLiteral("WHERE account_book_id = ?1 AND type = ?2 ORDER BY sort ASC, id ASC"),
-                      {bookId, direction}))
+    for (const db::RecordCategory& row : c.selectRows(
+             db::RecordCategoriesTable(),
+             QStringLiteral("WHERE account_book_id = ?1 AND type = ?2 ORDER BY sort ASC, id ASC"), {bookId, direction}))
         out.append(catalog::CategoryRef{row.id, row.name, row.type, row.parentCatId, row.isHide});
     return out;
 }
@@ -98,7 +97,8 @@ PrefillAccounts PrefillAccounts::readIn(db::Connection& c)
     for (const db::AssetBook& link : c.selectRows(db::AssetBooksTable()))
         out.links.append(automation::AssetBookLink{link.assetId, link.bookId});
     for (const db::BankCard& card : c.selectRows(db::BankCardsTable()))
-        out.cards.append(BankCardTailCandidate{card.cardType, card.cardName, card.cardNo, card.cardAssetId, card.remark});
+        out.cards.append(
+            BankCardTailCandidate{card.cardType, card.cardName, card.cardNo, card.cardAssetId, card.remark});
     return out;
 }
 
@@ -165,10 +165,9 @@ std::optional<qint64> inferDraftPrefillCategoryIn(db::Connection& c, qint64 book
     items.reserve(all.size());
     for (const catalog::CategoryRef& cat : all)
         items.append(CategoryLexiconItem{cat.id, cat.name.trimmed(), cat.type, cat.parentId, cat.hidden});
-    const auto lexicon =
-        matchVisibleCategoryFromLexicon(candidate.merchant + QLatin1Char('\n') + candidate.rawText, items,
-                                        candidate.occurredAtMs, type == 1 ? ledger::RecordType::income
-                                                                          : ledger::RecordType::expense);
+    const auto lexicon = matchVisibleCategoryFromLexicon(
+        candidate.merchant + QLatin1Char('\n') + candidate.rawText, items, candidate.occurredAtMs,
+        type == 1 ? ledger::RecordType::income : ledger::RecordType::expense);
     if (lexicon)
         return lexicon;
     if (!hint.isEmpty()) {
@@ -302,8 +301,8 @@ CurrencyBooking buildCurrencyExtraIn(db::Connection& c, const std::optional<Mone
                     table->requireValidRate(code);
         }
         const ledger::RateTable rates = table ? *table : ledger::RateTable::usable({});
-        const BigInt accountAmount = source == accountCurrency ? gross : rates.convertStrict(gross, source,
-                                                                                            accountCurrency);
+        const BigInt accountAmount =
+            source == accountCurrency ? gross : rates.convertStrict(gross, source, accountCurrency);
         if (accountAmount > max)
             throw limitFailure("折算后金额超出上限");
         BigInt accountDiscount = 0;
@@ -313,8 +312,8 @@ CurrencyBooking buildCurrencyExtraIn(db::Connection& c, const std::optional<Mone
             else if (discount->units() >= gross)
                 accountDiscount = accountAmount;
             else
-                accountDiscount = std::min(rates.convertStrict(discount->units(), source, accountCurrency, false),
-                                           accountAmount);
+                accountDiscount =
+                    std::min(rates.convertStrict(discount->units(), source, accountCurrency, false), accountAmount);
         }
         const BigInt accountNet = accountAmount - accountDiscount;
         const BigInt targetAmount = accountCurrency == targetCurrency
@@ -322,8 +321,8 @@ CurrencyBooking buildCurrencyExtraIn(db::Connection& c, const std::optional<Mone
             : rates.convertStrict(accountAmount, accountCurrency, targetCurrency);
         if (targetAmount > max)
             throw limitFailure("折算后目标金额超出上限");
-        out.extra.setCurrency(ledger::transferSnapshot(accountNet, rates, accountCurrency, targetCurrency,
-                                                       targetAmount, accountDiscount, true));
+        out.extra.setCurrency(ledger::transferSnapshot(accountNet, rates, accountCurrency, targetCurrency, targetAmount,
+                                                       accountDiscount, true));
         out.money = Money::minor(accountNet, accountCurrency);
         if (accountDiscount > 0)
             out.discount = Money::minor(accountDiscount, accountCurrency);

@@ -8,6 +8,8 @@
 #include "support/ledger_builder.h"
 #include "support/test_support.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace zm::test {
@@ -94,6 +96,22 @@ TEST_F(AutoBillServiceTest, TheAiKeyAndHeadersLeaveTheDatabase)
     EXPECT_EQ(credentials->secrets().size(), 2);
     // Read back through the references.
     EXPECT_EQ(await(service.getAiParserConfig()), config);
+    // Neither value is anywhere in the file, its write-ahead log or the
+    // journal.
+    const QStringList journal = await(database->read([](db::Connection& c) {
+        QStringList results;
+        for (const auto& row : c.select(QStringLiteral("SELECT result_id FROM zm_write_command")))
+            results.append(row.textValue(u"result_id").value_or(QString()));
+        return results;
+    }));
+    for (const QString& secret : {key, token}) {
+        EXPECT_FALSE(journal.join(QLatin1Char('\n')).contains(secret));
+        for (const QString& suffix : {QString(), QStringLiteral("-wal")}) {
+            QFile file(dir.file(QStringLiteral("ledger.db")) + suffix);
+            if (file.open(QIODevice::ReadOnly))
+                EXPECT_FALSE(file.readAll().contains(secret.toUtf8())) << suffix.toStdString();
+        }
+    }
 
     // A store that cannot be reached leaves the older document as it is and
     // serves the values from memory.

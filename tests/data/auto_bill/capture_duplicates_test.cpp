@@ -8,7 +8,6 @@
 namespace zm::test {
 using namespace zm::auto_bill;
 
-
 TEST_F(CaptureTest, AWalletNoticeAndTheBankMessageMakeOneDraft)
 {
     const auto [wallet, bank, card] = build([](LedgerBuilder& b) {
@@ -30,7 +29,8 @@ TEST_F(CaptureTest, AWalletNoticeAndTheBankMessageMakeOneDraft)
         IngestCandidate sms = bill(QStringLiteral("短信"), 2500, kCaptureAt + 8000);
         sms.accountHint1 = QStringLiteral("招商银行");
         sms.rawText = QStringLiteral("【招商银行】您账户消费人民币25.00元");
-        const IngestResult second = ingest(sms, captured(kCaptureAt + 8000, QStringLiteral("notification"), QStringLiteral("c2")));
+        const IngestResult second =
+            ingest(sms, captured(kCaptureAt + 8000, QStringLiteral("notification"), QStringLiteral("c2")));
         EXPECT_EQ(second.outcome.kind, AutoBillIngestKind::duplicate);
         EXPECT_EQ(second.outcome.draftId, first.outcome.draftId);
         EXPECT_FALSE(second.prompt);
@@ -91,7 +91,8 @@ TEST_F(CaptureTest, AScreenCaptureRepeatsARecordBookedAMinuteAgo)
     for (const QString& bookedRemark : {QString(), QStringLiteral("支付宝")}) {
         SCOPED_TRACE(bookedRemark.toStdString());
         amount += 100;
-        const IngestResult booked = ingest(bill(QStringLiteral("支付宝"), amount, kCaptureAt, bookedRemark), captured(kCaptureAt));
+        const IngestResult booked =
+            ingest(bill(QStringLiteral("支付宝"), amount, kCaptureAt, bookedRemark), captured(kCaptureAt));
         ASSERT_EQ(booked.outcome.kind, AutoBillIngestKind::autoConfirmed);
         ASSERT_TRUE(booked.outcome.recordId);
         EXPECT_EQ(booked.prompt->promptKind, QStringLiteral("auto_confirmed"));
@@ -99,8 +100,9 @@ TEST_F(CaptureTest, AScreenCaptureRepeatsARecordBookedAMinuteAgo)
         EXPECT_EQ(balanceOf(account), balance);
         EXPECT_TRUE(drafts().isEmpty());
 
-        const IngestResult screen = ingest(bill(QStringLiteral("支付宝"), amount, kCaptureAt + 60000, QStringLiteral("星巴克")),
-                                           captured(kCaptureAt + 60000, QStringLiteral("accessibility")));
+        const IngestResult screen =
+            ingest(bill(QStringLiteral("支付宝"), amount, kCaptureAt + 60000, QStringLiteral("星巴克")),
+                   captured(kCaptureAt + 60000, QStringLiteral("accessibility")));
         EXPECT_EQ(screen.outcome.kind, AutoBillIngestKind::duplicate);
         EXPECT_EQ(screen.outcome.recordId, booked.outcome.recordId);
         const auto rows = records();
@@ -121,7 +123,8 @@ TEST_F(CaptureTest, ALogEntryOutlivesItsDraft)
     const IngestCandidate coffee = bill(QStringLiteral("美团"), 3300, kCaptureAt, QStringLiteral("蜜雪冰城"));
     const IngestResult first = ingest(coffee, captured(kCaptureAt));
     await(database->write([](db::Connection& c) { c.execute(QStringLiteral("DELETE FROM auto_map")); }));
-    const IngestResult again = ingest(coffee, captured(kCaptureAt + 2000, QStringLiteral("notification"), QStringLiteral("c9")));
+    const IngestResult again =
+        ingest(coffee, captured(kCaptureAt + 2000, QStringLiteral("notification"), QStringLiteral("c9")));
     EXPECT_EQ(again.outcome.kind, AutoBillIngestKind::duplicate);
     EXPECT_EQ(again.outcome.draftId, first.outcome.draftId);
     EXPECT_TRUE(drafts().isEmpty());
@@ -165,7 +168,8 @@ TEST_F(CaptureTest, AmountLimits)
 
 TEST(CaptureTwinRulesTest, MerchantsThatSayNothing)
 {
-    for (const char* word : {"商户", "消费", " 转账 ", "招商银行", "中国招商银行信用卡", "微信支付", "支付宝", "掌上生活", ""})
+    for (const char* word :
+         {"商户", "消费", " 转账 ", "招商银行", "中国招商银行信用卡", "微信支付", "支付宝", "掌上生活", ""})
         EXPECT_EQ(normalizeMerchantForTwin(QString::fromUtf8(word)), QString()) << word;
     EXPECT_EQ(normalizeMerchantForTwin(QStringLiteral(" Starbucks ")), QStringLiteral("starbucks"));
     EXPECT_EQ(normalizeMerchantForTwin(QStringLiteral("招商银行食堂")), QStringLiteral("招商银行食堂"));
@@ -194,8 +198,9 @@ TEST(CaptureOutcomeTest, EncodesAndDecodes)
     o.amount = Money::minor(1234, QStringLiteral("USD"));
     o.parseSource = QStringLiteral("payment");
     const QString text = o.encode();
-    EXPECT_EQ(text, QStringLiteral(R"({"k":"autoConfirmed","d":null,"r":"r1","t":0,"m":"1234","n":null,"c":null,)"
-                                   R"("a":null,"b":null,"s":"payment"})"));
+    EXPECT_EQ(text,
+              QStringLiteral(R"({"k":"autoConfirmed","d":null,"r":"r1","t":0,"m":"1234","n":null,"c":null,)"
+                             R"("a":null,"b":null,"s":"payment"})"));
     AutoBillIngestOutcome back = AutoBillIngestOutcome::decode(text);
     EXPECT_EQ(back.amount, Money::minor(1234));
     back.amount = o.amount;

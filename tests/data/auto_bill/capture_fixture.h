@@ -95,8 +95,9 @@ public:
     }
     std::vector<db::LedgerRecord> records()
     {
-        return await(database->read(
-            [](db::Connection& c) { return c.selectRows(db::RecordsTable(), QStringLiteral("ORDER BY record_time, record_id")); }));
+        return await(database->read([](db::Connection& c) {
+            return c.selectRows(db::RecordsTable(), QStringLiteral("ORDER BY record_time, record_id"));
+        }));
     }
     auto_bill::RecentCaptureLog log()
     {

@@ -11,7 +11,6 @@ using namespace zm::auto_bill;
 
 namespace {
 
-
 void checkBookings(db::Connection& c, qint64 cny, qint64 hkd)
 {
     const PrefillAccounts accounts = PrefillAccounts::readIn(c);
@@ -22,8 +21,8 @@ void checkBookings(db::Connection& c, qint64 cny, qint64 hkd)
     EXPECT_EQ(plain.discount, Money::minor(1000));
     EXPECT_FALSE(plain.extra.currency());
     // A transfer into HKD books CNY; the snapshot holds what arrives.
-    const CurrencyBooking transfer = buildCurrencyExtraIn(c, std::nullopt, std::nullopt, 10000, 10000,
-                                                          accounts.find(cny), 2, accounts.find(hkd));
+    const CurrencyBooking transfer =
+        buildCurrencyExtraIn(c, std::nullopt, std::nullopt, 10000, 10000, accounts.find(cny), 2, accounts.find(hkd));
     EXPECT_EQ(transfer.money, Money::minor(10000));
     const auto snap = transfer.extra.currency();
     ASSERT_TRUE(snap);
@@ -58,7 +57,8 @@ TEST_F(CaptureTest, ARuleAccountThatCannotBeUsedIsPassedOver)
     const auto [bank, hidden, loan, elsewhere] = ids;
     IngestCandidate candidate = bill(QStringLiteral("短信"), 100, kCaptureAt);
     candidate.accountHint1 = QStringLiteral("招商银行");
-    const PrefillAccounts accounts = await(database->read([](db::Connection& c) { return PrefillAccounts::readIn(c); }));
+    const PrefillAccounts accounts =
+        await(database->read([](db::Connection& c) { return PrefillAccounts::readIn(c); }));
     for (const qint64 ruleAccount : {hidden, loan, elsewhere}) {
         const AccountChoice choice = fundingAccountChain(accounts, 1, ruleAccount, candidate);
         EXPECT_EQ(choice.id, bank) << ruleAccount;
@@ -73,7 +73,8 @@ TEST_F(CaptureTest, CardTails)
         b.account(QStringLiteral("工行卡1234"));
         return std::pair{b.account(QStringLiteral("招商银行")), b.account(QStringLiteral("招行储蓄卡1234"))};
     });
-    const PrefillAccounts accounts = await(database->read([](db::Connection& c) { return PrefillAccounts::readIn(c); }));
+    const PrefillAccounts accounts =
+        await(database->read([](db::Connection& c) { return PrefillAccounts::readIn(c); }));
     IngestCandidate twoCards = bill(QStringLiteral("短信"), 100, kCaptureAt);
     twoCards.cardTail = QStringLiteral("1234");
     twoCards.rawText = QStringLiteral("您尾号1234的卡消费1.00元");
@@ -105,8 +106,9 @@ TEST_F(CaptureTest, BookingIntoTheAccountsCurrency)
 
 TEST_F(CaptureTest, AnAutoConfirmedBillWithoutItsRateWritesNothing)
 {
-    const auto [cash, category] =
-        build([](LedgerBuilder& b) { return std::pair{b.account(QStringLiteral("现金"), 5000), b.firstCategory()}; });
+    const auto [cash, category] = build([](LedgerBuilder& b) {
+        return std::pair{b.account(QStringLiteral("现金"), 5000), b.firstCategory()};
+    });
     rule(QStringLiteral("星巴克"), AutoMapInfo(cash, category));
     settings({.autoConfirmMatchedRules = true});
     IngestCandidate usd = bill(QStringLiteral("微信"), 1200, kCaptureAt, QStringLiteral("星巴克"));

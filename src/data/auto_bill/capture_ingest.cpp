@@ -1,0 +1,403 @@
+// The ingest's entry points: which captured events are taken, how a text is
+// parsed (excluded keywords, the user's rules, the built-in parser, the
+// colloquial and the AI reader, in that order), how each ingest is made
+// idempotent, and what follows the write (prompt, change notice). Parsing
+// and the AI request run before the command; the command's unit holds the
+// duplicate detection and every write (capture_duplicates.h).
+#include "data/auto_bill/auto_bill_service.h"
+
+#include "core/failure.h"
+#include "core/sha256.h"
+#include "data/db/tables/account_book_table.h"
+#include "data/db/tables/record_category_table.h"
+#include "data/auto_bill/capture_prefill.h"
+#include "domain/auto_bill/colloquial_bill.h"
+#include "domain/auto_bill/noise_gates.h"
+#include "domain/auto_bill/payment_parser.h"
+
+namespace zm::auto_bill {
+
+namespace {
+
+const QString kAppIntent = QStringLiteral("app_intent");
+const QString kAccessibility = QStringLiteral("accessibility");
+const QString kNotification = QStringLiteral("notification");
+
+std::optional<QString> trimmedOrNone(const std::optional<QString>& text)
+{
+    if (!text)
+        return std::nullopt;
+    const QString t = text->trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    return t;
+}
+
+QString hexSha256(const QString& text) { return QString::fromLatin1(crypto::sha256(text.toUtf8()).toHex()); }
+
+struct ListNames {
+    QStringList categories;
+    QStringList assets;
+};
+
+// The visible categories of the current book and the usable accounts, by
+// name, for the colloquial and AI readers.
+ListNames pickListNamesIn(db::Connection& c)
+{
+    const qint64 bookId = AutoBillService::resolveBookIn(c, std::nullopt).id;
+    QList<catalog::CategoryRef> categories;
+    for (const db::RecordCategory& row : c.selectRows(
+             db::RecordCategoriesTable(), QStringLiteral("WHERE account_book_id = ?1 ORDER BY sort ASC, id ASC"),
+             {bookId}))
+        categories.append(catalog::CategoryRef{row.id, row.name, row.type, row.parentCatId, row.isHide});
+    ListNames names;
+    for (const catalog::CategoryRef& cat : automation::filterVisibleCategories(categories))
+        names.categories.append(cat.name);
+    const PrefillAccounts accounts = PrefillAccounts::readIn(c);
+    for (const db::Asset& a : accounts.rows)
+        if (accounts.usableInBook(a, bookId))
+            names.assets.append(a.name);
+    return names;
+}
+
+// What the settings document steers.
+struct CaptureSteering {
+    AutoBillSettings settings;
+    QList<CustomRegexExtractRule> rules;
+    QStringList keywords;
+};
+
+CaptureSteering steeringOf(const std::optional<QString>& document)
+{
+    CaptureSteering s;
+    s.settings = AutoBillSettings::parse(document);
+    s.rules = parseCustomRegexRulesFromSettingsJson(document.value_or(QString()));
+    s.keywords = normalizeAutoBillExcludedKeywords(s.settings.excludedKeywords());
+    return s;
+}
+
+BigInt netOf(const ParsedPaymentNotification& p)
+{
+    const BigInt amount = p.amount.units();
+    if (p.discount && p.discount->units() != 0 && p.discount->units() <= amount)
+        return amount - p.discount->units();
+    return amount;
+}
+
+// The events whose prompt is kept back: those the user opened, and their
+// twins from another channel (one level deep).
+QSet<int> suppressedEvents(const QList<CapturedPaymentEvent>& events, const QSet<QString>& wanted,
+                           const CaptureSteering& steering, std::exception_ptr& failure)
+{
+    QSet<int> suppressed;
+    for (int i = 0; i < events.size(); ++i)
+        if (events[i].captureId && wanted.contains(events[i].captureId->trimmed()))
+            suppressed.insert(i);
+    if (suppressed.isEmpty() || events.size() < 2)
+        return suppressed;
+
+    std::vector<std::optional<ParsedPaymentNotification>> parsed;
+    for (const CapturedPaymentEvent& e : events) {
+        const bool customOnly = !steering.settings.isPackageMonitored(e.packageName)
+            && canCustomRegexInspectUnlistedPackage(e.packageName, steering.rules);
+        parsed.push_back(parsePaymentText(e.rawText, steering.rules, steering.keywords, e.capturedAtMs,
+                                          steering.settings.captureStrictness(), e.packageName, customOnly));
+    }
+    const QSet<int> seeds = suppressed;
+    try {
+        for (int s : seeds) {
+            for (int j = 0; j < events.size(); ++j) {
+                if (j == s || suppressed.contains(j) || !parsed[size_t(s)] || !parsed[size_t(j)])
+                    continue;
+                const ParsedPaymentNotification& a = *parsed[size_t(s)];
+                const ParsedPaymentNotification& b = *parsed[size_t(j)];
+                if (a.direction != b.direction)
+                    continue;
+                const QString chA = events[s].channel.value_or(QString());
+                const QString chB = events[j].channel.value_or(QString());
+                const bool close = qAbs(events[s].capturedAtMs - events[j].capturedAtMs) <= 15000;
+                const bool sameDay =
+                    (chA == kAccessibility || chB == kAccessibility) && isSameDayWithin90s(a.timeMs, b.timeMs);
+                if (!close && !sameDay)
+                    continue;
+                const BigInt netA = netOf(a);
+                const BigInt netB = netOf(b);
+                if (chA != chB && a.sourceApp == b.sourceApp && netA == netB
+                    && areMerchantsCompatibleFor90sDetail(events[s].rawText, a.merchant, a.sourceApp,
+                                                          events[j].rawText, b.merchant, b.sourceApp)) {
+                    suppressed.insert(j);
+                    continue;
+                }
+                if (!fitsStorageMinor(a.amount.units()) || !fitsStorageMinor(b.amount.units()))
+                    throwValidation(QStringLiteral("金额超出可存储范围"));
+                if (close && areMerchantsCompatibleForTwin(b.merchant, a.merchant)
+                    && isCrossAppPaymentTwin(events[j].capturedAtMs, events[j].channel, netB, events[s].capturedAtMs,
+                                             events[s].channel, netA, int(a.direction), a.sourceApp,
+                                             int(b.direction), b.sourceApp))
+                    suppressed.insert(j);
+            }
+        }
+    } catch (const Failure&) {
+        // Every event is still ingested; the failure is raised at the end.
+        if (!failure)
+            failure = std::current_exception();
+    }
+    return suppressed;
+}
+
+// The result of the ingest command as the awaiting side sees it.
+struct IngestRun {
+    bool ran = false;
+    std::optional<AutoBillPromptRequest> prompt;
+};
+
+} // namespace
+
+struct AutoBillService::ParseInputs {
+    bool aiAllowed = false;
+    bool colloquialAllowed = false;
+    bool customOnly = false;
+    QList<CustomRegexExtractRule> rules;
+    QStringList keywords;
+    qint64 referenceMs = 0;
+    std::optional<QString> source;
+    AutoBillCaptureStrictness strictness = AutoBillCaptureStrictness::strict;
+};
+
+QCoro::Task<int> AutoBillService::ingestCapturedEvents(std::optional<QSet<QString>> captureIds, bool forceDraftOnly)
+{
+    const QList<AutoBillIngestOutcome> outcomes =
+        co_await ingestCapturedEventsWithOutcomes(std::move(captureIds), forceDraftOnly);
+    int count = 0;
+    for (const AutoBillIngestOutcome& o : outcomes)
+        if (o.kind == AutoBillIngestKind::draftQueued || o.kind == AutoBillIngestKind::autoConfirmed)
+            ++count;
+    co_return count;
+}
+
+QCoro::Task<QList<AutoBillIngestOutcome>>
+AutoBillService::ingestCapturedEventsWithOutcomes(std::optional<QSet<QString>> captureIds, bool forceDraftOnly)
+{
+    const QList<CapturedPaymentEvent> events = co_await m_bridge->consumeCapturedEvents();
+    QList<AutoBillIngestOutcome> outcomes;
+    if (events.isEmpty())
+        co_return outcomes;
+    const std::optional<QString> document =
+        co_await m_db->read([](db::Connection& c) { return readPreferenceIn(c, db::prefs::autoBillSettings); });
+    const CaptureSteering steering = steeringOf(document);
+    QSet<QString> wanted;
+    for (const QString& id : captureIds.value_or(QSet<QString>()))
+        if (!id.trimmed().isEmpty())
+            wanted.insert(id.trimmed());
+    std::exception_ptr firstFailure;
+    const QSet<int> suppressed = suppressedEvents(events, wanted, steering, firstFailure);
+
+    // Every event is ingested, in order, even after one failed: the bridge
+    // has already handed them over and would not give them again.
+    for (int i = 0; i < events.size(); ++i) {
+        IngestEventOptions options;
+        options.forceDraftOnly = forceDraftOnly;
+        options.settings = steering.settings;
+        options.customRules = steering.rules;
+        options.suppressPrompt = suppressed.contains(i);
+        try {
+            outcomes.append(co_await ingestCapturedEvent(events[i], i, std::move(options)));
+        } catch (...) {
+            if (!firstFailure)
+                firstFailure = std::current_exception();
+        }
+    }
+    if (firstFailure)
+        std::rethrow_exception(firstFailure);
+    co_return outcomes;
+}
+
+QCoro::Task<AutoBillIngestOutcome> AutoBillService::ingestCapturedEvent(CapturedPaymentEvent event, int ordinal,
+                                                                         IngestEventOptions options)
+{
+    const AutoBillSettings settings = options.settings ? *options.settings : co_await getSettings();
+    const bool intent = event.channel == kAppIntent;
+    bool customOnly = false;
+    if (!intent) {
+        if ((event.channel == kNotification && !settings.enableNotificationCapture())
+            || (event.channel == kAccessibility && !settings.enableAccessibilityCapture()))
+            co_return AutoBillIngestOutcome::skippedOutcome();
+        if (!settings.isPackageMonitored(event.packageName)) {
+            const QList<CustomRegexExtractRule> rules =
+                options.customRules ? *options.customRules : co_await getCustomRegexRules();
+            if (!canCustomRegexInspectUnlistedPackage(event.packageName, rules))
+                co_return AutoBillIngestOutcome::skippedOutcome();
+            customOnly = true;
+        }
+    }
+    const QStringList keywords = normalizeAutoBillExcludedKeywords(settings.excludedKeywords());
+    QString key = event.packageName + QLatin1Char('|') + QString::number(event.capturedAtMs) + QLatin1Char('|')
+        + event.rawText + QLatin1Char('|') + QString::number(ordinal) + QLatin1Char('|')
+        + wireKey(settings.captureStrictness());
+    if (!keywords.isEmpty())
+        key += QStringLiteral("|ex:") + keywords.join(QChar(u'\0'));
+    if (options.forceDraftOnly || intent || options.suppressPrompt)
+        key += QStringLiteral("|draft");
+    if (intent)
+        key += QStringLiteral("|intent");
+    if (customOnly)
+        key += QStringLiteral("|customOnly");
+    const QString commandId = QStringLiteral("acc-ev:") + hexSha256(key).left(40);
+
+    IngestTextOptions text;
+    text.capturedAtMs = event.capturedAtMs;
+    text.allowNonPaymentSkip = true;
+    if (intent)
+        text.allowColloquialFallback = true;
+    text.channel = event.channel;
+    text.captureId = event.captureId;
+    text.customRegexOnly = customOnly;
+    const bool allowAutoConfirm = !intent && !options.forceDraftOnly && !options.suppressPrompt;
+    const bool showPrompt = !intent && !options.suppressPrompt;
+    co_return co_await ingestPaymentTextWithOutcome(allowAutoConfirm, commandId, showPrompt, event.packageName,
+                                                    event.rawText, std::move(text));
+}
+
+QCoro::Task<AutoBillIngestOutcome> AutoBillService::ingestSmartText(bool allowAutoConfirm, QString commandId,
+                                                                     std::optional<QString> source, QString text)
+{
+    co_return co_await ingestPaymentTextWithOutcome(allowAutoConfirm, std::move(commandId), true, std::move(source),
+                                                    std::move(text));
+}
+
+QCoro::Task<AutoBillIngestOutcome>
+AutoBillService::ingestPaymentTextWithOutcome(bool allowAutoConfirm, QString commandId, bool showPrompt,
+                                              std::optional<QString> source, QString text, IngestTextOptions options)
+{
+    const std::optional<QString> channel = trimmedOrNone(options.channel);
+    const std::optional<QString> captureId = trimmedOrNone(options.captureId);
+    const bool colloquialAllowed = options.customRegexOnly ? false
+        : options.allowColloquialFallback                  ? *options.allowColloquialFallback
+                                                           : !options.allowNonPaymentSkip;
+    const bool aiAllowed = colloquialAllowed && channel != kAppIntent && !options.allowNonPaymentSkip;
+
+    const std::optional<QString> document =
+        co_await m_db->read([](db::Connection& c) { return readPreferenceIn(c, db::prefs::autoBillSettings); });
+    const CaptureSteering steering = steeringOf(document);
+    const AutoBillCaptureStrictness strictness = steering.settings.captureStrictness();
+
+    // The payload.
+    Json payload = Json::array({"auto-bill-ingest-v2", jsontext::toStd(text)});
+    payload.push_back(source ? Json(jsontext::toStd(*source)) : Json(nullptr));
+    payload.push_back(options.capturedAtMs ? Json(*options.capturedAtMs) : Json(nullptr));
+    payload.push_back(options.allowNonPaymentSkip);
+    payload.push_back(channel ? Json(jsontext::toStd(*channel)) : Json(nullptr));
+    payload.push_back(allowAutoConfirm);
+    payload.push_back(jsontext::toStd(wireKey(strictness)));
+    if (!steering.keywords.isEmpty()) {
+        Json list = Json::array();
+        for (const QString& k : steering.keywords)
+            list.push_back(jsontext::toStd(k));
+        payload.push_back(std::move(list));
+    }
+    if (!steering.rules.isEmpty()) {
+        Json list = Json::array();
+        for (const CustomRegexExtractRule& r : steering.rules)
+            list.push_back(r.toJson());
+        payload.push_back(std::move(list));
+    }
+    if (options.allowColloquialFallback)
+        payload.push_back(*options.allowColloquialFallback ? "colloquial:true" : "colloquial:false");
+    if (options.customRegexOnly)
+        payload.push_back("customOnly");
+
+    // A committed ingest replays before anything is parsed.
+    if (!commandId.isEmpty() && commandId.size() <= kMaxCommandIdLength) {
+        const CommandKey key = CommandKey::of(commandId, payload);
+        const std::optional<QString> stored =
+            co_await m_db->read([key](db::Connection& c) { return journalledResult(c, key); });
+        if (stored)
+            co_return AutoBillIngestOutcome::decode(*stored);
+    }
+
+    ParseInputs inputs;
+    inputs.aiAllowed = aiAllowed;
+    inputs.colloquialAllowed = colloquialAllowed;
+    inputs.customOnly = options.customRegexOnly;
+    inputs.rules = steering.rules;
+    inputs.keywords = steering.keywords;
+    inputs.referenceMs = options.capturedAtMs ? *options.capturedAtMs : m_db->clock();
+    inputs.source = source;
+    inputs.strictness = strictness;
+    const std::optional<IngestCandidate> candidate = co_await preParse(text, std::move(inputs));
+
+    auto run = std::make_shared<IngestRun>();
+    const bool allowSkip = options.allowNonPaymentSkip;
+    IngestCapture capture;
+    capture.allowAutoConfirm = allowAutoConfirm;
+    capture.captureId = captureId;
+    capture.capturedAtMs = options.capturedAtMs ? *options.capturedAtMs : (candidate ? candidate->occurredAtMs : 0);
+    capture.channel = channel;
+    capture.commandId = commandId;
+    Command ingest{payload, [run, candidate, allowSkip, capture](db::Connection& c, qint64 nowMs) {
+                       run->ran = true;
+                       if (!candidate) {
+                           if (allowSkip)
+                               return QString();
+                           throwValidation(QStringLiteral("未从文本中识别出有效收支金额，请检查粘贴内容"));
+                       }
+                       IngestResult result = ingestCandidateIn(c, nowMs, *candidate, capture);
+                       run->prompt = result.prompt;
+                       return result.outcome.encode();
+                   }};
+    const QString stored = co_await command(commandId, std::move(ingest));
+    const AutoBillIngestOutcome outcome = AutoBillIngestOutcome::decode(stored);
+
+    if (run->ran
+        && (outcome.kind == AutoBillIngestKind::draftQueued || outcome.kind == AutoBillIngestKind::autoConfirmed)) {
+        if (showPrompt && run->prompt && m_bridge) {
+            try {
+                co_await m_bridge->showAutoBillPrompt(*run->prompt);
+            } catch (...) {
+                // A prompt the host cannot show never fails the ingest.
+            }
+        }
+        co_await notifyChanged();
+    }
+    co_return outcome;
+}
+
+QCoro::Task<std::optional<IngestCandidate>> AutoBillService::preParse(QString text, ParseInputs inputs)
+{
+    QString clean = text;
+    clean.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    clean = clean.trimmed();
+    if (clean.isEmpty() || matchesAutoBillExcludedKeywords(clean, inputs.keywords))
+        co_return std::nullopt;
+    if (const auto payment = parsePaymentText(text, inputs.rules, inputs.keywords, inputs.referenceMs,
+                                              inputs.strictness, inputs.source, inputs.customOnly))
+        co_return IngestCandidate::fromPayment(*payment);
+    if (inputs.customOnly || !inputs.colloquialAllowed)
+        co_return std::nullopt;
+    if (isExplicitlyRejectedPaymentNoise(text, inputs.strictness))
+        co_return std::nullopt;
+
+    const ListNames names = co_await m_db->read([](db::Connection& c) { return pickListNamesIn(c); });
+    const std::optional<SmartBillParseResult> colloquial =
+        parseNaturalLanguageBill(text, inputs.referenceMs, names.assets, names.categories);
+    if (inputs.aiAllowed && m_ai && (!colloquial || colloquial->confidence == SmartBillConfidence::low)) {
+        const AiBillParserConfig config = co_await getAiParserConfig();
+        if (config.isConfigured()) {
+            try {
+                const QList<SmartBillParseResult> bills = co_await m_ai->parseText(
+                    text, config, inputs.referenceMs, names.categories, names.assets);
+                if (!bills.isEmpty())
+                    co_return IngestCandidate::fromSmart(bills.front(), friendlyAutoBillAppName(inputs.source));
+            } catch (const Failure&) {
+                // The endpoint's refusal leaves the colloquial result.
+            }
+        }
+    }
+    if (!colloquial)
+        co_return std::nullopt;
+    const QString label = inputs.source && !inputs.source->trimmed().isEmpty() ? friendlyAutoBillAppName(inputs.source)
+                                                                               : QStringLiteral("口语识账");
+    co_return IngestCandidate::fromSmart(*colloquial, label);
+}
+
+} // namespace zm::auto_bill
