@@ -15,6 +15,7 @@
 #include "features/deposit/deposit_providers.h"
 #include "features/framework/after_replace.h"
 #include "features/framework/app_providers.h"
+#include "features/framework/automation_providers.h"
 #include "features/framework/backup_sync.h"
 #include "features/framework/budget_reads.h"
 #include "features/framework/mcp_server.h"
@@ -81,6 +82,7 @@
     RESET("templates and remarks", resetTemplateReadsAfterReplace)                \
     RESET("reminders", reminder::resetAfterReplace)                               \
     RESET("desktop widget", resetWidgetSnapshotAfterReplace)                      \
+    RESET("automatic bill capture", fw::resetAutoBillAfterReplace)                \
     /* re-synchronisations */                                                     \
     RESYNC("system reminders", reminder::resyncAfterReplace)                      \
     RESYNC("agent server", resyncMcpServerAfterReplace)                           \

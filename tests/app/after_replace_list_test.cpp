@@ -15,6 +15,7 @@
 #include "features/deposit/deposit_providers.h"
 #include "features/framework/after_replace.h"
 #include "features/framework/app_providers.h"
+#include "features/framework/automation_providers.h"
 #include "features/framework/backup_sync.h"
 #include "features/framework/budget_reads.h"
 #include "features/framework/mcp_server.h"
@@ -359,6 +360,7 @@ std::vector<AreaRow> areaRows()
                reminder::reminderDeliveryDiagnosticsProvider, reminder::dueReminderSettingsProvider,
                reminder::dueReminderCountsProvider)},
         {"desktop widget", {}, {}, {backup_provider_ids::widgetSnapshot}},
+        {"automatic bill capture", {}, {}, names(fw::autoBillServiceProvider)},
     };
 }
 

@@ -69,25 +69,6 @@ BigInt draftNet(const AutoBillDraft& draft)
     return net;
 }
 
-struct ParsedDraft {
-    qint64 rowId = 0;
-    AutoBillDraft draft;
-};
-
-std::vector<ParsedDraft> readDraftsIn(db::Connection& c, qint64 nowMs)
-{
-    std::vector<ParsedDraft> out;
-    for (const db::AutoMap& row :
-         c.selectRows(db::AutoMapsTable(), QStringLiteral("WHERE key = 'KEY_DRAFT' ORDER BY id ASC"))) {
-        try {
-            out.push_back(ParsedDraft{row.id, AutoBillDraft::parse(row.draft, nowMs, row.id)});
-        } catch (const Failure&) {
-            // An unreadable draft takes no part.
-        }
-    }
-    return out;
-}
-
 // The values computed once per ingest.
 struct IngestFacts {
     IngestFacts(const IngestCandidate& cand, const IngestCapture& cap) : candidate(cand), capture(cap) {}
@@ -106,6 +87,95 @@ struct IngestFacts {
     AccountChoice target;
     bool ruleGaveAsset = false;
 };
+
+struct ParsedDraft {
+    qint64 rowId = 0;
+    AutoBillDraft draft;
+};
+
+// The integer value of the only member `"key"` in a draft's text (quoted or
+// not), or none when the key is absent; `unsure` is set when it occurs more
+// than once or holds anything else, so that the caller reads the draft whole.
+// An escaped quote inside a text value never matches the key's quotes.
+std::optional<qint64> scanInteger(const QString& text, QLatin1StringView key, bool& unsure)
+{
+    const qsizetype at = text.indexOf(key);
+    if (at < 0)
+        return std::nullopt;
+    if (text.indexOf(key, at + key.size()) >= 0) {
+        unsure = true;
+        return std::nullopt;
+    }
+    qsizetype i = at + key.size();
+    const auto skipSpace = [&] {
+        while (i < text.size() && text[i].isSpace())
+            ++i;
+    };
+    skipSpace();
+    if (i >= text.size() || text[i] != QLatin1Char(':')) {
+        unsure = true;
+        return std::nullopt;
+    }
+    ++i;
+    skipSpace();
+    const bool quoted = i < text.size() && text[i] == QLatin1Char('"');
+    if (quoted)
+        ++i;
+    const qsizetype start = i;
+    if (i < text.size() && text[i] == QLatin1Char('-'))
+        ++i;
+    while (i < text.size() && text[i].unicode() >= '0' && text[i].unicode() <= '9')
+        ++i;
+    bool ok = false;
+    const qint64 value = QStringView(text).mid(start, i - start).toLongLong(&ok);
+    if (quoted) {
+        ok = ok && i < text.size() && text[i] == QLatin1Char('"');
+    } else {
+        skipSpace();
+        ok = ok && i < text.size() && (text[i] == QLatin1Char(',') || text[i] == QLatin1Char('}'));
+    }
+    if (!ok) {
+        unsure = true;
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Whether a stored draft may repeat the candidate in pass 1 or 2, read from
+// its text alone: its fingerprint, or a capture time within 15 s (every twin
+// rule needs one), or for a screen capture a bill time within 90 s. A text
+// this cannot read surely is read whole.
+bool mayRepeat(const QString& text, const IngestFacts& f, qint64 nowMs)
+{
+    if (text.contains(f.fingerprint))
+        return true;
+    bool unsure = false;
+    const std::optional<qint64> at = scanInteger(text, QLatin1StringView("\"capturedAtMs\""), unsure);
+    if (unsure || (at && isWithinCrossChannelWindow(*at, f.capture.capturedAtMs)))
+        return true;
+    if (f.capture.channel != kAccessibility && !text.contains(QLatin1StringView("\"accessibility\"")))
+        return false;
+    const std::optional<qint64> date = scanInteger(text, QLatin1StringView("\"date\""), unsure);
+    // A missing or unusable date reads as the present time.
+    const qint64 when = date && *date >= 1 ? *date : nowMs;
+    return unsure || qAbs(when - f.candidate.occurredAtMs) <= kNearMs;
+}
+
+// The drafts that may repeat the candidate, read strictly; an unreadable
+// draft takes no part.
+std::vector<ParsedDraft> readDraftsIn(db::Connection& c, qint64 nowMs, const IngestFacts& f)
+{
+    std::vector<ParsedDraft> out;
+    for (const db::AutoMap& row :
+         c.selectRows(db::AutoMapsTable(), QStringLiteral("WHERE key = 'KEY_DRAFT' ORDER BY id ASC"))) {
+        if (!row.draft || !mayRepeat(*row.draft, f, nowMs))
+            continue;
+        try {
+            out.push_back(ParsedDraft{row.id, AutoBillDraft::parse(row.draft, nowMs, row.id)});
+        } catch (const Failure&) {}
+    }
+    return out;
+}
 
 bool repeatsDraft(const IngestFacts& f, const AutoBillDraft& draft)
 {
@@ -470,7 +540,7 @@ IngestResult ingestCandidateIn(db::Connection& c, qint64 nowMs, const IngestCand
 
     RecentCaptureLog log =
         RecentCaptureLog::parse(AutoBillService::readPreferenceIn(c, db::prefs::autoBillRecentCaptures));
-    const std::vector<ParsedDraft> drafts = readDraftsIn(c, nowMs);
+    const std::vector<ParsedDraft> drafts = readDraftsIn(c, nowMs, f);
 
     const auto onDraftRepeat = [&](const ParsedDraft& d) {
         maybeEnrichExistingDraftIn(c, d.draft, d.rowId, f);

@@ -19,9 +19,9 @@ namespace zm::auto_bill {
 
 namespace {
 
-const QString kAppIntent = QStringLiteral("app_intent");
-const QString kAccessibility = QStringLiteral("accessibility");
-const QString kNotification = QStringLiteral("notification");
+const QString kAppIntentChannel = QStringLiteral("app_intent");
+const QString kAccessibilityChannel = QStringLiteral("accessibility");
+const QString kNotificationChannel = QStringLiteral("notification");
 
 std::optional<QString> trimmedOrNone(const std::optional<QString>& text)
 {
@@ -33,7 +33,8 @@ std::optional<QString> trimmedOrNone(const std::optional<QString>& text)
     return t;
 }
 
-QString hexSha256(const QString& text) { return QString::fromLatin1(crypto::sha256(text.toUtf8()).toHex()); }
+// The lower-case hex SHA-256 of the UTF-8 text.
+QString sha256HexOf(const QString& text) { return QString::fromLatin1(crypto::sha256(text.toUtf8()).toHex()); }
 
 struct ListNames {
     QStringList categories;
@@ -46,9 +47,9 @@ ListNames pickListNamesIn(db::Connection& c)
 {
     const qint64 bookId = AutoBillService::resolveBookIn(c, std::nullopt).id;
     QList<catalog::CategoryRef> categories;
-    for (const db::RecordCategory& row : c.selectRows(
-             db::RecordCategoriesTable(), QStringLiteral("WHERE account_book_id = ?1 ORDER BY sort ASC, id ASC"),
-             {bookId}))
+    for (const db::RecordCategory& row :
+         c.selectRows(db::RecordCategoriesTable(),
+                      QStringLiteral("WHERE account_book_id = ?1 ORDER BY sort ASC, id ASC"), {bookId}))
         categories.append(catalog::CategoryRef{row.id, row.name, row.type, row.parentCatId, row.isHide});
     ListNames names;
     for (const catalog::CategoryRef& cat : automation::filterVisibleCategories(categories))
@@ -116,15 +117,15 @@ QSet<int> suppressedEvents(const QList<CapturedPaymentEvent>& events, const QSet
                 const QString chA = events[s].channel.value_or(QString());
                 const QString chB = events[j].channel.value_or(QString());
                 const bool close = qAbs(events[s].capturedAtMs - events[j].capturedAtMs) <= 15000;
-                const bool sameDay =
-                    (chA == kAccessibility || chB == kAccessibility) && isSameDayWithin90s(a.timeMs, b.timeMs);
+                const bool sameDay = (chA == kAccessibilityChannel || chB == kAccessibilityChannel)
+                    && isSameDayWithin90s(a.timeMs, b.timeMs);
                 if (!close && !sameDay)
                     continue;
                 const BigInt netA = netOf(a);
                 const BigInt netB = netOf(b);
                 if (chA != chB && a.sourceApp == b.sourceApp && netA == netB
-                    && areMerchantsCompatibleFor90sDetail(events[s].rawText, a.merchant, a.sourceApp,
-                                                          events[j].rawText, b.merchant, b.sourceApp)) {
+                    && areMerchantsCompatibleFor90sDetail(events[s].rawText, a.merchant, a.sourceApp, events[j].rawText,
+                                                          b.merchant, b.sourceApp)) {
                     suppressed.insert(j);
                     continue;
                 }
@@ -132,8 +133,8 @@ QSet<int> suppressedEvents(const QList<CapturedPaymentEvent>& events, const QSet
                     throwValidation(QStringLiteral("金额超出可存储范围"));
                 if (close && areMerchantsCompatibleForTwin(b.merchant, a.merchant)
                     && isCrossAppPaymentTwin(events[j].capturedAtMs, events[j].channel, netB, events[s].capturedAtMs,
-                                             events[s].channel, netA, int(a.direction), a.sourceApp,
-                                             int(b.direction), b.sourceApp))
+                                             events[s].channel, netA, int(a.direction), a.sourceApp, int(b.direction),
+                                             b.sourceApp))
                     suppressed.insert(j);
             }
         }
@@ -213,14 +214,14 @@ AutoBillService::ingestCapturedEventsWithOutcomes(std::optional<QSet<QString>> c
 }
 
 QCoro::Task<AutoBillIngestOutcome> AutoBillService::ingestCapturedEvent(CapturedPaymentEvent event, int ordinal,
-                                                                         IngestEventOptions options)
+                                                                        IngestEventOptions options)
 {
     const AutoBillSettings settings = options.settings ? *options.settings : co_await getSettings();
-    const bool intent = event.channel == kAppIntent;
+    const bool intent = event.channel == kAppIntentChannel;
     bool customOnly = false;
     if (!intent) {
-        if ((event.channel == kNotification && !settings.enableNotificationCapture())
-            || (event.channel == kAccessibility && !settings.enableAccessibilityCapture()))
+        if ((event.channel == kNotificationChannel && !settings.enableNotificationCapture())
+            || (event.channel == kAccessibilityChannel && !settings.enableAccessibilityCapture()))
             co_return AutoBillIngestOutcome::skippedOutcome();
         if (!settings.isPackageMonitored(event.packageName)) {
             const QList<CustomRegexExtractRule> rules =
@@ -242,7 +243,7 @@ QCoro::Task<AutoBillIngestOutcome> AutoBillService::ingestCapturedEvent(Captured
         key += QStringLiteral("|intent");
     if (customOnly)
         key += QStringLiteral("|customOnly");
-    const QString commandId = QStringLiteral("acc-ev:") + hexSha256(key).left(40);
+    const QString commandId = QStringLiteral("acc-ev:") + sha256HexOf(key).left(40);
 
     IngestTextOptions text;
     text.capturedAtMs = event.capturedAtMs;
@@ -259,7 +260,7 @@ QCoro::Task<AutoBillIngestOutcome> AutoBillService::ingestCapturedEvent(Captured
 }
 
 QCoro::Task<AutoBillIngestOutcome> AutoBillService::ingestSmartText(bool allowAutoConfirm, QString commandId,
-                                                                     std::optional<QString> source, QString text)
+                                                                    std::optional<QString> source, QString text)
 {
     co_return co_await ingestPaymentTextWithOutcome(allowAutoConfirm, std::move(commandId), true, std::move(source),
                                                     std::move(text));
@@ -274,7 +275,7 @@ AutoBillService::ingestPaymentTextWithOutcome(bool allowAutoConfirm, QString com
     const bool colloquialAllowed = options.customRegexOnly ? false
         : options.allowColloquialFallback                  ? *options.allowColloquialFallback
                                                            : !options.allowNonPaymentSkip;
-    const bool aiAllowed = colloquialAllowed && channel != kAppIntent && !options.allowNonPaymentSkip;
+    const bool aiAllowed = colloquialAllowed && channel != kAppIntentChannel && !options.allowNonPaymentSkip;
 
     const std::optional<QString> document =
         co_await m_db->read([](db::Connection& c) { return readPreferenceIn(c, db::prefs::autoBillSettings); });
@@ -384,8 +385,8 @@ QCoro::Task<std::optional<IngestCandidate>> AutoBillService::preParse(QString te
         const AiBillParserConfig config = co_await getAiParserConfig();
         if (config.isConfigured()) {
             try {
-                const QList<SmartBillParseResult> bills = co_await m_ai->parseText(
-                    text, config, inputs.referenceMs, names.categories, names.assets);
+                const QList<SmartBillParseResult> bills =
+                    co_await m_ai->parseText(text, config, inputs.referenceMs, names.categories, names.assets);
                 if (!bills.isEmpty())
                     co_return IngestCandidate::fromSmart(bills.front(), friendlyAutoBillAppName(inputs.source));
             } catch (const Failure&) {

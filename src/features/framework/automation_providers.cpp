@@ -1,5 +1,6 @@
 #include "features/framework/automation_providers.h"
 
+#include "features/framework/after_replace.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/backup_sync.h"
 
@@ -35,5 +36,7 @@ const Provider<AutoBillBridgePtr> autoBillBridgeProvider =
 
 const Provider<AutoBillServicePtr> autoBillServiceProvider =
     futureProvider<AutoBillServicePtr>(QStringLiteral("autoBillService"), &makeAutoBillService);
+
+void resetAutoBillAfterReplace(ProviderContainer& c) { dropAllAfterReplace(c, autoBillServiceProvider); }
 
 } // namespace zm::fw

@@ -36,4 +36,9 @@ using AutoBillServicePtr = std::shared_ptr<auto_bill::AutoBillService>;
 // the tables it reads).
 extern const Provider<AutoBillServicePtr> autoBillServiceProvider;
 
+// After the database was replaced: the capture service is built again over
+// the current database and credential store. The bridge, which holds the
+// host's handlers and listeners, lives as long as the container.
+void resetAutoBillAfterReplace(ProviderContainer& c);
+
 } // namespace zm::fw

@@ -46,6 +46,27 @@ TEST_F(CaptureTest, AWalletNoticeAndTheBankMessageMakeOneDraft)
     }
 }
 
+TEST_F(CaptureTest, AHandWrittenDraftIsStillATwin)
+{
+    // Spaces around the colon and the time as a text.
+    const QString stored =
+        QStringLiteral(R"({"bt":0, "moneyMinor":"2500", "date":%1, "app":"微信", "remark":["星巴克"],)"
+                       R"( "channel":"notification", "capturedAtMs" : "%1"})")
+            .arg(kCaptureAt);
+    const qint64 id = await(database->write([stored](db::Connection& c) {
+        return c.insert(
+            db::AutoMapsTable(),
+            db::AutoMapsCompanion{.key = QStringLiteral("KEY_DRAFT"), .draft = std::optional<QString>(stored)});
+    }));
+    const IngestResult sms = ingest(bill(QStringLiteral("短信"), 2500, kCaptureAt + 8000), captured(kCaptureAt + 8000));
+    EXPECT_EQ(sms.outcome.kind, AutoBillIngestKind::duplicate);
+    EXPECT_EQ(sms.outcome.draftId, id);
+    // Far from it in time, the same bill is a draft of its own.
+    const IngestResult later =
+        ingest(bill(QStringLiteral("短信"), 2500, kCaptureAt + 60000), captured(kCaptureAt + 60000));
+    EXPECT_EQ(later.outcome.kind, AutoBillIngestKind::draftQueued);
+}
+
 TEST_F(CaptureTest, RepeatsBySlotAndChannel)
 {
     // One notification delivered twice in one 15-second slot.

@@ -64,7 +64,8 @@ TEST(CaptureEndToEndTest, APhonesTwoReportsOfOneBankTextMakeOneDraft)
     std::shared_ptr<db::AppDatabase> database = await(db::openAppDatabase());
     const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
                              .filePath(QStringLiteral("data/zorvelmoor.sqlite"));
-    auto bridge = std::make_shared<MethodChannelAutoBillBridge>(MethodChannel(&messenger, embedding::automationChannelName()));
+    auto bridge =
+        std::make_shared<MethodChannelAutoBillBridge>(MethodChannel(&messenger, embedding::automationChannelName()));
     {
         AutoBillService service(database, std::make_shared<ledger::LedgerService>(database), bridge, nullptr, {},
                                 std::make_shared<sync::InMemoryCredentialStore>());

@@ -53,8 +53,8 @@ const qint64 kAt = localMs(2026, 12, 25, 10, 31, 1);
 
 TEST_F(CaptureTest, TheSameEventReplaysUnderItsOrdinal)
 {
-    const CapturedPaymentEvent e = smsEvent(bankText(QStringLiteral("星巴克"), QStringLiteral("35.00")), kAt,
-                                            QStringLiteral("c1"));
+    const CapturedPaymentEvent e =
+        smsEvent(bankText(QStringLiteral("星巴克"), QStringLiteral("35.00")), kAt, QStringLiteral("c1"));
     const AutoBillIngestOutcome first = await(service.ingestCapturedEvent(e, 0));
     ASSERT_EQ(first.kind, AutoBillIngestKind::draftQueued);
     EXPECT_EQ(first.parseSource, QStringLiteral("payment"));
@@ -78,8 +78,9 @@ TEST_F(CaptureTest, TheSameEventReplaysUnderItsOrdinal)
 
 TEST_F(CaptureTest, AppIntentsPassTheSwitchesAndAreNeverBooked)
 {
-    const auto [cash, category] =
-        build([](LedgerBuilder& b) { return std::pair{b.account(QStringLiteral("现金")), b.firstCategory()}; });
+    const auto [cash, category] = build([](LedgerBuilder& b) {
+        return std::pair{b.account(QStringLiteral("现金")), b.firstCategory()};
+    });
     rule(QStringLiteral("午饭"), AutoMapInfo(cash, category));
     writePreference(db::prefs::autoBillSettings,
                     QStringLiteral(R"({"enableNotificationCapture":false,"enableAccessibilityCapture":false,)"
@@ -106,7 +107,8 @@ TEST_F(CaptureTest, AppIntentsPassTheSwitchesAndAreNeverBooked)
 
 TEST_F(CaptureTest, AnUnmonitoredAppIsReadByTheCustomRulesAlone)
 {
-    writePreference(db::prefs::autoBillSettings, settingsWithRule(QStringLiteral("com.example.pay"), QStringLiteral("CNY")));
+    writePreference(db::prefs::autoBillSettings,
+                    settingsWithRule(QStringLiteral("com.example.pay"), QStringLiteral("CNY")));
     CapturedPaymentEvent e;
     e.packageName = QStringLiteral("com.example.pay");
     e.rawText = QStringLiteral("付款12.50元");
@@ -150,8 +152,9 @@ TEST_F(CaptureTest, ChangedSteeringUnderOneCommandIdConflicts)
 
 TEST_F(CaptureTest, TwinsOfAnOpenedCaptureAreNeitherPromptedNorBooked)
 {
-    const auto [cash, category] =
-        build([](LedgerBuilder& b) { return std::pair{b.account(QStringLiteral("现金"), 100000), b.firstCategory()}; });
+    const auto [cash, category] = build([](LedgerBuilder& b) {
+        return std::pair{b.account(QStringLiteral("现金"), 100000), b.firstCategory()};
+    });
     rule(QStringLiteral("星巴克"), AutoMapInfo(cash, category));
     settings({.autoConfirmMatchedRules = true});
     bridge->capturedEventQueue = {
@@ -179,15 +182,17 @@ TEST_F(CaptureTest, AForeignBillsOutcomeComesBackInCnyUnits)
 {
     const auto [usd, category] = build([](LedgerBuilder& b) {
         b.currency(QStringLiteral("USD"), QStringLiteral("0.14"));
-        return std::pair{b.account(QStringLiteral("美元卡"), 0, {.currency = QStringLiteral("USD")}), b.firstCategory()};
+        return std::pair{b.account(QStringLiteral("美元卡"), 0, {.currency = QStringLiteral("USD")}),
+                         b.firstCategory()};
     });
     rule(QStringLiteral("付款"), AutoMapInfo(usd, category));
-    writePreference(db::prefs::autoBillSettings, settingsWithRule(QStringLiteral("com.example.pay"), QStringLiteral("USD"),
-                                                                 QStringLiteral(R"("autoConfirmMatchedRules":true)")));
+    writePreference(db::prefs::autoBillSettings,
+                    settingsWithRule(QStringLiteral("com.example.pay"), QStringLiteral("USD"),
+                                     QStringLiteral(R"("autoConfirmMatchedRules":true)")));
     const auto ingest = [&] {
         return await(service.ingestPaymentTextWithOutcome(true, QStringLiteral("usd-1"), true,
-                                                          QStringLiteral("com.example.pay"), QStringLiteral("付款12.50"),
-                                                          {.capturedAtMs = kAt}));
+                                                          QStringLiteral("com.example.pay"),
+                                                          QStringLiteral("付款12.50"), {.capturedAtMs = kAt}));
     };
     const AutoBillIngestOutcome fresh = ingest();
     ASSERT_EQ(fresh.kind, AutoBillIngestKind::autoConfirmed);
@@ -238,7 +243,8 @@ TEST_F(CaptureTest, TheAiReaderStepsInOnlyForWeakReadings)
 TEST_F(CaptureTest, AFailingEventNeverLosesTheRestOfTheBatch)
 {
     const auto [usd, category] = build([](LedgerBuilder& b) {
-        return std::pair{b.account(QStringLiteral("美元卡"), 0, {.currency = QStringLiteral("USD")}), b.firstCategory()};
+        return std::pair{b.account(QStringLiteral("美元卡"), 0, {.currency = QStringLiteral("USD")}),
+                         b.firstCategory()};
     });
     rule(QStringLiteral("星巴克"), AutoMapInfo(usd, category));
     settings({.autoConfirmMatchedRules = true});
@@ -263,8 +269,8 @@ TEST_F(CaptureTest, AnUnreadableLogEntryIsDroppedAndTheLogRewritten)
     writePreference(db::prefs::autoBillRecentCaptures,
                     QStringLiteral(R"([{"fp":"a","xc":"b","at":1,"rid":5},{"fp":"c","xc":"d","at":2,"did":3}])"));
     ASSERT_EQ(log().entries().size(), 1);
-    const CapturedPaymentEvent e = smsEvent(bankText(QStringLiteral("星巴克"), QStringLiteral("35.00")), kAt,
-                                            QStringLiteral("c1"));
+    const CapturedPaymentEvent e =
+        smsEvent(bankText(QStringLiteral("星巴克"), QStringLiteral("35.00")), kAt, QStringLiteral("c1"));
     EXPECT_EQ(await(service.ingestCapturedEvent(e, 0)).kind, AutoBillIngestKind::draftQueued);
     const QString stored = readPreference(db::prefs::autoBillRecentCaptures).value_or(QString());
     EXPECT_FALSE(stored.contains(QStringLiteral(R"("rid":5)"))) << stored.toStdString();
