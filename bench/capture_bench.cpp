@@ -2,9 +2,10 @@
 // pending drafts, 60 log entries, 50 accounts, 30 bank cards and 200 learned
 // rules: one payment-text ingest's unit (a screen capture that becomes a new
 // draft, so every pass runs) against the bare reads of its inputs (rules,
-// drafts, the log, the records within 90 s, accounts, cards, categories) in
-// one unit on a raw handle; a call on the reminders channel carrying 64
-// reminder maps against the codec's encode and decode of the same value.
+// drafts, the log, the records within 90 s, accounts, cards, categories)
+// stepped bare in one unit of the same database object; a call on the
+// reminders channel carrying 64 reminder maps against the codec's encode and
+// decode of the same value.
 #include "bench_support.h"
 #include "ledger_copies.h"
 
@@ -149,44 +150,35 @@ void ingestUnitOurs(benchmark::State& state)
 void ingestUnitBaseline(benchmark::State& state)
 {
     bench::LedgerCopy copy(captureFixture(), QStringLiteral("baseline.sqlite"));
-    bench::RawHandle h(copy.path, false);
-    sqlite3_stmt* rules = h.prepare("SELECT id, key, map_info FROM auto_map ORDER BY id");
-    sqlite3_stmt* drafts = h.prepare("SELECT id, draft FROM auto_map WHERE key = 'KEY_DRAFT' ORDER BY id");
-    sqlite3_stmt* prefs = h.prepare("SELECT value FROM zm_preference WHERE key = ?1");
-    sqlite3_stmt* near = h.prepare("SELECT * FROM record WHERE account_book_id IN (SELECT id FROM account_book) "
-                                   "AND type = 0 AND record_time BETWEEN ?1 AND ?2");
-    sqlite3_stmt* accounts = h.prepare("SELECT * FROM asset ORDER BY sort, id");
-    sqlite3_stmt* links = h.prepare("SELECT * FROM asset_book");
-    sqlite3_stmt* cards = h.prepare("SELECT * FROM bank_card");
-    sqlite3_stmt* categories =
-        h.prepare("SELECT * FROM record_category WHERE account_book_id = 1 AND type = 0 ORDER BY sort, id");
-    // Steps to the end reading every column's text, as a decoding read does.
-    const auto read = [](sqlite3_stmt* st) {
-        size_t n = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int i = 0; i < sqlite3_column_count(st); ++i)
-                n += size_t(sqlite3_column_bytes(st, i)) + (sqlite3_column_text(st, i) ? 0 : 0);
-            ++n;
-        }
-        sqlite3_reset(st);
-        return n;
-    };
+    auto database = bench::openWarm(copy.path);
     const qint64 at = benchAt();
     bench::timeBestOf(
         state,
         [&] {
-            sqlite3_exec(h.raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-            size_t n = 0;
-            for (const char* key : {"auto_bill_settings", "auto_bill_recent_captures"}) {
-                sqlite3_bind_text(prefs, 1, key, -1, SQLITE_STATIC);
-                n += read(prefs);
-            }
-            n += read(rules);
-            sqlite3_bind_int64(near, 1, at - 90000);
-            sqlite3_bind_int64(near, 2, at + 90000);
-            n += read(near);
-            n += read(accounts) + read(links) + read(cards) + read(categories) + read(drafts);
-            sqlite3_exec(h.raw, "COMMIT", nullptr, nullptr, nullptr);
+            // The same reads stepped bare in one write unit of the same
+            // database object: every column's bytes touched, nothing mapped.
+            const size_t n = bench::block(database->write([at](db::Connection& c) {
+                size_t bytes = 0;
+                const auto read = [&](const char* sql, const db::SqlArgs& args = {}) {
+                    c.forEachRow(QString::fromLatin1(sql), args, [&](const db::RowCursor& row) {
+                        for (int i = 0; i < row.columnCount(); ++i)
+                            bytes += size_t(row.utf8(i).size()) + 1;
+                    });
+                };
+                read("SELECT value FROM zm_preference WHERE key = ?1", {QStringLiteral("auto_bill_settings")});
+                read("SELECT id, key, map_info FROM auto_map WHERE key <> 'KEY_DRAFT' ORDER BY id");
+                read("SELECT * FROM account_book WHERE id = 1");
+                read("SELECT * FROM record_category WHERE account_book_id = 1 AND type = 0 ORDER BY sort, id");
+                read("SELECT * FROM asset ORDER BY sort, id");
+                read("SELECT * FROM asset_book");
+                read("SELECT * FROM bank_card");
+                read("SELECT value FROM zm_preference WHERE key = ?1", {QStringLiteral("auto_bill_recent_captures")});
+                read("SELECT id, draft FROM auto_map WHERE key = 'KEY_DRAFT' ORDER BY id");
+                read("SELECT * FROM record WHERE account_book_id IN (SELECT id FROM account_book) AND type = 0 "
+                     "AND record_time BETWEEN ?1 AND ?2",
+                     {at - 90000, at + 90000});
+                return bytes;
+            }));
             return size_t(n > 0);
         },
         1);
