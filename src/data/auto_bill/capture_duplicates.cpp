@@ -97,42 +97,42 @@ struct ParsedDraft {
 // not), or none when the key is absent; `unsure` is set when it occurs more
 // than once or holds anything else, so that the caller reads the draft whole.
 // An escaped quote inside a text value never matches the key's quotes.
-std::optional<qint64> scanInteger(const QString& text, QLatin1StringView key, bool& unsure)
+std::optional<qint64> scanInteger(std::string_view text, std::string_view key, bool& unsure)
 {
-    const qsizetype at = text.indexOf(key);
-    if (at < 0)
+    const size_t at = text.find(key);
+    if (at == std::string_view::npos)
         return std::nullopt;
-    if (text.indexOf(key, at + key.size()) >= 0) {
+    if (text.find(key, at + key.size()) != std::string_view::npos) {
         unsure = true;
         return std::nullopt;
     }
-    qsizetype i = at + key.size();
+    size_t i = at + key.size();
     const auto skipSpace = [&] {
-        while (i < text.size() && text[i].isSpace())
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
             ++i;
     };
     skipSpace();
-    if (i >= text.size() || text[i] != QLatin1Char(':')) {
+    if (i >= text.size() || text[i] != ':') {
         unsure = true;
         return std::nullopt;
     }
     ++i;
     skipSpace();
-    const bool quoted = i < text.size() && text[i] == QLatin1Char('"');
+    const bool quoted = i < text.size() && text[i] == '"';
     if (quoted)
         ++i;
-    const qsizetype start = i;
-    if (i < text.size() && text[i] == QLatin1Char('-'))
+    const size_t start = i;
+    if (i < text.size() && text[i] == '-')
         ++i;
-    while (i < text.size() && text[i].unicode() >= '0' && text[i].unicode() <= '9')
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
         ++i;
     bool ok = false;
-    const qint64 value = QStringView(text).mid(start, i - start).toLongLong(&ok);
+    const qint64 value = QByteArrayView(text.substr(start, i - start)).toLongLong(&ok);
     if (quoted) {
-        ok = ok && i < text.size() && text[i] == QLatin1Char('"');
+        ok = ok && i < text.size() && text[i] == '"';
     } else {
         skipSpace();
-        ok = ok && i < text.size() && (text[i] == QLatin1Char(',') || text[i] == QLatin1Char('}'));
+        ok = ok && i < text.size() && (text[i] == ',' || text[i] == '}');
     }
     if (!ok) {
         unsure = true;
@@ -142,38 +142,44 @@ std::optional<qint64> scanInteger(const QString& text, QLatin1StringView key, bo
 }
 
 // Whether a stored draft may repeat the candidate in pass 1 or 2, read from
-// its text alone: its fingerprint, or a capture time within 15 s (every twin
-// rule needs one), or for a screen capture a bill time within 90 s. A text
-// this cannot read surely is read whole.
-bool mayRepeat(const QString& text, const IngestFacts& f, qint64 nowMs)
+// its UTF-8 text alone: its fingerprint, or a capture time within 15 s (every
+// twin rule needs one), or for a screen capture a bill time within 90 s. A
+// text this cannot read surely is read whole.
+bool mayRepeat(std::string_view text, const QByteArray& fingerprint, const IngestFacts& f, qint64 nowMs)
 {
-    if (text.contains(f.fingerprint))
+    if (text.find(std::string_view(fingerprint.constData(), size_t(fingerprint.size()))) != std::string_view::npos)
         return true;
     bool unsure = false;
-    const std::optional<qint64> at = scanInteger(text, QLatin1StringView("\"capturedAtMs\""), unsure);
+    const std::optional<qint64> at = scanInteger(text, "\"capturedAtMs\"", unsure);
     if (unsure || (at && isWithinCrossChannelWindow(*at, f.capture.capturedAtMs)))
         return true;
-    if (f.capture.channel != kAccessibility && !text.contains(QLatin1StringView("\"accessibility\"")))
+    if (f.capture.channel != kAccessibility && text.find("\"accessibility\"") == std::string_view::npos)
         return false;
-    const std::optional<qint64> date = scanInteger(text, QLatin1StringView("\"date\""), unsure);
+    const std::optional<qint64> date = scanInteger(text, "\"date\"", unsure);
     // A missing or unusable date reads as the present time.
     const qint64 when = date && *date >= 1 ? *date : nowMs;
     return unsure || qAbs(when - f.candidate.occurredAtMs) <= kNearMs;
 }
 
 // The drafts that may repeat the candidate, read strictly; an unreadable
-// draft takes no part.
+// draft takes no part. Texts are looked at as stored and decoded only for
+// the drafts that may repeat.
 std::vector<ParsedDraft> readDraftsIn(db::Connection& c, qint64 nowMs, const IngestFacts& f)
 {
     std::vector<ParsedDraft> out;
-    for (const db::AutoMap& row :
-         c.selectRows(db::AutoMapsTable(), QStringLiteral("WHERE key = 'KEY_DRAFT' ORDER BY id ASC"))) {
-        if (!row.draft || !mayRepeat(*row.draft, f, nowMs))
-            continue;
-        try {
-            out.push_back(ParsedDraft{row.id, AutoBillDraft::parse(row.draft, nowMs, row.id)});
-        } catch (const Failure&) {}
-    }
+    const QByteArray fingerprint = f.fingerprint.toUtf8();
+    c.forEachRow(QStringLiteral("SELECT id, draft FROM auto_map WHERE key = 'KEY_DRAFT' ORDER BY id ASC"), {},
+                 [&](const db::RowCursor& row) {
+                     if (row.isNull(1))
+                         return;
+                     const QByteArrayView bytes = row.utf8(1);
+                     if (!mayRepeat(std::string_view(bytes.data(), size_t(bytes.size())), fingerprint, f, nowMs))
+                         return;
+                     const qint64 id = row.integer(0);
+                     try {
+                         out.push_back(ParsedDraft{id, AutoBillDraft::parse(QString::fromUtf8(bytes), nowMs, id)});
+                     } catch (const Failure&) {}
+                 });
     return out;
 }
 

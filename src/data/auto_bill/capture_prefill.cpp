@@ -128,7 +128,9 @@ bool PrefillAccounts::usableInBook(const db::Asset& asset, qint64 bookId) const
 QList<AutoMapRule> loadRulesIn(db::Connection& c)
 {
     QList<AutoMapRule> rules;
-    for (const db::AutoMap& row : c.selectRows(db::AutoMapsTable(), QStringLiteral("ORDER BY id ASC"))) {
+    // Draft rows (the exact key) are never rules: left out unread.
+    for (const db::AutoMap& row :
+         c.selectRows(db::AutoMapsTable(), QStringLiteral("WHERE key <> 'KEY_DRAFT' ORDER BY id ASC"))) {
         if (isRuleKey(row.key))
             rules.append(AutoMapRule{row.id, row.key, AutoMapInfo::parse(row.mapInfo)});
     }
