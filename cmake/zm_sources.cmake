@@ -390,3 +390,37 @@ function(zm_unity_batches_now target)
     target_sources(${target} PRIVATE ${batches})
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
 endfunction()
+
+# Every target of this tree that runs AUTOMOC runs it through
+# scripts/moc-lean.in, which leaves the compiler's own include directories
+# out of moc's search path (moc read the whole standard library behind each
+# header: most of the build's moc time). Call once, at the end of the top
+# CMakeLists.txt, deferred so that it also sees the targets Qt's finalizers
+# add.
+function(zm_lean_moc_everywhere)
+    get_target_property(real_moc Qt6::moc IMPORTED_LOCATION)
+    if(NOT real_moc)
+        get_target_property(real_moc Qt6::moc IMPORTED_LOCATION_NONE)
+    endif()
+    set(ZM_REAL_MOC ${real_moc})
+    list(JOIN CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES " " ZM_MOC_SKIPPED_DIRS)
+    configure_file(${PROJECT_SOURCE_DIR}/scripts/moc-lean.in ${CMAKE_BINARY_DIR}/moc-lean @ONLY
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    set(dirs ${PROJECT_SOURCE_DIR})
+    while(dirs)
+        list(POP_FRONT dirs dir)
+        get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+        list(APPEND dirs ${subdirs})
+        get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+        foreach(target IN LISTS targets)
+            get_target_property(type ${target} TYPE)
+            if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+                continue()
+            endif()
+            get_target_property(automoc ${target} AUTOMOC)
+            if(automoc)
+                set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${CMAKE_BINARY_DIR}/moc-lean)
+            endif()
+        endforeach()
+    endwhile()
+endfunction()

@@ -232,7 +232,7 @@ private slots:
 
     void hubCardsExpandAndMonthRowsSwitchTheMonth()
     {
-        seedAndStart([this](test::LedgerBuilder& b) {
+        seedAndStart([](test::LedgerBuilder& b) {
             const qint64 cash = b.account(QStringLiteral("现金"), 100000);
             for (int i = 0; i < 7; ++i) {
                 const qint64 c = b.category(1, QStringLiteral("类别%1").arg(i));
