@@ -290,11 +290,10 @@ TEST_F(S3ClientFixture, HeadWithoutHeadSupportAsksTheListing)
 TEST_F(S3ClientFixture, ListingPagesAndRefusedPages)
 {
     // 2,500 objects over three pages of moto's own.
-    peer.boto(QStringLiteral(
-                  "from concurrent.futures import ThreadPoolExecutor\n"
-                  "keys = ['%1/bulk/o%04d' % i for i in range(2500)]\n"
-                  "list(ThreadPoolExecutor(8).map(lambda k: s3.put_object(Bucket=bucket, Key=k, Body=b'x'), keys))\n")
-                  .arg(prefix));
+    QStringList bulk;
+    for (int i = 0; i < 2500; ++i)
+        bulk.append(QStringLiteral("bulk/o%1").arg(i, 4, 10, QLatin1Char('0')));
+    peer.seed(prefix, bulk);
     const std::vector<S3ObjectMetadata> all = test::await(client->listObjects(nullptr, QStringLiteral("bulk")));
     ASSERT_EQ(all.size(), 2500u);
     EXPECT_EQ(all.front().relativeName, QStringLiteral("bulk/o0000"));

@@ -3,6 +3,7 @@
 #include "cloud/loopback_http.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -133,31 +134,13 @@ void S3Peer::removeObject(const QString& key) const
 
 void S3Peer::seed(const QString& prefix, const QStringList& relativeNames) const
 {
-    QStringList quoted;
+    QJsonArray keys;
     for (const QString& name : relativeNames)
-        quoted.append(QLatin1Char('\'') + prefix + QLatin1Char('/') + name + QLatin1Char('\''));
-    const QString script =
-        QStringLiteral(
-            "import http.client, threading, urllib.parse\n"
-            "auth = 'AWS4-HMAC-SHA256 Credential=%1/20240101/us-east-1/s3/aws4_request, SignedHeaders=host, Signature=0'\n"
-            "keys = [%2]\n"
-            "failed = []\n"
-            "def run(part):\n"
-            "    c = http.client.HTTPConnection('127.0.0.1', %3, timeout=60)\n"
-            "    for k in part:\n"
-            "        c.request('PUT', '/%4/' + urllib.parse.quote(k), body=b'x', headers={'Authorization': auth})\n"
-            "        r = c.getresponse(); r.read()\n"
-            "        if r.status != 200: failed.append(r.status)\n"
-            "threads = [threading.Thread(target=run, args=(keys[i::4],)) for i in range(4)]\n"
-            "[t.start() for t in threads]; [t.join() for t in threads]\n"
-            "assert not failed, failed\n")
-            .arg(accessKey, quoted.join(QLatin1Char(',')))
-            .arg(moto)
-            .arg(bucket);
-    QProcess process;
-    process.start(QStringLiteral("python3"), {QStringLiteral("-c"), script});
-    process.waitForFinished(180000);
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        keys.append(prefix + QLatin1Char('/') + name);
+    const QByteArray request =
+        QJsonDocument(QJsonObject{{"bucket", bucket}, {"keys", keys}, {"body", "x"}}).toJson(QJsonDocument::Compact);
+    const LoopbackReply reply = loopbackHttp(moto, "POST", "/_zm/put-many", request, {}, 60000);
+    EXPECT_EQ(reply.status, 204) << "seeding " << relativeNames.size() << " objects under " << prefix.toStdString();
 }
 
 QString uniqueS3Prefix(const QString& stem)

@@ -46,8 +46,8 @@ struct S3Peer {
     // Deletes the object `key` straight in moto; fails the test unless moto
     // answers 204 (also for a key that is not there).
     void removeObject(const QString& key) const;
-    // Puts a one-byte object under prefix + "/" + each name straight into
-    // moto (plain HTTP on four connections; moto does not check it).
+    // Puts a one-byte object "x" under prefix + "/" + each name straight
+    // into moto's backend, in order (moto_serial.py's /_zm/put-many).
     void seed(const QString& prefix, const QStringList& relativeNames) const;
 };
 

@@ -14,7 +14,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -62,30 +61,6 @@ void putU32(char* p, quint32 v)
 {
     putU16(p, v & 0xffff);
     putU16(p + 2, v >> 16);
-}
-
-// The CRC table of the ZIP format and seven derived tables that let the loop
-// take eight bytes per round, still one table lookup per byte.
-struct Crc32Tables {
-    std::array<std::array<quint32, 256>, 8> t{};
-    Crc32Tables()
-    {
-        for (quint32 i = 0; i < 256; ++i) {
-            quint32 c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? (c >> 1) ^ 0xedb88320u : c >> 1;
-            t[0][i] = c;
-        }
-        for (size_t k = 1; k < 8; ++k)
-            for (size_t i = 0; i < 256; ++i)
-                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xff];
-    }
-};
-
-const Crc32Tables& crcTables()
-{
-    static const Crc32Tables tables;
-    return tables;
 }
 
 // The facts of one file record of the central directory that the readers use.
@@ -336,21 +311,7 @@ void seekTo(QFile& file, qint64 pos)
 
 quint32 crc32(const char* data, qsizetype size)
 {
-    const auto& t = crcTables().t;
-    quint32 crc = 0xffffffffu;
-    const auto* p = reinterpret_cast<const uchar*>(data);
-    qsizetype n = size;
-    while (n >= 8) {
-        const quint32 lo = crc ^ (quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24));
-        const quint32 hi = quint32(p[4]) | (quint32(p[5]) << 8) | (quint32(p[6]) << 16) | (quint32(p[7]) << 24);
-        crc = t[7][lo & 0xff] ^ t[6][(lo >> 8) & 0xff] ^ t[5][(lo >> 16) & 0xff] ^ t[4][lo >> 24] ^ t[3][hi & 0xff]
-            ^ t[2][(hi >> 8) & 0xff] ^ t[1][(hi >> 16) & 0xff] ^ t[0][hi >> 24];
-        p += 8;
-        n -= 8;
-    }
-    while (n-- > 0)
-        crc = t[0][(crc ^ *p++) & 0xff] ^ (crc >> 8);
-    return ~crc;
+    return static_cast<quint32>(::crc32_z(0, reinterpret_cast<const Bytef*>(data), static_cast<z_size_t>(size)));
 }
 
 // ---- entries ----------------------------------------------------------------

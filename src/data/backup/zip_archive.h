@@ -234,7 +234,7 @@ RawInflateEnd inflateRawInto(const char* src, qint64 srcSize, RawInflateSink& si
 // broken or truncated stream.
 QByteArray inflateRawEntry(const char* src, qint64 srcSize, qint64 declaredSize, const QString& name);
 
-// The CRC-32 of the ZIP format over `size` bytes (table driven, our own).
+// The CRC-32 of the ZIP format over `size` bytes (zlib's).
 quint32 crc32(const char* data, qsizetype size);
 inline quint32 crc32(const QByteArray& bytes) { return crc32(bytes.constData(), bytes.size()); }
 
