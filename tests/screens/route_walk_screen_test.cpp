@@ -100,8 +100,9 @@ private:
     // branch when the root stack is empty; null while there is none.
     QQuickItem* topLayer(const QString& location)
     {
-        QQuickItem* layer = findItem(m_window, QStringLiteral("route-layer-") + location);
-        return layer && layer->property("isTop").toBool() && layer->isVisible() ? layer : nullptr;
+        // Only shown items: the search passes over the hidden pages below.
+        QQuickItem* layer = findItem(m_window, QStringLiteral("route-layer-") + location, true);
+        return layer && layer->property("isTop").toBool() ? layer : nullptr;
     }
 
     // The id of the newest ordinary record of the first book in the

@@ -54,19 +54,28 @@ namespace zm::screens {
 // The first item named `name` under `root`, searching object children and
 // then the visual children that are not also object children (Loader,
 // Repeater and popup content are missed by findChild); with `visibleOnly`
-// hidden items are passed over. Null when there is none.
+// hidden items are passed over, and so are the visual children of a hidden
+// item (they are hidden with it; an object child shown under another visual
+// parent, such as a popup's content, is still searched). Null when there is
+// none.
 inline QQuickItem* findItem(QObject* root, const QString& name, bool visibleOnly = false)
 {
     if (!root)
         return nullptr;
-    if (auto* item = qobject_cast<QQuickItem*>(root);
-        item && root->objectName() == name && (!visibleOnly || item->isVisible()))
+    auto* item = qobject_cast<QQuickItem*>(root);
+    const bool hidden = item && visibleOnly && !item->isVisible();
+    if (item && !hidden && root->objectName() == name)
         return item;
     for (QObject* child : root->children()) {
+        if (hidden) {
+            auto* childItem = qobject_cast<QQuickItem*>(child);
+            if (childItem && childItem->parentItem() == item)
+                continue;
+        }
         if (QQuickItem* found = findItem(child, name, visibleOnly))
             return found;
     }
-    if (auto* item = qobject_cast<QQuickItem*>(root)) {
+    if (item && !hidden) {
         for (QQuickItem* child : item->childItems()) {
             // A visual child that is also an object child was searched above;
             // searching it again doubles the work at every level.
