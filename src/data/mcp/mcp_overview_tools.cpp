@@ -20,30 +20,8 @@ namespace zm::mcp {
 
 namespace {
 
-const Json& argumentOf(const Json& object, const char* key)
-{
-    static const Json absent;
-    if (!object.is_object())
-        return absent;
-    const auto it = object.find(key);
-    return it != object.end() ? *it : absent;
-}
-
 std::string jsonText(const QString& value) { return jsontext::toStd(value); }
 std::string bigText(const BigInt& value) { return value.str(); }
-
-// Sets `minorKey` / `decimalKey` to the amount, or to null and "***".
-void putAmount(Json& out, const char* minorKey, const char* decimalKey, const BigInt& minor, const QString& currency,
-               bool masked)
-{
-    if (masked) {
-        out[minorKey] = nullptr;
-        out[decimalKey] = "***";
-        return;
-    }
-    out[minorKey] = bigText(minor);
-    out[decimalKey] = jsonText(Money::minor(minor, currency).decimal());
-}
 
 QString assetCurrency(const db::Asset& asset)
 {
@@ -67,30 +45,6 @@ Json selectedBook(const db::AccountBook& book)
     entry["name"] = jsonText(book.name);
     entry["start_day"] = book.startDay;
     return entry;
-}
-
-// The books and the one the "book" argument names (blank: the current one).
-struct BookChoice {
-    std::vector<db::AccountBook> books;
-    qint64 currentId = 1;
-    db::AccountBook selected;
-};
-
-BookChoice chooseBook(db::Connection& c, const Json& arguments)
-{
-    BookChoice out;
-    out.books = c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort ASC, id ASC"));
-    out.currentId = ledger::currentBookId(c);
-    QList<McpBookRef> refs;
-    for (const db::AccountBook& book : out.books)
-        refs.push_back({book.id, book.name});
-    const McpBookRef picked =
-        resolveMcpBook(refs, out.currentId, mcpOptRefStr(argumentOf(arguments, "book"), QStringLiteral("book")));
-    for (const db::AccountBook& book : out.books) {
-        if (book.id == picked.id)
-            out.selected = book;
-    }
-    return out;
 }
 
 std::vector<db::AssetBook> allBindings(db::Connection& c) { return c.selectRows(db::AssetBooksTable()); }
@@ -145,9 +99,9 @@ Json periodJson(db::Connection& c, qint64 bookId, int startDay, qint64 nowMs)
     out["end_date"] = jsonText(formatMcpDate(period.end()));
     out["start_ms"] = period.startMs();
     out["end_ms"] = period.endMs();
-    putAmount(out, "income_minor", "income_decimal", totals.incomeSumMinor, QStringLiteral("CNY"), false);
-    putAmount(out, "expense_minor", "expense_decimal", totals.expenseSumMinor, QStringLiteral("CNY"), false);
-    putAmount(out, "balance_minor", "balance_decimal", totals.balance(), QStringLiteral("CNY"), false);
+    putMcpAmount(out, "income_minor", "income_decimal", totals.incomeSumMinor, QStringLiteral("CNY"), false);
+    putMcpAmount(out, "expense_minor", "expense_decimal", totals.expenseSumMinor, QStringLiteral("CNY"), false);
+    putMcpAmount(out, "balance_minor", "balance_decimal", totals.balance(), QStringLiteral("CNY"), false);
     out["income_count"] = totals.incomeRecordCount;
     out["expense_count"] = totals.expenseRecordCount;
     return out;
@@ -241,13 +195,13 @@ Json createCategory(db::Connection& c, const Json& arguments, const QString& raw
                     const std::optional<QString>& color, const QString& commandId, qint64 nowMs)
 {
     const QString name = validateMcpCategoryName(rawName);
-    const BookChoice book = chooseBook(c, arguments);
+    const McpBookChoice book = chooseMcpBook(c, arguments);
     const qint64 type = categoryTypeOf(
-        mcpOptTextStr(argumentOf(arguments, "category_type"), QStringLiteral("category_type"), false, 32));
+        mcpOptTextStr(mcpArgumentOf(arguments, "category_type"), QStringLiteral("category_type"), false, 32));
     const std::vector<db::RecordCategory> categories = ledger::bookCategories(c, book.selected.id);
     qint64 parentId = -1;
     if (const std::optional<QString> parent =
-            mcpOptRefStr(argumentOf(arguments, "parent_category"), QStringLiteral("parent_category"));
+            mcpOptRefStr(mcpArgumentOf(arguments, "parent_category"), QStringLiteral("parent_category"));
         parent && !parent->isEmpty()) {
         QList<catalog::CategoryRef> tops;
         for (const db::RecordCategory& category : categories) {
@@ -293,11 +247,11 @@ Json createTag(db::Connection& c, const Json& arguments, const QString& rawName,
                const QString& commandId, qint64 nowMs)
 {
     const QString name = validateMcpTagName(rawName);
-    const bool isGroup = mcpOptBool(argumentOf(arguments, "is_group"), QStringLiteral("is_group")).value_or(false);
+    const bool isGroup = mcpOptBool(mcpArgumentOf(arguments, "is_group"), QStringLiteral("is_group")).value_or(false);
     const std::vector<db::Tag> tags = c.selectRows(db::TagsTable(), QStringLiteral("ORDER BY sort ASC, tag_id ASC"));
     std::optional<QString> parentId;
     if (const std::optional<QString> parent =
-            mcpOptRefStr(argumentOf(arguments, "parent_tag"), QStringLiteral("parent_tag"));
+            mcpOptRefStr(mcpArgumentOf(arguments, "parent_tag"), QStringLiteral("parent_tag"));
         parent && !parent->isEmpty() && !isGroup) {
         const QString lowered = parent->toLower();
         for (const db::Tag& tag : tags) {
@@ -344,6 +298,44 @@ Json createTag(db::Connection& c, const Json& arguments, const QString& rawName,
 
 } // namespace
 
+const Json& mcpArgumentOf(const Json& object, const char* key)
+{
+    static const Json absent;
+    if (!object.is_object())
+        return absent;
+    const auto it = object.find(key);
+    return it != object.end() ? *it : absent;
+}
+
+void putMcpAmount(Json& out, const char* minorKey, const char* decimalKey, const BigInt& minor, const QString& currency,
+                  bool masked)
+{
+    if (masked) {
+        out[minorKey] = nullptr;
+        out[decimalKey] = "***";
+        return;
+    }
+    out[minorKey] = bigText(minor);
+    out[decimalKey] = jsonText(Money::minor(minor, currency).decimal());
+}
+
+McpBookChoice chooseMcpBook(db::Connection& c, const Json& arguments)
+{
+    McpBookChoice out;
+    out.books = c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort ASC, id ASC"));
+    out.currentId = ledger::currentBookId(c);
+    QList<McpBookRef> refs;
+    for (const db::AccountBook& book : out.books)
+        refs.push_back({book.id, book.name});
+    const McpBookRef picked =
+        resolveMcpBook(refs, out.currentId, mcpOptRefStr(mcpArgumentOf(arguments, "book"), QStringLiteral("book")));
+    for (const db::AccountBook& book : out.books) {
+        if (book.id == picked.id)
+            out.selected = book;
+    }
+    return out;
+}
+
 QString formatMcpDate(const QDateTime& local)
 {
     const QDate date = local.date();
@@ -373,12 +365,12 @@ Json serializeMcpAsset(const db::Asset& asset, bool amountsHidden)
     out["currency"] = jsonText(currency);
     if (amountsHidden)
         out["money_hidden"] = true;
-    putAmount(out, "balance_minor", "decimal", asset.balanceMinor, currency, amountsHidden);
+    putMcpAmount(out, "balance_minor", "decimal", asset.balanceMinor, currency, amountsHidden);
     out["balance_decimal"] = out["decimal"];
     if (asset.type == ledger::kCreditAccountType) {
-        putAmount(out, "credit_limit_minor", "credit_limit_decimal", asset.initMoneyMinor, currency, amountsHidden);
-        putAmount(out, "uncredited_installment_minor", "uncredited_installment_decimal",
-                  account::uncreditedInstallment(asset.creditInfo), currency, amountsHidden);
+        putMcpAmount(out, "credit_limit_minor", "credit_limit_decimal", asset.initMoneyMinor, currency, amountsHidden);
+        putMcpAmount(out, "uncredited_installment_minor", "uncredited_installment_decimal",
+                     account::uncreditedInstallment(asset.creditInfo), currency, amountsHidden);
     }
     out["counted_in_net_worth"] =
         asset.type == ledger::kLoanAccountType ? asset.isEffectiveAsset == 0 : asset.isEffectiveAsset == 1;
@@ -394,11 +386,11 @@ Json serializeMcpAssetOverview(const account::AssetOverview& overview, bool mask
     out["currency"] = "CNY";
     if (masked)
         out["money_hidden"] = true;
-    putAmount(out, "net_worth_minor", "net_worth_decimal", overview.netAsset(), cny, masked);
-    putAmount(out, "total_assets_minor", "total_assets_decimal", overview.assetSumMinor, cny, masked);
-    putAmount(out, "total_liabilities_minor", "total_liabilities_decimal", overview.liabilitySumMinor, cny, masked);
-    putAmount(out, "uncredited_installment_minor", "uncredited_installment_decimal",
-              overview.uncreditedInstallmentSumMinor, cny, masked);
+    putMcpAmount(out, "net_worth_minor", "net_worth_decimal", overview.netAsset(), cny, masked);
+    putMcpAmount(out, "total_assets_minor", "total_assets_decimal", overview.assetSumMinor, cny, masked);
+    putMcpAmount(out, "total_liabilities_minor", "total_liabilities_decimal", overview.liabilitySumMinor, cny, masked);
+    putMcpAmount(out, "uncredited_installment_minor", "uncredited_installment_decimal",
+                 overview.uncreditedInstallmentSumMinor, cny, masked);
     QStringList missing = overview.missingRateCurrencies;
     std::sort(missing.begin(), missing.end());
     Json codes = Json::array();
@@ -424,7 +416,7 @@ Json readMcpBooksResource(db::Connection& c)
 Json readMcpAssetsResource(db::Connection& c)
 {
     const McpPrivacySettings privacy = loadMcpPrivacySettings(c);
-    const BookChoice book = chooseBook(c, Json::object());
+    const McpBookChoice book = chooseMcpBook(c, Json::object());
     const std::vector<db::Asset> assets = openBookAssets(c, book.selected.id);
     const OverviewFigures figures = overviewOf(c, assets, privacy, true);
     Json out = Json::object();
@@ -446,7 +438,7 @@ Json readMcpAssetsResource(db::Connection& c)
 Json mcpGetOverview(db::Connection& c, const Json& arguments, qint64 nowMs)
 {
     const McpPrivacySettings privacy = loadMcpPrivacySettings(c);
-    const BookChoice book = chooseBook(c, arguments);
+    const McpBookChoice book = chooseMcpBook(c, arguments);
     const std::vector<db::Asset> assets = openBookAssets(c, book.selected.id);
     const OverviewFigures figures = overviewOf(c, assets, privacy, privacy.showAssetSummaryBanner);
     Json books = Json::array();
@@ -470,9 +462,9 @@ Json mcpGetOverview(db::Connection& c, const Json& arguments, qint64 nowMs)
 Json mcpListCatalog(db::Connection& c, const Json& arguments, McpPermissionTier tier)
 {
     const McpPrivacySettings privacy = loadMcpPrivacySettings(c);
-    const BookChoice book = chooseBook(c, arguments);
+    const McpBookChoice book = chooseMcpBook(c, arguments);
     const bool includeHidden =
-        mcpOptBool(argumentOf(arguments, "include_hidden"), QStringLiteral("include_hidden")).value_or(false);
+        mcpOptBool(mcpArgumentOf(arguments, "include_hidden"), QStringLiteral("include_hidden")).value_or(false);
     if (includeHidden && tier == McpPermissionTier::readOnly)
         throwValidation(QStringLiteral("当前仅只读权限档位不允许开启 include_hidden 读取已隐藏或已结清目录项"));
     const std::vector<db::RecordCategory> categories = ledger::bookCategories(c, book.selected.id);
@@ -511,10 +503,10 @@ Json mcpListCatalog(db::Connection& c, const Json& arguments, McpPermissionTier 
 
 Json mcpCreateCategoryOrTagInTx(db::Connection& c, const Json& arguments, const QString& innerCommandId, qint64 nowMs)
 {
-    const QString kind = mcpReqTextStr(argumentOf(arguments, "kind"), QStringLiteral("kind"), false, 32).toLower();
-    const QString name = mcpReqRawString(argumentOf(arguments, "name"), QStringLiteral("name"));
+    const QString kind = mcpReqTextStr(mcpArgumentOf(arguments, "kind"), QStringLiteral("kind"), false, 32).toLower();
+    const QString name = mcpReqRawString(mcpArgumentOf(arguments, "name"), QStringLiteral("name"));
     const std::optional<QString> color =
-        validateMcpHexColor(mcpOptTextStr(argumentOf(arguments, "color"), QStringLiteral("color"), false, 16));
+        validateMcpHexColor(mcpOptTextStr(mcpArgumentOf(arguments, "color"), QStringLiteral("color"), false, 16));
     if (kind == QLatin1String("category"))
         return createCategory(c, arguments, name, color, innerCommandId, nowMs);
     if (kind == QLatin1String("tag"))

@@ -10,6 +10,7 @@
 
 #include "core/json_text.h"
 #include "data/db/connection.h"
+#include "data/db/tables/account_book_table.h"
 #include "data/db/tables/asset_table.h"
 #include "domain/account/account_overview.h"
 #include "domain/mcp/mcp_config.h"
@@ -18,6 +19,26 @@
 #include <QString>
 
 namespace zm::mcp {
+
+// The member `key` of a tool's arguments; a null value when absent (or when
+// the arguments are not an object).
+const Json& mcpArgumentOf(const Json& object, const char* key);
+
+// Sets `minorKey` / `decimalKey` to the amount's minor units and decimal text
+// in `currency`, or to null and "***" when masked; throws "币种代码无效" for an
+// unmasked amount whose currency is not a valid code.
+void putMcpAmount(Json& out, const char* minorKey, const char* decimalKey, const BigInt& minor, const QString& currency,
+                  bool masked);
+
+// The books (by sort, then id) and the one the "book" argument names (an id
+// or a name; absent: the current book); throws "当前尚无可用账本" or
+// "找不到账本：<reference>".
+struct McpBookChoice {
+    std::vector<db::AccountBook> books;
+    qint64 currentId = 1;
+    db::AccountBook selected;
+};
+McpBookChoice chooseMcpBook(db::Connection& c, const Json& arguments);
 
 // "2025-03-07" of a local date-time.
 QString formatMcpDate(const QDateTime& local);

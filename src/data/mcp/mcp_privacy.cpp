@@ -60,14 +60,6 @@ void addRelationIds(const ledger::RecordRelations& relations, QSet<QString>& out
         out.insert(fee->tfobid.trimmed());
 }
 
-QString sqlPlaceholders(qsizetype count)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < count; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(u',');
-}
-
 } // namespace
 
 McpPrivacySettings loadMcpPrivacySettings(db::Connection& c)
@@ -119,16 +111,15 @@ QSet<QString> collectMcpLinkedRecordIdsForAssets(db::Connection& c, const QList<
     QSet<QString> out;
     if (assetIds.isEmpty())
         return out;
-    const QString list = sqlPlaceholders(assetIds.size());
-    const QString sql =
-        QStringLiteral("SELECT record_id, type, rel_info, extra_info FROM record WHERE asset_id IN (%1) "
-                       "OR from_asset_id IN (%1) OR to_asset_id IN (%1)")
-            .arg(list);
-    db::SqlArgs args;
-    for (int round = 0; round < 3; ++round) {
-        for (const qint64 id : assetIds)
-            args.push_back(id);
-    }
+    // The ids go in as one JSON array: no list meets SQLite's variable limit.
+    Json idArray = Json::array();
+    for (const qint64 id : assetIds)
+        idArray.push_back(id);
+    const QString list = jsontext::dump(idArray);
+    const QString sql = QStringLiteral(
+        "SELECT record_id, type, rel_info, extra_info FROM record WHERE asset_id IN (SELECT value FROM json_each(?1)) "
+        "OR from_asset_id IN (SELECT value FROM json_each(?1)) OR to_asset_id IN (SELECT value FROM json_each(?1))");
+    const db::SqlArgs args{list};
     QStringList transfers;
     QStringList advances;
     struct Side {
@@ -168,9 +159,16 @@ QSet<QString> collectMcpLinkedRecordIdsForAssets(db::Connection& c, const QList<
         for (const QString& child : ledger::findAdvanceSettlementChildIds(c, advance))
             out.insert(child);
     }
-    for (const QString& transfer : transfers) {
-        if (const std::optional<db::LedgerRecord> fee = ledger::feeChild(c, transfer))
-            out.insert(fee->recordId);
+    if (!transfers.isEmpty()) {
+        // The fee records of every transfer in one statement (the partial
+        // index over fee records serves it).
+        Json transferArray = Json::array();
+        for (const QString& transfer : transfers)
+            transferArray.push_back(jsontext::toStd(transfer));
+        c.forEachRow(QStringLiteral("SELECT record_id FROM record WHERE type = 12 AND CASE WHEN json_valid(rel_info) "
+                                    "THEN json_extract(rel_info, '$.ltfeei.tfobid') END IN "
+                                    "(SELECT value FROM json_each(?1))"),
+                     {jsontext::dump(transferArray)}, [&out](const db::RowCursor& row) { out.insert(row.text(0)); });
     }
     return out;
 }

@@ -3,6 +3,9 @@
 #include "core/failure.h"
 #include "data/db/database.h"
 #include "data/mcp/mcp_overview_tools.h"
+#include "data/mcp/mcp_record_detail.h"
+#include "data/mcp/mcp_record_query.h"
+#include "data/mcp/mcp_statistics_tools.h"
 #include "data/mcp/mcp_write_path.h"
 #include "domain/mcp/mcp_tool_catalogue.h"
 
@@ -228,7 +231,29 @@ QCoro::Task<Json> McpToolDispatcher::executeReadTool(QString name, Json argument
         Json out = co_await std::move(unit);
         co_return out;
     }
-    // The record query and detail, statistics, budget, plans and notes tools.
+    if (name == QLatin1String("query_records")) {
+        const qint64 now = m_database->clock();
+        auto unit = m_database->read(
+            [arguments = std::move(arguments), now](db::Connection& c) { return mcpQueryRecords(c, arguments, now); });
+        Json out = co_await std::move(unit);
+        co_return out;
+    }
+    if (name == QLatin1String("get_record_detail")) {
+        auto unit = m_database->read(
+            [arguments = std::move(arguments)](db::Connection& c) { return mcpGetRecordDetail(c, arguments); });
+        Json out = co_await std::move(unit);
+        co_return out;
+    }
+    if (name == QLatin1String("get_statistics") || name == QLatin1String("get_budgets")) {
+        const qint64 now = m_database->clock();
+        const bool statistics = name == QLatin1String("get_statistics");
+        auto unit = m_database->read([arguments = std::move(arguments), now, statistics](db::Connection& c) {
+            return statistics ? mcpGetStatistics(c, arguments, now) : mcpGetBudgets(c, arguments, now);
+        });
+        Json out = co_await std::move(unit);
+        co_return out;
+    }
+    // The plans and notes tool.
     throw Failure(FailureCode::unsupportedCapability, QStringLiteral("该工具暂不可用：") + name);
 }
 

@@ -8,6 +8,7 @@
 #include "data/ledger/ledger_records.h"
 #include "data/mcp/mcp_overview_tools.h"
 #include "data/mcp/mcp_privacy.h"
+#include "data/mcp/mcp_statistics_tools.h"
 #include "domain/auto_bill/auto_map_keys.h"
 #include "domain/ledger/account_codes.h"
 #include "domain/mcp/mcp_json_rpc.h"
@@ -144,13 +145,17 @@ void maskRecordWriteResult(db::Connection& c, const QString& toolName, Json& out
 Json dispatchWriteTool(db::Connection& c, const QString& toolName, const Json& arguments, const QString& innerId,
                        qint64 nowMs)
 {
-    static const QStringList pending{
-        QStringLiteral("create_record"),        QStringLiteral("create_record_draft"), QStringLiteral("create_note"),
-        QStringLiteral("create_wish"),          QStringLiteral("update_record"),       QStringLiteral("record_refund"),
-        QStringLiteral("record_reimbursement"), QStringLiteral("delete_record"),       QStringLiteral("update_note"),
-        QStringLiteral("trash_note"),           QStringLiteral("upsert_budget"),       QStringLiteral("delete_budget")};
+    static const QStringList pending{QStringLiteral("create_record"),        QStringLiteral("create_record_draft"),
+                                     QStringLiteral("create_note"),          QStringLiteral("create_wish"),
+                                     QStringLiteral("update_record"),        QStringLiteral("record_refund"),
+                                     QStringLiteral("record_reimbursement"), QStringLiteral("delete_record"),
+                                     QStringLiteral("update_note"),          QStringLiteral("trash_note")};
     if (toolName == QLatin1String("create_category_or_tag"))
         return mcpCreateCategoryOrTagInTx(c, arguments, innerId, nowMs);
+    if (toolName == QLatin1String("upsert_budget"))
+        return mcpUpsertBudgetInTx(c, arguments, innerId, nowMs);
+    if (toolName == QLatin1String("delete_budget"))
+        return mcpDeleteBudgetInTx(c, arguments, innerId, nowMs);
     if (pending.contains(toolName))
         throw Failure(FailureCode::unsupportedCapability, QStringLiteral("该工具暂不可用：") + toolName);
     throwValidation(QStringLiteral("未知写入工具：") + toolName);

@@ -1,4 +1,4 @@
-#include "data/mcp/mcp_tool_dispatcher.h"
+#include "data/mcp/mcp_tool_fixture.h"
 
 #include "data/command/command_journal.h"
 #include "data/db/database.h"
@@ -17,75 +17,7 @@ namespace zm::test {
 using namespace zm::mcp;
 namespace {
 
-// 2026-01-05 10:00 in Shanghai.
-constexpr qint64 kStartMs = 1767578400000;
-
-class McpDispatcherTest : public ::testing::Test {
-public:
-    McpDispatcherTest()
-        : database(db::openDatabaseFile(dir.file(QStringLiteral("mcp.sqlite")),
-                                        db::DatabaseOptions{[this] { return now.load(); }, {}})),
-          dispatcher(database, std::chrono::milliseconds(100))
-    {}
-    ~McpDispatcherTest() override { await(database->close()); }
-
-    // The tool's answer: the payload object of a success, or {"error": text}.
-    Json call(const QString& tool, const Json& arguments, McpPermissionTier tier = McpPermissionTier::readAppend)
-    {
-        Json message = Json::object();
-        message["jsonrpc"] = "2.0";
-        message["id"] = 1;
-        message["method"] = "tools/call";
-        message["params"] = Json::object({{"name", jsontext::toStd(tool)}, {"arguments", arguments}});
-        const std::optional<Json> answer = await(dispatcher.dispatchDecoded(message, tier));
-        if (!answer || !answer->contains("result"))
-            return Json::object({{"rpc_error", answer ? jsontext::dump(*answer).toStdString() : "none"}});
-        const Json& result = (*answer)["result"];
-        const std::string text = result["content"][0]["text"].get<std::string>();
-        if (result["isError"].get<bool>())
-            return Json::object({{"error", text}});
-        return Json::parse(text);
-    }
-    Json resource(const QString& uri)
-    {
-        const Json answer = Json::parse(
-            dispatch(
-                QStringLiteral(R"({"jsonrpc":"2.0","id":1,"method":"resources/read","params":{"uri":"%1"}})").arg(uri))
-                .toStdString());
-        return Json::parse(answer["result"]["contents"][0]["text"].get<std::string>());
-    }
-    qint64 count(const QString& sql, const db::SqlArgs& args = {})
-    {
-        return await(database->read([sql, args](db::Connection& c) {
-            qint64 n = 0;
-            c.forEachRow(sql, args, [&n](const db::RowCursor& row) { n = row.integer(0); });
-            return n;
-        }));
-    }
-    void exec(const QString& sql, const db::SqlArgs& args = {})
-    {
-        await(database->write([sql, args](db::Connection& c) { return c.execute(sql, args); }));
-    }
-    void preference(const db::PreferenceKey& key, const QString& value)
-    {
-        await(database->write([&key, value](db::Connection& c) {
-            db::writePreference(c, key, value);
-            return 0;
-        }));
-    }
-
-    // The compact answer to `body` under `tier`, "<none>" when nothing is answered.
-    QString dispatch(const QString& body, McpPermissionTier tier = McpPermissionTier::readAppend)
-    {
-        const std::optional<Json> answer = await(dispatcher.dispatchRawJson(body, tier));
-        return answer ? jsontext::dump(*answer) : QStringLiteral("<none>");
-    }
-
-    std::atomic<qint64> now{kStartMs};
-    TempDir dir;
-    std::shared_ptr<db::AppDatabase> database;
-    McpToolDispatcher dispatcher;
-};
+class McpDispatcherTest : public McpToolFixture {};
 
 QString nested(int levels) { return QString(levels, u'[') + QString(levels, u']'); }
 
@@ -203,7 +135,7 @@ TEST_F(McpDispatcherTest, IdentifiedWriteIsJournalledAndReplayed)
     ASSERT_TRUE(row);
     EXPECT_EQ(row->payloadHash, QStringLiteral("cb468bc9b8cf3c27abe713c2fdc7b33428eee34708c9b41c4d3b582b71f009e1"));
     EXPECT_EQ(Json::parse(row->resultId.toStdString()), first);
-    EXPECT_EQ(row->committedAt, kStartMs);
+    EXPECT_EQ(row->committedAt, kMcpFixtureStartMs);
 
     // The same id with other arguments, or under another tool, is refused.
     EXPECT_EQ(call(QStringLiteral("create_category_or_tag"), tagArgs("出游", "k1"))["error"],
@@ -218,7 +150,7 @@ TEST_F(McpDispatcherTest, IdentifiedWriteIsJournalledAndReplayed)
     EXPECT_NE(again["tag_id"], first["tag_id"]);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tag WHERE name = '出差'")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT committed_at FROM zm_write_command WHERE command_id = 'mcp-ext:k1'")),
-              kStartMs + 10000);
+              kMcpFixtureStartMs + 10000);
     // The catalogue's own command ran under an inner id, never the caller's.
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM zm_write_command WHERE command_id LIKE 'mcp-in:%'")), 2);
 }
@@ -278,12 +210,12 @@ TEST_F(McpDispatcherTest, WriteWaitingBehindABackupFailsAfterTheWait)
 
 TEST_F(McpDispatcherTest, WritingToolsOfLaterWorkAreRoutedButNotAvailable)
 {
-    for (const char* tool : {"create_record", "delete_record", "upsert_budget", "trash_note"}) {
+    for (const char* tool : {"create_record", "delete_record", "trash_note"}) {
         SCOPED_TRACE(tool);
         EXPECT_EQ(call(QString::fromLatin1(tool), Json::object({{"command_id", "c1"}}), McpPermissionTier::fullAccess),
                   Json::object({{"error", std::string("该工具暂不可用：") + tool}}));
     }
-    for (const char* tool : {"query_records", "get_record_detail"}) {
+    for (const char* tool : {"list_plans_and_notes"}) {
         SCOPED_TRACE(tool);
         EXPECT_EQ(call(QString::fromLatin1(tool), Json::object()),
                   Json::object({{"error", std::string("该工具暂不可用：") + tool}}));
@@ -336,8 +268,8 @@ public:
             out.hidden = b.account(QStringLiteral("私房钱"), 777);
             b.accountStatus(out.hidden, ledger::kAccountHidden);
             out.secondBook = b.book(QStringLiteral("旅行"), 10);
-            b.expense(out.cash, 2550, kStartMs - 3600000);
-            b.income(out.cash, 10000, kStartMs - 7200000);
+            b.expense(out.cash, 2550, kMcpFixtureStartMs - 3600000);
+            b.income(out.cash, 10000, kMcpFixtureStartMs - 7200000);
             return out;
         });
         exec(QStringLiteral("UPDATE asset SET type = ?1, sub_type = 0, is_effective_asset = 0 WHERE id = ?2"),
