@@ -138,8 +138,8 @@ Json imagesOf(const db::LedgerRecord& record)
 Json mcpGetRecordDetail(db::Connection& c, const Json& arguments)
 {
     const auto it = arguments.is_object() ? arguments.find("record_id") : arguments.end();
-    const QString recordId =
-        mcpReqTextStr(arguments.is_object() && it != arguments.end() ? *it : Json(), QStringLiteral("record_id"), false, 128);
+    const QString recordId = mcpReqTextStr(arguments.is_object() && it != arguments.end() ? *it : Json(),
+                                           QStringLiteral("record_id"), false, 128);
     const std::optional<db::LedgerRecord> found = ledger::findRecord(c, recordId);
     if (!found)
         throwValidation(QStringLiteral("找不到账单：") + recordId);

@@ -122,7 +122,8 @@ QueryArguments readArguments(db::Connection& c, const Json& arguments, const std
                              qint64 nowMs)
 {
     QueryArguments out;
-    const bool allBooks = mcpOptBool(mcpArgumentOf(arguments, "all_books"), QStringLiteral("all_books")).value_or(false);
+    const bool allBooks =
+        mcpOptBool(mcpArgumentOf(arguments, "all_books"), QStringLiteral("all_books")).value_or(false);
     const std::optional<QString> book = mcpOptRefStr(mcpArgumentOf(arguments, "book"), QStringLiteral("book"));
     if (!allBooks || book) {
         QList<McpBookRef> refs;
@@ -130,8 +131,8 @@ QueryArguments readArguments(db::Connection& c, const Json& arguments, const std
             refs.push_back({row.id, row.name});
         out.bookId = resolveMcpBook(refs, ledger::currentBookId(c), book).id;
     }
-    out.startMs = parseMcpFilterDateBound(mcpArgumentOf(arguments, "start_date"), QStringLiteral("start_date"), false,
-                                          nowMs);
+    out.startMs =
+        parseMcpFilterDateBound(mcpArgumentOf(arguments, "start_date"), QStringLiteral("start_date"), false, nowMs);
     out.endMs = parseMcpFilterDateBound(mcpArgumentOf(arguments, "end_date"), QStringLiteral("end_date"), true, nowMs);
     if (out.startMs && out.endMs && *out.endMs < *out.startMs)
         throwValidation(QStringLiteral("结束日期不能早于起始日期"));
@@ -352,7 +353,8 @@ Json serializeMcpRecordSummary(const db::LedgerRecord& record, const McpRecordLo
     if (record.type == 2) {
         std::optional<QString> target = snapshot ? ledger::normalizeCurrency(snapshot->accountCurrency) : std::nullopt;
         if (!target) {
-            const auto to = record.toAssetId == -1 ? lookups.assets.constEnd() : lookups.assets.constFind(record.toAssetId);
+            const auto to =
+                record.toAssetId == -1 ? lookups.assets.constEnd() : lookups.assets.constFind(record.toAssetId);
             if (to != lookups.assets.constEnd())
                 target = ledger::normalizeCurrency(to->currency);
         }
@@ -370,8 +372,9 @@ Json serializeMcpRecordSummary(const db::LedgerRecord& record, const McpRecordLo
         }
     }
     out["category_id"] = record.recordCatId == -1 ? Json(nullptr) : Json(record.recordCatId);
-    out["category_name"] =
-        record.recordCatId == -1 ? Json(nullptr) : Json(jsontext::toStd(mcpCategoryPathLabel(record.recordCatId, lookups.categories)));
+    out["category_name"] = record.recordCatId == -1
+        ? Json(nullptr)
+        : Json(jsontext::toStd(mcpCategoryPathLabel(record.recordCatId, lookups.categories)));
     putAccount(out, "asset_id", "asset_name", record.assetId, lookups.assets);
     putAccount(out, "from_asset_id", "from_asset_name", record.fromAssetId, lookups.assets);
     putAccount(out, "to_asset_id", "to_asset_name", record.toAssetId, lookups.assets);
@@ -383,7 +386,8 @@ Json serializeMcpRecordSummary(const db::LedgerRecord& record, const McpRecordLo
     Json tags = Json::array();
     for (const QString& id : tagIds) {
         const auto tag = lookups.tags.constFind(id);
-        tags.push_back(Json::object({{"tag_id", jsontext::toStd(id)}, {"name", jsontext::toStd(tag == lookups.tags.constEnd() ? id : tag->name)}}));
+        tags.push_back(Json::object({{"tag_id", jsontext::toStd(id)},
+                                     {"name", jsontext::toStd(tag == lookups.tags.constEnd() ? id : tag->name)}}));
     }
     out["tags"] = std::move(tags);
     return out;
@@ -428,8 +432,7 @@ std::optional<qint64> parseMcpOptionalMoneyMinor(const Json& value, const QStrin
     return mcpParseStrictMoney(Json(jsontext::toStd(*input)), name);
 }
 
-QSet<qint64> matchMcpCategoryIdsAcrossScope(const std::vector<db::RecordCategory>& categories,
-                                            const QString& reference)
+QSet<qint64> matchMcpCategoryIdsAcrossScope(const std::vector<db::RecordCategory>& categories, const QString& reference)
 {
     QSet<qint64> out;
     const QString trimmed = reference.trimmed();
@@ -518,7 +521,8 @@ Json mcpQueryRecords(db::Connection& c, const Json& arguments, qint64 nowMs)
     const std::vector<db::Tag> tags = c.selectRows(db::TagsTable());
     std::vector<db::RecordCategory> scopeCategories;
     std::vector<db::RecordCategory> allCategories;
-    for (const db::RecordCategory& category : c.selectRows(db::RecordCategoriesTable(), QStringLiteral("ORDER BY sort ASC, id ASC"))) {
+    for (const db::RecordCategory& category :
+         c.selectRows(db::RecordCategoriesTable(), QStringLiteral("ORDER BY sort ASC, id ASC"))) {
         allCategories.push_back(category);
         if (!query.bookId || category.accountBookId == *query.bookId)
             scopeCategories.push_back(category);
@@ -578,8 +582,8 @@ Json mcpQueryRecords(db::Connection& c, const Json& arguments, qint64 nowMs)
             db::SqlArgs args = where.args;
             args.push_back(query.limit);
             args.push_back(query.offset);
-            page = c.selectRows(db::RecordsTable(), whereSql + u' ' + ledger::kRecordListOrder + QStringLiteral(" LIMIT ? OFFSET ?"),
-                                args);
+            page = c.selectRows(db::RecordsTable(),
+                                whereSql + u' ' + ledger::kRecordListOrder + QStringLiteral(" LIMIT ? OFFSET ?"), args);
         }
     } else {
         // One ordered pass over the candidates: each needs its converted

@@ -155,11 +155,11 @@ Json usageJson(const db::Budget& row, const budget::BudgetUsage& usage, const st
 std::optional<db::Budget> storedBudget(db::Connection& c, qint64 bookId, const QString& section, qint64 type,
                                        qint64 categoryId)
 {
-    const std::vector<db::Budget> rows = c.selectRows(
-        db::BudgetsTable(),
-        QStringLiteral("WHERE book_id = ?1 AND section = ?2 AND budget_type = ?3 AND record_cat_id = ?4 "
-                       "ORDER BY sort ASC, id ASC LIMIT 1"),
-        {bookId, section, type, categoryId});
+    const std::vector<db::Budget> rows =
+        c.selectRows(db::BudgetsTable(),
+                     QStringLiteral("WHERE book_id = ?1 AND section = ?2 AND budget_type = ?3 AND record_cat_id = ?4 "
+                                    "ORDER BY sort ASC, id ASC LIMIT 1"),
+                     {bookId, section, type, categoryId});
     return rows.empty() ? std::nullopt : std::optional<db::Budget>(rows.front());
 }
 
@@ -200,14 +200,16 @@ McpBudgetPeriod resolveMcpBudgetPeriod(db::Connection& c, const db::AccountBook&
         const int y = trimmed.toInt();
         if (y < 1970 || y > 2200)
             throwValidation(QStringLiteral("无效的预算年份：") + trimmed);
-        return McpBudgetPeriod{QString::number(y), ledger::BillingPeriod::year(y, startDay), ledger::BudgetMode::yearly};
+        return McpBudgetPeriod{QString::number(y), ledger::BillingPeriod::year(y, startDay),
+                               ledger::BudgetMode::yearly};
     }
     throwValidation(QStringLiteral("预算周期格式须为 \"YYYY-M\"（月度）或 \"YYYY\"（年度），收到：") + trimmed);
 }
 
 Json mcpGetStatistics(db::Connection& c, const Json& arguments, qint64 nowMs)
 {
-    const bool allBooks = mcpOptBool(mcpArgumentOf(arguments, "all_books"), QStringLiteral("all_books")).value_or(false);
+    const bool allBooks =
+        mcpOptBool(mcpArgumentOf(arguments, "all_books"), QStringLiteral("all_books")).value_or(false);
     const bool includeExcludeBudget =
         mcpOptBool(mcpArgumentOf(arguments, "include_exclude_budget"), QStringLiteral("include_exclude_budget"))
             .value_or(true);
@@ -216,8 +218,9 @@ Json mcpGetStatistics(db::Connection& c, const Json& arguments, qint64 nowMs)
     const qint64 startMs =
         parseMcpFilterDateBound(mcpArgumentOf(arguments, "start_date"), QStringLiteral("start_date"), false, nowMs)
             .value_or(month.startMs());
-    const qint64 endMs = parseMcpFilterDateBound(mcpArgumentOf(arguments, "end_date"), QStringLiteral("end_date"), true, nowMs)
-                             .value_or(month.endMs());
+    const qint64 endMs =
+        parseMcpFilterDateBound(mcpArgumentOf(arguments, "end_date"), QStringLiteral("end_date"), true, nowMs)
+            .value_or(month.endMs());
     if (endMs < startMs)
         throwValidation(QStringLiteral("结束日期不能早于起始日期"));
     const ledger::BillingPeriod period =
@@ -226,7 +229,8 @@ Json mcpGetStatistics(db::Connection& c, const Json& arguments, qint64 nowMs)
 
     const stats::SharedLedgerEntries entries = statisticsEntries(c, bookFilter, startMs, endMs);
     const std::span<const ledger::LedgerEntry> list(entries.get());
-    const ledger::IncomeExpense totals = ledger::aggregateIncomeExpense(list, ledger::StatScope{true, !includeExcludeBudget});
+    const ledger::IncomeExpense totals =
+        ledger::aggregateIncomeExpense(list, ledger::StatScope{true, !includeExcludeBudget});
 
     std::map<qint64, stats::CategoryMeta> metas;
     const std::vector<db::RecordCategory> categories = allBooks
@@ -242,12 +246,12 @@ Json mcpGetStatistics(db::Connection& c, const Json& arguments, qint64 nowMs)
 
     stats::CategoryStatsOptions options;
     options.nowMs = nowMs;
-    const stats::CategoryStatsResult expense = stats::aggregateCategoryStats(
-        metas, stats::StatDimension::expense, entries, includeExcludeBudget, period, stats::StatRangeKind::custom,
-        options);
-    const stats::CategoryStatsResult income = stats::aggregateCategoryStats(
-        metas, stats::StatDimension::income, entries, includeExcludeBudget, period, stats::StatRangeKind::custom,
-        options);
+    const stats::CategoryStatsResult expense =
+        stats::aggregateCategoryStats(metas, stats::StatDimension::expense, entries, includeExcludeBudget, period,
+                                      stats::StatRangeKind::custom, options);
+    const stats::CategoryStatsResult income =
+        stats::aggregateCategoryStats(metas, stats::StatDimension::income, entries, includeExcludeBudget, period,
+                                      stats::StatRangeKind::custom, options);
     const stats::TagRankingOptions tagOptions{includeExcludeBudget, false};
     const stats::TagRankingsResult expenseTags =
         stats::computeTagRankings(stats::StatBucket::expense, list, links, tags, kCny, tagOptions);
@@ -292,10 +296,12 @@ Json mcpGetBudgets(db::Connection& c, const Json& arguments, qint64 nowMs)
 {
     const McpBookChoice book = chooseMcpBook(c, arguments);
     const McpBudgetPeriod period = resolveMcpBudgetPeriod(
-        c, book.selected, mcpOptTextStr(mcpArgumentOf(arguments, "section"), QStringLiteral("section"), false, 32), nowMs);
-    const std::vector<db::Budget> rows = c.selectRows(
-        db::BudgetsTable(), QStringLiteral("WHERE book_id = ?1 AND section = ?2 ORDER BY budget_type ASC, sort ASC, id ASC"),
-        {book.selected.id, period.section});
+        c, book.selected, mcpOptTextStr(mcpArgumentOf(arguments, "section"), QStringLiteral("section"), false, 32),
+        nowMs);
+    const std::vector<db::Budget> rows =
+        c.selectRows(db::BudgetsTable(),
+                     QStringLiteral("WHERE book_id = ?1 AND section = ?2 ORDER BY budget_type ASC, sort ASC, id ASC"),
+                     {book.selected.id, period.section});
     const stats::SharedLedgerEntries entries = budget::BudgetQueries::readBudgetPeriodEntries(
         c, book.selected.id, period.period.startMs(), period.period.endMs());
     const std::span<const ledger::LedgerEntry> list(entries.get());
@@ -341,9 +347,11 @@ Json mcpUpsertBudgetInTx(db::Connection& c, const Json& arguments, const QString
 {
     const McpBookChoice book = chooseMcpBook(c, arguments);
     const McpBudgetPeriod period = resolveMcpBudgetPeriod(
-        c, book.selected, mcpOptTextStr(mcpArgumentOf(arguments, "section"), QStringLiteral("section"), false, 32), nowMs);
+        c, book.selected, mcpOptTextStr(mcpArgumentOf(arguments, "section"), QStringLiteral("section"), false, 32),
+        nowMs);
     const qint64 amount = mcpParseStrictMoney(mcpArgumentOf(arguments, "amount"), QStringLiteral("amount"));
-    const std::optional<bool> autoCopyArg = mcpOptBool(mcpArgumentOf(arguments, "auto_copy"), QStringLiteral("auto_copy"));
+    const std::optional<bool> autoCopyArg =
+        mcpOptBool(mcpArgumentOf(arguments, "auto_copy"), QStringLiteral("auto_copy"));
     const std::optional<bool> forwardArg = mcpOptBool(mcpArgumentOf(arguments, "forward"), QStringLiteral("forward"));
     if (forwardArg.value_or(false) && autoCopyArg && !*autoCopyArg)
         throwValidation(QStringLiteral("开启结余自动结转（forward=true）时必须同时开启自动复制（auto_copy=true）"));
@@ -353,8 +361,8 @@ Json mcpUpsertBudgetInTx(db::Connection& c, const Json& arguments, const QString
         mcpOptTextStr(mcpArgumentOf(arguments, "budget_type"), QStringLiteral("budget_type"), false, 32);
     if (budgetType) {
         *budgetType = budgetType->toLower();
-        static const QStringList words{QStringLiteral("total"),   QStringLiteral("0"),      QStringLiteral("expense"),
-                                       QStringLiteral("1"),       QStringLiteral("saving"), QStringLiteral("2")};
+        static const QStringList words{QStringLiteral("total"), QStringLiteral("0"),      QStringLiteral("expense"),
+                                       QStringLiteral("1"),     QStringLiteral("saving"), QStringLiteral("2")};
         if (!words.contains(*budgetType))
             throwValidation(QStringLiteral("无效的预算类型参数：") + *budgetType);
     }
@@ -369,8 +377,8 @@ Json mcpUpsertBudgetInTx(db::Connection& c, const Json& arguments, const QString
             throwValidation(QStringLiteral("设置分类预算时必须指定 category"));
         if (totalWord)
             throwValidation(QStringLiteral("指定了 category 时不能将 budget_type 设为 total(0)"));
-        const std::optional<catalog::CategoryRef> match = automation::matchCategoryByRef(
-            categoryRefs(ledger::bookCategories(c, book.selected.id)), *category, true);
+        const std::optional<catalog::CategoryRef> match =
+            automation::matchCategoryByRef(categoryRefs(ledger::bookCategories(c, book.selected.id)), *category, true);
         if (!match)
             throwValidation(QStringLiteral("在账本“") + book.selected.name + QStringLiteral("”中找不到分类：")
                             + *category);
@@ -379,7 +387,8 @@ Json mcpUpsertBudgetInTx(db::Connection& c, const Json& arguments, const QString
         const bool incomeCategory = match->type == 1;
         if (budgetType && (*budgetType == QLatin1String("saving") || *budgetType == QLatin1String("2"))) {
             if (!incomeCategory)
-                throwValidation(QStringLiteral("支出分类“") + categoryName + QStringLiteral("”不能设置为储蓄/收入预算"));
+                throwValidation(QStringLiteral("支出分类“") + categoryName
+                                + QStringLiteral("”不能设置为储蓄/收入预算"));
             type = 2;
         } else if (budgetType) {
             if (incomeCategory)
@@ -399,8 +408,8 @@ Json mcpUpsertBudgetInTx(db::Connection& c, const Json& arguments, const QString
         autoCopy = true;
 
     const Command command = categoryBudget
-        ? budget::BudgetService::upsertCategoryBudgetCommand(book.selected.id, period.section, categoryId,
-                                                             budget::BudgetType(type), BigInt(amount), autoCopy, forward)
+        ? budget::BudgetService::upsertCategoryBudgetCommand(
+            book.selected.id, period.section, categoryId, budget::BudgetType(type), BigInt(amount), autoCopy, forward)
         : budget::BudgetService::upsertTotalBudgetCommand(book.selected.id, period.section, BigInt(amount), autoCopy,
                                                           forward);
     const qint64 id = runCommandIn(c, nowMs, innerCommandId, command).toLongLong();

@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "data/db/database.h"
 #include "data/mcp/mcp_overview_tools.h"
+#include "data/mcp/mcp_plan_tools.h"
 #include "data/mcp/mcp_record_detail.h"
 #include "data/mcp/mcp_record_query.h"
 #include "data/mcp/mcp_statistics_tools.h"
@@ -253,8 +254,13 @@ QCoro::Task<Json> McpToolDispatcher::executeReadTool(QString name, Json argument
         Json out = co_await std::move(unit);
         co_return out;
     }
-    // The plans and notes tool.
-    throw Failure(FailureCode::unsupportedCapability, QStringLiteral("该工具暂不可用：") + name);
+    if (name == QLatin1String("list_plans_and_notes")) {
+        auto unit = m_database->read(
+            [arguments = std::move(arguments)](db::Connection& c) { return mcpListPlansAndNotes(c, arguments); });
+        Json out = co_await std::move(unit);
+        co_return out;
+    }
+    throwValidation(QStringLiteral("未知查询工具：") + name);
 }
 
 QCoro::Task<Json> McpToolDispatcher::executeMutatingTool(QString name, Json arguments)

@@ -7,7 +7,9 @@
 #include "data/ledger/ledger_queries.h"
 #include "data/ledger/ledger_records.h"
 #include "data/mcp/mcp_overview_tools.h"
+#include "data/mcp/mcp_plan_tools.h"
 #include "data/mcp/mcp_privacy.h"
+#include "data/mcp/mcp_record_writes.h"
 #include "data/mcp/mcp_statistics_tools.h"
 #include "domain/auto_bill/auto_map_keys.h"
 #include "domain/ledger/account_codes.h"
@@ -140,23 +142,28 @@ void maskRecordWriteResult(db::Connection& c, const QString& toolName, Json& out
     }
 }
 
-// The writing tools of this endpoint. The record, note, wish and budget
-// tools are routed here and answer that they are not available yet.
+// The writing tools of this endpoint. The record draft and the record
+// update are routed here and answer that they are not available yet.
 Json dispatchWriteTool(db::Connection& c, const QString& toolName, const Json& arguments, const QString& innerId,
                        qint64 nowMs)
 {
-    static const QStringList pending{QStringLiteral("create_record"),        QStringLiteral("create_record_draft"),
-                                     QStringLiteral("create_note"),          QStringLiteral("create_wish"),
-                                     QStringLiteral("update_record"),        QStringLiteral("record_refund"),
-                                     QStringLiteral("record_reimbursement"), QStringLiteral("delete_record"),
-                                     QStringLiteral("update_note"),          QStringLiteral("trash_note")};
-    if (toolName == QLatin1String("create_category_or_tag"))
-        return mcpCreateCategoryOrTagInTx(c, arguments, innerId, nowMs);
-    if (toolName == QLatin1String("upsert_budget"))
-        return mcpUpsertBudgetInTx(c, arguments, innerId, nowMs);
-    if (toolName == QLatin1String("delete_budget"))
-        return mcpDeleteBudgetInTx(c, arguments, innerId, nowMs);
-    if (pending.contains(toolName))
+    using Tool = Json (*)(db::Connection&, const Json&, const QString&, qint64);
+    static const QHash<QString, Tool> tools{
+        {QStringLiteral("create_category_or_tag"), mcpCreateCategoryOrTagInTx},
+        {QStringLiteral("create_record"), mcpCreateRecordInTx},
+        {QStringLiteral("delete_record"), mcpDeleteRecordInTx},
+        {QStringLiteral("record_refund"), mcpRecordRefundInTx},
+        {QStringLiteral("record_reimbursement"), mcpRecordReimbursementInTx},
+        {QStringLiteral("create_note"), mcpCreateNoteInTx},
+        {QStringLiteral("update_note"), mcpUpdateNoteInTx},
+        {QStringLiteral("trash_note"), mcpTrashNoteInTx},
+        {QStringLiteral("create_wish"), mcpCreateWishInTx},
+        {QStringLiteral("upsert_budget"), mcpUpsertBudgetInTx},
+        {QStringLiteral("delete_budget"), mcpDeleteBudgetInTx},
+    };
+    if (const Tool tool = tools.value(toolName))
+        return tool(c, arguments, innerId, nowMs);
+    if (toolName == QLatin1String("create_record_draft") || toolName == QLatin1String("update_record"))
         throw Failure(FailureCode::unsupportedCapability, QStringLiteral("该工具暂不可用：") + toolName);
     throwValidation(QStringLiteral("未知写入工具：") + toolName);
 }

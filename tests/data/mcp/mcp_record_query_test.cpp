@@ -30,8 +30,8 @@ public:
             travel = b.tagGroup(QStringLiteral("出行"));
             taxi = b.tag(QStringLiteral("打车"), travel);
             metro = b.tag(QStringLiteral("地铁"), travel);
-            lunch = b.expense(cash, 3580, localMs(2025, 3, 30, 12), {.categoryId = dining, .remark = QStringLiteral("午饭"),
-                                                                    .tagIds = {daily, taxi}});
+            lunch = b.expense(cash, 3580, localMs(2025, 3, 30, 12),
+                              {.categoryId = dining, .remark = QStringLiteral("午饭"), .tagIds = {daily, taxi}});
             morning = b.expense(cash, 1200, localMs(2025, 3, 31, 23, 59, 59, 999), {.categoryId = breakfast});
             shopMorning = b.expense(cash, 800, localMs(2025, 3, 29, 8), {.categoryId = shopBreakfast});
             dollars = b.expense(usd, 5000, localMs(2025, 3, 28, 9), {.categoryId = dining});
@@ -44,7 +44,8 @@ public:
     {
         qint64 id = -1;
         b.connection().forEachRow(
-            QStringLiteral("SELECT id FROM record_category WHERE account_book_id = 1 AND name = ?1 AND parent_cat_id = -1"),
+            QStringLiteral(
+                "SELECT id FROM record_category WHERE account_book_id = 1 AND name = ?1 AND parent_cat_id = -1"),
             {name}, [&id](const db::RowCursor& row) { id = row.integer(0); });
         return id;
     }
@@ -122,19 +123,24 @@ TEST_F(McpRecordQueryTest, DateBoundsCategoriesAccountsAndTagsSelect)
     };
     const std::vector<Case> cases{
         {"a date-only end bound takes the whole day",
-         Json::object({{"start_date", "2025-03-30"}, {"end_date", "2025-03-31"}}), {morning, lunch}},
-        {"a date-time end bound stops at its moment", Json::object({{"end_date", "2025-03-31 12:00"}}),
+         Json::object({{"start_date", "2025-03-30"}, {"end_date", "2025-03-31"}}),
+         {morning, lunch}},
+        {"a date-time end bound stops at its moment",
+         Json::object({{"end_date", "2025-03-31 12:00"}}),
          {lunch, shopMorning, dollars}},
-        {"a top-level category takes its children", Json::object({{"category", "餐饮"}}),
+        {"a top-level category takes its children",
+         Json::object({{"category", "餐饮"}}),
          {late, morning, lunch, dollars}},
         {"a path with >", Json::object({{"category", "餐饮 > 早餐"}}), {morning}},
         {"a path with ／", Json::object({{"category", "餐饮／早餐"}}), {morning}},
         {"a path with -", Json::object({{"category", "餐饮-早餐"}}), {morning}},
-        {"a child name alone takes every child of that name", Json::object({{"category", "早餐"}}),
+        {"a child name alone takes every child of that name",
+         Json::object({{"category", "早餐"}}),
          {morning, shopMorning}},
         {"no such category", Json::object({{"category", "旅行"}}), {}},
         {"an account by name, case and blanks aside", Json::object({{"asset", " 美元卡 "}}), {dollars}},
-        {"a numeric account reference is an id only", Json::object({{"asset", QString::number(cash + 1000).toStdString()}}),
+        {"a numeric account reference is an id only",
+         Json::object({{"asset", QString::number(cash + 1000).toStdString()}}),
          {}},
         {"an account by id", Json::object({{"asset", usd}}), {dollars}},
         {"a tag by name", Json::object({{"tag", "日常"}}), {lunch}},
@@ -205,7 +211,8 @@ TEST_F(McpRecordQueryTest, AmountBoundsCompareCnyAndSkipMaskedRecords)
     exec(QStringLiteral("UPDATE currency SET rate_to_anchor = '0' WHERE code = 'USD'"));
     EXPECT_EQ(ids(Json::object({{"min_amount", "40"}, {"max_amount", "50"}})), (QStringList{dollars, euros}));
     EXPECT_EQ(ids(Json::object({{"min_amount", "35.80"}, {"max_amount", 35.8}})), QStringList{lunch});
-    const Json paged = call(QStringLiteral("query_records"), Json::object({{"min_amount", 1}, {"limit", 1}, {"offset", 1}}));
+    const Json paged =
+        call(QStringLiteral("query_records"), Json::object({{"min_amount", 1}, {"limit", 1}, {"offset", 1}}));
     EXPECT_EQ(paged["total_count"], 6);
     EXPECT_EQ(paged["has_more"], true);
     EXPECT_EQ(QString::fromStdString(paged["records"][0]["record_id"].get<std::string>()), morning);
@@ -222,17 +229,20 @@ TEST_F(McpRecordQueryTest, AmountBoundsCompareCnyAndSkipMaskedRecords)
 TEST_F(McpRecordQueryTest, SummaryKeysFollowTheGoldenFile)
 {
     const QString transfer = buildLedger(database, [this](LedgerBuilder& b) {
-        return b.transfer(cash, usd, 2000, localMs(2025, 3, 15, 9, 30), 100, {.remark = QStringLiteral("换汇"), .tagIds = {daily}});
+        return b.transfer(cash, usd, 2000, localMs(2025, 3, 15, 9, 30), 100,
+                          {.remark = QStringLiteral("换汇"), .tagIds = {daily}});
     });
     exec(QStringLiteral("UPDATE record SET record_id = 'T1' WHERE record_id = ?1"), {transfer});
     exec(QStringLiteral("UPDATE tag_record SET record_id = 'T1' WHERE record_id = ?1"), {transfer});
     exec(QStringLiteral("UPDATE tag_record SET record_id = 'L1' WHERE record_id = ?1"), {lunch});
     exec(QStringLiteral("UPDATE record SET record_id = 'L1' WHERE record_id = ?1"), {lunch});
     exec(QStringLiteral("INSERT INTO tag_record (tag_id, record_id) VALUES ('gone-tag', 'L1')"));
-    const Json page = call(QStringLiteral("query_records"),
-                           Json::object({{"start_date", "2025-03-15"}, {"end_date", "2025-03-30"}, {"type", "transfer"}}));
+    const Json page =
+        call(QStringLiteral("query_records"),
+             Json::object({{"start_date", "2025-03-15"}, {"end_date", "2025-03-30"}, {"type", "transfer"}}));
     const Json lunchPage = call(QStringLiteral("query_records"), Json::object({{"keyword", "午饭"}}));
-    QFile file(qEnvironmentVariable("ZM_SOURCE_DIR") + QStringLiteral("/tests/data/mcp/mcp_record_summary.golden.json"));
+    QFile file(qEnvironmentVariable("ZM_SOURCE_DIR")
+               + QStringLiteral("/tests/data/mcp/mcp_record_summary.golden.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     Json golden = Json::parse(file.readAll().toStdString());
     for (Json* summary : {&golden["transfer"], &golden["expense"]}) {
@@ -268,9 +278,10 @@ TEST_F(McpRecordQueryTest, ExclusionOfFortyThousandHiddenLinkedRecordsStillAnswe
         return safe;
     });
     // 40,000 copies of that record: more ids than SQLite binds variables.
-    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
-                        "INSERT INTO record (record_id, type, money_minor, remark, record_time, record_cat_id, asset_id, "
-                        "account_book_id, create_date) SELECT 'hidden-' || i, 0, 1, '', ?1 + i, ?2, ?3, 1, ?4 FROM n"),
+    exec(QStringLiteral(
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
+             "INSERT INTO record (record_id, type, money_minor, remark, record_time, record_cat_id, asset_id, "
+             "account_book_id, create_date) SELECT 'hidden-' || i, 0, 1, '', ?1 + i, ?2, ?3, 1, ?4 FROM n"),
          {localMs(2025, 1, 2), dining, safe, kMcpFixtureStartMs});
     buildLedger(database, [safe](LedgerBuilder& b) { b.accountStatus(safe, ledger::kAccountHidden); });
     const Json page = call(QStringLiteral("query_records"), Json::object({{"all_books", true}, {"limit", 3}}));
@@ -331,7 +342,8 @@ TEST_F(McpRecordQueryTest, DetailLinksAMissingRefundAndMasksEverythingWithHideAs
     EXPECT_EQ(first["asset_id"], cash);
     EXPECT_EQ(detail["location"].dump(), R"({"name":"公司楼下","simpleName":"楼下"})");
     EXPECT_EQ(detail["images"].dump(), R"(["a.jpg"])");
-    const Json refundDetail = call(QStringLiteral("get_record_detail"), Json::object({{"record_id", kept.toStdString()}}));
+    const Json refundDetail =
+        call(QStringLiteral("get_record_detail"), Json::object({{"record_id", kept.toStdString()}}));
     EXPECT_EQ(QString::fromStdString(refundDetail["refund_origin_id"].get<std::string>()), lunch);
 
     preference(db::prefs::appSettings, QStringLiteral(R"({"hideAssetMoney":true})"));
@@ -347,7 +359,8 @@ TEST_F(McpRecordQueryTest, DetailLinksAMissingRefundAndMasksEverythingWithHideAs
     EXPECT_EQ(masked["images"], detail["images"]);
     EXPECT_EQ(masked["remark"], "午饭");
 
-    const Json dollarsDetail = call(QStringLiteral("get_record_detail"), Json::object({{"record_id", dollars.toStdString()}}));
+    const Json dollarsDetail =
+        call(QStringLiteral("get_record_detail"), Json::object({{"record_id", dollars.toStdString()}}));
     EXPECT_EQ(dollarsDetail["currency_snapshot"], nullptr);
     preference(db::prefs::appSettings, QStringLiteral("{}"));
     const Json open = call(QStringLiteral("get_record_detail"), Json::object({{"record_id", dollars.toStdString()}}));
@@ -382,7 +395,8 @@ TEST_F(McpRecordQueryTest, DetailOfATransferCarriesItsFeeAndRefusesAHiddenFamily
         const qint64 safe = b.account(QStringLiteral("保险柜"));
         return std::pair{b.transfer(cash, safe, 2000, localMs(2025, 3, 20), 150, {.tagIds = {daily}}), safe};
     });
-    const Json detail = call(QStringLiteral("get_record_detail"), Json::object({{"record_id", transfer.toStdString()}}));
+    const Json detail =
+        call(QStringLiteral("get_record_detail"), Json::object({{"record_id", transfer.toStdString()}}));
     ASSERT_TRUE(detail["transfer_fee_child"].is_object()) << detail.dump();
     EXPECT_EQ(detail["transfer_fee_child"]["type"], 12);
     EXPECT_EQ(detail["transfer_fee_child"]["money_minor"], "150");

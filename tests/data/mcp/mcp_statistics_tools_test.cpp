@@ -132,7 +132,8 @@ TEST_F(McpStatisticsTest, BudgetPeriodsAndTheirRefusals)
 
 TEST_F(McpStatisticsTest, BudgetUsageShowsOverspendingAndZeroAmounts)
 {
-    buildLedger(database, [this](LedgerBuilder& b) { b.expense(cash, 10000, localMs(2025, 3, 9), {.categoryId = dining}); });
+    buildLedger(database,
+                [this](LedgerBuilder& b) { b.expense(cash, 10000, localMs(2025, 3, 9), {.categoryId = dining}); });
     ASSERT_TRUE(upsert(Json::object({{"section", "2025-3"}, {"amount", "100.00"}})).contains("budget_id"));
     const Json zero = upsert(Json::object({{"section", "2025-03"}, {"amount", 0}, {"category", "餐饮"}}));
     ASSERT_EQ(zero["budget_type"], 1) << zero.dump();
@@ -165,13 +166,15 @@ TEST_F(McpStatisticsTest, BudgetWritesSettleTheirFlagsAndRefuseWhatTheyCannotSet
         QString message;
     };
     const std::vector<Case> cases{
-        {Json::object({{"amount", "1"}, {"budget_type", "expense"}}), QStringLiteral("设置分类预算时必须指定 category")},
+        {Json::object({{"amount", "1"}, {"budget_type", "expense"}}),
+         QStringLiteral("设置分类预算时必须指定 category")},
         {Json::object({{"amount", "1"}, {"budget_type", "saving"}, {"category", "餐饮"}}),
          QStringLiteral("支出分类“餐饮”不能设置为储蓄/收入预算")},
         {Json::object({{"amount", "1"}, {"budget_type", "total"}, {"category", "餐饮"}}),
          QStringLiteral("指定了 category 时不能将 budget_type 设为 total(0)")},
         {Json::object({{"amount", "1"}, {"budget_type", "Weekly"}}), QStringLiteral("无效的预算类型参数：weekly")},
-        {Json::object({{"amount", "1"}, {"category", "不存在"}}), QStringLiteral("在账本“日常账本”中找不到分类：不存在")},
+        {Json::object({{"amount", "1"}, {"category", "不存在"}}),
+         QStringLiteral("在账本“日常账本”中找不到分类：不存在")},
         {Json::object({{"amount", "1"}, {"forward", true}, {"auto_copy", false}}),
          QStringLiteral("开启结余自动结转（forward=true）时必须同时开启自动复制（auto_copy=true）")},
         {Json::object(), QStringLiteral("缺少金额参数：amount")},

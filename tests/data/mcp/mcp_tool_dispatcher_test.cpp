@@ -210,14 +210,9 @@ TEST_F(McpDispatcherTest, WriteWaitingBehindABackupFailsAfterTheWait)
 
 TEST_F(McpDispatcherTest, WritingToolsOfLaterWorkAreRoutedButNotAvailable)
 {
-    for (const char* tool : {"create_record", "delete_record", "trash_note"}) {
+    for (const char* tool : {"create_record_draft", "update_record"}) {
         SCOPED_TRACE(tool);
         EXPECT_EQ(call(QString::fromLatin1(tool), Json::object({{"command_id", "c1"}}), McpPermissionTier::fullAccess),
-                  Json::object({{"error", std::string("该工具暂不可用：") + tool}}));
-    }
-    for (const char* tool : {"list_plans_and_notes"}) {
-        SCOPED_TRACE(tool);
-        EXPECT_EQ(call(QString::fromLatin1(tool), Json::object()),
                   Json::object({{"error", std::string("该工具暂不可用：") + tool}}));
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM zm_write_command WHERE command_id LIKE 'mcp-%'")), 0);

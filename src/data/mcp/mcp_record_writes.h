@@ -1,0 +1,21 @@
+// The record writes of an agent: create_record, delete_record,
+// record_refund and record_reimbursement. Each composes the ledger's own
+// commands (data/ledger/: the create and delete commands of LedgerService,
+// addRefundCommand, addReimbursementCommand) with runCommandIn inside the
+// write path's one transaction under the endpoint's inner command id; no
+// tool writes a record itself. Hidden accounts, plan-owned records and the
+// refund ceiling are refused before anything is written.
+#pragma once
+
+#include "core/json_text.h"
+#include "data/db/connection.h"
+
+namespace zm::mcp {
+
+Json mcpCreateRecordInTx(db::Connection& c, const Json& arguments, const QString& innerCommandId, qint64 nowMs);
+Json mcpDeleteRecordInTx(db::Connection& c, const Json& arguments, const QString& innerCommandId, qint64 nowMs);
+Json mcpRecordRefundInTx(db::Connection& c, const Json& arguments, const QString& innerCommandId, qint64 nowMs);
+Json mcpRecordReimbursementInTx(db::Connection& c, const Json& arguments, const QString& innerCommandId,
+                                qint64 nowMs);
+
+} // namespace zm::mcp

@@ -1,0 +1,334 @@
+#include "data/mcp/mcp_tool_fixture.h"
+
+#include "domain/ledger/account_codes.h"
+#include "support/ledger_builder.h"
+#include "support/local_time.h"
+
+namespace zm::test {
+using namespace zm::mcp;
+namespace {
+
+// 现金 and 银行卡 (CNY, 1000.00 each), 美元卡 (USD at 0.14 per CNY), tags
+// 日常, the group 出行 and the hidden 旧标签.
+class McpRecordWritesTest : public McpToolFixture {
+public:
+    McpRecordWritesTest()
+    {
+        buildLedger(database, [this](LedgerBuilder& b) {
+            b.currency(QStringLiteral("USD"), QStringLiteral("0.14"));
+            cash = b.account(QStringLiteral("现金"), 100000);
+            bank = b.account(QStringLiteral("银行卡"), 100000);
+            usd = b.account(QStringLiteral("美元卡"), 0, {.currency = QStringLiteral("USD")});
+            daily = b.tag(QStringLiteral("日常"));
+            b.tagGroup(QStringLiteral("出行"));
+            old = b.tag(QStringLiteral("旧标签"));
+        });
+        exec(QStringLiteral("UPDATE tag SET hidden = 1 WHERE tag_id = ?1"), {old});
+    }
+
+    Json write(const QString& tool, const Json& arguments) { return call(tool, arguments, McpPermissionTier::fullAccess); }
+    Json create(const Json& arguments) { return write(QStringLiteral("create_record"), arguments); }
+    QString error(const QString& tool, const Json& arguments)
+    {
+        const Json answer = write(tool, arguments);
+        return answer.contains("error") ? QString::fromStdString(answer["error"].get<std::string>())
+                                        : QStringLiteral("<no error: %1>").arg(QString::fromStdString(answer.dump()));
+    }
+    QString column(const QString& recordId, const char* name)
+    {
+        return await(database->read([recordId, name](db::Connection& c) {
+            QString out = QStringLiteral("<none>");
+            c.forEachRow(QStringLiteral("SELECT %1 FROM record WHERE record_id = ?1").arg(QLatin1String(name)),
+                         {recordId},
+                         [&out](const db::RowCursor& row) { out = row.isNull(0) ? QStringLiteral("<null>") : row.text(0); });
+            return out;
+        }));
+    }
+    qint64 balance(qint64 account)
+    {
+        return count(QStringLiteral("SELECT balance_minor FROM asset WHERE id = ?1"), {account});
+    }
+    static QString idOf(const Json& answer, const char* key = "record_id")
+    {
+        return answer.contains(key) ? QString::fromStdString(answer[key].get<std::string>()) : QString();
+    }
+
+    qint64 cash = 0, bank = 0, usd = 0;
+    QString daily, old;
+};
+
+TEST_F(McpRecordWritesTest, CreateWithOnlyAnAmountBooksAnExpenseWithoutAccount)
+{
+    const Json answer = create(Json::object({{"amount", "12.5"}}));
+    ASSERT_TRUE(answer.contains("record_id")) << answer.dump();
+    EXPECT_EQ(answer["type"], 0);
+    EXPECT_EQ(answer["type_name"], "支出");
+    EXPECT_EQ(answer["book_id"], 1);
+    EXPECT_EQ(answer["money_decimal"], "12.50");
+    EXPECT_EQ(answer["currency"], "CNY");
+    for (const char* key : {"asset_id", "asset_name", "asset_balance_minor", "discount_minor", "target_currency"})
+        EXPECT_FALSE(answer.contains(key)) << key;
+    const QString id = idOf(answer);
+    EXPECT_EQ(column(id, "asset_id"), QStringLiteral("-1"));
+    EXPECT_EQ(column(id, "remark"), QString());
+    EXPECT_EQ(column(id, "extra_info"), QStringLiteral("<null>"));
+    const qint64 first = count(QStringLiteral("SELECT id FROM record_category WHERE account_book_id = 1 AND type = 0 "
+                                              "AND is_hide = 0 ORDER BY sort, id LIMIT 1"));
+    EXPECT_EQ(column(id, "record_cat_id"), QString::number(first));
+}
+
+TEST_F(McpRecordWritesTest, CreateSetsAccountsByTypeAndReportsTheBalance)
+{
+    const Json expense = create(Json::object({{"amount", "35.80"}, {"asset", "现金"}, {"tags", Json::array({"日常"})}}));
+    EXPECT_EQ(expense["asset_id"], cash);
+    EXPECT_EQ(expense["asset_balance_decimal"], "964.20");
+    EXPECT_EQ(balance(cash), 96420);
+    const QString claim = idOf(create(Json::object({{"amount", "5"}, {"asset", "银行卡"}, {"type", "reimbursable"}})));
+    EXPECT_EQ(column(claim, "from_asset_id"), QString::number(bank));
+    EXPECT_EQ(column(claim, "asset_id"), QStringLiteral("-1"));
+    const QString advance = idOf(create(Json::object({{"amount", "5"}, {"asset", "银行卡"}, {"type", "预收"}})));
+    EXPECT_EQ(column(advance, "asset_id"), QString::number(bank));
+    const Json zeroWithDiscount = create(Json::object({{"amount", "0"}, {"discount", "5"}, {"asset", "现金"}}));
+    EXPECT_NE(zeroWithDiscount.value("error", ""), "金额须大于 0") << zeroWithDiscount.dump();
+
+    preference(db::prefs::appSettings, QStringLiteral(R"({"hideAssetMoney":true})"));
+    const Json masked = create(Json::object({{"amount", "1"}, {"asset", "现金"}}));
+    EXPECT_EQ(masked["asset_balance_minor"], nullptr);
+    EXPECT_EQ(masked["asset_balance_decimal"], "***");
+    EXPECT_EQ(masked["money_hidden"], true);
+    EXPECT_EQ(masked["money_minor"], "100");
+}
+
+TEST_F(McpRecordWritesTest, TransfersCarryTheirReceivingSideWhenItDiffers)
+{
+    const Json plain = create(Json::object({{"type", "transfer"}, {"asset", "现金"}, {"to_asset", "银行卡"}, {"amount", "10"}}));
+    ASSERT_EQ(plain["asset_id"], cash) << plain.dump();
+    EXPECT_FALSE(plain.contains("target_currency"));
+    const Json discounted = create(Json::object(
+        {{"type", "transfer"}, {"from_asset", "现金"}, {"to_asset", "银行卡"}, {"amount", "10"}, {"discount", "1"}}));
+    EXPECT_EQ(discounted["target_money_minor"], "1100") << discounted.dump();
+    const Json dollars = create(Json::object({{"type", 2}, {"from_asset", "现金"}, {"to_asset", "美元卡"}, {"amount", "100"}}));
+    EXPECT_EQ(dollars["target_currency"], "USD") << dollars.dump();
+    EXPECT_EQ(dollars["target_money_minor"], "1400");
+
+    struct Case {
+        Json arguments;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {Json::object({{"type", "transfer"}, {"asset", "现金"}, {"amount", "1"}}),
+         QStringLiteral("转账必须提供有效的转出账户与转入账户")},
+        {Json::object({{"type", "transfer"}, {"asset", "现金"}, {"to_asset", "现金"}, {"amount", "1"}}),
+         QStringLiteral("转出和转入账户不能相同")},
+        {Json::object({{"amount", "1"}, {"fee", "3"}}), QStringLiteral("仅转账账单支持设置手续费")},
+        {Json::object({{"amount", "1"}, {"asset", "不存在"}}), QStringLiteral("找不到可用账户：不存在")},
+        {Json::object({{"amount", "1"}, {"type", "reimbursable"}, {"discount", "1"}}),
+         QStringLiteral("仅支出、收入或转账账单支持设置优惠金额")},
+        {Json::object({{"amount", "0"}}), QStringLiteral("金额须大于 0")},
+        {Json::object({{"amount", "1"}, {"type", "balance_adjust"}}),
+         QStringLiteral("不支持创建或编辑该账单类型：balance_adjust")},
+        {Json::object({{"amount", "1"}, {"remark", "a\u202Eb"}}),
+         QStringLiteral("参数 remark 包含不允许的控制字符或双向排版字符")},
+        {Json::object({{"amount", "88888888888.01"}}), QStringLiteral("金额参数 amount 不能超过 88888888888.00")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.dump());
+        EXPECT_EQ(error(QStringLiteral("create_record"), c.arguments), c.message);
+    }
+    EXPECT_TRUE(create(Json::object({{"amount", "1"}, {"fee", "0"}})).contains("record_id"));
+}
+
+TEST_F(McpRecordWritesTest, AForeignAccountGetsTheGrossAndNetInItsSnapshot)
+{
+    const Json answer = create(Json::object({{"amount", "10.00"}, {"discount", "2.00"}, {"asset", "美元卡"}}));
+    ASSERT_EQ(answer["currency"], "USD") << answer.dump();
+    const Json extra = Json::parse(column(idOf(answer), "extra_info").toStdString());
+    EXPECT_EQ(extra["curr"]["sc"], "USD");
+    EXPECT_EQ(extra["curr"]["sm"], "1200");
+    EXPECT_EQ(extra["curr"]["ac"], "USD");
+    EXPECT_EQ(extra["curr"]["am"], "1000");
+    EXPECT_TRUE(extra["curr"].contains("bm"));
+}
+
+TEST_F(McpRecordWritesTest, TagReferencesResolveOnceEachAndRefuseGroups)
+{
+    const auto tagsOf = [this](const Json& tags) {
+        const Json answer = create(Json::object({{"amount", "1"}, {"tags", tags}}));
+        if (!answer.contains("record_id"))
+            return QStringList{QString::fromStdString(answer.dump())};
+        QStringList out;
+        const QString id = idOf(answer);
+        await(database->read([&out, id](db::Connection& c) {
+            c.forEachRow(QStringLiteral("SELECT tag_id FROM tag_record WHERE record_id = ?1"), {id},
+                         [&out](const db::RowCursor& row) { out << row.text(0); });
+            return 0;
+        }));
+        return out;
+    };
+    EXPECT_EQ(tagsOf(Json::array({"日常", " 日常 ", daily.toStdString()})), QStringList{daily});
+    EXPECT_EQ(tagsOf("日常,,旧标签"), (QStringList{daily, old}));
+    QStringList sixty;
+    for (int i = 0; i < 60; ++i)
+        sixty << QStringLiteral("日常");
+    EXPECT_EQ(tagsOf(sixty.join(u',').toStdString()), QStringList{daily});
+    Json many = Json::array();
+    for (int i = 0; i < 51; ++i)
+        many.push_back("日常");
+    EXPECT_EQ(error(QStringLiteral("create_record"), Json::object({{"amount", "1"}, {"tags", many}})),
+              QStringLiteral("单笔账单关联标签数量不能超过 50 个"));
+    EXPECT_EQ(error(QStringLiteral("create_record"), Json::object({{"amount", "1"}, {"tags", "出行"}})),
+              QStringLiteral("不能直接绑定标签组“出行”，请选择具体子标签"));
+    EXPECT_EQ(error(QStringLiteral("create_record"), Json::object({{"amount", "1"}, {"tags", "没有"}})),
+              QStringLiteral("找不到标签：没有"));
+    EXPECT_EQ(error(QStringLiteral("create_record"), Json::object({{"amount", "1"}, {"tags", 5}})),
+              QStringLiteral("参数 tags 必须为字符串数组"));
+}
+
+TEST_F(McpRecordWritesTest, DeleteRemovesThroughTheLedgerAndRefusesOwnedRecords)
+{
+    const QString lunch = idOf(create(Json::object({{"amount", "20"}, {"asset", "现金"}})));
+    const Json args = Json::object({{"record_id", lunch.toStdString()}, {"command_id", "del-1"}});
+    EXPECT_EQ(write(QStringLiteral("delete_record"), args), Json::object({{"record_id", lunch.toStdString()}, {"deleted", true}}));
+    EXPECT_EQ(balance(cash), 100000);
+    EXPECT_EQ(column(lunch, "type"), QStringLiteral("<none>"));
+    EXPECT_EQ(write(QStringLiteral("delete_record"), args), Json::object({{"record_id", lunch.toStdString()}, {"deleted", true}}));
+    EXPECT_EQ(error(QStringLiteral("delete_record"), Json::object({{"record_id", lunch.toStdString()}})),
+              QStringLiteral("找不到待删除的账单：") + lunch);
+
+    ASSERT_TRUE(create(Json::object({{"type", "transfer"}, {"asset", "现金"}, {"to_asset", "银行卡"}, {"amount", "10"},
+                                     {"fee", "1"}}))
+                    .contains("record_id"));
+    const QString fee = await(database->read([](db::Connection& c) {
+        QString out;
+        c.forEachRow(QStringLiteral("SELECT record_id FROM record WHERE type = 12"), {},
+                     [&out](const db::RowCursor& row) { out = row.text(0); });
+        return out;
+    }));
+    EXPECT_EQ(error(QStringLiteral("delete_record"), Json::object({{"record_id", fee.toStdString()}})),
+              QStringLiteral("转账关联手续费子单不支持单独删除，请编辑或删除原转账单"));
+    const QString other = idOf(create(Json::object({{"amount", "3"}, {"asset", "现金"}})));
+    exec(QStringLiteral("UPDATE record SET type = 7 WHERE record_id = ?1"), {other});
+    EXPECT_EQ(error(QStringLiteral("delete_record"), Json::object({{"record_id", other.toStdString()}})),
+              QStringLiteral("借贷关联账单不支持通过 MCP 直接删除，请前往借贷详情管理"));
+    exec(QStringLiteral("UPDATE record SET type = 17 WHERE record_id = ?1"), {other});
+    EXPECT_EQ(error(QStringLiteral("delete_record"), Json::object({{"record_id", other.toStdString()}})),
+              QStringLiteral("定期存款关联账单不支持通过 MCP 直接删除，请前往定期存款管理"));
+}
+
+TEST_F(McpRecordWritesTest, RefundsStopAtThePaidAmount)
+{
+    const QString paid = idOf(create(Json::object({{"amount", "100.00"}, {"asset", "现金"}})));
+    const auto refund = [&](const char* amount, const Json& extra = Json::object()) {
+        Json args = Json::object({{"origin_id", paid.toStdString()}, {"amount", amount}});
+        args.update(extra);
+        return write(QStringLiteral("record_refund"), args);
+    };
+    const Json first = refund("30.00");
+    ASSERT_TRUE(first.contains("refund_record_id")) << first.dump();
+    EXPECT_EQ(first["asset_id"], cash);
+    EXPECT_EQ(first["currency"], "CNY");
+    EXPECT_EQ(balance(cash), 100000 - 10000 + 3000);
+    EXPECT_EQ(refund("70.01"),
+              Json::object({{"error", "累计退款与报销金额不能超过原账单实付金额（当前剩余可退额度：70.00）"}}));
+    preference(db::prefs::appSettings, QStringLiteral(R"({"hideAssetMoney":true})"));
+    EXPECT_EQ(refund("70.01"),
+              Json::object({{"error", "累计退款与报销金额不能超过原账单实付金额（当前剩余可退额度：***）"}}));
+    preference(db::prefs::appSettings, QStringLiteral("{}"));
+    // A refund record that is gone no longer counts.
+    exec(QStringLiteral("DELETE FROM record WHERE record_id = ?1"), {idOf(first, "refund_record_id")});
+    EXPECT_TRUE(refund("100.00", Json::object({{"asset", "银行卡"}})).contains("refund_record_id"));
+    EXPECT_EQ(refund("0.01"),
+              Json::object({{"error", "累计退款与报销金额不能超过原账单实付金额（当前剩余可退额度：0.00）"}}));
+
+    const QString other = idOf(create(Json::object({{"amount", "10"}, {"asset", "现金"}})));
+    EXPECT_EQ(error(QStringLiteral("record_refund"),
+                    Json::object({{"origin_id", other.toStdString()}, {"amount", "1"}, {"asset", "美元卡"}})),
+              QStringLiteral("退款账户币种（USD）须与原账单账户币种（CNY）一致"));
+    EXPECT_EQ(error(QStringLiteral("record_refund"), Json::object({{"origin_id", "x"}, {"amount", "1"}})),
+              QStringLiteral("找不到原账单：x"));
+    EXPECT_EQ(error(QStringLiteral("record_reimbursement"), Json::object({{"origin_id", other.toStdString()}, {"amount", "1"}})),
+              QStringLiteral("只有报销账单可以登记报销收款"));
+}
+
+TEST_F(McpRecordWritesTest, AReimbursableRefundsToItsAdvancingAccountAndTakesReceipts)
+{
+    const QString claim = idOf(create(Json::object({{"amount", "50"}, {"asset", "银行卡"}, {"type", "reimbursable"}})));
+    const Json refund = write(QStringLiteral("record_refund"), Json::object({{"origin_id", claim.toStdString()}, {"amount", "10"}}));
+    EXPECT_EQ(refund["asset_id"], bank) << refund.dump();
+    const Json receipt = write(QStringLiteral("record_reimbursement"),
+                               Json::object({{"origin_id", claim.toStdString()}, {"amount", "40"}, {"asset", "现金"}}));
+    ASSERT_TRUE(receipt.contains("receipt_record_id")) << receipt.dump();
+    EXPECT_EQ(column(idOf(receipt, "receipt_record_id"), "type"), QStringLiteral("15"));
+    EXPECT_EQ(error(QStringLiteral("record_reimbursement"), Json::object({{"origin_id", claim.toStdString()}, {"amount", "0.01"}})),
+              QStringLiteral("累计报销与退款金额不能超过原报销单金额（当前剩余待报额度：0.00）"));
+}
+
+TEST_F(McpRecordWritesTest, ASettledAdvanceDeletesButTakesNoRefund)
+{
+    const QString advance = idOf(create(Json::object({{"amount", "5"}, {"asset", "现金"}, {"type", "advance_income"}})));
+    exec(QStringLiteral("UPDATE record SET extra_info = ?2 WHERE record_id = ?1"),
+         {advance, QStringLiteral(R"({"adbi":{"advanceIncomeDate":1,"advanceMoney":"500","advanceDiffMoney":"0",)"
+                                  R"("partialInclude":false}})")});
+    EXPECT_EQ(error(QStringLiteral("record_refund"), Json::object({{"origin_id", advance.toStdString()}, {"amount", "1"}})),
+              QStringLiteral("已结算或部分结算的预收/预支账单不支持通过 MCP 直接添加退款"));
+    EXPECT_EQ(write(QStringLiteral("delete_record"), Json::object({{"record_id", advance.toStdString()}}))["deleted"], true);
+}
+
+TEST_F(McpRecordWritesTest, HiddenAccountsAreRefusedBeforeAnyWrite)
+{
+    const QString lunch = idOf(create(Json::object({{"amount", "20"}, {"asset", "银行卡"}})));
+    buildLedger(database, [this](LedgerBuilder& b) { b.accountStatus(bank, ledger::kAccountHidden); });
+    EXPECT_EQ(error(QStringLiteral("delete_record"), Json::object({{"record_id", lunch.toStdString()}})),
+              QStringLiteral("该账单关联已隐藏账户，禁止通过 MCP 删除"));
+    EXPECT_EQ(error(QStringLiteral("record_refund"), Json::object({{"origin_id", lunch.toStdString()}, {"amount", "1"}})),
+              QStringLiteral("该账单关联已隐藏账户，禁止通过 MCP 添加退款"));
+    EXPECT_EQ(error(QStringLiteral("create_record"), Json::object({{"amount", "1"}, {"asset", "银行卡"}})),
+              QStringLiteral("找不到可用账户：银行卡"));
+    EXPECT_EQ(column(lunch, "money_minor"), QStringLiteral("2000"));
+}
+
+// ---- anonymous repeats ---------------------------------------------------------------------------
+
+TEST_F(McpRecordWritesTest, AnonymousRepeatsWithinThreeSecondsAreAnsweredFromMemory)
+{
+    const Json note = Json::object({{"content", "买牛奶"}});
+    const Json first = write(QStringLiteral("create_note"), note);
+    now += 2000;
+    EXPECT_EQ(write(QStringLiteral("create_note"), note), first);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM note")), 1);
+    now += 4000;
+    EXPECT_NE(write(QStringLiteral("create_note"), note)["id"], first["id"]);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM note")), 2);
+
+    // An anonymous edit in between empties the memory.
+    const Json again = write(QStringLiteral("create_note"), Json::object({{"content", "买面包"}}));
+    write(QStringLiteral("update_note"), Json::object({{"id", again["id"]}, {"title", "早餐"}}));
+    write(QStringLiteral("create_note"), Json::object({{"content", "买面包"}}));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM note WHERE content = '买面包'")), 2);
+    // A trashed note is not answered from memory.
+    const Json trashed = write(QStringLiteral("create_note"), Json::object({{"content", "买鸡蛋"}}));
+    exec(QStringLiteral("UPDATE note SET trash_time = 1 WHERE id = ?1"), {trashed["id"].get<qint64>()});
+    write(QStringLiteral("create_note"), Json::object({{"content", "买鸡蛋"}}));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM note WHERE content = '买鸡蛋'")), 2);
+    // After a book switch the same call is another call.
+    const Json fruit = Json::object({{"content", "买水果"}});
+    write(QStringLiteral("create_note"), fruit);
+    buildLedger(database, [](LedgerBuilder& b) { b.makeCurrent(b.book(QStringLiteral("旅行"))); });
+    write(QStringLiteral("create_note"), fruit);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM note WHERE content = '买水果'")), 2);
+
+    const Json record = Json::object({{"amount", "8"}, {"asset", "现金"}});
+    buildLedger(database, [](LedgerBuilder& b) { b.makeCurrent(1); });
+    const Json booked = create(record);
+    ASSERT_EQ(booked["asset_balance_decimal"], "992.00") << booked.dump();
+    preference(db::prefs::assetListDisplay, QStringLiteral(R"({"hiddenAmountAssetIds":[%1]})").arg(cash));
+    now += 1000;
+    const Json replayed = create(record);
+    EXPECT_EQ(replayed["record_id"], booked["record_id"]);
+    EXPECT_EQ(replayed["asset_balance_decimal"], "***");
+    EXPECT_EQ(replayed["money_hidden"], true);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM record WHERE money_minor = 800")), 1);
+}
+
+} // namespace
+} // namespace zm::test
