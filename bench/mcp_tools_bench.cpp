@@ -236,9 +236,9 @@ void BM_StatisticsYearBaseline(benchmark::State& state)
             for (const db::RecordCategory& category : ledger::bookCategories(c, 1))
                 metas.emplace(category.id, stats::categoryMetaOf(category));
             for (const stats::StatDimension dimension : {stats::StatDimension::expense, stats::StatDimension::income})
-                benchmark::DoNotOptimize(stats::aggregateCategoryStats(metas, dimension, entries, true, period,
-                                                                       stats::StatRangeKind::custom)
-                                             .totalMinor);
+                benchmark::DoNotOptimize(
+                    stats::aggregateCategoryStats(metas, dimension, entries, true, period, stats::StatRangeKind::custom)
+                        .totalMinor);
             return entries.size();
         }));
         benchmark::DoNotOptimize(rows);

@@ -84,10 +84,9 @@ Json pendingReimbursements(db::Connection& c, std::optional<qint64> bookId, cons
                            const QSet<QString>& hiddenLinked, const QSet<QString>& maskedLinked,
                            const McpPrivacySettings& privacy, const Page& page)
 {
-    const std::vector<db::LedgerRecord> records =
-        bookId ? c.selectRows(db::RecordsTable(), QStringLiteral("WHERE type IN (3, 15) AND account_book_id = ?1"),
-                              {*bookId})
-               : c.selectRows(db::RecordsTable(), QStringLiteral("WHERE type IN (3, 15)"));
+    const std::vector<db::LedgerRecord> records = bookId
+        ? c.selectRows(db::RecordsTable(), QStringLiteral("WHERE type IN (3, 15) AND account_book_id = ?1"), {*bookId})
+        : c.selectRows(db::RecordsTable(), QStringLiteral("WHERE type IN (3, 15)"));
     std::vector<reimburse::ReimburseBillInput> bills;
     reimburse::ReimburseReceiptInputs receipts;
     for (const db::LedgerRecord& r : records) {
@@ -148,8 +147,8 @@ Json pendingReimbursements(db::Connection& c, std::optional<qint64> bookId, cons
     const qint64 total = qint64(overview.pendingItems.size());
     out["pending_count"] = total;
     out["has_more"] = page.hasMore(total, items.size());
-    putMcpAmount(out, "pending_total_minor", "pending_total_decimal", overview.pendingTotalMinor,
-                 QStringLiteral("CNY"), totalMasked);
+    putMcpAmount(out, "pending_total_minor", "pending_total_decimal", overview.pendingTotalMinor, QStringLiteral("CNY"),
+                 totalMasked);
     if (totalMasked)
         out["money_hidden"] = true;
     out["items"] = std::move(items);
@@ -225,8 +224,8 @@ Json periodicRows(const std::vector<db::RecordPeriod>& rules, const McpAssetMap&
         putMcpAmount(row, "money_minor", "money_decimal", rule.moneyMinor, currency, masked);
         if (masked)
             row["money_hidden"] = true;
-        row["period_type"] = jsontext::toStd(
-            labelOf(rule.periodType, {{0, "每日"}, {1, "每周"}, {2, "每月"}, {3, "每年"}}, QString::number(rule.periodType)));
+        row["period_type"] = jsontext::toStd(labelOf(
+            rule.periodType, {{0, "每日"}, {1, "每周"}, {2, "每月"}, {3, "每年"}}, QString::number(rule.periodType)));
         row["state"] = jsontext::toStd(
             labelOf(rule.state, {{0, "进行中"}, {1, "已结束"}, {2, "已停用"}}, QString::number(rule.state)));
         row["remark"] = jsontext::toStd(rule.remark);
@@ -238,15 +237,18 @@ Json periodicRows(const std::vector<db::RecordPeriod>& rules, const McpAssetMap&
 Json savingsRows(db::Connection& c, const std::vector<db::MoneySavePlan>& plans, const McpAssetMap& assets,
                  const McpPrivacySettings& privacy, bool& anyMasked)
 {
-    const auto hiddenOrMasked = [&](qint64 id) { return privacy.isAssetAmountHidden(id) || isHiddenAccount(assets, id); };
+    const auto hiddenOrMasked = [&](qint64 id) {
+        return privacy.isAssetAmountHidden(id) || isHiddenAccount(assets, id);
+    };
     Json rows = Json::array();
     for (const db::MoneySavePlan& plan : plans) {
         bool masked = privacy.hideAssetMoney || hiddenOrMasked(plan.fromAssetId) || hiddenOrMasked(plan.toAssetId);
         if (!masked) {
-            c.forEachRow(QStringLiteral("SELECT from_asset_id, to_asset_id FROM money_save_plan_record WHERE plan_id = ?1"),
-                         {plan.id}, [&](const db::RowCursor& row) {
-                             masked = masked || hiddenOrMasked(row.integer(0)) || hiddenOrMasked(row.integer(1));
-                         });
+            c.forEachRow(
+                QStringLiteral("SELECT from_asset_id, to_asset_id FROM money_save_plan_record WHERE plan_id = ?1"),
+                {plan.id}, [&](const db::RowCursor& row) {
+                    masked = masked || hiddenOrMasked(row.integer(0)) || hiddenOrMasked(row.integer(1));
+                });
         }
         anyMasked = anyMasked || masked;
         std::optional<QString> base;
@@ -254,14 +256,16 @@ Json savingsRows(db::Connection& c, const std::vector<db::MoneySavePlan>& plans,
             if (const auto it = assets.constFind(id); !base && it != assets.constEnd())
                 base = ledger::normalizeCurrency(it->currency);
         }
-        const QString currency = savings::SavingsPlanExtra::parse(plan.extraInfo, base.value_or(QStringLiteral("CNY"))).currency();
+        const QString currency =
+            savings::SavingsPlanExtra::parse(plan.extraInfo, base.value_or(QStringLiteral("CNY"))).currency();
         Json row = Json::object();
         row["id"] = plan.id;
         row["name"] = jsontext::toStd(plan.name);
         row["plan_type"] = jsontext::toStd(
             labelOf(plan.planType, {{1, "递增计划"}, {2, "定额计划"}, {3, "自由计划"}}, QStringLiteral("存钱计划")));
-        row["cycle_type"] = jsontext::toStd(labelOf(
-            plan.cycleType, {{1, "每日"}, {2, "每周"}, {3, "每月"}, {5, "每年"}, {-1, "自由"}}, QStringLiteral("未知周期")));
+        row["cycle_type"] =
+            jsontext::toStd(labelOf(plan.cycleType, {{1, "每日"}, {2, "每周"}, {3, "每月"}, {5, "每年"}, {-1, "自由"}},
+                                    QStringLiteral("未知周期")));
         row["status"] = plan.status == 1 ? "archived" : "active";
         row["currency"] = jsontext::toStd(currency);
         putMcpAmount(row, "plan_money_minor", "plan_money_decimal", plan.planMoneyMinor, currency, masked);
@@ -380,7 +384,8 @@ Json mcpListPlansAndNotes(db::Connection& c, const Json& arguments)
             .value_or(false);
     const std::optional<qint64> bookId = allBooks ? std::nullopt : std::optional<qint64>(book.selected.id);
 
-    const std::vector<db::Asset> accounts = c.selectRows(db::AssetsTable(), QStringLiteral("ORDER BY sort ASC, id ASC"));
+    const std::vector<db::Asset> accounts =
+        c.selectRows(db::AssetsTable(), QStringLiteral("ORDER BY sort ASC, id ASC"));
     const McpAssetMap assets = mcpAssetMap(accounts);
     const QSet<QString> hiddenLinked = mcpHiddenLinkedRecordIds(c);
     const QSet<QString> maskedLinked = mcpMaskedLinkedRecordIds(c, privacy);
@@ -395,14 +400,16 @@ Json mcpListPlansAndNotes(db::Connection& c, const Json& arguments)
             debts.push_back(asset);
     }
     std::vector<db::Installment> installments;
-    for (db::Installment& plan : bookId ? c.selectRows(db::InstallmentsTable(), QStringLiteral("WHERE book_id = ?1"), {*bookId})
-                                        : c.selectRows(db::InstallmentsTable())) {
+    for (db::Installment& plan : bookId
+             ? c.selectRows(db::InstallmentsTable(), QStringLiteral("WHERE book_id = ?1"), {*bookId})
+             : c.selectRows(db::InstallmentsTable())) {
         if (!isHiddenAccount(assets, plan.assetId))
             installments.push_back(std::move(plan));
     }
     std::vector<db::RecordPeriod> rules;
-    for (db::RecordPeriod& rule : bookId ? c.selectRows(db::RecordPeriodsTable(), QStringLiteral("WHERE book_id = ?1"), {*bookId})
-                                         : c.selectRows(db::RecordPeriodsTable())) {
+    for (db::RecordPeriod& rule : bookId
+             ? c.selectRows(db::RecordPeriodsTable(), QStringLiteral("WHERE book_id = ?1"), {*bookId})
+             : c.selectRows(db::RecordPeriodsTable())) {
         if (!isHiddenAccount(assets, rule.assetId) && !isHiddenAccount(assets, rule.assetId2))
             rules.push_back(std::move(rule));
     }
@@ -440,8 +447,8 @@ Json mcpCreateNoteInTx(db::Connection& c, const Json& arguments, const QString& 
 {
     const QString content = mcpReqTextStr(mcpArgumentOf(arguments, "content"), QStringLiteral("content"), true, 20000);
     const std::optional<QString> title = noteTitleOf(mcpArgumentOf(arguments, "title"));
-    const qint64 id = runCommandIn(c, nowMs, innerCommandId, notebook::NoteService::createNoteCommand(content, title))
-                          .toLongLong();
+    const qint64 id =
+        runCommandIn(c, nowMs, innerCommandId, notebook::NoteService::createNoteCommand(content, title)).toLongLong();
     Json out = Json::object();
     out["id"] = id;
     out["title"] = title ? Json(jsontext::toStd(*title)) : Json(nullptr);
@@ -460,9 +467,8 @@ Json mcpUpdateNoteInTx(db::Connection& c, const Json& arguments, const QString& 
     if (!note)
         throwValidation(QStringLiteral("便签不存在或不在活跃列表中"));
     const std::optional<QString> title = hasTitle ? noteTitleOf(arguments["title"]) : note->title;
-    const QString content = hasContent
-        ? mcpReqTextStr(arguments["content"], QStringLiteral("content"), true, 20000)
-        : note->content;
+    const QString content =
+        hasContent ? mcpReqTextStr(arguments["content"], QStringLiteral("content"), true, 20000) : note->content;
     runCommandIn(c, nowMs, innerCommandId, notebook::NoteService::updateNoteCommand(id, content, title));
     Json out = Json::object();
     out["id"] = id;
@@ -489,8 +495,7 @@ Json mcpCreateWishInTx(db::Connection& c, const Json& arguments, const QString& 
     const qint64 value = mcpParseStrictMoney(mcpArgumentOf(arguments, "value"), QStringLiteral("value"));
     draft.value = Money::minor(value);
     const Json& target = mcpArgumentOf(arguments, "target_date");
-    const bool noTarget =
-        target.is_null() || (target.is_string() && jsontext::stringOf(target).trimmed().isEmpty());
+    const bool noTarget = target.is_null() || (target.is_string() && jsontext::stringOf(target).trimmed().isEmpty());
     draft.targetDate = noTarget ? 0 : mcpParseTimestampOrNow(target, QStringLiteral("target_date"), nowMs);
     const QString id = runCommandIn(c, nowMs, innerCommandId, notebook::WishService::createWishCommand(draft));
     const bool masked = loadMcpPrivacySettings(c).hideAssetMoney;

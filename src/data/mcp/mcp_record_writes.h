@@ -1,4 +1,4 @@
-// The record writes of an agent: create_record, delete_record,
+// The record writes of an agent: create_record, update_record, delete_record,
 // record_refund and record_reimbursement. Each composes the ledger's own
 // commands (data/ledger/: the create and delete commands of LedgerService,
 // addRefundCommand, addReimbursementCommand) with runCommandIn inside the
@@ -13,9 +13,12 @@
 namespace zm::mcp {
 
 Json mcpCreateRecordInTx(db::Connection& c, const Json& arguments, const QString& innerCommandId, qint64 nowMs);
+// update_record: rebuilds the whole draft from the stored record and the
+// arguments (only what is sent changes; a change of currency demands
+// explicit amounts) and saves it through the ledger's update command.
+Json mcpUpdateRecordInTx(db::Connection& c, const Json& arguments, const QString& innerCommandId, qint64 nowMs);
 Json mcpDeleteRecordInTx(db::Connection& c, const Json& arguments, const QString& innerCommandId, qint64 nowMs);
 Json mcpRecordRefundInTx(db::Connection& c, const Json& arguments, const QString& innerCommandId, qint64 nowMs);
-Json mcpRecordReimbursementInTx(db::Connection& c, const Json& arguments, const QString& innerCommandId,
-                                qint64 nowMs);
+Json mcpRecordReimbursementInTx(db::Connection& c, const Json& arguments, const QString& innerCommandId, qint64 nowMs);
 
 } // namespace zm::mcp

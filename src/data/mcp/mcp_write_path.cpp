@@ -142,8 +142,8 @@ void maskRecordWriteResult(db::Connection& c, const QString& toolName, Json& out
     }
 }
 
-// The writing tools of this endpoint. The record draft and the record
-// update are routed here and answer that they are not available yet.
+// The writing tools of this endpoint. The record draft is routed here and
+// answers that it is not available yet.
 Json dispatchWriteTool(db::Connection& c, const QString& toolName, const Json& arguments, const QString& innerId,
                        qint64 nowMs)
 {
@@ -151,6 +151,7 @@ Json dispatchWriteTool(db::Connection& c, const QString& toolName, const Json& a
     static const QHash<QString, Tool> tools{
         {QStringLiteral("create_category_or_tag"), mcpCreateCategoryOrTagInTx},
         {QStringLiteral("create_record"), mcpCreateRecordInTx},
+        {QStringLiteral("update_record"), mcpUpdateRecordInTx},
         {QStringLiteral("delete_record"), mcpDeleteRecordInTx},
         {QStringLiteral("record_refund"), mcpRecordRefundInTx},
         {QStringLiteral("record_reimbursement"), mcpRecordReimbursementInTx},
@@ -163,7 +164,7 @@ Json dispatchWriteTool(db::Connection& c, const QString& toolName, const Json& a
     };
     if (const Tool tool = tools.value(toolName))
         return tool(c, arguments, innerId, nowMs);
-    if (toolName == QLatin1String("create_record_draft") || toolName == QLatin1String("update_record"))
+    if (toolName == QLatin1String("create_record_draft"))
         throw Failure(FailureCode::unsupportedCapability, QStringLiteral("该工具暂不可用：") + toolName);
     throwValidation(QStringLiteral("未知写入工具：") + toolName);
 }

@@ -21,8 +21,9 @@ public:
     {
         return await(database->read([id, column](db::Connection& c) {
             QString out = QStringLiteral("<none>");
-            c.forEachRow(QStringLiteral("SELECT %1 FROM note WHERE id = ?1").arg(QLatin1String(column)), {id},
-                         [&out](const db::RowCursor& row) { out = row.isNull(0) ? QStringLiteral("<null>") : row.text(0); });
+            c.forEachRow(
+                QStringLiteral("SELECT %1 FROM note WHERE id = ?1").arg(QLatin1String(column)), {id},
+                [&out](const db::RowCursor& row) { out = row.isNull(0) ? QStringLiteral("<null>") : row.text(0); });
             return out;
         }));
     }
@@ -156,11 +157,12 @@ TEST_F(McpPlanToolsTest, PlansFollowTheirBookAndThePrivacyRules)
         const QString claim = b.reimbursable(cash, 8800, localMs(2025, 12, 1));
         return std::tuple{cash, hiddenLoan, maskedLoan, claim};
     });
-    exec(QStringLiteral("INSERT INTO money_save_plan (name, remark, plan_type, cycle_type, start_date, end_date, "
-                        "plan_money_minor, saved_money_minor, auto_plan, from_asset_id, to_asset_id, book_id, "
-                        "start_money_minor, incremental_minor, status, create_date, sort, next_save_date, "
-                        "bbz_daily_times, icon) VALUES ('旅行基金', '', 2, 3, 0, 0, 100000, 2000, 0, ?1, -1, 2, 0, 0, 0, "
-                        "?2, 0, 0, 0, '')"),
+    exec(QStringLiteral(
+             "INSERT INTO money_save_plan (name, remark, plan_type, cycle_type, start_date, end_date, "
+             "plan_money_minor, saved_money_minor, auto_plan, from_asset_id, to_asset_id, book_id, "
+             "start_money_minor, incremental_minor, status, create_date, sort, next_save_date, "
+             "bbz_daily_times, icon) VALUES ('旅行基金', '', 2, 3, 0, 0, 100000, 2000, 0, ?1, -1, 2, 0, 0, 0, "
+             "?2, 0, 0, 0, '')"),
          {cash, kMcpFixtureStartMs});
 
     const Json open = list(Json::object());

@@ -26,7 +26,10 @@ public:
         exec(QStringLiteral("UPDATE tag SET hidden = 1 WHERE tag_id = ?1"), {old});
     }
 
-    Json write(const QString& tool, const Json& arguments) { return call(tool, arguments, McpPermissionTier::fullAccess); }
+    Json write(const QString& tool, const Json& arguments)
+    {
+        return call(tool, arguments, McpPermissionTier::fullAccess);
+    }
     Json create(const Json& arguments) { return write(QStringLiteral("create_record"), arguments); }
     QString error(const QString& tool, const Json& arguments)
     {
@@ -38,9 +41,9 @@ public:
     {
         return await(database->read([recordId, name](db::Connection& c) {
             QString out = QStringLiteral("<none>");
-            c.forEachRow(QStringLiteral("SELECT %1 FROM record WHERE record_id = ?1").arg(QLatin1String(name)),
-                         {recordId},
-                         [&out](const db::RowCursor& row) { out = row.isNull(0) ? QStringLiteral("<null>") : row.text(0); });
+            c.forEachRow(
+                QStringLiteral("SELECT %1 FROM record WHERE record_id = ?1").arg(QLatin1String(name)), {recordId},
+                [&out](const db::RowCursor& row) { out = row.isNull(0) ? QStringLiteral("<null>") : row.text(0); });
             return out;
         }));
     }
@@ -79,7 +82,8 @@ TEST_F(McpRecordWritesTest, CreateWithOnlyAnAmountBooksAnExpenseWithoutAccount)
 
 TEST_F(McpRecordWritesTest, CreateSetsAccountsByTypeAndReportsTheBalance)
 {
-    const Json expense = create(Json::object({{"amount", "35.80"}, {"asset", "现金"}, {"tags", Json::array({"日常"})}}));
+    const Json expense =
+        create(Json::object({{"amount", "35.80"}, {"asset", "现金"}, {"tags", Json::array({"日常"})}}));
     EXPECT_EQ(expense["asset_id"], cash);
     EXPECT_EQ(expense["asset_balance_decimal"], "964.20");
     EXPECT_EQ(balance(cash), 96420);
@@ -101,13 +105,15 @@ TEST_F(McpRecordWritesTest, CreateSetsAccountsByTypeAndReportsTheBalance)
 
 TEST_F(McpRecordWritesTest, TransfersCarryTheirReceivingSideWhenItDiffers)
 {
-    const Json plain = create(Json::object({{"type", "transfer"}, {"asset", "现金"}, {"to_asset", "银行卡"}, {"amount", "10"}}));
+    const Json plain =
+        create(Json::object({{"type", "transfer"}, {"asset", "现金"}, {"to_asset", "银行卡"}, {"amount", "10"}}));
     ASSERT_EQ(plain["asset_id"], cash) << plain.dump();
     EXPECT_FALSE(plain.contains("target_currency"));
     const Json discounted = create(Json::object(
         {{"type", "transfer"}, {"from_asset", "现金"}, {"to_asset", "银行卡"}, {"amount", "10"}, {"discount", "1"}}));
     EXPECT_EQ(discounted["target_money_minor"], "1100") << discounted.dump();
-    const Json dollars = create(Json::object({{"type", 2}, {"from_asset", "现金"}, {"to_asset", "美元卡"}, {"amount", "100"}}));
+    const Json dollars =
+        create(Json::object({{"type", 2}, {"from_asset", "现金"}, {"to_asset", "美元卡"}, {"amount", "100"}}));
     EXPECT_EQ(dollars["target_currency"], "USD") << dollars.dump();
     EXPECT_EQ(dollars["target_money_minor"], "1400");
 
@@ -188,16 +194,19 @@ TEST_F(McpRecordWritesTest, DeleteRemovesThroughTheLedgerAndRefusesOwnedRecords)
 {
     const QString lunch = idOf(create(Json::object({{"amount", "20"}, {"asset", "现金"}})));
     const Json args = Json::object({{"record_id", lunch.toStdString()}, {"command_id", "del-1"}});
-    EXPECT_EQ(write(QStringLiteral("delete_record"), args), Json::object({{"record_id", lunch.toStdString()}, {"deleted", true}}));
+    EXPECT_EQ(write(QStringLiteral("delete_record"), args),
+              Json::object({{"record_id", lunch.toStdString()}, {"deleted", true}}));
     EXPECT_EQ(balance(cash), 100000);
     EXPECT_EQ(column(lunch, "type"), QStringLiteral("<none>"));
-    EXPECT_EQ(write(QStringLiteral("delete_record"), args), Json::object({{"record_id", lunch.toStdString()}, {"deleted", true}}));
+    EXPECT_EQ(write(QStringLiteral("delete_record"), args),
+              Json::object({{"record_id", lunch.toStdString()}, {"deleted", true}}));
     EXPECT_EQ(error(QStringLiteral("delete_record"), Json::object({{"record_id", lunch.toStdString()}})),
               QStringLiteral("找不到待删除的账单：") + lunch);
 
-    ASSERT_TRUE(create(Json::object({{"type", "transfer"}, {"asset", "现金"}, {"to_asset", "银行卡"}, {"amount", "10"},
-                                     {"fee", "1"}}))
-                    .contains("record_id"));
+    ASSERT_TRUE(
+        create(Json::object(
+                   {{"type", "transfer"}, {"asset", "现金"}, {"to_asset", "银行卡"}, {"amount", "10"}, {"fee", "1"}}))
+            .contains("record_id"));
     const QString fee = await(database->read([](db::Connection& c) {
         QString out;
         c.forEachRow(QStringLiteral("SELECT record_id FROM record WHERE type = 12"), {},
@@ -246,32 +255,39 @@ TEST_F(McpRecordWritesTest, RefundsStopAtThePaidAmount)
               QStringLiteral("退款账户币种（USD）须与原账单账户币种（CNY）一致"));
     EXPECT_EQ(error(QStringLiteral("record_refund"), Json::object({{"origin_id", "x"}, {"amount", "1"}})),
               QStringLiteral("找不到原账单：x"));
-    EXPECT_EQ(error(QStringLiteral("record_reimbursement"), Json::object({{"origin_id", other.toStdString()}, {"amount", "1"}})),
+    EXPECT_EQ(error(QStringLiteral("record_reimbursement"),
+                    Json::object({{"origin_id", other.toStdString()}, {"amount", "1"}})),
               QStringLiteral("只有报销账单可以登记报销收款"));
 }
 
 TEST_F(McpRecordWritesTest, AReimbursableRefundsToItsAdvancingAccountAndTakesReceipts)
 {
     const QString claim = idOf(create(Json::object({{"amount", "50"}, {"asset", "银行卡"}, {"type", "reimbursable"}})));
-    const Json refund = write(QStringLiteral("record_refund"), Json::object({{"origin_id", claim.toStdString()}, {"amount", "10"}}));
+    const Json refund =
+        write(QStringLiteral("record_refund"), Json::object({{"origin_id", claim.toStdString()}, {"amount", "10"}}));
     EXPECT_EQ(refund["asset_id"], bank) << refund.dump();
     const Json receipt = write(QStringLiteral("record_reimbursement"),
                                Json::object({{"origin_id", claim.toStdString()}, {"amount", "40"}, {"asset", "现金"}}));
     ASSERT_TRUE(receipt.contains("receipt_record_id")) << receipt.dump();
     EXPECT_EQ(column(idOf(receipt, "receipt_record_id"), "type"), QStringLiteral("15"));
-    EXPECT_EQ(error(QStringLiteral("record_reimbursement"), Json::object({{"origin_id", claim.toStdString()}, {"amount", "0.01"}})),
+    EXPECT_EQ(error(QStringLiteral("record_reimbursement"),
+                    Json::object({{"origin_id", claim.toStdString()}, {"amount", "0.01"}})),
               QStringLiteral("累计报销与退款金额不能超过原报销单金额（当前剩余待报额度：0.00）"));
 }
 
 TEST_F(McpRecordWritesTest, ASettledAdvanceDeletesButTakesNoRefund)
 {
-    const QString advance = idOf(create(Json::object({{"amount", "5"}, {"asset", "现金"}, {"type", "advance_income"}})));
+    const QString advance =
+        idOf(create(Json::object({{"amount", "5"}, {"asset", "现金"}, {"type", "advance_income"}})));
     exec(QStringLiteral("UPDATE record SET extra_info = ?2 WHERE record_id = ?1"),
-         {advance, QStringLiteral(R"({"adbi":{"advanceIncomeDate":1,"advanceMoney":"500","advanceDiffMoney":"0",)"
-                                  R"("partialInclude":false}})")});
-    EXPECT_EQ(error(QStringLiteral("record_refund"), Json::object({{"origin_id", advance.toStdString()}, {"amount", "1"}})),
-              QStringLiteral("已结算或部分结算的预收/预支账单不支持通过 MCP 直接添加退款"));
-    EXPECT_EQ(write(QStringLiteral("delete_record"), Json::object({{"record_id", advance.toStdString()}}))["deleted"], true);
+         {advance,
+          QStringLiteral(R"({"adbi":{"advanceIncomeDate":1,"advanceMoney":"500","advanceDiffMoney":"0",)"
+                         R"("partialInclude":false}})")});
+    EXPECT_EQ(
+        error(QStringLiteral("record_refund"), Json::object({{"origin_id", advance.toStdString()}, {"amount", "1"}})),
+        QStringLiteral("已结算或部分结算的预收/预支账单不支持通过 MCP 直接添加退款"));
+    EXPECT_EQ(write(QStringLiteral("delete_record"), Json::object({{"record_id", advance.toStdString()}}))["deleted"],
+              true);
 }
 
 TEST_F(McpRecordWritesTest, HiddenAccountsAreRefusedBeforeAnyWrite)
@@ -280,8 +296,9 @@ TEST_F(McpRecordWritesTest, HiddenAccountsAreRefusedBeforeAnyWrite)
     buildLedger(database, [this](LedgerBuilder& b) { b.accountStatus(bank, ledger::kAccountHidden); });
     EXPECT_EQ(error(QStringLiteral("delete_record"), Json::object({{"record_id", lunch.toStdString()}})),
               QStringLiteral("该账单关联已隐藏账户，禁止通过 MCP 删除"));
-    EXPECT_EQ(error(QStringLiteral("record_refund"), Json::object({{"origin_id", lunch.toStdString()}, {"amount", "1"}})),
-              QStringLiteral("该账单关联已隐藏账户，禁止通过 MCP 添加退款"));
+    EXPECT_EQ(
+        error(QStringLiteral("record_refund"), Json::object({{"origin_id", lunch.toStdString()}, {"amount", "1"}})),
+        QStringLiteral("该账单关联已隐藏账户，禁止通过 MCP 添加退款"));
     EXPECT_EQ(error(QStringLiteral("create_record"), Json::object({{"amount", "1"}, {"asset", "银行卡"}})),
               QStringLiteral("找不到可用账户：银行卡"));
     EXPECT_EQ(column(lunch, "money_minor"), QStringLiteral("2000"));
@@ -328,6 +345,138 @@ TEST_F(McpRecordWritesTest, AnonymousRepeatsWithinThreeSecondsAreAnsweredFromMem
     EXPECT_EQ(replayed["asset_balance_decimal"], "***");
     EXPECT_EQ(replayed["money_hidden"], true);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM record WHERE money_minor = 800")), 1);
+}
+
+// ---- update_record -------------------------------------------------------------------------------
+
+class McpRecordUpdateTest : public McpRecordWritesTest {
+public:
+    Json update(const QString& id, Json arguments)
+    {
+        arguments["record_id"] = id.toStdString();
+        return write(QStringLiteral("update_record"), arguments);
+    }
+    QString updateError(const QString& id, const Json& arguments)
+    {
+        const Json answer = update(id, arguments);
+        return answer.contains("error") ? QString::fromStdString(answer["error"].get<std::string>())
+                                        : QStringLiteral("<no error: %1>").arg(QString::fromStdString(answer.dump()));
+    }
+    QString row(const QString& id)
+    {
+        return await(database->read([id](db::Connection& c) {
+            QStringList out;
+            c.forEachRow(
+                QStringLiteral("SELECT type, money_minor, discount_minor, asset_id, from_asset_id, to_asset_id, "
+                               "record_cat_id, account_book_id, record_time, extra_info, remark FROM record "
+                               "WHERE record_id = ?1"),
+                {id}, [&out](const db::RowCursor& r) {
+                    for (int i = 0; i < r.columnCount(); ++i)
+                        out << (r.isNull(i) ? QStringLiteral("NULL") : r.text(i));
+                });
+            c.forEachRow(QStringLiteral("SELECT tag_id FROM tag_record WHERE record_id = ?1 ORDER BY tag_id"), {id},
+                         [&out](const db::RowCursor& r) { out << r.text(0); });
+            return out.join(u'|');
+        }));
+    }
+};
+
+TEST_F(McpRecordUpdateTest, ARemarkOnlyChangeKeepsEverythingElse)
+{
+    const QString id = idOf(create(
+        Json::object({{"amount", "10"}, {"discount", "1"}, {"asset", "美元卡"}, {"tags", "日常"}, {"remark", "旧"}})));
+    const QString before = row(id);
+    const Json answer = update(id, Json::object({{"remark", "新"}}));
+    EXPECT_EQ(answer.dump(),
+              QStringLiteral(R"({"record_id":"%1","updated":true,"currency":"USD","money_minor":"1000",)"
+                             R"("money_decimal":"10.00","remark":"新"})")
+                  .arg(id)
+                  .toStdString());
+    EXPECT_EQ(row(id), QString(before).replace(QStringLiteral("|旧|"), QStringLiteral("|新|")));
+    update(id, Json::object({{"amount", "12"}}));
+    EXPECT_TRUE(row(id).contains(QStringLiteral("|新|")));
+    update(id, Json::object({{"remark", nullptr}, {"tags", nullptr}}));
+    EXPECT_TRUE(row(id).endsWith(u'|')) << row(id).toStdString();
+}
+
+TEST_F(McpRecordUpdateTest, ACurrencyChangeNeedsExplicitAmounts)
+{
+    const QString lunch = idOf(create(Json::object({{"amount", "10"}, {"asset", "现金"}})));
+    EXPECT_EQ(
+        updateError(lunch, Json::object({{"asset", "美元卡"}})),
+        QStringLiteral(
+            R"(INVALID_ARGUMENT: 账户币种已由 CNY 变更为 USD，请显式传入新币种下的 amount（及 currency: "USD"）)"));
+    EXPECT_EQ(updateError(lunch, Json::object({{"target_amount", "1"}})),
+              QStringLiteral("INVALID_ARGUMENT: 参数 target_amount 仅适用于转账账单"));
+    const Json moved = update(lunch, Json::object({{"asset", "美元卡"}, {"amount", "2"}, {"currency", "usd"}}));
+    ASSERT_EQ(moved["currency"], "USD") << moved.dump();
+    const Json extra = Json::parse(column(lunch, "extra_info").toStdString());
+    EXPECT_EQ(extra["curr"]["ac"], "USD");
+    EXPECT_EQ(extra["curr"]["am"], "200");
+    EXPECT_EQ(updateError(lunch, Json::object({{"currency", "EUR"}})),
+              QStringLiteral("INVALID_ARGUMENT: 参数 currency (EUR) 与目标账户币种 (USD) 不一致"));
+
+    const QString transfer =
+        idOf(create(Json::object({{"type", "transfer"}, {"asset", "现金"}, {"to_asset", "银行卡"}, {"amount", "10"}})));
+    EXPECT_EQ(
+        updateError(transfer, Json::object({{"to_asset", "美元卡"}})),
+        QStringLiteral(
+            "INVALID_ARGUMENT: 转入账户币种已由 CNY 变更为 USD，请显式传入 amount 或 target_amount 以确认跨币种转账金额"));
+    const QString withFee = idOf(create(Json::object(
+        {{"type", "transfer"}, {"asset", "现金"}, {"to_asset", "银行卡"}, {"amount", "10"}, {"fee", "2"}})));
+    EXPECT_EQ(
+        updateError(withFee, Json::object({{"to_asset", "美元卡"}, {"amount", "10"}, {"fee_from_target", true}})),
+        QStringLiteral(
+            R"(INVALID_ARGUMENT: 手续费承担账户币种已由 CNY 变更为 USD，请显式传入新币种下的 fee（或传 "0" 清空）)"));
+}
+
+TEST_F(McpRecordUpdateTest, ACrossCurrencyBillIsReExpressedFromItsSourceAmount)
+{
+    const qint64 eur = buildLedger(database, [](LedgerBuilder& b) {
+        b.currency(QStringLiteral("EUR"), QStringLiteral("0.125"));
+        return b.account(QStringLiteral("欧元卡"), 0, {.currency = QStringLiteral("EUR")});
+    });
+    const QString bill = idOf(create(Json::object({{"amount", "71.43"}, {"asset", "现金"}})));
+    exec(QStringLiteral("UPDATE record SET extra_info = ?2 WHERE record_id = ?1"),
+         {bill, QStringLiteral(R"({"curr":{"sc":"USD","sm":"1000","ac":"CNY","am":"7143","bc":"CNY","bm":"7143"}})")});
+    const Json moved = update(bill, Json::object({{"asset", "欧元卡"}}));
+    ASSERT_EQ(moved["currency"], "EUR") << moved.dump();
+    // 10.00 USD at 0.14 per CNY into EUR at 0.125 per CNY: 8.93 EUR.
+    EXPECT_EQ(moved["money_minor"], "893");
+    const Json extra = Json::parse(column(bill, "extra_info").toStdString());
+    EXPECT_EQ(extra["curr"]["sc"], "USD");
+    EXPECT_EQ(extra["curr"]["sm"], "1000");
+    EXPECT_EQ(extra["curr"]["ac"], "EUR");
+    EXPECT_EQ(column(bill, "asset_id"), QString::number(eur));
+}
+
+TEST_F(McpRecordUpdateTest, SettledAccountsRefundsAndOtherBooksLimitTheEdit)
+{
+    const qint64 lunchCategory = buildLedger(database, [](LedgerBuilder& b) {
+        const qint64 dining = b.firstCategory();
+        b.book(QStringLiteral("旅行"));
+        return b.category(1, QStringLiteral("午餐"), catalog::CategoryType::expense, dining);
+    });
+    const QString settled = idOf(create(Json::object({{"amount", "10"}, {"asset", "银行卡"}})));
+    const QString refunded =
+        idOf(create(Json::object({{"amount", "100"}, {"asset", "现金"}, {"category", lunchCategory}})));
+    ASSERT_TRUE(
+        write(QStringLiteral("record_refund"), Json::object({{"origin_id", refunded.toStdString()}, {"amount", "30"}}))
+            .contains("refund_record_id"));
+    exec(QStringLiteral("UPDATE asset SET status = 2 WHERE id = ?1"), {bank});
+    EXPECT_EQ(update(settled, Json::object({{"category", "购物"}}))["updated"], true);
+    EXPECT_EQ(updateError(settled, Json::object({{"amount", "11"}})),
+              QStringLiteral("已结清账户“银行卡”的历史账单禁止修改金额、优惠、手续费、类型或换绑账户"));
+
+    EXPECT_EQ(updateError(refunded, Json::object({{"type", "income"}})),
+              QStringLiteral("已关联退款或报销的账单不能修改类型"));
+    EXPECT_EQ(updateError(refunded, Json::object({{"amount", "29.99"}})),
+              QStringLiteral("账单金额不能小于累计已退款与已报销金额（30.00）"));
+    EXPECT_EQ(update(refunded, Json::object({{"amount", "30"}}))["money_minor"], "3000");
+    const QString other = idOf(create(Json::object({{"amount", "5"}, {"category", lunchCategory}})));
+    EXPECT_EQ(updateError(other, Json::object({{"book", "旅行"}})),
+              QStringLiteral("目标账本“旅行”中不存在同名分类“餐饮>午餐”，请显式指定 category 参数"));
+    EXPECT_EQ(updateError(QStringLiteral("nope"), Json::object()), QStringLiteral("找不到待编辑的账单：nope"));
 }
 
 } // namespace

@@ -210,7 +210,7 @@ TEST_F(McpDispatcherTest, WriteWaitingBehindABackupFailsAfterTheWait)
 
 TEST_F(McpDispatcherTest, WritingToolsOfLaterWorkAreRoutedButNotAvailable)
 {
-    for (const char* tool : {"create_record_draft", "update_record"}) {
+    for (const char* tool : {"create_record_draft"}) {
         SCOPED_TRACE(tool);
         EXPECT_EQ(call(QString::fromLatin1(tool), Json::object({{"command_id", "c1"}}), McpPermissionTier::fullAccess),
                   Json::object({{"error", std::string("该工具暂不可用：") + tool}}));
