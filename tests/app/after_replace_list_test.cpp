@@ -347,7 +347,7 @@ std::vector<AreaRow> areaRows()
          {},
          {},
          names(reimburse::reimburseRawRecordsProvider, reimburse::reimburseAllCategoriesProvider,
-               reimburse::reimburseViewProvider)},
+               reimburse::reimburseRowsProvider, reimburse::reimburseViewProvider)},
         {"templates and remarks",
          {},
          {},

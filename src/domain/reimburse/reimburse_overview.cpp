@@ -3,7 +3,9 @@
 #include "core/failure.h"
 #include "core/money.h"
 #include "domain/ledger/record_extra.h"
+#include "domain/ledger/bill_links_read.h"
 #include "domain/ledger/record_relations.h"
+#include "domain/ledger/side_data_utf8.h"
 
 #include <QSet>
 
@@ -50,24 +52,14 @@ bool ReimburseBillItem::sameFields(const ReimburseBillItem& o) const
 namespace {
 
 // The snapshot of a side text; none for a text that is not a JSON object,
-// for a missing snapshot and for one that cannot be read.
+// for a missing snapshot and for one that cannot be read. A text that cannot
+// name the key is not parsed; the written form is read without a JSON value.
 std::optional<ledger::CurrencySnapshot> parseCurrencySafe(const std::optional<QString>& extraInfo)
 {
-    try {
-        return ledger::RecordExtra::parse(extraInfo).currency();
-    } catch (const Failure&) {
+    if (!extraInfo || extraInfo->isEmpty()
+        || !(extraInfo->contains(QLatin1String("curr")) || extraInfo->contains(QLatin1String("\\u"))))
         return std::nullopt;
-    }
-}
-
-// The relations of a text; empty for a text that is not a JSON object.
-ledger::RecordRelations parseRelationsSafe(const std::optional<QString>& relInfo)
-{
-    try {
-        return ledger::RecordRelations::parse(relInfo);
-    } catch (const Failure&) {
-        return ledger::RecordRelations();
-    }
+    return ledger::currencyOfExtraInfoUtf8(extraInfo->toUtf8(), ledger::BadSideData::ignore);
 }
 
 // The first of snapshot account currency, paying account currency, snapshot
@@ -122,12 +114,42 @@ bool compareItemsDesc(const ReimburseBillItem& a, const ReimburseBillItem& b)
     return a.recordId() > b.recordId();
 }
 
+// Record ids already counted for one bill: a linear search while few (most
+// bills have a receipt or two), a hash set past that.
+class CountedIds {
+public:
+    // Whether `id` was new (and is now counted).
+    bool insert(const QString& id)
+    {
+        if (!m_set.isEmpty()) {
+            const qsizetype before = m_set.size();
+            m_set.insert(id);
+            return m_set.size() != before;
+        }
+        if (std::find(m_few.begin(), m_few.end(), id) != m_few.end())
+            return false;
+        m_few.push_back(id);
+        if (m_few.size() > kFew) {
+            m_set = QSet<QString>(m_few.begin(), m_few.end());
+            m_few.clear();
+        }
+        return true;
+    }
+
+private:
+    static constexpr size_t kFew = 16;
+    std::vector<QString> m_few;
+    QSet<QString> m_set;
+};
+
 // Receipts grouped by the trimmed origin bill id they point back to.
 QHash<QString, std::vector<const ReimburseReceiptInput*>> groupReceiptsByBill(const ReimburseReceiptInputs& receipts)
 {
     QHash<QString, std::vector<const ReimburseReceiptInput*>> groups;
+    groups.reserve(qsizetype(receipts.size()));
     for (const ReimburseReceiptInput& receipt : receipts.inOrder()) {
-        const std::optional<ledger::BillLinks> links = parseRelationsSafe(receipt.relInfo).reimbursements();
+        const std::optional<ledger::BillLinks> links =
+            ledger::billLinksOfRelInfo(receipt.relInfo, ledger::kReimburseLinkKeys);
         if (!links || !links->originId)
             continue;
         const QString origin = links->originId->trimmed();
@@ -138,18 +160,15 @@ QHash<QString, std::vector<const ReimburseReceiptInput*>> groupReceiptsByBill(co
 }
 
 // The bill's advance: its amount less its refunds, never below 0.
-BigInt advanceOf(const BigInt& billAmount, const ledger::RecordRelations& relations, const QString& currency)
+BigInt advanceOf(const BigInt& billAmount, const std::optional<ledger::BillLinks>& refundLinks, const QString& currency)
 {
     BigInt refunds = 0;
-    if (const std::optional<ledger::BillLinks> links = relations.refunds()) {
-        QSet<QString> counted;
-        for (const ledger::LinkedBill& link : links->links) {
+    if (refundLinks) {
+        CountedIds counted;
+        for (const ledger::LinkedBill& link : refundLinks->links) {
             const QString id = link.childId.trimmed();
-            if (!id.isEmpty()) {
-                if (counted.contains(id))
-                    continue;
-                counted.insert(id);
-            }
+            if (!id.isEmpty() && !counted.insert(id))
+                continue;
             refunds += absOf(linkAmount(link, currency));
         }
     }
@@ -170,39 +189,44 @@ ReimburseBillItem itemOf(const ReimburseBillInput& bill, const ReimburseReceiptI
     f.remark = bill.remark;
     f.currencyCode = resolveCurrencyCode(snapshot, bill.assetCurrency, base);
 
-    const ledger::RecordRelations relations = parseRelationsSafe(bill.relInfo);
-    f.advanceMinor = advanceOf(snapshotOrPlainAmount(snapshot, bill.moneyMinor), relations, f.currencyCode);
+    const ledger::RefundAndReimbursementLinks links = ledger::billLinksOfRelInfo(bill.relInfo);
+    f.advanceMinor = advanceOf(snapshotOrPlainAmount(snapshot, bill.moneyMinor), links.refunds, f.currencyCode);
 
     // Linked receipts, then those pointing back; each id counts once.
-    QSet<QString> counted;
+    CountedIds counted;
     BigInt back = 0;
-    if (const std::optional<ledger::BillLinks> links = relations.reimbursements()) {
-        for (const ledger::LinkedBill& link : links->links) {
+    if (links.reimbursements) {
+        for (const ledger::LinkedBill& link : links.reimbursements->links) {
             const QString id = link.childId.trimmed();
-            if (!id.isEmpty() && counted.contains(id))
+            if (!id.isEmpty() && !counted.insert(id))
                 continue;
             const ReimburseReceiptInput* row = id.isEmpty() ? nullptr : receipts.find(id);
             const BigInt amount = row ? snapshotOrPlainAmount(parseCurrencySafe(row->extraInfo), row->moneyMinor)
                                       : linkAmount(link, f.currencyCode);
             back += absOf(amount);
-            if (!id.isEmpty()) {
-                counted.insert(id);
+            if (!id.isEmpty())
                 f.receiptIds.append(id);
-            }
         }
     }
     if (group) {
         for (const ReimburseReceiptInput* row : *group) {
             const QString id = row->recordId.trimmed();
-            if (id.isEmpty() || counted.contains(id))
+            if (id.isEmpty() || !counted.insert(id))
                 continue;
             back += absOf(snapshotOrPlainAmount(parseCurrencySafe(row->extraInfo), row->moneyMinor));
-            counted.insert(id);
             f.receiptIds.append(id);
         }
     }
     f.reimbursedMinor = back;
     return ReimburseBillItem(std::move(f));
+}
+
+// Sorts `items` newest first; rows read in that order (the usual case) are
+// only checked.
+void sortNewestFirst(std::vector<ReimburseBillItem>& items)
+{
+    if (!std::is_sorted(items.begin(), items.end(), compareItemsDesc))
+        std::stable_sort(items.begin(), items.end(), compareItemsDesc);
 }
 
 } // namespace
@@ -218,6 +242,8 @@ ReimburseOverview computeReimburseOverview(const std::vector<ReimburseBillInput>
     };
 
     ReimburseOverview out;
+    out.pendingItems.reserve(bills.size());
+    out.settledItems.reserve(bills.size());
     for (const ReimburseBillInput& bill : bills) {
         if (bill.type != 3)
             continue;
@@ -231,8 +257,8 @@ ReimburseOverview computeReimburseOverview(const std::vector<ReimburseBillInput>
             out.pendingItems.push_back(std::move(item));
         }
     }
-    std::stable_sort(out.pendingItems.begin(), out.pendingItems.end(), compareItemsDesc);
-    std::stable_sort(out.settledItems.begin(), out.settledItems.end(), compareItemsDesc);
+    sortNewestFirst(out.pendingItems);
+    sortNewestFirst(out.settledItems);
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "features/reimburse/reimburse_notifier.h"
 
+#include "core/local_zone.h"
 #include "ui/kit/display_format.h"
 
 #include <QDateTime>
@@ -21,8 +22,7 @@ ReimburseRowCard ReimburseNotifier::cardOf(const ReimburseBillRowView& row, bool
 {
     const ReimburseBillItem& item = row.item;
     const QString& symbol = row.currencySymbol;
-    QStringList parts{ui::formatDate(QDateTime::fromMSecsSinceEpoch(item.recordTime()).date()), row.categoryLabel,
-                      row.accountName};
+    QStringList parts{ui::formatDate(localZoneDateOf(item.recordTime())), row.categoryLabel, row.accountName};
     if (allBooks)
         parts << row.bookName;
     if (settled && !item.receiptIds().isEmpty())
@@ -73,24 +73,33 @@ void ReimburseNotifier::inputsChanged()
     if (!view)
         return;
 
-    QList<ReimburseRowCard> pending, settled;
-    for (const ReimburseBillRowView& row : view->pendingRows)
-        pending << cardOf(row, view->scopeAllBooks, false);
-    for (const ReimburseBillRowView& row : view->settledRows)
-        settled << cardOf(row, view->scopeAllBooks, true);
-    m_pendingViews = view->pendingRows;
-    m_baseSymbol = view->baseCurrencySymbol;
-    if (pending != m_pending || settled != m_settled) {
-        m_pending = std::move(pending);
-        m_settled = std::move(settled);
-        emit rowsChanged();
+    // A new view over the same rows (an account's balance changed) leaves
+    // the cards as they are.
+    if (!m_rowsShown || !(view->rows == m_rows) || view->scopeAllBooks != m_cardsAllBooks) {
+        QList<ReimburseRowCard> pending, settled;
+        ++m_cardPass;
+        const bool pendingChanged = cardsOf(view->rows->pendingRows, view->scopeAllBooks, false, m_pending, pending);
+        const bool settledChanged = cardsOf(view->rows->settledRows, view->scopeAllBooks, true, m_settled, settled);
+        // Cards of rows no longer shown go.
+        if (m_madeCards.size() > pending.size() + settled.size())
+            m_madeCards.removeIf([this](QHash<QString, MadeCard>::iterator it) { return it->pass != m_cardPass; });
+        m_rows = view->rows;
+        m_rowsShown = true;
+        m_cardsAllBooks = view->scopeAllBooks;
+        if (pendingChanged || settledChanged) {
+            m_pending = std::move(pending);
+            m_settled = std::move(settled);
+            emit rowsChanged();
+        }
     }
+    m_baseSymbol = view->baseCurrencySymbol;
+    const ReimburseRows& rows = *view->rows;
     ReimburseSummary summary;
-    summary.pendingTotal = view->baseCurrencySymbol + ui::formatMinor(view->overview.pendingTotalMinor);
-    summary.pendingCount = QString::number(view->pendingRows.size()) + QStringLiteral(" 笔");
-    summary.settledTotal = view->baseCurrencySymbol + ui::formatMinor(view->overview.reimbursedTotalMinor);
-    summary.pendingItems = int(view->pendingRows.size());
-    summary.settledItems = int(view->settledRows.size());
+    summary.pendingTotal = view->baseCurrencySymbol + ui::formatMinor(rows.pendingTotalMinor);
+    summary.pendingCount = QString::number(rows.pendingRows.size()) + QStringLiteral(" 笔");
+    summary.settledTotal = view->baseCurrencySymbol + ui::formatMinor(rows.reimbursedTotalMinor);
+    summary.pendingItems = int(rows.pendingRows.size());
+    summary.settledItems = int(rows.settledRows.size());
     if (summary != m_summary) {
         m_summary = summary;
         emit summaryChanged();
@@ -98,23 +107,46 @@ void ReimburseNotifier::inputsChanged()
     updateSelection(m_selection.ids);
 }
 
+bool ReimburseNotifier::cardsOf(const std::vector<ReimburseBillRowView>& rows, bool allBooks, bool settled,
+                                const QList<ReimburseRowCard>& shown, QList<ReimburseRowCard>& out)
+{
+    bool changed = qsizetype(rows.size()) != shown.size();
+    out.reserve(qsizetype(rows.size()));
+    for (const ReimburseBillRowView& row : rows) {
+        const QString& id = row.item.recordId();
+        auto made = m_madeCards.find(id);
+        if (made == m_madeCards.end() || made->allBooks != allBooks || made->settled != settled
+            || !(made->row == row)) {
+            made = m_madeCards.insert(id, MadeCard{row, allBooks, settled, cardOf(row, allBooks, settled), 0});
+            changed = true;
+        } else if (!changed && shown.at(out.size()).id != id) {
+            changed = true;
+        }
+        made->pass = m_cardPass;
+        out << made->card;
+    }
+    return changed;
+}
+
 void ReimburseNotifier::updateSelection(QStringList ids)
 {
-    QSet<QString> pendingIds;
-    for (const ReimburseBillRowView& row : m_pendingViews)
-        pendingIds.insert(row.item.recordId());
-    ids.erase(std::remove_if(ids.begin(), ids.end(), [&](const QString& id) { return !pendingIds.contains(id); }),
-              ids.end());
+    if (!ids.isEmpty()) {
+        QSet<QString> pendingIds;
+        for (const ReimburseBillRowView& row : pendingViews())
+            pendingIds.insert(row.item.recordId());
+        ids.erase(std::remove_if(ids.begin(), ids.end(), [&](const QString& id) { return !pendingIds.contains(id); }),
+                  ids.end());
+    }
 
     ReimburseSelection next;
     next.ids = ids;
-    next.allSelected = !m_pendingViews.empty() && qsizetype(m_pendingViews.size()) == ids.size();
+    next.allSelected = !pendingViews().empty() && qsizetype(pendingViews().size()) == ids.size();
     next.canMerge = !ids.isEmpty();
     QSet<QString> codes;
     BigInt total = 0;
     QString symbol;
     const QSet<QString> chosen(ids.begin(), ids.end());
-    for (const ReimburseBillRowView& row : m_pendingViews) {
+    for (const ReimburseBillRowView& row : pendingViews()) {
         if (!chosen.contains(row.item.recordId()))
             continue;
         if (symbol.isEmpty())
@@ -184,7 +216,7 @@ void ReimburseNotifier::toggleSelectOne(const QString& id)
 void ReimburseNotifier::toggleSelectAll()
 {
     QStringList all;
-    for (const ReimburseBillRowView& row : m_pendingViews)
+    for (const ReimburseBillRowView& row : pendingViews())
         all << row.item.recordId();
     const bool every = !all.isEmpty()
         && std::all_of(all.begin(), all.end(), [&](const QString& id) { return m_selection.ids.contains(id); });
@@ -207,7 +239,7 @@ void ReimburseNotifier::retry()
 QString ReimburseNotifier::mergeRefusal() const
 {
     QStringList codes;
-    for (const ReimburseBillRowView& row : m_pendingViews) {
+    for (const ReimburseBillRowView& row : pendingViews()) {
         if (m_selection.ids.contains(row.item.recordId()) && !codes.contains(row.item.currencyCode()))
             codes << row.item.currencyCode();
     }

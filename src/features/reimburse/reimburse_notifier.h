@@ -10,6 +10,7 @@
 #include "features/framework/screen_inputs.h"
 #include "features/reimburse/reimburse_providers.h"
 
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QtQml/qqml.h>
@@ -146,6 +147,20 @@ private:
     void inputsChanged() override;
     // The selection kept to the pending rows, with its bar.
     void updateSelection(QStringList ids);
+    // The cards of `rows`, reusing the card of a row shown before unchanged;
+    // answers whether the list differs from `shown`.
+    bool cardsOf(const std::vector<ReimburseBillRowView>& rows, bool allBooks, bool settled,
+                 const QList<ReimburseRowCard>& shown, QList<ReimburseRowCard>& out);
+    const std::vector<ReimburseBillRowView>& pendingViews() const { return m_rows->pendingRows; }
+
+    // A card made for a row, kept while the row comes back unchanged.
+    struct MadeCard {
+        ReimburseBillRowView row;
+        bool allBooks = false;
+        bool settled = false;
+        ReimburseRowCard card;
+        quint64 pass = 0; // the last pass that showed it
+    };
 
     bool m_loading = true;
     QString m_error;
@@ -153,7 +168,11 @@ private:
     QString m_scopeLabel;
     ReimburseSummary m_summary;
     QList<ReimburseRowCard> m_pending, m_settled;
-    std::vector<ReimburseBillRowView> m_pendingViews;
+    Shared<ReimburseRows> m_rows; // the rows the cards show
+    bool m_rowsShown = false;
+    QHash<QString, MadeCard> m_madeCards; // by record id, of the rows shown
+    quint64 m_cardPass = 0;
+    bool m_cardsAllBooks = false;
     QString m_baseSymbol = QStringLiteral("¥");
     int m_tab = 0;
     bool m_batchMode = false;

@@ -14,6 +14,15 @@
 
 namespace zm::reimburse {
 
+// What the rows read of an account (the view recomputes them when one of
+// these changes, not for a new balance).
+struct ReimburseAccountFacts {
+    qint64 id = -1;
+    QString name;
+    std::optional<QString> currency;
+    bool operator==(const ReimburseAccountFacts&) const = default;
+};
+
 namespace {
 
 const QString kFallbackBookName = QStringLiteral("日常账本");
@@ -48,19 +57,20 @@ struct CurrencyTable {
     }
 };
 
-// The lookups one view computation reads.
+// The lookups one rows computation reads.
 struct Lookups {
     QHash<qint64, const db::AccountBook*> books;
-    QHash<qint64, const db::Asset*> accounts;
+    QHash<qint64, const ReimburseAccountFacts*> accounts;
     QHash<qint64, const db::RecordCategory*> categories;
 
-    explicit Lookups(const ReimburseViewInputs& in)
+    Lookups(const std::vector<db::AccountBook>& bookRows, const std::vector<ReimburseAccountFacts>& accountRows,
+            const std::vector<db::RecordCategory>& categoryRows)
     {
-        for (const db::AccountBook& b : in.books)
+        for (const db::AccountBook& b : bookRows)
             books.insert(b.id, &b);
-        for (const db::Asset& a : in.accounts)
+        for (const ReimburseAccountFacts& a : accountRows)
             accounts.insert(a.id, &a);
-        for (const db::RecordCategory& c : in.categories)
+        for (const db::RecordCategory& c : categoryRows)
             categories.insert(c.id, &c);
     }
     template <typename T>
@@ -70,12 +80,12 @@ struct Lookups {
     }
 };
 
-ReimburseBillRowView buildRowView(const ReimburseBillItem& item, const Lookups& lookups,
-                                  const CurrencyTable& currencies)
+ReimburseBillRowView buildRowView(ReimburseBillItem item, const Lookups& lookups, const CurrencyTable& currencies)
 {
-    ReimburseBillRowView row{item, {}, {}, {}, {}, {}, {}, {}, {}};
+    ReimburseBillRowView row{std::move(item), {}, {}, {}, {}, {}, {}, {}, {}};
+    const ReimburseBillItem& bill = row.item;
     const db::RecordCategory* category =
-        item.recordCatId() == -1 ? nullptr : Lookups::find(lookups.categories, item.recordCatId());
+        bill.recordCatId() == -1 ? nullptr : Lookups::find(lookups.categories, bill.recordCatId());
     const db::RecordCategory* parent =
         category && category->parentCatId != -1 ? Lookups::find(lookups.categories, category->parentCatId) : nullptr;
     if (!category)
@@ -93,28 +103,28 @@ ReimburseBillRowView buildRowView(const ReimburseBillItem& item, const Lookups& 
         if (!row.categoryColor)
             row.categoryColor = nonBlank(parent->colorFill);
     }
-    const QString remark = item.remark().trimmed();
+    const QString remark = bill.remark().trimmed();
     row.title = remark.isEmpty() ? row.categoryLabel : remark;
-    if (item.assetId() == -1) {
+    if (bill.assetId() == -1) {
         row.accountName = QStringLiteral("无账户");
     } else {
-        const db::Asset* account = Lookups::find(lookups.accounts, item.assetId());
+        const ReimburseAccountFacts* account = Lookups::find(lookups.accounts, bill.assetId());
         row.accountName = account ? account->name : QStringLiteral("账户已删除");
     }
-    const db::AccountBook* book = Lookups::find(lookups.books, item.accountBookId());
+    const db::AccountBook* book = Lookups::find(lookups.books, bill.accountBookId());
     row.bookName = book ? book->name : kFallbackBookName;
-    row.currencySymbol = currencies.symbolOf(item.currencyCode());
+    row.currencySymbol = currencies.symbolOf(bill.currencyCode());
     return row;
 }
 
 // The overview's input rows: every receipt, the bills in scope.
-void collectInputs(const ReimburseViewInputs& in, const Lookups& lookups, std::vector<ReimburseBillInput>& bills,
-                   ReimburseReceiptInputs& receipts)
+void collectInputs(const std::vector<ReimburseRecordRow>& records, bool scopeAllBooks, qint64 currentBookId,
+                   const Lookups& lookups, std::vector<ReimburseBillInput>& bills, ReimburseReceiptInputs& receipts)
 {
-    for (const db::LedgerRecord& r : in.records) {
+    for (const ReimburseRecordRow& r : records) {
         if (r.type == 15) {
             receipts.insert(r.recordId, ReimburseReceiptInput{r.recordId, r.moneyMinor, r.relInfo, r.extraInfo});
-        } else if (r.type == 3 && (in.scopeAllBooks || r.accountBookId == in.currentBookId)) {
+        } else if (r.type == 3 && (scopeAllBooks || r.accountBookId == currentBookId)) {
             ReimburseBillInput b;
             b.recordId = r.recordId;
             b.accountBookId = r.accountBookId;
@@ -128,12 +138,70 @@ void collectInputs(const ReimburseViewInputs& in, const Lookups& lookups, std::v
             b.remark = r.remark;
             b.relInfo = r.relInfo;
             b.extraInfo = r.extraInfo;
-            const db::Asset* paying = Lookups::find(lookups.accounts, r.fromAssetId != -1 ? r.fromAssetId : r.assetId);
+            const ReimburseAccountFacts* paying =
+                Lookups::find(lookups.accounts, r.fromAssetId != -1 ? r.fromAssetId : r.assetId);
             if (paying)
                 b.assetCurrency = paying->currency;
             bills.push_back(std::move(b));
         }
     }
+}
+
+std::vector<ReimburseAccountFacts> accountFactsOf(const std::vector<db::Asset>& accounts)
+{
+    std::vector<ReimburseAccountFacts> out;
+    out.reserve(accounts.size());
+    for (const db::Asset& a : accounts)
+        out.push_back({a.id, a.name, a.currency});
+    return out;
+}
+
+ReimburseRowsPart buildRowsPart(bool scopeAllBooks, qint64 currentBookId, const std::vector<db::AccountBook>& books,
+                                const std::vector<ReimburseAccountFacts>& accounts,
+                                const std::vector<db::Currency>& currencyRows,
+                                const std::vector<ReimburseRecordRow>& records,
+                                const std::vector<db::RecordCategory>& categories)
+{
+    const Lookups lookups(books, accounts, categories);
+    const CurrencyTable currencies(currencyRows);
+    std::vector<ReimburseBillInput> bills;
+    ReimburseReceiptInputs receipts;
+    collectInputs(records, scopeAllBooks, currentBookId, lookups, bills, receipts);
+
+    ReimburseRowsPart part;
+    part.scopeAllBooks = scopeAllBooks;
+    const db::AccountBook* book = Lookups::find(lookups.books, currentBookId);
+    part.bookName = book ? book->name : kFallbackBookName;
+    part.baseCurrencySymbol = currencies.symbols.value(currencies.baseCode, QStringLiteral("¥"));
+    ReimburseOverview overview =
+        computeReimburseOverview(bills, receipts, usableRateTable(currencyRows), currencies.baseCode);
+    ReimburseRows rows;
+    rows.pendingTotalMinor = overview.pendingTotalMinor;
+    rows.reimbursedTotalMinor = overview.reimbursedTotalMinor;
+    rows.pendingRows.reserve(overview.pendingItems.size());
+    for (ReimburseBillItem& item : overview.pendingItems)
+        rows.pendingRows.push_back(buildRowView(std::move(item), lookups, currencies));
+    rows.settledRows.reserve(overview.settledItems.size());
+    for (ReimburseBillItem& item : overview.settledItems)
+        rows.settledRows.push_back(buildRowView(std::move(item), lookups, currencies));
+    part.rows = Shared<ReimburseRows>(std::move(rows));
+    return part;
+}
+
+ReimburseViewData assembleView(const ReimburseRowsPart& rows, const std::vector<db::Asset>& accounts,
+                               std::vector<db::AssetBook> assetBooks)
+{
+    ReimburseViewData view;
+    view.scopeAllBooks = rows.scopeAllBooks;
+    view.bookName = rows.bookName;
+    view.baseCurrencySymbol = rows.baseCurrencySymbol;
+    view.rows = rows.rows;
+    view.assetBooks = std::move(assetBooks);
+    for (const db::Asset& a : accounts) {
+        if (a.status == ledger::kAccountActive && a.type != ledger::kLoanAccountType)
+            view.accounts.push_back(a);
+    }
+    return view;
 }
 
 // A stream that always has a value: `source`'s list, or an empty one while
@@ -173,19 +241,28 @@ const fw::Provider<std::vector<db::AssetBook>> reimburseAssetBooksOrEmptyProvide
     fw::streamProvider<std::vector<db::AssetBook>>(QStringLiteral("reimburseAssetBooksOrEmpty"),
                                                    &followAssetBooksOrEmpty);
 
+QCoro::Task<ReimburseRowsPart> computeReimburseRows(fw::Ref ref)
+{
+    const bool scopeAllBooks = co_await ref.watch(reimburseScopeAllBooksProvider);
+    const qint64 currentBookId = co_await ref.watch(currentBookIdProvider);
+    const std::vector<db::AccountBook> books = co_await ref.watch(booksProvider);
+    const std::vector<ReimburseAccountFacts> accounts = co_await ref.watchSelect(assetsProvider, &accountFactsOf);
+    const std::vector<db::Currency> currencies = co_await ref.watch(reimburseCurrenciesOrEmptyProvider);
+    const Shared<std::vector<ReimburseRecordRow>> records = co_await ref.watch(reimburseRawRecordsProvider);
+    const std::vector<db::RecordCategory> categories = co_await ref.watch(reimburseAllCategoriesProvider);
+    ref.throwIfStale();
+    ReimburseRowsPart out =
+        buildRowsPart(scopeAllBooks, currentBookId, books, accounts, currencies, records.get(), categories);
+    co_return out;
+}
+
 QCoro::Task<ReimburseViewData> computeReimburseView(fw::Ref ref)
 {
-    ReimburseViewInputs in;
-    in.scopeAllBooks = co_await ref.watch(reimburseScopeAllBooksProvider);
-    in.currentBookId = co_await ref.watch(currentBookIdProvider);
-    in.books = co_await ref.watch(booksProvider);
-    in.accounts = co_await ref.watch(assetsProvider);
-    in.currencies = co_await ref.watch(reimburseCurrenciesOrEmptyProvider);
-    in.records = co_await ref.watch(reimburseRawRecordsProvider);
-    in.categories = co_await ref.watch(reimburseAllCategoriesProvider);
-    in.assetBooks = co_await ref.watch(reimburseAssetBooksOrEmptyProvider);
+    const ReimburseRowsPart rows = co_await ref.watch(reimburseRowsProvider);
+    const std::vector<db::Asset> accounts = co_await ref.watch(assetsProvider);
+    std::vector<db::AssetBook> assetBooks = co_await ref.watch(reimburseAssetBooksOrEmptyProvider);
     ref.throwIfStale();
-    ReimburseViewData out = buildReimburseView(in);
+    ReimburseViewData out = assembleView(rows, accounts, std::move(assetBooks));
     co_return out;
 }
 
@@ -193,30 +270,9 @@ QCoro::Task<ReimburseViewData> computeReimburseView(fw::Ref ref)
 
 ReimburseViewData buildReimburseView(const ReimburseViewInputs& in)
 {
-    const Lookups lookups(in);
-    const CurrencyTable currencies(in.currencies);
-    std::vector<ReimburseBillInput> bills;
-    ReimburseReceiptInputs receipts;
-    collectInputs(in, lookups, bills, receipts);
-
-    ReimburseViewData view;
-    view.scopeAllBooks = in.scopeAllBooks;
-    const db::AccountBook* book = Lookups::find(lookups.books, in.currentBookId);
-    view.bookName = book ? book->name : kFallbackBookName;
-    view.baseCurrencySymbol = currencies.symbols.value(currencies.baseCode, QStringLiteral("¥"));
-    view.overview = computeReimburseOverview(bills, receipts, usableRateTable(in.currencies), currencies.baseCode);
-    view.assetBooks = in.assetBooks;
-    for (const db::Asset& a : in.accounts) {
-        if (a.status == ledger::kAccountActive && a.type != ledger::kLoanAccountType)
-            view.accounts.push_back(a);
-    }
-    view.pendingRows.reserve(view.overview.pendingItems.size());
-    for (const ReimburseBillItem& item : view.overview.pendingItems)
-        view.pendingRows.push_back(buildRowView(item, lookups, currencies));
-    view.settledRows.reserve(view.overview.settledItems.size());
-    for (const ReimburseBillItem& item : view.overview.settledItems)
-        view.settledRows.push_back(buildRowView(item, lookups, currencies));
-    return view;
+    return assembleView(buildRowsPart(in.scopeAllBooks, in.currentBookId, in.books, accountFactsOf(in.accounts),
+                                      in.currencies, in.records, in.categories),
+                        in.accounts, in.assetBooks);
 }
 
 qint64 pickDefaultReceivingAssetId(const std::vector<db::Asset>& accounts)
@@ -255,12 +311,15 @@ const fw::Provider<std::shared_ptr<ReimburseQueries>> reimburseQueriesProvider =
     fw::overDatabase<ReimburseQueries>(QStringLiteral("reimburseQueries"));
 const fw::Provider<bool> reimburseScopeAllBooksProvider =
     fw::stateProvider<bool>(QStringLiteral("reimburseScopeAllBooks"), false);
-const fw::Provider<std::vector<db::LedgerRecord>> reimburseRawRecordsProvider =
-    fw::liveProvider(QStringLiteral("reimburseRawRecords"), reimburseQueriesProvider,
-                     &ReimburseQueries::watchReimburseRecords, fw::ProviderLifetime::kept);
+const fw::Provider<Shared<std::vector<ReimburseRecordRow>>> reimburseRawRecordsProvider =
+    fw::liveProvider<Shared<std::vector<ReimburseRecordRow>>>(
+        QStringLiteral("reimburseRawRecords"), reimburseQueriesProvider, &ReimburseQueries::watchReimburseRecords,
+        fw::ProviderLifetime::kept);
 const fw::Provider<std::vector<db::RecordCategory>> reimburseAllCategoriesProvider =
     fw::liveProvider(QStringLiteral("reimburseAllCategories"), fw::overDatabase<account::AssetFlowQueries>(),
                      &account::AssetFlowQueries::watchAllCategories, fw::ProviderLifetime::kept);
+const fw::Provider<ReimburseRowsPart> reimburseRowsProvider =
+    fw::futureProvider<ReimburseRowsPart>(QStringLiteral("reimburseRows"), &computeReimburseRows);
 const fw::Provider<ReimburseViewData> reimburseViewProvider =
     fw::futureProvider<ReimburseViewData>(QStringLiteral("reimburseView"), &computeReimburseView);
 
@@ -274,7 +333,8 @@ void resetChoicesAfterReplace(fw::ProviderContainer& c) { c.setState(reimburseSc
 
 void resetAfterReplace(fw::ProviderContainer& c)
 {
-    fw::dropAllAfterReplace(c, reimburseRawRecordsProvider, reimburseAllCategoriesProvider, reimburseViewProvider);
+    fw::dropAllAfterReplace(c, reimburseRawRecordsProvider, reimburseAllCategoriesProvider, reimburseRowsProvider,
+                            reimburseViewProvider);
 }
 
 } // namespace zm::reimburse

@@ -7,11 +7,14 @@
 // display row per bill. The view waits for the current book, the books, the
 // accounts, the records and the categories; the currencies count as an empty
 // list and the bindings as none while they have no value. Its error is the
-// first input's error in that order, or the overview's corruptData. Nothing
-// here writes; the sheets write through LedgerService.
+// first input's error in that order, or the overview's corruptData. The
+// rows are computed again only when what they show changes: a change of an
+// account's balance alone gives a new view over the same rows. Nothing here
+// writes; the sheets write through LedgerService.
 #pragma once
 
 #include "data/reimburse/reimburse_queries.h"
+#include "core/shared_value.h"
 #include "domain/reimburse/reimburse_overview.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/provider_container.h"
@@ -32,15 +35,34 @@ struct ReimburseBillRowView {
     QString accountName; // "无账户", the name, or "账户已删除"
     QString bookName; // "日常账本" when the book is gone
     QString currencySymbol;
+
+    bool operator==(const ReimburseBillRowView&) const = default;
+};
+
+// The overview's totals and the display rows of its bills, newest first.
+struct ReimburseRows {
+    BigInt pendingTotalMinor; // in the base currency
+    BigInt reimbursedTotalMinor; // in the base currency
+    std::vector<ReimburseBillRowView> pendingRows;
+    std::vector<ReimburseBillRowView> settledRows;
+};
+
+// The part of the view that the records, the scope, the books, the account
+// names and currencies, the currencies and the categories make.
+struct ReimburseRowsPart {
+    bool scopeAllBooks = false;
+    QString bookName;
+    QString baseCurrencySymbol;
+    Shared<ReimburseRows> rows;
 };
 
 struct ReimburseViewData {
     bool scopeAllBooks = false;
     QString bookName;
     QString baseCurrencySymbol;
-    ReimburseOverview overview;
-    std::vector<ReimburseBillRowView> pendingRows;
-    std::vector<ReimburseBillRowView> settledRows;
+    // Shared by every copy of the view: a new object whenever the rows were
+    // computed again.
+    Shared<ReimburseRows> rows;
     // Active accounts that are not loans, in account order.
     std::vector<db::Asset> accounts;
     std::vector<db::AssetBook> assetBooks; // empty while unknown
@@ -53,7 +75,7 @@ struct ReimburseViewInputs {
     std::vector<db::AccountBook> books;
     std::vector<db::Asset> accounts; // every account, every status
     std::vector<db::Currency> currencies; // empty while unknown
-    std::vector<db::LedgerRecord> records; // types 3 and 15
+    std::vector<ReimburseRecordRow> records; // types 3 and 15
     std::vector<db::RecordCategory> categories;
     std::vector<db::AssetBook> assetBooks;
 };
@@ -71,9 +93,12 @@ extern const fw::Provider<std::shared_ptr<ReimburseQueries>> reimburseQueriesPro
 // False when first read; ReimburseScope changes it.
 extern const fw::Provider<bool> reimburseScopeAllBooksProvider;
 // Every type 3 and type 15 record, newest first.
-extern const fw::Provider<std::vector<db::LedgerRecord>> reimburseRawRecordsProvider;
+extern const fw::Provider<Shared<std::vector<ReimburseRecordRow>>> reimburseRawRecordsProvider;
 // Every category of every book, by sort then id.
 extern const fw::Provider<std::vector<db::RecordCategory>> reimburseAllCategoriesProvider;
+extern const fw::Provider<ReimburseRowsPart> reimburseRowsProvider;
+// The rows part with the active accounts that are not loans and the
+// bindings.
 extern const fw::Provider<ReimburseViewData> reimburseViewProvider;
 
 struct ReimburseScope {

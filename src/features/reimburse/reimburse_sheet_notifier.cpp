@@ -44,7 +44,7 @@ void ReimburseSheetNotifier::inputsChanged()
         return;
     const QSet<QString> wanted(m_billIds.begin(), m_billIds.end());
     std::vector<ReimburseBillRowView> rows;
-    for (const ReimburseBillRowView& row : view->pendingRows) {
+    for (const ReimburseBillRowView& row : view->rows->pendingRows) {
         if (wanted.contains(row.item.recordId()))
             rows.push_back(row);
     }

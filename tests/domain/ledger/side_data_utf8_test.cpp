@@ -1,9 +1,11 @@
 // The side columns read from a statement's bytes give what the text forms
 // give, failures included: the written form of a currency snapshot read
 // without a JSON tree, and rel_info without either kind of bill link only
-// checked.
+// checked; the written form of rel_info links read without a JSON tree.
 #include "core/failure.h"
 #include "domain/ledger/ledger_entry.h"
+#include "domain/ledger/bill_links_read.h"
+#include "domain/ledger/record_relations.h"
 #include "domain/ledger/side_data_utf8.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +132,84 @@ TEST(SideDataUtf8Test, BillLinksOfBytesEqualTheTextRead)
             EXPECT_EQ(refundsFailure(true), refundsFailure(false));
         }
     }
+}
+
+const char* const kWrittenRelInfos[] = {
+    // the written form
+    R"({"lreimbursei":{"ribinfo":[{"lbid":"r1","lbm":"4000"},{"lbid":" r2 ","lbm":"-3000","ac":"USD","am":"12"}]}})",
+    R"({"lreimbursei":{"riobid":"b1"},"lrefundi":{"rfbinfo":[{"lbid":"f1","lbm":"+5","bc":"CNY","bm":"7"}]}})",
+    R"({"lrefundi":{"rfobid":"","rfbinfo":[]}})",
+    R"({"lreimbursei":{}})",
+    R"({"lreimbursei":{"ribinfo":[{"lbm":"1","lbid":""}],"riobid":"b"}})",
+    // the wanted kind reads while the other one does not
+    R"({"lreimbursei":{"riobid":"b1"},"lrefundi":{"rfbinfo":[{"lbid":"f1","lbm":"1.5"}]}})",
+    R"({"lreimbursei":{"riobid":"b1"},"lrefundi":5})",
+    // other forms the full parse reads
+    R"({"lreimbursei":{"riobid":"b1"},"ltfeei":{"tff":1}})",
+    R"({ "lreimbursei":{"riobid":"b1"}})",
+    R"({"lreimbursei":{"riobid":"b\u0031"}})",
+    R"({"lreimbursei":{"riobid":"账单"}})",
+    R"({"lreimbursei":{"riobid":"a","riobid":"b"}})",
+    R"({"lreimbursei":{"riobid":"a"},"lreimbursei":{"riobid":"b"}})",
+    R"({"lreimbursei":{"ribinfo":[{"lbid":"r","lbm":"1","lbm":"2"}]}})",
+    R"({"lreimbursei":{"ribinfo":[{"lbid":"r","lbm":"1","ac":null}]}})",
+    R"({"lreimbursei":{"ribinfo":[{"lbid":"r","lbm":"1","zz":"x"}],"extra":1}})",
+    R"({"lreimbursei":null})",
+    // refused when asked for
+    R"({"lreimbursei":5})",
+    R"({"lreimbursei":{"ribinfo":[{"lbm":"1"}]}})",
+    R"({"lreimbursei":{"ribinfo":[{"lbid":"r","lbm":"x"}]}})",
+    R"({"lreimbursei":{"ribinfo":[{"lbid":"r","lbm":"1","am":"1.5"}]}})",
+    R"({"lreimbursei":{"ribinfo":[{"lbid":5,"lbm":"1"}]}})",
+    R"({"lreimbursei":{"ribinfo":{}}})",
+    R"({"lreimbursei":{"riobid":7}})",
+    // not an object: no links
+    R"({"lreimbursei":{"riobid":"b1"}}x)",
+    R"({"lreimbursei":{"riobid":"b1"})",
+    R"(oops)",
+    "",
+};
+
+TEST(SideDataUtf8Test, WrittenBillLinksEqualTheParsedRead)
+{
+    std::vector<const char*> texts(std::begin(kWrittenRelInfos), std::end(kWrittenRelInfos));
+    texts.insert(texts.end(), std::begin(kUtf8RelInfos), std::end(kUtf8RelInfos));
+    for (const char* text : texts) {
+        for (const BillLinkKeys& keys : {kRefundLinkKeys, kReimburseLinkKeys}) {
+            SCOPED_TRACE(std::string(text) + " " + keys.objectKey);
+            const QString relInfo = QString::fromUtf8(text);
+            const auto parsed = [&]() -> std::optional<BillLinks> {
+                RecordRelations r;
+                try {
+                    r = RecordRelations::parse(relInfo);
+                } catch (const Failure&) {
+                    return std::nullopt;
+                }
+                return qstrcmp(keys.objectKey, kRefundLinkKeys.objectKey) == 0 ? r.refunds() : r.reimbursements();
+            };
+            EXPECT_EQ(sideReadOutcomeOf<std::optional<BillLinks>>([&] { return billLinksOfRelInfo(relInfo, keys); }),
+                      sideReadOutcomeOf<std::optional<BillLinks>>(parsed));
+        }
+        // Both kinds in one pass: each as read alone, or the failure of either.
+        SCOPED_TRACE(std::string(text) + " (both)");
+        using Pair = std::pair<std::optional<BillLinks>, std::optional<BillLinks>>;
+        const QString relInfo = QString::fromUtf8(text);
+        EXPECT_EQ(sideReadOutcomeOf<Pair>([&] {
+                      const RefundAndReimbursementLinks both = billLinksOfRelInfo(relInfo);
+                      return Pair{both.refunds, both.reimbursements};
+                  }),
+                  sideReadOutcomeOf<Pair>([&] {
+                      return Pair{billLinksOfRelInfo(relInfo, kRefundLinkKeys),
+                                  billLinksOfRelInfo(relInfo, kReimburseLinkKeys)};
+                  }));
+    }
+    // What the written form gives, spelled out once.
+    const std::optional<BillLinks> links =
+        billLinksOfRelInfo(QString::fromUtf8(kWrittenRelInfos[0]), kReimburseLinkKeys);
+    ASSERT_TRUE(links && links->links.size() == 2);
+    EXPECT_EQ(links->links[1],
+              (LinkedBill{" r2 ", -3000, QStringLiteral("USD"), BigInt(12), std::nullopt, std::nullopt}));
+    EXPECT_FALSE(links->originId);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The reimbursement view over a ledger file (scope, receipts of other books,
-// currencies, labels) and the rule that proposes a receiving account.
+// currencies, labels, rows kept over a new balance), the screen's cards after
+// a receipt, and the rule that proposes a receiving account.
 #include "features/framework/screen_inputs.h"
+#include "features/reimburse/reimburse_notifier.h"
 #include "features/reimburse/reimburse_providers.h"
 #include "support/ledger_builder.h"
 #include "support/local_time.h"
@@ -72,28 +74,96 @@ TEST_F(ReimburseProvidersTest, ScopeKeepsOtherBooksBillsOutButCountsEveryReceipt
         return out;
     });
 
-    ReimburseViewData view = viewWhen([](const ReimburseViewData& v) { return !v.pendingRows.empty(); });
+    ReimburseViewData view = viewWhen([](const ReimburseViewData& v) { return !v.rows->pendingRows.empty(); });
     EXPECT_FALSE(view.scopeAllBooks);
-    ASSERT_EQ(titles(view.pendingRows), QStringList({"出差打车"}));
-    EXPECT_EQ(view.pendingRows[0].item.reimbursedMinor(), 4000);
-    EXPECT_EQ(view.overview.pendingTotalMinor, 6000);
+    ASSERT_EQ(titles(view.rows->pendingRows), QStringList({"出差打车"}));
+    EXPECT_EQ(view.rows->pendingRows[0].item.reimbursedMinor(), 4000);
+    EXPECT_EQ(view.rows->pendingTotalMinor, 6000);
     EXPECT_EQ(view.baseCurrencySymbol, QStringLiteral("¥"));
-    EXPECT_EQ(view.pendingRows[0].accountName, QStringLiteral("现金"));
+    EXPECT_EQ(view.rows->pendingRows[0].accountName, QStringLiteral("现金"));
 
     ReimburseScope::toggle(container);
     view = viewWhen([](const ReimburseViewData& v) { return v.scopeAllBooks; });
-    EXPECT_EQ(titles(view.pendingRows), QStringList({"客户晚餐", "出差打车"}));
-    EXPECT_EQ(view.pendingRows[0].bookName, QStringLiteral("出差账本"));
-    EXPECT_EQ(view.overview.pendingTotalMinor, 11000);
+    EXPECT_EQ(titles(view.rows->pendingRows), QStringList({"客户晚餐", "出差打车"}));
+    EXPECT_EQ(view.rows->pendingRows[0].bookName, QStringLiteral("出差账本"));
+    EXPECT_EQ(view.rows->pendingTotalMinor, 11000);
 
     // A receipt booked elsewhere moves the bill to the settled list.
     buildLedger(database, [&](LedgerBuilder& b) { b.reimbursement(ids.there, ids.cash, 5000, kBuilderNow); });
-    view = viewWhen([](const ReimburseViewData& v) { return v.settledRows.size() == 1; });
-    EXPECT_EQ(titles(view.settledRows), QStringList({"客户晚餐"}));
+    view = viewWhen([](const ReimburseViewData& v) { return v.rows->settledRows.size() == 1; });
+    EXPECT_EQ(titles(view.rows->settledRows), QStringList({"客户晚餐"}));
 
     reimburse::resetChoicesAfterReplace(container);
     view = viewWhen([](const ReimburseViewData& v) { return !v.scopeAllBooks; });
-    EXPECT_EQ(titles(view.pendingRows), QStringList({"出差打车"}));
+    EXPECT_EQ(titles(view.rows->pendingRows), QStringList({"出差打车"}));
+}
+
+TEST_F(ReimburseProvidersTest, ABalanceAloneKeepsTheRowsWhileANameRedrawsThem)
+{
+    const qint64 cash = buildLedger(database, [](LedgerBuilder& b) {
+        const qint64 account = b.account(QStringLiteral("现金"), 100000);
+        b.reimbursable(account, 10000, kBuilderNow - 1000, {.remark = QStringLiteral("出差打车")});
+        return account;
+    });
+    const ReimburseViewData first = viewWhen([](const ReimburseViewData& v) { return !v.rows->pendingRows.empty(); });
+
+    // A new balance: the accounts offered change, the rows are the same object.
+    buildLedger(database, [&](LedgerBuilder& b) {
+        b.connection().execute(QStringLiteral("UPDATE asset SET balance_minor = 1 WHERE id = ?1"), {cash});
+    });
+    const ReimburseViewData rebalanced = viewWhen(
+        [](const ReimburseViewData& v) { return !v.accounts.empty() && v.accounts[0].balanceMinor == BigInt(1); });
+    EXPECT_TRUE(rebalanced.rows == first.rows);
+
+    // A new name is on the rows.
+    buildLedger(database, [&](LedgerBuilder& b) {
+        b.connection().execute(QStringLiteral("UPDATE asset SET name = '钱包' WHERE id = ?1"), {cash});
+    });
+    const ReimburseViewData renamed = viewWhen([](const ReimburseViewData& v) {
+        return !v.rows->pendingRows.empty() && v.rows->pendingRows[0].accountName == QStringLiteral("钱包");
+    });
+    EXPECT_FALSE(renamed.rows == first.rows);
+}
+
+TEST_F(ReimburseProvidersTest, CardsFollowAReceiptAndTheScope)
+{
+    struct Ids {
+        qint64 cash;
+        QString taxi, dinner;
+    };
+    const Ids ids = buildLedger(database, [](LedgerBuilder& b) {
+        Ids out;
+        out.cash = b.account(QStringLiteral("现金"), 100000);
+        out.taxi = b.reimbursable(out.cash, 10000, kBuilderNow - 2000, {.remark = QStringLiteral("出差打车")});
+        out.dinner = b.reimbursable(out.cash, 5000, kBuilderNow - 1000, {.remark = QStringLiteral("客户晚餐")});
+        return out;
+    });
+    ReimburseNotifier vm;
+    vm.setContainer(&container);
+    const auto cardOfBill = [&](const QString& id) {
+        for (const ReimburseRowCard& card : vm.pendingRows())
+            if (card.id == id)
+                return card;
+        return ReimburseRowCard();
+    };
+    ASSERT_TRUE(waitUntil([&] { return vm.pendingRows().size() == 2; }));
+    const ReimburseRowCard dinner = cardOfBill(ids.dinner);
+    EXPECT_EQ(cardOfBill(ids.taxi).pendingText, QStringLiteral("待报 ¥100.00"));
+
+    buildLedger(database, [&](LedgerBuilder& b) { b.reimbursement(ids.taxi, ids.cash, 4000, kBuilderNow); });
+    ASSERT_TRUE(waitUntil([&] { return cardOfBill(ids.taxi).pendingText == QStringLiteral("待报 ¥60.00"); }));
+    EXPECT_EQ(cardOfBill(ids.taxi).reimbursedChip, QStringLiteral("已报 ¥40.00"));
+    EXPECT_EQ(cardOfBill(ids.dinner), dinner);
+    EXPECT_EQ(vm.summary().pendingTotal, QStringLiteral("¥110.00"));
+
+    // All books: every card names its book.
+    const QString book =
+        viewWhen([](const ReimburseViewData& v) { return !v.rows->pendingRows.empty(); }).rows->pendingRows[0].bookName;
+    vm.toggleScope();
+    ASSERT_TRUE(waitUntil([&] { return vm.allBooks() && cardOfBill(ids.dinner).detail != dinner.detail; }));
+    EXPECT_EQ(cardOfBill(ids.dinner).detail, dinner.detail + QStringLiteral(" · ") + book);
+    EXPECT_TRUE(cardOfBill(ids.taxi).detail.endsWith(QStringLiteral(" · ") + book));
+    waitUntil([&] { return container.isIdle(); });
 }
 
 TEST_F(ReimburseProvidersTest, BrokenLinksMakeTheViewFail)
@@ -123,9 +193,9 @@ db::Asset viewAccount(qint64 id, const QString& name, qint64 type = 0, qint64 st
     return a;
 }
 
-db::LedgerRecord viewBill(const QString& id, qint64 assetId, qint64 catId, const QString& remark = {})
+ReimburseRecordRow viewBill(const QString& id, qint64 assetId, qint64 catId, const QString& remark = {})
 {
-    db::LedgerRecord r{};
+    ReimburseRecordRow r{};
     r.recordId = id;
     r.type = 3;
     r.moneyMinor = 1000;
@@ -174,9 +244,9 @@ TEST(ReimburseViewTest, RowsNameTheirCategoryAccountAndCurrency)
                   viewBill("c", 42, 12), viewBill("d", 2, 404)};
     in.records[1].assetId = -1;
     const ReimburseViewData view = buildReimburseView(in);
-    ASSERT_EQ(view.pendingRows.size(), 4u);
+    ASSERT_EQ(view.rows->pendingRows.size(), 4u);
     std::map<QString, const ReimburseBillRowView*> rows;
-    for (const ReimburseBillRowView& r : view.pendingRows)
+    for (const ReimburseBillRowView& r : view.rows->pendingRows)
         rows[r.item.recordId()] = &r;
     EXPECT_EQ(rows["a"]->title, QStringLiteral("餐饮 · 午餐"));
     EXPECT_EQ(rows["a"]->categoryColor, QStringLiteral("#FF0000")); // the parent's colour
@@ -207,9 +277,9 @@ TEST(ReimburseViewTest, CurrencyRowsSetSymbolsAndTheLastAnchorIsTheBase)
                      viewCurrency(QStringLiteral("CNY"), QStringLiteral("元"), QStringLiteral("hkd"))};
     const ReimburseViewData view = buildReimburseView(in);
     EXPECT_EQ(view.baseCurrencySymbol, QStringLiteral("HK$"));
-    ASSERT_EQ(view.pendingRows.size(), 1u);
-    EXPECT_EQ(view.pendingRows[0].currencySymbol, QStringLiteral("HK$"));
-    EXPECT_EQ(view.overview.pendingTotalMinor, 1000); // HKD is the base: no conversion
+    ASSERT_EQ(view.rows->pendingRows.size(), 1u);
+    EXPECT_EQ(view.rows->pendingRows[0].currencySymbol, QStringLiteral("HK$"));
+    EXPECT_EQ(view.rows->pendingTotalMinor, 1000); // HKD is the base: no conversion
 }
 
 TEST(ReimburseViewTest, DefaultReceivingAccount)
