@@ -14,6 +14,7 @@
 #include "domain/ledger/record_relations.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace zm::imports {
 
@@ -148,13 +149,20 @@ QHash<QString, QStringList> readTags(Connection& c, const QStringList& recordIds
     QHash<QString, QStringList> tags;
     if (recordIds.isEmpty())
         return tags;
-    for (const auto& r : c.select(QStringLiteral("SELECT tag_id, record_id FROM tag_record WHERE record_id IN "
-                                                 "(SELECT value FROM json_each(?1))"),
-                                  {idArray(recordIds)})) {
-        const auto name = names.tags.constFind(r.textValue(u"tag_id").value_or(QString()));
-        if (name != names.tags.constEnd() && !name->isEmpty())
-            tags[r.textValue(u"record_id").value_or(QString())].append(*name);
-    }
+    // Every link read in the table's order and kept for the exported
+    // records: the names of one record in the order its links were written.
+    // One pass over the table costs less than looking up each exported
+    // record (a whole ledger's ids as one JSON list took most of the export).
+    const QSet<QString> wanted(recordIds.cbegin(), recordIds.cend());
+    c.forEachRow(QStringLiteral("SELECT tag_id, record_id FROM tag_record ORDER BY rowid"), {},
+                 [&](const db::RowCursor& r) {
+                     QString recordId = r.text(1);
+                     if (!wanted.contains(recordId))
+                         return;
+                     const auto name = names.tags.constFind(r.text(0));
+                     if (name != names.tags.constEnd() && !name->isEmpty())
+                         tags[std::move(recordId)].append(*name);
+                 });
     return tags;
 }
 
@@ -376,7 +384,7 @@ QCoro::Task<CsvExportResult> CsvExcelService::exportCsv(CsvExportOptions options
         const QList<CsvExportRowInput> rows = exportRowsIn(c, options);
         CsvExportResult out;
         out.fileName = exportFileName(now);
-        out.bytes = encodeCsvBytes(buildCsvExportRows(rows, options.includeCurrency), options.utf8WithBom);
+        out.bytes = encodeCsvExportBytes(rows, options.includeCurrency, options.utf8WithBom);
         out.rowCount = int(rows.size());
         return out;
     });

@@ -5,6 +5,7 @@
 #include "data/db/tables/asset_table.h"
 #include "data/db/tables/tag_table.h"
 #include "data/ledger/ledger_records.h"
+#include "data/ledger/record_list_sql.h"
 #include "data/ledger/record_owner.h"
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/record_text_limits.h"
@@ -12,6 +13,7 @@
 
 #include <QByteArray>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QUuid>
 
 #include <algorithm>
@@ -306,9 +308,21 @@ void removeRecords(db::Connection& c, std::span<const db::LedgerRecord> rows, Mi
         }
         applyNet(c, kept);
     }
-    for (const db::LedgerRecord& r : rows) {
-        c.deleteWhere(db::TagRecordsTable(), QStringLiteral("record_id = ?1"), {r.recordId});
-        c.deleteWhere(db::RecordsTable(), QStringLiteral("record_id = ?1"), {r.recordId});
+    if (!rows.empty()) {
+        // Two statements over one id list: the tag links, then the rows in
+        // the table's own order (rowid ascending). Each deleted row touches
+        // every index of the record table; deleting one id after another
+        // visits those pages at random and took several times as long for a
+        // large batch.
+        QSet<QString> ids;
+        ids.reserve(qsizetype(rows.size()));
+        for (const db::LedgerRecord& r : rows)
+            ids.insert(r.recordId);
+        const db::SqlArgs list{sqlTextArrayParam(ids)};
+        c.execute(QStringLiteral("DELETE FROM tag_record WHERE record_id IN (SELECT value FROM json_each(?1))"), list);
+        c.execute(QStringLiteral("DELETE FROM record WHERE rowid IN (SELECT rowid FROM record WHERE record_id IN "
+                                 "(SELECT value FROM json_each(?1)))"),
+                  list);
     }
     if (!rows.empty())
         notifyRecordOwners(c, RecordChange{RecordChangeKind::removed, rows, writer.nowMs}, writer.owner);

@@ -95,10 +95,11 @@ private:
     qint64 m_dayEndMs = 0;
 };
 
-QStringList exportRow(const CsvExportRowInput& in, bool includeCurrency, LocalTimestampFormatter& times)
+// Fills `row` (emptied first) with the fields of one input.
+void fillExportRow(const CsvExportRowInput& in, bool includeCurrency, LocalTimestampFormatter& times, QStringList& row)
 {
     const bool transfer = in.type == ledger::RecordType::transfer;
-    QStringList row;
+    row.clear();
     row.reserve(15);
     row << times.format(in.recordTime) << exportTypeName(in.type) << guardCsvFormulaText(in.bookName)
         << (transfer ? QString() : guardCsvFormulaText(in.categoryName))
@@ -112,7 +113,49 @@ QStringList exportRow(const CsvExportRowInput& in, bool includeCurrency, LocalTi
         << (transfer && in.feeMinor > 0 ? minorDecimalText(in.feeMinor) : QString())
         << positiveDecimal(in.discountMinor) << (in.excludeBudget ? QStringLiteral("1") : QString())
         << (in.excludeExIn ? QStringLiteral("1") : QString());
-    return row;
+}
+
+bool needsCsvQuotes(QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u',' || u == u'"' || u == u'\n' || u == u'\r')
+            return true;
+    }
+    return false;
+}
+
+// Appends the field as escapeCsvField writes it.
+void appendCsvField(QString& out, const QString& text)
+{
+    if (!needsCsvQuotes(text)) {
+        out.append(text);
+        return;
+    }
+    out.append(QLatin1Char('"'));
+    for (const QChar c : text) {
+        out.append(c);
+        if (c == u'"')
+            out.append(c);
+    }
+    out.append(QLatin1Char('"'));
+}
+
+void appendCsvRow(QString& out, const QStringList& row)
+{
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        if (i > 0)
+            out.append(QLatin1Char(','));
+        appendCsvField(out, row[i]);
+    }
+    out.append(QLatin1String("\r\n"));
+}
+
+QByteArray csvBytesOf(const QString& text, bool utf8WithBom)
+{
+    if (!utf8WithBom)
+        return GbkCodec::encode(text);
+    return QByteArray("\xEF\xBB\xBF", 3) + text.toUtf8();
 }
 
 } // namespace
@@ -135,8 +178,11 @@ QList<QStringList> buildCsvExportRows(const QList<CsvExportRowInput>& inputs, bo
     rows.reserve(inputs.size() + 1);
     rows.append(csvExportHeader(includeCurrency));
     LocalTimestampFormatter times;
-    for (const CsvExportRowInput& in : inputs)
-        rows.append(exportRow(in, includeCurrency, times));
+    for (const CsvExportRowInput& in : inputs) {
+        QStringList row;
+        fillExportRow(in, includeCurrency, times, row);
+        rows.append(std::move(row));
+    }
     return rows;
 }
 
@@ -165,37 +211,47 @@ QString restoreCsvFormulaText(const QString& text)
 
 QString escapeCsvField(const QString& text)
 {
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u',' || u == u'"' || u == u'\n' || u == u'\r') {
-            QString quoted = text;
-            quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-            return QLatin1Char('"') + quoted + QLatin1Char('"');
-        }
-    }
-    return text;
+    if (!needsCsvQuotes(text))
+        return text;
+    QString quoted;
+    appendCsvField(quoted, text);
+    return quoted;
 }
 
 QString encodeCsvText(const QList<QStringList>& rows)
 {
-    QString out;
+    // Sized once for the unquoted text: quoting adds a little on top.
+    qsizetype size = 0;
     for (const QStringList& row : rows) {
-        for (qsizetype i = 0; i < row.size(); ++i) {
-            if (i > 0)
-                out.append(QLatin1Char(','));
-            out.append(escapeCsvField(row[i]));
-        }
-        out.append(QLatin1String("\r\n"));
+        size += row.size() + 2;
+        for (const QString& field : row)
+            size += field.size();
     }
+    QString out;
+    out.reserve(size + size / 64);
+    for (const QStringList& row : rows)
+        appendCsvRow(out, row);
     return out;
 }
 
 QByteArray encodeCsvBytes(const QList<QStringList>& rows, bool utf8WithBom)
 {
-    const QString text = encodeCsvText(rows);
-    if (!utf8WithBom)
-        return GbkCodec::encode(text);
-    return QByteArray("\xEF\xBB\xBF", 3) + text.toUtf8();
+    return csvBytesOf(encodeCsvText(rows), utf8WithBom);
+}
+
+QByteArray encodeCsvExportBytes(const QList<CsvExportRowInput>& inputs, bool includeCurrency, bool utf8WithBom)
+{
+    // Each row written as soon as it is built: no list of all rows.
+    QString out;
+    out.reserve(inputs.size() * 96 + 128);
+    appendCsvRow(out, csvExportHeader(includeCurrency));
+    LocalTimestampFormatter times;
+    QStringList row;
+    for (const CsvExportRowInput& in : inputs) {
+        fillExportRow(in, includeCurrency, times, row);
+        appendCsvRow(out, row);
+    }
+    return csvBytesOf(out, utf8WithBom);
 }
 
 } // namespace zm::imports

@@ -69,5 +69,8 @@ QString encodeCsvText(const QList<QStringList>& rows);
 // EF BB BF and the UTF-8 of the text, or its GBK bytes ("?" for what GBK
 // cannot write).
 QByteArray encodeCsvBytes(const QList<QStringList>& rows, bool utf8WithBom = true);
+// encodeCsvBytes(buildCsvExportRows(inputs, includeCurrency), utf8WithBom),
+// written row by row.
+QByteArray encodeCsvExportBytes(const QList<CsvExportRowInput>& inputs, bool includeCurrency, bool utf8WithBom);
 
 } // namespace zm::imports

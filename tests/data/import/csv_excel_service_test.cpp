@@ -90,6 +90,37 @@ TEST_F(CsvExportTest, AnExpenseRowIsExact)
     EXPECT_FAILURE(exportWith({.startMs = now, .endMs = now - 1}), validation, "开始时间不能晚于结束时间");
 }
 
+// A record's tags are written in the order they were given, whatever
+// their ids; records outside the export leave no tags behind.
+TEST_F(CsvExportTest, TagsKeepTheirOrderPerRecord)
+{
+    const QStringList names = {"戊", "甲", "丁", "乙", "丙"};
+    buildLedger(database, [&](LedgerBuilder& b) {
+        const qint64 cash = b.account(QStringLiteral("现金"));
+        QStringList ids;
+        for (const QString& name : names)
+            ids.append(b.tag(name));
+        for (int i = 0; i < 3; ++i) {
+            ledger::RecordDraft d;
+            d.type = ledger::RecordType::expense;
+            d.money = Money::minor(100 + i);
+            d.bookId = ledger::kDefaultBookId;
+            d.recordTime = now - i * 60000;
+            d.assetId = cash;
+            d.tagIds = i == 1 ? QStringList{ids[3], ids[0]} : ids;
+            b.record(d);
+        }
+    });
+    const QList<SheetRow> rows = rowsOf({});
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0][10], names.join(QLatin1Char(',')));
+    EXPECT_EQ(rows[1][10], QStringLiteral("乙,戊"));
+    EXPECT_EQ(rows[2][10], names.join(QLatin1Char(',')));
+    const QList<SheetRow> one = rowsOf({.startMs = now - 60000, .endMs = now - 60000});
+    ASSERT_EQ(one.size(), 1);
+    EXPECT_EQ(one[0][10], QStringLiteral("乙,戊"));
+}
+
 TEST_F(CsvExportTest, TransferFeesFoldOrGetRowsOfTheirOwn)
 {
     buildLedger(database, [&](LedgerBuilder& b) {

@@ -239,6 +239,33 @@ TEST_F(RecordPostingTest, RemovalReversesBalancesAndDropsTagLinks)
     EXPECT_FALSE(record(again));
 }
 
+// Removing several records at once takes exactly those rows and their tag
+// links, whatever their order in the list; the others keep theirs.
+TEST_F(RecordPostingTest, RemovingSomeRecordsKeepsTheOthersAndTheirLinks)
+{
+    const qint64 cash = addAccount(QStringLiteral("现金"), 10000);
+    addTag(QStringLiteral("t1"));
+    addTag(QStringLiteral("t2"));
+    QStringList ids;
+    for (int i = 0; i < 5; ++i) {
+        NewRecord r = newRecord(RecordType::expense, 100 * (i + 1));
+        r.assetId = cash;
+        r.categoryId = expenseCat;
+        r.tagIds = i % 2 == 0 ? QStringList{QStringLiteral("t1"), QStringLiteral("t2")} : QStringList{"t2"};
+        ids.append(postRecords(conn, std::span(&r, 1)).front());
+    }
+    EXPECT_EQ(balance(cash), 8500);
+    std::vector<db::LedgerRecord> doomed;
+    for (const int i : {3, 0, 2})
+        doomed.push_back(*record(ids[i]));
+    removeRecords(conn, doomed);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(record(ids[i]).has_value(), i == 1 || i == 4) << i;
+    EXPECT_EQ(count(QStringLiteral("record")), 2);
+    EXPECT_EQ(count(QStringLiteral("tag_record")), 3); // t2 on the second, t1 and t2 on the fifth
+    EXPECT_EQ(balance(cash), 10000 - 200 - 500);
+}
+
 TEST(RecordIdTest, NewIdsAreDistinctVersionFourUuids)
 {
     QSet<QString> seen;

@@ -169,6 +169,31 @@ TEST(CsvExportRulesTest, RowTimesFollowLocalClockChanges)
     }
 }
 
+// The export's row-by-row writer gives the bytes of the rows built first
+// and encoded after, in both encodings and both layouts.
+TEST(CsvExportRulesTest, RowByRowWriterEqualsBuiltRowsEncoded)
+{
+    CsvExportRowInput quoted = lunch();
+    quoted.remark = QString::fromUtf8("say \"hi\"\nthen, =go 😀");
+    quoted.tags = {QStringLiteral("-a"), QStringLiteral("b,c")};
+    CsvExportRowInput transfer = lunch();
+    transfer.type = ledger::RecordType::transfer;
+    transfer.toAccountName = QStringLiteral("银行卡");
+    transfer.feeMinor = 150;
+    transfer.excludeBudget = true;
+    CsvExportRowInput empty;
+    empty.recordTime = lunch().recordTime - 86400000;
+    const QList<QList<CsvExportRowInput>> inputs = {{}, {lunch()}, {quoted, transfer, empty, lunch()}};
+    for (const QList<CsvExportRowInput>& list : inputs) {
+        for (const bool currency : {true, false}) {
+            for (const bool utf8 : {true, false})
+                EXPECT_EQ(encodeCsvExportBytes(list, currency, utf8),
+                          encodeCsvBytes(buildCsvExportRows(list, currency), utf8))
+                    << list.size() << currency << utf8;
+        }
+    }
+}
+
 TEST(CsvExportRulesTest, TimestampsAndFileNameAreLocalAndZeroPadded)
 {
     ScopedTimeZone zone("Asia/Shanghai");
