@@ -42,8 +42,11 @@ bool tagNameIs(QStringView xml, qsizetype at, QStringView name, qsizetype* end)
     const qsizetype length = e - at;
     if (length < name.size())
         return false;
-    if (xml.sliced(e - name.size(), name.size()) != name)
-        return false;
+    // Compared in place: the names are one to a few characters long.
+    const char16_t* tail = xml.utf16() + (e - name.size());
+    for (qsizetype k = 0; k < name.size(); ++k)
+        if (tail[k] != name.utf16()[k])
+            return false;
     return length == name.size() || xml[e - name.size() - 1] == u':';
 }
 
@@ -219,14 +222,17 @@ QString cellText(const XmlElement& cell, QStringView type, std::optional<qint64>
     return _normalizeExcelNumericText(text);
 }
 
-// The cells of one row element, in file order; cells past XFD dropped.
-SparseRow rowCells(const XmlElement& row, qint64 number, bool date1904, const QSet<int>& dateStyles,
-                   const QStringList& sharedStrings)
+// The cells of one row from its cell elements, in file order; cells past
+// XFD dropped. `forEachCell` calls its argument with each cell element.
+template <typename ForEachCell>
+SparseRow rowCellsOf(ForEachCell&& forEachCell, qint64 number, bool date1904, const QSet<int>& dateStyles,
+                     const QStringList& sharedStrings, size_t expectedCells)
 {
     SparseRow out;
     out.number = number;
+    out.cells.reserve(expectedCells);
     int previous = -1;
-    forEachXmlElement(row.content, u"c", [&](const XmlElement& cell) {
+    forEachCell([&](const XmlElement& cell) {
         const auto ref = xmlAttrView(cell.attributes, u"r");
         const auto fromRef = ref ? _colIndexFromRef(*ref) : std::nullopt;
         const int column = fromRef ? *fromRef : std::min(previous + 1, kMaxXlsxColumns);
@@ -242,14 +248,14 @@ SparseRow rowCells(const XmlElement& row, qint64 number, bool date1904, const QS
 }
 
 // The row padded to its last column; a later cell of a column wins.
-SheetRow paddedRow(const SparseRow& sparse)
+SheetRow paddedRow(SparseRow&& sparse)
 {
     int last = -1;
     for (const auto& [column, text] : sparse.cells)
         last = std::max(last, column);
     SheetRow row(last + 1);
-    for (const auto& [column, text] : sparse.cells)
-        row[column] = text;
+    for (auto& [column, text] : sparse.cells)
+        row[column] = std::move(text);
     return row;
 }
 
@@ -400,7 +406,7 @@ QString replaceUnderscoreEscapes(QStringView text)
 }
 
 // Numeric character references replaced; one that names no character stays.
-QString replaceNumericReferences(const QString& text)
+QString replaceNumericReferences(QStringView text)
 {
     QString out;
     out.reserve(text.size());
@@ -414,7 +420,7 @@ QString replaceNumericReferences(const QString& text)
                 ++j;
             if (j > digitsStart && j < text.size() && text[j] == u';' && j - digitsStart <= 8) {
                 bool ok = false;
-                const uint cp = QStringView(text).sliced(digitsStart, j - digitsStart).toUInt(&ok, hex ? 16 : 10);
+                const uint cp = text.sliced(digitsStart, j - digitsStart).toUInt(&ok, hex ? 16 : 10);
                 if (ok && cp > 0 && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF)) {
                     if (QChar::requiresSurrogates(cp)) {
                         out.append(QChar(QChar::highSurrogate(cp)));
@@ -444,10 +450,10 @@ QString _unescapeXml(QStringView text)
         underscore = at + 1 < text.size() && text[at + 1] == u'x';
     if (!amp && !underscore)
         return text.toString();
-    QString out = underscore ? replaceUnderscoreEscapes(text) : text.toString();
     if (!amp)
-        return out;
-    out = replaceNumericReferences(out);
+        return replaceUnderscoreEscapes(text);
+    QString out =
+        underscore ? replaceNumericReferences(replaceUnderscoreEscapes(text)) : replaceNumericReferences(text);
     // The named entities, each in its own pass, &amp; last; none is left to
     // replace once the numeric references took every ampersand.
     if (xmlscan::findChar(out, u'&', 0) < 0)
@@ -716,6 +722,84 @@ std::vector<std::pair<QString, QString>> _resolveWorkbookSheets(const ZipEntryMa
     return sheets;
 }
 
+namespace {
+
+// The cell elements and closing tag of one row, found in one forward pass
+// from just after the row's start tag: what forEachXmlElement(content, "c")
+// gives over the content up to the first closing row tag, and that closing
+// tag. None when the row holds anything else than cells (another element
+// at the row's level, a "<" inside a start tag, a cell without its closing
+// tag before the row's): such a row is read by the general scanner.
+struct ScannedRow {
+    std::vector<XmlElement> cells;
+    std::pair<qsizetype, qsizetype> close;
+};
+
+std::optional<ScannedRow> scanRowCells(QStringView xml, qsizetype begin, size_t expectedCells)
+{
+    const qsizetype size = xml.size();
+    const char16_t* d = xml.utf16();
+    // Whether a closing tag named `name` starts at `at` ("</"); its end in `end`.
+    const auto closingTag = [&](qsizetype at, QStringView name, qsizetype* end) {
+        if (at + 1 >= size || d[at + 1] != u'/' || !xmlscan::tagNameIs(xml, at + 2, name, end))
+            return false;
+        while (*end < size && xml[*end].isSpace())
+            ++*end;
+        return *end < size && d[*end] == u'>';
+    };
+    ScannedRow out;
+    out.cells.reserve(expectedCells);
+    qsizetype p = begin;
+    for (;;) {
+        const qsizetype at = xmlscan::findChar(xml, u'<', p);
+        if (at < 0 || at + 1 >= size)
+            return std::nullopt;
+        qsizetype end = 0;
+        if (d[at + 1] == u'/') {
+            if (!closingTag(at, u"row", &end))
+                return std::nullopt;
+            out.close = {at, end + 1};
+            return out;
+        }
+        if (!xmlscan::tagNameIs(xml, at + 1, u"c", &end) || end >= size)
+            return std::nullopt;
+        const qsizetype tagEnd = xmlscan::findTagEnd(xml, at);
+        if (tagEnd < 0)
+            return std::nullopt;
+        const qsizetype nextOpen = xmlscan::findChar(xml, u'<', at + 1);
+        if (nextOpen >= 0 && nextOpen < tagEnd)
+            return std::nullopt; // a "<" in a quoted value could end the row
+        const qsizetype attrStart = xmlscan::tagNameEnd(xml, at);
+        XmlElement cell;
+        if (d[tagEnd - 1] == u'/') {
+            cell.selfClosing = true;
+            cell.attributes = xml.sliced(attrStart, tagEnd - 1 - attrStart);
+            out.cells.push_back(cell);
+            p = tagEnd + 1;
+            continue;
+        }
+        cell.attributes = xml.sliced(attrStart, tagEnd - attrStart);
+        // The cell's content runs to its first closing tag; a closing row
+        // tag before it ends the row first.
+        qsizetype closeAt = tagEnd + 1;
+        for (;; ++closeAt) {
+            closeAt = xmlscan::findChar(xml, u'<', closeAt);
+            if (closeAt < 0)
+                return std::nullopt;
+            if (closingTag(closeAt, u"c", &end))
+                break;
+            qsizetype ignored = 0;
+            if (closeAt + 1 < size && d[closeAt + 1] == u'/' && xmlscan::tagNameIs(xml, closeAt + 2, u"row", &ignored))
+                return std::nullopt;
+        }
+        cell.content = xml.sliced(tagEnd + 1, closeAt - tagEnd - 1);
+        out.cells.push_back(cell);
+        p = end + 1;
+    }
+}
+
+} // namespace
+
 void WorkbookCellBudget::take(qint64 cells)
 {
     m_used += cells;
@@ -728,14 +812,62 @@ QList<SheetRow> _parseWorksheetXml(QStringView xml, bool date1904, const QSet<in
 {
     std::vector<SparseRow> rows;
     bool ordered = true;
-    forEachRow(xml, [&](const XmlElement& row, qint64 number) {
+    size_t width = 0;
+    const auto take = [&](qint64 number, auto&& forEachCell) {
         if (number < 0 || number > kMaxXlsxRows)
             return;
         if (!rows.empty() && number <= rows.back().number)
             ordered = false;
-        rows.push_back(row.selfClosing ? SparseRow{number, {}}
-                                       : rowCells(row, number, date1904, dateStyles, sharedStrings));
-    });
+        rows.push_back(rowCellsOf(forEachCell, number, date1904, dateStyles, sharedStrings, width));
+        width = rows.back().cells.size();
+    };
+    // The row elements as forEachRow finds them (forEachXmlElement's walk
+    // over "row", inlined): the cells of a row that holds only cells come
+    // from one pass that also finds the row's closing tag.
+    qint64 ordinal = 0;
+    qsizetype from = 0;
+    std::pair<qsizetype, qsizetype> close{-2, -2};
+    while (from < xml.size()) {
+        const qsizetype at = xmlscan::findStartTag(xml, u"row", from);
+        if (at < 0)
+            break;
+        const qsizetype tagEnd = xmlscan::findTagEnd(xml, at);
+        if (tagEnd < 0)
+            break;
+        const qsizetype attrStart = xmlscan::tagNameEnd(xml, at);
+        const bool selfClosing = xml[tagEnd - 1] == u'/';
+        const QStringView attributes = xml.sliced(attrStart, (selfClosing ? tagEnd - 1 : tagEnd) - attrStart);
+        const auto rowNumber = [&] {
+            ++ordinal;
+            const auto r = xmlAttrView(attributes, u"r");
+            const auto number = r ? integerOf(*r) : std::nullopt;
+            return number.value_or(ordinal);
+        };
+        if (selfClosing) {
+            take(rowNumber(), [](auto&&) {});
+            from = tagEnd + 1;
+            continue;
+        }
+        std::optional<ScannedRow> scanned;
+        if (close.first != -1 && close.first <= tagEnd) {
+            scanned = scanRowCells(xml, tagEnd + 1, width);
+            close = scanned ? scanned->close : xmlscan::findClosingTag(xml, u"row", tagEnd + 1);
+        }
+        if (close.first < 0) {
+            from = tagEnd + 1; // no closing tag: passed over
+            continue;
+        }
+        if (scanned) {
+            take(rowNumber(), [&](auto&& visit) {
+                for (const XmlElement& cell : scanned->cells)
+                    visit(cell);
+            });
+        } else {
+            const QStringView content = xml.sliced(tagEnd + 1, close.first - tagEnd - 1);
+            take(rowNumber(), [&](auto&& visit) { forEachXmlElement(content, u"c", visit); });
+        }
+        from = close.second;
+    }
     if (!ordered) {
         // A later row element of the same number replaces the earlier one.
         std::stable_sort(rows.begin(), rows.end(),
@@ -762,7 +894,7 @@ QList<SheetRow> _parseWorksheetXml(QStringView xml, bool date1904, const QSet<in
     size_t next = 0;
     for (qint64 number = first; number <= last; ++number) {
         if (next < rows.size() && rows[next].number == number)
-            out.append(paddedRow(rows[next++]));
+            out.append(paddedRow(std::move(rows[next++])));
         else
             out.append(SheetRow());
     }

@@ -63,6 +63,48 @@ TEST(XlsxReaderTest, CellTypesBecomeTheirTexts)
               (SheetRow{"2024-01-01 00:00:00", "2024-03-15 12:30:00", "1900-02-28 00:00:00", "45292", "text"}));
 }
 
+// Rows that hold only cells are read in one pass, others by the general
+// scanner; both give what the scanner's rules say for well-formed rows and
+// for the odd ones mixed in between: an element beside the cells, a cell
+// whose closing tag comes late or never, a "</row>" inside a quoted value,
+// namespace prefixes and spaces in tags, a row without its closing tag.
+TEST(XlsxReaderTest, OddRowsReadLikeTheElementRulesSay)
+{
+    const struct {
+        const char* xml;
+        QList<SheetRow> rows;
+    } cases[] = {
+        {R"(<row r="1"><c r="A1" t="inlineStr"><is><t>a&amp;b</t></is></c><c r="C1" s="1"><v>45292</v></c></row>)"
+         R"(<row r="2"><c r="A2"><v>3.0</v></c><extLst/><c r="B2" t="s"><v>0</v></c></row>)",
+         {{"a&b", "", "2024-01-01 00:00:00"}, {"3", "共享"}}},
+        {R"(<row r="1"><c r="A1"><v>1</v><c r="B1"/><c r="C1" t="str"><v>x</v></c></row>)"
+         R"(<row r="2"><c r="A2"><v>2</v></row><row r="3"><c r="A3"><v>3</v></c></row>)",
+         {{"1"}, {}, {"3"}}},
+        {R"(<row r="1"><c r="A1" t="str" x="</row>"><v>q</v></c><c r="B1"><v>9</v></c></row>)"
+         R"(<row r="2"><c r="A2" t="str"><v>ok</v></c></row>)",
+         {{}, {"ok"}}},
+        {R"(<x:row r="1"><x:c r="A1" t="str"><x:v>p</x:v></x:c>  <x:c r="B1"/><x:c r="C1"><x:v>5</x:v></x:c></x:row >)"
+         R"(<x:row><x:c t="b"><x:v>1</x:v></x:c></x:row>)",
+         {{"p", "", "5"}, {"1"}}},
+        {R"(<row r="1"><c r="A1"><v>1</v></c><!-- note --><c r="B1"><v>2</v></c></row>)"
+         R"(<row r="2"><c r="A2"><v>1</v></c></rowx><c r="B2"><v>7</v></c></row><row r="3"><c><v>4</v></c></row>)",
+         {{"1", "2"}, {"1", "7"}, {"4"}}},
+        {R"(<row r="2"><c r="B2" t="inlineStr"><is><r><t>x</t></r><r><t>y</t></r></is></c></row>)"
+         R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="2"><c r="A2"><v>8</v></c></row>)",
+         {{"1"}, {"8"}}},
+        {R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="2"><c r="A2"><v>2</v></c><row r="3"><c r="A3"><v>3</v></c>)"
+         R"(</row><row r="4"/><row r="5"><c r="A5"><v>5</v>)",
+         {{"1"}, {"3"}, {}, {}}},
+        {R"(<row r="1"><c r="A1"><v>1</v></c ></row><row r="2"><c r="A2" ><v>2</v></c><c r='B2' t='str'><v>s</v></c></row>)",
+         {{"1"}, {"2", "s"}}},
+    };
+    for (const auto& c : cases) {
+        WorkbookCellBudget budget(QStringLiteral("big"));
+        EXPECT_EQ(_parseWorksheetXml(QString::fromUtf8(c.xml), false, {1}, {QStringLiteral("共享")}, budget), c.rows)
+            << c.xml;
+    }
+}
+
 TEST(XlsxReaderTest, RowsAndColumnsFollowTheirReferences)
 {
     EXPECT_EQ(rowsOf("<row r=\"5\"><c r=\"A5\"><v>1</v></c><c r=\"C5\"><v>3</v></c></row>"),
