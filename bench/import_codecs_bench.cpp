@@ -7,8 +7,8 @@
 // decoding of 16 MiB against glibc's iconv (1.5x); exportCsv's rows against
 // the bare SELECT of the same columns written by hand as lines of every
 // selected column (2x, 1.5 s);
-// and the peak resident memory of decoding a 64 MiB CSV as a multiple of its
-// size (counter peak_ratio, target 5), and of refusing a ZIP entry of 129 MiB
+// and the peak resident memory of decoding and splitting a 64 MiB CSV as a
+// multiple of its size (counter peak_ratio, target 5), and of refusing a ZIP entry of 129 MiB
 // of zeros that declares 1 KB (counter peak_mib, target below 200). The workbooks are made at start by
 // Debian's /usr/bin/python3 (openpyxl, xlwt).
 #include "bench_support.h"
@@ -103,12 +103,7 @@ void csvOurs(benchmark::State& st)
     const QByteArray& bytes = bench::generatedLedgerExport();
     const size_t expected = size_t(bytes.count('\n'));
     bench::timeBestOf(
-        st,
-        [&] {
-            const imports::DecodedCsvText text = imports::decodeSmartText(bytes);
-            return size_t(imports::parseDelimitedTable(text.text, imports::detectCsvDelimiter(text.text)).size());
-        },
-        expected);
+        st, [&] { return size_t(imports::decodeCsvTable(bytes).rows.size()); }, expected);
 }
 
 void csvBaseline(benchmark::State& st)
@@ -257,12 +252,7 @@ void csvMemory(benchmark::State& st)
     std::ofstream("/proc/self/clear_refs") << "5";
     const qint64 before = statusBytes("VmRSS:");
     bench::timeBestOf(
-        st,
-        [&] {
-            const imports::DecodedCsvText text = imports::decodeSmartText(bytes);
-            return size_t(!imports::parseDelimitedTable(text.text, QChar(u',')).isEmpty());
-        },
-        1);
+        st, [&] { return size_t(!imports::decodeCsvTable(bytes).rows.isEmpty()); }, 1);
     st.counters["peak_ratio"] = double(statusBytes("VmHWM:") - before) / double(bytes.size());
 }
 

@@ -16,10 +16,9 @@ DecodedSpreadsheet decodeSpreadsheetFile(const QByteArray& bytes, const QString&
     _guardHtmlDisguisedTable(bytes, extension);
     DecodedSpreadsheet out;
     if (extension == QLatin1String("csv")) {
-        DecodedCsvText text = decodeSmartText(bytes);
-        const QChar delimiter = detectCsvDelimiter(text.text);
-        out.sheets.append(TableSheet{1, QStringLiteral("Sheet1"), parseDelimitedTable(text.text, delimiter)});
-        out.encoding = text.encoding;
+        DecodedCsvTable table = decodeCsvTable(bytes);
+        out.sheets.append(TableSheet{1, QStringLiteral("Sheet1"), std::move(table.rows)});
+        out.encoding = table.encoding;
         return out;
     }
     out.sheets = extension == QLatin1String("xlsx") ? parseXlsxBytes(bytes) : parseXlsBytes(bytes);

@@ -191,18 +191,16 @@ QString _decodeUtf16LeStrict(const QByteArray& bytes)
     return out;
 }
 
-DecodedCsvText decodeSmartText(const QByteArray& bytes)
+namespace {
+
+// The text after the UTF-8 attempts failed: GBK when no UTF-16 mark or NUL
+// byte rules it out, else UTF-16LE.
+DecodedCsvText decodeNonUtf8Text(const QByteArray& bytes)
 {
     const char* data = bytes.constData();
     const qsizetype size = bytes.size();
-    if (startsWithBytes(bytes, "\xEF\xBB\xBF", 3) && !hasZeroByte(data + 3, size - 3)) {
-        if (auto text = decodeStrictUtf8(data + 3, size - 3))
-            return {std::move(*text), CsvTextEncoding::utf8Bom};
-    }
     const bool utf16Mark = startsWithBytes(bytes, "\xFF\xFE", 2) || startsWithBytes(bytes, "\xFE\xFF", 2);
     if (!utf16Mark && !hasZeroByte(data, size)) {
-        if (auto text = decodeStrictUtf8(data, size))
-            return {std::move(*text), CsvTextEncoding::utf8};
         try {
             return {GbkCodec::decode(data, size), CsvTextEncoding::gbk};
         } catch (const GbkDecodeError&) {}
@@ -210,7 +208,14 @@ DecodedCsvText decodeSmartText(const QByteArray& bytes)
     return {_decodeUtf16LeStrict(bytes), CsvTextEncoding::utf16le};
 }
 
-QChar detectCsvDelimiter(QStringView text)
+// The delimiter of detectCsvDelimiter and whether its scan saw all 15
+// lines it reads (else the text ended first).
+struct DelimiterScan {
+    QChar delimiter;
+    bool complete = false;
+};
+
+DelimiterScan scanDelimiter(QStringView text)
 {
     bool inQuotes = false;
     int tabs = 0;
@@ -234,92 +239,219 @@ QChar detectCsvDelimiter(QStringView text)
                 ++i;
         }
     }
-    return tabs > commas ? QChar(u'\t') : QChar(u',');
+    return {tabs > commas ? QChar(u'\t') : QChar(u','), breaks >= 15};
 }
+
+// Splits delimited text into rows a piece at a time, by the rules of
+// parseDelimitedTable. Every call starts at the beginning of a row.
+class DelimitedSplitter {
+public:
+    DelimitedSplitter(QChar delimiter, QList<SheetRow>& rows) : m_delimiter(delimiter.unicode()), m_rows(rows) {}
+
+    // Appends the rows of text[begin, end) that end within it and returns
+    // where the first row not yet ended starts: a row ends at a line break
+    // only when more text follows it (a CR may pair with the next LF), and
+    // a quoted section only at a quote with more text after it. With
+    // `last`, the text's end ends everything and the size is returned.
+    qsizetype feed(QStringView text, qsizetype begin, bool last)
+    {
+        const qsizetype size = text.size();
+        qsizetype i = begin;
+        qsizetype rowStart = begin;
+        SheetRow& row = m_row;
+        row.clear();
+        // The field is text[fieldStart, i) until a quote opens; from then on
+        // it is the buffer.
+        qsizetype fieldStart = i;
+        bool buffered = false;
+        QString& buffer = m_buffer;
+        buffer.clear();
+        bool quoted = false;
+        const auto currentField = [&](qsizetype end) {
+            return buffered ? QStringView(buffer) : text.sliced(fieldStart, end - fieldStart);
+        };
+        const auto endField = [&](qsizetype end) {
+            // A cell equal to the one above it shares its text: most columns
+            // of a bill file repeat (type, book, category, currency, account),
+            // and a shared string costs neither an allocation nor its memory.
+            const QStringView field = trimmedField(currentField(end));
+            const qsizetype column = row.size();
+            if (!m_rows.isEmpty() && column < m_rows.constLast().size() && m_rows.constLast()[column] == field)
+                row.append(m_rows.constLast()[column]);
+            else
+                row.append(field.toString());
+            buffered = false;
+            buffer.clear();
+            quoted = false;
+        };
+        while (i < size) {
+            const char16_t c = text[i].unicode();
+            if (c == u'"' && !quoted && onlyWhiteSpace(currentField(i))) {
+                // A quoted section: up to the next single quote.
+                buffered = true;
+                quoted = true;
+                buffer.clear();
+                ++i;
+                for (;;) {
+                    const qsizetype quote = text.indexOf(QChar(u'"'), i);
+                    if (!last && (quote < 0 || quote + 1 == size))
+                        return rowStart; // closed, or a doubled quote, further on
+                    if (quote < 0) {
+                        buffer.append(text.sliced(i));
+                        i = size;
+                        break;
+                    }
+                    buffer.append(text.sliced(i, quote - i));
+                    if (quote + 1 < size && text[quote + 1] == u'"') {
+                        buffer.append(QChar(u'"'));
+                        i = quote + 2;
+                        continue;
+                    }
+                    i = quote + 1;
+                    break;
+                }
+                continue;
+            }
+            if (c == m_delimiter) {
+                endField(i);
+                ++i;
+                fieldStart = i;
+                continue;
+            }
+            if (c == u'\r' || c == u'\n') {
+                if (!last && i + 1 == size)
+                    return rowStart;
+                endField(i);
+                // The next row is sized like this one: no growth on the way.
+                const qsizetype width = row.size();
+                m_rows.append(std::move(row));
+                row = SheetRow();
+                row.reserve(width);
+                i += (c == u'\r' && i + 1 < size && text[i + 1] == u'\n') ? 2 : 1;
+                fieldStart = i;
+                rowStart = i;
+                continue;
+            }
+            if (buffered)
+                buffer.append(QChar(c));
+            ++i;
+        }
+        if (!last)
+            return rowStart;
+        if (row.isEmpty() && currentField(size).isEmpty() && !quoted)
+            return size;
+        endField(size);
+        m_rows.append(std::move(row));
+        return size;
+    }
+
+private:
+    char16_t m_delimiter;
+    QList<SheetRow>& m_rows;
+    SheetRow m_row;
+    QString m_buffer;
+};
+
+// Where to end a slice of UTF-8 that starts at `from` and should end near
+// `target`: at the start of a character (a byte that is no continuation
+// byte) at most three bytes back, else at `target` itself (then the bytes
+// are no UTF-8 anyway); `size` when the target lies past it.
+qsizetype utf8SliceEnd(const char* data, qsizetype size, qsizetype from, qsizetype target)
+{
+    if (target >= size)
+        return size;
+    qsizetype end = target;
+    while (end > from && target - end < 3 && (quint8(data[end]) & 0xC0) == 0x80)
+        --end;
+    return end > from && (quint8(data[end]) & 0xC0) != 0x80 ? end : target;
+}
+
+// The rows of strict UTF-8 bytes, decoded and split a slice at a time;
+// none when the bytes are no strict UTF-8.
+std::optional<QList<SheetRow>> splitUtf8Table(const char* data, qsizetype size, qsizetype sliceBytes)
+{
+    sliceBytes = std::max<qsizetype>(sliceBytes, 1);
+    // The delimiter from the first 15 lines, read from a prefix long enough.
+    QChar delimiter(u',');
+    for (qsizetype prefix = sliceBytes;; prefix *= 2) {
+        const qsizetype end = utf8SliceEnd(data, size, 0, prefix);
+        const auto text = decodeStrictUtf8(data, end);
+        if (!text)
+            return std::nullopt;
+        const DelimiterScan scan = scanDelimiter(*text);
+        if (scan.complete || end == size) {
+            delimiter = scan.delimiter;
+            break;
+        }
+    }
+    QList<SheetRow> rows;
+    DelimitedSplitter splitter(delimiter, rows);
+    QString pending;
+    qsizetype at = 0;
+    qsizetype slice = sliceBytes;
+    for (bool first = true;; first = false) {
+        const qsizetype end = utf8SliceEnd(data, size, at, at + slice);
+        auto piece = decodeStrictUtf8(data + at, end - at);
+        if (!piece)
+            return std::nullopt;
+        at = end;
+        pending = pending.isEmpty() ? std::move(*piece) : pending + *piece;
+        const bool last = at == size;
+        const qsizetype begin = first && pending.startsWith(QChar(0xFEFF)) ? 1 : 0;
+        const qsizetype taken = splitter.feed(pending, begin, last);
+        if (last)
+            return rows;
+        pending = QStringView(pending).sliced(taken).toString();
+        // A row longer than a slice is read again with each slice: longer
+        // slices keep that linear.
+        if (pending.size() > slice)
+            slice *= 2;
+    }
+}
+
+} // namespace
+
+DecodedCsvText decodeSmartText(const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
+    if (startsWithBytes(bytes, "\xEF\xBB\xBF", 3) && !hasZeroByte(data + 3, size - 3)) {
+        if (auto text = decodeStrictUtf8(data + 3, size - 3))
+            return {std::move(*text), CsvTextEncoding::utf8Bom};
+    }
+    const bool utf16Mark = startsWithBytes(bytes, "\xFF\xFE", 2) || startsWithBytes(bytes, "\xFE\xFF", 2);
+    if (!utf16Mark && !hasZeroByte(data, size)) {
+        if (auto text = decodeStrictUtf8(data, size))
+            return {std::move(*text), CsvTextEncoding::utf8};
+    }
+    return decodeNonUtf8Text(bytes);
+}
+
+DecodedCsvTable decodeCsvTable(const QByteArray& bytes, qsizetype sliceBytes)
+{
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
+    if (startsWithBytes(bytes, "\xEF\xBB\xBF", 3) && !hasZeroByte(data + 3, size - 3)) {
+        if (auto rows = splitUtf8Table(data + 3, size - 3, sliceBytes))
+            return {std::move(*rows), CsvTextEncoding::utf8Bom};
+    }
+    const bool utf16Mark = startsWithBytes(bytes, "\xFF\xFE", 2) || startsWithBytes(bytes, "\xFE\xFF", 2);
+    if (!utf16Mark && !hasZeroByte(data, size)) {
+        if (auto rows = splitUtf8Table(data, size, sliceBytes))
+            return {std::move(*rows), CsvTextEncoding::utf8};
+    }
+    const DecodedCsvText text = decodeNonUtf8Text(bytes);
+    return {parseDelimitedTable(text.text, detectCsvDelimiter(text.text)), text.encoding};
+}
+
+QChar detectCsvDelimiter(QStringView text) { return scanDelimiter(text).delimiter; }
 
 QList<SheetRow> parseDelimitedTable(QStringView text, QChar delimiter)
 {
     QList<SheetRow> rows;
     if (text.isEmpty())
         return rows;
-    const char16_t delim = delimiter.unicode();
-    qsizetype i = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
-    const qsizetype size = text.size();
-    SheetRow row;
-    // The field is text[fieldStart, i) until a quote opens; from then on it
-    // is the buffer.
-    qsizetype fieldStart = i;
-    bool buffered = false;
-    QString buffer;
-    bool quoted = false;
-    const auto currentField = [&](qsizetype end) {
-        return buffered ? QStringView(buffer) : text.sliced(fieldStart, end - fieldStart);
-    };
-    const auto endField = [&](qsizetype end) {
-        // A cell equal to the one above it shares its text: most columns
-        // of a bill file repeat (type, book, category, currency, account),
-        // and a shared string costs neither an allocation nor its memory.
-        const QStringView field = trimmedField(currentField(end));
-        const qsizetype column = row.size();
-        if (!rows.isEmpty() && column < rows.constLast().size() && rows.constLast()[column] == field)
-            row.append(rows.constLast()[column]);
-        else
-            row.append(field.toString());
-        buffered = false;
-        buffer.clear();
-        quoted = false;
-    };
-    while (i < size) {
-        const char16_t c = text[i].unicode();
-        if (c == u'"' && !quoted && onlyWhiteSpace(currentField(i))) {
-            // A quoted section: up to the next single quote.
-            buffered = true;
-            quoted = true;
-            buffer.clear();
-            ++i;
-            for (;;) {
-                const qsizetype quote = text.indexOf(QChar(u'"'), i);
-                if (quote < 0) {
-                    buffer.append(text.sliced(i));
-                    i = size;
-                    break;
-                }
-                buffer.append(text.sliced(i, quote - i));
-                if (quote + 1 < size && text[quote + 1] == u'"') {
-                    buffer.append(QChar(u'"'));
-                    i = quote + 2;
-                    continue;
-                }
-                i = quote + 1;
-                break;
-            }
-            continue;
-        }
-        if (c == delim) {
-            endField(i);
-            ++i;
-            fieldStart = i;
-            continue;
-        }
-        if (c == u'\r' || c == u'\n') {
-            endField(i);
-            // The next row is sized like this one: no growth on the way.
-            const qsizetype width = row.size();
-            rows.append(std::move(row));
-            row = SheetRow();
-            row.reserve(width);
-            i += (c == u'\r' && i + 1 < size && text[i + 1] == u'\n') ? 2 : 1;
-            fieldStart = i;
-            continue;
-        }
-        if (buffered)
-            buffer.append(QChar(c));
-        ++i;
-    }
-    if (row.isEmpty() && currentField(size).isEmpty() && !quoted)
-        return rows;
-    endField(size);
-    rows.append(std::move(row));
+    DelimitedSplitter(delimiter, rows).feed(text, text.startsWith(QChar(0xFEFF)) ? 1 : 0, true);
     return rows;
 }
 

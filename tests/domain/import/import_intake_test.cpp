@@ -197,4 +197,47 @@ TEST(ImportIntakeTest, DelimitedTableSplitsCellsAndRows)
     EXPECT_EQ(parseDelimitedTable(u"a\tb,c\t", QChar(u'\t')), (Rows{{"a", "b,c", ""}}));
 }
 
+// The table read a slice at a time equals the whole text decoded and then
+// split, for every slice length: rows that cross slices, quoted line breaks
+// and doubled quotes at a slice's edge, CR LF split between two slices,
+// characters of two to four bytes cut by the slice, a tab-delimited file
+// whose fifteenth line lies past the first slice, and files that are no
+// UTF-8 after a valid start (read as GBK or UTF-16LE).
+TEST(ImportIntakeTest, SlicedTableEqualsTheWholeTextSplit)
+{
+    QByteArray tabs;
+    for (int i = 0; i < 20; ++i)
+        tabs += "a\tb\t" + QByteArray::number(i) + ",x\r\n";
+    QByteArray late = "date,amount\r\n";
+    for (int i = 0; i < 40; ++i)
+        late += "2026-03-0" + QByteArray::number(i % 9 + 1) + ",1\r\n";
+    const QList<QByteArray> files = {
+        QByteArray(),
+        QByteArray("\xEF\xBB\xBF"),
+        QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                   "a,b\r\n"),
+        QString::fromUtf8("日期,备注,金额\r\n2026-03-03,\"a,b\",1\r\n2026-03-04,\"say \"\"hi\"\"\r\nthen\",2\r\n"
+                          "2026-03-05, \"x\" ,😀é\n\n\r\r\nlast,row,")
+            .toUtf8(),
+        QByteArray("\xEF\xBB\xBF") + QString::fromUtf8("一,二\r\n三,\"四\"\"\"\r\n\"未闭合,五\r\n六").toUtf8(),
+        QByteArray("a,\"\"\r\n\"\",b\r\n\"x\"y,z\r\n"),
+        tabs,
+        late + GbkCodec::encode(QStringLiteral("人民币,1\r\n")),
+        QByteArray("\xEF\xBB\xBF") + late + QByteArray("\xC8\xCB,1\r\n"),
+        utf16le(QStringLiteral("a,b\r\nc,d"), true),
+    };
+    for (const QByteArray& bytes : files) {
+        DecodedCsvText whole;
+        ASSERT_NO_THROW(whole = decodeSmartText(bytes)) << bytes.left(40).toStdString();
+        const QList<SheetRow> expected = parseDelimitedTable(whole.text, detectCsvDelimiter(whole.text));
+        for (const qsizetype slice : {1, 2, 3, 4, 5, 7, 11, 16, 64, 1 << 20}) {
+            const DecodedCsvTable table = decodeCsvTable(bytes, slice);
+            EXPECT_EQ(table.encoding, whole.encoding) << bytes.left(40).toStdString() << " " << slice;
+            EXPECT_EQ(table.rows, expected) << bytes.left(40).toStdString() << " " << slice;
+        }
+    }
+    EXPECT_FAILURE(decodeCsvTable(QByteArray("\xFE\xFF\0a", 4)), validation,
+                   "暂不支持 UTF-16BE 编码，请另存为 UTF-8 或 GBK 格式后再导入");
+}
+
 } // namespace zm::test
