@@ -8,6 +8,7 @@
 #include "data/ledger/ledger_records.h"
 #include "data/ledger/record_deletion.h"
 #include "data/ledger/record_facts.h"
+#include "data/ledger/record_list_sql.h"
 #include "data/ledger/record_posting.h"
 #include "domain/ledger/record_images.h"
 #include "domain/ledger/record_lock.h"
@@ -32,14 +33,6 @@ const QString kHalfInstallment =
 bool batchExists(Connection& c, qint64 batchId)
 {
     return !c.select(QStringLiteral("SELECT id FROM import_platform WHERE id = ?1"), {batchId}).empty();
-}
-
-QString idList(const QStringList& ids)
-{
-    Json list = Json::array();
-    for (const QString& id : ids)
-        list.push_back(jsontext::toStd(id));
-    return jsontext::dump(list);
 }
 
 // The records an undo removes, each once, in first-seen order.
@@ -80,7 +73,8 @@ DeletionSet deletionSetOf(Connection& c, qint64 batchId)
                                                       "json_extract(rel_info, '$.ltfeei.tfobid') END IN "
                                                       "(SELECT value FROM json_each(?1))")
                                            .arg(ledger::recordTypeCode(ledger::RecordType::fee));
-        for (const LedgerRecord& fee : c.selectRows(db::RecordsTable(), feeTail, {idList(transfers)}))
+        for (const LedgerRecord& fee :
+             c.selectRows(db::RecordsTable(), feeTail, {ledger::sqlTextArrayParam(transfers)}))
             set.take(fee);
     }
     QStringList children;
@@ -94,7 +88,7 @@ DeletionSet deletionSetOf(Connection& c, qint64 batchId)
     if (!children.isEmpty()) {
         for (const LedgerRecord& child :
              c.selectRows(db::RecordsTable(), QStringLiteral("WHERE record_id IN (SELECT value FROM json_each(?1))"),
-                          {idList(children)}))
+                          {ledger::sqlTextArrayParam(children)}))
             set.take(child);
     }
     return set;

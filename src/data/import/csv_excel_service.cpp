@@ -61,14 +61,6 @@ ExportNames readNames(Connection& c)
     return names;
 }
 
-QString idArray(const QStringList& ids)
-{
-    jsontext::Json array = jsontext::Json::array();
-    for (const QString& id : ids)
-        array.push_back(jsontext::toStd(id));
-    return jsontext::dump(array);
-}
-
 std::vector<LedgerRecord> exportedRecords(Connection& c, const CsvExportOptions& o)
 {
     QString where = QStringLiteral("WHERE type IN (0, 1, 2)");
@@ -125,7 +117,7 @@ QHash<QString, TransferFees> readFees(Connection& c, const std::vector<LedgerRec
         QStringLiteral("WHERE type = %1 AND CASE WHEN json_valid(rel_info) THEN json_extract(rel_info, "
                        "'$.ltfeei.tfobid') END IN (SELECT value FROM json_each(?1)) ORDER BY record_time, record_id")
             .arg(ledger::recordTypeCode(RecordType::fee));
-    for (const LedgerRecord& fee : c.selectRows(db::RecordsTable(), tail, {idArray(ids)})) {
+    for (const LedgerRecord& fee : c.selectRows(db::RecordsTable(), tail, {ledger::sqlTextArrayParam(ids)})) {
         const auto link = ledger::RecordRelations::parse(fee.relInfo).transferFee();
         if (!link || link->tfobid.isEmpty() || fee.moneyMinor <= 0)
             continue;

@@ -1,6 +1,5 @@
 #include "data/ledger/record_list_sql.h"
 
-#include "core/json_text.h"
 #include "data/catalog/reference_migration.h"
 
 #include <QStringList>
@@ -23,13 +22,51 @@ QString sqlIntegerList(const QSet<qint64>& ids)
     return sqlIntegerList(std::span<const qint64>(list.constData(), static_cast<size_t>(list.size())));
 }
 
-QString sqlTextArrayParam(const QSet<QString>& texts)
+namespace {
+
+// The JSON array of the texts, written directly: each text quoted, with
+// '"', '\\' and the control characters escaped. A JSON library took well
+// over 100 ms for the ids of a 100,000-record batch.
+template <typename Texts>
+QString jsonTextArray(const Texts& texts)
 {
-    jsontext::Json list = jsontext::Json::array();
+    qsizetype size = 2;
     for (const QString& text : texts)
-        list.push_back(jsontext::toStd(text));
-    return jsontext::dump(list);
+        size += text.size() + 3;
+    QString out;
+    out.reserve(size);
+    out.append(QLatin1Char('['));
+    bool first = true;
+    for (const QString& text : texts) {
+        if (!first)
+            out.append(QLatin1Char(','));
+        first = false;
+        out.append(QLatin1Char('"'));
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u == u'"' || u == u'\\') {
+                out.append(QLatin1Char('\\'));
+                out.append(c);
+            } else if (u < 0x20) {
+                static const char hex[] = "0123456789abcdef";
+                out.append(QLatin1String("\\u00"));
+                out.append(QLatin1Char(hex[u >> 4]));
+                out.append(QLatin1Char(hex[u & 0xF]));
+            } else {
+                out.append(c);
+            }
+        }
+        out.append(QLatin1Char('"'));
+    }
+    out.append(QLatin1Char(']'));
+    return out;
 }
+
+} // namespace
+
+QString sqlTextArrayParam(const QSet<QString>& texts) { return jsonTextArray(texts); }
+
+QString sqlTextArrayParam(const QStringList& texts) { return jsonTextArray(texts); }
 
 QString sqlPlaceholders(int first, int count)
 {

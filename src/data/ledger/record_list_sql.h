@@ -5,6 +5,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <span>
@@ -25,6 +26,8 @@ QString sqlIntegerList(const QSet<qint64>& ids);
 // The texts as one JSON array, to bind as the single parameter of
 // "IN (SELECT value FROM json_each(?))": the texts never reach the SQL text.
 QString sqlTextArrayParam(const QSet<QString>& texts);
+// The same for a list, in its order (repeats kept).
+QString sqlTextArrayParam(const QStringList& texts);
 
 // "?first, ?first+1, ..." for `count` bound parameters.
 QString sqlPlaceholders(int first, int count);

@@ -3,7 +3,9 @@
 #include "core/failure.h"
 #include "domain/import/gbk_codec.h"
 
+#include <array>
 #include <cstring>
+#include <vector>
 
 namespace zm::imports {
 
@@ -271,15 +273,16 @@ public:
             return buffered ? QStringView(buffer) : text.sliced(fieldStart, end - fieldStart);
         };
         const auto endField = [&](qsizetype end) {
-            // A cell equal to the one above it shares its text: most columns
-            // of a bill file repeat (type, book, category, currency, account),
-            // and a shared string costs neither an allocation nor its memory.
+            // A cell equal to the one above it, or to one of the last few
+            // texts of its column, shares that text: most columns of a bill
+            // file repeat (type, book, category, currency, account), and a
+            // shared string costs neither an allocation nor its memory.
             const QStringView field = trimmedField(currentField(end));
             const qsizetype column = row.size();
             if (!m_rows.isEmpty() && column < m_rows.constLast().size() && m_rows.constLast()[column] == field)
                 row.append(m_rows.constLast()[column]);
             else
-                row.append(field.toString());
+                row.append(recentText(column, field));
             buffered = false;
             buffer.clear();
             quoted = false;
@@ -346,10 +349,39 @@ public:
     }
 
 private:
+    static constexpr int kRecentTexts = 4;
+    static constexpr qsizetype kRecentColumns = 64;
+
+    // The field's text, shared with an equal one among the last texts of
+    // its column when there is one; else a new text, remembered in place of
+    // the oldest.
+    QString recentText(qsizetype column, QStringView field)
+    {
+        if (field.isEmpty() || column >= kRecentColumns)
+            return field.toString();
+        if (qsizetype(m_recent.size()) <= column)
+            m_recent.resize(size_t(column) + 1);
+        Recent& recent = m_recent[column];
+        for (const QString& text : recent.texts) {
+            if (text == field)
+                return text;
+        }
+        QString text = field.toString();
+        recent.texts[recent.next] = text;
+        recent.next = (recent.next + 1) % kRecentTexts;
+        return text;
+    }
+
+    struct Recent {
+        std::array<QString, kRecentTexts> texts;
+        int next = 0;
+    };
+
     char16_t m_delimiter;
     QList<SheetRow>& m_rows;
     SheetRow m_row;
     QString m_buffer;
+    std::vector<Recent> m_recent;
 };
 
 // Where to end a slice of UTF-8 that starts at `from` and should end near

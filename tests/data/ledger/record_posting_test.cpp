@@ -2,6 +2,7 @@
 // links, balances and use counts they name; every refusal leaves the file as
 // it was; a poster writes each account once for a run of postings.
 #include "data/ledger/ledger_fixture.h"
+#include "data/ledger/record_list_sql.h"
 #include "data/ledger/record_posting.h"
 
 #include <QSet>
@@ -264,6 +265,32 @@ TEST_F(RecordPostingTest, RemovingSomeRecordsKeepsTheOthersAndTheirLinks)
     EXPECT_EQ(count(QStringLiteral("record")), 2);
     EXPECT_EQ(count(QStringLiteral("tag_record")), 3); // t2 on the second, t1 and t2 on the fifth
     EXPECT_EQ(balance(cash), 10000 - 200 - 500);
+}
+
+// The id lists bound to "IN (SELECT value FROM json_each(?))" read back as
+// exactly their texts, whatever characters they hold.
+TEST_F(RecordPostingTest, TextArrayParametersReadBackAsTheirTexts)
+{
+    const QStringList texts = {"plain",
+                               "quo\"te",
+                               "back\\slash",
+                               QStringLiteral("line\nbreak\ttab\x01\x1f end"),
+                               QStringLiteral("中文"),
+                               QString::fromUtf8("😀"),
+                               "",
+                               "plain"};
+    const auto read = [&](const QString& param) {
+        QStringList out;
+        for (const auto& row : conn.select(QStringLiteral("SELECT value FROM json_each(?1) ORDER BY key"), {param}))
+            out.append(row.textValue(u"value").value_or(QStringLiteral("<null>")));
+        return out;
+    };
+    EXPECT_EQ(read(sqlTextArrayParam(texts)), texts);
+    const QSet<QString> set(texts.cbegin(), texts.cend());
+    const QStringList fromSet = read(sqlTextArrayParam(set));
+    EXPECT_EQ(QSet<QString>(fromSet.cbegin(), fromSet.cend()), set);
+    EXPECT_EQ(fromSet.size(), set.size());
+    EXPECT_EQ(read(sqlTextArrayParam(QStringList())), QStringList());
 }
 
 TEST(RecordIdTest, NewIdsAreDistinctVersionFourUuids)
