@@ -30,11 +30,9 @@ namespace {
 template <typename Texts>
 QString jsonTextArray(const Texts& texts)
 {
-    qsizetype size = 2;
-    for (const QString& text : texts)
-        size += text.size() + 3;
     QString out;
-    out.reserve(size);
+    // Enough for ids of 36 characters; longer texts grow it.
+    out.reserve(2 + texts.size() * 40);
     out.append(QLatin1Char('['));
     bool first = true;
     for (const QString& text : texts) {
@@ -42,18 +40,22 @@ QString jsonTextArray(const Texts& texts)
             out.append(QLatin1Char(','));
         first = false;
         out.append(QLatin1Char('"'));
-        for (const QChar c : text) {
-            const char16_t u = c.unicode();
-            if (u == u'"' || u == u'\\') {
-                out.append(QLatin1Char('\\'));
-                out.append(c);
-            } else if (u < 0x20) {
-                static const char hex[] = "0123456789abcdef";
-                out.append(QLatin1String("\\u00"));
-                out.append(QLatin1Char(hex[u >> 4]));
-                out.append(QLatin1Char(hex[u & 0xF]));
-            } else {
-                out.append(c);
+        const auto escaped = [](QChar c) { return c == u'"' || c == u'\\' || c.unicode() < 0x20; };
+        if (std::none_of(text.cbegin(), text.cend(), escaped)) {
+            out.append(text);
+        } else {
+            for (const QChar c : text) {
+                if (!escaped(c)) {
+                    out.append(c);
+                } else if (c.unicode() >= 0x20) {
+                    out.append(QLatin1Char('\\'));
+                    out.append(c);
+                } else {
+                    static const char hex[] = "0123456789abcdef";
+                    out.append(QLatin1String("\\u00"));
+                    out.append(QLatin1Char(hex[c.unicode() >> 4]));
+                    out.append(QLatin1Char(hex[c.unicode() & 0xF]));
+                }
             }
         }
         out.append(QLatin1Char('"'));

@@ -386,16 +386,23 @@ private:
 
 // Where to end a slice of UTF-8 that starts at `from` and should end near
 // `target`: at the start of a character (a byte that is no continuation
-// byte) at most three bytes back, else at `target` itself (then the bytes
-// are no UTF-8 anyway); `size` when the target lies past it.
+// byte) at most three bytes back, else (the character began at or before
+// `from`) at most three bytes ahead, else at `target` itself (then the
+// bytes are no UTF-8 anyway); `size` when the end lies past it.
 qsizetype utf8SliceEnd(const char* data, qsizetype size, qsizetype from, qsizetype target)
 {
+    const auto startsCharacter = [&](qsizetype at) { return at >= size || (quint8(data[at]) & 0xC0) != 0x80; };
     if (target >= size)
         return size;
-    qsizetype end = target;
-    while (end > from && target - end < 3 && (quint8(data[end]) & 0xC0) == 0x80)
-        --end;
-    return end > from && (quint8(data[end]) & 0xC0) != 0x80 ? end : target;
+    for (qsizetype end = target; end > from && target - end <= 3; --end) {
+        if (startsCharacter(end))
+            return end;
+    }
+    for (qsizetype end = target + 1; end - target <= 3; ++end) {
+        if (startsCharacter(end))
+            return std::min(end, size);
+    }
+    return target;
 }
 
 // The rows of strict UTF-8 bytes, decoded and split a slice at a time;

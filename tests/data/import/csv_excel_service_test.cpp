@@ -97,6 +97,7 @@ TEST_F(CsvExportTest, TagsKeepTheirOrderPerRecord)
     const QStringList names = {"戊", "甲", "丁", "乙", "丙"};
     buildLedger(database, [&](LedgerBuilder& b) {
         const qint64 cash = b.account(QStringLiteral("现金"));
+        const qint64 food = b.category(ledger::kDefaultBookId, QStringLiteral("餐饮"));
         QStringList ids;
         for (const QString& name : names)
             ids.append(b.tag(name));
@@ -107,6 +108,7 @@ TEST_F(CsvExportTest, TagsKeepTheirOrderPerRecord)
             d.bookId = ledger::kDefaultBookId;
             d.recordTime = now - i * 60000;
             d.assetId = cash;
+            d.categoryId = food;
             d.tagIds = i == 1 ? QStringList{ids[3], ids[0]} : ids;
             b.record(d);
         }
