@@ -149,8 +149,15 @@ void AssetListNotifier::inputsChanged()
         m_loading = loading;
         emit statusChanged();
     }
-    if (assets)
+    if (assets) {
         m_bookAssets = *assets;
+        // A drop's order goes once the accounts come in it (or the group
+        // changed).
+        if (!m_order.isEmpty()) {
+            for (const Group& g : buildGroups(false))
+                m_order.reconcile(g.key, assetIdsOf(g.accounts));
+        }
+    }
     if (auto s = inputs().settings())
         m_settings = *s;
     m_storedPrefs = inputs().valueOf(assetListDisplayPrefsProvider);
@@ -175,24 +182,21 @@ void AssetListNotifier::inputsChanged()
 
 std::vector<db::Asset> AssetListNotifier::withOptimisticOrder(const QString& key, std::vector<db::Asset> accounts) const
 {
-    const auto it = m_optimisticOrders.constFind(key);
-    if (it == m_optimisticOrders.constEnd() || it->size() != qsizetype(accounts.size()))
+    const QList<qint64> stored = assetIdsOf(accounts);
+    const QList<qint64> shown = m_order.shown(key, stored);
+    if (shown == stored)
         return accounts;
     QHash<qint64, qsizetype> at;
-    for (size_t i = 0; i < accounts.size(); ++i)
-        at.insert(accounts[i].id, qsizetype(i));
+    for (qsizetype i = 0; i < stored.size(); ++i)
+        at.insert(stored[i], i);
     std::vector<db::Asset> out;
     out.reserve(accounts.size());
-    for (qint64 id : *it) {
-        const auto found = at.constFind(id);
-        if (found == at.constEnd())
-            return accounts;
-        out.push_back(accounts[size_t(*found)]);
-    }
+    for (qint64 id : shown)
+        out.push_back(accounts[size_t(at.value(id))]);
     return out;
 }
 
-std::vector<AssetListNotifier::Group> AssetListNotifier::buildGroups() const
+std::vector<AssetListNotifier::Group> AssetListNotifier::buildGroups(bool optimistic) const
 {
     std::vector<Group> groups;
     const QStringList keys =
@@ -206,7 +210,8 @@ std::vector<AssetListNotifier::Group> AssetListNotifier::buildGroups() const
             if (member)
                 g.accounts.push_back(a);
         }
-        g.accounts = withOptimisticOrder(key, std::move(g.accounts));
+        if (optimistic)
+            g.accounts = withOptimisticOrder(key, std::move(g.accounts));
         groups.push_back(std::move(g));
     }
     return groups;
@@ -551,7 +556,7 @@ QCoro::Task<bool> AssetListNotifier::moveRowAsync(QString key, int from, int to)
     const std::optional<QList<qint64>> ids = reorderedGroupIds(m_groupIds.value(key), m_shownIds.value(key), from, to);
     if (!ids)
         co_return false;
-    m_optimisticOrders.insert(key, *ids);
+    m_order.set(key, *ids);
     rebuild();
     QPointer<fw::ProviderContainer> c = container();
     const QList<qint64> ordered = *ids;
@@ -562,8 +567,7 @@ QCoro::Task<bool> AssetListNotifier::moveRowAsync(QString key, int from, int to)
         co_await m_action.step(service->reorderAssets(fw::freshUuid(), ordered));
     };
     fw::AsyncAction::FailureHandler failed = [this, key, ordered](std::exception_ptr e) {
-        if (m_optimisticOrders.value(key) == ordered)
-            m_optimisticOrders.remove(key);
+        m_order.dropFailed(key, ordered);
         rebuild();
         report(e);
     };

@@ -17,6 +17,7 @@
 #include "domain/account/account_overview.h"
 #include "domain/account/amount_mask.h"
 #include "features/framework/async_action.h"
+#include "features/framework/optimistic_order.h"
 #include "features/framework/screen_inputs.h"
 
 #include <QCoro/QCoroTask>
@@ -257,7 +258,9 @@ private:
     void inputsChanged() override;
     void rebuild();
     void followCardSummaries();
-    std::vector<Group> buildGroups() const;
+    // The groups of the book's active accounts, each in its stored order or,
+    // with `optimistic`, in the order of a drop not yet stored.
+    std::vector<Group> buildGroups(bool optimistic = true) const;
     std::vector<db::Asset> withOptimisticOrder(const QString& key, std::vector<db::Asset> accounts) const;
     AssetsHeader buildHeader(const AssetListDisplayPrefs& prefs) const;
     AssetsSection buildSection(const Group& group, const AssetListDisplayPrefs& prefs, bool collapsible,
@@ -286,7 +289,9 @@ private:
     ledger::RateTable m_rates;
     std::optional<bool> m_optimisticHidden;
     std::optional<AssetListDisplayPrefs> m_optimisticPrefs;
-    QHash<QString, QList<qint64>> m_optimisticOrders;
+    // A group's account order after a drop, by group key, until the book's
+    // accounts come in that order.
+    fw::OptimisticOrder<qint64> m_order;
     QSet<QString> m_expandedZeroGroups;
     std::optional<qint64> m_selectedId; // the user's choice
     std::optional<qint64> m_shownSelected; // what the pane shows

@@ -6,44 +6,39 @@ import Zorvelmoor.Ui
 
 // The group cards of the group-order mode: title, count, subtotal and a
 // drag handle; the dragged card follows the pointer, slightly enlarged, and
-// the drop hands the final positions to `moved`. A long press or a right
+// the drop hands the final positions to `moved` (the kit's reorderable list). A long press or a right
 // click on a card leaves the mode.
 Item {
     id: list
     property var cards: []
     readonly property real cardHeight: 60
     readonly property real gap: 8
-    property int dragIndex: -1
-    property real dragStartY: 0
-    property real dragDy: 0
-    readonly property int dropIndex: dragIndex < 0 ? -1
-        : Math.max(0, Math.min(cards.length - 1, Math.round(dragIndex + dragDy / (cardHeight + gap))))
     signal moved(int from, int to)
     signal leave()
 
-    implicitHeight: cards.length * (cardHeight + gap)
+    implicitHeight: orderList.implicitHeight + gap
 
-    Repeater {
+    ZorvelReorderableList {
+        id: orderList
+        width: parent.width
+        spacing: list.gap
+        // Cards start a drag from their handle only.
+        longPressDrag: false
         model: list.cards
-        Rectangle {
+        onMoved: (from, to) => list.moved(from, to)
+        delegate: Rectangle {
             id: groupCard
             required property var modelData
             required property int index
-            readonly property bool held: list.dragIndex === index // qmllint disable unqualified
+            readonly property bool held: orderList.dragIndex === index // qmllint disable unqualified
             objectName: "group-order-item-" + modelData.key
-            width: list.width // qmllint disable unqualified
+            width: orderList.width // qmllint disable unqualified
             height: list.cardHeight // qmllint disable unqualified
             radius: 14
             color: Theme.cardColor
             border.width: held ? 1 : 0
             border.color: Theme.alpha(Theme.primary, 0.4)
-            z: held ? 2 : 0
             scale: held ? 1.015 : 1
-            y: index * (list.cardHeight + list.gap) + (held ? list.dragDy // qmllint disable unqualified
-                : list.dragIndex < 0 ? 0
-                : (index > list.dragIndex && index <= list.dropIndex) ? -(list.cardHeight + list.gap)
-                : (index < list.dragIndex && index >= list.dropIndex) ? (list.cardHeight + list.gap) : 0)
-            Behavior on y { enabled: list.dragIndex >= 0 && !groupCard.held; NumberAnimation { duration: 120 * Motion.factor; easing.type: Easing.OutCubic } } // qmllint disable unqualified
             Behavior on scale { NumberAnimation { duration: 120 * Motion.factor; easing.type: Easing.InOutQuad } }
 
             MouseArea {
@@ -80,20 +75,11 @@ Item {
                     Layout.preferredWidth: 36
                     Layout.fillHeight: true
                     ZorvelIcon { anchors.centerIn: parent; name: "drag_indicator_rounded"; implicitWidth: 20; implicitHeight: 20; color: Theme.onSurfaceVariant }
-                    MouseArea {
+                    ZorvelReorderArea {
                         anchors.fill: parent
-                        cursorShape: Qt.OpenHandCursor
-                        preventStealing: true
-                        onPressed: mouse => { list.dragIndex = groupCard.index; list.dragStartY = mapToItem(null, mouse.x, mouse.y).y; list.dragDy = 0 }
-                        onPositionChanged: mouse => { if (list.dragIndex === groupCard.index) list.dragDy = mapToItem(null, mouse.x, mouse.y).y - list.dragStartY }
-                        onReleased: {
-                            if (list.dragIndex !== groupCard.index) return
-                            const from = list.dragIndex, to = list.dropIndex
-                            list.dragIndex = -1
-                            list.dragDy = 0
-                            if (from !== to) list.moved(from, to)
-                        }
-                        onCanceled: { list.dragIndex = -1; list.dragDy = 0 } // qmllint disable unqualified
+                        list: orderList // qmllint disable unqualified
+                        index: groupCard.index
+                        handle: true
                     }
                 }
             }

@@ -27,10 +27,9 @@ Item {
     signal trend()
     signal manageDebts()
     signal newRecord()
-    // The handle was pressed / moved / released (scene y of the pointer).
-    signal dragStarted(real sceneY)
-    signal dragMoved(real sceneY)
-    signal dragEnded()
+    // The list whose drag the handle starts, and this row's place in it.
+    property ZorvelReorderableList reorderList: null
+    property int rowIndex: -1
 
     objectName: "asset-item-" + info.id
     implicitHeight: desktop ? 60 : 64
@@ -77,14 +76,11 @@ Item {
                 implicitHeight: 18
                 color: Theme.alpha(Theme.onSurfaceVariant, row.hovered ? 0.9 : 0.45)
             }
-            MouseArea {
+            ZorvelReorderArea {
                 anchors.fill: parent
-                cursorShape: Qt.OpenHandCursor
-                preventStealing: true
-                onPressed: mouse => row.dragStarted(mapToItem(null, mouse.x, mouse.y).y)
-                onPositionChanged: mouse => row.dragMoved(mapToItem(null, mouse.x, mouse.y).y)
-                onReleased: row.dragEnded()
-                onCanceled: row.dragEnded()
+                list: row.reorderList
+                index: row.rowIndex
+                handle: true
             }
         }
         Item { visible: row.desktop && !row.reorderEnabled; Layout.preferredWidth: 8 }

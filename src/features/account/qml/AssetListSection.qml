@@ -8,7 +8,8 @@ import Zorvelmoor.Ui
 // count pill and subtotal, or static with a subtitle), the rows, which a
 // drag on their handle reorders (the dragged row follows the pointer, the
 // others make room; the drop hands the final positions to `moved`), and the
-// toggle of folded zero accounts.
+// toggle of folded zero accounts. The rows are the kit's reorderable list;
+// the drop's order is the view model's optimistic order until it is stored.
 ZorvelCard {
     id: card
     property var section: ({})
@@ -32,13 +33,6 @@ ZorvelCard {
     function rowInfo(id) { return rowsById[id] || ({}) }
     readonly property bool collapsed: section.collapsed === true
     readonly property real rowHeight: Adaptive.isDesktop ? 60 : 64
-
-    // Drag state: the row held, how far it moved, where it would land.
-    property int dragIndex: -1
-    property real dragStartY: 0
-    property real dragDy: 0
-    readonly property int dropIndex: dragIndex < 0 ? -1
-        : Math.max(0, Math.min(rowIds.length - 1, Math.round(dragIndex + dragDy / rowHeight)))
 
     signal openRow(var info)
     signal editRow(var info)
@@ -124,54 +118,43 @@ ZorvelCard {
         }
     }
 
-    Item {
+    ZorvelReorderableList {
+        id: rowList
         objectName: "assets-reorder-" + card.section.key
         visible: !card.collapsed && card.rowIds.length > 0
         width: parent.width
-        implicitHeight: card.rowIds.length * card.rowHeight
-        Repeater {
-            model: card.rowIds
-            AssetListRow {
-                required property var modelData
-                required property int index
-                readonly property var rowData: card.rowInfo(modelData) // qmllint disable unqualified
-                readonly property bool held: card.dragIndex === index // qmllint disable unqualified
-                width: parent.width
-                height: card.rowHeight // qmllint disable unqualified
-                y: index * card.rowHeight + (held ? card.dragDy // qmllint disable unqualified
-                    : card.dragIndex < 0 ? 0
-                    : (index > card.dragIndex && index <= card.dropIndex) ? -card.rowHeight
-                    : (index < card.dragIndex && index >= card.dropIndex) ? card.rowHeight : 0)
-                z: held ? 2 : 0
-                info: rowData
-                manager: card.manager // qmllint disable unqualified
-                Behavior on y { enabled: card.dragIndex >= 0 && !held; NumberAnimation { duration: 120 * Motion.factor; easing.type: Easing.OutCubic } } // qmllint disable unqualified
-                Rectangle {
-                    visible: parent.held
-                    z: -1
-                    anchors.fill: parent
-                    radius: 12
-                    color: Theme.surface
-                    border.width: 1
-                    border.color: Theme.alpha(Theme.outline, 0.25)
-                }
-                onOpen: card.openRow(rowData) // qmllint disable unqualified
-                onEdit: card.editRow(rowData) // qmllint disable unqualified
-                onCustomizeIcon: card.iconRow(rowData) // qmllint disable unqualified
-                onToggleHidden: card.groupVm.toggleAssetHidden(rowData.id) // qmllint disable unqualified
-                onTrend: card.trendRow(rowData) // qmllint disable unqualified
-                onNewRecord: card.newRecordRow(rowData) // qmllint disable unqualified
-                onManageDebts: card.manageDebts() // qmllint disable unqualified
-                onDragStarted: sceneY => {  card.dragIndex = index; card.dragStartY = sceneY; card.dragDy = 0 }
-                onDragMoved: sceneY => { if (card.dragIndex === index) card.dragDy = sceneY - card.dragStartY }
-                onDragEnded: { 
-                    if (card.dragIndex !== index) return
-                    const from = card.dragIndex, to = card.dropIndex
-                    card.dragIndex = -1
-                    card.dragDy = 0
-                    if (from !== to) card.moved(from, to)
-                }
+        // Rows start a drag from their handle only (desktop).
+        longPressDrag: false
+        model: card.rowIds
+        onMoved: (from, to) => card.moved(from, to)
+        delegate: AssetListRow {
+            id: assetRow
+            required property var modelData
+            required property int index
+            readonly property var rowData: card.rowInfo(modelData) // qmllint disable unqualified
+            readonly property bool held: rowList.dragIndex === index // qmllint disable unqualified
+            width: rowList.width // qmllint disable unqualified
+            height: card.rowHeight // qmllint disable unqualified
+            info: rowData
+            manager: card.manager // qmllint disable unqualified
+            reorderList: rowList // qmllint disable unqualified
+            rowIndex: index
+            Rectangle {
+                visible: assetRow.held
+                z: -1
+                anchors.fill: parent
+                radius: 12
+                color: Theme.surface
+                border.width: 1
+                border.color: Theme.alpha(Theme.outline, 0.25)
             }
+            onOpen: card.openRow(rowData) // qmllint disable unqualified
+            onEdit: card.editRow(rowData) // qmllint disable unqualified
+            onCustomizeIcon: card.iconRow(rowData) // qmllint disable unqualified
+            onToggleHidden: card.groupVm.toggleAssetHidden(rowData.id) // qmllint disable unqualified
+            onTrend: card.trendRow(rowData) // qmllint disable unqualified
+            onNewRecord: card.newRecordRow(rowData) // qmllint disable unqualified
+            onManageDebts: card.manageDebts() // qmllint disable unqualified
         }
     }
 
