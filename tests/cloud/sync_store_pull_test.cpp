@@ -364,6 +364,40 @@ TEST_P(SyncStorePullTest, BothEditingOneAmountIsAConflictArchivedOnceUntilResolv
     EXPECT_EQ(d.b.digest(), d.a.digest());
 }
 
+// Two profiles: A adds a bill and edits the shared one, then syncs; B adds
+// its own and edits the same one: a conflict, which B settles by
+// overwriting the cloud. A changed nothing since, so its next sync takes B's
+// data, and says that B overwrote the cloud rather than reporting a pull;
+// the pull after B's next ordinary push is a plain one again.
+TEST_P(SyncStorePullTest, APullAfterAnotherDevicesOverwriteNamesThatDevice)
+{
+    TwoDevices d(folder);
+    const QString id = onlyRecordId(d.a);
+    d.a.f.saveRecord(1500);
+    editAmount(d.a, id, 810000);
+    ASSERT_EQ(d.a.sync().status, sync::CloudSyncStatus::pushed);
+    d.b.f.saveRecord(800);
+    editAmount(d.b, id, 820000);
+    ASSERT_EQ(d.b.sync().status, sync::CloudSyncStatus::conflict);
+    const sync::CloudSyncOutcome overwrite = d.b.sync(sync::SyncConflictResolution::useLocal);
+    ASSERT_EQ(overwrite.status, sync::CloudSyncStatus::pushed);
+    EXPECT_FALSE(overwrite.overwrittenByDevice);
+
+    const QString bName = test::await(d.b.f.service->cloudSettings().getCloudSyncSettings()).deviceName();
+    ASSERT_FALSE(bName.isEmpty());
+    const sync::CloudSyncOutcome replaced = d.a.sync();
+    ASSERT_EQ(replaced.status, sync::CloudSyncStatus::pulled);
+    EXPECT_EQ(replaced.overwrittenByDevice, bName);
+    EXPECT_EQ(d.a.digest(), d.b.digest());
+    EXPECT_EQ(d.a.records(), 2);
+
+    d.b.f.saveRecord(100);
+    ASSERT_EQ(d.b.sync().status, sync::CloudSyncStatus::pushed);
+    const sync::CloudSyncOutcome plain = d.a.sync();
+    EXPECT_EQ(plain.status, sync::CloudSyncStatus::pulled);
+    EXPECT_FALSE(plain.overwrittenByDevice);
+}
+
 TEST_P(SyncStorePullTest, ADeviceStoppedBetweenCommitAndSwapFetchesTheImagesNextSession)
 {
     SyncPeerDevice a(folder);

@@ -429,6 +429,8 @@ private slots:
         click("reopen_conflict_dialog_button");
         QTRY_VERIFY_WITH_TIMEOUT(item("conflict_use_local_button"), 10000);
         click("conflict_use_local_button");
+        QTRY_VERIFY_WITH_TIMEOUT(item("conflict_overwrite_confirm_button"), 5000);
+        click("conflict_overwrite_confirm_button");
         QTRY_COMPARE_WITH_TIMEOUT(message(), QStringLiteral("已推送最新数据至云端"), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(!item("cloud_sync_conflict_banner"), 10000);
         dismissMessage();

@@ -292,6 +292,8 @@ private slots:
         cmp.remoteRecordCount = 10;
         cmp.remoteAssetCount = 2;
         cmp.localOnlyRecordCount = 1;
+        cmp.remoteOnlyRecordCount = 2;
+        cmp.modifiedRecordCount = 1;
         sync::SyncConflictSampleBill bill;
         bill.recordTime = QDateTime(QDate(2025, 3, 5), QTime(12, 30)).toMSecsSinceEpoch();
         bill.moneyMinor = 1234;
@@ -309,7 +311,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(item("conflict_comparison_summary_card"), 5000);
             QTRY_COMPARE(textOf("conflict_local_counts"),
                          QStringLiteral("账单 12 笔 · 账户 3 个 · 便签 0 条 · 本机独有 +1 笔"));
-            QCOMPARE(textOf("conflict_remote_counts"), QStringLiteral("账单 10 笔 · 账户 2 个 · 便签 0 条"));
+            QCOMPARE(textOf("conflict_remote_counts"),
+                     QStringLiteral("账单 10 笔 · 账户 2 个 · 便签 0 条 · 云端独有 +2 笔 · 同笔改动 1 笔"));
             QVERIFY(textOf("conflict_archive_line").contains(QStringLiteral("conflict_20250305_123000.zorvel")));
             QCOMPARE(textOf("conflict_local_sample"), QStringLiteral("  · 2025-03-05 12:30 · CNY 12.34 · 午餐"));
             if (round == 0) {
@@ -317,7 +320,22 @@ private slots:
                 click("conflict_resolve_later_button");
                 QTRY_COMPARE(later.size(), 1);
             } else {
+                // The overwrite first names what the cloud loses; "返回"
+                // goes back to the three choices.
                 click("conflict_use_local_button");
+                QTRY_VERIFY(visible("conflict_overwrite_question"));
+                QCOMPARE(textOf("conflict_overwrite_question"),
+                         QStringLiteral("覆盖后云端数据将改为本机版本，其他设备下次同步时也会改为本机版本；只在云端的 "
+                                        "2 笔账单将被移除；双方都改过的 1 笔账单以本机为准。确定以本机覆盖云端吗？"));
+                QVERIFY(!visible("conflict_use_local_button"));
+                saveShot(QStringLiteral("conflict-overwrite-question-1280x800"));
+                click("conflict_overwrite_back_button");
+                QTRY_VERIFY(visible("conflict_use_local_button"));
+                QVERIFY(!visible("conflict_overwrite_question"));
+                QCOMPARE(useLocal.size(), 0);
+                click("conflict_use_local_button");
+                QTRY_VERIFY(visible("conflict_overwrite_confirm_button"));
+                click("conflict_overwrite_confirm_button");
                 QTRY_COMPARE(useLocal.size(), 1);
             }
             QTRY_VERIFY(!item("conflict_comparison_summary_card"));
@@ -903,6 +921,8 @@ private slots:
         QCOMPARE(textOf("conflict_use_local_button"), QStringLiteral("以本机覆盖云端"));
         labels.seen.clear();
         click("conflict_use_local_button");
+        QTRY_VERIFY(visible("conflict_overwrite_confirm_button"));
+        click("conflict_overwrite_confirm_button");
         QTRY_COMPARE_WITH_TIMEOUT(message(), QStringLiteral("已推送最新数据至云端"), 30000);
         QCOMPARE(labels.seen, QStringList{QStringLiteral("正在以本机版本覆盖推送…")});
         QVERIFY(!model->actionState().pendingConflictOutcome);
@@ -1177,6 +1197,8 @@ private slots:
 
         // The sync with the local data reports the push, not "冲突已处理".
         click("conflict_use_local_button");
+        QTRY_VERIFY(visible("conflict_overwrite_confirm_button"));
+        click("conflict_overwrite_confirm_button");
         QTRY_COMPARE_WITH_TIMEOUT(textOf("shell-message-text"), QStringLiteral("已推送最新数据至云端"), 30000);
         QVERIFY(curl({m_peer.url() + directory + QStringLiteral("/sync/head.json")}).contains("revision"));
         QTRY_VERIFY_WITH_TIMEOUT(textOf("me-mobile-sync-quick-status").startsWith(QStringLiteral("WebDAV · 已同步 · ")),

@@ -374,6 +374,7 @@ ZorvelBackupService::maybeCreateSyncArchiveBackup(qint64 intervalMs, sync::Cloud
         const QString name = formatZorvelBackupFileName(QDateTime::fromMSecsSinceEpoch(nowMs), existing);
         co_await store->writeBackup(name, packed.bytes);
         co_await recordCompletedBackupState(nowMs, digest);
+        co_await recordSyncArchiveName(name);
         co_return name;
     } catch (...) {
         co_return std::nullopt;

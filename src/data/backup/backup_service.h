@@ -444,9 +444,13 @@ public:
     // The active local history, newest first; a failing external listing
     // sets needs-rebind and lists the sandbox.
     QCoro::Task<std::vector<BackupFileMetadata>> listLocalBackups();
-    // The stored configuration's target's listing; failures pass.
+    // The stored configuration's target's listing, the archives this
+    // device's sync wrote marked `syncArchive`; failures pass.
     QCoro::Task<std::vector<BackupFileMetadata>> listWebDavBackups();
     QCoro::Task<std::vector<BackupFileMetadata>> listS3Backups();
+    // Adds `fileName` to the names of the archives the sync wrote (the
+    // newest 200 are kept).
+    QCoro::Task<> recordSyncArchiveName(QString fileName);
 
     // ---- pruning and deletion (backup_pruning.cpp) ----
 
@@ -559,6 +563,8 @@ public:
     // Stores the time and the digest of what the backup holds, in one
     // transaction (cloud, dialog and sync archives; local backups).
     QCoro::Task<> recordCompletedBackupState(qint64 createdAtMs, QString dataSha256);
+    // `listed` with the archives the sync wrote marked.
+    QCoro::Task<std::vector<BackupFileMetadata>> markSyncArchives(std::vector<BackupFileMetadata> listed);
     QCoro::Task<> recordCompletedLocalBackupState(qint64 createdAtMs, QString dataSha256);
 
     // ---- the sync engine's store ----
@@ -795,6 +801,11 @@ public:
     // when none is stored; both in one transaction.
     QCoro::Task<> saveSyncCursor(sync::LocalSyncCursor cursor,
                                  std::optional<sync::CloudSyncSettings> ensureSettings = std::nullopt);
+    // The same write as a body for a transaction the caller runs (a pull or
+    // merge stores its cursor with the rows it commits).
+    static std::function<void(db::Connection&)>
+    syncCursorWrite(const sync::LocalSyncCursor& cursor,
+                    const std::optional<sync::CloudSyncSettings>& ensureSettings = std::nullopt);
 
     // ---- the full restore (restore.cpp, restore_attachments.cpp) ----
 

@@ -412,17 +412,69 @@ QCoro::Task<std::vector<BackupFileMetadata>> ZorvelBackupService::listLocalBacku
     co_return out;
 }
 
+namespace {
+
+constexpr qsizetype kRecordedSyncArchives = 200;
+
+// The recorded names of the sync's archives; none for a missing or damaged
+// value, and entries that are no text are skipped.
+QStringList syncArchiveNamesOf(const std::optional<QString>& text)
+{
+    QStringList names;
+    if (!text)
+        return names;
+    const jsontext::Json value = jsontext::Json::parse(text->toStdString(), nullptr, false);
+    if (!value.is_array())
+        return names;
+    for (const jsontext::Json& entry : value) {
+        if (entry.is_string())
+            names << jsontext::stringOf(entry);
+    }
+    return names;
+}
+
+} // namespace
+
+QCoro::Task<> ZorvelBackupService::recordSyncArchiveName(QString fileName)
+{
+    auto write = [fileName](db::Connection& c) {
+        QStringList names = syncArchiveNamesOf(db::readPreference(c, db::prefs::cloudSyncArchiveNames));
+        names.removeAll(fileName);
+        names << fileName;
+        if (names.size() > kRecordedSyncArchives)
+            names = names.mid(names.size() - kRecordedSyncArchives);
+        jsontext::Json array = jsontext::Json::array();
+        for (const QString& name : names)
+            array.push_back(jsontext::toStd(name));
+        db::writePreference(c, db::prefs::cloudSyncArchiveNames, jsontext::dump(array));
+    };
+    co_await m_database->write(std::move(write));
+}
+
+QCoro::Task<std::vector<BackupFileMetadata>>
+ZorvelBackupService::markSyncArchives(std::vector<BackupFileMetadata> listed)
+{
+    auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::cloudSyncArchiveNames); };
+    const QStringList names = syncArchiveNamesOf(co_await m_database->read(std::move(read)));
+    const QSet<QString> recorded(names.cbegin(), names.cend());
+    for (BackupFileMetadata& item : listed)
+        item.syncArchive = recorded.contains(item.fileName);
+    co_return listed;
+}
+
 QCoro::Task<std::vector<BackupFileMetadata>> ZorvelBackupService::listWebDavBackups()
 {
     const std::shared_ptr<sync::CloudBackupStore> target = co_await m_cloudSettings->getWebDavTarget();
-    std::vector<BackupFileMetadata> out = co_await target->listBackups();
+    std::vector<BackupFileMetadata> listed = co_await target->listBackups();
+    std::vector<BackupFileMetadata> out = co_await markSyncArchives(std::move(listed));
     co_return out;
 }
 
 QCoro::Task<std::vector<BackupFileMetadata>> ZorvelBackupService::listS3Backups()
 {
     const std::shared_ptr<sync::CloudBackupStore> target = co_await m_cloudSettings->getS3Target();
-    std::vector<BackupFileMetadata> out = co_await target->listBackups();
+    std::vector<BackupFileMetadata> listed = co_await target->listBackups();
+    std::vector<BackupFileMetadata> out = co_await markSyncArchives(std::move(listed));
     co_return out;
 }
 

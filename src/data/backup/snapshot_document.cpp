@@ -177,7 +177,9 @@ void appendTable(QByteArray& out, const char* key, const std::vector<Row>& rows,
 
 Json snapshotValueJson(qint64 value) { return Json(value); }
 Json snapshotValueJson(bool value) { return Json(value); }
-Json snapshotValueJson(const QString& value) { return Json(value.toStdString()); }
+// A lone surrogate keeps its three-byte form, as the document reader
+// carries it, so the canonical writer escapes it as the export does.
+Json snapshotValueJson(const QString& value) { return Json(jsontext::toGeneralizedUtf8(value).toStdString()); }
 Json snapshotValueJson(const BigInt& value) { return encodeMinorJson(value); }
 template <typename U>
 Json snapshotValueJson(const std::optional<U>& value)

@@ -79,6 +79,14 @@ public:
     ZorvelBackupService& s;
     const bool automatic;
     const sync::TransferProgress onProgress;
+    // The transfer reported through onProgress ended; what follows (the
+    // archive's checks, the replacement, the head) has no measure, so the
+    // caller's bar turns indeterminate (0 of 0) instead of standing full.
+    void transferEnded() const
+    {
+        if (onProgress)
+            onProgress(0, 0);
+    }
     const std::optional<sync::AutoTriggerSource> source;
     const std::optional<sync::SyncConflictResolution> resolution;
 
@@ -489,6 +497,7 @@ public:
         const qint64 revision = base + 1;
         const QString revisionPath = sync::buildCloudSyncRevisionPath(summary.dataSha256, revision);
         co_await store->putObject(revisionPath, packed.bytes, sync::kOctetStream, onProgress);
+        transferEnded();
 
         // 8–9. The head, last.
         const std::optional<sync::CloudSyncHead> previous = fresh.head ? fresh.head : seenHead;
@@ -592,11 +601,22 @@ public:
 
     // ---- pull ----
 
+    // Whether another device replaced the cloud's data as a new start after
+    // the revision this device last synchronised, and the user did not ask
+    // for the cloud's version.
+    bool overwrittenSinceLastSync(const sync::CloudSyncHead& head) const
+    {
+        const std::optional<qint64> restart = head.lastNonIncrementalRevision();
+        return resolution != sync::SyncConflictResolution::useRemote && cursorHasSyncBase(cursor) && restart
+            && *restart > cursor.lastSyncedRevision && head.deviceId() != settings.deviceId();
+    }
+
     QCoro::Task<std::optional<sync::CloudSyncOutcome>> executeSyncPull(SyncStore* store, sync::CloudSyncHead head,
                                                                        std::optional<QString> headEtag)
     {
         // 1–2. The archive, verified before anything local changes.
         const QByteArray bytes = co_await store->getObject(head.databasePath(), onProgress);
+        transferEnded();
         const VerifiedZorvelArchive verified = co_await s.unpackAndVerifyArchiveOffloaded(bytes, head.recordCount());
         AttachmentDigests remoteChecksums;
         for (const sync::SyncAttachmentDescriptor& d : head.resolvedAttachments())
@@ -666,6 +686,8 @@ public:
             sync::CloudSyncOutcome pulled;
             pulled.status = sync::CloudSyncStatus::pulled;
             pulled.head = head;
+            if (overwrittenSinceLastSync(head))
+                pulled.overwrittenByDevice = head.deviceName();
             outcome = pulled;
         } catch (...) {
             error = std::current_exception();
@@ -965,12 +987,18 @@ public:
         QString pendingText;
         if (!pendingStaged.isEmpty())
             pendingText = pendingAttachmentManifestText(pendingDuringSwap);
-        auto replace = [raw, generation, body, pendingText](db::Connection& c) {
+        // The committed revision becomes the cursor's in the same transaction:
+        // a process that dies before the swap or the base file ends knows the
+        // rows it holds are that revision, and never merges them back in as
+        // its own changes.
+        const auto cursorWrite = ZorvelBackupService::syncCursorWrite(saved, settings);
+        auto replace = [raw, generation, body, pendingText, cursorWrite](db::Connection& c) {
             if (raw->writeGeneration() != generation)
                 return false;
             body(c);
             if (!pendingText.isEmpty())
                 db::writePreference(c, db::prefs::cloudSyncPendingRemoteAttManifest, pendingText);
+            cursorWrite(c);
             return true;
         };
         bool committed = false;
@@ -1014,7 +1042,6 @@ public:
             try {
                 co_await s.writeSyncBaseSnapshot(remoteChecksums, dataSha256, archiveBytes, revision,
                                                  *saved.targetFingerprint);
-                co_await s.saveSyncCursor(saved, settings);
             } catch (...) {
                 firstFailure = std::current_exception();
             }
@@ -1285,6 +1312,7 @@ public:
         const qint64 revision = head.revision() + 1;
         const QString revisionPath = sync::buildCloudSyncRevisionPath(merged.mergedDataSha256, revision);
         co_await store->putObject(revisionPath, *merged.mergedLightweightDbBytes, sync::kOctetStream, onProgress);
+        transferEnded();
         const sync::SyncRevisionHistoryEntry entry(merged.mergedDataSha256, settings.deviceId(), revision,
                                                    summary.dataSha256);
         sync::CloudSyncHeadFields fields;

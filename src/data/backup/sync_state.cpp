@@ -750,18 +750,24 @@ ZorvelBackupService::watchSyncCursor(std::function<void(sync::LocalSyncCursor)> 
         QSet<QString>{QStringLiteral("zm_preference")});
 }
 
-QCoro::Task<> ZorvelBackupService::saveSyncCursor(sync::LocalSyncCursor cursor,
-                                                  std::optional<sync::CloudSyncSettings> ensureSettings)
+std::function<void(db::Connection&)>
+ZorvelBackupService::syncCursorWrite(const sync::LocalSyncCursor& cursor,
+                                     const std::optional<sync::CloudSyncSettings>& ensureSettings)
 {
     const QString cursorText = jsontext::dump(cursor.toJson());
     const std::optional<QString> settingsText =
         ensureSettings ? std::optional<QString>(jsontext::dump(ensureSettings->toJson())) : std::nullopt;
-    auto write = [cursorText, settingsText](db::Connection& c) {
+    return [cursorText, settingsText](db::Connection& c) {
         db::writePreference(c, db::prefs::cloudSyncCursor, cursorText);
         if (settingsText)
             db::insertPreferenceIfAbsent(c, db::prefs::cloudSyncSettings, *settingsText);
     };
-    co_await m_database->write(std::move(write));
+}
+
+QCoro::Task<> ZorvelBackupService::saveSyncCursor(sync::LocalSyncCursor cursor,
+                                                  std::optional<sync::CloudSyncSettings> ensureSettings)
+{
+    co_await m_database->write(syncCursorWrite(cursor, ensureSettings));
 }
 
 } // namespace zm::backup

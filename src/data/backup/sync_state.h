@@ -36,7 +36,8 @@
 // head with the cursor's revision but another digest is a conflict without merge. Every use of local rows and every
 // replacing transaction re-tests the write generation; a change restarts the attempt. Once a replacing transaction
 // committed, the digest cache is dropped, reminders resynchronised and the replacement announced even when a later
-// step fails; the staged images are recorded as pending in that transaction until the swap clears them. An automatic
+// step fails; the staged images are recorded as pending, and the committed revision as the cursor's, in that transaction (the swap
+// clears the pending list; the base file follows the swap). An automatic
 // exit run that meets a divergence returns no outcome.
 //
 // Tests: tests/cloud/sync_store_fixture.h runs the run's suites on the three real stores; sync_reliability_test.cpp is

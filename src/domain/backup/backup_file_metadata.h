@@ -17,6 +17,9 @@ struct BackupFileMetadata {
     // The manifest's createdAtMs when a manifest was read, else the file's time.
     qint64 modifiedAtMs = 0;
     std::optional<ZorvelManifest> manifest;
+    // A cloud archive this device's sync wrote after a push or merge (the
+    // cloud listings mark it from the names the sync recorded).
+    bool syncArchive = false;
 
     // The pruning input: the file name and the backup time.
     BackupRetentionItem toRetentionItem() const { return {fileName, modifiedAtMs}; }

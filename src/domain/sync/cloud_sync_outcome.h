@@ -24,6 +24,11 @@ struct CloudSyncOutcome {
     // pushed only: the local database was replaced by merged data that was
     // then pushed.
     bool merged = false;
+    // pulled only: the cloud had been overwritten by another device (its
+    // data pushed as a new start, as "以本机覆盖云端" does) since this
+    // device last synchronised, so the local data was replaced by that
+    // device's; its name (may be empty).
+    std::optional<QString> overwrittenByDevice = std::nullopt;
 
     // Whether the run replaced the local database (a pull, or a merge push):
     // every cached screen state must be refreshed.
@@ -32,5 +37,10 @@ struct CloudSyncOutcome {
         return status == CloudSyncStatus::pulled || (status == CloudSyncStatus::pushed && merged);
     }
 };
+
+// What a device says after a pull that replaced its data because another
+// device overwrote the cloud (`overwrittenByDevice`): that device by name
+// ("另一台设备" when it has none) and that the local data is now its version.
+QString overwrittenPullMessage(const QString& deviceName);
 
 } // namespace zm::sync

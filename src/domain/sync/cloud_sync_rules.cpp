@@ -1,6 +1,7 @@
 #include "domain/sync/cloud_sync_rules.h"
 
 #include "core/failure.h"
+#include "domain/sync/cloud_sync_outcome.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -242,6 +243,14 @@ SyncBackoffState evaluateSyncFailureBackoff(const Failure& failure, int jitterPe
     case FailureCode::storageUnavailable: return transientBackoff(m, jitterPermille, nowMs, previous, retryAfterMs);
     default: return previous;
     }
+}
+
+QString overwrittenPullMessage(const QString& deviceName)
+{
+    const QString device = deviceName.trimmed().isEmpty()
+        ? QStringLiteral("另一台设备")
+        : QStringLiteral("设备「") + deviceName.trimmed() + QStringLiteral("」");
+    return QStringLiteral("云端数据已被") + device + QStringLiteral("以其本机数据覆盖，本机已改为该版本");
 }
 
 } // namespace zm::sync

@@ -1,5 +1,6 @@
 #include "features/backup/backup_formats.h"
 
+#include "core/failure.h"
 #include "ui/kit/display_format.h"
 
 #include <QDateTime>
@@ -114,5 +115,41 @@ QList<qint64> optionChoices(QList<qint64> fixed, std::optional<qint64> current)
 }
 
 qint64 shownCloudKeepCount(qint64 stored) { return stored < 1 ? 10 : stored; }
+
+QString restoreRefusalMessage(const QString& message)
+{
+    static const QString kNotAZip = QStringLiteral("备份文件不是有效的 ZIP 压缩包");
+    // The archive codec's own texts for a damaged structure.
+    static const QStringList kStructural{
+        QStringLiteral("未找到有效的 ZIP 结尾目录记录（EOCD）"),
+        QStringLiteral("ZIP 文件意外截断"),
+        QStringLiteral("ZIP 中央目录元数据越界"),
+        QStringLiteral("ZIP 中央目录条目截断"),
+        QStringLiteral("ZIP 中央目录签名损坏"),
+        QStringLiteral("ZIP 中央目录边界损坏"),
+        QStringLiteral("ZIP 压缩数据区越界"),
+        QStringLiteral("ZIP 本地文件头偏移越界"),
+        QStringLiteral("ZIP 本地文件头签名损坏"),
+    };
+    for (const QString& text : kStructural) {
+        if (message.startsWith(text))
+            return kNotAZip + QStringLiteral("（") + message + QStringLiteral("）");
+    }
+    return message;
+}
+
+std::exception_ptr restoreRefusalOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Failure& f) {
+        if (f.code() == FailureCode::corruptData) {
+            const QString shown = restoreRefusalMessage(f.message());
+            if (shown != f.message())
+                return std::make_exception_ptr(Failure(FailureCode::corruptData, shown));
+        }
+    } catch (...) {}
+    return error;
+}
 
 } // namespace zm::backup

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 namespace zm::backup {
@@ -59,6 +60,19 @@ SidebarSyncStatus describeSidebarSyncStatus(sync::CloudBackendType backend, cons
 // "（有 M 张远端账单图片离线或缺失未拉回）" when M, the attachments a restore
 // could not fetch, is at least 1.
 QString formatRestoreDoneMessage(int missingAttachments, const QString& prefix, qint64 rows);
+
+// What follows the time and size of a cloud archive the sync wrote after a
+// push or merge, in the backup card's rows and the history.
+inline const QString kSyncArchiveLabel = QStringLiteral(" · 同步自动归档");
+
+// What a refused restore shows for `message`: a failure of the archive's ZIP
+// structure (a truncated or damaged file: "未找到有效的 ZIP 结尾目录记录（EOCD）",
+// "ZIP 文件意外截断", …) becomes "备份文件不是有效的 ZIP 压缩包" with the
+// codec's text as its detail in brackets; every other message stays.
+QString restoreRefusalMessage(const QString& message);
+// The same for a failure: a codec failure again as `corruptData` with that
+// text; any other error unchanged.
+std::exception_ptr restoreRefusalOf(std::exception_ptr error);
 
 // m + " 分钟" below 60 or when m is no whole number of hours, else the
 // hours + " 小时" (90 "90 分钟", 360 "6 小时").

@@ -414,7 +414,7 @@ void BackupHistoryNotifier::startRestore(const QString& fileName, bool allowOver
         }
         if (error) {
             if (allowOverwriteWithoutProtection || !isRestoreProtectionArchiveFailure(error))
-                std::rethrow_exception(error);
+                std::rethrow_exception(restoreRefusalOf(error));
             m_pendingForcedRestore = fileName;
             m_action.keepBusy();
             emit forcedRestoreAsked(historyPromptOf(forcedRestoreQuestion(failureMessageOf(error))));

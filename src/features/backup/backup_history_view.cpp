@@ -164,7 +164,7 @@ QString historyEmptyText(bool listingEmpty)
 QString historyRowMetaLine(const BackupFileMetadata& file)
 {
     return ui::formatDateTime(QDateTime::fromMSecsSinceEpoch(file.modifiedAtMs).toLocalTime()) + QStringLiteral(" · ")
-        + formatSize(file.sizeBytes);
+        + formatSize(file.sizeBytes) + (file.syncArchive ? kSyncArchiveLabel : QString());
 }
 
 } // namespace zm::backup

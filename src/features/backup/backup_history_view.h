@@ -75,7 +75,8 @@ QString historyBusyText(const std::optional<QString>& own, bool syncRunning);
 QString historyFooterText(int selectedCount);
 // The empty text of a filtered listing: none at all, or none matching.
 QString historyEmptyText(bool listingEmpty);
-// The time and size line of a row: "yyyy-MM-dd HH:mm · size".
+// The time and size line of a row: "yyyy-MM-dd HH:mm · size", with
+// " · 同步自动归档" for an archive the sync wrote.
 QString historyRowMetaLine(const BackupFileMetadata& file);
 
 } // namespace zm::backup

@@ -4,6 +4,7 @@
 #include "data/backup/backup_service.h"
 #include "features/backup/backup_formats.h"
 #include "features/backup/backup_providers.h"
+#include "features/backup/quick_sync.h"
 #include "features/framework/backup_sync.h"
 #include "features/framework/database_replace_refresh.h"
 #include "features/framework/provider_container.h"
@@ -369,7 +370,7 @@ BackupPageNotifier::restoreWithProtection(std::function<QCoro::Task<ZorvelManife
         failure = std::current_exception();
     }
     if (!isRestoreProtectionArchiveFailure(failure))
-        std::rethrow_exception(failure);
+        std::rethrow_exception(restoreRefusalOf(failure));
     QString text;
     try {
         std::rethrow_exception(failure);
@@ -458,7 +459,7 @@ QCoro::Task<> BackupPageNotifier::syncAsync(std::optional<sync::SyncConflictReso
             auto refreshing = awaitRefreshAfterRestore();
             co_await std::move(refreshing);
         }
-        emit message(QStringLiteral("已从云端同步最新数据"));
+        emit message(quickSyncResultMessage(outcome));
         break;
     case CloudSyncStatus::conflict: {
         auto resolving = activeTargetFingerprint(svc);
@@ -934,12 +935,16 @@ void BackupPageNotifier::setLocalKeepCount(int keepCount) { updatePolicy({.keepC
 
 void BackupPageNotifier::saveDeviceName(const QString& name)
 {
+    if (m_savingDeviceName)
+        return;
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty()) {
         emit message(QStringLiteral("设备名称不能为空"));
         emit deviceNameSaved(false);
         return;
     }
+    if (m_savingDeviceName.set(true))
+        emit savingDeviceNameChanged();
     runBeside(
         [this, trimmed]() -> QCoro::Task<> {
             bool saved = false;
@@ -957,6 +962,8 @@ void BackupPageNotifier::saveDeviceName(const QString& name)
             } catch (...) {
                 showFailure(std::current_exception(), false);
             }
+            if (m_savingDeviceName.set(false))
+                emit savingDeviceNameChanged();
             emit deviceNameSaved(saved);
         },
         false);

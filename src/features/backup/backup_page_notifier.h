@@ -19,6 +19,7 @@
 #include "features/backup/conflict_dialog_notifier.h"
 #include "features/framework/async_action.h"
 #include "features/framework/screen_inputs.h"
+#include "features/framework/settledness.h"
 
 #include <QAbstractListModel>
 #include <QString>
@@ -205,6 +206,9 @@ class BackupPageNotifier : public fw::ScreenViewModel {
     // Set by the page from the window's layout: "系统分享" hides on the
     // desktop without a share channel; "打开目录" needs the desktop.
     Q_PROPERTY(bool desktopLayout READ desktopLayout WRITE setDesktopLayout NOTIFY localCardChanged)
+    // The device name is being stored (the rename page's field and button
+    // wait).
+    Q_PROPERTY(bool savingDeviceName READ savingDeviceName NOTIFY savingDeviceNameChanged)
 
 public:
     explicit BackupPageNotifier(QObject* parent = nullptr);
@@ -212,6 +216,7 @@ public:
 
     bool busy() const { return m_view.busy; }
     bool actionBusy() const { return m_page.busy; }
+    bool savingDeviceName() const { return m_savingDeviceName; }
     BackupProgressBanner progress() const { return m_progress; }
     BackupStatusStrip strip() const { return m_strip; }
     BackupSyncCard syncCard() const { return m_syncCard; }
@@ -287,7 +292,8 @@ public:
     Q_INVOKABLE void turnLocalScheduleOff();
     Q_INVOKABLE void setLocalKeepCount(int keepCount);
     // Refuses a blank name with "设备名称不能为空" without calling the
-    // service; `deviceNameSaved` tells whether it was stored.
+    // service; `deviceNameSaved` tells whether it was stored. Ignored while
+    // a name is being stored.
     Q_INVOKABLE void saveDeviceName(const QString& name);
 
     // The local history dialog closed: after a restore the restore text,
@@ -321,6 +327,7 @@ signals:
     // show without one.
     void conflictDialogRequested(const zm::backup::ConflictDialogInput& input);
     void deviceNameSaved(bool saved);
+    void savingDeviceNameChanged();
 
 protected:
     void followInputs() override;
@@ -372,6 +379,7 @@ private:
     std::optional<files::SelectedBytes> m_pickedFile;
     std::deque<std::function<QCoro::Task<>()>> m_strategyQueue;
     bool m_strategyRunning = false;
+    fw::BusyFlag m_savingDeviceName;
     fw::AsyncAction m_action;
 };
 

@@ -81,6 +81,8 @@ BackupListView listView(const Loaded<QList<BackupFileMetadata>>& list, bool clou
         row.subtitle = localTimeText(m.modifiedAtMs) + QStringLiteral(" · ") + formatSize(m.sizeBytes);
         if (cloud && row.conflictBadge)
             row.subtitle += QStringLiteral(" · 冲突保护快照");
+        if (cloud && m.syncArchive)
+            row.subtitle += kSyncArchiveLabel;
         if (!cloud && m.manifest)
             row.manifestLine = formatManifestSummary(*m.manifest);
         v.rows.push_back(std::move(row));

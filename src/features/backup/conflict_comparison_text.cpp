@@ -94,6 +94,18 @@ QString conflictArchiveLine(const QString& archiveName)
         + QStringLiteral("」，同时留存于本机与云端备份列表。");
 }
 
+QString overwriteConfirmationText(const std::optional<sync::SyncConflictComparison>& comparison)
+{
+    QString text = QStringLiteral("覆盖后云端数据将改为本机版本，其他设备下次同步时也会改为本机版本");
+    if (comparison && !needsLiveConflictComparison(comparison)) {
+        if (comparison->remoteOnlyRecordCount >= 1)
+            text += QStringLiteral("；只在云端的 %1 笔账单将被移除").arg(comparison->remoteOnlyRecordCount);
+        if (comparison->modifiedRecordCount >= 1)
+            text += QStringLiteral("；双方都改过的 %1 笔账单以本机为准").arg(comparison->modifiedRecordCount);
+    }
+    return text + QStringLiteral("。确定以本机覆盖云端吗？");
+}
+
 bool shouldMaskSampleBill(const sync::SyncConflictSampleBill& bill, const QSet<qint64>& hiddenAccountIds)
 {
     if (bill.touchesHiddenAsset)

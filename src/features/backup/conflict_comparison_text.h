@@ -39,6 +39,11 @@ QString remoteCountsLine(const sync::SyncConflictComparison& c);
 QString remoteUpdatedLine(const sync::SyncConflictComparison& c);
 // "• 冲突自动留档：…「name」…".
 QString conflictArchiveLine(const QString& archiveName);
+// The question asked before "以本机覆盖云端" replaces the cloud: what the other
+// devices lose, with the bills only the cloud holds and the bills both sides
+// changed counted when the comparison knows the cloud's rows (not one of the
+// head alone).
+QString overwriteConfirmationText(const std::optional<sync::SyncConflictComparison>& comparison);
 
 // Whether a sample's amount is masked when amounts are not all hidden: a
 // bill on a hidden account always; with no hidden account never; a bill

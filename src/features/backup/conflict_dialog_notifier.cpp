@@ -77,6 +77,7 @@ void CloudSyncConflictNotifier::rebuild()
     ConflictDialogContent next;
     next.archiveLine = conflictArchiveLine(m_archiveName);
     next.statusLine = conflictStatusLine(m_input.outcome);
+    next.overwriteQuestion = overwriteConfirmationText(m_comparison);
     if (m_comparison) {
         const sync::SyncConflictComparison& c = *m_comparison;
         // Amounts are all masked while the mask or the accounts load.

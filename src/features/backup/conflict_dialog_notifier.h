@@ -48,10 +48,13 @@ class ConflictDialogContent {
     Q_PROPERTY(QString remoteUpdated MEMBER remoteUpdated CONSTANT)
     Q_PROPERTY(QStringList remoteSamples MEMBER remoteSamples CONSTANT)
     Q_PROPERTY(QString archiveLine MEMBER archiveLine CONSTANT)
+    // The question shown before the overwrite goes ahead.
+    Q_PROPERTY(QString overwriteQuestion MEMBER overwriteQuestion CONSTANT)
 
 public:
     bool hasComparison = false;
-    QString statusLine, localTitle, localCounts, remoteTitle, remoteCounts, remoteUpdated, archiveLine;
+    QString statusLine, localTitle, localCounts, remoteTitle, remoteCounts, remoteUpdated, archiveLine,
+        overwriteQuestion;
     QStringList localSamples, remoteSamples;
     bool operator==(const ConflictDialogContent&) const = default;
 };

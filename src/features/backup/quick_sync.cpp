@@ -127,7 +127,9 @@ QString quickSyncResultMessage(const sync::CloudSyncOutcome& outcome)
     case sync::CloudSyncStatus::alreadyUpToDate: return QStringLiteral("多端数据已是最新");
     case sync::CloudSyncStatus::pushed:
         return outcome.merged ? QStringLiteral("已智能合并双端账单并同步") : QStringLiteral("已推送最新数据至云端");
-    case sync::CloudSyncStatus::pulled: return QStringLiteral("已从云端同步最新数据");
+    case sync::CloudSyncStatus::pulled:
+        return outcome.overwrittenByDevice ? sync::overwrittenPullMessage(*outcome.overwrittenByDevice)
+                                           : QStringLiteral("已从云端同步最新数据");
     case sync::CloudSyncStatus::conflict: break;
     }
     return kQuickConflictPending;

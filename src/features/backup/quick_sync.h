@@ -63,7 +63,8 @@ QuickSyncEntryVisibility quickSyncEntryVisibilityOf(bool created,
                                                     const std::optional<sync::CloudSyncSettings>& settings);
 
 // The message after a manual sync: "多端数据已是最新", "已智能合并双端账单并同步"
-// or "已推送最新数据至云端", "已从云端同步最新数据", and for a conflict
+// or "已推送最新数据至云端", "已从云端同步最新数据" (overwrittenPullMessage after another
+// device overwrote the cloud), and for a conflict
 // "检测到同步冲突 · 待处理" (a sync after a resolution can meet a new one).
 QString quickSyncResultMessage(const sync::CloudSyncOutcome& outcome);
 

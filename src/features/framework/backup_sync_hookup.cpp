@@ -270,6 +270,10 @@ QCoro::Task<> BackupSyncHookup::applyCloudSyncOutcome(CloudSyncOutcome outcome)
     if (replaced) {
         if (m_hooks.refreshAfterReplace)
             co_await m_hooks.refreshAfterReplace();
+        // A background pull says when another device's overwrite replaced
+        // the local data; an ordinary pull stays silent.
+        if (outcome.overwrittenByDevice && m_messages && m_action.liveness())
+            m_messages->showShort(sync::overwrittenPullMessage(*outcome.overwrittenByDevice));
     } else if (outcome.status == CloudSyncStatus::conflict) {
         notifyBackgroundSyncConflictSafely(outcome);
     }

@@ -242,6 +242,8 @@ TEST(SnapshotDocumentTest, TextsWithLoneSurrogatesSurviveTheDatabaseAndTheDocume
     const QByteArray text = snapshotJsonText(rows);
     EXPECT_TRUE(text.contains("\"content\":\"ab\\ud800cd\"")) << text.toStdString();
     EXPECT_TRUE(text.contains("\"content\":\"x\\udc00\""));
+    // The JSON form the merge works on writes the same bytes.
+    EXPECT_EQ(jsontext::canonicalJson(snapshotJson(rows)), text);
 
     const SnapshotRows read = parseAndValidateAll22Tables(SnapshotTables::index(text), nullptr);
     EXPECT_EQ(read, rows);

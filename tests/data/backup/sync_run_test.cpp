@@ -329,6 +329,137 @@ TEST(SyncRunTest, AFailureAfterTheCommitStillAnnouncesTheReplacement)
     EXPECT_EQ(b.sync().status, sync::CloudSyncStatus::alreadyUpToDate);
 }
 
+// A pull stopped right after its commit has made the pulled revision the
+// base in the same transaction: a record the other device deletes afterwards
+// stays deleted on both, instead of coming back as this device's addition.
+TEST(SyncRunTest, APullStoppedAfterItsCommitKeepsALaterDeletionOnTheOtherDevice)
+{
+    auto folder = newFolder();
+    Device a(folder);
+    a.f.saveRecord(1200);
+    ASSERT_EQ(a.sync().status, sync::CloudSyncStatus::pushed);
+    Device b(folder);
+    ASSERT_EQ(b.sync().status, sync::CloudSyncStatus::pulled);
+    a.f.saveRecord(300);
+    ASSERT_EQ(a.sync().status, sync::CloudSyncStatus::pushed);
+
+    b.f.faults->afterSyncCommitted = []() -> QCoro::Task<> {
+        throw Failure(FailureCode::storageUnavailable, QStringLiteral("进程已终止"));
+        co_return;
+    };
+    test::expectFailure([&] { b.sync(); }, FailureCode::storageUnavailable, QStringLiteral("进程已终止"));
+    ASSERT_EQ(b.records(), 2);
+    const sync::LocalSyncCursor cursor = test::await(b.f.service->getSyncCursor());
+    EXPECT_EQ(cursor.lastSyncedRevision, 2);
+    EXPECT_EQ(cursor.lastSyncedDataSha256.value_or(QString()).toLower(), a.head().dataSha256().toLower());
+
+    const QString added = test::await(a.f.database->read([](db::Connection& c) {
+        return std::get<QString>(
+            c.select(QStringLiteral("SELECT record_id FROM record WHERE money_minor = 300")).at(0).at(0));
+    }));
+    test::await(a.f.ledgerService->deleteRecord(QUuid::createUuid().toString(QUuid::WithoutBraces), added));
+    ASSERT_EQ(a.sync().status, sync::CloudSyncStatus::pushed);
+
+    b.restart();
+    const sync::CloudSyncOutcome pulled = b.sync();
+    EXPECT_EQ(pulled.status, sync::CloudSyncStatus::pulled);
+    EXPECT_FALSE(pulled.merged);
+    EXPECT_EQ(b.records(), 1);
+    EXPECT_EQ(a.sync().status, sync::CloudSyncStatus::alreadyUpToDate);
+    EXPECT_EQ(a.records(), 1);
+}
+
+// Texts stored before lone surrogates were refused (a record remark, a
+// category name, a tag name) reach the merge's copy of the tables as the
+// export writes them: the merged revision holds the database's texts, its
+// digest is the one the summary computes over the same rows, and the other
+// device pulls the same bytes.
+TEST(SyncRunTest, LoneSurrogatesKeepTheirTextThroughAMerge)
+{
+    auto folder = newFolder();
+    Device a(folder);
+    a.f.saveRecord(1200);
+    ASSERT_EQ(a.sync().status, sync::CloudSyncStatus::pushed);
+    Device b(folder);
+    ASSERT_EQ(b.sync().status, sync::CloudSyncStatus::pulled);
+
+    const QString remark = QStringLiteral("ab") + QChar(0xd800) + QStringLiteral("cd");
+    const QString category = QStringLiteral("餐饮") + QChar(0xdc01);
+    test::await(b.f.database->write([remark, category](db::Connection& c) {
+        c.execute(QStringLiteral("UPDATE record SET remark = ?"), {remark});
+        c.execute(QStringLiteral("UPDATE record_category SET name = ? WHERE id = 1"), {category});
+    }));
+    a.f.saveRecord(300);
+    ASSERT_EQ(a.sync().status, sync::CloudSyncStatus::pushed);
+
+    const QString before = b.digest();
+    const sync::CloudSyncOutcome merged = b.sync();
+    ASSERT_EQ(merged.status, sync::CloudSyncStatus::pushed);
+    EXPECT_TRUE(merged.merged);
+    EXPECT_NE(b.digest(), before);
+    EXPECT_EQ(b.digest(), b.head().dataSha256());
+    ASSERT_EQ(a.sync().status, sync::CloudSyncStatus::pulled);
+    EXPECT_EQ(a.digest(), b.digest());
+    const auto texts = [](Device& d) {
+        return test::await(d.f.database->read([](db::Connection& c) {
+            return QStringList{
+                std::get<QString>(
+                    c.select(QStringLiteral("SELECT remark FROM record WHERE money_minor = 1200")).at(0).at(0)),
+                std::get<QString>(
+                    c.select(QStringLiteral("SELECT name FROM record_category WHERE id = 1")).at(0).at(0))};
+        }));
+    };
+    EXPECT_EQ(texts(b), (QStringList{remark, category}));
+    EXPECT_EQ(texts(a), (QStringList{remark, category}));
+}
+
+// With the sync's archive on (its default), the first push also writes an
+// archive backup: the cloud listing marks it as the sync's, and an archive
+// saved by hand is not marked.
+TEST(SyncRunTest, TheArchiveAPushWritesIsListedAsTheSyncs)
+{
+    auto folder = newFolder();
+    Device a(folder);
+    a.f.saveRecord(1200);
+    const sync::CloudSyncOutcome pushed = a.sync();
+    ASSERT_EQ(pushed.status, sync::CloudSyncStatus::pushed);
+    ASSERT_TRUE(pushed.archiveFileName);
+    const backup::BackupFileMetadata manual = test::await(a.f.service->uploadToActiveCloudBackup());
+    const std::vector<backup::BackupFileMetadata> listed = test::await(a.f.service->listWebDavBackups());
+    ASSERT_EQ(listed.size(), 2u);
+    for (const backup::BackupFileMetadata& item : listed) {
+        SCOPED_TRACE(item.fileName.toStdString());
+        EXPECT_EQ(item.syncArchive, item.fileName == *pushed.archiveFileName);
+    }
+    EXPECT_NE(manual.fileName, *pushed.archiveFileName);
+}
+
+// The bar follows the work: once the archive is down (or up) it is no
+// longer shown full while the checks and the replacement run, but without
+// a measure (0 of 0), which the page draws as an indeterminate bar.
+TEST(SyncRunTest, AfterTheTransferTheProgressHasNoMeasure)
+{
+    using Step = std::pair<qint64, qint64>;
+    QList<Step> steps;
+    const auto progress = [&steps](qint64 sent, qint64 total) { steps.append({sent, total}); };
+    const auto expectFullThenUnmeasured = [&steps] {
+        ASSERT_GE(steps.size(), 2);
+        const Step whole = steps.at(steps.size() - 2);
+        EXPECT_GT(whole.second, 0);
+        EXPECT_EQ(whole.first, whole.second);
+        EXPECT_EQ(steps.last(), (Step{0, 0}));
+    };
+    auto folder = newFolder();
+    Device a(folder);
+    a.f.saveRecord(1200);
+    ASSERT_EQ(test::await(a.f.service->syncNow(progress)).status, sync::CloudSyncStatus::pushed);
+    expectFullThenUnmeasured();
+    steps.clear();
+    Device b(folder);
+    ASSERT_EQ(test::await(b.f.service->syncNow(progress)).status, sync::CloudSyncStatus::pulled);
+    expectFullThenUnmeasured();
+}
+
 // A merge that stops between its commit and the image swap, with and
 // without the pending list a restore left (one the run's own fetch could not
 // settle because the reference lock was out of reach): the next session

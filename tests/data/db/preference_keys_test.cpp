@@ -36,6 +36,7 @@ TEST(PreferenceKeys, StoredTextsAreFixedAndDistinct)
         {prefs::cloudSyncLastGcAtMs, "cloud_sync_last_gc_at_ms"},
         {prefs::backupLastAtMs, "backup_last_at_ms"},
         {prefs::backupLastDataSha256, "backup_last_data_sha256"},
+        {prefs::cloudSyncArchiveNames, "cloud_sync_archive_names"},
         {prefs::localAutoBackupLastAtMs, "local_auto_backup_last_at_ms"},
         {prefs::localAutoBackupLastSha256, "local_auto_backup_last_sha256"},
         {prefs::backupExternalDirBinding, "backup_external_dir_binding"},

@@ -159,6 +159,8 @@ TEST(BackupHistoryRules, TheQuestionsNameTheSourceTheStoreAndTheConflictArchives
     EXPECT_EQ(historyRowMetaLine(f), QStringLiteral("2025-03-05 12:30 · 1.5 KB"));
     f.sizeBytes = 1048575;
     EXPECT_EQ(historyRowMetaLine(f), QStringLiteral("2025-03-05 12:30 · 1023.9 KB"));
+    f.syncArchive = true;
+    EXPECT_EQ(historyRowMetaLine(f), QStringLiteral("2025-03-05 12:30 · 1023.9 KB · 同步自动归档"));
 }
 
 // Answers the save dialog with `savePath` (none: dismissed) and the folder

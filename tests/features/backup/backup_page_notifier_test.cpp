@@ -7,6 +7,7 @@
 #include "data/backup/backup_service.h"
 #include "data/files/file_access.h"
 #include "data/sync/credential_store.h"
+#include "features/backup/backup_formats.h"
 #include "features/backup/backup_page_notifier.h"
 #include "features/backup/backup_providers.h"
 #include "features/framework/backup_sync.h"
@@ -16,6 +17,7 @@
 #include "support/local_time.h"
 #include "support/test_support.h"
 
+#include <QCoro/QCoroTimer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -163,11 +165,60 @@ TEST_F(BackupPageNotifierTest, ABlankDeviceNameIsRefusedWithoutTheService)
     EXPECT_EQ(messages.at(0).at(0).toString(), QStringLiteral("设备名称不能为空"));
     EXPECT_EQ(await(service()->cloudSettings().getCloudSyncSettings()).deviceName(), before);
 
+    // While the name is stored the view model says so, and a second save
+    // (a double click, Enter after the click) is not started.
+    EXPECT_FALSE(page().savingDeviceName());
     page().saveDeviceName(QStringLiteral("  书房电脑 "));
+    EXPECT_TRUE(page().savingDeviceName());
+    page().saveDeviceName(QStringLiteral("别的名字"));
     ASSERT_TRUE(waitUntil([&] { return saved.size() == 2; }));
+    EXPECT_FALSE(page().savingDeviceName());
     EXPECT_TRUE(saved.at(1).at(0).toBool());
     EXPECT_EQ(messages.at(1).at(0).toString(), QStringLiteral("已更新本机标识：书房电脑"));
     EXPECT_EQ(await(service()->cloudSettings().getCloudSyncSettings()).deviceName(), QStringLiteral("书房电脑"));
+    await(QCoro::sleepFor(std::chrono::milliseconds(50)));
+    EXPECT_EQ(saved.size(), 2);
+}
+
+// A backup cut short (a download that stopped half way) or damaged is
+// refused with the ZIP refusal, the codec's finding in brackets; nothing
+// changes.
+TEST_F(BackupPageNotifierTest, ADamagedArchiveIsRefusedWithTheZipRefusalAndItsDetail)
+{
+    const BackupFileMetadata made = await(service()->createLocalBackup());
+    QFile file(dir.file(QStringLiteral("backups/") + made.fileName));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    const QString digest = await(service()->computeCanonicalStateDigest());
+    const struct {
+        QByteArray bytes;
+        const char* want;
+    } cases[] = {
+        {whole.left(whole.size() / 2), "备份文件不是有效的 ZIP 压缩包（未找到有效的 ZIP 结尾目录记录（EOCD））"},
+        {QByteArray(whole).replace(0, 4, "XXXX"), "备份文件不是有效的 ZIP 压缩包（ZIP 本地文件头签名损坏"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.want);
+        const QString damaged = dir.file(QStringLiteral("damaged.zorvel"));
+        QFile out(damaged);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(c.bytes);
+        out.close();
+        chooser->openFile = damaged;
+        QSignalSpy imports(&page(), &BackupPageNotifier::importConfirmAsked);
+        QSignalSpy messages(&page(), &BackupPageNotifier::message);
+        page().pickImportFile();
+        ASSERT_TRUE(waitUntil([&] { return imports.size() == 1; }));
+        page().restorePickedFile();
+        ASSERT_TRUE(waitUntil([&] { return messages.size() == 1 && idle(); }, 20000));
+        EXPECT_TRUE(messages.at(0).at(0).toString().startsWith(QString::fromUtf8(c.want)))
+            << messages.at(0).at(0).toString().toStdString();
+        EXPECT_EQ(refreshes, 0);
+        EXPECT_EQ(await(service()->computeCanonicalStateDigest()), digest);
+    }
+    EXPECT_EQ(restoreRefusalMessage(QStringLiteral("备份清单缺少有效的 format_version")),
+              QStringLiteral("备份清单缺少有效的 format_version"));
 }
 
 TEST_F(BackupPageNotifierTest, ChoosingABackendShowsItsCardAndHint)

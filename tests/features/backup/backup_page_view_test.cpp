@@ -179,6 +179,7 @@ TEST_F(BackupPageViewTest, FiveBackupsShowThreeRowsAndTheCountWithTheConflictBad
     QList<BackupFileMetadata> five;
     for (const char* name : {"CONFLICT_x.zorvel", "b.zorvel", "c.zorvel", "d.zorvel", "e.zorvel"})
         five.push_back(entry(QString::fromUtf8(name)));
+    five[1].syncArchive = true;
     in.localBackups.value = five;
     in.cloudBackups.value = five;
     const BackupPageView v = buildBackupPageView(in);
@@ -191,6 +192,8 @@ TEST_F(BackupPageViewTest, FiveBackupsShowThreeRowsAndTheCountWithTheConflictBad
     }
     EXPECT_EQ(v.local.rows[0].subtitle, QStringLiteral("2026-05-06 07:08 · 2.0 KB"));
     EXPECT_EQ(v.cloud.rows[0].subtitle, QStringLiteral("2026-05-06 07:08 · 2.0 KB · 冲突保护快照"));
+    EXPECT_EQ(v.cloud.rows[1].subtitle, QStringLiteral("2026-05-06 07:08 · 2.0 KB · 同步自动归档"));
+    EXPECT_EQ(v.local.rows[1].subtitle, QStringLiteral("2026-05-06 07:08 · 2.0 KB"));
     EXPECT_EQ(v.cloudDescription,
               QStringLiteral("https://dav.example.org/remote.php/dav · 目录 ") + completeWebDav().remoteDirectory
                   + QStringLiteral(" · 保留最近 10 份"));

@@ -161,6 +161,10 @@ TEST(QuickSyncPreviewRules, VisibilityMessagesAndTheFling)
         {{.status = sync::CloudSyncStatus::pushed}, "已推送最新数据至云端"},
         {{.status = sync::CloudSyncStatus::pushed, .merged = true}, "已智能合并双端账单并同步"},
         {{.status = sync::CloudSyncStatus::pulled}, "已从云端同步最新数据"},
+        {{.status = sync::CloudSyncStatus::pulled, .overwrittenByDevice = QStringLiteral("书房台式机")},
+         "云端数据已被设备「书房台式机」以其本机数据覆盖，本机已改为该版本"},
+        {{.status = sync::CloudSyncStatus::pulled, .overwrittenByDevice = QStringLiteral(" ")},
+         "云端数据已被另一台设备以其本机数据覆盖，本机已改为该版本"},
         {{.status = sync::CloudSyncStatus::conflict}, "检测到同步冲突 · 待处理"},
     };
     for (const auto& [outcome, text] : messages)

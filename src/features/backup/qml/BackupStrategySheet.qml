@@ -377,17 +377,15 @@ Item {
             id: rename
             objectName: "rename_sync_device_dialog"
             spacing: 12
-            property bool saving: false
+            // The view model's flag: a second submit while one is stored does
+            // nothing.
+            readonly property bool saving: root.page.savingDeviceName // qmllint disable unqualified
             function submit() {
-                if (saving) return
-                saving = true
                 root.page.saveDeviceName(nameField.text) // qmllint disable unqualified
             }
             Connections {
                 target: root.page // qmllint disable unqualified
                 function onDeviceNameSaved(saved) {
-                    if (!rename.saving) return
-                    rename.saving = false
                     const stack = saved ? Kit.findInlineStack(rename) : null
                     if (stack) Qt.callLater(() => stack.pop()) // qmllint disable type
                 }

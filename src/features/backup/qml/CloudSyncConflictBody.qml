@@ -127,6 +127,7 @@ ZorvelModalScaffold {
             text: vm.content.archiveLine
         }
         Label {
+            visible: !body.confirmingOverwrite
             width: parent.width
             wrapMode: Text.Wrap
             font.pixelSize: 14
@@ -134,23 +135,54 @@ ZorvelModalScaffold {
             color: Theme.onSurface
             text: "请选择如何处理当前同步冲突："
         }
+        Label {
+            objectName: "conflict_overwrite_question"
+            visible: body.confirmingOverwrite
+            width: parent.width
+            wrapMode: Text.Wrap
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+            color: Theme.error
+            text: vm.content.overwriteQuestion
+        }
     }
 
-    actions: [
+    // "以本机覆盖云端" first asks: the cloud's own bills are named before
+    // they go.
+    property bool confirmingOverwrite: false
+    readonly property list<Item> choiceActions: [
         ZorvelTextButton {
             objectName: "conflict_resolve_later_button"
+            visible: !body.confirmingOverwrite
             text: "稍后处理"
             onClicked: if (body.host) body.host.close(undefined)
         },
         ZorvelSoftButton {
             objectName: "conflict_use_remote_button"
+            visible: !body.confirmingOverwrite
             text: "采用云端版本"
             onClicked: if (body.host) body.host.close("useRemote")
         },
         ZorvelFilledButton {
             objectName: "conflict_use_local_button"
+            visible: !body.confirmingOverwrite
             text: "以本机覆盖云端"
+            onClicked: body.confirmingOverwrite = true
+        }
+    ]
+    readonly property list<Item> confirmActions: [
+        ZorvelTextButton {
+            objectName: "conflict_overwrite_back_button"
+            visible: body.confirmingOverwrite
+            text: "返回"
+            onClicked: body.confirmingOverwrite = false
+        },
+        ZorvelFilledButton {
+            objectName: "conflict_overwrite_confirm_button"
+            visible: body.confirmingOverwrite
+            text: "确认覆盖云端"
             onClicked: if (body.host) body.host.close("useLocal")
         }
     ]
+    actions: body.confirmingOverwrite ? body.confirmActions : body.choiceActions
 }
