@@ -222,6 +222,8 @@ TEST(SnapshotDocumentTest, TextsWithLoneSurrogatesSurviveTheDatabaseAndTheDocume
         QStringLiteral("x") + QChar(0xdc00),
         QString(QChar(0xdbff)) + QChar(0xdbff) + QString::fromUcs4(U"\U0001F600"),
         QStringLiteral("午餐"),
+        // A NUL is kept exactly, at the start as in the middle.
+        QString(QChar(0)) + QStringLiteral("x") + QChar(0) + QStringLiteral("y"),
     };
     SnapshotDb source;
     source.write([&](db::Connection& c) {
@@ -242,6 +244,7 @@ TEST(SnapshotDocumentTest, TextsWithLoneSurrogatesSurviveTheDatabaseAndTheDocume
     const QByteArray text = snapshotJsonText(rows);
     EXPECT_TRUE(text.contains("\"content\":\"ab\\ud800cd\"")) << text.toStdString();
     EXPECT_TRUE(text.contains("\"content\":\"x\\udc00\""));
+    EXPECT_TRUE(text.contains("\"content\":\"\\u0000x\\u0000y\""));
     // The JSON form the merge works on writes the same bytes.
     EXPECT_EQ(jsontext::canonicalJson(snapshotJson(rows)), text);
 

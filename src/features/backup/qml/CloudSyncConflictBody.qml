@@ -152,18 +152,21 @@ ZorvelModalScaffold {
     property bool confirmingOverwrite: false
     readonly property list<Item> choiceActions: [
         ZorvelTextButton {
+            id: laterButton
             objectName: "conflict_resolve_later_button"
             visible: !body.confirmingOverwrite
             text: "稍后处理"
             onClicked: if (body.host) body.host.close(undefined)
         },
         ZorvelSoftButton {
+            id: useRemoteButton
             objectName: "conflict_use_remote_button"
             visible: !body.confirmingOverwrite
             text: "采用云端版本"
             onClicked: if (body.host) body.host.close("useRemote")
         },
         ZorvelFilledButton {
+            id: useLocalButton
             objectName: "conflict_use_local_button"
             visible: !body.confirmingOverwrite
             text: "以本机覆盖云端"
@@ -172,17 +175,20 @@ ZorvelModalScaffold {
     ]
     readonly property list<Item> confirmActions: [
         ZorvelTextButton {
+            id: overwriteBackButton
             objectName: "conflict_overwrite_back_button"
             visible: body.confirmingOverwrite
             text: "返回"
             onClicked: body.confirmingOverwrite = false
         },
         ZorvelFilledButton {
+            id: overwriteConfirmButton
             objectName: "conflict_overwrite_confirm_button"
             visible: body.confirmingOverwrite
             text: "确认覆盖云端"
             onClicked: if (body.host) body.host.close("useLocal")
         }
     ]
-    actions: body.confirmingOverwrite ? body.confirmActions : body.choiceActions
+    actions: body.confirmingOverwrite ? [overwriteBackButton, overwriteConfirmButton]
+                                      : [laterButton, useRemoteButton, useLocalButton]
 }
