@@ -380,13 +380,14 @@ FocusScope {
                         incomeMinor: dayItem.incomeMinor
                         showTotals: true
                         Repeater {
+                            // The day's rows model: a new record of the day inserts one row.
                             model: dayItem.rows
                             // The first rows of a day are made at once, the rest over the
                             // next frames, so that a day of hundreds of records does not
                             // hold the window while it is built.
                             delegate: Loader {
                                 id: rowSlot
-                                required property var modelData
+                                required property var record
                                 required property int index
                                 width: dayCard.width // qmllint disable unqualified
                                 height: item ? item.implicitHeight : 58 // qmllint disable type
@@ -396,14 +397,14 @@ FocusScope {
                                     running: rowSlot.asynchronous && rowSlot.status === Loader.Loading
                                 }
                                 sourceComponent: HomeRecordRow {
-                                    record: rowSlot.modelData // qmllint disable unqualified
+                                    record: rowSlot.record // qmllint disable unqualified
                                     desktop: page.desktop // qmllint disable unqualified
-                                    selected: page.expanded && vm.selectedRecordId === rowSlot.modelData.recordId // qmllint disable unqualified
-                                    onOpenRequested: page.openRecord(rowSlot.modelData.recordId) // qmllint disable unqualified
-                                    onEditRequested: Router.push("/record/" + rowSlot.modelData.recordId + "/edit") // qmllint disable unqualified
+                                    selected: page.expanded && vm.selectedRecordId === rowSlot.record.recordId // qmllint disable unqualified
+                                    onOpenRequested: page.openRecord(rowSlot.record.recordId) // qmllint disable unqualified
+                                    onEditRequested: Router.push("/record/" + rowSlot.record.recordId + "/edit") // qmllint disable unqualified
                                     onMenuRequested: (mx, my) => {
                                         const p = mapToItem(page, mx, my)
-                                        contextMenu.record = rowSlot.modelData // qmllint disable unqualified
+                                        contextMenu.record = rowSlot.record // qmllint disable unqualified
                                         contextMenu.popup(page, p.x, p.y)
                                     }
                                 }

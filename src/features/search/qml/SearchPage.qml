@@ -284,12 +284,11 @@ FocusScope {
                             incomeMinor: dayItem.incomeMinor
                             Repeater {
                                 model: dayItem.rows
+                                // The record role fills the row's required `record`.
                                 delegate: HomeRecordRow {
-                                    required property var modelData
-                                    objectName: "search-record-" + modelData.recordId
+                                    objectName: "search-record-" + record.recordId
                                     width: card.width // qmllint disable unqualified
-                                    record: modelData
-                                    onOpenRequested: Router.push("/record/" + modelData.recordId)
+                                    onOpenRequested: Router.push("/record/" + record.recordId)
                                 }
                             }
                         }
