@@ -17,7 +17,6 @@ checkout it sits in."""
 import os, re, sys
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
-FEATURES = os.path.join(ROOT, 'src', 'features')
 INCLUDE = re.compile(r'^\s*#\s*include\s+"features/([a-z_]+)/([^"]+)"')
 QML_NAME = re.compile(r'\b([A-Z][A-Za-z0-9_]*)(?:\s*\{|\.qml")')
 
@@ -36,56 +35,60 @@ QML_ALLOWED = {
 }
 
 
-def areas():
-    return sorted(a for a in os.listdir(FEATURES) if os.path.isdir(os.path.join(FEATURES, a)))
+def features(root):
+    return os.path.join(root, 'src', 'features')
 
 
-def files_of(area, endings):
-    for base, _, names in os.walk(os.path.join(FEATURES, area)):
+def areas(root=ROOT):
+    return sorted(a for a in os.listdir(features(root)) if os.path.isdir(os.path.join(features(root), a)))
+
+
+def files_of(area, endings, root=ROOT):
+    for base, _, names in os.walk(os.path.join(features(root), area)):
         for name in sorted(names):
             if name.endswith(endings):
                 yield os.path.join(base, name)
 
 
-def include_crossings():
+def include_crossings(root=ROOT):
     """Returns (file, line number, from area, included path) of every include
-    that crosses feature areas (the framework's includes of any area among
-    them), sorted by file."""
+    under `root` that crosses feature areas (the framework's includes of any
+    area among them), sorted by file."""
     found = []
-    for area in areas():
-        for path in files_of(area, ('.h', '.cpp')):
+    for area in areas(root):
+        for path in files_of(area, ('.h', '.cpp'), root):
             with open(path, encoding='utf-8') as f:
                 for number, line in enumerate(f, 1):
                     m = INCLUDE.match(line)
                     if m and m.group(1) not in (area, 'framework'):
-                        found.append((os.path.relpath(path, ROOT), number, area,
+                        found.append((os.path.relpath(path, root), number, area,
                                       f'features/{m.group(1)}/{m.group(2)}'))
     return found
 
 
-def qml_types():
+def qml_types(root=ROOT):
     """Maps each QML type of an area (its file name) to the area."""
     owner = {}
-    for area in areas():
-        for path in files_of(area, ('.qml',)):
+    for area in areas(root):
+        for path in files_of(area, ('.qml',), root):
             owner[os.path.basename(path)[:-4]] = area
     return owner
 
 
-def qml_crossings():
-    """Returns (file, line number, from area, type, its area) of every QML use of a type
-    that belongs to another area (not the framework)."""
-    owner = qml_types()
+def qml_crossings(root=ROOT):
+    """Returns (file, line number, from area, type, its area) of every QML use
+    under `root` of a type that belongs to another area (not the framework)."""
+    owner = qml_types(root)
     found = []
-    for area in areas():
-        for path in files_of(area, ('.qml',)):
+    for area in areas(root):
+        for path in files_of(area, ('.qml',), root):
             with open(path, encoding='utf-8') as f:
                 for number, line in enumerate(f, 1):
                     code = line.split('//', 1)[0]
                     for m in QML_NAME.finditer(code):
                         other = owner.get(m.group(1))
                         if other and other not in (area, 'framework'):
-                            found.append((os.path.relpath(path, ROOT), number, area, m.group(1), other))
+                            found.append((os.path.relpath(path, root), number, area, m.group(1), other))
     return found
 
 
@@ -117,6 +120,13 @@ def slot_problems():
     return problems
 
 
+def stale(found, allowed):
+    """Returns the (area, target) entries of `allowed` that match no crossing
+    of `found`, sorted."""
+    seen = {(c[2], c[3]) for c in found}
+    return sorted(allowed - seen)
+
+
 def report(found, allowed, label):
     """Prints the crossings; returns the number of those not allowed plus the
     allowed entries that no longer occur."""
@@ -124,13 +134,12 @@ def report(found, allowed, label):
     for path, number, area, target, *_ in found:
         mark = 'allowed' if (area, target) in allowed else 'NOT ALLOWED'
         print(f'{path}:{number}: {area} -> {target} ({mark})')
-    seen = {(c[2], c[3]) for c in found}
-    stale = sorted(allowed - seen)
-    for area, target in stale:
+    stale_entries = stale(found, allowed)
+    for area, target in stale_entries:
         print(f'stale allowed entry: {area} -> {target} (no longer occurs: remove it)')
     pairs = {(c[2], c[4] if len(c) > 4 else c[3].split('/')[1]) for c in found}
-    print(f'{len(found)} {label} in {len(pairs)} pair(s), {len(bad)} not allowed, {len(stale)} stale')
-    return len(bad) + len(stale)
+    print(f'{len(found)} {label} in {len(pairs)} pair(s), {len(bad)} not allowed, {len(stale_entries)} stale')
+    return len(bad) + len(stale_entries)
 
 
 def main():

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Runs the two screen-interface scans (view_model_values.py,
-qml_enum_numbers.py) and the record-write scan (record_writes.py) over a
-small tree written here and checks that each names the offending file and
+qml_enum_numbers.py), the record-write scan (record_writes.py) and the
+feature-area scan (feature_includes.py) over a small tree written here and checks that each names the offending file and
 line, keeps quiet about what is typed, allowed or inside the ledger, and
 reports an allow-list entry that matches nothing. Exits 1 on the first
 mismatch."""
 import os, sys, tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import feature_includes  # noqa: E402
 import qml_enum_numbers  # noqa: E402
 import record_writes  # noqa: E402
 import view_model_values  # noqa: E402
@@ -66,6 +67,33 @@ def check_record_writes(root):
            'record_writes stale entries')
 
 
+def check_feature_includes(root):
+    write(root, 'src/features/home/home_notifier.cpp',
+          '#include "features/home/home_data.h"\n#include "features/framework/screen_inputs.h"\n'
+          '#include "features/budget/budget_providers.h"\n')
+    write(root, 'src/features/framework/after_replace.cpp',
+          '#include "features/framework/after_replace.h"\n// #include "features/home/home_providers.h"\n'
+          '#include "features/home/home_providers.h"\n')
+    write(root, 'src/features/home/qml/HomePage.qml',
+          'Item {\n    HomeCard {}\n    BudgetCard { } // a Budget card\n    // BudgetSheet {}\n}\n')
+    write(root, 'src/features/home/qml/HomeCard.qml', 'Item {}\n')
+    write(root, 'src/features/budget/qml/BudgetCard.qml', 'Item {}\n')
+    write(root, 'src/features/budget/qml/BudgetSheet.qml', 'Item {}\n')
+    write(root, 'src/features/framework/qml/SharedRow.qml', 'Item { HomeCard {} }\n')
+    includes = feature_includes.include_crossings(root)
+    expect([(c[0], c[1], c[2], c[3]) for c in includes], [
+        ('src/features/framework/after_replace.cpp', 3, 'framework', 'features/home/home_providers.h'),
+        ('src/features/home/home_notifier.cpp', 3, 'home', 'features/budget/budget_providers.h'),
+    ], 'feature_includes include crossings')
+    qml = feature_includes.qml_crossings(root)
+    expect(sorted((c[0], c[1], c[2], c[3]) for c in qml), [
+        ('src/features/framework/qml/SharedRow.qml', 1, 'framework', 'HomeCard'),
+        ('src/features/home/qml/HomePage.qml', 3, 'home', 'BudgetCard'),
+    ], 'feature_includes QML crossings')
+    allowed = {('home', 'BudgetCard'), ('home', 'BudgetSheet')}
+    expect(feature_includes.stale(qml, allowed), [('home', 'BudgetSheet')], 'feature_includes stale entries')
+
+
 def write(root, rel, text):
     path = os.path.join(root, rel)
     os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -83,6 +111,8 @@ def expect(got, wanted, what):
 def main():
     with tempfile.TemporaryDirectory() as root:
         check_record_writes(root)
+    with tempfile.TemporaryDirectory() as root:
+        check_feature_includes(root)
     with tempfile.TemporaryDirectory() as root:
         write(root, 'src/features/area/vm.h', HEADER)
         write(root, 'src/features/area/qml/Page.qml', QML)
