@@ -11,8 +11,9 @@
 //  - replaceRefresh/baseline: the same resets and invalidations run by
 //    themselves (no memo, no reminder resync, no widget push), timed the
 //    same way.
-// A timer probe (5 ms) records the longest wait of the event loop during
-// the refresh and its service steps; above 50 ms fails the run.
+// A timer probe (1 ms) records the longest stretch between turns of the
+// event loop during the refresh and its service steps (frames drawn
+// included); above 16 ms (one frame at 60 Hz) fails the run.
 // Target: the ratio ≤ 1.3.
 //
 // The history dialog, in the same application:
@@ -48,7 +49,7 @@ namespace {
 using namespace zm;
 
 constexpr int kIterations = 5;
-constexpr qint64 kMaxLoopWaitNs = 50'000'000;
+constexpr qint64 kMaxLoopWaitNs = 16'000'000;
 
 bench::BenchApp* g_app = nullptr;
 
@@ -90,12 +91,14 @@ bool moveHomeBack()
     return moved;
 }
 
-// The longest gap between ticks of a 5 ms timer while it runs.
+// The longest gap between ticks of a 1 ms timer while it runs: the longest
+// stretch the loop spent on one turn, to within a millisecond.
 class LoopProbe {
 public:
     LoopProbe()
     {
-        m_timer.setInterval(5);
+        m_timer.setInterval(1);
+        m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
             m_longest = std::max(m_longest, now - m_last);
@@ -160,7 +163,7 @@ void timeRefresh(benchmark::State& state, bool throughRefresh)
     state.counters["longestLoopWaitMs"] = double(longestWait) / 1e6;
     if (throughRefresh && longestWait > kMaxLoopWaitNs) {
         std::fprintf(stderr, "the event loop waited %.1f ms during the refresh\n", double(longestWait) / 1e6);
-        state.SkipWithError("an event-loop wait above 50 ms");
+        state.SkipWithError("an event-loop stretch above 16 ms");
     }
 }
 
