@@ -1,55 +1,11 @@
 #include "features/notebook/notebook_models.h"
 
+#include "features/framework/keyed_rows.h"
 #include "ui/kit/display_format.h"
 
 #include <QDateTime>
 
 namespace zm::notebook {
-
-namespace {
-
-// Replaces `rows` of `model` by `next`, matching by `keyOf`: rows whose key
-// went are removed, new keys inserted at their place, kept keys whose row
-// changed announced as changed (a kept key that moved is removed and
-// inserted again).
-template <typename Row, typename Rows, typename KeyOf, typename Same, typename Changed>
-void replaceKeyed(QAbstractListModel* model, Rows& rows, const QList<Row>& next, KeyOf keyOf, Same same,
-                  Changed changed)
-{
-    QSet<QString> nextKeys;
-    for (const Row& r : next)
-        nextKeys.insert(keyOf(r));
-    for (int i = int(rows.size()) - 1; i >= 0; --i) {
-        if (!nextKeys.contains(keyOf(rows[size_t(i)]))) {
-            changed.beginRemove(i);
-            rows.erase(rows.begin() + i);
-            changed.endRemove();
-        }
-    }
-    for (int i = 0; i < int(next.size()); ++i) {
-        const QString key = keyOf(next[i]);
-        if (i < int(rows.size()) && keyOf(rows[size_t(i)]) == key) {
-            if (!same(rows[size_t(i)], next[i])) {
-                changed.assign(i, next[i]);
-                emit model->dataChanged(model->index(i), model->index(i));
-            }
-            continue;
-        }
-        for (int j = i + 1; j < int(rows.size()); ++j) {
-            if (keyOf(rows[size_t(j)]) == key) {
-                changed.beginRemove(j);
-                rows.erase(rows.begin() + j);
-                changed.endRemove();
-                break;
-            }
-        }
-        changed.beginInsert(i);
-        changed.insert(i, next[i]);
-        changed.endInsert();
-    }
-}
-
-} // namespace
 
 // ---- notes ------------------------------------------------------------------------------
 
@@ -139,9 +95,11 @@ void NoteCardModel::setNotes(const QList<db::Note>& notes)
         NoteCardModel* m;
         void beginRemove(int i) { m->beginRemoveRows({}, i, i); }
         void endRemove() { m->endRemoveRows(); }
-        void beginInsert(int i) { m->beginInsertRows({}, i, i); }
+        void beginInsert(int first, int last) { m->beginInsertRows({}, first, last); }
         void insert(int i, const db::Note& n) { m->m_rows.insert(m->m_rows.begin() + i, Row{n, {}, {}, {}}); }
         void endInsert() { m->endInsertRows(); }
+        void beginMove(int from, int to) { m->beginMoveRows({}, from, from, {}, to); }
+        void endMove() { m->endMoveRows(); }
         void assign(int i, const db::Note& n) { m->m_rows[size_t(i)] = Row{n, {}, {}, {}}; }
     };
     auto keyOf = [](const auto& r) {
@@ -151,7 +109,7 @@ void NoteCardModel::setNotes(const QList<db::Note>& notes)
             return QString::number(r.id);
     };
     auto same = [](const Row& r, const db::Note& n) { return r.note == n; };
-    replaceKeyed(this, m_rows, notes, keyOf, same, Steps{this});
+    fw::replaceKeyedRows(this, m_rows, notes, keyOf, same, Steps{this});
     if (count() != before)
         emit countChanged();
 }
@@ -202,14 +160,16 @@ void WishCardModel::setCards(const QList<WishCard>& cards)
         WishCardModel* m;
         void beginRemove(int i) { m->beginRemoveRows({}, i, i); }
         void endRemove() { m->endRemoveRows(); }
-        void beginInsert(int i) { m->beginInsertRows({}, i, i); }
+        void beginInsert(int first, int last) { m->beginInsertRows({}, first, last); }
         void insert(int i, const WishCard& c) { m->m_rows.insert(i, c); }
         void endInsert() { m->endInsertRows(); }
+        void beginMove(int from, int to) { m->beginMoveRows({}, from, from, {}, to); }
+        void endMove() { m->endMoveRows(); }
         void assign(int i, const WishCard& c) { m->m_rows[i] = c; }
     };
     auto keyOf = [](const WishCard& c) { return c.id; };
     auto same = [](const WishCard& a, const WishCard& b) { return a == b; };
-    replaceKeyed(this, m_rows, cards, keyOf, same, Steps{this});
+    fw::replaceKeyedRows(this, m_rows, cards, keyOf, same, Steps{this});
     if (count() != before)
         emit countChanged();
 }

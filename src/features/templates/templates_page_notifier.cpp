@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "core/json_text.h"
 #include "features/framework/app_providers.h"
+#include "features/framework/keyed_rows.h"
 #include "features/framework/provider_container.h"
 
 namespace zm::templates {
@@ -15,8 +16,49 @@ fw::Provider<std::vector<db::RecordTemplate>> allTemplates() { return templatesQ
 
 } // namespace
 
+// ---- the card model ---------------------------------------------------------------------------
+
+int TemplateCardModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
+
+QHash<int, QByteArray> TemplateCardModel::roleNames() const { return {{CardRole, "cardData"}, {CardIdRole, "cardId"}}; }
+
+QVariant TemplateCardModel::data(const QModelIndex& index, int role) const
+{
+    if (index.parent().isValid() || index.row() < 0 || index.row() >= count())
+        return {};
+    const TemplateCard& card = m_cards.at(index.row());
+    switch (role) {
+    case CardRole: return QVariant::fromValue(card);
+    case CardIdRole: return card.id;
+    default: return {};
+    }
+}
+
+void TemplateCardModel::setCards(const QList<TemplateCard>& cards)
+{
+    const int before = count();
+    struct Steps {
+        TemplateCardModel* m;
+        void beginRemove(int i) { m->beginRemoveRows({}, i, i); }
+        void endRemove() { m->endRemoveRows(); }
+        void beginInsert(int first, int last) { m->beginInsertRows({}, first, last); }
+        void insert(int i, const TemplateCard& c) { m->m_cards.insert(i, c); }
+        void endInsert() { m->endInsertRows(); }
+        void assign(int i, const TemplateCard& c) { m->m_cards[i] = c; }
+        void beginMove(int from, int to) { m->beginMoveRows({}, from, from, {}, to); }
+        void endMove() { m->endMoveRows(); }
+    };
+    auto keyOf = [](const TemplateCard& c) { return c.id; };
+    auto same = [](const TemplateCard& a, const TemplateCard& b) { return a == b; };
+    fw::replaceKeyedRows(this, m_cards, cards, keyOf, same, Steps{this});
+    if (count() != before)
+        emit countChanged();
+}
+
+// ---- the page ----------------------------------------------------------------------------------
+
 TemplatesPageNotifier::TemplatesPageNotifier(QObject* parent)
-    : fw::ScreenViewModel(parent), m_action([this] { emit busyChanged(); })
+    : fw::ScreenViewModel(parent), m_cardModel(new TemplateCardModel(this)), m_action([this] { emit busyChanged(); })
 {}
 
 TemplatesPageNotifier::~TemplatesPageNotifier() { m_action.ownerGone(); }
@@ -42,26 +84,40 @@ void TemplatesPageNotifier::inputsChanged()
     m_loading = !templates && m_error.isEmpty();
     if (templates) {
         m_templates = std::move(*templates);
+        m_templateIndex.clear();
+        for (size_t i = 0; i < m_templates.size(); ++i)
+            m_templateIndex.insert(m_templates[i].id, i);
+        m_cardCache.removeIf([this](const auto& entry) { return !m_templateIndex.contains(entry.key()); });
         m_order.reconcile(kTemplatesScope, providerIds());
     }
+    // A card's texts are kept until a row it names changes.
+    auto replaceMap = [this](auto& held, auto next) {
+        if (held == next)
+            return;
+        held = std::move(next);
+        m_cardCache.clear();
+    };
     if (auto books = inputs().valueOf(booksProvider)) {
         m_books = std::move(*books);
-        m_maps.books.clear();
+        QHash<qint64, db::AccountBook> next;
         for (const db::AccountBook& b : m_books)
-            m_maps.books.insert(b.id, b);
+            next.insert(b.id, b);
+        replaceMap(m_maps.books, std::move(next));
     }
     if (auto accounts = inputs().valueOf(assetsProvider)) {
-        m_maps.accounts.clear();
+        QHash<qint64, db::Asset> next;
         for (const db::Asset& a : *accounts)
-            m_maps.accounts.insert(a.id, a);
+            next.insert(a.id, a);
+        replaceMap(m_maps.accounts, std::move(next));
     }
     if (auto tags = inputs().valueOf(tagsProvider)) {
-        m_maps.tags.clear();
+        QHash<QString, db::Tag> next;
         for (const db::Tag& t : *tags)
-            m_maps.tags.insert(t.tagId, t);
+            next.insert(t.tagId, t);
+        replaceMap(m_maps.tags, std::move(next));
     }
     if (auto categories = inputs().valueOf(allBookCategoriesMapProvider))
-        m_maps.categories = std::move(*categories);
+        replaceMap(m_maps.categories, std::move(*categories));
     if (auto current = inputs().valueOf(currentBookIdProvider))
         m_currentBookId = *current;
     if (c)
@@ -82,11 +138,34 @@ QList<qint64> TemplatesPageNotifier::displayedOrder() const { return m_order.sho
 
 const db::RecordTemplate* TemplatesPageNotifier::templateOf(qint64 id) const
 {
-    for (const db::RecordTemplate& t : m_templates) {
-        if (t.id == id)
-            return &t;
+    const auto at = m_templateIndex.constFind(id);
+    return at == m_templateIndex.constEnd() ? nullptr : &m_templates[*at];
+}
+
+TemplateCard TemplatesPageNotifier::cardOf(const db::RecordTemplate& t)
+{
+    // The order of the list is not on the card: a drop's new `sort` keeps it.
+    auto cached = m_cardCache.find(t.id);
+    if (cached != m_cardCache.end()) {
+        db::RecordTemplate shown = cached->row;
+        shown.sort = t.sort;
+        if (shown == t)
+            return cached->card;
     }
-    return nullptr;
+    const TemplateCardText text = templateCardText(t, m_maps);
+    const TemplateCard card{.id = t.id,
+                            .type = int(t.type),
+                            .autoSave = t.autoSave,
+                            .title = text.title,
+                            .summary = text.summary,
+                            .detail = text.detail,
+                            .amount = text.amount,
+                            .categoryName = text.categoryName,
+                            .categoryIcon = text.categoryIcon,
+                            .parentIcon = text.parentIcon,
+                            .color = text.color};
+    m_cardCache.insert(t.id, CachedCard{t, card});
+    return card;
 }
 
 int TemplatesPageNotifier::effectiveBookFilter() const
@@ -125,25 +204,15 @@ QList<ui::OptionValue> TemplatesPageNotifier::bookFilterOptions() const
 
 void TemplatesPageNotifier::rebuild()
 {
-    m_cards.clear();
+    QList<TemplateCard> cards;
     const int book = effectiveBookFilter();
     for (qint64 id : displayedOrder()) {
         const db::RecordTemplate* t = templateOf(id);
         if (!t || (book != -1 && t->bookId != book) || (m_typeFilter && t->type != *m_typeFilter))
             continue;
-        const TemplateCardText text = templateCardText(*t, m_maps);
-        m_cards << TemplateCard{.id = t->id,
-                                .type = int(t->type),
-                                .autoSave = t->autoSave,
-                                .title = text.title,
-                                .summary = text.summary,
-                                .detail = text.detail,
-                                .amount = text.amount,
-                                .categoryName = text.categoryName,
-                                .categoryIcon = text.categoryIcon,
-                                .parentIcon = text.parentIcon,
-                                .color = text.color};
+        cards << cardOf(*t);
     }
+    m_cardModel->setCards(cards);
     emit cardsChanged();
 }
 
@@ -266,7 +335,7 @@ void TemplatesPageNotifier::moveCard(int from, int to)
     if (m_action.busy() || !container())
         return;
     QList<qint64> shown;
-    for (const TemplateCard& card : m_cards)
+    for (const TemplateCard& card : m_cardModel->cards())
         shown.append(card.id);
     const std::optional<QList<qint64>> moved = fw::reorderedIds(shown, from, to);
     if (!moved)

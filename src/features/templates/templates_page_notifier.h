@@ -19,6 +19,7 @@
 #include "features/templates/template_card_text.h"
 #include "ui/kit/option_value.h"
 
+#include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
 
 namespace zm::templates {
@@ -55,10 +56,39 @@ struct TemplateCardList {
     QML_SEQUENTIAL_CONTAINER(zm::templates::TemplateCard)
 };
 
+// The cards as the list reads them, one row per template, updated in place
+// by id: a kept card keeps its delegate, a dragged card is one move, so the
+// list makes only the rows on screen and only once.
+class TemplateCardModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the templates page's view model")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role { CardRole = Qt::UserRole + 1, CardIdRole };
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    int count() const { return int(m_cards.size()); }
+    const QList<TemplateCard>& cards() const { return m_cards; }
+    // Replaces the cards, matching them by id.
+    void setCards(const QList<TemplateCard>& cards);
+
+signals:
+    void countChanged();
+
+private:
+    QList<TemplateCard> m_cards;
+};
+
 class TemplatesPageNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QList<zm::templates::TemplateCard> cards READ cards NOTIFY cardsChanged)
+    // The shown cards (`cardData` and `cardId` per row).
+    Q_PROPERTY(zm::templates::TemplateCardModel* cardModel READ cardModel CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY cardsChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY cardsChanged)
     // The list's key: changes with the filters, so the list is made again.
@@ -76,7 +106,8 @@ public:
     explicit TemplatesPageNotifier(QObject* parent = nullptr);
     ~TemplatesPageNotifier() override;
 
-    QList<TemplateCard> cards() const { return m_cards; }
+    QList<TemplateCard> cards() const { return m_cardModel->cards(); }
+    TemplateCardModel* cardModel() const { return m_cardModel; }
     bool loading() const { return m_loading; }
     QString errorMessage() const { return m_error; }
     QString listKey() const;
@@ -121,6 +152,9 @@ protected:
 private:
     void rebuild();
     const db::RecordTemplate* templateOf(qint64 id) const;
+    // The template's card: the one made before while the row (but for its
+    // place) and the rows it names are unchanged.
+    TemplateCard cardOf(const db::RecordTemplate& t);
     QList<qint64> providerIds() const;
     QCoro::Task<> applyAsync(qint64 templateId);
     QCoro::Task<> toggleAsync(qint64 templateId, bool on);
@@ -129,12 +163,18 @@ private:
     fw::AsyncAction::FailureHandler showFailure();
 
     std::vector<db::RecordTemplate> m_templates;
+    QHash<qint64, size_t> m_templateIndex;
+    struct CachedCard {
+        db::RecordTemplate row;
+        TemplateCard card;
+    };
+    QHash<qint64, CachedCard> m_cardCache;
     std::vector<db::AccountBook> m_books;
     TemplateCardMaps m_maps;
     std::optional<qint64> m_currentBookId;
     std::optional<int> m_typeFilter;
     qint64 m_bookFilter = -1;
-    QList<TemplateCard> m_cards;
+    TemplateCardModel* m_cardModel;
     bool m_loading = true;
     QString m_error;
     qint64 m_reorderCounter = 0;

@@ -179,44 +179,36 @@ FocusScope {
                             ZorvelEmptyState {
                                 objectName: "templates_empty_state"
                                 anchors.centerIn: parent
-                                visible: !vm.loading && vm.errorMessage === "" && vm.cards.length === 0
+                                visible: !vm.loading && vm.errorMessage === "" && vm.cardModel.count === 0
                                 iconName: "bookmarks_outlined"
                                 title: "暂无账单模板"
                                 description: "把高频固定收支存为模板，记账时一键快速填入"
                             }
-                            Flickable {
-                                id: flick
+                            ZorvelReorderableList {
+                                id: list
+                                objectName: vm.listKey
                                 anchors.fill: parent
-                                visible: !vm.loading && vm.errorMessage === "" && vm.cards.length > 0
-                                contentHeight: list.implicitHeight + 12 + (Adaptive.isDesktop ? 24 : 88)
-                                interactive: !list.dragging
-                                clip: true
-                                boundsBehavior: Flickable.StopAtBounds
-                                ScrollBar.vertical: ScrollBar {}
-
-                                ZorvelReorderableList {
-                                    id: list
-                                    objectName: vm.listKey
-                                    y: 4
-                                    width: flick.width
-                                    spacing: 10
-                                    interactive: !vm.busy
-                                    model: vm.cards
-                                    onMoved: (from, to) => vm.moveCard(from, to)
-                                    delegate: TemplateCardTile {
-                                        required property var modelData
-                                        required property int index
-                                        objectName: "template-reorder-item-" + modelData.id
-                                        width: list.width // qmllint disable unqualified
-                                        card: modelData
-                                        rowIndex: index
-                                        reorderList: list // qmllint disable unqualified
-                                        busy: vm.busy // qmllint disable unqualified
-                                        onOpenEdit: page.openEditor(vm.editLocation(modelData.id)) // qmllint disable unqualified
-                                        onApply: vm.applyInstant(modelData.id) // qmllint disable unqualified
-                                        onToggleAutoSave: on => vm.toggleAutoSave(modelData.id, on) // qmllint disable unqualified
-                                        onDeleteTemplate: page.askDelete(modelData.id) // qmllint disable unqualified
-                                    }
+                                visible: !vm.loading && vm.errorMessage === "" && vm.cardModel.count > 0
+                                lazy: true
+                                topMargin: 4
+                                bottomMargin: 12 + (Adaptive.isDesktop ? 24 : 88)
+                                spacing: 10
+                                interactive: !vm.busy
+                                model: vm.cardModel
+                                onMoved: (from, to) => vm.moveCard(from, to)
+                                delegate: TemplateCardTile {
+                                    required property var cardData
+                                    required property int index
+                                    objectName: "template-reorder-item-" + cardData.id
+                                    width: list.width // qmllint disable unqualified
+                                    card: cardData
+                                    rowIndex: index
+                                    reorderList: list // qmllint disable unqualified
+                                    busy: vm.busy // qmllint disable unqualified
+                                    onOpenEdit: page.openEditor(vm.editLocation(cardData.id)) // qmllint disable unqualified
+                                    onApply: vm.applyInstant(cardData.id) // qmllint disable unqualified
+                                    onToggleAutoSave: on => vm.toggleAutoSave(cardData.id, on) // qmllint disable unqualified
+                                    onDeleteTemplate: page.askDelete(cardData.id) // qmllint disable unqualified
                                 }
                             }
                         }
