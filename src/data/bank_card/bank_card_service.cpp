@@ -74,8 +74,7 @@ QString runDeleteCard(Connection& db, qint64 id)
 
 QString runReorderCards(Connection& db, const QList<qint64>& ids)
 {
-    for (qsizetype i = 0; i < ids.size(); ++i)
-        db.update(db::BankCardsTable(), db::BankCardsCompanion{.sort = qint64(i)}, QStringLiteral("id = ?"), {ids[i]});
+    db::writeSortByPlace(db, QStringLiteral("bank_card"), QStringLiteral("id"), ids);
     return QString::number(ids.size());
 }
 

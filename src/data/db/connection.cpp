@@ -703,4 +703,28 @@ int Connection::lastChanges() const { return m_db ? sqlite3_changes(m_db) : 0; }
 
 qint64 Connection::lastInsertRowId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
 
+void writeSortByPlace(Connection& c, const QString& table, const QString& keyColumn, const QList<qint64>& ids,
+                      qint64 first)
+{
+    const QSet<qint64> distinct(ids.cbegin(), ids.cend());
+    if (distinct.size() != ids.size()) {
+        const QString sql = QStringLiteral("UPDATE %1 SET sort = ?1 WHERE %2 = ?2").arg(table, keyColumn);
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            c.execute(sql, {first + qint64(i), ids[i]});
+        return;
+    }
+    QString list;
+    list.reserve(ids.size() * 8 + 2);
+    list += QLatin1Char('[');
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (i > 0)
+            list += QLatin1Char(',');
+        list += QString::number(ids[i]);
+    }
+    list += QLatin1Char(']');
+    c.execute(QStringLiteral("UPDATE %1 SET sort = ?1 + j.key FROM json_each(?2) AS j WHERE %1.%2 = j.value")
+                  .arg(table, keyColumn),
+              {first, list});
+}
+
 } // namespace zm::db

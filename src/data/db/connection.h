@@ -379,4 +379,12 @@ private:
     QSet<QString> m_readTables;
 };
 
+// A reorder's write: each id of `ids` gets the sort value `first` + its
+// place in the list, in one statement over the list as JSON (an id listed
+// twice keeps its last place, one statement each). `table` and `keyColumn`
+// are the caller's own names, never input. A storage failure throws as any
+// statement's does.
+void writeSortByPlace(Connection& c, const QString& table, const QString& keyColumn, const QList<qint64>& ids,
+                      qint64 first = 0);
+
 } // namespace zm::db

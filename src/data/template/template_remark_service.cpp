@@ -249,9 +249,7 @@ QString runDeleteTemplate(Connection& db, qint64 id)
 
 QString runReorderTemplates(Connection& db, const QList<qint64>& ids)
 {
-    for (qsizetype i = 0; i < ids.size(); ++i)
-        db.update(db::RecordTemplatesTable(), db::RecordTemplatesCompanion{.sort = qint64(i + 1)},
-                  QStringLiteral("id = ?"), {ids[i]});
+    db::writeSortByPlace(db, QStringLiteral("record_template"), QStringLiteral("id"), ids, 1);
     return QString::number(ids.size());
 }
 
