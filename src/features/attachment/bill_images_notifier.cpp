@@ -6,6 +6,7 @@
 #include "domain/ledger/record_images.h"
 #include "domain/ledger/record_types.h"
 #include "features/framework/app_providers.h"
+#include "features/framework/keyed_rows.h"
 #include "features/framework/provider_container.h"
 #include "ui/kit/display_format.h"
 
@@ -73,8 +74,72 @@ QString formatByteSize(qint64 bytes)
         + QStringLiteral(" MB");
 }
 
+// ---- the gallery's rows ----------------------------------------------------------------------
+
+int GalleryRowModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
+
+QHash<int, QByteArray> GalleryRowModel::roleNames() const { return {{RowRole, "rowData"}}; }
+
+QVariant GalleryRowModel::data(const QModelIndex& index, int role) const
+{
+    if (index.parent().isValid() || index.row() < 0 || index.row() >= count() || role != RowRole)
+        return {};
+    const Row& r = m_rows.at(index.row());
+    if (r.header)
+        return QVariantMap{{QStringLiteral("header"), true}, {QStringLiteral("title"), r.title}};
+    return QVariantMap{{QStringLiteral("header"), false}, {QStringLiteral("tiles"), QVariant::fromValue(r.tiles)}};
+}
+
+void GalleryRowModel::setColumns(int columns)
+{
+    columns = std::max(1, columns);
+    if (columns == m_columns)
+        return;
+    m_columns = columns;
+    emit columnsChanged();
+    regroup();
+}
+
+void GalleryRowModel::setSections(const QList<GallerySection>& sections)
+{
+    m_sections = sections;
+    regroup();
+}
+
+void GalleryRowModel::regroup()
+{
+    QList<Row> next;
+    for (const GallerySection& s : m_sections) {
+        next << Row{.key = QStringLiteral("h|") + s.month, .header = true, .title = s.title, .tiles = {}};
+        for (qsizetype i = 0; i < s.tiles.size(); i += m_columns)
+            next << Row{.key = QStringLiteral("t|%1|%2").arg(s.month).arg(i / m_columns),
+                        .header = false,
+                        .title = {},
+                        .tiles = s.tiles.mid(i, m_columns)};
+    }
+    const int before = count();
+    struct Steps {
+        GalleryRowModel* m;
+        void beginRemove(int i) { m->beginRemoveRows({}, i, i); }
+        void endRemove() { m->endRemoveRows(); }
+        void beginInsert(int first, int last) { m->beginInsertRows({}, first, last); }
+        void insert(int i, const Row& r) { m->m_rows.insert(i, r); }
+        void endInsert() { m->endInsertRows(); }
+        void assign(int i, const Row& r) { m->m_rows[i] = r; }
+        void beginMove(int from, int to) { m->beginMoveRows({}, from, from, {}, to); }
+        void endMove() { m->endMoveRows(); }
+    };
+    auto keyOf = [](const Row& r) { return r.key; };
+    auto same = [](const Row& a, const Row& b) { return a == b; };
+    fw::replaceKeyedRows(this, m_rows, next, keyOf, same, Steps{this});
+    if (count() != before)
+        emit countChanged();
+}
+
+// ---- the page ----------------------------------------------------------------------------------
+
 BillImagesNotifier::BillImagesNotifier(QObject* parent)
-    : fw::ScreenViewModel(parent), m_action([this] { emit busyChanged(); })
+    : fw::ScreenViewModel(parent), m_rows(new GalleryRowModel(this)), m_action([this] { emit busyChanged(); })
 {}
 
 BillImagesNotifier::~BillImagesNotifier() { m_action.ownerGone(); }
@@ -136,14 +201,22 @@ void BillImagesNotifier::rebuild()
     for (const GalleryMonth& month : galleryMonthGroups(m_records)) {
         GallerySection section;
         section.title = month.key + QStringLiteral("（%1 张）").arg(month.entries.size());
+        section.month = month.key;
+        // A record's texts are worked out once for all of its pictures.
+        const db::LedgerRecord* last = nullptr;
+        GalleryTile shared;
         for (const GalleryEntry& e : month.entries) {
-            GalleryTile tile;
-            tile.recordId = e.record->recordId;
+            if (e.record != last) {
+                last = e.record;
+                shared.recordId = e.record->recordId;
+                shared.amountText = amountOf(*e.record);
+                shared.title = typeLabelOf(e.record->type) + QStringLiteral(" · ") + shared.amountText;
+                shared.timeText =
+                    ui::formatDateTime(QDateTime::fromMSecsSinceEpoch(e.record->recordTime, Qt::LocalTime));
+                shared.remark = e.record->remark;
+            }
+            GalleryTile tile = shared;
             tile.fileName = e.fileName;
-            tile.amountText = amountOf(*e.record);
-            tile.title = typeLabelOf(e.record->type) + QStringLiteral(" · ") + tile.amountText;
-            tile.timeText = ui::formatDateTime(QDateTime::fromMSecsSinceEpoch(e.record->recordTime, Qt::LocalTime));
-            tile.remark = e.record->remark;
             section.tiles.append(tile);
         }
         sections.append(section);
@@ -153,6 +226,7 @@ void BillImagesNotifier::rebuild()
         return;
     m_sections = sections;
     m_shownProgress = progress;
+    m_rows->setSections(m_sections);
     emit galleryChanged();
 }
 

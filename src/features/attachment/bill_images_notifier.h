@@ -12,6 +12,7 @@
 #include "features/framework/command_ids.h"
 #include "features/framework/screen_inputs.h"
 
+#include <QAbstractListModel>
 #include <QList>
 #include <QString>
 #include <QtQml/qqml.h>
@@ -47,6 +48,8 @@ class GallerySection {
 public:
     QString title;
     QList<GalleryTile> tiles;
+    // "2024年03月": what the list's rows of the month are known by.
+    QString month;
     friend bool operator==(const GallerySection&, const GallerySection&) = default;
 };
 
@@ -80,10 +83,55 @@ std::vector<GalleryMonth> galleryMonthGroups(const std::vector<db::LedgerRecord>
 // "1023 B", "1 KB", "1.5 MB": integer arithmetic, truncated.
 QString formatByteSize(qint64 bytes);
 
+// The gallery's list as QML reads it: each month as its heading row, then
+// rows of `columns` tiles (`rowData`: {header, title} or {header: false,
+// tiles}). Rows are matched by month and place, so a kept row keeps its
+// delegate and the list its scroll position; the list makes only the rows on
+// screen.
+class GalleryRowModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the bill images view model")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // Tiles per row, at least 1 (the list sets it from its width).
+    Q_PROPERTY(int columns READ columns WRITE setColumns NOTIFY columnsChanged)
+
+public:
+    enum Role { RowRole = Qt::UserRole + 1 };
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    int count() const { return int(m_rows.size()); }
+    int columns() const { return m_columns; }
+    void setColumns(int columns);
+    void setSections(const QList<GallerySection>& sections);
+
+signals:
+    void countChanged();
+    void columnsChanged();
+
+private:
+    struct Row {
+        QString key;
+        bool header = false;
+        QString title;
+        QList<GalleryTile> tiles;
+        friend bool operator==(const Row&, const Row&) = default;
+    };
+    void regroup();
+
+    QList<GallerySection> m_sections;
+    int m_columns = 1;
+    QList<Row> m_rows;
+};
+
 class BillImagesNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QList<zm::attachment::GallerySection> sections READ sections NOTIFY galleryChanged)
+    // The months' rows for the list.
+    Q_PROPERTY(zm::attachment::GalleryRowModel* rows READ rows CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY galleryChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY galleryChanged)
     // The scan: running, shown (not failed), its summary and whether there
@@ -102,6 +150,7 @@ public:
     ~BillImagesNotifier() override;
 
     QList<GallerySection> sections() const { return m_sections; }
+    GalleryRowModel* rows() const { return m_rows; }
     bool loading() const { return m_loading; }
     QString errorMessage() const { return m_error; }
     bool scanning() const { return m_scanning; }
@@ -146,6 +195,7 @@ private:
     std::optional<qint64> m_followedKey;
     std::vector<db::LedgerRecord> m_records;
     QList<GallerySection> m_sections;
+    GalleryRowModel* m_rows;
     std::optional<std::tuple<bool, QString>> m_shownProgress;
     bool m_loading = true;
     QString m_error;

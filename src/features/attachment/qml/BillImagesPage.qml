@@ -119,7 +119,7 @@ FocusScope {
                     ZorvelEmptyState {
                         objectName: "bill-images-empty"
                         anchors.centerIn: parent
-                        visible: !vm.loading && vm.errorMessage === "" && vm.sections.length === 0
+                        visible: !vm.loading && vm.errorMessage === "" && vm.rows.count === 0
                         iconName: "photo_library_outlined"
                         title: "暂无带图片的账单记录"
                         description: "在记一笔或编辑账单时添加小票、发票等图片附件，会按月归档于此"
@@ -130,36 +130,23 @@ FocusScope {
                         // Tiles at most 150 wide, 8 apart, filling the width.
                         readonly property int columns: Math.max(1, Math.ceil((width + 8) / 158))
                         readonly property real tileSize: (width - (columns - 1) * 8) / columns
-                        // Each month as its heading row and rows of `columns` tiles.
-                        readonly property var rows: {
-                            const out = []
-                            const sections = vm.sections
-                            for (let s = 0; s < sections.length; ++s) {
-                                out.push({ header: true, title: sections[s].title })
-                                const tiles = sections[s].tiles
-                                for (let i = 0; i < tiles.length; i += columns) {
-                                    const row = []
-                                    for (let j = i; j < Math.min(i + columns, tiles.length); ++j)
-                                        row.push(tiles[j])
-                                    out.push({ header: false, tiles: row })
-                                }
-                            }
-                            return out
-                        }
                         anchors.fill: parent
-                        visible: !vm.loading && vm.errorMessage === "" && vm.sections.length > 0
+                        visible: !vm.loading && vm.errorMessage === "" && vm.rows.count > 0
                         clip: true
                         boundsBehavior: Flickable.StopAtBounds
                         cacheBuffer: 400
-                        model: rows
+                        // Each month as its heading row and rows of `columns` tiles.
+                        model: vm.rows
+                        onColumnsChanged: vm.rows.columns = columns
+                        Component.onCompleted: vm.rows.columns = columns
                         ScrollBar.vertical: ScrollBar {}
                         footer: Item { height: 8 }
                         delegate: GalleryMonthSection {
-                            required property var modelData
+                            required property var rowData
                             required property int index
                             width: sectionList.width // qmllint disable unqualified
                             tileSize: sectionList.tileSize // qmllint disable unqualified
-                            row: modelData
+                            row: rowData
                             first: index === 0
                             onOpened: tile => page.openEntry(tile) // qmllint disable unqualified
                         }
