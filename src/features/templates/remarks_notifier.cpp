@@ -270,6 +270,9 @@ void RemarkEditNotifier::setContent(const QString& text)
     if (text == m_content)
         return;
     m_content = text;
+    // The refusal spoke of what was typed before: typing takes it away.
+    if (!saving() && m_action.hasError())
+        m_action.clearError();
     emit changed();
 }
 

@@ -378,6 +378,8 @@ TEST_F(TemplatesNotifiersTest, RemarkDialogRefusesInsideAndKeepsTheUseCount)
         dialog.setContent(c.content);
         EXPECT_FALSE(await(dialog.saveAsync()));
         EXPECT_EQ(dialog.error(), QString::fromUtf8(c.message));
+        dialog.setContent(c.content + QStringLiteral("晚"));
+        EXPECT_EQ(dialog.error(), QString()) << "typing clears " << c.message;
     }
     RemarkEditNotifier created;
     attach(created);
@@ -444,6 +446,39 @@ TEST_F(TemplatesNotifiersTest, QuickBarPostsInstantTemplatesAndFillsTheOthers)
     none.setRecordType(1);
     attach(none);
     EXPECT_TRUE(none.chips().isEmpty());
+}
+
+// A stored file can hold a template whose book row went without it (deleting
+// a book through the catalog takes its templates along): the bar still fills
+// the editor from it and says why the book is not taken over.
+TEST_F(TemplatesNotifiersTest, QuickBarFillsFromATemplateWhoseBookIsGone)
+{
+    const qint64 travel = await(database->write([](db::Connection& c) {
+        return runCommandIn(c, 1700000000000, QStringLiteral("book"),
+                            catalog::CatalogService::createBookCommand(QStringLiteral("旅行"), 1))
+            .toLongLong();
+    }));
+    const qint64 orphan = addTemplate(QStringLiteral("机票"), 120000, false, travel, 0, -1);
+    editor::TemplateQuickBarNotifier bar;
+    bar.setBookId(travel);
+    bar.setRecordType(0);
+    bar.setRecordTime(QDateTime::fromMSecsSinceEpoch(1700000000000));
+    attach(bar);
+    ASSERT_TRUE(waitUntil([&] { return bar.chips().size() == 1; }));
+    await(database->write([travel](db::Connection& c) {
+        c.execute(QStringLiteral("DELETE FROM account_book WHERE id = ?1"), {travel});
+        return 0;
+    }));
+
+    QSignalSpy prefill(&bar, &editor::TemplateQuickBarNotifier::prefillRequested);
+    QSignalSpy messages(&bar, &editor::TemplateQuickBarNotifier::message);
+    bar.tap(orphan, false);
+    ASSERT_TRUE(waitUntil([&] { return !bar.busy() && container.isIdle(); }));
+    ASSERT_EQ(prefill.size(), 1);
+    EXPECT_EQ(prefill.front().at(0).toLongLong(), orphan);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.last().at(0).toString(), QStringLiteral("模板关联的账本已不存在"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM record")), 0);
 }
 
 } // namespace
