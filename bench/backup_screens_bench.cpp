@@ -91,44 +91,10 @@ bool moveHomeBack()
     return moved;
 }
 
-// The longest gap between ticks of a 1 ms timer while it runs: the longest
-// stretch the loop spent on one turn, to within a millisecond.
-class LoopProbe {
-public:
-    LoopProbe()
-    {
-        m_timer.setInterval(1);
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_clock.start();
-        m_last = 0;
-        m_timer.start();
-    }
-    qint64 stop()
-    {
-        m_timer.stop();
-        return std::max(m_longest, m_clock.nsecsElapsed() - m_last);
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
-
 void timeRefresh(benchmark::State& state, bool throughRefresh)
 {
     DatabasePtr database = bench::block(g_app->container().read(databaseProvider));
-    LoopProbe probe;
+    bench::LoopProbe probe;
     qint64 longestWait = 0;
     for (auto _ : state) {
         if (!moveHomeBack()) {

@@ -342,6 +342,40 @@ private:
     }
 };
 
+// The longest gap between ticks of a 1 ms timer on the UI loop while it
+// runs: the longest the loop kept events waiting.
+class LoopProbe {
+public:
+    LoopProbe()
+    {
+        m_timer.setInterval(1);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    qint64 stop()
+    {
+        m_timer.stop();
+        return std::max(m_longest, m_clock.nsecsElapsed() - m_last);
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
 // The main of a benchmark in the running application: the application over
 // a copy of the generated ledger at 1280 × 800 (offscreen unless another
 // platform is set), `prepare` (none, or what failed: then the run ends with

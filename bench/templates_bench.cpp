@@ -7,7 +7,8 @@
 //   measured first; the rest is then written through the service's command.
 //
 // - drop: a drag of the first of 500 templates to the end on the templates
-//   page's state, until its write is done and the page is idle, against the
+//   page's state, until its write is done (the table announced) and the
+//   page is idle, against the
 //   bare 500 UPDATEs of `sort` in one transaction (target 1.3x).
 //
 // - quickBarTap: a tap on an instant template of the record editor's quick
@@ -99,11 +100,19 @@ void dropOurs(benchmark::State& state)
     templates::TemplatesPageNotifier vm;
     vm.setContainer(&container);
     bench::spinUntil([&] { return vm.cards().size() == kTemplates && container.isIdle(); });
+    // The reorder runs beside the page's actions (no busy flag): its write
+    // is done when the database announces the table.
+    bool written = false;
+    QObject::connect(fixture.database.get(), &db::AppDatabase::tablesUpdated, [&](const QSet<QString>& tables) {
+        if (tables.contains(QStringLiteral("record_template")))
+            written = true;
+    });
     bench::timeBestOf(
         state,
         [&] {
+            written = false;
             vm.moveCard(0, kTemplates - 1);
-            bench::waitUntil([&] { return container.isIdle() && !vm.busy(); });
+            bench::waitUntil([&] { return written && container.isIdle() && !vm.busy(); });
             return size_t(kTemplates);
         },
         size_t(kTemplates));

@@ -12,6 +12,13 @@
 //   `images` columns (target 1.5x).
 // - reorder: a reorder of 300 card memos through the card service, against
 //   the bare 300 UPDATEs in one transaction on a raw handle (target 1.2x).
+// - galleryScroll: the gallery scrolled from top to end, a step of 300
+//   pixels per drawn frame, with 2,000 distinct 2,000 x 1,500 JPEGs added
+//   in 400 records (run last, over the pictures above), against the
+//   20-picture page scrolled the same way (measured first). Each reports the
+//   longest wait of the UI loop (a 5 ms timer probe) as its time, the target
+//   16 ms, and in `rssGrowthMB` how far the resident memory rose above the
+//   20-picture page's (sampled at every step; the target 300 MB).
 //
 // Each iteration reports the best of three passes (the machine is shared).
 #include "bench_app.h"
@@ -26,8 +33,13 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QPainter>
+#include <QTimer>
 #include <QUuid>
+
+#include <fstream>
 
 #include <sqlite3.h>
 
@@ -38,6 +50,8 @@ using namespace zm;
 constexpr int kImagesPerRecord = 5;
 constexpr int kScanFiles = 10000;
 constexpr int kMemos = 300;
+constexpr int kLargeRecords = 400;
+constexpr int kScrollStepPx = 300;
 
 bench::BenchApp* g_app = nullptr;
 int g_seededRecords = 0;
@@ -129,6 +143,149 @@ void galleryFirstFrame(benchmark::State& state, int records)
 }
 
 void galleryFirstFrameSmall(benchmark::State& state) { galleryFirstFrame(state, 4); }
+
+// ---- scrolling the gallery ------------------------------------------------------------
+
+// The resident memory of the process in bytes.
+qint64 residentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stoll(line.substr(6)) * 1024;
+    return 0;
+}
+
+// One 2,000 x 1,500 photo-like JPEG (gradients and blocks of colour); every
+// copy gets its own comment segment after the start marker, so the files
+// differ (and so their names) while each decodes like the first.
+QByteArray largeJpeg(int n)
+{
+    static const QByteArray base = [] {
+        QImage image(2000, 1500, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient gradient(0, 0, 2000, 1500);
+        gradient.setColorAt(0, QColor(0xF4, 0xE3, 0xC1));
+        gradient.setColorAt(1, QColor(0x3A, 0x5F, 0x8C));
+        painter.fillRect(image.rect(), gradient);
+        for (int i = 0; i < 400; ++i)
+            painter.fillRect((i * 97) % 1900, (i * 61) % 1420, 40 + i % 60, 30 + i % 50,
+                             QColor::fromHsv((i * 37) % 360, 120 + i % 100, 90 + i % 150));
+        painter.end();
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPG", 85);
+        return bytes;
+    }();
+    const QByteArray text = QByteArray::number(n);
+    QByteArray comment("\xFF\xFE", 2);
+    comment.append(char(((text.size() + 2) >> 8) & 0xFF));
+    comment.append(char((text.size() + 2) & 0xFF));
+    comment.append(text);
+    QByteArray out = base;
+    out.insert(2, comment);
+    return out;
+}
+
+qint64 g_smallPageResident = 0;
+bool g_largeSeeded = false;
+
+// Writes kLargeRecords records of 5 distinct large JPEGs each.
+void seedLargeImages()
+{
+    if (g_largeSeeded)
+        return;
+    g_largeSeeded = true;
+    const DatabasePtr database = appDatabase();
+    const QString folder = attachments()->attachmentsDirectory();
+    const bench::ExpenseSource source = bench::newestExpenseSource(database);
+    std::vector<QStringList> names;
+    for (int r = 0; r < kLargeRecords; ++r) {
+        QStringList images;
+        for (int i = 0; i < kImagesPerRecord; ++i)
+            images << attachment::BillAttachmentService::saveImageBytesIn(folder, largeJpeg(r * kImagesPerRecord + i),
+                                                                          QStringLiteral("p.jpg"));
+        names.push_back(images);
+    }
+    bench::block(database->write([names, source](db::Connection& c) {
+        const qint64 base = QDateTime::currentMSecsSinceEpoch() - 30LL * 24 * 3600000;
+        for (size_t i = 0; i < names.size(); ++i) {
+            ledger::RecordDraft d;
+            d.type = ledger::RecordType::expense;
+            d.money = Money::minor(5000 + qint64(i));
+            d.bookId = source.bookId;
+            d.categoryId = source.categoryId;
+            d.assetId = source.assetId;
+            d.recordTime = base - qint64(i) * 3600000;
+            const QString id = runCommandIn(c, base, freshId(), ledger::LedgerService::createRecordCommand(d, {}));
+            runCommandIn(c, base, freshId(), attachment::BillAttachmentService::setRecordImagesCommand(id, names[i]));
+        }
+        return int(names.size());
+    }));
+}
+
+// Opens the gallery, scrolls it from the top to the end a step per drawn
+// frame, lets the last pictures arrive and closes it; reports the longest
+// UI-loop wait as the time and the resident memory's rise above the
+// 20-picture page (the baseline records that page's own).
+void galleryScroll(benchmark::State& state, bool large)
+{
+    if (large)
+        seedLargeImages();
+    bench::spinUntil([] { return g_app->container().isIdle(); });
+    qint64 longest = 0, peak = 0;
+    int steps = 0;
+    for (auto _ : state) {
+        if (!g_app->push(QStringLiteral("/attachments"), QStringLiteral("bill_images_page"))) {
+            state.SkipWithError("the gallery did not open");
+            return;
+        }
+        QQuickItem* list = nullptr;
+        bench::spinUntil([&] {
+            list = g_app->item(QStringLiteral("bill-images-sections"));
+            return list && list->isVisible() && list->height() > 0 && g_app->container().isIdle();
+        });
+        if (!list) {
+            state.SkipWithError("the gallery showed no sections");
+            return;
+        }
+        bench::settle(300);
+        bench::LoopProbe probe;
+        probe.start();
+        steps = 0;
+        for (;;) {
+            const double end = list->property("contentHeight").toDouble() - list->height();
+            const double y = list->property("contentY").toDouble();
+            peak = std::max(peak, residentBytes());
+            if (y >= end - 0.5)
+                break;
+            const int frames = g_app->frames();
+            list->setProperty("contentY", std::min(end, y + kScrollStepPx));
+            bench::spinUntil([&] { return g_app->frames() > frames; }, 2000);
+            ++steps;
+        }
+        bench::settle(500);
+        peak = std::max(peak, residentBytes());
+        longest = std::max(longest, probe.stop());
+        state.SetIterationTime(double(longest) / 1e9);
+        g_app->pop(QStringLiteral("bill_images_page"));
+        bench::spinUntil([] { return g_app->container().isIdle(); });
+    }
+    if (!large)
+        g_smallPageResident = peak;
+    const double growthMb = double(peak - g_smallPageResident) / (1024.0 * 1024.0);
+    state.counters["steps"] = steps;
+    state.counters["longestLoopWaitMs"] = double(longest) / 1e6;
+    state.counters["rssGrowthMB"] = large ? growthMb : 0;
+    if (large && (longest > 16'000'000 || growthMb > 300))
+        std::fprintf(stderr, "galleryScroll: longest wait %.1f ms, resident memory +%.0f MB (targets 16 ms, 300 MB)\n",
+                     double(longest) / 1e6, growthMb);
+}
+
+void galleryScrollSmall(benchmark::State& state) { galleryScroll(state, false); }
+void galleryScrollLarge(benchmark::State& state) { galleryScroll(state, true); }
 void galleryFirstFrameLarge(benchmark::State& state) { galleryFirstFrame(state, 400); }
 
 // ---- the orphan scan ---------------------------------------------------------------
@@ -256,6 +413,11 @@ BENCHMARK(galleryFirstFrameSmall)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
+BENCHMARK(galleryScrollSmall)
+    ->Name("galleryScroll/baseline")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 BENCHMARK(galleryFirstFrameLarge)
     ->Name("galleryFirstFrame/ours")
     ->Unit(benchmark::kMillisecond)
@@ -269,6 +431,11 @@ BENCHMARK(orphanScanBaseline)
     ->Iterations(3);
 BENCHMARK(reorderOurs)->Name("reorder/ours")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(reorderBaseline)->Name("reorder/baseline")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(galleryScrollLarge)
+    ->Name("galleryScroll/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 int main(int argc, char** argv)
 {
