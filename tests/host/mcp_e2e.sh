@@ -16,7 +16,8 @@
 #                35.80 from 现金 under a command id (one record, 现金 at
 #                -35.80, the journal row's hash equal to Node's SHA-256 of
 #                the canonical payload, the home screen showing it), changes
-#                it to 40.00, refunds 10.00, deletes it (balance 0), and after
+#                it to 40.00, refunds 10.00, deletes it (balance 0), leaves a
+#                pending draft of 12.00 (no record, the balance unchanged), and after
 #                现金 is hidden finds none of its records and is refused the
 #                detail.
 # Run on a private session bus with an unlocked keyring
@@ -84,6 +85,11 @@ if [ "$mode" = records ]; then
     expect_sql "SELECT COUNT(*) FROM record WHERE json_extract(rel_info, '$.lrefundi.rfobid') = '$id'" "1"
     expect_sql "SELECT balance_minor FROM asset WHERE name = '现金'" "-3000"
     step delete "$id" | grep -q '"deleted":true' || fail "delete_record failed"
+    expect_sql "SELECT COUNT(*) FROM record" "0"
+    expect_sql "SELECT balance_minor FROM asset WHERE name = '现金'" "0"
+    draft=$(step draft)
+    [ -n "$(field "$draft" draft_id)" ] || fail "create_record_draft answered $draft"
+    expect_sql "SELECT COUNT(*) || '|' || MAX(json_extract(draft, '$.moneyMinor')) FROM auto_map WHERE key = 'KEY_DRAFT'" "1|1200"
     expect_sql "SELECT COUNT(*) FROM record" "0"
     expect_sql "SELECT balance_minor FROM asset WHERE name = '现金'" "0"
     again=$(step create)

@@ -28,6 +28,7 @@ const steps = {
     update: ["update_record", { record_id: recordId, amount: "40.00" }],
     refund: ["record_refund", { origin_id: recordId, amount: "10.00" }],
     delete: ["delete_record", { record_id: recordId }],
+    draft: ["create_record_draft", { amount: "12.00", asset: "现金", category: "餐饮", command_id: "e2e-d1" }],
     query: ["query_records", { all_books: true }],
     detail: ["get_record_detail", { record_id: recordId }],
 };

@@ -114,6 +114,16 @@ public:
     QCoro::Task<AutoBillIngestOutcome> ingestSmartText(bool allowAutoConfirm, QString commandId,
                                                        std::optional<QString> source, QString text);
 
+    // ---- the draft commands (draft_commands.cpp) ----
+    // Stores `draft` as a new pending draft (no id) or replaces the draft
+    // column of the pending draft with its id; the journal keeps the row id
+    // as text. Fails with validation "待确认账单金额须大于 0 且不能超过
+    // 88888888888.00", "优惠金额无效", "优惠金额不能大于待确认账单金额" and
+    // conflict "该待确认账单不存在或已处理".
+    static Command saveDraftCommand(const AutoBillDraft& draft);
+    // saveDraftCommand run under `commandId`; returns the draft id.
+    QCoro::Task<qint64> saveDraft(QString commandId, AutoBillDraft draft);
+
     // Runs the journalled command on the database's writer, committed at the
     // database's clock. Fails as awaitCommand.
     QCoro::Task<QString> command(QString commandId, Command command);

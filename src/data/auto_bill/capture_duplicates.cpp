@@ -11,6 +11,7 @@
 #include "data/db/tables/record_table.h"
 #include "data/ledger/ledger_service.h"
 #include "data/ledger/record_edit.h"
+#include "domain/auto_bill/auto_map_keys.h"
 #include "domain/auto_bill/learned_rules.h"
 #include "domain/ledger/rate_table.h"
 
@@ -738,9 +739,7 @@ IngestResult ingestCandidateIn(db::Connection& c, qint64 nowMs, const IngestCand
     draft.captureId = capture.captureId;
     draft.isRefund = candidate.isRefund;
     draft.raw = std::move(extra);
-    const qint64 draftId = c.insert(
-        db::AutoMapsTable(),
-        db::AutoMapsCompanion{.key = QStringLiteral("KEY_DRAFT"), .draft = std::optional<QString>(draft.encode())});
+    const qint64 draftId = insertDraftRowIn(c, draft);
     RecentCaptureEntry entry = logEntryOf(f);
     entry.draftId = draftId;
     log.add(std::move(entry));
@@ -765,6 +764,13 @@ IngestResult ingestCandidateIn(db::Connection& c, qint64 nowMs, const IngestCand
     prompt.categoryName = categoryNameIn(c, f.categoryId);
     result.prompt = prompt;
     return result;
+}
+
+qint64 insertDraftRowIn(db::Connection& c, const AutoBillDraft& draft)
+{
+    return c.insert(db::AutoMapsTable(),
+                    db::AutoMapsCompanion{.key = QString::fromLatin1(kAutoMapDraftKey),
+                                          .draft = std::optional<QString>(draft.encode())});
 }
 
 // ---- the twin rules ----

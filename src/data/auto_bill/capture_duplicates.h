@@ -78,6 +78,11 @@ struct IngestResult {
 IngestResult ingestCandidateIn(db::Connection& c, qint64 nowMs, const IngestCandidate& candidate,
                                const IngestCapture& capture);
 
+// Inserts `draft` as a new pending draft row (key "KEY_DRAFT", the encoded
+// draft) and returns its id. Fails with the encoder's validation
+// "金额超出可存储范围" and with storage errors.
+qint64 insertDraftRowIn(db::Connection& c, const AutoBillDraft& draft);
+
 // ---- the twin rules (pure) ----
 
 // |a − b| ≤ 15,000 ms.

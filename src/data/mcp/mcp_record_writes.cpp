@@ -1,6 +1,7 @@
 #include "data/mcp/mcp_record_writes.h"
 
 #include "core/failure.h"
+#include "data/auto_bill/auto_bill_service.h"
 #include "data/command/command.h"
 #include "data/db/tables/record_category_table.h"
 #include "data/ledger/ledger_queries.h"
@@ -10,6 +11,7 @@
 #include "data/mcp/mcp_overview_tools.h"
 #include "data/mcp/mcp_privacy.h"
 #include "data/mcp/mcp_write_resolution.h"
+#include "domain/automation/entity_refs.h"
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/record_types.h"
 #include "domain/mcp/mcp_arguments.h"
@@ -763,6 +765,97 @@ void guardLinkedTotals(db::Connection& c, const StoredRecord& stored, const Edit
     }
 }
 
+// ---- create_record_draft -------------------------------------------------------------------------
+
+// The hints of a draft and the accounts they name, if any.
+struct DraftAccounts {
+    std::optional<QString> payingHint;
+    std::optional<QString> receivingHint;
+    const db::Asset* paying = nullptr;
+    const db::Asset* receiving = nullptr;
+};
+
+// The category a draft's reference names among the book's categories of the
+// type's kind (hidden ones too); none for a transfer or without a match.
+std::optional<qint64> matchDraftCategory(db::Connection& c, qint64 bookId, int type,
+                                         const std::optional<QString>& reference)
+{
+    if (type == 2 || !reference)
+        return std::nullopt;
+    QList<catalog::CategoryRef> candidates;
+    for (const db::RecordCategory& category : ledger::bookCategories(c, bookId)) {
+        if (category.type == type)
+            candidates.push_back({category.id, category.name, category.type, category.parentCatId, category.isHide});
+    }
+    const std::optional<catalog::CategoryRef> match = automation::matchCategoryByRef(candidates, *reference);
+    return match ? std::optional<qint64>(match->id) : std::nullopt;
+}
+
+// Reads both hints, refuses those that name a forbidden account exactly and
+// matches them loosely (the receiving one for a transfer only).
+DraftAccounts matchDraftAccounts(const Json& arguments, int type, const std::vector<db::Asset>& assets,
+                                 const std::vector<db::AssetBook>& bindings, qint64 bookId)
+{
+    DraftAccounts out;
+    const char* payingKey = isGiven(arguments, "asset") ? "asset" : "from_asset";
+    out.payingHint = mcpOptRefStr(mcpArgumentOf(arguments, payingKey), QString::fromLatin1(payingKey), 100);
+    out.receivingHint = mcpOptRefStr(mcpArgumentOf(arguments, "to_asset"), QStringLiteral("to_asset"), 100);
+    if (out.payingHint)
+        rejectMcpExactForbiddenAsset(assets, bookId, type == 2 ? QStringLiteral("转出账户") : QStringLiteral("账户"),
+                                     bindings, *out.payingHint);
+    if (out.receivingHint)
+        rejectMcpExactForbiddenAsset(assets, bookId, QStringLiteral("转入账户"), bindings, *out.receivingHint);
+    QList<automation::FundingAssetRef> refs;
+    for (const db::Asset& asset : assets)
+        refs.push_back({asset.id, asset.name, asset.type, asset.status});
+    QList<automation::AssetBookLink> links;
+    for (const db::AssetBook& binding : bindings)
+        links.push_back({binding.assetId, binding.bookId});
+    const auto match = [&](const std::optional<QString>& hint) -> const db::Asset* {
+        if (!hint)
+            return nullptr;
+        std::optional<automation::FundingAssetRef> found =
+            automation::matchFundingAssetByRef(refs, bookId, links, *hint);
+        if (!found)
+            found = automation::matchFundingAssetByHint(refs, bookId, links, hint);
+        return found ? assetIn(assets, found->id) : nullptr;
+    };
+    out.paying = match(out.payingHint);
+    if (type == 2)
+        out.receiving = match(out.receivingHint);
+    if (out.paying && out.receiving && out.paying->id == out.receiving->id)
+        throwValidation(QStringLiteral("转出和转入账户不能相同"));
+    return out;
+}
+
+// The rate checks of a draft in foreign currency: every amount must convert
+// (to CNY for a bill, to the receiving currency for a transfer).
+void checkDraftConversions(db::Connection& c, int type, const QString& currency, const QString& targetCurrency,
+                           qint64 amount, const BigInt& gross)
+{
+    if (currency == kWriteCny && (type != 2 || targetCurrency == kWriteCny))
+        return;
+    const ledger::RateTable rates = ledger::loadRates(c);
+    if (currency != kWriteCny)
+        rates.requireValidRate(currency);
+    if (type != 2) {
+        if (amount > 0)
+            rates.convertStrict(BigInt(amount), currency, kWriteCny);
+        if (gross > 0)
+            rates.convertStrict(gross, currency, kWriteCny);
+        return;
+    }
+    if (targetCurrency != kWriteCny)
+        rates.requireValidRate(targetCurrency);
+    if (targetCurrency == currency || gross <= 0)
+        return;
+    const BigInt converted = rates.convertStrict(gross, currency, targetCurrency, false);
+    if (converted <= 0)
+        throwValidation(QStringLiteral("跨币种折算后入账金额过小（0.00），请调整金额或汇率"));
+    if (converted > kMaxWriteAmountMinor)
+        throwValidation(QStringLiteral("折算后目标金额超出上限"));
+}
+
 } // namespace
 
 Json mcpCreateRecordInTx(db::Connection& c, const Json& arguments, const QString& innerCommandId, qint64 nowMs)
@@ -841,6 +934,78 @@ Json mcpCreateRecordInTx(db::Connection& c, const Json& arguments, const QString
     if (!saved)
         throw Failure(FailureCode::conflict, QStringLiteral("账单写入失败，请重试"));
     return createResult(c, *saved, book.selected, type, currency, privacy);
+}
+
+Json mcpCreateRecordDraftInTx(db::Connection& c, const Json& arguments, const QString& innerCommandId, qint64 nowMs)
+{
+    const int type = parseMcpCreateRecordType(mcpArgumentOf(arguments, "type"));
+    if (type != 0 && type != 1 && type != 2)
+        throwValidation(QStringLiteral("待确认账单仅支持支出(expense)、收入(income)或转账(transfer)"));
+    const McpBookChoice book = chooseMcpBook(c, arguments);
+    const std::optional<QString> categoryHint =
+        mcpOptRefStr(mcpArgumentOf(arguments, "category"), QStringLiteral("category"), 100);
+    const std::optional<qint64> categoryId = matchDraftCategory(c, book.selected.id, type, categoryHint);
+    const std::vector<db::Asset> assets = c.selectRows(db::AssetsTable(), QStringLiteral("ORDER BY sort ASC, id ASC"));
+    const std::vector<db::AssetBook> bindings = c.selectRows(db::AssetBooksTable());
+    const DraftAccounts accounts = matchDraftAccounts(arguments, type, assets, bindings, book.selected.id);
+    const QString currency = accountCurrencyOf(accounts.paying);
+    const QString targetCurrency = accountCurrencyOf(accounts.receiving);
+
+    const qint64 amount = mcpParseStrictMoney(mcpArgumentOf(arguments, "amount"), QStringLiteral("amount"), currency);
+    std::optional<Money> discount = optionalMoney(arguments, "discount", currency);
+    if (amount == 0 && !(discount && discount->units() > 0))
+        throwValidation(QStringLiteral("待确认账单金额须大于 0"));
+    if (discount && discount->isZero())
+        discount.reset();
+    const BigInt gross = BigInt(amount) + (discount ? discount->units() : BigInt(0));
+    if (gross <= 0)
+        throwValidation(QStringLiteral("待确认账单金额须大于 0"));
+    if (gross > kMaxWriteAmountMinor)
+        throwValidation(QStringLiteral("待确认账单金额不能超过 88888888888.00"));
+    checkDraftConversions(c, type, currency, targetCurrency, amount, gross);
+
+    const std::optional<QString> remark =
+        mcpOptTextStr(mcpArgumentOf(arguments, "remark"), QStringLiteral("remark"), true, 500);
+    const QString sourceApp =
+        mcpOptTextStr(mcpArgumentOf(arguments, "source_app"), QStringLiteral("source_app"), false, 64)
+            .value_or(QStringLiteral("MCP AI"));
+    const qint64 time =
+        mcpParseTimestampOrNow(mcpArgumentOf(arguments, "record_time"), QStringLiteral("record_time"), nowMs);
+
+    // The draft keeps minor units; "sourceCurrency" says which currency they
+    // are in, so that confirming a foreign account's draft books them as
+    // they were given.
+    auto_bill::AutoBillDraft draft;
+    draft.raw["sourceCurrency"] = jsontext::toStd(currency);
+    if (accounts.paying)
+        draft.assetId = accounts.paying->id;
+    draft.bookId = book.selected.id;
+    draft.categoryId = categoryId;
+    if (discount)
+        draft.discount = Money::minor(discount->units());
+    draft.money = Money::minor(gross);
+    draft.date = time;
+    draft.billType = type;
+    if (remark)
+        draft.remark = QStringList{*remark};
+    draft.app = sourceApp;
+    if (accounts.receiving)
+        draft.toAssetId = accounts.receiving->id;
+    draft.accountHint1 = accounts.payingHint;
+    draft.accountHint2 = accounts.receivingHint;
+    draft.categoryHint = categoryHint;
+    const QString draftId = runCommandIn(c, nowMs, innerCommandId, auto_bill::AutoBillService::saveDraftCommand(draft));
+
+    Json out = Json::object();
+    out["draft_id"] = jsontext::toStd(draftId);
+    out["status"] = "pending_confirmation";
+    out["book_id"] = book.selected.id;
+    out["type"] = type;
+    out["currency"] = jsontext::toStd(currency);
+    putMcpAmount(out, "money_minor", "money_decimal", gross, currency, false);
+    putMcpAmount(out, "net_money_minor", "net_money_decimal", BigInt(amount), currency, false);
+    out["remark"] = jsontext::toStd(remark.value_or(QString()));
+    return out;
 }
 
 Json mcpDeleteRecordInTx(db::Connection& c, const Json& arguments, const QString& innerCommandId, qint64 nowMs)

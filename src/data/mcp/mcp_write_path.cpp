@@ -142,8 +142,7 @@ void maskRecordWriteResult(db::Connection& c, const QString& toolName, Json& out
     }
 }
 
-// The writing tools of this endpoint. The record draft is routed here and
-// answers that it is not available yet.
+// The writing tools of this endpoint.
 Json dispatchWriteTool(db::Connection& c, const QString& toolName, const Json& arguments, const QString& innerId,
                        qint64 nowMs)
 {
@@ -151,6 +150,7 @@ Json dispatchWriteTool(db::Connection& c, const QString& toolName, const Json& a
     static const QHash<QString, Tool> tools{
         {QStringLiteral("create_category_or_tag"), mcpCreateCategoryOrTagInTx},
         {QStringLiteral("create_record"), mcpCreateRecordInTx},
+        {QStringLiteral("create_record_draft"), mcpCreateRecordDraftInTx},
         {QStringLiteral("update_record"), mcpUpdateRecordInTx},
         {QStringLiteral("delete_record"), mcpDeleteRecordInTx},
         {QStringLiteral("record_refund"), mcpRecordRefundInTx},
@@ -164,8 +164,6 @@ Json dispatchWriteTool(db::Connection& c, const QString& toolName, const Json& a
     };
     if (const Tool tool = tools.value(toolName))
         return tool(c, arguments, innerId, nowMs);
-    if (toolName == QLatin1String("create_record_draft"))
-        throw Failure(FailureCode::unsupportedCapability, QStringLiteral("该工具暂不可用：") + toolName);
     throwValidation(QStringLiteral("未知写入工具：") + toolName);
 }
 
@@ -187,10 +185,13 @@ bool isMcpCachedWriteTargetLive(db::Connection& c, const QString& toolName, cons
     if (toolName == QLatin1String("record_reimbursement"))
         return recordLive(c, nonEmptyText(stored, "receipt_record_id"), anonymous);
     if (toolName == QLatin1String("create_record_draft")) {
+        // The tool answers the id as a decimal text; an integer is read too.
         const Json& id = resultMember(stored, "draft_id");
-        return id.is_number_integer()
+        bool isNumber = id.is_number_integer();
+        const qint64 draftId = isNumber ? id.get<qint64>() : nonEmptyText(stored, "draft_id").toLongLong(&isNumber);
+        return isNumber
             && rowExists(c, QStringLiteral("SELECT 1 FROM auto_map WHERE id = ?1 AND key = ?2"),
-                         {id.get<qint64>(), QString::fromLatin1(auto_bill::kAutoMapDraftKey)});
+                         {draftId, QString::fromLatin1(auto_bill::kAutoMapDraftKey)});
     }
     if (toolName == QLatin1String("create_note")) {
         const Json& id = resultMember(stored, "id");

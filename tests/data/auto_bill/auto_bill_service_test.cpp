@@ -137,4 +137,61 @@ TEST_F(AutoBillServiceTest, TheChangeCallbackNeverFails)
     EXPECT_NO_THROW(await(service.notifyChanged()));
 }
 
+TEST_F(AutoBillServiceTest, SaveDraftInsertsReplacesAndRefusesBadAmounts)
+{
+    AutoBillDraft draft;
+    draft.money = Money::minor(1200);
+    draft.discount = Money::minor(200);
+    draft.app = QStringLiteral("MCP AI");
+    const qint64 id = await(service.saveDraft(QStringLiteral("save-1"), draft));
+    // The same command id replays; the row holds the encoded draft.
+    EXPECT_EQ(await(service.saveDraft(QStringLiteral("save-1"), draft)), id);
+    const auto stored = [&] {
+        return await(database->read([](db::Connection& c) {
+            QStringList out;
+            c.forEachRow(QStringLiteral("SELECT key, draft FROM auto_map ORDER BY id"), {},
+                         [&out](const db::RowCursor& r) { out << r.text(0) + u'|' + r.text(1); });
+            return out;
+        }));
+    };
+    EXPECT_EQ(stored(), QStringList{QStringLiteral("KEY_DRAFT|") + draft.encode()});
+
+    AutoBillDraft changed = draft;
+    changed.id = id;
+    changed.remark = QStringList{QStringLiteral("午饭")};
+    EXPECT_EQ(await(service.saveDraft(QStringLiteral("save-2"), changed)), id);
+    EXPECT_EQ(stored(), QStringList{QStringLiteral("KEY_DRAFT|") + changed.encode()});
+
+    struct Case {
+        const char* name;
+        AutoBillDraft draft;
+        FailureCode code;
+        const char* message;
+    };
+    AutoBillDraft zero = draft;
+    zero.money = Money::minor(0);
+    zero.discount.reset();
+    AutoBillDraft tooLarge = draft;
+    tooLarge.money = Money::minor(8888888888801);
+    AutoBillDraft negativeDiscount = draft;
+    negativeDiscount.discount = Money::minor(-1);
+    AutoBillDraft discountAbove = draft;
+    discountAbove.discount = Money::minor(1201);
+    AutoBillDraft gone = draft;
+    gone.id = id + 1;
+    const Case cases[] = {
+        {"zero", zero, FailureCode::validation, "待确认账单金额须大于 0 且不能超过 88888888888.00"},
+        {"too large", tooLarge, FailureCode::validation, "待确认账单金额须大于 0 且不能超过 88888888888.00"},
+        {"negative discount", negativeDiscount, FailureCode::validation, "优惠金额无效"},
+        {"discount above", discountAbove, FailureCode::validation, "优惠金额不能大于待确认账单金额"},
+        {"unknown id", gone, FailureCode::conflict, "该待确认账单不存在或已处理"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectFailure([&] { await(service.saveDraft(QStringLiteral("bad-") + QLatin1String(c.name), c.draft)); },
+                      c.code, QString::fromUtf8(c.message));
+    }
+    EXPECT_EQ(stored().size(), 1);
+}
+
 } // namespace zm::test

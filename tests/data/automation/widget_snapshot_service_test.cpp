@@ -67,8 +67,8 @@ TEST_F(WidgetSnapshotServiceTest, PeriodTodayAndBudgetFollowTheirScopes)
     // A balance adjustment and a reimbursement receipt never count.
     exec(QStringLiteral("INSERT INTO record (record_id, type, money_minor, record_time, account_book_id, create_date) "
                         "VALUES ('adj', ?1, 7000, ?2, 1, ?2), ('rcpt', ?3, 6000, ?2, 1, ?2)"),
-         {recordTypeCode(ledger::RecordType::balanceAdjustment), localMs(2025, 3, 10, 10),
-          recordTypeCode(ledger::RecordType::reimbursementReceipt)});
+         {ledger::recordTypeCode(ledger::RecordType::balanceAdjustment), localMs(2025, 3, 10, 10),
+          ledger::recordTypeCode(ledger::RecordType::reimbursementReceipt)});
 
     const WidgetSnapshotPayload p = snapshot();
     EXPECT_EQ(p.bookName, QStringLiteral("日常账本"));

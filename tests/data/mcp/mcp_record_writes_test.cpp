@@ -347,6 +347,214 @@ TEST_F(McpRecordWritesTest, AnonymousRepeatsWithinThreeSecondsAreAnsweredFromMem
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM record WHERE money_minor = 800")), 1);
 }
 
+// ---- create_record_draft -------------------------------------------------------------------------
+
+class McpRecordDraftTest : public McpRecordWritesTest {
+public:
+    Json draft(const Json& arguments) { return write(QStringLiteral("create_record_draft"), arguments); }
+    // The stored drafts, oldest first.
+    std::vector<Json> drafts()
+    {
+        const QStringList texts = await(database->read([](db::Connection& c) {
+            QStringList out;
+            c.forEachRow(QStringLiteral("SELECT draft FROM auto_map WHERE key = 'KEY_DRAFT' ORDER BY id"), {},
+                         [&out](const db::RowCursor& r) { out << r.text(0); });
+            return out;
+        }));
+        std::vector<Json> out;
+        for (const QString& text : texts)
+            out.push_back(Json::parse(text.toStdString()));
+        return out;
+    }
+    QString draftError(const Json& arguments) { return error(QStringLiteral("create_record_draft"), arguments); }
+};
+
+TEST_F(McpRecordDraftTest, ADraftWaitsInTheInboxWithoutMovingMoney)
+{
+    const qint64 dining =
+        count(QStringLiteral("SELECT id FROM record_category WHERE account_book_id = 1 AND name = '餐饮'"));
+    const Json arguments = Json::object({{"amount", "10"},
+                                         {"discount", "2"},
+                                         {"asset", "现金"},
+                                         {"category", "餐饮"},
+                                         {"remark", "午饭"},
+                                         {"command_id", "d1"}});
+    const Json answer = draft(arguments);
+    ASSERT_TRUE(answer.contains("draft_id")) << answer.dump();
+    const std::vector<std::string> keys{"draft_id",          "status",      "book_id",       "type",
+                                        "currency",          "money_minor", "money_decimal", "net_money_minor",
+                                        "net_money_decimal", "remark"};
+    std::vector<std::string> order;
+    for (auto it = answer.begin(); it != answer.end(); ++it)
+        order.push_back(it.key());
+    EXPECT_EQ(order, keys);
+    EXPECT_TRUE(answer["draft_id"].is_string());
+    EXPECT_EQ(answer["status"], "pending_confirmation");
+    EXPECT_EQ(answer["book_id"], 1);
+    EXPECT_EQ(answer["type"], 0);
+    EXPECT_EQ(answer["currency"], "CNY");
+    EXPECT_EQ(answer["money_minor"], "1200");
+    EXPECT_EQ(answer["money_decimal"], "12.00");
+    EXPECT_EQ(answer["net_money_minor"], "1000");
+    EXPECT_EQ(answer["net_money_decimal"], "10.00");
+    EXPECT_EQ(answer["remark"], "午饭");
+
+    // The same command id replays the draft; nothing is booked.
+    EXPECT_EQ(draft(arguments), answer);
+    const std::vector<Json> stored = drafts();
+    ASSERT_EQ(stored.size(), 1u);
+    const Json& row = stored.front();
+    EXPECT_EQ(std::to_string(count(QStringLiteral("SELECT id FROM auto_map WHERE key = 'KEY_DRAFT'"))),
+              answer["draft_id"].get<std::string>());
+    EXPECT_EQ(row["bt"], 0);
+    EXPECT_EQ(row["moneyMinor"], "1200");
+    EXPECT_EQ(row["discountMinor"], "200");
+    EXPECT_EQ(row["app"], "MCP AI");
+    EXPECT_EQ(row["remark"], Json::array({"午饭"}));
+    EXPECT_EQ(row["assetId"], cash);
+    EXPECT_EQ(row["a1"], "现金");
+    EXPECT_EQ(row["categoryId"], dining);
+    EXPECT_EQ(row["cate"], "餐饮");
+    EXPECT_EQ(row["bookId"], 1);
+    EXPECT_EQ(row["sourceCurrency"], "CNY");
+    EXPECT_EQ(row["date"], now.load());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM record")), 0);
+    EXPECT_EQ(balance(cash), 100000);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM zm_write_command WHERE command_id = 'mcp-ext:d1'")), 1);
+
+    // Deleted in the application, the draft is written again.
+    exec(QStringLiteral("DELETE FROM auto_map"));
+    EXPECT_NE(draft(arguments)["draft_id"], answer["draft_id"]);
+    EXPECT_EQ(drafts().size(), 1u);
+}
+
+TEST_F(McpRecordDraftTest, HintsThatMatchNothingStayOnTheDraft)
+{
+    const std::string cashId = std::to_string(cash);
+    struct Case {
+        const char* name;
+        Json arguments;
+        std::optional<qint64> assetId;
+        std::optional<qint64> toAssetId;
+        const char* a1; // "" for none
+        const char* a2;
+        bool categoryId;
+    };
+    const Case cases[] = {
+        {"a hint inside one name", Json::object({{"amount", "1"}, {"asset", "银行"}}), bank, {}, "银行", "", false},
+        {"no match",
+         Json::object({{"amount", "1"}, {"asset", "花呗"}, {"category", "不存在"}}),
+         {},
+         {},
+         "花呗",
+         "",
+         false},
+        {"by id, from_asset",
+         Json::object({{"amount", "1"}, {"from_asset", cash}}),
+         cash,
+         {},
+         cashId.c_str(),
+         "",
+         false},
+        {"an expense keeps to_asset as text",
+         Json::object({{"amount", "1"}, {"to_asset", "银行卡"}}),
+         {},
+         {},
+         "",
+         "银行卡",
+         false},
+        {"a transfer",
+         Json::object(
+             {{"type", "transfer"}, {"amount", "1"}, {"asset", "现金"}, {"to_asset", "银行卡"}, {"category", "餐饮"}}),
+         cash, bank, "现金", "银行卡", false},
+        {"an income category",
+         Json::object({{"type", "income"}, {"amount", "1"}, {"category", "工资"}}),
+         {},
+         {},
+         "",
+         "",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM auto_map"));
+        const Json answer = draft(c.arguments);
+        ASSERT_TRUE(answer.contains("draft_id")) << answer.dump();
+        const Json row = drafts().at(0);
+        EXPECT_EQ(row.contains("assetId") ? std::optional<qint64>(row["assetId"].get<qint64>()) : std::nullopt,
+                  c.assetId);
+        EXPECT_EQ(row.contains("toAssetId") ? std::optional<qint64>(row["toAssetId"].get<qint64>()) : std::nullopt,
+                  c.toAssetId);
+        EXPECT_EQ(row.value("a1", std::string()), c.a1);
+        EXPECT_EQ(row.value("a2", std::string()), c.a2);
+        EXPECT_EQ(row.contains("categoryId"), c.categoryId);
+        EXPECT_EQ(row["remark"], Json::array());
+        EXPECT_EQ(answer["remark"], "");
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM record")), 0);
+}
+
+TEST_F(McpRecordDraftTest, RefusalsComeBeforeAnyWrite)
+{
+    const qint64 hidden = buildLedger(database, [](LedgerBuilder& b) { return b.account(QStringLiteral("旧卡")); });
+    exec(QStringLiteral("UPDATE asset SET status = 1 WHERE id = ?1"), {hidden});
+    struct Case {
+        const char* name;
+        Json arguments;
+        QString message;
+    };
+    const Case cases[] = {
+        {"a reimbursable expense, before the book",
+         Json::object({{"type", "reimbursable"}, {"book", "不存在"}, {"amount", "1"}}),
+         QStringLiteral("待确认账单仅支持支出(expense)、收入(income)或转账(transfer)")},
+        {"an unsupported type", Json::object({{"type", "balance_adjust"}, {"amount", "1"}}),
+         QStringLiteral("不支持创建或编辑该账单类型：balance_adjust")},
+        {"an unknown book", Json::object({{"book", "不存在"}, {"amount", "1"}}), QStringLiteral("找不到账本：不存在")},
+        {"no amount", Json::object(), QStringLiteral("缺少金额参数：amount")},
+        {"zero", Json::object({{"amount", "0"}}), QStringLiteral("待确认账单金额须大于 0")},
+        {"zero with a zero discount", Json::object({{"amount", "0"}, {"discount", "0"}}),
+         QStringLiteral("待确认账单金额须大于 0")},
+        {"over the maximum", Json::object({{"amount", "88888888888.00"}, {"discount", "0.01"}}),
+         QStringLiteral("待确认账单金额不能超过 88888888888.00")},
+        {"a hidden account named exactly", Json::object({{"amount", "1"}, {"asset", "旧卡"}}),
+         QStringLiteral("所选账户已隐藏或不可用：旧卡")},
+        {"a hidden receiving account", Json::object({{"amount", "1"}, {"to_asset", "旧卡"}}),
+         QStringLiteral("所选转入账户已隐藏或不可用：旧卡")},
+        {"one account twice",
+         Json::object({{"type", "transfer"}, {"amount", "1"}, {"asset", "现金"}, {"to_asset", "现金"}}),
+         QStringLiteral("转出和转入账户不能相同")},
+        {"a long remark", Json::object({{"amount", "1"}, {"remark", std::string(501, 'a')}}),
+         QStringLiteral("参数 remark 长度不能超过 500 字符")},
+        {"a two-line source app", Json::object({{"amount", "1"}, {"source_app", "a\nb"}}),
+         QStringLiteral("参数 source_app 包含不允许的控制字符或双向排版字符")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(draftError(c.arguments), c.message);
+    }
+    EXPECT_EQ(drafts().size(), 0u);
+    EXPECT_EQ(draft(Json::object({{"amount", "0"}, {"discount", "5"}}))["money_minor"], "500");
+}
+
+TEST_F(McpRecordDraftTest, AForeignAccountNeedsItsRate)
+{
+    const Json answer = draft(Json::object({{"amount", "10"}, {"asset", "美元卡"}}));
+    EXPECT_EQ(answer["currency"], "USD") << answer.dump();
+    EXPECT_EQ(drafts().at(0)["sourceCurrency"], "USD");
+    EXPECT_EQ(draft(Json::object(
+                  {{"type", "transfer"}, {"amount", "10"}, {"asset", "现金"}, {"to_asset", "美元卡"}}))["currency"],
+              "CNY");
+    exec(QStringLiteral("UPDATE currency SET rate_to_anchor = '0' WHERE code = 'USD'"));
+    now += 5000; // past the memory of anonymous repeats
+    EXPECT_EQ(draftError(Json::object({{"amount", "10"}, {"asset", "美元卡"}})),
+              QStringLiteral("请先设置 USD 的有效汇率"));
+    EXPECT_EQ(
+        draftError(Json::object({{"type", "transfer"}, {"amount", "10"}, {"asset", "现金"}, {"to_asset", "美元卡"}})),
+        QStringLiteral("请先设置 USD 的有效汇率"));
+    EXPECT_EQ(drafts().size(), 2u);
+    EXPECT_EQ(balance(usd), 0);
+}
+
 // ---- update_record -------------------------------------------------------------------------------
 
 class McpRecordUpdateTest : public McpRecordWritesTest {

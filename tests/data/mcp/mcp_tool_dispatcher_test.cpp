@@ -208,16 +208,6 @@ TEST_F(McpDispatcherTest, WriteWaitingBehindABackupFailsAfterTheWait)
     EXPECT_TRUE(call(QStringLiteral("create_category_or_tag"), tagArgs("出差", "b1")).contains("tag_id"));
 }
 
-TEST_F(McpDispatcherTest, WritingToolsOfLaterWorkAreRoutedButNotAvailable)
-{
-    for (const char* tool : {"create_record_draft"}) {
-        SCOPED_TRACE(tool);
-        EXPECT_EQ(call(QString::fromLatin1(tool), Json::object({{"command_id", "c1"}}), McpPermissionTier::fullAccess),
-                  Json::object({{"error", std::string("该工具暂不可用：") + tool}}));
-    }
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM zm_write_command WHERE command_id LIKE 'mcp-%'")), 0);
-}
-
 TEST_F(McpDispatcherTest, BatchPastTwoMebibytesIsCutAndKeepsEarlierWrites)
 {
     // Each books answer carries the 40,000-character name (120 KB of UTF-8).
