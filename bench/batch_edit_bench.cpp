@@ -22,6 +22,8 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -42,24 +44,10 @@ const Fixture& fixture()
         Fixture out;
         out.path = bench::generatedLedgerCopy(QStringLiteral("batch_edit.sqlite"));
         auto database = db::openDatabaseFile(out.path);
-        out.recordIds = bench::block(database->read([](db::Connection& c) {
-            QStringList ids;
-            c.forEachRow(QStringLiteral("SELECT record_id FROM record WHERE type = 0 AND account_book_id = 1 "
-                                        "AND installment IS NULL AND rel_info IS NULL AND extra_info IS NULL "
-                                        "AND period_id = -1 AND platform_id = -1 "
-                                        "ORDER BY record_time DESC, record_id DESC LIMIT %1")
-                             .arg(kRecords),
-                         {}, [&ids](const db::RowCursor& row) { ids << row.text(0); });
-            return ids;
-        }));
-        const QString first = out.recordIds.value(0);
-        out.target = bench::block(database->read([first](db::Connection& c) {
-            qint64 id = -1;
-            c.forEachRow(QStringLiteral("SELECT id FROM record_category WHERE account_book_id = 1 AND type = 0 "
-                                        "AND parent_cat_id = -1 AND id <> (SELECT record_cat_id FROM record "
-                                        "WHERE record_id = ?1) ORDER BY sort, id LIMIT 1"),
-                         {first}, [&id](const db::RowCursor& row) { id = row.integer(0); });
-            return id;
+        std::tie(out.recordIds, out.target) = bench::block(database->read([](db::Connection& c) {
+            QStringList ids = bench::newestPlainExpenses(c, kRecords);
+            const qint64 target = bench::otherExpenseCategory(c, ids.value(0));
+            return std::pair{std::move(ids), target};
         }));
         bench::closeAndFoldWal(database, out.path);
         if (out.recordIds.size() != kRecords || out.target < 0)

@@ -8,6 +8,7 @@
 #include "bench_async.h"
 #include "generated_ledger.h"
 
+#include "data/db/connection.h"
 #include "data/db/database.h"
 
 #include <QFile>
@@ -109,5 +110,33 @@ struct RawHandle {
         return n;
     }
 };
+
+// The newest `count` plain expenses of book 1 (no instalment, link, side
+// data, period rule or import), newest first: the records the edit
+// benchmarks move. Fewer when the ledger holds fewer.
+inline QStringList newestPlainExpenses(db::Connection& c, int count)
+{
+    QStringList ids;
+    c.forEachRow(QStringLiteral("SELECT record_id FROM record WHERE type = 0 AND account_book_id = 1 "
+                                "AND installment IS NULL AND rel_info IS NULL AND extra_info IS NULL "
+                                "AND period_id = -1 AND platform_id = -1 "
+                                "ORDER BY record_time DESC, record_id DESC LIMIT %1")
+                     .arg(count),
+                 {}, [&ids](const db::RowCursor& row) { ids << row.text(0); });
+    return ids;
+}
+
+// The `offset`-th top-level expense category of book 1 (by sort and id)
+// other than the category of record `recordId`; -1 when there is none.
+inline qint64 otherExpenseCategory(db::Connection& c, const QString& recordId, int offset = 0)
+{
+    qint64 id = -1;
+    c.forEachRow(QStringLiteral("SELECT id FROM record_category WHERE account_book_id = 1 AND type = 0 "
+                                "AND parent_cat_id = -1 AND id <> (SELECT record_cat_id FROM record "
+                                "WHERE record_id = ?1) ORDER BY sort, id LIMIT 1 OFFSET %1")
+                     .arg(offset),
+                 {recordId}, [&id](const db::RowCursor& row) { id = row.integer(0); });
+    return id;
+}
 
 } // namespace zm::bench

@@ -61,26 +61,14 @@ const Fixture& fixture()
         Fixture out;
         out.path = bench::generatedLedgerCopy(QStringLiteral("record_edit.sqlite"));
         auto database = db::openDatabaseFile(out.path);
-        out.batchIds = bench::block(database->read([](db::Connection& c) {
-            QStringList ids;
-            c.forEachRow(QStringLiteral("SELECT record_id FROM record WHERE type = 0 AND account_book_id = 1 "
-                                        "AND installment IS NULL AND rel_info IS NULL AND extra_info IS NULL "
-                                        "AND period_id = -1 AND platform_id = -1 "
-                                        "ORDER BY record_time DESC, record_id DESC LIMIT %1")
-                             .arg(kBatchRecords),
-                         {}, [&ids](const db::RowCursor& row) { ids << row.text(0); });
-            return ids;
-        }));
+        out.batchIds = bench::block(
+            database->read([](db::Connection& c) { return bench::newestPlainExpenses(c, kBatchRecords); }));
         const QString first = out.batchIds.value(0);
         const auto categories = bench::block(database->write([first](db::Connection& c) {
-            const QString expenseCategories =
-                QStringLiteral("SELECT id FROM record_category WHERE account_book_id = 1 AND type = 0 "
-                               "AND parent_cat_id = -1 AND id <> (SELECT record_cat_id FROM record "
-                               "WHERE record_id = ?1) ORDER BY sort, id LIMIT 1 OFFSET %1");
-            const qint64 batchTarget = firstInteger(c, expenseCategories.arg(0), {first});
-            const qint64 source = firstInteger(c, expenseCategories.arg(1), {first});
-            const qint64 target = firstInteger(c, expenseCategories.arg(2), {first});
-            const qint64 aside = firstInteger(c, expenseCategories.arg(3), {first});
+            const qint64 batchTarget = bench::otherExpenseCategory(c, first, 0);
+            const qint64 source = bench::otherExpenseCategory(c, first, 1);
+            const qint64 target = bench::otherExpenseCategory(c, first, 2);
+            const qint64 aside = bench::otherExpenseCategory(c, first, 3);
             // The transfer's records: the source's own records go aside to a
             // fourth category, then the oldest expenses of the book (away
             // from the batch's newest ones) move into it.
