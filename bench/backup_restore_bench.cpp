@@ -115,7 +115,7 @@ struct LedgerWithImages {
     }
     static QString imageName(int i) { return QStringLiteral("img_%1.jpg").arg(i, 3, 10, QLatin1Char('0')); }
 
-    backup::PackedZorvelBackup create() { return block(service->createBackupBytes(true)); }
+    backup::PackedZorvelBackup create() { return block(service->archives().createBackupBytes(true)); }
 };
 
 LedgerWithImages& ledger()

@@ -243,7 +243,7 @@ struct DeltaLedger {
         rows = block(profile.database->read([](db::Connection& c) {
             return c.selectRows(db::RecordsTable(), QStringLiteral("ORDER BY record_id LIMIT 1000"));
         }));
-        backup::SnapshotRows all = block(profile.service->exportAll22Tables());
+        backup::SnapshotRows all = block(profile.service->archives().exportAll22Tables());
         all.records.clear();
         all.tagRecords.clear();
         merged = backup::snapshotJson(all);

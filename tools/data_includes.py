@@ -6,9 +6,11 @@ records (debt, installment, deposit, savings, periodic) and no template;
 data/catalog/ (books, categories, tags, currencies) includes neither the
 ledger nor anything above it; data/sync/ (the cloud stores) includes nothing
 of data/backup/; data/files/ (FileAccess, which backup, the catalog's
-category transfer and the import use) includes no other data area. The
-arrows point one way: plan areas and templates -> ledger -> catalog,
-backup -> sync. Run from anywhere; it reads the checkout it sits in."""
+category transfer and the import use) includes no other data area, and no
+file of src/, tests/ or bench/ reaches it through data/backup/ (the old
+place of file_access.h). The arrows point one way: plan areas and templates
+-> ledger -> catalog, backup -> sync. Run from anywhere; it reads the
+checkout it sits in."""
 import os, re, sys
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
@@ -36,6 +38,30 @@ ALLOWED = {
 }
 
 
+# Headers that moved out of an area: an include of the old path is refused
+# wherever it appears, with the new place.
+MOVED = {
+    'data/backup/file_access.h': 'data/files/file_access.h',
+}
+MOVED_INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+
+
+def moved_findings():
+    found = []
+    for top in ('src', 'tests', 'bench'):
+        for base, _, names in os.walk(os.path.join(ROOT, top)):
+            for name in sorted(names):
+                if not name.endswith(('.h', '.cpp')):
+                    continue
+                path = os.path.join(base, name)
+                with open(path, encoding='utf-8') as f:
+                    for number, line in enumerate(f, 1):
+                        m = MOVED_INCLUDE.match(line)
+                        if m and m.group(1) in MOVED:
+                            found.append((os.path.relpath(path, ROOT), number, MOVED[m.group(1)], line.strip()))
+    return sorted(found)
+
+
 def findings():
     found = []
     for folder, wrong in RULES.items():
@@ -57,7 +83,10 @@ def main():
     bad = [f for f in findings() if (f[0], f[2]) not in ALLOWED]
     for rel, number, area, text in bad:
         print(f'{rel}:{number}: includes data/{area}/: {text}')
-    return 1 if bad else 0
+    moved = moved_findings()
+    for rel, number, now, text in moved:
+        print(f'{rel}:{number}: the header is now {now}: {text}')
+    return 1 if bad or moved else 0
 
 
 if __name__ == '__main__':

@@ -57,11 +57,11 @@ TEST_F(UploadFixture, AWebDavUploadLandsOnApache)
     const QString directory = test::uniqueDirectory(QStringLiteral("upload"));
     test::await(service->cloudSettings().saveWebDavConfig(peers.config(peers.plain, directory)));
 
-    const BackupFileMetadata uploaded = test::await(service->uploadToActiveCloudBackup());
+    const BackupFileMetadata uploaded = test::await(service->archives().uploadToActiveCloudBackup());
     EXPECT_EQ(uploaded.fileName, QStringLiteral("backup_20240305_070809.zorvel"));
     ASSERT_TRUE(uploaded.manifest);
-    EXPECT_EQ(test::await(service->getLastBackupAtMs()), clockMs);
-    EXPECT_FALSE(test::await(service->hasLocalDataChanged()));
+    EXPECT_EQ(test::await(service->archives().getLastBackupAtMs()), clockMs);
+    EXPECT_FALSE(test::await(service->archives().hasLocalDataChanged()));
 
     // The file on the server's disk is the archive, whole and verifiable.
     QFile onDisk(peers.diskPath(QStringLiteral("plain"), directory.mid(1) + QLatin1Char('/') + uploaded.fileName));
@@ -70,7 +70,7 @@ TEST_F(UploadFixture, AWebDavUploadLandsOnApache)
     EXPECT_EQ(verified.manifest, *uploaded.manifest);
 
     // A second one in the same second avoids the listed name.
-    const BackupFileMetadata second = test::await(service->uploadToActiveCloudBackup());
+    const BackupFileMetadata second = test::await(service->archives().uploadToActiveCloudBackup());
     EXPECT_EQ(second.fileName, QStringLiteral("backup_20240305_070809_2.zorvel"));
     EXPECT_EQ(test::await(service->listWebDavBackups()).size(), 2u);
     EXPECT_EQ(test::await(service->deleteActiveCloudBackups({uploaded.fileName, second.fileName})), 2);
@@ -88,10 +88,10 @@ TEST_F(UploadFixture, AnS3UploadLandsOnMoto)
     const QString prefix = test::uniqueS3Prefix(QStringLiteral("upload"));
     test::await(service->cloudSettings().saveS3Config(peer.config(prefix)));
 
-    const BackupFileMetadata uploaded = test::await(service->uploadToActiveCloudBackup());
+    const BackupFileMetadata uploaded = test::await(service->archives().uploadToActiveCloudBackup());
     EXPECT_EQ(uploaded.fileName, formatZorvelBackupFileName(QDateTime::fromMSecsSinceEpoch(clockMs)));
     ASSERT_TRUE(uploaded.manifest);
-    EXPECT_EQ(test::await(service->getLastBackupAtMs()), clockMs);
+    EXPECT_EQ(test::await(service->archives().getLastBackupAtMs()), clockMs);
 
     // boto3 on moto sees the object with the archive's size.
     const QByteArray listing =

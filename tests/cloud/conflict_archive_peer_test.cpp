@@ -53,7 +53,7 @@ TEST(ConflictArchivePeerTest, ImagesMissingLocallyStayOnApacheBehindALock)
     const QString keptObject = sync::buildAttachmentObjectName(QStringLiteral("attachments/kept.jpg"),
                                                                QString::fromLatin1(test::sha256HexOf(image)));
     const sync::CloudSyncSettings settings(QStringLiteral("3F2A8C1E-77D0-4A6B"), QStringLiteral("我的电脑"));
-    const SnapshotRows tables = test::await(service->exportAll22Tables());
+    const SnapshotRows tables = test::await(service->archives().exportAll22Tables());
     const QString sha = QString(64, QLatin1Char('a'));
     const auto report = [&] {
         return test::await(service->preserveConflictAndReport(store, test::await(service->getSyncCursor()), false,

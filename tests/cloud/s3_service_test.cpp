@@ -58,7 +58,7 @@ TEST_F(S3ServiceFixture, SaveTestAndWriteAnArchiveSeenByBoto3)
     test::await(service->cloudSettings().saveS3Config(config));
     test::await(service->cloudSettings().testS3Connection(config));
 
-    const SnapshotRows tables = test::await(service->exportAll22Tables());
+    const SnapshotRows tables = test::await(service->archives().exportAll22Tables());
     const PackedZorvelBackup packed = packZorvelArchive(1704164645000, true, tables);
     const std::shared_ptr<sync::CloudBackupStore> target = test::await(service->cloudSettings().getS3Target());
     EXPECT_EQ(test::await(service->cloudSettings().getS3Target()), target);

@@ -356,7 +356,7 @@ private slots:
         // The older database at the remote directory, then this device moves on.
         const QString directory = QStringLiteral("/zm-e2e-page-%1").arg(QDateTime::currentMSecsSinceEpoch());
         const QString remote = m_peer.url() + directory;
-        const QByteArray older = run(service->createBackupBytes(false)).bytes;
+        const QByteArray older = run(service->archives().createBackupBytes(false)).bytes;
         run(database()->write([](db::Connection& c) {
             test::LedgerBuilder b(c, QDateTime::currentMSecsSinceEpoch());
             return b.account(QStringLiteral("银行卡"), 250000);
@@ -387,8 +387,8 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             if (i > 0)
                 QTest::qWait(1100); // another second, another name: backup names carry the clock's second
-            cloud << run(service->uploadToActiveCloudBackup()).fileName;
-            local << run(service->createLocalBackup()).fileName;
+            cloud << run(service->archives().uploadToActiveCloudBackup()).fileName;
+            local << run(service->archives().createLocalBackup()).fileName;
         }
         backup::invalidateBackupHistoryProviders(*m_parts.scope->container());
 

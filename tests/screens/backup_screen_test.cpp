@@ -417,7 +417,7 @@ private:
     // the application's own backups folder.
     QString seedLocalArchives(const QStringList& names)
     {
-        const backup::BackupFileMetadata made = run(service()->createLocalBackup());
+        const backup::BackupFileMetadata made = run(service()->archives().createLocalBackup());
         const QString folder = run(service()->backupsDirectory());
         for (const QString& n : names)
             QFile::copy(folder + QLatin1Char('/') + made.fileName, folder + QLatin1Char('/') + n);
@@ -534,9 +534,9 @@ private slots:
         config.remoteDirectory = uniqueDirectory(QStringLiteral("history"));
         runVoid(service()->cloudSettings().saveWebDavConfig(config));
         runVoid(service()->cloudSettings().setCloudBackend(sync::CloudBackendType::webdav));
-        const QString first = run(service()->uploadToActiveCloudBackup()).fileName;
+        const QString first = run(service()->archives().uploadToActiveCloudBackup()).fileName;
         QTest::qWait(1100); // another second, another name: backup names carry the clock's second
-        const QString second = run(service()->uploadToActiveCloudBackup()).fileName;
+        const QString second = run(service()->archives().uploadToActiveCloudBackup()).fileName;
         QVERIFY(first != second);
         backup::invalidateBackupHistoryProviders(*container());
 
@@ -735,7 +735,7 @@ private slots:
         {
             QFile out(file);
             QVERIFY(out.open(QIODevice::WriteOnly));
-            out.write(run(service()->createBackupBytes(false)).bytes);
+            out.write(run(service()->archives().createBackupBytes(false)).bytes);
         }
         run(database()->write([](db::Connection& c) {
             test::LedgerBuilder b(c, QDateTime::currentMSecsSinceEpoch());
@@ -1163,7 +1163,7 @@ private slots:
         // A database file left by an older version at the remote directory:
         // the first sync meets it as a conflict.
         const QString directory = uniqueDirectory(QStringLiteral("card"));
-        const QByteArray archive = run(service()->createBackupBytes(false)).bytes;
+        const QByteArray archive = run(service()->archives().createBackupBytes(false)).bytes;
         // This device then moves on alone.
         run(database()->write([](db::Connection& c) {
             test::LedgerBuilder b(c, QDateTime::currentMSecsSinceEpoch());

@@ -147,18 +147,6 @@ void removeStaleTempFiles(const QString& dir, qint64 startMs, bool recursive)
     }
 }
 
-// Reads a whole file; storageUnavailable "无法读取本地图片附件" on failure.
-QByteArray readWholeFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法读取本地图片附件"));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法读取本地图片附件"));
-    return bytes;
-}
-
 } // namespace
 
 ZorvelBackupService::ZorvelBackupService(
@@ -182,6 +170,7 @@ ZorvelBackupService::ZorvelBackupService(
         : DirectoryProvider([]() -> QCoro::Task<QString> { co_return defaultAttachmentsDirectory(); });
     m_localTarget = std::make_shared<LocalDirectoryBackupTarget>(m_backupsDirectoryProvider, m_fileAccess);
     m_faultPoints = std::move(faultPoints);
+    m_archives = std::make_unique<ArchiveWriter>(*this);
 }
 
 ZorvelBackupService::~ZorvelBackupService() = default;
@@ -236,21 +225,7 @@ std::optional<QString> ZorvelBackupService::sanitizeHeadEtag(const std::optional
     return etag->trimmed();
 }
 
-// ---- snapshot and archive ---------------------------------------------------------
-
-QCoro::Task<SnapshotRows> ZorvelBackupService::exportAll22Tables()
-{
-    auto read = [](db::Connection& c) { return backup::exportAll22Tables(c); };
-    SnapshotRows rows = co_await m_database->read(std::move(read));
-    co_return rows;
-}
-
-QCoro::Task<ExportedSnapshot> ZorvelBackupService::exportSnapshotForArchive()
-{
-    auto read = [](db::Connection& c) { return backup::exportSnapshotForArchive(c); };
-    ExportedSnapshot snapshot = co_await m_database->read(std::move(read));
-    co_return snapshot;
-}
+// ---- archive validation ---------------------------------------------------------
 
 ValidatedDatabaseRows ZorvelBackupService::parseAndValidateAll22Tables(const jsontext::Json& document,
                                                                        const ZorvelManifest* manifest,
@@ -264,78 +239,6 @@ ValidatedDatabaseRows ZorvelBackupService::parseAndValidateAll22Tables(const Sna
                                                                        bool requireSeedInvariants)
 {
     return backup::parseAndValidateAll22Tables(tables, manifest, requireSeedInvariants);
-}
-
-QCoro::Task<PackedZorvelBackup> ZorvelBackupService::packArchiveOffloaded(AttachmentBytes attachments,
-                                                                          qint64 createdAtMs, bool includeAttachments,
-                                                                          SnapshotRows tables,
-                                                                          AttachmentDigests remoteAttachmentManifest)
-{
-    const std::function<void(QThread*)> observer = archiveObserver();
-    if (countTotalTableRows(tables) < offloadRowThreshold) {
-        if (observer)
-            observer(QThread::currentThread());
-        co_return packZorvelArchive(createdAtMs, includeAttachments, tables, attachments, remoteAttachmentManifest);
-    }
-    // The rows move to the worker; attachment bytes are shared, not copied.
-    auto input = std::make_shared<SnapshotRows>(std::move(tables));
-    auto work = [input, attachments, createdAtMs, includeAttachments, remoteAttachmentManifest, observer]() {
-        if (observer)
-            observer(QThread::currentThread());
-        return std::make_shared<PackedZorvelBackup>(
-            packZorvelArchive(createdAtMs, includeAttachments, *input, attachments, remoteAttachmentManifest));
-    };
-    QCoro::Task<std::shared_ptr<PackedZorvelBackup>> job = runInBackground(std::move(work));
-    std::shared_ptr<PackedZorvelBackup> packed = co_await std::move(job);
-    PackedZorvelBackup out = std::move(*packed);
-    co_return out;
-}
-
-QCoro::Task<PackedZorvelBackup> ZorvelBackupService::packArchiveOffloaded(AttachmentBytes attachments,
-                                                                          qint64 createdAtMs, bool includeAttachments,
-                                                                          std::shared_ptr<const SnapshotRows> tables,
-                                                                          AttachmentDigests remoteAttachmentManifest)
-{
-    const std::function<void(QThread*)> observer = archiveObserver();
-    if (countTotalTableRows(*tables) < offloadRowThreshold) {
-        if (observer)
-            observer(QThread::currentThread());
-        co_return packZorvelArchive(createdAtMs, includeAttachments, *tables, attachments, remoteAttachmentManifest);
-    }
-    auto work = [tables, attachments, createdAtMs, includeAttachments, remoteAttachmentManifest, observer]() {
-        if (observer)
-            observer(QThread::currentThread());
-        return std::make_shared<PackedZorvelBackup>(
-            packZorvelArchive(createdAtMs, includeAttachments, *tables, attachments, remoteAttachmentManifest));
-    };
-    QCoro::Task<std::shared_ptr<PackedZorvelBackup>> job = runInBackground(std::move(work));
-    std::shared_ptr<PackedZorvelBackup> packed = co_await std::move(job);
-    PackedZorvelBackup out = std::move(*packed);
-    co_return out;
-}
-
-QCoro::Task<PackedZorvelBackup> ZorvelBackupService::packArchiveOffloaded(AttachmentBytes attachments,
-                                                                          qint64 createdAtMs, bool includeAttachments,
-                                                                          ExportedSnapshot snapshot,
-                                                                          AttachmentDigests remoteAttachmentManifest)
-{
-    const std::function<void(QThread*)> observer = archiveObserver();
-    if (snapshot.totalRows() < offloadRowThreshold) {
-        if (observer)
-            observer(QThread::currentThread());
-        co_return packZorvelArchive(createdAtMs, includeAttachments, snapshot, attachments, remoteAttachmentManifest);
-    }
-    auto input = std::make_shared<ExportedSnapshot>(std::move(snapshot));
-    auto work = [input, attachments, createdAtMs, includeAttachments, remoteAttachmentManifest, observer]() {
-        if (observer)
-            observer(QThread::currentThread());
-        return std::make_shared<PackedZorvelBackup>(
-            packZorvelArchive(createdAtMs, includeAttachments, *input, attachments, remoteAttachmentManifest));
-    };
-    QCoro::Task<std::shared_ptr<PackedZorvelBackup>> job = runInBackground(std::move(work));
-    std::shared_ptr<PackedZorvelBackup> packed = co_await std::move(job);
-    PackedZorvelBackup out = std::move(*packed);
-    co_return out;
 }
 
 QCoro::Task<VerifiedZorvelArchive> ZorvelBackupService::unpackAndVerifyArchiveOffloaded(QByteArray bytes,
@@ -356,37 +259,6 @@ QCoro::Task<VerifiedZorvelArchive> ZorvelBackupService::unpackAndVerifyArchiveOf
     std::shared_ptr<VerifiedZorvelArchive> verified = co_await std::move(job);
     VerifiedZorvelArchive out = std::move(*verified);
     co_return out;
-}
-
-QCoro::Task<AttachmentBytes> ZorvelBackupService::collectLocalAttachments(QSet<QString> wanted)
-{
-    const QString dir = co_await attachmentsDirectory();
-    // Named first: GCC 12 destroys a temporary inside a co_await twice.
-    std::function<QCoro::Task<AttachmentBytes>()> collect = [dir, wanted]() -> QCoro::Task<AttachmentBytes> {
-        AttachmentBytes found;
-        forEachAttachmentFile(dir, [&](const QString& archivePath, const QFileInfo& info) {
-            if (wanted.contains(archivePath))
-                found.insert(archivePath, readWholeFile(info.filePath()));
-        });
-        co_return found;
-    };
-    AttachmentBytes out = co_await runRootIo<AttachmentBytes>(std::move(collect));
-    co_return out;
-}
-
-QCoro::Task<QByteArray> ZorvelBackupService::readSingleLocalAttachmentBytes(QString archivePath)
-{
-    const QString dir = co_await attachmentsDirectory();
-    const QString normalized = normalizeAttachmentArchivePath(archivePath);
-    const QString relative = normalized.mid(QStringLiteral("attachments/").size());
-    std::function<QCoro::Task<QByteArray>()> read = [dir, relative]() -> QCoro::Task<QByteArray> {
-        QString path = dir;
-        for (const QString& segment : relative.split(QLatin1Char('/')))
-            path = QDir(path).filePath(segment);
-        co_return readWholeFile(path);
-    };
-    QByteArray bytes = co_await runRootIo<QByteArray>(std::move(read));
-    co_return bytes;
 }
 
 // ---- names --------------------------------------------------------------------------

@@ -8,7 +8,8 @@
 // the archive workers (inline for small archives, on QThreadPool from offloadRowThreshold rows or offloadByteThreshold
 // bytes) and the once-per-object sandbox self-heal (rollback and staging directories, stale ".tmp" files, journal rows
 // older than 30 days), which never fails. It hands out its CloudSettings (cloud_settings.h: the settings documents, the
-// store configurations and targets, the local policy). Targets, creation, restore and the cloud half build on it; the sync half's
+// store configurations and targets, the local policy) and its ArchiveWriter (archive_writer.h: export, pack, backup
+// creation, the automatic backups). Targets, restore and the cloud half build on it; the sync half's
 // notes are in sync_state.h, the automatic jobs' in backup_sync_scheduler.h. Tests stop or watch a run between two
 // steps only through the BackupFaultPoints given at construction (backup_fault_points.h); the product gives none.
 //
@@ -38,9 +39,9 @@
 // "backup_external_dir_binding"; while it is unusable, backups and listings fall back to the sandbox and
 // "backup_external_dir_needs_rebind" is "true", and the next resolution that finds it again moves the sandbox archives
 // into it (backup_target_service.cpp). FileAccess (file_access.h) serves path bindings (other modes fail with
-// unsupportedCapability) and writes every archive file and the receipt with atomicWrite. Creation
-// (backup_creation.cpp) records with each backup the digest of the tables and image checksums it packed, so a record
-// saved meanwhile still counts as changed; pruning after a written archive is best effort (backup_pruning.cpp).
+// unsupportedCapability) and writes every archive file and the receipt with atomicWrite. The service's ArchiveWriter
+// (archive_writer.h) exports, packs and creates the backups; pruning after a written archive is best effort
+// (backup_pruning.cpp).
 //
 // Restore (restore.cpp, restore_attachments.cpp, restore_tables.h, preference_repair.h), under the exclusive lock: the
 // archive is unpacked into a private "zorvel_restore_staging_…" directory beside the attachments directory and
@@ -58,6 +59,7 @@
 // it is an hour old.
 #pragma once
 
+#include "data/backup/archive_writer.h"
 #include "data/backup/backup_fault_points.h"
 #include "data/backup/cloud_settings.h"
 #include "data/db/awaitable_event.h"
@@ -177,6 +179,9 @@ public:
     // The settings: the sync settings document, the store configurations and
     // their targets, the cloud backup options and the local policy.
     CloudSettings& cloudSettings() const { return *m_cloudSettings; }
+    // The archives: export, pack, backup creation, the automatic backups and
+    // the backup state.
+    ArchiveWriter& archives() const { return *m_archives; }
 
     // ---- directories and clock ----
 
@@ -340,12 +345,6 @@ public:
 
     // ---- snapshot and archive ----
 
-    // The 22 tables, read in one read transaction of the database.
-    QCoro::Task<SnapshotRows> exportAll22Tables();
-    // The same tables as an archive takes them (exportSnapshotForArchive):
-    // read in one read transaction while their text is written and deflated
-    // on other threads. Failures: the database's and the writer's.
-    QCoro::Task<ExportedSnapshot> exportSnapshotForArchive();
     static ValidatedDatabaseRows parseAndValidateAll22Tables(const jsontext::Json& document,
                                                              const ZorvelManifest* manifest,
                                                              bool requireSeedInvariants = true);
@@ -354,34 +353,10 @@ public:
                                                              bool requireSeedInvariants = true);
     static qint64 countTotalTableRows(const SnapshotRows& tables) { return tables.totalRows(); }
 
-    // Packs inline below offloadRowThreshold rows, else on a pool thread;
-    // failures arrive unchanged.
-    QCoro::Task<PackedZorvelBackup> packArchiveOffloaded(AttachmentBytes attachments, qint64 createdAtMs,
-                                                         bool includeAttachments, SnapshotRows tables,
-                                                         AttachmentDigests remoteAttachmentManifest = {});
-    // The same for rows the caller shares: neither copied nor freed on the
-    // calling thread.
-    QCoro::Task<PackedZorvelBackup> packArchiveOffloaded(AttachmentBytes attachments, qint64 createdAtMs,
-                                                         bool includeAttachments,
-                                                         std::shared_ptr<const SnapshotRows> tables,
-                                                         AttachmentDigests remoteAttachmentManifest = {});
-    // The same for an exported snapshot (its database.json is deflated
-    // already), by the same rule over its row count.
-    QCoro::Task<PackedZorvelBackup> packArchiveOffloaded(AttachmentBytes attachments, qint64 createdAtMs,
-                                                         bool includeAttachments, ExportedSnapshot snapshot,
-                                                         AttachmentDigests remoteAttachmentManifest = {});
     // Verifies inline when fewer than offloadRowThreshold rows are expected
     // and the archive is under 256 KiB, else on a pool thread.
     QCoro::Task<VerifiedZorvelArchive> unpackAndVerifyArchiveOffloaded(QByteArray bytes,
                                                                        qint64 expectedRowCountHint = 0);
-
-    // The files of the attachments directory whose archive paths are in
-    // `wanted` (".tmp" files and files whose path does not normalise are
-    // skipped); an empty map when the directory is missing.
-    QCoro::Task<AttachmentBytes> collectLocalAttachments(QSet<QString> wanted);
-    // The bytes of one attachment file; file errors propagate as
-    // storageUnavailable "无法读取本地图片附件".
-    QCoro::Task<QByteArray> readSingleLocalAttachmentBytes(QString archivePath);
 
     // ---- names ----
 
@@ -490,82 +465,8 @@ public:
     // without a directory. File errors fail it.
     QCoro::Task<qint64> computeTotalLocalAttachmentsBytes(QSet<QString> archivePaths);
 
-    // ---- backup creation and automatic backups (backup_creation.cpp) ----
-
-    // An archive and the canonical digest of exactly what it packed.
-    struct PackedBackupWithDigest {
-        PackedZorvelBackup packed;
-        QString dataSha256;
-    };
-
-    // Packs the 22 tables (one transaction) with the referenced images when
-    // attachments are included (none given: the selected store's
-    // include_attachments, WebDAV's for no backend). Packing failures pass.
-    QCoro::Task<PackedZorvelBackup> createBackupBytes(std::optional<bool> includeAttachments = std::nullopt);
-    // createBackupBytes with the digest of the packed tables and images.
-    QCoro::Task<PackedBackupWithDigest> createBackupBytesWithDigest(std::optional<bool> includeAttachments);
-    // A backup written to the active local target, its state recorded,
-    // then the target pruned (best effort); under the exclusive lock.
-    QCoro::Task<BackupFileMetadata> createLocalBackup();
-    QCoro::Task<BackupFileMetadata> createLocalBackupUnlocked();
-    // Builds an archive and hands it to the share sheet (which fails on this
-    // platform with its unsupportedCapability); records nothing.
-    QCoro::Task<QString> shareBackup(std::shared_ptr<files::FileAccess> fileAccess);
-    // Builds an archive, saves it through the dialog and records the backup
-    // state; a cancelled dialog records nothing. Gives the file name.
-    QCoro::Task<QString> exportBackupToSaveLocation(std::shared_ptr<files::FileAccess> fileAccess);
-    // Saves an existing archive of the selected cloud store (validation
-    // "云存储通道未启用" without one) or of the active local target through
-    // the dialog; nothing recorded, nothing verified.
-    QCoro::Task<QString> exportExistingBackup(std::shared_ptr<files::FileAccess> fileAccess, QString fileName,
-                                              bool fromCloud);
-    // Uploads a new archive to the selected store (validation
-    // "请先选择并配置云存储通道（WebDAV 或 S3）" without one); under the lock.
-    QCoro::Task<BackupFileMetadata> uploadToActiveCloudBackup(sync::TransferProgress onProgress = {});
-    // The uploads: validation "WebDAV 未配置" / "S3 对象存储未配置" when not
-    // configured; the name avoids the listed ones; the state is recorded.
-    QCoro::Task<BackupFileMetadata> uploadBackupToWebDavUnlocked(sync::TransferProgress onProgress = {});
-    QCoro::Task<BackupFileMetadata> uploadBackupToS3Unlocked(sync::TransferProgress onProgress = {});
-    // The local automatic backup for a trigger: none unless the policy
-    // enables it, the schedule interval elapsed (checked before any digest)
-    // and the data changed since the last local backup; under the lock.
-    QCoro::Task<std::optional<BackupFileMetadata>> runLocalAutoBackupForTrigger(sync::AutoTriggerSource source);
-    QCoro::Task<std::optional<BackupFileMetadata>> runLocalAutoBackupForTriggerUnlocked(sync::AutoTriggerSource source);
-    // The silent cloud backup: none without a backend (no lock taken), with
-    // automatic backup off or unconfigured, inside the interval
-    // (auto_backup_interval_hours, 24 when not positive) or with unchanged
-    // data; else the upload. Failures pass.
-    QCoro::Task<std::optional<BackupFileMetadata>> runSilentAutoBackupIfNeeded();
-    QCoro::Task<std::optional<BackupFileMetadata>> runSilentAutoBackupIfNeededUnlocked();
-    // The archive after a sync: none inside the interval; else packs the
-    // given tables (images when included), writes it to the store and
-    // records the state with the digest of what was packed. Any failure
-    // gives none.
-    QCoro::Task<std::optional<QString>> maybeCreateSyncArchiveBackup(qint64 intervalMs, sync::CloudBackupStore* store,
-                                                                     bool includeAttachments, SnapshotRows tables,
-                                                                     qint64 nowMs);
-    // The same over rows the caller shares: neither copied nor freed on the
-    // calling thread.
-    QCoro::Task<std::optional<QString>> maybeCreateSyncArchiveBackup(qint64 intervalMs, sync::CloudBackupStore* store,
-                                                                     bool includeAttachments,
-                                                                     std::shared_ptr<const SnapshotRows> tables,
-                                                                     qint64 nowMs);
-    // Whether the canonical digest differs from the one recorded at the last
-    // cloud, dialog or sync backup (none recorded: true).
-    QCoro::Task<bool> hasLocalDataChanged();
-    // The same against the last local backup.
-    QCoro::Task<bool> hasLocalDataChangedForLocalBackup();
-    // How many digests the two change tests computed (tests).
-    int changeTestDigestCount() const { return m_changeTestDigestCount; }
-    // The recorded times; none when missing or not a decimal integer.
-    QCoro::Task<std::optional<qint64>> getLastBackupAtMs();
-    QCoro::Task<std::optional<qint64>> getLastLocalAutoBackupAtMs();
-    // Stores the time and the digest of what the backup holds, in one
-    // transaction (cloud, dialog and sync archives; local backups).
-    QCoro::Task<> recordCompletedBackupState(qint64 createdAtMs, QString dataSha256);
     // `listed` with the archives the sync wrote marked.
     QCoro::Task<std::vector<BackupFileMetadata>> markSyncArchives(std::vector<BackupFileMetadata> listed);
-    QCoro::Task<> recordCompletedLocalBackupState(qint64 createdAtMs, QString dataSha256);
 
     // ---- the sync engine's store ----
 
@@ -682,6 +583,13 @@ public:
     QCoro::Task<> savePendingRemoteAttachmentManifest(AttachmentDigests manifest,
                                                       std::optional<QString> sourceFileName);
     QCoro::Task<> clearPendingRemoteAttachmentManifest();
+    // Makes `manifest` (none: no manifest) the one in memory without a
+    // write: a transaction of the caller's has just stored it.
+    void rememberPendingRemoteAttachmentManifest(std::optional<PendingRemoteAttachmentManifest> manifest)
+    {
+        m_pendingManifest = std::move(manifest);
+        m_pendingManifestLoaded = true;
+    }
     // Fetches what the pending manifest still misses, in the running store
     // session: entries no record mentions are dropped, local copies reused,
     // each digest downloaded once and checked; then the manifest shrinks or
@@ -732,6 +640,21 @@ public:
 
     // How many remote sessions the runs opened (tests).
     int syncSessionCount() const { return m_syncSessionCount; }
+    // A run opened a remote session.
+    void countSyncSession() { ++m_syncSessionCount; }
+
+    // ---- fault points ----
+
+    // The injected fault points, else the ones that do nothing (the
+    // product's).
+    const std::shared_ptr<BackupFaultPoints>& faultPoints() const
+    {
+        return m_faultPoints ? m_faultPoints : BackupFaultPoints::none();
+    }
+    // What the pack, verification and digest workers report their thread
+    // to; empty without injected fault points.
+    std::function<void(QThread*)> archiveObserver() const;
+    std::function<void(QThread*)> digestObserver() const;
 
     // ---- sync bases (sync_base.cpp) ----
 
@@ -935,15 +858,6 @@ private:
 
     QCoro::Task<> runSelfHeal();
 
-    // The injected fault points, else the ones that do nothing.
-    const std::shared_ptr<BackupFaultPoints>& faultPoints() const
-    {
-        return m_faultPoints ? m_faultPoints : BackupFaultPoints::none();
-    }
-    // What the pack, verification and digest workers report their thread
-    // to; empty without injected fault points.
-    std::function<void(QThread*)> archiveObserver() const;
-    std::function<void(QThread*)> digestObserver() const;
     std::shared_ptr<BackupFaultPoints> m_faultPoints;
 
     // The maintenance's steps (remote_maintenance.cpp); they fail.
@@ -1005,7 +919,6 @@ private:
     qint64 m_activeSyncCount = 0;
     int m_attachedSchedulerCount = 0;
     int m_syncSessionCount = 0;
-    friend class SyncRun;
     bool m_sandboxMigrationRunning = false;
 
     // The self-heal run: started once, then only waited for.
@@ -1019,8 +932,8 @@ private:
     BroadcastSource<> m_manualReset;
 
     std::shared_ptr<LocalDirectoryBackupTarget> m_localTarget;
-    int m_changeTestDigestCount = 0;
     std::unique_ptr<CloudSettings> m_cloudSettings;
+    std::unique_ptr<ArchiveWriter> m_archives;
 };
 
 // Whether the error is the restore's refusal for want of a protection

@@ -505,7 +505,7 @@ QCoro::Task<std::optional<BackupFileMetadata>> BackupSyncScheduler::triggerLocal
     const std::shared_ptr<BackupSyncScheduler> self = shared_from_this();
     std::optional<BackupFileMetadata> made;
     try {
-        made = co_await m_service->runLocalAutoBackupForTrigger(source);
+        made = co_await m_service->archives().runLocalAutoBackupForTrigger(source);
     } catch (...) {
         // Local failures are swallowed and never touch the backoff.
         made.reset();
@@ -567,7 +567,7 @@ QCoro::Task<> BackupSyncScheduler::triggerSilentCloudAutoBackup()
         co_return;
     std::optional<BackupFileMetadata> written;
     try {
-        written = co_await m_service->runSilentAutoBackupIfNeeded();
+        written = co_await m_service->archives().runSilentAutoBackupIfNeeded();
     } catch (const Failure& failure) {
         if (!m_disposed)
             applyFailureBackoff(failure);

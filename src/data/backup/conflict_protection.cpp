@@ -48,8 +48,8 @@ QCoro::Task<QByteArray> ZorvelBackupService::writeConflictArchive(QString archiv
     if (!store || attChecksums.isEmpty() || (size <= conflictArchiveAttachmentByteLimit && !missing)) {
         AttachmentBytes images;
         if (!present.isEmpty())
-            images = co_await collectLocalAttachments(present);
-        packed = co_await packArchiveOffloaded(std::move(images), createdAtMs, true, std::move(tables));
+            images = co_await archives().collectLocalAttachments(present);
+        packed = co_await archives().packArchiveOffloaded(std::move(images), createdAtMs, true, std::move(tables));
     } else {
         // The images stay in the store: upload what the head lacks, then the lock.
         QSet<QString> known;
@@ -66,7 +66,7 @@ QCoro::Task<QByteArray> ZorvelBackupService::writeConflictArchive(QString archiv
             objectNames << objectName;
             if (known.contains(objectName) || !present.contains(path))
                 continue;
-            const QByteArray bytes = co_await readSingleLocalAttachmentBytes(path);
+            const QByteArray bytes = co_await archives().readSingleLocalAttachmentBytes(path);
             co_await store->putObject(sync::kSyncAttachmentsDir + QLatin1Char('/') + objectName, bytes);
             known.insert(objectName);
         }
@@ -75,8 +75,8 @@ QCoro::Task<QByteArray> ZorvelBackupService::writeConflictArchive(QString archiv
         co_await store->putObject(sync::conflictRefLockPath(archiveName), lockBytes,
                                   QStringLiteral("application/json; charset=utf-8"));
         AttachmentBytes noImages;
-        packed =
-            co_await packArchiveOffloaded(std::move(noImages), createdAtMs, false, std::move(tables), attChecksums);
+        packed = co_await archives().packArchiveOffloaded(std::move(noImages), createdAtMs, false, std::move(tables),
+                                                          attChecksums);
     }
     co_await writeBytesToLocalWithFallback(createdAtMs, archiveName, packed.bytes);
     QByteArray out = std::move(packed.bytes);

@@ -551,7 +551,7 @@ QCoro::Task<> ZorvelBackupService::writeProtectionArchive(LocalSyncSnapshotSumma
     if (summary.tables)
         tables = *summary.tables;
     else
-        tables = co_await exportAll22Tables();
+        tables = co_await archives().exportAll22Tables();
     const sync::CloudSyncSettings settings = co_await m_cloudSettings->getCloudSyncSettings();
     std::shared_ptr<sync::CloudBackupStore> store = explicitStore;
     if (!store)

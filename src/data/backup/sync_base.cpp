@@ -210,7 +210,7 @@ QCoro::Task<> ZorvelBackupService::ensureSyncBaseSavedIfMissing(AttachmentDigest
         co_return;
     const SnapshotRows tables = co_await loadTables();
     const AttachmentBytes noImages;
-    const PackedZorvelBackup packed = co_await packArchiveOffloaded(noImages, nowMs(), false, tables);
+    const PackedZorvelBackup packed = co_await archives().packArchiveOffloaded(noImages, nowMs(), false, tables);
     co_await writeSyncBaseSnapshot(attachmentChecksums, dataSha256, packed.bytes, revision, targetFingerprint);
 }
 

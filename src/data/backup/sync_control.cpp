@@ -123,7 +123,7 @@ ZorvelBackupService::inspectCurrentConflictComparison(std::optional<sync::CloudS
 {
     const sync::CloudSyncSettings settings = co_await m_cloudSettings->getCloudSyncSettings();
     const sync::LocalSyncCursor cursor = co_await getSyncCursor();
-    const SnapshotRows localRows = co_await exportAll22Tables();
+    const SnapshotRows localRows = co_await archives().exportAll22Tables();
     const jsontext::Json local = snapshotJson(localRows);
 
     // The remote side, best effort: the head and its archive.

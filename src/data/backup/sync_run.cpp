@@ -139,7 +139,7 @@ public:
         }
         archiveIntervalMs = (intervalHours > 0 ? intervalHours : 24) * kSyncRunHourMs;
 
-        ++s.m_syncSessionCount;
+        s.countSyncSession();
         auto result = std::make_shared<std::optional<sync::CloudSyncOutcome>>();
         sync::CloudSyncObjectStoreHeadExtension::SessionBody body =
             [this, result](sync::CloudSyncObjectStoreHeadExtension& session) -> QCoro::Task<> {
@@ -222,7 +222,7 @@ public:
     QCoro::Task<std::shared_ptr<const SnapshotRows>> sharedLocalTables()
     {
         const qint64 generation = summary.writeGen;
-        const db::AppDatabase* raw = s.m_database.get();
+        const db::AppDatabase* raw = s.database().get();
         if (tables) {
             if (raw->writeGeneration() != generation)
                 throw LocalWriteRaceRetrySignal{};
@@ -233,7 +233,7 @@ public:
                 return nullptr;
             return std::make_shared<const SnapshotRows>(exportAll22Tables(c));
         };
-        std::shared_ptr<const SnapshotRows> rows = co_await s.m_database->read(std::move(read));
+        std::shared_ptr<const SnapshotRows> rows = co_await s.database()->read(std::move(read));
         if (!rows)
             throw LocalWriteRaceRetrySignal{};
         tables = rows;
@@ -455,7 +455,7 @@ public:
                     continue;
                 const QString objectPath = sync::kSyncAttachmentsDir + QLatin1Char('/') + it.key();
                 if (summary.allDiskAttChecksums.contains(it.value())) {
-                    const QByteArray bytes = co_await s.readSingleLocalAttachmentBytes(it.value());
+                    const QByteArray bytes = co_await s.archives().readSingleLocalAttachmentBytes(it.value());
                     co_await store->putObject(objectPath, bytes, sync::kOctetStream);
                     continue;
                 }
@@ -474,7 +474,7 @@ public:
         // The data-only archive.
         const qint64 packedAt = s.nowMs();
         const AttachmentBytes noImages;
-        const PackedZorvelBackup packed = co_await s.packArchiveOffloaded(noImages, packedAt, false, shared);
+        const PackedZorvelBackup packed = co_await s.archives().packArchiveOffloaded(noImages, packedAt, false, shared);
 
         // 4–5. The race test against a fresh read.
         const RemoteSyncState fresh = co_await inspectRemoteSyncState(store, std::nullopt);
@@ -563,8 +563,8 @@ public:
         co_await s.pruneSupersededRemoteRevisionsBestEffort(revision, previousPath, revisionPath, store);
         co_await s.runLowFrequencyRemoteMaintenanceIfNeeded(committed->head, packedAt, store);
         if (settings.archiveBackupAfterSync())
-            outcome.archiveFileName = co_await s.maybeCreateSyncArchiveBackup(archiveIntervalMs, target.get(),
-                                                                              includeAttachments, shared, packedAt);
+            outcome.archiveFileName = co_await s.archives().maybeCreateSyncArchiveBackup(
+                archiveIntervalMs, target.get(), includeAttachments, shared, packedAt);
         co_return outcome;
     }
 
@@ -843,7 +843,7 @@ public:
             const QString digest = co_await s.computeDigestOffloaded(images.remoteChecksums, verified.tables.toJson());
             const QString revisionPath = sync::buildCloudSyncRevisionPath(digest, revision);
             const AttachmentBytes noImages;
-            const PackedZorvelBackup packed = co_await s.packArchiveOffloaded(noImages, now, false, rows);
+            const PackedZorvelBackup packed = co_await s.archives().packArchiveOffloaded(noImages, now, false, rows);
 
             sync::CloudSyncHeadFields fields;
             fields.revision = revision;
@@ -969,15 +969,15 @@ public:
                     pendingStaged.insert(path, remoteChecksums.value(path));
             }
         }
-        const db::AppDatabase* raw = s.m_database.get();
+        const db::AppDatabase* raw = s.database().get();
         const qint64 generation = summary.writeGen;
         // A merge keeps the pending manifest an earlier restore left: the
         // staged images join it for the time of the swap, and it is put back
         // as it was once they are in place. A pull replaces everything, that
         // manifest included.
         std::optional<PendingRemoteAttachmentManifest> kept;
-        if (!fullReplace && s.m_pendingManifest)
-            kept = s.m_pendingManifest;
+        if (!fullReplace)
+            kept = co_await s.readPendingRemoteAttachmentManifest();
         PendingRemoteAttachmentManifest pendingDuringSwap{pendingStaged, std::nullopt};
         if (kept && !pendingStaged.isEmpty()) {
             pendingDuringSwap = *kept;
@@ -1004,7 +1004,7 @@ public:
         bool committed = false;
         std::exception_ptr error;
         try {
-            committed = co_await s.m_database->write(std::move(replace));
+            committed = co_await s.database()->write(std::move(replace));
         } catch (...) {
             error = std::current_exception();
         }
@@ -1016,12 +1016,10 @@ public:
                 std::rethrow_exception(error);
             throw LocalWriteRaceRetrySignal{};
         }
-        if (fullReplace || !pendingStaged.isEmpty()) {
-            s.m_pendingManifestLoaded = true;
-            s.m_pendingManifest.reset();
-        }
         if (!pendingStaged.isEmpty())
-            s.m_pendingManifest = pendingDuringSwap;
+            s.rememberPendingRemoteAttachmentManifest(pendingDuringSwap);
+        else if (fullReplace)
+            s.rememberPendingRemoteAttachmentManifest(std::nullopt);
 
         std::exception_ptr firstFailure;
         try {
@@ -1047,18 +1045,18 @@ public:
             }
         }
         try {
-            if (s.m_reminderService)
-                co_await s.m_reminderService->resyncAll();
+            if (s.reminderService())
+                co_await s.reminderService()->resyncAll();
         } catch (...) {
             if (!firstFailure)
                 firstFailure = std::current_exception();
         }
-        s.m_database->notifyDatabaseReplaced(fullReplace);
+        s.database()->notifyDatabaseReplaced(fullReplace);
         if (!firstFailure && afterReplaceAnnounced)
             co_await afterReplaceAnnounced();
         // The announcement and the watch re-runs the new rows set off reach
         // their listeners while the guard is still up.
-        co_await s.m_database->waitUntilDelivered();
+        co_await s.database()->waitUntilDelivered();
         s.lowerReplaceInProgressDepth();
         if (firstFailure)
             std::rethrow_exception(firstFailure);
@@ -1239,7 +1237,7 @@ public:
             if (fetched)
                 content = *fetched;
             else
-                content = co_await s.readSingleLocalAttachmentBytes(localPathByDigest.value(digest, path));
+                content = co_await s.archives().readSingleLocalAttachmentBytes(localPathByDigest.value(digest, path));
             co_await store->putObject(sync::kSyncAttachmentsDir + QLatin1Char('/') + object, content,
                                       sync::kOctetStream);
             uploaded.insert(object);
@@ -1300,7 +1298,7 @@ public:
         }
 
         // Branch B: publish the merge, then apply it locally.
-        if (s.m_database->writeGeneration() != summary.writeGen)
+        if (s.database()->writeGeneration() != summary.writeGen)
             throw LocalWriteRaceRetrySignal{};
         const RemoteSyncState fresh = co_await inspectRemoteSyncState(store, std::nullopt);
         if (fresh.legacyFormat || !fresh.head || fresh.head->revision() != head.revision()
@@ -1363,8 +1361,8 @@ public:
         pushed.merged = true;
         if (settings.archiveBackupAfterSync()) {
             const ValidatedDatabaseRows mergedRows = parseAndValidateAll22Tables(merged.mergedTables, nullptr, false);
-            pushed.archiveFileName = co_await s.maybeCreateSyncArchiveBackup(archiveIntervalMs, target.get(),
-                                                                             includeAttachments, mergedRows, startedAt);
+            pushed.archiveFileName = co_await s.archives().maybeCreateSyncArchiveBackup(
+                archiveIntervalMs, target.get(), includeAttachments, mergedRows, startedAt);
         }
         result.outcome = pushed;
         co_return result;
@@ -1418,14 +1416,14 @@ public:
             for (auto it = summary.attChecksums.cbegin(); it != summary.attChecksums.cend(); ++it) {
                 if (!onDisk.contains(it.key()))
                     continue;
-                const QByteArray image = co_await s.readSingleLocalAttachmentBytes(it.key());
+                const QByteArray image = co_await s.archives().readSingleLocalAttachmentBytes(it.key());
                 const QString object = sync::buildAttachmentObjectName(it.key(), onDisk.value(it.key()));
                 co_await store->putObject(sync::kSyncAttachmentsDir + QLatin1Char('/') + object, image,
                                           sync::kOctetStream);
             }
         }
         const AttachmentBytes noImages;
-        const PackedZorvelBackup packed = co_await s.packArchiveOffloaded(noImages, s.nowMs(), false, rows);
+        const PackedZorvelBackup packed = co_await s.archives().packArchiveOffloaded(noImages, s.nowMs(), false, rows);
         co_await store->putObject(head.databasePath(), packed.bytes, sync::kOctetStream, onProgress);
     }
 };

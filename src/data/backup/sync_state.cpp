@@ -330,7 +330,7 @@ QCoro::Task<LocalSyncSnapshotSummary> ZorvelBackupService::computeLocalSyncSnaps
     m_digestCache.dirty = false;
     const qint64 readGen = m_database->writeGeneration();
     // The rows go to the workers and come back: no copy of a large ledger.
-    auto shared = std::make_shared<SnapshotRows>(co_await exportAll22Tables());
+    auto shared = std::make_shared<SnapshotRows>(co_await archives().exportAll22Tables());
     ++m_summaryTableReads;
     const QStringList paths = co_await referencedPathsOfSharedRows(shared);
     summary.attChecksums =

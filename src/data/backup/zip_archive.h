@@ -49,6 +49,17 @@ public:
     const QByteArray& bytes() const { return m_bytes; }
     ZipCompressionMethod method() const { return m_method; }
     const QDateTime& modifiedAt() const { return m_modifiedAt; }
+
+    // The raw DEFLATE data of an entry's bytes and their CRC-32.
+    struct Deflated {
+        QByteArray data;
+        quint32 crc = 0;
+    };
+    // An entry whose bytes were deflated while they were written
+    // (ZipDeflateStream): the writer takes `deflated` as it is, so it must
+    // be the data encode() would make of `bytes`. Validates `name` as above.
+    ZipEntry(QString name, QByteArray bytes, Deflated deflated);
+
     // The raw DEFLATE data of bytes() made while they were written
     // (ZipDeflateStream), which the writer takes as it is; null for every
     // other entry.
@@ -57,13 +68,6 @@ public:
     quint32 deflatedCrc() const { return m_deflated ? m_deflated->crc : 0; }
 
 private:
-    friend class ZipDeflateStream;
-    struct Deflated {
-        QByteArray data;
-        quint32 crc = 0;
-    };
-    ZipEntry(QString name, QByteArray bytes, Deflated deflated);
-
     QString m_name;
     QByteArray m_bytes;
     ZipCompressionMethod m_method;

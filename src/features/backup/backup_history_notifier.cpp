@@ -351,7 +351,7 @@ void BackupHistoryNotifier::exportOne(const QString& fileName)
         std::shared_ptr<files::FileAccess> access = co_await m_action.step(c->read(backupFileAccessProvider));
         BackupServicePtr service = co_await m_action.step(c->read(zorvelBackupServiceProvider));
         QCoro::Task<QString> exporting =
-            service->exportExistingBackup(access, fileName, m_source == BackupHistorySource::cloud);
+            service->archives().exportExistingBackup(access, fileName, m_source == BackupHistorySource::cloud);
         const QString saved = co_await m_action.step(std::move(exporting));
         emit message(QStringLiteral("已导出备份文件：") + saved);
     };

@@ -511,7 +511,7 @@ void BackupPageNotifier::createLocalBackup()
                         throw;
                 }
             }
-            auto create = svc->createLocalBackup();
+            auto create = svc->archives().createLocalBackup();
             const BackupFileMetadata made = co_await m_action.step(std::move(create));
             refreshAfterBackupChange();
             emit message(QStringLiteral("已生成本地备份：") + made.fileName);
@@ -626,7 +626,7 @@ void BackupPageNotifier::exportBackup()
             const std::shared_ptr<ZorvelBackupService> svc = co_await std::move(reading);
             auto access = container()->read(backupFileAccessProvider);
             const std::shared_ptr<files::FileAccess> files = co_await m_action.step(std::move(access));
-            auto save = svc->exportBackupToSaveLocation(files);
+            auto save = svc->archives().exportBackupToSaveLocation(files);
             const QString name = co_await m_action.step(std::move(save));
             refreshAfterBackupChange();
             emit message(QStringLiteral("已保存备份文件：") + name);
@@ -643,7 +643,7 @@ void BackupPageNotifier::shareBackup()
             const std::shared_ptr<ZorvelBackupService> svc = co_await std::move(reading);
             auto access = container()->read(backupFileAccessProvider);
             const std::shared_ptr<files::FileAccess> files = co_await m_action.step(std::move(access));
-            auto share = svc->shareBackup(files);
+            auto share = svc->archives().shareBackup(files);
             co_await m_action.step(std::move(share));
         },
         true);
@@ -719,7 +719,7 @@ void BackupPageNotifier::uploadCloudBackup()
             startBusy(s3 ? QStringLiteral("正在上传至 S3 对象存储…") : QStringLiteral("正在上传至 WebDAV…"));
             auto reading = service();
             const std::shared_ptr<ZorvelBackupService> svc = co_await std::move(reading);
-            auto upload = svc->uploadToActiveCloudBackup(progressStep());
+            auto upload = svc->archives().uploadToActiveCloudBackup(progressStep());
             const BackupFileMetadata made = co_await m_action.step(std::move(upload));
             refreshAfterBackupChange();
             emit message(QStringLiteral("已上传云端备份：") + made.fileName);

@@ -33,9 +33,9 @@ fw::Provider<T> releasedFutureProvider(const QString& id, QCoro::Task<T> (*fn)(f
 QCoro::Task<std::optional<qint64>> computeLastBackupAtMs(fw::Ref ref)
 {
     BackupServicePtr service = co_await ref.watch(zorvelBackupServiceProvider);
-    const std::optional<qint64> last = co_await service->getLastBackupAtMs();
+    const std::optional<qint64> last = co_await service->archives().getLastBackupAtMs();
     ref.throwIfStale();
-    const std::optional<qint64> localAuto = co_await service->getLastLocalAutoBackupAtMs();
+    const std::optional<qint64> localAuto = co_await service->archives().getLastLocalAutoBackupAtMs();
     ref.throwIfStale();
     co_return laterBackupTime(last, localAuto);
 }

@@ -159,7 +159,7 @@ QCoro::Task<std::optional<BackupFileMetadata>> QuickSyncNotifierBase::localBacku
         if (bindFailure)
             std::rethrow_exception(bindFailure);
     }
-    BackupFileMetadata made = co_await m_action.step(service->createLocalBackup());
+    BackupFileMetadata made = co_await m_action.step(service->archives().createLocalBackup());
     refreshBackupState();
     co_return made;
 }
@@ -227,7 +227,7 @@ void MobileSyncQuickSheetNotifier::exportBackup()
     runAction(kExporting, [this]() -> QCoro::Task<> {
         BackupServicePtr service = co_await m_action.step(quickServiceIn(container()));
         std::shared_ptr<files::FileAccess> access = co_await m_action.step(quickFileAccessIn(container()));
-        const QString name = co_await m_action.step(service->exportBackupToSaveLocation(access));
+        const QString name = co_await m_action.step(service->archives().exportBackupToSaveLocation(access));
         refreshBackupState();
         emit message(QStringLiteral("已保存备份文件：") + name);
         emit closeRequested();

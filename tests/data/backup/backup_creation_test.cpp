@@ -37,7 +37,7 @@ TEST(BackupCreationTest, WithoutABackendTheArchiveCarriesTheReferencedImages)
     f.saveRecord(1250, {image});
     LocalBackupFixture::writeAt(f.attachments + QStringLiteral("/unreferenced.jpg"), "other");
 
-    const PackedZorvelBackup packed = test::await(f.service->createBackupBytes());
+    const PackedZorvelBackup packed = test::await(f.service->archives().createBackupBytes());
     EXPECT_TRUE(packed.manifest.includeAttachments);
     EXPECT_EQ(packed.manifest.createdAtMs, f.clockMs);
     const VerifiedZorvelArchive verified = unpackAndVerifyZorvelArchive(packed.bytes);
@@ -46,9 +46,10 @@ TEST(BackupCreationTest, WithoutABackendTheArchiveCarriesTheReferencedImages)
     EXPECT_EQ(verified.attachments[0].second, photo);
     EXPECT_EQ(verified.manifest.recordCount(), 1);
 
-    EXPECT_TRUE(test::await(f.service->createBackupBytes(false)).manifest.filesChecksum.empty());
+    EXPECT_TRUE(test::await(f.service->archives().createBackupBytes(false)).manifest.filesChecksum.empty());
     // The digest recorded with an archive is the canonical digest of its data.
-    const ZorvelBackupService::PackedBackupWithDigest made = test::await(f.service->createBackupBytesWithDigest({}));
+    const ArchiveWriter::PackedBackupWithDigest made =
+        test::await(f.service->archives().createBackupBytesWithDigest({}));
     EXPECT_EQ(made.dataSha256, test::await(f.service->computeCanonicalStateDigest()));
 }
 
@@ -59,12 +60,12 @@ TEST(BackupCreationTest, LocalTriggersRunOnlyWhenEnabledDueAndChanged)
     ZorvelBackupService& s = *f.service;
 
     // Off by default: nothing, not even a digest.
-    EXPECT_FALSE(test::await(s.runLocalAutoBackupForTrigger(AutoTriggerSource::startup)));
-    EXPECT_EQ(s.changeTestDigestCount(), 0);
+    EXPECT_FALSE(test::await(s.archives().runLocalAutoBackupForTrigger(AutoTriggerSource::startup)));
+    EXPECT_EQ(s.archives().changeTestDigestCount(), 0);
 
     savePolicy(f, {.backupOnIdle = true, .backupOnSchedule = true, .backupOnStartup = true});
     const std::optional<BackupFileMetadata> first =
-        test::await(s.runLocalAutoBackupForTrigger(AutoTriggerSource::windowFocus));
+        test::await(s.archives().runLocalAutoBackupForTrigger(AutoTriggerSource::windowFocus));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->fileName, QStringLiteral("backup_20240305_070809.zorvel"));
     EXPECT_EQ(preference(f, db::prefs::localAutoBackupLastAtMs), QString::number(f.clockMs));
@@ -72,30 +73,30 @@ TEST(BackupCreationTest, LocalTriggersRunOnlyWhenEnabledDueAndChanged)
 
     // Unchanged data: start-up gives nothing.
     f.clockMs += 10 * 60000;
-    EXPECT_FALSE(test::await(s.runLocalAutoBackupForTrigger(AutoTriggerSource::startup)));
+    EXPECT_FALSE(test::await(s.archives().runLocalAutoBackupForTrigger(AutoTriggerSource::startup)));
 
     // Five minutes after the last backup a schedule trigger stops before any digest.
     f.saveRecord(200);
     f.clockMs = first->modifiedAtMs + 5 * 60000;
-    const int digests = s.changeTestDigestCount();
-    EXPECT_FALSE(test::await(s.runLocalAutoBackupForTrigger(AutoTriggerSource::schedule)));
-    EXPECT_EQ(s.changeTestDigestCount(), digests);
+    const int digests = s.archives().changeTestDigestCount();
+    EXPECT_FALSE(test::await(s.archives().runLocalAutoBackupForTrigger(AutoTriggerSource::schedule)));
+    EXPECT_EQ(s.archives().changeTestDigestCount(), digests);
     f.clockMs = first->modifiedAtMs + 360 * 60000;
-    EXPECT_TRUE(test::await(s.runLocalAutoBackupForTrigger(AutoTriggerSource::schedule)));
+    EXPECT_TRUE(test::await(s.archives().runLocalAutoBackupForTrigger(AutoTriggerSource::schedule)));
 
     // A manual backup counts as the latest local state: an idle trigger after it writes nothing.
     f.saveRecord(300);
     f.clockMs += 60000;
-    test::await(s.createLocalBackup());
+    test::await(s.archives().createLocalBackup());
     const int files = LocalBackupFixture::filesIn(f.backups).size();
-    EXPECT_FALSE(test::await(s.runLocalAutoBackupForTrigger(AutoTriggerSource::idleAfterChange)));
+    EXPECT_FALSE(test::await(s.archives().runLocalAutoBackupForTrigger(AutoTriggerSource::idleAfterChange)));
     EXPECT_EQ(LocalBackupFixture::filesIn(f.backups).size(), files);
 
     // windowFocus follows backup_on_startup, exit its own switch.
     savePolicy(f, {.backupOnIdle = true});
     f.saveRecord(400);
-    EXPECT_FALSE(test::await(s.runLocalAutoBackupForTrigger(AutoTriggerSource::windowFocus)));
-    EXPECT_FALSE(test::await(s.runLocalAutoBackupForTrigger(AutoTriggerSource::exit)));
+    EXPECT_FALSE(test::await(s.archives().runLocalAutoBackupForTrigger(AutoTriggerSource::windowFocus)));
+    EXPECT_FALSE(test::await(s.archives().runLocalAutoBackupForTrigger(AutoTriggerSource::exit)));
 }
 
 TEST(BackupCreationTest, ARecordSavedWhileTheArchiveIsMadeIsNotCountedAsBackedUp)
@@ -111,15 +112,15 @@ TEST(BackupCreationTest, ARecordSavedWhileTheArchiveIsMadeIsNotCountedAsBackedUp
         }
         co_return;
     };
-    ASSERT_TRUE(test::await(f.service->runLocalAutoBackupForTrigger(AutoTriggerSource::idleAfterChange)));
-    EXPECT_TRUE(test::await(f.service->hasLocalDataChangedForLocalBackup()));
+    ASSERT_TRUE(test::await(f.service->archives().runLocalAutoBackupForTrigger(AutoTriggerSource::idleAfterChange)));
+    EXPECT_TRUE(test::await(f.service->archives().hasLocalDataChangedForLocalBackup()));
     f.clockMs += 1000;
     const std::optional<BackupFileMetadata> second =
-        test::await(f.service->runLocalAutoBackupForTrigger(AutoTriggerSource::idleAfterChange));
+        test::await(f.service->archives().runLocalAutoBackupForTrigger(AutoTriggerSource::idleAfterChange));
     ASSERT_TRUE(second);
     ASSERT_TRUE(second->manifest);
     EXPECT_EQ(second->manifest->recordCount(), 2);
-    EXPECT_FALSE(test::await(f.service->hasLocalDataChangedForLocalBackup()));
+    EXPECT_FALSE(test::await(f.service->archives().hasLocalDataChangedForLocalBackup()));
 }
 
 TEST(BackupCreationTest, APruningFailureAfterTheWriteStillReportsTheBackup)
@@ -134,17 +135,17 @@ TEST(BackupCreationTest, APruningFailureAfterTheWriteStillReportsTheBackup)
     LocalBackupFixture::writeAt(old, packZorvelArchive(1000, false, SnapshotRows()).bytes);
 
     f.fileAccess->failDeletes = true;
-    const BackupFileMetadata written = test::await(f.service->createLocalBackup());
+    const BackupFileMetadata written = test::await(f.service->archives().createLocalBackup());
     EXPECT_EQ(written.fileName, QStringLiteral("backup_20240305_070809.zorvel"));
     EXPECT_TRUE(QFileInfo::exists(ext + QLatin1Char('/') + written.fileName));
     EXPECT_TRUE(QFileInfo::exists(old));
-    EXPECT_EQ(test::await(f.service->getLastLocalAutoBackupAtMs()), f.clockMs);
+    EXPECT_EQ(test::await(f.service->archives().getLastLocalAutoBackupAtMs()), f.clockMs);
 
     // Once deletions work again the next backup prunes.
     f.fileAccess->failDeletes = false;
     f.saveRecord(200);
     f.clockMs += 1000;
-    test::await(f.service->createLocalBackup());
+    test::await(f.service->archives().createLocalBackup());
     EXPECT_EQ(LocalBackupFixture::filesIn(ext), QStringList{QStringLiteral("backup_20240305_070810.zorvel")});
 }
 
@@ -153,11 +154,12 @@ TEST(BackupCreationTest, SilentCloudBackupFollowsTheConfigurationIntervalAndChan
     LocalBackupFixture f;
     f.saveRecord(100);
     ZorvelBackupService& s = *f.service;
-    EXPECT_FALSE(test::await(s.runSilentAutoBackupIfNeeded())); // no backend
-    EXPECT_FAILURE(test::await(s.uploadToActiveCloudBackup()), validation, "请先选择并配置云存储通道（WebDAV 或 S3）");
+    EXPECT_FALSE(test::await(s.archives().runSilentAutoBackupIfNeeded())); // no backend
+    EXPECT_FAILURE(test::await(s.archives().uploadToActiveCloudBackup()), validation,
+                   "请先选择并配置云存储通道（WebDAV 或 S3）");
 
     f.configureWebDav();
-    EXPECT_FALSE(test::await(s.runSilentAutoBackupIfNeeded())); // automatic backup off
+    EXPECT_FALSE(test::await(s.archives().runSilentAutoBackupIfNeeded())); // automatic backup off
     test::await(s.cloudSettings().setAutoBackupEnabled(true));
     // An interval of 0 hours means 24.
     QString stored = preference(f, db::prefs::backupWebDavConfig).value();
@@ -165,23 +167,23 @@ TEST(BackupCreationTest, SilentCloudBackupFollowsTheConfigurationIntervalAndChan
     doc["auto_backup_interval_hours"] = 0;
     storePreference(f, db::prefs::backupWebDavConfig, jsontext::dump(doc));
 
-    const std::optional<BackupFileMetadata> first = test::await(s.runSilentAutoBackupIfNeeded());
+    const std::optional<BackupFileMetadata> first = test::await(s.archives().runSilentAutoBackupIfNeeded());
     ASSERT_TRUE(first);
     ASSERT_TRUE(first->manifest);
-    EXPECT_EQ(test::await(s.getLastBackupAtMs()), f.clockMs);
+    EXPECT_EQ(test::await(s.archives().getLastBackupAtMs()), f.clockMs);
     EXPECT_EQ(test::await(f.webDavStore->listBackups()).size(), 1u);
 
     f.saveRecord(200);
     f.clockMs += 23 * 3600000LL;
-    EXPECT_FALSE(test::await(s.runSilentAutoBackupIfNeeded()));
+    EXPECT_FALSE(test::await(s.archives().runSilentAutoBackupIfNeeded()));
     f.clockMs += 3600000LL;
-    EXPECT_TRUE(test::await(s.runSilentAutoBackupIfNeeded()));
+    EXPECT_TRUE(test::await(s.archives().runSilentAutoBackupIfNeeded()));
     // Unchanged data past the interval: nothing.
     f.clockMs += 48 * 3600000LL;
-    EXPECT_FALSE(test::await(s.runSilentAutoBackupIfNeeded()));
+    EXPECT_FALSE(test::await(s.archives().runSilentAutoBackupIfNeeded()));
     EXPECT_EQ(test::await(f.webDavStore->listBackups()).size(), 2u);
 
-    const BackupFileMetadata uploaded = test::await(s.uploadToActiveCloudBackup());
+    const BackupFileMetadata uploaded = test::await(s.archives().uploadToActiveCloudBackup());
     EXPECT_TRUE(uploaded.manifest);
 }
 
@@ -224,43 +226,46 @@ TEST(BackupCreationTest, DialogsShareAndTheArchiveAfterASync)
     ZorvelBackupService& s = *f.service;
 
     // Sharing builds the archive, then the platform refuses; nothing recorded.
-    EXPECT_FAILURE(test::await(s.shareBackup(f.fileAccess)), unsupportedCapability,
+    EXPECT_FAILURE(test::await(s.archives().shareBackup(f.fileAccess)), unsupportedCapability,
                    "当前平台不支持直接系统分享，请使用另存为文件");
-    EXPECT_FALSE(test::await(s.getLastBackupAtMs()));
+    EXPECT_FALSE(test::await(s.archives().getLastBackupAtMs()));
 
     // A cancelled save leaves the state; a saved one records it.
-    EXPECT_FAILURE(test::await(s.exportBackupToSaveLocation(f.fileAccess)), cancelled, "已取消保存");
-    EXPECT_FALSE(test::await(s.getLastBackupAtMs()));
+    EXPECT_FAILURE(test::await(s.archives().exportBackupToSaveLocation(f.fileAccess)), cancelled, "已取消保存");
+    EXPECT_FALSE(test::await(s.archives().getLastBackupAtMs()));
     f.chooser->saveAnswer = f.dir.file(QStringLiteral("saved.zorvel"));
-    EXPECT_EQ(test::await(s.exportBackupToSaveLocation(f.fileAccess)), QStringLiteral("backup_20240305_070809.zorvel"));
-    EXPECT_EQ(test::await(s.getLastBackupAtMs()), f.clockMs);
-    EXPECT_FALSE(test::await(s.hasLocalDataChanged()));
+    EXPECT_EQ(test::await(s.archives().exportBackupToSaveLocation(f.fileAccess)),
+              QStringLiteral("backup_20240305_070809.zorvel"));
+    EXPECT_EQ(test::await(s.archives().getLastBackupAtMs()), f.clockMs);
+    EXPECT_FALSE(test::await(s.archives().hasLocalDataChanged()));
     EXPECT_NO_THROW(unpackAndVerifyZorvelArchive(test::readFile(*f.chooser->saveAnswer)));
 
     // An existing local archive saved as it is.
-    const BackupFileMetadata local = test::await(s.createLocalBackup());
+    const BackupFileMetadata local = test::await(s.archives().createLocalBackup());
     f.chooser->saveAnswer = f.dir.file(QStringLiteral("copy.zorvel"));
-    EXPECT_EQ(test::await(s.exportExistingBackup(f.fileAccess, local.fileName, false)), local.fileName);
+    EXPECT_EQ(test::await(s.archives().exportExistingBackup(f.fileAccess, local.fileName, false)), local.fileName);
     EXPECT_EQ(test::readFile(*f.chooser->saveAnswer), test::readFile(f.backups + QLatin1Char('/') + local.fileName));
-    EXPECT_FAILURE(test::await(s.exportExistingBackup(f.fileAccess, local.fileName, true)), validation,
+    EXPECT_FAILURE(test::await(s.archives().exportExistingBackup(f.fileAccess, local.fileName, true)), validation,
                    "云存储通道未启用");
 
     // The archive after a sync: a failing store gives none and records nothing.
-    const qint64 before = *test::await(s.getLastBackupAtMs());
-    const SnapshotRows tables = test::await(s.exportAll22Tables());
+    const qint64 before = *test::await(s.archives().getLastBackupAtMs());
+    const SnapshotRows tables = test::await(s.archives().exportAll22Tables());
     FailingStore failing;
     f.clockMs += 48 * 3600000LL;
-    EXPECT_FALSE(test::await(s.maybeCreateSyncArchiveBackup(24 * 3600000LL, &failing, true, tables, f.clockMs)));
-    EXPECT_EQ(test::await(s.getLastBackupAtMs()), before);
+    EXPECT_FALSE(
+        test::await(s.archives().maybeCreateSyncArchiveBackup(24 * 3600000LL, &failing, true, tables, f.clockMs)));
+    EXPECT_EQ(test::await(s.archives().getLastBackupAtMs()), before);
     // Inside the interval: none before anything is packed.
     sync::InMemoryCloudStore store;
-    EXPECT_FALSE(test::await(s.maybeCreateSyncArchiveBackup(72 * 3600000LL, &store, true, tables, f.clockMs)));
+    EXPECT_FALSE(
+        test::await(s.archives().maybeCreateSyncArchiveBackup(72 * 3600000LL, &store, true, tables, f.clockMs)));
     const std::optional<QString> name =
-        test::await(s.maybeCreateSyncArchiveBackup(24 * 3600000LL, &store, true, tables, f.clockMs));
+        test::await(s.archives().maybeCreateSyncArchiveBackup(24 * 3600000LL, &store, true, tables, f.clockMs));
     ASSERT_TRUE(name);
     EXPECT_EQ(test::await(store.listBackups()).size(), 1u);
-    EXPECT_EQ(test::await(s.getLastBackupAtMs()), f.clockMs);
-    EXPECT_FALSE(test::await(s.hasLocalDataChanged()));
+    EXPECT_EQ(test::await(s.archives().getLastBackupAtMs()), f.clockMs);
+    EXPECT_FALSE(test::await(s.archives().hasLocalDataChanged()));
 }
 
 } // namespace

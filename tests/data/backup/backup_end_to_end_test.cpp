@@ -43,13 +43,14 @@ TEST(BackupEndToEndTest, ArchiveOfSavedRecordsPassesOutsideTools)
             database, std::make_shared<reminder::InMemoryReminderScheduler>());
         ZorvelBackupService service(database, reminders, nullptr, {}, {},
                                     [attachmentsDir]() -> QCoro::Task<QString> { co_return attachmentsDir; });
-        const SnapshotRows rows = test::await(service.exportAll22Tables());
+        const SnapshotRows rows = test::await(service.archives().exportAll22Tables());
         ASSERT_EQ(rows.records.size(), 3u);
         const QStringList referenced = extractReferencedAttachmentArchivePathsFromTables(rows);
         ASSERT_EQ(referenced, QStringList{QStringLiteral("attachments/") + imageName});
-        const AttachmentBytes files =
-            test::await(service.collectLocalAttachments(QSet<QString>(referenced.begin(), referenced.end())));
-        const PackedZorvelBackup packed = test::await(service.packArchiveOffloaded(files, 1709622489500, true, rows));
+        const AttachmentBytes files = test::await(
+            service.archives().collectLocalAttachments(QSet<QString>(referenced.begin(), referenced.end())));
+        const PackedZorvelBackup packed =
+            test::await(service.archives().packArchiveOffloaded(files, 1709622489500, true, rows));
         const QString archive = dir.file(QStringLiteral("backup_20240305_150809.zorvel"));
         ASSERT_TRUE(test::writeFile(archive, packed.bytes));
 

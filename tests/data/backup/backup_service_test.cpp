@@ -228,9 +228,9 @@ TEST(BackupServiceArchiveTest, LargeJobsRunOnAPoolThread)
     f.faults->archiveWork = [&ranOn](QThread* t) { ranOn = t; };
     QThread* const loop = QThread::currentThread();
 
-    const PackedZorvelBackup small = test::await(f.service->packArchiveOffloaded({}, 1, true, rowsOf(999)));
+    const PackedZorvelBackup small = test::await(f.service->archives().packArchiveOffloaded({}, 1, true, rowsOf(999)));
     EXPECT_EQ(ranOn, loop);
-    const PackedZorvelBackup large = test::await(f.service->packArchiveOffloaded({}, 1, true, rowsOf(1000)));
+    const PackedZorvelBackup large = test::await(f.service->archives().packArchiveOffloaded({}, 1, true, rowsOf(1000)));
     EXPECT_NE(ranOn, loop);
     EXPECT_EQ(large.manifest.totalRows(), 1000);
     EXPECT_EQ(ZorvelBackupService::countTotalTableRows(rowsOf(1000)), 1000);
@@ -250,14 +250,15 @@ TEST(BackupServiceArchiveTest, LargeJobsRunOnAPoolThread)
     // A failure raised in the worker arrives as it was raised.
     const AttachmentBytes twice{{QStringLiteral("a.jpg"), QByteArray("1")},
                                 {QStringLiteral("attachments/a.jpg"), QByteArray("2")}};
-    EXPECT_FAILURE(test::await(f.service->packArchiveOffloaded(twice, 1, true, rowsOf(1000))), validation,
+    EXPECT_FAILURE(test::await(f.service->archives().packArchiveOffloaded(twice, 1, true, rowsOf(1000))), validation,
                    "重复的附件路径：attachments/a.jpg");
 }
 
 TEST(BackupServiceArchiveTest, CollectsReferencedAttachmentFiles)
 {
     ServiceFixture f;
-    EXPECT_TRUE(test::await(f.service->collectLocalAttachments({QStringLiteral("attachments/a.jpg")})).isEmpty());
+    EXPECT_TRUE(
+        test::await(f.service->archives().collectLocalAttachments({QStringLiteral("attachments/a.jpg")})).isEmpty());
     writeTestFile(f.attachments + QStringLiteral("/a.jpg"), "A");
     writeTestFile(f.attachments + QStringLiteral("/sub/b.jpg"), "B");
     writeTestFile(f.attachments + QStringLiteral("/x.TMP"), "T");
@@ -265,14 +266,15 @@ TEST(BackupServiceArchiveTest, CollectsReferencedAttachmentFiles)
     writeTestFile(f.attachments + QStringLiteral("/unwanted.jpg"), "U");
     const QSet<QString> wanted{QStringLiteral("attachments/a.jpg"), QStringLiteral("attachments/sub/b.jpg"),
                                QStringLiteral("attachments/x.TMP"), QStringLiteral("attachments/missing.jpg")};
-    const AttachmentBytes found = test::await(f.service->collectLocalAttachments(wanted));
+    const AttachmentBytes found = test::await(f.service->archives().collectLocalAttachments(wanted));
     EXPECT_EQ(
         found,
         (AttachmentBytes{{QStringLiteral("attachments/a.jpg"), "A"}, {QStringLiteral("attachments/sub/b.jpg"), "B"}}));
-    EXPECT_EQ(test::await(f.service->readSingleLocalAttachmentBytes(QStringLiteral("sub/b.jpg"))), QByteArray("B"));
-    EXPECT_EQ(test::await(f.service->readSingleLocalAttachmentBytes(QStringLiteral("attachments/a.jpg"))),
+    EXPECT_EQ(test::await(f.service->archives().readSingleLocalAttachmentBytes(QStringLiteral("sub/b.jpg"))),
+              QByteArray("B"));
+    EXPECT_EQ(test::await(f.service->archives().readSingleLocalAttachmentBytes(QStringLiteral("attachments/a.jpg"))),
               QByteArray("A"));
-    EXPECT_FAILURE(test::await(f.service->readSingleLocalAttachmentBytes(QStringLiteral("none.jpg"))),
+    EXPECT_FAILURE(test::await(f.service->archives().readSingleLocalAttachmentBytes(QStringLiteral("none.jpg"))),
                    storageUnavailable, "无法读取本地图片附件");
 }
 

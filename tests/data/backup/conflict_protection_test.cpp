@@ -74,7 +74,7 @@ TEST(ConflictProtectionTest, TheArchiveNameAvoidsLocalAndCloudBackups)
         f.saveRecord(1250);
 
         const QString name = test::await(f.service->archiveLocalSnapshotAsConflictProtection(
-            {}, test::await(f.service->exportAll22Tables()), settings(), store, store));
+            {}, test::await(f.service->archives().exportAll22Tables()), settings(), store, store));
         EXPECT_EQ(name, kSecondName) << takenInCloud;
         // Written locally and to the cloud target, whole and with the record.
         const VerifiedZorvelArchive local =
@@ -117,7 +117,7 @@ TEST(ConflictProtectionTest, UnchangedDataKeepsOneArchiveReuploadedOnlyWhenTheCl
     test::LocalBackupFixture f;
     auto store = std::make_shared<CountingStore>();
     f.saveRecord(1250);
-    const SnapshotRows tables = test::await(f.service->exportAll22Tables());
+    const SnapshotRows tables = test::await(f.service->archives().exportAll22Tables());
     const QString sha = QString(64, QLatin1Char('a'));
     const auto report = [&] {
         return test::await(f.service->preserveConflictAndReport(store, test::await(f.service->getSyncCursor()), false,
@@ -188,7 +188,7 @@ TEST(ConflictProtectionTest, LargeOrMissingImagesStayInTheStoreBehindALock)
         const sync::CloudSyncHead head = headWith({objectA});
 
         const QString name = test::await(f.service->archiveLocalSnapshotAsConflictProtection(
-            checksums, test::await(f.service->exportAll22Tables()), settings(), store, {}, head));
+            checksums, test::await(f.service->archives().exportAll22Tables()), settings(), store, {}, head));
         EXPECT_EQ(name, kPlainName) << c.what;
 
         // The archive holds no image bytes, their digests as remote manifest.
@@ -229,7 +229,7 @@ TEST(ConflictProtectionTest, SmallImagesAllOnDiskGoIntoTheArchive)
     checksums.insert(QStringLiteral("attachments/a.jpg"), QString::fromLatin1(test::sha256HexOf(a)));
 
     const QString name = test::await(f.service->archiveLocalSnapshotAsConflictProtection(
-        checksums, test::await(f.service->exportAll22Tables()), settings(), store));
+        checksums, test::await(f.service->archives().exportAll22Tables()), settings(), store));
     const VerifiedZorvelArchive archive =
         unpackAndVerifyZorvelArchive(test::readFile(f.backups + QLatin1Char('/') + name));
     EXPECT_TRUE(archive.manifest.includeAttachments);
@@ -249,7 +249,7 @@ TEST(ConflictProtectionTest, ASeedOnlyDeviceMeetingAnOrphanArchivesOnlyTheRemote
 
     const sync::CloudSyncOutcome outcome = test::await(f.service->preserveConflictAndReport(
         store, test::await(f.service->getSyncCursor()), true, {}, QString(64, QLatin1Char('a')),
-        test::await(f.service->exportAll22Tables()), orphan, std::nullopt, settings()));
+        test::await(f.service->archives().exportAll22Tables()), orphan, std::nullopt, settings()));
     EXPECT_EQ(outcome.status, sync::CloudSyncStatus::conflict);
     EXPECT_EQ(outcome.conflictFileName, orphanName);
     EXPECT_EQ(conflictArchivesIn(f.backups), QStringList{orphanName});

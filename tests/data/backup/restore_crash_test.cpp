@@ -109,7 +109,7 @@ struct CrashProfile {
         for (const QString& name : images)
             ASSERT_TRUE(test::writeFile(attachments() + QLatin1Char('/') + name, (tag + name).toUtf8().repeated(4000)));
     }
-    QString tablesDigest() { return sha256Hex(snapshotJsonText(test::await(service->exportAll22Tables()))); }
+    QString tablesDigest() { return sha256Hex(snapshotJsonText(test::await(service->archives().exportAll22Tables()))); }
     // Relative path -> digest of every file of the attachments directory.
     QMap<QString, QString> imageSet() const
     {
@@ -221,11 +221,12 @@ TEST(RestoreCrashTest, AKilledRestoreLeavesTheOldOrTheNewLedger)
     {
         CrashProfile source(dir.file(QStringLiteral("source")));
         source.addRecords(400, QStringLiteral("new"), {QStringLiteral("n1.jpg"), QStringLiteral("n2.jpg")});
-        const SnapshotRows rows = test::await(source.service->exportAll22Tables());
-        const AttachmentBytes files = test::await(source.service->collectLocalAttachments(
+        const SnapshotRows rows = test::await(source.service->archives().exportAll22Tables());
+        const AttachmentBytes files = test::await(source.service->archives().collectLocalAttachments(
             {QStringLiteral("attachments/n1.jpg"), QStringLiteral("attachments/n2.jpg")}));
         ASSERT_TRUE(test::writeFile(
-            archivePath, test::await(source.service->packArchiveOffloaded(files, 1709622489000, true, rows)).bytes));
+            archivePath,
+            test::await(source.service->archives().packArchiveOffloaded(files, 1709622489000, true, rows)).bytes));
         newDigest = source.tablesDigest();
         newImages = source.imageSet();
     }
@@ -286,11 +287,12 @@ TEST(RestoreKillTest, AKillBetweenStagingAndSwapLeavesAStagingDirectoryTheSelfHe
     {
         CrashProfile source(dir.file(QStringLiteral("source")));
         source.addRecords(3, QStringLiteral("new"), {QStringLiteral("n1.jpg")});
-        const SnapshotRows rows = test::await(source.service->exportAll22Tables());
+        const SnapshotRows rows = test::await(source.service->archives().exportAll22Tables());
         const AttachmentBytes files =
-            test::await(source.service->collectLocalAttachments({QStringLiteral("attachments/n1.jpg")}));
+            test::await(source.service->archives().collectLocalAttachments({QStringLiteral("attachments/n1.jpg")}));
         ASSERT_TRUE(test::writeFile(
-            archivePath, test::await(source.service->packArchiveOffloaded(files, 1709622489000, true, rows)).bytes));
+            archivePath,
+            test::await(source.service->archives().packArchiveOffloaded(files, 1709622489000, true, rows)).bytes));
     }
     const QString root = dir.file(QStringLiteral("device"));
     QString oldDigest;
@@ -346,11 +348,12 @@ TEST(RestoreKillTest, AKillAfterTheCommitHasTheImagesSwappedInAtTheNextStart)
     {
         CrashProfile source(dir.file(QStringLiteral("source")));
         source.addRecords(3, QStringLiteral("new"), {QStringLiteral("n1.jpg"), QStringLiteral("n2.jpg")});
-        const SnapshotRows rows = test::await(source.service->exportAll22Tables());
-        const AttachmentBytes files = test::await(source.service->collectLocalAttachments(
+        const SnapshotRows rows = test::await(source.service->archives().exportAll22Tables());
+        const AttachmentBytes files = test::await(source.service->archives().collectLocalAttachments(
             {QStringLiteral("attachments/n1.jpg"), QStringLiteral("attachments/n2.jpg")}));
         ASSERT_TRUE(test::writeFile(
-            archivePath, test::await(source.service->packArchiveOffloaded(files, 1709622489000, true, rows)).bytes));
+            archivePath,
+            test::await(source.service->archives().packArchiveOffloaded(files, 1709622489000, true, rows)).bytes));
         newImages = source.imageSet();
     }
     for (const AfterCommitStep step :

@@ -139,7 +139,7 @@ TEST(RestoreEndToEndTest, ABoundDirectoryBackupRestoresOnAFreshProfile)
         test::await(budgets.upsertTotalBudget(1, QStringLiteral("2024-3"), BigInt(500000), true, false,
                                               QStringLiteral("e2e-budget")));
         test::await(source.service->bindExternalBackupDirectory(source.access));
-        saved = test::await(source.service->createLocalBackup());
+        saved = test::await(source.service->archives().createLocalBackup());
         sourceDump = source.dump();
     }
     const QString archivePath = external + QLatin1Char('/') + saved.fileName;

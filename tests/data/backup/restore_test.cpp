@@ -100,14 +100,15 @@ struct Profile {
     // directory that the rows reference when `include`).
     PackedZorvelBackup pack(bool include = true, AttachmentDigests remoteManifest = {})
     {
-        const SnapshotRows rows = test::await(service->exportAll22Tables());
+        const SnapshotRows rows = test::await(service->archives().exportAll22Tables());
         const QStringList referenced = extractReferencedAttachmentArchivePathsFromTables(rows);
-        const AttachmentBytes files = include
-            ? test::await(service->collectLocalAttachments(QSet<QString>(referenced.begin(), referenced.end())))
-            : AttachmentBytes();
-        return test::await(service->packArchiveOffloaded(files, kRestoreClockMs, include, rows, remoteManifest));
+        const AttachmentBytes files = include ? test::await(service->archives().collectLocalAttachments(
+                                          QSet<QString>(referenced.begin(), referenced.end())))
+                                              : AttachmentBytes();
+        return test::await(
+            service->archives().packArchiveOffloaded(files, kRestoreClockMs, include, rows, remoteManifest));
     }
-    SnapshotRows rows() { return test::await(service->exportAll22Tables()); }
+    SnapshotRows rows() { return test::await(service->archives().exportAll22Tables()); }
     std::optional<QString> pref(const db::PreferenceKey& key)
     {
         auto read = [key](db::Connection& c) { return db::readPreference(c, key); };
@@ -577,11 +578,11 @@ TEST(RestoreAttachmentTest, AnArchiveWithImagesLeavesExactlyItsReferencedAndTheP
     f.source.addRecord(100, {QStringLiteral("a.jpg"), QStringLiteral("pinned_in.jpg")});
     // An image listed in the archive but referenced by no row.
     const SnapshotRows rows = f.source.rows();
-    AttachmentBytes files = test::await(f.source.service->collectLocalAttachments(
+    AttachmentBytes files = test::await(f.source.service->archives().collectLocalAttachments(
         {QStringLiteral("attachments/a.jpg"), QStringLiteral("attachments/pinned_in.jpg")}));
     files.insert(QStringLiteral("attachments/unreferenced.jpg"), imageBytes("u"));
     const QByteArray archive =
-        test::await(f.source.service->packArchiveOffloaded(files, kRestoreClockMs, true, rows)).bytes;
+        test::await(f.source.service->archives().packArchiveOffloaded(files, kRestoreClockMs, true, rows)).bytes;
 
     f.device.putImage(QStringLiteral("local.jpg"), imageBytes("local"));
     f.device.putImage(QStringLiteral("pinned_out.jpg"), imageBytes("draft"));

@@ -49,8 +49,9 @@ TEST(SyncDigestEndToEndTest, TheStateDigestMatchesAnIndependentScript)
                                     [attachmentsDir]() -> QCoro::Task<QString> { co_return attachmentsDir; });
         const QString digest = test::await(service.computeCanonicalStateDigest());
 
-        const SnapshotRows rows = test::await(service.exportAll22Tables());
-        const PackedZorvelBackup packed = test::await(service.packArchiveOffloaded({}, 1709622489500, false, rows));
+        const SnapshotRows rows = test::await(service.archives().exportAll22Tables());
+        const PackedZorvelBackup packed =
+            test::await(service.archives().packArchiveOffloaded({}, 1709622489500, false, rows));
         const QString archive = root + QStringLiteral("/backup_20240305_150809.zorvel");
         ASSERT_TRUE(test::writeFile(archive, packed.bytes));
         const QString out = root + QStringLiteral("/out");

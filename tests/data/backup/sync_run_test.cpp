@@ -424,7 +424,7 @@ TEST(SyncRunTest, TheArchiveAPushWritesIsListedAsTheSyncs)
     const sync::CloudSyncOutcome pushed = a.sync();
     ASSERT_EQ(pushed.status, sync::CloudSyncStatus::pushed);
     ASSERT_TRUE(pushed.archiveFileName);
-    const backup::BackupFileMetadata manual = test::await(a.f.service->uploadToActiveCloudBackup());
+    const backup::BackupFileMetadata manual = test::await(a.f.service->archives().uploadToActiveCloudBackup());
     const std::vector<backup::BackupFileMetadata> listed = test::await(a.f.service->listWebDavBackups());
     ASSERT_EQ(listed.size(), 2u);
     for (const backup::BackupFileMetadata& item : listed) {

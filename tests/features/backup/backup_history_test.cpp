@@ -248,7 +248,7 @@ protected:
     // in the same folder.
     QString makeArchives(const QStringList& names)
     {
-        const BackupFileMetadata made = await(service->createLocalBackup());
+        const BackupFileMetadata made = await(service->archives().createLocalBackup());
         const QString folder = boundFolder.isEmpty() ? backups : boundFolder;
         for (const QString& n : names)
             EXPECT_TRUE(QFile::copy(folder + QLatin1Char('/') + made.fileName, folder + QLatin1Char('/') + n));

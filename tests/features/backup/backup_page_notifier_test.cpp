@@ -185,7 +185,7 @@ TEST_F(BackupPageNotifierTest, ABlankDeviceNameIsRefusedWithoutTheService)
 // changes.
 TEST_F(BackupPageNotifierTest, ADamagedArchiveIsRefusedWithTheZipRefusalAndItsDetail)
 {
-    const BackupFileMetadata made = await(service()->createLocalBackup());
+    const BackupFileMetadata made = await(service()->archives().createLocalBackup());
     QFile file(dir.file(QStringLiteral("backups/") + made.fileName));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray whole = file.readAll();
@@ -242,7 +242,7 @@ class BackupPageProtectionTest : public BackupPageNotifierTest {
 protected:
     BackupPageProtectionTest()
     {
-        made = await(service()->createLocalBackup());
+        made = await(service()->archives().createLocalBackup());
         chooser->openFile = dir.file(QStringLiteral("backups/") + made.fileName);
         addRecord(4200);
         QFile blocker(dir.file(QStringLiteral("blocker")));
@@ -308,7 +308,7 @@ TEST_F(BackupPageProtectionTest, AConfirmedForcedRestoreRestoresAndAwaitsTheRefr
 TEST_F(BackupPageNotifierTest, DeletingTheConflictArchiveFromItsRowRemovesTheBanner)
 {
     const sync::WebDavConfig config = chooseCompleteWebDav();
-    const BackupFileMetadata made = await(service()->createLocalBackup());
+    const BackupFileMetadata made = await(service()->archives().createLocalBackup());
     sync::LocalSyncCursor cursor;
     cursor.targetFingerprint = config.targetFingerprint();
     cursor.lastConflictFileName = made.fileName;

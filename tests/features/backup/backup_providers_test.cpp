@@ -156,15 +156,15 @@ TEST_F(BackupProvidersTest, LastBackupTimeIsNoneThenTheOneTimeThenTheLaterOfTwo)
 {
     EXPECT_EQ(await(container.read(lastBackupAtMsProvider)), std::nullopt);
 
-    await(service->recordCompletedLocalBackupState(1700000000000, QStringLiteral("a")));
+    await(service->archives().recordCompletedLocalBackupState(1700000000000, QStringLiteral("a")));
     container.invalidate(lastBackupAtMsProvider);
     EXPECT_EQ(await(container.read(lastBackupAtMsProvider)), 1700000000000);
 
-    await(service->recordCompletedBackupState(1600000000000, QStringLiteral("b")));
+    await(service->archives().recordCompletedBackupState(1600000000000, QStringLiteral("b")));
     container.invalidate(lastBackupAtMsProvider);
     EXPECT_EQ(await(container.read(lastBackupAtMsProvider)), 1700000000000);
 
-    await(service->recordCompletedBackupState(1800000000000, QStringLiteral("c")));
+    await(service->archives().recordCompletedBackupState(1800000000000, QStringLiteral("c")));
     container.invalidate(lastBackupAtMsProvider);
     EXPECT_EQ(await(container.read(lastBackupAtMsProvider)), 1800000000000);
 }
@@ -222,7 +222,7 @@ TEST_F(BackupProvidersTest, BindingAnotherFolderListsItWithoutAnInvalidation)
     const QString second = dir.file(QStringLiteral("second"));
     QDir().mkpath(first);
     QDir().mkpath(second);
-    const PackedZorvelBackup packed = await(service->createBackupBytes(false));
+    const PackedZorvelBackup packed = await(service->archives().createBackupBytes(false));
     const QString name = QStringLiteral("Zorvelmoor_backup_20250101_080000.zorvel");
     {
         QFile file(second + QStringLiteral("/") + name);

@@ -317,7 +317,7 @@ TEST_F(QuickSyncNotifierTest, CancelledChoicesLeaveTheSheetOpenAndSilent)
     EXPECT_EQ(messages.size(), 0);
     EXPECT_EQ(closes.size(), 0);
     EXPECT_EQ(cardMessages.size(), 0);
-    EXPECT_EQ(await(service->getLastBackupAtMs()), std::nullopt);
+    EXPECT_EQ(await(service->archives().getLastBackupAtMs()), std::nullopt);
 }
 
 TEST_F(QuickSyncNotifierTest, ASyncRunningElsewhereDisablesTheSheetAndTheCard)

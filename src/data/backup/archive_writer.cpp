@@ -1,0 +1,567 @@
+// The archives one database writes: the export and the pack, the local
+// images an archive takes, the backups in memory, on the local target and in
+// the cloud, the automatic backups and the state that says one is due.
+#include "data/backup/archive_writer.h"
+
+#include "data/backup/attachment_files.h"
+#include "data/backup/backup_service.h"
+#include "data/backup/backup_targets.h"
+#include "data/db/background_work.h"
+#include "data/db/preferences.h"
+#include "domain/backup/archive_paths.h"
+#include "domain/backup/backup_names.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+namespace zm::backup {
+
+namespace {
+
+using sync::CloudBackendType;
+
+// Reads a whole file; storageUnavailable "无法读取本地图片附件" on failure.
+QByteArray readWholeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法读取本地图片附件"));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法读取本地图片附件"));
+    return bytes;
+}
+
+qint64 intervalMsOfHours(qint64 hours) { return (hours > 0 ? hours : 24) * 3600000LL; }
+
+// The image checksums the digest of a packed state covers: the packed
+// bytes' digests where images were packed, else the disk's and the pending
+// manifest's, as the canonical summary takes them.
+QCoro::Task<AttachmentDigests> checksumsOfPackedState(ZorvelBackupService* service, const QStringList& referencedPaths,
+                                                      const AttachmentBytes& attachments)
+{
+    const AttachmentDigests disk = co_await service->collectLocalAttachmentChecksums();
+    const std::optional<PendingRemoteAttachmentManifest> pending =
+        co_await service->readPendingRemoteAttachmentManifest();
+    AttachmentDigests checksums = ZorvelBackupService::referencedAttachmentChecksums(
+        referencedPaths, disk, pending ? pending->manifest : AttachmentDigests());
+    for (auto it = attachments.cbegin(); it != attachments.cend(); ++it)
+        checksums.insert(it.key(), sha256Hex(it.value()));
+    co_return checksums;
+}
+
+// What a new archive holds: whether images go in (the caller's choice, else
+// the active cloud store's setting), the tables' text, written and deflated
+// while they are read, and the local images the tables name when they go in.
+struct BackupContents {
+    bool include;
+    ExportedSnapshot snapshot;
+    AttachmentBytes attachments;
+};
+
+// The contents of a new archive after the sandbox self-heal; fails as the
+// settings reads, the export or the image reads fail.
+QCoro::Task<BackupContents> gatherBackupContents(ZorvelBackupService* service, std::optional<bool> includeAttachments)
+{
+    co_await service->ensureSandboxSelfHealedOnce();
+    bool include = true;
+    if (includeAttachments) {
+        include = *includeAttachments;
+    } else {
+        const sync::CloudSyncSettings settings = co_await service->cloudSettings().getCloudSyncSettings();
+        if (settings.backend() == CloudBackendType::s3)
+            include = (co_await service->cloudSettings().getS3Config()).includeAttachments;
+        else
+            include = (co_await service->cloudSettings().getWebDavConfig()).includeAttachments;
+    }
+    ExportedSnapshot snapshot = co_await service->archives().exportSnapshotForArchive();
+    const QStringList& paths = snapshot.referencedPaths;
+    AttachmentBytes attachments;
+    if (include)
+        attachments = co_await service->archives().collectLocalAttachments(QSet<QString>(paths.begin(), paths.end()));
+    co_return BackupContents{include, std::move(snapshot), std::move(attachments)};
+}
+
+} // namespace
+
+// ---- export and pack ---------------------------------------------------------------------
+
+QCoro::Task<SnapshotRows> ArchiveWriter::exportAll22Tables()
+{
+    auto read = [](db::Connection& c) { return backup::exportAll22Tables(c); };
+    SnapshotRows rows = co_await m_service.database()->read(std::move(read));
+    co_return rows;
+}
+
+QCoro::Task<ExportedSnapshot> ArchiveWriter::exportSnapshotForArchive()
+{
+    auto read = [](db::Connection& c) { return backup::exportSnapshotForArchive(c); };
+    ExportedSnapshot snapshot = co_await m_service.database()->read(std::move(read));
+    co_return snapshot;
+}
+
+QCoro::Task<PackedZorvelBackup> ArchiveWriter::packArchiveOffloaded(AttachmentBytes attachments, qint64 createdAtMs,
+                                                                    bool includeAttachments, SnapshotRows tables,
+                                                                    AttachmentDigests remoteAttachmentManifest)
+{
+    const std::function<void(QThread*)> observer = m_service.archiveObserver();
+    if (ZorvelBackupService::countTotalTableRows(tables) < ZorvelBackupService::offloadRowThreshold) {
+        if (observer)
+            observer(QThread::currentThread());
+        co_return packZorvelArchive(createdAtMs, includeAttachments, tables, attachments, remoteAttachmentManifest);
+    }
+    // The rows move to the worker; attachment bytes are shared, not copied.
+    auto input = std::make_shared<SnapshotRows>(std::move(tables));
+    auto work = [input, attachments, createdAtMs, includeAttachments, remoteAttachmentManifest, observer]() {
+        if (observer)
+            observer(QThread::currentThread());
+        return std::make_shared<PackedZorvelBackup>(
+            packZorvelArchive(createdAtMs, includeAttachments, *input, attachments, remoteAttachmentManifest));
+    };
+    QCoro::Task<std::shared_ptr<PackedZorvelBackup>> job = runInBackground(std::move(work));
+    std::shared_ptr<PackedZorvelBackup> packed = co_await std::move(job);
+    PackedZorvelBackup out = std::move(*packed);
+    co_return out;
+}
+
+QCoro::Task<PackedZorvelBackup> ArchiveWriter::packArchiveOffloaded(AttachmentBytes attachments, qint64 createdAtMs,
+                                                                    bool includeAttachments,
+                                                                    std::shared_ptr<const SnapshotRows> tables,
+                                                                    AttachmentDigests remoteAttachmentManifest)
+{
+    const std::function<void(QThread*)> observer = m_service.archiveObserver();
+    if (ZorvelBackupService::countTotalTableRows(*tables) < ZorvelBackupService::offloadRowThreshold) {
+        if (observer)
+            observer(QThread::currentThread());
+        co_return packZorvelArchive(createdAtMs, includeAttachments, *tables, attachments, remoteAttachmentManifest);
+    }
+    auto work = [tables, attachments, createdAtMs, includeAttachments, remoteAttachmentManifest, observer]() {
+        if (observer)
+            observer(QThread::currentThread());
+        return std::make_shared<PackedZorvelBackup>(
+            packZorvelArchive(createdAtMs, includeAttachments, *tables, attachments, remoteAttachmentManifest));
+    };
+    QCoro::Task<std::shared_ptr<PackedZorvelBackup>> job = runInBackground(std::move(work));
+    std::shared_ptr<PackedZorvelBackup> packed = co_await std::move(job);
+    PackedZorvelBackup out = std::move(*packed);
+    co_return out;
+}
+
+QCoro::Task<PackedZorvelBackup> ArchiveWriter::packArchiveOffloaded(AttachmentBytes attachments, qint64 createdAtMs,
+                                                                    bool includeAttachments, ExportedSnapshot snapshot,
+                                                                    AttachmentDigests remoteAttachmentManifest)
+{
+    const std::function<void(QThread*)> observer = m_service.archiveObserver();
+    if (snapshot.totalRows() < ZorvelBackupService::offloadRowThreshold) {
+        if (observer)
+            observer(QThread::currentThread());
+        co_return packZorvelArchive(createdAtMs, includeAttachments, snapshot, attachments, remoteAttachmentManifest);
+    }
+    auto input = std::make_shared<ExportedSnapshot>(std::move(snapshot));
+    auto work = [input, attachments, createdAtMs, includeAttachments, remoteAttachmentManifest, observer]() {
+        if (observer)
+            observer(QThread::currentThread());
+        return std::make_shared<PackedZorvelBackup>(
+            packZorvelArchive(createdAtMs, includeAttachments, *input, attachments, remoteAttachmentManifest));
+    };
+    QCoro::Task<std::shared_ptr<PackedZorvelBackup>> job = runInBackground(std::move(work));
+    std::shared_ptr<PackedZorvelBackup> packed = co_await std::move(job);
+    PackedZorvelBackup out = std::move(*packed);
+    co_return out;
+}
+
+QCoro::Task<AttachmentBytes> ArchiveWriter::collectLocalAttachments(QSet<QString> wanted)
+{
+    const QString dir = co_await m_service.attachmentsDirectory();
+    // Named first: GCC 12 destroys a temporary inside a co_await twice.
+    std::function<QCoro::Task<AttachmentBytes>()> collect = [dir, wanted]() -> QCoro::Task<AttachmentBytes> {
+        AttachmentBytes found;
+        forEachAttachmentFile(dir, [&](const QString& archivePath, const QFileInfo& info) {
+            if (wanted.contains(archivePath))
+                found.insert(archivePath, readWholeFile(info.filePath()));
+        });
+        co_return found;
+    };
+    AttachmentBytes out = co_await ZorvelBackupService::runRootIo<AttachmentBytes>(std::move(collect));
+    co_return out;
+}
+
+QCoro::Task<QByteArray> ArchiveWriter::readSingleLocalAttachmentBytes(QString archivePath)
+{
+    const QString dir = co_await m_service.attachmentsDirectory();
+    const QString normalized = normalizeAttachmentArchivePath(archivePath);
+    const QString relative = normalized.mid(QStringLiteral("attachments/").size());
+    std::function<QCoro::Task<QByteArray>()> read = [dir, relative]() -> QCoro::Task<QByteArray> {
+        QString path = dir;
+        for (const QString& segment : relative.split(QLatin1Char('/')))
+            path = QDir(path).filePath(segment);
+        co_return readWholeFile(path);
+    };
+    QByteArray bytes = co_await ZorvelBackupService::runRootIo<QByteArray>(std::move(read));
+    co_return bytes;
+}
+
+// ---- archives -------------------------------------------------------------------------------
+
+QCoro::Task<PackedZorvelBackup> ArchiveWriter::createBackupBytes(std::optional<bool> includeAttachments)
+{
+    BackupContents contents = co_await gatherBackupContents(&m_service, includeAttachments);
+    const qint64 createdAtMs = m_service.nowMs();
+    PackedZorvelBackup packed = co_await packArchiveOffloaded(contents.attachments, createdAtMs, contents.include,
+                                                              std::move(contents.snapshot));
+    co_return packed;
+}
+
+QCoro::Task<ArchiveWriter::PackedBackupWithDigest>
+ArchiveWriter::createBackupBytesWithDigest(std::optional<bool> includeAttachments)
+{
+    BackupContents contents = co_await gatherBackupContents(&m_service, includeAttachments);
+    const qint64 createdAtMs = m_service.nowMs();
+    PackedBackupWithDigest out;
+    // The digest is the one of the tables' text and of the packed images.
+    const AttachmentDigests checksums =
+        co_await checksumsOfPackedState(&m_service, contents.snapshot.referencedPaths, contents.attachments);
+    out.dataSha256 = co_await m_service.computeDigestOfTextOffloaded(checksums, contents.snapshot.text(),
+                                                                     contents.snapshot.totalRows());
+    out.packed = co_await packArchiveOffloaded(contents.attachments, createdAtMs, contents.include,
+                                               std::move(contents.snapshot));
+    const std::shared_ptr<BackupFaultPoints> faults = m_service.faultPoints();
+    co_await faults->afterBackupPacked();
+    co_return out;
+}
+
+// ---- local backups ------------------------------------------------------------------------------
+
+QCoro::Task<BackupFileMetadata> ArchiveWriter::createLocalBackup()
+{
+    std::function<QCoro::Task<BackupFileMetadata>()> body = [this]() -> QCoro::Task<BackupFileMetadata> {
+        BackupFileMetadata saved = co_await createLocalBackupUnlocked();
+        co_return saved;
+    };
+    BackupFileMetadata saved = co_await m_service.runExclusive<BackupFileMetadata>(std::move(body));
+    co_return saved;
+}
+
+QCoro::Task<BackupFileMetadata> ArchiveWriter::createLocalBackupUnlocked()
+{
+    PackedBackupWithDigest made = co_await createBackupBytesWithDigest(std::nullopt);
+    const qint64 createdAtMs = made.packed.manifest.createdAtMs;
+    const LocalBackupWrite written =
+        co_await m_service.writeBytesToLocalWithFallback(createdAtMs, std::nullopt, std::move(made.packed.bytes));
+    co_await recordCompletedLocalBackupState(createdAtMs, made.dataSha256);
+    // The archive is written and recorded: a failed pruning must not report
+    // the backup as failed. The next backup prunes again.
+    try {
+        co_await m_service.pruneBackupsOnTargetIfNeeded(written.saved.fileName, written.targetUsed);
+    } catch (const Failure&) {
+        // Dropped: the backup stands; the next one prunes again.
+    }
+    BackupFileMetadata saved = written.saved;
+    co_return saved;
+}
+
+// ---- share, save dialog, existing archives ---------------------------------------------------------
+
+QCoro::Task<QString> ArchiveWriter::shareBackup(std::shared_ptr<files::FileAccess> fileAccess)
+{
+    const PackedZorvelBackup packed = co_await createBackupBytes(std::nullopt);
+    const QString name = formatZorvelBackupFileName(QDateTime::fromMSecsSinceEpoch(packed.manifest.createdAtMs));
+    co_await fileAccess->shareBytes(name, packed.bytes, QStringLiteral("Brisaleth数据备份 ") + name);
+    co_return name;
+}
+
+QCoro::Task<QString> ArchiveWriter::exportBackupToSaveLocation(std::shared_ptr<files::FileAccess> fileAccess)
+{
+    const PackedBackupWithDigest made = co_await createBackupBytesWithDigest(std::nullopt);
+    const qint64 createdAtMs = made.packed.manifest.createdAtMs;
+    const QString name = formatZorvelBackupFileName(QDateTime::fromMSecsSinceEpoch(createdAtMs));
+    co_await fileAccess->saveBytes(name, made.packed.bytes);
+    co_await recordCompletedBackupState(createdAtMs, made.dataSha256);
+    co_return name;
+}
+
+QCoro::Task<QString> ArchiveWriter::exportExistingBackup(std::shared_ptr<files::FileAccess> fileAccess,
+                                                         QString fileName, bool fromCloud)
+{
+    const QString name = validateSafeBackupFileName(fileName);
+    QByteArray bytes;
+    if (fromCloud) {
+        const sync::CloudSyncSettings settings = co_await m_service.cloudSettings().getCloudSyncSettings();
+        std::shared_ptr<sync::CloudBackupStore> store;
+        if (settings.backend() == CloudBackendType::s3)
+            store = co_await m_service.cloudSettings().getS3Target();
+        else if (settings.backend() == CloudBackendType::webdav)
+            store = co_await m_service.cloudSettings().getWebDavTarget();
+        else
+            throw Failure(FailureCode::validation, QStringLiteral("云存储通道未启用"));
+        bytes = co_await store->readBackup(name);
+    } else {
+        const ActiveLocalTarget active = co_await m_service.resolveActiveLocalTarget(true);
+        const std::shared_ptr<sync::BackupTarget> target = active.target;
+        bytes = co_await target->readBackup(name);
+    }
+    co_await fileAccess->saveBytes(name, bytes);
+    co_return name;
+}
+
+// ---- cloud uploads -------------------------------------------------------------------------------
+
+namespace {
+
+// Packs, names the archive clear of the store's listing (none when the
+// listing fails), uploads it and records the state; the store's metadata
+// with the packed manifest.
+QCoro::Task<BackupFileMetadata> uploadNewArchive(ZorvelBackupService* service,
+                                                 std::shared_ptr<sync::CloudBackupStore> store, bool include,
+                                                 sync::TransferProgress onProgress)
+{
+    ArchiveWriter::PackedBackupWithDigest made = co_await service->archives().createBackupBytesWithDigest(include);
+    const qint64 createdAtMs = made.packed.manifest.createdAtMs;
+    QStringList existing;
+    try {
+        const std::vector<BackupFileMetadata> listed = co_await store->listBackups();
+        for (const BackupFileMetadata& item : listed)
+            existing << item.fileName;
+    } catch (const Failure&) {
+        // Dropped: without the listing the dated name alone is used.
+        existing.clear();
+    }
+    const QString name = formatZorvelBackupFileName(QDateTime::fromMSecsSinceEpoch(createdAtMs), existing);
+    BackupFileMetadata written = co_await store->writeBackup(name, made.packed.bytes, onProgress);
+    co_await service->archives().recordCompletedBackupState(createdAtMs, made.dataSha256);
+    written.manifest = made.packed.manifest;
+    co_return written;
+}
+
+} // namespace
+
+QCoro::Task<BackupFileMetadata> ArchiveWriter::uploadBackupToWebDavUnlocked(sync::TransferProgress onProgress)
+{
+    const sync::WebDavConfig config = co_await m_service.cloudSettings().getWebDavConfig();
+    if (!config.isConfigured())
+        throw Failure(FailureCode::validation, QStringLiteral("WebDAV 未配置"));
+    std::shared_ptr<sync::CloudBackupStore> store = co_await m_service.cloudSettings().getWebDavTarget();
+    BackupFileMetadata written =
+        co_await uploadNewArchive(&m_service, std::move(store), config.includeAttachments, onProgress);
+    co_return written;
+}
+
+QCoro::Task<BackupFileMetadata> ArchiveWriter::uploadBackupToS3Unlocked(sync::TransferProgress onProgress)
+{
+    const sync::S3Config config = co_await m_service.cloudSettings().getS3Config();
+    if (!config.isConfigured())
+        throw Failure(FailureCode::validation, QStringLiteral("S3 对象存储未配置"));
+    std::shared_ptr<sync::CloudBackupStore> store = co_await m_service.cloudSettings().getS3Target();
+    BackupFileMetadata written =
+        co_await uploadNewArchive(&m_service, std::move(store), config.includeAttachments, onProgress);
+    co_return written;
+}
+
+QCoro::Task<BackupFileMetadata> ArchiveWriter::uploadToActiveCloudBackup(sync::TransferProgress onProgress)
+{
+    std::function<QCoro::Task<BackupFileMetadata>()> body = [this, onProgress]() -> QCoro::Task<BackupFileMetadata> {
+        const sync::CloudSyncSettings settings = co_await m_service.cloudSettings().getCloudSyncSettings();
+        if (settings.backend() == CloudBackendType::s3) {
+            BackupFileMetadata written = co_await uploadBackupToS3Unlocked(onProgress);
+            co_return written;
+        }
+        if (settings.backend() == CloudBackendType::webdav) {
+            BackupFileMetadata written = co_await uploadBackupToWebDavUnlocked(onProgress);
+            co_return written;
+        }
+        throw Failure(FailureCode::validation, QStringLiteral("请先选择并配置云存储通道（WebDAV 或 S3）"));
+    };
+    BackupFileMetadata written = co_await m_service.runExclusive<BackupFileMetadata>(std::move(body));
+    co_return written;
+}
+
+// ---- automatic backups ------------------------------------------------------------------------------
+
+QCoro::Task<std::optional<BackupFileMetadata>>
+ArchiveWriter::runLocalAutoBackupForTrigger(sync::AutoTriggerSource source)
+{
+    using Result = std::optional<BackupFileMetadata>;
+    std::function<QCoro::Task<Result>()> body = [this, source]() -> QCoro::Task<Result> {
+        Result made = co_await runLocalAutoBackupForTriggerUnlocked(source);
+        co_return made;
+    };
+    Result made = co_await m_service.runExclusive<Result>(std::move(body));
+    co_return made;
+}
+
+QCoro::Task<std::optional<BackupFileMetadata>>
+ArchiveWriter::runLocalAutoBackupForTriggerUnlocked(sync::AutoTriggerSource source)
+{
+    const sync::LocalAutoBackupPolicy policy = co_await m_service.cloudSettings().getLocalAutoBackupPolicy();
+    if (!sync::isLocalTriggerEnabled(policy, source))
+        co_return std::nullopt;
+    std::optional<qint64> last;
+    if (source == sync::AutoTriggerSource::schedule) {
+        // The cheap test first: no digest while the interval runs.
+        last = co_await getLastLocalAutoBackupAtMs();
+        if (last && m_service.nowMs() - *last < policy.scheduleIntervalMinutes() * 60000)
+            co_return std::nullopt;
+    }
+    const bool changed = co_await hasLocalDataChangedForLocalBackup();
+    if (!sync::shouldRunLocalAutoBackupForTrigger(last, changed, m_service.nowMs(), policy, source))
+        co_return std::nullopt;
+    BackupFileMetadata saved = co_await createLocalBackupUnlocked();
+    co_return saved;
+}
+
+QCoro::Task<std::optional<BackupFileMetadata>> ArchiveWriter::runSilentAutoBackupIfNeeded()
+{
+    using Result = std::optional<BackupFileMetadata>;
+    const sync::CloudSyncSettings settings = co_await m_service.cloudSettings().getCloudSyncSettings();
+    if (settings.backend() == CloudBackendType::none)
+        co_return std::nullopt;
+    std::function<QCoro::Task<Result>()> body = [this]() -> QCoro::Task<Result> {
+        Result made = co_await runSilentAutoBackupIfNeededUnlocked();
+        co_return made;
+    };
+    Result made = co_await m_service.runExclusive<Result>(std::move(body));
+    co_return made;
+}
+
+QCoro::Task<std::optional<BackupFileMetadata>> ArchiveWriter::runSilentAutoBackupIfNeededUnlocked()
+{
+    const sync::CloudSyncSettings settings = co_await m_service.cloudSettings().getCloudSyncSettings();
+    if (settings.backend() == CloudBackendType::none)
+        co_return std::nullopt;
+    const bool s3 = settings.backend() == CloudBackendType::s3;
+    bool enabled = false;
+    bool configured = false;
+    qint64 hours = 24;
+    if (s3) {
+        const sync::S3Config config = co_await m_service.cloudSettings().getS3Config();
+        enabled = config.autoBackupEnabled;
+        configured = config.isConfigured();
+        hours = config.autoBackupIntervalHours;
+    } else {
+        const sync::WebDavConfig config = co_await m_service.cloudSettings().getWebDavConfig();
+        enabled = config.autoBackupEnabled;
+        configured = config.isConfigured();
+        hours = config.autoBackupIntervalHours;
+    }
+    if (!enabled || !configured)
+        co_return std::nullopt;
+    const std::optional<qint64> last = co_await getLastBackupAtMs();
+    if (last && m_service.nowMs() - *last < intervalMsOfHours(hours))
+        co_return std::nullopt;
+    if (!co_await hasLocalDataChanged())
+        co_return std::nullopt;
+    if (s3) {
+        BackupFileMetadata written = co_await uploadBackupToS3Unlocked();
+        co_return written;
+    }
+    BackupFileMetadata written = co_await uploadBackupToWebDavUnlocked();
+    co_return written;
+}
+
+QCoro::Task<std::optional<QString>> ArchiveWriter::maybeCreateSyncArchiveBackup(qint64 intervalMs,
+                                                                                sync::CloudBackupStore* store,
+                                                                                bool includeAttachments,
+                                                                                SnapshotRows tables, qint64 nowMs)
+{
+    std::optional<QString> name = co_await maybeCreateSyncArchiveBackup(
+        intervalMs, store, includeAttachments, std::make_shared<const SnapshotRows>(std::move(tables)), nowMs);
+    co_return name;
+}
+
+QCoro::Task<std::optional<QString>>
+ArchiveWriter::maybeCreateSyncArchiveBackup(qint64 intervalMs, sync::CloudBackupStore* store, bool includeAttachments,
+                                            std::shared_ptr<const SnapshotRows> tables, qint64 nowMs)
+{
+    // A large ledger's rows are freed on a pool thread, not the loop's.
+    struct ReleasedOffLoop {
+        std::shared_ptr<const SnapshotRows>& rows;
+        ~ReleasedOffLoop() { releaseInBackground(std::move(rows)); }
+    } released{tables};
+    try {
+        const std::optional<qint64> last = co_await getLastBackupAtMs();
+        if (last && nowMs - *last < intervalMs)
+            co_return std::nullopt;
+        const QStringList paths = extractReferencedAttachmentArchivePathsFromTables(*tables);
+        AttachmentBytes attachments;
+        if (includeAttachments)
+            attachments = co_await collectLocalAttachments(QSet<QString>(paths.begin(), paths.end()));
+        const AttachmentDigests checksums = co_await checksumsOfPackedState(&m_service, paths, attachments);
+        const QString digest = co_await m_service.computeDigestOffloaded(checksums, tables);
+        const PackedZorvelBackup packed = co_await packArchiveOffloaded(attachments, nowMs, includeAttachments, tables);
+        QStringList existing;
+        try {
+            const std::vector<BackupFileMetadata> listed = co_await store->listBackups();
+            for (const BackupFileMetadata& item : listed)
+                existing << item.fileName;
+        } catch (const Failure&) {
+            // Dropped: without the listing the dated name alone is used.
+            existing.clear();
+        }
+        const QString name = formatZorvelBackupFileName(QDateTime::fromMSecsSinceEpoch(nowMs), existing);
+        co_await store->writeBackup(name, packed.bytes);
+        co_await recordCompletedBackupState(nowMs, digest);
+        co_await m_service.recordSyncArchiveName(name);
+        co_return name;
+    } catch (const Failure&) {
+        // Dropped: the archive after a sync is best effort and the sync has
+        // succeeded; the next run past the interval tries again.
+        co_return std::nullopt;
+    }
+}
+
+// ---- change tests and last times ------------------------------------------------------------------------
+
+QCoro::Task<bool> ArchiveWriter::hasLocalDataChanged()
+{
+    auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::backupLastDataSha256); };
+    const std::optional<QString> recorded = co_await m_service.database()->read(std::move(read));
+    ++m_changeTestDigestCount;
+    const QString digest = co_await m_service.computeCanonicalStateDigest();
+    co_return !recorded || recorded->trimmed().toLower() != digest.toLower();
+}
+
+QCoro::Task<bool> ArchiveWriter::hasLocalDataChangedForLocalBackup()
+{
+    auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::localAutoBackupLastSha256); };
+    const std::optional<QString> recorded = co_await m_service.database()->read(std::move(read));
+    ++m_changeTestDigestCount;
+    const QString digest = co_await m_service.computeCanonicalStateDigest();
+    co_return !recorded || recorded->trimmed().toLower() != digest.toLower();
+}
+
+QCoro::Task<std::optional<qint64>> ArchiveWriter::getLastBackupAtMs()
+{
+    auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::backupLastAtMs); };
+    const std::optional<QString> text = co_await m_service.database()->read(std::move(read));
+    co_return db::decimalPreferenceValue(text);
+}
+
+QCoro::Task<std::optional<qint64>> ArchiveWriter::getLastLocalAutoBackupAtMs()
+{
+    auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::localAutoBackupLastAtMs); };
+    const std::optional<QString> text = co_await m_service.database()->read(std::move(read));
+    co_return db::decimalPreferenceValue(text);
+}
+
+QCoro::Task<> ArchiveWriter::recordCompletedBackupState(qint64 createdAtMs, QString dataSha256)
+{
+    auto write = [createdAtMs, dataSha256](db::Connection& c) {
+        db::writePreference(c, db::prefs::backupLastAtMs, QString::number(createdAtMs));
+        db::writePreference(c, db::prefs::backupLastDataSha256, dataSha256);
+    };
+    co_await m_service.database()->write(std::move(write));
+}
+
+QCoro::Task<> ArchiveWriter::recordCompletedLocalBackupState(qint64 createdAtMs, QString dataSha256)
+{
+    auto write = [createdAtMs, dataSha256](db::Connection& c) {
+        db::writePreference(c, db::prefs::localAutoBackupLastAtMs, QString::number(createdAtMs));
+        db::writePreference(c, db::prefs::localAutoBackupLastSha256, dataSha256);
+    };
+    co_await m_service.database()->write(std::move(write));
+}
+
+} // namespace zm::backup
