@@ -371,6 +371,35 @@ std::optional<QString> categoryNameIn(db::Connection& c, std::optional<qint64> i
     return rows.front().textValue(u"name");
 }
 
+// The result of a new draft or a booked record (`kind`) of `amount`: the
+// outcome with the bill's type, merchant, accounts and parse source, and
+// the prompt of that kind showing `category` (none: no category shown).
+IngestResult newBillResult(db::Connection& c, AutoBillIngestKind kind, const IngestFacts& f, const Money& amount,
+                           std::optional<qint64> category, std::optional<qint64> toAssetId,
+                           AutoBillPromptRequest prompt, const QString& symbol)
+{
+    IngestResult result;
+    AutoBillIngestOutcome& o = result.outcome;
+    o.kind = kind;
+    o.recordType = f.type;
+    o.amount = amount;
+    o.merchant = f.merchant;
+    o.categoryId = category;
+    o.assetId = f.funding.id;
+    o.toAssetId = toAssetId;
+    o.parseSource = f.candidate.parseSource;
+    prompt.promptKind =
+        kind == AutoBillIngestKind::autoConfirmed ? QStringLiteral("auto_confirmed") : QStringLiteral("draft");
+    prompt.amountFormatted = amount.decimal();
+    prompt.currencySymbol = symbol;
+    if (category) {
+        prompt.categoryId = category;
+        prompt.categoryName = categoryNameIn(c, category);
+    }
+    result.prompt = std::move(prompt);
+    return result;
+}
+
 RecentCaptureEntry logEntryOf(const IngestFacts& f)
 {
     RecentCaptureEntry e;
@@ -681,27 +710,12 @@ IngestResult ingestCandidateIn(db::Connection& c, qint64 nowMs, const IngestCand
         log.add(std::move(entry));
         writeLogIn(c, log);
 
-        IngestResult result;
-        AutoBillIngestOutcome& o = result.outcome;
-        o.kind = AutoBillIngestKind::autoConfirmed;
-        o.recordId = recordId;
-        o.recordType = f.type;
-        o.amount = booking.money;
-        o.merchant = f.merchant;
-        o.categoryId = f.ruleCategory;
-        o.assetId = f.funding.id;
-        if (f.type == 2)
-            o.toAssetId = f.target.id;
-        o.parseSource = candidate.parseSource;
-        prompt.promptKind = QStringLiteral("auto_confirmed");
-        prompt.recordId = recordId;
-        prompt.amountFormatted = booking.money.decimal();
-        prompt.currencySymbol = symbol;
-        if (f.type != 2) {
-            prompt.categoryId = f.ruleCategory;
-            prompt.categoryName = categoryNameIn(c, f.ruleCategory);
-        }
-        result.prompt = prompt;
+        IngestResult result = newBillResult(c, AutoBillIngestKind::autoConfirmed, f, booking.money,
+                                            f.type != 2 ? f.ruleCategory : std::nullopt,
+                                            f.type == 2 ? f.target.id : std::nullopt, std::move(prompt), symbol);
+        result.outcome.categoryId = f.ruleCategory;
+        result.outcome.recordId = recordId;
+        result.prompt->recordId = recordId;
         return result;
     }
 
@@ -745,24 +759,10 @@ IngestResult ingestCandidateIn(db::Connection& c, qint64 nowMs, const IngestCand
     log.add(std::move(entry));
     writeLogIn(c, log);
 
-    IngestResult result;
-    AutoBillIngestOutcome& o = result.outcome;
-    o.kind = AutoBillIngestKind::draftQueued;
-    o.draftId = draftId;
-    o.recordType = f.type;
-    o.amount = Money::minor(f.amount);
-    o.merchant = f.merchant;
-    o.categoryId = f.categoryId;
-    o.assetId = f.funding.id;
-    o.toAssetId = f.target.id;
-    o.parseSource = candidate.parseSource;
-    prompt.promptKind = QStringLiteral("draft");
-    prompt.draftId = draftId;
-    prompt.amountFormatted = Money::minor(f.amount).decimal();
-    prompt.currencySymbol = symbol;
-    prompt.categoryId = f.categoryId;
-    prompt.categoryName = categoryNameIn(c, f.categoryId);
-    result.prompt = prompt;
+    IngestResult result = newBillResult(c, AutoBillIngestKind::draftQueued, f, Money::minor(f.amount), f.categoryId,
+                                        f.target.id, std::move(prompt), symbol);
+    result.outcome.draftId = draftId;
+    result.prompt->draftId = draftId;
     return result;
 }
 

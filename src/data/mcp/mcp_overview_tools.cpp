@@ -191,6 +191,13 @@ qint64 categoryTypeOf(const std::optional<QString>& given)
     throwValidation(QStringLiteral("无效的分类方向参数：") + value);
 }
 
+// `answer` marked as that of an item that existed already (nothing written).
+Json existedAnswer(Json answer)
+{
+    answer["already_existed"] = true;
+    return answer;
+}
+
 Json createCategory(db::Connection& c, const Json& arguments, const QString& rawName,
                     const std::optional<QString>& color, const QString& commandId, qint64 nowMs)
 {
@@ -226,21 +233,14 @@ Json createCategory(db::Connection& c, const Json& arguments, const QString& raw
     };
     const QString lowered = name.toLower();
     for (const db::RecordCategory& category : categories) {
-        if (category.type == type && category.parentCatId == parentId && category.name.trimmed().toLower() == lowered) {
-            Json out = answer(category.id, category.name);
-            out["already_existed"] = true;
-            return out;
-        }
+        if (category.type == type && category.parentCatId == parentId && category.name.trimmed().toLower() == lowered)
+            return existedAnswer(answer(category.id, category.name));
     }
-    catalog::CategoryDraft draft;
-    draft.name = name;
-    draft.type = type;
-    draft.parentId = parentId;
-    draft.color = color;
-    const qint64 id =
+    const catalog::CategoryDraft draft{.name = name, .type = type, .parentId = parentId, .color = color};
+    return answer(
         runCommandIn(c, nowMs, commandId, catalog::CatalogService::createCategoryCommand(book.selected.id, draft))
-            .toLongLong();
-    return answer(id, name);
+            .toLongLong(),
+        name);
 }
 
 Json createTag(db::Connection& c, const Json& arguments, const QString& rawName, const std::optional<QString>& color,
@@ -282,17 +282,10 @@ Json createTag(db::Connection& c, const Json& arguments, const QString& rawName,
     const QString lowered = name.toLower();
     for (const db::Tag& tag : tags) {
         const bool sameParent = blankTagParent(tag.parentTagId) ? !parentId : tag.parentTagId == parentId;
-        if ((tag.parent == 1) == isGroup && sameParent && tag.name.trimmed().toLower() == lowered) {
-            Json out = answer(tag.tagId, tag.name);
-            out["already_existed"] = true;
-            return out;
-        }
+        if ((tag.parent == 1) == isGroup && sameParent && tag.name.trimmed().toLower() == lowered)
+            return existedAnswer(answer(tag.tagId, tag.name));
     }
-    catalog::TagDraft draft;
-    draft.name = name;
-    draft.isGroup = isGroup;
-    draft.parentGroupId = parentId;
-    draft.color = color;
+    const catalog::TagDraft draft{.name = name, .isGroup = isGroup, .parentGroupId = parentId, .color = color};
     return answer(runCommandIn(c, nowMs, commandId, catalog::CatalogService::createTagCommand(draft)), name);
 }
 

@@ -11,7 +11,6 @@
 #include "data/mcp/mcp_overview_tools.h"
 #include "data/mcp/mcp_privacy.h"
 #include "data/mcp/mcp_write_resolution.h"
-#include "domain/automation/entity_refs.h"
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/record_types.h"
 #include "domain/mcp/mcp_arguments.h"
@@ -805,19 +804,14 @@ DraftAccounts matchDraftAccounts(const Json& arguments, int type, const std::vec
                                      bindings, *out.payingHint);
     if (out.receivingHint)
         rejectMcpExactForbiddenAsset(assets, bookId, QStringLiteral("转入账户"), bindings, *out.receivingHint);
-    QList<automation::FundingAssetRef> refs;
-    for (const db::Asset& asset : assets)
-        refs.push_back({asset.id, asset.name, asset.type, asset.status});
-    QList<automation::AssetBookLink> links;
-    for (const db::AssetBook& binding : bindings)
-        links.push_back({binding.assetId, binding.bookId});
+    const McpAssetRefs refs = mcpAssetRefs(assets, bindings);
     const auto match = [&](const std::optional<QString>& hint) -> const db::Asset* {
         if (!hint)
             return nullptr;
         std::optional<automation::FundingAssetRef> found =
-            automation::matchFundingAssetByRef(refs, bookId, links, *hint);
+            automation::matchFundingAssetByRef(refs.accounts, bookId, refs.links, *hint);
         if (!found)
-            found = automation::matchFundingAssetByHint(refs, bookId, links, hint);
+            found = automation::matchFundingAssetByHint(refs.accounts, bookId, refs.links, hint);
         return found ? assetIn(assets, found->id) : nullptr;
     };
     out.paying = match(out.payingHint);

@@ -136,17 +136,22 @@ int parseMcpCreateRecordType(const Json& value)
     return *type;
 }
 
+McpAssetRefs mcpAssetRefs(const std::vector<db::Asset>& assets, const std::vector<db::AssetBook>& bindings)
+{
+    McpAssetRefs out;
+    for (const db::Asset& asset : assets)
+        out.accounts.push_back({asset.id, asset.name, asset.type, asset.status});
+    for (const db::AssetBook& binding : bindings)
+        out.links.push_back({binding.assetId, binding.bookId});
+    return out;
+}
+
 db::Asset matchMcpRequiredAsset(const std::vector<db::Asset>& assets, qint64 bookId, const QString& label,
                                 const std::vector<db::AssetBook>& bindings, const QString& reference)
 {
-    QList<automation::FundingAssetRef> refs;
-    for (const db::Asset& asset : assets)
-        refs.push_back({asset.id, asset.name, asset.type, asset.status});
-    QList<automation::AssetBookLink> links;
-    for (const db::AssetBook& binding : bindings)
-        links.push_back({binding.assetId, binding.bookId});
+    const McpAssetRefs refs = mcpAssetRefs(assets, bindings);
     if (const std::optional<automation::FundingAssetRef> match =
-            automation::matchFundingAssetByRef(refs, bookId, links, reference)) {
+            automation::matchFundingAssetByRef(refs.accounts, bookId, refs.links, reference)) {
         for (const db::Asset& asset : assets) {
             if (asset.id == match->id)
                 return asset;

@@ -12,6 +12,7 @@
 #include "data/db/tables/asset_table.h"
 #include "data/db/tables/record_table.h"
 #include "data/mcp/mcp_privacy.h"
+#include "domain/automation/entity_refs.h"
 #include "domain/ledger/rate_table.h"
 #include "domain/ledger/record_extra.h"
 
@@ -34,6 +35,13 @@ QString resolveMcpRecordPrimaryCurrency(const db::LedgerRecord& record, const Mc
 // word of the record-type reader, which must be one of 0, 1, 2, 3, 9, 16,
 // else "不支持创建或编辑该账单类型：<text>".
 int parseMcpCreateRecordType(const Json& value);
+
+// The accounts and their book bindings as the reference matchers take them.
+struct McpAssetRefs {
+    QList<automation::FundingAssetRef> accounts;
+    QList<automation::AssetBookLink> links;
+};
+McpAssetRefs mcpAssetRefs(const std::vector<db::Asset>& assets, const std::vector<db::AssetBook>& bindings);
 
 // The usable account a reference names in `bookId` (not a loan, active,
 // bound to no book or to this one; a positive id first, then the trimmed,
