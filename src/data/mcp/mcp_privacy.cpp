@@ -106,7 +106,7 @@ bool isMcpRecordMoneyMasked(const db::LedgerRecord& record, const McpPrivacySett
     return false;
 }
 
-QSet<QString> collectMcpLinkedRecordIdsForAssets(db::Connection& c, const QList<qint64>& assetIds)
+QSet<QString> collectMcpLinkedRecordIdsForAssets(db::Connection& c, const QList<qint64>& assetIds, bool withTouching)
 {
     QSet<QString> out;
     if (assetIds.isEmpty())
@@ -116,9 +116,16 @@ QSet<QString> collectMcpLinkedRecordIdsForAssets(db::Connection& c, const QList<
     for (const qint64 id : assetIds)
         idArray.push_back(id);
     const QString list = jsontext::dump(idArray);
-    const QString sql = QStringLiteral(
-        "SELECT record_id, type, rel_info, extra_info FROM record WHERE asset_id IN (SELECT value FROM json_each(?1)) "
-        "OR from_asset_id IN (SELECT value FROM json_each(?1)) OR to_asset_id IN (SELECT value FROM json_each(?1))");
+    // Without the touching records themselves only those that can link
+    // further are read: a side column, a transfer (its fee) or an advance
+    // (its settlements).
+    const QString sql =
+        QStringLiteral(
+            "SELECT record_id, type, rel_info, extra_info FROM record WHERE (asset_id IN (SELECT value FROM json_each(?1)) "
+            "OR from_asset_id IN (SELECT value FROM json_each(?1)) OR to_asset_id IN (SELECT value FROM json_each(?1)))%1")
+            .arg(withTouching
+                     ? QString()
+                     : QStringLiteral(" AND (rel_info IS NOT NULL OR extra_info IS NOT NULL OR type IN (2, 9, 16))"));
     const db::SqlArgs args{list};
     QStringList transfers;
     QStringList advances;
@@ -129,7 +136,8 @@ QSet<QString> collectMcpLinkedRecordIdsForAssets(db::Connection& c, const QList<
     std::vector<Side> sides;
     c.forEachRow(sql, args, [&](const db::RowCursor& row) {
         const QString id = row.text(0);
-        out.insert(id);
+        if (withTouching)
+            out.insert(id);
         const qint64 type = row.integer(1);
         if (type == 2)
             transfers << id;

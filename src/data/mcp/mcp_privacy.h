@@ -54,8 +54,12 @@ bool isMcpRecordMoneyMasked(const db::LedgerRecord& record, const McpPrivacySett
 // from them (refund and reimbursement origins and children, the transfer of
 // a fee and the fee of a transfer, advance settlements both ways). A side
 // column its parser refuses adds nothing; one that is not JSON at all ends
-// the call with the reader's error. No ids: no query.
-QSet<QString> collectMcpLinkedRecordIdsForAssets(db::Connection& c, const QList<qint64>& assetIds);
+// the call with the reader's error. No ids: no query. Without
+// `withTouching` the records touching the accounts are left out unless
+// another of them links to them (for a caller that excludes those by their
+// accounts already): far fewer ids for the same exclusion.
+QSet<QString> collectMcpLinkedRecordIdsForAssets(db::Connection& c, const QList<qint64>& assetIds,
+                                                 bool withTouching = true);
 // The linked records of every hidden account.
 QSet<QString> mcpHiddenLinkedRecordIds(db::Connection& c);
 // The linked records of the hidden-amount list; empty when hideAssetMoney

@@ -248,6 +248,33 @@ void addKeywordCondition(Conditions& where, const QString& keyword, const McpRec
         where.args.push_back(std::move(value));
 }
 
+// How many records pass `filterSql` and are not excluded by hidden
+// accounts: all that pass, less those among the excluded (found through the
+// account indices and the linked ids), so that no row of the whole ledger
+// is probed against the excluded sets. No hidden list: nothing excluded.
+qint64 countWithout(db::Connection& c, const QString& filterSql, const db::SqlArgs& filterArgs,
+                    const QString& hiddenList, const QString& linkedList)
+{
+    qint64 passing = 0;
+    c.forEachRow(QStringLiteral("SELECT COUNT(*) FROM record ") + filterSql, filterArgs,
+                 [&passing](const db::RowCursor& row) { passing = row.integer(0); });
+    if (hiddenList.isEmpty() || passing == 0)
+        return passing;
+    // CROSS JOIN keeps the excluded rows as the outer loop.
+    const QString excluded =
+        QStringLiteral(
+            "SELECT COUNT(*) FROM (SELECT rowid AS rid FROM record WHERE asset_id %1 OR from_asset_id %1 OR "
+            "to_asset_id %1 UNION SELECT rowid FROM record WHERE record_id %1) AS excluded CROSS JOIN record "
+            "ON record.rowid = excluded.rid ")
+            .arg(kInIds)
+        + filterSql;
+    db::SqlArgs args{hiddenList, hiddenList, hiddenList, linkedList};
+    args.insert(args.end(), filterArgs.begin(), filterArgs.end());
+    qint64 dropped = 0;
+    c.forEachRow(excluded, args, [&dropped](const db::RowCursor& row) { dropped = row.integer(0); });
+    return passing - dropped;
+}
+
 // The page's tag ids per record, hidden tags left out.
 QHash<QString, QStringList> pageTags(db::Connection& c, const std::vector<db::LedgerRecord>& page,
                                      const QHash<QString, db::Tag>& tags)
@@ -528,15 +555,21 @@ Json mcpQueryRecords(db::Connection& c, const Json& arguments, qint64 nowMs)
             scopeCategories.push_back(category);
     }
 
-    Conditions where;
+    // What hidden accounts exclude: their records and the records linked to
+    // them (the list names only those not on a hidden account themselves).
+    Conditions exclusion;
+    QString hiddenList;
+    QString linkedList;
     if (!hiddenIds.isEmpty()) {
-        const QString list = mcpIdArrayParam(hiddenIds);
-        where.add(QStringLiteral("asset_id NOT %1 AND from_asset_id NOT %1 AND to_asset_id NOT %1").arg(kInIds),
-                  {list, list, list});
-        const QSet<QString> linked = collectMcpLinkedRecordIdsForAssets(c, hiddenIds);
+        hiddenList = mcpIdArrayParam(hiddenIds);
+        exclusion.add(QStringLiteral("asset_id NOT %1 AND from_asset_id NOT %1 AND to_asset_id NOT %1").arg(kInIds),
+                      {hiddenList, hiddenList, hiddenList});
+        const QSet<QString> linked = collectMcpLinkedRecordIdsForAssets(c, hiddenIds, false);
+        linkedList = mcpIdArrayParam(sortedTexts(linked));
         if (!linked.isEmpty())
-            where.add(QStringLiteral("record_id NOT ") + kInIds, {mcpIdArrayParam(sortedTexts(linked))});
+            exclusion.add(QStringLiteral("record_id NOT ") + kInIds, {linkedList});
     }
+    Conditions where;
     if (query.bookId)
         where.add(QStringLiteral("account_book_id = ?"), {*query.bookId});
     if (query.startMs)
@@ -572,12 +605,15 @@ Json mcpQueryRecords(db::Connection& c, const Json& arguments, qint64 nowMs)
         addKeywordCondition(where, query.keyword, lookups, allCategories, visible, tags);
 
     const QSet<QString> maskedLinked = mcpMaskedLinkedRecordIds(c, privacy);
+    const QString filterSql = where.where();
+    const db::SqlArgs filterArgs = where.args;
+    where.parts = exclusion.parts + where.parts;
+    where.args.insert(where.args.begin(), exclusion.args.begin(), exclusion.args.end());
     const QString whereSql = where.where();
     qint64 total = 0;
     std::vector<db::LedgerRecord> page;
     if (!query.minMinor && !query.maxMinor) {
-        c.forEachRow(QStringLiteral("SELECT COUNT(*) AS cnt FROM record ") + whereSql, where.args,
-                     [&total](const db::RowCursor& row) { total = row.integer(0); });
+        total = countWithout(c, filterSql, filterArgs, hiddenList, linkedList);
         if (total > 0 && query.offset < total) {
             db::SqlArgs args = where.args;
             args.push_back(query.limit);

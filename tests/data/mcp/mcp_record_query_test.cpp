@@ -191,6 +191,10 @@ TEST_F(McpRecordQueryTest, ReceiptsOnlyWhenAskedAndHiddenAccountsNeverAppear)
         EXPECT_FALSE(shown.contains(gone)) << gone.toStdString();
     EXPECT_TRUE(shown.contains(receipt.first) && !shown.contains(receipt.second));
     EXPECT_EQ(shown.size(), 6);
+    // The count leaves out the same records, also under other filters.
+    EXPECT_EQ(call(QStringLiteral("query_records"), Json::object({{"all_books", true}}))["total_count"], 6);
+    EXPECT_EQ(call(QStringLiteral("query_records"), Json::object({{"category", dining}}))["total_count"],
+              ids(Json::object({{"category", dining}, {"limit", 200}})).size());
     // The fee of the transfer is gone too, and the hidden account is no filter.
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM record WHERE type = 12")), 1);
     EXPECT_TRUE(ids(Json::object({{"type", 12}, {"all_books", true}})).isEmpty());
