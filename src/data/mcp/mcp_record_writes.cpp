@@ -857,8 +857,13 @@ Json mcpCreateRecordInTx(db::Connection& c, const Json& arguments, const QString
     const McpPrivacySettings privacy = loadMcpPrivacySettings(c);
     const int type = parseMcpCreateRecordType(mcpArgumentOf(arguments, "type"));
     const McpBookChoice book = chooseMcpBook(c, arguments);
-    const std::vector<db::Asset> assets = c.selectRows(db::AssetsTable(), QStringLiteral("ORDER BY sort ASC, id ASC"));
-    const std::vector<db::AssetBook> bindings = c.selectRows(db::AssetBooksTable());
+    // The accounts are read only when a reference may name one.
+    const bool referenced = type == 2 || isGiven(arguments, "asset") || isGiven(arguments, "from_asset");
+    const std::vector<db::Asset> assets = referenced
+        ? c.selectRows(db::AssetsTable(), QStringLiteral("ORDER BY sort ASC, id ASC"))
+        : std::vector<db::Asset>();
+    const std::vector<db::AssetBook> bindings =
+        referenced ? c.selectRows(db::AssetBooksTable()) : std::vector<db::AssetBook>();
     const CreateAccounts accounts = matchCreateAccounts(arguments, type, assets, bindings, book.selected.id);
     const QString currency = accountCurrencyOf(accounts.paying);
 
