@@ -11,23 +11,27 @@
 // - statistics_year: get_statistics for a year against the statistics
 //   screen's own aggregation of those records (its entry read and both
 //   category aggregations in one read unit) (target: 1.2x);
-// - create_record: one create_record through the dispatcher against the same
-//   record command awaited bare (target: 2x, 5 ms; the bench does not add
-//   the HTTP round trip, which mcp_endpoint's ping_keepalive measures).
+// - create_record: one create_record POSTed to the running endpoint on a
+//   keep-alive connection against the same record command awaited bare plus
+//   one ping POSTed the same way (targets: 2x and 5 ms).
 // Each iteration reports the best of three passes (the machine is shared).
 #include "bench_async.h"
 #include "bench_support.h"
 #include "generated_ledger.h"
 #include "ledger_copies.h"
+#include "mcp_http_client.h"
 
 #include "data/command/command.h"
 #include "data/ledger/ledger_queries.h"
 #include "data/ledger/ledger_service.h"
+#include "data/mcp/mcp_server_service.h"
 #include "data/mcp/mcp_tool_dispatcher.h"
+#include "data/sync/credential_store.h"
 #include "data/stats/category_stats_queries.h"
 #include "domain/ledger/billing_period.h"
 #include "domain/stats/category_stats.h"
 
+#include <QTcpServer>
 #include <QUuid>
 
 #include <stdexcept>
@@ -251,22 +255,78 @@ BENCHMARK(BM_StatisticsYearBaseline)->Name("statistics_year/baseline")->UseManua
 
 // ---- create_record -------------------------------------------------------------------------------
 
+// The endpoint running over the plain copy's database, with its token.
+struct HttpEndpoint {
+    std::shared_ptr<sync::InMemoryCredentialStore> store = std::make_shared<sync::InMemoryCredentialStore>();
+    std::unique_ptr<mcp::McpServerService> service;
+    QByteArray token;
+    quint16 port = 0;
+
+    explicit HttpEndpoint(const std::shared_ptr<db::AppDatabase>& database)
+    {
+        service =
+            std::make_unique<mcp::McpServerService>(database, store, []() -> QCoro::Task<bool> { co_return false; });
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const qint64 free = probe.serverPort();
+        probe.close();
+        const mcp::McpServerConfig config = block(service->getConfig()).copyWith({.enabled = true, .port = free});
+        block(service->saveConfig(config, QStringLiteral("bench-start")));
+        token = config.authToken().toUtf8();
+        port = service->listeningPort();
+        if (!port)
+            throw std::runtime_error("the endpoint did not start");
+    }
+};
+
+HttpEndpoint& httpEndpoint()
+{
+    static HttpEndpoint* e = [] {
+        auto* made = new HttpEndpoint(endpoint().database);
+        atClose([made] {
+            block(made->service->dispose());
+            delete made;
+        });
+        return made;
+    }();
+    return *e;
+}
+
+// One POST answered on `client`, timed on its thread.
+double postOnce(BlockingClient& client, const QByteArray& request)
+{
+    return runClient([&] {
+        if (!client.send(request))
+            throw std::runtime_error("the endpoint closed the connection");
+        const QByteArray answer = client.answer();
+        if (!answer.startsWith("HTTP/1.1 200") || answer.contains("\"isError\":true"))
+            throw std::runtime_error("the call failed: " + answer.toStdString());
+    });
+}
+
 void BM_CreateRecordOurs(benchmark::State& state)
 {
-    Endpoint& e = endpoint();
+    HttpEndpoint& e = httpEndpoint();
+    BlockingClient client(e.port);
     int i = 0;
     timeBestOfFresh(state, [&] {
-        const Json arguments = Json::object({{"amount", "12.34"}, {"remark", "bench " + std::to_string(++i)}});
-        const auto start = std::chrono::steady_clock::now();
-        const Json answer = e.call(QStringLiteral("create_record"), arguments);
-        benchmark::DoNotOptimize(answer["record_id"]);
-        return secondsSince(start);
+        Json message = Json::object();
+        message["jsonrpc"] = "2.0";
+        message["id"] = ++i;
+        message["method"] = "tools/call";
+        message["params"] = Json::object(
+            {{"name", "create_record"},
+             {"arguments", Json::object({{"amount", "12.34"}, {"remark", "bench " + std::to_string(i)}})}});
+        return postOnce(client, mcpPostRequest(e.token, QByteArray::fromStdString(message.dump())));
     });
 }
 
 void BM_CreateRecordBaseline(benchmark::State& state)
 {
     Endpoint& e = endpoint();
+    HttpEndpoint& http = httpEndpoint();
+    BlockingClient client(http.port);
+    const QByteArray ping = mcpPostRequest(http.token, kPingBody);
     const qint64 category = block(e.database->read([](db::Connection& c) {
         qint64 id = -1;
         c.forEachRow(QStringLiteral("SELECT id FROM record_category WHERE account_book_id = 1 AND type = 0 AND "
@@ -286,7 +346,8 @@ void BM_CreateRecordBaseline(benchmark::State& state)
         const QString id = block(awaitCommand(e.database, QUuid::createUuid().toString(QUuid::WithoutBraces),
                                               ledger::LedgerService::createRecordCommand(draft)));
         benchmark::DoNotOptimize(id);
-        return secondsSince(start);
+        const double command = secondsSince(start);
+        return command + postOnce(client, ping);
     });
 }
 
