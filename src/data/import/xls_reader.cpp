@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "data/import/xlsx_reader.h"
+#include "domain/import/cell_texts.h"
 
 #include <algorithm>
 #include <charconv>
@@ -79,7 +80,27 @@ public:
         return out;
     }
 
-    QByteArray workbookStream() const;
+    // The first `size` bytes of the chain from `start` as a view of the
+    // file, when the chain's sectors follow each other there; else none.
+    std::optional<QByteArray> contiguousChain(quint32 start, qint64 size) const
+    {
+        qint64 covered = 0;
+        quint32 sector = start;
+        for (;;) {
+            if (!isSector(sector) || sector >= m_fat.size() || !sectorInBuffer(sector)
+                || (covered > 0 && sectorOffset(sector) != sectorOffset(start) + covered))
+                return std::nullopt;
+            covered += m_sectorSize;
+            if (covered >= size)
+                return QByteArray::fromRawData(m_bytes.constData() + sectorOffset(start), qsizetype(size));
+            sector = m_fat[sector];
+        }
+    }
+
+    // The workbook stream's bytes; with `view`, a stream whose sectors lie
+    // one after another in the file is returned as a view of `bytes` (valid
+    // while they are), not a copy.
+    QByteArray workbookStream(bool view) const;
 
 private:
     void readFat(quint32 fatSectors, quint32 firstDifat, quint32 difatSectors);
@@ -130,7 +151,7 @@ void CompoundFile::readFat(quint32 fatSectors, quint32 firstDifat, quint32 difat
     }
 }
 
-QByteArray CompoundFile::workbookStream() const
+QByteArray CompoundFile::workbookStream(bool view) const
 {
     const QByteArray directory = readSectorChain(m_firstDirectory);
     if (directory.size() < 128)
@@ -158,8 +179,12 @@ QByteArray CompoundFile::workbookStream() const
     const qint64 size = workbook->second;
     if (size > kMaxWorkbookStreamBytes)
         throwValidation(kXlsSizeMessage);
-    if (size >= m_miniCutoff)
+    if (size >= m_miniCutoff) {
+        if (view)
+            if (auto bytes = contiguousChain(workbook->first, size))
+                return *bytes;
         return readSectorChain(workbook->first, size);
+    }
     if (!root)
         throwValidation(QStringLiteral(".xls 缺少 Root Entry 迷你流"));
     const QByteArray mini = readSectorChain(root->first, qint64(root->second));
@@ -234,15 +259,117 @@ QString readShortString(const QByteArray& stream, qint64 position, int count)
     return out;
 }
 
-// The number text of a cell: a date in a date style, else the double.
-QString numberText(double value, int cellFormat, const QSet<int>& dateStyles, bool date1904)
+// The XF indices whose number format shows a date, as a table.
+class DateStyleTable {
+public:
+    explicit DateStyleTable(const QSet<int>& styles)
+    {
+        for (int style : styles) {
+            if (style < 0 || style > 0xFFFF)
+                continue;
+            if (m_dates.size() <= size_t(style))
+                m_dates.resize(size_t(style) + 1);
+            m_dates[size_t(style)] = 1;
+        }
+    }
+    bool contains(int style) const { return style >= 0 && size_t(style) < m_dates.size() && m_dates[size_t(style)]; }
+
+private:
+    std::vector<char> m_dates;
+};
+
+// Room for the longest number text: a date or the shortest double.
+constexpr int kNumberTextRoom = 64;
+
+// Writes excelDoubleText(value) of a finite value to `out`; its length.
+int writeExcelDouble(double value, char* out)
+{
+    const double magnitude = std::fabs(value);
+    if (value == 0 || (magnitude >= 1e-6 && magnitude < 1e21))
+        return int(std::to_chars(out, out + kNumberTextRoom, value, std::chars_format::fixed).ptr - out);
+    int length = int(std::to_chars(out, out + kNumberTextRoom, value, std::chars_format::scientific).ptr - out);
+    // "1.5e-07" → "1.5e-7"; "1e+21" stays.
+    const int e = int(std::find(out, out + length, 'e') - out);
+    const int digits = e + 2;
+    while (digits + 1 < length && out[digits] == '0') {
+        std::memmove(out + digits, out + digits + 1, size_t(length - digits - 1));
+        --length;
+    }
+    return length;
+}
+
+// Writes the text of hundredths to `out`: "-12.5" for -1250, "3.07" for
+// 307, "4" for 400; its length. |hundredths| below 10^17.
+qsizetype writeHundredths(qint64 hundredths, char16_t* out)
+{
+    const qint64 magnitude = hundredths < 0 ? -hundredths : hundredths;
+    char16_t* p = out;
+    if (hundredths < 0)
+        *p++ = u'-';
+    // The digits by hand: the library's integer conversion is a call that
+    // costs more than these few divisions.
+    char16_t digits[20];
+    int count = 0;
+    for (qint64 v = magnitude / 100; count == 0 || v > 0; v /= 10)
+        digits[count++] = char16_t(u'0' + v % 10);
+    while (count > 0)
+        *p++ = digits[--count];
+    const int rest = int(magnitude % 100);
+    if (rest != 0) {
+        *p++ = u'.';
+        *p++ = char16_t(u'0' + rest / 10);
+        if (rest % 10 != 0)
+            *p++ = char16_t(u'0' + rest % 10);
+    }
+    return p - out;
+}
+
+// Writes the number text of a cell to `out` (kNumberTextRoom characters):
+// a date in a date style, else the double; its length, 0 for none.
+qsizetype writeNumberText(double value, int cellFormat, const DateStyleTable& dateStyles, bool date1904, char16_t* out)
 {
     if (!std::isfinite(value))
-        return QString();
-    if (dateStyles.contains(cellFormat))
-        if (auto date = _formatExcelSerialDate(date1904, value))
-            return *date;
-    return _normalizeExcelNumericText(excelDoubleText(value));
+        return 0;
+    if (dateStyles.contains(cellFormat)) {
+        const qsizetype length = writeExcelSerialDate(date1904, value, out);
+        if (length >= 0)
+            return length;
+    }
+    // A whole number of hundredths (most amounts) is the double nearest to
+    // that decimal, which with at most 15 digits is its own shortest
+    // round-trip text: written without the general conversion.
+    if (value != 0 && std::fabs(value) < 1e13) {
+        const double hundredths = std::round(value * 100);
+        if (hundredths / 100 == value)
+            return writeHundredths(qint64(hundredths), out);
+    }
+    char ascii[kNumberTextRoom];
+    const int length = writeExcelDouble(value, ascii);
+    for (int i = 0; i < length; ++i)
+        out[i] = char16_t(ascii[i]);
+    return normalizedExcelNumericLength(QStringView(out, length));
+}
+
+// Writes the text of an RK number to `out` (kNumberTextRoom characters):
+// integers with the divide-by-100 bit exactly, other values as doubles,
+// date styles as date text; its length.
+qsizetype writeRkText(quint32 rk, int cellFormat, const DateStyleTable& dateStyles, bool date1904, char16_t* out)
+{
+    const bool divide = rk & 0x01;
+    const bool integer = rk & 0x02;
+    const qint32 whole = qint32(rk) >> 2;
+    if (integer && !dateStyles.contains(cellFormat))
+        return writeHundredths(divide ? qint64(whole) : qint64(whole) * 100, out);
+    double value;
+    if (integer) {
+        value = double(whole);
+    } else {
+        const quint64 bits = quint64(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&value, &bits, 8);
+    }
+    if (divide)
+        value /= 100;
+    return writeNumberText(value, cellFormat, dateStyles, date1904, out);
 }
 
 struct Biff8Globals {
@@ -253,33 +380,67 @@ struct Biff8Globals {
     QStringList sharedStrings;
 };
 
-// The cells of one sheet, kept sparse until the rows are made.
+// The cells of one sheet, put as they are read: straight into their rows
+// while they come in reading order (as every writer stores them), else
+// kept sparse until the rows are made. The padded rows' cells are taken
+// from the budget as they are made.
 class SheetCells {
 public:
-    void put(int row, int column, const QString& text)
+    explicit SheetCells(WorkbookCellBudget& budget) : m_budget(budget) {}
+
+    // Puts a cell's text (already trimmed).
+    void put(int row, int column, QString text)
     {
         if (row < 0 || column < 0 || row >= kMaxXlsRows || column >= kMaxXlsColumns)
             return;
-        m_cells.push_back({row, column, text.trimmed()});
+        if (!m_sparse) {
+            if (row == m_row && column > m_current.size() - 1) {
+                appendToCurrent(column, std::move(text));
+                return;
+            }
+            if (row > m_row) {
+                finishCurrent();
+                while (m_rows.size() < row)
+                    m_rows.append(SheetRow());
+                m_row = row;
+                appendToCurrent(column, std::move(text));
+                return;
+            }
+            becomeSparse();
+        }
+        m_cells.push_back({row, column, std::move(text)});
     }
 
-    QList<SheetRow> rows(WorkbookCellBudget& budget)
+    // Puts a number's text, written by `write` into room for
+    // kNumberTextRoom characters.
+    template <typename Write>
+    void putNumber(int row, int column, Write&& write)
     {
+        char16_t* out = m_texts.room(kNumberTextRoom);
+        put(row, column, m_texts.commit(write(out)));
+    }
+
+    // The rows from sheet row 0 to the last with a cell, padded to their
+    // last cell; a later value of a cell wins.
+    QList<SheetRow> rows()
+    {
+        if (!m_sparse) {
+            finishCurrent();
+            return std::move(m_rows);
+        }
         QList<SheetRow> out;
         if (m_cells.empty())
             return out;
         const auto before = [](const Cell& a, const Cell& b) {
             return a.row != b.row ? a.row < b.row : a.column < b.column;
         };
-        // Cells mostly come in reading order already.
-        if (!std::is_sorted(m_cells.begin(), m_cells.end(), before))
-            std::stable_sort(m_cells.begin(), m_cells.end(), before);
-        int lastRow = m_cells.back().row;
+        std::stable_sort(m_cells.begin(), m_cells.end(), before);
+        const int lastRow = m_cells.back().row;
         qint64 cells = 0;
         for (size_t i = 0; i < m_cells.size(); ++i)
             if (i + 1 == m_cells.size() || m_cells[i + 1].row != m_cells[i].row)
                 cells += m_cells[i].column + 1;
-        budget.take(cells);
+        m_budget.take(cells - m_taken);
         out.reserve(lastRow + 1);
         size_t i = 0;
         for (int r = 0; r <= lastRow; ++r) {
@@ -290,7 +451,7 @@ public:
             if (j > i) {
                 row.resize(m_cells[j - 1].column + 1);
                 for (size_t k = i; k < j; ++k)
-                    row[m_cells[k].column] = m_cells[k].text; // a later value of a cell wins
+                    row[m_cells[k].column] = std::move(m_cells[k].text); // a later value of a cell wins
             }
             out.append(std::move(row));
             i = j;
@@ -304,7 +465,46 @@ private:
         int column;
         QString text;
     };
-    std::vector<Cell> m_cells;
+
+    void appendToCurrent(int column, QString&& text)
+    {
+        if (m_current.size() < column)
+            m_current.resize(column);
+        m_current.append(std::move(text));
+    }
+
+    void finishCurrent()
+    {
+        if (m_row < 0)
+            return;
+        m_budget.take(m_current.size());
+        m_taken += m_current.size();
+        const qsizetype width = m_current.size();
+        m_rows.append(std::move(m_current));
+        m_current = SheetRow();
+        m_current.reserve(width); // the next row is likely as wide
+        m_row = -1;
+    }
+
+    // Turns the rows made so far into cells: a cell came out of order.
+    void becomeSparse()
+    {
+        finishCurrent();
+        for (qsizetype r = 0; r < m_rows.size(); ++r)
+            for (qsizetype c = 0; c < m_rows[r].size(); ++c)
+                m_cells.push_back({int(r), int(c), std::move(m_rows[r][c])});
+        m_rows.clear();
+        m_sparse = true;
+    }
+
+    WorkbookCellBudget& m_budget;
+    CellTextArena m_texts;
+    bool m_sparse = false;
+    QList<SheetRow> m_rows; // finished rows, while in order
+    SheetRow m_current; // the row being put, while in order
+    int m_row = -1; // its sheet row; -1 before the first cell
+    qint64 m_taken = 0; // cells taken from the budget by finished rows
+    std::vector<Cell> m_cells; // every cell, once out of order
 };
 
 Biff8Globals readGlobals(const QByteArray& stream)
@@ -358,10 +558,13 @@ Biff8Globals readGlobals(const QByteArray& stream)
     return g;
 }
 
-QList<SheetRow> readWorksheet(const QByteArray& stream, qint64 position, bool date1904, const QSet<int>& dateStyles,
-                              const QStringList& sharedStrings, WorkbookCellBudget& budget)
+// The rows of the sheet whose substream starts at `position`; the shared
+// strings already trimmed.
+QList<SheetRow> readWorksheet(const QByteArray& stream, qint64 position, bool date1904,
+                              const DateStyleTable& dateStyles, const QStringList& sharedStrings,
+                              WorkbookCellBudget& budget)
 {
-    SheetCells cells;
+    SheetCells cells(budget);
     const char* d = stream.constData();
     const qint64 size = stream.size();
     if (position < 0 || position + 4 > size)
@@ -405,7 +608,9 @@ QList<SheetRow> readWorksheet(const QByteArray& stream, qint64 position, bool da
         switch (type) {
         case 0x0203: // number
             if (length >= 14)
-                cells.put(rowOf(), colOf(), numberText(f64(d + data + 6), formatOf(), dateStyles, date1904));
+                cells.putNumber(rowOf(), colOf(), [&](char16_t* out) {
+                    return writeNumberText(f64(d + data + 6), formatOf(), dateStyles, date1904, out);
+                });
             pendingFormula.reset();
             break;
         case 0x0006: // formula
@@ -421,19 +626,24 @@ QList<SheetRow> readWorksheet(const QByteArray& stream, qint64 position, bool da
                 cells.put(rowOf(), colOf(),
                           kind == 1 ? (d[data + 8] ? QStringLiteral("1") : QStringLiteral("0")) : QString());
             } else {
-                cells.put(rowOf(), colOf(), numberText(f64(d + data + 6), formatOf(), dateStyles, date1904));
+                cells.putNumber(rowOf(), colOf(), [&](char16_t* out) {
+                    return writeNumberText(f64(d + data + 6), formatOf(), dateStyles, date1904, out);
+                });
             }
             pendingFormula.reset();
             break;
         case 0x0207: // the string result of the formula before
             if (pendingFormula && length >= 3) {
-                cells.put(pendingFormula.row, pendingFormula.column, readUnicodeStringSimple(stream, data, end));
+                cells.put(pendingFormula.row, pendingFormula.column,
+                          readUnicodeStringSimple(stream, data, end).trimmed());
                 pendingFormula.reset();
             }
             break;
         case 0x027E: // RK
             if (length >= 10)
-                cells.put(rowOf(), colOf(), _formatRkValue(u32(d + data + 6), formatOf(), dateStyles, date1904));
+                cells.putNumber(rowOf(), colOf(), [&](char16_t* out) {
+                    return writeRkText(u32(d + data + 6), formatOf(), dateStyles, date1904, out);
+                });
             pendingFormula.reset();
             break;
         case 0x00BD: // multiple RK
@@ -443,7 +653,9 @@ QList<SheetRow> readWorksheet(const QByteArray& stream, qint64 position, bool da
                 const int last = u16(d + end - 2);
                 qint64 entry = data + 4;
                 for (int col = first; col <= last && entry + 6 <= end - 2; ++col, entry += 6)
-                    cells.put(row, col, _formatRkValue(u32(d + entry + 2), u16(d + entry), dateStyles, date1904));
+                    cells.putNumber(row, col, [&](char16_t* out) {
+                        return writeRkText(u32(d + entry + 2), u16(d + entry), dateStyles, date1904, out);
+                    });
             }
             pendingFormula.reset();
             break;
@@ -457,7 +669,7 @@ QList<SheetRow> readWorksheet(const QByteArray& stream, qint64 position, bool da
             break;
         case 0x0204: // label
             if (length >= 8)
-                cells.put(rowOf(), colOf(), readUnicodeStringSimple(stream, data + 6, end));
+                cells.put(rowOf(), colOf(), readUnicodeStringSimple(stream, data + 6, end).trimmed());
             pendingFormula.reset();
             break;
         case 0x0205: // boolean or error
@@ -469,7 +681,7 @@ QList<SheetRow> readWorksheet(const QByteArray& stream, qint64 position, bool da
         default: break;
         }
     }
-    return cells.rows(budget);
+    return cells.rows();
 }
 
 // The cursor of the shared-string table across its chunks.
@@ -540,14 +752,21 @@ bool _hasOle2Magic(const QByteArray& bytes)
     return bytes.size() >= 8 && std::memcmp(bytes.constData(), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) == 0;
 }
 
-QByteArray _extractOle2WorkbookStream(const QByteArray& bytes)
+namespace {
+
+// The workbook stream of the OLE2 file in `bytes`, as CompoundFile::workbookStream.
+QByteArray workbookStreamOf(const QByteArray& bytes, bool view)
 {
     if (bytes.size() < 512)
         throwValidation(QStringLiteral(".xls OLE2 文件头不完整"));
     CompoundFile file(bytes);
     file.readHeader();
-    return file.workbookStream();
+    return file.workbookStream(view);
 }
+
+} // namespace
+
+QByteArray _extractOle2WorkbookStream(const QByteArray& bytes) { return workbookStreamOf(bytes, false); }
 
 QStringList _parseBiff8Sst(const std::vector<QByteArray>& chunks)
 {
@@ -581,62 +800,20 @@ QString excelDoubleText(double value)
 {
     if (!std::isfinite(value))
         return QString();
-    char buf[64];
-    const double magnitude = std::fabs(value);
-    if (value == 0 || (magnitude >= 1e-6 && magnitude < 1e21)) {
-        const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-        return QString::fromLatin1(buf, r.ptr - buf);
-    }
-    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-    QString text = QString::fromLatin1(buf, r.ptr - buf);
-    // "1.5e-07" → "1.5e-7"; "1e+21" stays.
-    const qsizetype e = text.indexOf(QLatin1Char('e'));
-    qsizetype digits = e + 2;
-    while (digits + 1 < text.size() && text[digits] == u'0')
-        text.remove(digits, 1);
-    return text;
+    char out[kNumberTextRoom];
+    return QString::fromLatin1(out, writeExcelDouble(value, out));
 }
 
 QString _formatRkValue(quint32 rk, int cellFormat, const QSet<int>& dateStyles, bool date1904)
 {
-    const bool divide = rk & 0x01;
-    const bool integer = rk & 0x02;
-    const qint32 whole = qint32(rk) >> 2;
-    const bool dateStyle = dateStyles.contains(cellFormat);
-    if (integer && !dateStyle) {
-        if (!divide)
-            return QString::number(whole);
-        // Hundredths: "-12.5" for -1250, "3.07" for 307, "4" for 400.
-        const qint64 magnitude = std::abs(qint64(whole));
-        char buffer[32];
-        char* p = buffer;
-        if (whole < 0)
-            *p++ = '-';
-        p = std::to_chars(p, buffer + sizeof buffer, magnitude / 100).ptr;
-        const int rest = int(magnitude % 100);
-        if (rest != 0) {
-            *p++ = '.';
-            *p++ = char('0' + rest / 10);
-            if (rest % 10 != 0)
-                *p++ = char('0' + rest % 10);
-        }
-        return QString::fromLatin1(buffer, p - buffer);
-    }
-    double value;
-    if (integer) {
-        value = double(whole);
-    } else {
-        const quint64 bits = quint64(rk & 0xFFFFFFFCu) << 32;
-        std::memcpy(&value, &bits, 8);
-    }
-    if (divide)
-        value /= 100;
-    return numberText(value, cellFormat, dateStyles, date1904);
+    char16_t out[kNumberTextRoom];
+    const qsizetype length = writeRkText(rk, cellFormat, DateStyleTable(dateStyles), date1904, out);
+    return QString(reinterpret_cast<const QChar*>(out), length);
 }
 
 QList<TableSheet> _parseBiff8Workbook(const QByteArray& stream)
 {
-    const Biff8Globals g = readGlobals(stream);
+    Biff8Globals g = readGlobals(stream);
     QSet<int> dateStyles;
     for (size_t i = 0; i < g.cellFormats.size(); ++i) {
         const int id = g.cellFormats[i];
@@ -644,12 +821,16 @@ QList<TableSheet> _parseBiff8Workbook(const QByteArray& stream)
         if (_isExcelDateNumFmt(id, code == g.formats.constEnd() ? std::nullopt : std::optional<QString>(*code)))
             dateStyles.insert(int(i));
     }
+    const DateStyleTable dateTable(dateStyles);
+    QStringList sharedStrings = std::move(g.sharedStrings);
+    for (QString& text : sharedStrings)
+        text = text.trimmed();
     WorkbookCellBudget budget(kXlsSizeMessage);
     QList<TableSheet> sheets;
     int number = 0;
     for (const auto& [name, position] : g.sheets)
-        sheets.append(TableSheet{++number, name,
-                                 readWorksheet(stream, position, g.date1904, dateStyles, g.sharedStrings, budget)});
+        sheets.append(
+            TableSheet{++number, name, readWorksheet(stream, position, g.date1904, dateTable, sharedStrings, budget)});
     return sheets;
 }
 
@@ -657,7 +838,8 @@ QList<TableSheet> parseXlsBytes(const QByteArray& bytes)
 {
     if (!_hasOle2Magic(bytes))
         throwValidation(QStringLiteral("无法识别的 .xls 文件格式，请用 Excel 打开后另存为标准 .xlsx 格式再导入"));
-    return _parseBiff8Workbook(_extractOle2WorkbookStream(bytes));
+    // Read in place where it can be: every text of the sheets is a copy.
+    return _parseBiff8Workbook(workbookStreamOf(bytes, true));
 }
 
 } // namespace zm::imports

@@ -1,6 +1,7 @@
 #include "data/import/xlsx_reader.h"
 
 #include "core/failure.h"
+#include "domain/import/cell_texts.h"
 
 #include <algorithm>
 #include <charconv>
@@ -111,19 +112,47 @@ std::pair<qsizetype, qsizetype> findClosingTag(QStringView xml, QStringView name
 
 namespace {
 
+// Appends `raw` unescaped as _unescapeXml does to `out`: in one pass when
+// it holds only numeric character references that name a character other
+// than "&" (what the later passes could not change), else by _unescapeXml.
+void appendUnescaped(QString& out, QStringView raw);
+
+// Text of every `t` element of `xml`, unescaped and joined, into `out`.
+void joinTextsInto(QString& out, QStringView xml)
+{
+    out.truncate(0);
+    forEachXmlElement(xml, u"t", [&](const XmlElement& t) { appendUnescaped(out, t.content); });
+}
+
 // Text of every `t` element of `xml`, unescaped and joined.
 QString joinedTexts(QStringView xml)
 {
     QString out;
-    forEachXmlElement(xml, u"t", [&](const XmlElement& t) { out.append(_unescapeXml(t.content)); });
+    joinTextsInto(out, xml);
     return out;
 }
 
-// The text of the first `v` element, unescaped; empty when there is none.
-QString firstValueText(QStringView cell)
+// The content of the first `v` element: none when there is none.
+std::optional<QStringView> firstValueContent(QStringView cell)
 {
     const auto v = firstXmlElement(cell, u"v");
-    return v ? _unescapeXml(v->content) : QString();
+    return v ? std::optional<QStringView>(v->content) : std::nullopt;
+}
+
+// The text of the first `v` element, unescaped, into `out`; empty when
+// there is none. A view of the cell's own text when nothing is escaped,
+// else of `out`.
+QStringView firstValueText(QStringView cell, QString& out)
+{
+    const auto content = firstValueContent(cell);
+    if (!content)
+        return QStringView();
+    const char16_t* c = content->utf16();
+    if (std::none_of(c, c + content->size(), [](char16_t u) { return u == u'&' || u == u'_'; }))
+        return *content;
+    out.truncate(0);
+    appendUnescaped(out, *content);
+    return out;
 }
 
 std::optional<qint64> integerOf(QStringView text)
@@ -155,7 +184,7 @@ bool isPlainDecimal(QStringView text)
     return i > fractionStart && i == text.size();
 }
 
-std::optional<double> finiteDoubleOf(const QString& text)
+std::optional<double> finiteDoubleOf(QStringView text)
 {
     if (isPlainDecimal(text)) {
         // Correctly rounded, as QString::toDouble is, without its locale
@@ -173,13 +202,19 @@ std::optional<double> finiteDoubleOf(const QString& text)
     return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
 }
 
-QString trimmedEnd(QString text)
+// `text` without its trailing white space.
+QStringView trimmedEnd(QStringView text)
 {
     qsizetype end = text.size();
     while (end > 0 && text[end - 1].isSpace())
         --end;
-    text.truncate(end);
-    return text;
+    return text.first(end);
+}
+
+QString trimmedEnd(const QString& text)
+{
+    const qsizetype end = trimmedEnd(QStringView(text)).size();
+    return end == text.size() ? text : text.left(end);
 }
 
 QString utf8Part(const ZipEntryMap& entries, const QString& name)
@@ -188,61 +223,200 @@ QString utf8Part(const ZipEntryMap& entries, const QString& name)
     return bytes ? QString::fromUtf8(*bytes) : QString();
 }
 
-// A sheet row before padding: its cells by column.
+// A sheet row before padding: its cells, padded as they come while their
+// columns rise (as every writer stores them), else by column.
 struct SparseRow {
     qint64 number = 0;
-    std::vector<std::pair<int, QString>> cells;
+    SheetRow padded; // the row so far, while its columns rise
+    std::vector<std::pair<int, QString>> cells; // every cell, once a column came again or back
+    bool sparse = false;
+
+    void put(int column, QString text)
+    {
+        if (!sparse && column >= padded.size()) {
+            if (padded.size() < column)
+                padded.resize(column);
+            padded.append(std::move(text));
+            return;
+        }
+        if (!sparse) {
+            for (qsizetype c = 0; c < padded.size(); ++c)
+                cells.emplace_back(int(c), std::move(padded[c]));
+            padded.clear();
+            sparse = true;
+        }
+        cells.emplace_back(column, std::move(text));
+    }
 };
 
-// The text of one cell by its type and style.
-QString cellText(const XmlElement& cell, QStringView type, std::optional<qint64> style, bool date1904,
-                 const QSet<int>& dateStyles, const QStringList& sharedStrings)
+// What the cells of one worksheet share while they are read.
+struct CellReading {
+    bool date1904 = false;
+    const QSet<int>& dateStyles;
+    const QStringList& sharedStrings;
+    CellTexts texts; // repeated texts of a column shared, new ones without an allocation each
+    QString scratch; // an unescaped text
+};
+
+// The value of the only child of a cell's content `<open>X</close>` with no
+// "<" in X: what the scanner finds there as the first element, without the
+// scan; none for any other content.
+std::optional<QStringView> onlyChildText(QStringView content, QLatin1StringView open, QLatin1StringView close)
 {
-    if (type == QLatin1String("s")) {
-        const auto index = integerOf(firstValueText(cell.content));
-        return index && *index >= 0 && *index < sharedStrings.size() ? sharedStrings[qsizetype(*index)] : QString();
+    if (content.size() < open.size() + close.size() || !content.startsWith(open) || !content.endsWith(close))
+        return std::nullopt;
+    const QStringView inner = content.sliced(open.size(), content.size() - open.size() - close.size());
+    const char16_t* c = inner.utf16();
+    if (std::find(c, c + inner.size(), u'<') != c + inner.size())
+        return std::nullopt;
+    return inner;
+}
+
+// The text of the first `v` element of a cell's content, as firstValueText.
+QStringView cellValueText(QStringView content, QString& scratch)
+{
+    const auto value = onlyChildText(content, QLatin1StringView("<v>"), QLatin1StringView("</v>"));
+    if (!value)
+        return firstValueText(content, scratch);
+    const char16_t* c = value->utf16();
+    if (std::none_of(c, c + value->size(), [](char16_t u) { return u == u'&' || u == u'_'; }))
+        return *value;
+    scratch.truncate(0);
+    appendUnescaped(scratch, *value);
+    return scratch;
+}
+
+// The attributes "r", "t" and "s" of a cell, as xmlAttrView finds them.
+struct CellAttributes {
+    std::optional<QStringView> r;
+    std::optional<QStringView> t;
+    std::optional<QStringView> s;
+};
+
+// The attributes of a cell in one pass when they are plain: name="value"
+// pairs apart by ASCII white space, values without white space (so a name
+// can only start a pair, and the first pair of a name is what xmlAttrView
+// finds); none otherwise.
+std::optional<CellAttributes> plainCellAttributes(QStringView text)
+{
+    CellAttributes out;
+    const char16_t* d = text.utf16();
+    const qsizetype size = text.size();
+    const auto separator = [](char16_t u) { return u == u' ' || u == u'\t' || u == u'\r' || u == u'\n'; };
+    qsizetype i = 0;
+    for (;;) {
+        const qsizetype before = i;
+        while (i < size && separator(d[i]))
+            ++i;
+        if (i == size)
+            return out;
+        if (i == before && i > 0)
+            return std::nullopt; // a pair must follow white space
+        const qsizetype nameStart = i;
+        while (i < size && d[i] != u'=' && d[i] != u'"' && d[i] != u'\'' && !QChar::isSpace(d[i]))
+            ++i;
+        if (i == nameStart || i + 1 >= size || d[i] != u'=' || (d[i + 1] != u'"' && d[i + 1] != u'\''))
+            return std::nullopt;
+        const QStringView name(d + nameStart, i - nameStart);
+        const char16_t quote = d[i + 1];
+        const qsizetype valueStart = i + 2;
+        i = valueStart;
+        while (i < size && d[i] != quote) {
+            if (QChar::isSpace(d[i]))
+                return std::nullopt;
+            ++i;
+        }
+        if (i == size)
+            return std::nullopt;
+        const QStringView value(d + valueStart, i - valueStart);
+        ++i;
+        if (name.size() == 1) {
+            std::optional<QStringView>* slot = name[0] == u'r' ? &out.r
+                : name[0] == u't'                              ? &out.t
+                : name[0] == u's'                              ? &out.s
+                                                               : nullptr;
+            if (slot && !*slot)
+                *slot = value;
+        }
     }
-    if (type == QLatin1String("inlineStr"))
-        return joinedTexts(cell.content);
-    if (type == QLatin1String("str"))
-        return firstValueText(cell.content);
-    if (type == QLatin1String("b"))
-        return firstValueText(cell.content).trimmed() == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
-    if (type == QLatin1String("e"))
+}
+
+CellAttributes cellAttributes(QStringView text)
+{
+    if (auto plain = plainCellAttributes(text))
+        return *plain;
+    return {xmlAttrView(text, u"r"), xmlAttrView(text, u"t"), xmlAttrView(text, u"s")};
+}
+
+// The text of one cell of `column` by its type and style, without
+// trailing white space.
+QString cellText(const XmlElement& cell, QStringView type, std::optional<qint64> style, int column,
+                 CellReading& reading)
+{
+    QString& scratch = reading.scratch;
+    // The types compared by hand: they are one to nine characters.
+    const auto typeIs = [&type](QLatin1StringView name) {
+        if (type.size() != name.size())
+            return false;
+        for (qsizetype i = 0; i < type.size(); ++i)
+            if (type[i].unicode() != char16_t(name[i].unicode()))
+                return false;
+        return true;
+    };
+    if (typeIs(QLatin1StringView("s"))) {
+        const auto index = integerOf(cellValueText(cell.content, scratch));
+        const QStringList& strings = reading.sharedStrings;
+        return index && *index >= 0 && *index < strings.size() ? trimmedEnd(strings[qsizetype(*index)]) : QString();
+    }
+    if (typeIs(QLatin1StringView("inlineStr"))) {
+        scratch.truncate(0);
+        if (const auto text = onlyChildText(cell.content, QLatin1StringView("<is><t>"), QLatin1StringView("</t></is>")))
+            appendUnescaped(scratch, *text);
+        else
+            joinTextsInto(scratch, cell.content);
+        return reading.texts.cell(column, trimmedEnd(QStringView(scratch)));
+    }
+    if (typeIs(QLatin1StringView("str")))
+        return reading.texts.cell(column, trimmedEnd(cellValueText(cell.content, scratch)));
+    if (typeIs(QLatin1StringView("b")))
+        return cellValueText(cell.content, scratch).trimmed() == QLatin1String("1") ? QStringLiteral("1")
+                                                                                    : QStringLiteral("0");
+    if (typeIs(QLatin1StringView("e")))
         return QString();
-    const QString text = firstValueText(cell.content).trimmed();
+    const QStringView text = cellValueText(cell.content, scratch).trimmed();
     if (text.isEmpty())
-        return text;
-    if (style && *style >= 0 && *style <= INT_MAX && dateStyles.contains(int(*style))) {
-        if (const auto serial = finiteDoubleOf(text))
-            if (auto date = _formatExcelSerialDate(date1904, *serial))
-                return *date;
-        return text;
+        return QString();
+    if (style && *style >= 0 && *style <= INT_MAX && reading.dateStyles.contains(int(*style))) {
+        if (const auto serial = finiteDoubleOf(text)) {
+            CellTextArena& arena = reading.texts.arena();
+            const qsizetype length = writeExcelSerialDate(reading.date1904, *serial, arena.room(32));
+            if (length >= 0)
+                return arena.commit(length);
+        }
+        return reading.texts.cell(column, text);
     }
-    return _normalizeExcelNumericText(text);
+    return reading.texts.cell(column, text.first(normalizedExcelNumericLength(text)));
 }
 
 // The cells of one row from its cell elements, in file order; cells past
 // XFD dropped. `forEachCell` calls its argument with each cell element.
 template <typename ForEachCell>
-SparseRow rowCellsOf(ForEachCell&& forEachCell, qint64 number, bool date1904, const QSet<int>& dateStyles,
-                     const QStringList& sharedStrings, size_t expectedCells)
+SparseRow rowCellsOf(ForEachCell&& forEachCell, qint64 number, CellReading& reading, qsizetype expectedCells)
 {
     SparseRow out;
     out.number = number;
-    out.cells.reserve(expectedCells);
+    out.padded.reserve(expectedCells);
     int previous = -1;
     forEachCell([&](const XmlElement& cell) {
-        const auto ref = xmlAttrView(cell.attributes, u"r");
-        const auto fromRef = ref ? _colIndexFromRef(*ref) : std::nullopt;
+        const CellAttributes attributes = cellAttributes(cell.attributes);
+        const auto fromRef = attributes.r ? _colIndexFromRef(*attributes.r) : std::nullopt;
         const int column = fromRef ? *fromRef : std::min(previous + 1, kMaxXlsxColumns);
         previous = column;
         if (column >= kMaxXlsxColumns)
             return;
-        const QStringView type = xmlAttrView(cell.attributes, u"t").value_or(QStringView());
-        const auto styleText = xmlAttrView(cell.attributes, u"s");
-        const auto style = styleText ? integerOf(*styleText) : std::nullopt;
-        out.cells.emplace_back(column, trimmedEnd(cellText(cell, type, style, date1904, dateStyles, sharedStrings)));
+        const QStringView type = attributes.t.value_or(QStringView());
+        const auto style = attributes.s ? integerOf(*attributes.s) : std::nullopt;
+        out.put(column, cellText(cell, type, style, column, reading));
     });
     return out;
 }
@@ -250,6 +424,8 @@ SparseRow rowCellsOf(ForEachCell&& forEachCell, qint64 number, bool date1904, co
 // The row padded to its last column; a later cell of a column wins.
 SheetRow paddedRow(SparseRow&& sparse)
 {
+    if (!sparse.sparse)
+        return std::move(sparse.padded);
     int last = -1;
     for (const auto& [column, text] : sparse.cells)
         last = std::max(last, column);
@@ -261,6 +437,8 @@ SheetRow paddedRow(SparseRow&& sparse)
 
 qsizetype paddedWidth(const SparseRow& sparse)
 {
+    if (!sparse.sparse)
+        return sparse.padded.size();
     int last = -1;
     for (const auto& cell : sparse.cells)
         last = std::max(last, cell.first);
@@ -466,6 +644,62 @@ QString _unescapeXml(QStringView text)
     return out;
 }
 
+namespace {
+
+void appendUnescaped(QString& out, QStringView raw)
+{
+    const qsizetype start = out.size();
+    out.resize(start + raw.size()); // an unescaped text is never longer
+    char16_t* d = reinterpret_cast<char16_t*>(out.data()) + start;
+    qsizetype n = 0;
+    const qsizetype size = raw.size();
+    const char16_t* r = raw.utf16();
+    bool general = false;
+    for (qsizetype i = 0; i < size && !general; ++i) {
+        const char16_t c = r[i];
+        if (c == u'_' && i + 1 < size && r[i + 1] == u'x') {
+            general = true; // an underscore escape
+        } else if (c != u'&') {
+            d[n++] = c;
+        } else if (i + 2 >= size || r[i + 1] != u'#') {
+            general = true; // a named entity, or an ampersand that stays
+        } else {
+            // A numeric reference as replaceNumericReferences reads it.
+            const bool hex = r[i + 2] == u'x';
+            qsizetype j = i + (hex ? 3 : 2);
+            const qsizetype digitsStart = j;
+            uint cp = 0;
+            for (; j < size && j - digitsStart <= 8; ++j) {
+                const char16_t u = r[j];
+                if (u >= u'0' && u <= u'9')
+                    cp = cp * (hex ? 16 : 10) + uint(u - u'0');
+                else if (hex && u >= u'a' && u <= u'f')
+                    cp = cp * 16 + uint(u - u'a' + 10);
+                else if (hex && u >= u'A' && u <= u'F')
+                    cp = cp * 16 + uint(u - u'A' + 10);
+                else
+                    break;
+            }
+            if (j == digitsStart || j - digitsStart > 8 || j >= size || r[j] != u';' || cp == 0 || cp > 0x10FFFF
+                || (cp >= 0xD800 && cp <= 0xDFFF) || cp == u'&') {
+                general = true; // a reference that stays, or a new ampersand
+            } else if (QChar::requiresSurrogates(cp)) {
+                d[n++] = QChar::highSurrogate(cp);
+                d[n++] = QChar::lowSurrogate(cp);
+                i = j;
+            } else {
+                d[n++] = char16_t(cp);
+                i = j;
+            }
+        }
+    }
+    out.truncate(start + (general ? 0 : n));
+    if (general)
+        out.append(_unescapeXml(raw));
+}
+
+} // namespace
+
 std::optional<int> _colIndexFromRef(QStringView ref)
 {
     qint64 value = 0;
@@ -488,13 +722,22 @@ std::optional<int> _colIndexFromRef(QStringView ref)
 
 std::optional<QString> _formatExcelSerialDate(bool date1904, double serial)
 {
-    if (!std::isfinite(serial))
+    char16_t buffer[32];
+    const qsizetype length = writeExcelSerialDate(date1904, serial, buffer);
+    if (length < 0)
         return std::nullopt;
+    return QString(reinterpret_cast<const QChar*>(buffer), length);
+}
+
+qsizetype writeExcelSerialDate(bool date1904, double serial, char16_t* out)
+{
+    if (!std::isfinite(serial))
+        return -1;
     const double days = (!date1904 && serial >= 60) ? serial - 1 : serial;
     const double ms = std::round(days * 86400000.0); // half away from zero
     // Four thousand years either way keeps the text a plain year.
     if (std::fabs(ms) > 1.3e14)
-        return std::nullopt;
+        return -1;
     // Days and milliseconds since 1970-01-01 (UTC) of the epochs
     // 1899-12-31 and 1904-01-01.
     constexpr qint64 kMsPerDay = 86400000;
@@ -514,10 +757,9 @@ std::optional<QString> _formatExcelSerialDate(bool date1904, double serial)
     const int month = int(mp < 10 ? mp + 3 : mp - 9);
     const qint64 year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
     if (year < 1)
-        return std::nullopt;
+        return -1;
     // "Y-MM-dd HH:mm:ss", the year without padding.
-    char16_t buffer[32];
-    char16_t* p = buffer;
+    char16_t* p = out;
     char digits[8];
     int n = 0;
     for (qint64 y = year; y > 0; y /= 10)
@@ -534,24 +776,30 @@ std::optional<QString> _formatExcelSerialDate(bool date1904, double serial)
     two(u' ', int(secondOfDay / 3600));
     two(u':', int(secondOfDay / 60 % 60));
     two(u':', int(secondOfDay % 60));
-    return QString(reinterpret_cast<const QChar*>(buffer), p - buffer);
+    return p - out;
 }
 
 QString _normalizeExcelNumericText(const QString& text)
 {
+    const qsizetype length = normalizedExcelNumericLength(text);
+    return length == text.size() ? text : text.left(length);
+}
+
+qsizetype normalizedExcelNumericLength(QStringView text)
+{
     const qsizetype dot = text.indexOf(QLatin1Char('.'));
     if (dot < 0 || dot == text.size() - 1)
-        return text;
+        return text.size();
     const qsizetype digitsStart = text.startsWith(QLatin1Char('-')) ? 1 : 0;
     if (dot == digitsStart)
-        return text;
+        return text.size();
     for (qsizetype i = digitsStart; i < dot; ++i)
         if (text[i] < u'0' || text[i] > u'9')
-            return text;
+            return text.size();
     for (qsizetype i = dot + 1; i < text.size(); ++i)
         if (text[i] != u'0')
-            return text;
-    return text.left(dot);
+            return text.size();
+    return dot;
 }
 
 bool _isExcelDateNumFmt(int id, const std::optional<QString>& formatCode)
@@ -763,12 +1011,27 @@ std::optional<ScannedRow> scanRowCells(QStringView xml, qsizetype begin, size_t 
         }
         if (!xmlscan::tagNameIs(xml, at + 1, u"c", &end) || end >= size)
             return std::nullopt;
-        const qsizetype tagEnd = xmlscan::findTagEnd(xml, at);
+        // The tag's ">", quotes respected; a "<" before it, quoted or not,
+        // leaves the row to the general scanner (a quoted one could end the
+        // row there).
+        qsizetype tagEnd = -1;
+        char16_t quote = 0;
+        for (qsizetype i = at + 1; i < size; ++i) {
+            const char16_t u = d[i];
+            if (u == u'<')
+                return std::nullopt;
+            if (quote != 0) {
+                if (u == quote)
+                    quote = 0;
+            } else if (u == u'"' || u == u'\'') {
+                quote = u;
+            } else if (u == u'>') {
+                tagEnd = i;
+                break;
+            }
+        }
         if (tagEnd < 0)
             return std::nullopt;
-        const qsizetype nextOpen = xmlscan::findChar(xml, u'<', at + 1);
-        if (nextOpen >= 0 && nextOpen < tagEnd)
-            return std::nullopt; // a "<" in a quoted value could end the row
         const qsizetype attrStart = xmlscan::tagNameEnd(xml, at);
         XmlElement cell;
         if (d[tagEnd - 1] == u'/') {
@@ -812,14 +1075,15 @@ QList<SheetRow> _parseWorksheetXml(QStringView xml, bool date1904, const QSet<in
 {
     std::vector<SparseRow> rows;
     bool ordered = true;
-    size_t width = 0;
+    qsizetype width = 0;
+    CellReading reading{date1904, dateStyles, sharedStrings, {}, {}};
     const auto take = [&](qint64 number, auto&& forEachCell) {
         if (number < 0 || number > kMaxXlsxRows)
             return;
         if (!rows.empty() && number <= rows.back().number)
             ordered = false;
-        rows.push_back(rowCellsOf(forEachCell, number, date1904, dateStyles, sharedStrings, width));
-        width = rows.back().cells.size();
+        rows.push_back(rowCellsOf(forEachCell, number, reading, width));
+        width = paddedWidth(rows.back());
     };
     // The row elements as forEachRow finds them (forEachXmlElement's walk
     // over "row", inlined): the cells of a row that holds only cells come

@@ -70,9 +70,14 @@ std::optional<int> _colIndexFromRef(QStringView ref);
 // "yyyy-MM-dd HH:mm:ss" (UTC) of an Excel date serial; none when the serial
 // is not finite or lies beyond the years QDateTime writes.
 std::optional<QString> _formatExcelSerialDate(bool date1904, double serial);
+// The same text written to `out` (room for 32 characters); its length, or
+// -1 for none.
+qsizetype writeExcelSerialDate(bool date1904, double serial, char16_t* out);
 
 // "12.000" → "12"; other text unchanged.
 QString _normalizeExcelNumericText(const QString& text);
+// The length of `text` that _normalizeExcelNumericText keeps.
+qsizetype normalizedExcelNumericLength(QStringView text);
 
 // Whether a number format shows a date or a time.
 bool _isExcelDateNumFmt(int numFmtId, const std::optional<QString>& formatCode);

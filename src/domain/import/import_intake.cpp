@@ -1,6 +1,7 @@
 #include "domain/import/import_intake.h"
 
 #include "core/failure.h"
+#include "domain/import/cell_texts.h"
 #include "domain/import/gbk_codec.h"
 
 #include <array>
@@ -282,7 +283,7 @@ public:
             if (!m_rows.isEmpty() && column < m_rows.constLast().size() && m_rows.constLast()[column] == field)
                 row.append(m_rows.constLast()[column]);
             else
-                row.append(recentText(column, field));
+                row.append(m_texts.cell(column, field));
             buffered = false;
             buffer.clear();
             quoted = false;
@@ -349,39 +350,13 @@ public:
     }
 
 private:
-    static constexpr int kRecentTexts = 4;
-    static constexpr qsizetype kRecentColumns = 64;
-
-    // The field's text, shared with an equal one among the last texts of
-    // its column when there is one; else a new text, remembered in place of
-    // the oldest.
-    QString recentText(qsizetype column, QStringView field)
-    {
-        if (field.isEmpty() || column >= kRecentColumns)
-            return field.toString();
-        if (qsizetype(m_recent.size()) <= column)
-            m_recent.resize(size_t(column) + 1);
-        Recent& recent = m_recent[column];
-        for (const QString& text : recent.texts) {
-            if (text == field)
-                return text;
-        }
-        QString text = field.toString();
-        recent.texts[recent.next] = text;
-        recent.next = (recent.next + 1) % kRecentTexts;
-        return text;
-    }
-
-    struct Recent {
-        std::array<QString, kRecentTexts> texts;
-        int next = 0;
-    };
+    // Texts shared within a column and written without an allocation each.
+    CellTexts m_texts;
 
     char16_t m_delimiter;
     QList<SheetRow>& m_rows;
     SheetRow m_row;
     QString m_buffer;
-    std::vector<Recent> m_recent;
 };
 
 // Where to end a slice of UTF-8 that starts at `from` and should end near

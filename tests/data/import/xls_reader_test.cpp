@@ -237,3 +237,49 @@ TEST(XlsReaderTest, DoubleTextsAreShortestRoundTrips)
 }
 
 } // namespace zm::test
+
+namespace zm::test {
+
+TEST(XlsReaderTest, NumberCellsReadAsTheShortestTextOfTheirDouble)
+{
+    // Whole hundredths take a shorter way than other doubles: both must
+    // give the double's shortest round-trip text.
+    std::vector<double> values = {
+        0.07,  -0.01, 0.25, 12.5, 1234567.89, 9999999999999.99, 123456789012.34, 1e13, 0.1 + 0.2, 0.001,
+        1.005, -0.0,  3.0,  5e-7, 2.675,      1e12 + 0.01};
+    for (int k = -20000; k <= 20000; k += 7)
+        values.push_back(k / 100.0);
+    for (int k = 1; k < 3000; ++k)
+        values.push_back(k * 0.37 + 1e9);
+    QByteArray cells;
+    for (size_t i = 0; i < values.size(); ++i)
+        cells += biffRecord(0x0203, cellHeader(int(i), 0, 0) + f64Bytes(values[i]));
+    const QList<SheetRow> rows = rowsOfCells(cells);
+    ASSERT_EQ(rows.size(), qsizetype(values.size()));
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(rows[qsizetype(i)], SheetRow{_normalizeExcelNumericText(excelDoubleText(values[i]))}) << values[i];
+}
+
+TEST(XlsReaderTest, CellsOutOfReadingOrderGiveTheSameRows)
+{
+    struct Cell {
+        int row, column;
+        double value;
+    };
+    const std::vector<Cell> ordered = {{0, 0, 1}, {0, 2, 3}, {2, 1, 5}, {3, 0, 6}, {3, 4, 7}};
+    const auto workbook = [](const std::vector<Cell>& cells) {
+        QByteArray bytes;
+        for (const Cell& c : cells)
+            bytes += biffRecord(0x0203, cellHeader(c.row, c.column, 0) + f64Bytes(c.value));
+        return rowsOfCells(bytes);
+    };
+    const QList<SheetRow> expected{{"1", "", "3"}, {}, {"", "5"}, {"6", "", "", "", "7"}};
+    EXPECT_EQ(workbook(ordered), expected);
+    EXPECT_EQ(workbook({ordered.rbegin(), ordered.rend()}), expected);
+    // Back to an earlier row after the rows went on, and a cell given twice:
+    // the later value wins.
+    EXPECT_EQ(workbook({{0, 0, 1}, {2, 1, 5}, {0, 2, 9}, {3, 0, 6}, {3, 4, 7}, {0, 2, 3}}), expected);
+    EXPECT_EQ(workbook({{0, 0, 1}, {0, 2, 3}, {0, 2, 4}}), (QList<SheetRow>{{"1", "", "4"}}));
+}
+
+} // namespace zm::test

@@ -261,3 +261,42 @@ TEST(XlsxReaderTest, TextHelpers)
 }
 
 } // namespace zm::test
+
+namespace zm::test {
+
+TEST(XlsxReaderTest, PlainCellsReadLikeTheGeneralRules)
+{
+    // Plain attributes and a lone value or inline text take a shorter way;
+    // each case shows it agrees with the element and escape rules.
+    const QString shared = QStringLiteral("<sst><si><t>零</t></si><si><t>一 </t></si></sst>");
+    const std::vector<std::pair<QString, SheetRow>> cases = {
+        {"<c r=\"A1\" t=\"inlineStr\"><is><t>&#26085;&#x671F;</t></is></c>", {"日期"}},
+        // The named entities come after the numeric references: "&#38;amp;" is "&".
+        {"<c r=\"A1\" t=\"inlineStr\"><is><t>&#38;amp;</t></is></c>", {"&"}},
+        {"<c r=\"A1\" t=\"inlineStr\"><is><t>_x0041_&#66;&lt;</t></is></c>", {"AB<"}},
+        {"<c r=\"A1\" t=\"inlineStr\"><is><t>&#x1F600;</t></is></c>", {QString::fromUtf8("\xF0\x9F\x98\x80")}},
+        {"<c r=\"A1\" t=\"inlineStr\"><is><t>&#0;&#xD800;&#123456789;&#X41;&#</t></is></c>",
+         {"&#0;&#xD800;&#123456789;&#X41;&#"}},
+        {"<c r=\"A1\" t=\"inlineStr\"><is><t>a  </t></is></c>", {"a"}},
+        {"<c r=\"A1\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> b</t></is></c>", {" b"}},
+        {"<c r=\"A1\" t = \"s\"><v>1</v></c>", {"一"}},
+        // A name inside another value after white space is found there.
+        {"<c foo=\"x t='s'\" r=\"A1\"><v>0</v></c>", {"零"}},
+        {"<c r='B1' t='n'><v> 12.50 </v></c>", {"", "12.50"}},
+        {"<c r=\"A1\" rr=\"C1\" t=\"n\"><v>3.0</v></c>", {"3"}},
+        {"<c r=\"A1\" t=\"n\" t=\"s\"><v>1</v></c>", {"1"}},
+        {"<c r=\"A1\"><v>1&#46;0</v></c>", {"1"}},
+        {"<c r=\"A1\"><x:v>7</x:v></c>", {"7"}},
+        {"<c r=\"A1\"><f>SUM(B1)</f><v>5</v></c>", {"5"}},
+        {"<c r=\"A1\" s=\"1\"><v>45292</v></c>", {"2024-01-01 00:00:00"}},
+        {"<c r=\"A1\" s=\"1\"><v>soon</v></c>", {"soon"}},
+        {"<c r=\"A1\" t=\"str\"><v>x_x0042_ </v></c>", {"xB"}},
+    };
+    for (const auto& [cell, row] : cases)
+        EXPECT_EQ(rowsOf("<row r=\"1\">" + cell + "</row>", shared, kDateStyles), QList<SheetRow>{row}) << cell.toStdString();
+    // Columns that come back within a row: a later cell of a column wins.
+    EXPECT_EQ(rowsOf("<row r=\"1\"><c r=\"C1\"><v>3</v></c><c r=\"A1\"><v>1</v></c><c r=\"C1\"><v>9</v></c></row>"),
+              (QList<SheetRow>{{"1", "", "9"}}));
+}
+
+} // namespace zm::test
