@@ -263,8 +263,17 @@ struct CellReading {
 // scan; none for any other content.
 std::optional<QStringView> onlyChildText(QStringView content, QLatin1StringView open, QLatin1StringView close)
 {
-    if (content.size() < open.size() + close.size() || !content.startsWith(open) || !content.endsWith(close))
+    if (content.size() < open.size() + close.size())
         return std::nullopt;
+    // Compared by hand: the tags are a few characters.
+    const char16_t* d = content.utf16();
+    for (qsizetype i = 0; i < open.size(); ++i)
+        if (d[i] != char16_t(uchar(open[i].toLatin1())))
+            return std::nullopt;
+    const char16_t* tail = d + content.size() - close.size();
+    for (qsizetype i = 0; i < close.size(); ++i)
+        if (tail[i] != char16_t(uchar(close[i].toLatin1())))
+            return std::nullopt;
     const QStringView inner = content.sliced(open.size(), content.size() - open.size() - close.size());
     const char16_t* c = inner.utf16();
     if (std::find(c, c + inner.size(), u'<') != c + inner.size())
@@ -1073,6 +1082,16 @@ void WorkbookCellBudget::take(qint64 cells)
 QList<SheetRow> _parseWorksheetXml(QStringView xml, bool date1904, const QSet<int>& dateStyles,
                                    const QStringList& sharedStrings, WorkbookCellBudget& budget)
 {
+    // While the row numbers rise (as every writer stores them) the rows go
+    // straight into `out`, from the first row's number on; once a number
+    // comes again or back they are kept as SparseRows and sorted at the end.
+    // Each row's padded cells are taken from the budget as it is read, so
+    // memory stays within the budget whatever the rows declare; what the
+    // rows finally hold is settled at the end.
+    QList<SheetRow> out;
+    std::vector<qint64> numbers; // of the row elements in `out`
+    qint64 first = 0;
+    qint64 taken = 0;
     std::vector<SparseRow> rows;
     bool ordered = true;
     qsizetype width = 0;
@@ -1080,10 +1099,26 @@ QList<SheetRow> _parseWorksheetXml(QStringView xml, bool date1904, const QSet<in
     const auto take = [&](qint64 number, auto&& forEachCell) {
         if (number < 0 || number > kMaxXlsxRows)
             return;
-        if (!rows.empty() && number <= rows.back().number)
+        SparseRow row = rowCellsOf(forEachCell, number, reading, width);
+        width = paddedWidth(row);
+        budget.take(width);
+        taken += width;
+        if (ordered && !numbers.empty() && number <= numbers.back()) {
             ordered = false;
-        rows.push_back(rowCellsOf(forEachCell, number, reading, width));
-        width = paddedWidth(rows.back());
+            for (qint64 n : numbers)
+                rows.push_back(SparseRow{n, std::move(out[qsizetype(n - first)]), {}, false});
+            out.clear();
+        }
+        if (!ordered) {
+            rows.push_back(std::move(row));
+            return;
+        }
+        if (numbers.empty())
+            first = number;
+        while (out.size() < number - first)
+            out.append(SheetRow());
+        out.append(paddedRow(std::move(row)));
+        numbers.push_back(number);
     };
     // The row elements as forEachRow finds them (forEachXmlElement's walk
     // over "row", inlined): the cells of a row that holds only cells come
@@ -1132,7 +1167,14 @@ QList<SheetRow> _parseWorksheetXml(QStringView xml, bool date1904, const QSet<in
         }
         from = close.second;
     }
-    if (!ordered) {
+    if (ordered) {
+        if (numbers.empty() || numbers.back() == 0) {
+            budget.take(-taken);
+            return {};
+        }
+        return out;
+    }
+    {
         // A later row element of the same number replaces the earlier one.
         std::stable_sort(rows.begin(), rows.end(),
                          [](const SparseRow& a, const SparseRow& b) { return a.number < b.number; });
@@ -1145,15 +1187,16 @@ QList<SheetRow> _parseWorksheetXml(QStringView xml, bool date1904, const QSet<in
         }
         rows = std::move(unique);
     }
-    QList<SheetRow> out;
-    if (rows.empty() || rows.back().number == 0)
+    if (rows.empty() || rows.back().number == 0) {
+        budget.take(-taken);
         return out;
-    const qint64 first = rows.front().number;
+    }
+    first = rows.front().number;
     const qint64 last = rows.back().number;
     qint64 cells = 0;
     for (const SparseRow& row : rows)
         cells += paddedWidth(row);
-    budget.take(cells);
+    budget.take(cells - taken);
     out.reserve(qsizetype(last - first + 1));
     size_t next = 0;
     for (qint64 number = first; number <= last; ++number) {

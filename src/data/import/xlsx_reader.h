@@ -92,7 +92,8 @@ QSet<int> _parseDateStyleIndices(QStringView stylesXml);
 bool _isWorkbookDate1904(QStringView workbookXml);
 
 // Counts the cells of a workbook's padded rows; fails with the size message
-// once they pass kMaxWorkbookCells.
+// once they pass kMaxWorkbookCells. A negative count gives cells back (rows
+// read and then replaced or dropped).
 class WorkbookCellBudget {
 public:
     explicit WorkbookCellBudget(QString sizeMessage) : m_message(std::move(sizeMessage)) {}

@@ -68,8 +68,10 @@ QString CellTexts::cell(qsizetype column, QStringView text)
     if (qsizetype(m_recent.size()) <= column)
         m_recent.resize(size_t(column) + 1);
     Recent& recent = m_recent[size_t(column)];
+    // Compared by hand: QString's comparison is a call of its own.
     for (const QString& known : recent.texts) {
-        if (known == text)
+        if (known.size() == text.size()
+            && std::memcmp(known.constData(), text.utf16(), size_t(text.size()) * sizeof(char16_t)) == 0)
             return known;
     }
     QString made = m_arena.text(text);

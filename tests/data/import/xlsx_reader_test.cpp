@@ -143,6 +143,15 @@ TEST(XlsxReaderTest, HugeDeclaredPositionsAreDroppedAndPaddingIsBudgeted)
     XlsxBuild b;
     b.sheets = {{"Sheet1", sheetXml(wide)}};
     EXPECT_FAILURE(parseXlsxBytes(buildXlsx(b)), validation, ".xlsx 解压体积超出安全上限");
+    // 200,000 such rows (78 GB once padded) fail as soon as the budget is
+    // spent, in order or not.
+    for (const bool backwards : {false, true}) {
+        QString many;
+        for (int r = 1; r <= 200000; ++r)
+            many += QStringLiteral("<row r=\"%1\"><c r=\"XFD1\"/></row>").arg(backwards ? 200001 - r : r);
+        b.sheets = {{"Sheet1", sheetXml(many)}};
+        EXPECT_FAILURE(parseXlsxBytes(buildXlsx(b)), validation, ".xlsx 解压体积超出安全上限");
+    }
 }
 
 TEST(XlsxReaderTest, SheetsComeFromTheWorkbookOrFromNumberedParts)
@@ -293,7 +302,15 @@ TEST(XlsxReaderTest, PlainCellsReadLikeTheGeneralRules)
         {"<c r=\"A1\" t=\"str\"><v>x_x0042_ </v></c>", {"xB"}},
     };
     for (const auto& [cell, row] : cases)
-        EXPECT_EQ(rowsOf("<row r=\"1\">" + cell + "</row>", shared, kDateStyles), QList<SheetRow>{row}) << cell.toStdString();
+        EXPECT_EQ(rowsOf("<row r=\"1\">" + cell + "</row>", shared, kDateStyles), QList<SheetRow>{row})
+            << cell.toStdString();
+    // Rows that come back after the numbers rose, an empty row element
+    // last, and a row 0 before the first: each in its place.
+    EXPECT_EQ(rowsOf("<row r=\"2\"><c r=\"A2\"><v>a</v></c></row><row r=\"4\"/>"
+                     "<row r=\"3\"><c r=\"A3\"><v>b</v></c></row>"),
+              (QList<SheetRow>{{"a"}, {"b"}, {}}));
+    EXPECT_EQ(rowsOf("<row r=\"0\"><c r=\"A0\"><v>z</v></c></row><row r=\"2\"><c r=\"B2\"><v>c</v></c></row>"),
+              (QList<SheetRow>{{"z"}, {}, {"", "c"}}));
     // Columns that come back within a row: a later cell of a column wins.
     EXPECT_EQ(rowsOf("<row r=\"1\"><c r=\"C1\"><v>3</v></c><c r=\"A1\"><v>1</v></c><c r=\"C1\"><v>9</v></c></row>"),
               (QList<SheetRow>{{"1", "", "9"}}));
