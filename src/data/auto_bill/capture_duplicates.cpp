@@ -17,6 +17,8 @@
 
 #include <QDateTime>
 
+#include <cstring>
+
 namespace zm::auto_bill {
 
 namespace {
@@ -94,16 +96,27 @@ struct ParsedDraft {
     AutoBillDraft draft;
 };
 
+// The position of `needle` in `text` at or after `from`, npos when absent.
+// glibc's memmem skips ahead where string_view::find stops at every first
+// character (a quote, in JSON, begins every key).
+size_t findIn(std::string_view text, std::string_view needle, size_t from = 0)
+{
+    if (from > text.size())
+        return std::string_view::npos;
+    const void* hit = ::memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
+    return hit ? size_t(static_cast<const char*>(hit) - text.data()) : std::string_view::npos;
+}
+
 // The integer value of the only member `"key"` in a draft's text (quoted or
 // not), or none when the key is absent; `unsure` is set when it occurs more
 // than once or holds anything else, so that the caller reads the draft whole.
 // An escaped quote inside a text value never matches the key's quotes.
 std::optional<qint64> scanInteger(std::string_view text, std::string_view key, bool& unsure)
 {
-    const size_t at = text.find(key);
+    const size_t at = findIn(text, key);
     if (at == std::string_view::npos)
         return std::nullopt;
-    if (text.find(key, at + key.size()) != std::string_view::npos) {
+    if (findIn(text, key, at + key.size()) != std::string_view::npos) {
         unsure = true;
         return std::nullopt;
     }
@@ -148,13 +161,13 @@ std::optional<qint64> scanInteger(std::string_view text, std::string_view key, b
 // text this cannot read surely is read whole.
 bool mayRepeat(std::string_view text, const QByteArray& fingerprint, const IngestFacts& f, qint64 nowMs)
 {
-    if (text.find(std::string_view(fingerprint.constData(), size_t(fingerprint.size()))) != std::string_view::npos)
+    if (findIn(text, std::string_view(fingerprint.constData(), size_t(fingerprint.size()))) != std::string_view::npos)
         return true;
     bool unsure = false;
     const std::optional<qint64> at = scanInteger(text, "\"capturedAtMs\"", unsure);
     if (unsure || (at && isWithinCrossChannelWindow(*at, f.capture.capturedAtMs)))
         return true;
-    if (f.capture.channel != kAccessibility && text.find("\"accessibility\"") == std::string_view::npos)
+    if (f.capture.channel != kAccessibility && findIn(text, "\"accessibility\"") == std::string_view::npos)
         return false;
     const std::optional<qint64> date = scanInteger(text, "\"date\"", unsure);
     // A missing or unusable date reads as the present time.
