@@ -558,13 +558,12 @@ IngestResult ingestCandidateIn(db::Connection& c, qint64 nowMs, const IngestCand
     // Settings and rules.
     const AutoBillSettings settings =
         AutoBillSettings::parse(AutoBillService::readPreferenceIn(c, db::prefs::autoBillSettings));
-    const QList<AutoMapRule> rules = loadRulesIn(c);
     QStringList texts{candidate.merchant};
     for (const auto& t : {candidate.accountHint1, candidate.accountHint2, candidate.categoryHint})
         if (t)
             texts.append(*t);
     texts << candidate.sourceApp << candidate.rawText;
-    const AutoMapMatchResult match = matchAutoMapRules(rules, texts);
+    const AutoMapMatchResult match = matchAutoMapRules(loadRulesMatchingIn(c, texts), texts);
 
     // Book, type, category and accounts.
     IngestFacts f(candidate, capture);

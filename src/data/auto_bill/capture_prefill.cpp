@@ -10,6 +10,8 @@
 #include "domain/auto_bill/category_lexicon.h"
 #include "domain/ledger/rate_table.h"
 
+#include <algorithm>
+
 namespace zm::auto_bill {
 
 namespace {
@@ -134,6 +136,32 @@ QList<AutoMapRule> loadRulesIn(db::Connection& c)
         if (isRuleKey(row.key))
             rules.append(AutoMapRule{row.id, row.key, AutoMapInfo::parse(row.mapInfo)});
     }
+    return rules;
+}
+
+QList<AutoMapRule> loadRulesMatchingIn(db::Connection& c, const QStringList& texts)
+{
+    QStringList normalized;
+    for (const QString& text : texts) {
+        const QString t = text.trimmed().toLower();
+        if (!t.isEmpty())
+            normalized.append(t);
+    }
+    QList<AutoMapRule> rules;
+    if (normalized.isEmpty())
+        return rules;
+    c.forEachRow(QStringLiteral("SELECT id, key, map_info FROM auto_map WHERE key <> 'KEY_DRAFT' ORDER BY id ASC"), {},
+                 [&](const db::RowCursor& row) {
+                     const QString key = row.text(1);
+                     const QString keyword = key.trimmed().toLower();
+                     if (!isRuleKey(key) || keyword.isEmpty()
+                         || std::none_of(normalized.cbegin(), normalized.cend(),
+                                         [&keyword](const QString& t) { return t.contains(keyword); }))
+                         return;
+                     rules.append(AutoMapRule{
+                         row.integer(0), key,
+                         AutoMapInfo::parse(row.isNull(2) ? std::nullopt : std::optional<QString>(row.text(2)))});
+                 });
     return rules;
 }
 

@@ -66,6 +66,11 @@ struct PrefillAccounts {
 
 // Every auto_map row that is a learned rule, in table order.
 QList<AutoMapRule> loadRulesIn(db::Connection& c);
+// The learned rules whose keyword (trimmed, lower-cased) one of `texts`
+// (trimmed, lower-cased, blank ones dropped) contains, in table order: the
+// rules matchAutoMapRules would match, with the documents of the others
+// left unread.
+QList<AutoMapRule> loadRulesMatchingIn(db::Connection& c, const QStringList& texts);
 
 // The rule's category when it is a visible category of the book and the
 // bill's direction; none for a transfer or no category.

@@ -5,6 +5,7 @@
 
 #include "capture_fixture.h"
 #include "data/db/tables/asset_book_table.h"
+#include "domain/auto_bill/learned_rules.h"
 
 namespace zm::test {
 using namespace zm::auto_bill;
@@ -151,6 +152,51 @@ TEST_F(CaptureTest, CategoryGuesses)
         EXPECT_EQ(tryPreMatchCategoryIn(c, 1, lexiconPick, 2), std::nullopt);
         return 0;
     }));
+}
+
+} // namespace zm::test
+
+namespace zm::test {
+using namespace zm::auto_bill;
+
+// The ingest reads only the rules whose keyword the texts hold; the match
+// must be the one over every rule.
+TEST_F(CaptureTest, RulesReadByKeywordMatchAsAllRulesDo)
+{
+    rule(QStringLiteral(" Taxi "), AutoMapInfo(std::nullopt, 11));
+    rule(QStringLiteral("taxi"), AutoMapInfo(std::nullopt, 12, 1));
+    rule(QStringLiteral("ABC"), AutoMapInfo(std::nullopt, 13, std::nullopt, 1));
+    rule(QStringLiteral("星巴克"),
+         AutoMapInfo(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("咖啡")));
+    rule(QStringLiteral("key_config"), AutoMapInfo(std::nullopt, 14));
+    rule(QStringLiteral("   "), AutoMapInfo(std::nullopt, 15));
+    await(database->write([](db::Connection& c) {
+        c.execute(QStringLiteral("INSERT INTO auto_map (key, map_info) VALUES ('咖', '{broken')"));
+    }));
+    const QList<QStringList> cases{
+        {QStringLiteral("TAXI to the airport")},
+        {QStringLiteral("xabcx"), QStringLiteral("星巴克咖啡")},
+        {QStringLiteral("  "), QString()},
+        {QStringLiteral("nothing here")},
+        {QStringLiteral("Key_Config"), QStringLiteral("咖")},
+    };
+    for (const QStringList& texts : cases) {
+        SCOPED_TRACE(texts.join(u'|').toStdString());
+        const auto [all, read] = await(database->read([texts](db::Connection& c) {
+            return std::pair{matchAutoMapRules(loadRulesIn(c), texts),
+                             matchAutoMapRules(loadRulesMatchingIn(c, texts), texts)};
+        }));
+        QList<qint64> allIds, readIds;
+        for (const AutoMapRule& r : all.matchedRules)
+            allIds << r.id;
+        for (const AutoMapRule& r : read.matchedRules)
+            readIds << r.id;
+        EXPECT_EQ(readIds, allIds);
+        EXPECT_EQ(read.categoryId, all.categoryId);
+        EXPECT_EQ(read.bookId, all.bookId);
+        EXPECT_EQ(read.recordType, all.recordType);
+        EXPECT_EQ(read.remark, all.remark);
+    }
 }
 
 } // namespace zm::test
