@@ -68,11 +68,22 @@ QString CellTexts::cell(qsizetype column, QStringView text)
     if (qsizetype(m_recent.size()) <= column)
         m_recent.resize(size_t(column) + 1);
     Recent& recent = m_recent[size_t(column)];
+    if (recent.resting > 0) {
+        --recent.resting;
+        return m_arena.text(text);
+    }
+    if (++recent.looks == kWindow) {
+        if (recent.hits < kFewHits)
+            recent.resting = kRest;
+        recent.looks = recent.hits = 0;
+    }
     // Compared by hand: QString's comparison is a call of its own.
     for (const QString& known : recent.texts) {
         if (known.size() == text.size()
-            && std::memcmp(known.constData(), text.utf16(), size_t(text.size()) * sizeof(char16_t)) == 0)
+            && std::memcmp(known.constData(), text.utf16(), size_t(text.size()) * sizeof(char16_t)) == 0) {
+            ++recent.hits;
             return known;
+        }
     }
     QString made = m_arena.text(text);
     recent.texts[size_t(recent.next)] = made;

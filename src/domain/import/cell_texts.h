@@ -51,18 +51,27 @@ class CellTexts {
 public:
     // The text of a cell of `column`: an equal one among the last texts of
     // that column when there is one, else a new text remembered in place of
-    // the oldest.
+    // the oldest. Equal in any case to `text`.
     QString cell(qsizetype column, QStringView text);
     // A new text, not remembered.
     QString text(QStringView text) { return m_arena.text(text); }
     CellTextArena& arena() { return m_arena; }
 
 private:
-    static constexpr int kRecentTexts = 4;
+    static constexpr int kRecentTexts = 32;
     static constexpr qsizetype kRecentColumns = 64;
+    // A column whose texts seldom repeat (times, remarks) is not looked up:
+    // after a window of kWindow new-or-shared texts with fewer than kFewHits
+    // shared, the next kRest texts of it are written without a look.
+    static constexpr int kWindow = 256;
+    static constexpr int kFewHits = 16;
+    static constexpr int kRest = 4096;
     struct Recent {
         std::array<QString, kRecentTexts> texts;
         int next = 0;
+        int looks = 0; // in the current window
+        int hits = 0; // in the current window
+        int resting = 0; // texts still to write without a look
     };
 
     CellTextArena m_arena;

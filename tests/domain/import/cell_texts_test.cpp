@@ -61,11 +61,16 @@ TEST(CellTextsTest, EqualTextsOfAColumnAreShared)
     const QString c = texts.cell(0, u"支出");
     EXPECT_EQ(a.constData(), c.constData());
     EXPECT_NE(a.constData(), b.constData());
-    // Four texts of a column are remembered: the fifth new one pushes out the oldest.
-    for (const char16_t* t : {u"一", u"二", u"三", u"四"})
-        texts.cell(0, t);
+    // The last few texts of a column are remembered: many new ones push out the oldest.
+    for (int i = 0; i < 40; ++i)
+        texts.cell(0, QStringLiteral("类%1").arg(i));
     EXPECT_NE(texts.cell(0, u"支出").constData(), a.constData());
-    EXPECT_EQ(texts.cell(0, u"四"), QStringLiteral("四"));
+    EXPECT_EQ(texts.cell(0, u"类39").constData(), texts.cell(0, u"类39").constData());
+    // A column of texts that never repeat is written without looking, and
+    // still gives texts equal to the cells.
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(texts.cell(2, QStringLiteral("2026-01-01 00:%1").arg(i)), QStringLiteral("2026-01-01 00:%1").arg(i));
+    EXPECT_EQ(texts.cell(2, u"同"), texts.cell(2, u"同"));
     EXPECT_EQ(texts.cell(0, u""), QString());
     EXPECT_EQ(texts.cell(500, u"远"), QStringLiteral("远"));
 }
