@@ -270,7 +270,7 @@ std::vector<AreaRow> areaRows()
          {},
          names(rateTableProvider, tagsProvider, activeTagsProvider, recordTagsProvider, recordProvider,
                currentPeriodProvider, periodRecordsProvider, periodSummaryProvider, calendarRecordsForOffsetProvider,
-               calendarRecordsProvider)},
+               calendarRecordsProvider, calendarDailySummariesForOffsetProvider)},
         {"periodic records",
          {},
          {},

@@ -8,6 +8,7 @@
 #include "domain/ledger/side_data_utf8.h"
 
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -15,18 +16,18 @@ namespace zm::reimburse {
 
 void ReimburseReceiptInputs::insert(const QString& id, ReimburseReceiptInput receipt)
 {
-    const auto it = m_index.constFind(id);
+    const auto it = m_index.constFind(RecordIdKey{id});
     if (it != m_index.constEnd()) {
         m_rows[*it] = std::move(receipt);
         return;
     }
-    m_index.insert(id, m_rows.size());
+    m_index.insert(RecordIdKey{id}, m_rows.size());
     m_rows.push_back(std::move(receipt));
 }
 
 const ReimburseReceiptInput* ReimburseReceiptInputs::find(const QString& id) const
 {
-    const auto it = m_index.constFind(id);
+    const auto it = m_index.constFind(RecordIdKey{id});
     return it == m_index.constEnd() ? nullptr : &m_rows[*it];
 }
 
@@ -137,15 +138,19 @@ public:
     }
 
 private:
-    static constexpr size_t kFew = 16;
-    std::vector<QString> m_few;
+    static constexpr qsizetype kFew = 16;
+    QVarLengthArray<QString, 4> m_few; // most bills count one or two ids
     QSet<QString> m_set;
 };
 
+// The receipts pointing back to one bill, in receipt order (most bills have
+// one or two).
+using ReceiptGroup = QVarLengthArray<const ReimburseReceiptInput*, 2>;
+
 // Receipts grouped by the trimmed origin bill id they point back to.
-QHash<QString, std::vector<const ReimburseReceiptInput*>> groupReceiptsByBill(const ReimburseReceiptInputs& receipts)
+QHash<RecordIdKey, ReceiptGroup> groupReceiptsByBill(const ReimburseReceiptInputs& receipts)
 {
-    QHash<QString, std::vector<const ReimburseReceiptInput*>> groups;
+    QHash<RecordIdKey, ReceiptGroup> groups;
     groups.reserve(qsizetype(receipts.size()));
     for (const ReimburseReceiptInput& receipt : receipts.inOrder()) {
         const std::optional<ledger::BillLinks> links =
@@ -154,7 +159,7 @@ QHash<QString, std::vector<const ReimburseReceiptInput*>> groupReceiptsByBill(co
             continue;
         const QString origin = links->originId->trimmed();
         if (!origin.isEmpty())
-            groups[origin].push_back(&receipt);
+            groups[RecordIdKey{origin}].push_back(&receipt);
     }
     return groups;
 }
@@ -176,7 +181,7 @@ BigInt advanceOf(const BigInt& billAmount, const std::optional<ledger::BillLinks
 }
 
 ReimburseBillItem itemOf(const ReimburseBillInput& bill, const ReimburseReceiptInputs& receipts,
-                         const std::vector<const ReimburseReceiptInput*>* group, const QString& base)
+                         const ReceiptGroup* group, const QString& base)
 {
     const std::optional<ledger::CurrencySnapshot> snapshot = parseCurrencySafe(bill.extraInfo);
     ReimburseBillItem::Fields f;
@@ -236,7 +241,7 @@ ReimburseOverview computeReimburseOverview(const std::vector<ReimburseBillInput>
                                            const QString& baseCurrencyCode)
 {
     const QString base = ledger::normalizeCurrency(baseCurrencyCode).value_or(ledger::kAnchorCurrency);
-    const QHash<QString, std::vector<const ReimburseReceiptInput*>> groups = groupReceiptsByBill(receipts);
+    const QHash<RecordIdKey, ReceiptGroup> groups = groupReceiptsByBill(receipts);
     const auto toBase = [&](const BigInt& minor, const QString& code) {
         return code == base ? minor : rates.convert(minor, code, base);
     };
@@ -247,7 +252,7 @@ ReimburseOverview computeReimburseOverview(const std::vector<ReimburseBillInput>
     for (const ReimburseBillInput& bill : bills) {
         if (bill.type != 3)
             continue;
-        const auto group = groups.constFind(bill.recordId);
+        const auto group = groups.constFind(RecordIdKey{bill.recordId});
         ReimburseBillItem item = itemOf(bill, receipts, group == groups.constEnd() ? nullptr : &*group, base);
         out.reimbursedTotalMinor += toBase(item.reimbursedMinor(), item.currencyCode());
         if (item.isSettled()) {

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -48,6 +49,19 @@ struct ReimburseReceiptInput {
     std::optional<QString> extraInfo;
 };
 
+// A record id as a hash key, compared code unit for code unit as QString's
+// == compares, in line (the overview looks ids up far more often than it
+// stores them).
+struct RecordIdKey {
+    QString id;
+    friend bool operator==(const RecordIdKey& a, const RecordIdKey& b) noexcept
+    {
+        return a.id.size() == b.id.size()
+            && std::memcmp(a.id.constData(), b.id.constData(), size_t(a.id.size()) * sizeof(QChar)) == 0;
+    }
+    friend size_t qHash(const RecordIdKey& key, size_t seed) noexcept { return qHash(key.id, seed); }
+};
+
 // Receipts by record id, walked in the order of their first insertion (a
 // later insert under the same id replaces the row in its place).
 class ReimburseReceiptInputs {
@@ -59,7 +73,7 @@ public:
 
 private:
     std::vector<ReimburseReceiptInput> m_rows;
-    QHash<QString, size_t> m_index;
+    QHash<RecordIdKey, size_t> m_index;
 };
 
 // The result for one bill; every field is fixed at construction, the

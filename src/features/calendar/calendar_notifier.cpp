@@ -71,6 +71,47 @@ std::vector<int> computeRepaymentDays(const std::vector<const db::Asset*>& cards
 
 QString moneyText(const BigInt& minor) { return QStringLiteral("¥") + ui::formatMinor(minor); }
 
+// The rows of one day's records, labelled with the book's categories and the
+// accounts.
+QList<CalendarDayRecord> dayRowsOf(const LedgerRecords& records, const std::vector<db::RecordCategory>& cats,
+                                   const std::vector<db::Asset>& accounts)
+{
+    QList<CalendarDayRecord> rows;
+    std::vector<stats::CategoryMeta> metas;
+    QHash<qint64, const db::RecordCategory*> byId;
+    for (const db::RecordCategory& cat : cats) {
+        metas.push_back(stats::categoryMetaOf(cat));
+        byId.insert(cat.id, &cat);
+    }
+    std::vector<ledger::LabelAccount> labelAccounts;
+    for (const db::Asset& a : accounts)
+        labelAccounts.push_back(ledger::labelAccountOf(a));
+    for (const db::LedgerRecord& r : records) {
+        const ledger::RecordLabel label = ledger::recordLabelOf(r, metas, labelAccounts);
+        const db::RecordCategory* cat = r.recordCatId == -1 ? nullptr : byId.value(r.recordCatId, nullptr);
+        const db::RecordCategory* parent =
+            cat && cat->parentCatId != -1 ? byId.value(cat->parentCatId, nullptr) : nullptr;
+        CalendarDayRecord row;
+        row.id = r.recordId;
+        row.title = label.title;
+        row.subtitle = label.subtitle;
+        row.amount = label.amountText;
+        row.income = r.type == 1;
+        row.type = int(r.type);
+        row.subType = int(r.subType);
+        row.categoryLabel = !cat ? QString() : parent ? parent->name + QStringLiteral(" · ") + cat->name : cat->name;
+        row.categoryIcon = cat ? cat->icon : QString();
+        row.parentIcon = parent ? parent->icon : QString();
+        QString fill = cat ? cat->colorFill.value_or(QString()).trimmed() : QString();
+        if (fill.isEmpty() && parent)
+            fill = parent->colorFill.value_or(QString()).trimmed();
+        row.color = fill;
+        row.negative = (r.type == 0 || r.type == 1) && r.moneyMinor < 0;
+        rows << row;
+    }
+    return rows;
+}
+
 } // namespace
 
 std::vector<int> repaymentDaysOfCards(const std::vector<db::Asset>& accounts,
@@ -188,43 +229,20 @@ void CalendarNotifier::rebuildDay()
                 h.dayExpense = QStringLiteral("支出 ") + ui::formatCurrencyMinor(t.expenseSumMinor);
             if (t.incomeSumMinor != 0)
                 h.dayIncome = QStringLiteral("收入 ") + ui::formatCurrencyMinor(t.incomeSumMinor);
-            const std::vector<db::RecordCategory> cats =
+            std::vector<db::RecordCategory> cats =
                 inputs().valueOf(categoriesProvider(book)).value_or(std::vector<db::RecordCategory>());
-            const std::vector<db::Asset> accounts = inputs().valueOf(assetsProvider).value_or(std::vector<db::Asset>());
-            std::vector<stats::CategoryMeta> metas;
-            QHash<qint64, const db::RecordCategory*> byId;
-            for (const db::RecordCategory& cat : cats) {
-                metas.push_back(stats::categoryMetaOf(cat));
-                byId.insert(cat.id, &cat);
+            std::vector<db::Asset> accounts = inputs().valueOf(assetsProvider).value_or(std::vector<db::Asset>());
+            // The rows are made again only when what they show changed.
+            DayRows& memo = m_dayRows;
+            if (!memo.days || !memo.days->sameValue(*summaries) || memo.day != m_selectedDay || memo.categories != cats
+                || memo.accounts != accounts) {
+                memo.rows = dayRowsOf(it->second.records, cats, accounts);
+                memo.days = summaries;
+                memo.day = m_selectedDay;
+                memo.categories = std::move(cats);
+                memo.accounts = std::move(accounts);
             }
-            std::vector<ledger::LabelAccount> labelAccounts;
-            for (const db::Asset& a : accounts)
-                labelAccounts.push_back(ledger::labelAccountOf(a));
-            for (const db::LedgerRecord& r : it->second.records) {
-                const ledger::RecordLabel label = ledger::recordLabelOf(r, metas, labelAccounts);
-                const db::RecordCategory* cat = r.recordCatId == -1 ? nullptr : byId.value(r.recordCatId, nullptr);
-                const db::RecordCategory* parent =
-                    cat && cat->parentCatId != -1 ? byId.value(cat->parentCatId, nullptr) : nullptr;
-                CalendarDayRecord row;
-                row.id = r.recordId;
-                row.title = label.title;
-                row.subtitle = label.subtitle;
-                row.amount = label.amountText;
-                row.income = r.type == 1;
-                row.type = int(r.type);
-                row.subType = int(r.subType);
-                row.categoryLabel = !cat ? QString()
-                    : parent             ? parent->name + QStringLiteral(" · ") + cat->name
-                                         : cat->name;
-                row.categoryIcon = cat ? cat->icon : QString();
-                row.parentIcon = parent ? parent->icon : QString();
-                QString fill = cat ? cat->colorFill.value_or(QString()).trimmed() : QString();
-                if (fill.isEmpty() && parent)
-                    fill = parent->colorFill.value_or(QString()).trimmed();
-                row.color = fill;
-                row.negative = (r.type == 0 || r.type == 1) && r.moneyMinor < 0;
-                records << row;
-            }
+            records = memo.rows;
         }
     }
     const bool loading = !summaries && days.status != fw::ProviderStatus::error;

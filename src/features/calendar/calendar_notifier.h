@@ -189,6 +189,15 @@ private:
     QPointF m_panTotal; // the running trackpad gesture's pan so far
     CalendarHeader m_header;
     QList<CalendarDayRecord> m_records;
+    // The selected day's rows and what they were made from.
+    struct DayRows {
+        std::optional<CalendarDailySummaries> days;
+        int day = 0;
+        std::vector<db::RecordCategory> categories;
+        std::vector<db::Asset> accounts;
+        QList<CalendarDayRecord> rows;
+    };
+    DayRows m_dayRows;
     bool m_dayLoading = true;
     QString m_dayError;
 };

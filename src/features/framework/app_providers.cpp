@@ -233,22 +233,37 @@ QCoro::Task<> watchCalendarRecords(fw::Ref ref)
     co_await watchMonthRecords(ref, offset);
 }
 
-QCoro::Task<CalendarDailySummaries> computeDailySummaries(fw::Ref ref, qint64 offset)
+// The month's days and totals from its records (moved into their days), on
+// the reading thread; fails with statEntryOf's corruptData.
+CalendarDailySummaries dailySummariesOf(const stats::CalendarMonth& month, LedgerRecords records)
 {
-    const stats::CalendarMonth month = co_await ref.watch(calendarMonthForOffsetProvider(offset));
-    const LedgerRecords records = co_await ref.watch(calendarRecordsForOffsetProvider(offset));
     std::vector<ledger::LedgerEntry> entries;
     entries.reserve(records.size());
     for (const db::LedgerRecord& r : records)
         entries.push_back(ledger::statEntryOf(r));
-    CalendarDailySummaries out;
+    CalendarDailySummaries::Days days;
     for (const stats::CalendarDay& day : stats::summarizeCalendarMonth(month, entries)) {
         CalendarDailySummary summary{day.totals, {}};
-        for (size_t i : day.entryIndices)
-            summary.records.push_back(records[i]);
-        out.emplace(day.day, std::move(summary));
+        summary.records.reserve(day.entryIndices.size());
+        for (size_t i : day.entryIndices) // each record lies on one day only
+            summary.records.push_back(std::move(records[i]));
+        days.emplace(day.day, std::move(summary));
     }
-    co_return out;
+    return CalendarDailySummaries(std::move(days), aggregateIncomeExpense(entries));
+}
+
+QCoro::Task<> watchDailySummaries(fw::Ref ref, qint64 offset)
+{
+    DatabasePtr database = co_await ref.watch(databaseProvider);
+    const qint64 bookId = co_await ref.watch(currentBookIdProvider);
+    const stats::CalendarMonth month = co_await ref.watch(calendarMonthForOffsetProvider(offset));
+    fw::holdUntilDisposed(ref,
+                          database->watch(
+                              [bookId, month](db::Connection& c) {
+                                  return dailySummariesOf(
+                                      month, ledger::bookRecordWindow(c, bookId, month.startMs, month.endMs, false));
+                              },
+                              fw::emitTo<CalendarDailySummaries>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<CalendarDailySummaries> computeCurrentDailySummaries(fw::Ref ref)
@@ -260,8 +275,8 @@ QCoro::Task<CalendarDailySummaries> computeCurrentDailySummaries(fw::Ref ref)
 
 QCoro::Task<ledger::IncomeExpense> computeMonthSummary(fw::Ref ref, qint64 offset)
 {
-    const LedgerRecords records = co_await ref.watch(calendarRecordsForOffsetProvider(offset));
-    ledger::IncomeExpense out = incomeExpenseOf(records);
+    const CalendarDailySummaries days = co_await ref.watch(calendarDailySummariesForOffsetProvider(offset));
+    ledger::IncomeExpense out = days.monthTotals();
     co_return out;
 }
 
@@ -453,8 +468,8 @@ const fw::StreamFamily<qint64, LedgerRecords> calendarRecordsForOffsetProvider{
     QStringLiteral("calendarRecordsForOffset"), &watchMonthRecords};
 const fw::Provider<LedgerRecords> calendarRecordsProvider =
     fw::streamProvider<LedgerRecords>(QStringLiteral("calendarRecords"), &watchCalendarRecords);
-const fw::FutureFamily<qint64, CalendarDailySummaries> calendarDailySummariesForOffsetProvider{
-    QStringLiteral("calendarDailySummariesForOffset"), &computeDailySummaries};
+const fw::StreamFamily<qint64, CalendarDailySummaries> calendarDailySummariesForOffsetProvider{
+    QStringLiteral("calendarDailySummariesForOffset"), &watchDailySummaries};
 const fw::Provider<CalendarDailySummaries> calendarDailySummariesProvider =
     fw::futureProvider<CalendarDailySummaries>(QStringLiteral("calendarDailySummaries"), &computeCurrentDailySummaries);
 const fw::FutureFamily<qint64, ledger::IncomeExpense> calendarMonthSummaryForOffsetProvider{
@@ -526,7 +541,8 @@ void resetLedgerReadsAfterReplace(fw::ProviderContainer& c)
 {
     fw::dropAllAfterReplace(c, rateTableProvider, tagsProvider, activeTagsProvider, recordTagsProvider, recordProvider,
                             currentPeriodProvider, periodRecordsProvider, periodSummaryProvider,
-                            calendarRecordsForOffsetProvider, calendarRecordsProvider);
+                            calendarRecordsForOffsetProvider, calendarRecordsProvider,
+                            calendarDailySummariesForOffsetProvider);
 }
 
 void resetAppSettingsAfterReplace(fw::ProviderContainer& c) { fw::dropAllAfterReplace(c, appSettingsProvider); }

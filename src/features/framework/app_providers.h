@@ -22,6 +22,7 @@
 // and invalidate the settings, book, account, rate, tag and period values among these.
 #pragma once
 
+#include "core/shared_value.h"
 #include "data/catalog/catalog_queries.h"
 #include "data/db/database.h"
 #include "data/ledger/ledger_queries.h"
@@ -70,8 +71,42 @@ struct CalendarDailySummary {
     ledger::IncomeExpense totals;
     LedgerRecords records;
 };
-// Day of month (1 to the last day, every day present) → its summary.
-using CalendarDailySummaries = std::map<int, CalendarDailySummary>;
+// The days of one calendar month, day of month (1 to the last day, every day
+// present) → its summary, and the month's totals. Immutable (a Shared):
+// every reader of the month holds it without a copy of its records. Reads
+// like a const std::map.
+class CalendarDailySummaries {
+public:
+    using Days = std::map<int, CalendarDailySummary>;
+    using const_iterator = Days::const_iterator;
+    using const_reverse_iterator = Days::const_reverse_iterator;
+
+    // No days, zero totals.
+    CalendarDailySummaries() = default;
+    CalendarDailySummaries(Days days, ledger::IncomeExpense monthTotals)
+        : m_held(Held{std::move(days), std::move(monthTotals)})
+    {}
+
+    size_t size() const { return m_held->days.size(); }
+    bool empty() const { return m_held->days.empty(); }
+    const_iterator begin() const { return m_held->days.begin(); }
+    const_iterator end() const { return m_held->days.end(); }
+    const_reverse_iterator rbegin() const { return m_held->days.rbegin(); }
+    const_iterator find(int day) const { return m_held->days.find(day); }
+    // The day's summary; throws std::out_of_range for a day the month lacks.
+    const CalendarDailySummary& at(int day) const { return m_held->days.at(day); }
+    // Income and expense of all the month's records.
+    const ledger::IncomeExpense& monthTotals() const { return m_held->monthTotals; }
+    // Whether both hold the very same value (copies of one another).
+    bool sameValue(const CalendarDailySummaries& o) const { return m_held == o.m_held; }
+
+private:
+    struct Held {
+        Days days;
+        ledger::IncomeExpense monthTotals;
+    };
+    Shared<Held> m_held;
+};
 
 // ---- the database and the objects over it ---------------------------------
 
@@ -179,9 +214,11 @@ extern const fw::Provider<stats::CalendarMonth> calendarCurrentMonthProvider;
 extern const fw::StreamFamily<qint64, LedgerRecords> calendarRecordsForOffsetProvider;
 // The same for the calendar page's month.
 extern const fw::Provider<LedgerRecords> calendarRecordsProvider;
-// Every day of that month with its totals and records (loading and errors
-// are those of the month's records).
-extern const fw::FutureFamily<qint64, CalendarDailySummaries> calendarDailySummariesForOffsetProvider;
+// Every day of that month with its totals and records, and the month's
+// totals: the month's records read once, their figures computed on the
+// reading thread (the same records and rules as the two providers above;
+// fails with corruptData when a record's side data cannot be read).
+extern const fw::StreamFamily<qint64, CalendarDailySummaries> calendarDailySummariesForOffsetProvider;
 extern const fw::Provider<CalendarDailySummaries> calendarDailySummariesProvider;
 // The month's income and expense.
 extern const fw::FutureFamily<qint64, ledger::IncomeExpense> calendarMonthSummaryForOffsetProvider;

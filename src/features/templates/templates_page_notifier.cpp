@@ -147,9 +147,8 @@ TemplateCard TemplatesPageNotifier::cardOf(const db::RecordTemplate& t)
     // The order of the list is not on the card: a drop's new `sort` keeps it.
     auto cached = m_cardCache.find(t.id);
     if (cached != m_cardCache.end()) {
-        db::RecordTemplate shown = cached->row;
-        shown.sort = t.sort;
-        if (shown == t)
+        cached->row.sort = t.sort;
+        if (cached->row == t)
             return cached->card;
     }
     const TemplateCardText text = templateCardText(t, m_maps);
@@ -342,8 +341,10 @@ void TemplatesPageNotifier::moveCard(int from, int to)
         return;
     const QList<qint64> ids = fw::permuteSubsetSlots(displayedOrder(), *moved);
     m_order.set(kTemplatesScope, ids);
-    rebuild();
+    // The write goes out first, so that the database writes while the cards
+    // are laid out in their new order.
     reorderAsync(ids);
+    rebuild();
 }
 
 QCoro::Task<> TemplatesPageNotifier::reorderAsync(QList<qint64> ids)

@@ -2,6 +2,8 @@
 // months, wheel and pan paging with the cooldown, the picker and "今天", the
 // new-record location of a day, the day lines of a page and the repayment
 // days of the cards usable in the book.
+#include "data/catalog/catalog_service.h"
+#include "data/command/command.h"
 #include "domain/ledger/account_codes.h"
 #include "features/calendar/calendar_notifier.h"
 #include "features/framework/screen_inputs.h"
@@ -205,6 +207,59 @@ TEST_F(CalendarNotifierTest, PageLinesAndRepaymentBadges)
     EXPECT_EQ(cells.at(blanks + today.day() - 1).today, true);
     EXPECT_EQ(page.rows(), rowCountForMonth(first.dayOfWeek(), first.daysInMonth()));
     (void)ids;
+}
+
+// The selected day's rows and the month's totals come from one read of the
+// month; the rows are made again whenever a record of the day, a category
+// they name or the selected day changes.
+TEST_F(CalendarNotifierTest, DayRowsFollowRecordsCategoriesAndTheSelectedDay)
+{
+    const QDate today = QDate::currentDate();
+    const QDate first(today.year(), today.month(), 1);
+    const auto at = [&](int day, int hour) {
+        return QDateTime(first.addDays(day - 1), QTime(hour, 0)).toMSecsSinceEpoch();
+    };
+    struct Ids {
+        qint64 cash;
+        qint64 lunch;
+    };
+    const Ids ids = buildLedger(database, [&](LedgerBuilder& b) {
+        Ids out;
+        out.cash = b.account(QStringLiteral("现金"), 100000);
+        out.lunch = b.category(ledger::kDefaultBookId, QStringLiteral("午餐"));
+        b.expense(out.cash, 1250, at(5, 12), {.categoryId = out.lunch});
+        b.income(out.cash, 800, at(6, 9));
+        return out;
+    });
+    CalendarNotifier vm;
+    vm.setContainer(&container);
+    ASSERT_TRUE(settledOn(vm, 0));
+    vm.selectDay(5);
+    ASSERT_TRUE(waitUntil([&] { return vm.dayRecords().size() == 1; }));
+    EXPECT_EQ(vm.dayRecords().front().categoryLabel, QStringLiteral("午餐"));
+    EXPECT_EQ(vm.header().expense, QStringLiteral("¥12.50"));
+    EXPECT_EQ(vm.header().income, QStringLiteral("¥8.00"));
+
+    await(database->write([&](db::Connection& c) {
+        runCommandIn(
+            c, kBuilderNow, QStringLiteral("rename"),
+            catalog::CatalogService::updateCategoryCommand(ids.lunch, QStringLiteral("早餐"), QString(), std::nullopt));
+        return 0;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return vm.dayRecords().front().categoryLabel == QStringLiteral("早餐"); }));
+
+    buildLedger(database, [&](LedgerBuilder& b) { b.expense(ids.cash, 300, at(5, 8), {.categoryId = ids.lunch}); });
+    ASSERT_TRUE(waitUntil([&] { return vm.dayRecords().size() == 2; }));
+    EXPECT_EQ(vm.header().expense, QStringLiteral("¥15.50"));
+    EXPECT_EQ(vm.header().dayExpense, QStringLiteral("支出 ¥15.50"));
+
+    vm.selectDay(6);
+    ASSERT_EQ(vm.dayRecords().size(), 1);
+    EXPECT_TRUE(vm.dayRecords().front().income);
+    vm.selectDay(7);
+    EXPECT_TRUE(vm.dayRecords().isEmpty());
+    vm.selectDay(5);
+    EXPECT_EQ(vm.dayRecords().size(), 2);
 }
 
 TEST(CalendarRepaymentTest, CardsUsableInTheBookGiveTheirDays)
