@@ -23,15 +23,30 @@
 //  - historyFirstFrame/baseline: the same with 10 archives.
 // The archives are small (a manifest each) in two folders the backups
 // directory switches between. Target: the ratio ≤ 1.5.
+//
+// Push and pull on the backup page, in the same application, over an
+// in-memory WebDAV store (the application's service with its cloud store
+// factories replaced, its password in a credential store in memory):
+//  - syncInApp/push: the page's "立即同步" pushing the ledger with one amount
+//    changed, until the page is no longer busy and the application idle;
+//  - syncInApp/pull: the same press after another device (a service of its
+//    own over the same store) pushed a change: the pull replaces the
+//    database and the application refreshes after it.
+// Each reports the longest stretch of the event loop (the timer probe)
+// from the press to the end (counter longestLoopWaitMs; target 100 ms).
 #include "bench_app.h"
 #include "bench_async.h"
 
+#include "data/backup/backup_service.h"
 #include "data/backup/zip_archive.h"
+#include "data/sync/credential_store.h"
+#include "data/sync/in_memory_cloud_store.h"
 #include "data/command/command.h"
 #include "data/db/database.h"
 #include "data/ledger/ledger_service.h"
 #include "domain/backup/zorvel_manifest.h"
 #include "domain/backup/backup_history_codes.h"
+#include "features/backup/backup_page_notifier.h"
 #include "features/backup/backup_providers.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/backup_sync.h"
@@ -315,6 +330,183 @@ bool prepareHistory()
     return openHistoryOnce() >= 0;
 }
 
+// ---- push and pull on the backup page ----------------------------------------
+
+constexpr qint64 kMaxSyncLoopWaitNs = 100'000'000;
+
+std::shared_ptr<sync::InMemoryCloudStore> g_cloud;
+
+sync::CloudStoreFactories memoryStores()
+{
+    sync::CloudStoreFactories factories;
+    const std::shared_ptr<sync::InMemoryCloudStore> store = g_cloud;
+    factories.webDavTarget = [store](const sync::WebDavConfig&, sync::HttpClientFactory, sync::Clock) {
+        return std::static_pointer_cast<sync::CloudBackupStore>(store);
+    };
+    return factories;
+}
+
+sync::WebDavConfig memoryWebDav()
+{
+    sync::WebDavConfig c;
+    c.serverUrl = QStringLiteral("https://dav.example.com/dav");
+    c.username = QStringLiteral("bench");
+    c.password = QStringLiteral("bench");
+    c.remoteDirectory = QStringLiteral("/bench");
+    return c;
+}
+
+// Points `service` at the in-memory store as its WebDAV target.
+void useMemoryWebDav(backup::ZorvelBackupService& service)
+{
+    service.cloudSettings().setCloudStoreFactories(memoryStores());
+    bench::blockVoid(service.cloudSettings().saveWebDavConfig(memoryWebDav()));
+    const sync::CloudSyncSettings settings = bench::block(service.cloudSettings().getCloudSyncSettings());
+    bench::blockVoid(
+        service.cloudSettings().saveCloudSyncSettings(settings.copyWith({.backend = sync::CloudBackendType::webdav})));
+}
+
+// Another device: an empty profile of its own over the same store.
+struct OtherDevice {
+    QTemporaryDir dir;
+    std::shared_ptr<db::AppDatabase> database;
+    std::unique_ptr<backup::ZorvelBackupService> service;
+    OtherDevice()
+    {
+        database = db::openDatabaseFile(dir.filePath(QStringLiteral("app.sqlite")));
+        const QString a = dir.filePath(QStringLiteral("support/attachments"));
+        const QString b = dir.filePath(QStringLiteral("support/backups"));
+        service = std::make_unique<backup::ZorvelBackupService>(
+            database, nullptr, std::make_shared<files::FileAccess>(), backup::ZorvelBackupService::HttpClientFactory(),
+            [b]() -> QCoro::Task<QString> { co_return b; }, [a]() -> QCoro::Task<QString> { co_return a; },
+            std::make_shared<sync::InMemoryCredentialStore>());
+        useMemoryWebDav(*service);
+    }
+    ~OtherDevice()
+    {
+        service.reset();
+        bench::blockVoid(database->close());
+    }
+};
+OtherDevice* g_other = nullptr;
+
+// Changes the amount of the ledger's first record by `delta`.
+void changeOneAmount(const DatabasePtr& database, qint64 delta)
+{
+    bench::blockVoid(database->write([delta](db::Connection& c) {
+        c.execute(QStringLiteral("UPDATE record SET money_minor = money_minor + ?1 WHERE record_id = "
+                                 "(SELECT MIN(record_id) FROM record)"),
+                  {delta});
+    }));
+}
+
+QObject* backupPageModel()
+{
+    QQuickItem* page = g_app->item(QStringLiteral("backup_page"));
+    if (!page)
+        return nullptr;
+    for (QObject* o : page->findChildren<QObject*>()) {
+        if (qobject_cast<backup::BackupPageNotifier*>(o))
+            return o;
+    }
+    return nullptr;
+}
+
+// Presses "立即同步" on the backup page and waits until the page is no
+// longer busy and the application idle; the message the page showed, the
+// longest loop stretch in `longest`.
+QString syncOnPage(qint64& longest)
+{
+    QObject* vm = backupPageModel();
+    if (!vm)
+        return QString();
+    QString shown;
+    const QMetaObject::Connection said =
+        QObject::connect(qobject_cast<backup::BackupPageNotifier*>(vm), &backup::BackupPageNotifier::message,
+                         [&shown](const QString& text) { shown = text; });
+    bench::LoopProbe probe;
+    probe.start();
+    QMetaObject::invokeMethod(vm, "syncNow");
+    bench::spinUntil([&] { return !shown.isEmpty() && !vm->property("busy").toBool(); }, 120000);
+    bench::spinUntil([] { return g_app->container().isIdle(); });
+    bench::settle(200);
+    longest = std::max(longest, probe.stop());
+    QObject::disconnect(said);
+    return shown;
+}
+
+bool prepareSync();
+
+void timeSyncOnPage(benchmark::State& state, bool pull)
+{
+    static const bool prepared = prepareSync();
+    if (!prepared) {
+        state.SkipWithError("the backup page did not show or the first push and pull did not happen");
+        return;
+    }
+    qint64 longest = 0;
+    qint64 delta = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (pull) {
+            changeOneAmount(g_other->database, ++delta);
+            if (bench::block(g_other->service->syncNow()).status != sync::CloudSyncStatus::pushed) {
+                state.SkipWithError("the other device did not push");
+                return;
+            }
+        } else {
+            changeOneAmount(bench::block(g_app->container().read(databaseProvider)), ++delta);
+        }
+        bench::settle(200);
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        const QString shown = syncOnPage(longest);
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        const QString expected = pull ? QStringLiteral("已从云端同步最新数据") : QStringLiteral("已推送最新数据至云端");
+        if (!shown.startsWith(expected)) {
+            std::fprintf(stderr, "the page said \"%s\"\n", qPrintable(shown));
+            state.SkipWithError(pull ? "the page did not pull" : "the page did not push");
+            return;
+        }
+    }
+    state.counters["longestLoopWaitMs"] = double(longest) / 1e6;
+    if (longest > kMaxSyncLoopWaitNs)
+        std::fprintf(stderr, "the event loop waited %.1f ms during a %s\n", double(longest) / 1e6,
+                     pull ? "pull" : "push");
+}
+
+void syncPush(benchmark::State& state) { timeSyncOnPage(state, false); }
+void syncPull(benchmark::State& state) { timeSyncOnPage(state, true); }
+
+// The application's service over the in-memory store (its password in a
+// store in memory), the backup page open, the first push made, and the
+// other device's first pull.
+bool prepareSync()
+{
+    g_cloud = std::make_shared<sync::InMemoryCloudStore>();
+    g_app->container().setState(
+        backupCredentialStoreProvider,
+        std::shared_ptr<sync::CredentialStore>(std::make_shared<sync::InMemoryCredentialStore>()));
+    const BackupServicePtr service = bench::block(g_app->container().read(zorvelBackupServiceProvider));
+    if (!service)
+        return false;
+    useMemoryWebDav(*service);
+    if (!g_app->push(QStringLiteral("/backup"), QStringLiteral("backup_page")))
+        return false;
+    if (!bench::spinUntil([] { return backupPageModel() && g_app->container().isIdle(); }))
+        return false;
+    if (bench::block(service->syncNow()).status != sync::CloudSyncStatus::pushed)
+        return false;
+    static OtherDevice other;
+    g_other = &other;
+    if (bench::block(other.service->syncNow()).status != sync::CloudSyncStatus::pulled)
+        return false;
+    bench::spinUntil([] { return g_app->container().isIdle(); });
+    bench::settle(500);
+    return true;
+}
+
 } // namespace
 
 BENCHMARK(historyOurs)
@@ -338,6 +530,10 @@ BENCHMARK(refreshBaseline)
     ->Iterations(kIterations)
     ->Unit(benchmark::kMillisecond);
 
+// Last: they leave the backup page open and the database replaced.
+BENCHMARK(syncPush)->Name("syncInApp/push")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(syncPull)->Name("syncInApp/pull")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
 int main(int argc, char** argv)
 {
     return zm::bench::runInApplication(argc, argv, g_app, []() -> std::optional<const char*> {
@@ -346,6 +542,7 @@ int main(int argc, char** argv)
                    "pages did not show";
         if (!prepareHistory())
             return "the history dialog did not show";
+
         return std::nullopt;
     });
 }

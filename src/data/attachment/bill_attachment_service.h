@@ -98,6 +98,11 @@ public:
     // that is not a regular file counts as absent). Fails like
     // resolveAttachmentFile, and with storageUnavailable "无法读取本地图片附件".
     QCoro::Task<std::optional<QByteArray>> readAttachmentBytes(QString name);
+    // At most the first `limit` bytes of the file, read on a pool thread (the
+    // caller resumes on its own thread); none when it does not exist, as
+    // readAttachmentBytes, and failing as it does. Enough to tell a picture's
+    // format without reading a receipt of many megabytes.
+    QCoro::Task<std::optional<QByteArray>> readAttachmentHead(QString name, qint64 limit);
 
     // Stores the bytes and returns the file name. The digest and the file
     // work run on a pool thread; the caller resumes on its own thread. Fails

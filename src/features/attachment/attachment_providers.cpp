@@ -11,6 +11,8 @@ namespace zm::attachment {
 namespace {
 
 const QString kFileStateFamily = QStringLiteral("attachmentBytes");
+// What the file-state probe reads of a file.
+constexpr qint64 kAttachmentProbeBytes = 64 * 1024;
 const QString kRecordsWithImagesFamily = QStringLiteral("recordsWithImages");
 
 QCoro::Task<zm::BackupDirectoryOverride> forwardDirectoryOverride(fw::Ref ref)
@@ -29,7 +31,8 @@ QCoro::Task<AttachmentFileStatus> readFileState(fw::Ref ref, QString name)
 {
     std::shared_ptr<BillAttachmentService> service = co_await ref.watch(billAttachmentServiceProvider);
     ref.throwIfStale();
-    const std::optional<QByteArray> bytes = co_await service->readAttachmentBytes(name);
+    // The head of the file is enough for the readers to tell the format.
+    const std::optional<QByteArray> bytes = co_await service->readAttachmentHead(name, kAttachmentProbeBytes);
     ref.throwIfStale();
     co_return attachmentStatusOf(bytes);
 }

@@ -33,15 +33,17 @@ extern const fw::Provider<zm::BackupDirectoryOverride> attachmentDirectoryOverri
 using zm::billAttachmentServiceProvider;
 extern const fw::Provider<std::shared_ptr<files::FileAccess>> attachmentFileAccessProvider;
 // Keyed by file name: missing, a picture Qt's readers can decode, or
-// anything else (HEIC included: no reader here). Fails like
-// readAttachmentBytes (a name that is not valid, an unreadable file).
+// anything else (HEIC included: no reader here), told from the file's head
+// read off the UI loop. Fails like readAttachmentHead (a name that is not
+// valid, an unreadable file).
 extern const fw::FutureFamily<QString, AttachmentFileStatus> attachmentBytesProvider;
 // Keyed by a book id, or kAllBooksWithImages for every book.
 inline constexpr qint64 kAllBooksWithImages = -1;
 extern const fw::StreamFamily<qint64, std::vector<db::LedgerRecord>> recordsWithImagesProvider;
 extern const fw::Provider<OrphanAttachmentScan> orphanAttachmentScanProvider;
 
-// The state of `bytes` (none: missing); decoding is probed, not done.
+// The state of `bytes`, a file's head (none: missing); decoding is probed,
+// not done.
 AttachmentFileStatus attachmentStatusOf(const std::optional<QByteArray>& bytes);
 
 // Recomputes the file states, record lists and the scan that exist.

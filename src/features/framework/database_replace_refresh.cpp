@@ -100,7 +100,10 @@ QCoro::Task<> refreshNow(QPointer<ProviderContainer> c, std::shared_ptr<Database
     const PendingHold pending(probe ? probe->count(SettleSource::action) : nullptr);
     ++s_imageGeneration;
     if (c) {
+        // The screens follow on later turns, a slice of them per turn.
+        c->beginDeferredDelivery();
         resetAndInvalidate(*c);
+        c->endDeferredDelivery();
         ++memo->tablesRun;
     }
     co_await resyncAll(c);

@@ -7,8 +7,9 @@
 // What it resets is each area's own business: the steps are the list installed with fw::setAfterReplaceSteps
 // (features/framework/after_replace.h; the application's list is ZM_AFTER_REPLACE in src/app/after_replace_list.cpp),
 // and this runner names no area. The resets run in the list's order, each in its own guard, to their end in one
-// stretch (the screens' rebuilds that follow them run after it); then the re-synchronisations, one after the other,
-// each only while the database exists. The application's settledness probe counts the refresh as pending work until
+// stretch under the container's deferred delivery: what they cause (the listeners' calls, the providers computed
+// again) follows on later turns of the event loop, a bounded slice per turn, so that the loop keeps drawing frames;
+// then the re-synchronisations, one after the other, each only while the database exists. The application's settledness probe counts the refresh as pending work until
 // its last step. AppRoot::refreshAfterDatabaseReplace calls it and then emits refreshedAfterReplace for the route
 // pops. bench_backup_screens times it against the resets alone.
 #pragma once
@@ -54,9 +55,11 @@ extern const Provider<std::shared_ptr<DatabaseReplaceRefreshMemo>> databaseRepla
 // starts nothing: the call waits for that refresh when it still runs and
 // returns at once otherwise; generation 0 always refreshes and leaves the
 // memo's generation alone. The list's resets run in its order, all of them
-// at once; then, while the database exists, its re-synchronisations, one
-// after the other. Each step fails alone and silently; the call fails only
-// when the container went away while it waited (ContainerDisposed).
+// at once, their consequences delivered over later turns of the loop (the
+// container's pending work until delivered); then, while the database
+// exists, its re-synchronisations, one after the other. Each step fails
+// alone and silently; the call fails only when the container went away
+// while it waited (ContainerDisposed).
 QCoro::Task<> invalidateAllAfterDatabaseReplace(ProviderContainer* container,
                                                 std::optional<qint64> forReplaceGeneration = std::nullopt);
 

@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -114,6 +115,7 @@ ProviderContainer::ProviderContainer(QObject* parent) : QObject(parent) {}
 ProviderContainer::~ProviderContainer()
 {
     *m_alive = false;
+    m_deliveries.clear();
     for (auto it = m_elements.begin(); it != m_elements.end(); ++it) {
         it->generation = ++m_lastGeneration;
         std::vector<std::function<void()>> steps;
@@ -154,6 +156,7 @@ ProviderContainer::Element& ProviderContainer::ensureElement(const std::shared_p
 
 void ProviderContainer::start(Element& element)
 {
+    element.startQueued = false;
     element.generation = ++m_lastGeneration;
     if (element.def->kind == ProviderKind::state) {
         element.value = element.def->makeInitial ? element.def->makeInitial() : element.def->initial;
@@ -306,13 +309,8 @@ void ProviderContainer::changed(const QString& id, bool valueChanged)
             break;
         }
     }
-    for (quint64 handle : listeners) {
-        auto l = m_listeners.find(handle);
-        if (l != m_listeners.end()) {
-            std::function<void()> callback = l->second;
-            callback();
-        }
-    }
+    for (quint64 handle : listeners)
+        notifyListener(handle);
     for (const QString& depId : toRestart)
         restart(depId);
 }
@@ -323,8 +321,99 @@ void ProviderContainer::restart(const QString& id)
     if (it == m_elements.end() || it->status == ProviderStatus::uncreated)
         return;
     dispose(*it);
-    start(*it);
+    startOrQueue(*it);
     changed(id, false);
+}
+
+void ProviderContainer::startOrQueue(Element& element)
+{
+    if (!deferring() || element.def->kind == ProviderKind::state) {
+        element.startQueued = false;
+        start(element);
+        return;
+    }
+    element.status = ProviderStatus::loading;
+    element.error = nullptr;
+    element.running = false;
+    if (element.startQueued)
+        return;
+    element.startQueued = true;
+    m_deliveries.push_back(Delivery{0, element.def->id});
+    postDeliveries();
+}
+
+void ProviderContainer::notifyListener(quint64 handle)
+{
+    if (deferring()) {
+        if (!m_queuedListeners.contains(handle)) {
+            m_queuedListeners.insert(handle);
+            m_deliveries.push_back(Delivery{handle, QString()});
+            postDeliveries();
+        }
+        return;
+    }
+    auto l = m_listeners.find(handle);
+    if (l != m_listeners.end()) {
+        std::function<void()> callback = l->second;
+        callback();
+    }
+}
+
+void ProviderContainer::beginDeferredDelivery() { ++m_deferDepth; }
+
+void ProviderContainer::endDeferredDelivery()
+{
+    if (m_deferDepth == 0)
+        return;
+    if (--m_deferDepth == 0) {
+        m_deferUntilSettled = true;
+        reportPending();
+    }
+}
+
+void ProviderContainer::postDeliveries()
+{
+    if (m_deliveryPosted || m_deliveries.empty())
+        return;
+    m_deliveryPosted = true;
+    QMetaObject::invokeMethod(
+        this, [this] { deliverSlice(); }, Qt::QueuedConnection);
+    reportPending();
+}
+
+void ProviderContainer::deliverSlice()
+{
+    m_deliveryPosted = false;
+    const std::shared_ptr<bool> alive = m_alive;
+    QElapsedTimer slice;
+    slice.start();
+    const bool outer = !m_delivering;
+    m_delivering = true;
+    // At least one delivery per turn, then as many as the slice allows. A
+    // turn posted while an earlier one delivered may find the queue empty.
+    while (!m_deliveries.empty()) {
+        const Delivery d = m_deliveries.front();
+        m_deliveries.pop_front();
+        if (d.listener) {
+            m_queuedListeners.remove(d.listener);
+            auto l = m_listeners.find(d.listener);
+            if (l != m_listeners.end()) {
+                std::function<void()> callback = l->second;
+                callback();
+            }
+        } else if (auto it = m_elements.find(d.start);
+                   it != m_elements.end() && it->startQueued && it->status == ProviderStatus::loading) {
+            start(*it);
+        }
+        if (!*alive)
+            return;
+        if (slice.nsecsElapsed() >= m_deliverySliceNs)
+            break;
+    }
+    if (outer)
+        m_delivering = false;
+    postDeliveries();
+    reportPending();
 }
 
 void ProviderContainer::dispose(Element& element)
@@ -372,8 +461,9 @@ void ProviderContainer::invalidate(const QString& id)
         || std::any_of(m_waiters.begin(), m_waiters.end(), [&](const Waiter& w) { return w.id == id; });
     dispose(*it);
     if (wanted) {
-        start(*it);
+        startOrQueue(*it);
     } else {
+        it->startQueued = false;
         it->status = ProviderStatus::uncreated;
         it->hasValue = false;
         it->value = QVariant();
@@ -383,13 +473,8 @@ void ProviderContainer::invalidate(const QString& id)
     // Dependents computed from the old value compute again.
     const QList<QString> dependents = it->dependents.values();
     const QList<quint64> listeners = it->listeners.values();
-    for (quint64 handle : listeners) {
-        auto l = m_listeners.find(handle);
-        if (l != m_listeners.end()) {
-            std::function<void()> callback = l->second;
-            callback();
-        }
-    }
+    for (quint64 handle : listeners)
+        notifyListener(handle);
     for (const QString& depId : dependents)
         restart(depId);
 }
@@ -627,17 +712,21 @@ void ProviderContainer::releaseUnheld()
 
 void ProviderContainer::reportPending()
 {
-    int pending = (m_flushPosted ? 1 : 0) + (m_releasePosted ? 1 : 0);
+    int pending = (m_flushPosted ? 1 : 0) + (m_releasePosted ? 1 : 0)
+        + (m_deliveryPosted || m_delivering || !m_deliveries.empty() ? 1 : 0);
     for (const Element& e : m_elements) {
         if (e.def && e.running && (e.def->kind == ProviderKind::future || e.status == ProviderStatus::loading))
             ++pending;
     }
+    // Deferred delivery ends once everything it set off has run.
+    if (pending == 0 && m_deferDepth == 0)
+        m_deferUntilSettled = false;
     m_pending->set(pending);
 }
 
 bool ProviderContainer::isIdle() const
 {
-    if (!m_scheduled.empty() || m_releasePosted)
+    if (!m_scheduled.empty() || m_releasePosted || !m_deliveries.empty())
         return false;
     return std::none_of(m_elements.begin(), m_elements.end(),
                         [](const Element& e) { return e.def && e.def->kind == ProviderKind::future && e.running; });

@@ -32,6 +32,7 @@
 #include <QCoro/QCoroTask>
 
 #include <coroutine>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -356,7 +357,28 @@ public:
     quint64 listen(const std::shared_ptr<const ProviderDef>& def, std::function<void()> onChange);
     void unlisten(quint64 handle);
 
-    // No computation is running (tests wait for this before teardown).
+    // From here until the matching endDeferredDelivery, and after it until
+    // the container is settled (nothing queued, no computation running, no
+    // stream waiting for its first value), the listener calls and the
+    // (re)computations of dependents and invalidated providers that changes
+    // cause are queued instead of run at once, and delivered in their order
+    // on later turns of the event loop, about deliverySliceNs of them per
+    // turn (one at least): a burst of invalidations (the refresh after a
+    // database replacement) and the values computed again after it never
+    // hold the loop for all of their consequences at once. A listener queued
+    // already is called once for all its changes meanwhile; a provider whose
+    // computation waits in the queue reads as loading (its last value kept)
+    // and its readers wait for it. Values of states, waits and disposals are
+    // unaffected. Calls nest.
+    void beginDeferredDelivery();
+    void endDeferredDelivery();
+    // The work a turn of the event loop delivers before it yields (tests).
+    void setDeliverySliceNs(qint64 ns) { m_deliverySliceNs = ns; }
+    // Whether deliveries wait in the queue.
+    bool hasQueuedDeliveries() const { return !m_deliveries.empty(); }
+
+    // No computation is running and no delivery is queued (tests wait for
+    // this before teardown).
     bool isIdle() const;
     // The container's pending work for the settledness probe: the future
     // computations running, the streams that have not published yet, and
@@ -400,6 +422,8 @@ private:
         QSet<QString> dependents;
         std::vector<Edge> edges;
         QSet<quint64> listeners;
+        // Its computation waits in the delivery queue.
+        bool startQueued = false;
     };
     struct Waiter {
         QString id;
@@ -409,6 +433,15 @@ private:
 
     Element& ensureElement(const std::shared_ptr<const ProviderDef>& def);
     void start(Element& element);
+    // Starts `element` now, or when deliveries are deferred, marks it loading
+    // and queues its start.
+    void startOrQueue(Element& element);
+    // Calls the listener now, or queues the call when deliveries are deferred.
+    void notifyListener(quint64 handle);
+    bool deferring() const { return m_deferDepth > 0 || m_deferUntilSettled || m_delivering || !m_deliveries.empty(); }
+    void postDeliveries();
+    // Delivers the queue's head for one slice of work; posts the rest.
+    void deliverSlice();
     void dispose(Element& element);
     void restart(const QString& id);
     QCoro::Task<> runFuture(std::shared_ptr<const ProviderDef> def, std::shared_ptr<ComputationToken> token);
@@ -441,6 +474,18 @@ private:
     std::vector<Waiter> m_waiters;
     std::vector<Waiter> m_scheduled; // resumed waits, run on the next turn
     bool m_flushPosted = false;
+    // Queued listener calls (a handle) and starts (an element's id).
+    struct Delivery {
+        quint64 listener = 0;
+        QString start;
+    };
+    std::deque<Delivery> m_deliveries;
+    QSet<quint64> m_queuedListeners;
+    int m_deferDepth = 0;
+    bool m_deferUntilSettled = false;
+    bool m_delivering = false;
+    bool m_deliveryPosted = false;
+    qint64 m_deliverySliceNs = 3'000'000;
     QSet<QString> m_releaseCandidates;
     bool m_releasePosted = false;
     // Generations are unique across elements and their lifetimes, so a

@@ -102,6 +102,16 @@ TEST_F(BillAttachmentTest, ResolvingStaysInsideTheDirectoryAndPinsCount)
     EXPECT_EQ(await(service.readAttachmentBytes(QStringLiteral("none.jpg"))), std::nullopt);
     writeFile(QStringLiteral("b.jpg"), "bytes");
     EXPECT_EQ(await(service.readAttachmentBytes(QStringLiteral("b.jpg"))), QByteArray("bytes"));
+    // The head: at most the limit, the whole of a shorter file, none for a
+    // missing file or a link, and the name's validation on the caller's side.
+    EXPECT_EQ(await(service.readAttachmentHead(QStringLiteral("b.jpg"), 3)), QByteArray("byt"));
+    EXPECT_EQ(await(service.readAttachmentHead(QStringLiteral("b.jpg"), 4096)), QByteArray("bytes"));
+    EXPECT_EQ(await(service.readAttachmentHead(QStringLiteral("none.jpg"), 4096)), std::nullopt);
+    ASSERT_TRUE(QFile::link(QDir(attachments).filePath(QStringLiteral("b.jpg")),
+                            QDir(attachments).filePath(QStringLiteral("l.jpg"))));
+    EXPECT_EQ(await(service.readAttachmentHead(QStringLiteral("l.jpg"), 4096)), std::nullopt);
+    EXPECT_EQ(failureOf([&] { await(service.readAttachmentHead(QStringLiteral("../b.jpg"), 4096)); }).code(),
+              FailureCode::validation);
 
     BillAttachmentService::pinDraftAttachment(QStringLiteral("p.jpg"));
     BillAttachmentService::pinDraftAttachment(QStringLiteral(" p.jpg "));

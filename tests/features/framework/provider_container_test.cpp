@@ -5,6 +5,7 @@
 #include "support/test_support.h"
 
 #include <QCoro/QCoroTimer>
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -322,4 +323,83 @@ TEST_F(ProviderContainerTest, ListeningToAComputationThatCreatesManyElementsKeep
     settle();
     EXPECT_EQ(test::await(container->read(wideProvider)), 201);
     EXPECT_GE(calls, 1);
+}
+
+TEST_F(ProviderContainerTest, DeferredDeliveryQueuesListenersAndRecomputationsInOrderAndCountsAsPending)
+{
+    EXPECT_EQ(test::await(container->read(doubleProvider)), 2);
+    QStringList calls;
+    const quint64 onCounter = container->listen(counterState.def, [&] { calls << QStringLiteral("counter"); });
+    const quint64 onDouble = container->listen(doubleProvider.def, [&] {
+        const ProviderSnapshot s = container->snapshot(doubleProvider, false);
+        calls << (s.status == ProviderStatus::data ? QStringLiteral("double %1").arg(s.value.toInt())
+                                                   : QStringLiteral("double loading"));
+    });
+    settle();
+    calls.clear();
+    const int runsBefore = g_doubleRuns;
+
+    container->beginDeferredDelivery();
+    container->setState(counterState, 3);
+    container->setState(counterState, 4);
+    container->invalidate(sourceProvider);
+    container->endDeferredDelivery();
+    // Nothing was called or recomputed yet; the state itself moved, the
+    // dependent reads as loading with its last value, and the work counts
+    // as pending until it has been delivered.
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_EQ(g_doubleRuns, runsBefore);
+    EXPECT_EQ(container->snapshot(counterState, false).value.toInt(), 4);
+    const ProviderSnapshot waiting = container->snapshot(doubleProvider, false);
+    EXPECT_EQ(waiting.status, ProviderStatus::loading);
+    EXPECT_EQ(waiting.value.toInt(), 2);
+    EXPECT_TRUE(container->hasQueuedDeliveries());
+    EXPECT_FALSE(container->isIdle());
+    EXPECT_GT(container->pendingWork()->count(), 0);
+
+    // A read waits for the queued computation; each listener is called once
+    // for its changes, in the order they were queued, the dependent once.
+    EXPECT_EQ(test::await(container->read(doubleProvider)), 8);
+    settle();
+    EXPECT_EQ(g_doubleRuns, runsBefore + 1);
+    ASSERT_GE(calls.size(), 2);
+    EXPECT_EQ(calls.first(), QStringLiteral("counter"));
+    EXPECT_EQ(calls.count(QStringLiteral("counter")), 1);
+    EXPECT_EQ(calls.last(), QStringLiteral("double 8"));
+    EXPECT_FALSE(container->hasQueuedDeliveries());
+    EXPECT_EQ(container->pendingWork()->count(), 0);
+
+    // Once delivered, changes are delivered at once again.
+    calls.clear();
+    container->setState(counterState, 5);
+    EXPECT_EQ(calls.first(), QStringLiteral("counter"));
+    container->unlisten(onCounter);
+    container->unlisten(onDouble);
+}
+
+TEST_F(ProviderContainerTest, DeferredDeliverySpreadsTheQueueOverTurnsOfTheLoop)
+{
+    // A slice of no time: one delivery per turn of the event loop.
+    container->setDeliverySliceNs(0);
+    std::vector<quint64> handles;
+    int calls = 0;
+    for (const Provider<int>& p : g_manyStates)
+        handles.push_back(container->listen(p.def, [&] { ++calls; }));
+    settle();
+    calls = 0;
+    container->beginDeferredDelivery();
+    for (const Provider<int>& p : g_manyStates)
+        container->setState(p, 7);
+    container->endDeferredDelivery();
+    int turns = 0;
+    while (container->hasQueuedDeliveries() && turns < 1000) {
+        const int before = calls;
+        QCoreApplication::processEvents();
+        EXPECT_LE(calls - before, 1);
+        ++turns;
+    }
+    EXPECT_EQ(calls, int(g_manyStates.size()));
+    EXPECT_GE(turns, int(g_manyStates.size()));
+    for (quint64 h : handles)
+        container->unlisten(h);
 }
