@@ -1,7 +1,8 @@
 // The refresh after a database replacement, as the framework runs it: its
 // deduplication per replace generation, the refresh without a database, the
 // re-synchronisations that fail alone, and the resets that run to their end
-// at once while the settledness probe counts the refresh. The application's
+// at once while the settledness probe counts the refresh and what the resets
+// set off follows on later turns. The application's
 // own list of steps is tested in tests/app/after_replace_list_test.cpp.
 #include "features/framework/database_replace_refresh.h"
 
@@ -169,10 +170,16 @@ TEST_F(AfterReplaceTest, AFailingResyncDoesNotStopTheNext)
 TEST_F(AfterReplaceTest, TheTableRunsToItsEndAtOnceAndTheProbeCountsTheRefreshUntilItEnds)
 {
     fw::Settledness probe(nullptr);
+    probe.follow(fw::SettleSource::provider, container.pendingWork());
     // A screen that takes 12 ms to follow the shown period: the table still
-    // runs to its last line before anything else on the loop.
+    // runs to its last line before anything else on the loop, and the screen
+    // follows on a later turn, counted as the container's pending work.
     container.setState(periodOffsetProvider, qint64(-1));
-    handles.push_back(container.listen(periodOffsetProvider.def, [] { QThread::msleep(12); }));
+    int followed = 0;
+    handles.push_back(container.listen(periodOffsetProvider.def, [&] {
+        QThread::msleep(12);
+        ++followed;
+    }));
     const std::shared_ptr<fw::DatabaseReplaceRefreshMemo> memo = memoOf(container);
     int tablesWhenTheLoopTurned = -1;
     QTimer::singleShot(0, [&] { tablesWhenTheLoopTurned = memo->tablesRun; });
@@ -182,10 +189,14 @@ TEST_F(AfterReplaceTest, TheTableRunsToItsEndAtOnceAndTheProbeCountsTheRefreshUn
     QCoro::Task<> refresh = fw::invalidateAllAfterDatabaseReplace(&container);
     EXPECT_EQ(memo->tablesRun, 1) << "the table ran before the refresh first waited";
     EXPECT_EQ(mostPending, 1) << "the refresh counts as pending work";
+    EXPECT_EQ(followed, 0) << "the screen follows on a later turn";
+    EXPECT_GE(probe.pendingOf(fw::SettleSource::provider), 1);
     await(std::move(refresh));
     EXPECT_EQ(tablesWhenTheLoopTurned, 1);
     EXPECT_EQ(probe.pendingOf(fw::SettleSource::action), 0);
     EXPECT_EQ(readAgain(periodOffsetProvider), 0);
+    EXPECT_EQ(followed, 1) << "called once for its change";
+    EXPECT_EQ(probe.pendingOf(fw::SettleSource::provider), 0);
 }
 
 } // namespace

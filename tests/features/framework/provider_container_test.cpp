@@ -1,6 +1,6 @@
 // The provider container: lazy computation, watch and select edges,
-// invalidation, no retry after an error, families, streams, stale results
-// and teardown with waits still pending.
+// invalidation, no retry after an error, families, streams, stale results,
+// teardown with waits still pending, and deferred delivery.
 #include "features/framework/provider_container.h"
 #include "support/test_support.h"
 
