@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRunnable>
+#include <QThread>
 #include <QThreadPool>
 #include <QUrl>
 
@@ -107,10 +108,25 @@ private:
     QString m_error;
 };
 
+// The pool the pictures decode on: one of their own, a core short of all
+// of them. Qt's raster engine splits its fills over the global pool and
+// waits for them on the UI thread, so decodes queued there held every frame
+// drawn meanwhile until they had run.
+QThreadPool& decodePool()
+{
+    static QThreadPool pool;
+    static const bool sized = [] {
+        pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        return true;
+    }();
+    Q_UNUSED(sized);
+    return pool;
+}
+
 // Decodes on the pool, through the cache.
 void decodeOnPool(AttachmentImageResponse* response, QString path, QSize size, int radius)
 {
-    QThreadPool::globalInstance()->start([response, path, size, radius] {
+    decodePool().start([response, path, size, radius] {
         const QString key = cacheKeyOf(path, size, radius);
         QImage image;
         {
