@@ -449,6 +449,13 @@ void timeSyncOnPage(benchmark::State& state, bool pull)
     for (auto _ : state) {
         state.PauseTiming();
         if (pull) {
+            // The other device takes what this one pushed first, then
+            // pushes a change of its own.
+            const sync::CloudSyncStatus caughtUp = bench::block(g_other->service->syncNow()).status;
+            if (caughtUp != sync::CloudSyncStatus::pulled && caughtUp != sync::CloudSyncStatus::alreadyUpToDate) {
+                state.SkipWithError("the other device did not take this one's push");
+                return;
+            }
             changeOneAmount(g_other->database, ++delta);
             if (bench::block(g_other->service->syncNow()).status != sync::CloudSyncStatus::pushed) {
                 state.SkipWithError("the other device did not push");
