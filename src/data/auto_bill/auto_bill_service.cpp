@@ -3,37 +3,15 @@
 #include "core/failure.h"
 #include "data/db/preferences.h"
 
-#include <QUuid>
-
 namespace zm::auto_bill {
 
 namespace {
 
-QString newSecretReference(const char* kind)
-{
-    return QStringLiteral("zorvelmoor-") + QLatin1String(kind) + QLatin1Char('-')
-        + QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
+QString newSecretReference(const char* kind) { return sync::newCredentialReference(QLatin1String(kind)); }
 
-// Replaces the document that held the values in clear, unless it changed
-// meanwhile, so that the old bytes leave the file: freed space is zeroed
-// while the row is rewritten, and the write-ahead log, which still holds the
-// older pages, is folded in and emptied (best effort: a reader holding a
-// snapshot keeps the log until the next checkpoint).
 void rewriteWithoutTraceIn(db::Connection& c, const QString& before, const QString& rewritten)
 {
-    c.execute(QStringLiteral("PRAGMA secure_delete = ON"));
-    try {
-        c.transaction([&] {
-            if (AutoBillService::readPreferenceIn(c, db::prefs::aiBillParserConfig) == before)
-                AutoBillService::writePreferenceIn(c, db::prefs::aiBillParserConfig, rewritten);
-        });
-    } catch (...) {
-        c.execute(QStringLiteral("PRAGMA secure_delete = OFF"));
-        throw;
-    }
-    c.execute(QStringLiteral("PRAGMA secure_delete = OFF"));
-    c.select(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    db::replacePreferenceWithoutTraceIn(c, db::prefs::aiBillParserConfig, before, rewritten);
 }
 
 } // namespace

@@ -29,11 +29,7 @@ SettingsRows readSettingsRows(db::Connection& c)
     return {db::readPreference(c, db::prefs::cloudSyncSettings), db::readPreference(c, db::prefs::backupWebDavConfig)};
 }
 
-// A fresh credential reference for a secret of `kind`.
-QString newSecretReference(const QString& kind)
-{
-    return QStringLiteral("zorvelmoor-") + kind + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
+QString newSecretReference(const QString& kind) { return sync::newCredentialReference(kind); }
 
 // Delivers the mapped results of a watch in order: a result whose mapping
 // finishes after a newer one is dropped; nothing after the subscription ends.

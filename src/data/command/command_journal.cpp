@@ -85,8 +85,11 @@ void replaceWriteCommand(db::Connection& db, const QString& commandId, const QSt
 
 int scrubSecretWriteCommandResults(db::Connection& db)
 {
+    // The key names hold no LIKE wildcard or escape character; the patterns
+    // are bound all the same.
     return db.update(db::WriteCommandsTable(), db::WriteCommandsCompanion{.resultId = kRedactedResult},
-                     QStringLiteral("result_id LIKE '%\"apiKey\"%' OR result_id LIKE '%\"customHeaders\"%'"));
+                     QStringLiteral("result_id LIKE ? ESCAPE '\\' OR result_id LIKE ? ESCAPE '\\'"),
+                     {QStringLiteral("%\"apiKey\"%"), QStringLiteral("%\"customHeaders\"%")});
 }
 
 int pruneWriteCommands(db::Connection& db, qint64 nowMs)

@@ -73,6 +73,10 @@ namespace zm::db {
     X(autoBillSettings, "auto_bill_settings")                                                                \
     /* The AI bill reader's document, AiBillParserConfig; key and headers by reference (auto bill). */       \
     X(aiBillParserConfig, "ai_bill_parser_config")                                                           \
+    /* The image-recognition settings, OcrEndpointConfig; key and headers by reference (recognition). */     \
+    X(ocrProviderConfig, "ocr_provider_config")                                                              \
+    /* The speech-recognition settings, SpeechEngineConfig; key and headers by reference (recognition). */   \
+    X(speechEngineConfig, "speech_engine_config")                                                            \
     /* The agent server's document, McpServerConfig; its token by reference (mcp). */                        \
     X(mcpServerConfig, "mcp_server_config")
 

@@ -28,6 +28,27 @@ bool deletePreference(Connection& db, const PreferenceKey& key)
     return db.deleteWhere(PreferencesTable(), QStringLiteral("key = ?"), {key.name()}) > 0;
 }
 
+bool replacePreferenceWithoutTraceIn(Connection& db, const PreferenceKey& key, const QString& before,
+                                     const QString& rewritten)
+{
+    bool replaced = false;
+    db.execute(QStringLiteral("PRAGMA secure_delete = ON"));
+    try {
+        db.transaction([&] {
+            if (readPreference(db, key) == before) {
+                writePreference(db, key, rewritten);
+                replaced = true;
+            }
+        });
+    } catch (...) {
+        db.execute(QStringLiteral("PRAGMA secure_delete = OFF"));
+        throw;
+    }
+    db.execute(QStringLiteral("PRAGMA secure_delete = OFF"));
+    db.select(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    return replaced;
+}
+
 int deletePreferenceFamily(Connection& db, const PreferenceKeyFamily& family)
 {
     QString pattern = family.prefix();

@@ -24,6 +24,15 @@ bool insertPreferenceIfAbsent(Connection& db, const PreferenceKey& key, const QS
 // Removes `key`; returns true when a row was removed.
 bool deletePreference(Connection& db, const PreferenceKey& key);
 
+// Replaces the value `before` of `key` by `rewritten` unless the row changed
+// meanwhile, so that the old bytes (a secret kept in clear by an older
+// version) leave the file: freed space is zeroed while the row is rewritten
+// and the write-ahead log is folded in and emptied (best effort: a reader
+// holding a snapshot keeps the log until the next checkpoint). Runs in a
+// `run` unit (no transaction around it). Returns whether it replaced.
+bool replacePreferenceWithoutTraceIn(Connection& db, const PreferenceKey& key, const QString& before,
+                                     const QString& rewritten);
+
 // Removes every key of the family: the keys that begin with its exact
 // prefix ("_" and "%" match only themselves). Returns the rows removed.
 int deletePreferenceFamily(Connection& db, const PreferenceKeyFamily& family);

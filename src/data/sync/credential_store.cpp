@@ -1,8 +1,15 @@
 #include "data/sync/credential_store.h"
 
+#include <QUuid>
+
 #include "core/failure.h"
 
 namespace zm::sync {
+
+QString newCredentialReference(const QString& kind)
+{
+    return QStringLiteral("zorvelmoor-") + kind + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
 
 QCoro::Task<> InMemoryCredentialStore::storeSecret(QString reference, QString secret)
 {

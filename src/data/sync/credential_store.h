@@ -15,6 +15,10 @@ namespace zm::sync {
 // The message of a store that cannot be reached.
 inline const QString kCredentialStoreUnavailable = QStringLiteral("系统凭据存储不可用，无法安全保存密码");
 
+// A fresh reference for a secret of `kind` ("webdav", "ai-key", ...):
+// "zorvelmoor-<kind>-<uuid>".
+QString newCredentialReference(const QString& kind);
+
 class CredentialStore {
 public:
     virtual ~CredentialStore() = default;

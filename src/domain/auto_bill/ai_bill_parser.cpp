@@ -302,17 +302,19 @@ Json AiBillParserConfig::toJson() const
 
 QString AiBillParserConfig::encode() const { return jsontext::dump(toJson()); }
 
-bool AiBillParserConfig::hasValidBaseUrl() const
+bool isValidHttpEndpointUrl(const QString& text, QUrl::ParsingMode mode)
 {
-    const QString trimmed = baseUrl.trimmed();
+    const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return false;
-    const QUrl url(trimmed, QUrl::StrictMode);
+    const QUrl url(trimmed, mode);
     if (!url.isValid() || url.authority().isEmpty() || url.host().trimmed().isEmpty())
         return false;
     const QString scheme = url.scheme().toLower();
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
+
+bool AiBillParserConfig::hasValidBaseUrl() const { return isValidHttpEndpointUrl(baseUrl, QUrl::StrictMode); }
 
 bool AiBillParserConfig::isConfigured() const { return enabled && hasValidBaseUrl() && !model.trimmed().isEmpty(); }
 

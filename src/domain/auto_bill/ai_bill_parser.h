@@ -69,6 +69,10 @@ QString formatHttpCustomHeadersText(const HttpHeaderList& headers);
 size_t httpHeadersHash(const HttpHeaderList& headers);
 bool httpHeadersEqual(const HttpHeaderList& a, const HttpHeaderList& b);
 
+// The trimmed text parses (in `mode`) as an address with an authority, a
+// non-blank host and the scheme http or https in any case.
+bool isValidHttpEndpointUrl(const QString& text, QUrl::ParsingMode mode);
+
 // The text unchanged when it has at most `n` code points, else its first
 // `n` (a surrogate pair counts once).
 QString truncateRunes(const QString& text, int n);

@@ -45,6 +45,8 @@ TEST(PreferenceKeys, StoredTextsAreFixedAndDistinct)
         {prefs::autoBillRecentCaptures, "auto_bill_recent_captures"},
         {prefs::autoBillSettings, "auto_bill_settings"},
         {prefs::aiBillParserConfig, "ai_bill_parser_config"},
+        {prefs::ocrProviderConfig, "ocr_provider_config"},
+        {prefs::speechEngineConfig, "speech_engine_config"},
         {prefs::mcpServerConfig, "mcp_server_config"},
     };
     for (const auto& [key, text] : fixed)

@@ -1,0 +1,114 @@
+#pragma once
+
+// OcrService: the recognition engines' settings storage (and, built on it,
+// the image-recognition engines). It holds, all given at construction, the
+// database, the ledger service, an optional HTTP-client factory, the
+// automation bridge, the AI bill reader client and the credential store; it
+// keeps no state of its own: every read goes to the preference rows, so a
+// saved setting applies to the next use.
+//
+// Documents: "ocr_provider_config" (OcrEndpointConfig) and
+// "speech_engine_config" (SpeechEngineConfig). The API key and the custom
+// header values live in the credential store only: the row names them by
+// reference ("apiKey_ref", "customHeaders_ref"; entries
+// "zorvelmoor-ocr-key-<uuid>", "-ocr-headers-", "-speech-key-",
+// "-speech-headers-"). The values the reads return carry them resolved (empty
+// when the store cannot be reached). A document an older version wrote with
+// them in clear is moved on its first read: the values go into the store and
+// the row is rewritten with references and without trace (unless it changed
+// meanwhile); when the store cannot take them the read uses them as stored
+// and a later read moves them.
+//
+// Saves and clears are journalled commands ("ocr-save-config-v1" with the
+// validated document's encode text, "ocr-clear-config-v1", and the speech
+// pair). Secrets go into the store under fresh references before the
+// command's unit; the unit scrubs older journal results that named a secret
+// (scrubSecretWriteCommandResults) and writes the row (saving the defaults
+// deletes it); after the commit the references the row named before are
+// deleted, after a failure or a replay the fresh ones. A store that cannot
+// take a secret fails the save with storageUnavailable
+// "系统凭据存储不可用，无法安全保存密码" before anything is written.
+
+#include "data/command/command.h"
+#include "data/db/database.h"
+#include "data/sync/cloud_store.h"
+#include "data/sync/credential_store.h"
+#include "domain/recognition/engine_settings.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+
+namespace zm::ledger {
+class LedgerService;
+}
+namespace zm::auto_bill {
+class AutoBillBridge;
+class AiBillParserClient;
+} // namespace zm::auto_bill
+
+namespace zm::recognition {
+
+class OcrService {
+public:
+    OcrService(std::shared_ptr<db::AppDatabase> database, std::shared_ptr<ledger::LedgerService> ledger,
+               sync::HttpClientFactory httpClientFactory, std::shared_ptr<auto_bill::AutoBillBridge> bridge,
+               std::shared_ptr<auto_bill::AiBillParserClient> aiClient,
+               std::shared_ptr<sync::CredentialStore> credentials);
+
+    const std::shared_ptr<db::AppDatabase>& database() const { return m_db; }
+    const std::shared_ptr<ledger::LedgerService>& ledger() const { return m_ledger; }
+    const std::shared_ptr<auto_bill::AiBillParserClient>& aiClient() const { return m_ai; }
+    const std::shared_ptr<auto_bill::AutoBillBridge>& bridge() const { return m_bridge; }
+    const sync::HttpClientFactory& httpClientFactory() const { return m_httpClientFactory; }
+
+    // The stored document with its secrets (the defaults without a row).
+    // Storage errors fail as the database's units map them.
+    QCoro::Task<OcrEndpointConfig> getConfig();
+    QCoro::Task<SpeechEngineConfig> getSpeechConfig();
+
+    // The document now and after every change of the preferences, each
+    // value resolved as the get does; a value whose resolution ends after a
+    // newer one's is dropped. Ends with the subscription.
+    std::unique_ptr<db::Subscription> watchConfig(std::function<void(OcrEndpointConfig)> onConfig,
+                                                  std::function<void(std::exception_ptr)> onError = {});
+    std::unique_ptr<db::Subscription> watchSpeechConfig(std::function<void(SpeechEngineConfig)> onConfig,
+                                                        std::function<void(std::exception_ptr)> onError = {});
+
+    // Validates and stores the document under `commandId`; returns the
+    // validated document (also on a replay). Fails with the validation's
+    // failures, "提交标识无效", conflict "同一提交标识的内容发生变化", the
+    // store's storageUnavailable, and storage failures; nothing is written
+    // then.
+    QCoro::Task<OcrEndpointConfig> saveConfig(QString commandId, OcrEndpointConfig config);
+    QCoro::Task<SpeechEngineConfig> saveSpeechConfig(QString commandId, SpeechEngineConfig config);
+    // Deletes the row and its secrets. Fails as a save does.
+    QCoro::Task<> clearConfig(QString commandId);
+    QCoro::Task<> clearSpeechConfig(QString commandId);
+
+    // The commands: `storedText` is the row to write (none: delete it).
+    // Each body scrubs the journal and writes or deletes the row in one
+    // unit; `previousRefs` receives the references the replaced row named.
+    static Command saveConfigCommand(const OcrEndpointConfig& validated, std::optional<QString> storedText,
+                                     std::shared_ptr<QStringList> previousRefs = nullptr);
+    static Command clearConfigCommand(std::shared_ptr<QStringList> previousRefs = nullptr);
+    static Command saveSpeechConfigCommand(const SpeechEngineConfig& validated, std::optional<QString> storedText,
+                                           std::shared_ptr<QStringList> previousRefs = nullptr);
+    static Command clearSpeechConfigCommand(std::shared_ptr<QStringList> previousRefs = nullptr);
+
+private:
+    template <typename Kind>
+    QCoro::Task<typename Kind::Config> save(QString commandId, typename Kind::Config config);
+    template <typename Kind>
+    QCoro::Task<> clear(QString commandId);
+
+    std::shared_ptr<db::AppDatabase> m_db;
+    std::shared_ptr<ledger::LedgerService> m_ledger;
+    sync::HttpClientFactory m_httpClientFactory;
+    std::shared_ptr<auto_bill::AutoBillBridge> m_bridge;
+    std::shared_ptr<auto_bill::AiBillParserClient> m_ai;
+    std::shared_ptr<sync::CredentialStore> m_credentials;
+};
+
+} // namespace zm::recognition
