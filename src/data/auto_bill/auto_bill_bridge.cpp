@@ -1,6 +1,7 @@
 #include "data/auto_bill/auto_bill_bridge.h"
 
 #include "core/failure.h"
+#include "embedding/channel_call.h"
 
 #include <QElapsedTimer>
 
@@ -123,28 +124,7 @@ EncodableValue fromJson(const Json& json)
     }
 }
 
-// Resumes the awaiting coroutine with the channel's answer.
-class ChannelCall {
-public:
-    ChannelCall(const embedding::MethodChannel& channel, QString method, EncodableValue arguments)
-        : m_channel(channel), m_method(std::move(method)), m_arguments(std::move(arguments))
-    {}
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        m_channel.invokeMethod(m_method, m_arguments, [this, handle](MethodResult result) {
-            m_result = std::move(result);
-            handle.resume();
-        });
-    }
-    MethodResult await_resume() { return std::move(m_result); }
-
-private:
-    embedding::MethodChannel m_channel;
-    QString m_method;
-    EncodableValue m_arguments;
-    MethodResult m_result;
-};
+using embedding::ChannelCall;
 
 qint64 monotonicNowMs()
 {

@@ -31,15 +31,20 @@
 
 namespace zm::auto_bill {
 
-// The AI bill reader's HTTP client: a non-empty list of bills for `text`,
-// or a Failure ("待识别文本为空", "AI 返回内容中没有可识别的有效账单", or the
-// transport's own).
+// The AI bill reader's HTTP client (data/recognition/http/ai_bill_parser_client.h).
 class AiBillParserClient {
 public:
     virtual ~AiBillParserClient() = default;
+    // A non-empty list of bills for `text`, or a Failure ("待识别文本为空",
+    // "AI 返回内容中没有可识别的有效账单", or the transport's own).
     virtual QCoro::Task<QList<SmartBillParseResult>> parseText(QString text, AiBillParserConfig config,
                                                                qint64 referenceTimeMs, QStringList categoryNames,
                                                                QStringList assetNames) = 0;
+    // The text of a bill image (`fileName` may be empty), trimmed and not
+    // empty, or a Failure.
+    virtual QCoro::Task<QString> transcribeImage(QByteArray bytes, AiBillParserConfig config, QString fileName) = 0;
+    // The status line of a successful test request, or a Failure.
+    virtual QCoro::Task<QString> testConnection(AiBillParserConfig config) = 0;
 };
 
 // Run after a new draft or booked record; its errors are dropped.

@@ -1,13 +1,17 @@
-// App-wide providers of automatic bill capture: the host's messenger (set
-// by the application's entry; none in tests and tools), the automation
-// bridge over its "/automation" channel, one for the life of the container,
-// and the capture service.
+// App-wide providers of automatic bill capture and the recognition clients:
+// the host's messenger (set by the application's entry; none in tests and
+// tools), the automation bridge over its "/automation" channel, one for the
+// life of the container, the capture service, the AI bill reader client,
+// the recognition engines' service, the speech bridge over "/speech" and the
+// speech settings.
 // Without a messenger every bridge call answers not implemented, which the
 // bridge turns into its neutral answers.
 #pragma once
 
 #include "data/auto_bill/auto_bill_bridge.h"
 #include "data/auto_bill/auto_bill_service.h"
+#include "data/recognition/ocr_service.h"
+#include "data/recognition/speech_bridge.h"
 #include "features/framework/provider_container.h"
 
 #include <memory>
@@ -29,16 +33,44 @@ using AutoBillBridgePtr = std::shared_ptr<auto_bill::AutoBillBridge>;
 // The channel-backed bridge (MethodChannelAutoBillBridge).
 extern const Provider<AutoBillBridgePtr> autoBillBridgeProvider;
 
+// The HTTP-client factory of the recognition clients: empty (a default
+// client per request) unless a test sets one.
+struct RecognitionHttpClients {
+    sync::HttpClientFactory factory;
+};
+extern const Provider<RecognitionHttpClients> recognitionHttpClientsProvider;
+
+using AiBillParserClientPtr = std::shared_ptr<auto_bill::AiBillParserClient>;
+// The one AI bill reader client (OpenAiCompatibleBillParserClient) over the
+// factory above and the Qt image codec.
+extern const Provider<AiBillParserClientPtr> aiBillParserClientProvider;
+
 using AutoBillServicePtr = std::shared_ptr<auto_bill::AutoBillService>;
 // The capture service over the database, the ledger service, the bridge
-// above and the store of backupCredentialStoreProvider; no AI client yet and
-// no change callback (the desktop-widget follower pushes after writes to
-// the tables it reads).
+// above, the AI client and the store of backupCredentialStoreProvider; no
+// change callback (the desktop-widget follower pushes after writes to the
+// tables it reads).
 extern const Provider<AutoBillServicePtr> autoBillServiceProvider;
 
-// After the database was replaced: the capture service is built again over
-// the current database and credential store. The bridge, which holds the
-// host's handlers and listeners, lives as long as the container.
+using OcrServicePtr = std::shared_ptr<recognition::OcrService>;
+// The recognition engines' service over the database, the ledger service,
+// the HTTP-client factory, the automation bridge, the AI client and the
+// credential store.
+extern const Provider<OcrServicePtr> ocrServiceProvider;
+
+using SpeechBridgePtr = std::shared_ptr<recognition::SpeechBridge>;
+// The bridge over the host's "/speech" channel, made on first use and
+// disposed with the provider.
+extern const Provider<SpeechBridgePtr> speechBridgeProvider;
+
+// The speech settings as OcrService::watchSpeechConfig delivers them
+// (loading until the first).
+extern const Provider<recognition::SpeechEngineConfig> speechEngineConfigProvider;
+
+// After the database was replaced: the capture service and the recognition
+// service are built again over the current database and credential store.
+// The bridges, which hold the host's handlers and listeners, and the AI
+// client, which holds no state, live as long as the container.
 void resetAutoBillAfterReplace(ProviderContainer& c);
 
 } // namespace zm::fw

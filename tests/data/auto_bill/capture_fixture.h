@@ -32,6 +32,16 @@ public:
             throw *failure;
         co_return answer;
     }
+    QCoro::Task<QString> transcribeImage(QByteArray, auto_bill::AiBillParserConfig, QString) override
+    {
+        throw Failure(FailureCode::unsupportedCapability, QStringLiteral("not scripted"));
+        co_return QString();
+    }
+    QCoro::Task<QString> testConnection(auto_bill::AiBillParserConfig) override
+    {
+        throw Failure(FailureCode::unsupportedCapability, QStringLiteral("not scripted"));
+        co_return QString();
+    }
 };
 
 class CaptureTest : public ::testing::Test {

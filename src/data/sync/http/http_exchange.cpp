@@ -219,6 +219,8 @@ QCoro::Task<HttpAnswer> exchangeHttpOnce(std::shared_ptr<HttpSession> session, H
     }
     answer.body = std::move(received);
     answer.error = reply->error();
+    if (answer.error != QNetworkReply::NoError)
+        answer.errorText = reply->errorString();
     answer.timedOut = timedOut;
     answer.tooLarge = tooLarge;
     answer.expectedLength = expected;

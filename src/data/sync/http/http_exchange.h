@@ -83,6 +83,8 @@ struct HttpAnswer {
     QHash<QByteArray, QByteArray> headers;
     QByteArray body;
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    // Qt's description of the error ("" without one).
+    QString errorText;
     bool timedOut = false;
     bool tooLarge = false;
     // The Content-Length of the answer, -1 without one.

@@ -1,0 +1,77 @@
+#pragma once
+
+// The one HTTP exchange of the recognition clients (the AI chat client now;
+// the OCR and speech uploads use it too): a fresh client from the injected
+// factory for each request, closed and released at its end; no redirect
+// followed (a 3xx is a failed status, so a key never reaches another host);
+// the time-out T = clamp(timeoutSeconds, 5, 120) s bounds the wait for the
+// answer's headers and each wait for more bytes; the reply body is refused
+// as soon as it passes its cap, before the status is looked at. Built on
+// sync::exchangeHttpOnce (data/sync/http/http_exchange.h).
+//
+// Every failure is a Failure with the endpoint's own texts
+// (`BoundedHttpTexts`): the cap and the time-out kept apart, connection
+// errors, HTTP protocol errors and anything else (TLS included) mapped per
+// kind. Qt's error text is quoted without the user information of the
+// address.
+
+#include "data/sync/cloud_store.h"
+#include "domain/auto_bill/ai_bill_parser.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <utility>
+
+namespace zm::recognition {
+
+using HttpHeaderPairs = QList<std::pair<QByteArray, QByteArray>>;
+
+// The messages of one endpoint. `label` names it ("AI 接口").
+struct BoundedHttpTexts {
+    QString label;
+    QString tooLarge; // validation
+    QString timedOut; // remoteUnavailable
+    QString connectionPrefix; // + Qt's text; remoteUnavailable
+    QString protocolPrefix; // + Qt's text; remoteUnavailable
+    QString other; // remoteUnavailable
+};
+
+// The AI chat endpoint's texts.
+BoundedHttpTexts aiHttpTexts();
+
+// One request.
+struct BoundedHttpRequest {
+    QUrl url;
+    QByteArray method = "POST";
+    HttpHeaderPairs headers; // set in order; a later name replaces an earlier one
+    QByteArray body;
+    int timeoutSeconds = 30; // clamped to 5..120
+    qint64 maxBodyBytes = 4194304;
+};
+
+// The time-out of the request in milliseconds: the clamped seconds times
+// `timeScale` (tests shorten it), at least 1 ms.
+int boundedTimeoutMs(int timeoutSeconds, double timeScale);
+
+// Sends the request once and returns the body of a 2xx answer. Throws
+// Failure: validation `tooLarge`; authRequired label + "鉴权未通过（HTTP n），请检查 API Key"
+// for 401 and 403; remoteUnavailable label + "请求失败（HTTP n）" for any other
+// status outside 200..299; the transport's failure texts. The client is
+// closed and released before the call returns.
+QCoro::Task<QByteArray> exchangeBoundedHttp(sync::HttpClientFactory factory, BoundedHttpRequest request,
+                                            BoundedHttpTexts texts, double timeScale = 1.0);
+
+// Puts the normalised custom headers on the list: each replaces any entry of
+// the same name (compared without case) in place, or is appended.
+void applyCustomHeaders(HttpHeaderPairs& headers, const auto_bill::HttpHeaderList& custom);
+
+// `text` with the address's user information (user and password, as written
+// and percent-encoded) taken out.
+QString withoutUserInfo(QString text, const QUrl& url);
+
+} // namespace zm::recognition
