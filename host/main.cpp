@@ -1,13 +1,21 @@
-// The desktop host: creates the application object and the main window,
-// restores and saves the window geometry, and hands the window to App.
+// The desktop host: hands a link to a running host and exits, or becomes the
+// running host: the reminder bridge before the window, the hand-over socket,
+// the application with its channels' messenger, the main window's saved
+// geometry and the four channels.
 #include "main.h"
-#include "app/window_geometry.h"
 #include "embedding/channels.h"
+#include "host/files_bridge.h"
+#include "host/folder_chooser.h"
+#include "host/hand_over.h"
+#include "host/host_channels.h"
+#include "host/host_main_window.h"
+#include "host/reminder_bridge.h"
+#include "host/speech_bridge.h"
 
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
-#include <QScreen>
 #include <QSettings>
 
 #include <dlfcn.h>
@@ -32,32 +40,6 @@ void pinGraphicsDrivers()
         nullptr);
 }
 
-// Applies the saved geometry, kept on the screen it was saved on (or the
-// window's own screen when that one is gone) and above the minimum size.
-// Without a saved geometry the window keeps its default size and placement,
-// unless that size does not fit the screen: then it is shrunk to fit.
-void restoreWindowGeometry(QQuickWindow* window, const QRect& saved)
-{
-    if (!saved.isValid()) {
-        if (QScreen* screen = window->screen()) {
-            const QRect available = screen->availableGeometry();
-            const QRect fitted = zm::restoredWindowGeometry(QRect(available.topLeft(), window->size()), available,
-                                                            window->minimumSize());
-            if (!fitted.isNull() && fitted.size() != window->size())
-                window->setGeometry(fitted);
-        }
-        return;
-    }
-    QScreen* screen = QGuiApplication::screenAt(saved.center());
-    if (!screen)
-        screen = window->screen();
-    if (!screen)
-        return;
-    const QRect geometry = zm::restoredWindowGeometry(saved, screen->availableGeometry(), window->minimumSize());
-    if (!geometry.isNull())
-        window->setGeometry(geometry);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -66,6 +48,26 @@ int main(int argc, char** argv)
     QGuiApplication::setOrganizationName(QStringLiteral("Zorvelmoor"));
     QGuiApplication::setApplicationName(QStringLiteral("Zorvelmoor"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Brisaleth"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("zorvelmoor"));
+
+    // A start with a link while a host runs hands the link over and ends.
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (const std::optional<QString> link = zm::host::handOverCandidate(arguments)) {
+        if (zm::host::handOverToRunningInstance(*link))
+            return 0;
+    }
+
+    QSettings settings;
+    // The bridges exist before the window, so a click on a reminder that
+    // started this process already finds its route.
+    zm::host::ReminderBridge reminders(settings, QDBusConnection::sessionBus());
+    zm::host::SpeechBridge speech;
+    zm::host::FilesBridge files(nullptr);
+    zm::host::HostChannels channels(&files, &reminders, &speech);
+    zm::host::HandOverServer handOver([&channels](const QString& link) { channels.openUrls({link}); });
+    if (!handOver.listen())
+        qWarning("links of a second start cannot be handed over: %s", qPrintable(zm::host::handOverSocketPath()));
+    channels.openUrls(arguments);
 
     // The channels between this host and the application; declared before
     // the engine so that it outlives every object the engine owns.
@@ -75,14 +77,20 @@ int main(int argc, char** argv)
         return 1;
 
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
-    QSettings settings;
+    std::optional<zm::host::HostMainWindow> keeper;
     if (window) {
-        restoreWindowGeometry(window, settings.value(QStringLiteral("window/geometry")).toRect());
-        QObject::connect(&app, &QGuiApplication::aboutToQuit, window, [window] {
-            pinGraphicsDrivers();
-            QSettings s;
-            s.setValue(QStringLiteral("window/geometry"), window->geometry());
-        });
+        keeper.emplace(window, settings);
+        keeper->setUp();
+        const auto raise = [window] { zm::host::raiseWindow(window); };
+        channels.setWindowRaiser(raise);
+        reminders.setWindowRaiser(raise);
+        files.setChooser(std::make_shared<zm::host::HostFolderChooser>(&engine, window));
     }
+    channels.attachChannelsIfNeeded(&messenger);
+    QObject::connect(&app, &QGuiApplication::aboutToQuit, &app, [&channels, window] {
+        channels.terminate();
+        if (window)
+            pinGraphicsDrivers();
+    });
     return app.exec();
 }

@@ -1,6 +1,7 @@
 #include "platform/external_url.h"
 
 #include "core/failure.h"
+#include "domain/settings/external_links.h"
 
 #include <QDesktopServices>
 
@@ -18,14 +19,8 @@ ExternalUrlHandler& handler()
 
 bool isOpenableExternalUrl(const QUrl& url)
 {
-    if (!url.isValid())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        return !url.host().isEmpty();
-    if (scheme == QLatin1String("mailto"))
-        return url.path().contains(QLatin1Char('@'));
-    return false;
+    return url.isValid()
+        && settings::classifyExternalLink(url.toString(QUrl::FullyEncoded)) != settings::ExternalLinkKind::none;
 }
 
 void openExternalUrl(const QUrl& url)

@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QRegularExpression>
 
 #include <QCoro/QCoroTimer>
@@ -240,30 +241,32 @@ settings::Capability FileAccess::saveLocationCapability() const
     return settings::Capability::available(QStringLiteral("系统文件保存对话框已接入"));
 }
 
-QCoro::Task<> FileAccess::atomicWrite(QString path, QByteArray bytes, AtomicWriteSteps steps)
+namespace {
+
+using RenameStep = std::function<bool(const QString&, const QString&)>;
+
+// Writes the temporary file beside `path`; fails when a directory is in the
+// way or the file cannot be written.
+QString writeTemporaryFor(const QString& path, const QByteArray& bytes)
 {
-    const auto rename = steps.rename ? steps.rename : std::function<bool(const QString&, const QString&)>(posixRename);
-    const auto pause = steps.pause ? steps.pause : std::function<QCoro::Task<>(int)>(&pauseOnLoop);
     const QString temporary = path + QStringLiteral(".tmp");
     // A directory in the way is never moved aside.
     if (QFileInfo(path).isDir() || !writeSynced(temporary, bytes)) {
         QFile::remove(temporary);
         fail(FailureCode::storageUnavailable, QStringLiteral("atomicWriteFile write failed"));
     }
+    return temporary;
+}
 
-    for (int attempt = 0; attempt < kRenameAttempts; ++attempt) {
-        if (attempt > 0)
-            co_await pause(kRenamePausesMs[attempt - 1]);
-        if (rename(temporary, path))
-            co_return;
-    }
+// After every plain rename failed: moves the target aside, puts the new file
+// in place and the old one back when that fails.
+void replaceThroughRollback(const QString& temporary, const QString& path, const RenameStep& rename)
+{
     const QString renameFailed = QStringLiteral("atomicWriteFile rename failed");
     if (!QFileInfo::exists(path)) {
         QFile::remove(temporary);
         fail(FailureCode::storageUnavailable, renameFailed);
     }
-
-    // The target blocks the rename: move it aside, put the new file in place.
     const QString rollback = path + QStringLiteral(".bak_prev.tmp");
     if (QFileInfo::exists(rollback))
         QFile::remove(rollback);
@@ -275,6 +278,34 @@ QCoro::Task<> FileAccess::atomicWrite(QString path, QByteArray bytes, AtomicWrit
     }
     if (QFileInfo::exists(rollback))
         QFile::remove(rollback);
+}
+
+} // namespace
+
+QCoro::Task<> FileAccess::atomicWrite(QString path, QByteArray bytes, AtomicWriteSteps steps)
+{
+    const RenameStep rename = steps.rename ? steps.rename : RenameStep(posixRename);
+    const auto pause = steps.pause ? steps.pause : std::function<QCoro::Task<>(int)>(&pauseOnLoop);
+    const QString temporary = writeTemporaryFor(path, bytes);
+    for (int attempt = 0; attempt < kRenameAttempts; ++attempt) {
+        if (attempt > 0)
+            co_await pause(kRenamePausesMs[attempt - 1]);
+        if (rename(temporary, path))
+            co_return;
+    }
+    replaceThroughRollback(temporary, path, rename);
+}
+
+void FileAccess::atomicWriteFileNow(const QString& path, const QByteArray& bytes)
+{
+    const QString temporary = writeTemporaryFor(path, bytes);
+    for (int attempt = 0; attempt < kRenameAttempts; ++attempt) {
+        if (attempt > 0)
+            QThread::msleep(kRenamePausesMs[attempt - 1]);
+        if (posixRename(temporary, path))
+            return;
+    }
+    replaceThroughRollback(temporary, path, RenameStep(posixRename));
 }
 
 QCoro::Task<> FileAccess::atomicWriteFile(QString path, QByteArray bytes)

@@ -183,6 +183,9 @@ public:
     // temporary file then). Only ".tmp" names are ever left behind. The
     // pauses are awaited, never slept: the caller's loop runs meanwhile.
     static QCoro::Task<> atomicWrite(QString path, QByteArray bytes, AtomicWriteSteps steps = {});
+    // The same on a thread without an event loop (a pool thread): the pauses
+    // between rename attempts sleep the thread; the default steps only.
+    static void atomicWriteFileNow(const QString& path, const QByteArray& bytes);
     // The same with this object's steps.
     QCoro::Task<> atomicWriteFile(QString path, QByteArray bytes);
 

@@ -115,12 +115,13 @@ void DesktopReminderScheduler::show(const reminder::ScheduledReminder& r)
         emit delivered(r.id, 0);
         return;
     }
+    const QString route = r.route.isEmpty() ? kDefaultRoute : r.route;
+    // The hints carry the route a click opens and the reminder's id.
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     call << kAppName << uint(0) << QString() << r.title << r.body << QStringList{kDefaultAction, QStringLiteral("查看")}
-         << QVariantMap() << qint32(-1);
+         << QVariantMap{{QStringLiteral("launch_route"), route}, {QStringLiteral("reminder_id"), r.id}} << qint32(-1);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kNotifyTimeoutMs), this);
     const qint64 reminderId = r.id;
-    const QString route = r.route.isEmpty() ? kDefaultRoute : r.route;
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, reminderId, route](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         const QDBusPendingReply<uint> reply = *w;

@@ -3,6 +3,7 @@
 // clock is the test's, so no test waits for a real minute.
 #include "platform/notifications/desktop_reminder_scheduler.h"
 
+#include "platform/notifications/private_bus.h"
 #include "support/local_time.h"
 #include "support/test_support.h"
 
@@ -18,58 +19,6 @@
 
 namespace zm::test {
 namespace {
-
-// A private bus and, when asked, the fake service on it.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        if (!m_daemon.waitForStarted(5000) || !m_daemon.waitForReadyRead(5000))
-            return;
-        address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        stopService();
-        QDBusConnection::disconnectFromBus(m_name);
-        m_daemon.kill();
-        m_daemon.waitForFinished(3000);
-    }
-
-    QDBusConnection connection() { return QDBusConnection::connectToBus(address, m_name); }
-
-    bool startService(const QString& logPath)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
-        m_service.setProcessEnvironment(env);
-        m_service.start(QStringLiteral(ZM_FAKE_NOTIFICATION_SERVICE), {logPath});
-        if (!m_service.waitForStarted(5000))
-            return false;
-        QDBusConnection bus = connection();
-        return QTest::qWaitFor(
-            [&] {
-                return bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")).value();
-            },
-            5000);
-    }
-    void stopService()
-    {
-        if (m_service.state() != QProcess::NotRunning) {
-            m_service.kill();
-            m_service.waitForFinished(3000);
-        }
-    }
-
-    QString address;
-
-private:
-    QProcess m_daemon;
-    QProcess m_service;
-    QString m_name = QStringLiteral("reminder-test-bus");
-};
 
 class DesktopReminderTest : public ::testing::Test {
 public:
@@ -134,7 +83,7 @@ TEST_F(DesktopReminderTest, DailyReminderFiresAtItsMinuteAcrossTheClockChange)
     now = localMs(2026, 3, 28, 8, 2);
     s->deliverDue();
     ASSERT_TRUE(shown.wait(5000));
-    EXPECT_EQ(logLines(), (QStringList{"Notify\t是时候来记账啦！\t每天 08:02 · 点击记一笔\t1"}));
+    EXPECT_EQ(logLines(), (QStringList{"Notify\t是时候来记账啦！\t每天 08:02 · 点击记一笔\t1\t/record/new"}));
     // The clocks go forward that night: the next firing is 08:02 local time,
     // 23 hours later.
     EXPECT_EQ(s->pending().front().first, localMs(2026, 3, 29, 8, 2));

@@ -1,7 +1,8 @@
 // A small stand-in for the desktop's notification service, for tests: it
 // owns org.freedesktop.Notifications on the session bus it is started on,
 // answers Notify with increasing ids, and appends one line per call to the
-// log file named by its first argument ("Notify\t<summary>\t<body>\t<id>").
+// log file named by its first argument ("Notify\t<summary>\t<body>\t<id>\t<the
+// "launch_route" hint>").
 // Its extra method Click(id) emits ActionInvoked(id, "default") as a click
 // on the notification would.
 #include <QCoreApplication>
@@ -26,10 +27,10 @@ public slots:
         Q_UNUSED(replacesId)
         Q_UNUSED(appIcon)
         Q_UNUSED(actions)
-        Q_UNUSED(hints)
         Q_UNUSED(expireTimeout)
         const uint id = ++m_next;
-        log(QStringList{QStringLiteral("Notify"), summary, body, QString::number(id)});
+        log(QStringList{QStringLiteral("Notify"), summary, body, QString::number(id),
+                        hints.value(QStringLiteral("launch_route")).toString()});
         return id;
     }
     QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
