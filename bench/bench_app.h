@@ -118,6 +118,8 @@ public:
     // `ledgerFile`; returns none, or what failed.
     std::optional<const char*> start(const QString& ledgerFile, int width = 1280, int height = 800)
     {
+        m_sinceStart.start();
+        m_firstFrameNs = 0;
         QStandardPaths::setTestModeEnabled(true);
         QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
         QDir().mkpath(QFileInfo(appDatabaseFile()).absolutePath());
@@ -137,6 +139,8 @@ public:
         QObject::connect(m_window, &QQuickWindow::frameSwapped, m_window, [this] {
             ++m_frames;
             m_lastFrameNs = m_clock.nsecsElapsed();
+            if (m_firstFrameNs == 0)
+                m_firstFrameNs = m_sinceStart.nsecsElapsed();
         });
         if (!spinUntil([this] { return item(QStringLiteral("desktop-sidebar")) != nullptr; }))
             return "the desktop shell did not show";
@@ -170,6 +174,8 @@ public:
     QQuickWindow* window() const { return m_window; }
     // Frames swapped so far.
     int frames() const { return m_frames; }
+    // From the call of start() to the first swapped frame.
+    qint64 firstFrameNs() const { return m_firstFrameNs; }
     fw::ProviderContainer& container() const { return *m_parts.scope->container(); }
     fw::Router& router() const { return *m_parts.scope->router(); }
     // The item named `name`; the last one found is kept while it lives and
@@ -325,6 +331,8 @@ private:
     QQuickWindow* m_window = nullptr;
     int m_frames = 0;
     QElapsedTimer m_clock;
+    QElapsedTimer m_sinceStart;
+    qint64 m_firstFrameNs = 0;
     qint64 m_lastFrameNs = 0;
     bool m_nudged = false;
     mutable QHash<QString, QPointer<QQuickItem>> m_found;

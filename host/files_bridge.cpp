@@ -172,8 +172,7 @@ std::optional<std::vector<BackupFileEntry>> listBackupFiles(const QString& direc
 FilesBridge::FilesBridge(std::shared_ptr<files::FileChooser> chooser, UrlOpener opener, QObject* parent)
     : QObject(parent), m_chooser(std::move(chooser)),
       m_opener(opener ? std::move(opener) : UrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); }))
-{
-}
+{}
 
 FilesBridge::~FilesBridge() = default;
 
@@ -235,9 +234,8 @@ void FilesBridge::handleFileMethodCall(const MethodCall& call, MethodReply reply
                 EncodableList list;
                 list.reserve(entries->size());
                 for (const BackupFileEntry& e : *entries)
-                    list.emplace_back(EncodableMap{{"fileName", e.fileName},
-                                                   {"sizeBytes", e.sizeBytes},
-                                                   {"modifiedAtMs", e.modifiedAtMs}});
+                    list.emplace_back(EncodableMap{
+                        {"fileName", e.fileName}, {"sizeBytes", e.sizeBytes}, {"modifiedAtMs", e.modifiedAtMs}});
                 return MethodResult::success(std::move(list));
             },
             std::move(reply));
@@ -245,9 +243,9 @@ void FilesBridge::handleFileMethodCall(const MethodCall& call, MethodReply reply
                || method == QLatin1String("deleteDirectoryBackup")) {
         const bool write = method == QLatin1String("writeDirectoryBackup");
         const bool read = method == QLatin1String("readDirectoryBackup");
-        const QString argsError = write  ? QStringLiteral("写入外部备份目录参数无效")
-                                  : read ? QStringLiteral("读取外部备份文件参数无效")
-                                         : QStringLiteral("删除外部备份文件参数无效");
+        const QString argsError = write ? QStringLiteral("写入外部备份目录参数无效")
+            : read                      ? QStringLiteral("读取外部备份文件参数无效")
+                                        : QStringLiteral("删除外部备份文件参数无效");
         const std::optional<QString> locator = locatorArgument(args);
         const EncodableValue& bytes = args.value(QStringLiteral("bytes"));
         if (!locator || (write && !bytes.isBytes())) {
@@ -284,8 +282,8 @@ void FilesBridge::handleFileMethodCall(const MethodCall& call, MethodReply reply
                 }
                 const QString placeholder = placeholderPath(directory, name);
                 const QString target = QFileInfo::exists(path) || QFileInfo(path).isSymLink() ? path
-                                       : QFileInfo::exists(placeholder)                        ? placeholder
-                                                                                               : QString();
+                    : QFileInfo::exists(placeholder)                                          ? placeholder
+                                                                                              : QString();
                 if (!target.isEmpty()) {
                     QFile file(target);
                     if (!file.remove())
@@ -313,9 +311,9 @@ void FilesBridge::handleOpenExternalUrl(const EncodableValue& arguments, const M
         reply(MethodResult::success());
         return;
     }
-    reply(MethodResult::error(kOpenFailed, kind == settings::ExternalLinkKind::mail
-                                               ? QStringLiteral("无法调起系统邮件应用")
-                                               : QStringLiteral("无法调起系统浏览器")));
+    reply(MethodResult::error(kOpenFailed,
+                              kind == settings::ExternalLinkKind::mail ? QStringLiteral("无法调起系统邮件应用")
+                                                                       : QStringLiteral("无法调起系统浏览器")));
 }
 
 void FilesBridge::handlePickBackupDirectory(const EncodableValue& arguments, MethodReply reply)
@@ -326,7 +324,8 @@ void FilesBridge::handlePickBackupDirectory(const EncodableValue& arguments, Met
     if (initial && (initial->isEmpty() || !QFileInfo(*initial).isDir()))
         initial.reset();
     const std::shared_ptr<files::FileChooser> chooser = m_chooser;
-    const MethodResult cancelled = MethodResult::error(QStringLiteral("CANCELLED"), QStringLiteral("已取消选择备份目录"));
+    const MethodResult cancelled =
+        MethodResult::error(QStringLiteral("CANCELLED"), QStringLiteral("已取消选择备份目录"));
     if (!chooser) {
         reply(cancelled);
         return;

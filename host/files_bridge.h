@@ -52,8 +52,7 @@ public:
 
     // `chooser` shows the folder dialog (may be null: a pick then fails);
     // `opener` defaults to QDesktopServices::openUrl.
-    explicit FilesBridge(std::shared_ptr<files::FileChooser> chooser, UrlOpener opener = {},
-                         QObject* parent = nullptr);
+    explicit FilesBridge(std::shared_ptr<files::FileChooser> chooser, UrlOpener opener = {}, QObject* parent = nullptr);
     ~FilesBridge() override;
 
     void setChooser(std::shared_ptr<files::FileChooser> chooser) { m_chooser = std::move(chooser); }

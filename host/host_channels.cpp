@@ -38,9 +38,10 @@ QString linkScheme(const QString& text)
         return {};
     for (qsizetype i = 0; i < colon; ++i) {
         const QChar c = trimmed.at(i);
-        const bool letter = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+        const bool letter =
+            (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
         const bool other = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+')
-                           || c == QLatin1Char('-') || c == QLatin1Char('.');
+            || c == QLatin1Char('-') || c == QLatin1Char('.');
         if (!letter && !(i > 0 && other))
             return {};
     }
@@ -72,8 +73,7 @@ void raiseWindow(QWindow* window)
 
 HostChannels::HostChannels(FilesBridge* files, ReminderBridge* reminders, SpeechBridge* speech, QObject* parent)
     : QObject(parent), m_files(files), m_reminders(reminders), m_speech(speech)
-{
-}
+{}
 
 HostChannels::~HostChannels()
 {
@@ -133,19 +133,20 @@ void HostChannels::sendDeepLink(const QString& link)
     if (!m_automationChannel)
         return;
     QPointer<HostChannels> self(this);
-    m_automationChannel->invokeMethod(QStringLiteral("onDeepLink"), EncodableValue(link),
-                                      [self, link](const MethodResult& result) {
-                                          if (!self || !result.isSuccess() || !result.value().isBool()
-                                              || !result.value().toBool())
-                                              return;
-                                          if (self->m_pendingDeepLinkUri == link)
-                                              self->m_pendingDeepLinkUri.reset();
-                                      });
+    m_automationChannel->invokeMethod(
+        QStringLiteral("onDeepLink"), EncodableValue(link), [self, link](const MethodResult& result) {
+            if (!self || !result.isSuccess() || !result.value().isBool() || !result.value().toBool())
+                return;
+            if (self->m_pendingDeepLinkUri == link)
+                self->m_pendingDeepLinkUri.reset();
+        });
 }
 
 void HostChannels::handleAutomationMethodCall(const MethodCall& call, const MethodReply& reply)
 {
-    const auto pending = [this] { return m_pendingDeepLinkUri ? EncodableValue(*m_pendingDeepLinkUri) : EncodableValue(); };
+    const auto pending = [this] {
+        return m_pendingDeepLinkUri ? EncodableValue(*m_pendingDeepLinkUri) : EncodableValue();
+    };
     if (call.method == QLatin1String("peekPendingDeepLink")) {
         reply(MethodResult::success(pending()));
     } else if (call.method == QLatin1String("consumePendingDeepLink")) {

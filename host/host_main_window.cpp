@@ -38,8 +38,7 @@ ScreenAreas applicationScreenAreas()
 HostMainWindow::HostMainWindow(QWindow* window, QSettings& settings, ScreensProvider screens, QObject* parent)
     : QObject(parent), m_window(window), m_settings(settings),
       m_screens(screens ? std::move(screens) : ScreensProvider(&applicationScreenAreas))
-{
-}
+{}
 
 QString HostMainWindow::stateKey(const char* name)
 {
@@ -163,9 +162,7 @@ bool HostMainWindow::eventFilter(QObject* watched, QEvent* event)
         }
         captureAndPersistWindowState(false);
         break;
-    case QEvent::Close:
-        captureAndPersistWindowState();
-        break;
+    case QEvent::Close: captureAndPersistWindowState(); break;
     case QEvent::WindowStateChange: {
         const bool wasFullScreen = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowFullScreen;
         const bool isFullScreen = m_window->windowStates() & Qt::WindowFullScreen;
@@ -183,8 +180,7 @@ bool HostMainWindow::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return false;
 }

@@ -44,18 +44,21 @@ void pinGraphicsDrivers()
 
 int main(int argc, char** argv)
 {
+    // A start with a link while a host runs hands the link over and ends,
+    // before anything connects to the window system.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (const std::optional<QString> link = zm::host::handOverCandidate(arguments)) {
+        if (zm::host::handOverToRunningInstance(*link))
+            return 0;
+    }
+
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Zorvelmoor"));
     QGuiApplication::setApplicationName(QStringLiteral("Zorvelmoor"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Brisaleth"));
     QGuiApplication::setDesktopFileName(QStringLiteral("zorvelmoor"));
-
-    // A start with a link while a host runs hands the link over and ends.
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
-    if (const std::optional<QString> link = zm::host::handOverCandidate(arguments)) {
-        if (zm::host::handOverToRunningInstance(*link))
-            return 0;
-    }
 
     QSettings settings;
     // The bridges exist before the window, so a click on a reminder that

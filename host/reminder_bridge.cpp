@@ -33,7 +33,7 @@ const QString kNotificationService = QStringLiteral("org.freedesktop.Notificatio
 bool isAsciiLetterOrDigit(QChar c)
 {
     return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-           || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+        || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
 }
 
 // Every character passes `allowed` and the UTF-8 length is 1 to `maxBytes`.
@@ -85,7 +85,8 @@ bool isPositiveIntegerDigits(const QString& text)
 {
     if (text.isEmpty() || text.size() > 18 || text.at(0) < QLatin1Char('1') || text.at(0) > QLatin1Char('9'))
         return false;
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
 bool isSafeCaptureToken(const QString& text)
@@ -163,7 +164,10 @@ ReminderBridge::~ReminderBridge()
         m_channel->setMethodCallHandler({});
 }
 
-QString ReminderBridge::reminderPrefix() { return QLatin1String(embedding::kAppIdentifier) + QStringLiteral(".reminder."); }
+QString ReminderBridge::reminderPrefix()
+{
+    return QLatin1String(embedding::kAppIdentifier) + QStringLiteral(".reminder.");
+}
 
 QString ReminderBridge::pendingRouteKey() { return reminderPrefix() + QStringLiteral("pendingLaunchRoute"); }
 
@@ -211,7 +215,7 @@ void ReminderBridge::attach(embedding::Messenger* messenger)
 bool ReminderBridge::notificationsEnabled() const
 {
     return m_bus.isConnected() && m_bus.interface()
-           && m_bus.interface()->isServiceRegistered(kNotificationService).value();
+        && m_bus.interface()->isServiceRegistered(kNotificationService).value();
 }
 
 void ReminderBridge::handleMethodCall(const MethodCall& call, const MethodReply& reply)
@@ -284,8 +288,9 @@ void ReminderBridge::handleSyncReminders(const EncodableValue& arguments)
             continue;
         reminder::ScheduledReminder r;
         r.id = *id;
-        const bool once = reminder::scheduledReminderKindFromWireKey(textOf(e.value(QStringLiteral("kind"))).value_or(
-                              QString())) == reminder::ScheduledReminderKind::once;
+        const bool once =
+            reminder::scheduledReminderKindFromWireKey(textOf(e.value(QStringLiteral("kind"))).value_or(QString()))
+            == reminder::ScheduledReminderKind::once;
         r.kind = reminder::scheduledReminderKindWireKey(once ? reminder::ScheduledReminderKind::once
                                                              : reminder::ScheduledReminderKind::daily);
         r.hour = int(std::clamp<qint64>(integerOf(e.value(QStringLiteral("hour"))).value_or(20), 0, 23));
@@ -397,22 +402,21 @@ void ReminderBridge::flushPendingLaunchRouteIfReady(quint64 generation, int rema
     }
     ++m_sends;
     QPointer<ReminderBridge> self(this);
-    channel->invokeMethod(
-        QStringLiteral("onLaunchRoute"), EncodableValue(route),
-        [self, route, generation, remainingAttempts](const MethodResult& result) {
-            if (!self)
-                return;
-            if (result.isSuccess() && result.value().isBool()) {
-                QMutexLocker lock(&self->m_stateLock);
-                self->m_isAppChannelReady = true;
-                if (result.value().toBool() && self->m_pendingLaunchRoute == route) {
-                    self->persistPendingRouteLocked(std::nullopt);
-                    ++self->m_flushGeneration;
-                }
-            } else if (result.isNotImplemented() && remainingAttempts >= 2) {
-                self->scheduleDeferredFlush(generation, kRetryDelayMs, remainingAttempts - 1);
-            }
-        });
+    channel->invokeMethod(QStringLiteral("onLaunchRoute"), EncodableValue(route),
+                          [self, route, generation, remainingAttempts](const MethodResult& result) {
+                              if (!self)
+                                  return;
+                              if (result.isSuccess() && result.value().isBool()) {
+                                  QMutexLocker lock(&self->m_stateLock);
+                                  self->m_isAppChannelReady = true;
+                                  if (result.value().toBool() && self->m_pendingLaunchRoute == route) {
+                                      self->persistPendingRouteLocked(std::nullopt);
+                                      ++self->m_flushGeneration;
+                                  }
+                              } else if (result.isNotImplemented() && remainingAttempts >= 2) {
+                                  self->scheduleDeferredFlush(generation, kRetryDelayMs, remainingAttempts - 1);
+                              }
+                          });
 }
 
 } // namespace zm::host

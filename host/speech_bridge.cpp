@@ -37,8 +37,12 @@ quint32 readLe32(const QByteArray& bytes, qsizetype at)
 QByteArray wavHeader(quint32 dataBytes)
 {
     QByteArray h(kWavHeaderBytes, '\0');
-    auto put32 = [&h](qsizetype at, quint32 v) { qToLittleEndian<quint32>(v, reinterpret_cast<uchar*>(h.data() + at)); };
-    auto put16 = [&h](qsizetype at, quint16 v) { qToLittleEndian<quint16>(v, reinterpret_cast<uchar*>(h.data() + at)); };
+    auto put32 = [&h](qsizetype at, quint32 v) {
+        qToLittleEndian<quint32>(v, reinterpret_cast<uchar*>(h.data() + at));
+    };
+    auto put16 = [&h](qsizetype at, quint16 v) {
+        qToLittleEndian<quint16>(v, reinterpret_cast<uchar*>(h.data() + at));
+    };
     h.replace(0, 4, "RIFF");
     put32(4, 36 + dataBytes);
     h.replace(8, 4, "WAVE");
@@ -167,8 +171,7 @@ private:
 SpeechBridge::SpeechBridge(DeviceProvider device, QObject* parent)
     : QObject(parent),
       m_device(device ? std::move(device) : DeviceProvider([] { return QMediaDevices::defaultAudioInput(); }))
-{
-}
+{}
 
 SpeechBridge::~SpeechBridge()
 {
@@ -210,14 +213,16 @@ void SpeechBridge::handleMethodCall(const MethodCall& call, const MethodReply& r
                                                  {"offlineAvailable", false},
                                                  {"statusLabel", "当前平台支持配置自定义语音接口"}}));
     } else if (method == QLatin1String("startListening")) {
-        reply(speechError("UNSUPPORTED", QStringLiteral("macOS 请在智能识别引擎设置中配置自定义语音接口后使用语音记账")));
+        reply(
+            speechError("UNSUPPORTED", QStringLiteral("macOS 请在智能识别引擎设置中配置自定义语音接口后使用语音记账")));
     } else if (method == QLatin1String("stopListening") || method == QLatin1String("cancelListening")) {
         reply(MethodResult::success());
     } else if (method == QLatin1String("getWavCaptureCapability")) {
         const bool present = !m_device().isNull();
-        reply(MethodResult::success(EncodableMap{{"supported", present},
-                                                 {"permissionGranted", present},
-                                                 {"statusLabel", present ? QStringLiteral("麦克风录音就绪") : kNoDeviceLabel}}));
+        reply(MethodResult::success(
+            EncodableMap{{"supported", present},
+                         {"permissionGranted", present},
+                         {"statusLabel", present ? QStringLiteral("麦克风录音就绪") : kNoDeviceLabel}}));
     } else if (method == QLatin1String("startWavRecording")) {
         startWavRecording(reply);
     } else if (method == QLatin1String("stopWavRecording")) {
@@ -250,7 +255,7 @@ void SpeechBridge::startWavRecording(MethodReply reply)
         }
         self->cancelWavRecording(false);
         const QString path = QDir::tempPath() + QStringLiteral("/zorvelmoor_macos_speech_")
-                             + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".wav");
+            + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".wav");
         auto sink = std::make_unique<WavFileSink>(path, self->m_maxAudioBytes);
         if (!sink->create()) {
             reply(speechError("RECORD_INIT_FAILED", QStringLiteral("初始化麦克风录音失败：") + sink->errorString()));

@@ -120,11 +120,9 @@ QRectF defaultFrame(const ScreenAreas& screens, const QMarginsF& margins)
     const double marginHeight = margins.top() + margins.bottom();
     if (screens.available.empty())
         return QRectF(0, 0, kDefaultContentWidth + marginWidth, kDefaultContentHeight + marginHeight);
-    const int index =
-        screens.primary >= 0 && screens.primary < int(screens.available.size()) ? screens.primary : 0;
+    const int index = screens.primary >= 0 && screens.primary < int(screens.available.size()) ? screens.primary : 0;
     const QRectF area = screens.available[size_t(index)];
-    const double contentWidth =
-        std::max(std::min(area.width() - marginWidth, kDefaultContentWidth), kMinContentWidth);
+    const double contentWidth = std::max(std::min(area.width() - marginWidth, kDefaultContentWidth), kMinContentWidth);
     const double contentHeight =
         std::max(std::min(area.height() - marginHeight, kDefaultContentHeight), kMinContentHeight);
     const QSizeF size(contentWidth + marginWidth, contentHeight + marginHeight);

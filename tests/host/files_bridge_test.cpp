@@ -102,10 +102,12 @@ TEST(SanitizeFileName, MakesOneSafeNameOrTheFallback)
 
 TEST_F(FilesBridgeTest, FileNamesAreSanitisedOrRefused)
 {
-    EXPECT_TRUE(call("writeDirectoryBackup", at(folder, {{"fileName", " a/b\\c:d.zorvel "}, {"bytes", QByteArray("1")}}))
-                    .isSuccess());
+    EXPECT_TRUE(
+        call("writeDirectoryBackup", at(folder, {{"fileName", " a/b\\c:d.zorvel "}, {"bytes", QByteArray("1")}}))
+            .isSuccess());
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/a_b_c_d.zorvel")));
-    EXPECT_TRUE(call("writeDirectoryBackup", at(folder, {{"fileName", "../x"}, {"bytes", QByteArray("1")}})).isSuccess());
+    EXPECT_TRUE(
+        call("writeDirectoryBackup", at(folder, {{"fileName", "../x"}, {"bytes", QByteArray("1")}})).isSuccess());
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/.._x")));
     EXPECT_TRUE(call("readDirectoryBackup", at(folder, {{"fileName", "..."}})).isError()) << "accepted, but missing";
     EXPECT_NE(call("readDirectoryBackup", at(folder, {{"fileName", "..."}})).errorMessage(), "非法的备份文件名");
@@ -120,11 +122,13 @@ TEST_F(FilesBridgeTest, FileNamesAreSanitisedOrRefused)
         EXPECT_EQ(errorOf(call(method, at(folder, {{"bytes", QByteArray("1")}}))), refused) << method << " no name";
     }
     // The bytes are checked before the name.
-    const std::pair<QString, QString> badWrite = {QStringLiteral("INVALID_ARGS"), QStringLiteral("写入外部备份目录参数无效")};
+    const std::pair<QString, QString> badWrite = {QStringLiteral("INVALID_ARGS"),
+                                                  QStringLiteral("写入外部备份目录参数无效")};
     EXPECT_EQ(errorOf(call("writeDirectoryBackup", at(folder, {{"fileName", ".."}}))), badWrite);
-    EXPECT_EQ(errorOf(call("writeDirectoryBackup",
-                           at(folder, {{"fileName", ".."}, {"bytes", EncodableList{EncodableValue(1), EncodableValue(2)}}}))),
-              badWrite);
+    EXPECT_EQ(
+        errorOf(call("writeDirectoryBackup",
+                     at(folder, {{"fileName", ".."}, {"bytes", EncodableList{EncodableValue(1), EncodableValue(2)}}}))),
+        badWrite);
     EXPECT_EQ(errorOf(call("listDirectoryBackups", {{"mode", "path"}, {"locator", "  "}})),
               std::make_pair(QStringLiteral("INVALID_ARGS"), QStringLiteral("缺少目录定位标识")));
 }
@@ -204,7 +208,8 @@ TEST_F(FilesBridgeTest, WritesReplaceAtomicallyReadsAndDeletes)
     EXPECT_FALSE(missing.errorMessage().isEmpty());
 
     ASSERT_TRUE(QDir(folder).removeRecursively());
-    const std::pair<QString, QString> gone = {QStringLiteral("IO_ERROR"), QStringLiteral("外部备份目录不存在或不可访问")};
+    const std::pair<QString, QString> gone = {QStringLiteral("IO_ERROR"),
+                                              QStringLiteral("外部备份目录不存在或不可访问")};
     EXPECT_EQ(errorOf(call("writeDirectoryBackup", at(folder, {{"fileName", "w.zorvel"}, {"bytes", first}}))), gone);
     EXPECT_EQ(errorOf(call("listDirectoryBackups", at(folder))), gone);
     EXPECT_EQ(call("checkDirectoryAccessible", at(folder)).value(), EncodableValue(false));
@@ -266,7 +271,8 @@ TEST_F(FilesBridgeTest, OpensOnlyWebLinksWithAHostAndOnePlainMailAddress)
     EXPECT_EQ(errorOf(call("openExternalUrl", {})), invalid);
 
     openerAnswers = false;
-    EXPECT_EQ(call("openExternalUrl", {{"url", "https://example.com"}}).errorMessage(), QStringLiteral("无法调起系统浏览器"));
+    EXPECT_EQ(call("openExternalUrl", {{"url", "https://example.com"}}).errorMessage(),
+              QStringLiteral("无法调起系统浏览器"));
     EXPECT_EQ(call("openExternalUrl", {{"url", "mailto:a@example.com"}}).errorMessage(),
               QStringLiteral("无法调起系统邮件应用"));
     EXPECT_EQ(errorOf(call("openBackupDirectory", at(folder))),
@@ -280,7 +286,8 @@ TEST_F(FilesBridgeTest, PicksAFolderInPathModeAndShareIsNotServed)
 {
     chooser->answer = folder;
     const MethodResult picked = call("pickBackupDirectory", {{"initialDirectory", QStringLiteral(" ") + dir.path()}});
-    EXPECT_EQ(picked.value(), EncodableValue(EncodableMap{{"mode", "path"}, {"locator", folder}, {"displayPath", folder}}));
+    EXPECT_EQ(picked.value(),
+              EncodableValue(EncodableMap{{"mode", "path"}, {"locator", folder}, {"displayPath", folder}}));
     EXPECT_EQ(chooser->askedAt, dir.path());
     chooser->answer.reset();
     EXPECT_EQ(errorOf(call("pickBackupDirectory", {{"initialDirectory", dir.file("missing")}})),

@@ -39,7 +39,8 @@ TEST(DeepLinkOpenRules, TakeTheFirstZorvelmoorLinkWithinLimits)
         {"4097 UTF-8 bytes", {at4097}, std::nullopt},
         {"4095 bytes of mostly three-byte characters", {wide}, wide},
         {"a tab inside", {"zorvelmoor://a\tb"}, std::nullopt},
-        {"a zero-width space inside", {QStringLiteral("zorvelmoor://a") + QChar(0x200B) + QStringLiteral("b")},
+        {"a zero-width space inside",
+         {QStringLiteral("zorvelmoor://a") + QChar(0x200B) + QStringLiteral("b")},
          std::nullopt},
         {"no zorvelmoor link", {"https://x", "mailto:a@b.cn", "zorvelmoorx://a"}, std::nullopt},
     };

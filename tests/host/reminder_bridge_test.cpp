@@ -105,19 +105,24 @@ TEST_F(ReminderBridgeTest, ReadsEntriesByTheEntryRules)
     makeBridge();
     bridge->attach(&messenger);
     ScopedTimeZone zone("Asia/Shanghai");
-    ASSERT_TRUE(sync({EncodableMap{{"id", 7}, {"kind", " Once "}, {"hour", 25}, {"minute", -3}, {"year", 2030},
-                                   {"month", 1}, {"day", 2}},
-                      EncodableMap{{"id", 8}},
-                      EncodableMap{{"id", 9.7}, {"kind", "once"}, {"year", 2030}, {"month", 1}, {"day", 3},
-                                   {"fireAtEpochMs", double(now)}},
-                      EncodableMap{{"id", 10}, {"kind", "once"}, {"year", 2030}, {"month", 1}},
-                      EncodableMap{{"id", "7"}, {"hour", 9}},
-                      EncodableMap{},
-                      EncodableMap{{"id", -3}, {"title", "  "}, {"body", " b "}, {"route", " /debts/4 "}}})
-                    .isSuccess());
-    EXPECT_EQ(bridge->entryIdentifiers(), (QStringList{host::ReminderBridge::reminderPrefix() + "-3",
-                                                       host::ReminderBridge::reminderPrefix() + "7",
-                                                       host::ReminderBridge::reminderPrefix() + "8"}));
+    ASSERT_TRUE(
+        sync(
+            {EncodableMap{
+                 {"id", 7}, {"kind", " Once "}, {"hour", 25}, {"minute", -3}, {"year", 2030}, {"month", 1}, {"day", 2}},
+             EncodableMap{{"id", 8}},
+             EncodableMap{{"id", 9.7},
+                          {"kind", "once"},
+                          {"year", 2030},
+                          {"month", 1},
+                          {"day", 3},
+                          {"fireAtEpochMs", double(now)}},
+             EncodableMap{{"id", 10}, {"kind", "once"}, {"year", 2030}, {"month", 1}},
+             EncodableMap{{"id", "7"}, {"hour", 9}}, EncodableMap{},
+             EncodableMap{{"id", -3}, {"title", "  "}, {"body", " b "}, {"route", " /debts/4 "}}})
+            .isSuccess());
+    EXPECT_EQ(bridge->entryIdentifiers(),
+              (QStringList{host::ReminderBridge::reminderPrefix() + "-3", host::ReminderBridge::reminderPrefix() + "7",
+                           host::ReminderBridge::reminderPrefix() + "8"}));
     const auto p = pending();
     ASSERT_EQ(p.size(), 3u);
     const auto byId = [&](qint64 id) {
@@ -185,12 +190,18 @@ TEST_F(ReminderBridgeTest, OneShotsAtOrBeforeNowAreNotScheduled)
 {
     makeBridge();
     bridge->attach(&messenger);
-    sync({EncodableMap{{"id", 1}, {"kind", "once"}, {"year", 2030}, {"month", 1}, {"day", 2}, {"fireAtEpochMs", now}},
-          EncodableMap{{"id", 2}, {"kind", "once"}, {"year", 2030}, {"month", 1}, {"day", 2},
-                       {"fireAtEpochMs", double(now - 1)}},
-          EncodableMap{{"id", 3}, {"kind", "once"}, {"year", 2026}, {"month", 3}, {"day", 28}, {"hour", 7}},
-          EncodableMap{{"id", 4}, {"kind", "once"}, {"year", 2026}, {"month", 3}, {"day", 28}, {"hour", 9},
-                       {"fireAtEpochMs", now + 1}}});
+    sync(
+        {EncodableMap{{"id", 1}, {"kind", "once"}, {"year", 2030}, {"month", 1}, {"day", 2}, {"fireAtEpochMs", now}},
+         EncodableMap{
+             {"id", 2}, {"kind", "once"}, {"year", 2030}, {"month", 1}, {"day", 2}, {"fireAtEpochMs", double(now - 1)}},
+         EncodableMap{{"id", 3}, {"kind", "once"}, {"year", 2026}, {"month", 3}, {"day", 28}, {"hour", 7}},
+         EncodableMap{{"id", 4},
+                      {"kind", "once"},
+                      {"year", 2026},
+                      {"month", 3},
+                      {"day", 28},
+                      {"hour", 9},
+                      {"fireAtEpochMs", now + 1}}});
     EXPECT_EQ(bridge->entryIdentifiers(), QStringList{host::ReminderBridge::reminderPrefix() + "4"});
 }
 
@@ -198,9 +209,9 @@ TEST_F(ReminderBridgeTest, PermissionAndDiagnosticsFollowTheNotificationService)
 {
     makeBridge();
     bridge->attach(&messenger);
-    const EncodableMap off{{"notificationsEnabled", false}, {"exactAlarmGranted", true},
-                           {"ignoringBatteryOptimizations", true}, {"canOpenOemAutostart", false},
-                           {"isSandboxedLinux", false}, {"agentReminderDenied", false}};
+    const EncodableMap off{
+        {"notificationsEnabled", false}, {"exactAlarmGranted", true}, {"ignoringBatteryOptimizations", true},
+        {"canOpenOemAutostart", false},  {"isSandboxedLinux", false}, {"agentReminderDenied", false}};
     EXPECT_EQ(call("getDeliveryDiagnostics").value(), EncodableValue(off));
     EXPECT_EQ(call("areNotificationsEnabled").value(), EncodableValue(false));
     ASSERT_TRUE(bus.startService(logPath));
@@ -208,8 +219,8 @@ TEST_F(ReminderBridgeTest, PermissionAndDiagnosticsFollowTheNotificationService)
     on[0].second = true;
     EXPECT_EQ(call("getDeliveryDiagnostics").value(), EncodableValue(on));
     EXPECT_EQ(call("requestPermission").value(), EncodableValue(true));
-    for (const char* settingsPage :
-         {"openNotificationSettings", "openExactAlarmSettings", "openBatteryOptimizationSettings", "openAutostartSettings"})
+    for (const char* settingsPage : {"openNotificationSettings", "openExactAlarmSettings",
+                                     "openBatteryOptimizationSettings", "openAutostartSettings"})
         EXPECT_TRUE(call(settingsPage).value().isNull()) << settingsPage;
 }
 
@@ -230,7 +241,8 @@ TEST_F(ReminderBridgeTest, AClickedReminderCarriesItsRouteToTheApplication)
     QDBusConnection connection = bus.connection();
     connection.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
                                                    QStringLiteral("/org/freedesktop/Notifications"),
-                                                   QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Click"))
+                                                   QStringLiteral("org.freedesktop.Notifications"),
+                                                   QStringLiteral("Click"))
                     << id);
     ASSERT_TRUE(waitUntil([&] { return offered.size() == 1; }));
     EXPECT_EQ(offered.front(), QStringLiteral("/assets/42"));

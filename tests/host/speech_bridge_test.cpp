@@ -93,8 +93,9 @@ TEST_F(SpeechBridgeTest, RecognitionIsUnsupportedAndNoSoundServerMeansNoDevice)
     EXPECT_EQ(call("getWavCaptureCapability").value(),
               EncodableValue(EncodableMap{
                   {"supported", false}, {"permissionGranted", false}, {"statusLabel", "未检测到麦克风输入设备"}}));
-    EXPECT_EQ(errorOf(call("startWavRecording")),
-              std::make_pair(QStringLiteral("NO_DEVICE"), QStringLiteral("未检测到麦克风输入设备，请连接麦克风后重试")));
+    EXPECT_EQ(
+        errorOf(call("startWavRecording")),
+        std::make_pair(QStringLiteral("NO_DEVICE"), QStringLiteral("未检测到麦克风输入设备，请连接麦克风后重试")));
     EXPECT_EQ(errorOf(call("stopWavRecording")),
               std::make_pair(QStringLiteral("NOT_RECORDING"), QStringLiteral("当前没有进行中的录音")));
     EXPECT_TRUE(call("cancelWavRecording").value().isNull());
@@ -124,7 +125,8 @@ public:
 TEST_F(SpeechCaptureTest, ASecondOfToneIsASixteenKilohertzMonoWavFileOwnedByTheUser)
 {
     EXPECT_EQ(call("getWavCaptureCapability").value(),
-              EncodableValue(EncodableMap{{"supported", true}, {"permissionGranted", true}, {"statusLabel", "麦克风录音就绪"}}));
+              EncodableValue(
+                  EncodableMap{{"supported", true}, {"permissionGranted", true}, {"statusLabel", "麦克风录音就绪"}}));
     ASSERT_EQ(call("startWavRecording").value(), EncodableValue(true));
     const std::optional<QString> path = bridge.currentWavPath();
     ASSERT_TRUE(path.has_value());

@@ -23,8 +23,7 @@ bool isValidMailLink(const QString& text, const QUrl& url)
         return false;
     if (std::any_of(text.begin(), text.end(), isRefusedInMailLink))
         return false;
-    static const QRegularExpression address(
-        QStringLiteral("^[A-Za-z0-9._%+\\-]+@[A-Za-z0-9.\\-]+\\.[A-Za-z]{2,}$"));
+    static const QRegularExpression address(QStringLiteral("^[A-Za-z0-9._%+\\-]+@[A-Za-z0-9.\\-]+\\.[A-Za-z]{2,}$"));
     return address.match(text.mid(7)).hasMatch();
 }
 
