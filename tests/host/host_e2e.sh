@@ -3,7 +3,7 @@
 # the notification service, a private PulseAudio playing a tone and
 # zorvelmoor.desktop registered with xdg-mime in a temporary data home:
 # a link opened with xdg-open while the host runs is handed over (the second
-# process exits 0 within 1 s) and the host's window takes the focus; then
+# process exits 0) and the host's window takes the focus; then
 # host_peer_client (the host's bridges with a scripted application side)
 # gets a clicked reminder's route, also after being killed before it
 # answered, records a WAV file and writes, lists, reads and deletes a backup.
@@ -82,7 +82,8 @@ sleep 2
 xdg-open 'zorvelmoor://stat' >"$work/second.log" 2>&1 || fail "xdg-open ended with status $?"
 read -r took status <"$work/second.result" || fail "xdg-open did not start the host"
 [ "$status" = 0 ] || fail "the second start ended with status $status"
-[ "$took" -le 1000 ] || fail "the second start took $took ms"
+# Its speed is measured by bench/host_bench.cpp (handOver); here only a hang fails.
+[ "$took" -le 10000 ] || fail "the second start took $took ms"
 until_ok "[ \"\$(xdotool getwindowfocus)\" = $win ]" 50 || fail "the host's window did not take the focus"
 name=$(xdotool getwindowname "$win")
 case "$name" in Zorvelmoor*|Brisaleth*) ;; *) fail "the focused window is '$name'" ;; esac
