@@ -179,7 +179,11 @@ void handOverBaseline(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(hostStartupOurs)->Name("hostStartup/ours")->UseManualTime()->Iterations(kStartIterations)->Unit(benchmark::kMillisecond);
+BENCHMARK(hostStartupOurs)
+    ->Name("hostStartup/ours")
+    ->UseManualTime()
+    ->Iterations(kStartIterations)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(hostStartupBaseline)
     ->Name("hostStartup/baseline")
     ->UseManualTime()

@@ -110,9 +110,9 @@ int main(int argc, char** argv)
                                         {"year", at.date().year()},
                                         {"month", at.date().month()},
                                         {"day", at.date().day()}};
-            const MethodResult synced = callHost(messenger, embedding::remindersChannelName(),
-                                                 QStringLiteral("syncReminders"),
-                                                 EncodableMap{{"reminders", EncodableList{reminder}}});
+            const MethodResult synced =
+                callHost(messenger, embedding::remindersChannelName(), QStringLiteral("syncReminders"),
+                         EncodableMap{{"reminders", EncodableList{reminder}}});
             if (!synced.isSuccess())
                 return failWith(QStringLiteral("sync refused"));
             say(QStringLiteral("synced"));
@@ -127,7 +127,8 @@ int main(int argc, char** argv)
         if (!started.isSuccess() || !started.value().toBool())
             return failWith(QStringLiteral("start: ") + started.errorMessage());
         wait(1000);
-        const MethodResult stopped = callHost(messenger, embedding::speechChannelName(), QStringLiteral("stopWavRecording"));
+        const MethodResult stopped =
+            callHost(messenger, embedding::speechChannelName(), QStringLiteral("stopWavRecording"));
         if (!stopped.isSuccess())
             return failWith(QStringLiteral("stop: ") + stopped.errorMessage());
         QFile out(args[1]);
@@ -151,7 +152,8 @@ int main(int argc, char** argv)
             return failWith(QStringLiteral("write"));
         const MethodResult listed = callHost(messenger, channel, QStringLiteral("listDirectoryBackups"), with({}));
         if (listed.value().toList().size() != 1
-            || listed.value().toList().front().value(QStringLiteral("fileName")).toText() != QLatin1String("e2e.zorvel"))
+            || listed.value().toList().front().value(QStringLiteral("fileName")).toText()
+                != QLatin1String("e2e.zorvel"))
             return failWith(QStringLiteral("list"));
         if (callHost(messenger, channel, QStringLiteral("readDirectoryBackup"), with({{"fileName", "e2e.zorvel"}}))
                 .value()
