@@ -7,6 +7,7 @@
 // and the widget snapshot.
 #include "features/account/account_providers.h"
 #include "features/attachment/attachment_providers.h"
+#include "features/auto_bill/auto_bill_providers.h"
 #include "features/backup/backup_providers.h"
 #include "features/bank_card/bank_card_providers.h"
 #include "features/budget/budget_providers.h"
@@ -83,6 +84,7 @@
     RESET("reminders", reminder::resetAfterReplace)                               \
     RESET("desktop widget", resetWidgetSnapshotAfterReplace)                      \
     RESET("automatic bill capture", fw::resetAutoBillAfterReplace)                \
+    RESET("capture drafts and rules", auto_bill::resetAfterReplace)               \
     /* re-synchronisations */                                                     \
     RESYNC("system reminders", reminder::resyncAfterReplace)                      \
     RESYNC("agent server", resyncMcpServerAfterReplace)                           \

@@ -153,6 +153,8 @@ QByteArray Sha256::result()
     return QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length));
 }
 
+QString sha256HexOfText(const QString& text) { return QString::fromLatin1(sha256(text.toUtf8()).toHex()); }
+
 QByteArray sha256(QByteArrayView bytes, Backend backend)
 {
     if (const LibCrypto* lib = libCryptoFor(backend)) {

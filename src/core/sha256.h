@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
 
 #include <memory>
 #include <optional>
@@ -51,6 +52,9 @@ private:
 
 // The 32-byte SHA-256 digest of `bytes`.
 QByteArray sha256(QByteArrayView bytes, Backend backend = activeBackend());
+
+// The lower-case hexadecimal SHA-256 of the text's UTF-8 bytes (64 digits).
+QString sha256HexOfText(const QString& text);
 
 // The 32-byte SHA-256 digest of what remains to be read from `device` (an
 // open, readable device), read in pieces of 1 MiB; none when a read fails.

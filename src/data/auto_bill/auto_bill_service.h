@@ -11,6 +11,7 @@
 // commands.
 
 #include "data/auto_bill/auto_bill_bridge.h"
+#include "data/auto_bill/auto_bill_queries.h"
 #include "data/auto_bill/capture_duplicates.h"
 #include "data/command/command.h"
 #include "data/db/database.h"
@@ -66,6 +67,32 @@ struct IngestTextOptions {
     std::optional<qint64> capturedAtMs;
     std::optional<QString> channel;
     bool customRegexOnly = false;
+};
+
+// Named overrides of a draft's confirmation; unset members keep the draft's
+// value. An `assetId` or `toAssetId` of -1 books without that account.
+struct ConfirmDraftOverrides {
+    std::optional<qint64> bookId;
+    std::optional<int> recordType;
+    std::optional<Money> money;
+    std::optional<Money> discount;
+    bool clearDiscount = false;
+    std::optional<qint64> categoryId;
+    std::optional<qint64> assetId;
+    std::optional<qint64> toAssetId;
+    std::optional<QString> remark;
+    bool learnRule = false;
+    std::optional<QString> ruleKeyword;
+};
+
+// What a tap on a capture prompt became: the draft acted on (for an undo the
+// draft it made), a route to open, or the message of the refusal.
+struct AutoBillPromptActionResult {
+    QString action;
+    std::optional<qint64> draftId;
+    std::optional<QString> route;
+    std::optional<QString> message;
+    bool operator==(const AutoBillPromptActionResult&) const = default;
 };
 
 class AutoBillService {
@@ -128,6 +155,82 @@ public:
     static Command saveDraftCommand(const AutoBillDraft& draft);
     // saveDraftCommand run under `commandId`; returns the draft id.
     QCoro::Task<qint64> saveDraft(QString commandId, AutoBillDraft draft);
+    // Books the draft through the ledger (inner id "draft-rec:" + sha256 of
+    // the id), removes it and, when asked, learns a keyword rule; returns the
+    // record id. Fails with conflict "该待确认账单已处理或已删除", the amount,
+    // discount, book, category and account refusals, and the ledger's.
+    QCoro::Task<QString> confirmDraft(QString commandId, qint64 draftId, ConfirmDraftOverrides overrides = {});
+    // Confirms the distinct drafts in order in one command, all or none;
+    // returns the record ids. Fails with validation "请至少勾选一条待确认账单"
+    // for no ids and with "第 n 条待确认账单无法入账：" + the n-th draft's
+    // refusal. Notifies the change either way.
+    QCoro::Task<QStringList> confirmDraftsBatch(QString commandId, QList<qint64> draftIds);
+    // Drops one pending draft (a missing one is no error).
+    QCoro::Task<> deleteDraft(QString commandId, qint64 draftId);
+    // Drops every pending draft; returns how many went.
+    QCoro::Task<int> clearDrafts(QString commandId);
+    // Deletes a booked record (inner id "undo-rec:" + sha256 of the id) and
+    // puts it back as a draft; a record undone before returns that draft.
+    // Fails with conflict "该账单已删除或已撤销" and validation
+    // "仅支持撤销自动入账的收支或转账账单". Notifies the change either way.
+    QCoro::Task<qint64> undoAutoConfirmedRecord(QString commandId, QString recordId);
+
+    // The confirmation as a command value, its inner ids derived from
+    // `commandId` (the id it will run under).
+    static Command confirmDraftCommand(const QString& commandId, qint64 draftId,
+                                       const ConfirmDraftOverrides& overrides);
+
+    // ---- rules, settings and configuration (rule_commands.cpp) ----
+    // Adds the learned rule (no id) or changes rule `ruleId`; returns its id.
+    // Fails with validateAutoMapRuleKey's refusals, validation
+    // "请至少配置一项映射目标（账户或分类）", "映射的目标账本不存在",
+    // "映射的目标账户无效", "映射的目标转入账户无效", "映射的目标分类不存在",
+    // conflict "关键词“…”已存在映射规则，请直接编辑原有规则" and
+    // "该映射规则不存在或已删除".
+    QCoro::Task<qint64> saveRule(QString commandId, std::optional<qint64> ruleId, QString keyword, AutoMapInfo info);
+    // Deletes the rule row (never a draft or the reserved row); a missing
+    // row is no error.
+    QCoro::Task<> deleteRule(QString commandId, qint64 ruleId);
+    // Writes the settings, keeping the stored custom rules when the new
+    // document carries none; pushes the configuration to the host; returns
+    // the settings as written.
+    QCoro::Task<AutoBillSettings> saveSettings(QString commandId, AutoBillSettings settings);
+    // Validates, keeps the key and header values in the credential store
+    // and writes the document with references (deletes it for the default
+    // configuration); first every journal result naming "apiKey" or
+    // "customHeaders" becomes "redacted". The journal keeps "ok". Returns the
+    // validated configuration.
+    QCoro::Task<AiBillParserConfig> saveAiParserConfig(QString commandId, AiBillParserConfig config);
+    // Replaces the settings' "customRegexRules" (strictly normalised first;
+    // the default document when none is stored); returns the rules stored.
+    QCoro::Task<QList<CustomRegexExtractRule>> saveCustomRegexRules(QString commandId,
+                                                                    QList<CustomRegexExtractRule> rules);
+    // Pushes the capture configuration (the settings given or stored, the
+    // stored custom rules, the current book's visible categories and the
+    // usable accounts) to the host; what it answers. False for any Failure
+    // (no book, storage).
+    QCoro::Task<bool> syncNativeConfig(std::optional<AutoBillSettings> settings = std::nullopt);
+    // The bridge's answers, unchanged.
+    QCoro::Task<AccessibilityBridgeStatus> getAccessibilityStatus();
+    QCoro::Task<AutoBillPermissionStatus> getNotificationListenerStatus();
+    QCoro::Task<bool> openOverlaySettings();
+    QCoro::Task<bool> openAccessibilitySettings();
+    QCoro::Task<bool> openNotificationListenerSettings();
+
+    // ---- prompt actions (prompt_actions.cpp) ----
+    // "prompt:" + the first 48 hex digits of sha256 of the event's values.
+    static QString promptActionCommandId(const AutoBillPromptActionEvent& event);
+    // Runs the tap: a confirmation or deletion of its draft, an undo, or the
+    // route of an edit. Fails with validation "不支持的提醒操作：" + action and
+    // with the draft commands' Failures.
+    QCoro::Task<AutoBillPromptActionResult> executePromptAction(AutoBillPromptActionEvent event);
+    // Runs every tap the bridge kept, in order; a refused one becomes a
+    // result with its message. Other errors pass through.
+    QCoro::Task<QList<AutoBillPromptActionResult>> consumeAndExecutePendingPromptActions();
+    // The pending draft a captured notification became (AutoBillQueries).
+    QCoro::Task<std::optional<qint64>> resolveDraftIdForCaptureId(QString captureId);
+    // The newest ten bills capture booked that are still in the ledger.
+    QCoro::Task<QList<RecentAutoConfirmedBill>> listRecentAutoConfirmedBills();
 
     // Runs the journalled command on the database's writer, committed at the
     // database's clock. Fails as awaitCommand.
@@ -145,6 +248,9 @@ public:
     static void writePreferenceIn(db::Connection& c, const db::PreferenceKey& key, const QString& value);
 
 private:
+    // command, then notifyChanged whether it succeeded or failed.
+    QCoro::Task<QString> commandThenNotify(QString commandId, Command cmd);
+
     struct ParseInputs;
     QCoro::Task<std::optional<IngestCandidate>> preParse(QString text, ParseInputs inputs);
 

@@ -27,8 +27,6 @@ const QString kAccessibility = QStringLiteral("accessibility");
 constexpr qint64 kSlotMs = 15000;
 constexpr qint64 kNearMs = 90000;
 
-QString hexSha256(const QString& text) { return QString::fromLatin1(crypto::sha256(text.toUtf8()).toHex()); }
-
 bool nonEmpty(const std::optional<QString>& text) { return text && !text->isEmpty(); }
 
 // A draft extra's text, when it is a non-empty text.
@@ -715,8 +713,9 @@ IngestResult ingestCandidateIn(db::Connection& c, qint64 nowMs, const IngestCand
             draft.categoryId = f.ruleCategory.value_or(-1);
             draft.assetId = f.funding.id.value_or(ledger::kNoAccount);
         }
-        const QString recordId = runCommandIn(c, nowMs, QStringLiteral("auto-rec:") + hexSha256(capture.commandId),
-                                              ledger::LedgerService::createRecordCommand(draft));
+        const QString recordId =
+            runCommandIn(c, nowMs, QStringLiteral("auto-rec:") + crypto::sha256HexOfText(capture.commandId),
+                         ledger::LedgerService::createRecordCommand(draft));
         RecentCaptureEntry entry = logEntryOf(f);
         entry.recordId = recordId;
         log.add(std::move(entry));
@@ -816,7 +815,7 @@ QString draftFingerprint(const QString& sourceApp, int type, const BigInt& net, 
     const QString text = sourceApp + QLatin1Char('|') + QString::number(type) + QLatin1Char('|') + bigIntText(net)
         + QLatin1Char('|') + bigIntText(amount) + QLatin1Char('|') + merchant + QLatin1Char('|')
         + QString::number(capturedAtMs / kSlotMs);
-    return hexSha256(text).left(32);
+    return crypto::sha256HexOfText(text).left(32);
 }
 
 bool isCrossChannelTwin(const QString& fp, const std::optional<QString>& channel, qint64 at, const BigInt& net,

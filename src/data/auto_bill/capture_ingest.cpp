@@ -34,8 +34,6 @@ std::optional<QString> trimmedOrNone(const std::optional<QString>& text)
 }
 
 // The lower-case hex SHA-256 of the UTF-8 text.
-QString sha256HexOf(const QString& text) { return QString::fromLatin1(crypto::sha256(text.toUtf8()).toHex()); }
-
 struct ListNames {
     QStringList categories;
     QStringList assets;
@@ -243,7 +241,7 @@ QCoro::Task<AutoBillIngestOutcome> AutoBillService::ingestCapturedEvent(Captured
         key += QStringLiteral("|intent");
     if (customOnly)
         key += QStringLiteral("|customOnly");
-    const QString commandId = QStringLiteral("acc-ev:") + sha256HexOf(key).left(40);
+    const QString commandId = QStringLiteral("acc-ev:") + crypto::sha256HexOfText(key).left(40);
 
     IngestTextOptions text;
     text.capturedAtMs = event.capturedAtMs;

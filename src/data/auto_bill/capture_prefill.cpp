@@ -25,17 +25,10 @@ bool isRuleKey(const QString& key)
     return !k.isEmpty() && k != QLatin1String("KEY_DRAFT") && k != QLatin1String("KEY_CONFIG");
 }
 
-// The book's categories of the bill's direction (income 1, anything else 0),
-// by sort, then id.
+// The book's categories of the bill's direction (income 1, anything else 0).
 QList<catalog::CategoryRef> categoriesOfIn(db::Connection& c, qint64 bookId, int type)
 {
-    QList<catalog::CategoryRef> out;
-    const qint64 direction = type == 1 ? 1 : 0;
-    for (const db::RecordCategory& row : c.selectRows(
-             db::RecordCategoriesTable(),
-             QStringLiteral("WHERE account_book_id = ?1 AND type = ?2 ORDER BY sort ASC, id ASC"), {bookId, direction}))
-        out.append(catalog::CategoryRef{row.id, row.name, row.type, row.parentCatId, row.isHide});
-    return out;
+    return categoryRefsIn(c, bookId, type == 1 ? 1 : 0);
 }
 
 QString currencyOf(const db::Asset* asset)
@@ -50,6 +43,17 @@ bool isBlank(const std::optional<QString>& text) { return !text || text->trimmed
 Failure limitFailure(const char* message) { return Failure(FailureCode::validation, QString::fromUtf8(message)); }
 
 } // namespace
+
+QList<catalog::CategoryRef> categoryRefsIn(db::Connection& c, qint64 bookId, qint64 categoryType)
+{
+    QList<catalog::CategoryRef> out;
+    for (const db::RecordCategory& row :
+         c.selectRows(db::RecordCategoriesTable(),
+                      QStringLiteral("WHERE account_book_id = ?1 AND type = ?2 ORDER BY sort ASC, id ASC"),
+                      {bookId, categoryType}))
+        out.append(catalog::CategoryRef{row.id, row.name, row.type, row.parentCatId, row.isHide});
+    return out;
+}
 
 IngestCandidate IngestCandidate::fromPayment(const ParsedPaymentNotification& payment)
 {

@@ -64,6 +64,10 @@ struct PrefillAccounts {
     bool usableInBook(const db::Asset& asset, qint64 bookId) const;
 };
 
+// The book's categories of `categoryType` (0 expense, 1 income), by sort,
+// then id.
+QList<catalog::CategoryRef> categoryRefsIn(db::Connection& c, qint64 bookId, qint64 categoryType);
+
 // Every auto_map row that is a learned rule, in table order.
 QList<AutoMapRule> loadRulesIn(db::Connection& c);
 // The learned rules whose keyword (trimmed, lower-cased) one of `texts`

@@ -65,6 +65,16 @@ QCoro::Task<> watchSpeechEngineConfig(Ref ref)
     holdUntilDisposed(ref, service->watchSpeechConfig(emitTo<recognition::SpeechEngineConfig>(ref), failTo(ref)));
 }
 
+QCoro::Task<UrlSchemeServicePtr> makeUrlSchemeService(Ref ref)
+{
+    DatabasePtr database = co_await ref.watch(databaseProvider);
+    std::shared_ptr<ledger::LedgerService> ledger = co_await ref.watch(ledgerServiceProvider);
+    AutoBillBridgePtr bridge = co_await ref.watch(autoBillBridgeProvider);
+    AutoBillServicePtr autoBill = co_await ref.watch(autoBillServiceProvider);
+    co_return std::make_shared<automation::UrlSchemeService>(std::move(database), std::move(ledger), std::move(bridge),
+                                                             std::move(autoBill));
+}
+
 } // namespace
 
 const Provider<HostMessenger> hostMessengerProvider =
@@ -91,10 +101,12 @@ const Provider<SpeechBridgePtr> speechBridgeProvider =
 const Provider<recognition::SpeechEngineConfig> speechEngineConfigProvider =
     streamProvider<recognition::SpeechEngineConfig>(QStringLiteral("speechEngineConfig"), &watchSpeechEngineConfig);
 
+const Provider<UrlSchemeServicePtr> urlSchemeServiceProvider =
+    futureProvider<UrlSchemeServicePtr>(QStringLiteral("urlSchemeService"), &makeUrlSchemeService);
+
 void resetAutoBillAfterReplace(ProviderContainer& c)
 {
-    dropAllAfterReplace(c, autoBillServiceProvider);
-    dropAllAfterReplace(c, ocrServiceProvider);
+    dropAllAfterReplace(c, autoBillServiceProvider, urlSchemeServiceProvider, ocrServiceProvider);
 }
 
 } // namespace zm::fw

@@ -10,6 +10,7 @@
 
 #include "data/auto_bill/auto_bill_bridge.h"
 #include "data/auto_bill/auto_bill_service.h"
+#include "data/automation/url_scheme_service.h"
 #include "data/recognition/ocr_service.h"
 #include "data/recognition/speech_bridge.h"
 #include "features/framework/provider_container.h"
@@ -67,10 +68,16 @@ extern const Provider<SpeechBridgePtr> speechBridgeProvider;
 // (loading until the first).
 extern const Provider<recognition::SpeechEngineConfig> speechEngineConfigProvider;
 
-// After the database was replaced: the capture service and the recognition
-// service are built again over the current database and credential store.
-// The bridges, which hold the host's handlers and listeners, and the AI
-// client, which holds no state, live as long as the container.
+using UrlSchemeServicePtr = std::shared_ptr<automation::UrlSchemeService>;
+// The link executor over the database, the ledger service, the bridge and
+// the capture service above.
+extern const Provider<UrlSchemeServicePtr> urlSchemeServiceProvider;
+
+// After the database was replaced: the capture service, the link executor
+// and the recognition service are built again over the current database and
+// credential store. The bridges, which hold the host's handlers and
+// listeners, and the AI client, which holds no state, live as long as the
+// container.
 void resetAutoBillAfterReplace(ProviderContainer& c);
 
 } // namespace zm::fw

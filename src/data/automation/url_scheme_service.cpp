@@ -1,0 +1,388 @@
+#include "data/automation/url_scheme_service.h"
+
+#include "core/failure.h"
+#include "core/sha256.h"
+#include "data/auto_bill/capture_prefill.h"
+#include "data/command/command.h"
+#include "data/db/preferences.h"
+#include "data/db/tables/tag_table.h"
+#include "domain/automation/entity_refs.h"
+#include "domain/backup/snapshot_values.h"
+
+#include <QRegularExpression>
+
+namespace zm::automation {
+
+namespace {
+
+const char* const kAddBillCommand = "url-addbill-v1";
+
+bool isBlankText(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
+
+std::vector<db::AccountBook> booksBySortIn(db::Connection& c)
+{
+    return c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort ASC, id ASC"));
+}
+
+// The addbill category: none for a transfer, else the one the reference
+// names among the book's categories of the direction (hidden ones too), or
+// the first visible one, or the first at all.
+qint64 resolveCategoryForAddBillIn(db::Connection& c, const db::AccountBook& book,
+                                   const std::optional<QString>& reference, int type)
+{
+    if (type == 2)
+        return -1;
+    const qint64 categoryType = type == 1 || type == 9 ? 1 : 0;
+    const QList<catalog::CategoryRef> all = auto_bill::categoryRefsIn(c, book.id, categoryType);
+    if (!isBlankText(reference)) {
+        if (const auto found = matchCategoryByRef(all, *reference))
+            return found->id;
+        throwValidation(QStringLiteral("在账本“") + book.name + QStringLiteral("”中找不到分类：") + *reference);
+    }
+    const QList<catalog::CategoryRef> visible = filterVisibleCategories(all);
+    if (!visible.isEmpty())
+        return visible.front().id;
+    if (!all.isEmpty())
+        return all.front().id;
+    throwValidation(QStringLiteral("账本“") + book.name + QStringLiteral("”下暂无可用分类"));
+}
+
+// The usable account an explicit reference names (a positive id or an
+// exact name); none for no reference.
+const db::Asset* resolveFundingAsset(const auto_bill::PrefillAccounts& accounts, qint64 bookId, const QString& label,
+                                     const std::optional<QString>& reference)
+{
+    if (isBlankText(reference))
+        return nullptr;
+    const auto found = matchFundingAssetByRef(accounts.refs, bookId, accounts.links, *reference);
+    if (!found)
+        throwValidation(QStringLiteral("找不到可用") + label + QStringLiteral("：") + *reference);
+    return accounts.find(found->id);
+}
+
+// The draft's account fields by record type.
+void placeAccounts(ledger::RecordDraft& draft, int type, const db::Asset* account, const db::Asset* target)
+{
+    const qint64 id = account ? account->id : ledger::kNoAccount;
+    if (type == 2) {
+        draft.fromAssetId = id;
+        draft.toAssetId = target ? target->id : ledger::kNoAccount;
+    } else if (type == 3) {
+        draft.fromAssetId = id;
+    } else {
+        draft.assetId = id;
+    }
+}
+
+bool isPositiveIdText(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[1-9]\\d*$"));
+    return pattern.match(text).hasMatch();
+}
+
+qsizetype indexOfParameter(const UrlParameters& p, const QString& name)
+{
+    for (qsizetype i = 0; i < p.size(); ++i)
+        if (p[i].first == name)
+            return i;
+    return -1;
+}
+
+// The book's categories of the route's type that a name finds, or none.
+std::optional<qint64> routeCategoryIn(db::Connection& c, qint64 bookId, const UrlParameters& p, const QString& name)
+{
+    const qsizetype typeAt = indexOfParameter(p, QStringLiteral("type"));
+    const qint64 type = typeAt < 0 ? 0 : backup::parseLenientInteger(p[typeAt].second).value_or(0);
+    if (type == 2)
+        return std::nullopt;
+    const QList<catalog::CategoryRef> all = auto_bill::categoryRefsIn(c, bookId, type == 1 || type == 9 ? 1 : 0);
+    if (const auto found = matchCategoryByRef(filterVisibleCategories(all), name, false))
+        return found->id;
+    if (const auto found = matchCategoryByRef(all, name))
+        return found->id;
+    return std::nullopt;
+}
+
+} // namespace
+
+UrlSchemeService::UrlSchemeService(std::shared_ptr<db::AppDatabase> database,
+                                   std::shared_ptr<ledger::LedgerService> ledger,
+                                   std::shared_ptr<auto_bill::AutoBillBridge> bridge,
+                                   std::shared_ptr<auto_bill::AutoBillService> autoBill)
+    : m_db(std::move(database)), m_ledger(std::move(ledger)), m_bridge(std::move(bridge)),
+      m_autoBill(std::move(autoBill))
+{}
+
+std::optional<db::AccountBook> UrlSchemeService::tryFindBookIn(db::Connection& c, const QString& reference)
+{
+    const QString ref = reference.trimmed();
+    if (ref.isEmpty())
+        return std::nullopt;
+    const std::vector<db::AccountBook> books = booksBySortIn(c);
+    if (const auto id = backup::parseLenientInteger(ref))
+        for (const db::AccountBook& book : books)
+            if (book.id == *id)
+                return book;
+    const QString lowered = ref.toLower();
+    for (const db::AccountBook& book : books)
+        if (book.name.trimmed().toLower() == lowered)
+            return book;
+    return std::nullopt;
+}
+
+db::AccountBook UrlSchemeService::resolveBookOrThrowIn(db::Connection& c, const std::optional<QString>& reference)
+{
+    if (!isBlankText(reference)) {
+        if (auto book = tryFindBookIn(c, *reference))
+            return std::move(*book);
+        throwValidation(QStringLiteral("找不到账本：") + *reference);
+    }
+    return auto_bill::AutoBillService::resolveBookIn(c, std::nullopt);
+}
+
+QStringList UrlSchemeService::resolveTagsIn(db::Connection& c, const QStringList& names)
+{
+    if (names.isEmpty())
+        return {};
+    const std::vector<db::Tag> tags = c.selectRows(db::TagsTable(), QStringLiteral("WHERE parent = 0 ORDER BY rowid"));
+    QStringList ids;
+    for (const QString& raw : names) {
+        const QString name = raw.trimmed();
+        if (name.isEmpty())
+            continue;
+        const QString lowered = name.toLower();
+        const db::Tag* match = nullptr;
+        for (const db::Tag& t : tags)
+            if (t.tagId == name) {
+                match = &t;
+                break;
+            }
+        for (int pass = 0; pass < 2 && !match; ++pass)
+            for (const db::Tag& t : tags)
+                if ((pass == 1 || !t.hidden) && t.name.trimmed().toLower() == lowered) {
+                    match = &t;
+                    break;
+                }
+        if (match && !ids.contains(match->tagId))
+            ids.append(match->tagId);
+    }
+    return ids;
+}
+
+QString UrlSchemeService::resolveNewBillRouteRefsIn(db::Connection& c, const QString& route,
+                                                    std::optional<db::AccountBook> book)
+{
+    const qsizetype q = route.indexOf(u'?');
+    const QString path = q < 0 ? route : route.left(q);
+    UrlParameters p = urlSchemeParameters(route);
+    if (!book) {
+        try {
+            book = resolveBookOrThrowIn(c, std::nullopt);
+        } catch (const Failure&) {}
+    }
+    const auto removeAt = [&](qsizetype i) {
+        if (i >= 0)
+            p.removeAt(i);
+    };
+    static const char* const accountKeys[] = {"asset", "from", "to"};
+    if (!book) {
+        removeAt(indexOfParameter(p, QStringLiteral("category")));
+        for (const char* key : accountKeys) {
+            const qsizetype i = indexOfParameter(p, QString::fromLatin1(key));
+            if (i >= 0 && !backup::parseLenientInteger(p[i].second.trimmed()))
+                removeAt(i);
+        }
+    } else {
+        // Accounts by name.
+        const auto_bill::PrefillAccounts accounts = auto_bill::PrefillAccounts::readIn(c);
+        for (const char* key : accountKeys) {
+            const qsizetype i = indexOfParameter(p, QString::fromLatin1(key));
+            if (i < 0 || p[i].second.trimmed().isEmpty() || isPositiveIdText(p[i].second.trimmed()))
+                continue;
+            auto found = matchFundingAssetByRef(accounts.refs, book->id, accounts.links, p[i].second);
+            if (!found)
+                found = matchFundingAssetByHint(accounts.refs, book->id, accounts.links, p[i].second);
+            if (found)
+                p[i].second = QString::number(found->id);
+            else
+                removeAt(i);
+        }
+        // The category by name, unless a numeric one is given.
+        const qsizetype at = indexOfParameter(p, QStringLiteral("category"));
+        if (at >= 0) {
+            const QString name = p[at].second;
+            p.removeAt(at);
+            if (indexOfParameter(p, QStringLiteral("cat")) < 0 && !name.trimmed().isEmpty()) {
+                if (const auto id = routeCategoryIn(c, book->id, p, name)) {
+                    // `cat` takes the place `category` had.
+                    p.insert(at, {QStringLiteral("cat"), QString::number(*id)});
+                }
+            }
+        }
+    }
+    // Tags by name.
+    const qsizetype tagsAt = indexOfParameter(p, QStringLiteral("tags"));
+    if (tagsAt >= 0 && !p[tagsAt].second.trimmed().isEmpty()) {
+        QStringList names;
+        for (const QString& piece : p[tagsAt].second.split(QRegularExpression(QStringLiteral("[,，]"))))
+            if (!piece.trimmed().isEmpty())
+                names.append(piece.trimmed());
+        const QStringList ids = resolveTagsIn(c, names);
+        if (ids.isEmpty())
+            p.removeAt(tagsAt);
+        else
+            p[tagsAt].second = ids.join(QLatin1Char(','));
+    }
+    return buildFormRoute(path, p);
+}
+
+QString UrlSchemeService::addBillIn(db::Connection& c, qint64 nowMs, const QString& commandId,
+                                    const UrlAddBillParams& a)
+{
+    // Book, category, accounts, tags.
+    const db::AccountBook book = resolveBookOrThrowIn(c, a.bookRef);
+    const int type = a.recordType;
+    const qint64 categoryId = resolveCategoryForAddBillIn(c, book, a.categoryRef, type);
+    const auto_bill::PrefillAccounts accounts = auto_bill::PrefillAccounts::readIn(c);
+    const db::Asset* account = nullptr;
+    const db::Asset* target = nullptr;
+    if (type == 2) {
+        account = resolveFundingAsset(accounts, book.id, QStringLiteral("转出账户"), a.fromAssetRef);
+        target = resolveFundingAsset(accounts, book.id, QStringLiteral("转入账户"), a.toAssetRef);
+        if (!account || !target)
+            throwValidation(QStringLiteral("转账 addbill 必须提供有效的转出账户与转入账户"));
+        if (account->id == target->id)
+            throwValidation(QStringLiteral("转出和转入账户不能相同"));
+    } else {
+        account = resolveFundingAsset(accounts, book.id, QStringLiteral("账户"), a.fromAssetRef);
+    }
+    const QStringList tagIds = resolveTagsIn(c, a.tagNames);
+
+    // Currency and the record.
+    const auto_bill::CurrencyBooking booking = auto_bill::buildCurrencyExtraIn(
+        c, a.discount, a.sourceCurrency, a.money.units(), a.netMoney().units(), account, type, target);
+    ledger::RecordDraft draft;
+    draft.type = ledger::RecordType(type);
+    draft.money = booking.money;
+    draft.bookId = book.id;
+    draft.recordTime = a.recordTimeMs.value_or(nowMs);
+    draft.categoryId = categoryId;
+    placeAccounts(draft, type, account, target);
+    draft.remark = a.remark;
+    draft.excludeBudget = a.excludeBudget;
+    draft.excludeExIn = a.excludeExIn;
+    draft.discount = booking.discount;
+    draft.extra = booking.extra;
+    if (type == 2)
+        draft.fee = a.fee;
+    draft.feeFromTarget = a.feeFromTarget;
+    draft.tagIds = tagIds;
+    const QString recordId = runCommandIn(c, nowMs, QStringLiteral("url-rec:") + crypto::sha256HexOfText(commandId),
+                                          ledger::LedgerService::createRecordCommand(draft));
+    return QString::number(book.id) + QLatin1Char(':') + recordId;
+}
+
+UrlSchemeExecutionResult UrlSchemeService::navigationIn(db::Connection& c, const ParsedUrlSchemeCommand& command)
+{
+    std::optional<db::AccountBook> book;
+    if (command.bookRef) {
+        book = tryFindBookIn(c, *command.bookRef);
+        if (book)
+            db::writePreference(c, db::prefs::currentBookId, QString::number(book->id));
+    }
+    UrlSchemeExecutionResult result;
+    result.route = command.route;
+    if (command.action == UrlSchemeAction::stat && command.year && !command.month && book) {
+        result.route = buildFormRoute(QStringLiteral("/stats/annual"),
+                                      {{QStringLiteral("year"), QString::number(*command.year)},
+                                       {QStringLiteral("bookId"), QString::number(book->id)}});
+    } else if (command.route && command.route->startsWith(QLatin1String("/record/new"))) {
+        result.route = resolveNewBillRouteRefsIn(c, *command.route, book);
+    }
+    if (book)
+        result.bookId = book->id;
+    return result;
+}
+
+QCoro::Task<UrlSchemeExecutionResult> UrlSchemeService::executeUri(QString link, QString commandId)
+{
+    if (commandId.isEmpty() || commandId.size() > kMaxCommandIdLength)
+        throwValidation(kCommandIdInvalidMessage);
+    const ParsedUrlSchemeCommand command = parseUrlScheme(link);
+
+    if (command.smartBill) {
+        const UrlSmartBillParams& s = *command.smartBill;
+        const SmartBillUrlMode mode = s.readClipboard && isBlankText(s.text) ? SmartBillUrlMode::confirm : s.mode;
+        if (mode == SmartBillUrlMode::confirm || isBlankText(s.text)) {
+            UrlSchemeExecutionResult r;
+            r.route = command.route;
+            co_return r;
+        }
+        const auto_bill::AutoBillIngestOutcome outcome =
+            co_await m_autoBill->ingestSmartText(mode == SmartBillUrlMode::automatic, commandId, s.sourceApp, *s.text);
+        UrlSchemeExecutionResult r;
+        if (outcome.kind == auto_bill::AutoBillIngestKind::autoConfirmed)
+            r.recordId = outcome.recordId;
+        r.draftId = outcome.draftId;
+        co_return r;
+    }
+
+    if (command.addBill) {
+        Command cmd;
+        cmd.payload = Json::array({kAddBillCommand, jsontext::toStd(command.rawUri)});
+        cmd.action = [commandId, params = *command.addBill](db::Connection& c, qint64 nowMs) {
+            return addBillIn(c, nowMs, commandId, params);
+        };
+        const QString stored = co_await awaitCommand(m_db, commandId, std::move(cmd));
+        UrlSchemeExecutionResult r;
+        const qsizetype colon = stored.indexOf(QLatin1Char(':'));
+        if (colon >= 1) {
+            bool ok = false;
+            const qint64 book = stored.left(colon).toLongLong(&ok);
+            if (ok)
+                r.bookId = book;
+            r.recordId = stored.mid(colon + 1);
+        } else {
+            r.recordId = stored;
+        }
+        co_return r;
+    }
+
+    const UrlSchemeExecutionResult r =
+        co_await m_db->write([command](db::Connection& c) { return navigationIn(c, command); });
+    co_return r;
+}
+
+QCoro::Task<UrlSchemeExecutionResult> UrlSchemeService::runPendingLink(QString link)
+{
+    const qint64 now = m_db->clock();
+    const QString commandId =
+        QStringLiteral("deeplink:") + crypto::sha256HexOfText(QString::number(now) + QLatin1Char(':') + link).left(32);
+    co_return co_await executeUri(link, commandId);
+}
+
+QCoro::Task<std::optional<UrlSchemeExecutionResult>> UrlSchemeService::consumeAndExecutePendingDeepLink()
+{
+    const std::optional<QString> peeked = co_await m_bridge->peekPendingDeepLink();
+    if (isBlankText(peeked))
+        co_return std::nullopt;
+    std::optional<UrlSchemeExecutionResult> result;
+    std::exception_ptr refusal;
+    try {
+        result = co_await runPendingLink(*peeked);
+    } catch (const Failure& f) {
+        // A link that can never succeed is taken; any other failure leaves
+        // it with the host for the next pass.
+        if (f.code() != FailureCode::validation)
+            throw;
+        refusal = std::current_exception();
+    }
+    const std::optional<QString> taken = co_await m_bridge->consumePendingDeepLink();
+    if (!isBlankText(taken) && *taken != *peeked)
+        co_return co_await runPendingLink(*taken);
+    if (refusal)
+        std::rethrow_exception(refusal);
+    co_return result;
+}
+
+} // namespace zm::automation
