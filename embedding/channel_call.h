@@ -1,6 +1,7 @@
-// Awaiting one method call on a channel from a coroutine: `co_await
-// ChannelCall(channel, method, arguments)` resumes with the other side's
-// answer (queued on the event loop, never inside the call).
+// Awaiting one method call on a channel: `co_await ChannelCall(channel,
+// method, arguments)` resumes the coroutine with the other side's answer
+// (a value, an error, or not implemented when nobody handles the channel).
+// The answer always arrives queued, never inside the call.
 #pragma once
 
 #include "embedding/channels.h"

@@ -12,15 +12,19 @@
 #include "features/framework/shell_requests.h"
 #include "features/reminder/reminder_providers.h"
 #include "platform/notifications/desktop_reminder_scheduler.h"
+#include "platform/external_url.h"
 #include "platform/file_access.h"
 #include "platform/secrets/keyring_credential_store.h"
 #include "ui/kit/app_providers.h"
 #include "features/framework/app_scope.h"
+#include "features/framework/automation_providers.h"
 #include "features/framework/backup_sync.h"
 #include "features/framework/mcp_server.h"
 #include "features/security/app_lock_providers.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
 #include <algorithm>
 #include <QEvent>
 #include <QQuickWindow>
@@ -64,6 +68,26 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
 {
     m_localDate.refresh();
     m_backup.setMessages(m_messages);
+    // Links run through the link executor; a refusal is shown.
+    m_inputs.setLinkRunner([this](QString link, QString commandId) -> QCoro::Task<std::optional<QString>> {
+        const fw::Liveness alive = m_action.liveness();
+        try {
+            if (!m_scope)
+                co_return std::nullopt;
+            const fw::UrlSchemeServicePtr links = co_await m_scope->container()->read(fw::urlSchemeServiceProvider);
+            const automation::UrlSchemeExecutionResult result = co_await links->executeUri(link, commandId);
+            co_return result.route;
+        } catch (const Failure& f) {
+            if (alive && m_messages)
+                m_messages->showShort(f.message());
+        }
+        co_return std::nullopt;
+    });
+    m_inputs.setPromptRunner(
+        [this](auto_bill::AutoBillPromptActionEvent event) -> QCoro::Task<auto_bill::AutoBillPromptActionResult> {
+            const fw::AutoBillServicePtr capture = co_await m_scope->container()->read(fw::autoBillServiceProvider);
+            co_return co_await capture->executePromptAction(std::move(event));
+        });
     attachAppLock();
     m_sync.setChores({
         // The agent server follows its stored document at start-up and on resume.
@@ -81,9 +105,10 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
         LifecycleChore{QStringLiteral("external-inputs"), ChorePhase::catchUp,
                        [this](bool initialStartup) -> QCoro::Task<> {
                            const bool navigated = m_inputs.drainLaunchRoutes();
-                           if (initialStartup && !navigated)
+                           const bool linked = m_inputs.drainDeepLinks();
+                           if (initialStartup && !navigated && !linked)
                                m_inputs.dismissAutoOpenedStartupEditorIfNeeded();
-                           co_return;
+                           co_await drainAutomation();
                        }},
         // Periodic rules first among the catch-ups: forced at start-up, throttled later.
         LifecycleChore{QStringLiteral("periodic"), ChorePhase::catchUp,
@@ -142,9 +167,17 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
     m_backup.setSchedulerFactory(defaultBackupSyncSchedulerFactory());
     // The backup screens' files: the shell's system dialogs and the desktop's
     // file manager.
-    scope->container()->setState(
-        backupFileAccessProvider,
-        std::make_shared<files::FileAccess>(ShellRequests::ofScope(scope)->fileChooser(), desktopDirectoryOpener()));
+    // Links and host-bound folders go to the host's files channel first.
+    fw::ProviderContainer* container = scope->container();
+    files::FileAccessHost host{[container]() -> embedding::Messenger* {
+                                   const fw::ProviderSnapshot s = container->snapshot(fw::hostMessengerProvider, false);
+                                   return s.hasValue ? s.value.value<fw::HostMessenger>().messenger : nullptr;
+                               },
+                               desktopUrlOpener()};
+    scope->container()->setState(backupFileAccessProvider,
+                                 std::make_shared<files::FileAccess>(ShellRequests::ofScope(scope)->fileChooser(),
+                                                                     desktopDirectoryOpener(),
+                                                                     files::AtomicWriteSteps{}, std::move(host)));
     // While the backup service replaces the data, the reminder resync waits
     // for the replacement's own.
     m_replace.setReplacementActive([this] {
@@ -265,6 +298,158 @@ void AppRoot::startUp()
     m_databaseListener =
         m_scope->container()->listen(databaseProvider.def, m_action.guard([this] { attachDatabaseWatchers(); }));
     attachDatabaseWatchers();
+    attachAutomation();
+}
+
+QCoro::Task<> AppRoot::attachAutomation()
+{
+    const fw::Liveness alive = m_action.liveness();
+    fw::ProviderContainer* container = m_scope ? m_scope->container() : nullptr;
+    if (!container)
+        co_return;
+    try {
+        // The reminder scheduler: routes pass while unlocked.
+        const std::shared_ptr<reminder::ReminderScheduler> scheduler =
+            co_await container->read(reminderSchedulerProvider);
+        if (!alive)
+            co_return;
+        QPointer<fw::AppScope> scope = m_scope;
+        scheduler->setLiveDeliveryGate([scope]() -> QCoro::Task<bool> {
+            security::AppLockSessionController* session =
+                scope ? security::appLockSession(scope->container()) : nullptr;
+            if (!session)
+                co_return false;
+            const bool locked = co_await session->evaluateEffectiveLockedAsync();
+            co_return !locked;
+        });
+        m_reminderRoutes = scheduler->onLaunchRoute().listen(
+            m_action.guard([this](const QString& route) { m_inputs.handleLiveLaunchRoute(route); }));
+
+        // The automation bridge: its gates, the live capture and the four streams.
+        m_bridge = co_await container->read(fw::autoBillBridgeProvider);
+        if (!alive)
+            co_return;
+        if (auto* channel = dynamic_cast<auto_bill::MethodChannelAutoBillBridge*>(m_bridge.get())) {
+            channel->setLiveCallDeliveryGate(
+                [this, alive](QString method, embedding::EncodableValue argument) -> QCoro::Task<bool> {
+                    co_return alive&& m_inputs.canAcceptLiveAutomationCall(method, variantOfHostArgument(argument));
+                });
+            channel->setLiveDeliveryGate([scope]() -> QCoro::Task<bool> {
+                security::AppLockSessionController* session =
+                    scope ? security::appLockSession(scope->container()) : nullptr;
+                co_return session && !session->evaluateEffectiveLocked();
+            });
+        }
+        m_bridge->setLiveCapturedEventHandler(
+            [this, alive](auto_bill::CapturedPaymentEvent event) -> QCoro::Task<bool> {
+                if (!alive)
+                    co_return false;
+                co_return co_await handleLiveCapturedEvent(std::move(event));
+            });
+        m_deepLinks = m_bridge->onDeepLink().listen(
+            m_action.guard([this](const QString& link) { m_inputs.handleLiveDeepLink(link); }));
+        m_promptActions = m_bridge->onPromptAction().listen(m_action.guard(
+            [this](const auto_bill::AutoBillPromptActionEvent& event) { m_inputs.handleLivePromptAction(event); }));
+        // Shared texts and images wait for their notifier; shortcuts navigate.
+        m_sharedPayloads =
+            m_bridge->onSharedPayload().listen(m_action.guard([this](const auto_bill::AutoBillSharedPayload& payload) {
+                if (payload.kind != auto_bill::AutoBillSharedPayloadKind::shortcut || !payload.shortcutAction)
+                    return;
+                static const QHash<QString, QString> routes{
+                    {QStringLiteral("home"), QStringLiteral("/")},
+                    {QStringLiteral("new_record"), QStringLiteral("/record/new")},
+                    {QStringLiteral("smart_bill"), QStringLiteral("/automation/smart-bill")},
+                    {QStringLiteral("ocr_bill"), QStringLiteral("/automation/ocr")},
+                    {QStringLiteral("drafts"), QStringLiteral("/automation/auto-bill")}};
+                const QString route = routes.value(*payload.shortcutAction);
+                if (!route.isEmpty())
+                    m_inputs.handleLiveLaunchRoute(route);
+            }));
+        // Events the live handler did not take: ingested in the background
+        // capture scope, so a backup in progress defers its snapshot.
+        m_capturedEvents = m_bridge->onCapturedEvent().listen(
+            [this, alive](auto_bill::CapturedPaymentEvent event) -> QCoro::Task<std::optional<bool>> {
+                if (!alive || !m_scope)
+                    co_return false;
+                QPointer<fw::AppScope> scope = m_scope;
+                fw::ProviderContainer* c = scope->container();
+                const fw::AutoBillServicePtr capture = co_await c->read(fw::autoBillServiceProvider);
+                const BackupServicePtr backup = co_await c->read(zorvelBackupServiceProvider);
+                if (!alive || !scope)
+                    co_return false;
+                const bool background = scope->lifecycle()->state() != fw::LifecycleState::resumed;
+                co_await backup->runInBackgroundCaptureScope([capture, event, background]() -> QCoro::Task<> {
+                    auto_bill::IngestEventOptions options;
+                    options.forceDraftOnly = background;
+                    co_await capture->ingestCapturedEvent(event, 0, options);
+                });
+                co_return true;
+            });
+    } catch (...) {}
+}
+
+QCoro::Task<bool> AppRoot::handleLiveCapturedEvent(auto_bill::CapturedPaymentEvent event)
+{
+    const fw::Liveness alive = m_action.liveness();
+    const qint64 generation = m_backgroundGeneration;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    ExternalInputs::Conditions conditions = inputConditions(m_scope, &m_sync);
+    const auto stopped = [&] {
+        return !alive || !m_scope || conditions.locked() || conditions.backgrounded() || conditions.restricted()
+            || m_backgroundGeneration != generation || elapsed.elapsed() > 1000;
+    };
+    if (stopped())
+        co_return false;
+    try {
+        const fw::AutoBillServicePtr capture = co_await m_scope->container()->read(fw::autoBillServiceProvider);
+        if (stopped())
+            co_return false;
+        auto_bill::IngestEventOptions options;
+        options.suppressPrompt = event.captureId && m_inputs.takeClickedAutoBillCaptureId(*event.captureId);
+        co_await capture->ingestCapturedEvent(std::move(event), 0, options);
+    } catch (...) {
+        co_return false;
+    }
+    co_return alive;
+}
+
+QCoro::Task<> AppRoot::drainAutomation()
+{
+    const fw::Liveness alive = m_action.liveness();
+    if (!m_scope)
+        co_return;
+    ExternalInputs::Conditions conditions = inputConditions(m_scope, &m_sync);
+    if (conditions.locked())
+        co_return;
+    fw::ProviderContainer* container = m_scope->container();
+    try {
+        const fw::AutoBillServicePtr capture = co_await container->read(fw::autoBillServiceProvider);
+        // Prompt taps.
+        const QList<auto_bill::AutoBillPromptActionResult> results =
+            co_await capture->consumeAndExecutePendingPromptActions();
+        if (!alive)
+            co_return;
+        m_inputs.openPromptResults(results);
+        // Captured payments: drafts only while in the background.
+        co_await capture->ingestCapturedEvents(std::nullopt, conditions.backgrounded());
+        // The link the host kept.
+        const fw::UrlSchemeServicePtr links = co_await container->read(fw::urlSchemeServiceProvider);
+        try {
+            const std::optional<automation::UrlSchemeExecutionResult> ran =
+                co_await links->consumeAndExecutePendingDeepLink();
+            if (alive && ran && ran->route)
+                m_inputs.handleLaunchRoute(*ran->route);
+        } catch (const Failure& f) {
+            if (alive && m_messages)
+                m_messages->showShort(f.message());
+        }
+        // The capture configuration, when the host captures.
+        const auto_bill::AutoBillPermissionStatus listener = co_await capture->getNotificationListenerStatus();
+        const auto_bill::AccessibilityBridgeStatus accessibility = co_await capture->getAccessibilityStatus();
+        if (listener.supported || accessibility.supported)
+            co_await capture->syncNativeConfig();
+    } catch (...) {}
 }
 
 void AppRoot::updateAmountMask()
@@ -402,6 +587,8 @@ void AppRoot::onAppLockUnlocked()
     if (!m_scope)
         return;
     m_inputs.drainLaunchRoutes();
+    m_inputs.drainDeepLinks();
+    drainAutomation();
     scheduleStartupQuickRecordEvaluation();
     fw::ProviderContainer* container = m_scope->container();
     [](QPointer<fw::ProviderContainer> c) -> QCoro::Task<> {
@@ -431,6 +618,8 @@ void AppRoot::onLifecycleChanged()
         session->followLifecycle(state);
     if (state != fw::LifecycleState::resumed) {
         ++m_backgroundGeneration;
+        if (m_bridge)
+            m_bridge->notifyHostBackgrounded();
         // Minimised or hidden: the scheduler's backup and sync on exit.
         if (state == fw::LifecycleState::paused)
             m_backup.pauseScheduler();

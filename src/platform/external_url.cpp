@@ -1,8 +1,5 @@
 #include "platform/external_url.h"
 
-#include "core/failure.h"
-#include "domain/settings/external_links.h"
-
 #include <QDesktopServices>
 
 namespace zm {
@@ -17,21 +14,17 @@ ExternalUrlHandler& handler()
 
 } // namespace
 
-bool isOpenableExternalUrl(const QUrl& url)
-{
-    return url.isValid()
-        && settings::classifyExternalLink(url.toString(QUrl::FullyEncoded)) != settings::ExternalLinkKind::none;
-}
-
-void openExternalUrl(const QUrl& url)
-{
-    if (!isOpenableExternalUrl(url))
-        throw Failure(FailureCode::validation, kExternalUrlRefusedMessage);
-    const bool opened = handler() ? handler()(url) : QDesktopServices::openUrl(url);
-    if (!opened)
-        throw Failure(FailureCode::unsupportedCapability, kExternalUrlFailedMessage);
-}
-
 void setExternalUrlHandler(ExternalUrlHandler h) { handler() = std::move(h); }
+
+files::UrlOpener desktopUrlOpener()
+{
+    return [](const QString& link) {
+        const std::optional<QString> accepted = files::acceptedExternalLink(link);
+        if (!accepted)
+            return false;
+        const QUrl url(*accepted, QUrl::StrictMode);
+        return handler() ? handler()(url) : QDesktopServices::openUrl(url);
+    };
+}
 
 } // namespace zm

@@ -38,7 +38,7 @@ QString folderProblem(const QString& path)
 
 } // namespace
 
-QCoro::Task<> writeFileAtomically(QUrl target, QByteArray bytes)
+QString localSaveTarget(const QUrl& target)
 {
     if (!target.isLocalFile())
         throw Failure(FailureCode::storageUnavailable, saveFailedMessage(QStringLiteral("不是本机文件")));
@@ -46,13 +46,7 @@ QCoro::Task<> writeFileAtomically(QUrl target, QByteArray bytes)
     const QString problem = folderProblem(path);
     if (!problem.isEmpty())
         throw Failure(FailureCode::storageUnavailable, saveFailedMessage(problem));
-    try {
-        co_await files::FileAccess::atomicWrite(path, bytes);
-    } catch (const Failure&) {
-        const QString later = folderProblem(path);
-        throw Failure(FailureCode::storageUnavailable,
-                      saveFailedMessage(later.isEmpty() ? QStringLiteral("无法写入文件") : later));
-    }
+    return path;
 }
 
 files::DirectoryOpener desktopDirectoryOpener()

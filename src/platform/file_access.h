@@ -14,16 +14,6 @@
 
 namespace zm {
 
-class ReceiptFileAccess {
-public:
-    virtual ~ReceiptFileAccess() = default;
-    // Stores `bytes` under a name the user confirms, proposing `fileName`.
-    // Fails with cancelled "已取消保存" when the user closes the panel, and
-    // with storageUnavailable "文件未完成保存：<reason>" when the panel cannot
-    // be shown or the file cannot be written.
-    virtual QCoro::Task<> saveBytes(QString fileName, QByteArray bytes, QString mimeType) = 0;
-};
-
 // The failures of a save through the panel. A failed save's message is
 // kSaveFailedMessage followed by "：" and the reason.
 inline const QString kSaveCancelledMessage = QStringLiteral("已取消保存");
@@ -36,13 +26,12 @@ QString saveFailedMessage(const QString& reason);
 // exists, else the home folder.
 QString defaultSaveFolder();
 
-// Writes `bytes` to the local file of `target` through a temporary file that
-// replaces it at the end. Fails with storageUnavailable and
-// saveFailedMessage(reason), the reason being "不是本机文件" for a target
+// The local path of a save panel's answer. Fails with storageUnavailable
+// and saveFailedMessage(reason), the reason being "不是本机文件" for a target
 // that is not a local file, "文件夹不存在：<folder>" when its folder is
 // missing (or is not a folder), "没有写入权限：<folder>" when the folder
-// cannot be written, else the system's description of the error.
-QCoro::Task<> writeFileAtomically(QUrl target, QByteArray bytes);
+// cannot be written.
+QString localSaveTarget(const QUrl& target);
 
 // Shows a backup directory in the desktop's file manager through
 // QDesktopServices (never a shell); false when that could not be started.

@@ -45,22 +45,31 @@ using zm::screens::shownOnScreen;
 
 namespace {
 
-// Records what the receipt dialog saves; answers with a cancel when told.
-class FakeFileAccess : public ReceiptFileAccess {
+// The receipt's save panel: records the name it proposes and answers a
+// path in `folder`, or a dismissal when told.
+class ReceiptSavePanel : public files::FileChooser {
 public:
-    QCoro::Task<> saveBytes(QString fileName, QByteArray bytes, QString mimeType) override
+    explicit ReceiptSavePanel(QString folder) : m_folder(std::move(folder)) {}
+    QCoro::Task<std::optional<QString>> chooseSaveLocation(QString fileName,
+                                                           std::optional<files::FileTypeGroup> group) override
     {
+        proposedName = fileName;
+        proposedGroup = group;
         if (cancel)
-            throw Failure(FailureCode::cancelled, QStringLiteral("已取消"));
-        savedName = fileName;
-        savedBytes = bytes;
-        savedType = mimeType;
-        co_return;
+            co_return std::nullopt;
+        co_return QDir(m_folder).filePath(fileName);
+    }
+    QCoro::Task<std::optional<QString>> chooseDirectory(std::optional<QString>) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<files::FileTypeGroup>) override
+    {
+        co_return std::nullopt;
     }
     bool cancel = false;
-    QString savedName;
-    QByteArray savedBytes;
-    QString savedType;
+    QString proposedName;
+    std::optional<files::FileTypeGroup> proposedGroup;
+
+private:
+    QString m_folder;
 };
 
 // Sets an environment variable for its lifetime, then restores it.
@@ -181,26 +190,29 @@ private slots:
                       db::SqlArgs{time});
             return 0;
         }));
-        FakeFileAccess files;
+        QTemporaryDir folder;
+        auto panel = std::make_shared<ReceiptSavePanel>(folder.path());
         record_detail::RecordReceiptNotifier receipt;
-        receipt.setFileAccess(&files);
+        receipt.setFileAccess(std::make_shared<files::FileAccess>(panel));
         receipt.setContainer(m_parts.scope->container());
         receipt.setFont(m_window->property("font").value<QFont>());
         receipt.setRecordId(QStringLiteral("a1b2-c3d4-e5f6"));
         QTRY_COMPARE(receipt.status(), QStringLiteral("ready"));
 
-        files.cancel = true;
+        panel->cancel = true;
         runVoid(receipt.saveAsync(340));
         QCOMPARE(receipt.feedback(), QString());
         QVERIFY(!receipt.busy());
 
-        files.cancel = false;
+        panel->cancel = false;
         runVoid(receipt.saveAsync(340));
         QCOMPARE(receipt.feedback(), QStringLiteral("小票图片已保存：receipt_20240305_a1b2c3d4.png"));
         QVERIFY(!receipt.feedbackIsError());
-        QCOMPARE(files.savedName, QStringLiteral("receipt_20240305_a1b2c3d4.png"));
-        QCOMPARE(files.savedType, QStringLiteral("image/png"));
-        const QImage image = QImage::fromData(files.savedBytes, "PNG");
+        QCOMPARE(panel->proposedName, QStringLiteral("receipt_20240305_a1b2c3d4.png"));
+        QCOMPARE(panel->proposedGroup->label, QStringLiteral("PNG 图片 (*.png)"));
+        QFile saved(QDir(folder.path()).filePath(panel->proposedName));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QImage image = QImage::fromData(saved.readAll(), "PNG");
         QCOMPARE(image.width(), 680);
         QVERIFY(image.height() > 400);
 

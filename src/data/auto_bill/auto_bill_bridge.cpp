@@ -124,8 +124,6 @@ EncodableValue fromJson(const Json& json)
     }
 }
 
-using embedding::ChannelCall;
-
 qint64 monotonicNowMs()
 {
     static QElapsedTimer timer = [] {
@@ -539,7 +537,7 @@ settings::Capability MethodChannelAutoBillBridge::capability() const
 
 QCoro::Task<MethodResult> MethodChannelAutoBillBridge::invoke(QString method, EncodableValue arguments)
 {
-    co_return co_await ChannelCall(m_channel, std::move(method), std::move(arguments));
+    co_return co_await embedding::ChannelCall(m_channel, std::move(method), std::move(arguments));
 }
 
 template <typename T>

@@ -2,6 +2,8 @@
 
 #include "core/failure.h"
 #include "data/db/background_work.h"
+#include "domain/settings/external_links.h"
+#include "embedding/channel_call.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -11,6 +13,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <QCoro/QCoroTimer>
 
@@ -76,7 +79,66 @@ QString joinedPath(const ExternalBackupDirBinding& binding, const QString& name)
     return QDir(binding.locator).filePath(name);
 }
 
+const QString kLinkRefused = QStringLiteral("仅支持打开 HTTP/HTTPS 或邮件链接");
+const QString kBrowserFailed = QStringLiteral("无法调起系统浏览器");
+
+// {"mode", "locator"} of a binding, then the given pairs.
+embedding::EncodableValue
+directoryArguments(const ExternalBackupDirBinding& binding,
+                   std::initializer_list<std::pair<const char*, embedding::EncodableValue>> more = {})
+{
+    embedding::EncodableMap map;
+    map.emplace_back(embedding::EncodableValue("mode"),
+                     embedding::EncodableValue(externalBackupDirModeName(binding.mode)));
+    map.emplace_back(embedding::EncodableValue("locator"), embedding::EncodableValue(binding.locator));
+    for (const auto& [key, value] : more)
+        map.emplace_back(embedding::EncodableValue(key), value);
+    return embedding::EncodableValue(std::move(map));
+}
+
+std::optional<QString> trimmedText(const embedding::EncodableValue& value)
+{
+    if (!value.isText())
+        return std::nullopt;
+    const QString text = value.toText().trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+qint64 channelCount(const embedding::EncodableValue& value)
+{
+    if (value.isInt())
+        return value.toInt() >= 0 ? value.toInt() : 0;
+    if (value.isDouble())
+        return value.toDouble() >= 0 ? value.toTruncatedInt() : 0;
+    if (value.isText()) {
+        bool ok = false;
+        const qint64 parsed = value.toText().trimmed().toLongLong(&ok);
+        return ok ? parsed : 0;
+    }
+    return 0;
+}
+
 } // namespace
+
+std::optional<ExternalBackupFileEntry> ExternalBackupFileEntry::tryFromChannelMap(const embedding::EncodableValue& map)
+{
+    if (!map.isMap())
+        return std::nullopt;
+    const std::optional<QString> name = trimmedText(map.value(QStringLiteral("fileName")));
+    if (!name)
+        return std::nullopt;
+    return ExternalBackupFileEntry{*name, channelCount(map.value(QStringLiteral("sizeBytes"))),
+                                   channelCount(map.value(QStringLiteral("modifiedAtMs")))};
+}
+
+std::optional<QString> acceptedExternalLink(const QString& url)
+{
+    if (settings::classifyExternalLink(url) == settings::ExternalLinkKind::none)
+        return std::nullopt;
+    return QUrl(url.trimmed(), QUrl::StrictMode).toString(QUrl::FullyEncoded);
+}
 
 // ---- modes and bindings ----------------------------------------------------------------
 
@@ -211,9 +273,51 @@ QString validateBackupFileName(const QString& fileName)
 
 // ---- FileAccess ----------------------------------------------------------------------------
 
-FileAccess::FileAccess(std::shared_ptr<FileChooser> chooser, DirectoryOpener opener, AtomicWriteSteps steps)
-    : m_chooser(std::move(chooser)), m_opener(std::move(opener)), m_steps(std::move(steps))
+FileAccess::FileAccess(std::shared_ptr<FileChooser> chooser, DirectoryOpener opener, AtomicWriteSteps steps,
+                       FileAccessHost host)
+    : m_chooser(std::move(chooser)), m_opener(std::move(opener)), m_steps(std::move(steps)), m_host(std::move(host))
 {}
+
+QCoro::Task<embedding::MethodResult> FileAccess::callHost(QString method, embedding::EncodableValue arguments)
+{
+    embedding::Messenger* messenger = m_host.messenger ? m_host.messenger() : nullptr;
+    if (!messenger)
+        co_return embedding::MethodResult::notImplemented();
+    const embedding::MethodChannel channel(messenger, embedding::filesChannelName());
+    co_return co_await embedding::ChannelCall(channel, std::move(method), std::move(arguments));
+}
+
+// The answer of a directory method of the host; fails with
+// storageUnavailable and the host's message (else `failedText`), or with
+// unsupportedCapability when the host lacks the method.
+QCoro::Task<embedding::EncodableValue>
+FileAccess::callDirectoryHost(QString method, embedding::EncodableValue arguments, QString failedText)
+{
+    const embedding::MethodResult result = co_await callHost(std::move(method), std::move(arguments));
+    if (result.isNotImplemented())
+        fail(FailureCode::unsupportedCapability, kNoChannelMessage);
+    if (result.isError())
+        fail(FailureCode::storageUnavailable, result.errorMessage().isEmpty() ? failedText : result.errorMessage());
+    co_return result.value();
+}
+
+QCoro::Task<> FileAccess::openExternalUrl(QString url)
+{
+    const std::optional<QString> target = acceptedExternalLink(url);
+    if (!target)
+        fail(FailureCode::validation, kLinkRefused);
+    embedding::EncodableMap args;
+    args.emplace_back(embedding::EncodableValue("url"), embedding::EncodableValue(*target));
+    const embedding::MethodResult result =
+        co_await callHost(QStringLiteral("openExternalUrl"), embedding::EncodableValue(std::move(args)));
+    if (result.isSuccess())
+        co_return;
+    if (result.isError())
+        fail(FailureCode::unsupportedCapability,
+             result.errorMessage().isEmpty() ? kBrowserFailed : result.errorMessage());
+    if (!m_host.openUrl || !m_host.openUrl(*target))
+        fail(FailureCode::unsupportedCapability, kBrowserFailed);
+}
 
 settings::Capability FileAccess::shareCapability()
 {
@@ -414,8 +518,37 @@ QCoro::Task<> FileAccess::shareBytes(QString, QByteArray, QString, std::optional
 QCoro::Task<ExternalBackupDirBinding> FileAccess::pickExternalBackupDirectory(std::optional<QString> initialDirectory,
                                                                               qint64 boundAtMs)
 {
+    embedding::EncodableMap args;
+    args.emplace_back(embedding::EncodableValue("initialDirectory"),
+                      initialDirectory ? embedding::EncodableValue(*initialDirectory) : embedding::EncodableValue());
+    const embedding::MethodResult result =
+        co_await callHost(QStringLiteral("pickBackupDirectory"), embedding::EncodableValue(std::move(args)));
+    if (result.isNotImplemented())
+        co_return co_await pickWithChooser(std::move(initialDirectory), boundAtMs);
+    if (result.isError()) {
+        if (result.errorCode() == QLatin1String("CANCELLED"))
+            fail(FailureCode::cancelled, QStringLiteral("已取消选择备份目录"));
+        fail(FailureCode::storageUnavailable,
+             result.errorMessage().isEmpty() ? QStringLiteral("无法绑定所选外部备份目录") : result.errorMessage());
+    }
+    const embedding::EncodableValue& answer = result.value();
+    if (answer.isNull())
+        fail(FailureCode::cancelled, QStringLiteral("已取消选择备份目录"));
+    const std::optional<QString> locator = trimmedText(answer.value(QStringLiteral("locator")));
+    if (!locator)
+        fail(FailureCode::storageUnavailable, QStringLiteral("未能获取有效的备份目录路径"));
+    const std::optional<QString> modeText = trimmedText(answer.value(QStringLiteral("mode")));
+    const ExternalBackupDirMode mode =
+        tryParseExternalBackupDirMode(modeText).value_or(ExternalBackupDirMode::appleBookmark);
+    const QString display = trimmedText(answer.value(QStringLiteral("displayPath"))).value_or(*locator);
+    co_return ExternalBackupDirBinding{mode, *locator, display, boundAtMs};
+}
+
+QCoro::Task<ExternalBackupDirBinding> FileAccess::pickWithChooser(std::optional<QString> initialDirectory,
+                                                                  qint64 boundAtMs)
+{
     if (!m_chooser)
-        fail(FailureCode::unsupportedCapability, QStringLiteral("当前环境未挂载 macOS 原生备份目录通道"));
+        fail(FailureCode::unsupportedCapability, QStringLiteral("当前环境未挂载原生备份目录选择通道"));
     const std::shared_ptr<FileChooser> chooser = m_chooser;
     std::optional<QString> chosen;
     try {
@@ -438,8 +571,23 @@ QCoro::Task<ExternalBackupDirBinding> FileAccess::pickExternalBackupDirectory(st
 QCoro::Task<ExternalDirectoryStatus> FileAccess::checkExternalDirectoryStatus(ExternalBackupDirBinding binding)
 {
     const QString directory = binding.locator.trimmed();
-    if (directory.isEmpty() || !isPathMode(binding))
+    if (directory.isEmpty())
         co_return ExternalDirectoryStatus{};
+    if (!isPathMode(binding)) {
+        const embedding::MethodResult result =
+            co_await callHost(QStringLiteral("checkDirectoryAccessible"), directoryArguments(binding));
+        const embedding::EncodableValue& answer = result.value();
+        if (!result.isSuccess())
+            co_return ExternalDirectoryStatus{};
+        if (answer.isBool())
+            co_return ExternalDirectoryStatus{answer.toBool(), std::nullopt, std::nullopt};
+        if (!answer.isMap())
+            co_return ExternalDirectoryStatus{};
+        const embedding::EncodableValue& accessible = answer.value(QStringLiteral("accessible"));
+        co_return ExternalDirectoryStatus{accessible.isBool() && accessible.toBool(),
+                                          trimmedText(answer.value(QStringLiteral("displayPath"))),
+                                          trimmedText(answer.value(QStringLiteral("refreshedLocator")))};
+    }
     if (!QFileInfo(directory).isDir() || !canListDirectory(directory))
         co_return ExternalDirectoryStatus{};
     const qint64 micros =
@@ -466,8 +614,20 @@ QCoro::Task<bool> FileAccess::checkExternalDirectoryAccessible(ExternalBackupDir
 QCoro::Task<std::vector<ExternalBackupFileEntry>>
 FileAccess::listExternalDirectoryFiles(ExternalBackupDirBinding binding)
 {
-    if (!isPathMode(binding))
-        fail(FailureCode::unsupportedCapability, kNoChannelMessage);
+    if (!isPathMode(binding)) {
+        const embedding::EncodableValue answer =
+            co_await callDirectoryHost(QStringLiteral("listDirectoryBackups"), directoryArguments(binding),
+                                       QStringLiteral("无法读取外部备份目录"));
+        std::vector<ExternalBackupFileEntry> entries;
+        if (!answer.isList())
+            co_return entries;
+        for (const embedding::EncodableValue& element : answer.toList()) {
+            std::optional<ExternalBackupFileEntry> entry = ExternalBackupFileEntry::tryFromChannelMap(element);
+            if (entry && !entry->fileName.toLower().endsWith(QLatin1String(".tmp")))
+                entries.push_back(std::move(*entry));
+        }
+        co_return entries;
+    }
     if (!QFileInfo(binding.locator).isDir())
         fail(FailureCode::storageUnavailable, kDirectoryMissing);
     if (!canListDirectory(binding.locator))
@@ -490,8 +650,17 @@ FileAccess::listExternalDirectoryFiles(ExternalBackupDirBinding binding)
 QCoro::Task<QByteArray> FileAccess::readExternalDirectoryFile(ExternalBackupDirBinding binding, QString fileName)
 {
     const QString name = validateBackupFileName(fileName);
-    if (!isPathMode(binding))
-        fail(FailureCode::unsupportedCapability, kNoChannelMessage);
+    if (!isPathMode(binding)) {
+        const embedding::EncodableValue answer =
+            co_await callDirectoryHost(QStringLiteral("readDirectoryBackup"),
+                                       directoryArguments(binding, {{"fileName", embedding::EncodableValue(name)}}),
+                                       QStringLiteral("无法读取外部备份文件"));
+        if (answer.isNull())
+            fail(FailureCode::storageUnavailable, QStringLiteral("外部备份文件不存在"));
+        if (!answer.isBytes())
+            fail(FailureCode::storageUnavailable, QStringLiteral("无法读取外部备份文件"));
+        co_return answer.toBytes();
+    }
     const QString path = joinedPath(binding, name);
     if (!QFileInfo(path).isFile())
         fail(FailureCode::storageUnavailable, QStringLiteral("外部备份文件不存在"));
@@ -508,8 +677,14 @@ QCoro::Task<> FileAccess::writeExternalDirectoryFile(ExternalBackupDirBinding bi
                                                      QByteArray bytes)
 {
     const QString name = validateBackupFileName(fileName);
-    if (!isPathMode(binding))
-        fail(FailureCode::unsupportedCapability, kNoChannelMessage);
+    if (!isPathMode(binding)) {
+        co_await callDirectoryHost(
+            QStringLiteral("writeDirectoryBackup"),
+            directoryArguments(
+                binding, {{"fileName", embedding::EncodableValue(name)}, {"bytes", embedding::EncodableValue(bytes)}}),
+            QStringLiteral("写入外部备份文件失败"));
+        co_return;
+    }
     if (!QFileInfo(binding.locator).isDir())
         fail(FailureCode::storageUnavailable, kDirectoryMissing);
     try {
@@ -522,8 +697,12 @@ QCoro::Task<> FileAccess::writeExternalDirectoryFile(ExternalBackupDirBinding bi
 QCoro::Task<> FileAccess::deleteExternalDirectoryFile(ExternalBackupDirBinding binding, QString fileName)
 {
     const QString name = validateBackupFileName(fileName);
-    if (!isPathMode(binding))
-        fail(FailureCode::unsupportedCapability, kNoChannelMessage);
+    if (!isPathMode(binding)) {
+        co_await callDirectoryHost(QStringLiteral("deleteDirectoryBackup"),
+                                   directoryArguments(binding, {{"fileName", embedding::EncodableValue(name)}}),
+                                   QStringLiteral("删除外部备份文件失败"));
+        co_return;
+    }
     const QString path = joinedPath(binding, name);
     const QFileInfo info(path);
     if (info.exists() || info.isSymLink()) {
@@ -535,6 +714,15 @@ QCoro::Task<> FileAccess::deleteExternalDirectoryFile(ExternalBackupDirBinding b
 
 QCoro::Task<> FileAccess::openBackupDirectory(ExternalBackupDirBinding binding)
 {
+    const embedding::MethodResult result = co_await callHost(
+        QStringLiteral("openBackupDirectory"),
+        directoryArguments(binding, {{"displayPath", embedding::EncodableValue(binding.displayPath)}}));
+    if (result.isSuccess())
+        co_return;
+    if (result.isError())
+        fail(FailureCode::storageUnavailable,
+             result.errorMessage().isEmpty() ? QStringLiteral("无法在文件管理器中打开备份目录")
+                                             : result.errorMessage());
     const QString path = (isPathMode(binding) ? binding.locator : binding.displayPath).trimmed();
     if (path.isEmpty())
         fail(FailureCode::validation, QStringLiteral("备份目录路径为空"));

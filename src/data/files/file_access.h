@@ -6,9 +6,12 @@
 //
 // A binding names its directory by mode. `path` bindings are plain
 // directories and are served here with the file system. The other modes are
-// locators that only a native host directory channel can resolve; this host
-// has none, so they answer unsupportedCapability "当前环境未挂载原生备份目录通道"
-// (the status check answers not accessible).
+// locators that only the host's files channel (kAppIdentifier + "/files")
+// can resolve: each directory operation asks the host; a host without the
+// method answers unsupportedCapability "当前环境未挂载原生备份目录通道" (the
+// status check answers not accessible). Picking and showing a directory and
+// opening a link ask the host first in every mode; when the host lacks the
+// method the injected chooser, directory opener and link opener serve.
 //
 // The dialogs come from an injected FileChooser (the backup screens supply
 // the desktop one; tests answer a path or cancel) and revealing a directory
@@ -18,6 +21,7 @@
 
 #include "core/json_text.h"
 #include "domain/settings/capability.h"
+#include "embedding/channels.h"
 
 #include <QCoro/QCoroTask>
 
@@ -73,6 +77,11 @@ struct ExternalBackupFileEntry {
     qint64 sizeBytes = 0;
     qint64 modifiedAtMs = 0;
     bool operator==(const ExternalBackupFileEntry&) const = default;
+
+    // One entry of a host listing: "fileName" a non-blank text (else none);
+    // "sizeBytes" and "modifiedAtMs" an integer of 0 or more as it is, a
+    // real of 0 or more rounded down, a decimal integer text, else 0.
+    static std::optional<ExternalBackupFileEntry> tryFromChannelMap(const embedding::EncodableValue& map);
 };
 
 // The result of a directory check; the refreshed fields come from a host
@@ -137,6 +146,24 @@ QStringList normalizePickExtensions(const QStringList& extensions);
 // Shows a directory in the system file manager; false when that could not
 // be started.
 using DirectoryOpener = std::function<bool(const QString& directory)>;
+// Opens an accepted link with the desktop's handler; false when that could
+// not be started.
+using UrlOpener = std::function<bool(const QString& url)>;
+
+// What leads to the host: the messenger of its files channel, asked at
+// every call (none or null: every call answers not implemented), and the
+// desktop's link opener.
+struct FileAccessHost {
+    std::function<embedding::Messenger*()> messenger;
+    UrlOpener openUrl;
+};
+
+// The text of a link openExternalUrl accepts (settings::classifyExternalLink
+// decides; trimmed and written back in
+// its normal form): an http or https link with a host, or a mail link to
+// exactly one address (no query, fragment, blank, control or shell
+// character); none for anything else.
+std::optional<QString> acceptedExternalLink(const QString& url);
 
 // The file-system steps of atomicWriteFile that tests replace: the rename
 // (true on success; default QFile::rename's POSIX rename) and the pause
@@ -154,7 +181,7 @@ public:
     static constexpr int kRenamePausesMs[3] = {30, 80, 180};
 
     explicit FileAccess(std::shared_ptr<FileChooser> chooser = {}, DirectoryOpener opener = {},
-                        AtomicWriteSteps steps = {});
+                        AtomicWriteSteps steps = {}, FileAccessHost host = {});
     virtual ~FileAccess() = default;
 
     // unsupported "当前平台不支持直接系统分享，请使用另存为文件".
@@ -205,19 +232,28 @@ public:
     // ever read); the read runs on a pool thread.
     virtual QCoro::Task<SelectedBytes> pickBytes(QStringList extensions, std::optional<PickLimit> limit);
     QCoro::Task<SelectedBytes> pickBytes(QStringList extensions);
+    // Opens a web or mail link: the host's "openExternalUrl" first, then the
+    // link opener. Fails with validation "仅支持打开 HTTP/HTTPS 或邮件链接" for
+    // any other text, unsupportedCapability with the host's message, else
+    // "无法调起系统浏览器" (also when the opener cannot start).
+    virtual QCoro::Task<> openExternalUrl(QString url);
     // Always fails with the share capability's unsupportedCapability.
     virtual QCoro::Task<> shareBytes(QString fileName, QByteArray bytes, QString subject,
                                      std::optional<QString> mimeType = std::nullopt);
 
-    // Lets the user choose a directory (path mode). Fails with cancelled
-    // "已取消选择备份目录" when dismissed, storageUnavailable "未能获取有效的备份目录路径"
-    // for a blank answer, unsupportedCapability "当前环境未挂载 macOS 原生备份目录通道"
-    // without a chooser; a chooser's Failure passes, any other error is
-    // storageUnavailable "无法绑定所选外部备份目录".
+    // Lets the user choose a directory: the host's folder panel (its mode,
+    // "appleBookmark" when it names none), else the chooser (path mode).
+    // Fails with cancelled "已取消选择备份目录" when dismissed (the host's
+    // "CANCELLED" too), storageUnavailable "未能获取有效的备份目录路径" for a
+    // blank answer, the host's message or "无法绑定所选外部备份目录" for its
+    // other errors, unsupportedCapability "当前环境未挂载原生备份目录选择通道"
+    // when neither can pick; a chooser's Failure passes.
     virtual QCoro::Task<ExternalBackupDirBinding> pickExternalBackupDirectory(std::optional<QString> initialDirectory,
                                                                               qint64 boundAtMs);
 
-    // Never fails. Path mode: accessible when the directory exists, can be
+    // Never fails. Host modes: the host's answer (true, or a map whose
+    // "accessible" is exactly true, with its refreshed locator and display
+    // path); anything else is not accessible. Path mode: accessible when the directory exists, can be
     // listed, and a one-byte probe ".zorvelmoor_rw_probe_<pid>_<µs>.tmp" can
     // be written, flushed and deleted (a failed probe is removed). A blank
     // locator or another mode: not accessible.
@@ -225,7 +261,11 @@ public:
     QCoro::Task<bool> checkExternalDirectoryAccessible(ExternalBackupDirBinding binding);
 
     // The regular files directly inside (links followed), ".tmp" names left
-    // out, in listing order. Fails with storageUnavailable "外部备份目录不存在或不可访问"
+    // out, in listing order. Host modes ask the host: its errors fail with
+    // storageUnavailable and its message or the operation's text below, a
+    // host without the method with unsupportedCapability
+    // "当前环境未挂载原生备份目录通道"; the same holds for read, write and
+    // delete. Fails with storageUnavailable "外部备份目录不存在或不可访问"
     // for a missing directory, "无法读取外部备份目录" for other errors.
     virtual QCoro::Task<std::vector<ExternalBackupFileEntry>>
     listExternalDirectoryFiles(ExternalBackupDirBinding binding);
@@ -242,17 +282,25 @@ public:
     // above; storageUnavailable "删除外部备份文件失败".
     virtual QCoro::Task<> deleteExternalDirectoryFile(ExternalBackupDirBinding binding, QString fileName);
 
-    // Shows the directory (the locator in path mode, else the display path)
-    // in the file manager. Fails with validation "备份目录路径为空" for a blank
+    // Shows the directory: the host's "openBackupDirectory" first (its
+    // errors: storageUnavailable with its message, else
+    // "无法在文件管理器中打开备份目录"); when the host lacks it, the locator in
+    // path mode, else the display path, in the file manager. Fails with validation "备份目录路径为空" for a blank
     // path, storageUnavailable "外部备份目录不存在或不可访问" for a missing
     // directory, unsupportedCapability "无法调起系统文件管理器" when there is no
     // opener or it fails.
     virtual QCoro::Task<> openBackupDirectory(ExternalBackupDirBinding binding);
 
 private:
+    QCoro::Task<embedding::MethodResult> callHost(QString method, embedding::EncodableValue arguments);
+    QCoro::Task<ExternalBackupDirBinding> pickWithChooser(std::optional<QString> initialDirectory, qint64 boundAtMs);
+    QCoro::Task<embedding::EncodableValue> callDirectoryHost(QString method, embedding::EncodableValue arguments,
+                                                             QString failedText);
+
     std::shared_ptr<FileChooser> m_chooser;
     DirectoryOpener m_opener;
     AtomicWriteSteps m_steps;
+    FileAccessHost m_host;
 };
 
 // The trimmed name of a file directly inside a backup directory; fails with

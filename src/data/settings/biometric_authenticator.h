@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QHashFunctions>
+#include <QLocale>
 #include <QString>
 
 #include <memory>
@@ -15,20 +17,38 @@ namespace zm::settings {
 enum class BiometricAvailabilityStatus { available, notEnrolled, unavailable, unsupportedPlatform };
 enum class BiometricAuthOutcome { authenticated, cancelled, failed, lockedOut, unavailable, unsupportedPlatform };
 
+// "BiometricAvailabilityStatus.<value>" and "BiometricAuthOutcome.<value>".
+QString printed(BiometricAvailabilityStatus status);
+QString printed(BiometricAuthOutcome outcome);
+
 struct BiometricAvailability {
     BiometricAvailabilityStatus status = BiometricAvailabilityStatus::unsupportedPlatform;
     QString message;
+    bool canAuthenticate = false; // false in every value of this platform
     bool isAvailable() const { return status == BiometricAvailabilityStatus::available; }
+    bool operator==(const BiometricAvailability&) const = default;
+    friend size_t qHash(const BiometricAvailability& v, size_t seed = 0)
+    {
+        return qHashMulti(seed, int(v.status), v.message, v.canAuthenticate);
+    }
 };
 
 struct BiometricAuthResult {
     BiometricAuthOutcome outcome = BiometricAuthOutcome::unsupportedPlatform;
     QString message;
+    bool operator==(const BiometricAuthResult&) const = default;
+    friend size_t qHash(const BiometricAuthResult& v, size_t seed = 0)
+    {
+        return qHashMulti(seed, int(v.outcome), v.message);
+    }
 };
 
 // The reason of the unsupported authenticator, in Chinese when the system
-// locale's language is Chinese, else in English.
+// locale's language is Chinese (any region or script), else in English;
+// the locale is read at every call.
 QString defaultBiometricUnsupportedReason();
+// The same reason for the given locale.
+QString biometricUnsupportedReasonFor(const QLocale& locale);
 
 class BiometricAuthenticator {
 public:

@@ -1,5 +1,7 @@
 #include "features/record_detail/record_receipt_notifier.h"
 
+#include "platform/file_access.h"
+
 #include "core/failure.h"
 #include "data/catalog/catalog_queries.h"
 #include "data/ledger/ledger_queries.h"
@@ -188,34 +190,39 @@ ledger::ReceiptInputs receiptInputsOf(const db::LedgerRecord& r, const std::vect
     return in;
 }
 
-// The application's file access: asks the QML page to show the save panel
-// and waits for its answer. The wait always ends: with the panel's answer
-// (on the next loop turn), with a failure when the panel cannot be shown,
-// and with a cancel when the notifier goes away (then at once).
-class RecordReceiptNotifier::PanelFileAccess : public ReceiptFileAccess {
+// The receipt's save panel as the chooser of its FileAccess: asks the QML
+// page to show the panel and waits for its answer. The wait always ends:
+// with the panel's answer (on the next loop turn), with a failure when the
+// panel cannot be shown, and with a dismissal when the notifier goes away
+// (then at once). It offers no other dialog.
+class RecordReceiptNotifier::PanelChooser : public files::FileChooser {
 public:
     enum class Answer { none, chosen, cancelled, unavailable };
 
-    explicit PanelFileAccess(RecordReceiptNotifier* owner) : m_owner(owner) {}
+    explicit PanelChooser(RecordReceiptNotifier* owner) : m_owner(owner) {}
 
-    QCoro::Task<> saveBytes(QString fileName, QByteArray bytes, QString) override
+    QCoro::Task<std::optional<QString>> chooseSaveLocation(QString fileName,
+                                                           std::optional<files::FileTypeGroup>) override
     {
         m_answer = Answer::none;
         m_target = QUrl();
         m_asking = true;
-        emit m_owner->saveFileRequested(fileName, QUrl::fromLocalFile(QDir(defaultSaveFolder()).filePath(fileName)));
+        if (m_owner)
+            emit m_owner->saveFileRequested(fileName,
+                                            QUrl::fromLocalFile(QDir(defaultSaveFolder()).filePath(fileName)));
         AnswerWait wait{this};
         const Answer answer = co_await wait;
         switch (answer) {
-        case Answer::chosen: {
-            const QUrl target = m_target;
-            co_await writeFileAtomically(target, bytes);
-            co_return;
-        }
+        case Answer::chosen: co_return localSaveTarget(m_target);
         case Answer::unavailable:
             throw Failure(FailureCode::storageUnavailable, saveFailedMessage(QStringLiteral("无法打开保存对话框")));
-        default: throw Failure(FailureCode::cancelled, kSaveCancelledMessage);
+        default: co_return std::nullopt;
         }
+    }
+    QCoro::Task<std::optional<QString>> chooseDirectory(std::optional<QString>) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<files::FileTypeGroup>) override
+    {
+        co_return std::nullopt;
     }
 
     // The panel's answer to the open question; nothing when none is open.
@@ -242,6 +249,7 @@ public:
     // ends now as cancelled.
     void ownerGone()
     {
+        m_owner = nullptr;
         m_asking = false;
         if (std::coroutine_handle<> h = std::exchange(m_waiting, nullptr)) {
             m_answer = Answer::cancelled;
@@ -251,7 +259,7 @@ public:
 
 private:
     struct AnswerWait {
-        PanelFileAccess* panel;
+        PanelChooser* panel;
         bool await_ready() const noexcept { return !panel->m_asking; }
         void await_suspend(std::coroutine_handle<> h) noexcept { panel->m_waiting = h; }
         Answer await_resume() const noexcept { return panel->m_answer; }
@@ -265,10 +273,11 @@ private:
 };
 
 RecordReceiptNotifier::RecordReceiptNotifier(QObject* parent)
-    : fw::ScreenViewModel(parent), m_panel(std::make_unique<PanelFileAccess>(this))
-{
-    m_fileAccess = m_panel.get();
-}
+    : fw::ScreenViewModel(parent), m_panel(std::make_shared<PanelChooser>(this)),
+      m_files(std::make_shared<files::FileAccess>(m_panel))
+{}
+
+void RecordReceiptNotifier::setFileAccess(std::shared_ptr<files::FileAccess> files) { m_files = std::move(files); }
 
 RecordReceiptNotifier::~RecordReceiptNotifier()
 {
@@ -418,15 +427,15 @@ void RecordReceiptNotifier::save(qreal ticketWidth) { saveAsync(ticketWidth); }
 
 void RecordReceiptNotifier::saveFileChosen(const QUrl& target)
 {
-    m_panel->answer(PanelFileAccess::Answer::chosen, target);
+    m_panel->answer(PanelChooser::Answer::chosen, target);
 }
 
-void RecordReceiptNotifier::saveFileCancelled() { m_panel->answer(PanelFileAccess::Answer::cancelled); }
+void RecordReceiptNotifier::saveFileCancelled() { m_panel->answer(PanelChooser::Answer::cancelled); }
 
 void RecordReceiptNotifier::saveFileUnavailable()
 {
     qWarning("the save panel could not be shown");
-    m_panel->answer(PanelFileAccess::Answer::unavailable);
+    m_panel->answer(PanelChooser::Answer::unavailable);
 }
 
 QCoro::Task<> RecordReceiptNotifier::saveAsync(qreal ticketWidth)
@@ -441,8 +450,8 @@ QCoro::Task<> RecordReceiptNotifier::saveAsync(qreal ticketWidth)
                 throw Failure(FailureCode::storageUnavailable, QStringLiteral("小票画布尚未就绪，请稍后重试"));
             const ledger::ReceiptViewModel model = *m_model;
             const QByteArray bytes = encodeReceiptPng(renderReceiptImage(model, ticketWidth, m_font, 2.0));
-            ReceiptFileAccess* access = m_fileAccess;
-            co_await m_action.step(access->saveBytes(model.fileName, bytes, QStringLiteral("image/png")));
+            const std::shared_ptr<files::FileAccess> files = m_files;
+            co_await m_action.step(files->saveBytes(model.fileName, bytes));
             setFeedback(QStringLiteral("小票图片已保存：") + model.fileName, false);
         } catch (const Failure& f) {
             if (f.code() != FailureCode::cancelled)

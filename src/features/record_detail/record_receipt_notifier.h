@@ -2,14 +2,14 @@
 // hand when it is gone), its book, categories, accounts, tags and generated
 // fee as providers (the record's members are released with the last screen
 // that shows them), builds the ticket's content, and exports the ticket as a PNG at twice
-// its size through a ReceiptFileAccess.
+// its size through FileAccess::saveBytes, the page's save panel as its chooser.
 #pragma once
 
 #include "data/ledger/ledger_queries.h"
 #include "domain/ledger/receipt_rules.h"
 #include "features/framework/async_action.h"
 #include "features/framework/screen_inputs.h"
-#include "platform/file_access.h"
+#include "data/files/file_access.h"
 
 #include <QFont>
 #include <QObject>
@@ -70,8 +70,8 @@ public:
     explicit RecordReceiptNotifier(QObject* parent = nullptr);
     ~RecordReceiptNotifier() override;
 
-    // Replaces the save panel (tests). The notifier does not own it.
-    void setFileAccess(ReceiptFileAccess* access) { m_fileAccess = access; }
+    // Replaces the FileAccess over the page's save panel (tests).
+    void setFileAccess(std::shared_ptr<files::FileAccess> files);
     // The record at hand when the dialog opened; shown while the record
     // cannot be read.
     void setRecordAtHand(const std::optional<db::LedgerRecord>& record);
@@ -111,7 +111,7 @@ signals:
     void saveFileRequested(const QString& fileName, const QUrl& suggestedFile);
 
 private:
-    class PanelFileAccess;
+    class PanelChooser;
     void followInputs() override;
     void inputsChanged() override;
     // Follows the record's members: the record, its tags and its fee.
@@ -123,8 +123,8 @@ private:
     void announceBusy();
     void setFeedback(const QString& text, bool error);
 
-    std::unique_ptr<PanelFileAccess> m_panel;
-    ReceiptFileAccess* m_fileAccess = nullptr;
+    std::shared_ptr<PanelChooser> m_panel;
+    std::shared_ptr<files::FileAccess> m_files; // over m_panel unless a test sets its own
 
     QString m_recordId;
     bool m_recordKnown = false;

@@ -1,7 +1,8 @@
 #include "features/settings/about_notifier.h"
 
 #include "core/failure.h"
-#include "platform/external_url.h"
+#include "features/framework/app_scope.h"
+#include "features/framework/backup_sync.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -9,7 +10,9 @@
 
 namespace zm::settings {
 
-AboutNotifier::AboutNotifier(QObject* parent) : QObject(parent) {}
+AboutNotifier::AboutNotifier(QObject* parent) : QObject(parent), m_alive(std::make_shared<bool>(true)) {}
+
+AboutNotifier::~AboutNotifier() { *m_alive = false; }
 
 QString AboutNotifier::logoSource() const
 {
@@ -36,13 +39,23 @@ void AboutNotifier::collectLicenses()
 
 void AboutNotifier::openFeedbackMail()
 {
-    try {
-        openExternalUrl(QUrl(QStringLiteral("mailto:") + kSupportEmail));
-        return;
-    } catch (...) {}
-    if (QClipboard* clipboard = QGuiApplication::clipboard())
-        clipboard->setText(kSupportEmail);
-    emit notice(QStringLiteral("未检测到邮件应用，已复制反馈邮箱：") + kSupportEmail);
+    fw::AppScope* scope = fw::AppScope::of(this);
+    fw::ProviderContainer* container = scope ? scope->container() : nullptr;
+    [](AboutNotifier* self, std::shared_ptr<bool> alive, fw::ProviderContainer* container) -> QCoro::Task<> {
+        bool opened = false;
+        try {
+            if (container) {
+                const std::shared_ptr<files::FileAccess> files = co_await container->read(backupFileAccessProvider);
+                co_await files->openExternalUrl(QStringLiteral("mailto:") + kSupportEmail);
+                opened = true;
+            }
+        } catch (...) {}
+        if (!*alive || opened)
+            co_return;
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->setText(kSupportEmail);
+        emit self->notice(QStringLiteral("未检测到邮件应用，已复制反馈邮箱：") + kSupportEmail);
+    }(this, m_alive, container);
 }
 
 void AboutNotifier::copyFeedbackEmail()

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <vector>
 
 namespace zm::settings {
@@ -26,6 +27,7 @@ class AboutNotifier : public QObject {
 
 public:
     explicit AboutNotifier(QObject* parent = nullptr);
+    ~AboutNotifier() override;
 
     QString version() const { return appVersion(); }
     QString supportEmail() const { return kSupportEmail; }
@@ -38,8 +40,8 @@ public:
     Q_INVOKABLE QString licenseText(int index) const;
     // Reads the registry again (the licence page opens).
     Q_INVOKABLE void collectLicenses();
-    // Opens the mail link; without a mail application copies the address
-    // and says so.
+    // Opens the mail link through the application's FileAccess (the host,
+    // else the desktop); when that fails copies the address and says so.
     Q_INVOKABLE void openFeedbackMail();
     // Copies the address; notice "已复制反馈邮箱".
     Q_INVOKABLE void copyFeedbackEmail();
@@ -50,6 +52,7 @@ signals:
 
 private:
     std::vector<fw::LicenseEntry> m_licenses;
+    std::shared_ptr<bool> m_alive; // false once destroyed: an open in flight then says nothing
 };
 
 } // namespace zm::settings
