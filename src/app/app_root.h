@@ -106,6 +106,17 @@ private:
     // is open (and again when the error view's retry reopens it).
     void attachDatabaseWatchers();
     void updateAmountMask();
+    // The automation bridge's gates, live handler and four subscriptions,
+    // and the reminder scheduler's gate and routes (after start-up began).
+    QCoro::Task<> attachAutomation();
+    // The host's queues after an unlock or the exchange-rate step: prompt
+    // taps, captured payments (drafts only in the background) and the link
+    // it keeps; the capture configuration pushed when the host captures.
+    QCoro::Task<> drainAutomation();
+    // A captured payment delivered live: ingested unless the gate's
+    // conditions stop it before or after (locked, in the background, a new
+    // background generation, restricted, 1000 ms gone); true when taken.
+    QCoro::Task<bool> handleLiveCapturedEvent(auto_bill::CapturedPaymentEvent event);
     // Pushes the widget snapshot when the settings' hideAssetMoney changed
     // (a first value counts as a change).
     void onSettingsForWidget();
@@ -132,6 +143,12 @@ private:
     std::vector<std::function<QCoro::Task<>()>> m_exitSteps;
     bool m_started = false;
     qint64 m_backgroundGeneration = 0;
+    std::shared_ptr<auto_bill::AutoBillBridge> m_bridge;
+    std::shared_ptr<auto_bill::EventStream<QString>::Subscription> m_deepLinks;
+    std::shared_ptr<auto_bill::EventStream<auto_bill::AutoBillPromptActionEvent>::Subscription> m_promptActions;
+    std::shared_ptr<auto_bill::EventStream<auto_bill::AutoBillSharedPayload>::Subscription> m_sharedPayloads;
+    std::shared_ptr<auto_bill::CapturedEventHub::Subscription> m_capturedEvents;
+    std::shared_ptr<auto_bill::EventStream<QString>::Subscription> m_reminderRoutes;
     // Last member: destroyed first, so no listener or exit step reaches a
     // root whose members are going.
     fw::AsyncAction m_action;

@@ -1,5 +1,10 @@
 #include "app/external_inputs.h"
 
+#include "core/failure.h"
+#include "domain/automation/url_scheme.h"
+
+#include <chrono>
+
 #include "domain/settings/launch_routes.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/app_scope.h"
@@ -72,6 +77,32 @@ std::optional<bool> promptActionChangesDatabase(const QVariant& arguments)
     return std::nullopt;
 }
 
+QVariant variantOfHostArgument(const embedding::EncodableValue& value)
+{
+    if (value.isBool())
+        return value.toBool();
+    if (value.isInt())
+        return value.toInt();
+    if (value.isDouble())
+        return value.toDouble();
+    if (value.isText())
+        return value.toText();
+    if (value.isList()) {
+        QVariantList list;
+        for (const embedding::EncodableValue& item : value.toList())
+            list.append(variantOfHostArgument(item));
+        return list;
+    }
+    if (value.isMap()) {
+        QVariantMap map;
+        for (const auto& [key, item] : value.toMap())
+            if (key.isText())
+                map.insert(key.toText(), variantOfHostArgument(item));
+        return map;
+    }
+    return {};
+}
+
 ExternalInputs::ExternalInputs(fw::AppScope* scope, Conditions conditions, QObject* parent)
     : QObject(parent), m_scope(scope), m_conditions(std::move(conditions))
 {}
@@ -102,12 +133,16 @@ bool ExternalInputs::canAcceptLiveAutomationCall(const QString& method, const QV
         }
         return true;
     }
-    case HostCall::deepLink:
-        // No link resolves to pure navigation until the URL-scheme rules are
-        // in place, so every non-empty link waits and counts as arrived.
-        if (!arguments.toString().trimmed().isEmpty())
+    case HostCall::deepLink: {
+        // Pure navigation passes; any other non-empty link waits and counts
+        // as arrived.
+        const QString link = arguments.toString().trimmed();
+        if (automation::tryResolvePureUiUrlSchemeRoute(link))
+            return true;
+        if (!link.isEmpty())
             m_externalInputArrived = true;
         return false;
+    }
     case HostCall::unknown: break;
     }
     return false;
@@ -195,6 +230,92 @@ void ExternalInputs::handleLaunchRoute(const QString& route)
     if (replaceEditor)
         router->pop();
     router->push(route);
+}
+
+void ExternalInputs::handleLiveDeepLink(const QString& link)
+{
+    const QString trimmed = link.trimmed();
+    if (!m_scope || trimmed.isEmpty())
+        return;
+    m_externalInputArrived = true;
+    const std::optional<QString> pure = automation::tryResolvePureUiUrlSchemeRoute(trimmed);
+    if (locked() || (restricted() && !pure)) {
+        if (int(m_pendingDeepLinks.size()) < kQueueLimit)
+            m_pendingDeepLinks.push_back(trimmed);
+        return;
+    }
+    if (restricted() || !m_linkRunner) {
+        if (pure)
+            handleLaunchRoute(*pure);
+        return;
+    }
+    runLinks({trimmed});
+}
+
+bool ExternalInputs::drainDeepLinks()
+{
+    if (!m_scope || locked() || restricted() || m_pendingDeepLinks.empty())
+        return false;
+    std::deque<QString> taken;
+    taken.swap(m_pendingDeepLinks);
+    runLinks(std::move(taken));
+    return true;
+}
+
+QCoro::Task<> ExternalInputs::runLinks(std::deque<QString> links)
+{
+    const fw::Liveness alive = m_action.liveness();
+    for (const QString& link : links) {
+        if (!alive || !m_linkRunner)
+            break;
+        const qint64 micros =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
+        const QString commandId = QStringLiteral("live-deeplink:%1:%2").arg(++m_linkSequence).arg(micros);
+        std::optional<QString> route;
+        try {
+            const LinkRunner runner = m_linkRunner;
+            route = co_await runner(link, commandId);
+        } catch (...) {}
+        if (!alive)
+            co_return;
+        if (route && !route->isEmpty())
+            handleLaunchRoute(*route);
+    }
+}
+
+void ExternalInputs::openPromptResult(const auto_bill::AutoBillPromptActionResult& result)
+{
+    if (result.route)
+        handleLaunchRoute(*result.route);
+    else if (result.message && result.draftId)
+        handleLaunchRoute(QStringLiteral("/automation/auto-bill?draftId=") + QString::number(*result.draftId));
+}
+
+void ExternalInputs::openPromptResults(const QList<auto_bill::AutoBillPromptActionResult>& results)
+{
+    for (const auto_bill::AutoBillPromptActionResult& r : results)
+        openPromptResult(r);
+}
+
+QCoro::Task<> ExternalInputs::handleLivePromptAction(auto_bill::AutoBillPromptActionEvent event)
+{
+    if (!m_scope || !m_promptRunner)
+        co_return;
+    const fw::Liveness alive = m_action.liveness();
+    auto_bill::AutoBillPromptActionResult result;
+    try {
+        const PromptRunner runner = m_promptRunner;
+        result = co_await runner(event);
+    } catch (const Failure& f) {
+        result.action = event.action;
+        result.draftId = event.draftId;
+        result.message = f.message();
+    } catch (...) {
+        co_return;
+    }
+    if (alive)
+        openPromptResult(result);
 }
 
 void ExternalInputs::recordClickedAutoBillCaptureId(const QString& captureId)

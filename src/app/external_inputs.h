@@ -12,7 +12,9 @@
 // the start, and an editor it opened gives way to a launch route.
 #pragma once
 
+#include "data/auto_bill/auto_bill_service.h"
 #include "domain/settings/app_settings.h"
+#include "embedding/method_codec.h"
 #include "features/framework/async_action.h"
 
 #include <QObject>
@@ -43,11 +45,23 @@ HostCall hostCallOf(const QString& method);
 // action needs ("draftId" for draft actions, "recordId" for record actions).
 std::optional<bool> promptActionChangesDatabase(const QVariant& arguments);
 
+// A host call's argument as the gate reads it: maps, lists, texts, numbers
+// and booleans as their QVariant forms.
+QVariant variantOfHostArgument(const embedding::EncodableValue& value);
+
 class ExternalInputs : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int kQueueLimit = 64;
+
+    // Runs one link from outside under its command id (the application's
+    // link executor); the route to open, or none (nothing to open, or the
+    // runner showed its failure).
+    using LinkRunner = std::function<QCoro::Task<std::optional<QString>>(QString link, QString commandId)>;
+    // Runs one tap on a capture prompt (the capture service).
+    using PromptRunner =
+        std::function<QCoro::Task<auto_bill::AutoBillPromptActionResult>(auto_bill::AutoBillPromptActionEvent)>;
     static constexpr int kClickedCaptureIdLimit = 32;
 
     // The conditions the gate reads; each defaults to false.
@@ -79,6 +93,26 @@ public:
     // Takes the queued launch routes (sanitised again) when not locked and
     // navigates to each in order; true when any remained.
     bool drainLaunchRoutes();
+
+    // ---- links and prompt taps ----------------------------------------
+    void setLinkRunner(LinkRunner runner) { m_linkRunner = std::move(runner); }
+    void setPromptRunner(PromptRunner runner) { m_promptRunner = std::move(runner); }
+    // A link delivered live: while locked, or while restricted unless it is
+    // pure navigation, it waits (at most 64, later ones dropped); a pure
+    // link while restricted navigates at once; otherwise the runner runs it
+    // under "live-deeplink:" + a sequence number + ":" + microseconds and
+    // its route is opened.
+    void handleLiveDeepLink(const QString& link);
+    // Runs the waiting links in order when neither locked nor restricted;
+    // true when any waited.
+    bool drainDeepLinks();
+    QStringList pendingDeepLinks() const { return {m_pendingDeepLinks.begin(), m_pendingDeepLinks.end()}; }
+    // Runs a tap the gate let through: opens its route; a refusal with a
+    // draft opens the auto-bill page at that draft; other refusals are
+    // dropped (the runner reports them).
+    QCoro::Task<> handleLivePromptAction(auto_bill::AutoBillPromptActionEvent event);
+    // Opens the routes of taps run from the host's queue, as above.
+    void openPromptResults(const QList<auto_bill::AutoBillPromptActionResult>& results);
 
     // Remembers a capture id the user opened (the oldest goes beyond 32).
     void recordClickedAutoBillCaptureId(const QString& captureId);
@@ -119,10 +153,16 @@ private:
     bool restricted() const { return m_conditions.restricted && m_conditions.restricted(); }
     bool backgrounded() const { return m_conditions.backgrounded && m_conditions.backgrounded(); }
     void enqueueLaunchRoute(const QString& route);
+    QCoro::Task<> runLinks(std::deque<QString> links);
+    void openPromptResult(const auto_bill::AutoBillPromptActionResult& result);
 
     QPointer<fw::AppScope> m_scope;
     Conditions m_conditions;
     std::deque<QString> m_pendingLaunchRoutes;
+    std::deque<QString> m_pendingDeepLinks;
+    LinkRunner m_linkRunner;
+    PromptRunner m_promptRunner;
+    quint64 m_linkSequence = 0;
     std::deque<QString> m_clickedCaptureIds;
     bool m_externalInputArrived = false;
     bool m_quickRecordDecided = false;

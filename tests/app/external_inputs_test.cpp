@@ -106,6 +106,8 @@ TEST_F(ExternalInputsTest, TheHostCallGateFollowsLockPhaseAndMethod)
         {false, true, false, "onPromptAction", prompt("edit_draft", 0), false},
         {false, true, false, "onPromptAction", QStringLiteral("not a map"), false},
         {false, true, false, "onDeepLink", QStringLiteral("zorvelmoor://addbill?money=1"), false},
+        {false, true, false, "onDeepLink", QStringLiteral(" zorvelmoor://calendar "), true},
+        {true, false, false, "onDeepLink", QStringLiteral("zorvelmoor://calendar"), false},
         {false, true, false, "onDeepLink", QStringLiteral("  "), false},
         // A method the application does not know is never delivered.
         {false, false, false, "onSomethingElse", {}, false},
@@ -147,6 +149,77 @@ TEST_F(ExternalInputsTest, LaunchRoutesWaitWhileLockedAtMostSixtyFourAndPassTheS
     EXPECT_TRUE(inputs->drainLaunchRoutes());
     EXPECT_TRUE(inputs->pendingLaunchRoutes().isEmpty());
     EXPECT_EQ(router()->location(), QStringLiteral("/assets/64"));
+}
+
+TEST_F(ExternalInputsTest, DuringStartUpPureLinksNavigateAndOthersWaitForTheExchangeRateStep)
+{
+    QStringList ran;
+    inputs->setLinkRunner([&](QString link, QString commandId) -> QCoro::Task<std::optional<QString>> {
+        ran << link + u'|' + commandId.section(u':', 0, 1);
+        co_return link.contains(u"newbill") ? std::optional<QString>(QStringLiteral("/record/new?asset=2"))
+                                            : std::nullopt;
+    });
+    restricted = true;
+    inputs->handleLiveDeepLink(QStringLiteral("zorvelmoor://calendar"));
+    EXPECT_EQ(router()->location(), QStringLiteral("/calendar"));
+    inputs->handleLiveDeepLink(QStringLiteral(" zorvelmoor://addbill?money=1 "));
+    inputs->handleLiveDeepLink(QStringLiteral("zorvelmoor://newbill?asset=x"));
+    EXPECT_EQ(inputs->pendingDeepLinks().size(), 2);
+    EXPECT_FALSE(inputs->drainDeepLinks());
+    EXPECT_TRUE(ran.isEmpty());
+
+    restricted = false;
+    EXPECT_TRUE(inputs->drainDeepLinks());
+    EXPECT_TRUE(waitUntil([&] { return ran.size() == 2; }));
+    EXPECT_EQ(ran,
+              (QStringList{QStringLiteral("zorvelmoor://addbill?money=1|live-deeplink:1"),
+                           QStringLiteral("zorvelmoor://newbill?asset=x|live-deeplink:2")}));
+    EXPECT_TRUE(waitUntil([&] { return router()->location() == QStringLiteral("/record/new?asset=2"); }));
+    EXPECT_TRUE(inputs->pendingDeepLinks().isEmpty());
+}
+
+TEST_F(ExternalInputsTest, LinksWaitWhileLockedAtMostSixtyFour)
+{
+    locked = true;
+    for (int i = 1; i <= 65; ++i)
+        inputs->handleLiveDeepLink(QStringLiteral("zorvelmoor://addbill?money=") + QString::number(i));
+    const QStringList queued = inputs->pendingDeepLinks();
+    ASSERT_EQ(queued.size(), 64);
+    EXPECT_EQ(queued.last(), QStringLiteral("zorvelmoor://addbill?money=64"));
+    EXPECT_TRUE(inputs->externalInputArrived());
+}
+
+TEST_F(ExternalInputsTest, PromptTapsDuringTheCriticalPhase)
+{
+    restricted = true;
+    EXPECT_FALSE(inputs->canAcceptLiveAutomationCall(QStringLiteral("onPromptAction"), prompt("confirm_draft", 12)));
+    QStringList requests;
+    QObject::connect(inputs.get(), &ExternalInputs::autoBillDraftOpenRequested,
+                     [&](const QString&, qint64 draft) { requests << QString::number(draft); });
+    inputs->setPromptRunner(
+        [](auto_bill::AutoBillPromptActionEvent event) -> QCoro::Task<auto_bill::AutoBillPromptActionResult> {
+            auto_bill::AutoBillPromptActionResult r;
+            r.action = event.action;
+            r.draftId = event.draftId;
+            if (event.action == QLatin1String("edit_draft"))
+                r.route = QStringLiteral("/automation/auto-bill?draftId=") + QString::number(*event.draftId);
+            else
+                r.message = QStringLiteral("该待确认账单已处理或已删除");
+            co_return r;
+        });
+    auto_bill::AutoBillPromptActionEvent edit;
+    edit.action = QStringLiteral("edit_draft");
+    edit.draftId = 12;
+    ASSERT_TRUE(inputs->canAcceptLiveAutomationCall(QStringLiteral("onPromptAction"), prompt("edit_draft", 12)));
+    await(inputs->handleLivePromptAction(edit));
+    EXPECT_EQ(requests, QStringList{QStringLiteral("12")});
+    EXPECT_EQ(router()->location(), QStringLiteral("/automation/auto-bill?draftId=12"));
+
+    // A refused tap of a draft opens the page at that draft.
+    edit.action = QStringLiteral("confirm_draft");
+    edit.draftId = 13;
+    await(inputs->handleLivePromptAction(edit));
+    EXPECT_EQ(requests, (QStringList{QStringLiteral("12"), QStringLiteral("13")}));
 }
 
 TEST_F(ExternalInputsTest, LaunchRoutesSwitchBranchesOrStackAndSkipTheCurrentLocation)

@@ -33,6 +33,15 @@ ReminderDeliveryDiagnostics ReminderDeliveryDiagnostics::fromMap(const QVariantM
     return d;
 }
 
+QCoro::Task<std::optional<QString>> ReminderScheduler::consumePendingLaunchRoute() { co_return std::nullopt; }
+
+QCoro::Task<> ReminderScheduler::dispose()
+{
+    m_gate = {};
+    m_launchRoutes.close();
+    co_return;
+}
+
 QCoro::Task<> InMemoryReminderScheduler::syncReminders(std::vector<ScheduledReminder> reminders)
 {
     if (failNextSync) {
@@ -40,36 +49,50 @@ QCoro::Task<> InMemoryReminderScheduler::syncReminders(std::vector<ScheduledRemi
         failNextSync.reset();
         throw Failure(FailureCode::storageUnavailable, message.isEmpty() ? kSyncRemindersFailed : message);
     }
+    m_byId.clear();
+    for (const ScheduledReminder& r : reminders)
+        m_byId.insert_or_assign(r.id, r);
+    m_batches.push_back(reminders);
     m_pending = std::move(reminders);
     ++m_syncCount;
     co_return;
 }
 
-QCoro::Task<bool> InMemoryReminderScheduler::requestPermission() { co_return grantPermission; }
+QCoro::Task<bool> InMemoryReminderScheduler::requestPermission()
+{
+    ++m_permissionRequests;
+    if (grantPermission)
+        notificationsEnabled = true;
+    co_return grantPermission;
+}
 
 QCoro::Task<bool> InMemoryReminderScheduler::areNotificationsEnabled() { co_return notificationsEnabled; }
 
 QCoro::Task<> InMemoryReminderScheduler::openNotificationSettings()
 {
     ++m_settingsOpened;
+    ++m_notificationPages;
     co_return;
 }
 
 QCoro::Task<> InMemoryReminderScheduler::openAutostartSettings()
 {
     ++m_settingsOpened;
+    ++m_autostartPages;
     co_return;
 }
 
 QCoro::Task<> InMemoryReminderScheduler::openBatteryOptimizationSettings()
 {
     ++m_settingsOpened;
+    ++m_batteryPages;
     co_return;
 }
 
 QCoro::Task<> InMemoryReminderScheduler::openExactAlarmSettings()
 {
     ++m_settingsOpened;
+    ++m_exactAlarmPages;
     co_return;
 }
 

@@ -1,12 +1,21 @@
 // The reminder scheduler: what the host's notification delivery offers the
 // reminder service. syncReminders replaces every pending reminder
 // notification with the given list; the other calls answer permission and
-// delivery questions or open system settings pages. The desktop delivery
-// lives in platform/notifications; InMemoryReminderScheduler stands in where
-// there is none (tests, a host without a notification service).
+// delivery questions or open system settings pages; a tapped notification's
+// route arrives live on onLaunchRoute (past the live-delivery gate) or waits
+// for consumePendingLaunchRoute. The host's side over the reminders channel
+// is MethodChannelReminderScheduler (method_channel_reminder_scheduler.h);
+// the desktop delivery lives in platform/notifications;
+// InMemoryReminderScheduler stands in where there is none (tests, a host
+// without the methods).
 #pragma once
 
+#include "data/auto_bill/event_streams.h"
 #include "domain/reminder/reminder_rules.h"
+
+#include <functional>
+#include <map>
+#include <optional>
 
 #include <QCoro/QCoroTask>
 
@@ -39,9 +48,22 @@ inline const QString kOpenExactAlarmSettingsFailed = QStringLiteral("无法打�
 // The message of a refused sync when the host gives none.
 inline const QString kSyncRemindersFailed = QStringLiteral("同步系统提醒失败，请稍后重试");
 
+// Whether a route may be delivered live right now.
+using ReminderLiveDeliveryGate = std::function<QCoro::Task<bool>()>;
+
 class ReminderScheduler {
 public:
     virtual ~ReminderScheduler() = default;
+
+    // The route of a notification tapped while no live listener took it,
+    // cleared as it is taken; none by default.
+    virtual QCoro::Task<std::optional<QString>> consumePendingLaunchRoute();
+    // Routes of tapped notifications delivered live.
+    virtual auto_bill::EventStream<QString>& onLaunchRoute() { return m_launchRoutes; }
+    // The gate a live route passes; none removes it.
+    virtual void setLiveDeliveryGate(ReminderLiveDeliveryGate gate) { m_gate = std::move(gate); }
+    // Ends the scheduler: no route is delivered afterwards.
+    virtual QCoro::Task<> dispose();
 
     // Replaces the pending reminder notifications with `reminders`. A refusal
     // fails with Failure(storageUnavailable, the host's message or
@@ -58,11 +80,18 @@ public:
     virtual QCoro::Task<> openBatteryOptimizationSettings() = 0;
     virtual QCoro::Task<> openExactAlarmSettings() = 0;
     virtual QCoro::Task<ReminderDeliveryDiagnostics> getDeliveryDiagnostics() = 0;
+
+protected:
+    auto_bill::EventStream<QString> m_launchRoutes;
+    ReminderLiveDeliveryGate m_gate;
 };
 
-// Keeps the last list it was handed; grants permission; opens nothing and
-// reports no error. Tests set `failNextSync`, `notificationsEnabled` and the
-// diagnostics to see the screens' answers.
+// The stand-by: keeps the last list it was handed (also keyed by id, a later
+// reminder of one id winning) and every batch; grants permission (which
+// switches notifications on); counts the permission requests and each
+// settings page; opens nothing, reports no error and has no pending route.
+// Tests set `failNextSync`, `notificationsEnabled`, `grantPermission` and
+// the diagnostics to see the screens' answers.
 class InMemoryReminderScheduler : public ReminderScheduler {
 public:
     QCoro::Task<> syncReminders(std::vector<ScheduledReminder> reminders) override;
@@ -75,8 +104,16 @@ public:
     QCoro::Task<ReminderDeliveryDiagnostics> getDeliveryDiagnostics() override;
 
     const std::vector<ScheduledReminder>& pending() const { return m_pending; }
+    const std::map<qint64, ScheduledReminder>& byId() const { return m_byId; }
+    const std::vector<std::vector<ScheduledReminder>>& batches() const { return m_batches; }
     int syncCount() const { return m_syncCount; }
+    // Every settings page opened, and each one.
     int settingsOpened() const { return m_settingsOpened; }
+    int permissionRequests() const { return m_permissionRequests; }
+    int notificationSettingsOpened() const { return m_notificationPages; }
+    int exactAlarmSettingsOpened() const { return m_exactAlarmPages; }
+    int batterySettingsOpened() const { return m_batteryPages; }
+    int autostartSettingsOpened() const { return m_autostartPages; }
 
     std::optional<QString> failNextSync; // the refusal's message
     bool notificationsEnabled = true;
@@ -85,8 +122,15 @@ public:
 
 private:
     std::vector<ScheduledReminder> m_pending;
+    std::map<qint64, ScheduledReminder> m_byId;
+    std::vector<std::vector<ScheduledReminder>> m_batches;
     int m_syncCount = 0;
     int m_settingsOpened = 0;
+    int m_permissionRequests = 0;
+    int m_notificationPages = 0;
+    int m_exactAlarmPages = 0;
+    int m_batteryPages = 0;
+    int m_autostartPages = 0;
 };
 
 } // namespace zm::reminder
