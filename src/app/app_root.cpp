@@ -411,7 +411,7 @@ QCoro::Task<bool> AppRoot::handleLiveCapturedEvent(auto_bill::CapturedPaymentEve
     } catch (...) {
         co_return false;
     }
-    co_return alive;
+    co_return bool(alive);
 }
 
 QCoro::Task<> AppRoot::drainAutomation()

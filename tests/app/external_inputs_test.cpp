@@ -170,11 +170,11 @@ TEST_F(ExternalInputsTest, DuringStartUpPureLinksNavigateAndOthersWaitForTheExch
 
     restricted = false;
     EXPECT_TRUE(inputs->drainDeepLinks());
-    EXPECT_TRUE(waitUntil([&] { return ran.size() == 2; }));
+    EXPECT_TRUE(test::waitUntil([&] { return ran.size() == 2; }));
     EXPECT_EQ(ran,
               (QStringList{QStringLiteral("zorvelmoor://addbill?money=1|live-deeplink:1"),
                            QStringLiteral("zorvelmoor://newbill?asset=x|live-deeplink:2")}));
-    EXPECT_TRUE(waitUntil([&] { return router()->location() == QStringLiteral("/record/new?asset=2"); }));
+    EXPECT_TRUE(test::waitUntil([&] { return router()->location() == QStringLiteral("/record/new?asset=2"); }));
     EXPECT_TRUE(inputs->pendingDeepLinks().isEmpty());
 }
 
@@ -211,14 +211,14 @@ TEST_F(ExternalInputsTest, PromptTapsDuringTheCriticalPhase)
     edit.action = QStringLiteral("edit_draft");
     edit.draftId = 12;
     ASSERT_TRUE(inputs->canAcceptLiveAutomationCall(QStringLiteral("onPromptAction"), prompt("edit_draft", 12)));
-    await(inputs->handleLivePromptAction(edit));
+    test::await(inputs->handleLivePromptAction(edit));
     EXPECT_EQ(requests, QStringList{QStringLiteral("12")});
     EXPECT_EQ(router()->location(), QStringLiteral("/automation/auto-bill?draftId=12"));
 
     // A refused tap of a draft opens the page at that draft.
     edit.action = QStringLiteral("confirm_draft");
     edit.draftId = 13;
-    await(inputs->handleLivePromptAction(edit));
+    test::await(inputs->handleLivePromptAction(edit));
     EXPECT_EQ(requests, (QStringList{QStringLiteral("12"), QStringLiteral("13")}));
 }
 

@@ -36,9 +36,8 @@ TEST(MailLink, TheRegisteredMailHandlerReceivesTheLink)
     {
         QFile script(handler);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1.part' && mv '%1.part' '%1'\n")
-                         .arg(received)
-                         .toUtf8());
+        script.write(
+            QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1.part' && mv '%1.part' '%1'\n").arg(received).toUtf8());
         script.close();
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
@@ -55,8 +54,9 @@ TEST(MailLink, TheRegisteredMailHandlerReceivesTheLink)
     qunsetenv("XDG_CURRENT_DESKTOP");
     qunsetenv("DESKTOP_SESSION");
     QProcess mime;
-    mime.start(QStringLiteral("xdg-mime"),
-               {QStringLiteral("default"), QStringLiteral("zm-test-mail.desktop"), QStringLiteral("x-scheme-handler/mailto")});
+    mime.start(
+        QStringLiteral("xdg-mime"),
+        {QStringLiteral("default"), QStringLiteral("zm-test-mail.desktop"), QStringLiteral("x-scheme-handler/mailto")});
     ASSERT_TRUE(mime.waitForFinished(20000));
     ASSERT_EQ(mime.exitCode(), 0) << mime.readAllStandardError().toStdString();
 

@@ -48,7 +48,10 @@ public:
         co_return std::nullopt;
     }
     QCoro::Task<std::optional<QString>> chooseDirectory(std::optional<QString>) override { co_return m_path; }
-    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<FileTypeGroup>) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<FileTypeGroup>) override
+    {
+        co_return std::nullopt;
+    }
 
 private:
     QString m_path;
@@ -72,7 +75,9 @@ public:
     FilesHostStandIn host;
     QStringList opened;
     bool openerStarts = true;
-    FileAccess files{nullptr, {}, {},
+    FileAccess files{nullptr,
+                     {},
+                     {},
                      FileAccessHost{[this] { return &host.messenger; },
                                     [this](const QString& url) {
                                         opened << url;
@@ -129,7 +134,8 @@ TEST_F(FileAccessHostTest, TheHostsDirectoryStatus)
                 {"refreshedLocator", EncodableValue(" ")},
                 {"displayPath", EncodableValue(" /Users/b ")}}),
          {true, QStringLiteral("/Users/b"), std::nullopt}},
-        {"refreshed", mapOf({{"accessible", EncodableValue(true)}, {"refreshedLocator", EncodableValue("bmV3")}}),
+        {"refreshed",
+         mapOf({{"accessible", EncodableValue(true)}, {"refreshedLocator", EncodableValue("bmV3")}}),
          {true, std::nullopt, QStringLiteral("bmV3")}},
         {"a text", EncodableValue("yes"), {}},
     };
@@ -157,9 +163,8 @@ TEST_F(FileAccessHostTest, TheHostsListingReadsLeniently)
     list.push_back(EncodableValue("not a map"));
     host.answers[QStringLiteral("listDirectoryBackups")] = MethodResult::success(EncodableValue(std::move(list)));
     const std::vector<ExternalBackupFileEntry> entries = await(files.listExternalDirectoryFiles(kBookmark));
-    const std::vector<ExternalBackupFileEntry> expected{{QStringLiteral("a.zorvel"), 12, 5},
-                                                        {QStringLiteral("b.zorvel"), -3, 0},
-                                                        {QStringLiteral("c.zorvel"), 0, 0}};
+    const std::vector<ExternalBackupFileEntry> expected{
+        {QStringLiteral("a.zorvel"), 12, 5}, {QStringLiteral("b.zorvel"), -3, 0}, {QStringLiteral("c.zorvel"), 0, 0}};
     EXPECT_EQ(entries, expected);
     host.answers[QStringLiteral("listDirectoryBackups")] = MethodResult::success();
     EXPECT_TRUE(await(files.listExternalDirectoryFiles(kBookmark)).empty());
@@ -175,8 +180,8 @@ TEST_F(FileAccessHostTest, HostErrorsAndMissingMethods)
     // Without the methods.
     EXPECT_FAILURE(await(files.listExternalDirectoryFiles(kBookmark)), unsupportedCapability,
                    "当前环境未挂载原生备份目录通道");
-    EXPECT_FAILURE(await(files.readExternalDirectoryFile(kBookmark, QStringLiteral("a.zorvel"))),
-                   unsupportedCapability, "当前环境未挂载原生备份目录通道");
+    EXPECT_FAILURE(await(files.readExternalDirectoryFile(kBookmark, QStringLiteral("a.zorvel"))), unsupportedCapability,
+                   "当前环境未挂载原生备份目录通道");
 
     // Errors without a message give each operation's text.
     struct Case {

@@ -101,7 +101,8 @@ TEST_F(ReminderSchedulerChannelTest, AHostWithoutTheMethodsIsServedByTheStandBy)
     EXPECT_EQ(await(scheduler.getDeliveryDiagnostics()), ReminderDeliveryDiagnostics{});
     EXPECT_EQ(await(scheduler.consumePendingLaunchRoute()), std::nullopt);
     const std::vector<ScheduledReminder> batch{
-        ScheduledReminder::daily(1, 21, 0, QStringLiteral("是时候来记账啦！"), QString(), QStringLiteral("/record/new")),
+        ScheduledReminder::daily(1, 21, 0, QStringLiteral("是时候来记账啦！"), QString(),
+                                 QStringLiteral("/record/new")),
         ScheduledReminder::daily(1, 22, 0, QStringLiteral("晚"), QString(), QStringLiteral("/record/new"))};
     await(scheduler.syncReminders(batch));
     EXPECT_EQ(scheduler.standBy().batches().size(), 1u);
@@ -115,8 +116,8 @@ TEST_F(ReminderSchedulerChannelTest, TheHostsAnswersAndErrors)
 {
     // The sync carries the maps in order.
     host.answers[QStringLiteral("syncReminders")] = MethodResult::success();
-    await(scheduler.syncReminders({ScheduledReminder::daily(3, 9, 5, QStringLiteral("t"), QStringLiteral("b"),
-                                                            QStringLiteral("/reminders"))}));
+    await(scheduler.syncReminders(
+        {ScheduledReminder::daily(3, 9, 5, QStringLiteral("t"), QStringLiteral("b"), QStringLiteral("/reminders"))}));
     const EncodableValue& sent = host.calls.back().second.value(QStringLiteral("reminders"));
     ASSERT_EQ(sent.toList().size(), 1u);
     EXPECT_EQ(sent.toList()[0].value(QStringLiteral("id")).toInt(), 3);
@@ -143,11 +144,10 @@ TEST_F(ReminderSchedulerChannelTest, TheHostsAnswersAndErrors)
     host.answers[QStringLiteral("areNotificationsEnabled")] = MethodResult::success(EncodableValue(false));
     EXPECT_FALSE(await(scheduler.getDeliveryDiagnostics()).notificationsEnabled);
 
-    for (const auto& [answer, expected] :
-         std::vector<std::pair<EncodableValue, std::optional<QString>>>{{EncodableValue("//x"), std::nullopt},
-                                                                          {EncodableValue("/record/new"),
-                                                                           QStringLiteral("/record/new")},
-                                                                          {EncodableValue(), std::nullopt}}) {
+    for (const auto& [answer, expected] : std::vector<std::pair<EncodableValue, std::optional<QString>>>{
+             {EncodableValue("//x"), std::nullopt},
+             {EncodableValue("/record/new"), QStringLiteral("/record/new")},
+             {EncodableValue(), std::nullopt}}) {
         host.answers[QStringLiteral("consumePendingLaunchRoute")] = MethodResult::success(answer);
         EXPECT_EQ(await(scheduler.consumePendingLaunchRoute()), expected);
     }

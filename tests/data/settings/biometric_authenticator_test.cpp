@@ -24,12 +24,13 @@ TEST(BiometricAuthenticator, EveryAnswerIsUnsupported)
 {
     UnsupportedBiometricAuthenticator authenticator;
     const BiometricAvailability availability = await(authenticator.checkAvailability());
-    EXPECT_EQ(availability, (BiometricAvailability{BiometricAvailabilityStatus::unsupportedPlatform,
-                                                   defaultBiometricUnsupportedReason(), false}));
+    EXPECT_EQ(availability,
+              (BiometricAvailability{BiometricAvailabilityStatus::unsupportedPlatform,
+                                     defaultBiometricUnsupportedReason(), false}));
     EXPECT_FALSE(availability.canAuthenticate);
     const BiometricAuthResult bare = await(authenticator.authenticate(std::nullopt, std::nullopt, std::nullopt));
-    const BiometricAuthResult prompted = await(authenticator.authenticate(
-        QStringLiteral("解锁"), QStringLiteral("验证身份"), QStringLiteral("使用密码")));
+    const BiometricAuthResult prompted = await(
+        authenticator.authenticate(QStringLiteral("解锁"), QStringLiteral("验证身份"), QStringLiteral("使用密码")));
     EXPECT_EQ(bare, prompted);
     EXPECT_EQ(qHash(bare), qHash(prompted));
     EXPECT_EQ(bare.outcome, BiometricAuthOutcome::unsupportedPlatform);
