@@ -332,7 +332,7 @@ void restoreOurs(benchmark::State& st)
         st,
         [&] {
             const backup::ZorvelManifest manifest =
-                block(p.service->restoreFromBytes(bytes, QStringLiteral("backup_20240305_070809.zorvel")));
+                block(p.service->restoreJob().restoreFromBytes(bytes, QStringLiteral("backup_20240305_070809.zorvel")));
             return size_t(manifest.attachmentCount());
         },
         kImageCount);

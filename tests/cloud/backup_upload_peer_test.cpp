@@ -72,9 +72,9 @@ TEST_F(UploadFixture, AWebDavUploadLandsOnApache)
     // A second one in the same second avoids the listed name.
     const BackupFileMetadata second = test::await(service->archives().uploadToActiveCloudBackup());
     EXPECT_EQ(second.fileName, QStringLiteral("backup_20240305_070809_2.zorvel"));
-    EXPECT_EQ(test::await(service->listWebDavBackups()).size(), 2u);
-    EXPECT_EQ(test::await(service->deleteActiveCloudBackups({uploaded.fileName, second.fileName})), 2);
-    EXPECT_TRUE(test::await(service->listWebDavBackups()).empty());
+    EXPECT_EQ(test::await(service->targets().listWebDavBackups()).size(), 2u);
+    EXPECT_EQ(test::await(service->targets().deleteActiveCloudBackups({uploaded.fileName, second.fileName})), 2);
+    EXPECT_TRUE(test::await(service->targets().listWebDavBackups()).empty());
     sync::WebDavClient::timeouts() = sync::WebDavTimeouts{};
 }
 
@@ -102,7 +102,7 @@ TEST_F(UploadFixture, AnS3UploadLandsOnMoto)
               (prefix + QLatin1Char('/') + uploaded.fileName + QLatin1Char(' ') + QString::number(uploaded.sizeBytes)
                + QLatin1Char('\n'))
                   .toUtf8());
-    const std::vector<BackupFileMetadata> listed = test::await(service->listS3Backups());
+    const std::vector<BackupFileMetadata> listed = test::await(service->targets().listS3Backups());
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].fileName, uploaded.fileName);
 }

@@ -46,7 +46,7 @@ QString objectPath(char c) { return sync::kSyncAttachmentsDir + QLatin1Char('/')
 struct Maintenance {
     explicit Maintenance(SyncPeerKind kind) : folder(kind), device(folder)
     {
-        store = test::await(device.f.service->getActiveObjectStoreOrNull());
+        store = test::await(device.f.service->targets().getActiveObjectStoreOrNull());
     }
     static qint64 now() { return QDateTime::currentMSecsSinceEpoch(); }
     // Writes `relative` on Apache's disk with its modification time.

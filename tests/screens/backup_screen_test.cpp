@@ -714,7 +714,7 @@ private slots:
         QVERIFY(waitSettled());
         QVERIFY(!item("shell-message-text"));
         QVERIFY(visible("local_backups_empty"));
-        QVERIFY(!run(service()->getExternalBackupDirBinding()));
+        QVERIFY(!run(service()->targets().getExternalBackupDirBinding()));
         QCOMPARE(archivesIn(run(service()->backupsDirectory())), QStringList());
     }
 

@@ -37,6 +37,33 @@ QByteArray readWholeFile(const QString& path)
 
 qint64 intervalMsOfHours(qint64 hours) { return (hours > 0 ? hours : 24) * 3600000LL; }
 
+// Packs `input` (rows or an exported snapshot) inline below
+// offloadRowThreshold rows, else on a pool thread; the observer, when there
+// is one, is told the thread that packed. The pack's failure arrives
+// unchanged.
+template <typename Input>
+QCoro::Task<PackedZorvelBackup> packOffloaded(std::shared_ptr<const Input> input, qint64 rows,
+                                              AttachmentBytes attachments, qint64 createdAtMs, bool includeAttachments,
+                                              AttachmentDigests remoteAttachmentManifest,
+                                              std::function<void(QThread*)> observer)
+{
+    auto pack = [input, attachments, createdAtMs, includeAttachments, remoteAttachmentManifest, observer]() {
+        if (observer)
+            observer(QThread::currentThread());
+        return std::make_shared<PackedZorvelBackup>(
+            packZorvelArchive(createdAtMs, includeAttachments, *input, attachments, remoteAttachmentManifest));
+    };
+    std::shared_ptr<PackedZorvelBackup> packed;
+    if (rows < ZorvelBackupService::offloadRowThreshold) {
+        packed = pack();
+    } else {
+        QCoro::Task<std::shared_ptr<PackedZorvelBackup>> job = runInBackground(std::move(pack));
+        packed = co_await std::move(job);
+    }
+    PackedZorvelBackup out = std::move(*packed);
+    co_return out;
+}
+
 // The image checksums the digest of a packed state covers: the packed
 // bytes' digests where images were packed, else the disk's and the pending
 // manifest's, as the canonical summary takes them.
@@ -107,24 +134,12 @@ QCoro::Task<PackedZorvelBackup> ArchiveWriter::packArchiveOffloaded(AttachmentBy
                                                                     bool includeAttachments, SnapshotRows tables,
                                                                     AttachmentDigests remoteAttachmentManifest)
 {
-    const std::function<void(QThread*)> observer = m_service.archiveObserver();
-    if (ZorvelBackupService::countTotalTableRows(tables) < ZorvelBackupService::offloadRowThreshold) {
-        if (observer)
-            observer(QThread::currentThread());
-        co_return packZorvelArchive(createdAtMs, includeAttachments, tables, attachments, remoteAttachmentManifest);
-    }
+    const qint64 rows = ZorvelBackupService::countTotalTableRows(tables);
     // The rows move to the worker; attachment bytes are shared, not copied.
-    auto input = std::make_shared<SnapshotRows>(std::move(tables));
-    auto work = [input, attachments, createdAtMs, includeAttachments, remoteAttachmentManifest, observer]() {
-        if (observer)
-            observer(QThread::currentThread());
-        return std::make_shared<PackedZorvelBackup>(
-            packZorvelArchive(createdAtMs, includeAttachments, *input, attachments, remoteAttachmentManifest));
-    };
-    QCoro::Task<std::shared_ptr<PackedZorvelBackup>> job = runInBackground(std::move(work));
-    std::shared_ptr<PackedZorvelBackup> packed = co_await std::move(job);
-    PackedZorvelBackup out = std::move(*packed);
-    co_return out;
+    PackedZorvelBackup packed = co_await packOffloaded(
+        std::make_shared<const SnapshotRows>(std::move(tables)), rows, std::move(attachments), createdAtMs,
+        includeAttachments, std::move(remoteAttachmentManifest), m_service.archiveObserver());
+    co_return packed;
 }
 
 QCoro::Task<PackedZorvelBackup> ArchiveWriter::packArchiveOffloaded(AttachmentBytes attachments, qint64 createdAtMs,
@@ -132,45 +147,22 @@ QCoro::Task<PackedZorvelBackup> ArchiveWriter::packArchiveOffloaded(AttachmentBy
                                                                     std::shared_ptr<const SnapshotRows> tables,
                                                                     AttachmentDigests remoteAttachmentManifest)
 {
-    const std::function<void(QThread*)> observer = m_service.archiveObserver();
-    if (ZorvelBackupService::countTotalTableRows(*tables) < ZorvelBackupService::offloadRowThreshold) {
-        if (observer)
-            observer(QThread::currentThread());
-        co_return packZorvelArchive(createdAtMs, includeAttachments, *tables, attachments, remoteAttachmentManifest);
-    }
-    auto work = [tables, attachments, createdAtMs, includeAttachments, remoteAttachmentManifest, observer]() {
-        if (observer)
-            observer(QThread::currentThread());
-        return std::make_shared<PackedZorvelBackup>(
-            packZorvelArchive(createdAtMs, includeAttachments, *tables, attachments, remoteAttachmentManifest));
-    };
-    QCoro::Task<std::shared_ptr<PackedZorvelBackup>> job = runInBackground(std::move(work));
-    std::shared_ptr<PackedZorvelBackup> packed = co_await std::move(job);
-    PackedZorvelBackup out = std::move(*packed);
-    co_return out;
+    const qint64 rows = ZorvelBackupService::countTotalTableRows(*tables);
+    PackedZorvelBackup packed =
+        co_await packOffloaded(std::move(tables), rows, std::move(attachments), createdAtMs, includeAttachments,
+                               std::move(remoteAttachmentManifest), m_service.archiveObserver());
+    co_return packed;
 }
 
 QCoro::Task<PackedZorvelBackup> ArchiveWriter::packArchiveOffloaded(AttachmentBytes attachments, qint64 createdAtMs,
                                                                     bool includeAttachments, ExportedSnapshot snapshot,
                                                                     AttachmentDigests remoteAttachmentManifest)
 {
-    const std::function<void(QThread*)> observer = m_service.archiveObserver();
-    if (snapshot.totalRows() < ZorvelBackupService::offloadRowThreshold) {
-        if (observer)
-            observer(QThread::currentThread());
-        co_return packZorvelArchive(createdAtMs, includeAttachments, snapshot, attachments, remoteAttachmentManifest);
-    }
-    auto input = std::make_shared<ExportedSnapshot>(std::move(snapshot));
-    auto work = [input, attachments, createdAtMs, includeAttachments, remoteAttachmentManifest, observer]() {
-        if (observer)
-            observer(QThread::currentThread());
-        return std::make_shared<PackedZorvelBackup>(
-            packZorvelArchive(createdAtMs, includeAttachments, *input, attachments, remoteAttachmentManifest));
-    };
-    QCoro::Task<std::shared_ptr<PackedZorvelBackup>> job = runInBackground(std::move(work));
-    std::shared_ptr<PackedZorvelBackup> packed = co_await std::move(job);
-    PackedZorvelBackup out = std::move(*packed);
-    co_return out;
+    const qint64 rows = snapshot.totalRows();
+    PackedZorvelBackup packed = co_await packOffloaded(
+        std::make_shared<const ExportedSnapshot>(std::move(snapshot)), rows, std::move(attachments), createdAtMs,
+        includeAttachments, std::move(remoteAttachmentManifest), m_service.archiveObserver());
+    co_return packed;
 }
 
 QCoro::Task<AttachmentBytes> ArchiveWriter::collectLocalAttachments(QSet<QString> wanted)
@@ -249,13 +241,13 @@ QCoro::Task<BackupFileMetadata> ArchiveWriter::createLocalBackupUnlocked()
 {
     PackedBackupWithDigest made = co_await createBackupBytesWithDigest(std::nullopt);
     const qint64 createdAtMs = made.packed.manifest.createdAtMs;
-    const LocalBackupWrite written =
-        co_await m_service.writeBytesToLocalWithFallback(createdAtMs, std::nullopt, std::move(made.packed.bytes));
+    const LocalBackupWrite written = co_await m_service.targets().writeBytesToLocalWithFallback(
+        createdAtMs, std::nullopt, std::move(made.packed.bytes));
     co_await recordCompletedLocalBackupState(createdAtMs, made.dataSha256);
     // The archive is written and recorded: a failed pruning must not report
     // the backup as failed. The next backup prunes again.
     try {
-        co_await m_service.pruneBackupsOnTargetIfNeeded(written.saved.fileName, written.targetUsed);
+        co_await m_service.targets().pruneBackupsOnTargetIfNeeded(written.saved.fileName, written.targetUsed);
     } catch (const Failure&) {
         // Dropped: the backup stands; the next one prunes again.
     }
@@ -299,7 +291,7 @@ QCoro::Task<QString> ArchiveWriter::exportExistingBackup(std::shared_ptr<files::
             throw Failure(FailureCode::validation, QStringLiteral("云存储通道未启用"));
         bytes = co_await store->readBackup(name);
     } else {
-        const ActiveLocalTarget active = co_await m_service.resolveActiveLocalTarget(true);
+        const ActiveLocalTarget active = co_await m_service.targets().resolveActiveLocalTarget(true);
         const std::shared_ptr<sync::BackupTarget> target = active.target;
         bytes = co_await target->readBackup(name);
     }
@@ -503,7 +495,7 @@ ArchiveWriter::maybeCreateSyncArchiveBackup(qint64 intervalMs, sync::CloudBackup
         const QString name = formatZorvelBackupFileName(QDateTime::fromMSecsSinceEpoch(nowMs), existing);
         co_await store->writeBackup(name, packed.bytes);
         co_await recordCompletedBackupState(nowMs, digest);
-        co_await m_service.recordSyncArchiveName(name);
+        co_await m_service.targets().recordSyncArchiveName(name);
         co_return name;
     } catch (const Failure&) {
         // Dropped: the archive after a sync is best effort and the sync has

@@ -39,11 +39,11 @@ std::optional<jsontext::Json> jsonObjectOf(const QByteArray& bytes)
 
 // ---- pruning --------------------------------------------------------------------------------
 
-QCoro::Task<> ZorvelBackupService::pruneBackupsOnTargetIfNeeded(QString keepFileName,
-                                                                std::shared_ptr<sync::BackupTarget> target)
+QCoro::Task<> BackupTargets::pruneBackupsOnTargetIfNeeded(QString keepFileName,
+                                                          std::shared_ptr<sync::BackupTarget> target)
 {
     co_await cleanupZeroByteBrokenBackupsBestEffort(target);
-    const sync::LocalAutoBackupPolicy policy = co_await m_cloudSettings->getLocalAutoBackupPolicy();
+    const sync::LocalAutoBackupPolicy policy = co_await m_service.cloudSettings().getLocalAutoBackupPolicy();
     const std::vector<BackupFileMetadata> listed = co_await target->listBackups();
     std::vector<BackupRetentionItem> items;
     items.reserve(listed.size());
@@ -57,7 +57,7 @@ QCoro::Task<> ZorvelBackupService::pruneBackupsOnTargetIfNeeded(QString keepFile
     }
 }
 
-QCoro::Task<> ZorvelBackupService::cleanupZeroByteBrokenBackupsBestEffort(std::shared_ptr<sync::BackupTarget> target)
+QCoro::Task<> BackupTargets::cleanupZeroByteBrokenBackupsBestEffort(std::shared_ptr<sync::BackupTarget> target)
 {
     try {
         if (auto* external = dynamic_cast<ExternalDirectoryBackupTarget*>(target.get())) {
@@ -95,7 +95,7 @@ QCoro::Task<> ZorvelBackupService::cleanupZeroByteBrokenBackupsBestEffort(std::s
 
 // ---- local deletion -------------------------------------------------------------------------
 
-QCoro::Task<> ZorvelBackupService::deleteLocalBackup(QString fileName)
+QCoro::Task<> BackupTargets::deleteLocalBackup(QString fileName)
 {
     const QString name = validateSafeBackupFileName(fileName);
     std::function<QCoro::Task<int>()> body = [this, name]() -> QCoro::Task<int> {
@@ -103,10 +103,10 @@ QCoro::Task<> ZorvelBackupService::deleteLocalBackup(QString fileName)
         const int count = co_await deleteLocalBackupsUnlocked(names);
         co_return count;
     };
-    co_await runExclusive<int>(std::move(body));
+    co_await m_service.runExclusive<int>(std::move(body));
 }
 
-QCoro::Task<int> ZorvelBackupService::deleteLocalBackups(QStringList fileNames)
+QCoro::Task<int> BackupTargets::deleteLocalBackups(QStringList fileNames)
 {
     const QStringList names = validateUniqueBackupFileNames(fileNames);
     if (names.isEmpty())
@@ -115,15 +115,15 @@ QCoro::Task<int> ZorvelBackupService::deleteLocalBackups(QStringList fileNames)
         const int count = co_await deleteLocalBackupsUnlocked(names);
         co_return count;
     };
-    const int count = co_await runExclusive<int>(std::move(body));
+    const int count = co_await m_service.runExclusive<int>(std::move(body));
     co_return count;
 }
 
-QCoro::Task<int> ZorvelBackupService::deleteLocalBackupsUnlocked(QStringList fileNames)
+QCoro::Task<int> BackupTargets::deleteLocalBackupsUnlocked(QStringList fileNames)
 {
     std::function<QCoro::Task<int>()> body = [this, fileNames]() -> QCoro::Task<int> {
         const ActiveLocalTarget active = co_await resolveActiveLocalTarget(false);
-        const QDir sandbox(co_await backupsDirectory());
+        const QDir sandbox(co_await m_service.backupsDirectory());
         int count = 0;
         if (!active.externalBinding) {
             if (!sandbox.exists())
@@ -139,7 +139,7 @@ QCoro::Task<int> ZorvelBackupService::deleteLocalBackupsUnlocked(QStringList fil
             co_return count;
         }
         const files::ExternalBackupDirBinding binding = *active.externalBinding;
-        const std::shared_ptr<files::FileAccess> access = m_fileAccess;
+        const std::shared_ptr<files::FileAccess> access = m_service.fileAccess();
         const std::vector<files::ExternalBackupFileEntry> entries =
             co_await access->listExternalDirectoryFiles(binding);
         QSet<QString> present;
@@ -159,20 +159,20 @@ QCoro::Task<int> ZorvelBackupService::deleteLocalBackupsUnlocked(QStringList fil
         }
         co_return count;
     };
-    const int count = co_await runLocalBackupDirExclusive<int>(std::move(body));
+    const int count = co_await m_service.runLocalBackupDirExclusive<int>(std::move(body));
 
-    const sync::LocalSyncCursor cursor = co_await getSyncCursor();
+    const sync::LocalSyncCursor cursor = co_await m_service.getSyncCursor();
     const QString conflict = cursor.lastConflictFileName.value_or(QString()).trimmed();
     if (!conflict.isEmpty() && fileNames.contains(conflict)) {
         const sync::LocalSyncCursor cleared = cursor.copyWith({.clearConflictRecord = true});
-        co_await saveSyncCursor(cleared);
+        co_await m_service.saveSyncCursor(cleared);
     }
     co_return count;
 }
 
 // ---- cloud deletion ---------------------------------------------------------------------------
 
-QCoro::Task<> ZorvelBackupService::deleteActiveCloudBackup(QString fileName)
+QCoro::Task<> BackupTargets::deleteActiveCloudBackup(QString fileName)
 {
     const QString name = validateSafeBackupFileName(fileName);
     std::function<QCoro::Task<int>()> body = [this, name]() -> QCoro::Task<int> {
@@ -180,10 +180,10 @@ QCoro::Task<> ZorvelBackupService::deleteActiveCloudBackup(QString fileName)
         const int count = co_await deleteActiveCloudBackupsUnlocked(names);
         co_return count;
     };
-    co_await runExclusive<int>(std::move(body));
+    co_await m_service.runExclusive<int>(std::move(body));
 }
 
-QCoro::Task<int> ZorvelBackupService::deleteActiveCloudBackups(QStringList fileNames)
+QCoro::Task<int> BackupTargets::deleteActiveCloudBackups(QStringList fileNames)
 {
     const QStringList names = validateUniqueBackupFileNames(fileNames);
     if (names.isEmpty())
@@ -192,25 +192,25 @@ QCoro::Task<int> ZorvelBackupService::deleteActiveCloudBackups(QStringList fileN
         const int count = co_await deleteActiveCloudBackupsUnlocked(names);
         co_return count;
     };
-    const int count = co_await runExclusive<int>(std::move(body));
+    const int count = co_await m_service.runExclusive<int>(std::move(body));
     co_return count;
 }
 
-QCoro::Task<int> ZorvelBackupService::deleteActiveCloudBackupsUnlocked(QStringList fileNames)
+QCoro::Task<int> BackupTargets::deleteActiveCloudBackupsUnlocked(QStringList fileNames)
 {
-    const sync::CloudSyncSettings settings = co_await m_cloudSettings->getCloudSyncSettings();
+    const sync::CloudSyncSettings settings = co_await m_service.cloudSettings().getCloudSyncSettings();
     std::shared_ptr<sync::CloudBackupStore> store;
     switch (settings.backend()) {
     case sync::CloudBackendType::none: throw Failure(FailureCode::validation, QStringLiteral("云存储通道未启用"));
     case sync::CloudBackendType::webdav:
-        if (!(co_await m_cloudSettings->getWebDavConfig()).isConfigured())
+        if (!(co_await m_service.cloudSettings().getWebDavConfig()).isConfigured())
             throw Failure(FailureCode::validation, QStringLiteral("WebDAV 未配置"));
-        store = co_await m_cloudSettings->getWebDavTarget();
+        store = co_await m_service.cloudSettings().getWebDavTarget();
         break;
     case sync::CloudBackendType::s3:
-        if (!(co_await m_cloudSettings->getS3Config()).isConfigured())
+        if (!(co_await m_service.cloudSettings().getS3Config()).isConfigured())
             throw Failure(FailureCode::validation, QStringLiteral("S3 对象存储未配置"));
-        store = co_await m_cloudSettings->getS3Target();
+        store = co_await m_service.cloudSettings().getS3Target();
         break;
     }
     for (const QString& name : fileNames) {
@@ -220,9 +220,8 @@ QCoro::Task<int> ZorvelBackupService::deleteActiveCloudBackupsUnlocked(QStringLi
     co_return static_cast<int>(fileNames.size());
 }
 
-QCoro::Task<>
-ZorvelBackupService::markCloudConflictRefLockDeletedBestEffort(sync::CloudSyncObjectStoreHeadExtension* store,
-                                                               QString fileName)
+QCoro::Task<> BackupTargets::markCloudConflictRefLockDeletedBestEffort(sync::CloudSyncObjectStoreHeadExtension* store,
+                                                                       QString fileName)
 {
     try {
         if (!store || !isConflictBackupFileName(fileName))
@@ -238,7 +237,7 @@ ZorvelBackupService::markCloudConflictRefLockDeletedBestEffort(sync::CloudSyncOb
         if (lock.cloudArchiveDeletedAtMs())
             co_return;
         const sync::ConflictAttachmentRefLock marked =
-            lock.markCloudArchiveDeleted(resolveCalibratedGcNowMs(*store, nowMs()));
+            lock.markCloudArchiveDeleted(ZorvelBackupService::resolveCalibratedGcNowMs(*store, m_service.nowMs()));
         co_await store->putObject(key, QByteArray::fromStdString(marked.toJson().dump()), sync::kJsonContentType);
     } catch (...) {
         // The mark is an optimisation of the attachment collection; never fails.
@@ -247,13 +246,13 @@ ZorvelBackupService::markCloudConflictRefLockDeletedBestEffort(sync::CloudSyncOb
 
 // ---- what the cloud half asks ---------------------------------------------------------------------
 
-QCoro::Task<QSet<QString>> ZorvelBackupService::collectExistingConflictAndBackupFileNames(sync::CloudBackupStore* store)
+QCoro::Task<QSet<QString>> BackupTargets::collectExistingConflictAndBackupFileNames(sync::CloudBackupStore* store)
 {
     QSet<QString> names;
     try {
         const ActiveLocalTarget active = co_await resolveActiveLocalTarget(true);
         if (active.externalBinding) {
-            const std::shared_ptr<files::FileAccess> access = m_fileAccess;
+            const std::shared_ptr<files::FileAccess> access = m_service.fileAccess();
             const std::vector<files::ExternalBackupFileEntry> entries =
                 co_await access->listExternalDirectoryFiles(*active.externalBinding);
             for (const files::ExternalBackupFileEntry& entry : entries)
@@ -283,14 +282,14 @@ QCoro::Task<QSet<QString>> ZorvelBackupService::collectExistingConflictAndBackup
     co_return names;
 }
 
-QCoro::Task<bool> ZorvelBackupService::doesActiveLocalBackupExist(QString fileName)
+QCoro::Task<bool> BackupTargets::doesActiveLocalBackupExist(QString fileName)
 {
     const ActiveLocalTarget active = co_await resolveActiveLocalTarget(true);
     if (active.externalBinding) {
         bool failed = false;
         std::optional<bool> found;
         try {
-            const std::shared_ptr<files::FileAccess> access = m_fileAccess;
+            const std::shared_ptr<files::FileAccess> access = m_service.fileAccess();
             const std::vector<files::ExternalBackupFileEntry> entries =
                 co_await access->listExternalDirectoryFiles(*active.externalBinding);
             found = std::any_of(entries.begin(), entries.end(),
@@ -303,13 +302,13 @@ QCoro::Task<bool> ZorvelBackupService::doesActiveLocalBackupExist(QString fileNa
         if (failed)
             co_await setExternalBackupNeedsRebindIfChanged(true);
     }
-    const QString dir = co_await backupsDirectory();
+    const QString dir = co_await m_service.backupsDirectory();
     co_return QFileInfo(QDir(dir).filePath(fileName)).isFile();
 }
 
-QCoro::Task<qint64> ZorvelBackupService::computeTotalLocalAttachmentsBytes(QSet<QString> archivePaths)
+QCoro::Task<qint64> BackupTargets::computeTotalLocalAttachmentsBytes(QSet<QString> archivePaths)
 {
-    const QString dir = co_await attachmentsDirectory();
+    const QString dir = co_await m_service.attachmentsDirectory();
     std::function<QCoro::Task<qint64>()> sum = [dir, archivePaths]() -> QCoro::Task<qint64> {
         qint64 total = 0;
         forEachAttachmentFile(dir, [&](const QString& archivePath, const QFileInfo& info) {
@@ -318,7 +317,7 @@ QCoro::Task<qint64> ZorvelBackupService::computeTotalLocalAttachmentsBytes(QSet<
         });
         co_return total;
     };
-    const qint64 total = co_await runRootIo<qint64>(std::move(sum));
+    const qint64 total = co_await ZorvelBackupService::runRootIo<qint64>(std::move(sum));
     co_return total;
 }
 

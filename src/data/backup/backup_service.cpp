@@ -168,9 +168,11 @@ ZorvelBackupService::ZorvelBackupService(
     m_attachmentsDirectoryProvider = attachmentsDirectoryOverride
         ? std::move(attachmentsDirectoryOverride)
         : DirectoryProvider([]() -> QCoro::Task<QString> { co_return defaultAttachmentsDirectory(); });
-    m_localTarget = std::make_shared<LocalDirectoryBackupTarget>(m_backupsDirectoryProvider, m_fileAccess);
     m_faultPoints = std::move(faultPoints);
     m_archives = std::make_unique<ArchiveWriter>(*this);
+    m_restoreJob = std::make_unique<RestoreJob>(*this);
+    m_targets = std::make_unique<BackupTargets>(
+        *this, std::make_shared<LocalDirectoryBackupTarget>(m_backupsDirectoryProvider, m_fileAccess));
 }
 
 ZorvelBackupService::~ZorvelBackupService() = default;
@@ -261,26 +263,6 @@ QCoro::Task<VerifiedZorvelArchive> ZorvelBackupService::unpackAndVerifyArchiveOf
     co_return out;
 }
 
-// ---- names --------------------------------------------------------------------------
-
-QCoro::Task<QString> ZorvelBackupService::resolveUniqueLocalBackupFileName(QString fileName)
-{
-    const QString dir = co_await backupsDirectory();
-    std::function<QCoro::Task<QString>()> resolve = [dir, fileName]() -> QCoro::Task<QString> {
-        const QDir backups(dir);
-        if (!backups.exists() || !QFileInfo::exists(backups.filePath(fileName)))
-            co_return fileName;
-        const auto [stem, extension] = splitBackupExtension(fileName);
-        for (qint64 n = 2;; ++n) {
-            const QString candidate = stem + QLatin1Char('_') + QString::number(n) + extension;
-            if (!QFileInfo::exists(backups.filePath(candidate)))
-                co_return candidate;
-        }
-    };
-    QString name = co_await runRootIo<QString>(std::move(resolve));
-    co_return name;
-}
-
 // ---- self-heal --------------------------------------------------------------------------
 
 QCoro::Task<> ZorvelBackupService::ensureSandboxSelfHealedOnce()
@@ -301,7 +283,7 @@ QCoro::Task<> ZorvelBackupService::runSelfHeal()
 {
     // Before the siblings are looked at: a committed restore's staging is
     // the attachments directory to be, not a leftover.
-    co_await completeInterruptedRestoreSwap();
+    co_await m_restoreJob->completeInterruptedRestoreSwap();
     const qint64 startMs = nowMs();
     try {
         const QString attachments = cleanPathOf(co_await attachmentsDirectory());

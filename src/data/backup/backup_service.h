@@ -8,8 +8,9 @@
 // the archive workers (inline for small archives, on QThreadPool from offloadRowThreshold rows or offloadByteThreshold
 // bytes) and the once-per-object sandbox self-heal (rollback and staging directories, stale ".tmp" files, journal rows
 // older than 30 days), which never fails. It hands out its CloudSettings (cloud_settings.h: the settings documents, the
-// store configurations and targets, the local policy) and its ArchiveWriter (archive_writer.h: export, pack, backup
-// creation, the automatic backups). Targets, restore and the cloud half build on it; the sync half's
+// store configurations and targets, the local policy), its BackupTargets (backup_targets.h: the local, external and
+// cloud targets, histories, names, pruning), its ArchiveWriter (archive_writer.h: export, pack, backup creation, the
+// automatic backups) and its RestoreJob (restore_job.h). The cloud half builds on it; the sync half's
 // notes are in sync_state.h, the automatic jobs' in backup_sync_scheduler.h. Tests stop or watch a run between two
 // steps only through the BackupFaultPoints given at construction (backup_fault_points.h); the product gives none.
 //
@@ -38,30 +39,18 @@
 // (CloudBackupArchives); a listing reads only each file's tail, central directory and manifest. The external directory is an ExternalBackupDirBinding in
 // "backup_external_dir_binding"; while it is unusable, backups and listings fall back to the sandbox and
 // "backup_external_dir_needs_rebind" is "true", and the next resolution that finds it again moves the sandbox archives
-// into it (backup_target_service.cpp). FileAccess (file_access.h) serves path bindings (other modes fail with
+// into it (BackupTargets, backup_target_service.cpp). FileAccess (file_access.h) serves path bindings (other modes fail with
 // unsupportedCapability) and writes every archive file and the receipt with atomicWrite. The service's ArchiveWriter
 // (archive_writer.h) exports, packs and creates the backups; pruning after a written archive is best effort
 // (backup_pruning.cpp).
 //
-// Restore (restore.cpp, restore_attachments.cpp, restore_tables.h, preference_repair.h), under the exclusive lock: the
-// archive is unpacked into a private "zorvel_restore_staging_…" directory beside the attachments directory and
-// verified whole (digests both ways, the 22 tables) before anything changes; rows are decoded on pool threads straight
-// from the checked text while the local summary is read. Unsaved local data is first written as a conflict archive
-// (conflict_protection.cpp) unless a backup, automatic backup, sync or earlier protection archive holds its digest.
-// The tables are replaced in one transaction that first compares the write generation (a bill saved meanwhile means a
-// retry with a new protection archive, three attempts at most), empties the journal and the restore-scoped preferences
-// and repairs the preferences that point into the data. Rows are copied as stored: restore is the named exception of
-// the record_writes scan. After the commit the staged images are swapped in through a ".bak_" sibling (the self-heal
-// puts it back after a crash), the cursor is marked and the replacement announced even when a step failed; the first
-// failure is then reported. The CTest restore_crash (make soak: more rounds) kills a child restore at random points
-// and checks old-or-new tables and images; make fuzz runs the archive readers under libFuzzer outside CI. A staging
-// that fails removes its directory before the failure passes on; one a crash left is removed by the self-heal once
-// it is an hour old.
+// Restore: the service's RestoreJob (restore_job.h says how a restore stages, protects, replaces and settles).
 #pragma once
 
 #include "data/backup/archive_writer.h"
 #include "data/backup/backup_fault_points.h"
 #include "data/backup/cloud_settings.h"
+#include "data/backup/restore_job.h"
 #include "data/db/awaitable_event.h"
 #include "data/backup/backup_targets.h"
 #include "data/files/file_access.h"
@@ -142,10 +131,6 @@ private:
     std::shared_ptr<std::list<Listener>> m_listeners = std::make_shared<std::list<Listener>>();
 };
 
-// The name a restore's staging directory begins with; it sits beside the
-// attachments directory and the self-heal removes one older than an hour.
-inline const QString kRestoreStagingPrefix = QStringLiteral("zorvel_restore_staging_");
-
 class ZorvelBackupService {
 public:
     using HttpClientFactory = sync::HttpClientFactory;
@@ -182,6 +167,12 @@ public:
     // The archives: export, pack, backup creation, the automatic backups and
     // the backup state.
     ArchiveWriter& archives() const { return *m_archives; }
+    // The targets: local, external-directory and cloud, their histories,
+    // the names, pruning and deletion.
+    BackupTargets& targets() const { return *m_targets; }
+    // The restore: from a file or a cloud object, the image staging and
+    // swap, the conflict protection archives, the replace.
+    RestoreJob& restoreJob() const { return *m_restoreJob; }
 
     // ---- directories and clock ----
 
@@ -358,133 +349,11 @@ public:
     QCoro::Task<VerifiedZorvelArchive> unpackAndVerifyArchiveOffloaded(QByteArray bytes,
                                                                        qint64 expectedRowCountHint = 0);
 
-    // ---- names ----
-
-    // The name, or, when the sandbox backups directory holds a file of that
-    // name, stem + "_" + n + extension for the first free n from 2.
-    QCoro::Task<QString> resolveUniqueLocalBackupFileName(QString fileName);
-
-    // ---- targets (backup_target_service.cpp) ----
-
-    // The sandbox backups directory's target.
-    const std::shared_ptr<LocalDirectoryBackupTarget>& localTarget() const { return m_localTarget; }
-
-    // The stored binding, none for a missing, blank or undecodable row.
-    QCoro::Task<std::optional<files::ExternalBackupDirBinding>> getExternalBackupDirBinding();
-    // The binding now and after every change of the preferences table.
-    std::unique_ptr<db::Subscription>
-    watchExternalBackupDirBinding(std::function<void(std::optional<files::ExternalBackupDirBinding>)> onBinding,
-                                  std::function<void(std::exception_ptr)> onError = {});
-    // Whether the stored flag is "true" (a missing row is false).
-    QCoro::Task<bool> getExternalBackupNeedsRebind();
-    std::unique_ptr<db::Subscription>
-    watchExternalBackupNeedsRebind(std::function<void(bool)> onValue,
-                                   std::function<void(std::exception_ptr)> onError = {});
-    // Stores "true" or "false" only when the flag differs.
-    QCoro::Task<> setExternalBackupNeedsRebindIfChanged(bool value);
-
-    // The local target in force: the sandbox without a binding or when the
-    // bound directory is not accessible (needs-rebind then becomes true);
-    // else the external target (a refreshed locator stored, best effort),
-    // after, with migrateSandbox, the sandbox archives were moved into it in
-    // the local backup directory queue (failures ignored); needs-rebind
-    // then becomes false. Code already inside the queue passes false.
-    QCoro::Task<ActiveLocalTarget> resolveActiveLocalTarget(bool migrateSandbox = true);
-    // Lets the user choose a directory (the chooser starts in the current
-    // path binding's locator), then under the exclusive lock: creates a
-    // missing path-mode directory whose parent exists, checks it
-    // (storageUnavailable "所选外部备份目录不可访问或无读写权限"), copies the
-    // previous directory's archives into it (best effort; identical files
-    // skipped, other files of the same name get a collision-safe name),
-    // migrates the sandbox (its failure fails the bind) and stores the
-    // binding with needs-rebind "false". The picker's failures (a cancelled
-    // choice too) end it with nothing stored.
-    QCoro::Task<files::ExternalBackupDirBinding>
-    bindExternalBackupDirectory(std::shared_ptr<files::FileAccess> fileAccess);
-    // Shows the bound directory; validation "尚未绑定外部备份目录" without one.
-    QCoro::Task<> openBoundExternalBackupDirectory(std::shared_ptr<files::FileAccess> fileAccess);
-    // Moves the sandbox archives into the external directory: empty ones
-    // deleted, one already there byte for byte deleted without a write,
-    // others written (under a collision-safe name) and then deleted; each
-    // archive best effort. Fails only when the external listing fails.
-    QCoro::Task<> migrateSandboxBackupsIntoExternal(files::ExternalBackupDirBinding binding,
-                                                    std::shared_ptr<files::FileAccess> fileAccess);
-    // Writes an archive to the active local target (name: the given one,
-    // else the dated name of nowMs clear of the target's names), falling
-    // back to the sandbox when the external listing or write fails (which
-    // sets needs-rebind). Only the sandbox write's failure reaches the
-    // caller.
-    QCoro::Task<LocalBackupWrite> writeBytesToLocalWithFallback(qint64 nowMs, std::optional<QString> fileName,
-                                                                QByteArray bytes);
-    // The active local history, newest first; a failing external listing
-    // sets needs-rebind and lists the sandbox.
-    QCoro::Task<std::vector<BackupFileMetadata>> listLocalBackups();
-    // The stored configuration's target's listing, the archives this
-    // device's sync wrote marked `syncArchive`; failures pass.
-    QCoro::Task<std::vector<BackupFileMetadata>> listWebDavBackups();
-    QCoro::Task<std::vector<BackupFileMetadata>> listS3Backups();
-    // Adds `fileName` to the names of the archives the sync wrote (the
-    // newest 200 are kept).
-    QCoro::Task<> recordSyncArchiveName(QString fileName);
-
-    // ---- pruning and deletion (backup_pruning.cpp) ----
-
-    // Removes empty archives, then deletes the ordinary archives beyond the
-    // policy's keep count (never `keepFileName`, never a conflict archive),
-    // stopping at the first failed deletion (its failure).
-    QCoro::Task<> pruneBackupsOnTargetIfNeeded(QString keepFileName, std::shared_ptr<sync::BackupTarget> target);
-    // Deletes the archives of size 0 or less on a sandbox or path-mode
-    // external target (bookmark directories may report no size). Never
-    // fails.
-    QCoro::Task<> cleanupZeroByteBrokenBackupsBestEffort(std::shared_ptr<sync::BackupTarget> target);
-    // Validate the names (validation "非法的备份文件名：" + name before any
-    // lock), drop repeats, then delete under the exclusive lock; the count
-    // of files deleted. A deleted archive named in the cursor's conflict
-    // record clears the record.
-    QCoro::Task<> deleteLocalBackup(QString fileName);
-    QCoro::Task<int> deleteLocalBackups(QStringList fileNames);
-    QCoro::Task<int> deleteLocalBackupsUnlocked(QStringList fileNames);
-    // The same on the selected cloud store (validation "云存储通道未启用",
-    // "WebDAV 未配置" or "S3 对象存储未配置"); a failure stops at its name.
-    // Each deleted conflict archive's lock is marked deleted.
-    QCoro::Task<> deleteActiveCloudBackup(QString fileName);
-    QCoro::Task<int> deleteActiveCloudBackups(QStringList fileNames);
-    QCoro::Task<int> deleteActiveCloudBackupsUnlocked(QStringList fileNames);
-    // Marks the lock "sync/conflict_refs/<name>.json" of a conflict archive
-    // deleted at the store's calibrated time, once. Never fails.
-    QCoro::Task<> markCloudConflictRefLockDeletedBestEffort(sync::CloudSyncObjectStoreHeadExtension* store,
-                                                            QString fileName);
-    // The names in the active external directory, the sandbox and the
-    // store's history (each that fails adds nothing); store may be null.
-    QCoro::Task<QSet<QString>> collectExistingConflictAndBackupFileNames(sync::CloudBackupStore* store);
-    // Whether the active local history holds exactly this name (a failing
-    // external listing sets needs-rebind and asks the sandbox).
-    QCoro::Task<bool> doesActiveLocalBackupExist(QString fileName);
-    // The total size of the attachment files whose archive paths are in
-    // the set (".tmp" files and paths that do not normalise skipped); 0
-    // without a directory. File errors fail it.
-    QCoro::Task<qint64> computeTotalLocalAttachmentsBytes(QSet<QString> archivePaths);
-
-    // `listed` with the archives the sync wrote marked.
-    QCoro::Task<std::vector<BackupFileMetadata>> markSyncArchives(std::vector<BackupFileMetadata> listed);
-
-    // ---- the sync engine's store ----
-
-    // The selected backend's cached target when its configuration is
-    // configured, else null.
-    QCoro::Task<std::shared_ptr<sync::CloudBackupStore>> getActiveObjectStoreOrNull();
-
     // ---- self-heal ----
 
     // Starts the sandbox self-heal on the first call; every call returns
     // (waits for) that one run. Never fails.
     QCoro::Task<> ensureSandboxSelfHealedOnce();
-    // Finishes the image swap of a restore whose tables were committed by a
-    // process that ended before its images were in place: the staged
-    // directory the commit recorded becomes the attachments directory.
-    // Runs at every start (the scheduler's) and first in the self-heal;
-    // never fails (a swap that fails again is tried at the next start).
-    QCoro::Task<> completeInterruptedRestoreSwap();
     // Deletes journal rows committed before nowMs - 30 days; never fails.
     QCoro::Task<> pruneExpiredWriteCommandsBestEffort(qint64 nowMs);
 
@@ -730,107 +599,6 @@ public:
     syncCursorWrite(const sync::LocalSyncCursor& cursor,
                     const std::optional<sync::CloudSyncSettings>& ensureSettings = std::nullopt);
 
-    // ---- the full restore (restore.cpp, restore_attachments.cpp) ----
-
-    // What a data-only restore fetched from the cloud store.
-    struct HydrationResult {
-        bool hadRemoteLookupFailure = false;
-        int hydratedCount = 0;
-        int missingCount = 0;
-        AttachmentDigests missingManifest;
-    };
-
-    // Restores the archive in `bytes` under the exclusive lock. The source
-    // name (only its base name, after the last slash or backslash, is used) says
-    // whether it is a conflict archive and goes with a pending attachment
-    // manifest. Returns the archive's manifest (with the hydration counts
-    // when a data-only archive fetched or missed images). Fails with the
-    // verification's corruptData failures (nothing changed), storageUnavailable
-    // "恢复前生成本机未备份增量保护包失败（…），已中止恢复以保护本机未备份数据"
-    // when the unsaved local data could not be archived first (unless
-    // `allowOverwriteWithoutProtection`), conflict
-    // "恢复期间检测到本机持续写入新账单，已安全中止恢复，请稍后重试" after three
-    // races with new bills (nothing changed), or, after the data was
-    // replaced, the first failure of the attachment, cursor and reminder
-    // steps (the replacement is announced all the same).
-    QCoro::Task<ZorvelManifest> restoreFromBytes(QByteArray bytes, QString sourceFileName,
-                                                 bool allowOverwriteWithoutProtection = false);
-    // The same for an archive of the active local target, read by its
-    // validated name.
-    QCoro::Task<ZorvelManifest> restoreLocalBackup(QString fileName, bool allowOverwriteWithoutProtection = false);
-    // The same for a cloud archive; the store also serves the protection
-    // archive and the images of a data-only archive.
-    QCoro::Task<ZorvelManifest> restoreWebDavBackup(QString fileName, bool allowOverwriteWithoutProtection = false,
-                                                    sync::TransferProgress onProgress = {});
-    QCoro::Task<ZorvelManifest> restoreS3Backup(QString fileName, bool allowOverwriteWithoutProtection = false,
-                                                sync::TransferProgress onProgress = {});
-    // Delegates by the selected backend; none fails with validation
-    // "云存储通道未启用" before any lock is taken.
-    QCoro::Task<ZorvelManifest> restoreActiveCloudBackup(QString fileName, bool allowOverwriteWithoutProtection = false,
-                                                         sync::TransferProgress onProgress = {});
-    // The common body; the caller holds the exclusive lock.
-    QCoro::Task<ZorvelManifest> restoreFromBytesUnlocked(QByteArray bytes, bool allowOverwriteWithoutProtection,
-                                                         QString sourceFileName,
-                                                         std::shared_ptr<sync::CloudBackupStore> explicitStore = {});
-
-    // Writes each (archive path, digest) entry from `rawEntries` into
-    // `stagingDir`, flushed, and reads it back through SHA-256. Fails with
-    // corruptData "拒绝越界的附件暂存路径：", "暂存附件文件缺失：" or
-    // "暂存附件哈希校验失败：" + path; file errors as storageUnavailable.
-    QCoro::Task<> stageAndVerifyAttachmentsOnSameFs(AttachmentBytes rawEntries, DigestsByPath entries,
-                                                    QString stagingDir);
-    // Puts the staged directory in place of the attachments directory
-    // (pinned draft images carried over), keeping the old one until the new
-    // one is there and putting it back on failure. Fails with
-    // storageUnavailable (a storageUnavailable Failure unchanged, anything
-    // else "切换本地附件目录失败，已自动回滚原附件数据").
-    QCoro::Task<> swapStagedAttachmentsAtomically(QString backupDir, QString stagingDir, QString targetDir);
-    // Fetches the images a data-only archive references from the store (the
-    // given one, else the active one): local copies of a digest reused, each
-    // download checked. Store failures become counts; fails only through
-    // the local staging and apply.
-    QCoro::Task<HydrationResult> hydrateConflictAttachmentsUnlocked(std::shared_ptr<sync::CloudBackupStore> store,
-                                                                    ZorvelManifest manifest, QString sourceFileName);
-    // Deletes the files of the attachments directory that are not in
-    // `keep` (relative paths and bare names), ".tmp" files and pinned draft
-    // images kept. Failed deletes are ignored.
-    QCoro::Task<> cleanUnreferencedAttachmentsAfterPureDataRestore(QSet<QString> keep);
-
-    // ---- conflict protection archives (conflict_protection.cpp) ----
-
-    // Writes the local data as a conflict archive to the active local
-    // backup location (and, when given, to `cloudBackupTarget`, whose
-    // failure is ignored) and gives its name. With a store and images over
-    // 120 MiB, or some missing on disk, the archive carries their digests
-    // instead: the images the head lacks are uploaded and a reference lock
-    // is written. Write, pack, upload and lock failures pass.
-    QCoro::Task<QString> archiveLocalSnapshotAsConflictProtection(
-        AttachmentDigests attChecksums, SnapshotRows tables, sync::CloudSyncSettings settings,
-        std::shared_ptr<sync::CloudBackupStore> store, std::shared_ptr<sync::CloudBackupStore> cloudBackupTarget = {},
-        std::optional<sync::CloudSyncHead> remoteHead = std::nullopt);
-    // Keeps a remote snapshot found without a valid head as
-    // "conflict_remote<2 hex>_…" locally and in the store's backups; the
-    // same bytes again in this process give the remembered name while that
-    // file exists. The store's write failure passes (the name is then
-    // already remembered).
-    QCoro::Task<QString> archiveOrphanRemoteSnapshotIfNeeded(std::shared_ptr<sync::CloudBackupStore> store,
-                                                             QByteArray bytes);
-
-    // Ends a sync run that met a conflict: the orphan snapshot archived
-    // first when given; the comparison of both sides (the remote tables
-    // preloaded or read by the head, best effort); the archive of this
-    // digest reused while it exists (the orphan's for a fresh seed), else a
-    // new conflict archive; the cursor's conflict record; the new archive
-    // uploaded to `store` (its failure passes), a reused one re-uploaded
-    // when the store lacks it (failures ignored). Gives the conflict
-    // outcome with the archive's name.
-    QCoro::Task<sync::CloudSyncOutcome>
-    preserveConflictAndReport(std::shared_ptr<sync::CloudBackupStore> store, sync::LocalSyncCursor cursor,
-                              bool isFreshSeed, AttachmentDigests attChecksums, QString dataSha256, SnapshotRows tables,
-                              std::optional<QByteArray> orphanBytes, std::optional<sync::CloudSyncHead> head,
-                              sync::CloudSyncSettings settings,
-                              std::optional<jsontext::Json> preloadedRemoteTables = std::nullopt);
-
 private:
     template <typename T>
     using ValueOf = std::conditional_t<std::is_void_v<T>, int, T>;
@@ -868,39 +636,6 @@ private:
                                                  qint64 now, SyncStore* store);
     QCoro::Task<> storeLastMaintenanceTime(qint64 now);
 
-    // The restore's steps (restore.cpp, restore_attachments.cpp).
-    QCoro::Task<ZorvelManifest> restoreStagedArchive(QByteArray bytes, bool allowOverwriteWithoutProtection,
-                                                     QString sourceFileName,
-                                                     std::shared_ptr<sync::CloudBackupStore> explicitStore,
-                                                     QString tempDir,
-                                                     std::optional<AttachmentStagingDirs>& attachmentStaging);
-    // The digest of the archive's data, computed the first time a protection
-    // decision needs it (restore.cpp).
-    struct IncomingRestoreDigest;
-    // Reads the local summary unless given the one read for this attempt.
-    QCoro::Task<> protectLocalDataBeforeRestore(std::optional<LocalSyncSnapshotSummary> summary,
-                                                std::shared_ptr<IncomingRestoreDigest> incoming,
-                                                bool allowOverwriteWithoutProtection,
-                                                std::shared_ptr<sync::CloudBackupStore> explicitStore);
-    static void deleteRestoreScopedPreferences(db::Connection& c);
-    QCoro::Task<> writeProtectionArchive(LocalSyncSnapshotSummary summary, sync::LocalSyncCursor cursor,
-                                         std::shared_ptr<sync::CloudBackupStore> explicitStore);
-    QCoro::Task<> markCursorFullyReplaced();
-    QCoro::Task<std::optional<AttachmentStagingDirs>>
-    stageReferencedAttachments(AttachmentBytes rawEntries, ZorvelManifest manifest, QStringList referenced);
-    QCoro::Task<ZorvelManifest> settleAttachmentsAfterReplace(ZorvelManifest manifest, QString sourceFileName,
-                                                              std::shared_ptr<sync::CloudBackupStore> explicitStore,
-                                                              std::optional<AttachmentStagingDirs> staging,
-                                                              QStringList referenced);
-    // Builds, writes locally and returns the bytes of a conflict archive.
-    QCoro::Task<QByteArray> writeConflictArchive(QString archiveName, qint64 createdAtMs,
-                                                 AttachmentDigests attChecksums, SnapshotRows tables,
-                                                 std::shared_ptr<sync::CloudBackupStore> store,
-                                                 std::optional<sync::CloudSyncHead> remoteHead);
-    QCoro::Task<> reuploadConflictArchiveIfMissing(std::shared_ptr<sync::CloudBackupStore> store, QString archiveName);
-    // The last orphan snapshot archived in this process: digest and name.
-    std::optional<std::pair<QString, QString>> m_orphanArchive;
-
     std::shared_ptr<db::AppDatabase> m_database;
     std::shared_ptr<reminder::ReminderService> m_reminderService;
     std::shared_ptr<files::FileAccess> m_fileAccess;
@@ -919,7 +654,6 @@ private:
     qint64 m_activeSyncCount = 0;
     int m_attachedSchedulerCount = 0;
     int m_syncSessionCount = 0;
-    bool m_sandboxMigrationRunning = false;
 
     // The self-heal run: started once, then only waited for.
     enum class SelfHealState { notStarted, running, done };
@@ -931,14 +665,10 @@ private:
     BroadcastSource<bool> m_syncInProgress;
     BroadcastSource<> m_manualReset;
 
-    std::shared_ptr<LocalDirectoryBackupTarget> m_localTarget;
+    std::unique_ptr<BackupTargets> m_targets;
     std::unique_ptr<CloudSettings> m_cloudSettings;
     std::unique_ptr<ArchiveWriter> m_archives;
+    std::unique_ptr<RestoreJob> m_restoreJob;
 };
-
-// Whether the error is the restore's refusal for want of a protection
-// archive (a Failure whose message begins "恢复前生成本机未备份增量保护包失败"):
-// the screens then offer the restore without one.
-bool isRestoreProtectionArchiveFailure(std::exception_ptr error);
 
 } // namespace zm::backup

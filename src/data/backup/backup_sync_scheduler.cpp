@@ -164,7 +164,7 @@ QCoro::Task<> BackupSyncScheduler::runStart()
 
     // The images of a restore that an earlier run committed but did not
     // swap in go into place before any job of this run reads them.
-    co_await m_service->completeInterruptedRestoreSwap();
+    co_await m_service->restoreJob().completeInterruptedRestoreSwap();
     // The initial load; a failure leaves it to the streams.
     try {
         const sync::LocalAutoBackupPolicy policy = co_await m_service->cloudSettings().getLocalAutoBackupPolicy();

@@ -92,59 +92,59 @@ bool sameBytes(const QByteArray& a, const QByteArray& b)
 
 // ---- the remembered directory ----------------------------------------------------------
 
-QCoro::Task<std::optional<files::ExternalBackupDirBinding>> ZorvelBackupService::getExternalBackupDirBinding()
+QCoro::Task<std::optional<files::ExternalBackupDirBinding>> BackupTargets::getExternalBackupDirBinding()
 {
     auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::backupExternalDirBinding); };
-    const std::optional<QString> text = co_await m_database->read(std::move(read));
+    const std::optional<QString> text = co_await m_service.database()->read(std::move(read));
     co_return files::ExternalBackupDirBinding::tryDecode(text);
 }
 
-std::unique_ptr<db::Subscription> ZorvelBackupService::watchExternalBackupDirBinding(
+std::unique_ptr<db::Subscription> BackupTargets::watchExternalBackupDirBinding(
     std::function<void(std::optional<files::ExternalBackupDirBinding>)> onBinding,
     std::function<void(std::exception_ptr)> onError)
 {
     auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::backupExternalDirBinding); };
-    return m_database->watch(
+    return m_service.database()->watch(
         read, [onBinding](std::optional<QString> text) { onBinding(files::ExternalBackupDirBinding::tryDecode(text)); },
         std::move(onError), QSet<QString>{QStringLiteral("zm_preference")});
 }
 
-QCoro::Task<bool> ZorvelBackupService::getExternalBackupNeedsRebind()
+QCoro::Task<bool> BackupTargets::getExternalBackupNeedsRebind()
 {
     auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::backupExternalDirNeedsRebind); };
-    const std::optional<QString> text = co_await m_database->read(std::move(read));
+    const std::optional<QString> text = co_await m_service.database()->read(std::move(read));
     co_return text == kTrue;
 }
 
 std::unique_ptr<db::Subscription>
-ZorvelBackupService::watchExternalBackupNeedsRebind(std::function<void(bool)> onValue,
-                                                    std::function<void(std::exception_ptr)> onError)
+BackupTargets::watchExternalBackupNeedsRebind(std::function<void(bool)> onValue,
+                                              std::function<void(std::exception_ptr)> onError)
 {
     auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::backupExternalDirNeedsRebind); };
-    return m_database->watch(
+    return m_service.database()->watch(
         read, [onValue](std::optional<QString> text) { onValue(text == kTrue); }, std::move(onError),
         QSet<QString>{QStringLiteral("zm_preference")});
 }
 
-QCoro::Task<> ZorvelBackupService::setExternalBackupNeedsRebindIfChanged(bool value)
+QCoro::Task<> BackupTargets::setExternalBackupNeedsRebindIfChanged(bool value)
 {
     if (co_await getExternalBackupNeedsRebind() == value)
         co_return;
     auto write = [value](db::Connection& c) {
         db::writePreference(c, db::prefs::backupExternalDirNeedsRebind, value ? kTrue : kFalse);
     };
-    co_await m_database->write(std::move(write));
+    co_await m_service.database()->write(std::move(write));
 }
 
 // ---- the active local target -----------------------------------------------------------
 
-QCoro::Task<ActiveLocalTarget> ZorvelBackupService::resolveActiveLocalTarget(bool migrateSandbox)
+QCoro::Task<ActiveLocalTarget> BackupTargets::resolveActiveLocalTarget(bool migrateSandbox)
 {
     const std::optional<files::ExternalBackupDirBinding> stored = co_await getExternalBackupDirBinding();
     if (!stored)
         co_return ActiveLocalTarget{std::nullopt, false, m_localTarget};
 
-    const std::shared_ptr<files::FileAccess> access = m_fileAccess;
+    const std::shared_ptr<files::FileAccess> access = m_service.fileAccess();
     files::ExternalDirectoryStatus status;
     if (access)
         status = co_await access->checkExternalDirectoryStatus(*stored);
@@ -162,7 +162,7 @@ QCoro::Task<ActiveLocalTarget> ZorvelBackupService::resolveActiveLocalTarget(boo
             auto write = [encoded](db::Connection& c) {
                 db::writePreference(c, db::prefs::backupExternalDirBinding, encoded);
             };
-            co_await m_database->write(std::move(write));
+            co_await m_service.database()->write(std::move(write));
         } catch (...) {
             // The refreshed locator is used now and looked up again next time.
         }
@@ -180,20 +180,20 @@ QCoro::Task<ActiveLocalTarget> ZorvelBackupService::resolveActiveLocalTarget(boo
             }
             m_sandboxMigrationRunning = false;
         };
-        co_await runLocalBackupDirExclusive<void>(std::move(job));
+        co_await m_service.runLocalBackupDirExclusive<void>(std::move(job));
     }
 
     co_await setExternalBackupNeedsRebindIfChanged(false);
-    const std::shared_ptr<db::AppDatabase> database = m_database;
+    const std::shared_ptr<db::AppDatabase> database = m_service.database();
     co_return ActiveLocalTarget{
         inForce, false,
         std::make_shared<ExternalDirectoryBackupTarget>(inForce, access, [database] { return database->clock(); })};
 }
 
-QCoro::Task<> ZorvelBackupService::migrateSandboxBackupsIntoExternal(files::ExternalBackupDirBinding binding,
-                                                                     std::shared_ptr<files::FileAccess> fileAccess)
+QCoro::Task<> BackupTargets::migrateSandboxBackupsIntoExternal(files::ExternalBackupDirBinding binding,
+                                                               std::shared_ptr<files::FileAccess> fileAccess)
 {
-    const QString dir = co_await backupsDirectory();
+    const QString dir = co_await m_service.backupsDirectory();
     const std::vector<SandboxArchive> archives = collectSandboxArchives(dir);
     if (archives.empty())
         co_return;
@@ -223,7 +223,7 @@ QCoro::Task<> ZorvelBackupService::migrateSandboxBackupsIntoExternal(files::Exte
                 std::function<QCoro::Task<>()> write = [fileAccess, binding, chosen, payload]() -> QCoro::Task<> {
                     co_await fileAccess->writeExternalDirectoryFile(binding, chosen, payload);
                 };
-                co_await runCriticalLocalDiskWrite<void>(std::move(write));
+                co_await m_service.runCriticalLocalDiskWrite<void>(std::move(write));
                 external.add(chosen);
             }
             // Only once its bytes are known to be in the external directory.
@@ -287,13 +287,14 @@ QCoro::Task<> copyPreviousArchives(ZorvelBackupService* service, std::shared_ptr
 } // namespace
 
 QCoro::Task<files::ExternalBackupDirBinding>
-ZorvelBackupService::bindExternalBackupDirectory(std::shared_ptr<files::FileAccess> fileAccess)
+BackupTargets::bindExternalBackupDirectory(std::shared_ptr<files::FileAccess> fileAccess)
 {
     const std::optional<files::ExternalBackupDirBinding> current = co_await getExternalBackupDirBinding();
     std::optional<QString> initial;
     if (current && current->mode == files::ExternalBackupDirMode::path)
         initial = current->locator;
-    const files::ExternalBackupDirBinding picked = co_await fileAccess->pickExternalBackupDirectory(initial, nowMs());
+    const files::ExternalBackupDirBinding picked =
+        co_await fileAccess->pickExternalBackupDirectory(initial, m_service.nowMs());
 
     std::function<QCoro::Task<files::ExternalBackupDirBinding>()> body =
         [this, fileAccess, picked]() -> QCoro::Task<files::ExternalBackupDirBinding> {
@@ -313,26 +314,27 @@ ZorvelBackupService::bindExternalBackupDirectory(std::shared_ptr<files::FileAcce
                 next.displayPath = *status.refreshedDisplayPath;
         }
         if (previous && (previous->mode != next.mode || previous->locator != next.locator))
-            co_await copyPreviousArchives(this, fileAccess, *previous, next);
+            co_await copyPreviousArchives(&m_service, fileAccess, *previous, next);
 
         std::function<QCoro::Task<>()> migrate = [this, next, fileAccess]() -> QCoro::Task<> {
             co_await migrateSandboxBackupsIntoExternal(next, fileAccess);
         };
-        co_await runLocalBackupDirExclusive<void>(std::move(migrate));
+        co_await m_service.runLocalBackupDirExclusive<void>(std::move(migrate));
 
         const QString encoded = next.encode();
         auto store = [encoded](db::Connection& c) {
             db::writePreference(c, db::prefs::backupExternalDirBinding, encoded);
             db::writePreference(c, db::prefs::backupExternalDirNeedsRebind, kFalse);
         };
-        co_await m_database->write(std::move(store));
+        co_await m_service.database()->write(std::move(store));
         co_return next;
     };
-    files::ExternalBackupDirBinding bound = co_await runExclusive<files::ExternalBackupDirBinding>(std::move(body));
+    files::ExternalBackupDirBinding bound =
+        co_await m_service.runExclusive<files::ExternalBackupDirBinding>(std::move(body));
     co_return bound;
 }
 
-QCoro::Task<> ZorvelBackupService::openBoundExternalBackupDirectory(std::shared_ptr<files::FileAccess> fileAccess)
+QCoro::Task<> BackupTargets::openBoundExternalBackupDirectory(std::shared_ptr<files::FileAccess> fileAccess)
 {
     const std::optional<files::ExternalBackupDirBinding> binding = co_await getExternalBackupDirBinding();
     if (!binding)
@@ -343,7 +345,7 @@ QCoro::Task<> ZorvelBackupService::openBoundExternalBackupDirectory(std::shared_
 // ---- writing and listing ---------------------------------------------------------------------
 
 QCoro::Task<LocalBackupWrite>
-ZorvelBackupService::writeBytesToLocalWithFallback(qint64 nowMs, std::optional<QString> fileName, QByteArray bytes)
+BackupTargets::writeBytesToLocalWithFallback(qint64 nowMs, std::optional<QString> fileName, QByteArray bytes)
 {
     const ActiveLocalTarget active = co_await resolveActiveLocalTarget(true);
     if (active.externalBinding) {
@@ -355,7 +357,7 @@ ZorvelBackupService::writeBytesToLocalWithFallback(qint64 nowMs, std::optional<Q
                 name = *fileName;
             } else {
                 const DirectoryNames existing(
-                    co_await m_fileAccess->listExternalDirectoryFiles(*active.externalBinding));
+                    co_await m_service.fileAccess()->listExternalDirectoryFiles(*active.externalBinding));
                 name = formatZorvelBackupFileName(QDateTime::fromMSecsSinceEpoch(nowMs), existing.names);
             }
             const std::shared_ptr<sync::BackupTarget> target = active.target;
@@ -364,7 +366,8 @@ ZorvelBackupService::writeBytesToLocalWithFallback(qint64 nowMs, std::optional<Q
                 BackupFileMetadata saved = co_await target->writeBackup(name, bytes);
                 co_return saved;
             };
-            BackupFileMetadata saved = co_await runCriticalLocalDiskWrite<BackupFileMetadata>(std::move(write));
+            BackupFileMetadata saved =
+                co_await m_service.runCriticalLocalDiskWrite<BackupFileMetadata>(std::move(write));
             written = LocalBackupWrite{std::move(saved), target};
         } catch (...) {
             failed = true;
@@ -386,11 +389,11 @@ ZorvelBackupService::writeBytesToLocalWithFallback(qint64 nowMs, std::optional<Q
         BackupFileMetadata saved = co_await local->writeBackup(name, bytes);
         co_return saved;
     };
-    BackupFileMetadata saved = co_await runCriticalLocalDiskWrite<BackupFileMetadata>(std::move(write));
+    BackupFileMetadata saved = co_await m_service.runCriticalLocalDiskWrite<BackupFileMetadata>(std::move(write));
     co_return LocalBackupWrite{std::move(saved), local};
 }
 
-QCoro::Task<std::vector<BackupFileMetadata>> ZorvelBackupService::listLocalBackups()
+QCoro::Task<std::vector<BackupFileMetadata>> BackupTargets::listLocalBackups()
 {
     const ActiveLocalTarget active = co_await resolveActiveLocalTarget(true);
     if (active.externalBinding) {
@@ -435,7 +438,7 @@ QStringList syncArchiveNamesOf(const std::optional<QString>& text)
 
 } // namespace
 
-QCoro::Task<> ZorvelBackupService::recordSyncArchiveName(QString fileName)
+QCoro::Task<> BackupTargets::recordSyncArchiveName(QString fileName)
 {
     auto write = [fileName](db::Connection& c) {
         QStringList names = syncArchiveNamesOf(db::readPreference(c, db::prefs::cloudSyncArchiveNames));
@@ -448,52 +451,71 @@ QCoro::Task<> ZorvelBackupService::recordSyncArchiveName(QString fileName)
             array.push_back(jsontext::toStd(name));
         db::writePreference(c, db::prefs::cloudSyncArchiveNames, jsontext::dump(array));
     };
-    co_await m_database->write(std::move(write));
+    co_await m_service.database()->write(std::move(write));
 }
 
-QCoro::Task<std::vector<BackupFileMetadata>>
-ZorvelBackupService::markSyncArchives(std::vector<BackupFileMetadata> listed)
+QCoro::Task<std::vector<BackupFileMetadata>> BackupTargets::markSyncArchives(std::vector<BackupFileMetadata> listed)
 {
     auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::cloudSyncArchiveNames); };
-    const QStringList names = syncArchiveNamesOf(co_await m_database->read(std::move(read)));
+    const QStringList names = syncArchiveNamesOf(co_await m_service.database()->read(std::move(read)));
     const QSet<QString> recorded(names.cbegin(), names.cend());
     for (BackupFileMetadata& item : listed)
         item.syncArchive = recorded.contains(item.fileName);
     co_return listed;
 }
 
-QCoro::Task<std::vector<BackupFileMetadata>> ZorvelBackupService::listWebDavBackups()
+QCoro::Task<std::vector<BackupFileMetadata>> BackupTargets::listWebDavBackups()
 {
-    const std::shared_ptr<sync::CloudBackupStore> target = co_await m_cloudSettings->getWebDavTarget();
+    const std::shared_ptr<sync::CloudBackupStore> target = co_await m_service.cloudSettings().getWebDavTarget();
     std::vector<BackupFileMetadata> listed = co_await target->listBackups();
     std::vector<BackupFileMetadata> out = co_await markSyncArchives(std::move(listed));
     co_return out;
 }
 
-QCoro::Task<std::vector<BackupFileMetadata>> ZorvelBackupService::listS3Backups()
+QCoro::Task<std::vector<BackupFileMetadata>> BackupTargets::listS3Backups()
 {
-    const std::shared_ptr<sync::CloudBackupStore> target = co_await m_cloudSettings->getS3Target();
+    const std::shared_ptr<sync::CloudBackupStore> target = co_await m_service.cloudSettings().getS3Target();
     std::vector<BackupFileMetadata> listed = co_await target->listBackups();
     std::vector<BackupFileMetadata> out = co_await markSyncArchives(std::move(listed));
     co_return out;
 }
 
-QCoro::Task<std::shared_ptr<sync::CloudBackupStore>> ZorvelBackupService::getActiveObjectStoreOrNull()
+QCoro::Task<std::shared_ptr<sync::CloudBackupStore>> BackupTargets::getActiveObjectStoreOrNull()
 {
-    const sync::CloudSyncSettings settings = co_await m_cloudSettings->getCloudSyncSettings();
+    const sync::CloudSyncSettings settings = co_await m_service.cloudSettings().getCloudSyncSettings();
     std::shared_ptr<sync::CloudBackupStore> store;
     switch (settings.backend()) {
     case sync::CloudBackendType::webdav:
-        if ((co_await m_cloudSettings->getWebDavConfig()).isConfigured())
-            store = co_await m_cloudSettings->getWebDavTarget();
+        if ((co_await m_service.cloudSettings().getWebDavConfig()).isConfigured())
+            store = co_await m_service.cloudSettings().getWebDavTarget();
         break;
     case sync::CloudBackendType::s3:
-        if ((co_await m_cloudSettings->getS3Config()).isConfigured())
-            store = co_await m_cloudSettings->getS3Target();
+        if ((co_await m_service.cloudSettings().getS3Config()).isConfigured())
+            store = co_await m_service.cloudSettings().getS3Target();
         break;
     case sync::CloudBackendType::none: break;
     }
     co_return store;
+}
+
+// ---- names --------------------------------------------------------------------------
+
+QCoro::Task<QString> BackupTargets::resolveUniqueLocalBackupFileName(QString fileName)
+{
+    const QString dir = co_await m_service.backupsDirectory();
+    std::function<QCoro::Task<QString>()> resolve = [dir, fileName]() -> QCoro::Task<QString> {
+        const QDir backups(dir);
+        if (!backups.exists() || !QFileInfo::exists(backups.filePath(fileName)))
+            co_return fileName;
+        const auto [stem, extension] = splitBackupExtension(fileName);
+        for (qint64 n = 2;; ++n) {
+            const QString candidate = stem + QLatin1Char('_') + QString::number(n) + extension;
+            if (!QFileInfo::exists(backups.filePath(candidate)))
+                co_return candidate;
+        }
+    };
+    QString name = co_await ZorvelBackupService::runRootIo<QString>(std::move(resolve));
+    co_return name;
 }
 
 } // namespace zm::backup

@@ -28,13 +28,13 @@ QStringList sortedNames(const QSet<QString>& names)
 
 } // namespace
 
-QCoro::Task<QByteArray> ZorvelBackupService::writeConflictArchive(QString archiveName, qint64 createdAtMs,
-                                                                  AttachmentDigests attChecksums, SnapshotRows tables,
-                                                                  std::shared_ptr<sync::CloudBackupStore> store,
-                                                                  std::optional<sync::CloudSyncHead> remoteHead)
+QCoro::Task<QByteArray> RestoreJob::writeConflictArchive(QString archiveName, qint64 createdAtMs,
+                                                         AttachmentDigests attChecksums, SnapshotRows tables,
+                                                         std::shared_ptr<sync::CloudBackupStore> store,
+                                                         std::optional<sync::CloudSyncHead> remoteHead)
 {
     // What of the referenced images is on disk, and how large it is.
-    const AttachmentDigests onDisk = co_await collectLocalAttachmentChecksums();
+    const AttachmentDigests onDisk = co_await m_service.collectLocalAttachmentChecksums();
     QSet<QString> present;
     for (auto it = attChecksums.cbegin(); it != attChecksums.cend(); ++it)
         if (onDisk.contains(normalizeAttachmentArchivePath(it.key())))
@@ -42,14 +42,16 @@ QCoro::Task<QByteArray> ZorvelBackupService::writeConflictArchive(QString archiv
     const bool missing = present.size() < attChecksums.size();
     qint64 size = 0;
     if (!present.isEmpty())
-        size = co_await computeTotalLocalAttachmentsBytes(present);
+        size = co_await m_service.targets().computeTotalLocalAttachmentsBytes(present);
 
     PackedZorvelBackup packed;
-    if (!store || attChecksums.isEmpty() || (size <= conflictArchiveAttachmentByteLimit && !missing)) {
+    if (!store || attChecksums.isEmpty()
+        || (size <= ZorvelBackupService::conflictArchiveAttachmentByteLimit && !missing)) {
         AttachmentBytes images;
         if (!present.isEmpty())
-            images = co_await archives().collectLocalAttachments(present);
-        packed = co_await archives().packArchiveOffloaded(std::move(images), createdAtMs, true, std::move(tables));
+            images = co_await m_service.archives().collectLocalAttachments(present);
+        packed =
+            co_await m_service.archives().packArchiveOffloaded(std::move(images), createdAtMs, true, std::move(tables));
     } else {
         // The images stay in the store: upload what the head lacks, then the lock.
         QSet<QString> known;
@@ -66,7 +68,7 @@ QCoro::Task<QByteArray> ZorvelBackupService::writeConflictArchive(QString archiv
             objectNames << objectName;
             if (known.contains(objectName) || !present.contains(path))
                 continue;
-            const QByteArray bytes = co_await archives().readSingleLocalAttachmentBytes(path);
+            const QByteArray bytes = co_await m_service.archives().readSingleLocalAttachmentBytes(path);
             co_await store->putObject(sync::kSyncAttachmentsDir + QLatin1Char('/') + objectName, bytes);
             known.insert(objectName);
         }
@@ -75,21 +77,22 @@ QCoro::Task<QByteArray> ZorvelBackupService::writeConflictArchive(QString archiv
         co_await store->putObject(sync::conflictRefLockPath(archiveName), lockBytes,
                                   QStringLiteral("application/json; charset=utf-8"));
         AttachmentBytes noImages;
-        packed = co_await archives().packArchiveOffloaded(std::move(noImages), createdAtMs, false, std::move(tables),
-                                                          attChecksums);
+        packed = co_await m_service.archives().packArchiveOffloaded(std::move(noImages), createdAtMs, false,
+                                                                    std::move(tables), attChecksums);
     }
-    co_await writeBytesToLocalWithFallback(createdAtMs, archiveName, packed.bytes);
+    co_await m_service.targets().writeBytesToLocalWithFallback(createdAtMs, archiveName, packed.bytes);
     QByteArray out = std::move(packed.bytes);
     co_return out;
 }
 
-QCoro::Task<QString> ZorvelBackupService::archiveLocalSnapshotAsConflictProtection(
+QCoro::Task<QString> RestoreJob::archiveLocalSnapshotAsConflictProtection(
     AttachmentDigests attChecksums, SnapshotRows tables, sync::CloudSyncSettings settings,
     std::shared_ptr<sync::CloudBackupStore> store, std::shared_ptr<sync::CloudBackupStore> cloudBackupTarget,
     std::optional<sync::CloudSyncHead> remoteHead)
 {
-    const qint64 now = nowMs();
-    const QSet<QString> existing = co_await collectExistingConflictAndBackupFileNames(cloudBackupTarget.get());
+    const qint64 now = m_service.nowMs();
+    const QSet<QString> existing =
+        co_await m_service.targets().collectExistingConflictAndBackupFileNames(cloudBackupTarget.get());
     const QString name = formatConflictBackupFileName(settings.deviceId(), sortedNames(existing),
                                                       QDateTime::fromMSecsSinceEpoch(now).toLocalTime());
     const QByteArray bytes = co_await writeConflictArchive(name, now, std::move(attChecksums), std::move(tables), store,
@@ -104,32 +107,32 @@ QCoro::Task<QString> ZorvelBackupService::archiveLocalSnapshotAsConflictProtecti
     co_return name;
 }
 
-QCoro::Task<QString>
-ZorvelBackupService::archiveOrphanRemoteSnapshotIfNeeded(std::shared_ptr<sync::CloudBackupStore> store,
-                                                         QByteArray bytes)
+QCoro::Task<QString> RestoreJob::archiveOrphanRemoteSnapshotIfNeeded(std::shared_ptr<sync::CloudBackupStore> store,
+                                                                     QByteArray bytes)
 {
     const QString digest = sha256Hex(bytes);
     if (m_orphanArchive && m_orphanArchive->first == digest) {
         QString remembered = m_orphanArchive->second;
-        if (co_await doesActiveLocalBackupExist(remembered))
+        if (co_await m_service.targets().doesActiveLocalBackupExist(remembered))
             co_return remembered;
     }
-    const qint64 now = nowMs();
-    const QSet<QString> existing = co_await collectExistingConflictAndBackupFileNames(store.get());
+    const qint64 now = m_service.nowMs();
+    const QSet<QString> existing = co_await m_service.targets().collectExistingConflictAndBackupFileNames(store.get());
     const QString name = formatConflictBackupFileName(remoteSnapshotDeviceId(digest), sortedNames(existing),
                                                       QDateTime::fromMSecsSinceEpoch(now).toLocalTime());
-    co_await writeBytesToLocalWithFallback(now, name, bytes);
+    co_await m_service.targets().writeBytesToLocalWithFallback(now, name, bytes);
     m_orphanArchive = std::make_pair(digest, name);
     if (store)
         co_await store->writeBackup(name, bytes);
     co_return name;
 }
 
-QCoro::Task<sync::CloudSyncOutcome> ZorvelBackupService::preserveConflictAndReport(
-    std::shared_ptr<sync::CloudBackupStore> store, sync::LocalSyncCursor cursor, bool isFreshSeed,
-    AttachmentDigests attChecksums, QString dataSha256, SnapshotRows tables, std::optional<QByteArray> orphanBytes,
-    std::optional<sync::CloudSyncHead> head, sync::CloudSyncSettings settings,
-    std::optional<jsontext::Json> preloadedRemoteTables)
+QCoro::Task<sync::CloudSyncOutcome>
+RestoreJob::preserveConflictAndReport(std::shared_ptr<sync::CloudBackupStore> store, sync::LocalSyncCursor cursor,
+                                      bool isFreshSeed, AttachmentDigests attChecksums, QString dataSha256,
+                                      SnapshotRows tables, std::optional<QByteArray> orphanBytes,
+                                      std::optional<sync::CloudSyncHead> head, sync::CloudSyncSettings settings,
+                                      std::optional<jsontext::Json> preloadedRemoteTables)
 {
     std::optional<QString> orphanName;
     if (orphanBytes)
@@ -142,7 +145,7 @@ QCoro::Task<sync::CloudSyncOutcome> ZorvelBackupService::preserveConflictAndRepo
             const std::optional<QByteArray> bytes = co_await store->getObjectOrNull(head->databasePath());
             if (bytes) {
                 const VerifiedZorvelArchive verified =
-                    co_await unpackAndVerifyArchiveOffloaded(*bytes, head->recordCount());
+                    co_await m_service.unpackAndVerifyArchiveOffloaded(*bytes, head->recordCount());
                 remoteTables = verified.tables.toJson();
             }
         } catch (...) {
@@ -163,15 +166,16 @@ QCoro::Task<sync::CloudSyncOutcome> ZorvelBackupService::preserveConflictAndRepo
     } else if (cursor.lastConflictSha256 == dataSha256 && cursor.lastConflictFileName
                && !cursor.lastConflictFileName->isEmpty()) {
         const QString earlier = *cursor.lastConflictFileName;
-        if (co_await doesActiveLocalBackupExist(earlier)) {
+        if (co_await m_service.targets().doesActiveLocalBackupExist(earlier)) {
             archiveName = earlier;
             reused = true;
         }
     }
     QByteArray newBytes;
     if (!reused) {
-        const qint64 now = nowMs();
-        const QSet<QString> existing = co_await collectExistingConflictAndBackupFileNames(store.get());
+        const qint64 now = m_service.nowMs();
+        const QSet<QString> existing =
+            co_await m_service.targets().collectExistingConflictAndBackupFileNames(store.get());
         archiveName = formatConflictBackupFileName(settings.deviceId(), sortedNames(existing),
                                                    QDateTime::fromMSecsSinceEpoch(now).toLocalTime());
         newBytes = co_await writeConflictArchive(archiveName, now, attChecksums, tables, store, head);
@@ -185,7 +189,7 @@ QCoro::Task<sync::CloudSyncOutcome> ZorvelBackupService::preserveConflictAndRepo
         change.lastConflictSha256 = dataSha256;
         change.lastConflictSummaryJson = summaryJson;
         change.targetFingerprint = fingerprint;
-        co_await saveSyncCursor(cursor.copyWith(change), settings);
+        co_await m_service.saveSyncCursor(cursor.copyWith(change), settings);
     }
 
     if (!reused) {
@@ -204,14 +208,14 @@ QCoro::Task<sync::CloudSyncOutcome> ZorvelBackupService::preserveConflictAndRepo
     co_return outcome;
 }
 
-QCoro::Task<> ZorvelBackupService::reuploadConflictArchiveIfMissing(std::shared_ptr<sync::CloudBackupStore> store,
-                                                                    QString archiveName)
+QCoro::Task<> RestoreJob::reuploadConflictArchiveIfMissing(std::shared_ptr<sync::CloudBackupStore> store,
+                                                           QString archiveName)
 {
     const std::vector<BackupFileMetadata> listed = co_await store->listBackups();
     for (const BackupFileMetadata& item : listed)
         if (item.fileName == archiveName)
             co_return;
-    const ActiveLocalTarget local = co_await resolveActiveLocalTarget();
+    const ActiveLocalTarget local = co_await m_service.targets().resolveActiveLocalTarget();
     const QByteArray bytes = co_await local.target->readBackup(archiveName);
     co_await store->writeBackup(archiveName, bytes);
 }

@@ -195,7 +195,7 @@ void removeDirBestEffort(const QString& path)
 
 // The archive's data digest: its rows with the checksums of its images (or
 // of its remote manifest), computed once, when first asked for.
-struct ZorvelBackupService::IncomingRestoreDigest {
+struct RestoreJob::IncomingRestoreDigest {
     AttachmentDigests checksums;
     std::shared_ptr<const ValidatedDatabaseRows> rows;
     std::optional<QString> digest;
@@ -216,71 +216,68 @@ bool isRestoreProtectionArchiveFailure(std::exception_ptr error)
 
 // ---- the five entries ------------------------------------------------------------
 
-QCoro::Task<ZorvelManifest> ZorvelBackupService::restoreFromBytes(QByteArray bytes, QString sourceFileName,
-                                                                  bool allowOverwriteWithoutProtection)
+QCoro::Task<ZorvelManifest> RestoreJob::restoreFromBytes(QByteArray bytes, QString sourceFileName,
+                                                         bool allowOverwriteWithoutProtection)
 {
     const QString name = baseNameOf(sourceFileName);
     std::function<QCoro::Task<ZorvelManifest>()> action = [this, bytes, name, allowOverwriteWithoutProtection]() {
         return restoreFromBytesUnlocked(bytes, allowOverwriteWithoutProtection, name);
     };
-    ZorvelManifest manifest = co_await runExclusive<ZorvelManifest>(std::move(action));
+    ZorvelManifest manifest = co_await m_service.runExclusive<ZorvelManifest>(std::move(action));
     co_return manifest;
 }
 
-QCoro::Task<ZorvelManifest> ZorvelBackupService::restoreLocalBackup(QString fileName,
-                                                                    bool allowOverwriteWithoutProtection)
+QCoro::Task<ZorvelManifest> RestoreJob::restoreLocalBackup(QString fileName, bool allowOverwriteWithoutProtection)
 {
     const QString name = validateSafeBackupFileName(fileName);
     std::function<QCoro::Task<ZorvelManifest>()> action =
         [this, name, allowOverwriteWithoutProtection]() -> QCoro::Task<ZorvelManifest> {
-        const ActiveLocalTarget active = co_await resolveActiveLocalTarget();
+        const ActiveLocalTarget active = co_await m_service.targets().resolveActiveLocalTarget();
         QByteArray bytes = co_await active.target->readBackup(name);
         ZorvelManifest manifest =
             co_await restoreFromBytesUnlocked(std::move(bytes), allowOverwriteWithoutProtection, name);
         co_return manifest;
     };
-    ZorvelManifest manifest = co_await runExclusive<ZorvelManifest>(std::move(action));
+    ZorvelManifest manifest = co_await m_service.runExclusive<ZorvelManifest>(std::move(action));
     co_return manifest;
 }
 
-QCoro::Task<ZorvelManifest> ZorvelBackupService::restoreWebDavBackup(QString fileName,
-                                                                     bool allowOverwriteWithoutProtection,
-                                                                     sync::TransferProgress onProgress)
+QCoro::Task<ZorvelManifest> RestoreJob::restoreWebDavBackup(QString fileName, bool allowOverwriteWithoutProtection,
+                                                            sync::TransferProgress onProgress)
 {
     const QString name = validateSafeBackupFileName(fileName);
     std::function<QCoro::Task<ZorvelManifest>()> action = [this, name, allowOverwriteWithoutProtection,
                                                            onProgress]() -> QCoro::Task<ZorvelManifest> {
-        std::shared_ptr<sync::CloudBackupStore> target = co_await m_cloudSettings->getWebDavTarget();
+        std::shared_ptr<sync::CloudBackupStore> target = co_await m_service.cloudSettings().getWebDavTarget();
         QByteArray bytes = co_await target->readBackup(name, onProgress);
         ZorvelManifest manifest =
             co_await restoreFromBytesUnlocked(std::move(bytes), allowOverwriteWithoutProtection, name, target);
         co_return manifest;
     };
-    ZorvelManifest manifest = co_await runExclusive<ZorvelManifest>(std::move(action));
+    ZorvelManifest manifest = co_await m_service.runExclusive<ZorvelManifest>(std::move(action));
     co_return manifest;
 }
 
-QCoro::Task<ZorvelManifest> ZorvelBackupService::restoreS3Backup(QString fileName, bool allowOverwriteWithoutProtection,
+QCoro::Task<ZorvelManifest> RestoreJob::restoreS3Backup(QString fileName, bool allowOverwriteWithoutProtection,
+                                                        sync::TransferProgress onProgress)
+{
+    const QString name = validateSafeBackupFileName(fileName);
+    std::function<QCoro::Task<ZorvelManifest>()> action = [this, name, allowOverwriteWithoutProtection,
+                                                           onProgress]() -> QCoro::Task<ZorvelManifest> {
+        std::shared_ptr<sync::CloudBackupStore> target = co_await m_service.cloudSettings().getS3Target();
+        QByteArray bytes = co_await target->readBackup(name, onProgress);
+        ZorvelManifest manifest =
+            co_await restoreFromBytesUnlocked(std::move(bytes), allowOverwriteWithoutProtection, name, target);
+        co_return manifest;
+    };
+    ZorvelManifest manifest = co_await m_service.runExclusive<ZorvelManifest>(std::move(action));
+    co_return manifest;
+}
+
+QCoro::Task<ZorvelManifest> RestoreJob::restoreActiveCloudBackup(QString fileName, bool allowOverwriteWithoutProtection,
                                                                  sync::TransferProgress onProgress)
 {
-    const QString name = validateSafeBackupFileName(fileName);
-    std::function<QCoro::Task<ZorvelManifest>()> action = [this, name, allowOverwriteWithoutProtection,
-                                                           onProgress]() -> QCoro::Task<ZorvelManifest> {
-        std::shared_ptr<sync::CloudBackupStore> target = co_await m_cloudSettings->getS3Target();
-        QByteArray bytes = co_await target->readBackup(name, onProgress);
-        ZorvelManifest manifest =
-            co_await restoreFromBytesUnlocked(std::move(bytes), allowOverwriteWithoutProtection, name, target);
-        co_return manifest;
-    };
-    ZorvelManifest manifest = co_await runExclusive<ZorvelManifest>(std::move(action));
-    co_return manifest;
-}
-
-QCoro::Task<ZorvelManifest> ZorvelBackupService::restoreActiveCloudBackup(QString fileName,
-                                                                          bool allowOverwriteWithoutProtection,
-                                                                          sync::TransferProgress onProgress)
-{
-    const sync::CloudSyncSettings settings = co_await m_cloudSettings->getCloudSyncSettings();
+    const sync::CloudSyncSettings settings = co_await m_service.cloudSettings().getCloudSyncSettings();
     if (settings.backend() == sync::CloudBackendType::s3) {
         ZorvelManifest manifest = co_await restoreS3Backup(fileName, allowOverwriteWithoutProtection, onProgress);
         co_return manifest;
@@ -294,16 +291,15 @@ QCoro::Task<ZorvelManifest> ZorvelBackupService::restoreActiveCloudBackup(QStrin
 
 // ---- the common body ---------------------------------------------------------------
 
-QCoro::Task<ZorvelManifest>
-ZorvelBackupService::restoreFromBytesUnlocked(QByteArray bytes, bool allowOverwriteWithoutProtection,
-                                              QString sourceFileName,
-                                              std::shared_ptr<sync::CloudBackupStore> explicitStore)
+QCoro::Task<ZorvelManifest> RestoreJob::restoreFromBytesUnlocked(QByteArray bytes, bool allowOverwriteWithoutProtection,
+                                                                 QString sourceFileName,
+                                                                 std::shared_ptr<sync::CloudBackupStore> explicitStore)
 {
     // The private staging directory (owner-only), beside the attachments
     // directory inside the application's own data folder, never the shared
     // temporary folder: it holds the whole ledger as text. Nothing to clean
     // up when it fails; one a crash left is removed by the self-heal.
-    const QString supportRoot = QFileInfo(QDir::cleanPath(co_await attachmentsDirectory())).absolutePath();
+    const QString supportRoot = QFileInfo(QDir::cleanPath(co_await m_service.attachmentsDirectory())).absolutePath();
     std::function<QCoro::Task<QString>()> makeTemp = [supportRoot]() -> QCoro::Task<QString> {
         if (!QDir().mkpath(supportRoot))
             throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法创建恢复暂存目录"));
@@ -313,7 +309,7 @@ ZorvelBackupService::restoreFromBytesUnlocked(QByteArray bytes, bool allowOverwr
         dir.setAutoRemove(false);
         co_return dir.path();
     };
-    const QString tempDir = co_await runRootIo<QString>(std::move(makeTemp));
+    const QString tempDir = co_await ZorvelBackupService::runRootIo<QString>(std::move(makeTemp));
     std::optional<AttachmentStagingDirs> attachmentStaging;
     auto cleanUp = [&]() -> QCoro::Task<> {
         const QString staged = attachmentStaging ? attachmentStaging->stagingDir : QString();
@@ -322,7 +318,7 @@ ZorvelBackupService::restoreFromBytesUnlocked(QByteArray bytes, bool allowOverwr
             removeDirBestEffort(staged);
             co_return;
         };
-        co_await runRootIo<void>(std::move(io));
+        co_await ZorvelBackupService::runRootIo<void>(std::move(io));
     };
 
     std::exception_ptr failure;
@@ -340,10 +336,11 @@ ZorvelBackupService::restoreFromBytesUnlocked(QByteArray bytes, bool allowOverwr
     co_return out;
 }
 
-QCoro::Task<ZorvelManifest>
-ZorvelBackupService::restoreStagedArchive(QByteArray bytes, bool allowOverwriteWithoutProtection,
-                                          QString sourceFileName, std::shared_ptr<sync::CloudBackupStore> explicitStore,
-                                          QString tempDir, std::optional<AttachmentStagingDirs>& attachmentStaging)
+QCoro::Task<ZorvelManifest> RestoreJob::restoreStagedArchive(QByteArray bytes, bool allowOverwriteWithoutProtection,
+                                                             QString sourceFileName,
+                                                             std::shared_ptr<sync::CloudBackupStore> explicitStore,
+                                                             QString tempDir,
+                                                             std::optional<AttachmentStagingDirs>& attachmentStaging)
 {
     // Unpack and verify; nothing on the device changes here.
     std::function<QCoro::Task<UnpackedRestoreArchive>()> unpack = [bytes,
@@ -351,21 +348,22 @@ ZorvelBackupService::restoreStagedArchive(QByteArray bytes, bool allowOverwriteW
         UnpackedRestoreArchive unpacked = unpackIntoStaging(bytes, tempDir);
         co_return unpacked;
     };
-    const UnpackedRestoreArchive unpacked = co_await runRootIo<UnpackedRestoreArchive>(std::move(unpack));
+    const UnpackedRestoreArchive unpacked =
+        co_await ZorvelBackupService::runRootIo<UnpackedRestoreArchive>(std::move(unpack));
     verifyUnpackedDigests(unpacked);
     const ZorvelManifest& manifest = unpacked.manifest;
 
     // The rows are decoded and validated on a pool thread while the local
     // data's summary for the first protection decision is read; a write
     // after `firstGeneration` sends the replacement round again.
-    const qint64 firstGeneration = m_database->writeGeneration();
-    QCoro::Task<LocalSyncSnapshotSummary> summaryTask = computeLocalSyncSnapshotSummary();
+    const qint64 firstGeneration = m_service.database()->writeGeneration();
+    QCoro::Task<LocalSyncSnapshotSummary> summaryTask = m_service.computeLocalSyncSnapshotSummary();
     std::shared_ptr<const ValidatedDatabaseRows> rows;
     std::exception_ptr parseError;
     try {
         auto parse = [text = unpacked.stagedDbBytes, manifest]() {
             return std::make_shared<const ValidatedDatabaseRows>(
-                parseAndValidateAll22Tables(indexRestoredDocument(text), &manifest, true));
+                ZorvelBackupService::parseAndValidateAll22Tables(indexRestoredDocument(text), &manifest, true));
         };
         rows = co_await runInBackground(std::move(parse));
     } catch (...) {
@@ -391,7 +389,7 @@ ZorvelBackupService::restoreStagedArchive(QByteArray bytes, bool allowOverwriteW
     // staged (beside the attachments directory, nothing the user has
     // changes) while the protection is decided.
     for (int attempt = 0;; ++attempt) {
-        const qint64 generation = attempt == 0 ? firstGeneration : m_database->writeGeneration();
+        const qint64 generation = attempt == 0 ? firstGeneration : m_service.database()->writeGeneration();
         std::optional<LocalSyncSnapshotSummary> summary;
         if (attempt == 0)
             summary = std::move(firstSummary);
@@ -418,12 +416,12 @@ ZorvelBackupService::restoreStagedArchive(QByteArray bytes, bool allowOverwriteW
         if (protectionError)
             std::rethrow_exception(protectionError);
         {
-            const std::shared_ptr<BackupFaultPoints> faults = faultPoints();
+            const std::shared_ptr<BackupFaultPoints> faults = m_service.faultPoints();
             co_await faults->beforeRestoreReplaceTransaction(attempt);
         }
 
-        raiseReplaceInProgressDepth();
-        const std::shared_ptr<db::AppDatabase> database = m_database;
+        m_service.raiseReplaceInProgressDepth();
+        const std::shared_ptr<db::AppDatabase> database = m_service.database();
         const db::AppDatabase* raw = database.get();
         // The staged images exist only beside the attachments directory
         // until the swap: the commit records where, so that a process that
@@ -444,14 +442,14 @@ ZorvelBackupService::restoreStagedArchive(QByteArray bytes, bool allowOverwriteW
         bool raced = false;
         std::exception_ptr error;
         try {
-            raced = !co_await m_database->write(std::move(replace));
+            raced = !co_await m_service.database()->write(std::move(replace));
         } catch (...) {
             error = std::current_exception();
         }
         if (raced || error) {
             // Nothing was replaced: the tables of the write that raced it
             // reached their listeners before this coroutine resumed.
-            lowerReplaceInProgressDepth();
+            m_service.lowerReplaceInProgressDepth();
             if (error)
                 std::rethrow_exception(error);
             if (attempt >= 2)
@@ -470,7 +468,7 @@ ZorvelBackupService::restoreStagedArchive(QByteArray bytes, bool allowOverwriteW
             firstFailure = e;
     };
     {
-        const std::shared_ptr<BackupFaultPoints> faults = faultPoints();
+        const std::shared_ptr<BackupFaultPoints> faults = m_service.faultPoints();
         co_await faults->afterRestoreReplaceCommitted();
     }
     try {
@@ -479,55 +477,55 @@ ZorvelBackupService::restoreStagedArchive(QByteArray bytes, bool allowOverwriteW
     } catch (...) {
         note(std::current_exception());
     }
-    invalidateLocalTableDigestCache();
+    m_service.invalidateLocalTableDigestCache();
     try {
         co_await markCursorFullyReplaced();
     } catch (...) {
         note(std::current_exception());
     }
     try {
-        if (m_reminderService)
-            co_await m_reminderService->resyncAll();
+        if (m_service.reminderService())
+            co_await m_service.reminderService()->resyncAll();
     } catch (...) {
         note(std::current_exception());
     }
-    m_database->notifyDatabaseReplaced(true);
+    m_service.database()->notifyDatabaseReplaced(true);
     // The announcement and the watch re-runs the new rows set off reach
     // their listeners while the guard is still up.
-    co_await m_database->waitUntilDelivered();
-    lowerReplaceInProgressDepth();
+    co_await m_service.database()->waitUntilDelivered();
+    m_service.lowerReplaceInProgressDepth();
     if (firstFailure)
         std::rethrow_exception(firstFailure);
     co_return out;
 }
 
-void ZorvelBackupService::deleteRestoreScopedPreferences(db::Connection& c)
+void RestoreJob::deleteRestoreScopedPreferences(db::Connection& c)
 {
     db::deletePreference(c, db::prefs::periodicLastCheck);
     db::deletePreference(c, db::prefs::autoBillRecentCaptures);
     db::deletePreferenceFamily(c, db::prefs::budgetMode);
 }
 
-QCoro::Task<> ZorvelBackupService::protectLocalDataBeforeRestore(std::optional<LocalSyncSnapshotSummary> readSummary,
-                                                                 std::shared_ptr<IncomingRestoreDigest> incoming,
-                                                                 bool allowOverwriteWithoutProtection,
-                                                                 std::shared_ptr<sync::CloudBackupStore> explicitStore)
+QCoro::Task<> RestoreJob::protectLocalDataBeforeRestore(std::optional<LocalSyncSnapshotSummary> readSummary,
+                                                        std::shared_ptr<IncomingRestoreDigest> incoming,
+                                                        bool allowOverwriteWithoutProtection,
+                                                        std::shared_ptr<sync::CloudBackupStore> explicitStore)
 {
     if (!readSummary)
-        readSummary = co_await computeLocalSyncSnapshotSummary();
+        readSummary = co_await m_service.computeLocalSyncSnapshotSummary();
     const LocalSyncSnapshotSummary summary = std::move(*readSummary);
     auto readPrefs = [](db::Connection& c) {
         return std::make_pair(db::readPreference(c, db::prefs::backupLastDataSha256),
                               db::readPreference(c, db::prefs::localAutoBackupLastSha256));
     };
-    const auto [lastBackup, lastAutoBackup] = co_await m_database->read(std::move(readPrefs));
-    const sync::LocalSyncCursor cursor = co_await getSyncCursor();
+    const auto [lastBackup, lastAutoBackup] = co_await m_service.database()->read(std::move(readPrefs));
+    const sync::LocalSyncCursor cursor = co_await m_service.getSyncCursor();
     const ProtectionInputs inputs{summary.isFreshSeed, summary.dataSha256, lowerOrEmpty(lastBackup),
                                   lowerOrEmpty(lastAutoBackup), cursor};
     if (localDataIsSafeElsewhere(inputs))
         co_return;
     if (!incoming->digest)
-        incoming->digest = co_await computeDigestOffloaded(incoming->checksums, incoming->rows);
+        incoming->digest = co_await m_service.computeDigestOffloaded(incoming->checksums, incoming->rows);
     if (incoming->digest->toLower() == summary.dataSha256.toLower())
         co_return;
 
@@ -543,19 +541,18 @@ QCoro::Task<> ZorvelBackupService::protectLocalDataBeforeRestore(std::optional<L
                           + QStringLiteral("），已中止恢复以保护本机未备份数据"));
 }
 
-QCoro::Task<> ZorvelBackupService::writeProtectionArchive(LocalSyncSnapshotSummary summary,
-                                                          sync::LocalSyncCursor cursor,
-                                                          std::shared_ptr<sync::CloudBackupStore> explicitStore)
+QCoro::Task<> RestoreJob::writeProtectionArchive(LocalSyncSnapshotSummary summary, sync::LocalSyncCursor cursor,
+                                                 std::shared_ptr<sync::CloudBackupStore> explicitStore)
 {
     SnapshotRows tables;
     if (summary.tables)
         tables = *summary.tables;
     else
-        tables = co_await archives().exportAll22Tables();
-    const sync::CloudSyncSettings settings = co_await m_cloudSettings->getCloudSyncSettings();
+        tables = co_await m_service.archives().exportAll22Tables();
+    const sync::CloudSyncSettings settings = co_await m_service.cloudSettings().getCloudSyncSettings();
     std::shared_ptr<sync::CloudBackupStore> store = explicitStore;
     if (!store)
-        store = co_await getActiveObjectStoreOrNull();
+        store = co_await m_service.targets().getActiveObjectStoreOrNull();
     QString name;
     bool retryWithoutStore = !store;
     if (store) {
@@ -571,13 +568,13 @@ QCoro::Task<> ZorvelBackupService::writeProtectionArchive(LocalSyncSnapshotSumma
         sync::LocalSyncCursor::Change change;
         change.lastConflictSha256 = summary.dataSha256.toLower();
         change.lastConflictFileName = name;
-        co_await saveSyncCursor(cursor.copyWith(change));
+        co_await m_service.saveSyncCursor(cursor.copyWith(change));
     }
 }
 
-QCoro::Task<> ZorvelBackupService::markCursorFullyReplaced()
+QCoro::Task<> RestoreJob::markCursorFullyReplaced()
 {
-    const sync::LocalSyncCursor cursor = co_await getSyncCursor();
+    const sync::LocalSyncCursor cursor = co_await m_service.getSyncCursor();
     const bool neverSynced = cursor.isNeverSynced();
     auto blank = [](const std::optional<QString>& text) { return !text || text->isEmpty(); };
     if (neverSynced && blank(cursor.lastConflictFileName) && blank(cursor.lastConflictSha256)
@@ -586,7 +583,7 @@ QCoro::Task<> ZorvelBackupService::markCursorFullyReplaced()
     sync::LocalSyncCursor::Change change;
     change.localFullReplaceSinceLastSync = !neverSynced;
     change.clearConflictRecord = true;
-    co_await saveSyncCursor(cursor.copyWith(change));
+    co_await m_service.saveSyncCursor(cursor.copyWith(change));
 }
 
 } // namespace zm::backup

@@ -70,8 +70,8 @@ bool copyWithParents(const QString& from, const QString& to)
 
 } // namespace
 
-QCoro::Task<> ZorvelBackupService::stageAndVerifyAttachmentsOnSameFs(AttachmentBytes rawEntries, DigestsByPath entries,
-                                                                     QString stagingDir)
+QCoro::Task<> RestoreJob::stageAndVerifyAttachmentsOnSameFs(AttachmentBytes rawEntries, DigestsByPath entries,
+                                                            QString stagingDir)
 {
     // Every file is written first and then flushed and read back, so the
     // disk writes of all of them overlap instead of waiting one by one.
@@ -98,12 +98,11 @@ QCoro::Task<> ZorvelBackupService::stageAndVerifyAttachmentsOnSameFs(AttachmentB
         }
         co_return;
     };
-    co_await runRootIo<void>(std::move(io));
+    co_await ZorvelBackupService::runRootIo<void>(std::move(io));
 }
 
 QCoro::Task<std::optional<AttachmentStagingDirs>>
-ZorvelBackupService::stageReferencedAttachments(AttachmentBytes rawEntries, ZorvelManifest manifest,
-                                                QStringList referenced)
+RestoreJob::stageReferencedAttachments(AttachmentBytes rawEntries, ZorvelManifest manifest, QStringList referenced)
 {
     QSet<QString> wanted;
     for (const QString& path : referenced)
@@ -112,8 +111,8 @@ ZorvelBackupService::stageReferencedAttachments(AttachmentBytes rawEntries, Zorv
     for (const auto& [path, digest] : manifest.filesChecksum)
         if (wanted.contains(normalizeAttachmentArchivePath(path)))
             entries.emplace_back(path, digest);
-    faultPoints()->beforeRestoreStaging(rawEntries);
-    AttachmentStagingDirs dirs = co_await prepareSiblingAttachmentStagingDir();
+    m_service.faultPoints()->beforeRestoreStaging(rawEntries);
+    AttachmentStagingDirs dirs = co_await m_service.prepareSiblingAttachmentStagingDir();
     std::optional<AttachmentStagingDirs> out = dirs;
     // A staging that fails part-way removes its directory before the failure
     // passes on: the caller never learns its name.
@@ -129,7 +128,7 @@ ZorvelBackupService::stageReferencedAttachments(AttachmentBytes rawEntries, Zorv
             QDir(stagingDir).removeRecursively();
             co_return;
         };
-        co_await runRootIo<void>(std::move(io));
+        co_await ZorvelBackupService::runRootIo<void>(std::move(io));
         std::rethrow_exception(failure);
     }
     co_return out;
@@ -173,33 +172,32 @@ std::optional<AttachmentStagingDirs> readPendingAttachmentSwap(const QString& te
 
 } // namespace
 
-QCoro::Task<> ZorvelBackupService::completeInterruptedRestoreSwap()
+QCoro::Task<> RestoreJob::completeInterruptedRestoreSwap()
 {
     // A replacement running in this process swaps its own images.
-    if (m_replaceInProgressDepth > 0)
+    if (m_service.replaceInProgressDepth() > 0)
         co_return;
     try {
         auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::restorePendingAttachmentSwap); };
-        const std::optional<QString> text = co_await m_database->read(std::move(read));
+        const std::optional<QString> text = co_await m_service.database()->read(std::move(read));
         if (!text)
             co_return;
-        const QString attachments = QDir::cleanPath(co_await attachmentsDirectory());
+        const QString attachments = QDir::cleanPath(co_await m_service.attachmentsDirectory());
         if (const std::optional<AttachmentStagingDirs> dirs = readPendingAttachmentSwap(*text, attachments)) {
             if (QFileInfo(dirs->stagingDir).isDir())
                 co_await swapStagedAttachmentsAtomically(dirs->backupDir, dirs->stagingDir, dirs->targetDir);
         }
         auto done = [](db::Connection& c) { db::deletePreference(c, db::prefs::restorePendingAttachmentSwap); };
-        co_await m_database->write(std::move(done));
+        co_await m_service.database()->write(std::move(done));
     } catch (...) {
         // Kept for the next start: the record stays until a swap ends.
     }
 }
 
-QCoro::Task<> ZorvelBackupService::swapStagedAttachmentsAtomically(QString backupDir, QString stagingDir,
-                                                                   QString targetDir)
+QCoro::Task<> RestoreJob::swapStagedAttachmentsAtomically(QString backupDir, QString stagingDir, QString targetDir)
 {
     const QSet<QString> pinned = attachment::BillAttachmentService::pinnedDraftFileNames();
-    const std::shared_ptr<BackupFaultPoints> faults = faultPoints();
+    const std::shared_ptr<BackupFaultPoints> faults = m_service.faultPoints();
     std::function<QCoro::Task<>()> swap = [this, backupDir, stagingDir, targetDir, pinned, faults]() -> QCoro::Task<> {
         bool moved = false;
         try {
@@ -218,7 +216,7 @@ QCoro::Task<> ZorvelBackupService::swapStagedAttachmentsAtomically(QString backu
             }
             if (!faults->renameStagedAttachments(stagingDir, targetDir))
                 throw std::runtime_error("staged directory not moved into place");
-            dropAttachmentHashCache();
+            m_service.dropAttachmentHashCache();
         } catch (...) {
             if (moved) {
                 if (QFileInfo::exists(targetDir))
@@ -239,13 +237,13 @@ QCoro::Task<> ZorvelBackupService::swapStagedAttachmentsAtomically(QString backu
             QDir(backupDir).removeRecursively();
         co_return;
     };
-    std::function<QCoro::Task<>()> critical = [swap]() { return runRootIo<void>(swap); };
-    co_await runCriticalLocalDiskWrite<void>(std::move(critical));
+    std::function<QCoro::Task<>()> critical = [swap]() { return ZorvelBackupService::runRootIo<void>(swap); };
+    co_await m_service.runCriticalLocalDiskWrite<void>(std::move(critical));
 }
 
-QCoro::Task<> ZorvelBackupService::cleanUnreferencedAttachmentsAfterPureDataRestore(QSet<QString> keep)
+QCoro::Task<> RestoreJob::cleanUnreferencedAttachmentsAfterPureDataRestore(QSet<QString> keep)
 {
-    const QString directory = QDir::cleanPath(co_await attachmentsDirectory());
+    const QString directory = QDir::cleanPath(co_await m_service.attachmentsDirectory());
     const QSet<QString> pinned = attachment::BillAttachmentService::pinnedDraftFileNames();
     std::function<QCoro::Task<>()> clean = [this, directory, keep, pinned]() -> QCoro::Task<> {
         if (!QFileInfo(directory).isDir())
@@ -268,16 +266,16 @@ QCoro::Task<> ZorvelBackupService::cleanUnreferencedAttachmentsAfterPureDataRest
                 deleted = true;
         }
         if (deleted)
-            dropAttachmentHashCache();
+            m_service.dropAttachmentHashCache();
         co_return;
     };
-    std::function<QCoro::Task<>()> critical = [clean]() { return runRootIo<void>(clean); };
-    co_await runCriticalLocalDiskWrite<void>(std::move(critical));
+    std::function<QCoro::Task<>()> critical = [clean]() { return ZorvelBackupService::runRootIo<void>(clean); };
+    co_await m_service.runCriticalLocalDiskWrite<void>(std::move(critical));
 }
 
-QCoro::Task<ZorvelBackupService::HydrationResult>
-ZorvelBackupService::hydrateConflictAttachmentsUnlocked(std::shared_ptr<sync::CloudBackupStore> givenStore,
-                                                        ZorvelManifest manifest, QString sourceFileName)
+QCoro::Task<RestoreJob::HydrationResult>
+RestoreJob::hydrateConflictAttachmentsUnlocked(std::shared_ptr<sync::CloudBackupStore> givenStore,
+                                               ZorvelManifest manifest, QString sourceFileName)
 {
     // The wanted images and the object names the conflict lock records.
     AttachmentDigests wanted;
@@ -286,13 +284,13 @@ ZorvelBackupService::hydrateConflictAttachmentsUnlocked(std::shared_ptr<sync::Cl
     QHash<QString, QString> objectNameByDigest;
     std::shared_ptr<sync::CloudBackupStore> store = givenStore;
     if (!store)
-        store = co_await getActiveObjectStoreOrNull();
+        store = co_await m_service.targets().getActiveObjectStoreOrNull();
 
     HydrationResult result;
     if (store && isConflictBackupFileName(sourceFileName)) {
         const QString lockPath = sync::conflictRefLockPath(sourceFileName);
-        SyncStore::SessionBody readLock = [&wanted, &objectNameByDigest,
-                                           lockPath](SyncStore& session) -> QCoro::Task<> {
+        ZorvelBackupService::SyncStore::SessionBody readLock =
+            [&wanted, &objectNameByDigest, lockPath](ZorvelBackupService::SyncStore& session) -> QCoro::Task<> {
             const std::optional<QByteArray> bytes = co_await session.getObjectOrNull(lockPath);
             if (!bytes)
                 co_return;
@@ -323,14 +321,14 @@ ZorvelBackupService::hydrateConflictAttachmentsUnlocked(std::shared_ptr<sync::Cl
         co_return result;
 
     // The local copies by digest, then the downloads of what is not here.
-    const AttachmentDigests localChecksums = co_await collectLocalAttachmentChecksums();
+    const AttachmentDigests localChecksums = co_await m_service.collectLocalAttachmentChecksums();
     QMap<QString, QString> localPathByDigest;
     for (auto it = localChecksums.cbegin(); it != localChecksums.cend(); ++it)
         localPathByDigest.insert(it.value().toLower(), it.key());
     AttachmentDigests toApply;
     AttachmentBytes bytesByPath;
     QHash<QString, QByteArray> downloads;
-    auto fetch = [&](SyncStore* session) -> QCoro::Task<> {
+    auto fetch = [&](ZorvelBackupService::SyncStore* session) -> QCoro::Task<> {
         for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
             const QString& path = it.key();
             const QString& digest = it.value();
@@ -367,9 +365,8 @@ ZorvelBackupService::hydrateConflictAttachmentsUnlocked(std::shared_ptr<sync::Cl
     } else {
         bool sessionFailed = false;
         try {
-            SyncStore::SessionBody inSession = [&fetch](SyncStore& session) -> QCoro::Task<> {
-                co_await fetch(&session);
-            };
+            ZorvelBackupService::SyncStore::SessionBody inSession =
+                [&fetch](ZorvelBackupService::SyncStore& session) -> QCoro::Task<> { co_await fetch(&session); };
             co_await store->runSession(std::move(inSession));
         } catch (...) {
             sessionFailed = true;
@@ -383,14 +380,14 @@ ZorvelBackupService::hydrateConflictAttachmentsUnlocked(std::shared_ptr<sync::Cl
 
     // Stage and apply: the directory ends up holding the to-apply images,
     // the pinned draft images and ".tmp" files.
-    const AttachmentStagingDirs dirs = co_await prepareSiblingAttachmentStagingDir();
+    const AttachmentStagingDirs dirs = co_await m_service.prepareSiblingAttachmentStagingDir();
     std::exception_ptr failure;
     try {
-        IncrementalAttachmentStaging staged = co_await stageIncrementalAttachmentsOnSameFs(
+        IncrementalAttachmentStaging staged = co_await m_service.stageIncrementalAttachmentsOnSameFs(
             bytesByPath, toApply, localChecksums, localPathByDigest, dirs.stagingDir, dirs.targetDir);
-        co_await applyIncrementalAttachmentsAtomically(dirs.backupDir, std::move(staged), dirs.stagingDir,
-                                                       dirs.targetDir);
-        invalidateLocalTableDigestCache();
+        co_await m_service.applyIncrementalAttachmentsAtomically(dirs.backupDir, std::move(staged), dirs.stagingDir,
+                                                                 dirs.targetDir);
+        m_service.invalidateLocalTableDigestCache();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -400,7 +397,7 @@ ZorvelBackupService::hydrateConflictAttachmentsUnlocked(std::shared_ptr<sync::Cl
             QDir(stagingDir).removeRecursively();
         co_return;
     };
-    co_await runRootIo<void>(std::move(removeStaging));
+    co_await ZorvelBackupService::runRootIo<void>(std::move(removeStaging));
     if (failure)
         std::rethrow_exception(failure);
     for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
@@ -410,15 +407,15 @@ ZorvelBackupService::hydrateConflictAttachmentsUnlocked(std::shared_ptr<sync::Cl
 }
 
 QCoro::Task<ZorvelManifest>
-ZorvelBackupService::settleAttachmentsAfterReplace(ZorvelManifest manifest, QString sourceFileName,
-                                                   std::shared_ptr<sync::CloudBackupStore> explicitStore,
-                                                   std::optional<AttachmentStagingDirs> staging, QStringList referenced)
+RestoreJob::settleAttachmentsAfterReplace(ZorvelManifest manifest, QString sourceFileName,
+                                          std::shared_ptr<sync::CloudBackupStore> explicitStore,
+                                          std::optional<AttachmentStagingDirs> staging, QStringList referenced)
 {
     if (staging) {
         co_await swapStagedAttachmentsAtomically(staging->backupDir, staging->stagingDir, staging->targetDir);
         auto done = [](db::Connection& c) { db::deletePreference(c, db::prefs::restorePendingAttachmentSwap); };
-        co_await m_database->write(std::move(done));
-        co_await clearPendingRemoteAttachmentManifest();
+        co_await m_service.database()->write(std::move(done));
+        co_await m_service.clearPendingRemoteAttachmentManifest();
         co_return manifest;
     }
     const bool conflictArchive = isConflictBackupFileName(sourceFileName);
@@ -427,18 +424,18 @@ ZorvelBackupService::settleAttachmentsAfterReplace(ZorvelManifest manifest, QStr
         const HydrationResult hydration =
             co_await hydrateConflictAttachmentsUnlocked(explicitStore, manifest, sourceFileName);
         if (!hydration.missingManifest.isEmpty())
-            co_await savePendingRemoteAttachmentManifest(hydration.missingManifest, sourceFileName);
+            co_await m_service.savePendingRemoteAttachmentManifest(hydration.missingManifest, sourceFileName);
         else if (hydration.hadRemoteLookupFailure && conflictArchive) {
             AttachmentDigests none;
-            co_await savePendingRemoteAttachmentManifest(none, sourceFileName);
+            co_await m_service.savePendingRemoteAttachmentManifest(none, sourceFileName);
         } else
-            co_await clearPendingRemoteAttachmentManifest();
+            co_await m_service.clearPendingRemoteAttachmentManifest();
         if (hydration.hydratedCount > 0 || hydration.missingCount > 0)
             co_return manifest.copyWithHydrationResult(hydration.hydratedCount, hydration.missingCount);
         if (hydration.hadRemoteLookupFailure && conflictArchive)
             co_return out;
     } else {
-        co_await clearPendingRemoteAttachmentManifest();
+        co_await m_service.clearPendingRemoteAttachmentManifest();
     }
     QSet<QString> keep;
     for (const QString& path : referenced) {

@@ -133,7 +133,7 @@ ZorvelBackupService::inspectCurrentConflictComparison(std::optional<sync::CloudS
     auto remoteTables = std::make_shared<std::optional<jsontext::Json>>();
     std::shared_ptr<sync::CloudBackupStore> store;
     try {
-        store = co_await getActiveObjectStoreOrNull();
+        store = co_await targets().getActiveObjectStoreOrNull();
     } catch (...) {
         store.reset();
     }

@@ -366,8 +366,8 @@ public:
         if (resolution == sync::SyncConflictResolution::useRemote && !summary.isFreshSeed
             && lowerTrimmedOf(cursor.lastConflictSha256) != summary.dataSha256.toLower()) {
             const SnapshotRows rows = co_await ensureLocalTables();
-            co_await s.archiveLocalSnapshotAsConflictProtection(summary.attChecksums, rows, settings, target, target,
-                                                                state.head);
+            co_await s.restoreJob().archiveLocalSnapshotAsConflictProtection(summary.attChecksums, rows, settings,
+                                                                             target, target, state.head);
         }
         if (state.head)
             co_return co_await executeSyncPull(store, *state.head, state.headEtag);
@@ -380,7 +380,7 @@ public:
     QCoro::Task<std::optional<sync::CloudSyncOutcome>> doPush(SyncStore* store, RemoteSyncState state)
     {
         if (state.orphanBytes)
-            co_await s.archiveOrphanRemoteSnapshotIfNeeded(target, *state.orphanBytes);
+            co_await s.restoreJob().archiveOrphanRemoteSnapshotIfNeeded(target, *state.orphanBytes);
         std::shared_ptr<const SnapshotRows> rows = co_await sharedLocalTables();
         co_return co_await executeSyncPush(store, state, std::move(rows));
     }
@@ -407,8 +407,8 @@ public:
     {
         const SnapshotRows rows = co_await ensureLocalTables();
         std::optional<sync::CloudSyncOutcome> outcome =
-            co_await s.preserveConflictAndReport(target, cursor, summary.isFreshSeed, summary.attChecksums,
-                                                 summary.dataSha256, rows, orphanBytes, head, settings);
+            co_await s.restoreJob().preserveConflictAndReport(target, cursor, summary.isFreshSeed, summary.attChecksums,
+                                                              summary.dataSha256, rows, orphanBytes, head, settings);
         co_return outcome;
     }
 
@@ -593,9 +593,9 @@ public:
             co_return std::nullopt; // a divergence at exit: nothing ran
         if (fresh.head && !fresh.legacyFormat && cursorHasSyncBase(cursor) && !cursor.localFullReplaceSinceLastSync)
             co_return co_await mergeOrReport(store, fresh.head, fresh.headEtag, fresh.orphanBytes);
-        std::optional<sync::CloudSyncOutcome> outcome =
-            co_await s.preserveConflictAndReport(target, cursor, false, summary.attChecksums, summary.dataSha256, rows,
-                                                 fresh.orphanBytes, fresh.head, settings);
+        std::optional<sync::CloudSyncOutcome> outcome = co_await s.restoreJob().preserveConflictAndReport(
+            target, cursor, false, summary.attChecksums, summary.dataSha256, rows, fresh.orphanBytes, fresh.head,
+            settings);
         co_return outcome;
     }
 
@@ -1396,7 +1396,7 @@ public:
             }
         }
         const SnapshotRows rows = co_await ensureLocalTables();
-        std::optional<sync::CloudSyncOutcome> outcome = co_await s.preserveConflictAndReport(
+        std::optional<sync::CloudSyncOutcome> outcome = co_await s.restoreJob().preserveConflictAndReport(
             target, cursor, summary.isFreshSeed, summary.attChecksums, summary.dataSha256, rows, orphanBytes,
             reportHead, settings, preloaded);
         co_return outcome;

@@ -301,8 +301,9 @@ void BackupHistoryNotifier::deleteSelected()
     setOwnBusyText(QStringLiteral("正在批量删除 %1 份备份…").arg(names.size()));
     std::function<QCoro::Task<>()> body = [this, names]() -> QCoro::Task<> {
         BackupServicePtr service = co_await m_action.step(container()->read(zorvelBackupServiceProvider));
-        QCoro::Task<int> deletion = m_source == BackupHistorySource::local ? service->deleteLocalBackups(names)
-                                                                           : service->deleteActiveCloudBackups(names);
+        QCoro::Task<int> deletion = m_source == BackupHistorySource::local
+            ? service->targets().deleteLocalBackups(names)
+            : service->targets().deleteActiveCloudBackups(names);
         const int count = co_await m_action.step(std::move(deletion));
         recordLocalDeletion(names);
         for (const QString& name : names)
@@ -326,8 +327,9 @@ void BackupHistoryNotifier::deleteOne(const QString& fileName)
                                                           : QStringLiteral("正在删除远端备份…"));
     std::function<QCoro::Task<>()> body = [this, fileName]() -> QCoro::Task<> {
         BackupServicePtr service = co_await m_action.step(container()->read(zorvelBackupServiceProvider));
-        QCoro::Task<> deletion = m_source == BackupHistorySource::local ? service->deleteLocalBackup(fileName)
-                                                                        : service->deleteActiveCloudBackup(fileName);
+        QCoro::Task<> deletion = m_source == BackupHistorySource::local
+            ? service->targets().deleteLocalBackup(fileName)
+            : service->targets().deleteActiveCloudBackup(fileName);
         co_await m_action.step(std::move(deletion));
         recordLocalDeletion({fileName});
         m_selection.selected.remove(fileName);
@@ -401,8 +403,8 @@ void BackupHistoryNotifier::startRestore(const QString& fileName, bool allowOver
     std::function<QCoro::Task<>()> body = [this, fileName, allowOverwriteWithoutProtection]() -> QCoro::Task<> {
         BackupServicePtr service = co_await m_action.step(container()->read(zorvelBackupServiceProvider));
         QCoro::Task<ZorvelManifest> restoring = m_source == BackupHistorySource::local
-            ? service->restoreLocalBackup(fileName, allowOverwriteWithoutProtection)
-            : service->restoreActiveCloudBackup(fileName, allowOverwriteWithoutProtection);
+            ? service->restoreJob().restoreLocalBackup(fileName, allowOverwriteWithoutProtection)
+            : service->restoreJob().restoreActiveCloudBackup(fileName, allowOverwriteWithoutProtection);
         std::optional<ZorvelManifest> manifest;
         std::exception_ptr error;
         try {

@@ -497,14 +497,14 @@ void BackupPageNotifier::createLocalBackup()
             startBusy(QStringLiteral("正在打包本地备份…"));
             auto reading = service();
             const std::shared_ptr<ZorvelBackupService> svc = co_await std::move(reading);
-            auto readBinding = svc->getExternalBackupDirBinding();
+            auto readBinding = svc->targets().getExternalBackupDirBinding();
             const std::optional<files::ExternalBackupDirBinding> binding =
                 co_await m_action.step(std::move(readBinding));
             if (!binding && !svc->hasBackupsDirectoryOverride()) {
                 auto access = container()->read(backupFileAccessProvider);
                 const std::shared_ptr<files::FileAccess> files = co_await m_action.step(std::move(access));
                 try {
-                    auto bind = svc->bindExternalBackupDirectory(files);
+                    auto bind = svc->targets().bindExternalBackupDirectory(files);
                     co_await m_action.step(std::move(bind));
                 } catch (const Failure& f) {
                     if (f.code() != FailureCode::unsupportedCapability)
@@ -526,8 +526,8 @@ void BackupPageNotifier::restoreLocal(const QString& fileName)
             startBusy(QStringLiteral("正在恢复本地备份…"));
             auto reading = service();
             const std::shared_ptr<ZorvelBackupService> svc = co_await std::move(reading);
-            auto restored =
-                restoreWithProtection([svc, fileName](bool force) { return svc->restoreLocalBackup(fileName, force); });
+            auto restored = restoreWithProtection(
+                [svc, fileName](bool force) { return svc->restoreJob().restoreLocalBackup(fileName, force); });
             const std::optional<ZorvelManifest> manifest = co_await std::move(restored);
             if (!manifest)
                 co_return;
@@ -554,8 +554,9 @@ void BackupPageNotifier::restoreCloud(const QString& fileName)
             auto reading = service();
             const std::shared_ptr<ZorvelBackupService> svc = co_await std::move(reading);
             const sync::TransferProgress step = progressStep();
-            auto restored = restoreWithProtection(
-                [svc, fileName, step](bool force) { return svc->restoreActiveCloudBackup(fileName, force, step); });
+            auto restored = restoreWithProtection([svc, fileName, step](bool force) {
+                return svc->restoreJob().restoreActiveCloudBackup(fileName, force, step);
+            });
             const std::optional<ZorvelManifest> manifest = co_await std::move(restored);
             if (!manifest)
                 co_return;
@@ -601,8 +602,9 @@ void BackupPageNotifier::restorePickedFile()
             startBusy(QStringLiteral("正在校验并恢复备份…"));
             auto reading = service();
             const std::shared_ptr<ZorvelBackupService> svc = co_await std::move(reading);
-            auto restored = restoreWithProtection(
-                [svc, picked](bool force) { return svc->restoreFromBytes(picked.bytes, picked.fileName, force); });
+            auto restored = restoreWithProtection([svc, picked](bool force) {
+                return svc->restoreJob().restoreFromBytes(picked.bytes, picked.fileName, force);
+            });
             const std::optional<ZorvelManifest> manifest = co_await std::move(restored);
             if (!manifest)
                 co_return;
@@ -658,7 +660,7 @@ void BackupPageNotifier::bindExternalFolder()
             const std::shared_ptr<ZorvelBackupService> svc = co_await std::move(reading);
             auto access = container()->read(backupFileAccessProvider);
             const std::shared_ptr<files::FileAccess> files = co_await m_action.step(std::move(access));
-            auto bind = svc->bindExternalBackupDirectory(files);
+            auto bind = svc->targets().bindExternalBackupDirectory(files);
             const files::ExternalBackupDirBinding binding = co_await m_action.step(std::move(bind));
             refreshAfterBackupChange();
             emit message(QStringLiteral("已绑定外部备份目录：") + binding.displayPath);
@@ -674,7 +676,7 @@ void BackupPageNotifier::openExternalFolder()
             const std::shared_ptr<ZorvelBackupService> svc = co_await std::move(reading);
             auto access = container()->read(backupFileAccessProvider);
             const std::shared_ptr<files::FileAccess> files = co_await m_action.step(std::move(access));
-            auto open = svc->openBoundExternalBackupDirectory(files);
+            auto open = svc->targets().openBoundExternalBackupDirectory(files);
             co_await m_action.step(std::move(open));
         },
         false);
@@ -686,7 +688,7 @@ void BackupPageNotifier::deleteLocal(const QString& fileName)
         [this, fileName]() -> QCoro::Task<> {
             auto reading = service();
             const std::shared_ptr<ZorvelBackupService> svc = co_await std::move(reading);
-            auto remove = svc->deleteLocalBackup(fileName);
+            auto remove = svc->targets().deleteLocalBackup(fileName);
             co_await m_action.step(std::move(remove));
             if (m_page.pendingConflictOutcome && m_page.pendingConflictOutcome->conflictFileName == fileName)
                 clearPendingConflict();
@@ -703,7 +705,7 @@ void BackupPageNotifier::deleteCloud(const QString& fileName)
             startBusy(QStringLiteral("正在删除远端备份…"));
             auto reading = service();
             const std::shared_ptr<ZorvelBackupService> svc = co_await std::move(reading);
-            auto remove = svc->deleteActiveCloudBackup(fileName);
+            auto remove = svc->targets().deleteActiveCloudBackup(fileName);
             co_await m_action.step(std::move(remove));
             refreshAfterBackupChange();
             emit message(QStringLiteral("已删除远端备份：") + fileName);

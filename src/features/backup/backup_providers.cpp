@@ -44,7 +44,7 @@ QCoro::Task<BackupList> computeLocalBackups(fw::Ref ref)
 {
     co_await ref.watch(externalBackupDirBindingProvider);
     BackupServicePtr service = co_await ref.watch(zorvelBackupServiceProvider);
-    std::vector<BackupFileMetadata> files = co_await service->listLocalBackups();
+    std::vector<BackupFileMetadata> files = co_await service->targets().listLocalBackups();
     ref.throwIfStale();
     co_return listOf(std::move(files));
 }
@@ -52,7 +52,7 @@ QCoro::Task<BackupList> computeLocalBackups(fw::Ref ref)
 QCoro::Task<BackupList> listWebDav(fw::Ref ref)
 {
     BackupServicePtr service = co_await ref.watch(zorvelBackupServiceProvider);
-    std::vector<BackupFileMetadata> files = co_await service->listWebDavBackups();
+    std::vector<BackupFileMetadata> files = co_await service->targets().listWebDavBackups();
     ref.throwIfStale();
     co_return listOf(std::move(files));
 }
@@ -60,7 +60,7 @@ QCoro::Task<BackupList> listWebDav(fw::Ref ref)
 QCoro::Task<BackupList> listS3(fw::Ref ref)
 {
     BackupServicePtr service = co_await ref.watch(zorvelBackupServiceProvider);
-    std::vector<BackupFileMetadata> files = co_await service->listS3Backups();
+    std::vector<BackupFileMetadata> files = co_await service->targets().listS3Backups();
     ref.throwIfStale();
     co_return listOf(std::move(files));
 }
@@ -113,6 +113,17 @@ QCoro::Task<std::shared_ptr<CloudSettings>> followCloudSettings(fw::Ref ref)
 const fw::Provider<std::shared_ptr<CloudSettings>> cloudSettingsProvider =
     fw::futureProvider<std::shared_ptr<CloudSettings>>(QStringLiteral("backupCloudSettings"), &followCloudSettings);
 
+// The targets object of the backup service, kept alive by the service.
+QCoro::Task<std::shared_ptr<BackupTargets>> followBackupTargets(fw::Ref ref)
+{
+    BackupServicePtr service = co_await ref.watch(zorvelBackupServiceProvider);
+    std::shared_ptr<BackupTargets> targets(service, &service->targets());
+    co_return targets;
+}
+
+const fw::Provider<std::shared_ptr<BackupTargets>> backupTargetsProvider =
+    fw::futureProvider<std::shared_ptr<BackupTargets>>(QStringLiteral("backupTargets"), &followBackupTargets);
+
 } // namespace
 
 const fw::Provider<sync::WebDavConfig> webDavConfigProvider =
@@ -127,11 +138,11 @@ const fw::Provider<sync::LocalSyncCursor> cloudSyncCursorProvider =
     fw::liveProvider(backup_provider_ids::cloudSyncCursor, zorvelBackupServiceProvider,
                      &ZorvelBackupService::watchSyncCursor, fw::ProviderLifetime::kept);
 const fw::Provider<OptionalDirBinding> externalBackupDirBindingProvider =
-    fw::liveProvider(backup_state_ids::externalBackupDirBinding, zorvelBackupServiceProvider,
-                     &ZorvelBackupService::watchExternalBackupDirBinding, fw::ProviderLifetime::kept);
+    fw::liveProvider(backup_state_ids::externalBackupDirBinding, backupTargetsProvider,
+                     &BackupTargets::watchExternalBackupDirBinding, fw::ProviderLifetime::kept);
 const fw::Provider<bool> externalBackupNeedsRebindProvider =
-    fw::liveProvider(backup_state_ids::externalBackupNeedsRebind, zorvelBackupServiceProvider,
-                     &ZorvelBackupService::watchExternalBackupNeedsRebind, fw::ProviderLifetime::kept);
+    fw::liveProvider(backup_state_ids::externalBackupNeedsRebind, backupTargetsProvider,
+                     &BackupTargets::watchExternalBackupNeedsRebind, fw::ProviderLifetime::kept);
 const fw::Provider<sync::LocalAutoBackupPolicy> localAutoBackupPolicyProvider =
     fw::liveProvider(backup_state_ids::localAutoBackupPolicy, cloudSettingsProvider,
                      &CloudSettings::watchLocalAutoBackupPolicy, fw::ProviderLifetime::kept);

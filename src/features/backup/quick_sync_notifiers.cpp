@@ -142,12 +142,12 @@ QCoro::Task<std::optional<BackupFileMetadata>> QuickSyncNotifierBase::localBacku
 {
     BackupServicePtr service = co_await m_action.step(quickServiceIn(container()));
     const std::optional<files::ExternalBackupDirBinding> binding =
-        co_await m_action.step(service->getExternalBackupDirBinding());
+        co_await m_action.step(service->targets().getExternalBackupDirBinding());
     if (!binding && !service->hasBackupsDirectoryOverride()) {
         std::shared_ptr<files::FileAccess> access = co_await m_action.step(quickFileAccessIn(container()));
         std::exception_ptr bindFailure;
         try {
-            co_await m_action.step(service->bindExternalBackupDirectory(access));
+            co_await m_action.step(service->targets().bindExternalBackupDirectory(access));
         } catch (const fw::OwnerGone&) {
             throw;
         } catch (const Failure& f) {

@@ -58,8 +58,8 @@ TEST(BackupPruningTest, KeepsTheNewestOrdinaryArchivesAndEveryConflictArchive)
 
     // The sixth archive, just written.
     LocalBackupFixture::writeAt(b + QStringLiteral("backup_20240305_070809.zorvel"), archiveAt(t));
-    test::await(f.service->pruneBackupsOnTargetIfNeeded(QStringLiteral("backup_20240305_070809.zorvel"),
-                                                        f.service->localTarget()));
+    test::await(f.service->targets().pruneBackupsOnTargetIfNeeded(QStringLiteral("backup_20240305_070809.zorvel"),
+                                                                  f.service->targets().localTarget()));
     EXPECT_EQ(
         LocalBackupFixture::filesIn(f.backups),
         (QStringList{QStringLiteral("backup_20240303_000000.zorvel"), QStringLiteral("backup_20240304_000000.zorvel"),
@@ -68,8 +68,8 @@ TEST(BackupPruningTest, KeepsTheNewestOrdinaryArchivesAndEveryConflictArchive)
 
     // The archive to keep survives even when it is the oldest.
     LocalBackupFixture::writeAt(b + QStringLiteral("backup_20200101_000000.zorvel"), archiveAt(1000));
-    test::await(f.service->pruneBackupsOnTargetIfNeeded(QStringLiteral("backup_20200101_000000.zorvel"),
-                                                        f.service->localTarget()));
+    test::await(f.service->targets().pruneBackupsOnTargetIfNeeded(QStringLiteral("backup_20200101_000000.zorvel"),
+                                                                  f.service->targets().localTarget()));
     EXPECT_TRUE(QFileInfo::exists(b + QStringLiteral("backup_20200101_000000.zorvel")));
 }
 
@@ -78,7 +78,7 @@ TEST(BackupPruningTest, EmptyArchivesGoFromTheSandboxAndPathDirectories)
     LocalBackupFixture f;
     LocalBackupFixture::writeAt(f.backups + QStringLiteral("/empty.zorvel"), QByteArray());
     LocalBackupFixture::writeAt(f.backups + QStringLiteral("/empty.txt"), QByteArray());
-    test::await(f.service->cleanupZeroByteBrokenBackupsBestEffort(f.service->localTarget()));
+    test::await(f.service->targets().cleanupZeroByteBrokenBackupsBestEffort(f.service->targets().localTarget()));
     EXPECT_EQ(LocalBackupFixture::filesIn(f.backups), QStringList{QStringLiteral("empty.txt")});
 
     const QString ext = f.dir.file(QStringLiteral("ext"));
@@ -87,13 +87,14 @@ TEST(BackupPruningTest, EmptyArchivesGoFromTheSandboxAndPathDirectories)
     auto target = std::make_shared<ExternalDirectoryBackupTarget>(
         files::ExternalBackupDirBinding{files::ExternalBackupDirMode::path, ext, ext, 0}, f.fileAccess,
         [] { return qint64(0); });
-    test::await(f.service->cleanupZeroByteBrokenBackupsBestEffort(target));
+    test::await(f.service->targets().cleanupZeroByteBrokenBackupsBestEffort(target));
     EXPECT_EQ(LocalBackupFixture::filesIn(ext), QStringList{QStringLiteral("good.zorvel")});
     // A bookmark directory cannot be listed here; the cleanup still never fails.
-    test::await(f.service->cleanupZeroByteBrokenBackupsBestEffort(std::make_shared<ExternalDirectoryBackupTarget>(
-        files::ExternalBackupDirBinding{files::ExternalBackupDirMode::appleBookmark, QStringLiteral("Ym9vaw=="), ext,
-                                        0},
-        f.fileAccess, [] { return qint64(0); })));
+    test::await(
+        f.service->targets().cleanupZeroByteBrokenBackupsBestEffort(std::make_shared<ExternalDirectoryBackupTarget>(
+            files::ExternalBackupDirBinding{files::ExternalBackupDirMode::appleBookmark, QStringLiteral("Ym9vaw=="),
+                                            ext, 0},
+            f.fileAccess, [] { return qint64(0); })));
 }
 
 TEST(BackupDeletionTest, DeletesEachNameOnceAndClearsTheConflictRecordItNames)
@@ -107,27 +108,30 @@ TEST(BackupDeletionTest, DeletesEachNameOnceAndClearsTheConflictRecordItNames)
     cursor = cursor.copyWith({.lastConflictFileName = QStringLiteral("conflict_3f2a8c1e_20240303_000000.zorvel")});
     test::await(f.service->saveSyncCursor(cursor));
 
-    EXPECT_EQ(test::await(f.service->deleteLocalBackups({QStringLiteral("backup_20240301_000000.zorvel"),
-                                                         QStringLiteral(" backup_20240301_000000.zorvel "),
-                                                         QStringLiteral("backup_20991231_000000.zorvel")})),
+    EXPECT_EQ(test::await(f.service->targets().deleteLocalBackups({QStringLiteral("backup_20240301_000000.zorvel"),
+                                                                   QStringLiteral(" backup_20240301_000000.zorvel "),
+                                                                   QStringLiteral("backup_20991231_000000.zorvel")})),
               1);
     EXPECT_EQ(test::await(f.service->getSyncCursor()).lastConflictFileName, cursor.lastConflictFileName);
-    EXPECT_EQ(test::await(f.service->deleteLocalBackups({})), 0);
-    EXPECT_FAILURE(test::await(f.service->deleteLocalBackups({QStringLiteral("../x.zorvel")})), validation,
+    EXPECT_EQ(test::await(f.service->targets().deleteLocalBackups({})), 0);
+    EXPECT_FAILURE(test::await(f.service->targets().deleteLocalBackups({QStringLiteral("../x.zorvel")})), validation,
                    "非法的备份文件名：../x.zorvel");
 
-    test::await(f.service->deleteLocalBackup(QStringLiteral("conflict_3f2a8c1e_20240303_000000.zorvel")));
+    test::await(f.service->targets().deleteLocalBackup(QStringLiteral("conflict_3f2a8c1e_20240303_000000.zorvel")));
     EXPECT_FALSE(test::await(f.service->getSyncCursor()).lastConflictFileName);
     EXPECT_EQ(LocalBackupFixture::filesIn(f.backups), QStringList{QStringLiteral("backup_20240302_000000.zorvel")});
-    EXPECT_TRUE(test::await(f.service->doesActiveLocalBackupExist(QStringLiteral("backup_20240302_000000.zorvel"))));
-    EXPECT_FALSE(test::await(f.service->doesActiveLocalBackupExist(QStringLiteral("backup_20240301_000000.zorvel"))));
+    EXPECT_TRUE(
+        test::await(f.service->targets().doesActiveLocalBackupExist(QStringLiteral("backup_20240302_000000.zorvel"))));
+    EXPECT_FALSE(
+        test::await(f.service->targets().doesActiveLocalBackupExist(QStringLiteral("backup_20240301_000000.zorvel"))));
 
     // In a bound directory the listing decides; sandbox copies go too.
     const QString ext = f.dir.file(QStringLiteral("ext"));
     f.bind(ext);
     ASSERT_EQ(LocalBackupFixture::filesIn(ext), QStringList{QStringLiteral("backup_20240302_000000.zorvel")});
     LocalBackupFixture::writeAt(b + QStringLiteral("backup_20240302_000000.zorvel"), QByteArray("leftover"));
-    EXPECT_EQ(test::await(f.service->deleteLocalBackups({QStringLiteral("backup_20240302_000000.zorvel")})), 1);
+    EXPECT_EQ(test::await(f.service->targets().deleteLocalBackups({QStringLiteral("backup_20240302_000000.zorvel")})),
+              1);
     EXPECT_TRUE(LocalBackupFixture::filesIn(ext).isEmpty());
     EXPECT_TRUE(LocalBackupFixture::filesIn(f.backups).isEmpty());
 }
@@ -135,7 +139,7 @@ TEST(BackupDeletionTest, DeletesEachNameOnceAndClearsTheConflictRecordItNames)
 TEST(BackupDeletionTest, CloudDeletionNeedsABackendAndMarksTheConflictLockOnce)
 {
     LocalBackupFixture f;
-    EXPECT_FAILURE(test::await(f.service->deleteActiveCloudBackup(QStringLiteral("a.zorvel"))), validation,
+    EXPECT_FAILURE(test::await(f.service->targets().deleteActiveCloudBackup(QStringLiteral("a.zorvel"))), validation,
                    "云存储通道未启用");
 
     TimedStore store;
@@ -144,7 +148,7 @@ TEST(BackupDeletionTest, CloudDeletionNeedsABackendAndMarksTheConflictLockOnce)
     const sync::ConflictAttachmentRefLock lock(name, 1000, {}, {});
     test::await(store.putObject(QStringLiteral("sync/conflict_refs/") + name + QStringLiteral(".json"),
                                 QByteArray::fromStdString(lock.toJson().dump())));
-    test::await(f.service->markCloudConflictRefLockDeletedBestEffort(&store, name));
+    test::await(f.service->targets().markCloudConflictRefLockDeletedBestEffort(&store, name));
     const auto markedBytes =
         test::await(store.getObjectOrNull(QStringLiteral("sync/conflict_refs/") + name + QStringLiteral(".json")));
     ASSERT_TRUE(markedBytes);
@@ -153,19 +157,22 @@ TEST(BackupDeletionTest, CloudDeletionNeedsABackendAndMarksTheConflictLockOnce)
 
     // Marked once: a second deletion leaves the first time.
     store.serverTime = 1900000000000;
-    test::await(f.service->markCloudConflictRefLockDeletedBestEffort(&store, name));
+    test::await(f.service->targets().markCloudConflictRefLockDeletedBestEffort(&store, name));
     const auto again =
         test::await(store.getObjectOrNull(QStringLiteral("sync/conflict_refs/") + name + QStringLiteral(".json")));
     EXPECT_EQ(*again, *markedBytes);
     // Ordinary archives and missing locks: nothing, and no failure.
-    test::await(f.service->markCloudConflictRefLockDeletedBestEffort(&store, QStringLiteral("backup_x.zorvel")));
-    test::await(f.service->markCloudConflictRefLockDeletedBestEffort(&store, QStringLiteral("conflict_none.zorvel")));
+    test::await(
+        f.service->targets().markCloudConflictRefLockDeletedBestEffort(&store, QStringLiteral("backup_x.zorvel")));
+    test::await(
+        f.service->targets().markCloudConflictRefLockDeletedBestEffort(&store, QStringLiteral("conflict_none.zorvel")));
 }
 
 TEST(BackupDeletionTest, LocalImageBytesSkipTemporaryAndUnnormalisableFiles)
 {
     LocalBackupFixture f;
-    EXPECT_EQ(test::await(f.service->computeTotalLocalAttachmentsBytes({QStringLiteral("attachments/a.jpg")})), 0);
+    EXPECT_EQ(
+        test::await(f.service->targets().computeTotalLocalAttachmentsBytes({QStringLiteral("attachments/a.jpg")})), 0);
     const QString a = f.attachments + QLatin1Char('/');
     LocalBackupFixture::writeAt(a + QStringLiteral("a.jpg"), QByteArray(100, 'a'));
     LocalBackupFixture::writeAt(a + QStringLiteral("sub/b.jpg"), QByteArray(20, 'b'));
@@ -173,7 +180,7 @@ TEST(BackupDeletionTest, LocalImageBytesSkipTemporaryAndUnnormalisableFiles)
     LocalBackupFixture::writeAt(a + QStringLiteral("other.jpg"), QByteArray(3, 'o'));
     // A name no row can reference (a backslash is a plain character here).
     LocalBackupFixture::writeAt(a + QStringLiteral("bad\\name.jpg"), QByteArray(5, 'x'));
-    EXPECT_EQ(test::await(f.service->computeTotalLocalAttachmentsBytes(
+    EXPECT_EQ(test::await(f.service->targets().computeTotalLocalAttachmentsBytes(
                   {QStringLiteral("attachments/a.jpg"), QStringLiteral("attachments/sub/b.jpg"),
                    QStringLiteral("attachments/c.jpg.tmp"), QStringLiteral("attachments/missing.jpg")})),
               120);

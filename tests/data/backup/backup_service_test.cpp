@@ -282,16 +282,16 @@ TEST(BackupServiceArchiveTest, UniqueLocalBackupNames)
 {
     ServiceFixture f;
     const QString name = QStringLiteral("backup_20240305_070809.zorvel");
-    EXPECT_EQ(test::await(f.service->resolveUniqueLocalBackupFileName(name)), name);
+    EXPECT_EQ(test::await(f.service->targets().resolveUniqueLocalBackupFileName(name)), name);
     writeTestFile(f.backups + QLatin1Char('/') + name);
-    EXPECT_EQ(test::await(f.service->resolveUniqueLocalBackupFileName(name)),
+    EXPECT_EQ(test::await(f.service->targets().resolveUniqueLocalBackupFileName(name)),
               QStringLiteral("backup_20240305_070809_2.zorvel"));
     writeTestFile(f.backups + QStringLiteral("/backup_20240305_070809_2.zorvel"));
-    EXPECT_EQ(
-        test::await(f.service->resolveUniqueLocalBackupFileName(QStringLiteral("backup_20240305_070809_2.zorvel"))),
-        QStringLiteral("backup_20240305_070809_2_2.zorvel"));
+    EXPECT_EQ(test::await(f.service->targets().resolveUniqueLocalBackupFileName(
+                  QStringLiteral("backup_20240305_070809_2.zorvel"))),
+              QStringLiteral("backup_20240305_070809_2_2.zorvel"));
     writeTestFile(f.backups + QStringLiteral("/plain"));
-    EXPECT_EQ(test::await(f.service->resolveUniqueLocalBackupFileName(QStringLiteral("plain"))),
+    EXPECT_EQ(test::await(f.service->targets().resolveUniqueLocalBackupFileName(QStringLiteral("plain"))),
               QStringLiteral("plain_2"));
 }
 

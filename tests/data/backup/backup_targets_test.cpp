@@ -26,7 +26,7 @@ QStringList namesOf(const std::vector<BackupFileMetadata>& items)
 TEST(LocalBackupTargetTest, ListsArchivesNewestFirstByManifestOrFileTime)
 {
     LocalBackupFixture f;
-    LocalDirectoryBackupTarget& local = *f.service->localTarget();
+    LocalDirectoryBackupTarget& local = *f.service->targets().localTarget();
     EXPECT_TRUE(test::await(local.listBackups()).empty()); // no directory yet
 
     const qint64 t = 1709593689000;
@@ -58,7 +58,7 @@ TEST(LocalBackupTargetTest, ListsArchivesNewestFirstByManifestOrFileTime)
 TEST(LocalBackupTargetTest, WriteReadDeleteAndTheirFailures)
 {
     LocalBackupFixture f;
-    LocalDirectoryBackupTarget& local = *f.service->localTarget();
+    LocalDirectoryBackupTarget& local = *f.service->targets().localTarget();
     const QByteArray bytes = archiveAt(42);
     const BackupFileMetadata written = test::await(local.writeBackup(QStringLiteral(" a.zorvel "), bytes));
     EXPECT_EQ(written.fileName, QStringLiteral("a.zorvel"));
@@ -74,7 +74,7 @@ TEST(LocalBackupTargetTest, WriteReadDeleteAndTheirFailures)
     // A file where the directory should be.
     LocalBackupFixture g;
     LocalBackupFixture::writeAt(g.backups, "in the way");
-    EXPECT_FAILURE(test::await(g.service->localTarget()->writeBackup(QStringLiteral("a.zorvel"), bytes)),
+    EXPECT_FAILURE(test::await(g.service->targets().localTarget()->writeBackup(QStringLiteral("a.zorvel"), bytes)),
                    storageUnavailable, "写入本地备份文件失败");
 }
 
@@ -112,15 +112,16 @@ TEST(ExternalBackupTargetTest, BindingCopiesTheOldDirectoryAndMigratesTheSandbox
     EXPECT_TRUE(LocalBackupFixture::filesIn(f.backups).isEmpty());
     // The old directory keeps its files.
     EXPECT_EQ(LocalBackupFixture::filesIn(oldDir).size(), 2);
-    EXPECT_EQ(namesOf(test::await(f.service->listLocalBackups())).size(), 4);
+    EXPECT_EQ(namesOf(test::await(f.service->targets().listLocalBackups())).size(), 4);
 
     // A directory the user cannot write is refused and nothing changes.
     f.chooser->directoryAnswer = f.dir.file(QStringLiteral("nowhere/deeper"));
-    EXPECT_FAILURE(test::await(f.service->bindExternalBackupDirectory(f.fileAccess)), storageUnavailable,
+    EXPECT_FAILURE(test::await(f.service->targets().bindExternalBackupDirectory(f.fileAccess)), storageUnavailable,
                    "所选外部备份目录不可访问或无读写权限");
-    EXPECT_EQ(test::await(f.service->getExternalBackupDirBinding()), bound);
+    EXPECT_EQ(test::await(f.service->targets().getExternalBackupDirBinding()), bound);
     f.chooser->directoryAnswer.reset();
-    EXPECT_FAILURE(test::await(f.service->bindExternalBackupDirectory(f.fileAccess)), cancelled, "已取消选择备份目录");
+    EXPECT_FAILURE(test::await(f.service->targets().bindExternalBackupDirectory(f.fileAccess)), cancelled,
+                   "已取消选择备份目录");
 }
 
 TEST(ExternalBackupTargetTest, AGoneDirectoryFallsBackToTheSandboxAndNeedsRebind)
@@ -129,31 +130,31 @@ TEST(ExternalBackupTargetTest, AGoneDirectoryFallsBackToTheSandboxAndNeedsRebind
     const QString ext = f.dir.file(QStringLiteral("ext"));
     f.bind(ext);
     std::vector<bool> seen;
-    auto watch = f.service->watchExternalBackupNeedsRebind([&seen](bool v) { seen.push_back(v); });
+    auto watch = f.service->targets().watchExternalBackupNeedsRebind([&seen](bool v) { seen.push_back(v); });
     ASSERT_TRUE(test::waitUntil([&] { return !seen.empty(); }));
     EXPECT_FALSE(seen.back());
 
     const LocalBackupWrite first =
-        test::await(f.service->writeBytesToLocalWithFallback(f.clockMs, std::nullopt, archiveAt(1)));
+        test::await(f.service->targets().writeBytesToLocalWithFallback(f.clockMs, std::nullopt, archiveAt(1)));
     EXPECT_EQ(first.saved.fileName, QStringLiteral("backup_20240305_070809.zorvel"));
     EXPECT_TRUE(dynamic_cast<ExternalDirectoryBackupTarget*>(first.targetUsed.get()));
     EXPECT_TRUE(QFileInfo::exists(ext + QStringLiteral("/backup_20240305_070809.zorvel")));
 
     ASSERT_TRUE(QDir(ext).removeRecursively());
     const LocalBackupWrite second =
-        test::await(f.service->writeBytesToLocalWithFallback(f.clockMs, std::nullopt, archiveAt(2)));
-    EXPECT_EQ(second.targetUsed, f.service->localTarget());
+        test::await(f.service->targets().writeBytesToLocalWithFallback(f.clockMs, std::nullopt, archiveAt(2)));
+    EXPECT_EQ(second.targetUsed, f.service->targets().localTarget());
     EXPECT_EQ(LocalBackupFixture::filesIn(f.backups), QStringList{QStringLiteral("backup_20240305_070809.zorvel")});
-    EXPECT_TRUE(test::await(f.service->getExternalBackupNeedsRebind()));
+    EXPECT_TRUE(test::await(f.service->targets().getExternalBackupNeedsRebind()));
     ASSERT_TRUE(test::waitUntil([&] { return seen.back(); }));
-    EXPECT_EQ(namesOf(test::await(f.service->listLocalBackups())),
+    EXPECT_EQ(namesOf(test::await(f.service->targets().listLocalBackups())),
               QStringList{QStringLiteral("backup_20240305_070809.zorvel")});
 
     // Back again: the sandbox archive moves over and the flag clears.
     ASSERT_TRUE(QDir().mkpath(ext));
-    const ActiveLocalTarget active = test::await(f.service->resolveActiveLocalTarget());
+    const ActiveLocalTarget active = test::await(f.service->targets().resolveActiveLocalTarget());
     ASSERT_TRUE(active.externalBinding);
-    EXPECT_FALSE(test::await(f.service->getExternalBackupNeedsRebind()));
+    EXPECT_FALSE(test::await(f.service->targets().getExternalBackupNeedsRebind()));
     EXPECT_TRUE(LocalBackupFixture::filesIn(f.backups).isEmpty());
     EXPECT_EQ(LocalBackupFixture::filesIn(ext), QStringList{QStringLiteral("backup_20240305_070809.zorvel")});
 }
@@ -176,7 +177,7 @@ TEST(ExternalBackupTargetTest, ExternalListingRules)
     EXPECT_EQ(written.modifiedAtMs, 77);
     EXPECT_EQ(written.sizeBytes, 3);
 
-    EXPECT_FAILURE(test::await(f.service->openBoundExternalBackupDirectory(f.fileAccess)), validation,
+    EXPECT_FAILURE(test::await(f.service->targets().openBoundExternalBackupDirectory(f.fileAccess)), validation,
                    "尚未绑定外部备份目录");
 }
 

@@ -73,7 +73,7 @@ TEST(ConflictProtectionTest, TheArchiveNameAvoidsLocalAndCloudBackups)
             test::LocalBackupFixture::writeAt(f.backups + QLatin1Char('/') + kPlainName, test::archiveAt(1000));
         f.saveRecord(1250);
 
-        const QString name = test::await(f.service->archiveLocalSnapshotAsConflictProtection(
+        const QString name = test::await(f.service->restoreJob().archiveLocalSnapshotAsConflictProtection(
             {}, test::await(f.service->archives().exportAll22Tables()), settings(), store, store));
         EXPECT_EQ(name, kSecondName) << takenInCloud;
         // Written locally and to the cloud target, whole and with the record.
@@ -96,19 +96,19 @@ TEST(ConflictProtectionTest, AnOrphanRemoteSnapshotIsArchivedOnceUnderItsDigest)
             break;
     }
     const QString expected = QStringLiteral("conflict_remote9c_20240305_070809.zorvel");
-    EXPECT_EQ(test::await(f.service->archiveOrphanRemoteSnapshotIfNeeded(store, orphan)), expected);
+    EXPECT_EQ(test::await(f.service->restoreJob().archiveOrphanRemoteSnapshotIfNeeded(store, orphan)), expected);
     EXPECT_EQ(test::readFile(f.backups + QLatin1Char('/') + expected), orphan);
     EXPECT_EQ(test::await(store->readBackup(expected, {})), orphan);
 
     // The same bytes again in this process: the remembered archive.
-    EXPECT_EQ(test::await(f.service->archiveOrphanRemoteSnapshotIfNeeded(store, orphan)), expected);
+    EXPECT_EQ(test::await(f.service->restoreJob().archiveOrphanRemoteSnapshotIfNeeded(store, orphan)), expected);
     EXPECT_EQ(conflictArchivesIn(f.backups), QStringList{expected});
     EXPECT_EQ(store->backupWrites, 1);
 
     // Once its file is gone it is archived anew.
     ASSERT_TRUE(QFile::remove(f.backups + QLatin1Char('/') + expected));
     test::await(store->deleteBackup(expected));
-    EXPECT_EQ(test::await(f.service->archiveOrphanRemoteSnapshotIfNeeded(store, orphan)), expected);
+    EXPECT_EQ(test::await(f.service->restoreJob().archiveOrphanRemoteSnapshotIfNeeded(store, orphan)), expected);
     EXPECT_EQ(test::readFile(f.backups + QLatin1Char('/') + expected), orphan);
 }
 
@@ -120,9 +120,9 @@ TEST(ConflictProtectionTest, UnchangedDataKeepsOneArchiveReuploadedOnlyWhenTheCl
     const SnapshotRows tables = test::await(f.service->archives().exportAll22Tables());
     const QString sha = QString(64, QLatin1Char('a'));
     const auto report = [&] {
-        return test::await(f.service->preserveConflictAndReport(store, test::await(f.service->getSyncCursor()), false,
-                                                                {}, sha, tables, std::nullopt, headWith({}),
-                                                                settings()));
+        return test::await(
+            f.service->restoreJob().preserveConflictAndReport(store, test::await(f.service->getSyncCursor()), false, {},
+                                                              sha, tables, std::nullopt, headWith({}), settings()));
     };
 
     const sync::CloudSyncOutcome first = report();
@@ -187,7 +187,7 @@ TEST(ConflictProtectionTest, LargeOrMissingImagesStayInTheStoreBehindALock)
         // The head has image a already.
         const sync::CloudSyncHead head = headWith({objectA});
 
-        const QString name = test::await(f.service->archiveLocalSnapshotAsConflictProtection(
+        const QString name = test::await(f.service->restoreJob().archiveLocalSnapshotAsConflictProtection(
             checksums, test::await(f.service->archives().exportAll22Tables()), settings(), store, {}, head));
         EXPECT_EQ(name, kPlainName) << c.what;
 
@@ -228,7 +228,7 @@ TEST(ConflictProtectionTest, SmallImagesAllOnDiskGoIntoTheArchive)
     AttachmentDigests checksums;
     checksums.insert(QStringLiteral("attachments/a.jpg"), QString::fromLatin1(test::sha256HexOf(a)));
 
-    const QString name = test::await(f.service->archiveLocalSnapshotAsConflictProtection(
+    const QString name = test::await(f.service->restoreJob().archiveLocalSnapshotAsConflictProtection(
         checksums, test::await(f.service->archives().exportAll22Tables()), settings(), store));
     const VerifiedZorvelArchive archive =
         unpackAndVerifyZorvelArchive(test::readFile(f.backups + QLatin1Char('/') + name));
@@ -247,7 +247,7 @@ TEST(ConflictProtectionTest, ASeedOnlyDeviceMeetingAnOrphanArchivesOnlyTheRemote
     const QString orphanName = QStringLiteral("conflict_remote")
         + QString::fromLatin1(test::sha256HexOf(orphan).left(2)) + QStringLiteral("_20240305_070809.zorvel");
 
-    const sync::CloudSyncOutcome outcome = test::await(f.service->preserveConflictAndReport(
+    const sync::CloudSyncOutcome outcome = test::await(f.service->restoreJob().preserveConflictAndReport(
         store, test::await(f.service->getSyncCursor()), true, {}, QString(64, QLatin1Char('a')),
         test::await(f.service->archives().exportAll22Tables()), orphan, std::nullopt, settings()));
     EXPECT_EQ(outcome.status, sync::CloudSyncStatus::conflict);

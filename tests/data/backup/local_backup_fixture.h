@@ -130,7 +130,7 @@ struct LocalBackupFixture {
     {
         QDir().mkpath(path);
         chooser->directoryAnswer = path;
-        return test::await(service->bindExternalBackupDirectory(fileAccess));
+        return test::await(service->targets().bindExternalBackupDirectory(fileAccess));
     }
 
     static void writeAt(const QString& path, const QByteArray& bytes, qint64 modifiedMs = 0)

@@ -157,8 +157,9 @@ TEST(RestoreCrashChild, RestoresTheArchive)
     const QByteArray archive = test::readFile(qEnvironmentVariable(kChildArchive));
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
-    test::await(device.service->restoreFromBytes(archive, QStringLiteral("backup_20240305_070809.zorvel"), true),
-                120000);
+    test::await(
+        device.service->restoreJob().restoreFromBytes(archive, QStringLiteral("backup_20240305_070809.zorvel"), true),
+        120000);
     std::fputs("done\n", stdout);
     std::fflush(stdout);
 }
@@ -368,7 +369,7 @@ TEST(RestoreKillTest, AKillAfterTheCommitHasTheImagesSwappedInAtTheNextStart)
         EXPECT_FALSE(run.finished);
 
         CrashProfile after(root);
-        test::await(after.service->completeInterruptedRestoreSwap());
+        test::await(after.service->restoreJob().completeInterruptedRestoreSwap());
         EXPECT_EQ(after.imageSet(), newImages);
         // The record of the swap is gone: a second start changes nothing.
         test::await(after.service->ensureSandboxSelfHealedOnce());

@@ -138,7 +138,7 @@ TEST(RestoreEndToEndTest, ABoundDirectoryBackupRestoresOnAFreshProfile)
         budget::BudgetService budgets(source.database);
         test::await(budgets.upsertTotalBudget(1, QStringLiteral("2024-3"), BigInt(500000), true, false,
                                               QStringLiteral("e2e-budget")));
-        test::await(source.service->bindExternalBackupDirectory(source.access));
+        test::await(source.service->targets().bindExternalBackupDirectory(source.access));
         saved = test::await(source.service->archives().createLocalBackup());
         sourceDump = source.dump();
     }
@@ -161,10 +161,11 @@ TEST(RestoreEndToEndTest, ABoundDirectoryBackupRestoresOnAFreshProfile)
         const QString root = dir.file(archive == archivePath ? QStringLiteral("fresh") : QStringLiteral("fresh_rezip"));
         E2eProfile fresh(root);
         if (archive == archivePath) {
-            test::await(fresh.service->bindExternalBackupDirectory(fresh.access));
-            test::await(fresh.service->restoreLocalBackup(saved.fileName));
+            test::await(fresh.service->targets().bindExternalBackupDirectory(fresh.access));
+            test::await(fresh.service->restoreJob().restoreLocalBackup(saved.fileName));
         } else {
-            test::await(fresh.service->restoreFromBytes(test::readFile(archive), QStringLiteral("rezipped.zorvel")));
+            test::await(fresh.service->restoreJob().restoreFromBytes(test::readFile(archive),
+                                                                     QStringLiteral("rezipped.zorvel")));
         }
         EXPECT_EQ(fresh.dump(), sourceDump) << archive.toStdString();
         const test::ToolRun cmp = test::runTool(QStringLiteral("cmp"),

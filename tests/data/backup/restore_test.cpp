@@ -140,7 +140,7 @@ struct Profile {
     ZorvelManifest restore(const QByteArray& bytes, const QString& name = QStringLiteral("backup_x.zorvel"),
                            bool allow = false)
     {
-        return test::await(service->restoreFromBytes(bytes, name, allow));
+        return test::await(service->restoreJob().restoreFromBytes(bytes, name, allow));
     }
 
     QString root;
@@ -562,7 +562,10 @@ TEST(RestoreAfterCommitTest, ActiveCloudRestoreWithoutBackendFailsWithoutTheLock
     };
     QCoro::Task<int> holder = f.device.service->runExclusive<int>(std::move(hold));
     test::expectFailure(
-        [&] { test::await(f.device.service->restoreActiveCloudBackup(QStringLiteral("backup_x.zorvel")), 5000); },
+        [&] {
+            test::await(f.device.service->restoreJob().restoreActiveCloudBackup(QStringLiteral("backup_x.zorvel")),
+                        5000);
+        },
         FailureCode::validation, QStringLiteral("云存储通道未启用"));
     release = true;
     EXPECT_EQ(test::await(std::move(holder)), 0);
@@ -656,7 +659,7 @@ TEST(RestoreAttachmentTest, ADataOnlyConflictArchiveWithAnUnreadableLockDeletesN
     const QString name = QStringLiteral("conflict_3f2a8c1e_20240305_070809.zorvel");
     const ZorvelManifest manifest =
         test::await(f.device.service->runExclusive<ZorvelManifest>([&]() -> QCoro::Task<ZorvelManifest> {
-            return f.device.service->restoreFromBytesUnlocked(archive, false, name, store);
+            return f.device.service->restoreJob().restoreFromBytesUnlocked(archive, false, name, store);
         }));
     EXPECT_EQ(manifest.hydratedAttachmentCount + manifest.missingHydratedAttachmentCount, 0);
     EXPECT_EQ(f.device.attachmentFiles(), QStringList{QStringLiteral("unrelated.jpg")});
@@ -688,7 +691,8 @@ TEST(RestoreAttachmentTest, HydrationReusesLocalCopiesAndCountsFailedOrWrongDown
                          wrong));
     const ZorvelManifest manifest =
         test::await(f.device.service->runExclusive<ZorvelManifest>([&]() -> QCoro::Task<ZorvelManifest> {
-            return f.device.service->restoreFromBytesUnlocked(archive, false, QStringLiteral("backup_r.zorvel"), store);
+            return f.device.service->restoreJob().restoreFromBytesUnlocked(archive, false,
+                                                                           QStringLiteral("backup_r.zorvel"), store);
         }));
     EXPECT_EQ(manifest.hydratedAttachmentCount, 2);
     EXPECT_EQ(manifest.missingHydratedAttachmentCount, 1);
@@ -707,7 +711,8 @@ TEST(RestoreAttachmentTest, HydrationReusesLocalCopiesAndCountsFailedOrWrongDown
     down->failingPrefix = QStringLiteral("sync/");
     const ZorvelManifest missing =
         test::await(g.device.service->runExclusive<ZorvelManifest>([&]() -> QCoro::Task<ZorvelManifest> {
-            return g.device.service->restoreFromBytesUnlocked(again, false, QStringLiteral("backup_r.zorvel"), down);
+            return g.device.service->restoreJob().restoreFromBytesUnlocked(again, false,
+                                                                           QStringLiteral("backup_r.zorvel"), down);
         }));
     EXPECT_EQ(missing.hydratedAttachmentCount, 1);
     EXPECT_EQ(missing.missingHydratedAttachmentCount, 2);

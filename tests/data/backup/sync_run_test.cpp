@@ -425,7 +425,7 @@ TEST(SyncRunTest, TheArchiveAPushWritesIsListedAsTheSyncs)
     ASSERT_EQ(pushed.status, sync::CloudSyncStatus::pushed);
     ASSERT_TRUE(pushed.archiveFileName);
     const backup::BackupFileMetadata manual = test::await(a.f.service->archives().uploadToActiveCloudBackup());
-    const std::vector<backup::BackupFileMetadata> listed = test::await(a.f.service->listWebDavBackups());
+    const std::vector<backup::BackupFileMetadata> listed = test::await(a.f.service->targets().listWebDavBackups());
     ASSERT_EQ(listed.size(), 2u);
     for (const backup::BackupFileMetadata& item : listed) {
         SCOPED_TRACE(item.fileName.toStdString());

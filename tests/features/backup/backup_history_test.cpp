@@ -437,7 +437,7 @@ TEST_F(BackupHistoryTest, AFailedProtectionArchiveAsksAndOnlyTheForcedRetryRepla
     ASSERT_TRUE(QDir().mkpath(boundFolder));
     ASSERT_TRUE(writeFile(backups, "not a folder"));
     chooser->directory = boundFolder;
-    await(service->bindExternalBackupDirectory(access));
+    await(service->targets().bindExternalBackupDirectory(access));
     addRecord(100);
     const QString name = makeArchives({});
     addRecord(200); // not in any backup

@@ -373,7 +373,7 @@ TEST_F(BackupPageWithoutDirectoryTest, CancellingTheFolderBeforeAFirstBackupMake
     page().createLocalBackup();
     ASSERT_TRUE(waitUntil([&] { return chooser->directoryQuestions == 1 && idle(); }));
     EXPECT_TRUE(messages.isEmpty());
-    EXPECT_TRUE(await(service()->listLocalBackups()).empty());
+    EXPECT_TRUE(await(service()->targets().listLocalBackups()).empty());
     EXPECT_FALSE(page().busy());
 }
 

@@ -236,14 +236,14 @@ TEST_F(BackupProvidersTest, BindingAnotherFolderListsItWithoutAnInvalidation)
     EXPECT_TRUE(dataOf(localBackupsProvider)->isEmpty());
 
     const std::shared_ptr<files::FileAccess> files = await(container.read(backupFileAccessProvider));
-    await(service->bindExternalBackupDirectory(files));
+    await(service->targets().bindExternalBackupDirectory(files));
     ASSERT_TRUE(waitUntil([&] {
         const std::optional<OptionalDirBinding> b = dataOf(externalBackupDirBindingProvider);
         return b && *b && (*b)->locator == first && dataOf(localBackupsProvider) && container.isIdle();
     }));
     EXPECT_TRUE(dataOf(localBackupsProvider)->isEmpty());
 
-    await(service->bindExternalBackupDirectory(files));
+    await(service->targets().bindExternalBackupDirectory(files));
     ASSERT_TRUE(waitUntil([&] {
         const std::optional<BackupList> list = dataOf(localBackupsProvider);
         return list && namesOf(*list) == QStringList{name};
