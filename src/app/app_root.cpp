@@ -652,6 +652,11 @@ QCoro::Task<> AppRoot::runExit()
     // what those callbacks read.
     if (m_scope)
         m_scope->router()->dismissAll();
+    // A lifecycle pass in flight ends first: its chores still get their
+    // replies while the loop runs.
+    co_await m_sync.whenIdle();
+    if (!alive)
+        co_return;
     co_await stopMcpServer(m_scope ? m_scope->container() : nullptr);
     co_await m_backup.exitScheduler();
     if (!alive)
@@ -664,7 +669,8 @@ QCoro::Task<> AppRoot::runExit()
         if (!alive)
             co_return;
     }
-    if (!m_scope || !m_scope->container()->exists(databaseProvider.id()))
+    co_await m_sync.whenIdle();
+    if (!alive || !m_scope || !m_scope->container()->exists(databaseProvider.id()))
         co_return;
     const fw::ProviderSnapshot s = m_scope->container()->snapshot(databaseProvider, false);
     if (!s.hasValue)

@@ -1,5 +1,7 @@
 #include "app/lifecycle_sync.h"
 
+#include <qcoro/qcorosignal.h>
+
 #include <algorithm>
 
 namespace zm {
@@ -19,6 +21,12 @@ void LifecycleSync::run(bool initialStartup)
     }
     m_running.set(true);
     runPasses(initialStartup);
+}
+
+QCoro::Task<> LifecycleSync::whenIdle()
+{
+    while (m_running)
+        co_await qCoro(this, &LifecycleSync::idle);
 }
 
 // Throws fw::OwnerGone when the sync went while a chore ran.

@@ -53,6 +53,10 @@ public:
     void run(bool initialStartup);
 
     bool running() const { return m_running; }
+    // Returns once no pass runs: at once when none does, else when the
+    // running one (with the reruns it asked for) has ended. The exit awaits
+    // it, so no chore is left waiting for a reply when the loop stops.
+    QCoro::Task<> whenIdle();
     bool criticalPhase() const { return m_criticalPhase; }
     bool startupInputBlocked() const { return m_startupInputBlocked; }
 

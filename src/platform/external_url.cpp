@@ -1,6 +1,6 @@
 #include "platform/external_url.h"
 
-#include <QDesktopServices>
+#include <QProcess>
 
 namespace zm {
 
@@ -23,7 +23,11 @@ files::UrlOpener desktopUrlOpener()
         if (!accepted)
             return false;
         const QUrl url(*accepted, QUrl::StrictMode);
-        return handler() ? handler()(url) : QDesktopServices::openUrl(url);
+        if (handler())
+            return handler()(url);
+        // The link goes to the desktop's opener as one argument, never
+        // through a shell; a plain process start needs no GUI application.
+        return QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
     };
 }
 

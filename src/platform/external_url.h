@@ -1,8 +1,8 @@
 // The desktop's side of opening a link outside the application: the opener
 // FileAccess::openExternalUrl falls back to when the host lacks the method.
 // It hands an accepted link (files::acceptedExternalLink decides) to the
-// desktop through QDesktopServices, never a shell; here that starts the
-// desktop's `xdg-open`. Tests replace the handler.
+// desktop's `xdg-open` as its one argument, never through a shell. Tests
+// replace the handler.
 #pragma once
 
 #include "data/files/file_access.h"
@@ -13,8 +13,8 @@
 
 namespace zm {
 
-// The handler that opens an accepted link (QDesktopServices::openUrl unless
-// replaced); answers whether the desktop took it. None restores the default.
+// The handler that opens an accepted link (xdg-open unless replaced);
+// answers whether the desktop took it. None restores the default.
 using ExternalUrlHandler = std::function<bool(const QUrl&)>;
 void setExternalUrlHandler(ExternalUrlHandler handler);
 

@@ -108,3 +108,18 @@ TEST(LifecycleSync, ASyncDestroyedWhileAChoreRunsRunsNothingAfterIt)
     EXPECT_TRUE(journal.entries.isEmpty());
     EXPECT_EQ(announced, 0);
 }
+
+TEST(LifecycleSync, WhenIdleWaitsForThePassInFlightAndItsRerun)
+{
+    LifecycleSync sync;
+    Journal journal;
+    sync.setChores({chore(QStringLiteral("drain"), ChorePhase::catchUp, &journal, &sync)});
+    // Idle already: returns at once.
+    test::await(sync.whenIdle());
+    sync.run(true);
+    sync.run(false);
+    test::await(sync.whenIdle());
+    EXPECT_FALSE(sync.running());
+    EXPECT_EQ(journal.entries,
+              (QStringList{QStringLiteral("drain:initial:-:open"), QStringLiteral("drain:later:-:open")}));
+}

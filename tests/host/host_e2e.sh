@@ -30,7 +30,7 @@ mkdir -p "$XDG_RUNTIME_DIR" "$TMPDIR" "$XDG_DATA_HOME/applications" && chmod 700
 fail() {
     echo "FAIL: $*"
     local f
-    for f in "$work"/*.log; do echo "--- $f"; tail -20 "$f"; done
+    for f in "$work"/*.log; do echo "--- $f"; tail -20 "$f"; done; [ -n "${ZM_E2E_KEEP:-}" ] && cp "$work"/host.log "$ZM_E2E_KEEP"
     exit 1
 }
 # Waits up to $2 tenths of a second until the command $1 succeeds.

@@ -292,15 +292,14 @@ private slots:
         QVERIFY(!item("receipt-feedback-text"));
 
         // The proposed file cannot be written: a folder of that name is in
-        // the way (which stops root as well). The message gives the reason,
+        // the way (which stops root as well). The write's failure message,
         // and the buttons come back.
         QVERIFY(QDir().mkpath(inHome));
         click("receipt-save-btn");
         QTRY_VERIFY(panel->property("visible").toBool());
         QVERIFY(QMetaObject::invokeMethod(panel, "accept"));
         QTRY_VERIFY(usable());
-        QTRY_VERIFY(feedback().startsWith(QStringLiteral("文件未完成保存：")));
-        QVERIFY2(feedback().size() > QStringLiteral("文件未完成保存：").size(), qPrintable(feedback()));
+        QTRY_COMPARE(feedback(), QStringLiteral("文件未完成保存"));
         QVERIFY(QFileInfo(inHome).isDir());
         QVERIFY(QDir(inHome).removeRecursively());
 

@@ -5,6 +5,7 @@
 
 #include "core/failure.h"
 #include "support/failure_expect.h"
+#include "support/encodable_map.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -56,14 +57,6 @@ public:
 private:
     QString m_path;
 };
-
-EncodableValue mapOf(std::initializer_list<std::pair<const char*, EncodableValue>> pairs)
-{
-    EncodableMap map;
-    for (const auto& [key, value] : pairs)
-        map.emplace_back(EncodableValue(key), value);
-    return EncodableValue(std::move(map));
-}
 
 const ExternalBackupDirBinding kBookmark{ExternalBackupDirMode::appleBookmark, QStringLiteral("Ym9va21hcms="),
                                          QStringLiteral("/Users/a/Backups"), 1};
@@ -128,14 +121,14 @@ TEST_F(FileAccessHostTest, TheHostsDirectoryStatus)
     };
     const Case cases[] = {
         {"true", EncodableValue(true), {true, std::nullopt, std::nullopt}},
-        {"accessible 1", mapOf({{"accessible", EncodableValue(qint64(1))}}), {}},
+        {"accessible 1", encodableMap({{"accessible", EncodableValue(qint64(1))}}), {}},
         {"empty refreshed locator",
-         mapOf({{"accessible", EncodableValue(true)},
-                {"refreshedLocator", EncodableValue(" ")},
-                {"displayPath", EncodableValue(" /Users/b ")}}),
+         encodableMap({{"accessible", EncodableValue(true)},
+                       {"refreshedLocator", EncodableValue(" ")},
+                       {"displayPath", EncodableValue(" /Users/b ")}}),
          {true, QStringLiteral("/Users/b"), std::nullopt}},
         {"refreshed",
-         mapOf({{"accessible", EncodableValue(true)}, {"refreshedLocator", EncodableValue("bmV3")}}),
+         encodableMap({{"accessible", EncodableValue(true)}, {"refreshedLocator", EncodableValue("bmV3")}}),
          {true, std::nullopt, QStringLiteral("bmV3")}},
         {"a text", EncodableValue("yes"), {}},
     };
@@ -153,13 +146,14 @@ TEST_F(FileAccessHostTest, TheHostsDirectoryStatus)
 TEST_F(FileAccessHostTest, TheHostsListingReadsLeniently)
 {
     embedding::EncodableList list;
-    list.push_back(mapOf({{"fileName", EncodableValue(" a.zorvel ")},
-                          {"sizeBytes", EncodableValue(12.9)},
-                          {"modifiedAtMs", EncodableValue(qint64(5))}}));
-    list.push_back(mapOf({{"fileName", EncodableValue("b.zorvel")}, {"sizeBytes", EncodableValue("-3")}}));
-    list.push_back(mapOf({{"fileName", EncodableValue("c.zorvel")}, {"sizeBytes", EncodableValue(qint64(-3))}}));
-    list.push_back(mapOf({{"fileName", EncodableValue("a.zorvel.TMP")}, {"sizeBytes", EncodableValue(qint64(1))}}));
-    list.push_back(mapOf({{"fileName", EncodableValue(" ")}}));
+    list.push_back(encodableMap({{"fileName", EncodableValue(" a.zorvel ")},
+                                 {"sizeBytes", EncodableValue(12.9)},
+                                 {"modifiedAtMs", EncodableValue(qint64(5))}}));
+    list.push_back(encodableMap({{"fileName", EncodableValue("b.zorvel")}, {"sizeBytes", EncodableValue("-3")}}));
+    list.push_back(encodableMap({{"fileName", EncodableValue("c.zorvel")}, {"sizeBytes", EncodableValue(qint64(-3))}}));
+    list.push_back(
+        encodableMap({{"fileName", EncodableValue("a.zorvel.TMP")}, {"sizeBytes", EncodableValue(qint64(1))}}));
+    list.push_back(encodableMap({{"fileName", EncodableValue(" ")}}));
     list.push_back(EncodableValue("not a map"));
     host.answers[QStringLiteral("listDirectoryBackups")] = MethodResult::success(EncodableValue(std::move(list)));
     const std::vector<ExternalBackupFileEntry> entries = await(files.listExternalDirectoryFiles(kBookmark));
@@ -230,7 +224,7 @@ TEST_F(FileAccessHostTest, PickingAskTheHostFirst)
 {
     // No host method and no chooser.
     EXPECT_FAILURE(await(files.pickExternalBackupDirectory(std::nullopt, 7)), unsupportedCapability,
-                   "当前环境未挂载原生备份目录选择通道");
+                   "当前环境未挂载 macOS 原生备份目录通道");
 
     host.answers[QStringLiteral("pickBackupDirectory")] =
         MethodResult::error(QStringLiteral("CANCELLED"), QStringLiteral("已取消"));
@@ -241,7 +235,7 @@ TEST_F(FileAccessHostTest, PickingAskTheHostFirst)
     host.answers[QStringLiteral("pickBackupDirectory")] = MethodResult::success();
     EXPECT_FAILURE(await(files.pickExternalBackupDirectory(std::nullopt, 7)), cancelled, "已取消选择备份目录");
     host.answers[QStringLiteral("pickBackupDirectory")] =
-        MethodResult::success(mapOf({{"locator", EncodableValue(" bWFyaw== ")}}));
+        MethodResult::success(encodableMap({{"locator", EncodableValue(" bWFyaw== ")}}));
     EXPECT_EQ(await(files.pickExternalBackupDirectory(QStringLiteral("/start"), 7)),
               (ExternalBackupDirBinding{ExternalBackupDirMode::appleBookmark, QStringLiteral("bWFyaw=="),
                                         QStringLiteral("bWFyaw=="), 7}));

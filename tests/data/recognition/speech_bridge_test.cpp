@@ -4,6 +4,7 @@
 #include "data/recognition/speech_bridge.h"
 
 #include "support/failure_expect.h"
+#include "support/encodable_map.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -18,14 +19,6 @@ using embedding::EncodableValue;
 using embedding::MethodResult;
 
 namespace {
-
-EncodableValue mapOf(std::initializer_list<std::pair<const char*, EncodableValue>> entries)
-{
-    EncodableMap map;
-    for (const auto& [key, value] : entries)
-        map.emplace_back(EncodableValue(QString::fromUtf8(key)), value);
-    return EncodableValue(std::move(map));
-}
 
 class SpeechBridgeTest : public ::testing::Test {
 public:
@@ -128,13 +121,13 @@ TEST_F(SpeechBridgeTest, AnswersByTheHostsReply)
     answers["getWavCaptureCapability"] = MethodResult::error(QStringLiteral("X"));
     EXPECT_EQ(await(bridge->getWavCaptureCapability()),
               (WavCaptureCapability{false, false, QStringLiteral("当前环境未检测到可用录音工具")}));
-    answers["getWavCaptureCapability"] = MethodResult::success(mapOf({{"supported", true}}));
+    answers["getWavCaptureCapability"] = MethodResult::success(encodableMap({{"supported", true}}));
     EXPECT_EQ(await(bridge->getWavCaptureCapability()),
               (WavCaptureCapability{true, false, QStringLiteral("需要授予麦克风权限")}));
     answers["getWavCaptureCapability"] = MethodResult::success(EncodableValue(3));
     EXPECT_THROW(await(bridge->getWavCaptureCapability()), SpeechChannelError);
 
-    answers["getCapability"] = MethodResult::success(mapOf({{"supported", true}}));
+    answers["getCapability"] = MethodResult::success(encodableMap({{"supported", true}}));
     EXPECT_EQ(await(bridge->getCapability()),
               (SpeechSttCapability{true, false, true, QStringLiteral("需要授予麦克风与语音权限")}));
     answers["getCapability"] = MethodResult::error(QStringLiteral("X"));
@@ -169,14 +162,14 @@ TEST_F(SpeechBridgeTest, EventsReachListenersDuringTheHostsCall)
     QObject::connect(bridge.get(), &SpeechBridge::speechFinal, [&](const QString& t) { finals << t; });
     QObject::connect(bridge.get(), &SpeechBridge::speechError, [&](const SpeechErrorEvent& e) { errors << e; });
 
-    EXPECT_EQ(hostCalls("onSpeechPartial", mapOf({{"text", EncodableValue(QStringLiteral("   "))}})).value(),
+    EXPECT_EQ(hostCalls("onSpeechPartial", encodableMap({{"text", EncodableValue(QStringLiteral("   "))}})).value(),
               EncodableValue(true));
     EXPECT_TRUE(partials.isEmpty());
-    hostCalls("onSpeechPartial", mapOf({{"text", EncodableValue(QStringLiteral(" 三十 "))}}));
+    hostCalls("onSpeechPartial", encodableMap({{"text", EncodableValue(QStringLiteral(" 三十 "))}}));
     EXPECT_EQ(partials, QStringList{QStringLiteral("三十")});
-    EXPECT_EQ(hostCalls("onSpeechFinal", mapOf({})).value(), EncodableValue(true));
+    EXPECT_EQ(hostCalls("onSpeechFinal", encodableMap({})).value(), EncodableValue(true));
     EXPECT_EQ(finals, QStringList{QString()});
-    hostCalls("onSpeechError", mapOf({{"code", EncodableValue(QString())}, {"message", EncodableValue()}}));
+    hostCalls("onSpeechError", encodableMap({{"code", EncodableValue(QString())}, {"message", EncodableValue()}}));
     hostCalls("onSpeechError", EncodableValue(QStringLiteral("boom")));
     ASSERT_EQ(errors.size(), 2);
     EXPECT_EQ(errors[0], (SpeechErrorEvent{QStringLiteral("SPEECH_ERROR"), QStringLiteral("语音识别未完成，请重试")}));
@@ -187,8 +180,8 @@ TEST_F(SpeechBridgeTest, EventsReachListenersDuringTheHostsCall)
 
     await(bridge->dispose());
     EXPECT_FALSE(messenger.hasMessageHandler(embedding::ChannelSide::application, embedding::speechChannelName()));
-    EXPECT_TRUE(
-        hostCalls("onSpeechFinal", mapOf({{"text", EncodableValue(QStringLiteral("late"))}})).isNotImplemented());
+    EXPECT_TRUE(hostCalls("onSpeechFinal", encodableMap({{"text", EncodableValue(QStringLiteral("late"))}}))
+                    .isNotImplemented());
     EXPECT_EQ(finals.size(), 1);
 }
 

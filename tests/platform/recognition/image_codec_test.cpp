@@ -79,7 +79,7 @@ TEST_F(ImageCodecTest, ScalesAndConverts)
     };
     const Case cases[] = {
         {"a.jpg", plain("4000x3000"), "1920x1440 PNG"}, {"b.png", plain("3000x1000"), "2160x720 PNG"},
-        {"c.png", plain("1000x30000"), "273x8192 PNG"}, {"d.jpg", plain("2000x1900"), "1920x1824 PNG"},
+        {"c.png", plain("1000x16000"), "512x8192 PNG"}, {"d.jpg", plain("2000x1900"), "1920x1824 PNG"},
         {"e.bmp", plain("300x200"), "300x200 PNG"},     {"f.tif", plain("300x200"), "300x200 PNG"},
     };
     for (const Case& c : cases) {
