@@ -24,7 +24,6 @@
 #include "data/ledger/ledger_records.h"
 #include "data/mcp/mcp_server_service.h"
 #include "data/mcp/mcp_tool_dispatcher.h"
-#include "data/sync/credential_store.h"
 #include "domain/ledger/billing_period.h"
 #include "domain/ledger/income_expense.h"
 
@@ -44,26 +43,7 @@ constexpr int kPings = 10000;
 struct Endpoint {
     LedgerCopy copy{generatedLedgerFile(), QStringLiteral("mcp.sqlite")};
     std::shared_ptr<db::AppDatabase> database = openWarm(copy.path);
-    std::shared_ptr<sync::InMemoryCredentialStore> store = std::make_shared<sync::InMemoryCredentialStore>();
-    std::unique_ptr<mcp::McpServerService> service;
-    QByteArray token;
-    quint16 port = 0;
-
-    Endpoint()
-    {
-        service =
-            std::make_unique<mcp::McpServerService>(database, store, []() -> QCoro::Task<bool> { co_return false; });
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const qint64 free = probe.serverPort();
-        probe.close();
-        const mcp::McpServerConfig config = block(service->getConfig()).copyWith({.enabled = true, .port = free});
-        block(service->saveConfig(config, QStringLiteral("bench-start")));
-        token = config.authToken().toUtf8();
-        port = service->listeningPort();
-        if (!port)
-            throw std::runtime_error("the endpoint did not start");
-    }
+    RunningMcpEndpoint running{database};
 };
 
 Endpoint& endpoint()
@@ -71,8 +51,8 @@ Endpoint& endpoint()
     static Endpoint* e = [] {
         auto* made = new Endpoint;
         atClose([made] {
-            block(made->service->dispose());
-            made->service.reset();
+            block(made->running.service->dispose());
+            made->running.service.reset();
             blockVoid(made->database->close());
             delete made;
         });
@@ -84,10 +64,10 @@ Endpoint& endpoint()
 void BM_PingKeepAliveOurs(benchmark::State& state)
 {
     Endpoint& e = endpoint();
-    const QByteArray request = mcpPostRequest(e.token, kPingBody);
+    const QByteArray request = mcpPostRequest(e.running.token, kPingBody);
     timeBestOfFresh(state, [&] {
         return runClient([&] {
-            BlockingClient client(e.port);
+            BlockingClient client(e.running.port);
             for (int i = 0; i < kPings; ++i) {
                 if (!client.send(request) || !client.answer().startsWith("HTTP/1.1 200"))
                     throw std::runtime_error("ping refused");
@@ -104,10 +84,10 @@ void BM_PingKeepAliveOurs(benchmark::State& state)
 void BM_PingKeepAliveBaseline(benchmark::State& state)
 {
     Endpoint& e = endpoint();
-    const QByteArray request = mcpPostRequest(e.token, kPingBody);
+    const QByteArray request = mcpPostRequest(e.running.token, kPingBody);
     QByteArray reply;
     runClient([&] {
-        BlockingClient client(e.port);
+        BlockingClient client(e.running.port);
         client.send(request);
         reply = client.answer();
     });
@@ -254,7 +234,7 @@ void BM_RefusedPost(benchmark::State& state)
         const qint64 readBefore = bytesReadSoFar();
         QByteArray status;
         const double seconds = runClient([&] {
-            BlockingClient client(e.port);
+            BlockingClient client(e.running.port);
             const QByteArray head = "POST /mcp HTTP/1.1\r\nhost: 127.0.0.1\r\ncontent-type: application/json\r\n"
                                     "content-length: "
                 + QByteArray::number(kBody) + "\r\n\r\n";

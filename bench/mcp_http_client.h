@@ -1,13 +1,18 @@
-// The agent endpoint's benchmarks' client side: a blocking HTTP/1.1 client
-// on loopback, the POST of a JSON-RPC body, and a client run on a thread of
-// its own while the event loop serves (the server side runs on the
-// application's loop as it does in the application).
+// The agent endpoint's benchmarks' two sides: the endpoint started on a free
+// loopback port, a blocking HTTP/1.1 client, the POST of a JSON-RPC body,
+// and a client run on a thread of its own while the event loop serves (the
+// server side runs on the application's loop as it does in the
+// application).
 #pragma once
 
 #include "bench_async.h"
 #include "bench_support.h"
 
+#include "data/mcp/mcp_server_service.h"
+#include "data/sync/credential_store.h"
+
 #include <QByteArray>
+#include <QTcpServer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -21,6 +26,32 @@
 #include <thread>
 
 namespace zm::bench {
+
+// The agent endpoint enabled over `database` on a port that was free a
+// moment before, with its token; throws when it did not start. The owner
+// disposes `service` before the database closes.
+struct RunningMcpEndpoint {
+    std::shared_ptr<sync::InMemoryCredentialStore> store = std::make_shared<sync::InMemoryCredentialStore>();
+    std::unique_ptr<mcp::McpServerService> service;
+    QByteArray token;
+    quint16 port = 0;
+
+    explicit RunningMcpEndpoint(const std::shared_ptr<db::AppDatabase>& database)
+    {
+        service =
+            std::make_unique<mcp::McpServerService>(database, store, []() -> QCoro::Task<bool> { co_return false; });
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const qint64 free = probe.serverPort();
+        probe.close();
+        const mcp::McpServerConfig config = block(service->getConfig()).copyWith({.enabled = true, .port = free});
+        block(service->saveConfig(config, QStringLiteral("bench-start")));
+        token = config.authToken().toUtf8();
+        port = service->listeningPort();
+        if (!port)
+            throw std::runtime_error("the endpoint did not start");
+    }
+};
 
 class BlockingClient {
 public:

@@ -26,12 +26,10 @@
 #include "data/ledger/ledger_service.h"
 #include "data/mcp/mcp_server_service.h"
 #include "data/mcp/mcp_tool_dispatcher.h"
-#include "data/sync/credential_store.h"
 #include "data/stats/category_stats_queries.h"
 #include "domain/ledger/billing_period.h"
 #include "domain/stats/category_stats.h"
 
-#include <QTcpServer>
 #include <QUuid>
 
 #include <stdexcept>
@@ -256,33 +254,11 @@ BENCHMARK(BM_StatisticsYearBaseline)->Name("statistics_year/baseline")->UseManua
 // ---- create_record -------------------------------------------------------------------------------
 
 // The endpoint running over the plain copy's database, with its token.
-struct HttpEndpoint {
-    std::shared_ptr<sync::InMemoryCredentialStore> store = std::make_shared<sync::InMemoryCredentialStore>();
-    std::unique_ptr<mcp::McpServerService> service;
-    QByteArray token;
-    quint16 port = 0;
 
-    explicit HttpEndpoint(const std::shared_ptr<db::AppDatabase>& database)
-    {
-        service =
-            std::make_unique<mcp::McpServerService>(database, store, []() -> QCoro::Task<bool> { co_return false; });
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const qint64 free = probe.serverPort();
-        probe.close();
-        const mcp::McpServerConfig config = block(service->getConfig()).copyWith({.enabled = true, .port = free});
-        block(service->saveConfig(config, QStringLiteral("bench-start")));
-        token = config.authToken().toUtf8();
-        port = service->listeningPort();
-        if (!port)
-            throw std::runtime_error("the endpoint did not start");
-    }
-};
-
-HttpEndpoint& httpEndpoint()
+RunningMcpEndpoint& httpEndpoint()
 {
-    static HttpEndpoint* e = [] {
-        auto* made = new HttpEndpoint(endpoint().database);
+    static RunningMcpEndpoint* e = [] {
+        auto* made = new RunningMcpEndpoint(endpoint().database);
         atClose([made] {
             block(made->service->dispose());
             delete made;
@@ -306,7 +282,7 @@ double postOnce(BlockingClient& client, const QByteArray& request)
 
 void BM_CreateRecordOurs(benchmark::State& state)
 {
-    HttpEndpoint& e = httpEndpoint();
+    RunningMcpEndpoint& e = httpEndpoint();
     BlockingClient client(e.port);
     int i = 0;
     timeBestOfFresh(state, [&] {
@@ -324,7 +300,7 @@ void BM_CreateRecordOurs(benchmark::State& state)
 void BM_CreateRecordBaseline(benchmark::State& state)
 {
     Endpoint& e = endpoint();
-    HttpEndpoint& http = httpEndpoint();
+    RunningMcpEndpoint& http = httpEndpoint();
     BlockingClient client(http.port);
     const QByteArray ping = mcpPostRequest(http.token, kPingBody);
     const qint64 category = block(e.database->read([](db::Connection& c) {
