@@ -202,6 +202,14 @@ private:
                 escaped = true;
                 ++m_i;
                 const char16_t e = m_src[m_i].unicode();
+                // A class escape ends no range: the "-" before it is literal,
+                // as ECMAScript reads "[+-\s]".
+                if (pendingRange && (e == u's' || e == u'S' || e == u'd' || e == u'D' || e == u'w' || e == u'W')) {
+                    items.chop(1);
+                    items += QStringLiteral("\\-");
+                    pendingRange = false;
+                    lastUnit = -1;
+                }
                 if (e == u's') {
                     items += kEcmaSpaceItems;
                     ++m_i;

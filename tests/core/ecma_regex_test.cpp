@@ -45,6 +45,12 @@ TEST(EcmaRegexTest, MatchesWhatEcmaScriptMatches)
         {u"a[\\Sx]b", {}, QStringLiteral("aqb"), 0, 3},
         {u"a[^\\Sx]b", {}, units({u'a', 0x3000, u'b'}), 0, 3},
         {u"a[^\\Sx]b", {}, QStringLiteral("aqb"), -1},
+        // A "-" before a class escape is a literal, not a range.
+        {u"^[+-\\s]+$", {}, QStringLiteral("+-"), 0, 2},
+        {u"^[+-\\s]+$", {}, units({u'-', 0x3000, u'+'}), 0, 3},
+        {u"^[+-\\s]+$", {}, QStringLiteral(","), -1},
+        {u"^[a-\\d]+$", {}, QStringLiteral("a-7"), 0, 3},
+        {u"^[a-\\d]+$", {}, QStringLiteral("b"), -1},
         // . stops at the four line terminators only.
         {u"a.b", {}, QStringLiteral("a\rb"), -1},
         {u"a.b", {}, units({u'a', 0x2028, u'b'}), -1},
