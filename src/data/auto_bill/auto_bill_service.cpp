@@ -70,43 +70,50 @@ QCoro::Task<QList<CustomRegexExtractRule>> AutoBillService::getCustomRegexRules(
 
 QCoro::Task<AiBillParserConfig> AutoBillService::getAiParserConfig()
 {
-    const std::optional<QString> stored =
+    std::optional<QString> stored =
         co_await m_db->read([](db::Connection& c) { return readPreferenceIn(c, db::prefs::aiBillParserConfig); });
+    auto resolve = resolveAiParserConfig(m_db, m_credentials, std::move(stored));
+    const AiBillParserConfig config = co_await std::move(resolve);
+    co_return config;
+}
+
+QCoro::Task<AiBillParserConfig> AutoBillService::resolveAiParserConfig(std::shared_ptr<db::AppDatabase> database,
+                                                                       std::shared_ptr<sync::CredentialStore> store,
+                                                                       std::optional<QString> stored)
+{
     AiBillParserDocument doc = decodeAiBillParserDocument(stored);
     if (doc.hasLegacySecrets()) {
         // Move the clear values into the credential store, then rewrite the
         // row with references unless it changed meanwhile. When the store
         // cannot take them the document stays and the values serve from
         // memory.
-        if (m_credentials) {
+        if (store) {
             try {
                 QString keyRef = doc.apiKeyRef;
                 QString headersRef = doc.customHeadersRef;
                 if (doc.hasLegacyApiKey) {
                     if (keyRef.isEmpty())
                         keyRef = newSecretReference("ai-key");
-                    co_await m_credentials->storeSecret(keyRef, doc.config.apiKey);
+                    co_await store->storeSecret(keyRef, doc.config.apiKey);
                 }
                 if (doc.hasLegacyHeaders) {
                     if (headersRef.isEmpty())
                         headersRef = newSecretReference("ai-headers");
-                    co_await m_credentials->storeSecret(headersRef,
-                                                        formatHttpCustomHeadersText(doc.config.customHeaders));
+                    co_await store->storeSecret(headersRef, formatHttpCustomHeadersText(doc.config.customHeaders));
                 }
                 const QString rewritten = encodeAiBillParserDocument(doc.config, keyRef, headersRef);
                 const QString before = stored.value_or(QString());
-                co_await m_db->run(
+                co_await database->run(
                     [before, rewritten](db::Connection& c) { rewriteWithoutTraceIn(c, before, rewritten); });
             } catch (const Failure&) {}
         }
         co_return doc.config;
     }
-    if (m_credentials && !doc.apiKeyRef.isEmpty())
-        doc.config.apiKey = (co_await m_credentials->readSecret(doc.apiKeyRef)).trimmed();
-    if (m_credentials && !doc.customHeadersRef.isEmpty()) {
+    if (store && !doc.apiKeyRef.isEmpty())
+        doc.config.apiKey = (co_await store->readSecret(doc.apiKeyRef)).trimmed();
+    if (store && !doc.customHeadersRef.isEmpty()) {
         try {
-            doc.config.customHeaders =
-                parseHttpCustomHeadersText(co_await m_credentials->readSecret(doc.customHeadersRef));
+            doc.config.customHeaders = parseHttpCustomHeadersText(co_await store->readSecret(doc.customHeadersRef));
         } catch (const Failure&) {
             doc.config.customHeaders.clear();
         }

@@ -111,6 +111,11 @@ public:
     // that still holds them in clear has them moved there and is rewritten
     // with references, unless it changed meanwhile or the store refuses.
     QCoro::Task<AiBillParserConfig> getAiParserConfig();
+    // The same for the row's text `stored` (none: no row), for the services
+    // that read the row themselves.
+    static QCoro::Task<AiBillParserConfig> resolveAiParserConfig(std::shared_ptr<db::AppDatabase> database,
+                                                                 std::shared_ptr<sync::CredentialStore> store,
+                                                                 std::optional<QString> stored);
     // The custom pattern rules of "auto_bill_settings" (none when blank or
     // damaged).
     QCoro::Task<QList<CustomRegexExtractRule>> getCustomRegexRules();

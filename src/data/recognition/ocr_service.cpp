@@ -198,15 +198,59 @@ Command documentCommand(Json payload, std::optional<QString> storedText, QString
         }};
 }
 
+// The two rows that choose the engine.
+struct EngineRows {
+    std::optional<QString> ocr;
+    std::optional<QString> ai;
+};
+
+EngineRows readEngineRowsIn(db::Connection& c)
+{
+    return {db::readPreference(c, db::prefs::ocrProviderConfig), db::readPreference(c, db::prefs::aiBillParserConfig)};
+}
+
+// The engine of the rows, each document's secrets resolved as its owner
+// resolves them.
+QCoro::Task<OcrProviderPtr> providerForRows(std::shared_ptr<db::AppDatabase> database,
+                                            std::shared_ptr<sync::CredentialStore> store, OcrEngineParts parts,
+                                            EngineRows rows)
+{
+    auto ocrTask = resolveStored<OcrKind>(database, store, std::move(rows.ocr));
+    const OcrEndpointConfig ocr = co_await std::move(ocrTask);
+    auto aiTask = auto_bill::AutoBillService::resolveAiParserConfig(database, store, std::move(rows.ai));
+    const auto_bill::AiBillParserConfig ai = co_await std::move(aiTask);
+    co_return providerForConfig(ocr, ai, parts);
+}
+
+QCoro::Task<> deliverProvider(std::shared_ptr<OrderedDelivery<OcrProviderPtr>> delivery,
+                              std::shared_ptr<db::AppDatabase> database, std::shared_ptr<sync::CredentialStore> store,
+                              OcrEngineParts parts, EngineRows rows)
+{
+    const quint64 mine = ++delivery->latest;
+    try {
+        auto task = providerForRows(std::move(database), std::move(store), std::move(parts), std::move(rows));
+        OcrProviderPtr provider = co_await std::move(task);
+        if (delivery->alive && mine == delivery->latest)
+            delivery->onValue(std::move(provider));
+    } catch (...) {
+        if (delivery->alive && delivery->onError)
+            delivery->onError(std::current_exception());
+    }
+}
+
 } // namespace
 
 OcrService::OcrService(std::shared_ptr<db::AppDatabase> database, std::shared_ptr<ledger::LedgerService> ledger,
                        sync::HttpClientFactory httpClientFactory, std::shared_ptr<auto_bill::AutoBillBridge> bridge,
                        std::shared_ptr<auto_bill::AiBillParserClient> aiClient,
-                       std::shared_ptr<sync::CredentialStore> credentials)
+                       std::shared_ptr<sync::CredentialStore> credentials, OcrEngineParts engines)
     : m_db(std::move(database)), m_ledger(std::move(ledger)), m_httpClientFactory(std::move(httpClientFactory)),
-      m_bridge(std::move(bridge)), m_ai(std::move(aiClient)), m_credentials(std::move(credentials))
-{}
+      m_bridge(std::move(bridge)), m_ai(std::move(aiClient)), m_credentials(std::move(credentials)),
+      m_engines(std::move(engines))
+{
+    m_engines.bridge = m_bridge;
+    m_engines.ai = m_ai;
+}
 
 Command OcrService::saveConfigCommand(const OcrEndpointConfig& validated, std::optional<QString> storedText,
                                       std::shared_ptr<QStringList> previousRefs)
@@ -361,6 +405,58 @@ QCoro::Task<> OcrService::clearSpeechConfig(QString commandId)
 {
     auto task = clear<SpeechKind>(std::move(commandId));
     co_await std::move(task);
+}
+
+QCoro::Task<OcrProviderPtr> OcrService::getProvider()
+{
+    EngineRows rows = co_await m_db->read(&readEngineRowsIn);
+    auto task = providerForRows(m_db, m_credentials, m_engines, std::move(rows));
+    OcrProviderPtr provider = co_await std::move(task);
+    co_return provider;
+}
+
+std::unique_ptr<db::Subscription> OcrService::watchProvider(std::function<void(OcrProviderPtr)> onProvider,
+                                                            std::function<void(std::exception_ptr)> onError)
+{
+    auto delivery = std::make_shared<OrderedDelivery<OcrProviderPtr>>();
+    delivery->onValue = std::move(onProvider);
+    delivery->onError = onError;
+    std::shared_ptr<db::Subscription> inner = m_db->watch(
+        &readEngineRowsIn,
+        [delivery, database = m_db, store = m_credentials, parts = m_engines](EngineRows rows) {
+            deliverProvider(delivery, database, store, parts, std::move(rows));
+        },
+        std::move(onError), db::tablesOf<db::PreferencesTable>());
+    return std::make_unique<db::Subscription>([inner, delivery]() mutable {
+        delivery->alive = false;
+        inner.reset();
+    });
+}
+
+QCoro::Task<std::pair<QString, QList<OcrBillCandidate>>>
+OcrService::recognizeImageToCandidates(QByteArray bytes, std::optional<qint64> bookId, QString fileName)
+{
+    auto choose = getProvider();
+    const OcrProviderPtr provider = co_await std::move(choose);
+    auto recognize = provider->recognizeImage(std::move(bytes), std::move(fileName));
+    const QString text = co_await std::move(recognize);
+    auto parse = parseTextToCandidates(text, bookId);
+    QList<OcrBillCandidate> candidates = co_await std::move(parse);
+    co_return std::make_pair(text, std::move(candidates));
+}
+
+QCoro::Task<QString> OcrService::testHttpEndpoint(OcrEndpointConfig config)
+{
+    std::shared_ptr<OcrHttpExchange> http = m_engines.http;
+    if (!http) {
+        OcrEndpointConfigChange toHttp;
+        toHttp.mode = OcrModePreference::customHttp;
+        (void)config.copyWith(toHttp).validated();
+        throw Failure(FailureCode::remoteUnavailable, QStringLiteral("OCR 识别请求未完成，请检查接口配置"));
+    }
+    auto test = http->testEndpoint(std::move(config));
+    const QString status = co_await std::move(test);
+    co_return status;
 }
 
 } // namespace zm::recognition

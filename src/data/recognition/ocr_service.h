@@ -1,11 +1,14 @@
 #pragma once
 
-// OcrService: the recognition engines' settings storage (and, built on it,
-// the image-recognition engines). It holds, all given at construction, the
-// database, the ledger service, an optional HTTP-client factory, the
-// automation bridge, the AI bill reader client and the credential store; it
-// keeps no state of its own: every read goes to the preference rows, so a
-// saved setting applies to the next use.
+// OcrService: the recognition engines' settings storage, the engines built
+// on it, and the bill candidates of recognised text with their one-command
+// booking. It holds, all given at construction, the database, the ledger
+// service, an optional HTTP-client factory, the automation bridge, the AI
+// bill reader client, the credential store and the engines' parts (the OCR
+// endpoint's exchange, the image codec, whether the platform recognises
+// images offline); it keeps no state of its own: every read goes to the
+// preference rows, so a saved setting applies to the next use, and the
+// engine is never cached.
 //
 // Documents: "ocr_provider_config" (OcrEndpointConfig) and
 // "speech_engine_config" (SpeechEngineConfig). The API key and the custom
@@ -28,12 +31,28 @@
 // deleted, after a failure or a replay the fresh ones. A store that cannot
 // take a secret fails the save with storageUnavailable
 // "系统凭据存储不可用，无法安全保存密码" before anything is written.
+//
+// Candidates (ocr_candidates.cpp): `parseTextToCandidates` reads the text with
+// the bill-candidate rules (domain/recognition/ocr_bill_rules.h), asks the AI
+// bill reader when they find nothing (never for blank text or a text the
+// strict noise gate rejects; its failures give no candidates), then gives
+// each candidate a type, category, account and remark from the learned
+// rules, the hints and the book. `confirmCandidates` books the ticked ones
+// as the command "ocr-confirm-batch-v1"; each record is the ledger's
+// "save-record-v1" under "ocr-rec:" + SHA-256(batch id + ":" + position),
+// run with runCommandIn inside the batch's transaction, so a refused
+// candidate leaves no record, no record row and no batch row, and a retry
+// runs again. The result is the JSON list of the record ids; a replay
+// returns it without writing.
 
 #include "data/command/command.h"
 #include "data/db/database.h"
+#include "data/db/tables/account_book_table.h"
+#include "data/recognition/ocr_providers.h"
 #include "data/sync/cloud_store.h"
 #include "data/sync/credential_store.h"
 #include "domain/recognition/engine_settings.h"
+#include "domain/recognition/ocr_bill_rules.h"
 
 #include <QCoro/QCoroTask>
 
@@ -55,13 +74,15 @@ public:
     OcrService(std::shared_ptr<db::AppDatabase> database, std::shared_ptr<ledger::LedgerService> ledger,
                sync::HttpClientFactory httpClientFactory, std::shared_ptr<auto_bill::AutoBillBridge> bridge,
                std::shared_ptr<auto_bill::AiBillParserClient> aiClient,
-               std::shared_ptr<sync::CredentialStore> credentials);
+               std::shared_ptr<sync::CredentialStore> credentials, OcrEngineParts engines = {});
 
     const std::shared_ptr<db::AppDatabase>& database() const { return m_db; }
     const std::shared_ptr<ledger::LedgerService>& ledger() const { return m_ledger; }
     const std::shared_ptr<auto_bill::AiBillParserClient>& aiClient() const { return m_ai; }
     const std::shared_ptr<auto_bill::AutoBillBridge>& bridge() const { return m_bridge; }
     const sync::HttpClientFactory& httpClientFactory() const { return m_httpClientFactory; }
+    // The engines' parts, the bridge and the AI client included.
+    const OcrEngineParts& engineParts() const { return m_engines; }
 
     // The stored document with its secrets (the defaults without a row).
     // Storage errors fail as the database's units map them.
@@ -97,6 +118,46 @@ public:
                                            std::shared_ptr<QStringList> previousRefs = nullptr);
     static Command clearSpeechConfigCommand(std::shared_ptr<QStringList> previousRefs = nullptr);
 
+    // ---- the engines ----
+    // The engine the two settings rows ("ocr_provider_config",
+    // "ai_bill_parser_config") choose, their secrets resolved. Storage
+    // errors fail as the database's units map them.
+    QCoro::Task<OcrProviderPtr> getProvider();
+    // The engine now and after every change of the preferences; a value
+    // whose resolution ends after a newer one's is dropped.
+    std::unique_ptr<db::Subscription> watchProvider(std::function<void(OcrProviderPtr)> onProvider,
+                                                    std::function<void(std::exception_ptr)> onError = {});
+    // The current engine's text of the image and its candidates in the book
+    // (see parseTextToCandidates). Fails with the engine's and the parse's
+    // failures.
+    QCoro::Task<std::pair<QString, QList<OcrBillCandidate>>>
+    recognizeImageToCandidates(QByteArray bytes, std::optional<qint64> bookId, QString fileName = {});
+    // The endpoint test of settings being edited: "接口连通正常（HTTP n · Nms）".
+    // Fails with the validation's failures before any request, and with the
+    // exchange's.
+    QCoro::Task<QString> testHttpEndpoint(OcrEndpointConfig config);
+
+    // ---- candidates (see the header note) ----
+    // The candidates of the text in the book, ready to book (possibly none).
+    // `allowAi` false never asks the AI bill reader. Fails with
+    // "当前尚无可用账本" without books and with storage failures.
+    QCoro::Task<QList<OcrBillCandidate>> parseTextToCandidates(QString text, std::optional<qint64> bookId,
+                                                               bool allowAi = true);
+    // The book `bookId` when it exists, else the current book, else the
+    // lowest id. Fails with "当前尚无可用账本" without books.
+    QCoro::Task<db::AccountBook> resolveBook(std::optional<qint64> bookId);
+    // Books the ticked candidates under `commandId` and returns their record
+    // ids in order. Fails with "请至少勾选一条需要入账的识别记录" (before any
+    // database work), "提交标识无效", conflict "同一提交标识的内容发生变化", the
+    // first refused candidate's Failure ("第 N 条记录…", the rate table's,
+    // the ledger's) and storage failures; nothing is written then.
+    QCoro::Task<QStringList> confirmCandidates(std::optional<qint64> bookId, QList<OcrBillCandidate> candidates,
+                                               QString commandId, std::optional<qint64> defaultAssetId);
+    // The batch command of the ticked candidates; `commandId` names the
+    // records' own commands.
+    static Command confirmCandidatesCommand(std::optional<qint64> bookId, const QList<OcrBillCandidate>& ticked,
+                                            std::optional<qint64> defaultAssetId, const QString& commandId);
+
 private:
     template <typename Kind>
     QCoro::Task<typename Kind::Config> save(QString commandId, typename Kind::Config config);
@@ -109,6 +170,7 @@ private:
     std::shared_ptr<auto_bill::AutoBillBridge> m_bridge;
     std::shared_ptr<auto_bill::AiBillParserClient> m_ai;
     std::shared_ptr<sync::CredentialStore> m_credentials;
+    OcrEngineParts m_engines;
 };
 
 } // namespace zm::recognition
