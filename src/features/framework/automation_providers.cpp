@@ -5,6 +5,7 @@
 #include "features/framework/backup_sync.h"
 #include "features/framework/provider_streams.h"
 #include "data/recognition/http/ai_bill_parser_client.h"
+#include "data/recognition/http/http_ocr_exchange.h"
 #include "platform/image_codec.h"
 
 namespace zm::fw {
@@ -46,8 +47,19 @@ QCoro::Task<OcrServicePtr> makeOcrService(Ref ref)
     AutoBillBridgePtr bridge = co_await ref.watch(autoBillBridgeProvider);
     AiBillParserClientPtr ai = co_await ref.watch(aiBillParserClientProvider);
     std::shared_ptr<sync::CredentialStore> credentials = co_await ref.watch(backupCredentialStoreProvider);
+    // This desktop's host recognises no image offline.
+    recognition::OcrEngineParts engines;
+    engines.http = std::make_shared<recognition::HttpOcrExchange>(clients.factory);
+    engines.codec = std::make_shared<platform::QtImageCodec>();
     co_return std::make_shared<recognition::OcrService>(std::move(database), std::move(ledger), clients.factory,
-                                                        std::move(bridge), std::move(ai), std::move(credentials));
+                                                        std::move(bridge), std::move(ai), std::move(credentials),
+                                                        std::move(engines));
+}
+
+QCoro::Task<SpeechTranscriberPtr> makeSpeechTranscriber(Ref ref)
+{
+    const RecognitionHttpClients clients = co_await ref.watch(recognitionHttpClientsProvider);
+    co_return std::make_shared<recognition::CustomHttpSpeechTranscriber>(clients.factory);
 }
 
 QCoro::Task<SpeechBridgePtr> makeSpeechBridge(Ref ref)
@@ -94,6 +106,9 @@ const Provider<AutoBillServicePtr> autoBillServiceProvider =
 
 const Provider<OcrServicePtr> ocrServiceProvider =
     futureProvider<OcrServicePtr>(QStringLiteral("ocrService"), &makeOcrService);
+
+const Provider<SpeechTranscriberPtr> speechTranscriberProvider =
+    futureProvider<SpeechTranscriberPtr>(QStringLiteral("speechTranscriber"), &makeSpeechTranscriber);
 
 const Provider<SpeechBridgePtr> speechBridgeProvider =
     futureProvider<SpeechBridgePtr>(QStringLiteral("speechBridge"), &makeSpeechBridge);

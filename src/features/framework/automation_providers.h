@@ -11,6 +11,7 @@
 #include "data/auto_bill/auto_bill_bridge.h"
 #include "data/auto_bill/auto_bill_service.h"
 #include "data/automation/url_scheme_service.h"
+#include "data/recognition/http/speech_transcriber.h"
 #include "data/recognition/ocr_service.h"
 #include "data/recognition/speech_bridge.h"
 #include "features/framework/provider_container.h"
@@ -55,9 +56,14 @@ extern const Provider<AutoBillServicePtr> autoBillServiceProvider;
 
 using OcrServicePtr = std::shared_ptr<recognition::OcrService>;
 // The recognition engines' service over the database, the ledger service,
-// the HTTP-client factory, the automation bridge, the AI client and the
-// credential store.
+// the HTTP-client factory, the automation bridge, the AI client, the
+// credential store, the OCR endpoint's exchange (HttpOcrExchange over the
+// factory) and the Qt image codec; no offline image recognition here.
 extern const Provider<OcrServicePtr> ocrServiceProvider;
+
+using SpeechTranscriberPtr = std::shared_ptr<recognition::CustomHttpSpeechTranscriber>;
+// The one speech transcriber over the factory above.
+extern const Provider<SpeechTranscriberPtr> speechTranscriberProvider;
 
 using SpeechBridgePtr = std::shared_ptr<recognition::SpeechBridge>;
 // The bridge over the host's "/speech" channel, made on first use and

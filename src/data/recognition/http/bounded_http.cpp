@@ -87,8 +87,22 @@ void applyCustomHeaders(HttpHeaderPairs& headers, const auto_bill::HttpHeaderLis
     }
 }
 
+void setHttpHeader(HttpHeaderPairs& headers, const QByteArray& name, const QByteArray& value)
+{
+    headers.removeIf([&](const auto& h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
+    headers.append(std::make_pair(name, value));
+}
+
 QCoro::Task<QByteArray> exchangeBoundedHttp(sync::HttpClientFactory factory, BoundedHttpRequest request,
                                             BoundedHttpTexts texts, double timeScale)
+{
+    auto exchange = exchangeBoundedHttpAnswer(std::move(factory), std::move(request), std::move(texts), timeScale);
+    BoundedHttpAnswer answer = co_await std::move(exchange);
+    co_return std::move(answer.body);
+}
+
+QCoro::Task<BoundedHttpAnswer> exchangeBoundedHttpAnswer(sync::HttpClientFactory factory, BoundedHttpRequest request,
+                                                         BoundedHttpTexts texts, double timeScale)
 {
     const int timeoutMs = boundedTimeoutMs(request.timeoutSeconds, timeScale);
     std::shared_ptr<sync::HttpSession> session = sync::openHttpSession(factory, timeoutMs);
@@ -133,7 +147,7 @@ QCoro::Task<QByteArray> exchangeBoundedHttp(sync::HttpClientFactory factory, Bou
         case TransportKind::other: failUnavailable(texts.other);
         }
     }
-    co_return answer.body;
+    co_return BoundedHttpAnswer{answer.status, answer.body};
 }
 
 } // namespace zm::recognition

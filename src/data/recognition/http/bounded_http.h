@@ -58,6 +58,17 @@ struct BoundedHttpRequest {
 // `timeScale` (tests shorten it), at least 1 ms.
 int boundedTimeoutMs(int timeoutSeconds, double timeScale);
 
+// A 2xx answer: its status and body.
+struct BoundedHttpAnswer {
+    int status = 0;
+    QByteArray body;
+};
+
+// Sends the request once and returns the 2xx answer. Throws as
+// exchangeBoundedHttp.
+QCoro::Task<BoundedHttpAnswer> exchangeBoundedHttpAnswer(sync::HttpClientFactory factory, BoundedHttpRequest request,
+                                                         BoundedHttpTexts texts, double timeScale = 1.0);
+
 // Sends the request once and returns the body of a 2xx answer. Throws
 // Failure: validation `tooLarge`; authRequired label + "鉴权未通过（HTTP n），请检查 API Key"
 // for 401 and 403; remoteUnavailable label + "请求失败（HTTP n）" for any other
@@ -65,6 +76,10 @@ int boundedTimeoutMs(int timeoutSeconds, double timeScale);
 // closed and released before the call returns.
 QCoro::Task<QByteArray> exchangeBoundedHttp(sync::HttpClientFactory factory, BoundedHttpRequest request,
                                             BoundedHttpTexts texts, double timeScale = 1.0);
+
+// Sets the header on the list: replaces every entry of the same name
+// (compared without case) with one entry, or appends it.
+void setHttpHeader(HttpHeaderPairs& headers, const QByteArray& name, const QByteArray& value);
 
 // Puts the normalised custom headers on the list: each replaces any entry of
 // the same name (compared without case) in place, or is appended.
