@@ -7,7 +7,6 @@
 // and the widget snapshot.
 #include "features/account/account_providers.h"
 #include "features/attachment/attachment_providers.h"
-#include "features/auto_bill/auto_bill_providers.h"
 #include "features/backup/backup_providers.h"
 #include "features/bank_card/bank_card_providers.h"
 #include "features/budget/budget_providers.h"
@@ -84,7 +83,7 @@
     RESET("reminders", reminder::resetAfterReplace)                               \
     RESET("desktop widget", resetWidgetSnapshotAfterReplace)                      \
     RESET("automatic bill capture", fw::resetAutoBillAfterReplace)                \
-    RESET("capture drafts and rules", auto_bill::resetAfterReplace)               \
+    RESET("automation reads", fw::resetAutomationReadsAfterReplace)               \
     /* re-synchronisations */                                                     \
     RESYNC("system reminders", reminder::resyncAfterReplace)                      \
     RESYNC("agent server", resyncMcpServerAfterReplace)                           \

@@ -20,6 +20,9 @@
 #include "features/framework/automation_providers.h"
 #include "features/framework/backup_sync.h"
 #include "features/framework/mcp_server.h"
+#include "features/framework/pending_automation_inputs.h"
+#include "features/framework/pending_shared_payloads.h"
+#include "features/framework/route_location.h"
 #include "features/security/app_lock_providers.h"
 
 #include <QDateTime>
@@ -353,7 +356,18 @@ QCoro::Task<> AppRoot::attachAutomation()
         // Shared texts and images wait for their notifier; shortcuts navigate.
         m_sharedPayloads =
             m_bridge->onSharedPayload().listen(m_action.guard([this](const auto_bill::AutoBillSharedPayload& payload) {
-                if (payload.kind != auto_bill::AutoBillSharedPayloadKind::shortcut || !payload.shortcutAction)
+                if (payload.kind != auto_bill::AutoBillSharedPayloadKind::shortcut) {
+                    // Texts and images wait in their queue for the smart
+                    // quick entry, which opens unless it is on top already.
+                    if (!payload.isValid() || !m_scope)
+                        return;
+                    fw::pendingSharedPayloads(m_scope->container())->push(payload);
+                    const QString smartBill = QStringLiteral("/automation/smart-bill");
+                    if (fw::RouteLocation::parse(m_scope->router()->location()).path != smartBill)
+                        m_inputs.handleLiveLaunchRoute(smartBill);
+                    return;
+                }
+                if (!payload.shortcutAction)
                     return;
                 static const QHash<QString, QString> routes{
                     {QStringLiteral("home"), QStringLiteral("/")},
@@ -383,6 +397,8 @@ QCoro::Task<> AppRoot::attachAutomation()
                     options.forceDraftOnly = background;
                     co_await capture->ingestCapturedEvent(event, 0, options);
                 });
+                if (alive && scope)
+                    fw::pendingAutoBillDraftOpen(scope->container())->bumpIfPending();
                 co_return true;
             });
     } catch (...) {}
@@ -411,6 +427,9 @@ QCoro::Task<bool> AppRoot::handleLiveCapturedEvent(auto_bill::CapturedPaymentEve
     } catch (...) {
         co_return false;
     }
+    // A request for a capture whose draft did not exist yet is tried again.
+    if (alive && m_scope)
+        fw::pendingAutoBillDraftOpen(m_scope->container())->bumpIfPending();
     co_return bool(alive);
 }
 
@@ -433,6 +452,9 @@ QCoro::Task<> AppRoot::drainAutomation()
         m_inputs.openPromptResults(results);
         // Captured payments: drafts only while in the background.
         co_await capture->ingestCapturedEvents(std::nullopt, conditions.backgrounded());
+        if (!alive)
+            co_return;
+        fw::pendingAutoBillDraftOpen(container)->bumpIfPending();
         // The link the host kept.
         const fw::UrlSchemeServicePtr links = co_await container->read(fw::urlSchemeServiceProvider);
         try {

@@ -8,6 +8,7 @@
 #include "domain/settings/launch_routes.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/app_scope.h"
+#include "features/framework/pending_automation_inputs.h"
 #include "features/framework/route_location.h"
 
 #include <QVariantMap>
@@ -203,7 +204,8 @@ void ExternalInputs::handleLaunchRoute(const QString& route)
         if ((draftId && *draftId > 0) || !captureId.isEmpty()) {
             if (!captureId.isEmpty())
                 recordClickedAutoBillCaptureId(captureId);
-            emit autoBillDraftOpenRequested(captureId, draftId && *draftId > 0 ? *draftId : 0);
+            fw::pendingAutoBillDraftOpen(m_scope->container())
+                ->requestOpen(captureId, draftId && *draftId > 0 ? draftId : std::nullopt);
             draftRequest = true;
         }
     }

@@ -144,10 +144,6 @@ public:
     // Closes an auto-opened, untouched editor that is still on top.
     void dismissAutoOpenedStartupEditorIfNeeded();
 
-signals:
-    // An auto-bill draft route asked for a draft to be opened.
-    void autoBillDraftOpenRequested(const QString& captureId, qint64 draftId);
-
 private:
     bool locked() const { return m_conditions.locked && m_conditions.locked(); }
     bool restricted() const { return m_conditions.restricted && m_conditions.restricted(); }

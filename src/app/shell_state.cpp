@@ -5,6 +5,9 @@
 #include "features/framework/backup_sync.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/app_scope.h"
+#include "features/framework/automation_providers.h"
+
+#include <algorithm>
 
 namespace zm {
 
@@ -51,6 +54,32 @@ void ShellState::listen()
     m_handles.push_back(c->listen(backup::cloudSyncCursorProvider.def, notify));
     m_handles.push_back(c->listen(cloudSyncInProgressProvider.def, notify));
     m_handles.push_back(c->listen(syncBackoffStateProvider.def, notify));
+    m_handles.push_back(c->listen(fw::autoBillDraftCountProvider.def, notify));
+}
+
+int ShellState::draftBadgeCount() const
+{
+    if (!m_scope || !settingsNow(*m_scope->container()).showBadgeDots())
+        return 0;
+    const fw::ProviderSnapshot s = m_scope->container()->snapshot(fw::autoBillDraftCountProvider, false);
+    return s.hasValue ? std::max(0, s.value.toInt()) : 0;
+}
+
+namespace {
+bool autoBillPinned(fw::ProviderContainer& c, bool tablet)
+{
+    return settingsNow(c).effectiveSidebarPinnedRoutes(tablet).contains(QStringLiteral("/automation/auto-bill"));
+}
+} // namespace
+
+int ShellState::moreBadgeCount() const
+{
+    return m_scope && !autoBillPinned(*m_scope->container(), m_isTablet) ? draftBadgeCount() : 0;
+}
+
+int ShellState::pinnedAutoBillBadgeCount() const
+{
+    return m_scope && autoBillPinned(*m_scope->container(), m_isTablet) ? draftBadgeCount() : 0;
 }
 
 QString ShellState::bookTitle() const

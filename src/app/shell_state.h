@@ -36,6 +36,9 @@ class ShellState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString syncIcon READ syncIcon NOTIFY changed)
     Q_PROPERTY(bool syncHasConflict READ syncHasConflict NOTIFY changed)
     Q_PROPERTY(bool syncCloudActive READ syncCloudActive NOTIFY changed)
+    Q_PROPERTY(int moreBadgeCount READ moreBadgeCount NOTIFY changed)
+    Q_PROPERTY(int pinnedAutoBillBadgeCount READ pinnedAutoBillBadgeCount NOTIFY changed)
+    Q_PROPERTY(int draftBadgeCount READ draftBadgeCount NOTIFY changed)
 
 public:
     explicit ShellState(QObject* parent = nullptr);
@@ -68,6 +71,12 @@ public:
     QString syncIcon() const;
     bool syncHasConflict() const;
     bool syncCloudActive() const;
+    // The pending drafts while the badge dots are on (0 otherwise): on the
+    // bottom bar's "更多", on the side panels' "更多" unless
+    // "/automation/auto-bill" is pinned, else on that pin's tile.
+    int draftBadgeCount() const;
+    int moreBadgeCount() const;
+    int pinnedAutoBillBadgeCount() const;
 
     // Replaces the location with "/workspace?target=" + the encoded route.
     Q_INVOKABLE void openPinnedWorkspace(const QString& route);

@@ -12,7 +12,6 @@
 #include "features/budget/budget_providers.h"
 #include "features/currencies/online_rate_providers.h"
 #include "features/debt/debt_providers.h"
-#include "features/auto_bill/auto_bill_providers.h"
 #include "features/deposit/deposit_providers.h"
 #include "features/framework/after_replace.h"
 #include "features/framework/app_providers.h"
@@ -362,11 +361,12 @@ std::vector<AreaRow> areaRows()
                reminder::dueReminderCountsProvider)},
         {"desktop widget", {}, {}, {backup_provider_ids::widgetSnapshot}},
         {"automatic bill capture", {}, {}, names(fw::autoBillServiceProvider, fw::urlSchemeServiceProvider)},
-        {"capture drafts and rules",
+        {"automation reads",
          {},
          {},
-         names(auto_bill::autoBillRulesProvider, auto_bill::autoBillDraftsProvider, auto_bill::autoBillSettingsProvider,
-               auto_bill::aiBillParserConfigProvider, auto_bill::recentAutoConfirmedBillsProvider)},
+         names(fw::activeWidgetCountsProvider, fw::autoBillSettingsProvider, fw::customRegexRulesProvider,
+               fw::aiBillParserConfigProvider, fw::speechEngineConfigProvider, fw::speechInputAvailableProvider,
+               fw::autoMapRulesProvider, fw::autoBillDraftsProvider, fw::recentAutoConfirmedBillsProvider)},
     };
 }
 

@@ -5,6 +5,7 @@
 #include "app/route_table.h"
 #include "domain/settings/launch_routes.h"
 #include "features/framework/app_scope.h"
+#include "features/framework/pending_automation_inputs.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -194,8 +195,9 @@ TEST_F(ExternalInputsTest, PromptTapsDuringTheCriticalPhase)
     restricted = true;
     EXPECT_FALSE(inputs->canAcceptLiveAutomationCall(QStringLiteral("onPromptAction"), prompt("confirm_draft", 12)));
     QStringList requests;
-    QObject::connect(inputs.get(), &ExternalInputs::autoBillDraftOpenRequested,
-                     [&](const QString&, qint64 draft) { requests << QString::number(draft); });
+    fw::PendingAutoBillDraftOpenNotifier* pending = fw::pendingAutoBillDraftOpen(scope->container());
+    QObject::connect(pending, &fw::PendingAutoBillDraftOpenNotifier::changed,
+                     [&] { requests << QString::number(pending->state().draftId.value_or(0)); });
     inputs->setPromptRunner(
         [](auto_bill::AutoBillPromptActionEvent event) -> QCoro::Task<auto_bill::AutoBillPromptActionResult> {
             auto_bill::AutoBillPromptActionResult r;
@@ -239,9 +241,11 @@ TEST_F(ExternalInputsTest, LaunchRoutesSwitchBranchesOrStackAndSkipTheCurrentLoc
 TEST_F(ExternalInputsTest, ADraftRouteOnTheAutoBillPageOnlyRecordsTheOpenRequest)
 {
     QStringList requests;
-    QObject::connect(
-        inputs.get(), &ExternalInputs::autoBillDraftOpenRequested,
-        [&](const QString& capture, qint64 draft) { requests << capture + u'#' + QString::number(draft); });
+    fw::PendingAutoBillDraftOpenNotifier* pending = fw::pendingAutoBillDraftOpen(scope->container());
+    QObject::connect(pending, &fw::PendingAutoBillDraftOpenNotifier::changed, [&] {
+        const fw::AutoBillDraftOpenRequest r = pending->state();
+        requests << r.captureId.value_or(QString()) + u'#' + QString::number(r.draftId.value_or(0));
+    });
     router()->push(QStringLiteral("/automation/auto-bill"));
     inputs->handleLaunchRoute(QStringLiteral("/automation/auto-bill?captureId=c1"));
     EXPECT_EQ(requests, QStringList{QStringLiteral("c1#0")});

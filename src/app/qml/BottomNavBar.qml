@@ -59,6 +59,7 @@ Rectangle {
             Layout.fillWidth: true
             pillWidth: 52
             text: "更多"; iconName: "grid_view_outlined"; selectedIconName: "grid_view_rounded"
+            badgeCount: bar.shellState ? bar.shellState.draftBadgeCount : 0
             selected: Router.currentBranch === ShellBranches.more
             onClicked: Router.goBranch(ShellBranches.more)
         }

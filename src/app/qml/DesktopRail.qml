@@ -99,6 +99,7 @@ Rectangle {
                     iconName: modelData.icon
                     selectedIconName: modelData.selectedIcon
                     selected: Router.currentBranch === ShellBranches.workspace && rail.shellState.activePinnedRoute === modelData.route
+                    badgeCount: modelData.route === "/automation/auto-bill" ? rail.shellState.pinnedAutoBillBadgeCount : 0
                     onClicked: rail.shellState.openPinnedWorkspace(modelData.route)
                 }
             }
@@ -113,6 +114,7 @@ Rectangle {
             objectName: rail.visible ? "nav-slot-more" : ""
             anchors.horizontalCenter: parent.horizontalCenter
             text: "更多"; iconName: "grid_view_outlined"; selectedIconName: "grid_view_rounded"
+            badgeCount: rail.shellState ? rail.shellState.moreBadgeCount : 0
             selected: Router.currentBranch === ShellBranches.more
             onClicked: Router.goBranch(ShellBranches.more)
         }

@@ -198,6 +198,7 @@ Rectangle {
                         iconName: modelData.icon
                         selectedIconName: modelData.selectedIcon
                         selected: Router.currentBranch === ShellBranches.workspace && sidebar.shellState.activePinnedRoute === modelData.route
+                        badgeCount: modelData.route === "/automation/auto-bill" ? sidebar.shellState.pinnedAutoBillBadgeCount : 0
                         onClicked: sidebar.shellState.openPinnedWorkspace(modelData.route)
                     }
                 }
@@ -216,6 +217,7 @@ Rectangle {
                 Layout.fillWidth: true
                 text: "更多"; iconName: "grid_view_outlined"; selectedIconName: "grid_view_rounded"
                 hint: sidebar.hints ? sidebar.mod + "+4" : ""
+                badgeCount: sidebar.shellState ? sidebar.shellState.moreBadgeCount : 0
                 selected: Router.currentBranch === ShellBranches.more
                 onClicked: Router.goBranch(ShellBranches.more)
             }

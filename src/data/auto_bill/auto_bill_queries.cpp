@@ -210,6 +210,39 @@ std::unique_ptr<db::Subscription> AutoBillQueries::watchAiParserConfig(std::func
         std::move(onResult), std::move(onError), db::tablesOf<db::PreferencesTable>());
 }
 
+std::unique_ptr<db::Subscription>
+AutoBillQueries::watchCustomRegexRules(std::function<void(QList<CustomRegexExtractRule>)> onResult, OnError onError)
+{
+    return m_db->watch(
+        [](db::Connection& c) {
+            return parseCustomRegexRulesFromSettingsJson(
+                db::readPreference(c, db::prefs::autoBillSettings).value_or(QString()));
+        },
+        std::move(onResult), std::move(onError), db::tablesOf<db::PreferencesTable>());
+}
+
+std::unique_ptr<db::Subscription> AutoBillQueries::watchRecentCapturesSignature(std::function<void(qint64)> onResult,
+                                                                                OnError onError)
+{
+    return m_db->watch(
+        [](db::Connection& c) {
+            return recentCapturesSignature(db::readPreference(c, db::prefs::autoBillRecentCaptures));
+        },
+        std::move(onResult), std::move(onError), db::tablesOf<db::PreferencesTable>());
+}
+
+qint64 AutoBillQueries::recentCapturesSignature(const std::optional<QString>& text)
+{
+    if (!text)
+        return 0;
+    quint64 h = 14695981039346656037ULL;
+    for (const QChar ch : *text) {
+        h ^= ch.unicode();
+        h *= 1099511628211ULL;
+    }
+    return h == 0 ? 1 : qint64(h);
+}
+
 QCoro::Task<QList<RecentAutoConfirmedBill>> AutoBillQueries::listRecentAutoConfirmedBills()
 {
     co_return co_await db::readOnce(m_db, [](db::Connection& c) { return readRecentAutoConfirmedBillsIn(c); });

@@ -14,6 +14,7 @@
 #include "domain/auto_bill/ai_bill_parser.h"
 #include "domain/auto_bill/auto_map_rules.h"
 #include "domain/auto_bill/capture_settings.h"
+#include "domain/auto_bill/custom_regex_rules.h"
 
 #include <QCoro/QCoroTask>
 
@@ -61,6 +62,18 @@ public:
     // references, so the configuration carries neither).
     std::unique_ptr<db::Subscription> watchAiParserConfig(std::function<void(AiBillParserConfig)> onResult,
                                                           OnError onError = nullptr);
+    // The custom pattern rules of the "auto_bill_settings" row, read as
+    // parseCustomRegexRulesFromSettingsJson reads its text (no row: no
+    // text, so no rules).
+    std::unique_ptr<db::Subscription> watchCustomRegexRules(std::function<void(QList<CustomRegexExtractRule>)> onResult,
+                                                            OnError onError = nullptr);
+    // recentCapturesSignature of the "auto_bill_recent_captures" row, after
+    // every write to the preferences.
+    std::unique_ptr<db::Subscription> watchRecentCapturesSignature(std::function<void(qint64)> onResult,
+                                                                   OnError onError = nullptr);
+    // A 64-bit FNV-1a hash of the text's UTF-16 units, never 0 for a text;
+    // 0 for none.
+    static qint64 recentCapturesSignature(const std::optional<QString>& text);
     // The newest ten booked bills of the recent capture log still in the
     // ledger, not undone.
     QCoro::Task<QList<RecentAutoConfirmedBill>> listRecentAutoConfirmedBills();

@@ -3,6 +3,7 @@
 #include "features/framework/after_replace.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/backup_sync.h"
+#include "features/framework/live_providers.h"
 #include "features/framework/provider_streams.h"
 #include "data/recognition/http/ai_bill_parser_client.h"
 #include "data/recognition/http/http_ocr_exchange.h"
@@ -34,9 +35,19 @@ QCoro::Task<AutoBillServicePtr> makeAutoBillService(Ref ref)
     AutoBillBridgePtr bridge = co_await ref.watch(autoBillBridgeProvider);
     AiBillParserClientPtr ai = co_await ref.watch(aiBillParserClientProvider);
     std::shared_ptr<sync::CredentialStore> credentials = co_await ref.watch(backupCredentialStoreProvider);
+    // The change hook pushes the widget snapshot where the platform shows
+    // widgets; here the bridge is unsupported, so it pushes nothing and the
+    // desktop-widget follower pushes after writes instead.
+    QPointer<ProviderContainer> container = ref.container();
+    auto_bill::AutoBillChangeCallback onChanged = [container]() -> QCoro::Task<> {
+        if (!container)
+            co_return;
+        WidgetSnapshotServicePtr widgets = co_await container->read(widgetSnapshotServiceProvider);
+        if (widgets && widgets->capability().isAvailable())
+            co_await widgets->syncToPlatform();
+    };
     co_return std::make_shared<auto_bill::AutoBillService>(std::move(database), std::move(ledger), std::move(bridge),
-                                                           std::move(ai), auto_bill::AutoBillChangeCallback(),
-                                                           std::move(credentials));
+                                                           std::move(ai), std::move(onChanged), std::move(credentials));
 }
 
 QCoro::Task<OcrServicePtr> makeOcrService(Ref ref)
@@ -87,6 +98,125 @@ QCoro::Task<UrlSchemeServicePtr> makeUrlSchemeService(Ref ref)
                                                              std::move(autoBill));
 }
 
+// ---- the automation screens' graph ----
+
+// The draft count: the last list's length, kept through reloads and
+// failures; 0 before the first list.
+QCoro::Task<> followDraftCount(Ref ref)
+{
+    ProviderContainer* c = ref.container();
+    auto last = std::make_shared<int>(ref.previous<int>().value_or(0));
+    ref.emitValue(*last);
+    auto publish = [ref, c, last] {
+        const ProviderSnapshot s = c->snapshot(autoBillDraftsProvider, false);
+        if (!s.hasValue || s.status != ProviderStatus::data)
+            return;
+        const int count = int(s.value.value<QList<auto_bill::AutoBillDraft>>().size());
+        if (count == *last)
+            return;
+        *last = count;
+        ref.emitValue(count);
+    };
+    const quint64 handle = c->listen(autoBillDraftsProvider.def, publish);
+    QPointer<ProviderContainer> weak = c;
+    ref.onDispose([weak, handle] {
+        if (weak)
+            weak->unlisten(handle);
+    });
+    publish();
+    co_return;
+}
+
+QCoro::Task<> watchCustomRegexRules(Ref ref)
+{
+    std::shared_ptr<auto_bill::AutoBillQueries> q = co_await ref.watch(autoBillQueriesProvider);
+    ref.throwIfStale();
+    holdUntilDisposed(ref,
+                      q->watchCustomRegexRules(emitTo<QList<auto_bill::CustomRegexExtractRule>>(ref), failTo(ref)));
+}
+
+QCoro::Task<> watchRecentCapturesSig(Ref ref)
+{
+    std::shared_ptr<auto_bill::AutoBillQueries> q = co_await ref.watch(autoBillQueriesProvider);
+    ref.throwIfStale();
+    auto last = std::make_shared<std::optional<qint64>>();
+    std::function<void(qint64)> onResult = [ref, last](qint64 sig) {
+        if (*last == sig)
+            return;
+        *last = sig;
+        ref.emitValue(sig);
+    };
+    holdUntilDisposed(ref, q->watchRecentCapturesSignature(std::move(onResult), failTo(ref)));
+}
+
+bool hideAssetMoneyOf(const settings::AppSettings& s) { return s.hideAssetMoney(); }
+
+QCoro::Task<automation::WidgetSnapshotPayload> computeWidgetSnapshot(Ref ref)
+{
+    co_await ref.watch(currentBookProvider);
+    co_await ref.watch(periodRecordsProvider);
+    co_await ref.watch(autoBillDraftsProvider);
+    try {
+        co_await ref.watchSelect(appSettingsProvider, &hideAssetMoneyOf);
+    } catch (const StaleComputation&) {
+        throw;
+    } catch (...) {
+        // No settings value: amounts shown, as the defaults say.
+    }
+    WidgetSnapshotServicePtr service = co_await ref.watch(widgetSnapshotServiceProvider);
+    automation::WidgetSnapshotPayload payload = co_await service->computeCurrentSnapshot();
+    ref.throwIfStale();
+    co_return payload;
+}
+
+QCoro::Task<automation::WidgetCounts> readActiveWidgetCounts(Ref ref)
+{
+    WidgetSnapshotServicePtr service = co_await ref.watch(widgetSnapshotServiceProvider);
+    co_return service->getActiveWidgetCounts();
+}
+
+QCoro::Task<auto_bill::AutoBillPermissionStatus> readOverlayPermission(Ref ref)
+{
+    AutoBillBridgePtr bridge = co_await ref.watch(autoBillBridgeProvider);
+    auto_bill::AutoBillPermissionStatus status = co_await bridge->getOverlayPermissionStatus();
+    ref.throwIfStale();
+    co_return status;
+}
+
+QCoro::Task<auto_bill::AutoBillPermissionStatus> readNotificationListenerStatus(Ref ref)
+{
+    AutoBillBridgePtr bridge = co_await ref.watch(autoBillBridgeProvider);
+    auto_bill::AutoBillPermissionStatus status = co_await bridge->getNotificationListenerStatus();
+    ref.throwIfStale();
+    co_return status;
+}
+
+QCoro::Task<auto_bill::AccessibilityBridgeStatus> readAccessibilityStatus(Ref ref)
+{
+    AutoBillBridgePtr bridge = co_await ref.watch(autoBillBridgeProvider);
+    auto_bill::AccessibilityBridgeStatus status = co_await bridge->getAccessibilityStatus();
+    ref.throwIfStale();
+    co_return status;
+}
+
+QCoro::Task<bool> readSpeechInputAvailable(Ref ref)
+{
+    const recognition::SpeechEngineConfig config = co_await ref.watch(speechEngineConfigProvider);
+    SpeechBridgePtr bridge = co_await ref.watch(speechBridgeProvider);
+    if (config.mode == recognition::SpeechEngineMode::customHttp) {
+        if (!config.isCustomHttpConfigured())
+            co_return false;
+        const recognition::WavCaptureCapability wav = co_await bridge->getWavCaptureCapability();
+        ref.throwIfStale();
+        co_return wav.supported;
+    }
+    const recognition::SpeechSttCapability stt = co_await bridge->getCapability();
+    ref.throwIfStale();
+    co_return stt.supported;
+}
+
+// ---- end of the automation screens' graph ----
+
 } // namespace
 
 const Provider<HostMessenger> hostMessengerProvider =
@@ -123,5 +253,65 @@ void resetAutoBillAfterReplace(ProviderContainer& c)
 {
     dropAllAfterReplace(c, autoBillServiceProvider, urlSchemeServiceProvider, ocrServiceProvider);
 }
+
+// ---- the automation screens' graph ----
+
+const Provider<std::shared_ptr<auto_bill::AutoBillQueries>> autoBillQueriesProvider =
+    overDatabase<auto_bill::AutoBillQueries>(QStringLiteral("autoBillQueries"));
+const Provider<QList<auto_bill::AutoBillDraft>> autoBillDraftsProvider =
+    liveProvider(QStringLiteral("autoBillDrafts"), autoBillQueriesProvider, &auto_bill::AutoBillQueries::watchDrafts);
+const Provider<int> autoBillDraftCountProvider =
+    streamProvider<int>(QStringLiteral("autoBillDraftCount"), &followDraftCount);
+const Provider<QList<auto_bill::RecentAutoConfirmedBill>> recentAutoConfirmedBillsProvider =
+    liveProvider(QStringLiteral("recentAutoConfirmedBills"), autoBillQueriesProvider,
+                 &auto_bill::AutoBillQueries::watchRecentAutoConfirmedBills);
+const Provider<QList<auto_bill::AutoMapRule>> autoMapRulesProvider =
+    liveProvider(QStringLiteral("autoMapRules"), autoBillQueriesProvider, &auto_bill::AutoBillQueries::watchRules);
+const Provider<auto_bill::AutoBillSettings> autoBillSettingsProvider = liveProvider(
+    QStringLiteral("autoBillSettings"), autoBillQueriesProvider, &auto_bill::AutoBillQueries::watchSettings);
+const Provider<auto_bill::AiBillParserConfig> aiBillParserConfigProvider = liveProvider(
+    QStringLiteral("aiBillParserConfig"), autoBillQueriesProvider, &auto_bill::AutoBillQueries::watchAiParserConfig);
+const Provider<QList<auto_bill::CustomRegexExtractRule>> customRegexRulesProvider =
+    streamProvider<QList<auto_bill::CustomRegexExtractRule>>(QStringLiteral("customRegexRules"),
+                                                             &watchCustomRegexRules);
+const Provider<qint64> autoBillRecentCapturesSigProvider =
+    streamProvider<qint64>(QStringLiteral("autoBillRecentCapturesSig"), &watchRecentCapturesSig);
+const Provider<automation::WidgetSnapshotPayload> widgetSnapshotProvider =
+    futureProvider<automation::WidgetSnapshotPayload>(backup_provider_ids::widgetSnapshot, &computeWidgetSnapshot);
+const Provider<automation::WidgetCounts> activeWidgetCountsProvider =
+    futureProvider<automation::WidgetCounts>(QStringLiteral("activeWidgetCounts"), &readActiveWidgetCounts);
+const Provider<auto_bill::AutoBillPermissionStatus> overlayPermissionStatusProvider =
+    futureProvider<auto_bill::AutoBillPermissionStatus>(QStringLiteral("overlayPermissionStatus"),
+                                                        &readOverlayPermission);
+const Provider<auto_bill::AutoBillPermissionStatus> notificationListenerStatusProvider =
+    futureProvider<auto_bill::AutoBillPermissionStatus>(QStringLiteral("notificationListenerStatus"),
+                                                        &readNotificationListenerStatus);
+const Provider<auto_bill::AccessibilityBridgeStatus> accessibilityStatusProvider =
+    futureProvider<auto_bill::AccessibilityBridgeStatus>(QStringLiteral("accessibilityStatus"),
+                                                         &readAccessibilityStatus);
+const Provider<bool> speechInputAvailableProvider =
+    futureProvider<bool>(QStringLiteral("speechInputAvailable"), &readSpeechInputAvailable);
+
+QCoro::Task<> syncDesktopWidgetsBestEffort(QPointer<ProviderContainer> c)
+{
+    try {
+        if (!c)
+            co_return;
+        WidgetSnapshotServicePtr service = co_await c->read(widgetSnapshotServiceProvider);
+        if (service)
+            co_await service->syncToPlatform();
+    } catch (...) {
+        // Best effort: the previous snapshot stays on the platform side.
+    }
+}
+
+void resetAutomationReadsAfterReplace(ProviderContainer& c)
+{
+    dropAllAfterReplace(c, activeWidgetCountsProvider, autoBillSettingsProvider, customRegexRulesProvider,
+                        aiBillParserConfigProvider, speechEngineConfigProvider, speechInputAvailableProvider,
+                        autoMapRulesProvider, autoBillDraftsProvider, recentAutoConfirmedBillsProvider);
+}
+
+// ---- end of the automation screens' graph ----
 
 } // namespace zm::fw

@@ -14,7 +14,10 @@
 #include "data/recognition/http/speech_transcriber.h"
 #include "data/recognition/ocr_service.h"
 #include "data/recognition/speech_bridge.h"
+#include "domain/automation/widget_snapshot.h"
 #include "features/framework/provider_container.h"
+
+#include <QPointer>
 
 #include <memory>
 
@@ -85,5 +88,56 @@ extern const Provider<UrlSchemeServicePtr> urlSchemeServiceProvider;
 // listeners, and the AI client, which holds no state, live as long as the
 // container.
 void resetAutoBillAfterReplace(ProviderContainer& c);
+
+// ---- The automation screens' graph ----
+// The reads every automation screen, the home, the "more" hub and the shell
+// follow, each kept for the life of the container (rebuilt with what it
+// watches). Writes are the capture service's; nothing here writes.
+
+// The capture reads over the one database.
+extern const Provider<std::shared_ptr<auto_bill::AutoBillQueries>> autoBillQueriesProvider;
+// Pending drafts, newest first (AutoBillQueries::watchDrafts).
+extern const Provider<QList<auto_bill::AutoBillDraft>> autoBillDraftsProvider;
+// The length of the last drafts list: kept while the list reloads or fails,
+// 0 before the first list. Always has a value.
+extern const Provider<int> autoBillDraftCountProvider;
+// The ten newest bills capture booked that are still in the ledger.
+extern const Provider<QList<auto_bill::RecentAutoConfirmedBill>> recentAutoConfirmedBillsProvider;
+// Learned keyword rules, newest first.
+extern const Provider<QList<auto_bill::AutoMapRule>> autoMapRulesProvider;
+extern const Provider<auto_bill::AutoBillSettings> autoBillSettingsProvider;
+extern const Provider<auto_bill::AiBillParserConfig> aiBillParserConfigProvider;
+// The custom pattern rules of the "auto_bill_settings" row (empty for no
+// row, damaged text or a document without the list).
+extern const Provider<QList<auto_bill::CustomRegexExtractRule>> customRegexRulesProvider;
+// A 64-bit hash of the "auto_bill_recent_captures" text; 0 only when the row
+// is missing. Emits only when the value changes.
+extern const Provider<qint64> autoBillRecentCapturesSigProvider;
+// The desktop-widget summary (id backup_provider_ids::widgetSnapshot):
+// recomputed when the current book, the period's records, the drafts or the
+// hidden-amounts setting change, not on any other setting.
+extern const Provider<automation::WidgetSnapshotPayload> widgetSnapshotProvider;
+// The host's widget counts per kind.
+extern const Provider<automation::WidgetCounts> activeWidgetCountsProvider;
+// The bridge's permission answers; invalidate them to ask again.
+extern const Provider<auto_bill::AutoBillPermissionStatus> overlayPermissionStatusProvider;
+extern const Provider<auto_bill::AutoBillPermissionStatus> notificationListenerStatusProvider;
+extern const Provider<auto_bill::AccessibilityBridgeStatus> accessibilityStatusProvider;
+// Whether speech input can be used: in the custom mode the recorder's
+// capability once the endpoint is configured (false, the bridge not asked,
+// before), else the system recogniser's.
+extern const Provider<bool> speechInputAvailableProvider;
+
+// Pushes the desktop-widget snapshot through the service of `c`; never
+// fails (every error is dropped).
+QCoro::Task<> syncDesktopWidgetsBestEffort(QPointer<ProviderContainer> c);
+
+// After a replacement of the database: the reads above that show the ledger
+// (the widget counts, the capture settings, custom rules, AI and speech
+// settings, speech availability, rules, drafts, recent bills) dropped; no
+// service or bridge. The widget summary is dropped by the desktop widget's
+// own step (resetWidgetSnapshotAfterReplace).
+void resetAutomationReadsAfterReplace(ProviderContainer& c);
+// ---- end of the automation screens' graph ----
 
 } // namespace zm::fw

@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "data/ledger/ledger_service.h"
 #include "domain/ledger/record_types.h"
+#include "features/framework/automation_providers.h"
 #include "features/framework/budget_reads.h"
 #include "ui/kit/amount_text.h"
 #include "ui/kit/display_format.h"
@@ -24,6 +25,8 @@ void HomeNotifier::followInputs()
     inputs().follow(bookAssetsProvider);
     inputs().follow(assetOverviewProvider);
     inputs().follow(assetListDisplayPrefsProvider);
+    inputs().follow(fw::autoBillDraftCountProvider);
+    inputs().follow(fw::autoBillSettingsProvider);
 }
 
 std::optional<ledger::BillingPeriod> HomeNotifier::period() const { return inputs().valueOf(currentPeriodProvider); }
@@ -48,6 +51,16 @@ void HomeNotifier::inputsChanged()
     if (m_lastOffset && *m_lastOffset != offset)
         setSelectedRecordId({});
     m_lastOffset = offset;
+    // The drafts banner: the pending count while the capture settings allow
+    // it (on while they load).
+    const int drafts = inputs().valueOf(fw::autoBillDraftCountProvider).value_or(0);
+    const std::optional<auto_bill::AutoBillSettings> capture = inputs().valueOf(fw::autoBillSettingsProvider);
+    const bool bannerOn = !capture || capture->showHomeDraftBanner();
+    if (drafts != m_draftCount || bannerOn != m_draftBannerOn) {
+        m_draftCount = drafts;
+        m_draftBannerOn = bannerOn;
+        emit draftsChanged();
+    }
     followSnapshot();
     emit periodChanged();
     emit listChanged();

@@ -93,7 +93,7 @@ public:
     QString totalAssetText() const;
     QString liabilityText() const;
     int draftCount() const { return m_draftCount; }
-    bool showDraftBanner() const { return m_draftCount >= 1; }
+    bool showDraftBanner() const { return m_draftBannerOn && m_draftCount >= 1; }
     QString selectedRecordId() const { return m_selected; }
     // A selection from the list: it closes once the record leaves the period.
     void setSelectedRecordId(const QString& id);
@@ -159,6 +159,7 @@ private:
     std::optional<qint64> m_lastOffset;
     fw::CommandIds m_commandIds;
     int m_draftCount = 0;
+    bool m_draftBannerOn = true;
     // Last member: destroyed first, so pending reads and deletes end here.
     fw::AsyncAction m_action{[this]() {
         emit busyChanged();

@@ -1,6 +1,7 @@
 #include "features/me/me_notifier.h"
 
 #include "features/framework/app_scope.h"
+#include "features/framework/automation_providers.h"
 
 #include <QUrl>
 
@@ -81,8 +82,10 @@ void MeNotifier::setCurrent(const ModuleTarget& target)
 void MeNotifier::refresh()
 {
     const QStringList pins = m_sideNavigation ? effectivePins() : QStringList();
-    // No source of pending drafts exists yet: the badge stays 0.
-    const QList<MeSection> visible = visibleMeSections(0, pins);
+    // The pending drafts while the badge dots are on.
+    const bool dots = settings().value_or(settings::AppSettings::defaults()).showBadgeDots();
+    const int drafts = dots ? inputs().valueOf(fw::autoBillDraftCountProvider).value_or(0) : 0;
+    const QList<MeSection> visible = visibleMeSections(drafts, pins);
     const QList<MeSectionValue> sections = sectionValues(visible);
     if (pins != m_pins || sections != m_sections) {
         m_pins = pins;
@@ -95,6 +98,8 @@ void MeNotifier::refresh()
         emit targetChanged();
     }
 }
+
+void MeNotifier::followInputs() { inputs().follow(fw::autoBillDraftCountProvider); }
 
 std::optional<settings::AppSettings> MeNotifier::settings() const { return inputs().settings(); }
 

@@ -162,6 +162,7 @@ signals:
     void targetChanged();
 
 protected:
+    void followInputs() override;
     void inputsChanged() override { refresh(); }
 
 private:

@@ -26,6 +26,10 @@ Item {
     property real sheetMinMaxHeight: 0
     property bool sheetDragHandle: true
     property string dialogObjectName: ""
+    property string sheetObjectName: ""
+    // When 0 or more: the dialog's height limit instead of maxDialogHeight
+    // and the window's inset (the automation panels' clamp).
+    property real dialogHeightCap: -1
 
     readonly property bool isOpen: d.open
     readonly property bool isDialog: d.dialogForm
@@ -108,7 +112,8 @@ Item {
         focus: true
         padding: 0
         width: parent ? Math.min(root.maxDialogWidth, parent.width - 2 * root.dialogInset) : root.maxDialogWidth
-        height: parent ? Math.min(root.maxDialogHeight, parent.height - 2 * root.dialogInset, root._contentHeight)
+        height: root.dialogHeightCap >= 0 ? Math.min(root.dialogHeightCap, root._contentHeight)
+              : parent ? Math.min(root.maxDialogHeight, parent.height - 2 * root.dialogInset, root._contentHeight)
                        : root._contentHeight
         closePolicy: !root.dismissible ? Popup.NoAutoClose
                    : root.dismissOnOutside ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.CloseOnEscape
@@ -176,6 +181,7 @@ Item {
             }
             Item {
                 id: sheetSlot
+                objectName: root.sheetObjectName
                 focus: true
                 anchors { left: parent.left; right: parent.right; top: handle.bottom; bottom: parent.bottom }
             }

@@ -1,0 +1,67 @@
+#include "features/framework/pending_automation_inputs.h"
+
+namespace zm::fw {
+
+const Provider<AutoBillDraftOpenRequest> pendingAutoBillDraftOpenProvider =
+    stateProvider<AutoBillDraftOpenRequest>(QStringLiteral("pendingAutoBillDraftOpen"), AutoBillDraftOpenRequest());
+
+PendingAutoBillDraftOpenNotifier::PendingAutoBillDraftOpenNotifier(ProviderContainer* container, QObject* parent)
+    : QObject(parent), m_container(container)
+{}
+
+AutoBillDraftOpenRequest PendingAutoBillDraftOpenNotifier::state() const
+{
+    const ProviderSnapshot s = m_container->snapshot(pendingAutoBillDraftOpenProvider);
+    return s.hasValue ? s.value.value<AutoBillDraftOpenRequest>() : AutoBillDraftOpenRequest();
+}
+
+void PendingAutoBillDraftOpenNotifier::requestOpen(std::optional<QString> captureId, std::optional<qint64> draftId)
+{
+    if (captureId) {
+        *captureId = captureId->trimmed();
+        if (captureId->isEmpty())
+            captureId.reset();
+    }
+    if (draftId && *draftId <= 0)
+        draftId.reset();
+    if (!captureId && !draftId)
+        return;
+    publish({std::move(captureId), draftId, ++m_counter});
+}
+
+void PendingAutoBillDraftOpenNotifier::bumpIfPending()
+{
+    AutoBillDraftOpenRequest current = state();
+    if (!current.isPending())
+        return;
+    current.seq = ++m_counter;
+    publish(std::move(current));
+}
+
+void PendingAutoBillDraftOpenNotifier::consume(qint64 seq)
+{
+    const AutoBillDraftOpenRequest current = state();
+    if (current.seq != seq || !current.isPending())
+        return;
+    publish({std::nullopt, std::nullopt, current.seq});
+}
+
+void PendingAutoBillDraftOpenNotifier::rebuild() { publish(AutoBillDraftOpenRequest()); }
+
+void PendingAutoBillDraftOpenNotifier::publish(AutoBillDraftOpenRequest next)
+{
+    m_container->setState(pendingAutoBillDraftOpenProvider, std::move(next));
+    emit changed();
+}
+
+PendingAutoBillDraftOpenNotifier* pendingAutoBillDraftOpen(ProviderContainer* container)
+{
+    if (!container)
+        return nullptr;
+    auto* notifier = container->findChild<PendingAutoBillDraftOpenNotifier*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!notifier)
+        notifier = new PendingAutoBillDraftOpenNotifier(container, container);
+    return notifier;
+}
+
+} // namespace zm::fw
