@@ -98,23 +98,53 @@ QList<OcrBillCandidate> candidatesOfAiBills(const QList<auto_bill::SmartBillPars
     return out;
 }
 
-// The candidate with the type, category, account and remark that the
-// learned rules, its hints and the book give it.
-OcrBillCandidate resolveCandidate(const OcrBillCandidate& c, const CandidateBook& book,
-                                  const QList<auto_bill::AutoMapRule>& rules)
+// The book's categories by type (0 expense, 1 income): the visible ones and
+// all of them, hidden ones included.
+struct CategoriesByType {
+    QList<catalog::CategoryRef> visible[2];
+    QList<catalog::CategoryRef> typed[2];
+
+    explicit CategoriesByType(const QList<catalog::CategoryRef>& categories)
+    {
+        for (qint64 type : {0, 1}) {
+            visible[type] = automation::filterVisibleCategories(categories, type);
+            typed[type] = categoriesOfType(categories, type);
+        }
+    }
+};
+
+// The texts the learned rules are matched against.
+QStringList ruleTextsOf(const OcrBillCandidate& c)
 {
     QStringList texts{c.title, c.remark};
     if (c.categoryHint)
         texts << *c.categoryHint;
     if (c.assetHint)
         texts << *c.assetHint;
-    const auto match = auto_bill::matchAutoMapRules(rules, texts);
+    return texts;
+}
+
+QStringList ruleTextsOf(const QList<OcrBillCandidate>& candidates)
+{
+    QStringList texts;
+    for (const OcrBillCandidate& c : candidates)
+        texts << ruleTextsOf(c);
+    return texts;
+}
+
+// The candidate with the type, category, account and remark that the
+// learned rules, its hints and the book give it.
+OcrBillCandidate resolveCandidate(const OcrBillCandidate& c, const CandidateBook& book, const CategoriesByType& byType,
+                                  const QList<auto_bill::AutoMapRule>& rules)
+{
+    const auto match =
+        rules.isEmpty() ? auto_bill::AutoMapMatchResult::empty() : auto_bill::matchAutoMapRules(rules, ruleTextsOf(c));
 
     const int type =
         match.recordType && (*match.recordType == 0 || *match.recordType == 1) ? *match.recordType : c.type;
-    const qint64 categoryType = type == 1 ? 1 : 0;
-    const auto visible = automation::filterVisibleCategories(book.categories, categoryType);
-    const auto typed = categoriesOfType(book.categories, categoryType);
+    const qsizetype categoryType = type == 1 ? 1 : 0;
+    const auto& visible = byType.visible[categoryType];
+    const auto& typed = byType.typed[categoryType];
 
     std::optional<qint64> categoryId;
     if (match.categoryId)
@@ -174,8 +204,8 @@ Json batchPayload(std::optional<qint64> bookId, const QList<OcrBillCandidate>& t
 }
 
 // The record draft of the ticked candidate at position `i` of the batch.
-ledger::RecordDraft draftOfCandidateIn(db::Connection& db, const CandidateBook& book, const OcrBillCandidate& c,
-                                       qsizetype i, std::optional<qint64> defaultAssetId)
+ledger::RecordDraft draftOfCandidateIn(db::Connection& db, const CandidateBook& book, const CategoriesByType& byType,
+                                       const OcrBillCandidate& c, qsizetype i, std::optional<qint64> defaultAssetId)
 {
     const qsizetype n = i + 1;
     // The amount.
@@ -189,9 +219,8 @@ ledger::RecordDraft draftOfCandidateIn(db::Connection& db, const CandidateBook& 
 
     // The type and the category.
     const bool income = c.type == 1;
-    const qint64 categoryType = income ? 1 : 0;
-    const auto visible = automation::filterVisibleCategories(book.categories, categoryType);
-    const auto typed = categoriesOfType(book.categories, categoryType);
+    const auto& visible = byType.visible[income ? 1 : 0];
+    const auto& typed = byType.typed[income ? 1 : 0];
     std::optional<qint64> categoryId;
     if (!c.categoryId) {
         categoryId = firstId(visible);
@@ -281,8 +310,21 @@ QCoro::Task<QList<OcrBillCandidate>> OcrService::parseTextToCandidates(QString t
 {
     const qint64 now = m_db->clock();
     QList<OcrBillCandidate> candidates = parseOcrBillCandidates(text, localZoneDateOf(now).year(), now);
-    const CandidateBook book =
-        co_await m_db->read([bookId](db::Connection& c) { return readCandidateBookIn(c, bookId); });
+    // The book and, for candidates of the rules, the learned rules their
+    // texts can match (the others' documents are left unread).
+    struct Reads {
+        CandidateBook book;
+        QList<auto_bill::AutoMapRule> rules;
+    };
+    Reads reads = co_await m_db->read([bookId, texts = ruleTextsOf(candidates)](db::Connection& c) {
+        Reads r;
+        r.book = readCandidateBookIn(c, bookId);
+        if (!texts.isEmpty())
+            r.rules = auto_bill::loadRulesMatchingIn(c, texts);
+        return r;
+    });
+    const CandidateBook& book = reads.book;
+    const bool fromRules = !candidates.isEmpty();
 
     // The AI reader, when the rules found nothing in a text worth asking
     // about.
@@ -313,12 +355,14 @@ QCoro::Task<QList<OcrBillCandidate>> OcrService::parseTextToCandidates(QString t
     if (candidates.isEmpty())
         co_return QList<OcrBillCandidate>();
 
-    const QList<auto_bill::AutoMapRule> rules =
-        co_await m_db->read([](db::Connection& c) { return auto_bill::loadRulesIn(c); });
+    if (!fromRules)
+        reads.rules = co_await m_db->read(
+            [texts = ruleTextsOf(candidates)](db::Connection& c) { return auto_bill::loadRulesMatchingIn(c, texts); });
+    const CategoriesByType byType(book.categories);
     QList<OcrBillCandidate> out;
     out.reserve(candidates.size());
     for (const OcrBillCandidate& c : candidates)
-        out.append(resolveCandidate(c, book, rules));
+        out.append(resolveCandidate(c, book, byType, reads.rules));
     co_return out;
 }
 
@@ -329,9 +373,10 @@ Command OcrService::confirmCandidatesCommand(std::optional<qint64> bookId, const
     command.payload = batchPayload(bookId, ticked, defaultAssetId);
     command.action = [bookId, ticked, defaultAssetId, commandId](db::Connection& c, qint64 nowMs) {
         const CandidateBook book = readCandidateBookIn(c, bookId);
+        const CategoriesByType byType(book.categories);
         Json ids = Json::array();
         for (qsizetype i = 0; i < ticked.size(); ++i) {
-            const ledger::RecordDraft draft = draftOfCandidateIn(c, book, ticked[i], i, defaultAssetId);
+            const ledger::RecordDraft draft = draftOfCandidateIn(c, book, byType, ticked[i], i, defaultAssetId);
             const QString recordCommandId =
                 QStringLiteral("ocr-rec:") + crypto::sha256HexOfText(commandId + u':' + QString::number(i));
             ids.push_back(jsontext::toStd(

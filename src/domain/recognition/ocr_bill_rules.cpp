@@ -460,4 +460,40 @@ QList<OcrBillCandidate> parseOcrBillCandidates(const QString& text, int year, qi
     return parseColloquialLines(lines, nowMs);
 }
 
+QList<const EcmaRegex*> ocrBillPatterns()
+{
+    return {&signedAmountWholeLinePattern(),
+            &signedAmountInlinePattern(),
+            &detailMarkerPattern(),
+            &detailHeadlineAmountLinePattern(),
+            &ocrFullDatePattern(),
+            &ocrMonthDayPattern(),
+            &ocrNoiseHeadingPattern(),
+            &ocrNoiseMonthPattern(),
+            &ocrNoiseOrderNumberPattern(),
+            &ocrNoiseStatusPattern(),
+            &ocrFoodPattern(),
+            &ocrTransportPattern(),
+            &ocrShoppingPattern(),
+            &ocrEntertainmentPattern(),
+            &ocrMedicalPattern(),
+            &ocrPhonePattern(),
+            &ocrSalaryPattern(),
+            &ocrProductLabelPattern(),
+            &ocrTimeLabelPattern(),
+            &ocrPaymentLabelPattern(),
+            &ocrLabelSeparatorPattern(),
+            &ocrTimeAlonePattern(),
+            &ocrDetailPageTitlePattern(),
+            &ocrIncomeWordPattern(),
+            &ocrMonthHeadingPattern(),
+            &ocrStripFullDatePattern(),
+            &ocrStripMonthDayPattern(),
+            &ocrWhiteRunPattern(),
+            &ocrReceiptTotalPattern(),
+            &ocrReceiptCurrencyMarkPattern(),
+            &ocrReceiptNonTitlePattern(),
+            &ocrReceiptFiguresOnlyPattern()};
+}
+
 } // namespace zm::recognition

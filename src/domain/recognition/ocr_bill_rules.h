@@ -105,4 +105,7 @@ const EcmaRegex& signedAmountInlinePattern();
 const EcmaRegex& detailMarkerPattern();
 const EcmaRegex& detailHeadlineAmountLinePattern();
 
+// Every pattern the rules compile, once each (the benchmark's baseline).
+QList<const EcmaRegex*> ocrBillPatterns();
+
 } // namespace zm::recognition

@@ -454,11 +454,15 @@ TEST_F(OcrCandidatesTest, ARefusedCandidateLeavesNothingOfTheBatch)
     EXPECT_FAILURE(await(service.confirmCandidates(std::nullopt, {candidate(0)}, QStringLiteral("one"), std::nullopt)),
                    validation, "第 1 条记录金额须大于 0");
 
-    // A retry under the same id runs again once the batch is sound.
-    const QList<OcrBillCandidate> fixed{candidate(100).copyWith({.assetId = cash}), candidate(200), candidate(300)};
-    const QStringList ids = await(service.confirmCandidates(std::nullopt, fixed, QStringLiteral("bad2"), std::nullopt));
+    // A retry under the same id and payload runs again once the account
+    // is usable.
+    const QList<OcrBillCandidate> batch{candidate(100).copyWith({.assetId = cash}), candidate(200),
+                                        withAccount(hidden)};
+    exec(QStringLiteral("UPDATE asset SET status = 0 WHERE id = ?1"), {hidden});
+    const QStringList ids = await(service.confirmCandidates(std::nullopt, batch, QStringLiteral("bad"), std::nullopt));
     EXPECT_EQ(ids.size(), 3);
     EXPECT_EQ(records().size(), 3);
+    EXPECT_EQ(journalRows(QStringLiteral("ocr-rec:%")), 3);
 }
 
 TEST_F(OcrCandidatesTest, NoCategoryOfTheType)

@@ -7,6 +7,10 @@
 #include "core/sha256.h"
 #include "support/failure_expect.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace zm;
@@ -57,6 +61,17 @@ TEST(UploadBodiesTest, ProbeIsOneRgbaPixel)
     EXPECT_EQ(png.mid(12, 4), QByteArray("IHDR"));
     EXPECT_EQ(png.mid(16, 10), QByteArray::fromHex("00000001000000010806"));
     EXPECT_TRUE(png.endsWith(QByteArray::fromHex("0000000049454e44ae426082")));
+    // ImageMagick reads it as one RGBA pixel.
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("probe.png")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(png);
+    file.close();
+    QProcess identify;
+    identify.start(QStringLiteral("identify"),
+                   {QStringLiteral("-format"), QStringLiteral("%w %h %[channels]"), file.fileName()});
+    ASSERT_TRUE(identify.waitForFinished(30000));
+    EXPECT_EQ(identify.readAllStandardOutput().trimmed(), QByteArray("1 1 srgba"));
 }
 
 TEST(UploadBodiesTest, WavWrapping)
