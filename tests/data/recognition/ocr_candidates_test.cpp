@@ -500,17 +500,13 @@ TEST_F(OcrCandidatesTest, DefaultAccountAndCategoryChoice)
     EXPECT_EQ(rows[1].categoryId, food);
     EXPECT_EQ(rows[2].categoryId, food);
 
-    // A discount equal to the amount hands 0.00 to the ledger, whose rules
-    // decide.
-    try {
-        await(service.confirmCandidates(std::nullopt, {equalDiscount}, QStringLiteral("d2"), std::nullopt));
-        const auto after = records();
-        ASSERT_EQ(after.size(), 4);
-        EXPECT_EQ(after[3].amount, 0);
-    } catch (const Failure& failure) {
-        EXPECT_FALSE(failure.message().contains(QStringLiteral("优惠金额"))) << failure.message().toStdString();
-        EXPECT_EQ(records().size(), 3);
-    }
+    // A discount equal to the amount hands 0.00 to the ledger, which books
+    // it.
+    await(service.confirmCandidates(std::nullopt, {equalDiscount}, QStringLiteral("d2"), std::nullopt));
+    const auto after = records();
+    ASSERT_EQ(after.size(), 4);
+    EXPECT_EQ(after[3].amount, 0);
+    EXPECT_EQ(after[3].remark, QStringLiteral("午餐"));
 }
 
 TEST_F(OcrCandidatesTest, ForeignCurrencies)
