@@ -43,12 +43,8 @@ QByteArray replyOf(AiApiProtocol protocol, const QByteArray& text)
 class AiClientTest : public ::testing::Test {
 public:
     LoopbackChatServer server;
-    QList<QPointer<QNetworkAccessManager>> made;
-    sync::HttpClientFactory factory = [this] {
-        auto manager = std::make_shared<QNetworkAccessManager>();
-        made.append(manager.get());
-        return manager;
-    };
+    TrackedHttpClients clients;
+    sync::HttpClientFactory factory = clients.factory;
     OpenAiCompatibleBillParserClient client{factory};
 
     AiBillParserConfig config(AiApiProtocol protocol = AiApiProtocol::openaiCompatible,
@@ -62,12 +58,7 @@ public:
         c.apiKey = QStringLiteral("sk-test");
         return c;
     }
-    void expectAllClientsGone()
-    {
-        QCoreApplication::processEvents();
-        for (const auto& m : made)
-            EXPECT_TRUE(m.isNull());
-    }
+    void expectAllClientsGone() { clients.expectAllGone(); }
     Failure failureOfParse(const AiBillParserConfig& c)
     {
         return failureOf([&] { await(client.parseText(QStringLiteral("午饭35"), c, 1798165861000, {}, {})); });

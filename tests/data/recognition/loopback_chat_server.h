@@ -3,7 +3,17 @@
 // and answers by the current plan: a status and body (optionally in
 // chunks), or nothing at all (a stall). It counts the connections it
 // accepted, so a test sees that a refused request never went out.
+// `TrackedHttpClients` is the client factory of the tests against it: it
+// remembers every client it made, so a test sees them all gone after a call.
 #pragma once
+
+#include "data/sync/cloud_store.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QPointer>
+
+#include <gtest/gtest.h>
 
 #include <QHash>
 #include <QList>
@@ -29,6 +39,23 @@ struct PlannedReply {
     QByteArray contentType = "application/json";
     bool chunked = false; // Transfer-Encoding: chunked, 64 KiB chunks
     bool stall = false; // read the request, never answer
+};
+
+struct TrackedHttpClients {
+    QList<QPointer<QNetworkAccessManager>> made;
+    sync::HttpClientFactory factory = [this] {
+        auto manager = std::make_shared<QNetworkAccessManager>();
+        made.append(manager.get());
+        return manager;
+    };
+
+    // Every client made so far is released once the event loop ran.
+    void expectAllGone()
+    {
+        QCoreApplication::processEvents();
+        for (const auto& m : made)
+            EXPECT_TRUE(m.isNull());
+    }
 };
 
 class LoopbackChatServer {

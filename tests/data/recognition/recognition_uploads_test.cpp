@@ -81,12 +81,8 @@ std::map<QByteArray, UploadPart> partsOf(const RecordedRequest& r)
 class RecognitionUploadsTest : public ::testing::Test {
 public:
     LoopbackChatServer server;
-    QList<QPointer<QNetworkAccessManager>> made;
-    sync::HttpClientFactory factory = [this] {
-        auto manager = std::make_shared<QNetworkAccessManager>();
-        made.append(manager.get());
-        return manager;
-    };
+    TrackedHttpClients clients;
+    sync::HttpClientFactory factory = clients.factory;
     HttpOcrExchange exchange{factory, 0.05};
     CustomHttpSpeechTranscriber transcriber{factory, 0.05};
 
@@ -109,12 +105,7 @@ public:
         c.apiKey = QStringLiteral("speech-secret");
         return c;
     }
-    void expectAllClientsGone()
-    {
-        QCoreApplication::processEvents();
-        for (const auto& m : made)
-            EXPECT_TRUE(m.isNull());
-    }
+    void expectAllClientsGone() { clients.expectAllGone(); }
 };
 
 const QByteArray kWords = R"({"words_result":[{"words":"美团外卖"},{"words":"-25.50"}],"words_result_num":2})";
