@@ -115,8 +115,10 @@ inline QString appDatabaseFile()
 class BenchApp {
 public:
     // Starts the application at `width` × `height` over a copy of
-    // `ledgerFile`; returns none, or what failed.
-    std::optional<const char*> start(const QString& ledgerFile, int width = 1280, int height = 800)
+    // `ledgerFile`, with the host's `messenger` when given; returns none, or
+    // what failed.
+    std::optional<const char*> start(const QString& ledgerFile, int width = 1280, int height = 800,
+                                     embedding::Messenger* messenger = nullptr)
     {
         m_sinceStart.start();
         m_firstFrameNs = 0;
@@ -127,7 +129,7 @@ public:
             return "the ledger could not be copied into the data location";
         m_engine = new QQmlApplicationEngine;
         prepareEngine(*m_engine);
-        m_parts = assembleApplication(m_engine, m_engine);
+        m_parts = assembleApplication(m_engine, m_engine, messenger);
         m_engine->load(QUrl(QStringLiteral("qrc:/Zorvelmoor/Main.qml")));
         if (m_engine->rootObjects().isEmpty())
             return "the main window did not load";

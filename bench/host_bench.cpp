@@ -59,7 +59,7 @@ double oneStart(bool hostParts)
     }
     const qint64 partsNs = hostParts ? partsClock.nsecsElapsed() : 0;
     bench::BenchApp app;
-    if (const auto failed = app.start(g_ledger)) {
+    if (const auto failed = app.start(g_ledger, 1280, 800, hostParts ? &messenger : nullptr)) {
         std::fprintf(stderr, "the application did not start: %s\n", *failed);
         return 0;
     }

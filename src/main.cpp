@@ -5,7 +5,6 @@
 #include "app/qt_translations.h"
 #include "features/framework/features_module.h"
 #include "features/framework/app_scope.h"
-#include "features/framework/automation_providers.h"
 #include "ui/icons/svg_vector_cache.h"
 #include "ui/kit/adaptive.h"
 
@@ -41,8 +40,7 @@ bool loadApplication(QQmlApplicationEngine& engine, embedding::Messenger* messen
 
     // The scope and everything in it are children of the engine, deleted
     // after the engine's own objects.
-    const AppParts parts = assembleApplication(&engine, &engine);
-    parts.scope->container()->setState(fw::hostMessengerProvider, fw::HostMessenger{messenger});
+    const AppParts parts = assembleApplication(&engine, &engine, messenger);
     // For screenshots of the narrow layout in a Linux window:
     // ZM_DESKTOP_LAYOUT=off lays the screens out as outside the desktop.
     if (qEnvironmentVariable("ZM_DESKTOP_LAYOUT") == QLatin1String("off"))

@@ -11,6 +11,7 @@
 #include "features/framework/shell_messages.h"
 #include "features/framework/shell_requests.h"
 #include "features/reminder/reminder_providers.h"
+#include "data/reminder/method_channel_reminder_scheduler.h"
 #include "platform/notifications/desktop_reminder_scheduler.h"
 #include "platform/external_url.h"
 #include "platform/file_access.h"
@@ -107,7 +108,8 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
                        }},
         LifecycleChore{QStringLiteral("external-inputs"), ChorePhase::catchUp,
                        [this](bool initialStartup) -> QCoro::Task<> {
-                           const bool navigated = m_inputs.drainLaunchRoutes();
+                           bool navigated = m_inputs.drainLaunchRoutes();
+                           navigated = co_await m_inputs.drainHostLaunchRoute() || navigated;
                            const bool linked = m_inputs.drainDeepLinks();
                            if (initialStartup && !navigated && !linked)
                                m_inputs.dismissAutoOpenedStartupEditorIfNeeded();
@@ -153,15 +155,26 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
     // once per replacement generation.
     m_replace.setRefreshAfterReplace([this](qint64 generation) { refreshAfterDatabaseReplace(generation); });
     m_replace.setReminderResync([this] { return resyncReminders(); });
-    // Reminders are shown by the desktop's notification service; a click
-    // opens the reminder's route like any route from outside.
+    // Reminders go to the host over its reminders channel, which shows them
+    // and hands back the routes of clicked ones (live, or kept for the
+    // drains). Without a host the desktop's notification service shows them
+    // and a click opens the reminder's route like any route from outside.
+    const fw::ProviderSnapshot hostSide = scope->container()->snapshot(fw::hostMessengerProvider, false);
+    embedding::Messenger* messenger = hostSide.hasValue ? hostSide.value.value<fw::HostMessenger>().messenger : nullptr;
     QPointer<AppRoot> self = this;
     scope->container()->setState(reminderSchedulerProvider,
-                                 reminder::ReminderSchedulerPtr(std::make_shared<DesktopReminderScheduler>(
-                                     QDBusConnection::sessionBus(), [self](const QString& route) {
-                                         if (self)
-                                             self->m_inputs.handleLiveLaunchRoute(route);
-                                     })));
+                                 messenger ? reminder::createReminderScheduler(messenger)
+                                           : reminder::ReminderSchedulerPtr(std::make_shared<DesktopReminderScheduler>(
+                                               QDBusConnection::sessionBus(), [self](const QString& route) {
+                                                   if (self)
+                                                       self->m_inputs.handleLiveLaunchRoute(route);
+                                               })));
+    m_inputs.setHostLaunchRouteSource([this]() -> QCoro::Task<std::optional<QString>> {
+        if (!m_scope)
+            co_return std::nullopt;
+        const reminder::ReminderSchedulerPtr scheduler = co_await m_scope->container()->read(reminderSchedulerProvider);
+        co_return co_await scheduler->consumePendingLaunchRoute();
+    });
     // Store passwords and secret keys live in the desktop keyring; the
     // automatic backups and syncs run through the data layer's scheduler.
     scope->container()->setState(
@@ -609,6 +622,7 @@ void AppRoot::onAppLockUnlocked()
     if (!m_scope)
         return;
     m_inputs.drainLaunchRoutes();
+    m_inputs.drainHostLaunchRoute();
     m_inputs.drainDeepLinks();
     drainAutomation();
     scheduleStartupQuickRecordEvaluation();

@@ -5,6 +5,7 @@
 #include "app/app_root.h"
 #include "features/attachment/attachment_image_provider.h"
 #include "features/framework/app_providers.h"
+#include "features/framework/automation_providers.h"
 #include "app/global_shortcuts.h"
 #include "app/route_table.h"
 #include "ui/kit/app_providers.h"
@@ -34,7 +35,7 @@ private:
 
 } // namespace
 
-AppParts assembleApplication(QObject* owner, QJSEngine* engine)
+AppParts assembleApplication(QObject* owner, QJSEngine* engine, embedding::Messenger* messenger)
 {
     static bool qmlTypesRegistered = false;
     if (!qmlTypesRegistered) {
@@ -65,6 +66,8 @@ AppParts assembleApplication(QObject* owner, QJSEngine* engine)
     fw::ProviderContainer* container = parts.scope->container();
     parts.providers->setRetry([container] { container->invalidate(databaseProvider.id()); });
 
+    // The root chooses its reminder delivery by the messenger.
+    container->setState(fw::hostMessengerProvider, fw::HostMessenger{messenger});
     parts.root = new AppRoot(parts.scope, parts.scope);
     parts.root->setAmountMaskTarget(parts.providers);
     parts.shortcuts = new GlobalShortcuts(parts.scope, parts.scope);

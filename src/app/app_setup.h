@@ -9,6 +9,9 @@ class QJSEngine;
 class QObject;
 class QQuickWindow;
 
+namespace zm::embedding {
+class Messenger;
+}
 namespace zm::fw {
 class AppScope;
 }
@@ -35,7 +38,10 @@ struct AppParts {
 // Everything is owned by the returned scope, itself a child of `owner`
 // (which must outlive the engine's objects: the engine itself, or a test
 // fixture that deletes the engine first). Installs the scope on `engine`.
-AppParts assembleApplication(QObject* owner, QJSEngine* engine);
+// With the host's `messenger` the application talks to the host over its
+// channels (reminders included); without one (tests, tools) it delivers
+// reminders through the desktop's notification service itself.
+AppParts assembleApplication(QObject* owner, QJSEngine* engine, embedding::Messenger* messenger = nullptr);
 // Hooks the main window: lifecycle, start-up after its first frame.
 void attachMainWindow(const AppParts& parts, QQuickWindow* window);
 

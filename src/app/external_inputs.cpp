@@ -187,6 +187,26 @@ bool ExternalInputs::drainLaunchRoutes()
     return true;
 }
 
+QCoro::Task<bool> ExternalInputs::drainHostLaunchRoute()
+{
+    const fw::Liveness alive = m_action.liveness();
+    if (!m_scope || locked() || !m_hostLaunchRoutes)
+        co_return false;
+    std::optional<QString> route;
+    try {
+        const LaunchRouteSource source = m_hostLaunchRoutes;
+        route = settings::sanitizeExternalLaunchRoute(co_await source());
+    } catch (...) {}
+    if (!alive || !m_scope || !route)
+        co_return false;
+    m_externalInputArrived = true;
+    if (locked())
+        enqueueLaunchRoute(*route);
+    else
+        handleLaunchRoute(*route);
+    co_return true;
+}
+
 void ExternalInputs::handleLaunchRoute(const QString& route)
 {
     if (!m_scope || route.trimmed().isEmpty())

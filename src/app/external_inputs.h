@@ -93,6 +93,14 @@ public:
     // Takes the queued launch routes (sanitised again) when not locked and
     // navigates to each in order; true when any remained.
     bool drainLaunchRoutes();
+    // Where the route of a reminder clicked while nobody could take it waits
+    // (the reminder scheduler's consumePendingLaunchRoute).
+    using LaunchRouteSource = std::function<QCoro::Task<std::optional<QString>>()>;
+    void setHostLaunchRouteSource(LaunchRouteSource source) { m_hostLaunchRoutes = std::move(source); }
+    // When not locked, takes the route waiting at the source (sanitised):
+    // queued when the app locked meanwhile, else navigated to. True when
+    // there was one; a failing source counts as none.
+    QCoro::Task<bool> drainHostLaunchRoute();
 
     // ---- links and prompt taps ----------------------------------------
     void setLinkRunner(LinkRunner runner) { m_linkRunner = std::move(runner); }
@@ -158,6 +166,7 @@ private:
     std::deque<QString> m_pendingDeepLinks;
     LinkRunner m_linkRunner;
     PromptRunner m_promptRunner;
+    LaunchRouteSource m_hostLaunchRoutes;
     quint64 m_linkSequence = 0;
     std::deque<QString> m_clickedCaptureIds;
     bool m_externalInputArrived = false;

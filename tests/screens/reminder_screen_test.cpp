@@ -10,7 +10,12 @@
 
 #include "app/app_root.h"
 #include "data/db/connection.h"
+#include "data/db/preferences.h"
+#include "domain/settings/app_lock_rules.h"
+#include "data/reminder/method_channel_reminder_scheduler.h"
 #include "data/reminder/reminder_service.h"
+#include "embedding/channels.h"
+#include "host/reminder_bridge.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/router.h"
 #include "features/reminder/reminder_providers.h"
@@ -20,6 +25,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -28,6 +35,7 @@
 
 using namespace zm;
 using zm::screens::findItem;
+using zm::screens::shownOnScreen;
 
 namespace {
 
@@ -179,6 +187,70 @@ private slots:
         QVERIFY2(stored.contains(QStringLiteral("\"advanceDaysMode\":1")), qPrintable(stored));
         QVERIFY2(stored.contains(QStringLiteral("\"periodicEnabled\":true")), qPrintable(stored));
         QTRY_COMPARE(prop("due_reminder_schedule_tile", "valueText"), QStringLiteral("提前 1 天 · 09:00"));
+    }
+
+    // Under the desktop host the application hands its reminders to the
+    // host's reminders channel (the host's own bridge here, over the same
+    // fake notification service). A click the host kept from before the
+    // start is refused live while the app is locked, stays with the host and
+    // opens its route once the app is unlocked; a later click opens its
+    // route live.
+    void underTheHostRemindersAndTheirClicksGoThroughItsChannel()
+    {
+        close();
+        {
+            std::unique_ptr<db::Connection> conn = test::openLedgerFile(screens::applicationDatabasePath());
+            db::writePreference(*conn, db::prefs::appLockConfig,
+                                settings::createConfiguredAppLock(QStringLiteral("1234"), 0, false, 1).encode());
+        }
+        QTemporaryDir dir;
+        QSettings settings(dir.filePath(QStringLiteral("host.ini")), QSettings::IniFormat);
+        settings.setValue(host::ReminderBridge::pendingRouteKey(), QStringLiteral("/record/new"));
+        embedding::Messenger messenger;
+        host::ReminderBridge bridge(settings, QDBusConnection::sessionBus());
+        m_hostMessenger = &messenger;
+        const auto detach = qScopeGuard([this] {
+            close();
+            m_hostMessenger = nullptr;
+        });
+        // As the host does: the channels attach before the first frame.
+        bridge.attach(&messenger);
+        QVERIFY(start(1280, 800));
+        const fw::ProviderSnapshot s = m_parts.scope->container()->snapshot(reminderSchedulerProvider, false);
+        QVERIFY(std::dynamic_pointer_cast<reminder::MethodChannelReminderScheduler>(
+            s.value.value<reminder::ReminderSchedulerPtr>()));
+        QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("app_lock_overlay")), 10000);
+        waitForStartupPass();
+
+        // Locked: the host offered the kept click and still keeps it.
+        QTRY_VERIFY_WITH_TIMEOUT(bridge.launchRouteSends() >= 1, 10000);
+        QVERIFY(waitSettled());
+        QCOMPARE(bridge.pendingLaunchRoute(), std::optional<QString>(QStringLiteral("/record/new")));
+        QVERIFY(m_parts.scope->router()->location() != QStringLiteral("/record/new"));
+        // Unlocked: the route is taken from the host and opened once.
+        for (const Qt::Key k : {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4})
+            QTest::keyClick(m_window, k);
+        QTRY_COMPARE_WITH_TIMEOUT(m_parts.scope->router()->location(), QStringLiteral("/record/new"), 15000);
+        QVERIFY(!bridge.pendingLaunchRoute());
+        QVERIFY(!settings.contains(host::ReminderBridge::pendingRouteKey()));
+        // The start-up's resync reached the host's delivery; the application
+        // shows none itself.
+        QTRY_COMPARE_WITH_TIMEOUT(bridge.entryIdentifiers(),
+                                  QStringList{host::ReminderBridge::reminderPrefix() + QString::number(m_seeded)},
+                                  15000);
+        QCOMPARE(int(bridge.scheduler().pending().size()), 1);
+        QCOMPARE(bridge.scheduler().pending().front().second.hour, 8);
+        QVERIFY(pending().empty());
+
+        // A live click while the application is in front and unlocked.
+        m_parts.scope->router()->go(QStringLiteral("/"));
+        QTRY_COMPARE(m_parts.scope->router()->location(), QStringLiteral("/"));
+        QVERIFY(waitSettled());
+        const int sends = bridge.launchRouteSends();
+        bridge.handleClickedRoute(QStringLiteral(" /record/new "));
+        QTRY_COMPARE_WITH_TIMEOUT(m_parts.scope->router()->location(), QStringLiteral("/record/new"), 10000);
+        QTRY_VERIFY(!bridge.pendingLaunchRoute());
+        QCOMPARE(bridge.launchRouteSends(), sends + 1);
     }
 
     // At 600 x 900 the page sits under the bottom bar; the editor, its time

@@ -136,14 +136,15 @@ inline bool showExposed(QQuickWindow* window)
 // `engine` and `parts`), installs `quit` as the lifecycle's quit when given,
 // makes motion instant (every transition at duration 0: the one switch the
 // kit and the pages read), loads the main window and attaches it. Returns the window, not yet shown;
-// null when the main QML did not load.
+// null when the main QML did not load. With `messenger` the application talks
+// to a host over its channels, as under the desktop host.
 inline QQuickWindow* startApplication(QObject*& owner, QQmlApplicationEngine*& engine, AppParts& parts,
-                                      std::function<void()> quit = {})
+                                      std::function<void()> quit = {}, embedding::Messenger* messenger = nullptr)
 {
     owner = new QObject;
     engine = new QQmlApplicationEngine;
     prepareEngine(*engine);
-    parts = assembleApplication(owner, engine);
+    parts = assembleApplication(owner, engine, messenger);
     parts.ui->motion()->setInstant(true);
     if (quit)
         parts.scope->lifecycle()->setQuit(std::move(quit));
@@ -299,7 +300,7 @@ protected:
     // did not show.
     bool start(int width = 1280, int height = 800, std::function<void()> quit = {})
     {
-        m_window = startApplication(m_owner, m_engine, m_parts, std::move(quit));
+        m_window = startApplication(m_owner, m_engine, m_parts, std::move(quit), m_hostMessenger);
         if (!m_window)
             return false;
         m_window->resize(width, height);
@@ -560,6 +561,9 @@ protected:
         return it ? it->property("text").toString() : QString();
     }
 
+    // The host's messenger the next start hands the application; none by
+    // default (the application then delivers reminders itself).
+    embedding::Messenger* m_hostMessenger = nullptr;
     QObject* m_owner = nullptr;
     QQmlApplicationEngine* m_engine = nullptr;
     QQuickWindow* m_window = nullptr;

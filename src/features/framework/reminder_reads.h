@@ -10,7 +10,8 @@
 namespace zm {
 
 // The scheduler every reminder sync hands its list to. Starts as an
-// InMemoryReminderScheduler; the application sets its desktop delivery.
+// InMemoryReminderScheduler; the application root sets the host's reminders
+// channel under the host, else its own desktop delivery.
 extern const fw::Provider<std::shared_ptr<reminder::ReminderScheduler>> reminderSchedulerProvider;
 // The service over the database and that scheduler.
 extern const fw::Provider<std::shared_ptr<reminder::ReminderService>> reminderServiceProvider;
