@@ -80,12 +80,31 @@ std::optional<HostMainWindow::SavedState> HostMainWindow::readSavedState() const
                       m_settings.value(stateKey("isFullScreen")).toBool()};
 }
 
+QMarginsF HostMainWindow::effectiveFrameMargins() const
+{
+    const QMargins own = m_window->frameMargins();
+    if (!own.isNull())
+        return QMarginsF(own);
+    const QStringList parts = m_settings.value(stateKey("frameMargins")).toString().split(u',');
+    if (parts.size() != 4)
+        return {};
+    double v[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        v[i] = parts[i].toDouble(&ok);
+        // No window system draws frames of 200 pixels or more.
+        if (!ok || !std::isfinite(v[i]) || v[i] < 0 || v[i] >= 200)
+            return {};
+    }
+    return QMarginsF(v[0], v[1], v[2], v[3]);
+}
+
 QRectF HostMainWindow::currentFrame() const { return QRectF(m_window->frameGeometry()); }
 
 void HostMainWindow::placeFrame(const QRectF& frame)
 {
     const QRect rounded = frame.toRect();
-    m_window->setGeometry(rounded.marginsRemoved(m_window->frameMargins()));
+    m_window->setGeometry(rounded.marginsRemoved(effectiveFrameMargins().toMargins()));
     // Moves and resizes reported before the window has the placed frame
     // (its first geometry, steps on the way) are not the user's; a window
     // system that places the window itself never reports it, so the wait
@@ -96,7 +115,7 @@ void HostMainWindow::placeFrame(const QRectF& frame)
 
 void HostMainWindow::restoreSavedWindowGeometry()
 {
-    const QMarginsF margins(m_window->frameMargins());
+    const QMarginsF margins = effectiveFrameMargins();
     const std::optional<SavedState> saved = readSavedState();
     if (!saved) {
         const QRectF frame = QRectF(defaultFrame(m_screens(), margins).toRect());
@@ -216,6 +235,15 @@ void HostMainWindow::persistWindowStateToDefaults()
     m_settings.setValue(stateKey("height"), m_lastNormalFrame.height());
     m_settings.setValue(stateKey("isZoomed"), m_isZoomedState);
     m_settings.setValue(stateKey("isFullScreen"), m_isFullScreenState);
+    // The margins of a normal window: a maximised one may have thinner ones.
+    const bool normal = m_window && !(m_window->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+    if (const QMargins margins = normal ? m_window->frameMargins() : QMargins(); !margins.isNull())
+        m_settings.setValue(stateKey("frameMargins"),
+                            QStringLiteral("%1,%2,%3,%4")
+                                .arg(margins.left())
+                                .arg(margins.top())
+                                .arg(margins.right())
+                                .arg(margins.bottom()));
 }
 
 } // namespace zm::host

@@ -6,7 +6,10 @@
 //
 // Saved state: seven keys, the application's identifier + ".windowState." +
 // hasSavedFrame, x, y, width, height, isZoomed, isFullScreen. When they are
-// absent the old "window/geometry" rectangle is read (never written).
+// absent the old "window/geometry" rectangle is read (never written). An
+// eighth key, frameMargins, keeps the window system's frame margins of the
+// last normal window: an X11 window learns its own only once it is mapped,
+// and the saved frame (content size included) is placed before that.
 // Maximised is Qt::WindowMaximized, full screen Qt::WindowFullScreen. Under
 // Wayland the compositor places windows: only size and states restore.
 #pragma once
@@ -64,6 +67,9 @@ private:
     };
 
     std::optional<SavedState> readSavedState() const;
+    // The window's frame margins, or the last run's while the window system
+    // has not told them yet (none at all on the first start).
+    QMarginsF effectiveFrameMargins() const;
     void restoreSavedWindowGeometry();
     void placeFrame(const QRectF& frame);
     QRectF currentFrame() const;

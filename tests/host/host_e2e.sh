@@ -3,7 +3,9 @@
 # the notification service, a private PulseAudio playing a tone and
 # zorvelmoor.desktop registered with xdg-mime in a temporary data home:
 # a link opened with xdg-open while the host runs is handed over (the second
-# process exits 0) and the host's window takes the focus; then
+# process exits 0) and the host's window takes the focus; under openbox a
+# maximised window quit with Ctrl+Q starts maximised over its normal frame;
+# then
 # host_peer_client (the host's bridges with a scripted application side)
 # gets a clicked reminder's route, also after being killed before it
 # answered, records a WAV file and writes, lists, reads and deletes a backup.
@@ -91,6 +93,50 @@ echo "the link was handed over in $took ms to '$name'"
 xdotool key --clearmodifiers ctrl+q
 until_ok "! kill -0 $host_pid" 300 || fail "Ctrl+Q did not end the host"
 wait "$host_pid" || fail "the host ended with status $?"
+
+# Maximised, quit and started again: maximised once more over the same
+# normal frame. Xvfb has no window manager of its own, so openbox (the
+# window states and the frames it draws) runs for this part alone.
+openbox --sm-disable >"$work/openbox.log" 2>&1 & wm_pid=$!; pids+=($wm_pid)
+until_ok "wmctrl -m" 100 || fail "openbox did not start"
+conf="$XDG_CONFIG_HOME/Zorvelmoor/Zorvelmoor.conf"
+# A saved value of the window keeper ("x", "isZoomed", ...).
+saved() { sed -n "s/^com.zorvelmoor.brisaleth.windowState.$1=//p" "$conf"; }
+frame() { echo "$(saved x) $(saved y) $(saved width) $(saved height)"; }
+maximised() { xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ \
+    && xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_VERT; }
+start_framed() {
+    "$host" >>"$work/host.log" 2>&1 & host_pid=$!; pids+=($host_pid)
+    until_ok "xdotool search --onlyvisible --pid $host_pid" 600 || fail "no window appeared under openbox"
+    win=$(xdotool search --onlyvisible --pid "$host_pid" | head -1)
+    sleep 2
+}
+quit_host() {
+    xdotool windowactivate --sync "$win" key --clearmodifiers ctrl+q
+    until_ok "! kill -0 $host_pid" 300 || fail "Ctrl+Q did not end the host"
+    wait "$host_pid" || fail "the host ended with status $?"
+}
+start_framed
+xdotool windowsize --sync "$win" 900 640 windowmove --sync "$win" 60 40
+sleep 1
+wmctrl -i -r "$win" -b add,maximized_vert,maximized_horz
+until_ok "maximised $win" 50 || fail "openbox did not maximise the window"
+sleep 1
+quit_host
+normal=$(frame)
+[ "$(saved isZoomed)" = true ] || fail "the quit saved isZoomed='$(saved isZoomed)'"
+set -- $normal
+[ "$3" -lt 1280 ] && [ "$4" -lt 800 ] || fail "the saved normal frame is the maximised one: $normal"
+start_framed
+until_ok "maximised $win" 50 || fail "the second start is not maximised"
+wmctrl -i -r "$win" -b remove,maximized_vert,maximized_horz
+until_ok "! maximised $win" 50 || fail "openbox did not restore the window"
+sleep 1
+quit_host
+[ "$(saved isZoomed)" = false ] || fail "the restored window saved isZoomed='$(saved isZoomed)'"
+[ "$(frame)" = "$normal" ] || fail "the normal frame was '$normal', after the restart '$(frame)'"
+echo "maximised over the normal frame $normal, again after the restart"
+kill "$wm_pid"; wait "$wm_pid" 2>/dev/null
 
 # A clicked reminder reaches the application side; killed before it
 # answered, the next start is offered the kept route.
