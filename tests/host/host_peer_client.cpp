@@ -6,9 +6,14 @@
 //       true unless --no-answer; runs until killed
 //   host_peer_client resume                 attaches and prints the offered route
 //   host_peer_client record OUT.wav          records 1 s into OUT.wav
+//   host_peer_client speech OUT.wav STOP     records through the application's
+//       speech client ("/speech") from "recording" until the file STOP
+//       exists; prints the recorder's capability first
 //   host_peer_client backup DIR              writes, lists, reads and deletes a
 //       backup in DIR (path mode); prints "backup ok"
 // Exits 1 with a message when a step fails.
+#include "core/failure.h"
+#include "data/recognition/speech_bridge.h"
 #include "embedding/channels.h"
 #include "host/files_bridge.h"
 #include "host/host_channels.h"
@@ -64,6 +69,28 @@ void wait(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Runs `task` on the event loop until it ends; its value, or its error's text.
+template <typename T>
+std::pair<std::optional<T>, QString> awaited(QCoro::Task<T> task)
+{
+    std::optional<T> value;
+    QString error;
+    bool done = false;
+    auto driver = [](QCoro::Task<T> t, std::optional<T>* v, QString* e, bool* d) -> QCoro::Task<> {
+        try {
+            v->emplace(co_await std::move(t));
+        } catch (const Failure& f) {
+            *e = f.message();
+        } catch (const std::exception& x) {
+            *e = QString::fromUtf8(x.what());
+        }
+        *d = true;
+    }(std::move(task), &value, &error, &done);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    return {std::move(value), error};
 }
 
 } // namespace
@@ -135,6 +162,33 @@ int main(int argc, char** argv)
         if (!out.open(QIODevice::WriteOnly) || out.write(stopped.value().toBytes()) < 0)
             return failWith(QStringLiteral("cannot write ") + args[1]);
         say(QStringLiteral("recorded"));
+        return 0;
+    }
+    if (step == QLatin1String("speech") && args.size() == 3) {
+        const std::shared_ptr<recognition::SpeechBridge> client = recognition::createSpeechBridge(&messenger);
+        const auto [capability, capabilityError] = awaited(client->getWavCaptureCapability());
+        if (!capability)
+            return failWith(QStringLiteral("capability: ") + capabilityError);
+        say(QStringLiteral("capability supported=%1 %2")
+                .arg(capability->supported ? QStringLiteral("true") : QStringLiteral("false"),
+                     capability->statusLabel));
+        const auto [started, startError] = awaited(client->startWavRecording());
+        if (!started || !*started)
+            return failWith(QStringLiteral("start: ") + startError);
+        say(QStringLiteral("recording"));
+        while (!QFile::exists(args[2]))
+            wait(50);
+        const auto [bytes, stopError] = awaited(client->stopWavRecording());
+        if (!bytes)
+            return failWith(QStringLiteral("stop: ") + stopError);
+        QFile out(args[1]);
+        if (!out.open(QIODevice::WriteOnly) || out.write(*bytes) < 0)
+            return failWith(QStringLiteral("cannot write ") + args[1]);
+        awaited([](std::shared_ptr<recognition::SpeechBridge> c) -> QCoro::Task<bool> {
+            co_await c->dispose();
+            co_return true;
+        }(client));
+        say(QStringLiteral("recorded %1 bytes").arg(bytes->size()));
         return 0;
     }
     if (step == QLatin1String("backup") && args.size() == 2) {
