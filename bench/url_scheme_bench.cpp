@@ -261,3 +261,5 @@ BENCHMARK(batchOurs)->Name("confirmBatch/ours")->UseManualTime()->Unit(benchmark
 BENCHMARK(batchBaseline)->Name("confirmBatch/baseline")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(recentOurs)->Name("recentBills/ours")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(recentBaseline)->Name("recentBills/baseline")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+ZM_BENCH_MAIN()

@@ -76,13 +76,24 @@ check "no new record" "[ \"\$(sql 'SELECT count(*) FROM record')\" = 1 ]"
 for ((i = 0; i < 200; i++)); do grep -q '是时候来记账啦！' "$profile/notify.log" && break; sleep 1; done
 check "one Notify with the reminder's summary" "[ \"\$(grep -c 'string \"是时候来记账啦！\"' '$profile/notify.log')\" = 1 ]"
 dunstctl action 0 2>/dev/null
-sleep 3
-import -window root "$profile/editor.png" 2>/dev/null
-check "the window shows the record editor" "tesseract '$profile/editor.png' - -l chi_sim 2>/dev/null | tr -d ' ' | grep -q 记一笔"
+# The editor's title, read from grabs of the screen for up to 20 s (as
+# sparse text: the dimmed window behind the dialog hides it from a page read).
+editor_shown() {
+    local i
+    for ((i = 0; i < 10; i++)); do
+        sleep 2
+        import -window root "$profile/editor.png" 2>/dev/null
+        tesseract "$profile/editor.png" - -l chi_sim --psm 11 2>/dev/null | tr -d ' ' | grep -q 记一笔 && return 0
+    done
+    return 1
+}
+check "the window shows the record editor" editor_shown
+[ -n "${E2E_KEEP:-}" ] && cp "$profile/editor.png" "$E2E_KEEP/"
 
 # Quit; a link starts the application and is booked once.
 kill "$app"; wait "$app" 2>/dev/null
-xdg-open 'zorvelmoor://addbill?money=12&remark=cold'
+# xdg-open waits for the program it starts here (no desktop environment).
+xdg-open 'zorvelmoor://addbill?money=12&remark=cold' &
 check "the cold link booked once" "wait_sql \"SELECT count(*) FROM record WHERE money_minor = 1200 AND remark = 'cold'\" 1 30"
 sleep 3
 check "still once after start-up" "[ \"\$(sql \"SELECT count(*) FROM record WHERE remark = 'cold'\")\" = 1 ]"
