@@ -3,6 +3,8 @@
 #include "core/failure.h"
 
 #include <QCoro/QCoroSignal>
+#include <QDir>
+#include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QUrl>
@@ -50,8 +52,12 @@ QCoro::Task<std::optional<QString>> HostFolderChooser::chooseDirectory(std::opti
         throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法打开文件对话框"));
     if (m_window)
         dialog->setProperty("parentWindow", QVariant::fromValue(m_window.data()));
-    if (initialDirectory)
-        dialog->setProperty("currentFolder", QUrl::fromLocalFile(*initialDirectory));
+    // An existing initial folder, else the user's home (the dialog's own
+    // default would be the working directory the host was started in).
+    const QString start = initialDirectory && !initialDirectory->isEmpty() && QFileInfo(*initialDirectory).isDir()
+        ? *initialDirectory
+        : QDir::homePath();
+    dialog->setProperty("currentFolder", QUrl::fromLocalFile(start));
     FolderDialogAnswer answer;
     QObject::connect(dialog.get(), SIGNAL(accepted()), &answer, SLOT(accept()));
     QObject::connect(dialog.get(), SIGNAL(rejected()), &answer, SLOT(reject()));
