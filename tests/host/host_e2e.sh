@@ -105,11 +105,15 @@ saved() { sed -n "s/^com.zorvelmoor.brisaleth.windowState.$1=//p" "$conf"; }
 frame() { echo "$(saved x) $(saved y) $(saved width) $(saved height)"; }
 maximised() { xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ \
     && xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_VERT; }
+# The host's main window by its title, once the window manager framed it
+# (an id found before may already be gone then).
 start_framed() {
     "$host" >>"$work/host.log" 2>&1 & host_pid=$!; pids+=($host_pid)
-    until_ok "xdotool search --onlyvisible --pid $host_pid" 600 || fail "no window appeared under openbox"
-    win=$(xdotool search --onlyvisible --pid "$host_pid" | head -1)
+    local named="xdotool search --onlyvisible --pid $host_pid --name 'Zorvelmoor|Brisaleth'"
+    until_ok "$named" 600 || fail "no window appeared under openbox"
     sleep 2
+    win=$(eval "$named" | head -1)
+    [ -n "$win" ] && xprop -id "$win" WM_NAME >/dev/null 2>&1 || fail "the host's window went away"
 }
 quit_host() {
     xdotool windowactivate --sync "$win" key --clearmodifiers ctrl+q
