@@ -13,9 +13,9 @@
 #include "bench_support.h"
 #include "generated_ledger.h"
 
-#include "data/backup/snapshot_document.h"
-#include "data/backup/zip_archive.h"
-#include "data/backup/zorvel_archive.h"
+#include "data/archive/snapshot_document.h"
+#include "data/archive/zip_archive.h"
+#include "data/archive/zorvel_archive.h"
 #include "data/db/connection.h"
 #include "data/db/database.h"
 

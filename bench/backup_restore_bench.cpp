@@ -20,9 +20,9 @@
 
 #include "data/backup/backup_service.h"
 #include "data/backup/backup_targets.h"
-#include "data/backup/restore_tables.h"
-#include "data/backup/zip_archive.h"
-#include "data/backup/zorvel_archive.h"
+#include "data/archive/restore_tables.h"
+#include "data/archive/zip_archive.h"
+#include "data/archive/zorvel_archive.h"
 #include "data/db/connection.h"
 #include "data/db/database.h"
 

@@ -38,7 +38,7 @@
 #include "bench_async.h"
 
 #include "data/backup/backup_service.h"
-#include "data/backup/zip_archive.h"
+#include "data/archive/zip_archive.h"
 #include "data/sync/credential_store.h"
 #include "data/sync/in_memory_cloud_store.h"
 #include "data/command/command.h"
@@ -451,13 +451,13 @@ void timeSyncOnPage(benchmark::State& state, bool pull)
         if (pull) {
             // The other device takes what this one pushed first, then
             // pushes a change of its own.
-            const sync::CloudSyncStatus caughtUp = bench::block(g_other->service->syncNow()).status;
+            const sync::CloudSyncStatus caughtUp = bench::block(g_other->service->syncEngine().syncNow()).status;
             if (caughtUp != sync::CloudSyncStatus::pulled && caughtUp != sync::CloudSyncStatus::alreadyUpToDate) {
                 state.SkipWithError("the other device did not take this one's push");
                 return;
             }
             changeOneAmount(g_other->database, ++delta);
-            if (bench::block(g_other->service->syncNow()).status != sync::CloudSyncStatus::pushed) {
+            if (bench::block(g_other->service->syncEngine().syncNow()).status != sync::CloudSyncStatus::pushed) {
                 state.SkipWithError("the other device did not push");
                 return;
             }
@@ -503,11 +503,11 @@ bool prepareSync()
         return false;
     if (!bench::spinUntil([] { return backupPageModel() && g_app->container().isIdle(); }))
         return false;
-    if (bench::block(service->syncNow()).status != sync::CloudSyncStatus::pushed)
+    if (bench::block(service->syncEngine().syncNow()).status != sync::CloudSyncStatus::pushed)
         return false;
     static OtherDevice other;
     g_other = &other;
-    if (bench::block(other.service->syncNow()).status != sync::CloudSyncStatus::pulled)
+    if (bench::block(other.service->syncEngine().syncNow()).status != sync::CloudSyncStatus::pulled)
         return false;
     bench::spinUntil([] { return g_app->container().isIdle(); });
     bench::settle(500);

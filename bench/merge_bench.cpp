@@ -12,8 +12,8 @@
 #include "generated_ledger.h"
 
 #include "core/json_parse.h"
-#include "data/backup/snapshot_document.h"
-#include "data/backup/zorvel_archive.h"
+#include "data/archive/snapshot_document.h"
+#include "data/archive/zorvel_archive.h"
 #include "data/db/connection.h"
 #include "data/db/database.h"
 #include "domain/sync/merge/three_way_merge.h"

@@ -22,11 +22,11 @@
 #include "generated_ledger.h"
 
 #include "data/backup/backup_service.h"
-#include "data/backup/restore_tables.h"
-#include "data/backup/snapshot_document.h"
-#include "data/backup/sync_delta_apply.h"
-#include "data/backup/zip_archive.h"
-#include "data/backup/zorvel_archive.h"
+#include "data/archive/restore_tables.h"
+#include "data/archive/snapshot_document.h"
+#include "data/sync/sync_delta_apply.h"
+#include "data/archive/zip_archive.h"
+#include "data/archive/zorvel_archive.h"
 #include "data/db/connection.h"
 #include "data/db/database.h"
 #include "data/sync/credential_store.h"
@@ -103,7 +103,7 @@ struct Profile {
         blockVoid(service->cloudSettings().saveCloudSyncSettings(
             settings.copyWith({.backend = sync::CloudBackendType::webdav})));
     }
-    sync::CloudSyncOutcome sync() { return block(service->syncNow()); }
+    sync::CloudSyncOutcome sync() { return block(service->syncEngine().syncNow()); }
 };
 
 // ---- unchanged_auto_run ---------------------------------------------------
@@ -159,11 +159,11 @@ struct InStep {
             throw std::runtime_error("the first push did not happen");
         QThread::msleep(1500); // Apache's ETag is weak for about a second after a write
         profile.sync();
-        const sync::LocalSyncCursor cursor = block(profile.service->getSyncCursor());
+        const sync::LocalSyncCursor cursor = block(profile.service->syncEngine().getSyncCursor());
         if (!cursor.lastRemoteHeadEtag)
             throw std::runtime_error("the cursor keeps no ETag");
         etag = cursor.lastRemoteHeadEtag->toUtf8();
-        block(profile.service->computeLocalSyncSnapshotSummary());
+        block(profile.service->syncEngine().computeLocalSyncSnapshotSummary());
         const sync::WebDavConfig c = peers->config(QStringLiteral("/bench-sync"));
         headUrl = c.serverUrl + QStringLiteral("/bench-sync/sync/head.json");
     }
@@ -183,17 +183,18 @@ void unchangedAutoRunOurs(benchmark::State& st)
 {
     InStep& s = inStep();
     backup::ZorvelBackupService* service = s.profile.service.get();
-    const int readsBefore = service->summaryTableReads();
+    const int readsBefore = service->syncEngine().summaryTableReads();
     timeBestOf(
         st,
         [&] {
             const std::optional<sync::CloudSyncOutcome> outcome =
-                block(service->runExclusive<std::optional<sync::CloudSyncOutcome>>(
-                    [service]() { return service->syncNowUnlocked(true, {}, sync::AutoTriggerSource::schedule); }));
+                block(service->runExclusive<std::optional<sync::CloudSyncOutcome>>([service]() {
+                    return service->syncEngine().syncNowUnlocked(true, {}, sync::AutoTriggerSource::schedule);
+                }));
             return size_t(outcome && outcome->status == sync::CloudSyncStatus::alreadyUpToDate && !outcome->head);
         },
         1);
-    st.counters["table_reads"] = double(service->summaryTableReads() - readsBefore);
+    st.counters["table_reads"] = double(service->syncEngine().summaryTableReads() - readsBefore);
 }
 
 QCoro::Task<int> conditionalGet(QNetworkAccessManager* manager, QString url, QByteArray etag, QByteArray auth)
@@ -465,7 +466,7 @@ void pushOurs(benchmark::State& st)
                       {qint64(pass)});
         }));
         const auto start = std::chrono::steady_clock::now();
-        const sync::CloudSyncOutcome outcome = probed(s.source.service->syncNow(), maxGapMs);
+        const sync::CloudSyncOutcome outcome = probed(s.source.service->syncEngine().syncNow(), maxGapMs);
         st.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (outcome.status != sync::CloudSyncStatus::pushed)
             st.SkipWithError("the run did not push");
@@ -499,7 +500,7 @@ void pullOurs(benchmark::State& st)
         };
         st.ResumeTiming();
         const auto start = Clock::now();
-        const sync::CloudSyncOutcome outcome = probed(device->service->syncNow(), maxGapMs);
+        const sync::CloudSyncOutcome outcome = probed(device->service->syncEngine().syncNow(), maxGapMs);
         wholeRuns += std::chrono::duration<double>(Clock::now() - start).count();
         const Clock::time_point verifiedFrom{Clock::duration(verifyStart->load())};
         if (outcome.status != sync::CloudSyncStatus::pulled || verifyStart->load() == 0 || committedAt < verifiedFrom)

@@ -16,7 +16,7 @@
 #include "generated_ledger.h"
 
 #include "data/backup/backup_service.h"
-#include "data/backup/snapshot_document.h"
+#include "data/archive/snapshot_document.h"
 #include "data/db/connection.h"
 #include "data/db/database.h"
 #include "domain/sync/sync_digest.h"
@@ -64,7 +64,7 @@ struct SyncStateBench {
             if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(2048, char('a' + i % 26))) != 2048)
                 throw std::runtime_error("cannot write the images");
         }
-        block(imageService->collectLocalAttachmentChecksums());
+        block(imageService->syncEngine().collectLocalAttachmentChecksums());
         const backup::SnapshotRows rows =
             block(database->read([](db::Connection& c) { return backup::exportAll22Tables(c); }));
         tablesText = backup::snapshotJsonText(rows);
@@ -110,7 +110,7 @@ void coldSummaryOurs(benchmark::State& st)
     timeBestOf(
         st,
         [&] {
-            s.summaryService->invalidateLocalTableDigestCache();
+            s.summaryService->syncEngine().invalidateLocalTableDigestCache();
             QElapsedTimer sinceTick;
             sinceTick.start();
             QTimer probe;
@@ -118,7 +118,8 @@ void coldSummaryOurs(benchmark::State& st)
             probe.setInterval(1);
             QObject::connect(&probe, &QTimer::timeout, [&] { maxGapMs = std::max(maxGapMs, sinceTick.restart()); });
             probe.start();
-            const backup::LocalSyncSnapshotSummary summary = block(s.summaryService->computeLocalSyncSnapshotSummary());
+            const backup::LocalSyncSnapshotSummary summary =
+                block(s.summaryService->syncEngine().computeLocalSyncSnapshotSummary());
             probe.stop();
             maxGapMs = std::max(maxGapMs, sinceTick.elapsed());
             return size_t(summary.dataSha256.size() == 64 && summary.tables ? 1 : 0);
@@ -164,23 +165,25 @@ void coldSummaryBaseline(benchmark::State& st)
 void warmSummaryOurs(benchmark::State& st)
 {
     SyncStateBench& s = state();
-    block(s.summaryService->computeLocalSyncSnapshotSummary());
-    const int readsBefore = s.summaryService->summaryTableReads();
+    block(s.summaryService->syncEngine().computeLocalSyncSnapshotSummary());
+    const int readsBefore = s.summaryService->syncEngine().summaryTableReads();
     timeBestOf(
         st,
         [&] {
-            const backup::LocalSyncSnapshotSummary summary = block(s.summaryService->computeLocalSyncSnapshotSummary());
+            const backup::LocalSyncSnapshotSummary summary =
+                block(s.summaryService->syncEngine().computeLocalSyncSnapshotSummary());
             return size_t(summary.tables ? 0 : 1);
         },
         1);
-    st.counters["table_reads"] = double(s.summaryService->summaryTableReads() - readsBefore);
+    st.counters["table_reads"] = double(s.summaryService->syncEngine().summaryTableReads() - readsBefore);
 }
 
 void warmChecksumsOurs(benchmark::State& st)
 {
     SyncStateBench& s = state();
     timeBestOf(
-        st, [&] { return size_t(block(s.imageService->collectLocalAttachmentChecksums()).size()); }, kImages);
+        st, [&] { return size_t(block(s.imageService->syncEngine().collectLocalAttachmentChecksums()).size()); },
+        kImages);
 }
 
 void warmChecksumsBaseline(benchmark::State& st)
@@ -212,9 +215,9 @@ void digestOurs(benchmark::State& st)
     timeBestOf(
         st,
         [&] {
-            QFile::remove(backup::ZorvelBackupService::attachmentHashCachePath(s.digestImages));
+            QFile::remove(backup::SyncEngine::attachmentHashCachePath(s.digestImages));
             auto service = s.makeService(s.digestImages);
-            const backup::AttachmentDigests checksums = block(service->collectLocalAttachmentChecksums());
+            const backup::AttachmentDigests checksums = block(service->syncEngine().collectLocalAttachmentChecksums());
             const QString digest =
                 sync::syncDigestOfCanonicalTexts(s.tablesText, sync::canonicalSyncAttachmentsText(checksums));
             return size_t(digest.size() == 64 ? checksums.size() : 0);

@@ -4,10 +4,10 @@
 // other exception, a crash or a sanitizer report is a finding, and so is a
 // text that the snapshot text check and nlohmann's strict parser judge
 // differently.
-#include "data/backup/snapshot_document.h"
-#include "data/backup/snapshot_text.h"
-#include "data/backup/zip_archive.h"
-#include "data/backup/zorvel_archive.h"
+#include "data/archive/snapshot_document.h"
+#include "data/archive/snapshot_text.h"
+#include "data/archive/zip_archive.h"
+#include "data/archive/zorvel_archive.h"
 
 #include <QByteArray>
 

@@ -4,12 +4,14 @@ one is not in ALLOWED below: data/command/ includes no area (only core/,
 domain/, data/db/ and itself); data/ledger/ includes no plan area that owns
 records (debt, installment, deposit, savings, periodic) and no template;
 data/catalog/ (books, categories, tags, currencies) includes neither the
-ledger nor anything above it; data/sync/ (the cloud stores) includes nothing
-of data/backup/; data/files/ (FileAccess, which backup, the catalog's
+ledger nor anything above it; data/sync/ (the cloud stores and the sync engine)
+includes nothing of data/backup/; data/archive/ (the archive format, the
+snapshot of the 22 tables and its replace, which backup and sync share)
+includes neither; data/files/ (FileAccess, which backup, the catalog's
 category transfer and the import use) includes no other data area, and no
 file of src/, tests/ or bench/ reaches it through data/backup/ (the old
 place of file_access.h). The arrows point one way: plan areas and templates
--> ledger -> catalog, backup -> sync. Run from anywhere; it reads the
+-> ledger -> catalog, backup -> sync -> archive. Run from anywhere; it reads the
 checkout it sits in."""
 import os, re, sys
 
@@ -22,6 +24,7 @@ RULES = {
     'ledger': lambda area: area in ABOVE_LEDGER,
     'catalog': lambda area: area == 'ledger' or area in ABOVE_LEDGER,
     'sync': lambda area: area == 'backup',
+    'archive': lambda area: area in ('backup', 'sync'),
     'files': lambda area: area != 'files',
 }
 
@@ -42,6 +45,10 @@ ALLOWED = {
 # wherever it appears, with the new place.
 MOVED = {
     'data/backup/file_access.h': 'data/files/file_access.h',
+    **{f'data/backup/{name}.h': f'data/archive/{name}.h'
+       for name in ('zip_archive', 'zorvel_archive', 'snapshot_document', 'snapshot_text', 'restore_tables',
+                    'preference_repair', 'attachment_files')},
+    **{f'data/backup/{name}.h': f'data/sync/{name}.h' for name in ('sync_state', 'sync_delta_apply')},
 }
 MOVED_INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 

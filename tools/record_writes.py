@@ -32,7 +32,7 @@ PATTERNS = [
 # replacement (restore, sync pull) copies stored rows as they are and the
 # owners refresh from the replace announcement.
 ALLOWED = {
-    ('src/data/backup/restore_tables.cpp', 'SQL delete from record'),  # replication of a whole snapshot
+    ('src/data/archive/restore_tables.cpp', 'SQL delete from record'),  # replication of a whole snapshot
 }
 
 

@@ -2,7 +2,7 @@
 // reaches the about page and every backup manifest through the generated
 // core/app_version.h.
 #include "core/app_version.h"
-#include "data/backup/zorvel_archive.h"
+#include "data/archive/zorvel_archive.h"
 #include "features/settings/about_notifier.h"
 
 #include <QFile>

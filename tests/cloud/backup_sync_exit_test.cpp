@@ -57,7 +57,7 @@ TEST(BackupSyncExitTest, AStalledServerCostsTheExitAtMostItsLimitAndTheCriticalW
     EXPECT_EQ(outcomes, 0);
     EXPECT_GE(connections, 1) << "the exit sync reached the server";
     // The aborted session lets the exit sync end soon after.
-    EXPECT_TRUE(waitUntil([&] { return service->activeSyncCount() == 0; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return service->syncEngine().activeSyncCount() == 0; }, 5000));
 
     await(scheduler->dispose());
     waitUntil([&] { return scheduler.use_count() == 1; }, 5000);
@@ -105,7 +105,7 @@ TEST(BackupSyncExitTest, AQuitHalfASecondAfterStartWaitsNoLongerThanTheLimit)
     peers.reset();
 
     EXPECT_LT(tookMs, 5000 + 4000 + 1000);
-    EXPECT_TRUE(waitUntil([&] { return service->activeSyncCount() == 0; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return service->syncEngine().activeSyncCount() == 0; }, 10000));
     await(std::move(startUp), 10000);
     await(scheduler->dispose());
     waitUntil([&] { return scheduler.use_count() == 1; }, 5000);

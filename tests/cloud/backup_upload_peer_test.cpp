@@ -6,7 +6,7 @@
 #include "cloud/webdav_peer_fixture.h"
 
 #include "data/backup/backup_service.h"
-#include "data/backup/zorvel_archive.h"
+#include "data/archive/zorvel_archive.h"
 #include "data/db/database.h"
 #include "data/sync/s3/s3_backup_target.h"
 #include "data/sync/webdav/webdav_backup_target.h"

@@ -6,7 +6,7 @@
 
 #include "data/backup/backup_service.h"
 #include "data/backup/backup_test_tools.h"
-#include "data/backup/zorvel_archive.h"
+#include "data/archive/zorvel_archive.h"
 #include "data/db/database.h"
 #include "data/sync/webdav/webdav_backup_target.h"
 #include "domain/sync/attachment_objects.h"
@@ -56,9 +56,9 @@ TEST(ConflictArchivePeerTest, ImagesMissingLocallyStayOnApacheBehindALock)
     const SnapshotRows tables = test::await(service->archives().exportAll22Tables());
     const QString sha = QString(64, QLatin1Char('a'));
     const auto report = [&] {
-        return test::await(service->restoreJob().preserveConflictAndReport(store, test::await(service->getSyncCursor()),
-                                                                           false, checksums, sha, tables, std::nullopt,
-                                                                           std::nullopt, settings));
+        return test::await(service->restoreJob().preserveConflictAndReport(
+            store, test::await(service->syncEngine().getSyncCursor()), false, checksums, sha, tables, std::nullopt,
+            std::nullopt, settings));
     };
 
     const QString name = QStringLiteral("conflict_3f2a8c1e_20240305_070809.zorvel");

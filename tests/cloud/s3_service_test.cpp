@@ -4,7 +4,7 @@
 #include "cloud/s3_peer_fixture.h"
 
 #include "data/backup/backup_service.h"
-#include "data/backup/zorvel_archive.h"
+#include "data/archive/zorvel_archive.h"
 #include "data/db/database.h"
 #include "data/db/preferences.h"
 #include "support/failure_expect.h"

@@ -92,17 +92,18 @@ struct SyncPeerFixture : ::testing::Test {
 TEST_F(SyncPeerFixture, AHeadWhoseAnswerWasLostAfterItLandedIsASuccess)
 {
     auto store = target(peers().proxy, QStringLiteral("lost-answer"));
-    EXPECT_EQ(test::await(service->readRemoteSyncHead(store.get())).state, backup::RemoteHeadProbeState::missing);
+    EXPECT_EQ(test::await(service->syncEngine().readRemoteSyncHead(store.get())).state,
+              backup::RemoteHeadProbeState::missing);
     const CloudSyncHead first = head(1, kDigestA);
     test::await(store->putObject(first.databasePath(), "archive"));
     // The write is forwarded and lands; its answer never arrives.
     peers().setRules(QStringLiteral(
         R"([{"method":"MOVE","action":"drop"},{"method":"PUT","path_suffix":"head.json","action":"drop"}])"));
     const backup::CommittedSyncHead committed =
-        test::await(service->commitSyncHeadSafely(first, first.databasePath(), store.get()));
+        test::await(service->syncEngine().commitSyncHeadSafely(first, first.databasePath(), store.get()));
     EXPECT_EQ(committed.head.toJson(), first.toJson());
     EXPECT_TRUE(test::await(store->getObjectOrNull(first.databasePath())));
-    const backup::RemoteHeadProbe probe = test::await(service->readRemoteSyncHead(store.get()));
+    const backup::RemoteHeadProbe probe = test::await(service->syncEngine().readRemoteSyncHead(store.get()));
     ASSERT_EQ(probe.state, backup::RemoteHeadProbeState::valid);
     EXPECT_EQ(probe.head->revision(), 1);
     // mtime-size ETags are never trusted.
@@ -114,16 +115,16 @@ TEST_F(SyncPeerFixture, ACommitRefusedByANewerHeadRemovesItsArchiveUnlessTheHead
     auto store = target(peers().digest, QStringLiteral("raced"));
     const CloudSyncHead theirs = head(2, kDigestB);
     test::await(store->putObject(theirs.databasePath(), "theirs"));
-    test::await(service->commitSyncHeadSafely(theirs, theirs.databasePath(), store.get()));
-    const backup::RemoteHeadProbe probe = test::await(service->readRemoteSyncHead(store.get()));
+    test::await(service->syncEngine().commitSyncHeadSafely(theirs, theirs.databasePath(), store.get()));
+    const backup::RemoteHeadProbe probe = test::await(service->syncEngine().readRemoteSyncHead(store.get()));
     ASSERT_TRUE(probe.etag) << "digest ETags are reliable";
     EXPECT_TRUE(backup::isReliableStrongContentEtag(probe.etag));
 
     // Our commit expected an older ETag: refused, our archive removed.
     const CloudSyncHead ours = head(2, kDigestA);
     test::await(store->putObject(ours.databasePath(), "ours"));
-    EXPECT_FAILURE(test::await(service->commitSyncHeadSafely(ours, ours.databasePath(), store.get(),
-                                                             QStringLiteral("\"UjkJRsWQ6XSjWMJdQPCbVmzzFL4=\""))),
+    EXPECT_FAILURE(test::await(service->syncEngine().commitSyncHeadSafely(
+                       ours, ours.databasePath(), store.get(), QStringLiteral("\"UjkJRsWQ6XSjWMJdQPCbVmzzFL4=\""))),
                    conflict, "远端同步元数据已被其他设备并发修改（412 Precondition Failed）");
     EXPECT_FALSE(test::await(store->getObjectOrNull(ours.databasePath())));
     EXPECT_TRUE(test::await(store->getObjectOrNull(theirs.databasePath())));
@@ -133,8 +134,8 @@ TEST_F(SyncPeerFixture, ACommitRefusedByANewerHeadRemovesItsArchiveUnlessTheHead
                                                   .databasePath = theirs.databasePath(),
                                                   .deviceId = QStringLiteral("dev-a"),
                                                   .revision = 3});
-    EXPECT_THROW(test::await(service->commitSyncHeadSafely(again, theirs.databasePath(), store.get(),
-                                                           QStringLiteral("\"UjkJRsWQ6XSjWMJdQPCbVmzzFL4=\""))),
+    EXPECT_THROW(test::await(service->syncEngine().commitSyncHeadSafely(
+                     again, theirs.databasePath(), store.get(), QStringLiteral("\"UjkJRsWQ6XSjWMJdQPCbVmzzFL4=\""))),
                  Failure);
     EXPECT_TRUE(test::await(store->getObjectOrNull(theirs.databasePath())));
 }
@@ -158,9 +159,10 @@ TEST_F(SyncPeerFixture, PendingAttachmentsAreFetchedOncePerDigestAndCheckedBefor
                                             {QStringLiteral("attachments/f.jpg"), fakeDigest},
                                             {QStringLiteral("attachments/m.jpg"), kDigestA},
                                             {QStringLiteral("attachments/unused.jpg"), kDigestB}};
-    test::await(service->savePendingRemoteAttachmentManifest(pending, QStringLiteral("backup_20250101_000000.zorvel")));
+    test::await(service->syncEngine().savePendingRemoteAttachmentManifest(
+        pending, QStringLiteral("backup_20250101_000000.zorvel")));
     peers().reset();
-    test::await(service->tryHydratePendingRemoteAttachmentsInSession(store.get()));
+    test::await(service->syncEngine().tryHydratePendingRemoteAttachmentsInSession(store.get()));
 
     EXPECT_EQ(count(QStringLiteral("GET"), QStringLiteral("__p.jpg")), 1);
     EXPECT_EQ(count(QStringLiteral("GET"), QStringLiteral("__q.jpg")), 0);
@@ -169,7 +171,7 @@ TEST_F(SyncPeerFixture, PendingAttachmentsAreFetchedOncePerDigestAndCheckedBefor
     EXPECT_EQ(test::readFile(attachments + QStringLiteral("/p.jpg")), photo);
     EXPECT_EQ(test::readFile(attachments + QStringLiteral("/q.jpg")), photo);
     EXPECT_FALSE(QFileInfo::exists(attachments + QStringLiteral("/f.jpg")));
-    const auto left = test::await(service->readPendingRemoteAttachmentManifest());
+    const auto left = test::await(service->syncEngine().readPendingRemoteAttachmentManifest());
     ASSERT_TRUE(left);
     EXPECT_EQ(left->sourceFileName, QStringLiteral("backup_20250101_000000.zorvel"));
     EXPECT_EQ(left->manifest.keys(),
@@ -177,11 +179,11 @@ TEST_F(SyncPeerFixture, PendingAttachmentsAreFetchedOncePerDigestAndCheckedBefor
 
     // Present locally with its digest: settled without a download.
     peers().reset();
-    test::await(service->savePendingRemoteAttachmentManifest(
+    test::await(service->syncEngine().savePendingRemoteAttachmentManifest(
         backup::AttachmentDigests{{QStringLiteral("attachments/p.jpg"), digest}}, std::nullopt));
-    test::await(service->tryHydratePendingRemoteAttachmentsInSession(store.get()));
+    test::await(service->syncEngine().tryHydratePendingRemoteAttachmentsInSession(store.get()));
     EXPECT_EQ(count(QStringLiteral("GET"), QStringLiteral(".jpg")), 0);
-    EXPECT_FALSE(test::await(service->readPendingRemoteAttachmentManifest()));
+    EXPECT_FALSE(test::await(service->syncEngine().readPendingRemoteAttachmentManifest()));
 }
 
 TEST_F(SyncPeerFixture, AConflictSourceTakesItsLocksManifestAndKeepsTheRowWhenTheLockCannotBeRead)
@@ -199,17 +201,17 @@ TEST_F(SyncPeerFixture, AConflictSourceTakesItsLocksManifestAndKeepsTheRowWhenTh
                         "('r1', 0, 1, 1, 1, 'c.jpg')"));
 
     // The store unreachable: the lock lookup fails, the row stays as it was.
-    test::await(service->savePendingRemoteAttachmentManifest({}, lock.conflictFileName()));
+    test::await(service->syncEngine().savePendingRemoteAttachmentManifest({}, lock.conflictFileName()));
     const QString stored = QStringLiteral(R"({"sourceFileName":"conflict_20250101_000000.zorvel","manifest":{}})");
     peers().setRules(QStringLiteral(R"([{"method":"GET","action":"respond","status":503,"times":-1}])"));
-    test::await(service->tryHydratePendingRemoteAttachmentsInSession(store.get()));
+    test::await(service->syncEngine().tryHydratePendingRemoteAttachmentsInSession(store.get()));
     auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::cloudSyncPendingRemoteAttManifest); };
     EXPECT_EQ(test::await(database->read(read)), stored);
 
     // Reachable: the lock's manifest is the work list, its object name used.
     peers().setRules(QStringLiteral("[]"));
     peers().reset();
-    test::await(service->tryHydratePendingRemoteAttachmentsInSession(store.get()));
+    test::await(service->syncEngine().tryHydratePendingRemoteAttachmentsInSession(store.get()));
     EXPECT_EQ(count(QStringLiteral("GET"), QStringLiteral("__other-name.jpg")), 1);
     EXPECT_EQ(test::readFile(attachments + QStringLiteral("/c.jpg")), photo);
     EXPECT_FALSE(test::await(database->read(read)));

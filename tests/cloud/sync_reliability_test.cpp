@@ -26,7 +26,7 @@
 
 #include "data/attachment/bill_attachment_service.h"
 #include "data/backup/backup_service.h"
-#include "data/backup/zorvel_archive.h"
+#include "data/archive/zorvel_archive.h"
 #include "data/db/connection.h"
 #include "data/db/database.h"
 #include "data/ledger/ledger_service.h"
@@ -151,7 +151,7 @@ struct DeviceProfile {
             if (automatic) {
                 backup::ZorvelBackupService* s = service.get();
                 outcome = test::await(s->runExclusive<std::optional<sync::CloudSyncOutcome>>([s]() {
-                    return s->syncNowUnlocked(true, {}, sync::AutoTriggerSource::schedule);
+                    return s->syncEngine().syncNowUnlocked(true, {}, sync::AutoTriggerSource::schedule);
                 }),
                                       120000);
             } else {
@@ -160,7 +160,7 @@ struct DeviceProfile {
                     chosen = sync::SyncConflictResolution::useLocal;
                 else if (resolution == QStringLiteral("useRemote"))
                     chosen = sync::SyncConflictResolution::useRemote;
-                outcome = test::await(service->syncNow({}, chosen), 120000);
+                outcome = test::await(service->syncEngine().syncNow({}, chosen), 120000);
             }
             if (!outcome) {
                 out.insert("none", true);
@@ -262,7 +262,7 @@ TEST(SyncReliabilityDevice, ServesCommands)
         } else if (op == QStringLiteral("dump")) {
             out = profile->dump();
         } else if (op == QStringLiteral("digest")) {
-            out.insert("digest", test::await(profile->service->computeCanonicalStateDigest()));
+            out.insert("digest", test::await(profile->service->syncEngine().computeCanonicalStateDigest()));
         }
         reply(out);
     }

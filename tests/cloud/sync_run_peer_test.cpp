@@ -50,8 +50,8 @@ struct PeerDevice {
         test::await(f.service->cloudSettings().saveCloudSyncSettings(
             settings.copyWith({.backend = sync::CloudBackendType::webdav})));
     }
-    sync::CloudSyncOutcome sync() { return test::await(f.service->syncNow()); }
-    QString digest() { return test::await(f.service->computeCanonicalStateDigest()); }
+    sync::CloudSyncOutcome sync() { return test::await(f.service->syncEngine().syncNow()); }
+    QString digest() { return test::await(f.service->syncEngine().computeCanonicalStateDigest()); }
 
     LocalBackupFixture f;
 };
@@ -113,17 +113,17 @@ void twoDevicesMergeThroughThePeer(int port, bool reliableEtags)
     // then ends on the conditional read.
     QThread::msleep(1200);
     EXPECT_EQ(a.sync().status, sync::CloudSyncStatus::alreadyUpToDate);
-    const sync::LocalSyncCursor cursor = test::await(a.f.service->getSyncCursor());
+    const sync::LocalSyncCursor cursor = test::await(a.f.service->syncEngine().getSyncCursor());
     EXPECT_EQ(bool(cursor.lastRemoteHeadEtag), reliableEtags);
-    test::await(a.f.service->computeLocalSyncSnapshotSummary());
-    const int readsBefore = a.f.service->summaryTableReads();
-    auto automatic = a.f.service->syncNowUnlocked(true, {}, sync::AutoTriggerSource::schedule);
+    test::await(a.f.service->syncEngine().computeLocalSyncSnapshotSummary());
+    const int readsBefore = a.f.service->syncEngine().summaryTableReads();
+    auto automatic = a.f.service->syncEngine().syncNowUnlocked(true, {}, sync::AutoTriggerSource::schedule);
     const std::optional<sync::CloudSyncOutcome> unchanged = test::await(std::move(automatic));
     ASSERT_TRUE(unchanged);
     EXPECT_EQ(unchanged->status, sync::CloudSyncStatus::alreadyUpToDate);
     if (reliableEtags) {
         EXPECT_FALSE(unchanged->head);
-        EXPECT_EQ(a.f.service->summaryTableReads(), readsBefore);
+        EXPECT_EQ(a.f.service->syncEngine().summaryTableReads(), readsBefore);
     }
 }
 
@@ -158,10 +158,10 @@ TEST(SyncRunPeerTest, AnOrphanRevisionWithoutHeadIsPulledAndRepublishedAtItsRevi
     PeerDevice b(WebDavPeers::get().proxy, directory);
     EXPECT_EQ(b.sync().status, sync::CloudSyncStatus::conflict);
     const sync::CloudSyncOutcome pulled =
-        test::await(b.f.service->syncNow({}, sync::SyncConflictResolution::useRemote));
+        test::await(b.f.service->syncEngine().syncNow({}, sync::SyncConflictResolution::useRemote));
     EXPECT_EQ(pulled.status, sync::CloudSyncStatus::pulled);
     EXPECT_EQ(b.digest(), digest);
-    EXPECT_EQ(test::await(b.f.service->getSyncCursor()).lastSyncedRevision, 7);
+    EXPECT_EQ(test::await(b.f.service->syncEngine().getSyncCursor()).lastSyncedRevision, 7);
     EXPECT_EQ(remoteHeadRevision(directory), 7);
     ASSERT_TRUE(pulled.head);
     EXPECT_TRUE(QFile::exists(remoteFile(directory, pulled.head->databasePath())));
@@ -186,11 +186,11 @@ TEST(SyncRunPeerTest, ALegacyDatabaseFileIsAConflictUntilResolvedEitherWay)
         const QString localDigest = b.digest();
         EXPECT_EQ(b.sync().status, sync::CloudSyncStatus::conflict);
         EXPECT_EQ(remoteHeadRevision(directory), -1);
-        const sync::CloudSyncOutcome resolved = test::await(b.f.service->syncNow({}, c.resolution));
+        const sync::CloudSyncOutcome resolved = test::await(b.f.service->syncEngine().syncNow({}, c.resolution));
         EXPECT_EQ(resolved.status, c.status);
         EXPECT_EQ(remoteHeadRevision(directory), 1);
         EXPECT_EQ(b.digest(), c.remoteDataWins ? remoteDigest : localDigest);
-        EXPECT_EQ(test::await(b.f.service->getSyncCursor()).lastSyncedRevision, 1);
+        EXPECT_EQ(test::await(b.f.service->syncEngine().getSyncCursor()).lastSyncedRevision, 1);
     }
 }
 

@@ -219,16 +219,16 @@ SyncPeerDevice::SyncPeerDevice(const SyncPeerFolder& folder)
 
 sync::CloudSyncOutcome SyncPeerDevice::sync(std::optional<sync::SyncConflictResolution> resolution)
 {
-    return test::await(f.service->syncNow({}, resolution));
+    return test::await(f.service->syncEngine().syncNow({}, resolution));
 }
 
 std::optional<sync::CloudSyncOutcome> SyncPeerDevice::automatic(sync::AutoTriggerSource source)
 {
-    auto run = f.service->syncNowUnlocked(true, {}, source);
+    auto run = f.service->syncEngine().syncNowUnlocked(true, {}, source);
     return test::await(std::move(run));
 }
 
-QString SyncPeerDevice::digest() { return test::await(f.service->computeCanonicalStateDigest()); }
+QString SyncPeerDevice::digest() { return test::await(f.service->syncEngine().computeCanonicalStateDigest()); }
 
 qint64 SyncPeerDevice::records() { return count(QStringLiteral("SELECT COUNT(*) FROM record")); }
 
@@ -238,7 +238,7 @@ qint64 SyncPeerDevice::count(const QString& sql)
         f.database->read([sql](db::Connection& c) { return std::get<qint64>(c.select(sql).at(0).at(0)); }));
 }
 
-sync::LocalSyncCursor SyncPeerDevice::cursor() { return test::await(f.service->getSyncCursor()); }
+sync::LocalSyncCursor SyncPeerDevice::cursor() { return test::await(f.service->syncEngine().getSyncCursor()); }
 
 SyncStoreTest::SyncStoreTest()
 {

@@ -62,7 +62,8 @@ struct Maintenance {
         // As in a run, the store has answered before (its Date is known);
         // the local clock says 2024: only the server's Date gives today.
         test::await(store->getObjectOrNull(sync::kSyncHeadPath));
-        test::await(device.f.service->runLowFrequencyRemoteMaintenanceIfNeeded(head, 1709593689000, store.get()));
+        test::await(
+            device.f.service->syncEngine().runLowFrequencyRemoteMaintenanceIfNeeded(head, 1709593689000, store.get()));
     }
     bool onDisk(const QString& relative) const
     {
@@ -153,8 +154,8 @@ TEST_P(ApacheMaintenanceTest, PruningThenTheSweepGoByTheListingsTimes)
     m.writeAged(QStringLiteral("young.tmp"), now - 23 * kHour);
     m.folder.put(sync::kSyncHeadPath, headAt(10).toIndentedJsonBytes());
 
-    test::await(m.device.f.service->pruneSupersededRemoteRevisionsBestEffort(10, revisionPath(9), revisionPath(10),
-                                                                             m.store.get()));
+    test::await(m.device.f.service->syncEngine().pruneSupersededRemoteRevisionsBestEffort(
+        10, revisionPath(9), revisionPath(10), m.store.get()));
     QSet<QString> expected{QStringLiteral("notes.txt")};
     for (qint64 r = 6; r <= 12; ++r)
         expected.insert(revisionName(r));

@@ -275,7 +275,7 @@ TEST_P(SyncStorePullTest, WithoutAnAncestorADivergenceIsArchivedOnceUntilResolve
     ASSERT_EQ(d.a.sync().status, sync::CloudSyncStatus::pushed);
     d.b.f.saveRecord(700);
     // No local base, and the last synced revision pruned remotely.
-    ASSERT_TRUE(QDir(test::await(d.b.f.service->syncBaseDirectory())).removeRecursively());
+    ASSERT_TRUE(QDir(test::await(d.b.f.service->syncEngine().syncBaseDirectory())).removeRecursively());
     folder.remove(firstRevision);
 
     // An exit run meeting the divergence reports that nothing ran.
@@ -430,7 +430,7 @@ TEST_P(SyncStorePullTest, ADeviceStoppedBetweenCommitAndSwapFetchesTheImagesNext
     EXPECT_EQ(test::readFile(b.f.attachments + QLatin1Char('/') + image), QByteArray("receipt"));
     EXPECT_EQ(folder.count(QStringLiteral("GET"), object), 1);
     EXPECT_EQ(b.cursor().lastSyncedRevision, 1);
-    EXPECT_FALSE(test::await(b.f.service->readPendingRemoteAttachmentManifest()));
+    EXPECT_FALSE(test::await(b.f.service->syncEngine().readPendingRemoteAttachmentManifest()));
     EXPECT_EQ(b.digest(), folder.head()->dataSha256());
 }
 
@@ -449,9 +449,9 @@ TEST_P(SyncStorePullTest, ASwapFailingAfterTheCommitAnnouncesOnceAndDropsTheCach
     test::await(QCoro::sleepFor(std::chrono::milliseconds(10)));
     EXPECT_EQ(announcements, 1);
     EXPECT_EQ(b.records(), 1);
-    const int reads = b.f.service->summaryTableReads();
-    test::await(b.f.service->computeLocalSyncSnapshotSummary());
-    EXPECT_EQ(b.f.service->summaryTableReads(), reads + 1);
+    const int reads = b.f.service->syncEngine().summaryTableReads();
+    test::await(b.f.service->syncEngine().computeLocalSyncSnapshotSummary());
+    EXPECT_EQ(b.f.service->syncEngine().summaryTableReads(), reads + 1);
     b.f.faults->beforeStagedRename = nullptr;
     b.sync();
     EXPECT_EQ(b.digest(), folder.head()->dataSha256());

@@ -145,7 +145,7 @@ TEST_P(SyncStoreRunTest, APushRacingAnotherCommitEndsInStepMergesOrArchives)
         if (c.sameData) {
             ASSERT_EQ(a.sync().status, sync::CloudSyncStatus::pushed);
             before.lastConflictFileName = QStringLiteral("conflict_a_20240305_070809.zorvel");
-            test::await(a.f.service->saveSyncCursor(before));
+            test::await(a.f.service->syncEngine().saveSyncCursor(before));
         } else {
             SyncPeerDevice b(here);
             ASSERT_EQ(b.sync().status, sync::CloudSyncStatus::pulled);
@@ -191,10 +191,10 @@ TEST_P(SyncStoreRunTest, APushLooksUpOnlyImagesNoHeadNames)
     // B lost the file but still knows its digest (not fetched yet: the
     // store answers 404 for it); the head names it.
     const QString path = QStringLiteral("attachments/") + image;
-    const QString digest = test::await(b.f.service->collectLocalAttachmentChecksums()).value(path);
+    const QString digest = test::await(b.f.service->syncEngine().collectLocalAttachmentChecksums()).value(path);
     ASSERT_FALSE(digest.isEmpty());
     ASSERT_TRUE(QFile::remove(b.f.attachments + QLatin1Char('/') + image));
-    test::await(b.f.service->savePendingRemoteAttachmentManifest({{path, digest}}, std::nullopt));
+    test::await(b.f.service->syncEngine().savePendingRemoteAttachmentManifest({{path, digest}}, std::nullopt));
     b.f.saveRecord(300);
     folder.setRules(
         QStringLiteral(R"([{"method":"GET","path_suffix":"%1","action":"respond","status":404,"times":-1}])")
@@ -207,7 +207,7 @@ TEST_P(SyncStoreRunTest, APushLooksUpOnlyImagesNoHeadNames)
 
     // An image named by no head is looked up, and its absence stops the push.
     b.f.saveRecord(400, {QStringLiteral("x.jpg")});
-    test::await(b.f.service->savePendingRemoteAttachmentManifest(
+    test::await(b.f.service->syncEngine().savePendingRemoteAttachmentManifest(
         {{path, digest}, {QStringLiteral("attachments/x.jpg"), QString(64, QLatin1Char('a'))}}, std::nullopt));
     const qint64 revision = folder.head()->revision();
     folder.resetProxy();
@@ -232,14 +232,14 @@ TEST_P(SyncStoreRunTest, AnUnchangedAutomaticRunEndsOnOneConditionalRead)
     QThread::msleep(1200);
     ASSERT_EQ(a.sync().status, sync::CloudSyncStatus::alreadyUpToDate);
     ASSERT_TRUE(a.cursor().lastRemoteHeadEtag);
-    test::await(a.f.service->computeLocalSyncSnapshotSummary());
-    const int reads = a.f.service->summaryTableReads();
+    test::await(a.f.service->syncEngine().computeLocalSyncSnapshotSummary());
+    const int reads = a.f.service->syncEngine().summaryTableReads();
     folder.resetProxy();
     const std::optional<sync::CloudSyncOutcome> outcome = a.automatic();
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->status, sync::CloudSyncStatus::alreadyUpToDate);
     EXPECT_FALSE(outcome->head);
-    EXPECT_EQ(a.f.service->summaryTableReads(), reads);
+    EXPECT_EQ(a.f.service->syncEngine().summaryTableReads(), reads);
     const std::vector<SyncSeenRequest> seen = folder.requests();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen.front().method, QStringLiteral("GET"));
@@ -398,8 +398,9 @@ TEST_P(SyncStoreDefaultEtagTest, TheConflictInspectionWithTheStoreStoppedUsesOnl
         stored.localRecordCount = 5;
         sync::LocalSyncCursor cursor;
         cursor.lastConflictSummaryJson = jsontext::dump(stored.toJson());
-        test::await(d.f.service->saveSyncCursor(cursor));
-        const sync::SyncConflictComparison shown = test::await(d.f.service->inspectCurrentConflictComparison(atSeven));
+        test::await(d.f.service->syncEngine().saveSyncCursor(cursor));
+        const sync::SyncConflictComparison shown =
+            test::await(d.f.service->syncEngine().inspectCurrentConflictComparison(atSeven));
         if (storedRevision == 7) {
             EXPECT_EQ(shown, stored);
         } else {

@@ -27,8 +27,8 @@ struct S3SyncDevice {
         test::await(f.service->cloudSettings().saveCloudSyncSettings(
             settings.copyWith({.backend = sync::CloudBackendType::s3})));
     }
-    sync::CloudSyncOutcome sync() { return test::await(f.service->syncNow(), 60000); }
-    QString digest() { return test::await(f.service->computeCanonicalStateDigest()); }
+    sync::CloudSyncOutcome sync() { return test::await(f.service->syncEngine().syncNow(), 60000); }
+    QString digest() { return test::await(f.service->syncEngine().computeCanonicalStateDigest()); }
 
     LocalBackupFixture f;
 };
@@ -66,17 +66,17 @@ TEST(SyncTwoDevicesS3Test, TwoDevicesMergeThroughS3AndTheUnchangedRunEndsOnOneCo
     // S3's ETag is reliable: the cursor keeps it, and an unchanged
     // automatic run sends one conditional GET of the head and reads no table.
     EXPECT_EQ(a.sync().status, sync::CloudSyncStatus::alreadyUpToDate);
-    const sync::LocalSyncCursor cursor = test::await(a.f.service->getSyncCursor());
+    const sync::LocalSyncCursor cursor = test::await(a.f.service->syncEngine().getSyncCursor());
     EXPECT_TRUE(cursor.lastRemoteHeadEtag);
-    test::await(a.f.service->computeLocalSyncSnapshotSummary());
-    const int readsBefore = a.f.service->summaryTableReads();
+    test::await(a.f.service->syncEngine().computeLocalSyncSnapshotSummary());
+    const int readsBefore = a.f.service->syncEngine().summaryTableReads();
     peer.reset();
-    auto automatic = a.f.service->syncNowUnlocked(true, {}, sync::AutoTriggerSource::schedule);
+    auto automatic = a.f.service->syncEngine().syncNowUnlocked(true, {}, sync::AutoTriggerSource::schedule);
     const std::optional<sync::CloudSyncOutcome> unchanged = test::await(std::move(automatic), 60000);
     ASSERT_TRUE(unchanged);
     EXPECT_EQ(unchanged->status, sync::CloudSyncStatus::alreadyUpToDate);
     EXPECT_FALSE(unchanged->head);
-    EXPECT_EQ(a.f.service->summaryTableReads(), readsBefore);
+    EXPECT_EQ(a.f.service->syncEngine().summaryTableReads(), readsBefore);
     const std::vector<S3SeenRequest> seen = peer.requests();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].method, QStringLiteral("GET"));

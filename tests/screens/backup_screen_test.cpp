@@ -302,7 +302,7 @@ private slots:
         sync::LocalSyncCursor cursor;
         cursor.lastConflictFileName = QStringLiteral("conflict_20250305_123000.zorvel");
         cursor.lastConflictSummaryJson = jsontext::dump(cmp.toJson());
-        runVoid(service()->saveSyncCursor(cursor));
+        runVoid(service()->syncEngine().saveSyncCursor(cursor));
         QTRY_VERIFY_WITH_TIMEOUT(run(container()->read(backup::cloudSyncCursorProvider)).lastConflictSummaryJson, 5000);
 
         for (int round = 0; round < 2; ++round) {
@@ -600,7 +600,7 @@ private:
         [&] {
             runVoid(other.service->cloudSettings().saveWebDavConfig(peerConfig(directory)));
             runVoid(other.service->cloudSettings().setCloudBackend(sync::CloudBackendType::webdav));
-            QCOMPARE(int(run(other.service->syncNow()).status), int(sync::CloudSyncStatus::pushed));
+            QCOMPARE(int(run(other.service->syncEngine().syncNow()).status), int(sync::CloudSyncStatus::pushed));
             close();
             screens::clearApplicationData();
             screens::seedApplicationDatabase([](test::LedgerBuilder& b) {
@@ -1127,7 +1127,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(textOf("quick_sheet_status_text"), QStringLiteral("WebDAV 已就绪 · 换设备前请先同步"),
                                   10000);
 
-        service()->raiseActiveSyncCount();
+        service()->syncEngine().raiseActiveSyncCount();
         QTRY_VERIFY_WITH_TIMEOUT(item("quick_sheet_busy_indicator"), 5000);
         QCOMPARE(textOf("quick_sheet_busy_text"), QStringLiteral("正在执行多端云同步…"));
         for (const char* name : {"quick_sheet_open_backup_page", "quick_sheet_sync_now_button",
@@ -1140,13 +1140,13 @@ private slots:
         dragSheet(6, 25, 10);
         QVERIFY(waitSettled());
         QVERIFY(item("quick_sheet_status_text"));
-        service()->lowerActiveSyncCount();
+        service()->syncEngine().lowerActiveSyncCount();
         QTRY_VERIFY_WITH_TIMEOUT(item("quick_sheet_sync_now_button")->isEnabled(), 5000);
 
         click("quick_sheet_sync_now_button");
         QTRY_COMPARE_WITH_TIMEOUT(textOf("shell-message-text"), QStringLiteral("已推送最新数据至云端"), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(!item("quick_sheet_status_text"), 5000);
-        QVERIFY(run(service()->getSyncCursor()).lastSyncedRevision >= 1);
+        QVERIFY(run(service()->syncEngine().getSyncCursor()).lastSyncedRevision >= 1);
     }
 
     void theCardShowsAConflictInRedAndReportsWhatTheResolutionDid_data()

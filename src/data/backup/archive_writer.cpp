@@ -3,7 +3,7 @@
 // the cloud, the automatic backups and the state that says one is due.
 #include "data/backup/archive_writer.h"
 
-#include "data/backup/attachment_files.h"
+#include "data/archive/attachment_files.h"
 #include "data/backup/backup_service.h"
 #include "data/backup/backup_targets.h"
 #include "data/db/background_work.h"
@@ -70,10 +70,10 @@ QCoro::Task<PackedZorvelBackup> packOffloaded(std::shared_ptr<const Input> input
 QCoro::Task<AttachmentDigests> checksumsOfPackedState(ZorvelBackupService* service, const QStringList& referencedPaths,
                                                       const AttachmentBytes& attachments)
 {
-    const AttachmentDigests disk = co_await service->collectLocalAttachmentChecksums();
+    const AttachmentDigests disk = co_await service->syncEngine().collectLocalAttachmentChecksums();
     const std::optional<PendingRemoteAttachmentManifest> pending =
-        co_await service->readPendingRemoteAttachmentManifest();
-    AttachmentDigests checksums = ZorvelBackupService::referencedAttachmentChecksums(
+        co_await service->syncEngine().readPendingRemoteAttachmentManifest();
+    AttachmentDigests checksums = SyncEngine::referencedAttachmentChecksums(
         referencedPaths, disk, pending ? pending->manifest : AttachmentDigests());
     for (auto it = attachments.cbegin(); it != attachments.cend(); ++it)
         checksums.insert(it.key(), sha256Hex(it.value()));
@@ -216,8 +216,8 @@ ArchiveWriter::createBackupBytesWithDigest(std::optional<bool> includeAttachment
     // The digest is the one of the tables' text and of the packed images.
     const AttachmentDigests checksums =
         co_await checksumsOfPackedState(&m_service, contents.snapshot.referencedPaths, contents.attachments);
-    out.dataSha256 = co_await m_service.computeDigestOfTextOffloaded(checksums, contents.snapshot.text(),
-                                                                     contents.snapshot.totalRows());
+    out.dataSha256 = co_await m_service.syncEngine().computeDigestOfTextOffloaded(checksums, contents.snapshot.text(),
+                                                                                  contents.snapshot.totalRows());
     out.packed = co_await packArchiveOffloaded(contents.attachments, createdAtMs, contents.include,
                                                std::move(contents.snapshot));
     const std::shared_ptr<BackupFaultPoints> faults = m_service.faultPoints();
@@ -481,7 +481,7 @@ ArchiveWriter::maybeCreateSyncArchiveBackup(qint64 intervalMs, sync::CloudBackup
         if (includeAttachments)
             attachments = co_await collectLocalAttachments(QSet<QString>(paths.begin(), paths.end()));
         const AttachmentDigests checksums = co_await checksumsOfPackedState(&m_service, paths, attachments);
-        const QString digest = co_await m_service.computeDigestOffloaded(checksums, tables);
+        const QString digest = co_await m_service.syncEngine().computeDigestOffloaded(checksums, tables);
         const PackedZorvelBackup packed = co_await packArchiveOffloaded(attachments, nowMs, includeAttachments, tables);
         QStringList existing;
         try {
@@ -511,7 +511,7 @@ QCoro::Task<bool> ArchiveWriter::hasLocalDataChanged()
     auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::backupLastDataSha256); };
     const std::optional<QString> recorded = co_await m_service.database()->read(std::move(read));
     ++m_changeTestDigestCount;
-    const QString digest = co_await m_service.computeCanonicalStateDigest();
+    const QString digest = co_await m_service.syncEngine().computeCanonicalStateDigest();
     co_return !recorded || recorded->trimmed().toLower() != digest.toLower();
 }
 
@@ -520,7 +520,7 @@ QCoro::Task<bool> ArchiveWriter::hasLocalDataChangedForLocalBackup()
     auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::localAutoBackupLastSha256); };
     const std::optional<QString> recorded = co_await m_service.database()->read(std::move(read));
     ++m_changeTestDigestCount;
-    const QString digest = co_await m_service.computeCanonicalStateDigest();
+    const QString digest = co_await m_service.syncEngine().computeCanonicalStateDigest();
     co_return !recorded || recorded->trimmed().toLower() != digest.toLower();
 }
 

@@ -13,8 +13,8 @@
 // the next automatic backup and the restore's protection archive see it.
 #pragma once
 
-#include "data/backup/snapshot_document.h"
-#include "data/backup/zorvel_archive.h"
+#include "data/archive/snapshot_document.h"
+#include "data/archive/zorvel_archive.h"
 #include "data/files/file_access.h"
 #include "data/sync/cloud_store.h"
 #include "domain/sync/local_auto_backup_policy.h"

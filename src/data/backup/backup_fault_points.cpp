@@ -17,17 +17,7 @@ bool BackupFaultPoints::renameStagedAttachments(const QString& from, const QStri
 
 QCoro::Task<> BackupFaultPoints::afterBackupPacked() { co_return; }
 
-QCoro::Task<> BackupFaultPoints::beforeSyncReplaceTransaction() { co_return; }
-
-QCoro::Task<> BackupFaultPoints::afterSyncReplaceCommitted() { co_return; }
-
-void BackupFaultPoints::beforeStagedAttachmentRename(const QString&) {}
-
-void BackupFaultPoints::afterAttachmentsMovedOut() {}
-
 void BackupFaultPoints::archiveWorkRanOn(QThread*) {}
-
-void BackupFaultPoints::digestWorkRanOn(QThread*) {}
 
 const std::shared_ptr<BackupFaultPoints>& BackupFaultPoints::none()
 {

@@ -1,5 +1,6 @@
-// BackupFaultPoints: the places where backup, restore and sync let a caller
-// observe a step or make it fail (namespace zm::backup). The service takes
+// BackupFaultPoints: the places where backup and restore let a caller
+// observe a step or make it fail, with the sync run's (SyncFaultPoints,
+// data/sync/sync_fault_points.h) (namespace zm::backup). The service takes
 // one object at construction; the application passes none, and every point
 // of the base class does nothing, so in the product each is an empty call.
 // Tests derive from it to stop a run between two steps (a throw there is a
@@ -7,7 +8,8 @@
 // a piece of work.
 #pragma once
 
-#include "data/backup/zorvel_archive.h"
+#include "data/archive/zorvel_archive.h"
+#include "data/sync/sync_fault_points.h"
 
 #include <QCoro/QCoroTask>
 
@@ -17,10 +19,8 @@ class QThread;
 
 namespace zm::backup {
 
-class BackupFaultPoints {
+class BackupFaultPoints : public SyncFaultPoints {
 public:
-    virtual ~BackupFaultPoints() = default;
-
     // Before each replacing transaction of a restore (attempt 0–2).
     virtual QCoro::Task<> beforeRestoreReplaceTransaction(int attempt);
     // After a restore's replacing transaction committed, before its images
@@ -34,17 +34,8 @@ public:
     virtual bool renameStagedAttachments(const QString& from, const QString& to);
     // Between packing a backup and recording it.
     virtual QCoro::Task<> afterBackupPacked();
-    // Before each replacing transaction of a pull or merge, and after it
-    // committed (a throw there is a failure after the commit).
-    virtual QCoro::Task<> beforeSyncReplaceTransaction();
-    virtual QCoro::Task<> afterSyncReplaceCommitted();
-    // In the incremental image swap: before each staged file is renamed into
-    // place (a throw fails that rename) and after every file was moved out.
-    virtual void beforeStagedAttachmentRename(const QString& livePath);
-    virtual void afterAttachmentsMovedOut();
-    // The thread each pack or verification, and each digest, ran on.
+    // The thread each pack or verification ran on.
     virtual void archiveWorkRanOn(QThread* thread);
-    virtual void digestWorkRanOn(QThread* thread);
 
     // The object that does nothing at every point.
     static const std::shared_ptr<BackupFaultPoints>& none();

@@ -3,7 +3,7 @@
 // archives, the deletions the user chooses, and what the cloud half asks of
 // the local history (names, presence, size of the local images).
 #include "data/backup/backup_service.h"
-#include "data/backup/attachment_files.h"
+#include "data/archive/attachment_files.h"
 #include "data/backup/backup_targets.h"
 #include "data/db/preferences.h"
 #include "domain/backup/archive_paths.h"
@@ -161,11 +161,11 @@ QCoro::Task<int> BackupTargets::deleteLocalBackupsUnlocked(QStringList fileNames
     };
     const int count = co_await m_service.runLocalBackupDirExclusive<int>(std::move(body));
 
-    const sync::LocalSyncCursor cursor = co_await m_service.getSyncCursor();
+    const sync::LocalSyncCursor cursor = co_await m_service.syncEngine().getSyncCursor();
     const QString conflict = cursor.lastConflictFileName.value_or(QString()).trimmed();
     if (!conflict.isEmpty() && fileNames.contains(conflict)) {
         const sync::LocalSyncCursor cleared = cursor.copyWith({.clearConflictRecord = true});
-        co_await m_service.saveSyncCursor(cleared);
+        co_await m_service.syncEngine().saveSyncCursor(cleared);
     }
     co_return count;
 }

@@ -161,7 +161,7 @@ ZorvelBackupService::ZorvelBackupService(
       m_localBackupDirQueue(std::make_unique<db::ExclusiveLock>(m_context.get()))
 {
     m_cloudSettings = std::make_unique<CloudSettings>(m_database, std::move(credentialStore), m_httpClientFactory,
-                                                      [this] { emitManualResetSignal(); });
+                                                      [this] { m_syncEngine->emitManualResetSignal(); });
     m_backupsDirectoryProvider = backupsDirectoryOverride
         ? std::move(backupsDirectoryOverride)
         : DirectoryProvider([]() -> QCoro::Task<QString> { co_return defaultBackupsDirectory(); });
@@ -173,6 +173,9 @@ ZorvelBackupService::ZorvelBackupService(
     m_restoreJob = std::make_unique<RestoreJob>(*this);
     m_targets = std::make_unique<BackupTargets>(
         *this, std::make_shared<LocalDirectoryBackupTarget>(m_backupsDirectoryProvider, m_fileAccess));
+    m_syncFrame = std::make_unique<ServiceSyncFrame>(*this);
+    m_syncEngine = std::make_unique<SyncEngine>(m_database, m_reminderService, m_fileAccess, *m_syncFrame, *m_syncFrame,
+                                                *m_syncFrame, m_faultPoints);
 }
 
 ZorvelBackupService::~ZorvelBackupService() = default;
@@ -182,13 +185,6 @@ std::function<void(QThread*)> ZorvelBackupService::archiveObserver() const
     if (!m_faultPoints)
         return {};
     return [faults = m_faultPoints](QThread* thread) { faults->archiveWorkRanOn(thread); };
-}
-
-std::function<void(QThread*)> ZorvelBackupService::digestObserver() const
-{
-    if (!m_faultPoints)
-        return {};
-    return [faults = m_faultPoints](QThread* thread) { faults->digestWorkRanOn(thread); };
 }
 
 // ---- directories and clock ------------------------------------------------------

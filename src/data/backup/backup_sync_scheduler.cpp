@@ -114,7 +114,7 @@ BackupSyncScheduler::~BackupSyncScheduler()
 {
     QObject::disconnect(m_tablesConnection);
     if (m_attached && m_service)
-        m_service->unregisterAttachedScheduler();
+        m_service->syncEngine().unregisterAttachedScheduler();
 }
 
 // ---- start ----------------------------------------------------------------------------------------
@@ -138,7 +138,7 @@ QCoro::Task<> BackupSyncScheduler::runStart()
     const std::shared_ptr<BackupSyncScheduler> self = shared_from_this();
     const std::shared_ptr<Gate> gate = m_started;
     if (!m_attached) {
-        m_service->registerAttachedScheduler();
+        m_service->syncEngine().registerAttachedScheduler();
         m_attached = true;
     }
     m_tablesConnection = QObject::connect(m_service->database().get(), &db::AppDatabase::tablesUpdated,
@@ -147,20 +147,21 @@ QCoro::Task<> BackupSyncScheduler::runStart()
         [this](sync::LocalAutoBackupPolicy p) { onLocalPolicyChanged(std::move(p)); }, [](std::exception_ptr) {});
     m_settingsSubscription = m_service->cloudSettings().watchCloudSyncSettings(
         [this](sync::CloudSyncSettings s) { onCloudSettingsChanged(std::move(s)); }, [](std::exception_ptr) {});
-    m_cursorSubscription = m_service->watchSyncCursor(
+    m_cursorSubscription = m_service->syncEngine().watchSyncCursor(
         [this](sync::LocalSyncCursor cursor) {
             if (!m_disposed)
                 m_cursor = std::move(cursor);
         },
         [](std::exception_ptr) {});
-    m_manualResetSubscription = m_service->watchManualResetSignals([this] {
+    m_manualResetSubscription = m_service->syncEngine().watchManualResetSignals([this] {
         if (m_disposed)
             return;
         updateBackoffState(SyncBackoffState{});
         cancelCloudIdle();
         m_deferredChangeAtMs.reset();
     });
-    m_syncInProgressSubscription = m_service->watchSyncInProgress([this](bool active) { onSyncInProgress(active); });
+    m_syncInProgressSubscription =
+        m_service->syncEngine().watchSyncInProgress([this](bool active) { onSyncInProgress(active); });
 
     // The images of a restore that an earlier run committed but did not
     // swap in go into place before any job of this run reads them.
@@ -169,7 +170,7 @@ QCoro::Task<> BackupSyncScheduler::runStart()
     try {
         const sync::LocalAutoBackupPolicy policy = co_await m_service->cloudSettings().getLocalAutoBackupPolicy();
         const sync::CloudSyncSettings settings = co_await m_service->cloudSettings().getCloudSyncSettings();
-        const sync::LocalSyncCursor cursor = co_await m_service->getSyncCursor();
+        const sync::LocalSyncCursor cursor = co_await m_service->syncEngine().getSyncCursor();
         if (!m_disposed) {
             if (!m_policyArrived)
                 m_policy = policy;
@@ -697,9 +698,9 @@ QCoro::Task<> BackupSyncScheduler::onAppResumedOrFocused(bool isStartup)
             co_await m_launchedCloudTriggersEnded.wait();
             continue;
         }
-        if (m_service->activeSyncCount() < 1 && !m_pendingCloudSource)
+        if (m_service->syncEngine().activeSyncCount() < 1 && !m_pendingCloudSource)
             break;
-        co_await m_service->waitForActiveSyncToSettle();
+        co_await m_service->syncEngine().waitForActiveSyncToSettle();
     }
     if (!m_disposed && cloudBackendSelected())
         co_await triggerSilentCloudAutoBackup();
@@ -803,7 +804,7 @@ QCoro::Task<> BackupSyncScheduler::dispose()
         co_return;
     m_disposed = true;
     if (m_attached) {
-        m_service->unregisterAttachedScheduler();
+        m_service->syncEngine().unregisterAttachedScheduler();
         m_attached = false;
     }
     cancelLocalIdle();

@@ -3,7 +3,7 @@
 #include "data/backup/backup_targets.h"
 
 #include "data/backup/backup_service.h"
-#include "data/backup/zorvel_archive.h"
+#include "data/archive/zorvel_archive.h"
 #include "data/db/preferences.h"
 #include "domain/backup/backup_names.h"
 #include "domain/sync/webdav_listing.h"

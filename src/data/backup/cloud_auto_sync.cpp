@@ -55,7 +55,7 @@ ZorvelBackupService::runCloudAutoSyncForTrigger(sync::AutoTriggerSource source)
         co_return std::nullopt;
 
     // Counted before the lock is awaited: a waiting automatic run shows as active.
-    raiseActiveSyncCount();
+    m_syncEngine->raiseActiveSyncCount();
     std::function<QCoro::Task<Result>()> body = [this, source, scheduled]() -> QCoro::Task<Result> {
         std::optional<qint64> startedAtMs;
         if (scheduled) {

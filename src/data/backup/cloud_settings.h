@@ -11,6 +11,7 @@
 // with the texts below; storage and credential-store failures pass as their Failure.
 #pragma once
 
+#include "data/sync/sync_frame.h"
 #include "data/db/database.h"
 #include "data/sync/cloud_store.h"
 #include "data/sync/credential_store.h"
@@ -60,11 +61,7 @@ public:
     // getWebDavConfig or getS3Config would give one after the other; the S3
     // configuration only where S3 is selected). Storage errors surface as
     // their Failure.
-    struct CloudSyncSelection {
-        sync::CloudSyncSettings settings;
-        sync::WebDavConfig webDav;
-        std::optional<sync::S3Config> s3;
-    };
+    using CloudSyncSelection = backup::CloudSyncSelection;
     QCoro::Task<CloudSyncSelection> getCloudSyncSelection();
     // The effective settings now and after every write of the two rows;
     // equal results are delivered too.

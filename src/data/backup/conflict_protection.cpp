@@ -34,7 +34,7 @@ QCoro::Task<QByteArray> RestoreJob::writeConflictArchive(QString archiveName, qi
                                                          std::optional<sync::CloudSyncHead> remoteHead)
 {
     // What of the referenced images is on disk, and how large it is.
-    const AttachmentDigests onDisk = co_await m_service.collectLocalAttachmentChecksums();
+    const AttachmentDigests onDisk = co_await m_service.syncEngine().collectLocalAttachmentChecksums();
     QSet<QString> present;
     for (auto it = attChecksums.cbegin(); it != attChecksums.cend(); ++it)
         if (onDisk.contains(normalizeAttachmentArchivePath(it.key())))
@@ -189,7 +189,7 @@ RestoreJob::preserveConflictAndReport(std::shared_ptr<sync::CloudBackupStore> st
         change.lastConflictSha256 = dataSha256;
         change.lastConflictSummaryJson = summaryJson;
         change.targetFingerprint = fingerprint;
-        co_await m_service.saveSyncCursor(cursor.copyWith(change), settings);
+        co_await m_service.syncEngine().saveSyncCursor(cursor.copyWith(change), settings);
     }
 
     if (!reused) {

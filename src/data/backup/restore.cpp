@@ -173,6 +173,8 @@ QString reasonOf(std::exception_ptr error)
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
+        // Kept: the reason text of whatever the protection archive's write
+        // threw; the restore stops with it in its own message.
         return QStringLiteral("未知错误");
     }
 }
@@ -568,13 +570,13 @@ QCoro::Task<> RestoreJob::writeProtectionArchive(LocalSyncSnapshotSummary summar
         sync::LocalSyncCursor::Change change;
         change.lastConflictSha256 = summary.dataSha256.toLower();
         change.lastConflictFileName = name;
-        co_await m_service.saveSyncCursor(cursor.copyWith(change));
+        co_await m_service.syncEngine().saveSyncCursor(cursor.copyWith(change));
     }
 }
 
 QCoro::Task<> RestoreJob::markCursorFullyReplaced()
 {
-    const sync::LocalSyncCursor cursor = co_await m_service.getSyncCursor();
+    const sync::LocalSyncCursor cursor = co_await m_service.syncEngine().getSyncCursor();
     const bool neverSynced = cursor.isNeverSynced();
     auto blank = [](const std::optional<QString>& text) { return !text || text->isEmpty(); };
     if (neverSynced && blank(cursor.lastConflictFileName) && blank(cursor.lastConflictSha256)
@@ -583,7 +585,7 @@ QCoro::Task<> RestoreJob::markCursorFullyReplaced()
     sync::LocalSyncCursor::Change change;
     change.localFullReplaceSinceLastSync = !neverSynced;
     change.clearConflictRecord = true;
-    co_await m_service.saveSyncCursor(cursor.copyWith(change));
+    co_await m_service.syncEngine().saveSyncCursor(cursor.copyWith(change));
 }
 
 } // namespace zm::backup

@@ -266,7 +266,7 @@ QCoro::Task<> RestoreJob::cleanUnreferencedAttachmentsAfterPureDataRestore(QSet<
                 deleted = true;
         }
         if (deleted)
-            m_service.dropAttachmentHashCache();
+            m_service.syncEngine().dropAttachmentHashCache();
         co_return;
     };
     std::function<QCoro::Task<>()> critical = [clean]() { return ZorvelBackupService::runRootIo<void>(clean); };
@@ -289,8 +289,8 @@ RestoreJob::hydrateConflictAttachmentsUnlocked(std::shared_ptr<sync::CloudBackup
     HydrationResult result;
     if (store && isConflictBackupFileName(sourceFileName)) {
         const QString lockPath = sync::conflictRefLockPath(sourceFileName);
-        ZorvelBackupService::SyncStore::SessionBody readLock =
-            [&wanted, &objectNameByDigest, lockPath](ZorvelBackupService::SyncStore& session) -> QCoro::Task<> {
+        SyncEngine::SyncStore::SessionBody readLock = [&wanted, &objectNameByDigest,
+                                                       lockPath](SyncEngine::SyncStore& session) -> QCoro::Task<> {
             const std::optional<QByteArray> bytes = co_await session.getObjectOrNull(lockPath);
             if (!bytes)
                 co_return;
@@ -321,14 +321,14 @@ RestoreJob::hydrateConflictAttachmentsUnlocked(std::shared_ptr<sync::CloudBackup
         co_return result;
 
     // The local copies by digest, then the downloads of what is not here.
-    const AttachmentDigests localChecksums = co_await m_service.collectLocalAttachmentChecksums();
+    const AttachmentDigests localChecksums = co_await m_service.syncEngine().collectLocalAttachmentChecksums();
     QMap<QString, QString> localPathByDigest;
     for (auto it = localChecksums.cbegin(); it != localChecksums.cend(); ++it)
         localPathByDigest.insert(it.value().toLower(), it.key());
     AttachmentDigests toApply;
     AttachmentBytes bytesByPath;
     QHash<QString, QByteArray> downloads;
-    auto fetch = [&](ZorvelBackupService::SyncStore* session) -> QCoro::Task<> {
+    auto fetch = [&](SyncEngine::SyncStore* session) -> QCoro::Task<> {
         for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
             const QString& path = it.key();
             const QString& digest = it.value();
@@ -415,7 +415,7 @@ RestoreJob::settleAttachmentsAfterReplace(ZorvelManifest manifest, QString sourc
         co_await swapStagedAttachmentsAtomically(staging->backupDir, staging->stagingDir, staging->targetDir);
         auto done = [](db::Connection& c) { db::deletePreference(c, db::prefs::restorePendingAttachmentSwap); };
         co_await m_service.database()->write(std::move(done));
-        co_await m_service.clearPendingRemoteAttachmentManifest();
+        co_await m_service.syncEngine().clearPendingRemoteAttachmentManifest();
         co_return manifest;
     }
     const bool conflictArchive = isConflictBackupFileName(sourceFileName);
@@ -424,18 +424,19 @@ RestoreJob::settleAttachmentsAfterReplace(ZorvelManifest manifest, QString sourc
         const HydrationResult hydration =
             co_await hydrateConflictAttachmentsUnlocked(explicitStore, manifest, sourceFileName);
         if (!hydration.missingManifest.isEmpty())
-            co_await m_service.savePendingRemoteAttachmentManifest(hydration.missingManifest, sourceFileName);
+            co_await m_service.syncEngine().savePendingRemoteAttachmentManifest(hydration.missingManifest,
+                                                                                sourceFileName);
         else if (hydration.hadRemoteLookupFailure && conflictArchive) {
             AttachmentDigests none;
-            co_await m_service.savePendingRemoteAttachmentManifest(none, sourceFileName);
+            co_await m_service.syncEngine().savePendingRemoteAttachmentManifest(none, sourceFileName);
         } else
-            co_await m_service.clearPendingRemoteAttachmentManifest();
+            co_await m_service.syncEngine().clearPendingRemoteAttachmentManifest();
         if (hydration.hydratedCount > 0 || hydration.missingCount > 0)
             co_return manifest.copyWithHydrationResult(hydration.hydratedCount, hydration.missingCount);
         if (hydration.hadRemoteLookupFailure && conflictArchive)
             co_return out;
     } else {
-        co_await m_service.clearPendingRemoteAttachmentManifest();
+        co_await m_service.syncEngine().clearPendingRemoteAttachmentManifest();
     }
     QSet<QString> keep;
     for (const QString& path : referenced) {

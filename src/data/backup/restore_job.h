@@ -21,9 +21,9 @@
 // and images; make fuzz runs the archive readers under libFuzzer outside CI.
 #pragma once
 
-#include "data/backup/snapshot_document.h"
-#include "data/backup/sync_state.h"
-#include "data/backup/zorvel_archive.h"
+#include "data/archive/snapshot_document.h"
+#include "data/sync/sync_state.h"
+#include "data/archive/zorvel_archive.h"
 #include "data/sync/cloud_store.h"
 #include "domain/sync/cloud_sync_outcome.h"
 #include "domain/sync/cloud_sync_settings.h"

@@ -10,7 +10,7 @@
 // (".xlsx", ".zip"): "无效的 .zip 压缩容器", ".zip 解压体积超出安全上限", …
 #pragma once
 
-#include "data/backup/zip_archive.h"
+#include "data/archive/zip_archive.h"
 
 #include <QByteArray>
 #include <QHash>

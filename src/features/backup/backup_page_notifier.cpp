@@ -425,7 +425,7 @@ QCoro::Task<> BackupPageNotifier::syncAsync(std::optional<sync::SyncConflictReso
         startBusy(QStringLiteral("正在以本机版本覆盖推送…"));
     auto reading = service();
     const std::shared_ptr<ZorvelBackupService> svc = co_await std::move(reading);
-    auto run = svc->syncNow(progressStep(), resolution);
+    auto run = svc->syncEngine().syncNow(progressStep(), resolution);
     const sync::CloudSyncOutcome outcome = co_await m_action.step(std::move(run));
     fw::ProviderContainer* c = container();
     auto resetBackoff = [c] {

@@ -58,7 +58,7 @@ void CloudSyncConflictNotifier::loadLive()
                 throw std::runtime_error("no container");
             BackupServicePtr service = co_await m_action.step(c->read(zorvelBackupServiceProvider));
             sync::SyncConflictComparison live =
-                co_await m_action.step(service->inspectCurrentConflictComparison(m_input.outcome));
+                co_await m_action.step(service->syncEngine().inspectCurrentConflictComparison(m_input.outcome));
             m_comparison = std::move(live);
         } catch (const fw::OwnerGone&) {
             throw;

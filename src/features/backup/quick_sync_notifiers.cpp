@@ -124,7 +124,7 @@ QCoro::Task<sync::CloudSyncOutcome>
 QuickSyncNotifierBase::syncStep(std::optional<sync::SyncConflictResolution> resolution, bool resetBackoff)
 {
     BackupServicePtr service = co_await m_action.step(quickServiceIn(container()));
-    sync::CloudSyncOutcome outcome = co_await m_action.step(service->syncNow({}, resolution));
+    sync::CloudSyncOutcome outcome = co_await m_action.step(service->syncEngine().syncNow({}, resolution));
     fw::ProviderContainer* c = container();
     if (resetBackoff && c
         && (outcome.status == sync::CloudSyncStatus::pushed || outcome.status == sync::CloudSyncStatus::pulled))

@@ -37,7 +37,7 @@ QCoro::Task<> watchCloudSyncInProgress(fw::Ref ref)
         co_return;
     }
     auto handle = std::shared_ptr<backup::BroadcastSource<bool>::Handle>(
-        service->watchSyncInProgress([ref](bool active) { ref.emitValue(active); }));
+        service->syncEngine().watchSyncInProgress([ref](bool active) { ref.emitValue(active); }));
     ref.onDispose([handle, service]() mutable {
         handle.reset();
         service.reset();

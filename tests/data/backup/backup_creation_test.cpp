@@ -2,7 +2,7 @@
 // backups and when they run, the recorded state (the digest of what was
 // packed), the archive after a sync, the cloud options and the dialogs.
 #include "data/backup/local_backup_fixture.h"
-#include "data/backup/zorvel_archive.h"
+#include "data/archive/zorvel_archive.h"
 #include "data/db/preferences.h"
 #include "support/failure_expect.h"
 
@@ -50,7 +50,7 @@ TEST(BackupCreationTest, WithoutABackendTheArchiveCarriesTheReferencedImages)
     // The digest recorded with an archive is the canonical digest of its data.
     const ArchiveWriter::PackedBackupWithDigest made =
         test::await(f.service->archives().createBackupBytesWithDigest({}));
-    EXPECT_EQ(made.dataSha256, test::await(f.service->computeCanonicalStateDigest()));
+    EXPECT_EQ(made.dataSha256, test::await(f.service->syncEngine().computeCanonicalStateDigest()));
 }
 
 TEST(BackupCreationTest, LocalTriggersRunOnlyWhenEnabledDueAndChanged)

@@ -5,7 +5,7 @@
 #include "data/attachment/bill_attachment_service.h"
 #include "data/backup/backup_service.h"
 #include "data/backup/backup_test_tools.h"
-#include "data/backup/zip_archive.h"
+#include "data/archive/zip_archive.h"
 #include "data/ledger/ledger_service.h"
 #include "data/reminder/reminder_scheduler.h"
 #include "support/test_support.h"

@@ -2,7 +2,7 @@
 // chosen deletions with the cursor's conflict record, the size of the local
 // images and the conflict lock mark on a cloud deletion.
 #include "data/backup/local_backup_fixture.h"
-#include "data/backup/zorvel_archive.h"
+#include "data/archive/zorvel_archive.h"
 #include "data/db/preferences.h"
 #include "data/sync/in_memory_cloud_store.h"
 #include "domain/sync/conflict_ref_lock.h"
@@ -104,21 +104,21 @@ TEST(BackupDeletionTest, DeletesEachNameOnceAndClearsTheConflictRecordItNames)
     for (const char* name :
          {"backup_20240301_000000.zorvel", "backup_20240302_000000.zorvel", "conflict_3f2a8c1e_20240303_000000.zorvel"})
         LocalBackupFixture::writeAt(b + QString::fromUtf8(name), archiveAt(1));
-    sync::LocalSyncCursor cursor = test::await(f.service->getSyncCursor());
+    sync::LocalSyncCursor cursor = test::await(f.service->syncEngine().getSyncCursor());
     cursor = cursor.copyWith({.lastConflictFileName = QStringLiteral("conflict_3f2a8c1e_20240303_000000.zorvel")});
-    test::await(f.service->saveSyncCursor(cursor));
+    test::await(f.service->syncEngine().saveSyncCursor(cursor));
 
     EXPECT_EQ(test::await(f.service->targets().deleteLocalBackups({QStringLiteral("backup_20240301_000000.zorvel"),
                                                                    QStringLiteral(" backup_20240301_000000.zorvel "),
                                                                    QStringLiteral("backup_20991231_000000.zorvel")})),
               1);
-    EXPECT_EQ(test::await(f.service->getSyncCursor()).lastConflictFileName, cursor.lastConflictFileName);
+    EXPECT_EQ(test::await(f.service->syncEngine().getSyncCursor()).lastConflictFileName, cursor.lastConflictFileName);
     EXPECT_EQ(test::await(f.service->targets().deleteLocalBackups({})), 0);
     EXPECT_FAILURE(test::await(f.service->targets().deleteLocalBackups({QStringLiteral("../x.zorvel")})), validation,
                    "非法的备份文件名：../x.zorvel");
 
     test::await(f.service->targets().deleteLocalBackup(QStringLiteral("conflict_3f2a8c1e_20240303_000000.zorvel")));
-    EXPECT_FALSE(test::await(f.service->getSyncCursor()).lastConflictFileName);
+    EXPECT_FALSE(test::await(f.service->syncEngine().getSyncCursor()).lastConflictFileName);
     EXPECT_EQ(LocalBackupFixture::filesIn(f.backups), QStringList{QStringLiteral("backup_20240302_000000.zorvel")});
     EXPECT_TRUE(
         test::await(f.service->targets().doesActiveLocalBackupExist(QStringLiteral("backup_20240302_000000.zorvel"))));

@@ -180,10 +180,10 @@ TEST(BackupServiceFrameTest, DirectoriesDepthsAndEtags)
     // The cloud half's broadcasts reach the listeners present.
     QList<bool> events;
     {
-        auto handle = overridden.service->syncInProgressEvents().listen([&](bool on) { events << on; });
-        overridden.service->syncInProgressEvents().publish(true);
+        auto handle = overridden.service->syncEngine().syncInProgressEvents().listen([&](bool on) { events << on; });
+        overridden.service->syncEngine().syncInProgressEvents().publish(true);
     }
-    overridden.service->syncInProgressEvents().publish(false);
+    overridden.service->syncEngine().syncInProgressEvents().publish(false);
     EXPECT_EQ(events, QList<bool>{true});
 
     struct Case {
@@ -201,7 +201,7 @@ TEST(BackupServiceFrameTest, DirectoriesDepthsAndEtags)
         {QStringLiteral(" \"UjkJRsWQ6XSjWMJdQPCbVmzzFL4=\""), QStringLiteral("\"UjkJRsWQ6XSjWMJdQPCbVmzzFL4=\"")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ZorvelBackupService::sanitizeHeadEtag(c.etag), c.want);
+        EXPECT_EQ(SyncEngine::sanitizeHeadEtag(c.etag), c.want);
 }
 
 TEST(BackupServiceFrameTest, MissingSupportLocationFailsInsteadOfFallingBack)

@@ -264,11 +264,11 @@ TEST(BackupSyncSchedulerTest, AnIdleTriggerOnTheStateOfTheLastConflictDoesNotSyn
     // The state and its conflict are stored before the scheduler starts, so
     // no idle job of the record's own write runs before it knows them.
     h.f.saveRecord(300);
-    const QString digest = test::await(h.f.service->computeCanonicalStateDigest());
-    sync::LocalSyncCursor cursor = test::await(h.f.service->getSyncCursor());
+    const QString digest = test::await(h.f.service->syncEngine().computeCanonicalStateDigest());
+    sync::LocalSyncCursor cursor = test::await(h.f.service->syncEngine().getSyncCursor());
     cursor.lastConflictFileName = QStringLiteral("conflict_20240305_070809.zorvel");
     cursor.lastConflictSha256 = digest.toUpper();
-    test::await(h.f.service->saveSyncCursor(cursor));
+    test::await(h.f.service->syncEngine().saveSyncCursor(cursor));
     h.start();
     ASSERT_EQ(h.scheduler->snapshot().seenConflictSha256, digest.toUpper());
     h.changed({QStringLiteral("record")});
@@ -293,18 +293,18 @@ TEST(BackupSyncSchedulerTest, AConflictOutcomeCancelsTheWaitingCloudIdleJob)
     b.f.webDavStore = a.store; // one remote folder for both devices
     a.cloud({});
     a.f.saveRecord(100);
-    ASSERT_EQ(test::await(a.f.service->syncNow()).status, sync::CloudSyncStatus::pushed);
+    ASSERT_EQ(test::await(a.f.service->syncEngine().syncNow()).status, sync::CloudSyncStatus::pushed);
     b.cloud({.idleMinutes = 1, .syncOnIdle = true, .syncOnStartup = true});
-    ASSERT_EQ(test::await(b.f.service->syncNow()).status, sync::CloudSyncStatus::pulled);
+    ASSERT_EQ(test::await(b.f.service->syncEngine().syncNow()).status, sync::CloudSyncStatus::pulled);
     b.start();
 
     // A moves on; B changes its data after replacing it wholesale, so the
     // two can no longer be merged.
     a.f.saveRecord(200);
-    ASSERT_EQ(test::await(a.f.service->syncNow()).status, sync::CloudSyncStatus::pushed);
-    sync::LocalSyncCursor cursor = test::await(b.f.service->getSyncCursor());
+    ASSERT_EQ(test::await(a.f.service->syncEngine().syncNow()).status, sync::CloudSyncStatus::pushed);
+    sync::LocalSyncCursor cursor = test::await(b.f.service->syncEngine().getSyncCursor());
     cursor.localFullReplaceSinceLastSync = true;
-    test::await(b.f.service->saveSyncCursor(cursor));
+    test::await(b.f.service->syncEngine().saveSyncCursor(cursor));
     b.f.saveRecord(300);
     ASSERT_TRUE(test::waitUntil([&] { return b.scheduler->snapshot().cloudIdleArmed; }));
 
@@ -313,8 +313,8 @@ TEST(BackupSyncSchedulerTest, AConflictOutcomeCancelsTheWaitingCloudIdleJob)
     ASSERT_EQ(b.outcomes.size(), 1u);
     ASSERT_EQ(b.outcomes[0].status, sync::CloudSyncStatus::conflict);
     EXPECT_FALSE(b.scheduler->snapshot().cloudIdleArmed);
-    const QString digest = test::await(b.f.service->computeCanonicalStateDigest());
-    EXPECT_EQ(test::await(b.f.service->getSyncCursor()).lastConflictSha256.value_or(QString()).toLower(),
+    const QString digest = test::await(b.f.service->syncEngine().computeCanonicalStateDigest());
+    EXPECT_EQ(test::await(b.f.service->syncEngine().getSyncCursor()).lastConflictSha256.value_or(QString()).toLower(),
               digest.toLower());
     const int sessions = a.store->sessions;
     spin(700); // past the idle period
@@ -354,7 +354,7 @@ TEST(BackupSyncSchedulerTest, ACloudTriggerDuringARunningSyncWaitsInThePendingSl
     SchedulerHarness h;
     h.cloud({.idleMinutes = 1, .syncOnExit = true, .syncOnIdle = true});
     h.start();
-    h.f.service->raiseActiveSyncCount(); // a manual sync is running
+    h.f.service->syncEngine().raiseActiveSyncCount(); // a manual sync is running
     h.f.saveRecord(800);
     ASSERT_TRUE(test::waitUntil([&] { return h.scheduler->snapshot().pendingCloudSource.has_value(); }));
     EXPECT_EQ(*h.scheduler->snapshot().pendingCloudSource, AutoTriggerSource::idleAfterChange);
@@ -365,7 +365,7 @@ TEST(BackupSyncSchedulerTest, ACloudTriggerDuringARunningSyncWaitsInThePendingSl
     ASSERT_EQ(h.outcomes.size(), 1u);
     EXPECT_TRUE(h.scheduler->snapshot().pendingCloudSource.has_value());
 
-    h.f.service->lowerActiveSyncCount(); // the manual sync ended
+    h.f.service->syncEngine().lowerActiveSyncCount(); // the manual sync ended
     EXPECT_FALSE(h.scheduler->snapshot().pendingCloudSource.has_value());
     ASSERT_TRUE(test::waitUntil([&] { return h.outcomes.size() == 2; }));
 }
@@ -401,7 +401,7 @@ TEST(BackupSyncSchedulerTest, FailuresBackOffUntilAResetAndTheStreamGivesTheCurr
     EXPECT_EQ(h.scheduler->snapshot().backoff, waiting);
 
     // A manual reset signal: back to the initial state.
-    h.f.service->emitManualResetSignal();
+    h.f.service->syncEngine().emitManualResetSignal();
     EXPECT_EQ(h.scheduler->snapshot().backoff, SyncBackoffState{});
     // A second failure and a backend change reset it too.
     test::await(h.scheduler->onAppResumedOrFocused(true));
@@ -471,13 +471,13 @@ TEST(BackupSyncSchedulerTest, AfterDisposeNoCallbackFiresAndEveryHookReturnsAtOn
     test::await(h.scheduler->dispose());
     EXPECT_TRUE(h.scheduler->isDisposed());
     EXPECT_FALSE(h.scheduler->snapshot().localIdleArmed);
-    EXPECT_EQ(h.f.service->attachedSchedulerCount(), 0);
+    EXPECT_EQ(h.f.service->syncEngine().attachedSchedulerCount(), 0);
     test::await(h.scheduler->start());
     test::await(h.scheduler->onAppResumedOrFocused(true));
     test::await(h.scheduler->onAppPaused());
     test::await(h.scheduler->onDesktopExitRequested());
     h.f.saveRecord(1100);
-    h.f.service->emitManualResetSignal();
+    h.f.service->syncEngine().emitManualResetSignal();
     spin(400);
     EXPECT_TRUE(h.localBackups.empty());
     EXPECT_TRUE(h.outcomes.empty());
@@ -532,7 +532,7 @@ TEST(BackupSyncSchedulerTest, AnExitSyncThatMeetsADivergenceReportsNothingAndKee
     EXPECT_EQ(b.scheduler->snapshot().backoff, SyncBackoffState{});
     test::await(sub->cancel());
     // The divergence is still there for the next run, which merges.
-    EXPECT_EQ(test::await(b.f.service->syncNow()).status, sync::CloudSyncStatus::pushed);
+    EXPECT_EQ(test::await(b.f.service->syncEngine().syncNow()).status, sync::CloudSyncStatus::pushed);
 }
 
 TEST(CloudAutoSyncTest, AScheduledRunRecordsItsStartOnlyWhenItSucceeded)
@@ -544,7 +544,7 @@ TEST(CloudAutoSyncTest, AScheduledRunRecordsItsStartOnlyWhenItSucceeded)
     h.store->failure = Failure(FailureCode::remoteUnavailable, QStringLiteral("网络不可用"));
     EXPECT_THROW(test::await(h.f.service->runCloudAutoSyncForTrigger(AutoTriggerSource::schedule)), Failure);
     EXPECT_EQ(test::await(h.f.service->getLastCloudScheduleCheckAtMs()), std::nullopt);
-    EXPECT_EQ(h.f.service->activeSyncCount(), 0);
+    EXPECT_EQ(h.f.service->syncEngine().activeSyncCount(), 0);
 
     h.store->failure.reset();
     const qint64 startedAt = h.f.clockMs;
@@ -568,7 +568,7 @@ TEST(CloudAutoSyncTest, AWaitingAutomaticRunCountsAsActive)
     SchedulerHarness h;
     h.cloud({.syncOnStartup = true});
     std::vector<bool> progress;
-    auto handle = h.f.service->watchSyncInProgress([&](bool active) { progress.push_back(active); });
+    auto handle = h.f.service->syncEngine().watchSyncInProgress([&](bool active) { progress.push_back(active); });
     // Another holder of the lock: the run waits for it, counted as active.
     bool release = false;
     bool holding = false;
@@ -587,11 +587,11 @@ TEST(CloudAutoSyncTest, AWaitingAutomaticRunCountsAsActive)
         done = true;
     };
     auto run = body();
-    ASSERT_TRUE(test::waitUntil([&] { return h.f.service->activeSyncCount() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return h.f.service->syncEngine().activeSyncCount() == 1; }));
     EXPECT_FALSE(done);
     release = true;
     ASSERT_TRUE(test::waitUntil([&] { return done; }));
-    EXPECT_EQ(h.f.service->activeSyncCount(), 0);
+    EXPECT_EQ(h.f.service->syncEngine().activeSyncCount(), 0);
     EXPECT_EQ(progress, (std::vector<bool>{false, true, false}));
 }
 

@@ -5,7 +5,7 @@
 
 #include "data/backup/local_backup_fixture.h"
 #include "data/db/preferences.h"
-#include "data/backup/zorvel_archive.h"
+#include "data/archive/zorvel_archive.h"
 #include "support/failure_expect.h"
 
 #include <gtest/gtest.h>

@@ -187,7 +187,7 @@ TEST(WebDavConfigServiceTest, ThePasswordNeverReachesTheDatabase)
 {
     CloudFixture f;
     int resets = 0;
-    auto listener = f.service->manualResetEvents().listen([&] { ++resets; });
+    auto listener = f.service->syncEngine().manualResetEvents().listen([&] { ++resets; });
     f.setRow(db::prefs::cloudSyncSettings, QStringLiteral("{}"));
     test::await(f.service->cloudSettings().saveWebDavConfig(f.configured()));
     EXPECT_EQ(resets, 1);
@@ -246,7 +246,7 @@ TEST(WebDavConfigServiceTest, ClearKeepsPolicyAndSwitchesSyncOff)
             f.setRow(db::prefs::cloudSyncSettings, QStringLiteral("{\"sync_on_exit\":true}"));
         test::await(f.service->cloudSettings().updateCloudSyncTriggers({.syncOnStartup = true}));
         int resets = 0;
-        auto listener = f.service->manualResetEvents().listen([&] { ++resets; });
+        auto listener = f.service->syncEngine().manualResetEvents().listen([&] { ++resets; });
         test::await(f.service->cloudSettings().clearWebDavConfig());
         EXPECT_EQ(resets, 1);
         const WebDavConfig cleared = test::await(f.service->cloudSettings().getWebDavConfig());

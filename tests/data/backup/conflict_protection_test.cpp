@@ -120,15 +120,15 @@ TEST(ConflictProtectionTest, UnchangedDataKeepsOneArchiveReuploadedOnlyWhenTheCl
     const SnapshotRows tables = test::await(f.service->archives().exportAll22Tables());
     const QString sha = QString(64, QLatin1Char('a'));
     const auto report = [&] {
-        return test::await(
-            f.service->restoreJob().preserveConflictAndReport(store, test::await(f.service->getSyncCursor()), false, {},
-                                                              sha, tables, std::nullopt, headWith({}), settings()));
+        return test::await(f.service->restoreJob().preserveConflictAndReport(
+            store, test::await(f.service->syncEngine().getSyncCursor()), false, {}, sha, tables, std::nullopt,
+            headWith({}), settings()));
     };
 
     const sync::CloudSyncOutcome first = report();
     EXPECT_EQ(first.status, sync::CloudSyncStatus::conflict);
     EXPECT_EQ(first.conflictFileName, kPlainName);
-    const sync::LocalSyncCursor cursor = test::await(f.service->getSyncCursor());
+    const sync::LocalSyncCursor cursor = test::await(f.service->syncEngine().getSyncCursor());
     EXPECT_EQ(cursor.lastConflictFileName, kPlainName);
     EXPECT_EQ(cursor.lastConflictSha256, sha);
     EXPECT_EQ(cursor.targetFingerprint, store->targetFingerprint());
@@ -248,14 +248,14 @@ TEST(ConflictProtectionTest, ASeedOnlyDeviceMeetingAnOrphanArchivesOnlyTheRemote
         + QString::fromLatin1(test::sha256HexOf(orphan).left(2)) + QStringLiteral("_20240305_070809.zorvel");
 
     const sync::CloudSyncOutcome outcome = test::await(f.service->restoreJob().preserveConflictAndReport(
-        store, test::await(f.service->getSyncCursor()), true, {}, QString(64, QLatin1Char('a')),
+        store, test::await(f.service->syncEngine().getSyncCursor()), true, {}, QString(64, QLatin1Char('a')),
         test::await(f.service->archives().exportAll22Tables()), orphan, std::nullopt, settings()));
     EXPECT_EQ(outcome.status, sync::CloudSyncStatus::conflict);
     EXPECT_EQ(outcome.conflictFileName, orphanName);
     EXPECT_EQ(conflictArchivesIn(f.backups), QStringList{orphanName});
     EXPECT_EQ(cloudBackupNames(*store), QStringList{orphanName});
     EXPECT_EQ(store->backupWrites, 1);
-    EXPECT_EQ(test::await(f.service->getSyncCursor()).lastConflictFileName, orphanName);
+    EXPECT_EQ(test::await(f.service->syncEngine().getSyncCursor()).lastConflictFileName, orphanName);
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include "data/backup/scripted_fault_points.h"
 #include "data/backup/backup_test_tools.h"
 #include "data/files/file_access.h"
-#include "data/backup/zorvel_archive.h"
+#include "data/archive/zorvel_archive.h"
 #include "data/db/preferences.h"
 #include "data/ledger/ledger_service.h"
 #include "data/reminder/reminder_scheduler.h"

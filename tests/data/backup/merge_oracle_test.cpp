@@ -4,7 +4,7 @@
 // succeeds, every merged balance equals that of a third copy into which the
 // engine entered both sides' records, and the merged tables are healthy.
 // A merge against an unchanged side gives the other side back.
-#include "data/backup/snapshot_document.h"
+#include "data/archive/snapshot_document.h"
 #include "data/command/command.h"
 #include "data/db/connection.h"
 #include "data/ledger/ledger_service.h"

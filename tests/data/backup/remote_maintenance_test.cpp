@@ -109,7 +109,7 @@ struct MaintenanceFixture {
     MaintenanceFixture() { store = std::make_shared<TimedMemoryStore>(QStringLiteral("dav")); }
     void maintain(const sync::CloudSyncHead& head)
     {
-        test::await(f.service->runLowFrequencyRemoteMaintenanceIfNeeded(head, 1, store.get()));
+        test::await(f.service->syncEngine().runLowFrequencyRemoteMaintenanceIfNeeded(head, 1, store.get()));
     }
     void commitHead(const sync::CloudSyncHead& head)
     {
@@ -132,8 +132,8 @@ TEST(RemoteMaintenanceTest, PruningKeepsTheNewestRevisionsAndEveryOtherName)
     for (qint64 r = 1; r <= 12; ++r)
         m.store->put(gcRevisionPath(r), "x", m.now());
     m.store->put(sync::kSyncRevisionsDir + QStringLiteral("/notes.txt"), "x", m.now());
-    test::await(m.f.service->pruneSupersededRemoteRevisionsBestEffort(10, gcRevisionPath(9), gcRevisionPath(10),
-                                                                      m.store.get()));
+    test::await(m.f.service->syncEngine().pruneSupersededRemoteRevisionsBestEffort(10, gcRevisionPath(9),
+                                                                                   gcRevisionPath(10), m.store.get()));
     QStringList expected;
     for (qint64 r = 1; r <= 5; ++r)
         expected << gcRevisionPath(r);

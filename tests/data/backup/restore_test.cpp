@@ -7,7 +7,7 @@
 #include "data/attachment/bill_attachment_service.h"
 #include "data/backup/backup_test_tools.h"
 #include "data/backup/scripted_fault_points.h"
-#include "data/backup/zip_archive.h"
+#include "data/archive/zip_archive.h"
 #include "data/db/connection.h"
 #include "data/db/preferences.h"
 #include "data/ledger/ledger_service.h"
@@ -340,7 +340,9 @@ TEST(RestoreProtectionTest, NoProtectionArchiveWhenTheLocalDataIsSafeElsewhere)
         std::function<void(RestoreFixture&)> arrange;
         bool archiveOfTheDevice = false;
     };
-    auto localDigest = [](RestoreFixture& f) { return test::await(f.device.service->computeCanonicalStateDigest()); };
+    auto localDigest = [](RestoreFixture& f) {
+        return test::await(f.device.service->syncEngine().computeCanonicalStateDigest());
+    };
     const std::vector<Case> cases = {
         {"seed only", [](RestoreFixture&) {}},
         {"equal data", [](RestoreFixture& f) { f.device.addRecord(7); }, true},
@@ -363,7 +365,7 @@ TEST(RestoreProtectionTest, NoProtectionArchiveWhenTheLocalDataIsSafeElsewhere)
              sync::LocalSyncCursor cursor;
              cursor.lastSyncedRevision = 2;
              cursor.lastSyncedDataSha256 = localDigest(f);
-             test::await(f.device.service->saveSyncCursor(cursor));
+             test::await(f.device.service->syncEngine().saveSyncCursor(cursor));
          }},
     };
     for (const Case& c : cases) {
@@ -392,7 +394,7 @@ TEST(RestoreProtectionTest, AFailedRestoreOnUnchangedDataWritesNoSecondProtectio
         test::expectFailure([&] { f.device.restore(archive); }, FailureCode::storageUnavailable,
                             QStringLiteral("磁盘已满"));
     EXPECT_EQ(f.device.conflictArchives().size(), 1);
-    const sync::LocalSyncCursor cursor = test::await(f.device.service->getSyncCursor());
+    const sync::LocalSyncCursor cursor = test::await(f.device.service->syncEngine().getSyncCursor());
     EXPECT_EQ(cursor.lastConflictFileName, f.device.conflictArchives().value(0));
     EXPECT_EQ(f.device.rows().records.size(), 1u);
     EXPECT_TRUE(f.stagingLeftovers().isEmpty());
@@ -487,10 +489,10 @@ TEST(RestoreAfterCommitTest, AFailedSwapStillAnnouncesTheReplacementAndMarksTheC
     f.device.putImage(QStringLiteral("old.jpg"), imageBytes("old"));
     sync::LocalSyncCursor cursor;
     cursor.lastSyncedRevision = 3;
-    cursor.lastSyncedDataSha256 = test::await(f.device.service->computeCanonicalStateDigest());
-    test::await(f.device.service->saveSyncCursor(cursor));
-    test::await(f.device.service->computeLocalSyncSnapshotSummary());
-    const int readsBefore = f.device.service->summaryTableReads();
+    cursor.lastSyncedDataSha256 = test::await(f.device.service->syncEngine().computeCanonicalStateDigest());
+    test::await(f.device.service->syncEngine().saveSyncCursor(cursor));
+    test::await(f.device.service->syncEngine().computeLocalSyncSnapshotSummary());
+    const int readsBefore = f.device.service->syncEngine().summaryTableReads();
 
     f.device.faults->restoreSwapRename = [](const QString&, const QString&) { return false; };
     std::vector<db::DatabaseReplacedEvent> announced;
@@ -502,9 +504,9 @@ TEST(RestoreAfterCommitTest, AFailedSwapStillAnnouncesTheReplacementAndMarksTheC
     ASSERT_TRUE(test::waitUntil([&] { return !announced.empty(); }));
     test::waitUntil([] { return false; }, 100);
     EXPECT_EQ(announced.size(), 1u);
-    EXPECT_TRUE(test::await(f.device.service->getSyncCursor()).localFullReplaceSinceLastSync);
-    test::await(f.device.service->computeLocalSyncSnapshotSummary());
-    EXPECT_EQ(f.device.service->summaryTableReads(), readsBefore + 1);
+    EXPECT_TRUE(test::await(f.device.service->syncEngine().getSyncCursor()).localFullReplaceSinceLastSync);
+    test::await(f.device.service->syncEngine().computeLocalSyncSnapshotSummary());
+    EXPECT_EQ(f.device.service->syncEngine().summaryTableReads(), readsBefore + 1);
     EXPECT_EQ(f.device.service->replaceInProgressDepth(), 0);
     EXPECT_TRUE(f.stagingLeftovers().isEmpty());
     const QStringList siblings = QDir(QFileInfo(f.device.attachments).absolutePath())
@@ -663,7 +665,7 @@ TEST(RestoreAttachmentTest, ADataOnlyConflictArchiveWithAnUnreadableLockDeletesN
         }));
     EXPECT_EQ(manifest.hydratedAttachmentCount + manifest.missingHydratedAttachmentCount, 0);
     EXPECT_EQ(f.device.attachmentFiles(), QStringList{QStringLiteral("unrelated.jpg")});
-    const auto pending = test::await(f.device.service->readPendingRemoteAttachmentManifest());
+    const auto pending = test::await(f.device.service->syncEngine().readPendingRemoteAttachmentManifest());
     ASSERT_TRUE(pending);
     EXPECT_TRUE(pending->manifest.isEmpty());
     EXPECT_EQ(pending->sourceFileName, name);
@@ -698,7 +700,7 @@ TEST(RestoreAttachmentTest, HydrationReusesLocalCopiesAndCountsFailedOrWrongDown
     EXPECT_EQ(manifest.missingHydratedAttachmentCount, 1);
     EXPECT_EQ(f.device.attachmentFiles(), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}));
     EXPECT_EQ(test::readFile(f.device.attachments + QStringLiteral("/a.jpg")), local);
-    const auto pending = test::await(f.device.service->readPendingRemoteAttachmentManifest());
+    const auto pending = test::await(f.device.service->syncEngine().readPendingRemoteAttachmentManifest());
     ASSERT_TRUE(pending);
     EXPECT_EQ(pending->manifest.keys(), QStringList{QStringLiteral("attachments/c.jpg")});
 

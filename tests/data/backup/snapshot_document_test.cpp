@@ -1,9 +1,9 @@
-#include "data/backup/snapshot_document.h"
+#include "data/archive/snapshot_document.h"
 
 #include "core/canonical_json.h"
-#include "data/backup/restore_tables.h"
-#include "data/backup/snapshot_text.h"
-#include "data/backup/zorvel_archive.h"
+#include "data/archive/restore_tables.h"
+#include "data/archive/snapshot_text.h"
+#include "data/archive/zorvel_archive.h"
 #include "domain/backup/zorvel_manifest.h"
 #include "data/db/connection.h"
 #include "data/db/database.h"

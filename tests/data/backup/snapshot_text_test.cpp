@@ -1,4 +1,4 @@
-#include "data/backup/snapshot_text.h"
+#include "data/archive/snapshot_text.h"
 
 #include "core/canonical_json.h"
 #include "domain/backup/zorvel_manifest.h"

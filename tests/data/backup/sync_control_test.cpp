@@ -14,41 +14,41 @@ TEST(SyncControlTest, OverlappingRunsEmitTrueOnceAndFalseOnce)
 {
     LocalBackupFixture f;
     QList<bool> events;
-    auto watch = f.service->watchSyncInProgress([&](bool on) { events << on; });
+    auto watch = f.service->syncEngine().watchSyncInProgress([&](bool on) { events << on; });
     EXPECT_EQ(events, (QList<bool>{false}));
-    f.service->raiseActiveSyncCount();
-    f.service->raiseActiveSyncCount(); // a second run queued behind the first
-    f.service->lowerActiveSyncCount();
-    EXPECT_EQ(f.service->activeSyncCount(), 1);
-    f.service->lowerActiveSyncCount();
-    f.service->lowerActiveSyncCount(); // never below 0
-    EXPECT_EQ(f.service->activeSyncCount(), 0);
+    f.service->syncEngine().raiseActiveSyncCount();
+    f.service->syncEngine().raiseActiveSyncCount(); // a second run queued behind the first
+    f.service->syncEngine().lowerActiveSyncCount();
+    EXPECT_EQ(f.service->syncEngine().activeSyncCount(), 1);
+    f.service->syncEngine().lowerActiveSyncCount();
+    f.service->syncEngine().lowerActiveSyncCount(); // never below 0
+    EXPECT_EQ(f.service->syncEngine().activeSyncCount(), 0);
     EXPECT_EQ(events, (QList<bool>{false, true, false}));
 
     // A subscriber that arrives during a run hears true first.
-    f.service->raiseActiveSyncCount();
+    f.service->syncEngine().raiseActiveSyncCount();
     QList<bool> late;
-    auto lateWatch = f.service->watchSyncInProgress([&](bool on) { late << on; });
+    auto lateWatch = f.service->syncEngine().watchSyncInProgress([&](bool on) { late << on; });
     EXPECT_EQ(late, (QList<bool>{true}));
-    f.service->lowerActiveSyncCount();
+    f.service->syncEngine().lowerActiveSyncCount();
     EXPECT_EQ(late, (QList<bool>{true, false}));
 }
 
 TEST(SyncControlTest, WaitingForSettleReturnsAtOnceOrWhenTheLastRunEnds)
 {
     LocalBackupFixture f;
-    test::await(f.service->waitForActiveSyncToSettle());
+    test::await(f.service->syncEngine().waitForActiveSyncToSettle());
 
-    f.service->raiseActiveSyncCount();
+    f.service->syncEngine().raiseActiveSyncCount();
     bool settled = false;
     auto wait = [](backup::ZorvelBackupService* service, bool* done) -> QCoro::Task<> {
-        co_await service->waitForActiveSyncToSettle();
+        co_await service->syncEngine().waitForActiveSyncToSettle();
         *done = true;
     };
     QCoro::Task<> waiting = wait(f.service.get(), &settled);
     test::await(QCoro::sleepFor(std::chrono::milliseconds(10)));
     EXPECT_FALSE(settled);
-    f.service->lowerActiveSyncCount();
+    f.service->syncEngine().lowerActiveSyncCount();
     test::await(std::move(waiting));
     EXPECT_TRUE(settled);
 }
@@ -90,18 +90,18 @@ TEST(SyncControlTest, ScopesLowerTheirCountersOnEveryPath)
 TEST(SyncControlTest, AttachedSchedulersNeverCountBelowZero)
 {
     LocalBackupFixture f;
-    f.service->registerAttachedScheduler();
-    EXPECT_TRUE(f.service->hasDirtyTrackingSubscription());
-    f.service->unregisterAttachedScheduler();
-    f.service->unregisterAttachedScheduler();
-    EXPECT_EQ(f.service->attachedSchedulerCount(), 0);
-    EXPECT_FALSE(f.service->hasDirtyTrackingSubscription());
-    f.service->registerAttachedScheduler();
-    EXPECT_EQ(f.service->attachedSchedulerCount(), 1);
+    f.service->syncEngine().registerAttachedScheduler();
+    EXPECT_TRUE(f.service->syncEngine().hasDirtyTrackingSubscription());
+    f.service->syncEngine().unregisterAttachedScheduler();
+    f.service->syncEngine().unregisterAttachedScheduler();
+    EXPECT_EQ(f.service->syncEngine().attachedSchedulerCount(), 0);
+    EXPECT_FALSE(f.service->syncEngine().hasDirtyTrackingSubscription());
+    f.service->syncEngine().registerAttachedScheduler();
+    EXPECT_EQ(f.service->syncEngine().attachedSchedulerCount(), 1);
 
     int resets = 0;
-    auto listener = f.service->watchManualResetSignals([&] { ++resets; });
-    f.service->emitManualResetSignal();
+    auto listener = f.service->syncEngine().watchManualResetSignals([&] { ++resets; });
+    f.service->syncEngine().emitManualResetSignal();
     EXPECT_EQ(resets, 1);
     f.service->abortActiveRemoteSessions(); // no cached targets: nothing to close
 }
@@ -127,17 +127,18 @@ TEST(SyncControlTest, ConflictInspectionFallsBackToTheStoredSummaryOfThatRevisio
     stored.localRecordCount = 5;
     sync::LocalSyncCursor cursor;
     cursor.lastConflictSummaryJson = jsontext::dump(stored.toJson());
-    test::await(f.service->saveSyncCursor(cursor));
+    test::await(f.service->syncEngine().saveSyncCursor(cursor));
 
     sync::CloudSyncOutcome atSeven;
     atSeven.status = sync::CloudSyncStatus::conflict;
     atSeven.head = conflictHeadAt(7);
-    EXPECT_EQ(test::await(f.service->inspectCurrentConflictComparison(atSeven)), stored);
-    EXPECT_EQ(test::await(f.service->inspectCurrentConflictComparison(std::nullopt)), stored);
+    EXPECT_EQ(test::await(f.service->syncEngine().inspectCurrentConflictComparison(atSeven)), stored);
+    EXPECT_EQ(test::await(f.service->syncEngine().inspectCurrentConflictComparison(std::nullopt)), stored);
 
     sync::CloudSyncOutcome atEight = atSeven;
     atEight.head = conflictHeadAt(8);
-    const sync::SyncConflictComparison localOnly = test::await(f.service->inspectCurrentConflictComparison(atEight));
+    const sync::SyncConflictComparison localOnly =
+        test::await(f.service->syncEngine().inspectCurrentConflictComparison(atEight));
     EXPECT_EQ(localOnly.remoteRevision, 8);
     EXPECT_EQ(localOnly.remoteRecordCount, 42);
     EXPECT_EQ(localOnly.localRecordCount, 1);

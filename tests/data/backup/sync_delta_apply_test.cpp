@@ -1,6 +1,6 @@
-#include "data/backup/sync_delta_apply.h"
+#include "data/sync/sync_delta_apply.h"
 
-#include "data/backup/snapshot_document.h"
+#include "data/archive/snapshot_document.h"
 #include "data/db/connection.h"
 #include "data/db/database.h"
 #include "data/db/preferences.h"

@@ -47,7 +47,7 @@ TEST(SyncDigestEndToEndTest, TheStateDigestMatchesAnIndependentScript)
             database, std::make_shared<reminder::InMemoryReminderScheduler>());
         ZorvelBackupService service(database, reminders, nullptr, {}, {},
                                     [attachmentsDir]() -> QCoro::Task<QString> { co_return attachmentsDir; });
-        const QString digest = test::await(service.computeCanonicalStateDigest());
+        const QString digest = test::await(service.syncEngine().computeCanonicalStateDigest());
 
         const SnapshotRows rows = test::await(service.archives().exportAll22Tables());
         const PackedZorvelBackup packed =

@@ -52,14 +52,14 @@ struct Device {
     }
     sync::CloudSyncOutcome sync(std::optional<sync::SyncConflictResolution> resolution = std::nullopt)
     {
-        return test::await(f.service->syncNow({}, resolution));
+        return test::await(f.service->syncEngine().syncNow({}, resolution));
     }
     sync::CloudSyncHead head() const
     {
         const QByteArray bytes = store->objects().value(sync::kSyncHeadPath);
         return sync::CloudSyncHead::fromJson(jsontext::Json::parse(bytes.toStdString()));
     }
-    QString digest() { return test::await(f.service->computeCanonicalStateDigest()); }
+    QString digest() { return test::await(f.service->syncEngine().computeCanonicalStateDigest()); }
     qint64 records()
     {
         return test::await(f.database->read([](db::Connection& c) {
@@ -92,11 +92,11 @@ TEST(SyncRunTest, WithoutABackendTheRunFailsBeforeAnyRequest)
 {
     LocalBackupFixture f;
     QList<bool> events;
-    auto watch = f.service->watchSyncInProgress([&](bool on) { events << on; });
-    test::expectFailure([&] { test::await(f.service->syncNow()); }, FailureCode::validation,
+    auto watch = f.service->syncEngine().watchSyncInProgress([&](bool on) { events << on; });
+    test::expectFailure([&] { test::await(f.service->syncEngine().syncNow()); }, FailureCode::validation,
                         QStringLiteral("尚未启用云同步通道，请先选择 WebDAV 或 S3 对象存储"));
     EXPECT_EQ(events, (QList<bool>{false, true, false}));
-    EXPECT_EQ(f.service->syncSessionCount(), 0);
+    EXPECT_EQ(f.service->syncEngine().syncSessionCount(), 0);
 }
 
 TEST(SyncRunTest, FirstPushSendsImagesThenArchiveThenHead)
@@ -177,7 +177,7 @@ TEST(SyncRunTest, ATamperedImageObjectRefusesThePull)
     test::expectFailure([&] { c.sync(); }, FailureCode::corruptData,
                         QStringLiteral("远端同步附件哈希校验失败（") + object + QStringLiteral("），已拒绝拉取覆盖"));
     EXPECT_EQ(c.records(), 0);
-    EXPECT_EQ(test::await(c.f.service->getSyncCursor()).lastSyncedRevision, 0);
+    EXPECT_EQ(test::await(c.f.service->syncEngine().getSyncCursor()).lastSyncedRevision, 0);
 }
 
 TEST(SyncRunTest, LocalWritesDuringThePullRestartItAndFinallyStopIt)
@@ -199,7 +199,7 @@ TEST(SyncRunTest, LocalWritesDuringThePullRestartItAndFinallyStopIt)
                         QStringLiteral("同步期间本地账本持续写入，已中止覆写以保护新账单，请稍后重试"));
     EXPECT_EQ(writes, 4);
     EXPECT_EQ(b.records(), 0);
-    EXPECT_EQ(test::await(b.f.service->getSyncCursor()).lastSyncedRevision, 0);
+    EXPECT_EQ(test::await(b.f.service->syncEngine().getSyncCursor()).lastSyncedRevision, 0);
 
     // One race only: the next attempt pulls.
     writes = 0;
@@ -251,7 +251,7 @@ TEST(SyncRunTest, WithoutAnAncestorBothSidesChangedGivesAConflictArchiveOnce)
     a.sync();
     b.f.saveRecord(700);
     // No local base and the last synced revision pruned remotely.
-    ASSERT_TRUE(QDir(test::await(b.f.service->syncBaseDirectory())).removeRecursively());
+    ASSERT_TRUE(QDir(test::await(b.f.service->syncEngine().syncBaseDirectory())).removeRecursively());
     test::await(folder->deleteObject(firstRevision));
     const sync::CloudSyncOutcome conflict = b.sync();
     ASSERT_EQ(conflict.status, sync::CloudSyncStatus::conflict);
@@ -263,7 +263,7 @@ TEST(SyncRunTest, WithoutAnAncestorBothSidesChangedGivesAConflictArchiveOnce)
     EXPECT_EQ(b.sync().conflictFileName, conflict.conflictFileName);
 
     // An exit run meeting the divergence reports that nothing ran.
-    auto exitRun = b.f.service->syncNowUnlocked(true, {}, sync::AutoTriggerSource::exit);
+    auto exitRun = b.f.service->syncEngine().syncNowUnlocked(true, {}, sync::AutoTriggerSource::exit);
     EXPECT_FALSE(test::await(std::move(exitRun)));
 
     // useRemote reaches the head's digest.
@@ -308,7 +308,7 @@ TEST(SyncRunTest, AFailureAfterTheCommitStillAnnouncesTheReplacement)
     a.f.saveRecord(1200);
     a.sync();
     Device b(folder);
-    const int readsBefore = b.f.service->summaryTableReads();
+    const int readsBefore = b.f.service->syncEngine().summaryTableReads();
     int announcements = 0;
     auto replacedWatch = b.f.database->watchDatabaseReplaced([&](db::DatabaseReplacedEvent) { ++announcements; });
     b.f.faults->afterSyncCommitted = []() -> QCoro::Task<> {
@@ -321,10 +321,10 @@ TEST(SyncRunTest, AFailureAfterTheCommitStillAnnouncesTheReplacement)
     EXPECT_EQ(announcements, 1);
     EXPECT_EQ(b.records(), 1);
     // The digest cache was dropped: the next summary reads the tables.
-    const int readsAfterRun = b.f.service->summaryTableReads();
+    const int readsAfterRun = b.f.service->syncEngine().summaryTableReads();
     EXPECT_GT(readsAfterRun, readsBefore);
-    test::await(b.f.service->computeLocalSyncSnapshotSummary());
-    EXPECT_EQ(b.f.service->summaryTableReads(), readsAfterRun + 1);
+    test::await(b.f.service->syncEngine().computeLocalSyncSnapshotSummary());
+    EXPECT_EQ(b.f.service->syncEngine().summaryTableReads(), readsAfterRun + 1);
     b.f.faults->afterSyncCommitted = nullptr;
     EXPECT_EQ(b.sync().status, sync::CloudSyncStatus::alreadyUpToDate);
 }
@@ -349,7 +349,7 @@ TEST(SyncRunTest, APullStoppedAfterItsCommitKeepsALaterDeletionOnTheOtherDevice)
     };
     test::expectFailure([&] { b.sync(); }, FailureCode::storageUnavailable, QStringLiteral("进程已终止"));
     ASSERT_EQ(b.records(), 2);
-    const sync::LocalSyncCursor cursor = test::await(b.f.service->getSyncCursor());
+    const sync::LocalSyncCursor cursor = test::await(b.f.service->syncEngine().getSyncCursor());
     EXPECT_EQ(cursor.lastSyncedRevision, 2);
     EXPECT_EQ(cursor.lastSyncedDataSha256.value_or(QString()).toLower(), a.head().dataSha256().toLower());
 
@@ -452,11 +452,11 @@ TEST(SyncRunTest, AfterTheTransferTheProgressHasNoMeasure)
     auto folder = newFolder();
     Device a(folder);
     a.f.saveRecord(1200);
-    ASSERT_EQ(test::await(a.f.service->syncNow(progress)).status, sync::CloudSyncStatus::pushed);
+    ASSERT_EQ(test::await(a.f.service->syncEngine().syncNow(progress)).status, sync::CloudSyncStatus::pushed);
     expectFullThenUnmeasured();
     steps.clear();
     Device b(folder);
-    ASSERT_EQ(test::await(b.f.service->syncNow(progress)).status, sync::CloudSyncStatus::pulled);
+    ASSERT_EQ(test::await(b.f.service->syncEngine().syncNow(progress)).status, sync::CloudSyncStatus::pulled);
     expectFullThenUnmeasured();
 }
 
@@ -478,7 +478,7 @@ TEST(SyncRunTest, AMergeStoppedBeforeTheImageSwapFetchesItsImagesNextSession)
         const QString restoreSource = QStringLiteral("conflict_20240305_070809.zorvel");
         if (restoreLeftAList) {
             folder->failLockReads = true;
-            test::await(b.f.service->savePendingRemoteAttachmentManifest(restoreList, restoreSource));
+            test::await(b.f.service->syncEngine().savePendingRemoteAttachmentManifest(restoreList, restoreSource));
         }
 
         const QString image = a.f.saveImage("new receipt");
@@ -493,7 +493,7 @@ TEST(SyncRunTest, AMergeStoppedBeforeTheImageSwapFetchesItsImagesNextSession)
         ASSERT_EQ(b.records(), 3);
         EXPECT_FALSE(QFileInfo::exists(b.f.attachments + QLatin1Char('/') + image));
         const std::optional<backup::PendingRemoteAttachmentManifest> pending =
-            test::await(b.f.service->readPendingRemoteAttachmentManifest());
+            test::await(b.f.service->syncEngine().readPendingRemoteAttachmentManifest());
         ASSERT_TRUE(pending);
         EXPECT_TRUE(pending->manifest.contains(QStringLiteral("attachments/") + image));
         EXPECT_EQ(pending->manifest.contains(QStringLiteral("attachments/ghost.jpg")), restoreLeftAList);
@@ -518,7 +518,7 @@ TEST(SyncRunTest, ACompletedMergeKeepsThePendingListARestoreLeft)
     folder->failLockReads = true;
     const AttachmentDigests restoreList{{QStringLiteral("attachments/ghost.jpg"), QString(64, QLatin1Char('a'))}};
     const QString restoreSource = QStringLiteral("conflict_20240305_070809.zorvel");
-    test::await(b.f.service->savePendingRemoteAttachmentManifest(restoreList, restoreSource));
+    test::await(b.f.service->syncEngine().savePendingRemoteAttachmentManifest(restoreList, restoreSource));
     const QString image = a.f.saveImage("new receipt");
     a.f.saveRecord(300, {image});
     ASSERT_EQ(a.sync().status, sync::CloudSyncStatus::pushed);
@@ -528,7 +528,7 @@ TEST(SyncRunTest, ACompletedMergeKeepsThePendingListARestoreLeft)
     EXPECT_EQ(test::readFile(b.f.attachments + QLatin1Char('/') + image), QByteArray("new receipt"));
     b.restart();
     const std::optional<backup::PendingRemoteAttachmentManifest> pending =
-        test::await(b.f.service->readPendingRemoteAttachmentManifest());
+        test::await(b.f.service->syncEngine().readPendingRemoteAttachmentManifest());
     ASSERT_TRUE(pending);
     EXPECT_EQ(pending->manifest, restoreList);
     EXPECT_EQ(pending->sourceFileName, restoreSource);

@@ -94,9 +94,9 @@ QString digestOf(const QByteArray& bytes) { return sha256Hex(bytes); }
 TEST(SyncStateCursorTest, SavesReadsAndWatchesTheCursor)
 {
     SyncFixture f;
-    EXPECT_EQ(test::await(f.service->getSyncCursor()), sync::LocalSyncCursor::initial());
+    EXPECT_EQ(test::await(f.service->syncEngine().getSyncCursor()), sync::LocalSyncCursor::initial());
     std::vector<sync::LocalSyncCursor> seen;
-    auto watch = f.service->watchSyncCursor([&](sync::LocalSyncCursor c) { seen.push_back(c); });
+    auto watch = f.service->syncEngine().watchSyncCursor([&](sync::LocalSyncCursor c) { seen.push_back(c); });
     ASSERT_TRUE(test::waitUntil([&] { return seen.size() == 1; }));
     EXPECT_EQ(seen[0], sync::LocalSyncCursor::initial());
 
@@ -104,8 +104,8 @@ TEST(SyncStateCursorTest, SavesReadsAndWatchesTheCursor)
     cursor.lastSyncedRevision = 3;
     cursor.lastSyncedDataSha256 = QString(64, QLatin1Char('a'));
     cursor.targetFingerprint = QStringLiteral("fp");
-    test::await(f.service->saveSyncCursor(cursor));
-    EXPECT_EQ(test::await(f.service->getSyncCursor()), cursor);
+    test::await(f.service->syncEngine().saveSyncCursor(cursor));
+    EXPECT_EQ(test::await(f.service->syncEngine().getSyncCursor()), cursor);
     ASSERT_TRUE(test::waitUntil([&] { return !seen.empty() && seen.back() == cursor; }));
 
     // A stored settings document is never overwritten by the cursor's save.
@@ -114,18 +114,18 @@ TEST(SyncStateCursorTest, SavesReadsAndWatchesTheCursor)
            + storedSettings + QStringLiteral("')"));
     const sync::CloudSyncSettings settings = test::await(f.service->cloudSettings().getCloudSyncSettings());
     cursor.lastSyncedRevision = 4;
-    test::await(f.service->saveSyncCursor(cursor, settings));
+    test::await(f.service->syncEngine().saveSyncCursor(cursor, settings));
     EXPECT_EQ(f.preference(db::prefs::cloudSyncSettings), storedSettings);
-    EXPECT_EQ(test::await(f.service->getSyncCursor()).lastSyncedRevision, 4);
+    EXPECT_EQ(test::await(f.service->syncEngine().getSyncCursor()).lastSyncedRevision, 4);
 
     // Without a settings row the save stores one.
     f.exec(QStringLiteral("DELETE FROM zm_preference WHERE key = 'cloud_sync_settings'"));
-    test::await(f.service->saveSyncCursor(cursor, settings));
+    test::await(f.service->syncEngine().saveSyncCursor(cursor, settings));
     EXPECT_EQ(f.preference(db::prefs::cloudSyncSettings), jsontext::dump(settings.toJson()));
 
     f.exec(QStringLiteral(
         R"(UPDATE zm_preference SET value = '{"last_synced_revision":"5"}' WHERE key = 'cloud_sync_cursor')"));
-    EXPECT_EQ(test::await(f.service->getSyncCursor()), sync::LocalSyncCursor::initial());
+    EXPECT_EQ(test::await(f.service->syncEngine().getSyncCursor()), sync::LocalSyncCursor::initial());
 }
 
 // ---- pending manifest --------------------------------------------------------
@@ -133,13 +133,14 @@ TEST(SyncStateCursorTest, SavesReadsAndWatchesTheCursor)
 TEST(SyncStatePendingTest, ThePendingManifestIsReadLenientlyAndCached)
 {
     SyncFixture f;
-    EXPECT_FALSE(test::await(f.service->readPendingRemoteAttachmentManifest()));
+    EXPECT_FALSE(test::await(f.service->syncEngine().readPendingRemoteAttachmentManifest()));
     const AttachmentDigests manifest{{QStringLiteral("attachments/a.jpg"), QString(64, QLatin1Char('a'))}};
-    test::await(f.service->savePendingRemoteAttachmentManifest(manifest, QStringLiteral(" conflict_x.zorvel ")));
+    test::await(
+        f.service->syncEngine().savePendingRemoteAttachmentManifest(manifest, QStringLiteral(" conflict_x.zorvel ")));
     EXPECT_EQ(f.preference(db::prefs::cloudSyncPendingRemoteAttManifest),
               QStringLiteral(R"({"sourceFileName":"conflict_x.zorvel","manifest":{"attachments/a.jpg":")")
                   + QString(64, QLatin1Char('a')) + QStringLiteral("\"}}"));
-    test::await(f.service->savePendingRemoteAttachmentManifest({}, QStringLiteral("  ")));
+    test::await(f.service->syncEngine().savePendingRemoteAttachmentManifest({}, QStringLiteral("  ")));
     EXPECT_FALSE(f.preference(db::prefs::cloudSyncPendingRemoteAttManifest));
 
     struct Case {
@@ -165,7 +166,7 @@ TEST(SyncStatePendingTest, ThePendingManifestIsReadLenientlyAndCached)
                 "INSERT OR REPLACE INTO zm_preference(key, value) VALUES('cloud_sync_pending_remote_att_manifest', '")
             + QString::fromUtf8(c.text) + QStringLiteral("')"));
         auto fresh = f.makeService();
-        EXPECT_EQ(test::await(fresh->readPendingRemoteAttachmentManifest()), c.expected);
+        EXPECT_EQ(test::await(fresh->syncEngine().readPendingRemoteAttachmentManifest()), c.expected);
     }
 }
 
@@ -174,14 +175,14 @@ TEST(SyncStatePendingTest, ThePendingManifestIsReadLenientlyAndCached)
 TEST(SyncStateChecksumTest, ChecksumsComeFromTheCacheWhileSizeAndTimeAreUnchanged)
 {
     SyncFixture f;
-    EXPECT_TRUE(test::await(f.service->collectLocalAttachmentChecksums()).isEmpty());
+    EXPECT_TRUE(test::await(f.service->syncEngine().collectLocalAttachmentChecksums()).isEmpty());
     putFile(f.file(QStringLiteral("a.jpg")), "A");
     putFile(f.file(QStringLiteral("sub/x.png")), "X");
     putFile(f.file(QStringLiteral("a.TMP")), "T");
     putFile(f.file(QStringLiteral("b.tmp")), "T");
     // A name no row can reference is passed over, not a failure of the digest.
     putFile(f.file(QStringLiteral("y\\z.jpg")), "Y");
-    const AttachmentDigests first = test::await(f.service->collectLocalAttachmentChecksums());
+    const AttachmentDigests first = test::await(f.service->syncEngine().collectLocalAttachmentChecksums());
     EXPECT_EQ(first,
               (AttachmentDigests{{QStringLiteral("attachments/a.jpg"), digestOf("A")},
                                  {QStringLiteral("attachments/sub/x.png"), digestOf("X")}}));
@@ -194,18 +195,20 @@ TEST(SyncStateChecksumTest, ChecksumsComeFromTheCacheWhileSizeAndTimeAreUnchange
     const qint64 mtime = before.lastModified().toMSecsSinceEpoch();
     putFile(f.file(QStringLiteral("a.jpg")), "B");
     setFileModifiedMs(f.file(QStringLiteral("a.jpg")), mtime);
-    EXPECT_EQ(test::await(f.service->collectLocalAttachmentChecksums()).value(QStringLiteral("attachments/a.jpg")),
+    EXPECT_EQ(test::await(f.service->syncEngine().collectLocalAttachmentChecksums())
+                  .value(QStringLiteral("attachments/a.jpg")),
               digestOf("A"));
-    EXPECT_EQ(
-        test::await(f.makeService()->collectLocalAttachmentChecksums()).value(QStringLiteral("attachments/a.jpg")),
-        digestOf("A"));
+    EXPECT_EQ(test::await(f.makeService()->syncEngine().collectLocalAttachmentChecksums())
+                  .value(QStringLiteral("attachments/a.jpg")),
+              digestOf("A"));
     setFileModifiedMs(f.file(QStringLiteral("a.jpg")), mtime + 1000);
-    EXPECT_EQ(test::await(f.service->collectLocalAttachmentChecksums()).value(QStringLiteral("attachments/a.jpg")),
+    EXPECT_EQ(test::await(f.service->syncEngine().collectLocalAttachmentChecksums())
+                  .value(QStringLiteral("attachments/a.jpg")),
               digestOf("B"));
 
     // A deleted file leaves the cache file.
     QFile::remove(f.file(QStringLiteral("sub/x.png")));
-    EXPECT_EQ(test::await(f.service->collectLocalAttachmentChecksums()).size(), 1);
+    EXPECT_EQ(test::await(f.service->syncEngine().collectLocalAttachmentChecksums()).size(), 1);
     const auto cacheDoc = jsontext::tryParse(QString::fromUtf8(test::readFile(cachePath)));
     ASSERT_TRUE(cacheDoc);
     EXPECT_FALSE(cacheDoc->contains("attachments/sub/x.png"));
@@ -213,9 +216,9 @@ TEST(SyncStateChecksumTest, ChecksumsComeFromTheCacheWhileSizeAndTimeAreUnchange
 
     // A damaged cache file is ignored: everything is hashed again.
     putFile(cachePath, "{not json");
-    EXPECT_EQ(
-        test::await(f.makeService()->collectLocalAttachmentChecksums()).value(QStringLiteral("attachments/a.jpg")),
-        digestOf("B"));
+    EXPECT_EQ(test::await(f.makeService()->syncEngine().collectLocalAttachmentChecksums())
+                  .value(QStringLiteral("attachments/a.jpg")),
+              digestOf("B"));
 }
 
 // ---- summary and digest ----------------------------------------------------------
@@ -223,32 +226,32 @@ TEST(SyncStateChecksumTest, ChecksumsComeFromTheCacheWhileSizeAndTimeAreUnchange
 TEST(SyncStateSummaryTest, TheSeedIsFreshAndASecondSummaryReadsNoTable)
 {
     SyncFixture f;
-    const LocalSyncSnapshotSummary first = test::await(f.service->computeLocalSyncSnapshotSummary());
+    const LocalSyncSnapshotSummary first = test::await(f.service->syncEngine().computeLocalSyncSnapshotSummary());
     EXPECT_TRUE(first.isFreshSeed);
     ASSERT_TRUE(first.tables);
     EXPECT_EQ(first.dataSha256, sync::syncDigestOfCanonicalTexts(snapshotJsonText(*first.tables), "{}"));
-    EXPECT_EQ(f.service->summaryTableReads(), 1);
+    EXPECT_EQ(f.service->syncEngine().summaryTableReads(), 1);
 
-    const LocalSyncSnapshotSummary second = test::await(f.service->computeLocalSyncSnapshotSummary());
-    EXPECT_EQ(f.service->summaryTableReads(), 1);
+    const LocalSyncSnapshotSummary second = test::await(f.service->syncEngine().computeLocalSyncSnapshotSummary());
+    EXPECT_EQ(f.service->syncEngine().summaryTableReads(), 1);
     EXPECT_FALSE(second.tables);
     EXPECT_EQ(second.dataSha256, first.dataSha256);
     EXPECT_TRUE(second.isFreshSeed);
 
     // A preference write keeps the cache; a data write does not.
-    test::await(f.service->saveSyncCursor(sync::LocalSyncCursor::initial()));
-    test::await(f.service->computeLocalSyncSnapshotSummary());
-    EXPECT_EQ(f.service->summaryTableReads(), 1);
+    test::await(f.service->syncEngine().saveSyncCursor(sync::LocalSyncCursor::initial()));
+    test::await(f.service->syncEngine().computeLocalSyncSnapshotSummary());
+    EXPECT_EQ(f.service->syncEngine().summaryTableReads(), 1);
     f.exec(QStringLiteral("UPDATE account_book SET name = '家庭' WHERE id = 1"));
-    const LocalSyncSnapshotSummary renamed = test::await(f.service->computeLocalSyncSnapshotSummary());
-    EXPECT_EQ(f.service->summaryTableReads(), 2);
+    const LocalSyncSnapshotSummary renamed = test::await(f.service->syncEngine().computeLocalSyncSnapshotSummary());
+    EXPECT_EQ(f.service->syncEngine().summaryTableReads(), 2);
     EXPECT_FALSE(renamed.isFreshSeed);
     EXPECT_NE(renamed.dataSha256, first.dataSha256);
-    EXPECT_EQ(test::await(f.service->computeCanonicalStateDigest()), renamed.dataSha256);
-    EXPECT_EQ(f.service->summaryTableReads(), 2);
-    f.service->invalidateLocalTableDigestCache();
-    test::await(f.service->computeLocalSyncSnapshotSummary());
-    EXPECT_EQ(f.service->summaryTableReads(), 3);
+    EXPECT_EQ(test::await(f.service->syncEngine().computeCanonicalStateDigest()), renamed.dataSha256);
+    EXPECT_EQ(f.service->syncEngine().summaryTableReads(), 2);
+    f.service->syncEngine().invalidateLocalTableDigestCache();
+    test::await(f.service->syncEngine().computeLocalSyncSnapshotSummary());
+    EXPECT_EQ(f.service->syncEngine().summaryTableReads(), 3);
 }
 
 TEST(SyncStateSummaryTest, AChangeDuringASummaryMakesTheNextOneRecompute)
@@ -261,16 +264,16 @@ TEST(SyncStateSummaryTest, AChangeDuringASummaryMakesTheNextOneRecompute)
             emit f.database->tablesUpdated(QSet<QString>{QStringLiteral("record")});
         }
     };
-    const LocalSyncSnapshotSummary during = test::await(f.service->computeLocalSyncSnapshotSummary());
+    const LocalSyncSnapshotSummary during = test::await(f.service->syncEngine().computeLocalSyncSnapshotSummary());
     EXPECT_TRUE(during.tables);
-    test::await(f.service->computeLocalSyncSnapshotSummary());
-    EXPECT_EQ(f.service->summaryTableReads(), 2);
-    test::await(f.service->computeLocalSyncSnapshotSummary());
-    EXPECT_EQ(f.service->summaryTableReads(), 2);
+    test::await(f.service->syncEngine().computeLocalSyncSnapshotSummary());
+    EXPECT_EQ(f.service->syncEngine().summaryTableReads(), 2);
+    test::await(f.service->syncEngine().computeLocalSyncSnapshotSummary());
+    EXPECT_EQ(f.service->syncEngine().summaryTableReads(), 2);
     // A change of another table does not count.
     emit f.database->tablesUpdated(QSet<QString>{QStringLiteral("zm_preference")});
-    test::await(f.service->computeLocalSyncSnapshotSummary());
-    EXPECT_EQ(f.service->summaryTableReads(), 2);
+    test::await(f.service->syncEngine().computeLocalSyncSnapshotSummary());
+    EXPECT_EQ(f.service->syncEngine().summaryTableReads(), 2);
 }
 
 TEST(SyncStateSummaryTest, ReferencedImagesCountFromDiskOrThePendingManifest)
@@ -280,22 +283,22 @@ TEST(SyncStateSummaryTest, ReferencedImagesCountFromDiskOrThePendingManifest)
                           "VALUES('r1', 0, 100, 1, 1, '[\"a.jpg\",\"b.jpg\"]')"));
     putFile(f.file(QStringLiteral("a.jpg")), "A");
     putFile(f.file(QStringLiteral("other.jpg")), "O");
-    const LocalSyncSnapshotSummary onDisk = test::await(f.service->computeLocalSyncSnapshotSummary());
+    const LocalSyncSnapshotSummary onDisk = test::await(f.service->syncEngine().computeLocalSyncSnapshotSummary());
     EXPECT_EQ(onDisk.attChecksums, (AttachmentDigests{{QStringLiteral("attachments/a.jpg"), digestOf("A")}}));
     EXPECT_EQ(onDisk.allDiskAttChecksums.size(), 2);
     EXPECT_FALSE(onDisk.isFreshSeed);
 
     const AttachmentDigests pending{{QStringLiteral("attachments/b.jpg"), digestOf("B")}};
-    test::await(f.service->savePendingRemoteAttachmentManifest(pending, std::nullopt));
-    const LocalSyncSnapshotSummary withPending = test::await(f.service->computeLocalSyncSnapshotSummary());
+    test::await(f.service->syncEngine().savePendingRemoteAttachmentManifest(pending, std::nullopt));
+    const LocalSyncSnapshotSummary withPending = test::await(f.service->syncEngine().computeLocalSyncSnapshotSummary());
     EXPECT_EQ(withPending.attChecksums.value(QStringLiteral("attachments/b.jpg")), digestOf("B"));
     EXPECT_NE(withPending.dataSha256, onDisk.dataSha256);
     // The cache saw the attachment change and read the tables again.
-    EXPECT_EQ(f.service->summaryTableReads(), 2);
+    EXPECT_EQ(f.service->syncEngine().summaryTableReads(), 2);
 
-    test::await(f.service->savePendingRemoteAttachmentManifest(
+    test::await(f.service->syncEngine().savePendingRemoteAttachmentManifest(
         AttachmentDigests{{QStringLiteral("attachments/b.jpg"), QStringLiteral("bad")}}, std::nullopt));
-    EXPECT_FAILURE(test::await(f.service->computeLocalSyncSnapshotSummary()), validation,
+    EXPECT_FAILURE(test::await(f.service->syncEngine().computeLocalSyncSnapshotSummary()), validation,
                    "附件摘要格式无效：attachments/b.jpg");
 }
 
@@ -311,16 +314,16 @@ TEST(SyncStateSummaryTest, LargeDigestsRunOnAPoolThreadAndAgreeWithInline)
         return rows;
     };
     SnapshotRows small = rowsOf(999);
-    const QString inlineDigest = test::await(f.service->computeDigestOffloaded({}, small));
+    const QString inlineDigest = test::await(f.service->syncEngine().computeDigestOffloaded({}, small));
     EXPECT_EQ(ranOn, QThread::currentThread());
     SnapshotRows large = rowsOf(1000);
-    const QString pooled = test::await(f.service->computeDigestOffloaded({}, large));
+    const QString pooled = test::await(f.service->syncEngine().computeDigestOffloaded({}, large));
     EXPECT_NE(ranOn, QThread::currentThread());
     EXPECT_EQ(pooled, sync::computeCanonicalSyncDataSha256({}, snapshotJson(rowsOf(1000))));
     EXPECT_EQ(inlineDigest, sync::computeCanonicalSyncDataSha256({}, snapshotJson(rowsOf(999))));
     // The JSON form counts rows the same way and fails the same way.
-    EXPECT_EQ(test::await(f.service->computeDigestOffloaded({}, snapshotJson(rowsOf(1000)))), pooled);
-    EXPECT_FAILURE(test::await(f.service->computeDigestOffloaded(
+    EXPECT_EQ(test::await(f.service->syncEngine().computeDigestOffloaded({}, snapshotJson(rowsOf(1000)))), pooled);
+    EXPECT_FAILURE(test::await(f.service->syncEngine().computeDigestOffloaded(
                        AttachmentDigests{{QStringLiteral("a.jpg"), QStringLiteral("g")}}, snapshotJson(rowsOf(1000)))),
                    validation, "附件摘要格式无效：attachments/a.jpg");
 }
@@ -332,17 +335,19 @@ struct ApplyFixture : SyncFixture {
     void apply(AttachmentBytes contents, AttachmentDigests target,
                std::optional<AttachmentDigests> known = std::nullopt)
     {
-        const AttachmentDigests local = known ? *known : test::await(service->collectLocalAttachmentChecksums());
-        if (ZorvelBackupService::sameChecksumsMap(local, target))
+        const AttachmentDigests local =
+            known ? *known : test::await(service->syncEngine().collectLocalAttachmentChecksums());
+        if (SyncEngine::sameChecksumsMap(local, target))
             return;
         QMap<QString, QString> byDigest;
         for (auto it = local.cbegin(); it != local.cend(); ++it)
             byDigest.insert(it.value(), it.key());
-        const AttachmentStagingDirs dirs = test::await(service->prepareSiblingAttachmentStagingDir());
-        const IncrementalAttachmentStaging staging = test::await(service->stageIncrementalAttachmentsOnSameFs(
-            contents, target, local, byDigest, dirs.stagingDir, dirs.targetDir));
-        test::await(
-            service->applyIncrementalAttachmentsAtomically(dirs.backupDir, staging, dirs.stagingDir, dirs.targetDir));
+        const AttachmentStagingDirs dirs = test::await(service->syncEngine().prepareSiblingAttachmentStagingDir());
+        const IncrementalAttachmentStaging staging =
+            test::await(service->syncEngine().stageIncrementalAttachmentsOnSameFs(contents, target, local, byDigest,
+                                                                                  dirs.stagingDir, dirs.targetDir));
+        test::await(service->syncEngine().applyIncrementalAttachmentsAtomically(dirs.backupDir, staging,
+                                                                                dirs.stagingDir, dirs.targetDir));
         QDir(dirs.stagingDir).removeRecursively();
     }
     QStringList siblings() const
@@ -360,14 +365,14 @@ TEST(IncrementalApplyTest, OnlyWhatDiffersIsStagedAndSwapped)
     putFile(f.file(QStringLiteral("gone.jpg")), "G");
     putFile(f.file(QStringLiteral("pinned.jpg")), "P");
     putFile(f.file(QStringLiteral("stray.tmp")), "S");
-    const AttachmentDigests local = test::await(f.service->collectLocalAttachmentChecksums());
+    const AttachmentDigests local = test::await(f.service->syncEngine().collectLocalAttachmentChecksums());
     putFile(f.file(QStringLiteral("stray.jpg")), "S");
 
     // Equal maps but for the digests' letter case: nothing at all.
     AttachmentDigests upper;
     for (auto it = local.cbegin(); it != local.cend(); ++it)
         upper.insert(it.key(), it.value().toUpper());
-    EXPECT_TRUE(ZorvelBackupService::sameChecksumsMap(local, upper));
+    EXPECT_TRUE(SyncEngine::sameChecksumsMap(local, upper));
     EXPECT_TRUE(f.siblings().isEmpty());
 
     attachment::BillAttachmentService::pinDraftAttachment(QStringLiteral("pinned.jpg"));
@@ -387,7 +392,8 @@ TEST(IncrementalApplyTest, OnlyWhatDiffersIsStagedAndSwapped)
     EXPECT_TRUE(QFileInfo::exists(f.file(QStringLiteral("stray.tmp"))));
     EXPECT_TRUE(f.siblings().isEmpty()) << f.siblings().join(QLatin1Char(' ')).toStdString();
     // The checksums see the new files, not cached old ones.
-    EXPECT_EQ(test::await(f.service->collectLocalAttachmentChecksums()).value(QStringLiteral("attachments/change.jpg")),
+    EXPECT_EQ(test::await(f.service->syncEngine().collectLocalAttachmentChecksums())
+                  .value(QStringLiteral("attachments/change.jpg")),
               digestOf("new"));
 }
 
@@ -436,16 +442,17 @@ TEST(IncrementalApplyDeathTest, AKilledSwapIsRestoredByTheNextSelfHeal)
     ApplyFixture f;
     putFile(f.file(QStringLiteral("a.jpg")), "a0");
     putFile(f.file(QStringLiteral("b.jpg")), "b0");
-    const AttachmentDigests local = test::await(f.service->collectLocalAttachmentChecksums());
+    const AttachmentDigests local = test::await(f.service->syncEngine().collectLocalAttachmentChecksums());
     const AttachmentDigests target{{QStringLiteral("attachments/a.jpg"), digestOf("a1")}};
-    const AttachmentStagingDirs dirs = test::await(f.service->prepareSiblingAttachmentStagingDir());
-    const IncrementalAttachmentStaging staging = test::await(
-        f.service->stageIncrementalAttachmentsOnSameFs(AttachmentBytes{{QStringLiteral("attachments/a.jpg"), "a1"}},
-                                                       target, local, {}, dirs.stagingDir, dirs.targetDir));
+    const AttachmentStagingDirs dirs = test::await(f.service->syncEngine().prepareSiblingAttachmentStagingDir());
+    const IncrementalAttachmentStaging staging =
+        test::await(f.service->syncEngine().stageIncrementalAttachmentsOnSameFs(
+            AttachmentBytes{{QStringLiteral("attachments/a.jpg"), "a1"}}, target, local, {}, dirs.stagingDir,
+            dirs.targetDir));
     ASSERT_EQ(staging.movedOutRelPaths, (std::set<QString>{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}));
     f.faults->afterMovedOut = [] { std::raise(SIGKILL); };
-    EXPECT_EXIT(test::await(f.service->applyIncrementalAttachmentsAtomically(dirs.backupDir, staging, dirs.stagingDir,
-                                                                             dirs.targetDir)),
+    EXPECT_EXIT(test::await(f.service->syncEngine().applyIncrementalAttachmentsAtomically(
+                    dirs.backupDir, staging, dirs.stagingDir, dirs.targetDir)),
                 ::testing::KilledBySignal(SIGKILL), "");
     // The child left the files moved out, under the marker.
     EXPECT_FALSE(QFileInfo::exists(f.file(QStringLiteral("a.jpg"))));
@@ -477,14 +484,14 @@ TEST(SyncStateLockTest, TheStrictReaderSplitsLiveAndExpiredLocks)
                                 lockBytes(QStringLiteral("conflict_b.zorvel"), b, now - 2'592'000'000LL)));
     test::await(store.putObject(QStringLiteral("sync/conflict_refs/notes.txt"), "garbage"));
     const ProtectedConflictAttachments protectedSet =
-        test::await(f.service->readProtectedConflictAttachmentsStrict(&store, now));
+        test::await(f.service->syncEngine().readProtectedConflictAttachmentsStrict(&store, now));
     EXPECT_EQ(protectedSet.referenced, QSet<QString>{a});
     EXPECT_EQ(protectedSet.expiredLockNames, QStringList{QStringLiteral("conflict_b.zorvel.JSON")});
 
     test::await(store.putObject(QStringLiteral("sync/conflict_refs/conflict_c.zorvel.json"), "[1]"));
-    EXPECT_FAILURE(test::await(f.service->readProtectedConflictAttachmentsStrict(&store, now)), corruptData,
-                   "冲突附件引用锁格式损坏：conflict_c.zorvel.json");
-    EXPECT_EQ(ZorvelBackupService::resolveCalibratedGcNowMs(store, 42), 42);
+    EXPECT_FAILURE(test::await(f.service->syncEngine().readProtectedConflictAttachmentsStrict(&store, now)),
+                   corruptData, "冲突附件引用锁格式损坏：conflict_c.zorvel.json");
+    EXPECT_EQ(SyncEngine::resolveCalibratedGcNowMs(store, 42), 42);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "data/backup/zip_archive.h"
+#include "data/archive/zip_archive.h"
 
 #include "support/failure_expect.h"
 #include "support/test_support.h"

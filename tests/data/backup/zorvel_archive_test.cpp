@@ -1,7 +1,7 @@
-#include "data/backup/zorvel_archive.h"
+#include "data/archive/zorvel_archive.h"
 
 #include "domain/backup/backup_file_metadata.h"
-#include "data/backup/zip_archive.h"
+#include "data/archive/zip_archive.h"
 #include "support/failure_expect.h"
 
 #include <gtest/gtest.h>

@@ -190,7 +190,7 @@ TEST_F(BackupPageNotifierTest, ADamagedArchiveIsRefusedWithTheZipRefusalAndItsDe
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray whole = file.readAll();
     file.close();
-    const QString digest = await(service()->computeCanonicalStateDigest());
+    const QString digest = await(service()->syncEngine().computeCanonicalStateDigest());
     const struct {
         QByteArray bytes;
         const char* want;
@@ -215,7 +215,7 @@ TEST_F(BackupPageNotifierTest, ADamagedArchiveIsRefusedWithTheZipRefusalAndItsDe
         EXPECT_TRUE(messages.at(0).at(0).toString().startsWith(QString::fromUtf8(c.want)))
             << messages.at(0).at(0).toString().toStdString();
         EXPECT_EQ(refreshes, 0);
-        EXPECT_EQ(await(service()->computeCanonicalStateDigest()), digest);
+        EXPECT_EQ(await(service()->syncEngine().computeCanonicalStateDigest()), digest);
     }
     EXPECT_EQ(restoreRefusalMessage(QStringLiteral("备份清单缺少有效的 format_version")),
               QStringLiteral("备份清单缺少有效的 format_version"));
@@ -312,7 +312,7 @@ TEST_F(BackupPageNotifierTest, DeletingTheConflictArchiveFromItsRowRemovesTheBan
     sync::LocalSyncCursor cursor;
     cursor.targetFingerprint = config.targetFingerprint();
     cursor.lastConflictFileName = made.fileName;
-    await(service()->saveSyncCursor(cursor));
+    await(service()->syncEngine().saveSyncCursor(cursor));
     container.invalidate(cloudSyncCursorProvider);
     ASSERT_TRUE(waitUntil([&] { return page().syncCard().conflictPending; }));
     EXPECT_EQ(page().syncCard().conflictText, QStringLiteral("检测到同步冲突，本机快照已保护存为 ") + made.fileName);
@@ -322,7 +322,7 @@ TEST_F(BackupPageNotifierTest, DeletingTheConflictArchiveFromItsRowRemovesTheBan
     ASSERT_TRUE(waitUntil([&] { return messages.size() == 1 && idle(); }));
     EXPECT_EQ(messages.at(0).at(0).toString(), QStringLiteral("已删除本地备份：") + made.fileName);
     ASSERT_TRUE(waitUntil([&] { return !page().syncCard().conflictPending; }));
-    EXPECT_FALSE(await(service()->getSyncCursor()).lastConflictFileName);
+    EXPECT_FALSE(await(service()->syncEngine().getSyncCursor()).lastConflictFileName);
 }
 
 TEST_F(BackupPageNotifierTest, TurningAnIdleTriggerOffKeepsItsMinutesAndTheOtherTriggers)

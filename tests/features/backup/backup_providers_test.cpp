@@ -304,7 +304,7 @@ TEST_F(BackupProvidersTest, TheBackoffResetsToItsZeroState)
 
 TEST_F(BackupProvidersTest, TheBudgetCardHoldsItsCarryOverWhileASyncRuns)
 {
-    service->raiseActiveSyncCount();
+    service->syncEngine().raiseActiveSyncCount();
     auto card = std::make_unique<budget::BudgetSummaryCardModel>();
     card->setFixedOffset(0);
     card->setContainer(&container);
@@ -313,7 +313,7 @@ TEST_F(BackupProvidersTest, TheBudgetCardHoldsItsCarryOverWhileASyncRuns)
     waitUntil([] { return false; }, 100);
     EXPECT_TRUE(card->triedCarryoverKeys().isEmpty());
 
-    service->lowerActiveSyncCount();
+    service->syncEngine().lowerActiveSyncCount();
     EXPECT_TRUE(waitUntil([&] { return card->triedCarryoverKeys().size() == 1; }));
     card.reset();
     waitUntil([&] { return container.isIdle(); });

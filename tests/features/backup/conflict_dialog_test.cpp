@@ -136,7 +136,7 @@ protected:
         sync::LocalSyncCursor cursor;
         cursor.lastConflictFileName = QStringLiteral("conflict_20250305_123000.zorvel");
         cursor.lastConflictSummaryJson = jsontext::dump(comparison.toJson());
-        await(service->saveSyncCursor(cursor));
+        await(service->syncEngine().saveSyncCursor(cursor));
     }
     // A dialog view model once it took the cursor.
     std::unique_ptr<CloudSyncConflictNotifier> open()

@@ -330,7 +330,7 @@ TEST_F(QuickSyncNotifierTest, ASyncRunningElsewhereDisablesTheSheetAndTheCard)
     EXPECT_EQ(card->state().actionLabel, QStringLiteral("立即同步"));
     EXPECT_EQ(sheet->state().actionLabel, QStringLiteral("立即多端同步"));
 
-    service->raiseActiveSyncCount();
+    service->syncEngine().raiseActiveSyncCount();
     ASSERT_TRUE(waitUntil([&] { return sheet->state().busy && card->state().busy; }));
     EXPECT_EQ(sheet->state().busyText, QStringLiteral("正在执行多端云同步…"));
     EXPECT_FALSE(sheet->flingCloses(2000));
@@ -344,7 +344,7 @@ TEST_F(QuickSyncNotifierTest, ASyncRunningElsewhereDisablesTheSheetAndTheCard)
     EXPECT_EQ(chooser->saveQuestions, 0);
     EXPECT_TRUE(backupFiles().isEmpty());
 
-    service->lowerActiveSyncCount();
+    service->syncEngine().lowerActiveSyncCount();
     ASSERT_TRUE(waitUntil([&] { return !sheet->state().busy && !card->state().busy; }));
     EXPECT_TRUE(sheet->flingCloses(2000));
     EXPECT_EQ(card->state().statusText, QStringLiteral("WebDAV 已就绪 · 换设备前请先同步"));

@@ -71,7 +71,7 @@ TEST_F(BackupSyncWiringTest, OneServicePerDatabaseAndOneSchedulerForIt)
     EXPECT_EQ(test::await(hookup->ensureScheduler()), scheduler);
     test::await(hookup->resumeScheduler(true));
     EXPECT_EQ(hookup->schedulersBuilt(), 1);
-    EXPECT_EQ(first->attachedSchedulerCount(), 1);
+    EXPECT_EQ(first->syncEngine().attachedSchedulerCount(), 1);
 
     // A new service object (another override) gets a scheduler of its own.
     container()->setState(backupHttpClientFactoryProvider, BackupHttpClientFactory([] { return nullptr; }));
@@ -81,8 +81,8 @@ TEST_F(BackupSyncWiringTest, OneServicePerDatabaseAndOneSchedulerForIt)
     EXPECT_NE(rebuilt, scheduler);
     EXPECT_TRUE(scheduler->isDisposed());
     EXPECT_EQ(hookup->schedulersBuilt(), 2);
-    EXPECT_EQ(first->attachedSchedulerCount(), 0);
-    EXPECT_EQ(second->attachedSchedulerCount(), 1);
+    EXPECT_EQ(first->syncEngine().attachedSchedulerCount(), 0);
+    EXPECT_EQ(second->syncEngine().attachedSchedulerCount(), 1);
 }
 
 TEST_F(BackupSyncWiringTest, TheBackoffAndInProgressProvidersFollowTheService)

@@ -4,7 +4,7 @@
 #include "platform/secrets/keyring_credential_store.h"
 
 #include "data/backup/backup_service.h"
-#include "data/backup/zorvel_archive.h"
+#include "data/archive/zorvel_archive.h"
 #include "data/sync/webdav/webdav_backup_target.h"
 #include "data/db/database.h"
 #include "data/db/preferences.h"

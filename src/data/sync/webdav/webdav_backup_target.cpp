@@ -87,6 +87,9 @@ QCoro::Task<T> WebDavBackupTarget::withClient(std::function<QCoro::Task<T>(Sessi
     } catch (const Failure&) {
         error = std::current_exception();
     } catch (...) {
+        // Kept: whatever else ended the transfer (a session closed under it,
+        // a reply torn down) reaches the run as the store's one failure, so
+        // its retry and backoff rules see a remote failure, not a crash.
         error =
             std::make_exception_ptr(Failure(FailureCode::remoteUnavailable, QStringLiteral("WebDAV 远端请求未完成")));
     }

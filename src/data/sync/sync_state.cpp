@@ -114,7 +114,7 @@ QString attachmentRelativePath(const QString& archivePath)
 
 // ---- the remote head --------------------------------------------------------------
 
-QCoro::Task<RemoteHeadProbe> ZorvelBackupService::readRemoteSyncHead(SyncStore* store)
+QCoro::Task<RemoteHeadProbe> SyncEngine::readRemoteSyncHead(SyncStore* store)
 {
     const sync::ConditionalGetResult read = co_await store->getObjectConditional(sync::kSyncHeadPath);
     RemoteHeadProbe probe;
@@ -177,7 +177,7 @@ QCoro::Task<CommittedSyncHead> ZorvelBackupService::commitSyncHeadSafely(CloudSy
 
 // ---- the local snapshot summary --------------------------------------------------------
 
-void ZorvelBackupService::ensureDirtyTrackingSubscription()
+void SyncEngine::ensureDirtyTrackingSubscription()
 {
     if (m_dirtyTracking)
         return;
@@ -197,9 +197,9 @@ void ZorvelBackupService::ensureDirtyTrackingSubscription()
     QObject::connect(m_database.get(), &QObject::destroyed, m_dirtyTracking.get(), [this] { m_dirtyTracking.reset(); });
 }
 
-void ZorvelBackupService::dropDirtyTrackingSubscription() { m_dirtyTracking.reset(); }
+void SyncEngine::dropDirtyTrackingSubscription() { m_dirtyTracking.reset(); }
 
-void ZorvelBackupService::invalidateLocalTableDigestCache() { m_digestCache = DigestCache{}; }
+void SyncEngine::invalidateLocalTableDigestCache() { m_digestCache = DigestCache{}; }
 
 namespace {
 
@@ -209,7 +209,7 @@ QCoro::Task<QString> digestOfSharedRows(AttachmentDigests attachmentChecksums,
                                         std::shared_ptr<const SnapshotRows> input,
                                         std::function<void(QThread*)> observer)
 {
-    if (input->totalRows() < ZorvelBackupService::digestOffloadRowThreshold) {
+    if (input->totalRows() < SyncEngine::digestOffloadRowThreshold) {
         if (observer)
             observer(QThread::currentThread());
         co_return digestOfRows(attachmentChecksums, *input);
@@ -228,7 +228,7 @@ QCoro::Task<QString> digestOfSharedRows(AttachmentDigests attachmentChecksums,
 // threshold, else on a pool thread (a walk over every record's images).
 QCoro::Task<QStringList> referencedPathsOfSharedRows(std::shared_ptr<const SnapshotRows> input)
 {
-    if (input->totalRows() < ZorvelBackupService::digestOffloadRowThreshold)
+    if (input->totalRows() < SyncEngine::digestOffloadRowThreshold)
         co_return extractReferencedAttachmentArchivePathsFromTables(*input);
     auto work = [input]() { return extractReferencedAttachmentArchivePathsFromTables(*input); };
     QCoro::Task<QStringList> job = runInBackground(std::move(work));
@@ -238,16 +238,15 @@ QCoro::Task<QStringList> referencedPathsOfSharedRows(std::shared_ptr<const Snaps
 
 } // namespace
 
-QCoro::Task<QString> ZorvelBackupService::computeDigestOffloaded(AttachmentDigests attachmentChecksums,
-                                                                 SnapshotRows tables)
+QCoro::Task<QString> SyncEngine::computeDigestOffloaded(AttachmentDigests attachmentChecksums, SnapshotRows tables)
 {
     auto input = std::make_shared<SnapshotRows>(std::move(tables));
     QString digest = co_await digestOfSharedRows(std::move(attachmentChecksums), std::move(input), digestObserver());
     co_return digest;
 }
 
-QCoro::Task<QString> ZorvelBackupService::computeDigestOfTextOffloaded(AttachmentDigests attachmentChecksums,
-                                                                       QByteArray tablesText, qint64 totalRows)
+QCoro::Task<QString> SyncEngine::computeDigestOfTextOffloaded(AttachmentDigests attachmentChecksums,
+                                                              QByteArray tablesText, qint64 totalRows)
 {
     const std::function<void(QThread*)> observer = digestObserver();
     const auto digest = [](const AttachmentDigests& checksums, const QByteArray& text) {
@@ -268,15 +267,14 @@ QCoro::Task<QString> ZorvelBackupService::computeDigestOfTextOffloaded(Attachmen
     co_return result;
 }
 
-QCoro::Task<QString> ZorvelBackupService::computeDigestOffloaded(AttachmentDigests attachmentChecksums,
-                                                                 std::shared_ptr<const SnapshotRows> tables)
+QCoro::Task<QString> SyncEngine::computeDigestOffloaded(AttachmentDigests attachmentChecksums,
+                                                        std::shared_ptr<const SnapshotRows> tables)
 {
     QString digest = co_await digestOfSharedRows(std::move(attachmentChecksums), std::move(tables), digestObserver());
     co_return digest;
 }
 
-QCoro::Task<QString> ZorvelBackupService::computeDigestOffloaded(AttachmentDigests attachmentChecksums,
-                                                                 jsontext::Json tables)
+QCoro::Task<QString> SyncEngine::computeDigestOffloaded(AttachmentDigests attachmentChecksums, jsontext::Json tables)
 {
     const std::function<void(QThread*)> observer = digestObserver();
     qint64 rows = 0;
@@ -300,7 +298,7 @@ QCoro::Task<QString> ZorvelBackupService::computeDigestOffloaded(AttachmentDiges
     co_return digest;
 }
 
-QCoro::Task<LocalSyncSnapshotSummary> ZorvelBackupService::computeLocalSyncSnapshotSummary()
+QCoro::Task<LocalSyncSnapshotSummary> SyncEngine::computeLocalSyncSnapshotSummary()
 {
     // The dirty marks of finished writes arrived with their table
     // announcements, before their awaiters resumed; a write still running
@@ -316,7 +314,7 @@ QCoro::Task<LocalSyncSnapshotSummary> ZorvelBackupService::computeLocalSyncSnaps
     const qint64 currentGen = m_database->writeGeneration();
     if (!cached.dirty && cached.writeGen == currentGen && cached.referencedPaths && cached.dataSha256
         && cached.isFreshSeed) {
-        AttachmentDigests checksums = ZorvelBackupService::referencedAttachmentChecksums(
+        AttachmentDigests checksums = SyncEngine::referencedAttachmentChecksums(
             *cached.referencedPaths, summary.allDiskAttChecksums, pendingManifest);
         if (sync::canonicalSyncAttachmentsText(checksums) == cached.attachmentJson) {
             summary.attChecksums = std::move(checksums);
@@ -334,7 +332,7 @@ QCoro::Task<LocalSyncSnapshotSummary> ZorvelBackupService::computeLocalSyncSnaps
     ++m_summaryTableReads;
     const QStringList paths = co_await referencedPathsOfSharedRows(shared);
     summary.attChecksums =
-        ZorvelBackupService::referencedAttachmentChecksums(paths, summary.allDiskAttChecksums, pendingManifest);
+        SyncEngine::referencedAttachmentChecksums(paths, summary.allDiskAttChecksums, pendingManifest);
     const QByteArray attachmentJson = sync::canonicalSyncAttachmentsText(summary.attChecksums);
     summary.isFreshSeed = isFreshSeedRows(*shared, summary.attChecksums.size());
     summary.dataSha256 = co_await digestOfSharedRows(summary.attChecksums, shared, digestObserver());
@@ -351,9 +349,8 @@ QCoro::Task<LocalSyncSnapshotSummary> ZorvelBackupService::computeLocalSyncSnaps
     co_return summary;
 }
 
-AttachmentDigests ZorvelBackupService::referencedAttachmentChecksums(const QStringList& paths,
-                                                                     const AttachmentDigests& disk,
-                                                                     const AttachmentDigests& pending)
+AttachmentDigests SyncEngine::referencedAttachmentChecksums(const QStringList& paths, const AttachmentDigests& disk,
+                                                            const AttachmentDigests& pending)
 {
     AttachmentDigests out;
     for (const QString& path : paths) {
@@ -365,7 +362,7 @@ AttachmentDigests ZorvelBackupService::referencedAttachmentChecksums(const QStri
     return out;
 }
 
-QCoro::Task<QString> ZorvelBackupService::computeCanonicalStateDigest()
+QCoro::Task<QString> SyncEngine::computeCanonicalStateDigest()
 {
     const LocalSyncSnapshotSummary summary = co_await computeLocalSyncSnapshotSummary();
     QString digest = summary.dataSha256;
@@ -374,12 +371,12 @@ QCoro::Task<QString> ZorvelBackupService::computeCanonicalStateDigest()
 
 // ---- local attachment checksums --------------------------------------------------------
 
-QString ZorvelBackupService::attachmentHashCachePath(const QString& attachmentsDirectory)
+QString SyncEngine::attachmentHashCachePath(const QString& attachmentsDirectory)
 {
     return QDir::cleanPath(attachmentsDirectory) + QStringLiteral(".hash_cache.json");
 }
 
-QCoro::Task<AttachmentDigests> ZorvelBackupService::collectLocalAttachmentChecksums()
+QCoro::Task<AttachmentDigests> SyncEngine::collectLocalAttachmentChecksums()
 {
     const QString directory = QDir::cleanPath(co_await attachmentsDirectory());
     std::function<QCoro::Task<AttachmentDigests>()> work = [this, directory]() -> QCoro::Task<AttachmentDigests> {
@@ -506,7 +503,7 @@ QString pendingAttachmentManifestText(const PendingRemoteAttachmentManifest& pen
     return jsontext::dump(document);
 }
 
-QCoro::Task<std::optional<PendingRemoteAttachmentManifest>> ZorvelBackupService::readPendingRemoteAttachmentManifest()
+QCoro::Task<std::optional<PendingRemoteAttachmentManifest>> SyncEngine::readPendingRemoteAttachmentManifest()
 {
     if (!m_pendingManifestLoaded) {
         auto read = [](db::Connection& c) {
@@ -520,8 +517,8 @@ QCoro::Task<std::optional<PendingRemoteAttachmentManifest>> ZorvelBackupService:
     co_return out;
 }
 
-QCoro::Task<> ZorvelBackupService::savePendingRemoteAttachmentManifest(AttachmentDigests manifest,
-                                                                       std::optional<QString> sourceFileName)
+QCoro::Task<> SyncEngine::savePendingRemoteAttachmentManifest(AttachmentDigests manifest,
+                                                              std::optional<QString> sourceFileName)
 {
     if (manifest.isEmpty() && jsontext::isBlank(sourceFileName)) {
         co_await clearPendingRemoteAttachmentManifest();
@@ -538,7 +535,7 @@ QCoro::Task<> ZorvelBackupService::savePendingRemoteAttachmentManifest(Attachmen
     m_pendingManifestLoaded = true;
 }
 
-QCoro::Task<> ZorvelBackupService::clearPendingRemoteAttachmentManifest()
+QCoro::Task<> SyncEngine::clearPendingRemoteAttachmentManifest()
 {
     if (m_pendingManifestLoaded && !m_pendingManifest)
         co_return;
@@ -548,7 +545,7 @@ QCoro::Task<> ZorvelBackupService::clearPendingRemoteAttachmentManifest()
     m_pendingManifestLoaded = true;
 }
 
-QCoro::Task<> ZorvelBackupService::tryHydratePendingRemoteAttachmentsInSession(SyncStore* store)
+QCoro::Task<> SyncEngine::tryHydratePendingRemoteAttachmentsInSession(SyncStore* store)
 {
     const std::optional<PendingRemoteAttachmentManifest> pending = co_await readPendingRemoteAttachmentManifest();
     if (!pending)
@@ -694,13 +691,13 @@ QCoro::Task<> ZorvelBackupService::tryHydratePendingRemoteAttachmentsInSession(S
 
 // ---- conflict locks ------------------------------------------------------------------------
 
-qint64 ZorvelBackupService::resolveCalibratedGcNowMs(const SyncStore& store, qint64 localNowMs)
+qint64 SyncEngine::resolveCalibratedGcNowMs(const SyncStore& store, qint64 localNowMs)
 {
     return sync::resolveCalibratedGcNowMs(store.lastServerTimeMs(), localNowMs);
 }
 
-QCoro::Task<ProtectedConflictAttachments> ZorvelBackupService::readProtectedConflictAttachmentsStrict(SyncStore* store,
-                                                                                                      qint64 nowMs)
+QCoro::Task<ProtectedConflictAttachments> SyncEngine::readProtectedConflictAttachmentsStrict(SyncStore* store,
+                                                                                             qint64 nowMs)
 {
     const QSet<QString> listed = co_await store->listRelativeFileNames(sync::kSyncConflictRefsDir);
     QStringList names(listed.begin(), listed.end());
@@ -727,12 +724,12 @@ QCoro::Task<ProtectedConflictAttachments> ZorvelBackupService::readProtectedConf
 
 // ---- the cursor --------------------------------------------------------------------------------
 
-sync::LocalSyncCursor ZorvelBackupService::decodeSyncCursor(const std::optional<QString>& text)
+sync::LocalSyncCursor SyncEngine::decodeSyncCursor(const std::optional<QString>& text)
 {
     return sync::decodeSyncCursor(text);
 }
 
-QCoro::Task<sync::LocalSyncCursor> ZorvelBackupService::getSyncCursor()
+QCoro::Task<sync::LocalSyncCursor> SyncEngine::getSyncCursor()
 {
     auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::cloudSyncCursor); };
     const std::optional<QString> text = co_await m_database->read(std::move(read));
@@ -740,9 +737,8 @@ QCoro::Task<sync::LocalSyncCursor> ZorvelBackupService::getSyncCursor()
     co_return cursor;
 }
 
-std::unique_ptr<db::Subscription>
-ZorvelBackupService::watchSyncCursor(std::function<void(sync::LocalSyncCursor)> onCursor,
-                                     std::function<void(std::exception_ptr)> onError)
+std::unique_ptr<db::Subscription> SyncEngine::watchSyncCursor(std::function<void(sync::LocalSyncCursor)> onCursor,
+                                                              std::function<void(std::exception_ptr)> onError)
 {
     auto read = [](db::Connection& c) { return db::readPreference(c, db::prefs::cloudSyncCursor); };
     return m_database->watch(
@@ -751,8 +747,8 @@ ZorvelBackupService::watchSyncCursor(std::function<void(sync::LocalSyncCursor)> 
 }
 
 std::function<void(db::Connection&)>
-ZorvelBackupService::syncCursorWrite(const sync::LocalSyncCursor& cursor,
-                                     const std::optional<sync::CloudSyncSettings>& ensureSettings)
+SyncEngine::syncCursorWrite(const sync::LocalSyncCursor& cursor,
+                            const std::optional<sync::CloudSyncSettings>& ensureSettings)
 {
     const QString cursorText = jsontext::dump(cursor.toJson());
     const std::optional<QString> settingsText =
@@ -764,8 +760,8 @@ ZorvelBackupService::syncCursorWrite(const sync::LocalSyncCursor& cursor,
     };
 }
 
-QCoro::Task<> ZorvelBackupService::saveSyncCursor(sync::LocalSyncCursor cursor,
-                                                  std::optional<sync::CloudSyncSettings> ensureSettings)
+QCoro::Task<> SyncEngine::saveSyncCursor(sync::LocalSyncCursor cursor,
+                                         std::optional<sync::CloudSyncSettings> ensureSettings)
 {
     co_await m_database->write(syncCursorWrite(cursor, ensureSettings));
 }

@@ -66,9 +66,9 @@ struct RemoteSyncState {
 // The steps of one run; lives for the run, under the exclusive lock.
 class SyncRun {
 public:
-    using SyncStore = ZorvelBackupService::SyncStore;
+    using SyncStore = SyncEngine::SyncStore;
 
-    SyncRun(ZorvelBackupService& service, bool automatic, sync::TransferProgress onProgress,
+    SyncRun(SyncEngine& service, bool automatic, sync::TransferProgress onProgress,
             std::optional<sync::AutoTriggerSource> source, std::optional<sync::SyncConflictResolution> resolution)
         : s(service), automatic(automatic), onProgress(std::move(onProgress)), source(source), resolution(resolution)
     {}
@@ -76,7 +76,7 @@ public:
     SyncRun(const SyncRun&) = delete;
     SyncRun& operator=(const SyncRun&) = delete;
 
-    ZorvelBackupService& s;
+    SyncEngine& s;
     const bool automatic;
     const sync::TransferProgress onProgress;
     // The transfer reported through onProgress ended; what follows (the
@@ -109,9 +109,9 @@ public:
 
     QCoro::Task<std::optional<sync::CloudSyncOutcome>> run()
     {
-        co_await s.ensureSandboxSelfHealedOnce();
+        co_await s.frame().ensureSandboxSelfHealedOnce();
         // The settings and the selected backend's configuration in one read.
-        const CloudSettings::CloudSyncSelection selection = co_await s.cloudSettings().getCloudSyncSelection();
+        const CloudSyncSelection selection = co_await s.frame().getCloudSyncSelection();
         settings = selection.settings;
         qint64 intervalHours = 24;
         switch (settings.backend()) {
@@ -122,7 +122,7 @@ public:
             const sync::WebDavConfig& config = selection.webDav;
             if (!config.isConfigured())
                 throw Failure(FailureCode::validation, QStringLiteral("WebDAV 未配置，无法执行多端同步"));
-            target = s.cloudSettings().webDavTargetFor(config);
+            target = s.frame().webDavTargetFor(config);
             intervalHours = config.autoBackupIntervalHours;
             includeAttachments = config.includeAttachments;
             break;
@@ -131,7 +131,7 @@ public:
             const sync::S3Config& config = *selection.s3;
             if (!config.isConfigured())
                 throw Failure(FailureCode::validation, QStringLiteral("S3 对象存储未配置，无法执行多端同步"));
-            target = s.cloudSettings().s3TargetFor(config);
+            target = s.frame().s3TargetFor(config);
             intervalHours = config.autoBackupIntervalHours;
             includeAttachments = config.includeAttachments;
             break;
@@ -185,7 +185,7 @@ public:
         releaseInBackground(std::move(tables));
         tables = summary.tables ? std::make_shared<const SnapshotRows>(std::move(*summary.tables)) : nullptr;
         summary.tables.reset();
-        const std::optional<QString> cursorEtag = ZorvelBackupService::sanitizeHeadEtag(cursor.lastRemoteHeadEtag);
+        const std::optional<QString> cursorEtag = SyncEngine::sanitizeHeadEtag(cursor.lastRemoteHeadEtag);
 
         // The not-modified fast path of an unchanged device.
         std::optional<sync::ConditionalGetResult> prefetched;
@@ -248,7 +248,7 @@ public:
         co_return out;
     }
 
-    ZorvelBackupService::SyncTableLoader tableLoader()
+    SyncEngine::SyncTableLoader tableLoader()
     {
         return [this]() -> QCoro::Task<SnapshotRows> { co_return co_await ensureLocalTables(); };
     }
@@ -287,7 +287,7 @@ public:
             co_return state;
         }
         state.head = sync::CloudSyncHead::fromJson(document);
-        state.headEtag = ZorvelBackupService::sanitizeHeadEtag(read.etag);
+        state.headEtag = SyncEngine::sanitizeHeadEtag(read.etag);
         co_return state;
     }
 
@@ -626,7 +626,7 @@ public:
         // images (the document never reaches the loop's thread).
         auto decode = [tables = verified.tables, remoteChecksums, observer = s.digestObserver()]() {
             auto out = std::make_shared<DecodedPullTables>();
-            out->rows = ZorvelBackupService::parseAndValidateAll22Tables(tables, nullptr, true);
+            out->rows = parseAndValidateAll22Tables(tables, nullptr, true);
             if (observer)
                 observer(QThread::currentThread());
             const QByteArray attachmentsText = sync::canonicalSyncAttachmentsText(remoteChecksums);
@@ -680,7 +680,7 @@ public:
             saved.lastSyncedDataSha256 = head.dataSha256();
             saved.lastSyncedAtMs = s.nowMs();
             saved.targetFingerprint = store->targetFingerprint();
-            saved.lastRemoteHeadEtag = ZorvelBackupService::sanitizeHeadEtag(headEtag);
+            saved.lastRemoteHeadEtag = SyncEngine::sanitizeHeadEtag(headEtag);
             co_await commitReplacement(rows, dirs, staged, remoteChecksums, head.dataSha256(), bytes, head.revision(),
                                        saved);
             sync::CloudSyncOutcome pulled;
@@ -821,7 +821,7 @@ public:
                                                                                QByteArray archiveBytes)
     {
         const VerifiedZorvelArchive verified = co_await s.unpackAndVerifyArchiveOffloaded(archiveBytes);
-        const ValidatedDatabaseRows rows = s.parseAndValidateAll22Tables(verified.tables, nullptr, true);
+        const ValidatedDatabaseRows rows = parseAndValidateAll22Tables(verified.tables, nullptr, true);
         QMap<QString, QString> localByContent;
         for (auto it = summary.allDiskAttChecksums.cbegin(); it != summary.allDiskAttChecksums.cend(); ++it)
             localByContent.insert(it.value().toLower(), it.key());
@@ -955,9 +955,9 @@ public:
                                     AttachmentDigests remoteChecksums, QString dataSha256, QByteArray archiveBytes,
                                     qint64 revision, sync::LocalSyncCursor saved)
     {
-        const std::shared_ptr<BackupFaultPoints> faults = s.faultPoints();
+        const std::shared_ptr<SyncFaultPoints> faults = s.faultPoints();
         co_await faults->beforeSyncReplaceTransaction();
-        s.raiseReplaceInProgressDepth();
+        s.frame().raiseReplaceInProgressDepth();
         // The staged images exist only in the staging directory until the
         // swap: the transaction records them as pending, so a process that
         // dies before the swap fetches them on its next start.
@@ -991,7 +991,7 @@ public:
         // a process that dies before the swap or the base file ends knows the
         // rows it holds are that revision, and never merges them back in as
         // its own changes.
-        const auto cursorWrite = ZorvelBackupService::syncCursorWrite(saved, settings);
+        const auto cursorWrite = SyncEngine::syncCursorWrite(saved, settings);
         auto replace = [raw, generation, body, pendingText, cursorWrite](db::Connection& c) {
             if (raw->writeGeneration() != generation)
                 return false;
@@ -1057,7 +1057,7 @@ public:
         // The announcement and the watch re-runs the new rows set off reach
         // their listeners while the guard is still up.
         co_await s.database()->waitUntilDelivered();
-        s.lowerReplaceInProgressDepth();
+        s.frame().lowerReplaceInProgressDepth();
         if (firstFailure)
             std::rethrow_exception(firstFailure);
     }
@@ -1128,8 +1128,8 @@ public:
     {
         const AttachmentDigests remoteAttachments = remoteAttachmentsOf(head);
         const QString remoteSha = head.dataSha256();
-        const bool offload = localRows.totalRows() >= ZorvelBackupService::offloadRowThreshold
-            || head.recordCount() >= ZorvelBackupService::offloadRowThreshold;
+        const bool offload = localRows.totalRows() >= SyncEngine::offloadRowThreshold
+            || head.recordCount() >= SyncEngine::offloadRowThreshold;
         jsontext::Json localTables = snapshotJson(localRows);
         if (!offload) {
             MergeWorkerResult here =
@@ -1161,7 +1161,7 @@ public:
         const AttachmentDigests remoteAttachments = remoteAttachmentsOf(head);
 
         // Phase 1: ancestor, remote archive, merge; nothing changes yet.
-        const std::optional<ZorvelBackupService::SyncBaseSnapshot> base = co_await s.loadSyncBaseOrRemoteAncestor(
+        const std::optional<SyncEngine::SyncBaseSnapshot> base = co_await s.loadSyncBaseOrRemoteAncestor(
             lowerTrimmedOf(cursor.lastSyncedDataSha256), cursor.lastSyncedRevision, summary.attChecksums,
             remoteAttachments, store, store->targetFingerprint());
         if (!base)
@@ -1287,7 +1287,7 @@ public:
         if (merged.mergedDataSha256 == head.dataSha256()) {
             saved.lastSyncedRevision = head.revision();
             saved.lastSyncedDataSha256 = head.dataSha256();
-            saved.lastRemoteHeadEtag = ZorvelBackupService::sanitizeHeadEtag(headEtag);
+            saved.lastRemoteHeadEtag = SyncEngine::sanitizeHeadEtag(headEtag);
             co_await commitLocalChange(apply, false, dirs, staged, mergedChecksums, head.dataSha256(), remoteBytes,
                                        head.revision(), saved);
             sync::CloudSyncOutcome pulled;

@@ -1,6 +1,6 @@
 // The asynchronous form of the file reader, apart from the codec so that the
 // codec holds no coroutine (the fuzz build instruments it).
-#include "data/backup/zip_archive.h"
+#include "data/archive/zip_archive.h"
 
 namespace zm::backup {
 

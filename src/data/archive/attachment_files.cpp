@@ -1,7 +1,7 @@
-#include "data/backup/attachment_files.h"
+#include "data/archive/attachment_files.h"
 
 #include "core/failure.h"
-#include "data/backup/zorvel_archive.h"
+#include "data/archive/zorvel_archive.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,8 +1,10 @@
-// The control state the screens, the shell and the scheduler share with the
-// sync runs: the run count and its in-progress stream, the scopes whose
-// table changes start no automatic jobs, the manual reset signal, attached
-// schedulers, the abort at quit and the conflict dialog's comparison.
-#include "data/backup/backup_service.h"
+// The engine's frame and the control state the screens, the shell and the
+// scheduler share with the sync runs: the run count and its in-progress
+// stream, the manual reset signal, attached schedulers and the conflict
+// dialog's comparison.
+#include "data/sync/sync_engine.h"
+
+#include "domain/backup/etag_rules.h"
 
 #include <QTimer>
 
@@ -53,23 +55,41 @@ private:
 
 } // namespace
 
-QCoro::Task<> ZorvelBackupService::runInSilentMaintenanceScope(std::function<QCoro::Task<>()> action)
+SyncEngine::SyncEngine(std::shared_ptr<db::AppDatabase> database,
+                       std::shared_ptr<reminder::ReminderService> reminderService,
+                       std::shared_ptr<files::FileAccess> fileAccess, SyncFrame& frame, SyncArchives& archives,
+                       SyncRestores& restores, std::shared_ptr<SyncFaultPoints> faultPoints)
+    : m_database(std::move(database)), m_reminderService(std::move(reminderService)),
+      m_fileAccess(std::move(fileAccess)), m_frame(frame), m_archives(archives), m_restores(restores),
+      m_hasFaultPoints(faultPoints != nullptr),
+      m_faultPoints(faultPoints ? std::move(faultPoints) : std::make_shared<SyncFaultPoints>())
+{}
+
+SyncEngine::~SyncEngine() = default;
+
+qint64 SyncEngine::nowMs() const { return m_database->clock(); }
+
+std::optional<QString> SyncEngine::sanitizeHeadEtag(const std::optional<QString>& etag)
 {
-    co_await runInDepthScope(&m_silentMaintenanceDepth, std::move(action));
+    if (!isReliableStrongContentEtag(etag))
+        return std::nullopt;
+    return etag->trimmed();
 }
 
-QCoro::Task<> ZorvelBackupService::runInBackgroundCaptureScope(std::function<QCoro::Task<>()> action)
+std::function<void(QThread*)> SyncEngine::digestObserver() const
 {
-    co_await runInDepthScope(&m_backgroundCaptureDepth, std::move(action));
+    if (!m_hasFaultPoints)
+        return {};
+    return [faults = m_faultPoints](QThread* thread) { faults->digestWorkRanOn(thread); };
 }
 
-void ZorvelBackupService::raiseActiveSyncCount()
+void SyncEngine::raiseActiveSyncCount()
 {
     if (m_activeSyncCount++ == 0)
         m_syncInProgress.publish(true);
 }
 
-void ZorvelBackupService::lowerActiveSyncCount()
+void SyncEngine::lowerActiveSyncCount()
 {
     if (m_activeSyncCount >= 1)
         --m_activeSyncCount;
@@ -77,8 +97,7 @@ void ZorvelBackupService::lowerActiveSyncCount()
         m_syncInProgress.publish(false);
 }
 
-std::unique_ptr<BroadcastSource<bool>::Handle>
-ZorvelBackupService::watchSyncInProgress(std::function<void(bool)> listener)
+std::unique_ptr<BroadcastSource<bool>::Handle> SyncEngine::watchSyncInProgress(std::function<void(bool)> listener)
 {
     const bool now = m_activeSyncCount > 0;
     auto last = std::make_shared<bool>(now);
@@ -91,37 +110,35 @@ ZorvelBackupService::watchSyncInProgress(std::function<void(bool)> listener)
     });
 }
 
-QCoro::Task<> ZorvelBackupService::waitForActiveSyncToSettle()
+QCoro::Task<> SyncEngine::waitForActiveSyncToSettle()
 {
     if (m_activeSyncCount <= 0)
         co_return;
     co_await FirstFalseAwaiter(m_syncInProgress);
 }
 
-std::unique_ptr<BroadcastSource<>::Handle> ZorvelBackupService::watchManualResetSignals(std::function<void()> listener)
+std::unique_ptr<BroadcastSource<>::Handle> SyncEngine::watchManualResetSignals(std::function<void()> listener)
 {
     return m_manualReset.listen(std::move(listener));
 }
 
-void ZorvelBackupService::registerAttachedScheduler()
+void SyncEngine::registerAttachedScheduler()
 {
     ++m_attachedSchedulerCount;
     ensureDirtyTrackingSubscription();
 }
 
-void ZorvelBackupService::unregisterAttachedScheduler()
+void SyncEngine::unregisterAttachedScheduler()
 {
     m_attachedSchedulerCount = std::max(0, m_attachedSchedulerCount - 1);
     if (m_attachedSchedulerCount == 0)
         dropDirtyTrackingSubscription();
 }
 
-void ZorvelBackupService::abortActiveRemoteSessions() { m_cloudSettings->abortActiveRemoteSessions(); }
-
 QCoro::Task<sync::SyncConflictComparison>
-ZorvelBackupService::inspectCurrentConflictComparison(std::optional<sync::CloudSyncOutcome> outcome)
+SyncEngine::inspectCurrentConflictComparison(std::optional<sync::CloudSyncOutcome> outcome)
 {
-    const sync::CloudSyncSettings settings = co_await m_cloudSettings->getCloudSyncSettings();
+    const sync::CloudSyncSettings settings = co_await m_frame.getCloudSyncSettings();
     const sync::LocalSyncCursor cursor = co_await getSyncCursor();
     const SnapshotRows localRows = co_await archives().exportAll22Tables();
     const jsontext::Json local = snapshotJson(localRows);

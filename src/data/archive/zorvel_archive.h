@@ -5,9 +5,9 @@
 #pragma once
 
 #include "core/json_text.h"
-#include "data/backup/snapshot_document.h"
-#include "data/backup/snapshot_text.h"
-#include "data/backup/zip_archive.h"
+#include "data/archive/snapshot_document.h"
+#include "data/archive/snapshot_text.h"
+#include "data/archive/zip_archive.h"
 #include "domain/backup/zorvel_manifest.h"
 #include "domain/backup/attachment_references.h"
 

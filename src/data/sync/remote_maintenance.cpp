@@ -4,7 +4,7 @@
 // temporary objects, unreferenced attachment objects past their grace
 // period, expired conflict locks and the local command journal. Nothing
 // here fails a run or reaches the user.
-#include "data/backup/backup_service.h"
+#include "data/sync/sync_engine.h"
 
 #include "core/failure.h"
 #include "data/db/preferences.h"
@@ -31,9 +31,9 @@ QString lastPathSegment(const QString& path) { return path.mid(path.lastIndexOf(
 
 } // namespace
 
-QCoro::Task<> ZorvelBackupService::pruneSupersededRemoteRevisionsBestEffort(qint64 newRevision,
-                                                                            std::optional<QString> previousDatabasePath,
-                                                                            QString newRevisionPath, SyncStore* store)
+QCoro::Task<> SyncEngine::pruneSupersededRemoteRevisionsBestEffort(qint64 newRevision,
+                                                                   std::optional<QString> previousDatabasePath,
+                                                                   QString newRevisionPath, SyncStore* store)
 {
     if (newRevision <= 1)
         co_return;
@@ -120,13 +120,14 @@ QCoro::Task<> ZorvelBackupService::runRemoteMaintenance(sync::CloudSyncHead head
         co_await collectUnreferencedAttachments(head, *attachments, revisions, now, store);
 
     // 6–7. The local journal, then the time of this completed maintenance.
-    co_await pruneExpiredWriteCommandsBestEffort(nowMs());
+    co_await m_frame.pruneExpiredWriteCommandsBestEffort(nowMs());
     co_await storeLastMaintenanceTime(now);
 }
 
-QCoro::Task<> ZorvelBackupService::collectUnreferencedAttachments(
-    sync::CloudSyncHead head, std::vector<sync::RemoteEntryMetadata> attachments,
-    std::optional<std::vector<sync::RemoteEntryMetadata>> revisions, qint64 now, SyncStore* store)
+QCoro::Task<>
+SyncEngine::collectUnreferencedAttachments(sync::CloudSyncHead head, std::vector<sync::RemoteEntryMetadata> attachments,
+                                           std::optional<std::vector<sync::RemoteEntryMetadata>> revisions, qint64 now,
+                                           SyncStore* store)
 {
     QStringList revisionNames;
     if (revisions) {
@@ -193,7 +194,7 @@ QCoro::Task<> ZorvelBackupService::collectUnreferencedAttachments(
     }
 }
 
-QCoro::Task<> ZorvelBackupService::storeLastMaintenanceTime(qint64 now)
+QCoro::Task<> SyncEngine::storeLastMaintenanceTime(qint64 now)
 {
     auto write = [now](db::Connection& c) {
         db::writePreference(c, db::prefs::cloudSyncLastGcAtMs, QString::number(now));

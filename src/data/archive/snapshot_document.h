@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/json_text.h"
-#include "data/backup/zip_archive.h"
+#include "data/archive/zip_archive.h"
 #include "data/db/tables/schema.h"
 
 #include <QByteArray>

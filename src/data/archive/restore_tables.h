@@ -6,7 +6,7 @@
 // announcement (AppDatabase::notifyDatabaseReplaced) instead.
 #pragma once
 
-#include "data/backup/snapshot_document.h"
+#include "data/archive/snapshot_document.h"
 
 namespace zm::db {
 class Connection;

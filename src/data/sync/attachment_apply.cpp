@@ -79,7 +79,7 @@ QString applyLastSegment(const QString& relative) { return relative.section(QLat
 
 } // namespace
 
-bool ZorvelBackupService::sameChecksumsMap(const AttachmentDigests& local, const AttachmentDigests& target)
+bool SyncEngine::sameChecksumsMap(const AttachmentDigests& local, const AttachmentDigests& target)
 {
     if (local.size() != target.size())
         return false;
@@ -91,7 +91,7 @@ bool ZorvelBackupService::sameChecksumsMap(const AttachmentDigests& local, const
     return true;
 }
 
-QCoro::Task<AttachmentStagingDirs> ZorvelBackupService::prepareSiblingAttachmentStagingDir()
+QCoro::Task<AttachmentStagingDirs> SyncEngine::prepareSiblingAttachmentStagingDir()
 {
     const QString target = QDir::cleanPath(co_await attachmentsDirectory());
     const int sequence = nextAttachmentStagingSequence();
@@ -112,7 +112,7 @@ QCoro::Task<AttachmentStagingDirs> ZorvelBackupService::prepareSiblingAttachment
     co_return dirs;
 }
 
-QCoro::Task<IncrementalAttachmentStaging> ZorvelBackupService::stageIncrementalAttachmentsOnSameFs(
+QCoro::Task<IncrementalAttachmentStaging> SyncEngine::stageIncrementalAttachmentsOnSameFs(
     AttachmentBytes newContents, AttachmentDigests targetManifest, AttachmentDigests localChecksums,
     QMap<QString, QString> localPathByDigest, QString stagingDir, QString attachmentsDir)
 {

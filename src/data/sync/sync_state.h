@@ -45,8 +45,8 @@
 // themselves. bench_sync_state times the cold and warm summary, the warm checksum pass and the event-loop gap.
 #pragma once
 
-#include "data/backup/snapshot_document.h"
-#include "data/backup/zorvel_archive.h"
+#include "data/archive/snapshot_document.h"
+#include "data/archive/zorvel_archive.h"
 #include "domain/sync/sync_head.h"
 
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "data/backup/restore_tables.h"
+#include "data/archive/restore_tables.h"
 
 #include "data/db/connection.h"
 

@@ -3,7 +3,7 @@
 // canonical digest, archive checksum and attachment checksums. The merge
 // run takes its common ancestor from here, else from the store's revision
 // archive.
-#include "data/backup/backup_service.h"
+#include "data/sync/sync_engine.h"
 
 #include "core/failure.h"
 
@@ -60,7 +60,7 @@ AttachmentDigests metaAttachments(const jsontext::Json& meta)
 }
 
 struct SyncBasePair {
-    ZorvelBackupService::SyncBaseSnapshot base;
+    SyncEngine::SyncBaseSnapshot base;
     bool verified = false;
 };
 
@@ -143,18 +143,18 @@ void pruneSyncBases(const QString& directory, const QString& key, const QString&
 
 } // namespace
 
-QCoro::Task<QString> ZorvelBackupService::syncBaseDirectory() const
+QCoro::Task<QString> SyncEngine::syncBaseDirectory() const
 {
     const QString attachments = co_await attachmentsDirectory();
     co_return QDir::cleanPath(attachments) + QStringLiteral(".sync_base");
 }
 
-QString ZorvelBackupService::syncBaseKeyForTarget(const QString& targetFingerprint)
+QString SyncEngine::syncBaseKeyForTarget(const QString& targetFingerprint)
 {
     return sha256Hex(targetFingerprint.toUtf8()).left(16);
 }
 
-QString ZorvelBackupService::syncBaseStem(const QString& dataSha256, qint64 revision, const QString& targetKey)
+QString SyncEngine::syncBaseStem(const QString& dataSha256, qint64 revision, const QString& targetKey)
 {
     const QString digest = dataSha256.trimmed().toLower();
     if (digest.size() < 16)
@@ -162,9 +162,8 @@ QString ZorvelBackupService::syncBaseStem(const QString& dataSha256, qint64 revi
     return QStringLiteral("base_%1_r%2_%3").arg(targetKey).arg(revision).arg(digest.left(16));
 }
 
-QCoro::Task<> ZorvelBackupService::writeSyncBaseSnapshot(AttachmentDigests attachmentManifest, QString dataSha256,
-                                                         QByteArray archiveBytes, qint64 revision,
-                                                         QString targetFingerprint)
+QCoro::Task<> SyncEngine::writeSyncBaseSnapshot(AttachmentDigests attachmentManifest, QString dataSha256,
+                                                QByteArray archiveBytes, qint64 revision, QString targetFingerprint)
 {
     std::function<QCoro::Task<>()> write = [this, attachmentManifest, dataSha256, archiveBytes, revision,
                                             targetFingerprint]() -> QCoro::Task<> {
@@ -214,7 +213,7 @@ QCoro::Task<> ZorvelBackupService::ensureSyncBaseSavedIfMissing(AttachmentDigest
     co_await writeSyncBaseSnapshot(attachmentChecksums, dataSha256, packed.bytes, revision, targetFingerprint);
 }
 
-QCoro::Task<std::optional<ZorvelBackupService::SyncBaseSnapshot>> ZorvelBackupService::loadSyncBaseOrRemoteAncestor(
+QCoro::Task<std::optional<SyncEngine::SyncBaseSnapshot>> SyncEngine::loadSyncBaseOrRemoteAncestor(
     QString lastSyncedDataSha256, qint64 lastSyncedRevision, AttachmentDigests localAttachmentChecksums,
     AttachmentDigests remoteAttachmentChecksums, SyncStore* store, QString targetFingerprint)
 {

@@ -1,4 +1,4 @@
-#include "data/backup/preference_repair.h"
+#include "data/archive/preference_repair.h"
 
 #include "data/catalog/currency_service.h"
 #include "data/db/connection.h"

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "core/json_text.h"
-#include "data/backup/snapshot_document.h"
+#include "data/archive/snapshot_document.h"
 
 #include <QByteArray>
 

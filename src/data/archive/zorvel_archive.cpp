@@ -1,9 +1,9 @@
-#include "data/backup/zorvel_archive.h"
+#include "data/archive/zorvel_archive.h"
 
 #include "core/app_version.h"
 #include "core/canonical_json.h"
 #include "core/failure.h"
-#include "data/backup/zip_archive.h"
+#include "data/archive/zip_archive.h"
 #include "domain/backup/archive_paths.h"
 
 #include <QCryptographicHash>

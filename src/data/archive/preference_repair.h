@@ -7,7 +7,7 @@
 // running a repair twice with the same rows changes nothing.
 #pragma once
 
-#include "data/backup/snapshot_document.h"
+#include "data/archive/snapshot_document.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
-#include "data/backup/sync_delta_apply.h"
+#include "data/sync/sync_delta_apply.h"
 
 #include "core/failure.h"
-#include "data/backup/preference_repair.h"
-#include "data/backup/snapshot_document.h"
-#include "data/backup/snapshot_text.h"
+#include "data/archive/preference_repair.h"
+#include "data/archive/snapshot_document.h"
+#include "data/archive/snapshot_text.h"
 #include "data/db/connection.h"
 #include "data/db/preferences.h"
 #include "domain/backup/restored_book.h"
