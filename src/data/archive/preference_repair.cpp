@@ -80,9 +80,9 @@ void alignOnlineRateCooldownInTransaction(db::Connection& c, const std::vector<d
         const catalog::OnlineRateSettings settings = catalog::OnlineRateSettings::parse(stored);
         if (settings.lastSyncedAtMs() < newest)
             catalog::writeOnlineRateSettings(c, settings.copyWith(std::nullopt, std::nullopt, std::nullopt, newest));
-    } catch (...) {
-        // An unreadable document or a failed write keeps the stored value;
-        // the replacement goes on.
+    } catch (const Failure&) {
+        // Dropped: an unreadable document or a failed write keeps the
+        // stored value; the replacement goes on.
     }
 }
 

@@ -1,9 +1,10 @@
-#include "data/backup/snapshot_document.h"
+#include "data/archive/snapshot_document.h"
+#include "core/carried_error.h"
 
 #include "core/canonical_json.h"
 #include "core/failure.h"
 #include "core/money.h"
-#include "data/backup/snapshot_text.h"
+#include "data/archive/snapshot_text.h"
 #include "domain/backup/zorvel_manifest.h"
 #include "data/db/connection.h"
 #include "domain/backup/attachment_references.h"
@@ -575,11 +576,7 @@ void readInParts(qsizetype count, const Read& read)
     for (qsizetype i = 0; i < parts; ++i)
         state.push_back(std::make_shared<Part>());
     auto runPart = [&read, count, parts](Part& part, qsizetype i) {
-        try {
-            read(count * i / parts, count * (i + 1) / parts);
-        } catch (...) {
-            part.failure = std::current_exception();
-        }
+        part.failure = errorThrownBy([&] { read(count * i / parts, count * (i + 1) / parts); });
         part.done.release();
     };
     // The pool's task holds the part's state, never the caller's frame
@@ -769,11 +766,7 @@ private:
             }
             m_wake.notify_all();
             std::exception_ptr error;
-            try {
-                task();
-            } catch (...) {
-                error = std::current_exception();
-            }
+            error = errorThrownBy([&] { task(); });
             task = nullptr; // its captures go here, on this thread
             {
                 std::lock_guard lock(m_mutex);

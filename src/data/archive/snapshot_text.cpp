@@ -1,4 +1,5 @@
-#include "data/backup/snapshot_text.h"
+#include "data/archive/snapshot_text.h"
+#include "core/carried_error.h"
 
 #include "core/canonical_json.h"
 #include "core/json_parse.h"
@@ -735,11 +736,8 @@ void SnapshotTables::appendCanonicalRows(QByteArray& out, const std::vector<Json
     std::vector<std::thread> threads;
     threads.reserve(workers - 1);
     auto runSlice = [&](size_t k) {
-        try {
-            write(slices[k], rows.size() * k / workers, rows.size() * (k + 1) / workers);
-        } catch (...) {
-            errors[k] = std::current_exception();
-        }
+        errors[k] =
+            errorThrownBy([&] { write(slices[k], rows.size() * k / workers, rows.size() * (k + 1) / workers); });
     };
     for (size_t k = 1; k < workers; ++k)
         threads.emplace_back(runSlice, k);

@@ -1,4 +1,5 @@
-#include "data/backup/zip_archive.h"
+#include "data/archive/zip_archive.h"
+#include "core/carried_error.h"
 
 #include "core/sha256.h"
 #include "domain/backup/archive_paths.h"
@@ -489,13 +490,12 @@ std::vector<CompressedEntry> compressEntries(const std::vector<ZipEntry>& entrie
     std::atomic<size_t> next{0};
     std::vector<std::exception_ptr> errors(workers);
     auto work = [&](size_t worker) {
-        try {
+        errors[worker] = errorThrownBy([&] {
             for (size_t k = next++; k < pieces.size(); k = next++)
                 deflatePiece(pieces[k]);
-        } catch (...) {
-            errors[worker] = std::current_exception();
+        });
+        if (errors[worker])
             next = pieces.size();
-        }
     };
     std::vector<std::thread> threads;
     for (size_t w = 1; w < workers; ++w)
@@ -629,11 +629,7 @@ void ZipDeflateStream::deflateLoop()
             piece = m_pieces[m_nextToDeflate++].get();
         }
         std::exception_ptr error;
-        try {
-            deflatePiece(piece->job);
-        } catch (...) {
-            error = std::current_exception();
-        }
+        error = errorThrownBy([&] { deflatePiece(piece->job); });
         {
             std::lock_guard lock(m_mutex);
             if (error && !m_error)
@@ -650,13 +646,11 @@ void ZipDeflateStream::deflateLoop()
 void ZipDeflateStream::hashLoop()
 {
     std::optional<crypto::Sha256> made;
-    try {
-        made.emplace();
-    } catch (...) {
+    if (const std::exception_ptr error = errorThrownBy([&] { made.emplace(); })) {
         {
             std::lock_guard lock(m_mutex);
             if (!m_error)
-                m_error = std::current_exception();
+                m_error = error;
         }
         m_wake.notify_all();
         return;

@@ -88,8 +88,8 @@ QCoro::Task<> BackupTargets::cleanupZeroByteBrokenBackupsBestEffort(std::shared_
                     QFile::remove(info.absoluteFilePath());
             }
         }
-    } catch (...) {
-        // Never fails its caller.
+    } catch (const Failure&) {
+        // Dropped: no backups directory; the clean-up never fails its caller.
     }
 }
 
@@ -237,10 +237,11 @@ QCoro::Task<> BackupTargets::markCloudConflictRefLockDeletedBestEffort(sync::Clo
         if (lock.cloudArchiveDeletedAtMs())
             co_return;
         const sync::ConflictAttachmentRefLock marked =
-            lock.markCloudArchiveDeleted(ZorvelBackupService::resolveCalibratedGcNowMs(*store, m_service.nowMs()));
+            lock.markCloudArchiveDeleted(SyncEngine::resolveCalibratedGcNowMs(*store, m_service.nowMs()));
         co_await store->putObject(key, QByteArray::fromStdString(marked.toJson().dump()), sync::kJsonContentType);
-    } catch (...) {
-        // The mark is an optimisation of the attachment collection; never fails.
+    } catch (const Failure&) {
+        // Dropped: the mark is an optimisation of the attachment collection;
+        // never fails.
     }
 }
 
@@ -294,7 +295,8 @@ QCoro::Task<bool> BackupTargets::doesActiveLocalBackupExist(QString fileName)
                 co_await access->listExternalDirectoryFiles(*active.externalBinding);
             found = std::any_of(entries.begin(), entries.end(),
                                 [&](const files::ExternalBackupFileEntry& e) { return e.fileName == fileName; });
-        } catch (...) {
+        } catch (const Failure&) {
+            // The listing failed: reported below as a failed lookup.
             failed = true;
         }
         if (found)

@@ -1,7 +1,11 @@
 #include "data/backup/backup_service.h"
+#include "data/db/errors.h"
+#include "data/db/awaited_error.h"
+
+#include "data/backup/service_sync_frame.h"
 
 #include "data/attachment/bill_attachment_service.h"
-#include "data/backup/attachment_files.h"
+#include "data/archive/attachment_files.h"
 #include "data/command/command_journal.h"
 #include "data/db/background_work.h"
 #include "domain/backup/backup_names.h"
@@ -216,12 +220,36 @@ QCoro::Task<> ZorvelBackupService::waitForCriticalLocalWriteToFinish()
         co_await m_criticalLocalWritesEnded.wait(std::chrono::milliseconds(bound.remainingTime()));
 }
 
-std::optional<QString> ZorvelBackupService::sanitizeHeadEtag(const std::optional<QString>& etag)
+// ---- scopes ---------------------------------------------------------------------
+
+namespace {
+
+// Runs the action with `depth` raised; lowers it when the action ended, on
+// every path. The tables each of its writes changed reach their listeners
+// before the write's awaiter resumes, so all of them saw the depth raised.
+QCoro::Task<> runInDepthScope(int* depth, std::function<QCoro::Task<>()> action)
 {
-    if (!isReliableStrongContentEtag(etag))
-        return std::nullopt;
-    return etag->trimmed();
+    ++*depth;
+    std::exception_ptr error;
+    error = co_await db::awaitedErrorOf([&]() -> QCoro::Task<> { co_await action(); }());
+    *depth = std::max(0, *depth - 1);
+    if (error)
+        std::rethrow_exception(error);
 }
+
+} // namespace
+
+QCoro::Task<> ZorvelBackupService::runInSilentMaintenanceScope(std::function<QCoro::Task<>()> action)
+{
+    co_await runInDepthScope(&m_silentMaintenanceDepth, std::move(action));
+}
+
+QCoro::Task<> ZorvelBackupService::runInBackgroundCaptureScope(std::function<QCoro::Task<>()> action)
+{
+    co_await runInDepthScope(&m_backgroundCaptureDepth, std::move(action));
+}
+
+void ZorvelBackupService::abortActiveRemoteSessions() { m_cloudSettings->abortActiveRemoteSessions(); }
 
 // ---- archive validation ---------------------------------------------------------
 
@@ -289,8 +317,11 @@ QCoro::Task<> ZorvelBackupService::runSelfHeal()
             co_return;
         };
         co_await runRootIo<void>(std::move(stages));
-    } catch (...) {
-        // Ends stages 1 and 2 for this run; the next service object looks again.
+    } catch (const SelfHealStageFailed&) {
+        // Dropped: ends stages 1 and 2 for this run; the next service object
+        // looks again.
+    } catch (const Failure&) {
+        // Dropped, as above (no attachments directory).
     }
     try {
         const QString backups = cleanPathOf(co_await backupsDirectory());
@@ -319,9 +350,13 @@ QCoro::Task<> ZorvelBackupService::pruneExpiredWriteCommandsBestEffort(qint64 no
     try {
         auto prune = [nowMs](db::Connection& c) { return pruneWriteCommands(c, nowMs); };
         co_await m_database->write(std::move(prune));
-    } catch (...) {
-        // Dropped, whatever it was (this never fails, and a closed database
-        // throws no Failure): the rows go with the next prune.
+    } catch (const Failure&) {
+        // Dropped: this never fails; the rows go with the next prune.
+    } catch (const ProgrammingError&) {
+        // Dropped too when a replacement closed the database, which then
+        // refuses the write; any other programming error passes.
+        if (!m_database->isClosed())
+            throw;
     }
 }
 

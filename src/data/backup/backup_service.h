@@ -54,11 +54,13 @@
 #include "data/backup/cloud_settings.h"
 #include "data/backup/restore_job.h"
 #include "data/db/awaitable_event.h"
+#include "data/db/awaited_error.h"
 #include "data/backup/backup_targets.h"
 #include "data/files/file_access.h"
-#include "data/backup/snapshot_document.h"
-#include "data/backup/sync_state.h"
-#include "data/backup/zorvel_archive.h"
+#include "data/archive/snapshot_document.h"
+#include "data/sync/sync_engine.h"
+#include "data/sync/sync_state.h"
+#include "data/archive/zorvel_archive.h"
 #include "data/db/database.h"
 #include "data/db/exclusive_lock.h"
 #include "data/reminder/reminder_service.h"
@@ -180,14 +182,10 @@ public:
         co_await acquire;
         std::exception_ptr error;
         std::optional<ValueOf<T>> value;
-        try {
-            if constexpr (std::is_void_v<T>)
-                co_await action();
-            else
-                value.emplace(co_await action());
-        } catch (...) {
-            error = std::current_exception();
-        }
+        if constexpr (std::is_void_v<T>)
+            error = co_await db::awaitedErrorOf(action());
+        else
+            error = co_await db::awaitedErrorOf(action(), value);
         m_localBackupDirQueue->release();
         if (error)
             std::rethrow_exception(error);
@@ -206,14 +204,10 @@ public:
         ++m_criticalLocalWriteDepth;
         std::exception_ptr error;
         std::optional<ValueOf<T>> value;
-        try {
-            if constexpr (std::is_void_v<T>)
-                co_await action();
-            else
-                value.emplace(co_await action());
-        } catch (...) {
-            error = std::current_exception();
-        }
+        if constexpr (std::is_void_v<T>)
+            error = co_await db::awaitedErrorOf(action());
+        else
+            error = co_await db::awaitedErrorOf(action(), value);
         if (--m_criticalLocalWriteDepth <= 0) {
             m_criticalLocalWriteDepth = 0;
             m_criticalLocalWritesEnded.notifyAll();

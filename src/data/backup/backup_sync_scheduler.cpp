@@ -1,4 +1,5 @@
 #include "data/backup/backup_sync_scheduler.h"
+#include "data/db/errors.h"
 
 #include "data/db/table_announcement.h"
 #include "domain/sync/sync_digest.h"
@@ -178,10 +179,11 @@ QCoro::Task<> BackupSyncScheduler::runStart()
                 m_settings = settings;
             m_cursor = cursor;
         }
-    } catch (...) {
-        // Dropped, whatever it was (a database closed by a replacement
-        // included): the streams deliver the values once they can be read,
-        // and the start must end, or every caller waits on it for ever.
+    } catch (const Failure&) {
+        // Dropped: the streams deliver the values once they can be read, and
+        // the start must end, or every caller waits on it for ever.
+    } catch (const ProgrammingError&) {
+        // Dropped, as above: a database closed by a replacement.
     }
     if (!m_disposed) {
         m_initialLoadDone = true;
@@ -493,8 +495,11 @@ void BackupSyncScheduler::launchCloudTrigger(AutoTriggerSource source)
     [](std::shared_ptr<BackupSyncScheduler> self, AutoTriggerSource s) -> QCoro::Task<> {
         try {
             co_await self->triggerCloudSync(s);
-        } catch (...) {
-            // Nothing waits for a launched trigger's outcome.
+        } catch (const Failure&) {
+            // Dropped: nothing waits for a launched trigger's outcome (its
+            // backoff was applied inside).
+        } catch (const ProgrammingError&) {
+            // Dropped, as above: a database closed by a replacement.
         }
         if (--self->m_launchedCloudTriggers == 0)
             self->m_launchedCloudTriggersEnded.notifyAll();
@@ -507,8 +512,11 @@ QCoro::Task<std::optional<BackupFileMetadata>> BackupSyncScheduler::triggerLocal
     std::optional<BackupFileMetadata> made;
     try {
         made = co_await m_service->archives().runLocalAutoBackupForTrigger(source);
-    } catch (...) {
-        // Local failures are swallowed and never touch the backoff.
+    } catch (const Failure&) {
+        // Dropped: local failures never touch the backoff.
+        made.reset();
+    } catch (const ProgrammingError&) {
+        // Dropped, as above: a database closed by a replacement.
         made.reset();
     }
     if (made && !m_disposed && m_callbacks.onLocalBackupCreated)
@@ -529,15 +537,20 @@ QCoro::Task<std::optional<sync::CloudSyncOutcome>> BackupSyncScheduler::triggerC
         const QString conflictDigest = m_cursor.lastConflictSha256->toLower();
         QString digest;
         try {
-            digest = co_await m_service->computeCanonicalStateDigest();
-        } catch (...) {
+            digest = co_await m_service->syncEngine().computeCanonicalStateDigest();
+        } catch (const Failure&) {
+            // Dropped: without the digest the idle trigger waits for the next
+            // change.
+            co_return Result();
+        } catch (const ProgrammingError&) {
+            // Dropped, as above: a database closed by a replacement.
             co_return Result();
         }
         if (digest.toLower() == conflictDigest)
             co_return Result();
     }
 
-    if (m_service->activeSyncCount() >= 1 && source != AutoTriggerSource::exit) {
+    if (m_service->syncEngine().activeSyncCount() >= 1 && source != AutoTriggerSource::exit) {
         m_pendingCloudSource = source;
         co_return Result();
     }
@@ -548,7 +561,8 @@ QCoro::Task<std::optional<sync::CloudSyncOutcome>> BackupSyncScheduler::triggerC
         if (!m_disposed)
             applyFailureBackoff(failure);
         co_return Result();
-    } catch (...) {
+    } catch (const ProgrammingError&) {
+        // Dropped: a database closed by a replacement; no backoff.
         co_return Result();
     }
     if (outcome && !m_disposed) {
@@ -573,7 +587,8 @@ QCoro::Task<> BackupSyncScheduler::triggerSilentCloudAutoBackup()
         if (!m_disposed)
             applyFailureBackoff(failure);
         co_return;
-    } catch (...) {
+    } catch (const ProgrammingError&) {
+        // Dropped: a database closed by a replacement; no backoff.
         co_return;
     }
     if (written && !m_disposed) {

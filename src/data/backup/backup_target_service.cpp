@@ -3,6 +3,7 @@
 // opening a directory, moving sandbox archives into it, the write with
 // fallback to the sandbox, and the listings the history screens show.
 #include "data/backup/backup_service.h"
+#include "data/db/errors.h"
 #include "data/backup/backup_targets.h"
 #include "data/db/preferences.h"
 #include "domain/backup/archive_paths.h"
@@ -163,8 +164,13 @@ QCoro::Task<ActiveLocalTarget> BackupTargets::resolveActiveLocalTarget(bool migr
                 db::writePreference(c, db::prefs::backupExternalDirBinding, encoded);
             };
             co_await m_service.database()->write(std::move(write));
-        } catch (...) {
-            // The refreshed locator is used now and looked up again next time.
+        } catch (const Failure&) {
+            // Dropped: the refreshed locator is used now and looked up again
+            // next time.
+        } catch (const ProgrammingError&) {
+            // Dropped too when a replacement closed the database.
+            if (!m_service.database()->isClosed())
+                throw;
         }
     }
 
@@ -175,8 +181,9 @@ QCoro::Task<ActiveLocalTarget> BackupTargets::resolveActiveLocalTarget(bool migr
             m_sandboxMigrationRunning = true;
             try {
                 co_await migrateSandboxBackupsIntoExternal(inForce, access);
-            } catch (...) {
-                // The sandbox archives stay where they are until the next resolution.
+            } catch (const Failure&) {
+                // Dropped: the sandbox archives stay where they are until the
+                // next resolution.
             }
             m_sandboxMigrationRunning = false;
         };
@@ -213,7 +220,8 @@ QCoro::Task<> BackupTargets::migrateSandboxBackupsIntoExternal(files::ExternalBa
                 try {
                     const QByteArray theirs = co_await fileAccess->readExternalDirectoryFile(binding, *existing);
                     alreadyThere = sameBytes(theirs, *bytes);
-                } catch (...) {
+                } catch (const Failure&) {
+                    // An unreadable namesake is not the same archive.
                     alreadyThere = false;
                 }
             }
@@ -228,8 +236,9 @@ QCoro::Task<> BackupTargets::migrateSandboxBackupsIntoExternal(files::ExternalBa
             }
             // Only once its bytes are known to be in the external directory.
             QFile::remove(archive.path);
-        } catch (...) {
-            // This archive stays in the sandbox; the next one is tried.
+        } catch (const Failure&) {
+            // Dropped: this archive stays in the sandbox; the next one is
+            // tried.
         }
     }
 }
@@ -263,7 +272,8 @@ QCoro::Task<> copyPreviousArchives(ZorvelBackupService* service, std::shared_ptr
                     bool same = false;
                     try {
                         same = sameBytes(co_await access->readExternalDirectoryFile(next, *existing), bytes);
-                    } catch (...) {
+                    } catch (const Failure&) {
+                        // An unreadable namesake is not the same archive.
                         same = false;
                     }
                     if (same)
@@ -275,12 +285,12 @@ QCoro::Task<> copyPreviousArchives(ZorvelBackupService* service, std::shared_ptr
                 };
                 co_await service->runCriticalLocalDiskWrite<void>(std::move(write));
                 target.add(chosen);
-            } catch (...) {
-                // Skips this archive.
+            } catch (const Failure&) {
+                // Dropped: skips this archive.
             }
         }
-    } catch (...) {
-        // Ends the copy; the binding goes on.
+    } catch (const Failure&) {
+        // Dropped: ends the copy; the binding goes on.
     }
 }
 
@@ -369,7 +379,8 @@ BackupTargets::writeBytesToLocalWithFallback(qint64 nowMs, std::optional<QString
             BackupFileMetadata saved =
                 co_await m_service.runCriticalLocalDiskWrite<BackupFileMetadata>(std::move(write));
             written = LocalBackupWrite{std::move(saved), target};
-        } catch (...) {
+        } catch (const Failure&) {
+            // The external directory failed: the sandbox is used instead.
             failed = true;
         }
         if (written)
@@ -402,7 +413,8 @@ QCoro::Task<std::vector<BackupFileMetadata>> BackupTargets::listLocalBackups()
         try {
             const std::shared_ptr<sync::BackupTarget> target = active.target;
             listed = co_await target->listBackups();
-        } catch (...) {
+        } catch (const Failure&) {
+            // The external directory failed: the sandbox is used instead.
             failed = true;
         }
         if (listed)

@@ -41,7 +41,8 @@ std::optional<ZorvelManifest> manifestOfBytes(const QByteArray& bytes)
 {
     try {
         return extractZorvelManifestOnly(bytes);
-    } catch (...) {
+    } catch (const Failure&) {
+        // No readable manifest: the listing leaves the file out.
         return std::nullopt;
     }
 }
@@ -61,7 +62,8 @@ std::optional<ZorvelManifest> readManifestOfArchiveFile(const QString& path)
 {
     try {
         return extractZorvelManifestFromFile(path);
-    } catch (...) {
+    } catch (const Failure&) {
+        // No readable manifest: the listing leaves the file out.
         return std::nullopt;
     }
 }
@@ -110,7 +112,8 @@ QCoro::Task<BackupFileMetadata> LocalDirectoryBackupTarget::writeBackup(QString 
             co_await m_fileAccess->atomicWriteFile(path, bytes);
         else
             co_await files::FileAccess::atomicWrite(path, bytes);
-    } catch (...) {
+    } catch (const Failure&) {
+        // Every write failure reaches the caller as this one message.
         throw Failure(FailureCode::storageUnavailable, QStringLiteral("写入本地备份文件失败"));
     }
     const QFileInfo info(path);

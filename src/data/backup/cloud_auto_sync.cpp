@@ -1,6 +1,7 @@
 // The automatic cloud sync for a trigger and the record of the last
 // scheduled run: the entry the scheduler calls for every automatic job.
 #include "data/backup/backup_service.h"
+#include "data/db/awaited_error.h"
 
 #include "data/db/preferences.h"
 #include "domain/sync/cloud_sync_rules.h"
@@ -69,19 +70,16 @@ ZorvelBackupService::runCloudAutoSyncForTrigger(sync::AutoTriggerSource source)
             if (!sync::shouldRunCloudAutoSyncForTrigger(stillConfigured, last, *startedAtMs, current, source))
                 co_return std::nullopt;
         }
-        Result outcome = co_await syncNowUnlocked(true, sync::TransferProgress(), source);
+        Result outcome = co_await m_syncEngine->syncNowUnlocked(true, sync::TransferProgress(), source);
         if (startedAtMs)
             co_await recordCloudScheduleCheckAtMs(*startedAtMs);
         co_return outcome;
     };
     Result outcome;
     std::exception_ptr error;
-    try {
-        outcome = co_await runExclusive<Result>(std::move(body));
-    } catch (...) {
-        error = std::current_exception();
-    }
-    lowerActiveSyncCount();
+    error = co_await db::awaitedErrorOf(
+        [&]() -> QCoro::Task<> { outcome = co_await runExclusive<Result>(std::move(body)); }());
+    m_syncEngine->lowerActiveSyncCount();
     if (error)
         std::rethrow_exception(error);
     co_return outcome;

@@ -2,6 +2,7 @@
 // and S3 configurations with their secrets, the cloud backup options, the
 // local policy and the cached targets (see cloud_settings.h).
 #include "data/backup/cloud_settings.h"
+#include "data/db/awaited_error.h"
 
 #include "data/command/command_journal.h"
 #include "data/db/preferences.h"
@@ -140,14 +141,13 @@ QCoro::Task<> deliverS3Config(std::shared_ptr<OrderedDelivery<sync::S3Config>> d
                               std::shared_ptr<db::AppDatabase> database, std::optional<QString> text)
 {
     const quint64 mine = ++delivery->latest;
-    try {
+    const std::exception_ptr error = co_await db::awaitedErrorOf([&]() -> QCoro::Task<> {
         const sync::S3Config config = co_await resolveS3Text(credentials, database, std::move(text));
         if (delivery->alive && mine == delivery->latest)
             delivery->onValue(config);
-    } catch (...) {
-        if (delivery->alive && delivery->onError)
-            delivery->onError(std::current_exception());
-    }
+    }());
+    if (error && delivery->alive && delivery->onError)
+        delivery->onError(error);
 }
 
 // One result of the settings watch, mapped and delivered in order.
@@ -156,14 +156,13 @@ QCoro::Task<> deliverSettings(std::shared_ptr<OrderedDelivery<CloudSyncSettings>
                               std::shared_ptr<db::AppDatabase> database, QString id, QString name, SettingsRows rows)
 {
     const quint64 mine = ++delivery->latest;
-    try {
+    const std::exception_ptr error = co_await db::awaitedErrorOf([&]() -> QCoro::Task<> {
         const WebDavConfig webDav = co_await resolveWebDavText(credentials, database, rows.webDav);
         if (delivery->alive && mine == delivery->latest)
             delivery->onValue(sync::resolveEffectiveCloudSyncSettings(id, name, webDav.isConfigured(), rows.settings));
-    } catch (...) {
-        if (delivery->alive && delivery->onError)
-            delivery->onError(std::current_exception());
-    }
+    }());
+    if (error && delivery->alive && delivery->onError)
+        delivery->onError(error);
 }
 
 // One result of the WebDAV configuration watch, mapped and delivered in order.
@@ -172,14 +171,13 @@ QCoro::Task<> deliverWebDavConfig(std::shared_ptr<OrderedDelivery<WebDavConfig>>
                                   std::shared_ptr<db::AppDatabase> database, std::optional<QString> text)
 {
     const quint64 mine = ++delivery->latest;
-    try {
+    const std::exception_ptr error = co_await db::awaitedErrorOf([&]() -> QCoro::Task<> {
         const WebDavConfig config = co_await resolveWebDavText(credentials, database, std::move(text));
         if (delivery->alive && mine == delivery->latest)
             delivery->onValue(config);
-    } catch (...) {
-        if (delivery->alive && delivery->onError)
-            delivery->onError(std::current_exception());
-    }
+    }());
+    if (error && delivery->alive && delivery->onError)
+        delivery->onError(error);
 }
 
 } // namespace
@@ -363,11 +361,7 @@ QCoro::Task<> CloudSettings::commitConfigDocument(std::function<void(db::Connect
         scrubSecretWriteCommandResults(c);
     };
     std::exception_ptr failed;
-    try {
-        co_await m_database->write(std::move(unit));
-    } catch (...) {
-        failed = std::current_exception();
-    }
+    failed = co_await db::awaitedErrorOf([&]() -> QCoro::Task<> { co_await m_database->write(std::move(unit)); }());
     if (failed) {
         if (!newReference.isEmpty() && newReference != keptReference) {
             try {
@@ -778,8 +772,8 @@ void CloudSettings::abortActiveRemoteSessions()
             continue;
         try {
             target->abortActiveSessions();
-        } catch (...) {
-            // Closing a client that is already gone is no error here.
+        } catch (const Failure&) {
+            // Dropped: closing a client that is already gone is no error here.
         }
     }
 }

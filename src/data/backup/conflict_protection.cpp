@@ -100,8 +100,9 @@ QCoro::Task<QString> RestoreJob::archiveLocalSnapshotAsConflictProtection(
     if (cloudBackupTarget) {
         try {
             co_await cloudBackupTarget->writeBackup(name, bytes);
-        } catch (...) {
-            // The local archive is the protection; the cloud copy is extra.
+        } catch (const Failure&) {
+            // Dropped: the local archive is the protection; the cloud copy is
+            // extra.
         }
     }
     co_return name;
@@ -148,7 +149,8 @@ RestoreJob::preserveConflictAndReport(std::shared_ptr<sync::CloudBackupStore> st
                     co_await m_service.unpackAndVerifyArchiveOffloaded(*bytes, head->recordCount());
                 remoteTables = verified.tables.toJson();
             }
-        } catch (...) {
+        } catch (const Failure&) {
+            // The comparison then counts the head alone.
             remoteTables.reset();
         }
     }
@@ -197,8 +199,8 @@ RestoreJob::preserveConflictAndReport(std::shared_ptr<sync::CloudBackupStore> st
     } else if (archiveName != orphanName) {
         try {
             co_await reuploadConflictArchiveIfMissing(store, archiveName);
-        } catch (...) {
-            // The cloud copy is retried by the next report.
+        } catch (const Failure&) {
+            // Dropped: the cloud copy is retried by the next report.
         }
     }
     sync::CloudSyncOutcome outcome;

@@ -8,10 +8,11 @@
 // images are settled and the replacement is announced once. Restore copies
 // stored rows as they are (replication), not through the ledger's door.
 #include "data/backup/backup_service.h"
+#include "data/db/awaited_error.h"
 
-#include "data/backup/preference_repair.h"
-#include "data/backup/restore_tables.h"
-#include "data/backup/zip_archive.h"
+#include "data/archive/preference_repair.h"
+#include "data/archive/restore_tables.h"
+#include "data/archive/zip_archive.h"
 #include "data/db/background_work.h"
 #include "data/db/connection.h"
 #include "data/db/preferences.h"
@@ -211,7 +212,8 @@ bool isRestoreProtectionArchiveFailure(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const Failure& failure) {
         return failure.message().startsWith(kProtectionFailurePrefix);
-    } catch (...) {
+    } catch (const std::exception&) {
+        // Any other error is not the protection archive's.
         return false;
     }
 }
@@ -325,12 +327,10 @@ QCoro::Task<ZorvelManifest> RestoreJob::restoreFromBytesUnlocked(QByteArray byte
 
     std::exception_ptr failure;
     std::optional<ZorvelManifest> result;
-    try {
+    failure = co_await db::awaitedErrorOf([&]() -> QCoro::Task<> {
         result = co_await restoreStagedArchive(std::move(bytes), allowOverwriteWithoutProtection, sourceFileName,
                                                explicitStore, tempDir, attachmentStaging);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    }());
     co_await cleanUp();
     if (failure)
         std::rethrow_exception(failure);
@@ -359,27 +359,22 @@ QCoro::Task<ZorvelManifest> RestoreJob::restoreStagedArchive(QByteArray bytes, b
     // data's summary for the first protection decision is read; a write
     // after `firstGeneration` sends the replacement round again.
     const qint64 firstGeneration = m_service.database()->writeGeneration();
-    QCoro::Task<LocalSyncSnapshotSummary> summaryTask = m_service.computeLocalSyncSnapshotSummary();
+    QCoro::Task<LocalSyncSnapshotSummary> summaryTask = m_service.syncEngine().computeLocalSyncSnapshotSummary();
     std::shared_ptr<const ValidatedDatabaseRows> rows;
-    std::exception_ptr parseError;
-    try {
-        auto parse = [text = unpacked.stagedDbBytes, manifest]() {
-            return std::make_shared<const ValidatedDatabaseRows>(
-                ZorvelBackupService::parseAndValidateAll22Tables(indexRestoredDocument(text), &manifest, true));
-        };
-        rows = co_await runInBackground(std::move(parse));
-    } catch (...) {
-        parseError = std::current_exception();
-    }
+    auto parse = [text = unpacked.stagedDbBytes, manifest]() {
+        return std::make_shared<const ValidatedDatabaseRows>(
+            ZorvelBackupService::parseAndValidateAll22Tables(indexRestoredDocument(text), &manifest, true));
+    };
+    std::optional<std::shared_ptr<const ValidatedDatabaseRows>> parsed;
+    const std::exception_ptr parseError = co_await db::awaitedErrorOf(runInBackground(std::move(parse)), parsed);
+    // The summary is awaited either way; the parse's failure comes first.
     std::optional<LocalSyncSnapshotSummary> firstSummary;
-    try {
-        firstSummary = co_await std::move(summaryTask);
-    } catch (...) {
-        if (!parseError)
-            throw;
-    }
+    const std::exception_ptr summaryError = co_await db::awaitedErrorOf(std::move(summaryTask), firstSummary);
     if (parseError)
         std::rethrow_exception(parseError);
+    if (summaryError)
+        std::rethrow_exception(summaryError);
+    rows = std::move(*parsed);
     const auto incoming = std::make_shared<IncomingRestoreDigest>();
     for (const auto& [path, digest] :
          manifest.includeAttachments ? manifest.filesChecksum : manifest.remoteAttachmentManifest)
@@ -399,19 +394,14 @@ QCoro::Task<ZorvelManifest> RestoreJob::restoreStagedArchive(QByteArray bytes, b
         if (manifest.includeAttachments && !attachmentStaging)
             staging.emplace(stageReferencedAttachments(unpacked.rawAttEntries, manifest, referenced));
         std::exception_ptr protectionError;
-        try {
+        protectionError = co_await db::awaitedErrorOf([&]() -> QCoro::Task<> {
             co_await protectLocalDataBeforeRestore(std::move(summary), incoming, allowOverwriteWithoutProtection,
                                                    explicitStore);
-        } catch (...) {
-            protectionError = std::current_exception();
-        }
+        }());
         if (staging) {
             std::exception_ptr stagingError;
-            try {
-                attachmentStaging = co_await std::move(*staging);
-            } catch (...) {
-                stagingError = std::current_exception();
-            }
+            stagingError = co_await db::awaitedErrorOf(
+                [&]() -> QCoro::Task<> { attachmentStaging = co_await std::move(*staging); }());
             if (stagingError && !protectionError)
                 std::rethrow_exception(stagingError);
         }
@@ -443,11 +433,8 @@ QCoro::Task<ZorvelManifest> RestoreJob::restoreStagedArchive(QByteArray bytes, b
         };
         bool raced = false;
         std::exception_ptr error;
-        try {
-            raced = !co_await m_service.database()->write(std::move(replace));
-        } catch (...) {
-            error = std::current_exception();
-        }
+        error = co_await db::awaitedErrorOf(
+            [&]() -> QCoro::Task<> { raced = !co_await m_service.database()->write(std::move(replace)); }());
         if (raced || error) {
             // Nothing was replaced: the tables of the write that raced it
             // reached their listeners before this coroutine resumed.
@@ -473,24 +460,16 @@ QCoro::Task<ZorvelManifest> RestoreJob::restoreStagedArchive(QByteArray bytes, b
         const std::shared_ptr<BackupFaultPoints> faults = m_service.faultPoints();
         co_await faults->afterRestoreReplaceCommitted();
     }
-    try {
-        out = co_await settleAttachmentsAfterReplace(manifest, sourceFileName, explicitStore, attachmentStaging,
-                                                     referenced);
-    } catch (...) {
-        note(std::current_exception());
-    }
-    m_service.invalidateLocalTableDigestCache();
-    try {
-        co_await markCursorFullyReplaced();
-    } catch (...) {
-        note(std::current_exception());
-    }
-    try {
-        if (m_service.reminderService())
-            co_await m_service.reminderService()->resyncAll();
-    } catch (...) {
-        note(std::current_exception());
-    }
+    std::optional<ZorvelManifest> settled;
+    note(co_await db::awaitedErrorOf(
+        settleAttachmentsAfterReplace(manifest, sourceFileName, explicitStore, attachmentStaging, referenced),
+        settled));
+    if (settled)
+        out = std::move(*settled);
+    m_service.syncEngine().invalidateLocalTableDigestCache();
+    note(co_await db::awaitedErrorOf(markCursorFullyReplaced()));
+    if (m_service.reminderService())
+        note(co_await db::awaitedErrorOf(m_service.reminderService()->resyncAll()));
     m_service.database()->notifyDatabaseReplaced(true);
     // The announcement and the watch re-runs the new rows set off reach
     // their listeners while the guard is still up.
@@ -514,29 +493,26 @@ QCoro::Task<> RestoreJob::protectLocalDataBeforeRestore(std::optional<LocalSyncS
                                                         std::shared_ptr<sync::CloudBackupStore> explicitStore)
 {
     if (!readSummary)
-        readSummary = co_await m_service.computeLocalSyncSnapshotSummary();
+        readSummary = co_await m_service.syncEngine().computeLocalSyncSnapshotSummary();
     const LocalSyncSnapshotSummary summary = std::move(*readSummary);
     auto readPrefs = [](db::Connection& c) {
         return std::make_pair(db::readPreference(c, db::prefs::backupLastDataSha256),
                               db::readPreference(c, db::prefs::localAutoBackupLastSha256));
     };
     const auto [lastBackup, lastAutoBackup] = co_await m_service.database()->read(std::move(readPrefs));
-    const sync::LocalSyncCursor cursor = co_await m_service.getSyncCursor();
+    const sync::LocalSyncCursor cursor = co_await m_service.syncEngine().getSyncCursor();
     const ProtectionInputs inputs{summary.isFreshSeed, summary.dataSha256, lowerOrEmpty(lastBackup),
                                   lowerOrEmpty(lastAutoBackup), cursor};
     if (localDataIsSafeElsewhere(inputs))
         co_return;
     if (!incoming->digest)
-        incoming->digest = co_await m_service.computeDigestOffloaded(incoming->checksums, incoming->rows);
+        incoming->digest = co_await m_service.syncEngine().computeDigestOffloaded(incoming->checksums, incoming->rows);
     if (incoming->digest->toLower() == summary.dataSha256.toLower())
         co_return;
 
     std::exception_ptr error;
-    try {
-        co_await writeProtectionArchive(summary, cursor, explicitStore);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    error = co_await db::awaitedErrorOf(
+        [&]() -> QCoro::Task<> { co_await writeProtectionArchive(summary, cursor, explicitStore); }());
     if (error && !allowOverwriteWithoutProtection)
         throw Failure(FailureCode::storageUnavailable,
                       kProtectionFailurePrefix + QStringLiteral("（") + reasonOf(error)
@@ -560,7 +536,9 @@ QCoro::Task<> RestoreJob::writeProtectionArchive(LocalSyncSnapshotSummary summar
     if (store) {
         try {
             name = co_await archiveLocalSnapshotAsConflictProtection(summary.attChecksums, tables, settings, store);
-        } catch (...) {
+        } catch (const Failure&) {
+            // The store refused the copy: the protection archive is written
+            // locally only.
             retryWithoutStore = true;
         }
     }

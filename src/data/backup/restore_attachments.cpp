@@ -5,6 +5,9 @@
 // the images fetched from the cloud store or the unreferenced local ones
 // removed.
 #include "data/backup/backup_service.h"
+#include "data/db/errors.h"
+#include "core/carried_error.h"
+#include "data/db/awaited_error.h"
 
 #include "core/json_text.h"
 #include "core/sha256.h"
@@ -112,16 +115,14 @@ RestoreJob::stageReferencedAttachments(AttachmentBytes rawEntries, ZorvelManifes
         if (wanted.contains(normalizeAttachmentArchivePath(path)))
             entries.emplace_back(path, digest);
     m_service.faultPoints()->beforeRestoreStaging(rawEntries);
-    AttachmentStagingDirs dirs = co_await m_service.prepareSiblingAttachmentStagingDir();
+    AttachmentStagingDirs dirs = co_await m_service.syncEngine().prepareSiblingAttachmentStagingDir();
     std::optional<AttachmentStagingDirs> out = dirs;
     // A staging that fails part-way removes its directory before the failure
     // passes on: the caller never learns its name.
     std::exception_ptr failure;
-    try {
+    failure = co_await db::awaitedErrorOf([&]() -> QCoro::Task<> {
         co_await stageAndVerifyAttachmentsOnSameFs(std::move(rawEntries), std::move(entries), dirs.stagingDir);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    }());
     if (failure) {
         const QString stagingDir = dirs.stagingDir;
         std::function<QCoro::Task<>()> io = [stagingDir]() -> QCoro::Task<> {
@@ -189,8 +190,14 @@ QCoro::Task<> RestoreJob::completeInterruptedRestoreSwap()
         }
         auto done = [](db::Connection& c) { db::deletePreference(c, db::prefs::restorePendingAttachmentSwap); };
         co_await m_service.database()->write(std::move(done));
-    } catch (...) {
-        // Kept for the next start: the record stays until a swap ends.
+    } catch (const Failure&) {
+        // Dropped, kept for the next start: the record stays until a swap
+        // ends.
+    } catch (const ProgrammingError&) {
+        // Dropped too when a replacement closed the database under a start
+        // that was still coming up; any other programming error passes.
+        if (!m_service.database()->isClosed())
+            throw;
     }
 }
 
@@ -200,7 +207,7 @@ QCoro::Task<> RestoreJob::swapStagedAttachmentsAtomically(QString backupDir, QSt
     const std::shared_ptr<BackupFaultPoints> faults = m_service.faultPoints();
     std::function<QCoro::Task<>()> swap = [this, backupDir, stagingDir, targetDir, pinned, faults]() -> QCoro::Task<> {
         bool moved = false;
-        try {
+        const std::exception_ptr error = errorThrownBy([&] {
             if (QFileInfo::exists(backupDir) && !QDir(backupDir).removeRecursively())
                 throw std::runtime_error("rollback directory left over");
             if (QFileInfo::exists(targetDir)) {
@@ -216,22 +223,25 @@ QCoro::Task<> RestoreJob::swapStagedAttachmentsAtomically(QString backupDir, QSt
             }
             if (!faults->renameStagedAttachments(stagingDir, targetDir))
                 throw std::runtime_error("staged directory not moved into place");
-            m_service.dropAttachmentHashCache();
-        } catch (...) {
+            m_service.syncEngine().dropAttachmentHashCache();
+        });
+        if (error) {
             if (moved) {
                 if (QFileInfo::exists(targetDir))
                     QDir(targetDir).removeRecursively();
                 QDir().rename(backupDir, targetDir);
             }
+            // A storage failure keeps its own message; any other (a file
+            // system error) is reported as the rolled-back swap.
             try {
-                throw;
+                std::rethrow_exception(error);
             } catch (const Failure& failure) {
                 if (failure.code() == FailureCode::storageUnavailable)
                     throw;
-                throw Failure(FailureCode::storageUnavailable, kSwapFailedMessage);
-            } catch (...) {
-                throw Failure(FailureCode::storageUnavailable, kSwapFailedMessage);
+            } catch (const std::exception&) {
+                // The file system's own error: reported below.
             }
+            throw Failure(FailureCode::storageUnavailable, kSwapFailedMessage);
         }
         if (moved)
             QDir(backupDir).removeRecursively();
@@ -313,7 +323,8 @@ RestoreJob::hydrateConflictAttachmentsUnlocked(std::shared_ptr<sync::CloudBackup
         };
         try {
             co_await store->runSession(std::move(readLock));
-        } catch (...) {
+        } catch (const Failure&) {
+            // Counted: the hydration reports a failed lookup.
             result.hadRemoteLookupFailure = true;
         }
     }
@@ -346,7 +357,8 @@ RestoreJob::hydrateConflictAttachmentsUnlocked(std::shared_ptr<sync::CloudBackup
                 std::optional<QByteArray> bytes;
                 try {
                     bytes = co_await session->getObjectOrNull(sync::kSyncAttachmentsDir + QLatin1Char('/') + name);
-                } catch (...) {
+                } catch (const Failure&) {
+                    // A failed download counts the image as missing.
                     bytes.reset();
                 }
                 if (!bytes || sha256Hex(*bytes) != digest) {
@@ -365,10 +377,13 @@ RestoreJob::hydrateConflictAttachmentsUnlocked(std::shared_ptr<sync::CloudBackup
     } else {
         bool sessionFailed = false;
         try {
-            ZorvelBackupService::SyncStore::SessionBody inSession =
-                [&fetch](ZorvelBackupService::SyncStore& session) -> QCoro::Task<> { co_await fetch(&session); };
+            SyncEngine::SyncStore::SessionBody inSession = [&fetch](SyncEngine::SyncStore& session) -> QCoro::Task<> {
+                co_await fetch(&session);
+            };
             co_await store->runSession(std::move(inSession));
-        } catch (...) {
+        } catch (const Failure&) {
+            // Counted: a session that fetched nothing leaves the images
+            // pending.
             sessionFailed = true;
         }
         if (sessionFailed && result.hydratedCount == 0 && result.missingCount == 0) {
@@ -380,17 +395,15 @@ RestoreJob::hydrateConflictAttachmentsUnlocked(std::shared_ptr<sync::CloudBackup
 
     // Stage and apply: the directory ends up holding the to-apply images,
     // the pinned draft images and ".tmp" files.
-    const AttachmentStagingDirs dirs = co_await m_service.prepareSiblingAttachmentStagingDir();
+    const AttachmentStagingDirs dirs = co_await m_service.syncEngine().prepareSiblingAttachmentStagingDir();
     std::exception_ptr failure;
-    try {
-        IncrementalAttachmentStaging staged = co_await m_service.stageIncrementalAttachmentsOnSameFs(
+    failure = co_await db::awaitedErrorOf([&]() -> QCoro::Task<> {
+        IncrementalAttachmentStaging staged = co_await m_service.syncEngine().stageIncrementalAttachmentsOnSameFs(
             bytesByPath, toApply, localChecksums, localPathByDigest, dirs.stagingDir, dirs.targetDir);
-        co_await m_service.applyIncrementalAttachmentsAtomically(dirs.backupDir, std::move(staged), dirs.stagingDir,
-                                                                 dirs.targetDir);
-        m_service.invalidateLocalTableDigestCache();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+        co_await m_service.syncEngine().applyIncrementalAttachmentsAtomically(dirs.backupDir, std::move(staged),
+                                                                              dirs.stagingDir, dirs.targetDir);
+        m_service.syncEngine().invalidateLocalTableDigestCache();
+    }());
     const QString stagingDir = dirs.stagingDir;
     std::function<QCoro::Task<>()> removeStaging = [stagingDir]() -> QCoro::Task<> {
         if (QFileInfo::exists(stagingDir))

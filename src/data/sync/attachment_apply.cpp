@@ -1,10 +1,11 @@
-// The incremental attachment apply of ZorvelBackupService: the attachments
+// The incremental attachment apply of SyncEngine: the attachments
 // directory brought to a target manifest by touching only what differs. New
 // and changed files are staged beside the directory and checked; the swap
 // moves the replaced files into a marked rollback directory and the staged
 // ones into place, and puts everything back when a step fails. A crash
 // during the swap is repaired by the sandbox self-heal from the marker.
-#include "data/backup/backup_service.h"
+#include "data/sync/sync_engine.h"
+#include "core/carried_error.h"
 
 #include "core/sha256.h"
 #include "data/attachment/bill_attachment_service.h"
@@ -187,18 +188,17 @@ QCoro::Task<IncrementalAttachmentStaging> SyncEngine::stageIncrementalAttachment
     co_return staging;
 }
 
-QCoro::Task<> ZorvelBackupService::applyIncrementalAttachmentsAtomically(QString backupDir,
-                                                                         IncrementalAttachmentStaging staging,
-                                                                         QString stagingDir, QString attachmentsDir)
+QCoro::Task<> SyncEngine::applyIncrementalAttachmentsAtomically(QString backupDir, IncrementalAttachmentStaging staging,
+                                                                QString stagingDir, QString attachmentsDir)
 {
-    const std::shared_ptr<BackupFaultPoints> faults = faultPoints();
+    const std::shared_ptr<SyncFaultPoints> faults = faultPoints();
     std::function<QCoro::Task<int>()> swap = [=]() -> QCoro::Task<int> {
         std::function<QCoro::Task<int>()> io = [=]() -> QCoro::Task<int> {
             const QString liveRoot = QDir::cleanPath(attachmentsDir);
             const QString marker = QDir(backupDir).filePath(kSwapInProgressMarker);
             std::vector<std::pair<QString, QString>> movedOut;
             std::vector<QString> placed;
-            try {
+            const std::exception_ptr error = errorThrownBy([&] {
                 if (!QDir().mkpath(liveRoot))
                     throw std::runtime_error("attachments directory not created");
                 QDir rollback(backupDir);
@@ -236,8 +236,8 @@ QCoro::Task<> ZorvelBackupService::applyIncrementalAttachmentsAtomically(QString
                 }
                 if (QFileInfo::exists(marker) && !QFile::remove(marker))
                     throw std::runtime_error("marker not removed");
-            } catch (...) {
-                const std::exception_ptr error = std::current_exception();
+            });
+            if (error) {
                 for (auto it = placed.rbegin(); it != placed.rend(); ++it)
                     QFile::remove(*it);
                 for (auto it = movedOut.rbegin(); it != movedOut.rend(); ++it) {

@@ -5,6 +5,7 @@
 // period, expired conflict locks and the local command journal. Nothing
 // here fails a run or reaches the user.
 #include "data/sync/sync_engine.h"
+#include "data/db/errors.h"
 
 #include "core/failure.h"
 #include "data/db/preferences.h"
@@ -43,22 +44,28 @@ QCoro::Task<> SyncEngine::pruneSupersededRemoteRevisionsBestEffort(qint64 newRev
             QStringList(listed.begin(), listed.end()), newRevisionPath, newRevision, previousDatabasePath);
         for (const QString& name : selected)
             co_await store->deleteObject(keyIn(sync::kSyncRevisionsDir, name));
-    } catch (...) {
-        // The first failure ends the pruning; the next push tries again.
+    } catch (const Failure&) {
+        // Dropped: the first failure ends the pruning; the next push tries
+        // again.
     }
 }
 
-QCoro::Task<> ZorvelBackupService::runLowFrequencyRemoteMaintenanceIfNeeded(sync::CloudSyncHead head, qint64 localNowMs,
-                                                                            SyncStore* store)
+QCoro::Task<> SyncEngine::runLowFrequencyRemoteMaintenanceIfNeeded(sync::CloudSyncHead head, qint64 localNowMs,
+                                                                   SyncStore* store)
 {
     try {
         co_await runRemoteMaintenance(std::move(head), localNowMs, store);
-    } catch (...) {
-        // Interrupted: the time is not stored, so the next push retries.
+    } catch (const Failure&) {
+        // Dropped, interrupted: the time is not stored, so the next push
+        // retries.
+    } catch (const ProgrammingError&) {
+        // Dropped too when a replacement closed the database.
+        if (!m_database->isClosed())
+            throw;
     }
 }
 
-QCoro::Task<> ZorvelBackupService::runRemoteMaintenance(sync::CloudSyncHead head, qint64 localNowMs, SyncStore* store)
+QCoro::Task<> SyncEngine::runRemoteMaintenance(sync::CloudSyncHead head, qint64 localNowMs, SyncStore* store)
 {
     // 1–2. Once a day; the very first run on a young remote only starts the clock.
     auto readLast = [](db::Connection& c) { return db::readPreference(c, db::prefs::cloudSyncLastGcAtMs); };

@@ -182,13 +182,13 @@ QCoro::Task<> SyncEngine::writeSyncBaseSnapshot(AttachmentDigests attachmentMani
     };
     try {
         co_await runCriticalLocalDiskWrite<void>(std::move(write));
-    } catch (...) {
-        // A device without a base merges against the store's revision
-        // archive instead.
+    } catch (const Failure&) {
+        // Dropped: a device without a base merges against the store's
+        // revision archive instead.
     }
 }
 
-QCoro::Task<bool> ZorvelBackupService::isSyncBaseValid(QString dataSha256, qint64 revision, QString targetFingerprint)
+QCoro::Task<bool> SyncEngine::isSyncBaseValid(QString dataSha256, qint64 revision, QString targetFingerprint)
 {
     try {
         const QString directory = co_await syncBaseDirectory();
@@ -196,14 +196,15 @@ QCoro::Task<bool> ZorvelBackupService::isSyncBaseValid(QString dataSha256, qint6
         const QString stem = syncBaseStem(digest, revision, syncBaseKeyForTarget(targetFingerprint));
         const std::optional<SyncBasePair> pair = readSyncBasePair(directory, stem, revision, digest);
         co_return pair && pair->verified;
-    } catch (...) {
+    } catch (const Failure&) {
+        // An unreadable directory or a bad digest is no valid base.
         co_return false;
     }
 }
 
-QCoro::Task<> ZorvelBackupService::ensureSyncBaseSavedIfMissing(AttachmentDigests attachmentChecksums,
-                                                                QString dataSha256, SyncTableLoader loadTables,
-                                                                qint64 revision, QString targetFingerprint)
+QCoro::Task<> SyncEngine::ensureSyncBaseSavedIfMissing(AttachmentDigests attachmentChecksums, QString dataSha256,
+                                                       SyncTableLoader loadTables, qint64 revision,
+                                                       QString targetFingerprint)
 {
     if (co_await isSyncBaseValid(dataSha256, revision, targetFingerprint))
         co_return;
@@ -227,7 +228,9 @@ QCoro::Task<std::optional<SyncEngine::SyncBaseSnapshot>> SyncEngine::loadSyncBas
         local = readSyncBasePair(directory, syncBaseStem(digest, lastSyncedRevision, key), lastSyncedRevision, digest);
         if (!local || !local->verified)
             local = readSyncBasePair(directory, QStringLiteral("base_") + key, lastSyncedRevision, digest);
-    } catch (...) {
+    } catch (const Failure&) {
+        // An unreadable directory or file: no local base, the store's
+        // archive is tried next.
         local.reset();
     }
     if (local && local->verified)
@@ -241,8 +244,8 @@ QCoro::Task<std::optional<SyncEngine::SyncBaseSnapshot>> SyncEngine::loadSyncBas
                 co_await computeDigestOffloaded(local->base.attachmentChecksums, verified.tables.toJson());
             if (computed == digest)
                 co_return local->base;
-        } catch (...) {
-            // Falls through to the store's revision archive.
+        } catch (const Failure&) {
+            // A damaged base falls through to the store's revision archive.
         }
     }
 
@@ -269,7 +272,9 @@ QCoro::Task<std::optional<SyncEngine::SyncBaseSnapshot>> SyncEngine::loadSyncBas
         base.attachmentChecksums = checksums;
         base.lightweightDbBytes = *bytes;
         co_return base;
-    } catch (...) {
+    } catch (const Failure&) {
+        // A store or archive failure: no trustworthy ancestor, the run
+        // reports a conflict instead of merging.
         co_return std::nullopt;
     }
 }

@@ -14,23 +14,6 @@ namespace zm::backup {
 
 namespace {
 
-// Runs the action with `depth` raised; lowers it when the action ended, on
-// every path. The tables each of its writes changed reach their listeners
-// before the write's awaiter resumes, so all of them saw the depth raised.
-QCoro::Task<> runInDepthScope(int* depth, std::function<QCoro::Task<>()> action)
-{
-    ++*depth;
-    std::exception_ptr error;
-    try {
-        co_await action();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    *depth = std::max(0, *depth - 1);
-    if (error)
-        std::rethrow_exception(error);
-}
-
 // Suspends until the source publishes false; resumes on a fresh loop turn.
 class FirstFalseAwaiter {
 public:
@@ -150,8 +133,9 @@ SyncEngine::inspectCurrentConflictComparison(std::optional<sync::CloudSyncOutcom
     auto remoteTables = std::make_shared<std::optional<jsontext::Json>>();
     std::shared_ptr<sync::CloudBackupStore> store;
     try {
-        store = co_await targets().getActiveObjectStoreOrNull();
-    } catch (...) {
+        store = co_await m_frame.getActiveObjectStoreOrNull();
+    } catch (const Failure&) {
+        // Without a usable store the comparison uses the stored summary.
         store.reset();
     }
     if (store) {
@@ -172,8 +156,9 @@ SyncEngine::inspectCurrentConflictComparison(std::optional<sync::CloudSyncOutcom
         };
         try {
             co_await store->runSession(std::move(body));
-        } catch (...) {
-            // What was obtained before the failure stays.
+        } catch (const Failure&) {
+            // Dropped: what was obtained before the failure stays, the rest
+            // falls back to the stored summary.
         }
     }
     if (*remoteTables)
@@ -188,8 +173,10 @@ SyncEngine::inspectCurrentConflictComparison(std::optional<sync::CloudSyncOutcom
                 if (!*head || comparison.remoteRevision == (*head)->revision())
                     co_return comparison;
             }
-        } catch (...) {
+        } catch (const Failure&) {
             // An unreadable summary is passed over.
+        } catch (const jsontext::Json::exception&) {
+            // A summary of the wrong shape too.
         }
     }
     co_return sync::computeSyncConflictComparison(settings.deviceName(), local, *head, std::nullopt);

@@ -5,12 +5,14 @@
 // use of local rows and every local replacement re-tests the database's
 // write generation; a local write restarts the attempt (at most three
 // restarts), so data decided on before a write never overwrites it.
-#include "data/backup/backup_service.h"
+#include "data/sync/sync_engine.h"
+#include "data/db/errors.h"
+#include "data/db/awaited_error.h"
 
 #include "core/failure.h"
-#include "data/backup/preference_repair.h"
-#include "data/backup/restore_tables.h"
-#include "data/backup/sync_delta_apply.h"
+#include "data/archive/preference_repair.h"
+#include "data/archive/restore_tables.h"
+#include "data/sync/sync_delta_apply.h"
 #include "data/db/background_work.h"
 #include "data/db/preferences.h"
 #include "domain/sync/attachment_objects.h"
@@ -667,8 +669,8 @@ public:
         std::optional<IncrementalAttachmentStaging> staged;
         std::exception_ptr error;
         std::optional<sync::CloudSyncOutcome> outcome;
-        try {
-            if (!ZorvelBackupService::sameChecksumsMap(summary.allDiskAttChecksums, remoteChecksums)) {
+        error = co_await db::awaitedErrorOf([&]() -> QCoro::Task<> {
+            if (!SyncEngine::sameChecksumsMap(summary.allDiskAttChecksums, remoteChecksums)) {
                 dirs = co_await s.prepareSiblingAttachmentStagingDir();
                 staged = co_await s.stageIncrementalAttachmentsOnSameFs(downloads, remoteChecksums,
                                                                         summary.allDiskAttChecksums, localByContent,
@@ -689,9 +691,7 @@ public:
             if (overwrittenSinceLastSync(head))
                 pulled.overwrittenByDevice = head.deviceName();
             outcome = pulled;
-        } catch (...) {
-            error = std::current_exception();
-        }
+        }());
         if (dirs && QDir(dirs->stagingDir).exists())
             QDir(dirs->stagingDir).removeRecursively();
         releaseInBackground(std::move(decoded));
@@ -831,8 +831,8 @@ public:
         std::optional<IncrementalAttachmentStaging> staged;
         std::exception_ptr error;
         std::optional<sync::CloudSyncOutcome> outcome;
-        try {
-            if (!ZorvelBackupService::sameChecksumsMap(summary.allDiskAttChecksums, images.remoteChecksums)) {
+        error = co_await db::awaitedErrorOf([&]() -> QCoro::Task<> {
+            if (!SyncEngine::sameChecksumsMap(summary.allDiskAttChecksums, images.remoteChecksums)) {
                 dirs = co_await s.prepareSiblingAttachmentStagingDir();
                 staged = co_await s.stageIncrementalAttachmentsOnSameFs(images.downloads, images.remoteChecksums,
                                                                         summary.allDiskAttChecksums, localByContent,
@@ -876,9 +876,7 @@ public:
             pulled.status = sync::CloudSyncStatus::pulled;
             pulled.head = head;
             outcome = pulled;
-        } catch (...) {
-            error = std::current_exception();
-        }
+        }());
         afterReplaceAnnounced = nullptr;
         if (dirs && QDir(dirs->stagingDir).exists())
             QDir(dirs->stagingDir).removeRecursively();
@@ -909,8 +907,13 @@ public:
                 saved.lastRemoteHeadEtag = fresh.headEtag;
                 co_await s.saveSyncCursor(saved, settings);
             }
-        } catch (...) {
-            // The next run decides on what the remote holds.
+        } catch (const Failure&) {
+            // Dropped, best effort: the next run decides on what the remote
+            // holds.
+        } catch (const ProgrammingError&) {
+            // Dropped too when a replacement closed the database.
+            if (!s.database()->isClosed())
+                throw;
         }
     }
 
@@ -1003,15 +1006,12 @@ public:
         };
         bool committed = false;
         std::exception_ptr error;
-        try {
-            committed = co_await s.database()->write(std::move(replace));
-        } catch (...) {
-            error = std::current_exception();
-        }
+        error = co_await db::awaitedErrorOf(
+            [&]() -> QCoro::Task<> { committed = co_await s.database()->write(std::move(replace)); }());
         if (!committed || error) {
             // Nothing was replaced: the tables of the write that raced it
             // reached their listeners before this coroutine resumed.
-            s.lowerReplaceInProgressDepth();
+            s.frame().lowerReplaceInProgressDepth();
             if (error)
                 std::rethrow_exception(error);
             throw LocalWriteRaceRetrySignal{};
@@ -1022,7 +1022,7 @@ public:
             s.rememberPendingRemoteAttachmentManifest(std::nullopt);
 
         std::exception_ptr firstFailure;
-        try {
+        firstFailure = co_await db::awaitedErrorOf([&]() -> QCoro::Task<> {
             co_await faults->afterSyncReplaceCommitted();
             if (staged) {
                 co_await s.applyIncrementalAttachmentsAtomically(dirs->backupDir, *staged, dirs->stagingDir,
@@ -1032,24 +1032,18 @@ public:
                 else if (!pendingStaged.isEmpty())
                     co_await s.clearPendingRemoteAttachmentManifest();
             }
-        } catch (...) {
-            firstFailure = std::current_exception();
-        }
+        }());
         s.invalidateLocalTableDigestCache();
         if (!firstFailure) {
-            try {
+            firstFailure = co_await db::awaitedErrorOf([&]() -> QCoro::Task<> {
                 co_await s.writeSyncBaseSnapshot(remoteChecksums, dataSha256, archiveBytes, revision,
                                                  *saved.targetFingerprint);
-            } catch (...) {
-                firstFailure = std::current_exception();
-            }
+            }());
         }
-        try {
-            if (s.reminderService())
-                co_await s.reminderService()->resyncAll();
-        } catch (...) {
-            if (!firstFailure)
-                firstFailure = std::current_exception();
+        if (s.reminderService()) {
+            const std::exception_ptr reminders = co_await db::awaitedErrorOf(s.reminderService()->resyncAll());
+            if (reminders && !firstFailure)
+                firstFailure = reminders;
         }
         s.database()->notifyDatabaseReplaced(fullReplace);
         if (!firstFailure && afterReplaceAnnounced)
@@ -1247,8 +1241,8 @@ public:
         std::optional<IncrementalAttachmentStaging> staged;
         std::exception_ptr error;
         MergeAttempt result;
-        try {
-            if (!ZorvelBackupService::sameChecksumsMap(summary.allDiskAttChecksums, mergedChecksums)) {
+        error = co_await db::awaitedErrorOf([&]() -> QCoro::Task<> {
+            if (!SyncEngine::sameChecksumsMap(summary.allDiskAttChecksums, mergedChecksums)) {
                 dirs = co_await s.prepareSiblingAttachmentStagingDir();
                 staged = co_await s.stageIncrementalAttachmentsOnSameFs(newContents, mergedChecksums,
                                                                         summary.allDiskAttChecksums, localPathByDigest,
@@ -1256,9 +1250,7 @@ public:
             }
             result = co_await publishAndApplyMerge(store, head, headEtag, merged, mergedChecksums, mergedObjects,
                                                    *remoteBytes, startedAt, dirs, staged);
-        } catch (...) {
-            error = std::current_exception();
-        }
+        }());
         if (dirs && QDir(dirs->stagingDir).exists())
             QDir(dirs->stagingDir).removeRecursively();
         if (error)
@@ -1429,30 +1421,29 @@ public:
 };
 
 QCoro::Task<std::optional<sync::CloudSyncOutcome>>
-ZorvelBackupService::syncNowUnlocked(bool automatic, sync::TransferProgress onProgress,
-                                     std::optional<sync::AutoTriggerSource> source,
-                                     std::optional<sync::SyncConflictResolution> resolution)
+SyncEngine::syncNowUnlocked(bool automatic, sync::TransferProgress onProgress,
+                            std::optional<sync::AutoTriggerSource> source,
+                            std::optional<sync::SyncConflictResolution> resolution)
 {
     SyncRun run(*this, automatic, std::move(onProgress), source, resolution);
     std::optional<sync::CloudSyncOutcome> outcome = co_await run.run();
     co_return outcome;
 }
 
-QCoro::Task<sync::CloudSyncOutcome> ZorvelBackupService::syncNow(sync::TransferProgress onProgress,
-                                                                 std::optional<sync::SyncConflictResolution> resolution)
+QCoro::Task<sync::CloudSyncOutcome> SyncEngine::syncNow(sync::TransferProgress onProgress,
+                                                        std::optional<sync::SyncConflictResolution> resolution)
 {
     raiseActiveSyncCount();
     std::exception_ptr error;
     std::optional<sync::CloudSyncOutcome> outcome;
-    try {
-        std::function<QCoro::Task<std::optional<sync::CloudSyncOutcome>>()> body =
-            [this, onProgress, resolution]() -> QCoro::Task<std::optional<sync::CloudSyncOutcome>> {
-            co_return co_await syncNowUnlocked(false, onProgress, std::nullopt, resolution);
-        };
-        outcome = co_await runExclusive<std::optional<sync::CloudSyncOutcome>>(std::move(body));
-    } catch (...) {
-        error = std::current_exception();
-    }
+    std::function<QCoro::Task<std::optional<sync::CloudSyncOutcome>>()> body =
+        [this, onProgress, resolution]() -> QCoro::Task<std::optional<sync::CloudSyncOutcome>> {
+        co_return co_await syncNowUnlocked(false, onProgress, std::nullopt, resolution);
+    };
+    error = co_await db::awaitedErrorOf([&]() -> QCoro::Task<> {
+        outcome = co_await m_database->runBackupOrExternalWriteExclusive<std::optional<sync::CloudSyncOutcome>>(
+            std::move(body));
+    }());
     if (!error)
         emitManualResetSignal();
     lowerActiveSyncCount();

@@ -1,11 +1,12 @@
-// The sync half of ZorvelBackupService that reads, writes or watches: the
+// The sync state of SyncEngine that reads, writes or watches: the
 // remote head, the local snapshot summary and its cache, the local attachment
 // checksums, the pending remote attachments, the conflict locks and the
 // cursor. The incremental attachment apply is in attachment_apply.cpp.
-#include "data/backup/backup_service.h"
+#include "data/sync/sync_engine.h"
+#include "data/db/awaited_error.h"
 
 #include "core/sha256.h"
-#include "data/backup/attachment_files.h"
+#include "data/archive/attachment_files.h"
 
 #include "core/canonical_json.h"
 #include "data/db/background_work.h"
@@ -135,28 +136,23 @@ QCoro::Task<RemoteHeadProbe> SyncEngine::readRemoteSyncHead(SyncStore* store)
     co_return probe;
 }
 
-QCoro::Task<CommittedSyncHead> ZorvelBackupService::commitSyncHeadSafely(CloudSyncHead head, QString revisionPath,
-                                                                         SyncStore* store,
-                                                                         std::optional<QString> expectedEtag)
+QCoro::Task<CommittedSyncHead> SyncEngine::commitSyncHeadSafely(CloudSyncHead head, QString revisionPath,
+                                                                SyncStore* store, std::optional<QString> expectedEtag)
 {
     const QByteArray bytes = head.toIndentedJsonBytes();
     const QString precondition = sanitizeHeadEtag(expectedEtag).value_or(QString());
-    std::exception_ptr writeError;
-    try {
-        const std::optional<QString> etag =
-            co_await store->putObjectReturningEtag(sync::kSyncHeadPath, bytes, precondition);
-        CommittedSyncHead committed{sanitizeHeadEtag(etag), head};
+    std::optional<std::optional<QString>> etag;
+    const std::exception_ptr writeError =
+        co_await db::awaitedErrorOf(store->putObjectReturningEtag(sync::kSyncHeadPath, bytes, precondition), etag);
+    if (!writeError) {
+        CommittedSyncHead committed{sanitizeHeadEtag(*etag), head};
         co_return committed;
-    } catch (...) {
-        writeError = std::current_exception();
     }
-    // The answer may have been lost after the head landed: read it back.
+    // The answer may have been lost after the head landed: read it back; when
+    // that fails too, the write's error is the one reported.
     std::optional<RemoteHeadProbe> probe;
-    try {
-        probe = co_await readRemoteSyncHead(store);
-    } catch (...) {
+    if (co_await db::awaitedErrorOf(readRemoteSyncHead(store), probe))
         std::rethrow_exception(writeError);
-    }
     if (probe->state == RemoteHeadProbeState::valid) {
         const CloudSyncHead& remote = *probe->head;
         if (remote.revision() == head.revision() && remote.dataSha256() == head.dataSha256().toLower()
@@ -579,7 +575,8 @@ QCoro::Task<> SyncEngine::tryHydratePendingRemoteAttachmentsInSession(SyncStore*
                     }
                 }
             }
-        } catch (...) {
+        } catch (const Failure&) {
+            // The listing failed: the hydration counts it as a lookup failure.
             lookupFailed = true;
         }
     }
@@ -639,7 +636,8 @@ QCoro::Task<> SyncEngine::tryHydratePendingRemoteAttachmentsInSession(SyncStore*
         std::optional<QByteArray> bytes;
         try {
             bytes = co_await store->getObjectOrNull(sync::kSyncAttachmentsDir + QLatin1Char('/') + objectName);
-        } catch (...) {
+        } catch (const Failure&) {
+            // A failed download leaves the image pending for the next run.
             bytes.reset();
         }
         if (!bytes || sha256Hex(*bytes) != digest) {

@@ -1,4 +1,5 @@
 #include "data/sync/s3/s3_client.h"
+#include "data/db/awaited_error.h"
 
 #include "core/failure.h"
 #include "data/sync/http/http_exchange.h"
@@ -309,11 +310,7 @@ QCoro::Task<> S3Client::runSession(std::function<QCoro::Task<>(Session)> action)
     Session session = openSession();
     m_activeSessions.insert(session);
     std::exception_ptr error;
-    try {
-        co_await action(session);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    error = co_await db::awaitedErrorOf([&]() -> QCoro::Task<> { co_await action(session); }());
     m_activeSessions.erase(session);
     session->forceClose();
     if (error)
@@ -771,18 +768,16 @@ QCoro::Task<> S3Client::testConnection()
     auto action = [this](Session s) -> QCoro::Task<> {
         co_await putIn(s, kS3ProbeName, kS3ProbeBody, TransferProgress(), kOctetStream, QString());
         std::exception_ptr failed;
-        try {
+        failed = co_await db::awaitedErrorOf([&]() -> QCoro::Task<> {
             const std::optional<QByteArray> back = co_await getOrNullIn(s, kS3ProbeName, TransferProgress());
             if (!back || *back != kS3ProbeBody)
                 throw Failure(FailureCode::remoteUnavailable,
                               QStringLiteral("S3 读写探针内容校验不一致，请检查网关或存储桶权限"));
-        } catch (...) {
-            failed = std::current_exception();
-        }
+        }());
         try {
             co_await deleteIn(s, kS3ProbeName);
-        } catch (...) {
-            // The probe's clean-up never decides the test.
+        } catch (const Failure&) {
+            // Dropped: the probe's clean-up never decides the test.
         }
         if (failed)
             std::rethrow_exception(failed);

@@ -1,4 +1,5 @@
 #include "data/sync/webdav/webdav_backup_target.h"
+#include "data/db/awaited_error.h"
 
 #include "core/failure.h"
 #include "core/sha256.h"
@@ -113,11 +114,7 @@ QCoro::Task<> WebDavBackupTarget::runSession(SessionBody body)
     m_client->registerSession(session);
     WebDavBackupTarget bound(m_client, session);
     std::exception_ptr error;
-    try {
-        co_await body(bound);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    error = co_await db::awaitedErrorOf([&]() -> QCoro::Task<> { co_await body(bound); }());
     m_client->unregisterSession(session);
     session->forceClose();
     if (error)
