@@ -8,6 +8,9 @@
 //   each file's tail, central directory and manifest (target: 0.5 s; counter
 //   read_kib_per_archive, the bytes read from the files), against reading
 //   every file whole.
+// - create_peak: the resident memory a local backup of that ledger with its
+//   images (export, images, pack, the file written) adds to the idle
+//   process at its peak (counter peak_above_idle_mib, target 64);
 // - restore: ZorvelBackupService::restoreFromBytes of that archive into a
 //   fresh profile, against the floor of inflating its entries (zlib, no
 //   checks) plus the table layer's bulk insert of its rows (target: 2x).
@@ -17,6 +20,7 @@
 #include "bench_async.h"
 #include "bench_support.h"
 #include "generated_ledger.h"
+#include "process_child.h"
 
 #include "data/backup/backup_service.h"
 #include "data/backup/backup_targets.h"
@@ -176,8 +180,27 @@ void createBaseline(benchmark::State& st)
         st, [&] { return size_t(c.zip() == 0 ? kImageCount : 0); }, kImageCount);
 }
 
+void createPeakOurs(benchmark::State& st)
+{
+    LedgerWithImages& s = ledger();
+    double peakMiB = 0;
+    timeBestOf(
+        st,
+        [&] {
+            resetPeak();
+            const qint64 idle = statusBytes("VmRSS");
+            const backup::BackupFileMetadata written = block(s.service->archives().createLocalBackup());
+            peakMiB = std::max(peakMiB, double(statusBytes("VmHWM") - idle) / (1024.0 * 1024.0));
+            QFile::remove(QDir(s.backups).filePath(written.fileName));
+            return size_t(1);
+        },
+        1);
+    st.counters["peak_above_idle_mib"] = peakMiB;
+}
+
 BENCHMARK(createOurs)->Name("create/ours")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(createBaseline)->Name("create/baseline")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(createPeakOurs)->Name("create_peak/ours")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // ---- list ----------------------------------------------------------------------------------
 
