@@ -2,7 +2,9 @@
 // - hostStartup: from the start to the first frame of the application (the
 //   generated ledger) with the host's parts made first (the reminder bridge
 //   on the session bus, the hand-over socket listening, the four channels
-//   attached), against the same start without them; target at most 1.05x.
+//   attached, the application on the host's messenger), against the same
+//   start without them, in alternating pairs; the median of 9 starts each;
+//   target at most 1.05x.
 // - listDirectoryBackups: the files channel's listing of a folder of 2,000
 //   files against a bare QDirIterator reading the same attributes (name,
 //   size, modification time, regular file, link); target at most 1.5x.
@@ -26,13 +28,16 @@
 #include <QTemporaryDir>
 #include <QWindow>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 using namespace zm;
 
 QString g_ledger;
 QTemporaryDir* g_work = nullptr;
-constexpr int kStartIterations = 5;
+constexpr int kStartIterations = 9;
 constexpr int kFiles = 2000;
 
 // One start of the application; with `hostParts` the host's parts are made
@@ -68,16 +73,34 @@ double oneStart(bool hostParts)
     return seconds;
 }
 
+double medianOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The starts run in pairs, with and without the host's parts alternating,
+// so a machine whose load drifts weighs on both alike; each side reports
+// the median of its starts.
+std::vector<double> g_baselineStarts;
+
 void hostStartupOurs(benchmark::State& state)
 {
-    for (auto _ : state)
-        state.SetIterationTime(oneStart(true));
+    for (auto _ : state) {
+        std::vector<double> ours;
+        g_baselineStarts.clear();
+        for (int i = 0; i < kStartIterations; ++i) {
+            ours.push_back(oneStart(true));
+            g_baselineStarts.push_back(oneStart(false));
+        }
+        state.SetIterationTime(medianOf(ours));
+    }
 }
 
 void hostStartupBaseline(benchmark::State& state)
 {
     for (auto _ : state)
-        state.SetIterationTime(oneStart(false));
+        state.SetIterationTime(medianOf(g_baselineStarts));
 }
 
 QString listingFolder()
@@ -179,15 +202,11 @@ void handOverBaseline(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(hostStartupOurs)
-    ->Name("hostStartup/ours")
-    ->UseManualTime()
-    ->Iterations(kStartIterations)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(hostStartupOurs)->Name("hostStartup/ours")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(hostStartupBaseline)
     ->Name("hostStartup/baseline")
     ->UseManualTime()
-    ->Iterations(kStartIterations)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(listDirectoryBackupsOurs)->Name("listDirectoryBackups/ours")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(listDirectoryBackupsBaseline)

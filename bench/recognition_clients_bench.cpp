@@ -208,9 +208,12 @@ QByteArray jpegOf(int width, int height)
     gradient.setColorAt(0, Qt::white);
     gradient.setColorAt(1, Qt::darkBlue);
     painter.fillRect(image.rect(), gradient);
-    painter.setPen(Qt::black);
-    for (int y = 40; y < height; y += 60)
-        painter.drawText(20, y, QStringLiteral("收银小票 合计 35.00 RMB %1").arg(y));
+    // Lines of dark strokes like a receipt's text (fonts need a GUI
+    // application, which this benchmark does not make).
+    for (int y = 40; y < height; y += 60) {
+        for (int x = 20; x < width - 40; x += 14 + (x * 7 + y) % 9)
+            painter.fillRect(x, y - 18, 8 + (x + y) % 5, 18, Qt::black);
+    }
     painter.end();
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);

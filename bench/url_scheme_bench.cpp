@@ -218,8 +218,10 @@ void recentBaseline(benchmark::State& state)
     auto database = bench::openWarm(copy.path);
     const QStringList ids = bench::block(database->read([](db::Connection& c) {
         QStringList out;
-        for (const RecentCaptureEntry& e :
-             RecentCaptureLog::parse(db::readPreference(c, db::prefs::autoBillRecentCaptures)).entries())
+        // The log outlives the loop (a range over the parsed temporary's
+        // entries would read freed memory).
+        const RecentCaptureLog log = RecentCaptureLog::parse(db::readPreference(c, db::prefs::autoBillRecentCaptures));
+        for (const RecentCaptureEntry& e : log.entries())
             out.append(*e.recordId);
         return out;
     }));
