@@ -201,8 +201,8 @@ QList<RouteDef> buildTable()
         route("/automation/url-scheme", plain, "ExternalIntegrationHubPage", "外部联动与组件"),
         route("/automation/mcp", plain, "ExternalIntegrationHubPage", "MCP 服务"),
         route("/automation/widgets", plain, "ExternalIntegrationHubPage", "桌面组件"),
-        route("/automation/auto-bill", plain, "AutoBillPage", "智能记账"),
-        route("/automation/ocr", plain, "AutoBillPage", "智能识别"),
+        built(route("/automation/auto-bill", plain, "AutoBillPage", "智能记账"), "AutoBillPage.qml"),
+        built(route("/automation/ocr", plain, "AutoBillPage", "智能识别"), "AutoBillPage.qml"),
         route("/automation/smart-bill", form, "SmartQuickBillPage", "智能识账"),
         route("/automation/ocr-settings", form, "OcrAiSettingsPage", "识别与 AI 设置"),
     };

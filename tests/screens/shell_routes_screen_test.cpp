@@ -258,8 +258,8 @@ private slots:
         }
 
         // A module that has no page yet shows its name instead.
-        router->go(QStringLiteral("/workspace?target=%2Fautomation%2Fauto-bill"));
-        QTRY_VERIFY(shownOnScreen(item("module-page-/automation/auto-bill")));
+        router->go(QStringLiteral("/workspace?target=%2Fautomation%2Furl-scheme"));
+        QTRY_VERIFY(shownOnScreen(item("module-page-/automation/url-scheme")));
         QVERIFY(!shownOnScreen(item("batch-edit-page")));
 
         // From that module to one with a page and back, as a user clicks
@@ -267,9 +267,9 @@ private slots:
         // before leaves no warning behind.
         router->go(QStringLiteral("/workspace?target=%2Fbudget"));
         QTRY_VERIFY_WITH_TIMEOUT(embeddedModulePage(QStringLiteral("/budget")), 10000);
-        QVERIFY(!shownOnScreen(item("module-page-/automation/auto-bill")));
-        router->go(QStringLiteral("/workspace?target=%2Fautomation%2Fauto-bill"));
-        QTRY_VERIFY(shownOnScreen(item("module-page-/automation/auto-bill")));
+        QVERIFY(!shownOnScreen(item("module-page-/automation/url-scheme")));
+        router->go(QStringLiteral("/workspace?target=%2Fautomation%2Furl-scheme"));
+        QTRY_VERIFY(shownOnScreen(item("module-page-/automation/url-scheme")));
         QVERIFY(!embeddedModulePage(QStringLiteral("/budget")));
         QQuickTest::qWaitForPolish(m_window, 2000);
     }

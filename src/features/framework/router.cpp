@@ -532,6 +532,26 @@ bool Router::popKey(int key, const QVariant& result)
     return false;
 }
 
+int Router::popDialogsAbove(int key)
+{
+    int popped = 0;
+    const auto popFrom = [&](RouteStackModel& stack, qsizetype keep) {
+        while (qsizetype(stack.rows().size()) > keep) {
+            const RouteRow& top = stack.rows().back();
+            if (top.key == key || !(top.openedAsDialog || top.modal))
+                return false;
+            completeRows(stack.takeFrom(int(stack.rows().size()) - 1));
+            ++popped;
+        }
+        return true;
+    };
+    // The root stack lies above the branches: its dialogs first, then, once
+    // it is empty, the current branch's.
+    if (popFrom(m_root, 0) && m_root.rows().empty())
+        popFrom(m_branches[m_currentBranch], 1);
+    return popped;
+}
+
 bool Router::canPop() const { return !m_root.rows().empty() || m_branches[m_currentBranch].rows().size() > 1; }
 
 void Router::goBranch(ShellBranch branch)

@@ -247,6 +247,12 @@ public:
     Q_INVOKABLE bool pop(const QVariant& result = QVariant());
     // Pops only when the route with `key` is the top one.
     Q_INVOKABLE bool popKey(int key, const QVariant& result = QVariant());
+    // Pops the rows above the route with `key` that show as dialogs (opened
+    // as dialogs or shown as centred modals), on the root stack and then, once
+    // it is empty, on the current branch's, stopping at that route, at a page
+    // row and at a branch's first row; their results complete with null.
+    // Answers how many rows went.
+    Q_INVOKABLE int popDialogsAbove(int key);
     Q_INVOKABLE bool canPop() const;
     // Switches branch; selecting the current branch resets it to its root.
     Q_INVOKABLE void goBranch(zm::fw::shellcodes::ShellBranch branch);

@@ -27,6 +27,7 @@ const QList<WorkspacePage>& workspacePages()
         {QStringLiteral("/templates"), QStringLiteral("TemplatesPage.qml")},
         {QStringLiteral("/attachments"), QStringLiteral("BillImagesPage.qml")},
         {QStringLiteral("/import/csv"), QStringLiteral("CsvImportPage.qml")},
+        {QStringLiteral("/automation/auto-bill"), QStringLiteral("AutoBillPage.qml")},
     };
     return pages;
 }

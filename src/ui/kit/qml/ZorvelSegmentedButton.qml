@@ -42,6 +42,7 @@ RowLayout {
             font.pixelSize: 14
             font.weight: Font.Medium
             Accessible.role: Accessible.RadioButton
+            text: modelData.label
             Accessible.name: modelData.label
             Accessible.checked: selected
             onClicked: if (!selected) control.activated(modelData.value)

@@ -1,0 +1,436 @@
+#include "features/automation/auto_bill_page_notifier.h"
+
+#include "core/failure.h"
+#include "features/framework/app_providers.h"
+#include "features/framework/automation_providers.h"
+#include "features/framework/keyed_rows.h"
+#include "features/framework/pending_automation_inputs.h"
+#include "ui/kit/display_format.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace zm::automation {
+
+// ---- the models ----
+
+int AutoBillDraftsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
+
+QHash<int, QByteArray> AutoBillDraftsModel::roleNames() const
+{
+    return {{DraftIdRole, "draftId"},   {TitleRole, "title"}, {SubtitleRole, "subtitle"},
+            {AmountRole, "amountText"}, {IconRole, "icon"},   {ParentIconRole, "parentIcon"},
+            {ColorRole, "tint"},        {LabelRole, "label"}, {BillTypeRole, "billType"}};
+}
+
+QVariant AutoBillDraftsModel::data(const QModelIndex& index, int role) const
+{
+    if (index.parent().isValid() || index.row() < 0 || index.row() >= count())
+        return {};
+    const DraftCard& c = m_rows.at(index.row());
+    switch (role) {
+    case DraftIdRole: return c.draftId;
+    case TitleRole: return c.title;
+    case SubtitleRole: return c.subtitle;
+    case AmountRole: return c.amountText;
+    case IconRole: return c.icon;
+    case ParentIconRole: return c.parentIcon;
+    case ColorRole: return c.color;
+    case LabelRole: return c.label;
+    case BillTypeRole: return c.billType;
+    default: return {};
+    }
+}
+
+void AutoBillDraftsModel::setRows(const QList<DraftCard>& rows)
+{
+    const int before = count();
+    struct Steps {
+        AutoBillDraftsModel* m;
+        void beginRemove(int i) { m->beginRemoveRows({}, i, i); }
+        void endRemove() { m->endRemoveRows(); }
+        void beginInsert(int first, int last) { m->beginInsertRows({}, first, last); }
+        void insert(int i, const DraftCard& c) { m->m_rows.insert(i, c); }
+        void endInsert() { m->endInsertRows(); }
+        void assign(int i, const DraftCard& c)
+        {
+            m->m_rows[i] = c;
+            emit m->dataChanged(m->index(i), m->index(i));
+        }
+        void beginMove(int from, int to) { m->beginMoveRows({}, from, from, {}, to); }
+        void endMove() { m->endMoveRows(); }
+    };
+    auto keyOf = [](const DraftCard& c) { return c.draftId; };
+    auto same = [](const DraftCard& a, const DraftCard& b) { return a == b; };
+    fw::replaceKeyedRows(this, m_rows, rows, keyOf, same, Steps{this});
+    if (count() != before)
+        emit countChanged();
+}
+
+int RecentAutoBillsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
+
+QHash<int, QByteArray> RecentAutoBillsModel::roleNames() const
+{
+    return {{RecordIdRole, "recordId"}, {TitleRole, "title"}, {SubtitleRole, "subtitle"}, {AmountRole, "amountText"}};
+}
+
+QVariant RecentAutoBillsModel::data(const QModelIndex& index, int role) const
+{
+    if (index.parent().isValid() || index.row() < 0 || index.row() >= count())
+        return {};
+    const RecentCard& c = m_rows.at(index.row());
+    switch (role) {
+    case RecordIdRole: return c.recordId;
+    case TitleRole: return c.title;
+    case SubtitleRole: return c.subtitle;
+    case AmountRole: return c.amountText;
+    default: return {};
+    }
+}
+
+void RecentAutoBillsModel::setRows(const QList<RecentCard>& rows)
+{
+    const int before = count();
+    struct Steps {
+        RecentAutoBillsModel* m;
+        void beginRemove(int i) { m->beginRemoveRows({}, i, i); }
+        void endRemove() { m->endRemoveRows(); }
+        void beginInsert(int first, int last) { m->beginInsertRows({}, first, last); }
+        void insert(int i, const RecentCard& c) { m->m_rows.insert(i, c); }
+        void endInsert() { m->endInsertRows(); }
+        void assign(int i, const RecentCard& c)
+        {
+            m->m_rows[i] = c;
+            emit m->dataChanged(m->index(i), m->index(i));
+        }
+        void beginMove(int from, int to) { m->beginMoveRows({}, from, from, {}, to); }
+        void endMove() { m->endMoveRows(); }
+    };
+    auto keyOf = [](const RecentCard& c) { return c.recordId; };
+    auto same = [](const RecentCard& a, const RecentCard& b) { return a == b; };
+    fw::replaceKeyedRows(this, m_rows, rows, keyOf, same, Steps{this});
+    if (count() != before)
+        emit countChanged();
+}
+
+// ---- the page ----
+
+AutoBillPageNotifier::AutoBillPageNotifier(QObject* parent)
+    : fw::ScreenViewModel(parent), m_drafts(new AutoBillDraftsModel(this)), m_recent(new RecentAutoBillsModel(this)),
+      m_action([this] { emit busyChanged(); })
+{}
+
+AutoBillPageNotifier::~AutoBillPageNotifier() { m_action.ownerGone(); }
+
+void AutoBillPageNotifier::setTabArg(const QString& tab)
+{
+    const std::optional<QString> next = tab.isEmpty() ? std::nullopt : std::optional(tab);
+    if (next == m_args.tab)
+        return;
+    m_args.tab = next;
+    emit argsChanged();
+    // A new tab for a page already shown moves it there.
+    if (m_decided) {
+        const std::optional<int> index = parseExplicitTab(next);
+        if (index && *index != m_tab) {
+            m_tab = *index;
+            emit tabChanged();
+            emit animateToTab(*index);
+        }
+    }
+}
+
+void AutoBillPageNotifier::setDraftIdArg(const QString& id)
+{
+    bool ok = false;
+    const qint64 n = id.trimmed().toLongLong(&ok);
+    const std::optional<qint64> next = ok ? std::optional(n) : std::nullopt;
+    if (next == m_args.draftId)
+        return;
+    m_args.draftId = next;
+    emit argsChanged();
+}
+
+void AutoBillPageNotifier::setCaptureIdArg(const QString& id)
+{
+    const std::optional<QString> next = id.isEmpty() ? std::nullopt : std::optional(id);
+    if (next == m_args.captureId)
+        return;
+    m_args.captureId = next;
+    emit argsChanged();
+}
+
+void AutoBillPageNotifier::followInputs()
+{
+    inputs().follow(fw::autoBillDraftsProvider);
+    inputs().follow(fw::autoBillDraftCountProvider);
+    inputs().follow(fw::recentAutoConfirmedBillsProvider);
+    inputs().follow(fw::pendingAutoBillDraftOpenProvider);
+    inputs().follow(allCategoriesProvider(0));
+    inputs().follow(assetsProvider);
+    inputs().follow(currentBookIdProvider);
+    inputs().followMember(QStringLiteral("autoBillBookCategories"),
+                          categoriesProvider(inputs().valueOf(currentBookIdProvider).value_or(1)));
+}
+
+void AutoBillPageNotifier::decideInitialTab()
+{
+    const std::optional<QList<auto_bill::AutoBillDraft>> list = inputs().valueOf(fw::autoBillDraftsProvider);
+    const bool loaded = list.has_value();
+    if (!m_decided) {
+        const std::optional<fw::AutoBillDraftOpenRequest> pending =
+            inputs().valueOf(fw::pendingAutoBillDraftOpenProvider);
+        const int count = inputs().valueOf(fw::autoBillDraftCountProvider).value_or(0);
+        const InitialTab initial = initialAutoBillTab(m_args, pending && pending->isPending(), count, loaded);
+        m_decided = true;
+        m_tab = initial.tab;
+        m_tabFinal = initial.final;
+        emit tabChanged();
+        return;
+    }
+    if (m_tabFinal || !loaded)
+        return;
+    // The first loaded list settles the choice.
+    m_tabFinal = true;
+    if (movesToDraftsOnFirstList(m_args, m_userInteracted, int(list->size()), m_tab)) {
+        m_tab = 1;
+        emit tabChanged();
+        emit animateToTab(1);
+    }
+}
+
+void AutoBillPageNotifier::syncPickListsOnChange()
+{
+    const qint64 book = inputs().valueOf(currentBookIdProvider).value_or(1);
+    inputs().followMember(QStringLiteral("autoBillBookCategories"), categoriesProvider(book));
+    const std::optional<std::vector<db::RecordCategory>> categories = inputs().valueOf(categoriesProvider(book));
+    const std::optional<std::vector<db::Asset>> accounts = inputs().valueOf(assetsProvider);
+    const bool changed = (m_lastCategories && categories && *m_lastCategories != *categories)
+        || (m_lastAccounts && accounts && *m_lastAccounts != *accounts);
+    if (categories)
+        m_lastCategories = categories;
+    if (accounts)
+        m_lastAccounts = accounts;
+    if (!changed)
+        return;
+    ++m_pickListSyncs;
+    // Best effort: the host's pick lists follow; every error is dropped.
+    [](QPointer<fw::ProviderContainer> c) -> QCoro::Task<> {
+        try {
+            if (!c)
+                co_return;
+            const fw::AutoBillServicePtr service = co_await c->read(fw::autoBillServiceProvider);
+            co_await service->syncNativeConfig();
+        } catch (...) {}
+    }(container());
+}
+
+void AutoBillPageNotifier::openRequestedDraft(const QList<auto_bill::AutoBillDraft>& drafts)
+{
+    const auto has = [&](qint64 id) {
+        return std::any_of(drafts.begin(), drafts.end(),
+                           [id](const auto_bill::AutoBillDraft& d) { return d.id == id; });
+    };
+    if (!m_argDraftHandled && m_args.draftId) {
+        m_argDraftHandled = true;
+        if (has(*m_args.draftId))
+            emit openDraftRequested(*m_args.draftId);
+        return;
+    }
+    const std::optional<fw::AutoBillDraftOpenRequest> pending = inputs().valueOf(fw::pendingAutoBillDraftOpenProvider);
+    if (!pending || !pending->draftId || pending->seq <= m_handledSeq || !has(*pending->draftId))
+        return;
+    m_handledSeq = pending->seq;
+    const qint64 id = *pending->draftId;
+    fw::pendingAutoBillDraftOpen(container())->consume(pending->seq);
+    emit openDraftRequested(id);
+}
+
+int AutoBillPageNotifier::beginDialog(qint64 draftId)
+{
+    ++m_generation;
+    m_openDraftId = draftId;
+    emit dialogChanged();
+    return m_generation;
+}
+
+void AutoBillPageNotifier::dialogClosed(int generation)
+{
+    if (generation != m_generation)
+        return;
+    m_openDraftId = 0;
+    emit dialogChanged();
+}
+
+void AutoBillPageNotifier::forgetDialog()
+{
+    ++m_generation;
+    m_openDraftId = 0;
+    emit dialogChanged();
+}
+
+void AutoBillPageNotifier::inputsChanged()
+{
+    decideInitialTab();
+    syncPickListsOnChange();
+    const std::optional<std::vector<db::RecordCategory>> categories = inputs().valueOf(allCategoriesProvider(0));
+    const std::optional<std::vector<db::Asset>> accounts = inputs().valueOf(assetsProvider);
+    QHash<qint64, db::RecordCategory> byCategory;
+    for (const db::RecordCategory& c : categories.value_or(std::vector<db::RecordCategory>()))
+        byCategory.insert(c.id, c);
+    QHash<qint64, db::Asset> byAccount;
+    for (const db::Asset& a : accounts.value_or(std::vector<db::Asset>()))
+        byAccount.insert(a.id, a);
+    QList<DraftCard> cards;
+    for (const auto_bill::AutoBillDraft& d :
+         inputs().valueOf(fw::autoBillDraftsProvider).value_or(QList<auto_bill::AutoBillDraft>()))
+        cards.append(draftCardOf(d, byCategory, byAccount));
+    m_drafts->setRows(cards);
+    QList<RecentCard> recent;
+    for (const auto_bill::RecentAutoConfirmedBill& b :
+         inputs().valueOf(fw::recentAutoConfirmedBillsProvider).value_or(QList<auto_bill::RecentAutoConfirmedBill>()))
+        recent.append(recentCardOf(b, ui::formatDateTime(QDateTime::fromMSecsSinceEpoch(b.recordTime))));
+    m_recent->setRows(recent);
+    emit draftsChanged();
+    if (const std::optional<QList<auto_bill::AutoBillDraft>> list = inputs().valueOf(fw::autoBillDraftsProvider);
+        list && categories && accounts)
+        openRequestedDraft(*list);
+}
+
+QString AutoBillPageNotifier::draftsTabLabelText() const
+{
+    const std::optional<QList<auto_bill::AutoBillDraft>> list = inputs().valueOf(fw::autoBillDraftsProvider);
+    return draftsTabLabel(list ? int(list->size()) : inputs().valueOf(fw::autoBillDraftCountProvider).value_or(0));
+}
+
+bool AutoBillPageNotifier::draftsLoading() const
+{
+    return !inputs().valueOf(fw::autoBillDraftsProvider).has_value() && draftsError().isEmpty();
+}
+
+QString AutoBillPageNotifier::draftsError() const
+{
+    fw::ProviderContainer* c = container();
+    if (!c)
+        return {};
+    const fw::ProviderSnapshot s = c->snapshot(fw::autoBillDraftsProvider, false);
+    return s.status == fw::ProviderStatus::error ? s.errorMessage : QString();
+}
+
+QString AutoBillPageNotifier::draftsTitle() const { return QStringLiteral("待确认账单（%1）").arg(m_drafts->count()); }
+
+void AutoBillPageNotifier::selectTab(int tab)
+{
+    m_userInteracted = true;
+    if (tab == m_tab || tab < 0 || tab > 2)
+        return;
+    m_tab = tab;
+    emit tabChanged();
+}
+
+QCoro::Task<> AutoBillPageNotifier::runWrite(nlohmann::ordered_json payload,
+                                             std::function<QCoro::Task<QString>(QString)> write)
+{
+    const QString commandId = m_commandIds.forPayload(payload);
+    std::function<QCoro::Task<>()> body = [this, commandId, write]() -> QCoro::Task<> {
+        const QString done = co_await m_action.step(write(commandId));
+        if (!done.isEmpty())
+            emit message(done, 4000);
+    };
+    std::function<void(std::exception_ptr)> failed = [this](std::exception_ptr e) {
+        emit message(failureMessageOf(e), 4000);
+    };
+    co_await m_action.run(std::move(body), std::move(failed));
+}
+
+namespace {
+
+QCoro::Task<fw::AutoBillServicePtr> captureServiceOf(QPointer<fw::ProviderContainer> c)
+{
+    if (!c)
+        throw Failure(FailureCode::storageUnavailable, QStringLiteral("操作未完成，请重试。"));
+    fw::AutoBillServicePtr service = co_await c->read(fw::autoBillServiceProvider);
+    co_return service;
+}
+
+} // namespace
+
+void AutoBillPageNotifier::quickConfirmDraft(qint64 draftId)
+{
+    if (draftId <= 0)
+        return;
+    QPointer<fw::ProviderContainer> c = container();
+    runWrite(nlohmann::ordered_json::array({"quick-confirm", draftId, takeCounter()}),
+             [c, draftId](QString id) -> QCoro::Task<QString> {
+                 fw::AutoBillServicePtr service = co_await captureServiceOf(c);
+                 co_await service->confirmDraft(id, draftId);
+                 co_return QStringLiteral("账单已确认入账");
+             });
+}
+
+void AutoBillPageNotifier::deleteDraft(qint64 draftId)
+{
+    if (draftId <= 0)
+        return;
+    QPointer<fw::ProviderContainer> c = container();
+    runWrite(nlohmann::ordered_json::array({"del-draft", draftId, takeCounter()}),
+             [c, draftId](QString id) -> QCoro::Task<QString> {
+                 fw::AutoBillServicePtr service = co_await captureServiceOf(c);
+                 co_await service->deleteDraft(id, draftId);
+                 co_return QString();
+             });
+}
+
+void AutoBillPageNotifier::confirmAllDrafts()
+{
+    QList<qint64> ids;
+    nlohmann::ordered_json idList = nlohmann::ordered_json::array();
+    for (const DraftCard& card : m_drafts->rows()) {
+        if (card.draftId > 0) {
+            ids.append(card.draftId);
+            idList.push_back(card.draftId);
+        }
+    }
+    if (ids.isEmpty())
+        return;
+    QPointer<fw::ProviderContainer> c = container();
+    runWrite(nlohmann::ordered_json::array({"confirm-all-drafts", idList, takeCounter()}),
+             [c, ids](QString id) -> QCoro::Task<QString> {
+                 fw::AutoBillServicePtr service = co_await captureServiceOf(c);
+                 const QStringList records = co_await service->confirmDraftsBatch(id, ids);
+                 co_return QStringLiteral("已批量确认入账 %1 笔账单").arg(records.size());
+             });
+}
+
+void AutoBillPageNotifier::clearAllDrafts()
+{
+    QPointer<fw::ProviderContainer> c = container();
+    runWrite(nlohmann::ordered_json::array({"clear-drafts", takeCounter()}), [c](QString id) -> QCoro::Task<QString> {
+        fw::AutoBillServicePtr service = co_await captureServiceOf(c);
+        co_await service->clearDrafts(id);
+        co_return QString();
+    });
+}
+
+void AutoBillPageNotifier::undoAutoConfirmedBill(const QString& recordId)
+{
+    if (recordId.isEmpty())
+        return;
+    QPointer<fw::ProviderContainer> c = container();
+    runWrite(nlohmann::ordered_json::array({"undo-auto-bill", recordId.toStdString(), takeCounter()}),
+             [c, recordId](QString id) -> QCoro::Task<QString> {
+                 fw::AutoBillServicePtr service = co_await captureServiceOf(c);
+                 co_await service->undoAutoConfirmedRecord(id, recordId);
+                 co_return QStringLiteral("已撤销入账并移回待确认账单");
+             });
+}
+
+void AutoBillPageNotifier::retry()
+{
+    if (fw::ProviderContainer* c = container())
+        c->invalidate(fw::autoBillDraftsProvider);
+}
+
+} // namespace zm::automation

@@ -1,0 +1,187 @@
+// The auto-bill page ("/automation/auto-bill", "/automation/ocr"; QML
+// `AutoBillPageNotifier`): the tab it opens on and the one move to the
+// drafts when the first list arrives, the tab labels, the drafts inbox (the
+// draft and recent cards as list models updated in place) and the inbox's
+// five writes, each with a command id from the page's CommandIds over a
+// payload that ends in the page's running counter, each reporting the write
+// alone in a message (the desktop-widget follower pushes after the write).
+#pragma once
+
+#include "features/automation/auto_bill_cards.h"
+#include "features/automation/auto_bill_page_rules.h"
+#include "features/framework/async_action.h"
+#include "features/framework/command_ids.h"
+#include "features/framework/screen_inputs.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace zm::automation {
+
+// The inbox's draft cards, keyed by draft id.
+class AutoBillDraftsModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by AutoBillPageNotifier")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    enum Role {
+        DraftIdRole = Qt::UserRole + 1,
+        TitleRole,
+        SubtitleRole,
+        AmountRole,
+        IconRole,
+        ParentIconRole,
+        ColorRole,
+        LabelRole,
+        BillTypeRole
+    };
+    using QAbstractListModel::QAbstractListModel;
+    int count() const { return int(m_rows.size()); }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    void setRows(const QList<DraftCard>& rows);
+    const QList<DraftCard>& rows() const { return m_rows; }
+signals:
+    void countChanged();
+
+private:
+    QList<DraftCard> m_rows;
+};
+
+// The recently auto-confirmed bills, keyed by record id.
+class RecentAutoBillsModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by AutoBillPageNotifier")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    enum Role { RecordIdRole = Qt::UserRole + 1, TitleRole, SubtitleRole, AmountRole };
+    using QAbstractListModel::QAbstractListModel;
+    int count() const { return int(m_rows.size()); }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    void setRows(const QList<RecentCard>& rows);
+signals:
+    void countChanged();
+
+private:
+    QList<RecentCard> m_rows;
+};
+
+class AutoBillPageNotifier : public fw::ScreenViewModel {
+    Q_OBJECT
+    QML_ELEMENT
+    // The route's arguments, set by the page before it completes.
+    Q_PROPERTY(QString tabArg READ tabArg WRITE setTabArg NOTIFY argsChanged)
+    Q_PROPERTY(QString draftIdArg READ draftIdArg WRITE setDraftIdArg NOTIFY argsChanged)
+    Q_PROPERTY(QString captureIdArg READ captureIdArg WRITE setCaptureIdArg NOTIFY argsChanged)
+    Q_PROPERTY(int currentTab READ currentTab NOTIFY tabChanged)
+    Q_PROPERTY(QString draftsTabLabel READ draftsTabLabelText NOTIFY draftsChanged)
+    Q_PROPERTY(bool draftsLoading READ draftsLoading NOTIFY draftsChanged)
+    Q_PROPERTY(QString draftsError READ draftsError NOTIFY draftsChanged)
+    Q_PROPERTY(QString draftsTitle READ draftsTitle NOTIFY draftsChanged)
+    Q_PROPERTY(zm::automation::AutoBillDraftsModel* drafts READ drafts CONSTANT)
+    Q_PROPERTY(zm::automation::RecentAutoBillsModel* recent READ recent CONSTANT)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    // The draft of the confirm dialog this page has open; 0 for none.
+    Q_PROPERTY(qint64 openDraftId READ openDraftId NOTIFY dialogChanged)
+
+public:
+    explicit AutoBillPageNotifier(QObject* parent = nullptr);
+    ~AutoBillPageNotifier() override;
+
+    QString tabArg() const { return m_args.tab.value_or(QString()); }
+    void setTabArg(const QString& tab);
+    QString draftIdArg() const { return m_args.draftId ? QString::number(*m_args.draftId) : QString(); }
+    void setDraftIdArg(const QString& id);
+    QString captureIdArg() const { return m_args.captureId.value_or(QString()); }
+    void setCaptureIdArg(const QString& id);
+    const AutoBillPageArgs& args() const { return m_args; }
+
+    int currentTab() const { return m_tab; }
+    QString draftsTabLabelText() const;
+    bool draftsLoading() const;
+    QString draftsError() const;
+    // "待确认账单（n）".
+    QString draftsTitle() const;
+    AutoBillDraftsModel* drafts() const { return m_drafts; }
+    RecentAutoBillsModel* recent() const { return m_recent; }
+    bool busy() const { return m_action.busy(); }
+
+    // The user chose a tab (a tap or a drag): the first list no longer moves
+    // the page.
+    Q_INVOKABLE void selectTab(int tab);
+    Q_INVOKABLE void noteUserInteracted() { m_userInteracted = true; }
+    // The inbox's writes; each reports in `message`.
+    Q_INVOKABLE void quickConfirmDraft(qint64 draftId);
+    Q_INVOKABLE void deleteDraft(qint64 draftId);
+    Q_INVOKABLE void confirmAllDrafts();
+    // After the page's "清空待确认账单" confirmation.
+    Q_INVOKABLE void clearAllDrafts();
+    Q_INVOKABLE void undoAutoConfirmedBill(const QString& recordId);
+    // The drafts again after a failure.
+    Q_INVOKABLE void retry();
+
+    // The confirm dialog's bookkeeping: opening one for `draftId` answers
+    // its generation; a dialog that closes forgets the open draft only
+    // while its generation is the newest; a dismissal of everything stacked
+    // above the page starts a new generation and forgets it.
+    qint64 openDraftId() const { return m_openDraftId; }
+    Q_INVOKABLE int beginDialog(qint64 draftId);
+    Q_INVOKABLE void dialogClosed(int generation);
+    Q_INVOKABLE void forgetDialog();
+    int dialogGeneration() const { return m_generation; }
+    // How many pick-list pushes to the host the page started (tests).
+    int pickListSyncs() const { return m_pickListSyncs; }
+    // The running counter's next value (payload nonces).
+    int takeCounter() { return m_counter++; }
+
+signals:
+    void argsChanged();
+    void tabChanged();
+    // The page moves to `tab` with the opening animation.
+    void animateToTab(int tab);
+    void draftsChanged();
+    void busyChanged();
+    void message(const QString& text, int durationMs);
+    void dialogChanged();
+    // The page opens the confirm dialog of `draftId` (a route's draft id or
+    // the pending request, once the lists have loaded).
+    void openDraftRequested(qint64 draftId);
+
+protected:
+    void followInputs() override;
+    void inputsChanged() override;
+
+private:
+    QCoro::Task<> runWrite(nlohmann::ordered_json payload, std::function<QCoro::Task<QString>(QString)> write);
+    void decideInitialTab();
+    void openRequestedDraft(const QList<auto_bill::AutoBillDraft>& drafts);
+    void syncPickListsOnChange();
+
+    AutoBillPageArgs m_args;
+    int m_tab = 0;
+    bool m_tabFinal = false;
+    bool m_userInteracted = false;
+    bool m_decided = false;
+    int m_counter = 0;
+    qint64 m_openDraftId = 0;
+    int m_generation = 0;
+    bool m_argDraftHandled = false;
+    qint64 m_handledSeq = 0;
+    std::optional<std::vector<db::RecordCategory>> m_lastCategories;
+    std::optional<std::vector<db::Asset>> m_lastAccounts;
+    int m_pickListSyncs = 0;
+    fw::CommandIds m_commandIds;
+    AutoBillDraftsModel* m_drafts;
+    RecentAutoBillsModel* m_recent;
+    // Last member: destroyed first.
+    fw::AsyncAction m_action;
+};
+
+} // namespace zm::automation

@@ -1,0 +1,193 @@
+// The auto-bill page at 1280 x 800 and 600 x 900 (the narrow layout with the
+// desktop override off): the tab each route opens on and the drafts label,
+// the drafts inbox with its cards and writes ("确认", "忽略", "批量确认全部",
+// "清空全部" behind its question), the empty state, and the confirm panel
+// opened from a card: an account picked, the learn box ticked, the record
+// booked with its rule. Every write read back from the database file.
+//
+// With ZM_SCREENSHOT_DIR set, the test also saves screenshots there.
+#include "screens/screen_app.h"
+
+#include "app/app_root.h"
+#include "features/framework/app_scope.h"
+#include "features/framework/automation_providers.h"
+#include "features/framework/router.h"
+#include "features/framework/shell_messages.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+using namespace zm;
+
+namespace {
+
+class AutoBillScreenTest : public screens::ScreenTest {
+    Q_OBJECT
+
+    QString suffix() const { return QStringLiteral("-%1x%2").arg(m_window->width()).arg(m_window->height()); }
+    QString lastMessage() { return m_parts.root->messages()->text(); }
+    qint64 account() { return scalar(QStringLiteral("SELECT id FROM asset WHERE name = '招商银行'")); }
+    qint64 draftsLeft() { return scalar(QStringLiteral("SELECT count(*) FROM auto_map WHERE key = 'KEY_DRAFT'")); }
+    qint64 records() { return scalar(QStringLiteral("SELECT count(*) FROM record")); }
+
+    void startAt(int width, int height)
+    {
+        screens::seedApplicationDatabase([](test::LedgerBuilder& b) { b.account(QStringLiteral("招商银行"), 100000); });
+        QVERIFY(start(width, height));
+        if (width < 1000) {
+            m_parts.adaptive->setDesktopOverride(false);
+            QVERIFY(waitSettled());
+        }
+    }
+    // Pending drafts made by the capture service, newest last.
+    QList<qint64> addDrafts(const QList<std::pair<const char*, qint64>>& drafts)
+    {
+        QList<qint64> ids;
+        const fw::AutoBillServicePtr service = run(m_parts.scope->container()->read(fw::autoBillServiceProvider));
+        for (const auto& [remark, minor] : drafts) {
+            auto_bill::AutoBillDraft d;
+            d.money = Money::minor(minor);
+            d.date = QDateTime::currentMSecsSinceEpoch();
+            d.app = QStringLiteral("com.tencent.mm");
+            d.remark = QStringList{QString::fromUtf8(remark)};
+            ids << run(service->saveDraft(QStringLiteral("seed-%1").arg(++m_seeds), d));
+        }
+        [&] { QVERIFY(waitSettled()); }();
+        return ids;
+    }
+    void openPage(const QString& location)
+    {
+        m_parts.scope->router()->push(location);
+        QTRY_VERIFY_WITH_TIMEOUT(item("auto_bill_page"), 10000);
+        QVERIFY(waitSettled());
+    }
+    void closePage()
+    {
+        m_parts.scope->router()->pop();
+        QVERIFY(waitSettled());
+    }
+    int shownTab() { return item("auto_bill_tabs")->property("value").toInt(); }
+    QString draftsLabel() { return textOf("auto_bill_tab_drafts"); }
+
+    void inboxAndPanelAt(int width, int height)
+    {
+        startAt(width, height);
+        const QList<qint64> ids = addDrafts({{"瑞幸咖啡", 1850}, {"午饭", 3500}, {"打车", 2600}});
+        openPage(QStringLiteral("/automation/auto-bill"));
+        QCOMPARE(shownTab(), 1);
+        QCOMPARE(textOf("auto_bill_drafts_title"), QStringLiteral("待确认账单（3）"));
+        saveShot(QStringLiteral("auto-bill-drafts") + suffix());
+
+        // The 瑞幸 card opens the panel; 招商银行 and the learn box.
+        clickItem(item(QStringLiteral("auto_bill_draft_card_%1").arg(ids[0]).toUtf8().constData()));
+        QTRY_VERIFY_WITH_TIMEOUT(item("confirm_draft_submit_button"), 5000);
+        QVERIFY(waitSettled());
+        QVERIFY(item("auto_bill_confirm_draft_dialog"));
+        QCOMPARE(textOf("confirm_draft_amount_input"), QStringLiteral("18.50"));
+        pickOption("confirm_draft_account", QStringLiteral("picker-account-row-%1").arg(account()));
+        click("confirm_draft_learn_rule_checkbox");
+        QVERIFY(waitSettled());
+        QCOMPARE(textOf("confirm_draft_learn_rule_checkbox"), QStringLiteral("记住「瑞幸咖啡」下次自动匹配"));
+        saveShot(QStringLiteral("auto-bill-confirm") + suffix());
+        click("confirm_draft_submit_button");
+        QTRY_VERIFY_WITH_TIMEOUT(!item("confirm_draft_submit_button"), 10000);
+        QVERIFY(waitSettled());
+        QCOMPARE(lastMessage(), QStringLiteral("账单已确认入账"));
+        QCOMPARE(
+            text(QStringLiteral("SELECT money_minor || '|' || type || '|' || asset_id || '|' || remark FROM record")),
+            QStringLiteral("1850|0|%1|瑞幸咖啡").arg(account()));
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM auto_map WHERE key = '瑞幸咖啡'")), qint64(1));
+        QCOMPARE(draftsLeft(), qint64(2));
+
+        // "确认" on 午饭 books at once.
+        click(QStringLiteral("auto_bill_confirm_%1").arg(ids[1]).toUtf8().constData());
+        QTRY_COMPARE_WITH_TIMEOUT(draftsLeft(), qint64(1), 10000);
+        QVERIFY(waitSettled());
+        QCOMPARE(lastMessage(), QStringLiteral("账单已确认入账"));
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM record WHERE money_minor = 3500")), qint64(1));
+
+        // "清空全部" declined writes nothing; confirmed empties the inbox and
+        // keeps the rule.
+        m_parts.root->messages()->clearAll();
+        click("auto_bill_clear_all_button");
+        QTRY_VERIFY_WITH_TIMEOUT(item("zorvel-confirm-cancel"), 5000);
+        click("zorvel-confirm-cancel");
+        QVERIFY(waitSettled());
+        QCOMPARE(draftsLeft(), qint64(1));
+        click("auto_bill_clear_all_button");
+        confirmAsk();
+        QTRY_COMPARE_WITH_TIMEOUT(draftsLeft(), qint64(0), 10000);
+        QVERIFY(waitSettled());
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM auto_map WHERE key = '瑞幸咖啡'")), qint64(1));
+        QTRY_VERIFY(item("auto_bill_drafts_empty"));
+        QCOMPARE(item("auto_bill_drafts_empty")->property("title").toString(), QStringLiteral("暂无待确认账单"));
+        QVERIFY(!item("auto_bill_confirm_all_button"));
+        QCOMPARE(draftsLabel(), QStringLiteral("自动记账"));
+        saveShot(QStringLiteral("auto-bill-empty") + suffix());
+        QCOMPARE(records(), qint64(2));
+    }
+
+private slots:
+    void initTestCase() { screens::clearApplicationData(); }
+    void cleanup()
+    {
+        close();
+        screens::clearApplicationData();
+    }
+
+    void routesOpenOnTheirTabs()
+    {
+        startAt(1280, 800);
+        openPage(QStringLiteral("/automation/auto-bill"));
+        QCOMPARE(shownTab(), 0);
+        QCOMPARE(draftsLabel(), QStringLiteral("自动记账"));
+        closePage();
+        addDrafts({{"瑞幸", 1850}, {"午饭", 3500}});
+        const std::pair<const char*, int> cases[] = {
+            {"/automation/auto-bill?tab=%20Rules%20", 2},
+            {"/automation/auto-bill?tab=foo", 1},
+            {"/automation/auto-bill?draftId=abc", 1},
+            {"/automation/auto-bill?draftId=12&tab=rules", 1},
+            {"/automation/auto-bill", 1},
+            {"/automation/ocr", 0},
+        };
+        for (const auto& [location, tab] : cases) {
+            openPage(QString::fromUtf8(location));
+            QCOMPARE(shownTab(), tab);
+            QCOMPARE(draftsLabel(), QStringLiteral("自动记账 (2)"));
+            closePage();
+        }
+        // A tab tapped stays.
+        openPage(QStringLiteral("/automation/auto-bill"));
+        click("auto_bill_tab_rules");
+        QVERIFY(waitSettled());
+        QCOMPARE(shownTab(), 2);
+        QVERIFY(item("placeholder-notice"));
+    }
+
+    void batchConfirmBooksEveryDraft()
+    {
+        startAt(1280, 800);
+        const QList<qint64> ids = addDrafts({{"一", 100}, {"二", 200}, {"三", 300}});
+        openPage(QStringLiteral("/automation/auto-bill?tab=drafts"));
+        click(QStringLiteral("auto_bill_ignore_%1").arg(ids[2]).toUtf8().constData());
+        QTRY_COMPARE_WITH_TIMEOUT(draftsLeft(), qint64(2), 10000);
+        click("auto_bill_confirm_all_button");
+        QTRY_COMPARE_WITH_TIMEOUT(draftsLeft(), qint64(0), 10000);
+        QVERIFY(waitSettled());
+        QCOMPARE(lastMessage(), QStringLiteral("已批量确认入账 2 笔账单"));
+        QCOMPARE(records(), qint64(2));
+    }
+
+    void inboxAndPanelOnADesktopWindow() { inboxAndPanelAt(1280, 800); }
+    void inboxAndPanelOnANarrowWindow() { inboxAndPanelAt(600, 900); }
+
+private:
+    int m_seeds = 0;
+};
+
+} // namespace
+
+ZM_SCREEN_TEST_MAIN(AutoBillScreenTest)
+#include "auto_bill_screen_test.moc"
