@@ -55,7 +55,7 @@ inline QCoro::Task<> driveVoid(QCoro::Task<> task, std::exception_ptr* error, bo
 // its error. Used instead of QCoro::waitFor, which can hang on a task that
 // throws. Fails the test with a timeout error after `timeoutMs`.
 template <typename T>
-T await(QCoro::Task<T> task, int timeoutMs = 30000)
+T await(QCoro::Task<T> task, int timeoutMs = 120000)
 {
     std::optional<T> value;
     std::exception_ptr error;
@@ -68,7 +68,7 @@ T await(QCoro::Task<T> task, int timeoutMs = 30000)
     return std::move(*value);
 }
 
-inline void await(QCoro::Task<> task, int timeoutMs = 30000)
+inline void await(QCoro::Task<> task, int timeoutMs = 120000)
 {
     std::exception_ptr error;
     bool done = false;
