@@ -646,6 +646,34 @@ QString orderByKeyOf(const db::TableInfo& info)
     return QStringLiteral("ORDER BY ") + keys.join(QStringLiteral(", "));
 }
 
+// The two reads of a table with a separate row id: its row ids in key order,
+// and its stored columns followed by the row id, in row-id order.
+struct RowidReads {
+    QString byKey;
+    QString stored;
+};
+
+RowidReads rowidReadsOf(const db::TableInfo& info)
+{
+    QStringList columns;
+    for (const db::ColumnInfo& column : info.columns())
+        columns << column.quotedName;
+    return {QStringLiteral("SELECT rowid FROM ") + info.quotedName() + QLatin1Char(' ') + orderByKeyOf(info),
+            QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(", rowid FROM ")
+                + info.quotedName() + QStringLiteral(" ORDER BY rowid")};
+}
+
+// Each row id with its place in key order, sorted by row id. Storage errors
+// propagate.
+std::vector<std::pair<qint64, size_t>> keyPlacesByRowid(db::Connection& connection, const RowidReads& reads)
+{
+    std::vector<std::pair<qint64, size_t>> places;
+    connection.forEachRow(reads.byKey, {},
+                          [&places](const db::RowCursor& row) { places.emplace_back(row.integer(0), places.size()); });
+    std::sort(places.begin(), places.end());
+    return places;
+}
+
 // The rows of `table` in primary-key order. A table keyed by its integer
 // column is stored in that order and read straight. A table with a separate
 // row id (a text or two-column key) is read in storage order, each row put
@@ -661,20 +689,9 @@ template <typename Table>
     const db::TableInfo& info = table.tableInfo();
     if (!info.hasRowid())
         return connection.selectRows(table, orderByKeyOf(info));
-    static const QString byKeySql =
-        QStringLiteral("SELECT rowid FROM ") + info.quotedName() + QLatin1Char(' ') + orderByKeyOf(info);
-    static const QString storedSql = [&info] {
-        QStringList columns;
-        for (const db::ColumnInfo& column : info.columns())
-            columns << column.quotedName;
-        return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(", rowid FROM ")
-            + info.quotedName() + QStringLiteral(" ORDER BY rowid");
-    }();
-    // (row id, place in key order), by row id.
-    std::vector<std::pair<qint64, size_t>> places;
-    connection.forEachRow(byKeySql, {},
-                          [&places](const db::RowCursor& row) { places.emplace_back(row.integer(0), places.size()); });
-    std::sort(places.begin(), places.end());
+    static const RowidReads reads = rowidReadsOf(info);
+    const std::vector<std::pair<qint64, size_t>> places = keyPlacesByRowid(connection, reads);
+    const QString& storedSql = reads.stored;
     std::vector<typename Table::Row> out(places.size());
     size_t next = 0;
     bool same = true;
@@ -963,20 +980,9 @@ qint64 streamRowsByRowid(db::Connection& connection, const Table& table, Snapsho
 {
     using Row = typename Table::Row;
     const db::TableInfo& info = table.tableInfo();
-    static const QString byKeySql =
-        QStringLiteral("SELECT rowid FROM ") + info.quotedName() + QLatin1Char(' ') + orderByKeyOf(info);
-    static const QString storedSql = [&info] {
-        QStringList columns;
-        for (const db::ColumnInfo& column : info.columns())
-            columns << column.quotedName;
-        return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(", rowid FROM ")
-            + info.quotedName() + QStringLiteral(" ORDER BY rowid");
-    }();
-    // (row id, place in key order), by row id.
-    std::vector<std::pair<qint64, size_t>> places;
-    connection.forEachRow(byKeySql, {},
-                          [&places](const db::RowCursor& row) { places.emplace_back(row.integer(0), places.size()); });
-    std::sort(places.begin(), places.end());
+    static const RowidReads reads = rowidReadsOf(info);
+    const std::vector<std::pair<qint64, size_t>> places = keyPlacesByRowid(connection, reads);
+    const QString& storedSql = reads.stored;
 
     auto slotted = std::make_shared<SlottedTable<Row>>(places.size());
     auto batch = std::make_shared<std::vector<Row>>();
