@@ -39,8 +39,11 @@ def recognise(image):
         f.write(image)
         path = f.name
     try:
+        # One thread: tesseract's OpenMP workers spin against each other on a
+        # loaded machine and take many times longer than one thread alone.
         out = subprocess.run(["tesseract", path, "stdout", "-l", "chi_sim", "--psm", "6"],
-                             capture_output=True, check=True).stdout.decode("utf-8")
+                             capture_output=True, check=True,
+                             env=dict(os.environ, OMP_THREAD_LIMIT="1")).stdout.decode("utf-8")
     finally:
         os.unlink(path)
     return [line.strip() for line in out.splitlines() if line.strip()]

@@ -160,6 +160,9 @@ public:
         config.mode = mode;
         config.endpointUrl = url;
         config.payloadFormat = format;
+        // The round trip is what this checks, not the default limit: tesseract
+        // behind the peer can take longer than 30 s on a loaded machine.
+        config.timeoutSeconds = 120;
         await(service.saveConfig(QString::fromUtf8(id), config));
     }
 };
