@@ -1,10 +1,11 @@
 // The one version number: project(... VERSION ...) in the top CMakeLists.txt
 // reaches the about page and every backup manifest through the generated
-// core/app_version.h.
+// core/app_version.h, and no source of the application writes it again.
 #include "core/app_version.h"
 #include "data/archive/zorvel_archive.h"
 #include "features/settings/about_notifier.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -40,4 +41,32 @@ TEST(AppVersion, TheProjectVersionIsWhatTheAboutPageAndTheManifestsSay)
     EXPECT_EQ(packed.manifest.appVersion, declared);
     const backup::ZorvelManifest read = backup::extractZorvelManifestOnly(packed.bytes);
     EXPECT_EQ(read.appVersion, declared);
+}
+
+// A version written as a literal in the application's sources would stay
+// behind when project() changes (the agent endpoint's server information was
+// one): the quoted version appears in none of them.
+TEST(AppVersion, NoSourceOfTheApplicationWritesTheVersionAgain)
+{
+    const QString declared = declaredProjectVersion();
+    ASSERT_FALSE(declared.isEmpty()) << "no project(... VERSION ...) in the top CMakeLists.txt";
+    const QByteArray quoted = '"' + declared.toUtf8() + '"';
+    const QString root = qEnvironmentVariable("ZM_SOURCE_DIR");
+    QStringList writers;
+    int read = 0;
+    for (const char* folder : {"src", "host", "embedding"}) {
+        QDirIterator it(
+            root + u'/' + QLatin1String(folder),
+            {QStringLiteral("*.h"), QStringLiteral("*.cpp"), QStringLiteral("*.qml"), QStringLiteral("*.js")},
+            QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(file.fileName());
+            ++read;
+            if (file.readAll().contains(quoted))
+                writers << file.fileName().mid(root.size() + 1);
+        }
+    }
+    EXPECT_GT(read, 100) << "the sources were not found under " << qPrintable(root);
+    EXPECT_TRUE(writers.isEmpty()) << qPrintable(writers.join(QStringLiteral(", ")));
 }

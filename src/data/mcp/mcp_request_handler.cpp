@@ -1,5 +1,6 @@
 #include "data/mcp/mcp_request_handler.h"
 
+#include "core/app_version.h"
 #include "core/failure.h"
 
 #include "domain/mcp/mcp_json_rpc.h"
@@ -152,7 +153,7 @@ QCoro::Task<McpHttpResponseData> handleMcpHttpRequest(McpHttpRequestContext requ
             co_return McpHttpResponseData{200, jsonHeaders(), R"({"status":"ok"})", false};
         co_return McpHttpResponseData{200, jsonHeaders(),
                                       QByteArray(R"({"status":"ok","service":")") + kMcpServerName + R"(","version":")"
-                                          + kMcpServerVersion + R"("})",
+                                          + appVersion().toUtf8() + R"("})",
                                       false};
     }
     if (!isMcp)

@@ -1,5 +1,6 @@
 #include "data/mcp/mcp_tool_dispatcher.h"
 
+#include "core/app_version.h"
 #include "core/failure.h"
 #include "data/db/database.h"
 #include "data/mcp/mcp_overview_tools.h"
@@ -54,7 +55,7 @@ Json initializeResult(const Json& params)
     capabilities["resources"] = Json::object();
     Json server = Json::object();
     server["name"] = kMcpServerName;
-    server["version"] = kMcpServerVersion;
+    server["version"] = jsontext::toStd(appVersion());
     Json result = Json::object();
     result["protocolVersion"] = jsontext::toStd(negotiateMcpProtocolVersion(requested));
     result["capabilities"] = capabilities;

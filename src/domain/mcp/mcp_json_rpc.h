@@ -19,7 +19,6 @@ inline const QStringList kMcpSupportedProtocolVersions{QStringLiteral("2025-06-1
                                                        QStringLiteral("2024-11-05")};
 inline const QString kMcpFallbackProtocolVersion = QStringLiteral("2025-03-26");
 inline constexpr const char* kMcpServerName = "zorvelmoor-mcp";
-inline constexpr const char* kMcpServerVersion = "1.2.2";
 inline constexpr int kMcpMaxJsonDepth = 64;
 inline constexpr int kMcpMaxBatchSize = 20;
 inline constexpr qsizetype kMcpMaxBodyBytes = 1048576;
