@@ -3,10 +3,11 @@
 #include "core/failure.h"
 
 #include <QCoro/QCoroSignal>
-#include <QDir>
 #include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QUrl>
 
 namespace zm::host {
@@ -38,11 +39,14 @@ QCoro::Task<std::optional<QString>> HostFolderChooser::chooseOpenFile(std::optio
 
 QCoro::Task<std::optional<QString>> HostFolderChooser::chooseDirectory(std::optional<QString> initialDirectory)
 {
-    if (!m_engine)
+    auto* window = qobject_cast<QQuickWindow*>(m_window.data());
+    if (!m_engine || !window)
         throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法打开文件对话框"));
     QQmlComponent component(m_engine);
-    component.setData(QByteArrayLiteral("import QtQuick.Dialogs\n"
-                                        "FolderDialog {\n"
+    component.setData(QByteArrayLiteral("import Zorvelmoor.Ui\n"
+                                        "ZorvelFileDialog {\n"
+                                        "    fileMode: ZorvelFileDialog.Folder\n"
+                                        "    dialogObjectName: \"host-folder-dialog\"\n"
                                         "    title: \"选择用于保存Brisaleth (.zorvel) 备份文件的外部文件夹\"\n"
                                         "    acceptLabel: \"选择此备份文件夹\"\n"
                                         "}\n"),
@@ -50,18 +54,17 @@ QCoro::Task<std::optional<QString>> HostFolderChooser::chooseDirectory(std::opti
     std::unique_ptr<QObject> dialog(component.create());
     if (!dialog)
         throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法打开文件对话框"));
-    if (m_window)
-        dialog->setProperty("parentWindow", QVariant::fromValue(m_window.data()));
-    // An existing initial folder, else the user's home (the dialog's own
-    // default would be the working directory the host was started in).
-    const QString start = initialDirectory && !initialDirectory->isEmpty() && QFileInfo(*initialDirectory).isDir()
-        ? *initialDirectory
-        : QDir::homePath();
-    dialog->setProperty("currentFolder", QUrl::fromLocalFile(start));
+    dialog->setProperty("parent", QVariant::fromValue(window->contentItem()));
+    // An existing initial folder; else the dialog's own start (the folder the
+    // last dialog finished in, else the home folder).
+    if (initialDirectory && !initialDirectory->isEmpty() && QFileInfo(*initialDirectory).isDir())
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(*initialDirectory));
     FolderDialogAnswer answer;
     QObject::connect(dialog.get(), SIGNAL(accepted()), &answer, SLOT(accept()));
     QObject::connect(dialog.get(), SIGNAL(rejected()), &answer, SLOT(reject()));
     QMetaObject::invokeMethod(dialog.get(), "open");
+    if (!dialog->property("visible").toBool())
+        throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法打开文件对话框"));
     co_await qCoro(&answer, &FolderDialogAnswer::finished);
     if (answer.path.isEmpty())
         co_return std::nullopt;
