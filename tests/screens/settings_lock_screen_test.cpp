@@ -447,6 +447,24 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("app_lock_lock_now_button")), 5000);
         QVERIFY(inView(item("app_lock_lock_now_button")));
         saveShot(QStringLiteral("lock-settings-on-600x900"));
+
+        // The delay sheet and the change-PIN dialog fit the narrow window too.
+        click("app_lock_timeout_row");
+        QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("app_lock_timeout_30")), 5000);
+        QVERIFY(waitSettled());
+        QVERIFY(inView(item("app_lock_timeout_30")));
+        saveShot(QStringLiteral("lock-settings-delay-600x900"));
+        click("app_lock_timeout_0"); // the delay in force: closes, writes nothing
+        QTRY_VERIFY(!shownOnScreen(item("app_lock_timeout_30")));
+        click("app_lock_change_pin_tile");
+        QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("change_current_pin_input")), 5000);
+        QVERIFY(waitSettled());
+        QVERIFY(inView(item("confirm_change_pin_button")));
+        saveShot(QStringLiteral("lock-settings-change-pin-600x900"));
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!shownOnScreen(item("change_current_pin_input")));
+        QCOMPARE(storedLock().pinLength(), 4);
+
         click("app_lock_enable_switch");
         QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("verify_current_pin_input")), 5000);
         saveShot(QStringLiteral("lock-settings-verify-600x900"));
