@@ -239,6 +239,34 @@ private slots:
         QTRY_VERIFY(!messages->shown());
     }
 
+    // A message sent while a sheet is open lies above the sheet and its
+    // scrim: drawn in its own colour, not dimmed.
+    void aMessageLiesAboveAnOpenSheetAndItsScrim()
+    {
+        resize(1280, 800);
+        QTRY_VERIFY(shownOnScreen(item("desktop-sidebar")));
+        click("desktop-customize-pinned-nav");
+        QTRY_VERIFY(shownOnScreen(item("customize_sidebar_pins_sheet")));
+        QVERIFY(waitSettled());
+        ShellMessages* messages = m_parts.root->messages();
+        messages->showPersistent(QStringLiteral("above-sheet-message"), QStringLiteral("已更新本机标识"));
+        QTRY_VERIFY(shownOnScreen(item("above-sheet-message")));
+        QVERIFY(waitSettled());
+        QQuickItem* bar = item("above-sheet-message");
+        const QPoint inside = bar->mapToScene(QPointF(6, bar->height() / 2)).toPoint();
+        const QColor seen = m_window->grabWindow().pixelColor(inside);
+        const QColor own = bar->property("color").value<QColor>();
+        QVERIFY2(qAbs(seen.red() - own.red()) <= 2 && qAbs(seen.green() - own.green()) <= 2
+                     && qAbs(seen.blue() - own.blue()) <= 2,
+                 qPrintable(QStringLiteral("drawn as %1, its colour is %2").arg(seen.name(), own.name())));
+        saveShot(QStringLiteral("desktop-message-over-sheet"));
+        messages->clearAll();
+        QTRY_VERIFY(!messages->shown());
+        QVERIFY(shownOnScreen(item("customize_sidebar_pins_sheet")));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!shownOnScreen(item("customize_sidebar_pins_sheet")));
+    }
+
     void navigationIconsAreShippedGlyphs()
     {
         resize(1280, 800);
