@@ -874,6 +874,48 @@ private slots:
         saveShot(QStringLiteral("backup-page-configured-%1").arg(suffix));
     }
 
+    // The connection forms inside the strategy sheet keep their two buttons
+    // in sight below the form, whatever the window's height.
+    void theSheetsConnectionFormsKeepTheirButtonsInSight_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("600x900") << QSize(600, 900);
+    }
+    void theSheetsConnectionFormsKeepTheirButtonsInSight()
+    {
+        QFETCH(QSize, size);
+        restartAt(size.width(), size.height());
+        openBackupPage();
+        click("backup_open_strategy_sheet_button");
+        QTRY_VERIFY_WITH_TIMEOUT(visible("backup_strategy_sheet"), 10000);
+        m_scrollBeforeClick = true;
+        for (const char* backend : {"s3", "webdav"}) {
+            click("cloud_backend_selector");
+            const QByteArray option = QByteArray("cloud_backend_option_") + backend;
+            QTRY_VERIFY_WITH_TIMEOUT(visible(option.constData()), 5000);
+            click(option.constData());
+            const QByteArray opener = QByteArray("open_") + backend + "_config_button";
+            QTRY_VERIFY_WITH_TIMEOUT(visible(opener.constData()), 10000);
+            click(opener.constData());
+            const QByteArray save = QByteArray(backend) + "_save_config_button";
+            const QByteArray test = QByteArray(backend) + "_test_connection_button";
+            QTRY_VERIFY_WITH_TIMEOUT(visible(save.constData()), 5000);
+            QVERIFY(waitSettled());
+            QVERIFY2(inView(item(save.constData())), save.constData());
+            QVERIFY2(inView(item(test.constData())), test.constData());
+            saveShot(QStringLiteral("backup-strategy-%1-form-%2x%3")
+                         .arg(QLatin1String(backend))
+                         .arg(size.width())
+                         .arg(size.height()));
+            click("zorvel_inline_back_button");
+            QTRY_VERIFY(visible(opener.constData()));
+        }
+        m_scrollBeforeClick = false;
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!visible("backup_strategy_sheet"), 5000);
+    }
+
     void aManualSyncMeetingAnotherDevicesDataOpensTheConflictDialog()
     {
         const QString directory = uniqueDirectory(QStringLiteral("conflict"));

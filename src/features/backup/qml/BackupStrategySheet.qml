@@ -329,7 +329,8 @@ Item {
         WebDavConfigFormBody {
             id: webDavForm
             embedded: true
-            showActions: true
+            // The two buttons stay in sight below the form (footerAction).
+            showActions: false
             onCloudConfigChanged: cleared => {
                 root.page.cloudConfigChanged(cleared) // qmllint disable unqualified
                 const stack = Kit.findInlineStack(webDavForm)
@@ -345,6 +346,28 @@ Item {
                     onClicked: webDavForm.handleClear() // qmllint disable unqualified
                 }
             }
+            property Component footerAction: Component {
+                RowLayout {
+                    spacing: 12
+                    ZorvelSoftButton {
+                        objectName: "webdav_test_connection_button"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        text: "测试连接"
+                        iconName: "wifi_rounded"
+                        enabled: !webDavForm.busy // qmllint disable unqualified
+                        onClicked: webDavForm.handleTestConnection() // qmllint disable unqualified
+                    }
+                    ZorvelFilledButton {
+                        objectName: "webdav_save_config_button"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        text: "保存配置"
+                        enabled: !webDavForm.busy // qmllint disable unqualified
+                        onClicked: webDavForm.handleSave() // qmllint disable unqualified
+                    }
+                }
+            }
         }
     }
     Component {
@@ -352,7 +375,8 @@ Item {
         S3ConfigFormBody {
             id: s3Form
             embedded: true
-            showActions: true
+            // The two buttons stay in sight below the form (footerAction).
+            showActions: false
             onCloudConfigChanged: cleared => {
                 root.page.cloudConfigChanged(cleared) // qmllint disable unqualified
                 const stack = Kit.findInlineStack(s3Form)
@@ -366,6 +390,28 @@ Item {
                     compact: true
                     text: "清除配置"
                     onClicked: s3Form.handleClear() // qmllint disable unqualified
+                }
+            }
+            property Component footerAction: Component {
+                RowLayout {
+                    spacing: 12
+                    ZorvelSoftButton {
+                        objectName: "s3_test_connection_button"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        text: "测试连接"
+                        iconName: "wifi_rounded"
+                        enabled: !s3Form.busy // qmllint disable unqualified
+                        onClicked: s3Form.handleTestConnection() // qmllint disable unqualified
+                    }
+                    ZorvelFilledButton {
+                        objectName: "s3_save_config_button"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        text: "保存配置"
+                        enabled: !s3Form.busy // qmllint disable unqualified
+                        onClicked: s3Form.handleSave() // qmllint disable unqualified
+                    }
                 }
             }
         }

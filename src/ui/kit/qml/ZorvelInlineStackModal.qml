@@ -9,7 +9,9 @@ import Zorvelmoor.Ui
 // the back button pop one sub-page; at the root Escape is left to the modal,
 // which closes. The close button (dialog form) closes the whole modal. A
 // sub-page whose content has a `titleAction` (a Component, say a text
-// button) shows it at the right end of the header while it is on top.
+// button) shows it at the right end of the header while it is on top; one
+// with a `footerAction` (a Component, say its two form buttons) shows it in
+// a bar below its scroll view, always in sight, as the root's footer actions.
 FocusScope {
     id: modal
     property var host
@@ -77,6 +79,11 @@ FocusScope {
             controller.pop()
     }
 
+    // The top sub-page's own footer, when it has one.
+    readonly property Component pageFooter: {
+        const page = modal.entries.length > 0 && stage.active ? stage.active.pageItem : null // qmllint disable type
+        return page && page.footerAction ? page.footerAction : null // qmllint disable type
+    }
     readonly property real footerHeight: footer.visible ? footer.implicitHeight : 0
     implicitHeight: header.implicitHeight + stage.naturalHeight + footerHeight
 
@@ -158,7 +165,7 @@ FocusScope {
                 active: index === modal.entries.length - 1 // qmllint disable unqualified
                 component: modal.entries[index] ? modal.entries[index].page.component : null // qmllint disable unqualified
                 horizontalInset: modal.h // qmllint disable unqualified
-                bottomInset: 20
+                bottomInset: active && modal.pageFooter ? 12 : 20 // qmllint disable unqualified
                 x: active ? stage.slideX(this) : 0
                 opacity: active ? stage.fade() : 1 // qmllint disable unqualified
             }
@@ -169,15 +176,27 @@ FocusScope {
         id: footer
         objectName: "zorvel-inline-footer"
         anchors { left: parent.left; right: parent.right; top: stage.bottom }
-        visible: modal.entries.length === 0 && modal.footerActions.length > 0
-        implicitHeight: 4 + footerBar.implicitHeight + (modal.dialogForm ? 16 : 14)
+        readonly property bool rootFooter: modal.entries.length === 0 && modal.footerActions.length > 0
+        visible: rootFooter || !!modal.pageFooter
+        implicitHeight: 4 + (rootFooter ? footerBar.implicitHeight : pageFooterLoader.implicitHeight)
+                        + (modal.dialogForm ? 16 : 14)
         height: visible ? implicitHeight : 0
         ZorvelActionBar {
             id: footerBar
+            visible: footer.rootFooter
             x: modal.h
             y: 4
             width: parent.width - 2 * modal.h
             items: modal.footerActions // qmllint disable type
+        }
+        Loader {
+            id: pageFooterLoader
+            objectName: "zorvel-inline-page-footer"
+            active: !footer.rootFooter && !!modal.pageFooter
+            x: modal.h
+            y: 4
+            width: parent.width - 2 * modal.h
+            sourceComponent: modal.pageFooter
         }
     }
 }
