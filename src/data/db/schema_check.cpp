@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "data/db/tables/schema.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <vector>
@@ -48,23 +49,38 @@ QString indexedTable(const QString& createStatement)
 }
 
 // Builds, in one transaction, the schema's indices that a file of the current
-// version lacks (indices added to the schema after the file was created) on
-// tables it has. Does not write when none is missing. Fails like
-// Connection::execute.
-void addMissingIndices(Connection& db)
+// version lacks (indices added to the schema after the file was created) or
+// holds with another statement (indices the schema changed since: dropped
+// and built again), on tables it has. Does not write when every index is
+// the schema's. Fails like Connection::execute.
+void updateIndices(Connection& db)
 {
     QSet<QString> tables;
-    QSet<QString> indices;
-    db.forEachRow(QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('table', 'index')"), {},
-                  [&](const RowCursor& row) { (row.text(0) == u"table" ? tables : indices).insert(row.text(1)); });
+    QHash<QString, QString> indices; // name -> stored statement
+    db.forEachRow(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE type IN ('table', 'index')"), {},
+                  [&](const RowCursor& row) {
+                      if (row.text(0) == u"table")
+                          tables.insert(row.text(1));
+                      else
+                          indices.insert(row.text(1), row.isNull(2) ? QString() : row.text(2));
+                  });
+    std::vector<QString> changed;
     std::vector<QString> missing;
     for (const SchemaEntity& entity : allSchemaEntities()) {
-        if (!entity.isTable && !indices.contains(entity.name) && tables.contains(indexedTable(entity.createStatement)))
-            missing.push_back(entity.createStatement);
+        if (entity.isTable || !tables.contains(indexedTable(entity.createStatement)))
+            continue;
+        const auto stored = indices.constFind(entity.name);
+        if (stored != indices.constEnd() && *stored == entity.createStatement)
+            continue;
+        if (stored != indices.constEnd())
+            changed.push_back(entity.name);
+        missing.push_back(entity.createStatement);
     }
     if (missing.empty())
         return;
     db.transaction([&] {
+        for (const QString& name : changed)
+            db.execute(QStringLiteral("DROP INDEX IF EXISTS \"%1\"").arg(name));
         for (const QString& statement : missing)
             db.execute(QString(statement).replace(QStringLiteral("CREATE INDEX "),
                                                   QStringLiteral("CREATE INDEX IF NOT EXISTS ")));
@@ -82,7 +98,7 @@ void checkSchema(Connection& db, const std::function<qint64()>& clock, const See
 {
     const qint64 version = storedVersion(db);
     if (version == kSchemaVersion) {
-        addMissingIndices(db);
+        updateIndices(db);
         return;
     }
     refuseOtherVersion(version);

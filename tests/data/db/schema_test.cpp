@@ -83,7 +83,8 @@ const Entity kTables[] =
 const Entity kIndices[] = {
     {"index_budget_record_cat_id", "CREATE INDEX index_budget_record_cat_id ON budget (record_cat_id)"},
     {"index_record_account_book_id", "CREATE INDEX index_record_account_book_id ON record (account_book_id)"},
-    {"record_book_time", "CREATE INDEX record_book_time ON record (account_book_id, record_time DESC)"},
+    {"record_book_time",
+     "CREATE INDEX record_book_time ON record (account_book_id, record_time DESC, type, record_id)"},
     {"record_asset", "CREATE INDEX record_asset ON record (asset_id)"},
     {"record_from_asset", "CREATE INDEX record_from_asset ON record (from_asset_id)"},
     {"record_to_asset", "CREATE INDEX record_to_asset ON record (to_asset_id)"},
@@ -277,6 +278,26 @@ TEST(Schema, OpeningAnOlderFileBuildsTheIndicesItLacks)
     }
     auto bareConn = openNew(bare);
     EXPECT_TRUE(masterEntries(*bareConn).empty());
+}
+
+// A file holding an index in a statement the schema has changed since gets
+// the schema's statement when it opens, and nothing else changes.
+TEST(Schema, OpeningAFileWithAnOlderIndexStatementBuildsTheIndexAgain)
+{
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("zorvelmoor.sqlite"));
+    QStringList complete;
+    {
+        auto conn = openNew(path);
+        complete = snapshot(*conn);
+        conn->execute(QStringLiteral("DROP INDEX record_book_time"));
+        conn->execute(QStringLiteral("CREATE INDEX record_book_time ON record (account_book_id, record_time DESC)"));
+    }
+    auto conn = openNew(path);
+    QStringList reopened = snapshot(*conn);
+    reopened.sort();
+    complete.sort();
+    EXPECT_EQ(reopened, complete);
 }
 
 // The first statement on a new file may be one that the creation step itself

@@ -12,16 +12,19 @@ struct IndexDefinition {
 
 // The schema's indices in creation order; they are created after all tables.
 // X(member, "index_name", "CREATE INDEX ...") for each index. An index added
-// here later is built when an older file of the same version opens. The
-// statements are stored schema text, so record types appear as their codes
-// (record_fee_transfer: 12 is RecordType::fee, checked in ledger_records.cpp).
+// here later is built when an older file of the same version opens, and one
+// whose statement changed is built again. The statements are stored schema
+// text, so record types appear as their codes (record_fee_transfer: 12 is
+// RecordType::fee, checked in ledger_records.cpp). record_book_time carries
+// the type and the id so that a book's counts and its tag links by time read
+// the index alone.
 #define ZM_SCHEMA_INDICES(X)                                                                                \
     X(indexBudgetRecordCatId, "index_budget_record_cat_id",                                                 \
       "CREATE INDEX index_budget_record_cat_id ON budget (record_cat_id)")                                  \
     X(indexRecordAccountBookId, "index_record_account_book_id",                                             \
       "CREATE INDEX index_record_account_book_id ON record (account_book_id)")                              \
     X(recordBookTime, "record_book_time",                                                                   \
-      "CREATE INDEX record_book_time ON record (account_book_id, record_time DESC)")                        \
+      "CREATE INDEX record_book_time ON record (account_book_id, record_time DESC, type, record_id)")       \
     X(recordAsset, "record_asset", "CREATE INDEX record_asset ON record (asset_id)")                        \
     X(recordFromAsset, "record_from_asset", "CREATE INDEX record_from_asset ON record (from_asset_id)")     \
     X(recordToAsset, "record_to_asset", "CREATE INDEX record_to_asset ON record (to_asset_id)")             \
