@@ -9,7 +9,9 @@
 #include "domain/ledger/record_relations.h"
 #include "domain/settings/app_settings.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 namespace zm::mcp {
 
@@ -60,6 +62,54 @@ void addRelationIds(const ledger::RecordRelations& relations, QSet<QString>& out
         out.insert(fee->tfobid.trimmed());
 }
 
+// The side-column keys that name linked records.
+constexpr std::string_view kRelationKeys[] = {"lrefundi", "lreimbursei", "ltfeei"};
+constexpr std::string_view kExtraKeys[] = {ledger::kSettlementOriginKey, "adbi_settled_id"};
+
+// A side column as the collection reads it: its decoded JSON, or its text
+// when the bytes as stored are not JSON (decoded again as text, which may
+// still fail the read), or nothing.
+struct SideRead {
+    std::optional<Json> json;
+    std::optional<QString> text;
+};
+
+// Column `i` of `row` when reading it can name a linked record or fail the
+// read (text that is not JSON); nothing for an absent or empty text and for
+// JSON that holds none of `keys`. The bytes are looked at as stored: JSON
+// that spells no key, and no escape that could spell one, names no linked
+// record, so only such texts are decoded.
+template <size_t N>
+SideRead sideToRead(const db::RowCursor& row, int i, const std::string_view (&keys)[N])
+{
+    if (row.isNull(i))
+        return {};
+    const QByteArrayView bytes = row.utf8(i);
+    if (bytes.isEmpty())
+        return {};
+    const std::string_view text(bytes.data(), size_t(bytes.size()));
+    const bool mayName = text.find('\\') != std::string_view::npos
+        || std::any_of(std::begin(keys), std::end(keys),
+                       [&text](std::string_view key) { return text.find(key) != std::string_view::npos; });
+    if (mayName) {
+        Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+        if (!parsed.is_discarded())
+            return {std::move(parsed), std::nullopt};
+    } else if (Json::accept(text)) {
+        return {};
+    }
+    return {std::nullopt, row.text(i)};
+}
+
+// The side's JSON: as decoded, else from its text; throws a plain error (not
+// a Failure) for text that is not JSON at all.
+std::optional<Json> sideJsonOrThrow(SideRead side)
+{
+    if (side.json)
+        return std::move(side.json);
+    return sideJsonOrThrow(side.text);
+}
+
 } // namespace
 
 McpPrivacySettings loadMcpPrivacySettings(db::Connection& c)
@@ -106,7 +156,8 @@ bool isMcpRecordMoneyMasked(const db::LedgerRecord& record, const McpPrivacySett
     return false;
 }
 
-QSet<QString> collectMcpLinkedRecordIdsForAssets(db::Connection& c, const QList<qint64>& assetIds, bool withTouching)
+QSet<QString> collectMcpLinkedRecordIdsForAssets(db::Connection& c, const QList<qint64>& assetIds, bool withTouching,
+                                                 QList<qint64>* touchingRowIds)
 {
     QSet<QString> out;
     if (assetIds.isEmpty())
@@ -117,44 +168,51 @@ QSet<QString> collectMcpLinkedRecordIdsForAssets(db::Connection& c, const QList<
         idArray.push_back(id);
     const QString list = jsontext::dump(idArray);
     // Without the touching records themselves only those that can link
-    // further are read: a side column, a transfer (its fee) or an advance
-    // (its settlements).
+    // further are looked at: a side column, a transfer (its fee) or an
+    // advance (its settlements); only those are read unless every row id is
+    // wanted.
+    const bool onlyLinking = !withTouching && !touchingRowIds;
     const QString sql =
-        QStringLiteral(
-            "SELECT record_id, type, rel_info, extra_info FROM record WHERE (asset_id IN (SELECT value FROM json_each(?1)) "
-            "OR from_asset_id IN (SELECT value FROM json_each(?1)) OR to_asset_id IN (SELECT value FROM json_each(?1)))%1")
-            .arg(withTouching
-                     ? QString()
-                     : QStringLiteral(" AND (rel_info IS NOT NULL OR extra_info IS NOT NULL OR type IN (2, 9, 16))"));
+        QStringLiteral("SELECT record_id, type, rel_info, extra_info, rowid FROM record WHERE (asset_id IN (SELECT "
+                       "value FROM json_each(?1)) OR from_asset_id IN (SELECT value FROM json_each(?1)) OR "
+                       "to_asset_id IN (SELECT value FROM json_each(?1)))%1")
+            .arg(onlyLinking
+                     ? QStringLiteral(" AND (rel_info IS NOT NULL OR extra_info IS NOT NULL OR type IN (2, 9, 16))")
+                     : QString());
     const db::SqlArgs args{list};
     QStringList transfers;
     QStringList advances;
     struct Side {
-        std::optional<QString> relInfo;
-        std::optional<QString> extraInfo;
+        SideRead relInfo;
+        SideRead extraInfo;
     };
     std::vector<Side> sides;
     c.forEachRow(sql, args, [&](const db::RowCursor& row) {
+        if (touchingRowIds)
+            touchingRowIds->push_back(row.integer(4));
+        const qint64 type = row.integer(1);
+        if (!withTouching && row.isNull(2) && row.isNull(3) && type != 2 && type != 9 && type != 16)
+            return;
         const QString id = row.text(0);
         if (withTouching)
             out.insert(id);
-        const qint64 type = row.integer(1);
         if (type == 2)
             transfers << id;
         else if (type == 9 || type == 16)
             advances << id;
-        sides.push_back({row.isNull(2) ? std::nullopt : std::optional<QString>(row.text(2)),
-                         row.isNull(3) ? std::nullopt : std::optional<QString>(row.text(3))});
+        Side side{sideToRead(row, 2, kRelationKeys), sideToRead(row, 3, kExtraKeys)};
+        if (side.relInfo.json || side.relInfo.text || side.extraInfo.json || side.extraInfo.text)
+            sides.push_back(std::move(side));
     });
-    for (const Side& side : sides) {
-        if (std::optional<Json> rel = sideJsonOrThrow(side.relInfo)) {
+    for (Side& side : sides) {
+        if (std::optional<Json> rel = sideJsonOrThrow(std::move(side.relInfo))) {
             try {
-                addRelationIds(ledger::RecordRelations::parse(side.relInfo), out);
+                addRelationIds(ledger::RecordRelations(std::move(*rel)), out);
             } catch (const Failure&) {}
         }
-        if (std::optional<Json> extra = sideJsonOrThrow(side.extraInfo)) {
+        if (std::optional<Json> extra = sideJsonOrThrow(std::move(side.extraInfo))) {
             try {
-                const ledger::RecordExtra parsed = ledger::RecordExtra::parse(side.extraInfo);
+                const ledger::RecordExtra parsed(std::move(*extra));
                 for (const char* key : {ledger::kSettlementOriginKey, "adbi_settled_id"}) {
                     const QString id = trimmedSideText(parsed.raw(), key);
                     if (!id.isEmpty())

@@ -57,9 +57,11 @@ bool isMcpRecordMoneyMasked(const db::LedgerRecord& record, const McpPrivacySett
 // the call with the reader's error. No ids: no query. Without
 // `withTouching` the records touching the accounts are left out unless
 // another of them links to them (for a caller that excludes those by their
-// accounts already): far fewer ids for the same exclusion.
+// accounts already): far fewer ids for the same exclusion. A given
+// `touchingRowIds` receives the row ids of every record touching the
+// accounts, read in the same pass.
 QSet<QString> collectMcpLinkedRecordIdsForAssets(db::Connection& c, const QList<qint64>& assetIds,
-                                                 bool withTouching = true);
+                                                 bool withTouching = true, QList<qint64>* touchingRowIds = nullptr);
 // The linked records of every hidden account.
 QSet<QString> mcpHiddenLinkedRecordIds(db::Connection& c);
 // The linked records of the hidden-amount list; empty when hideAssetMoney

@@ -248,31 +248,61 @@ void addKeywordCondition(Conditions& where, const QString& keyword, const McpRec
         where.args.push_back(std::move(value));
 }
 
-// How many records pass `filterSql` and are not excluded by hidden
-// accounts: all that pass, less those among the excluded (found through the
-// account indices and the linked ids), so that no row of the whole ledger
-// is probed against the excluded sets. No hidden list: nothing excluded.
+// How many records pass `filterSql` and are not among the excluded rows
+// (`excludedList`, row ids, each once): all that pass, less the excluded
+// that pass, each looked up by its row id, so that no row of the whole
+// ledger is probed against the excluded set. No list: nothing excluded.
 qint64 countWithout(db::Connection& c, const QString& filterSql, const db::SqlArgs& filterArgs,
-                    const QString& hiddenList, const QString& linkedList)
+                    const QString& excludedList)
 {
     qint64 passing = 0;
     c.forEachRow(QStringLiteral("SELECT COUNT(*) FROM record ") + filterSql, filterArgs,
                  [&passing](const db::RowCursor& row) { passing = row.integer(0); });
-    if (hiddenList.isEmpty() || passing == 0)
+    if (excludedList.isEmpty() || passing == 0)
         return passing;
-    // CROSS JOIN keeps the excluded rows as the outer loop.
-    const QString excluded =
-        QStringLiteral(
-            "SELECT COUNT(*) FROM (SELECT rowid AS rid FROM record WHERE asset_id %1 OR from_asset_id %1 OR "
-            "to_asset_id %1 UNION SELECT rowid FROM record WHERE record_id %1) AS excluded CROSS JOIN record "
-            "ON record.rowid = excluded.rid ")
-            .arg(kInIds)
-        + filterSql;
-    db::SqlArgs args{hiddenList, hiddenList, hiddenList, linkedList};
+    db::SqlArgs args{excludedList};
     args.insert(args.end(), filterArgs.begin(), filterArgs.end());
     qint64 dropped = 0;
-    c.forEachRow(excluded, args, [&dropped](const db::RowCursor& row) { dropped = row.integer(0); });
+    // CROSS JOIN keeps the excluded rows as the outer loop; the list is a
+    // subquery so that only its row ids join the filter's names.
+    c.forEachRow(QStringLiteral("SELECT COUNT(*) FROM (SELECT value AS rid FROM json_each(?)) AS excluded CROSS JOIN "
+                                "record ON record.rowid = excluded.rid ")
+                     + filterSql,
+                 args, [&dropped](const db::RowCursor& row) { dropped = row.integer(0); });
     return passing - dropped;
+}
+
+// The record columns the amount bound and the masking read, in the order
+// readFilterColumns takes them after the row id.
+const QString kFilterColumns =
+    QStringLiteral("record_id, type, sub_type, money_minor, asset_id, from_asset_id, to_asset_id, extra_info");
+
+// Reads the filter columns of `row` (after its row id) into `out`, decoded
+// as a whole row's are; the other fields keep what they hold.
+void readFilterColumns(const db::RowCursor& row, db::LedgerRecord& out)
+{
+    const db::TableInfo& info = db::LedgerRecord::tableInfo();
+    int position = 1;
+    db::detail::readField(row, position++, out.recordId, info, db::RecordsTable::k_recordId);
+    db::detail::readField(row, position++, out.type, info, db::RecordsTable::k_type);
+    db::detail::readField(row, position++, out.subType, info, db::RecordsTable::k_subType);
+    db::detail::readField(row, position++, out.moneyMinor, info, db::RecordsTable::k_moneyMinor);
+    db::detail::readField(row, position++, out.assetId, info, db::RecordsTable::k_assetId);
+    db::detail::readField(row, position++, out.fromAssetId, info, db::RecordsTable::k_fromAssetId);
+    db::detail::readField(row, position++, out.toAssetId, info, db::RecordsTable::k_toAssetId);
+    db::detail::readField(row, position++, out.extraInfo, info, db::RecordsTable::k_extraInfo);
+}
+
+// The row ids of the records `ids` names.
+QList<qint64> linkedRowIds(db::Connection& c, const QSet<QString>& ids)
+{
+    QList<qint64> out;
+    if (ids.isEmpty())
+        return out;
+    c.forEachRow(QStringLiteral("SELECT rowid FROM record WHERE record_id ") + kInIds,
+                 {mcpIdArrayParam(QStringList(ids.begin(), ids.end()))},
+                 [&out](const db::RowCursor& row) { out << row.integer(0); });
+    return out;
 }
 
 // The page's tag ids per record, hidden tags left out.
@@ -557,17 +587,18 @@ Json mcpQueryRecords(db::Connection& c, const Json& arguments, qint64 nowMs)
 
     // What hidden accounts exclude: their records and the records linked to
     // them (the list names only those not on a hidden account themselves).
+    // Both go by row id: one test of an integer per row costs a fraction of
+    // tests of three accounts and a text id.
     Conditions exclusion;
-    QString hiddenList;
-    QString linkedList;
+    QString excludedList;
     if (!hiddenIds.isEmpty()) {
-        hiddenList = mcpIdArrayParam(hiddenIds);
-        exclusion.add(QStringLiteral("asset_id NOT %1 AND from_asset_id NOT %1 AND to_asset_id NOT %1").arg(kInIds),
-                      {hiddenList, hiddenList, hiddenList});
-        const QSet<QString> linked = collectMcpLinkedRecordIdsForAssets(c, hiddenIds, false);
-        linkedList = mcpIdArrayParam(sortedTexts(linked));
-        if (!linked.isEmpty())
-            exclusion.add(QStringLiteral("record_id NOT ") + kInIds, {linkedList});
+        QList<qint64> excludedRows;
+        const QSet<QString> linked = collectMcpLinkedRecordIdsForAssets(c, hiddenIds, false, &excludedRows);
+        excludedRows << linkedRowIds(c, linked);
+        std::sort(excludedRows.begin(), excludedRows.end());
+        excludedRows.erase(std::unique(excludedRows.begin(), excludedRows.end()), excludedRows.end());
+        excludedList = mcpIdArrayParam(excludedRows);
+        exclusion.add(QStringLiteral("rowid NOT ") + kInIds, {excludedList});
     }
     Conditions where;
     if (query.bookId)
@@ -613,7 +644,7 @@ Json mcpQueryRecords(db::Connection& c, const Json& arguments, qint64 nowMs)
     qint64 total = 0;
     std::vector<db::LedgerRecord> page;
     if (!query.minMinor && !query.maxMinor) {
-        total = countWithout(c, filterSql, filterArgs, hiddenList, linkedList);
+        total = countWithout(c, filterSql, filterArgs, excludedList);
         if (total > 0 && query.offset < total) {
             db::SqlArgs args = where.args;
             args.push_back(query.limit);
@@ -622,22 +653,30 @@ Json mcpQueryRecords(db::Connection& c, const Json& arguments, qint64 nowMs)
                                 whereSql + u' ' + ledger::kRecordListOrder + QStringLiteral(" LIMIT ? OFFSET ?"), args);
         }
     } else {
-        // One ordered pass over the candidates: each needs its converted
-        // base amount and its masking, which SQL does not know.
+        // One ordered pass over the candidates, reading only what the bound
+        // and the masking need: each needs its converted base amount and its
+        // masking, which SQL does not know. The page's rows are then read
+        // whole by row id.
         const ledger::RateTable rates = ledger::loadRates(c);
-        c.forEachRow(db::selectAllSql(db::RecordsTable().tableInfo(), whereSql + u' ' + ledger::kRecordListOrder),
+        QList<qint64> pageRowIds;
+        db::LedgerRecord probe;
+        c.forEachRow(QStringLiteral("SELECT rowid, ") + kFilterColumns + QStringLiteral(" FROM record ") + whereSql
+                         + u' ' + ledger::kRecordListOrder,
                      where.args, [&](const db::RowCursor& row) {
-                         db::LedgerRecord record;
-                         db::readRow(row, record);
-                         if (isMcpRecordMoneyMasked(record, privacy, &lookups.assets, maskedLinked))
+                         readFilterColumns(row, probe);
+                         if (isMcpRecordMoneyMasked(probe, privacy, &lookups.assets, maskedLinked))
                              return;
-                         const BigInt base = mcpBaseAbsMinorForFilter(record, lookups.assets, rates);
+                         const BigInt base = mcpBaseAbsMinorForFilter(probe, lookups.assets, rates);
                          if ((query.minMinor && base < *query.minMinor) || (query.maxMinor && base > *query.maxMinor))
                              return;
-                         if (total >= query.offset && qint64(page.size()) < query.limit)
-                             page.push_back(std::move(record));
+                         if (total >= query.offset && pageRowIds.size() < query.limit)
+                             pageRowIds << row.integer(0);
                          ++total;
                      });
+        if (!pageRowIds.isEmpty())
+            page = c.selectRows(db::RecordsTable(),
+                                QStringLiteral("WHERE rowid ") + kInIds + u' ' + ledger::kRecordListOrder,
+                                {mcpIdArrayParam(pageRowIds)});
     }
 
     const QHash<QString, QStringList> tagIds = pageTags(c, page, lookups.tags);

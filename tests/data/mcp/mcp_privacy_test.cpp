@@ -68,6 +68,30 @@ TEST_F(McpPrivacyTest, LinkedRecordsReachOneLinkAway)
     EXPECT_THROW(collectMcpLinkedRecordIdsForAssets(*conn, {cash}), std::runtime_error);
 }
 
+// The lists' pass: the row ids of every touching record, the links of the
+// others alone, a link whatever the spelling of its key (one written with an
+// escape still names its record), and a side column that is not JSON still
+// ends the call, in either column.
+TEST_F(McpPrivacyTest, ListExclusionReadsRowIdsAndEverySpellingOfALink)
+{
+    const auto rowIdOf = [this](const QString& id) {
+        return std::get<qint64>(
+            conn->select(QStringLiteral("SELECT rowid FROM record WHERE record_id = ?1"), {id}).front().at(0));
+    };
+    QList<qint64> rows;
+    EXPECT_EQ(collectMcpLinkedRecordIdsForAssets(*conn, {secret}, false, &rows), (QSet<QString>{taxi}));
+    EXPECT_EQ(rows, (QList<qint64>{rowIdOf(taxiRefund)}));
+
+    conn->execute(QStringLiteral("UPDATE record SET rel_info = replace(rel_info, 'lrefundi', '\\u006crefundi') "
+                                 "WHERE record_id = ?1"),
+                  {taxiRefund});
+    ASSERT_TRUE(ledger::findRecord(*conn, taxiRefund)->relInfo->contains(QStringLiteral("\\u006c")));
+    EXPECT_EQ(collectMcpLinkedRecordIdsForAssets(*conn, {secret}, false), (QSet<QString>{taxi}));
+
+    conn->execute(QStringLiteral("UPDATE record SET extra_info = '{\"curr\":' WHERE record_id = ?1"), {taxiRefund});
+    EXPECT_THROW(collectMcpLinkedRecordIdsForAssets(*conn, {secret}, false), std::runtime_error);
+}
+
 TEST_F(McpPrivacyTest, RecordFamilyTouchingAHiddenAccountIsRefused)
 {
     const McpAssetMap map = mcpAssetMap(assets());
