@@ -8,9 +8,9 @@
 // - query_hidden: query_records on a copy where two accounts holding 20,000
 //   records are hidden against the same query on a copy where they are not
 //   (target: 2x);
-// - statistics_year: get_statistics for a year against the statistics
-//   screen's own aggregation of those records (its entry read and both
-//   category aggregations in one read unit) (target: 1.2x);
+// - statistics_year: get_statistics for the newest whole year against the
+//   statistics screen's own aggregation of those records (its entry read
+//   and both category aggregations in one read unit) (target: 1.2x);
 // - create_record: one create_record POSTed to the running endpoint on a
 //   keep-alive connection against the same record command awaited bare plus
 //   one ping POSTed the same way (targets: 2x and 5 ms).
@@ -194,22 +194,24 @@ BENCHMARK(BM_QueryHiddenBaseline)->Name("query_hidden/baseline")->UseManualTime(
 
 // ---- get_statistics ------------------------------------------------------------------------------
 
-// The year of the ledger's newest record.
-int newestYear(Endpoint& e)
+// The newest year the ledger covers whole: the one before its newest
+// record's (the generated ledger ends on a year's first day, so that year
+// holds a few dozen records against some 20,000 in each whole year).
+int lastWholeYear(Endpoint& e)
 {
     return block(e.database->read([](db::Connection& c) {
         int year = 2024;
         c.forEachRow(QStringLiteral("SELECT strftime('%Y', MAX(record_time) / 1000, 'unixepoch', 'localtime') FROM "
                                     "record WHERE account_book_id = 1"),
                      {}, [&year](const db::RowCursor& row) { year = row.text(0).toInt(); });
-        return year;
+        return year - 1;
     }));
 }
 
 void BM_StatisticsYearOurs(benchmark::State& state)
 {
     Endpoint& e = endpoint();
-    const std::string year = std::to_string(newestYear(e));
+    const std::string year = std::to_string(lastWholeYear(e));
     const Json arguments = Json::object({{"start_date", year + "-1-1"}, {"end_date", year + "-12-31"}});
     timeBestOfFresh(state, [&] {
         const auto start = std::chrono::steady_clock::now();
@@ -222,7 +224,7 @@ void BM_StatisticsYearOurs(benchmark::State& state)
 void BM_StatisticsYearBaseline(benchmark::State& state)
 {
     Endpoint& e = endpoint();
-    const int year = newestYear(e);
+    const int year = lastWholeYear(e);
     const ledger::BillingPeriod period = ledger::BillingPeriod::year(year, 1);
     timeBestOfFresh(state, [&] {
         const auto start = std::chrono::steady_clock::now();

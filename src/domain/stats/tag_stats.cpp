@@ -67,17 +67,21 @@ struct TagRowSum {
     QSet<QString> records;
 };
 
-// The bills of the bucket: one per record id (the first entry of an id
-// decides, even when it yields none), never reimbursement receipts.
+// The bills of the bucket among the records `recordTagIds` links: one per
+// record id (the first entry of an id decides, even when it yields none),
+// never reimbursement receipts. A record without links is passed over before
+// anything else is looked at: it can neither count nor stop another id.
 template <typename Entry>
 std::vector<std::pair<const Entry*, BigInt>> bucketBills(StatBucket bucket, std::span<const Entry> entries,
-                                                         bool includeExcludeBudget, const QString& baseCurrency)
+                                                         const RecordTagIds& recordTagIds, bool includeExcludeBudget,
+                                                         const QString& baseCurrency)
 {
     std::vector<std::pair<const Entry*, BigInt>> out;
     QSet<QString> seen;
     const StatDimension dimension = toStatDimension(bucket);
     for (const Entry& entry : entries) {
-        if (entry.type == ledger::RecordType::reimbursementReceipt || seen.contains(entry.recordId))
+        if (entry.type == ledger::RecordType::reimbursementReceipt || !recordTagIds.contains(entry.recordId)
+            || seen.contains(entry.recordId))
             continue;
         seen.insert(entry.recordId);
         const std::optional<CategoryCount> bill = processCategoryEntry(entry, includeExcludeBudget, baseCurrency);
@@ -109,7 +113,8 @@ TagRankingsResult tagRankingsOf(StatBucket bucket, std::span<const Entry> entrie
     BigInt positiveTotal = 0;
     QStringList keyOrder;
     QHash<QString, TagRowSum> sums;
-    for (const auto& [entry, amount] : bucketBills(bucket, entries, options.includeExcludeBudget, baseCurrency)) {
+    for (const auto& [entry, amount] :
+         bucketBills(bucket, entries, recordTagIds, options.includeExcludeBudget, baseCurrency)) {
         const auto links = recordTagIds.constFind(entry->recordId);
         if (links == recordTagIds.constEnd())
             continue;
