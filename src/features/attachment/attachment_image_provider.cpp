@@ -17,6 +17,13 @@
 #include <QCoro/QCoroTask>
 
 #include <algorithm>
+#include <atomic>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 #include <memory>
 #include <stdexcept>
 
@@ -25,13 +32,47 @@ namespace zm::attachment {
 namespace {
 
 constexpr qint64 kDecodedCacheBytes = 96LL * 1024 * 1024;
+// The nice value of the decoding threads.
+[[maybe_unused]] constexpr int kDecodeNice = 10;
 
-// Costs in KiB, so that the bound fits QCache's int.
-QMutex s_cacheMutex;
-QCache<QString, QImage>& decodedCache()
+// The decoded pictures (costs in KiB, so that the bound fits QCache's int)
+// and the pool the pictures decode on: one of their own, a core short of
+// all of them. Qt's raster engine splits its fills over the global pool and
+// waits for them on the UI thread, so decodes queued there held every frame
+// drawn meanwhile until they had run. At exit the pool is emptied and
+// drained before the cache goes, so no decode touches a destroyed cache.
+struct DecodeWorks {
+    QMutex cacheMutex;
+    QCache<QString, QImage> cache{int(kDecodedCacheBytes / 1024)};
+    QThreadPool pool;
+
+    DecodeWorks() { pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1)); }
+    ~DecodeWorks()
+    {
+        pool.clear();
+        pool.waitForDone();
+    }
+};
+
+// Lowers the calling pool thread below the UI thread, once per thread
+// (Linux: the thread's own nice value; elsewhere nothing): decodes then take
+// the cores the UI loop leaves, never the loop's own turns. Never fails; a
+// refused change leaves the thread as it was.
+void yieldToTheUiLoop()
 {
-    static QCache<QString, QImage> cache(int(kDecodedCacheBytes / 1024));
-    return cache;
+#ifdef Q_OS_LINUX
+    thread_local bool lowered = false;
+    if (!lowered) {
+        lowered = true;
+        setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), kDecodeNice);
+    }
+#endif
+}
+
+DecodeWorks& decodeWorks()
+{
+    static DecodeWorks works;
+    return works;
 }
 
 QString cacheKeyOf(const QString& path, const QSize& size, int radius)
@@ -80,8 +121,28 @@ QImage decodeAt(const QString& path, const QSize& requested, QString* error)
     return image;
 }
 
+class AttachmentImageResponse;
+
+// What a decode shares with its response. The engine may delete a response
+// it cancelled before the decode has ended: the response's destructor
+// clears `response` under the mutex, and the result goes only to a response
+// that still exists.
+struct DecodeTicket {
+    QMutex mutex;
+    AttachmentImageResponse* response = nullptr;
+    std::atomic<bool> cancelled{false};
+};
+
 class AttachmentImageResponse : public QQuickImageResponse {
 public:
+    AttachmentImageResponse() : m_ticket(std::make_shared<DecodeTicket>()) { m_ticket->response = this; }
+    ~AttachmentImageResponse() override
+    {
+        QMutexLocker lock(&m_ticket->mutex);
+        m_ticket->response = nullptr;
+    }
+    std::shared_ptr<DecodeTicket> ticket() const { return m_ticket; }
+
     QQuickTextureFactory* textureFactory() const override
     {
         QMutexLocker lock(&m_mutex);
@@ -92,6 +153,9 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_error;
     }
+    // The engine no longer wants the picture: a decode not yet begun is
+    // skipped (the response still finishes).
+    void cancel() override { m_ticket->cancelled = true; }
     void finish(QImage image, QString error)
     {
         {
@@ -103,43 +167,43 @@ public:
     }
 
 private:
+    std::shared_ptr<DecodeTicket> m_ticket;
     mutable QMutex m_mutex;
     QImage m_image;
     QString m_error;
 };
 
-// The pool the pictures decode on: one of their own, a core short of all
-// of them. Qt's raster engine splits its fills over the global pool and
-// waits for them on the UI thread, so decodes queued there held every frame
-// drawn meanwhile until they had run.
-QThreadPool& decodePool()
+// Hands the result to the ticket's response when it still exists.
+void deliver(const std::shared_ptr<DecodeTicket>& ticket, QImage image, QString error)
 {
-    static QThreadPool pool;
-    static const bool sized = [] {
-        pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
-        return true;
-    }();
-    Q_UNUSED(sized);
-    return pool;
+    QMutexLocker lock(&ticket->mutex);
+    if (ticket->response)
+        ticket->response->finish(std::move(image), std::move(error));
 }
 
 // Decodes on the pool, through the cache.
-void decodeOnPool(AttachmentImageResponse* response, QString path, QSize size, int radius)
+void decodeOnPool(std::shared_ptr<DecodeTicket> ticket, QString path, QSize size, int radius)
 {
-    decodePool().start([response, path, size, radius] {
+    decodeWorks().pool.start([ticket, path, size, radius] {
+        yieldToTheUiLoop();
+        if (ticket->cancelled) {
+            deliver(ticket, QImage(), QStringLiteral("已取消"));
+            return;
+        }
+        DecodeWorks& works = decodeWorks();
         const QString key = cacheKeyOf(path, size, radius);
         QImage image;
         {
-            QMutexLocker lock(&s_cacheMutex);
-            if (const QImage* hit = decodedCache().object(key))
+            QMutexLocker lock(&works.cacheMutex);
+            if (const QImage* hit = works.cache.object(key))
                 image = *hit;
         }
         QString error;
         if (image.isNull()) {
             image = decodeAttachmentPicture(path, size, radius, &error);
             if (!image.isNull()) {
-                QMutexLocker lock(&s_cacheMutex);
-                decodedCache().insert(key, new QImage(image), int(std::max<qint64>(1, image.sizeInBytes() / 1024)));
+                QMutexLocker lock(&works.cacheMutex);
+                works.cache.insert(key, new QImage(image), int(std::max<qint64>(1, image.sizeInBytes() / 1024)));
             }
         }
         // The message first: the image is moved into the call.
@@ -147,12 +211,12 @@ void decodeOnPool(AttachmentImageResponse* response, QString path, QSize size, i
             error = QStringLiteral("无法解码图片");
         if (!image.isNull())
             error.clear();
-        response->finish(std::move(image), std::move(error));
+        deliver(ticket, std::move(image), std::move(error));
     });
 }
 
 // On the UI loop: the path through the service's validation, then the pool.
-QCoro::Task<> resolveAndDecode(QPointer<fw::ProviderContainer> container, AttachmentImageResponse* response,
+QCoro::Task<> resolveAndDecode(QPointer<fw::ProviderContainer> container, std::shared_ptr<DecodeTicket> ticket,
                                QString name, QSize size, int radius)
 {
     QString path;
@@ -168,10 +232,10 @@ QCoro::Task<> resolveAndDecode(QPointer<fw::ProviderContainer> container, Attach
         error = QStringLiteral("无法读取本地图片附件");
     }
     if (path.isEmpty()) {
-        response->finish(QImage(), error);
+        deliver(ticket, QImage(), error);
         co_return;
     }
-    decodeOnPool(response, path, size, radius);
+    decodeOnPool(std::move(ticket), path, size, radius);
 }
 
 } // namespace
@@ -205,9 +269,6 @@ AttachmentImageProvider::AttachmentImageProvider(fw::ProviderContainer* containe
 QQuickImageResponse* AttachmentImageProvider::requestImageResponse(const QString& id, const QSize& requestedSize)
 {
     auto* response = new AttachmentImageResponse;
-    // The engine deletes the response only after it has finished, which
-    // happens once, at the end of the work below.
-    AttachmentImageResponse* guarded = response;
     QPointer<fw::ProviderContainer> container = m_container;
     const QString name = attachmentNameOfImageId(id);
     const int radius = attachmentCornerRadiusOfImageId(id);
@@ -218,8 +279,8 @@ QQuickImageResponse* AttachmentImageProvider::requestImageResponse(const QString
     }
     QMetaObject::invokeMethod(
         loop,
-        [container, guarded, name, requestedSize, radius] {
-            resolveAndDecode(container, guarded, name, requestedSize, radius);
+        [container, ticket = response->ticket(), name, requestedSize, radius] {
+            resolveAndDecode(container, ticket, name, requestedSize, radius);
         },
         Qt::QueuedConnection);
     return response;
@@ -229,8 +290,9 @@ qint64 AttachmentImageProvider::cacheLimitBytes() { return kDecodedCacheBytes; }
 
 qint64 AttachmentImageProvider::cachedBytes()
 {
-    QMutexLocker lock(&s_cacheMutex);
-    return qint64(decodedCache().totalCost()) * 1024;
+    DecodeWorks& works = decodeWorks();
+    QMutexLocker lock(&works.cacheMutex);
+    return qint64(works.cache.totalCost()) * 1024;
 }
 
 } // namespace zm::attachment

@@ -1,8 +1,8 @@
 // Bill images over a real database file and a real attachments directory in
 // a temporary folder: the month groups and their order, the byte sizes, the
-// file states an image box shows (a picture, bytes that are no picture, a
-// HEIC file, a missing file, a name the service refuses) and its source's
-// generation, and the gallery's view model: the summary, one file in two
+// file states an image box shows (a read held open, a picture, bytes that
+// are no picture, a HEIC file, a missing file, a name the service refuses)
+// and its source's generation after a replacement, and the gallery's view model: the summary, one file in two
 // records, the removal from one record, the current-book filter, two
 // cleanups in a row and what a cleanup never deletes.
 #include "data/attachment/bill_attachment_service.h"
@@ -13,6 +13,7 @@
 #include "features/attachment/attachment_image_provider.h"
 #include "features/attachment/attachment_providers.h"
 #include "features/attachment/bill_images_notifier.h"
+#include "features/framework/after_replace.h"
 #include "features/framework/backup_sync.h"
 #include "features/framework/database_replace_refresh.h"
 #include "features/framework/provider_container.h"
@@ -26,6 +27,8 @@
 #include <QFile>
 #include <QImage>
 
+#include <QCoro/QCoroTimer>
+
 #include <gtest/gtest.h>
 
 namespace zm::test {
@@ -33,6 +36,19 @@ using namespace zm::attachment;
 namespace {
 
 QCoro::Task<QString> readyDirectory(QString path) { co_return path; }
+
+// The attachments directory held back until `open` is set: every read
+// through a service built over it waits until then. Notes in `asked` that
+// the read began.
+QCoro::Task<QString> heldDirectory(std::shared_ptr<bool> open, std::shared_ptr<bool> asked, QString path)
+{
+    *asked = true;
+    while (!*open)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+    co_return path;
+}
+
+const fw::AfterReplaceStep kBillImagesReset[] = {{"bill images", &invalidateAttachmentProviders, nullptr}};
 
 QByteArray pngBytes(QColor colour)
 {
@@ -171,10 +187,35 @@ TEST_F(BillImagesTest, TheImageBoxStateFollowsTheFileAndItsSourceCarriesTheGener
             EXPECT_EQ(box.status(), c.status) << c.name.toStdString();
         EXPECT_EQ(box.source().isEmpty(), c.status != AttachmentFileStatus::image || c.failed);
     }
+
+    // A read held open: the progress state, no source, until the read goes on.
+    auto open = std::make_shared<bool>(false);
+    auto asked = std::make_shared<bool>(false);
+    const QString path = attachments;
+    container.setState(backupAttachmentsDirectoryOverrideProvider,
+                       zm::BackupDirectoryOverride([open, asked, path] { return heldDirectory(open, asked, path); }));
     AttachmentFileNotifier box;
     box.setFileName(png);
     box.setContainer(&container);
-    ASSERT_TRUE(waitUntil([&] { return !box.source().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return *asked; }));
+    EXPECT_TRUE(box.loading());
+    EXPECT_FALSE(box.failed());
+    EXPECT_TRUE(box.source().isEmpty());
+    *open = true;
+    ASSERT_TRUE(waitUntil([&] { return !box.loading(); }));
+    EXPECT_EQ(box.status(), AttachmentFileStatus::image);
+    const qint64 before = fw::attachmentImageGeneration();
+    EXPECT_EQ(box.source(), QStringLiteral("image://attachment/%1/%2").arg(before).arg(png));
+
+    // After a replacement the box tells QML again, under the new generation.
+    const std::span<const fw::AfterReplaceStep> installed = fw::afterReplaceSteps();
+    fw::setAfterReplaceSteps(kBillImagesReset);
+    int told = 0;
+    QObject::connect(&box, &AttachmentFileNotifier::stateChanged, [&] { ++told; });
+    await(fw::invalidateAllAfterDatabaseReplace(&container));
+    fw::setAfterReplaceSteps(installed);
+    ASSERT_TRUE(waitUntil([&] { return told > 0 && !box.source().isEmpty(); }));
+    EXPECT_GT(fw::attachmentImageGeneration(), before);
     EXPECT_EQ(box.source(), QStringLiteral("image://attachment/%1/%2").arg(fw::attachmentImageGeneration()).arg(png));
 }
 
@@ -206,6 +247,29 @@ TEST_F(BillImagesTest, TheProviderCutsRoundedCornersOnlyWhenAsked)
     EXPECT_EQ(attachmentCornerRadiusOfImageId(QStringLiteral("3/r10/") + name), 10);
     EXPECT_EQ(attachmentCornerRadiusOfImageId(QStringLiteral("3/") + name), 0);
     EXPECT_EQ(attachmentCornerRadiusOfImageId(QStringLiteral("3/rx/") + name), 0);
+}
+
+// The engine deletes a response it no longer wants, even before the picture
+// is decoded: a cancelled one is skipped, an uncancelled one decodes into the
+// cache, and neither touches the deleted response (the sanitizer build sees
+// a use after free otherwise).
+TEST_F(BillImagesTest, AResponseDeletedBeforeItsDecodeEndsIsNeverTouched)
+{
+    const QString skipped = store(pngBytes(Qt::green));
+    const QString decoded = store(pngBytes(Qt::yellow));
+    AttachmentImageProvider provider(&container);
+    const qint64 cachedBefore = AttachmentImageProvider::cachedBytes();
+    QQuickImageResponse* cancelled = provider.requestImageResponse(QStringLiteral("1/") + skipped, QSize(33, 21));
+    cancelled->cancel();
+    delete cancelled;
+    delete provider.requestImageResponse(QStringLiteral("1/") + decoded, QSize(37, 23));
+    ASSERT_TRUE(waitUntil([&] { return AttachmentImageProvider::cachedBytes() > cachedBefore; }));
+    QQuickImageResponse* kept = provider.requestImageResponse(QStringLiteral("1/") + decoded, QSize(37, 23));
+    bool finished = false;
+    QObject::connect(kept, &QQuickImageResponse::finished, kept, [&] { finished = true; });
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    EXPECT_TRUE(kept->errorString().isEmpty());
+    delete kept;
 }
 
 TEST_F(BillImagesTest, TheGallerySummaryRemovalFilterAndCleanups)

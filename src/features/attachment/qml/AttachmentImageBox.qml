@@ -4,10 +4,11 @@ import QtQuick.Layouts
 import Zorvelmoor.Features
 import Zorvelmoor.Ui
 
-// One attachment file: a small progress indicator while its state is read,
-// the broken-image icon on the error container when the read failed, that
-// icon and "图片缺失" when there is no file, the image icon and the file name when Qt cannot
-// decode it, else the picture decoded at the box's size off the UI loop.
+// One attachment file: a small progress indicator while its state is read
+// and its picture decoded, the broken-image icon on the error container when
+// the read failed, that icon and "图片缺失" when there is no file, the image
+// icon and the file name when Qt cannot decode it, else the picture decoded
+// at the box's size off the UI loop.
 Item {
     id: box
     property string fileName: ""
@@ -15,6 +16,9 @@ Item {
     // Above 0: the picture is cut to the box with rounded corners of this
     // radius (transparent outside them), for tiles that are rounded.
     property real cornerRadius: 0
+    // The file holds a picture that is still being decoded.
+    readonly property bool decoding: fileState.source !== "" && image.status !== Image.Ready
+                                     && image.status !== Image.Error
 
     AttachmentFileNotifier { // qmllint disable property
         id: fileState
@@ -26,38 +30,67 @@ Item {
         visible: !image.visible
         color: fileState.failed ? Theme.errorContainer : Theme.nestedSurfaceColor
     }
-    BusyIndicator {
+    // A light spinner (a dot circling a faint ring): boxes come and go by
+    // the row while a list scrolls, so it is plain items, not a control. The
+    // icon with its text below is made only while it shows: a box showing
+    // its picture holds the surface, the spinner and the image alone.
+    Item {
         objectName: "attachment-box-loading"
         anchors.centerIn: parent
-        visible: fileState.loading && !fileState.failed
-        running: visible
-        width: 24
-        height: 24
+        width: 22
+        height: 22
+        visible: (fileState.loading && !fileState.failed) || box.decoding
+        Rectangle {
+            anchors.fill: parent
+            radius: width / 2
+            color: "transparent"
+            border.width: 2
+            border.color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.25)
+        }
+        Item {
+            id: spinner
+            anchors.fill: parent
+            Rectangle {
+                x: (parent.width - width) / 2
+                width: 6
+                height: 6
+                radius: 3
+                color: Theme.primary
+            }
+            RotationAnimator on rotation {
+                from: 0
+                to: 360
+                duration: 900
+                loops: Animation.Infinite
+                running: spinner.visible
+            }
+        }
     }
-    ColumnLayout {
+    Loader {
         anchors.centerIn: parent
         width: parent.width - 12
-        visible: !fileState.loading || fileState.failed
-        spacing: 4
-        ZorvelIcon {
-            objectName: fileState.failed ? "attachment-box-broken" : "attachment-box-icon"
-            visible: !image.visible
-            Layout.alignment: Qt.AlignHCenter
-            name: fileState.failed || fileState.status === AttachmentCodes.missing ? "broken_image_rounded" : "image_rounded"
-            color: fileState.failed ? Theme.onErrorContainer : Theme.onSurfaceVariant
-            width: 24
-            height: 24
-        }
-        Label {
-            objectName: "attachment-box-text"
-            visible: !fileState.failed && !image.visible
-            Layout.fillWidth: true
-            horizontalAlignment: Text.AlignHCenter
-            text: fileState.status === AttachmentCodes.missing ? "图片缺失" : box.fileName
-            elide: Text.ElideRight
-            maximumLineCount: 1
-            font.pixelSize: 11
-            color: Theme.onSurfaceVariant
+        active: fileState.failed || (!fileState.loading && !image.visible && !box.decoding)
+        sourceComponent: ColumnLayout {
+            spacing: 4
+            ZorvelIcon {
+                objectName: fileState.failed ? "attachment-box-broken" : "attachment-box-icon" // qmllint disable unqualified
+                Layout.alignment: Qt.AlignHCenter
+                name: fileState.failed || fileState.status === AttachmentCodes.missing ? "broken_image_rounded" : "image_rounded" // qmllint disable unqualified
+                color: fileState.failed ? Theme.onErrorContainer : Theme.onSurfaceVariant // qmllint disable unqualified
+                width: 24
+                height: 24
+            }
+            Label {
+                objectName: "attachment-box-text"
+                visible: !fileState.failed // qmllint disable unqualified
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: fileState.status === AttachmentCodes.missing ? "图片缺失" : box.fileName // qmllint disable unqualified
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.pixelSize: 11
+                color: Theme.onSurfaceVariant
+            }
         }
     }
     Image {

@@ -135,6 +135,8 @@ FocusScope {
                         clip: true
                         boundsBehavior: Flickable.StopAtBounds
                         cacheBuffer: 400
+                        // Rows that leave the screen are reused for those that come in.
+                        reuseItems: true
                         // Each month as its heading row and rows of `columns` tiles.
                         model: vm.rows
                         onColumnsChanged: vm.rows.columns = columns
@@ -146,6 +148,7 @@ FocusScope {
                             required property int index
                             width: sectionList.width // qmllint disable unqualified
                             tileSize: sectionList.tileSize // qmllint disable unqualified
+                            columns: sectionList.columns // qmllint disable unqualified
                             row: rowData
                             first: index === 0
                             onOpened: tile => page.openEntry(tile) // qmllint disable unqualified

@@ -13,6 +13,7 @@ Item {
     property var row: ({})
     property bool first: false
     property real tileSize: 150
+    property int columns: 1
     signal opened(var tile)
 
     height: root.row.header ? (root.first ? 0 : 16) + 28 : root.tileSize + 8
@@ -30,12 +31,17 @@ Item {
     Row {
         visible: root.row.header !== true
         spacing: 8
+        // One slot per column whatever the row holds, so a row the list
+        // reuses for another keeps its tiles and only their bindings move.
         Repeater {
-            model: root.row.header ? [] : root.row.tiles || []
+            model: root.columns
             delegate: Item {
                 id: tile
-                required property var modelData
-                objectName: "gallery-tile-" + modelData.recordId + "-" + modelData.fileName
+                required property int index
+                readonly property var tiles: root.row.header ? [] : root.row.tiles || [] // qmllint disable unqualified
+                readonly property var modelData: tile.index < tile.tiles.length ? tile.tiles[tile.index] : null
+                visible: tile.modelData !== null
+                objectName: tile.modelData ? "gallery-tile-" + tile.modelData.recordId + "-" + tile.modelData.fileName : ""
                 width: root.tileSize // qmllint disable unqualified
                 height: width
                 Rectangle {
@@ -45,7 +51,7 @@ Item {
                     clip: true
                     AttachmentImageBox {
                         anchors.fill: parent
-                        fileName: tile.modelData.fileName
+                        fileName: tile.modelData ? tile.modelData.fileName : ""
                         cornerRadius: 10
                     }
                     // The amount band, rounded at the foot like the tile:
@@ -68,7 +74,7 @@ Item {
                             anchors.leftMargin: 6
                             anchors.rightMargin: 6
                             verticalAlignment: Text.AlignVCenter
-                            text: tile.modelData.amountText
+                            text: tile.modelData ? tile.modelData.amountText : ""
                             color: "white"
                             font.pixelSize: 11
                             elide: Text.ElideRight
