@@ -309,6 +309,9 @@ private slots:
             QMetaObject::invokeMethod(dialog, "showCloudSyncConflictResolutionDialog",
                                       Q_ARG(QVariant, QVariant::fromValue(backup::ConflictDialogInput{})));
             QTRY_VERIFY_WITH_TIMEOUT(item("conflict_comparison_summary_card"), 5000);
+            // The samples stay masked until the amount mask and the accounts
+            // have loaded: read them once the application has settled.
+            QVERIFY(waitSettled());
             QTRY_COMPARE(textOf("conflict_local_counts"),
                          QStringLiteral("账单 12 笔 · 账户 3 个 · 便签 0 条 · 本机独有 +1 笔"));
             QCOMPARE(textOf("conflict_remote_counts"),
