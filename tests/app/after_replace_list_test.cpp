@@ -40,6 +40,7 @@
 #include "data/automation/app_widget_bridge.h"
 #include "data/reminder/reminder_scheduler.h"
 #include "data/savings/savings_service.h"
+#include "data/sync/credential_store.h"
 #include "support/ledger_builder.h"
 #include "support/local_time.h"
 #include "support/test_support.h"
@@ -47,6 +48,8 @@
 #include <gtest/gtest.h>
 
 #include <QSet>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <functional>
 #include <vector>
@@ -365,8 +368,10 @@ std::vector<AreaRow> areaRows()
          {},
          {},
          names(fw::activeWidgetCountsProvider, fw::autoBillSettingsProvider, fw::customRegexRulesProvider,
-               fw::aiBillParserConfigProvider, fw::speechEngineConfigProvider, fw::speechInputAvailableProvider,
-               fw::autoMapRulesProvider, fw::autoBillDraftsProvider, fw::recentAutoConfirmedBillsProvider)},
+               fw::aiBillParserConfigProvider, fw::ocrConfigProvider, fw::ocrProviderInstanceProvider,
+               fw::speechEngineConfigProvider, fw::speechInputAvailableProvider, fw::autoMapRulesProvider,
+               fw::autoBillDraftsProvider, fw::recentAutoConfirmedBillsProvider, mcpServerConfigProvider,
+               mcpRuntimeStatusProvider)},
     };
 }
 
@@ -503,6 +508,45 @@ TEST_F(AfterReplaceListTest, ReplacingTheFileUnderRunningProvidersOfEveryAreaRea
     EXPECT_EQ(readAgain(report::trendAccountsProvider).size(), 3u);
     EXPECT_EQ(readAgain(stats::tagRecordCountsProvider).size(), 1u);
     EXPECT_EQ(readAgain(reimburse::reimburseRawRecordsProvider).size(), 1u);
+}
+
+TEST_F(AfterReplaceListTest, TheRunningAgentServerStaysTheSameObjectWhileItsDocumentAndStatusAreReadAgain)
+{
+    container.setState(backupCredentialStoreProvider,
+                       std::shared_ptr<sync::CredentialStore>(std::make_shared<sync::InMemoryCredentialStore>()));
+    const McpServerServicePtr agent = running(mcpServerServiceProvider);
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    const mcp::McpServerConfig config = await(agent->getConfig()).copyWith({.enabled = true, .port = port});
+    await(agent->saveConfig(config, QStringLiteral("agent-on")));
+    ASSERT_TRUE(agent->status().isRunning);
+    EXPECT_TRUE(running(mcpRuntimeStatusProvider).isRunning);
+    EXPECT_EQ(running(mcpServerConfigProvider), config);
+    const recognition::OcrEndpointConfig ocr = running(fw::ocrConfigProvider);
+    EXPECT_TRUE(running(fw::ocrProviderInstanceProvider));
+    waitUntil([&] { return container.isIdle(); });
+    asked.clear();
+
+    database->notifyDatabaseReplaced(true);
+    await(fw::invalidateAllAfterDatabaseReplace(&container));
+
+    for (const QString& id : names(mcpRuntimeStatusProvider, mcpServerConfigProvider, fw::ocrConfigProvider,
+                                   fw::ocrProviderInstanceProvider))
+        EXPECT_TRUE(asked.contains(id)) << id.toStdString();
+    EXPECT_FALSE(asked.contains(mcpServerServiceProvider.id()));
+    EXPECT_EQ(readAgain(mcpServerServiceProvider), agent) << "the same server object";
+    EXPECT_TRUE(agent->status().isRunning);
+    EXPECT_EQ(agent->listeningPort(), port);
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_TRUE(socket.waitForConnected(5000)) << "the listener still accepts";
+    socket.abort();
+    EXPECT_TRUE(readAgain(mcpRuntimeStatusProvider).isRunning);
+    EXPECT_EQ(readAgain(mcpServerConfigProvider), config);
+    EXPECT_EQ(readAgain(fw::ocrConfigProvider), ocr);
+    await(agent->stop());
 }
 
 TEST_F(AfterReplaceListTest, InvalidatingTheRecordFamilyDropsEveryMember)

@@ -9,6 +9,11 @@
 #include "screens/screen_app.h"
 
 #include "app/app_root.h"
+#include "data/automation/app_widget_bridge.h"
+#include "data/db/preferences.h"
+#include "domain/settings/app_lock_rules.h"
+#include "features/framework/backup_sync.h"
+#include "features/security/app_lock_providers.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/automation_providers.h"
 #include "features/framework/router.h"
@@ -69,6 +74,44 @@ class AutoBillScreenTest : public screens::ScreenTest {
     }
     int shownTab() { return item("auto_bill_tabs")->property("value").toInt(); }
     QString draftsLabel() { return textOf("auto_bill_tab_drafts"); }
+
+    // ---- the widget snapshot and the app lock ----
+    security::AppLockSessionController* session() { return security::appLockSession(m_parts.scope->container()); }
+    size_t widgetPushes()
+    {
+        const auto bridge = run(m_parts.scope->container()->read(appWidgetBridgeProvider));
+        return dynamic_cast<automation::InMemoryAppWidgetBridge&>(*bridge).pushedPayloads().size();
+    }
+    automation::WidgetSnapshotPayload lastPush()
+    {
+        const auto bridge = run(m_parts.scope->container()->read(appWidgetBridgeProvider));
+        return dynamic_cast<automation::InMemoryAppWidgetBridge&>(*bridge).pushedPayloads().back();
+    }
+    // A push as every screen asks for one after its write.
+    void pushWidgets()
+    {
+        runVoid(fw::syncDesktopWidgetsBestEffort(m_parts.scope->container()));
+        QVERIFY(waitSettled());
+    }
+    void lock()
+    {
+        session()->lockNow();
+        QVERIFY(waitSettled());
+        QVERIFY(session()->state().isLocked);
+    }
+    // Unlocks; with `lockAgain` the app locks again before the unlock's
+    // listeners run (they are queued on the event loop).
+    void unlock(bool lockAgain = false)
+    {
+        security::AppLockSessionController* s = session();
+        runVoid([](security::AppLockSessionController* s, bool again) -> QCoro::Task<> {
+            co_await s->unlockWithPin(QStringLiteral("1234"));
+            if (again)
+                s->lockNow();
+        }(s, lockAgain));
+        QVERIFY(waitSettled());
+        QCOMPARE(s->state().isLocked, lockAgain);
+    }
 
     void inboxAndPanelAt(int width, int height)
     {
@@ -178,6 +221,60 @@ private slots:
         QVERIFY(waitSettled());
         QCOMPARE(lastMessage(), QStringLiteral("已批量确认入账 2 笔账单"));
         QCOMPARE(records(), qint64(2));
+    }
+
+    // The desktop widget's snapshot is never pushed while the app is
+    // locked: the unlock pushes once what is true after it; a lock that is
+    // back before the unlock's listener runs keeps the push waiting; an
+    // unlock with nothing waiting pushes nothing; a rebuilt snapshot service
+    // forgets what the previous one held back.
+    void widgetPushesWaitForTheUnlock()
+    {
+        screens::seedApplicationDatabase([](test::LedgerBuilder& b) { b.account(QStringLiteral("招商银行"), 100000); });
+        {
+            std::unique_ptr<db::Connection> conn = test::openLedgerFile(screens::applicationDatabasePath());
+            db::writePreference(*conn, db::prefs::appLockConfig,
+                                settings::createConfiguredAppLock(QStringLiteral("1234"), 0, false, 1).encode());
+        }
+        QVERIFY(start(1280, 800));
+        QTRY_VERIFY_WITH_TIMEOUT(session()->state().isLocked, 10000);
+        QVERIFY(waitSettled());
+
+        // Locked: a draft saved (its write's push) and pushes asked for
+        // reach no bridge; the unlock pushes once, with the draft.
+        size_t before = widgetPushes();
+        addDrafts({{"瑞幸", 1850}});
+        pushWidgets();
+        pushWidgets();
+        QCOMPARE(widgetPushes(), before);
+        unlock();
+        QCOMPARE(widgetPushes(), before + 1);
+        QCOMPARE(lastPush().pendingDraftCount, qint64(1));
+
+        // Nothing held back: an unlock pushes nothing.
+        lock();
+        before = widgetPushes();
+        unlock();
+        QCOMPARE(widgetPushes(), before);
+
+        // Locked again before the listener ran: still nothing, and the
+        // next unlock pushes.
+        lock();
+        pushWidgets();
+        unlock(true);
+        QCOMPARE(widgetPushes(), before);
+        unlock();
+        QCOMPARE(widgetPushes(), before + 1);
+
+        // A push held back by a snapshot service that was then built again
+        // is not carried over.
+        lock();
+        before = widgetPushes();
+        pushWidgets();
+        m_parts.scope->container()->invalidate(widgetSnapshotServiceProvider);
+        QVERIFY(waitSettled());
+        unlock();
+        QCOMPARE(widgetPushes(), before);
     }
 
     void inboxAndPanelOnADesktopWindow() { inboxAndPanelAt(1280, 800); }

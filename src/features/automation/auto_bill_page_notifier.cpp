@@ -151,6 +151,8 @@ void AutoBillPageNotifier::setDraftIdArg(const QString& id)
         return;
     m_args.draftId = next;
     emit argsChanged();
+    if (next)
+        routeRequestChanged();
 }
 
 void AutoBillPageNotifier::setCaptureIdArg(const QString& id)
@@ -158,8 +160,33 @@ void AutoBillPageNotifier::setCaptureIdArg(const QString& id)
     const std::optional<QString> next = id.isEmpty() ? std::nullopt : std::optional(id);
     if (next == m_args.captureId)
         return;
+    const QString before = m_args.captureId.value_or(QString()).trimmed();
     m_args.captureId = next;
     emit argsChanged();
+    const QString after = id.trimmed();
+    if (!after.isEmpty() && after != before)
+        routeRequestChanged();
+}
+
+void AutoBillPageNotifier::routeRequestChanged()
+{
+    m_argDraftHandled = false;
+    m_failedSignature.reset();
+    if (!m_decided)
+        return;
+    if (m_tab != 1) {
+        m_tab = 1;
+        emit tabChanged();
+        emit animateToTab(1);
+    }
+    evaluateOpenRequest();
+}
+
+void AutoBillPageNotifier::evaluateOpenRequest()
+{
+    const std::optional<QList<auto_bill::AutoBillDraft>> list = inputs().valueOf(fw::autoBillDraftsProvider);
+    if (list && inputs().valueOf(allCategoriesProvider(0)) && inputs().valueOf(assetsProvider))
+        openRequestedDraft(*list);
 }
 
 void AutoBillPageNotifier::followInputs()
@@ -168,6 +195,7 @@ void AutoBillPageNotifier::followInputs()
     inputs().follow(fw::autoBillDraftCountProvider);
     inputs().follow(fw::recentAutoConfirmedBillsProvider);
     inputs().follow(fw::pendingAutoBillDraftOpenProvider);
+    inputs().follow(fw::autoBillRecentCapturesSigProvider);
     inputs().follow(allCategoriesProvider(0));
     inputs().follow(assetsProvider);
     inputs().follow(currentBookIdProvider);
@@ -227,25 +255,87 @@ void AutoBillPageNotifier::syncPickListsOnChange()
     }(container());
 }
 
+std::optional<DraftOpenTarget> AutoBillPageNotifier::liveOpenTarget() const
+{
+    const fw::AutoBillDraftOpenRequest pending =
+        inputs().valueOf(fw::pendingAutoBillDraftOpenProvider).value_or(fw::AutoBillDraftOpenRequest());
+    return draftOpenTarget(m_args, m_argDraftHandled, pending.captureId, pending.draftId, pending.seq, m_handledSeq);
+}
+
 void AutoBillPageNotifier::openRequestedDraft(const QList<auto_bill::AutoBillDraft>& drafts)
 {
-    const auto has = [&](qint64 id) {
-        return std::any_of(drafts.begin(), drafts.end(),
-                           [id](const auto_bill::AutoBillDraft& d) { return d.id == id; });
-    };
-    if (!m_argDraftHandled && m_args.draftId) {
-        m_argDraftHandled = true;
-        if (has(*m_args.draftId))
-            emit openDraftRequested(*m_args.draftId);
+    const std::optional<DraftOpenTarget> target = liveOpenTarget();
+    if (!target)
+        return;
+    if (const std::optional<qint64> found = findMatchingDraft(drafts, target->captureId, target->draftId)) {
+        openTargetDraft(*found, *target);
         return;
     }
-    const std::optional<fw::AutoBillDraftOpenRequest> pending = inputs().valueOf(fw::pendingAutoBillDraftOpenProvider);
-    if (!pending || !pending->draftId || pending->seq <= m_handledSeq || !has(*pending->draftId))
+    // A capture id the drafts do not carry: the capture log may name the
+    // draft it was merged into. A look-up that found nothing waits for a
+    // change of what it read.
+    if (!target->captureId || drafts.isEmpty())
         return;
-    m_handledSeq = pending->seq;
-    const qint64 id = *pending->draftId;
-    fw::pendingAutoBillDraftOpen(container())->consume(pending->seq);
-    emit openDraftRequested(id);
+    const int recentBills = int(inputs()
+                                    .valueOf(fw::recentAutoConfirmedBillsProvider)
+                                    .value_or(QList<auto_bill::RecentAutoConfirmedBill>())
+                                    .size());
+    const qint64 captures = inputs().valueOf(fw::autoBillRecentCapturesSigProvider).value_or(0);
+    const QString signature = captureResolutionSignature(target->usesPending ? target->seq : 0, *target->captureId,
+                                                         recentBills, captures, drafts);
+    if (signature == m_inFlightSignature || signature == m_failedSignature)
+        return;
+    resolveCaptureDraft(*target, signature);
+}
+
+void AutoBillPageNotifier::openTargetDraft(qint64 draftId, const DraftOpenTarget& target)
+{
+    if (!target.usesPending || target.coversRoute)
+        m_argDraftHandled = true;
+    if (target.usesPending)
+        m_handledSeq = target.seq;
+    if (m_tab != 1) {
+        m_tab = 1;
+        emit tabChanged();
+        emit animateToTab(1);
+    }
+    if (target.usesPending)
+        fw::pendingAutoBillDraftOpen(container())->consume(target.seq);
+    emit openDraftRequested(draftId);
+}
+
+void AutoBillPageNotifier::resolveCaptureDraft(DraftOpenTarget target, QString signature)
+{
+    m_inFlightSignature = signature;
+    QPointer<fw::ProviderContainer> c = container();
+    std::function<QCoro::Task<>()> body = [this, c, target, signature]() -> QCoro::Task<> {
+        try {
+            if (!c)
+                throw Failure(FailureCode::storageUnavailable, QStringLiteral("操作未完成，请重试。"));
+            const fw::AutoBillServicePtr service = co_await m_action.step(c->read(fw::autoBillServiceProvider));
+            const std::optional<qint64> id =
+                co_await m_action.step(service->resolveDraftIdForCaptureId(*target.captureId));
+            const QList<auto_bill::AutoBillDraft> drafts =
+                inputs().valueOf(fw::autoBillDraftsProvider).value_or(QList<auto_bill::AutoBillDraft>());
+            const bool pending = id
+                && std::any_of(drafts.begin(), drafts.end(),
+                               [&](const auto_bill::AutoBillDraft& d) { return d.id == *id; });
+            const qint64 book = inputs().valueOf(currentBookIdProvider).value_or(1);
+            if (!pending)
+                m_failedSignature = signature;
+            else if (inputs().valueOf(categoriesProvider(book)) && inputs().valueOf(assetsProvider)
+                     && liveOpenTarget() == target)
+                openTargetDraft(*id, target);
+        } catch (const fw::OwnerGone&) {
+            throw;
+        } catch (...) {
+            // Draft-open requests show no message.
+            m_failedSignature = signature;
+        }
+        if (m_inFlightSignature == signature)
+            m_inFlightSignature.reset();
+    };
+    m_action.launch(std::move(body));
 }
 
 int AutoBillPageNotifier::beginDialog(qint64 draftId)
@@ -294,9 +384,7 @@ void AutoBillPageNotifier::inputsChanged()
         recent.append(recentCardOf(b, ui::formatDateTime(QDateTime::fromMSecsSinceEpoch(b.recordTime))));
     m_recent->setRows(recent);
     emit draftsChanged();
-    if (const std::optional<QList<auto_bill::AutoBillDraft>> list = inputs().valueOf(fw::autoBillDraftsProvider);
-        list && categories && accounts)
-        openRequestedDraft(*list);
+    evaluateOpenRequest();
 }
 
 QString AutoBillPageNotifier::draftsTabLabelText() const

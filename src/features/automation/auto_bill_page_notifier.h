@@ -161,7 +161,14 @@ protected:
 private:
     QCoro::Task<> runWrite(nlohmann::ordered_json payload, std::function<QCoro::Task<QString>(QString)> write);
     void decideInitialTab();
+    // Opens the draft a live request names once the lists have loaded.
+    void evaluateOpenRequest();
     void openRequestedDraft(const QList<auto_bill::AutoBillDraft>& drafts);
+    std::optional<DraftOpenTarget> liveOpenTarget() const;
+    void openTargetDraft(qint64 draftId, const DraftOpenTarget& target);
+    void resolveCaptureDraft(DraftOpenTarget target, QString signature);
+    // New route ids: the route's request is live again.
+    void routeRequestChanged();
     void syncPickListsOnChange();
 
     AutoBillPageArgs m_args;
@@ -172,8 +179,14 @@ private:
     int m_counter = 0;
     qint64 m_openDraftId = 0;
     int m_generation = 0;
+    // The route's draft was opened.
     bool m_argDraftHandled = false;
+    // The serial of the last pending request this page consumed.
     qint64 m_handledSeq = 0;
+    // The capture-id look-up running now and the last one that found
+    // nothing (its signature).
+    std::optional<QString> m_inFlightSignature;
+    std::optional<QString> m_failedSignature;
     std::optional<std::vector<db::RecordCategory>> m_lastCategories;
     std::optional<std::vector<db::Asset>> m_lastAccounts;
     int m_pickListSyncs = 0;

@@ -2,6 +2,9 @@
 // tab the page opens on.
 #pragma once
 
+#include "domain/auto_bill/auto_map_rules.h"
+
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -39,6 +42,39 @@ InitialTab initialAutoBillTab(const AutoBillPageArgs& args, bool pendingDraftReq
 // Whether the first loaded drafts list moves a page whose choice was not
 // final to the drafts tab.
 bool movesToDraftsOnFirstList(const AutoBillPageArgs& args, bool userInteracted, int loadedCount, int shownTab);
+
+// Which draft the page is asked to open: the pending request while its
+// serial is above the last one the page consumed, else the route's own
+// draft id or capture id until the page opened that draft.
+struct DraftOpenTarget {
+    std::optional<QString> captureId; // trimmed, never blank
+    std::optional<qint64> draftId;
+    bool usesPending = false;
+    qint64 seq = 0; // the pending request's serial; 0 for the route's
+    // The pending request names the route's draft (the same draft id or
+    // trimmed capture id): opening it also answers the route.
+    bool coversRoute = false;
+    bool operator==(const DraftOpenTarget&) const = default;
+};
+// None when neither request is live. `pendingCaptureId` and
+// `pendingDraftId` are the pending request's normalised ids.
+std::optional<DraftOpenTarget> draftOpenTarget(const AutoBillPageArgs& args, bool routeHandled,
+                                               std::optional<QString> pendingCaptureId,
+                                               std::optional<qint64> pendingDraftId, qint64 pendingSeq,
+                                               qint64 consumedSeq);
+
+// The pending draft a request names: the first with the draft id (above
+// 0), else the first whose capture id equals the trimmed capture id or
+// whose extra "cids" list holds it (each entry trimmed); none otherwise.
+std::optional<qint64> findMatchingDraft(const QList<auto_bill::AutoBillDraft>& drafts,
+                                        const std::optional<QString>& captureId, std::optional<qint64> draftId);
+
+// The signature of one look-up of a capture id in the capture log:
+// "seq|captureId|recent bills|captures signature|drafts", the drafts as
+// "id:captureId:cid,cid" joined by ";". A look-up that found nothing is
+// tried again only when this changes.
+QString captureResolutionSignature(qint64 seq, const QString& captureId, int recentBills, qint64 capturesSignature,
+                                   const QList<auto_bill::AutoBillDraft>& drafts);
 
 // "自动记账", or "自动记账 (n)" for n ≥ 1.
 QString draftsTabLabel(int count);

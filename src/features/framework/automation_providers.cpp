@@ -4,6 +4,7 @@
 #include "features/framework/app_providers.h"
 #include "features/framework/backup_sync.h"
 #include "features/framework/live_providers.h"
+#include "features/framework/mcp_server.h"
 #include "features/framework/provider_streams.h"
 #include "data/recognition/http/ai_bill_parser_client.h"
 #include "data/recognition/http/http_ocr_exchange.h"
@@ -169,6 +170,20 @@ QCoro::Task<automation::WidgetSnapshotPayload> computeWidgetSnapshot(Ref ref)
     co_return payload;
 }
 
+QCoro::Task<> watchOcrConfig(Ref ref)
+{
+    OcrServicePtr service = co_await ref.watch(ocrServiceProvider);
+    ref.throwIfStale();
+    holdUntilDisposed(ref, service->watchConfig(emitTo<recognition::OcrEndpointConfig>(ref), failTo(ref)));
+}
+
+QCoro::Task<> watchOcrProvider(Ref ref)
+{
+    OcrServicePtr service = co_await ref.watch(ocrServiceProvider);
+    ref.throwIfStale();
+    holdUntilDisposed(ref, service->watchProvider(emitTo<recognition::OcrProviderPtr>(ref), failTo(ref)));
+}
+
 QCoro::Task<automation::WidgetCounts> readActiveWidgetCounts(Ref ref)
 {
     WidgetSnapshotServicePtr service = co_await ref.watch(widgetSnapshotServiceProvider);
@@ -280,6 +295,10 @@ const Provider<automation::WidgetSnapshotPayload> widgetSnapshotProvider =
     futureProvider<automation::WidgetSnapshotPayload>(backup_provider_ids::widgetSnapshot, &computeWidgetSnapshot);
 const Provider<automation::WidgetCounts> activeWidgetCountsProvider =
     futureProvider<automation::WidgetCounts>(QStringLiteral("activeWidgetCounts"), &readActiveWidgetCounts);
+const Provider<recognition::OcrEndpointConfig> ocrConfigProvider =
+    streamProvider<recognition::OcrEndpointConfig>(QStringLiteral("ocrConfig"), &watchOcrConfig);
+const Provider<recognition::OcrProviderPtr> ocrProviderInstanceProvider =
+    streamProvider<recognition::OcrProviderPtr>(QStringLiteral("ocrProviderInstance"), &watchOcrProvider);
 const Provider<auto_bill::AutoBillPermissionStatus> overlayPermissionStatusProvider =
     futureProvider<auto_bill::AutoBillPermissionStatus>(QStringLiteral("overlayPermissionStatus"),
                                                         &readOverlayPermission);
@@ -308,8 +327,10 @@ QCoro::Task<> syncDesktopWidgetsBestEffort(QPointer<ProviderContainer> c)
 void resetAutomationReadsAfterReplace(ProviderContainer& c)
 {
     dropAllAfterReplace(c, activeWidgetCountsProvider, autoBillSettingsProvider, customRegexRulesProvider,
-                        aiBillParserConfigProvider, speechEngineConfigProvider, speechInputAvailableProvider,
-                        autoMapRulesProvider, autoBillDraftsProvider, recentAutoConfirmedBillsProvider);
+                        aiBillParserConfigProvider, ocrConfigProvider, ocrProviderInstanceProvider,
+                        speechEngineConfigProvider, speechInputAvailableProvider, autoMapRulesProvider,
+                        autoBillDraftsProvider, recentAutoConfirmedBillsProvider, mcpServerConfigProvider,
+                        mcpRuntimeStatusProvider);
 }
 
 // ---- end of the automation screens' graph ----

@@ -119,6 +119,11 @@ extern const Provider<qint64> autoBillRecentCapturesSigProvider;
 extern const Provider<automation::WidgetSnapshotPayload> widgetSnapshotProvider;
 // The host's widget counts per kind.
 extern const Provider<automation::WidgetCounts> activeWidgetCountsProvider;
+// The OCR endpoint's settings and the engine they choose, as
+// OcrService::watchConfig and watchProvider deliver them (loading until the
+// first). The agent server's status and document are in mcp_server.h.
+extern const Provider<recognition::OcrEndpointConfig> ocrConfigProvider;
+extern const Provider<recognition::OcrProviderPtr> ocrProviderInstanceProvider;
 // The bridge's permission answers; invalidate them to ask again.
 extern const Provider<auto_bill::AutoBillPermissionStatus> overlayPermissionStatusProvider;
 extern const Provider<auto_bill::AutoBillPermissionStatus> notificationListenerStatusProvider;
@@ -133,10 +138,11 @@ extern const Provider<bool> speechInputAvailableProvider;
 QCoro::Task<> syncDesktopWidgetsBestEffort(QPointer<ProviderContainer> c);
 
 // After a replacement of the database: the reads above that show the ledger
-// (the widget counts, the capture settings, custom rules, AI and speech
-// settings, speech availability, rules, drafts, recent bills) dropped; no
-// service or bridge. The widget summary is dropped by the desktop widget's
-// own step (resetWidgetSnapshotAfterReplace).
+// (the widget counts, the capture settings, custom rules, AI, OCR and speech
+// settings, the OCR engine, speech availability, rules, drafts, recent
+// bills) and the agent server's document and status dropped; no service or
+// bridge, so the agent server keeps running. The widget summary is dropped
+// by the desktop widget's own step (resetWidgetSnapshotAfterReplace).
 void resetAutomationReadsAfterReplace(ProviderContainer& c);
 // ---- end of the automation screens' graph ----
 

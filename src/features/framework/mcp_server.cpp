@@ -20,10 +20,44 @@ QCoro::Task<McpServerServicePtr> makeMcpServerService(fw::Ref ref)
     co_return std::make_shared<mcp::McpServerService>(std::move(database), std::move(credentials), std::move(check));
 }
 
+QCoro::Task<> watchMcpRuntimeStatus(fw::Ref ref)
+{
+    McpServerServicePtr service = co_await ref.watch(mcpServerServiceProvider);
+    ref.throwIfStale();
+    const QMetaObject::Connection relay =
+        QObject::connect(service.get(), &mcp::McpServerService::runtimeStatusChanged, service.get(),
+                         [ref](const mcp::McpRuntimeStatus& status) { ref.emitValue(status); });
+    ref.onDispose([relay] { QObject::disconnect(relay); });
+    ref.emitValue(service->status());
+}
+
+QCoro::Task<> watchMcpServerConfig(fw::Ref ref)
+{
+    McpServerServicePtr service = co_await ref.watch(mcpServerServiceProvider);
+    ref.throwIfStale();
+    // A document taken while the first read runs is newer than that read.
+    auto newer = std::make_shared<bool>(false);
+    const QMetaObject::Connection relay =
+        QObject::connect(service.get(), &mcp::McpServerService::configChanged, service.get(),
+                         [ref, newer](const mcp::McpServerConfig& config) {
+                             *newer = true;
+                             ref.emitValue(config);
+                         });
+    ref.onDispose([relay] { QObject::disconnect(relay); });
+    const mcp::McpServerConfig first = co_await service->getConfig();
+    ref.throwIfStale();
+    if (!*newer)
+        ref.emitValue(first);
+}
+
 } // namespace
 
 const fw::Provider<McpServerServicePtr> mcpServerServiceProvider =
     fw::futureProvider<McpServerServicePtr>(QStringLiteral("mcpServerService"), &makeMcpServerService);
+const fw::Provider<mcp::McpRuntimeStatus> mcpRuntimeStatusProvider =
+    fw::streamProvider<mcp::McpRuntimeStatus>(QStringLiteral("mcpRuntimeStatus"), &watchMcpRuntimeStatus);
+const fw::Provider<mcp::McpServerConfig> mcpServerConfigProvider =
+    fw::streamProvider<mcp::McpServerConfig>(QStringLiteral("mcpServerConfig"), &watchMcpServerConfig);
 
 QCoro::Task<> syncMcpServerWithStoredConfig(QPointer<fw::ProviderContainer> container)
 {

@@ -18,6 +18,12 @@ namespace zm {
 using McpServerServicePtr = std::shared_ptr<mcp::McpServerService>;
 
 extern const fw::Provider<McpServerServicePtr> mcpServerServiceProvider;
+// The server's status now and after every change (loading until the server
+// is built).
+extern const fw::Provider<mcp::McpRuntimeStatus> mcpRuntimeStatusProvider;
+// The stored document (read, and repaired when needed, by getConfig) and
+// every document the server takes afterwards; fails as getConfig does.
+extern const fw::Provider<mcp::McpServerConfig> mcpServerConfigProvider;
 
 // Brings the server of `container` in line with the stored document; every
 // error is dropped (a bind problem is in the server's status).

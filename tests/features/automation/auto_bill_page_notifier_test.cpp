@@ -9,6 +9,7 @@
 #include "features/framework/app_scope.h"
 #include "features/framework/automation_providers.h"
 #include "features/framework/backup_sync.h"
+#include "features/framework/pending_automation_inputs.h"
 #include "features/framework/screen_inputs.h"
 #include "support/ledger_builder.h"
 #include "support/test_support.h"
@@ -77,6 +78,26 @@ protected:
     std::unique_ptr<fw::AppScope> scope;
     qint64 food = 0;
     AutoBillPageNotifier vm;
+
+    // A bank message captured under `captureId`, ingested by the capture
+    // service; answers the draft it queued or joined.
+    qint64 capture(const QString& captureId, const QString& amount)
+    {
+        const fw::AutoBillServicePtr service = await(scope->container()->read(fw::autoBillServiceProvider));
+        auto_bill::CapturedPaymentEvent e;
+        e.packageName = QStringLiteral("com.android.mms");
+        e.rawText =
+            QStringLiteral("【招商银行】您账户1234于12月25日10:30在星巴克消费人民币%1元，余额1,000.00元。").arg(amount);
+        e.capturedAtMs = database->clock();
+        e.channel = QStringLiteral("notification");
+        e.captureId = captureId;
+        const auto_bill::AutoBillIngestOutcome outcome = await(service->ingestCapturedEvent(e, ++events));
+        settle();
+        return outcome.draftId.value_or(0);
+    }
+    fw::PendingAutoBillDraftOpenNotifier* pending() { return fw::pendingAutoBillDraftOpen(scope->container()); }
+
+    int events = 0;
 };
 
 } // namespace
@@ -136,6 +157,114 @@ TEST_F(AutoBillPageNotifierTest, InboxWritesReportTheirResult)
     EXPECT_EQ(count("SELECT count(*) FROM record"), 2);
     EXPECT_EQ(vm.drafts()->count(), 0);
     (void)c;
+}
+
+TEST_F(AutoBillPageNotifierTest, UndoPutsTheBillBackAndABatchWithABadDraftBooksNothing)
+{
+    // A capture its learned rule books at once.
+    const fw::AutoBillServicePtr service = await(scope->container()->read(fw::autoBillServiceProvider));
+    const qint64 cash = count("SELECT id FROM asset WHERE name = '现金'");
+    await(service->saveRule(QStringLiteral("rule-1"), std::nullopt, QStringLiteral("星巴克"),
+                            auto_bill::AutoMapInfo(cash, food)));
+    const auto_bill::AutoBillSettings on = await(service->getSettings()).copyWith({.autoConfirmMatchedRules = true});
+    await(service->saveSettings(QStringLiteral("settings-1"), on));
+    vm.setContainer(scope->container());
+    settle();
+    QSignalSpy messages(&vm, &AutoBillPageNotifier::message);
+    capture(QStringLiteral("cap-booked"), QStringLiteral("35.00"));
+    ASSERT_EQ(count("SELECT count(*) FROM record"), 1);
+    ASSERT_EQ(vm.recent()->count(), 1);
+    EXPECT_EQ(vm.drafts()->count(), 0);
+
+    // "撤销" on the recent bill: the record goes, its draft comes back.
+    const QString recordId = vm.recent()->data(vm.recent()->index(0), RecentAutoBillsModel::RecordIdRole).toString();
+    vm.undoAutoConfirmedBill(recordId);
+    settle();
+    EXPECT_EQ(messages.last()[0].toString(), QStringLiteral("已撤销入账并移回待确认账单"));
+    EXPECT_EQ(count("SELECT count(*) FROM record"), 0);
+    EXPECT_EQ(vm.recent()->count(), 0);
+    EXPECT_EQ(vm.drafts()->count(), 1);
+
+    // Three drafts whose second is a transfer without accounts.
+    auto_bill::AutoBillDraft transfer;
+    transfer.billType = 2;
+    transfer.money = Money::minor(700);
+    transfer.date = database->clock();
+    const qint64 bad = await(service->saveDraft(QStringLiteral("draft-transfer"), transfer));
+    addDraft(3000);
+    ASSERT_EQ(vm.drafts()->count(), 3);
+    ASSERT_EQ(vm.drafts()->rows()[1].draftId, bad);
+    vm.confirmAllDrafts();
+    settle();
+    EXPECT_EQ(messages.last()[0].toString(),
+              QStringLiteral("第 2 条待确认账单无法入账：转账入账必须选择有效的转出账户与转入账户"));
+    EXPECT_EQ(count("SELECT count(*) FROM record"), 0);
+    EXPECT_EQ(vm.drafts()->count(), 3);
+}
+
+TEST_F(AutoBillPageNotifierTest, RequestsByCaptureIdOpenTheirDraftOnceItExists)
+{
+    const qint64 first = capture(QStringLiteral("cap-1"), QStringLiteral("35.00"));
+    ASSERT_GT(first, 0);
+    vm.setContainer(scope->container());
+    settle();
+    QSignalSpy opened(&vm, &AutoBillPageNotifier::openDraftRequested);
+
+    // A capture id the draft carries opens it, and the request is consumed.
+    pending()->requestOpen(QStringLiteral(" cap-1 "), std::nullopt);
+    settle();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0][0].toLongLong(), first);
+    EXPECT_FALSE(pending()->state().isPending());
+
+    // The same payment reported again under another capture id joins the
+    // draft; a request for that id opens the same draft.
+    EXPECT_EQ(capture(QStringLiteral("cap-2"), QStringLiteral("35.00")), first);
+    pending()->requestOpen(QStringLiteral("cap-2"), std::nullopt);
+    settle();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[1][0].toLongLong(), first);
+
+    // A capture not made yet: nothing opens; its capture opens it then.
+    pending()->requestOpen(QStringLiteral("cap-3"), std::nullopt);
+    settle();
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_TRUE(pending()->state().isPending());
+    const qint64 third = capture(QStringLiteral("cap-3"), QStringLiteral("88.00"));
+    ASSERT_GT(third, 0);
+    EXPECT_NE(third, first);
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened[2][0].toLongLong(), third);
+    EXPECT_EQ(vm.currentTab(), 1);
+
+    // Once consumed, nothing opens again on later changes.
+    addDraft(500);
+    EXPECT_EQ(opened.size(), 3);
+}
+
+TEST_F(AutoBillPageNotifierTest, TheRoutesDraftOpensOnceItArrivesAndAgainForNewArguments)
+{
+    const qint64 a = addDraft(1000);
+    vm.setDraftIdArg(QString::number(a + 1)); // not made yet
+    vm.setContainer(scope->container());
+    settle();
+    QSignalSpy opened(&vm, &AutoBillPageNotifier::openDraftRequested);
+    EXPECT_EQ(vm.currentTab(), 1);
+    EXPECT_EQ(opened.size(), 0);
+    const qint64 b = addDraft(2000);
+    ASSERT_EQ(b, a + 1);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0][0].toLongLong(), b);
+    addDraft(3000);
+    EXPECT_EQ(opened.size(), 1) << "the route's request was answered";
+
+    // New arguments ask again, and move a page shown on another tab.
+    vm.selectTab(0);
+    vm.setDraftIdArg(QString::number(a));
+    settle();
+    EXPECT_EQ(vm.currentTab(), 1);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[1][0].toLongLong(), a);
 }
 
 } // namespace zm::test

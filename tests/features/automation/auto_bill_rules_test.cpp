@@ -99,6 +99,108 @@ TEST(AutoBillPageRules, TheExplicitTabAndTheInitialChoice)
     EXPECT_EQ(draftsTabLabel(3), QStringLiteral("自动记账 (3)"));
 }
 
+TEST(AutoBillPageRules, WhichRequestOpensADraft)
+{
+    const std::optional<QString> none;
+    struct Case {
+        const char* name;
+        AutoBillPageArgs args;
+        bool routeHandled;
+        std::optional<QString> pendingCapture;
+        std::optional<qint64> pendingDraft;
+        qint64 seq;
+        qint64 consumed;
+        std::optional<DraftOpenTarget> expected;
+    };
+    const Case cases[] = {
+        {"nothing asked", {}, false, none, {}, 0, 0, std::nullopt},
+        {"the route's draft", {{}, 12, {}}, false, none, {}, 0, 0, DraftOpenTarget{none, 12, false, 0, false}},
+        {"the route's capture id, trimmed",
+         {{}, {}, QStringLiteral(" c1 ")},
+         false,
+         none,
+         {},
+         0,
+         0,
+         DraftOpenTarget{QStringLiteral("c1"), {}, false, 0, false}},
+        {"a blank capture id", {{}, {}, QStringLiteral("  ")}, false, none, {}, 0, 0, std::nullopt},
+        {"the route's draft once opened", {{}, 12, {}}, true, none, {}, 0, 0, std::nullopt},
+        {"the pending request wins", {{}, 12, {}}, false, none, 30, 4, 3, DraftOpenTarget{none, 30, true, 4, false}},
+        {"the pending request names the route's draft",
+         {{}, 12, {}},
+         false,
+         none,
+         12,
+         4,
+         3,
+         DraftOpenTarget{none, 12, true, 4, true}},
+        {"the pending request names the route's capture id",
+         {{}, {}, QStringLiteral("c1 ")},
+         false,
+         QStringLiteral("c1"),
+         {},
+         4,
+         3,
+         DraftOpenTarget{QStringLiteral("c1"), {}, true, 4, true}},
+        {"a consumed serial", {}, false, none, 30, 4, 4, std::nullopt},
+        {"a consumed serial leaves the route's",
+         {{}, 12, {}},
+         false,
+         none,
+         30,
+         4,
+         4,
+         DraftOpenTarget{none, 12, false, 0, false}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(draftOpenTarget(c.args, c.routeHandled, c.pendingCapture, c.pendingDraft, c.seq, c.consumed),
+                  c.expected)
+            << c.name;
+}
+
+TEST(AutoBillPageRules, ADraftByItsIdOrAnyCaptureIdItHolds)
+{
+    auto draft = [](qint64 id, const char* capture, nlohmann::ordered_json cids = nullptr) {
+        AutoBillDraft d;
+        d.id = id;
+        if (capture)
+            d.captureId = QString::fromUtf8(capture);
+        if (!cids.is_null())
+            d.raw["cids"] = cids;
+        return d;
+    };
+    const QList<AutoBillDraft> drafts{draft(1, "a"), draft(2, nullptr, {" b ", 5, "c"}), draft(3, "c"),
+                                      draft(4, nullptr, "d")};
+    struct Case {
+        const char* name;
+        std::optional<QString> capture;
+        std::optional<qint64> draftId;
+        std::optional<qint64> expected;
+    };
+    const Case cases[] = {
+        {"by draft id", {}, 3, 3},
+        {"the draft id before the capture id", QStringLiteral("a"), 3, 3},
+        {"an unknown draft id falls back to the capture id", QStringLiteral("a"), 99, 1},
+        {"by the draft's capture id", QStringLiteral(" a "), {}, 1},
+        {"by a merged capture id, trimmed", QStringLiteral("b"), {}, 2},
+        {"the first in list order", QStringLiteral("c"), {}, 2},
+        {"\"cids\" that is not a list", QStringLiteral("d"), {}, std::nullopt},
+        {"a blank capture id", QStringLiteral("  "), {}, std::nullopt},
+        {"draft id 0", {}, 0, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(findMatchingDraft(drafts, c.capture, c.draftId), c.expected) << c.name;
+
+    // The look-up's signature names every input that can make a later
+    // look-up find the draft; outside text with "%1" stays as it is.
+    EXPECT_EQ(captureResolutionSignature(4, QStringLiteral("x%1"), 2, 77, drafts),
+              QStringLiteral("4|x%1|2|77|1:a:;2::b,c;3:c:;4::"));
+    const QString before = captureResolutionSignature(0, QStringLiteral("x"), 0, 0, drafts);
+    EXPECT_NE(captureResolutionSignature(0, QStringLiteral("x"), 1, 0, drafts), before);
+    EXPECT_NE(captureResolutionSignature(0, QStringLiteral("x"), 0, 5, drafts), before);
+    EXPECT_NE(captureResolutionSignature(0, QStringLiteral("x"), 0, 0, drafts.mid(1)), before);
+}
+
 TEST(AutoBillCards, DraftCardsByTheirFields)
 {
     const ScopedTimeZone zone("Asia/Shanghai");
