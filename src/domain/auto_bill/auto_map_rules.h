@@ -95,6 +95,8 @@ struct AutoBillDraft {
     // The remark lines trimmed, empty ones dropped, joined with " · ".
     QString primaryRemark() const;
     QString displayApp() const { return friendlyAutoBillAppName(app); }
+
+    bool operator==(const AutoBillDraft&) const = default;
 };
 
 // The value of one learned keyword rule.

@@ -64,17 +64,17 @@ DraftCard draftCardOf(const auto_bill::AutoBillDraft& draft, const QHash<qint64,
     card.draftId = draft.id.value_or(0);
     card.billType = draft.billType;
 
-    // The category and its parent.
-    std::optional<db::RecordCategory> category;
-    std::optional<db::RecordCategory> parent;
+    // The category and its parent (pointers into the tables: no copies).
+    const db::RecordCategory* category = nullptr;
+    const db::RecordCategory* parent = nullptr;
     if (draft.categoryId) {
         const auto it = categories.constFind(*draft.categoryId);
         if (it != categories.constEnd()) {
-            category = *it;
+            category = &*it;
             if (it->parentCatId > 0) {
                 const auto p = categories.constFind(it->parentCatId);
                 if (p != categories.constEnd())
-                    parent = *p;
+                    parent = &*p;
             }
         }
     }
@@ -90,11 +90,11 @@ DraftCard draftCardOf(const auto_bill::AutoBillDraft& draft, const QHash<qint64,
         card.title = recordTypeName(draft.billType).value_or(QStringLiteral("支出"));
 
     // The account.
-    std::optional<db::Asset> account;
+    const db::Asset* account = nullptr;
     if (draft.assetId) {
         const auto it = accounts.constFind(*draft.assetId);
         if (it != accounts.constEnd())
-            account = *it;
+            account = &*it;
     }
     QString accountText = account ? account->name : trimmedOr(draft.accountHint1);
     if (accountText.isEmpty())

@@ -361,28 +361,111 @@ void AutoBillPageNotifier::forgetDialog()
     emit dialogChanged();
 }
 
+namespace {
+
+// Whether two lists are the one a provider still holds (shared data): a
+// list emitted again, even an equal one, counts as new.
+template <typename T>
+bool sameList(const std::optional<QList<T>>& a, const std::optional<QList<T>>& b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return a->size() == b->size() && a->constData() == b->constData();
+}
+
+// What of the categories and accounts a draft card shows, as one text.
+QString cardLookupsOf(const std::optional<std::vector<db::RecordCategory>>& categories,
+                      const std::optional<std::vector<db::Asset>>& accounts)
+{
+    QStringList parts;
+    for (const db::RecordCategory& c : categories.value_or(std::vector<db::RecordCategory>()))
+        parts << QString::number(c.id) << c.name << c.icon << c.colorFill.value_or(QString())
+              << QString::number(c.parentCatId);
+    parts << QStringLiteral("|");
+    for (const db::Asset& a : accounts.value_or(std::vector<db::Asset>()))
+        parts << QString::number(a.id) << a.name << a.currency.value_or(QString());
+    return parts.join(QChar(0x1f));
+}
+
+} // namespace
+
+void AutoBillPageNotifier::showDraftCards(const std::optional<QList<auto_bill::AutoBillDraft>>& drafts,
+                                          bool lookupsChanged)
+{
+    QHash<qint64, db::RecordCategory> byCategory;
+    for (const db::RecordCategory& c : m_cardCategories.value_or(std::vector<db::RecordCategory>()))
+        byCategory.insert(c.id, c);
+    QHash<qint64, db::Asset> byAccount;
+    for (const db::Asset& a : m_cardAccounts.value_or(std::vector<db::Asset>()))
+        byAccount.insert(a.id, a);
+    // A draft that did not change keeps its card while the lookups stay.
+    if (lookupsChanged)
+        m_cardCache.clear();
+    QHash<qint64, std::pair<auto_bill::AutoBillDraft, DraftCard>> cache;
+    QList<DraftCard> cards;
+    const QList<auto_bill::AutoBillDraft> shown = drafts.value_or(QList<auto_bill::AutoBillDraft>());
+    cards.reserve(shown.size());
+    cache.reserve(shown.size());
+    QSet<qint64> stillListed;
+    for (const auto_bill::AutoBillDraft& d : shown) {
+        const qint64 id = d.id.value_or(0);
+        const auto known = m_cardCache.constFind(id);
+        const DraftCard card = known != m_cardCache.constEnd() && known->first == d
+            ? known->second
+            : draftCardOf(d, byCategory, byAccount);
+        cache.insert(id, {d, card});
+        if (m_bookedDrafts.contains(id))
+            stillListed.insert(id);
+        else
+            cards.append(card);
+    }
+    // A list without a booked draft is read after its booking.
+    m_bookedDrafts = std::move(stillListed);
+    m_cardCache = std::move(cache);
+    m_drafts->setRows(cards);
+}
+
+void AutoBillPageNotifier::noteDraftBooked(qint64 draftId)
+{
+    if (draftId <= 0 || !m_cardsBuilt)
+        return;
+    m_bookedDrafts.insert(draftId);
+    showDraftCards(m_cardDrafts, false);
+    emit draftsChanged();
+}
+
 void AutoBillPageNotifier::inputsChanged()
 {
     decideInitialTab();
     syncPickListsOnChange();
-    const std::optional<std::vector<db::RecordCategory>> categories = inputs().valueOf(allCategoriesProvider(0));
-    const std::optional<std::vector<db::Asset>> accounts = inputs().valueOf(assetsProvider);
-    QHash<qint64, db::RecordCategory> byCategory;
-    for (const db::RecordCategory& c : categories.value_or(std::vector<db::RecordCategory>()))
-        byCategory.insert(c.id, c);
-    QHash<qint64, db::Asset> byAccount;
-    for (const db::Asset& a : accounts.value_or(std::vector<db::Asset>()))
-        byAccount.insert(a.id, a);
-    QList<DraftCard> cards;
-    for (const auto_bill::AutoBillDraft& d :
-         inputs().valueOf(fw::autoBillDraftsProvider).value_or(QList<auto_bill::AutoBillDraft>()))
-        cards.append(draftCardOf(d, byCategory, byAccount));
-    m_drafts->setRows(cards);
-    QList<RecentCard> recent;
-    for (const auto_bill::RecentAutoConfirmedBill& b :
-         inputs().valueOf(fw::recentAutoConfirmedBillsProvider).value_or(QList<auto_bill::RecentAutoConfirmedBill>()))
-        recent.append(recentCardOf(b, ui::formatDateTime(QDateTime::fromMSecsSinceEpoch(b.recordTime))));
-    m_recent->setRows(recent);
+    // The cards are built again only when what they show changed: the other
+    // inputs (the count, the pending request, the capture log's signature)
+    // change with the same writes, and 1,000 cards are not free.
+    std::optional<std::vector<db::RecordCategory>> categories = inputs().valueOf(allCategoriesProvider(0));
+    std::optional<std::vector<db::Asset>> accounts = inputs().valueOf(assetsProvider);
+    std::optional<QList<auto_bill::AutoBillDraft>> drafts = inputs().valueOf(fw::autoBillDraftsProvider);
+    std::optional<QList<auto_bill::RecentAutoConfirmedBill>> recent =
+        inputs().valueOf(fw::recentAutoConfirmedBillsProvider);
+    // A booking moves a balance: the cards show names, icons and currencies.
+    const QString lookups = cardLookupsOf(categories, accounts);
+    const bool lookupsChanged = !m_cardsBuilt || lookups != m_cardLookups;
+    if (lookupsChanged || !sameList(drafts, m_cardDrafts)) {
+        m_cardCategories = categories;
+        m_cardAccounts = accounts;
+        m_cardLookups = lookups;
+        showDraftCards(drafts, lookupsChanged);
+    }
+    if (!m_cardsBuilt || !sameList(recent, m_cardRecent)) {
+        QList<RecentCard> cards;
+        for (const auto_bill::RecentAutoConfirmedBill& b : recent.value_or(QList<auto_bill::RecentAutoConfirmedBill>()))
+            cards.append(recentCardOf(b, ui::formatDateTime(QDateTime::fromMSecsSinceEpoch(b.recordTime))));
+        m_recent->setRows(cards);
+    }
+    m_cardsBuilt = true;
+    m_cardCategories = std::move(categories);
+    m_cardAccounts = std::move(accounts);
+    m_cardDrafts = std::move(drafts);
+    m_cardRecent = std::move(recent);
     emit draftsChanged();
     evaluateOpenRequest();
 }
@@ -390,7 +473,8 @@ void AutoBillPageNotifier::inputsChanged()
 QString AutoBillPageNotifier::draftsTabLabelText() const
 {
     const std::optional<QList<auto_bill::AutoBillDraft>> list = inputs().valueOf(fw::autoBillDraftsProvider);
-    return draftsTabLabel(list ? int(list->size()) : inputs().valueOf(fw::autoBillDraftCountProvider).value_or(0));
+    // The loaded list as shown (a draft just booked already left it).
+    return draftsTabLabel(list ? m_drafts->count() : inputs().valueOf(fw::autoBillDraftCountProvider).value_or(0));
 }
 
 bool AutoBillPageNotifier::draftsLoading() const

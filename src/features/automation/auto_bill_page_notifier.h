@@ -15,6 +15,7 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -126,6 +127,9 @@ public:
     Q_INVOKABLE void undoAutoConfirmedBill(const QString& recordId);
     // The drafts again after a failure.
     Q_INVOKABLE void retry();
+    // The confirm panel booked `draftId`: its card leaves at once, and stays
+    // away while a list read before the booking still holds the draft.
+    Q_INVOKABLE void noteDraftBooked(qint64 draftId);
 
     // The confirm dialog's bookkeeping: opening one for `draftId` answers
     // its generation; a dialog that closes forgets the open draft only
@@ -170,6 +174,9 @@ private:
     // New route ids: the route's request is live again.
     void routeRequestChanged();
     void syncPickListsOnChange();
+    // The draft cards of `drafts` (the booked ones left out), each card kept
+    // while its draft and the lookups stay.
+    void showDraftCards(const std::optional<QList<auto_bill::AutoBillDraft>>& drafts, bool lookupsChanged);
 
     AutoBillPageArgs m_args;
     int m_tab = 0;
@@ -190,6 +197,16 @@ private:
     std::optional<std::vector<db::RecordCategory>> m_lastCategories;
     std::optional<std::vector<db::Asset>> m_lastAccounts;
     int m_pickListSyncs = 0;
+    // What the cards were last built from.
+    bool m_cardsBuilt = false;
+    std::optional<std::vector<db::RecordCategory>> m_cardCategories;
+    std::optional<std::vector<db::Asset>> m_cardAccounts;
+    QString m_cardLookups;
+    std::optional<QList<auto_bill::AutoBillDraft>> m_cardDrafts;
+    std::optional<QList<auto_bill::RecentAutoConfirmedBill>> m_cardRecent;
+    // The card of each draft with the draft it shows.
+    QHash<qint64, std::pair<auto_bill::AutoBillDraft, DraftCard>> m_cardCache;
+    QSet<qint64> m_bookedDrafts;
     fw::CommandIds m_commandIds;
     AutoBillDraftsModel* m_drafts;
     RecentAutoBillsModel* m_recent;

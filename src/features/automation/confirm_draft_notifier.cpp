@@ -15,7 +15,14 @@ const QString kBookCategories = QStringLiteral("confirmDraftCategories");
 } // namespace
 
 ConfirmDraftNotifier::ConfirmDraftNotifier(QObject* parent)
-    : fw::ScreenViewModel(parent), m_action([this] { emit busyChanged(); })
+    : fw::ScreenViewModel(parent), m_action([this] {
+          emit busyChanged();
+          if (!busy() && m_formStale && !m_booked) {
+              m_formStale = false;
+              followBookCategories();
+              emit formChanged();
+          }
+      })
 {}
 
 ConfirmDraftNotifier::~ConfirmDraftNotifier() { m_action.ownerGone(); }
@@ -74,6 +81,10 @@ void ConfirmDraftNotifier::inputsChanged()
                 m_form = ConfirmDraftForm::of(d);
             }
         }
+    }
+    if (busy() || m_booked) {
+        m_formStale = true;
+        return;
     }
     followBookCategories();
     emit formChanged();
@@ -233,8 +244,10 @@ QCoro::Task<> ConfirmDraftNotifier::confirmAsync()
     const ConfirmDraftCall call = std::get<ConfirmDraftCall>(result);
     const QString commandId = m_commandIds.forPayload(call.payload);
     QPointer<fw::ProviderContainer> c = container();
-    m_error.clear();
-    emit formChanged();
+    if (!m_error.isEmpty()) {
+        m_error.clear();
+        emit formChanged();
+    }
     std::function<QCoro::Task<>()> body = [this, c, call, commandId]() -> QCoro::Task<> {
         if (!c)
             throw Failure(FailureCode::storageUnavailable, QStringLiteral("操作未完成，请重试。"));
@@ -247,6 +260,7 @@ QCoro::Task<> ConfirmDraftNotifier::confirmAsync()
                     co_await s->syncNativeConfig();
                 } catch (...) {}
             }(service);
+        m_booked = true;
         emit finished(true);
     };
     std::function<void(std::exception_ptr)> failed = [this](std::exception_ptr e) {

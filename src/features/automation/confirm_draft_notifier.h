@@ -109,6 +109,11 @@ private:
     std::optional<auto_bill::AutoBillDraft> m_draft;
     ConfirmDraftForm m_form;
     QString m_error;
+    // While a confirmation runs, and once it booked, the form is not shown
+    // again on every change the write causes; a change during a refused
+    // confirmation is shown when it ends.
+    bool m_booked = false;
+    bool m_formStale = false;
     std::optional<qint64> m_followedBook;
     fw::CommandIds m_commandIds;
     // Last member: destroyed first.

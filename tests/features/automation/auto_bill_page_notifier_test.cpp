@@ -202,6 +202,33 @@ TEST_F(AutoBillPageNotifierTest, UndoPutsTheBillBackAndABatchWithABadDraftBooksN
     EXPECT_EQ(vm.drafts()->count(), 3);
 }
 
+TEST_F(AutoBillPageNotifierTest, ADraftBookedByThePanelLeavesAtOnceAndStaysAwayUntilTheListDropsIt)
+{
+    const qint64 a = addDraft(1000);
+    const qint64 b = addDraft(2000);
+    vm.setContainer(scope->container());
+    settle();
+    ASSERT_EQ(vm.drafts()->count(), 2);
+
+    // As the panel reports its booking: gone before any list says so.
+    vm.noteDraftBooked(a);
+    EXPECT_EQ(vm.drafts()->count(), 1);
+    EXPECT_EQ(vm.drafts()->rows()[0].draftId, b);
+    EXPECT_EQ(vm.draftsTabLabelText(), QStringLiteral("自动记账 (1)"));
+    // A list that still holds it (read before the booking) keeps it away.
+    const qint64 c = addDraft(3000);
+    EXPECT_EQ(vm.drafts()->count(), 2);
+    // Once a list without it arrived, it is forgotten.
+    const fw::AutoBillServicePtr service = await(scope->container()->read(fw::autoBillServiceProvider));
+    await(service->confirmDraft(QStringLiteral("book-a"), a));
+    settle();
+    EXPECT_EQ(vm.drafts()->count(), 2);
+    vm.quickConfirmDraft(c);
+    settle();
+    ASSERT_EQ(vm.drafts()->count(), 1);
+    EXPECT_EQ(vm.drafts()->rows()[0].draftId, b);
+}
+
 TEST_F(AutoBillPageNotifierTest, RequestsByCaptureIdOpenTheirDraftOnceItExists)
 {
     const qint64 first = capture(QStringLiteral("cap-1"), QStringLiteral("35.00"));

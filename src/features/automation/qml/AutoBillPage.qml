@@ -55,7 +55,7 @@ FocusScope {
             return
         }
         const generation = vm.beginDialog(draftId)
-        confirmPresenter.show({ draftId: draftId }).then(result => {
+        confirmPresenter.show({ draftId: draftId, bookedHandler: id => vm.noteDraftBooked(id) }).then(result => {
             if (!vm)
                 return
             vm.dialogClosed(generation)

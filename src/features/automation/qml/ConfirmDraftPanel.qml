@@ -10,13 +10,20 @@ import Zorvelmoor.Ui
 AutomationAdaptivePanel {
     id: panel
     property var draftId: 0 // qmllint disable type
+    // Told the draft's id the moment it is booked, before the panel closes.
+    property var bookedHandler: null
     title: "核对并确认入账"
     closeAction: () => { if (!vm.busy && panel.host) panel.host.close(false) }
 
     ConfirmDraftNotifier { // qmllint disable property
         id: vm
         draftId: panel.draftId // qmllint disable type
-        onFinished: booked => { if (panel.host) panel.host.close(booked) }
+        onFinished: booked => {
+            if (booked && panel.bookedHandler)
+                panel.bookedHandler(panel.draftId)
+            if (panel.host)
+                panel.host.close(booked)
+        }
     }
 
     Binding {
