@@ -392,13 +392,22 @@ QString cardLookupsOf(const std::optional<std::vector<db::RecordCategory>>& cate
 void AutoBillPageNotifier::showDraftCards(const std::optional<QList<auto_bill::AutoBillDraft>>& drafts,
                                           bool lookupsChanged)
 {
-    QHash<qint64, db::RecordCategory> byCategory;
-    for (const db::RecordCategory& c : m_cardCategories.value_or(std::vector<db::RecordCategory>()))
-        byCategory.insert(c.id, c);
-    QHash<qint64, db::Asset> byAccount;
-    for (const db::Asset& a : m_cardAccounts.value_or(std::vector<db::Asset>()))
-        byAccount.insert(a.id, a);
-    // A draft that did not change keeps its card while the lookups stay.
+    // The lookups by id, made only when a card must be built.
+    std::optional<QHash<qint64, db::RecordCategory>> byCategory;
+    std::optional<QHash<qint64, db::Asset>> byAccount;
+    auto build = [&](const auto_bill::AutoBillDraft& d) {
+        if (!byCategory) {
+            byCategory.emplace();
+            for (const db::RecordCategory& c : m_cardCategories.value_or(std::vector<db::RecordCategory>()))
+                byCategory->insert(c.id, c);
+            byAccount.emplace();
+            for (const db::Asset& a : m_cardAccounts.value_or(std::vector<db::Asset>()))
+                byAccount->insert(a.id, a);
+        }
+        return draftCardOf(d, *byCategory, *byAccount);
+    };
+    // A draft that did not change keeps its card (and its cache entry, moved
+    // over) while the lookups stay.
     if (lookupsChanged)
         m_cardCache.clear();
     QHash<qint64, std::pair<auto_bill::AutoBillDraft, DraftCard>> cache;
@@ -409,15 +418,18 @@ void AutoBillPageNotifier::showDraftCards(const std::optional<QList<auto_bill::A
     QSet<qint64> stillListed;
     for (const auto_bill::AutoBillDraft& d : shown) {
         const qint64 id = d.id.value_or(0);
-        const auto known = m_cardCache.constFind(id);
-        const DraftCard card = known != m_cardCache.constEnd() && known->first == d
-            ? known->second
-            : draftCardOf(d, byCategory, byAccount);
-        cache.insert(id, {d, card});
+        auto known = m_cardCache.find(id);
+        QHash<qint64, std::pair<auto_bill::AutoBillDraft, DraftCard>>::iterator entry;
+        if (known != m_cardCache.end() && known->first == d) {
+            entry = cache.insert(id, std::move(*known));
+            m_cardCache.erase(known);
+        } else {
+            entry = cache.insert(id, {d, build(d)});
+        }
         if (m_bookedDrafts.contains(id))
             stillListed.insert(id);
         else
-            cards.append(card);
+            cards.append(entry->second);
     }
     // A list without a booked draft is read after its booking.
     m_bookedDrafts = std::move(stillListed);
