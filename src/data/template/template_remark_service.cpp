@@ -11,6 +11,8 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
+
 namespace zm::templates {
 
 using db::Connection;
@@ -594,9 +596,14 @@ TemplateRemarkService::watchTemplates(std::optional<qint64> bookId, std::optiona
             where << QStringLiteral("type = ?%1").arg(args.size());
         }
         const QString tail =
-            (where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND ")))
-            + QStringLiteral(" ORDER BY sort ASC, id ASC");
-        return c.selectRows(db::RecordTemplatesTable(), tail.trimmed(), args);
+            where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND "));
+        // Sorted here by place, then id (as ORDER BY sort, id would): SQLite's
+        // sorter would copy every column of every row first.
+        std::vector<db::RecordTemplate> rows = c.selectRows(db::RecordTemplatesTable(), tail, args);
+        std::sort(rows.begin(), rows.end(), [](const db::RecordTemplate& a, const db::RecordTemplate& b) {
+            return a.sort != b.sort ? a.sort < b.sort : a.id < b.id;
+        });
+        return rows;
     };
     return m_db->watch(query, std::move(onResult), std::move(onError));
 }

@@ -55,6 +55,16 @@ void TemplateCardModel::setCards(const QList<TemplateCard>& cards)
         emit countChanged();
 }
 
+void TemplateCardModel::moveCard(int from, int to)
+{
+    if (from == to || from < 0 || to < 0 || from >= count() || to >= count())
+        return;
+    // The destination of beginMoveRows counts the moved row in.
+    beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+    m_cards.move(from, to);
+    endMoveRows();
+}
+
 // ---- the page ----------------------------------------------------------------------------------
 
 TemplatesPageNotifier::TemplatesPageNotifier(QObject* parent)
@@ -142,7 +152,7 @@ const db::RecordTemplate* TemplatesPageNotifier::templateOf(qint64 id) const
     return at == m_templateIndex.constEnd() ? nullptr : &m_templates[*at];
 }
 
-TemplateCard TemplatesPageNotifier::cardOf(const db::RecordTemplate& t)
+const TemplateCard& TemplatesPageNotifier::cardOf(const db::RecordTemplate& t)
 {
     // The order of the list is not on the card: a drop's new `sort` keeps it.
     auto cached = m_cardCache.find(t.id);
@@ -163,8 +173,7 @@ TemplateCard TemplatesPageNotifier::cardOf(const db::RecordTemplate& t)
                             .categoryIcon = text.categoryIcon,
                             .parentIcon = text.parentIcon,
                             .color = text.color};
-    m_cardCache.insert(t.id, CachedCard{t, card});
-    return card;
+    return m_cardCache.insert(t.id, CachedCard{t, card})->card;
 }
 
 int TemplatesPageNotifier::effectiveBookFilter() const
@@ -203,15 +212,29 @@ QList<ui::OptionValue> TemplatesPageNotifier::bookFilterOptions() const
 
 void TemplatesPageNotifier::rebuild()
 {
-    QList<TemplateCard> cards;
+    // The templates shown, in their order.
+    std::vector<const db::RecordTemplate*> shown;
+    shown.reserve(m_templates.size());
     const int book = effectiveBookFilter();
     for (qint64 id : displayedOrder()) {
         const db::RecordTemplate* t = templateOf(id);
         if (!t || (book != -1 && t->bookId != book) || (m_typeFilter && t->type != *m_typeFilter))
             continue;
-        cards << cardOf(*t);
+        shown.push_back(t);
     }
-    m_cardModel->setCards(cards);
+    // Most changes (a stored drop, a row the list does not show) leave every
+    // card as the model holds it: then nothing is copied.
+    const QList<TemplateCard>& held = m_cardModel->cards();
+    bool same = qsizetype(shown.size()) == held.size();
+    for (size_t i = 0; same && i < shown.size(); ++i)
+        same = cardOf(*shown[i]) == held[qsizetype(i)];
+    if (!same) {
+        QList<TemplateCard> cards;
+        cards.reserve(qsizetype(shown.size()));
+        for (const db::RecordTemplate* t : shown)
+            cards << cardOf(*t);
+        m_cardModel->setCards(cards);
+    }
     emit cardsChanged();
 }
 
@@ -341,10 +364,11 @@ void TemplatesPageNotifier::moveCard(int from, int to)
         return;
     const QList<qint64> ids = fw::permuteSubsetSlots(displayedOrder(), *moved);
     m_order.set(kTemplatesScope, ids);
-    // The write goes out first, so that the database writes while the cards
-    // are laid out in their new order.
     reorderAsync(ids);
-    rebuild();
+    // The shown cards in their new order are the same cards with the dropped
+    // one moved (a filtered subset keeps its relative order): one row move.
+    m_cardModel->moveCard(from, to);
+    emit cardsChanged();
 }
 
 QCoro::Task<> TemplatesPageNotifier::reorderAsync(QList<qint64> ids)

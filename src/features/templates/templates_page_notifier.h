@@ -76,6 +76,9 @@ public:
     const QList<TemplateCard>& cards() const { return m_cards; }
     // Replaces the cards, matching them by id.
     void setCards(const QList<TemplateCard>& cards);
+    // Moves the card at `from` to `to` (`to` counted without it) as one row
+    // move; nothing for equal or out-of-range indexes.
+    void moveCard(int from, int to);
 
 signals:
     void countChanged();
@@ -153,8 +156,9 @@ private:
     void rebuild();
     const db::RecordTemplate* templateOf(qint64 id) const;
     // The template's card: the one made before while the row (but for its
-    // place) and the rows it names are unchanged.
-    TemplateCard cardOf(const db::RecordTemplate& t);
+    // place) and the rows it names are unchanged; the reference is the
+    // cache's, valid until the cache changes.
+    const TemplateCard& cardOf(const db::RecordTemplate& t);
     QList<qint64> providerIds() const;
     QCoro::Task<> applyAsync(qint64 templateId);
     QCoro::Task<> toggleAsync(qint64 templateId, bool on);

@@ -19,6 +19,7 @@
 #include "support/ledger_builder.h"
 #include "support/test_support.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -85,6 +86,34 @@ protected:
     fw::ProviderContainer container;
     qint64 food = 0, cash = 0;
 };
+
+// A drop is one row move of the card model, down or up, as Qt's model
+// tester accepts it; the other cards keep their order.
+TEST(TemplateCardModelTest, ADropIsOneRowMoveEitherWay)
+{
+    const QList<qint64> unmoved{1, 2, 3, 4, 5};
+    const struct {
+        int from, to;
+        QList<qint64> order;
+    } cases[] = {
+        {0, 3, {2, 3, 4, 1, 5}}, {1, 2, {1, 3, 2, 4, 5}}, {4, 1, {1, 5, 2, 3, 4}}, {2, 2, unmoved}, {0, 5, unmoved},
+    };
+    for (const auto& c : cases) {
+        TemplateCardModel model;
+        QList<TemplateCard> cards;
+        for (const qint64 id : unmoved)
+            cards << TemplateCard{.id = id};
+        model.setCards(cards);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+        model.moveCard(c.from, c.to);
+        QList<qint64> order;
+        for (const TemplateCard& card : model.cards())
+            order << card.id;
+        EXPECT_EQ(order, c.order) << c.from << " to " << c.to;
+        EXPECT_EQ(moved.size(), c.order == unmoved ? 0 : 1) << c.from << " to " << c.to;
+    }
+}
 
 TEST_F(TemplatesNotifiersTest, SharedReadsKeepTheTypeFilterAndOrderRemarks)
 {
@@ -191,6 +220,54 @@ TEST_F(TemplatesNotifiersTest, EditorFillsAStoredTransferAndRefusesWhatTheServic
     EXPECT_EQ(odd.categoryOptions().size(), 1);
     EXPECT_FALSE(await(odd.saveAsync()));
     EXPECT_EQ(odd.error(), QStringLiteral("不支持的模板类型 7"));
+}
+
+// The rest of the form's choices: a change of book clears the category and
+// keeps the account; a second currency brings the currency select, which a
+// transfer never shows; the remark chip equal to the typed remark is checked;
+// an account hidden after it was chosen stays chosen and the save is refused.
+TEST_F(TemplatesNotifiersTest, EditorFollowsBookCurrencyAndRemarkAndRefusesAHiddenAccount)
+{
+    const qint64 travel = buildLedger(database, [](LedgerBuilder& b) { return b.book(QStringLiteral("旅行")); });
+    addRemark(QStringLiteral("早餐"), food, 2);
+    addRemark(QStringLiteral("夜宵"), food, 1);
+    TemplateEditorNotifier vm;
+    attach(vm);
+    ASSERT_TRUE(waitUntil([&] { return !vm.loading(); }));
+    vm.chooseCategory(int(food));
+    vm.chooseAccount(int(cash));
+    vm.setRemarkText(QStringLiteral(" 早餐 "));
+    ASSERT_TRUE(waitUntil([&] { return vm.remarkChips().size() == 2; }));
+    for (const TemplateRemarkChip& chip : vm.remarkChips())
+        EXPECT_EQ(chip.checked, chip.text == QStringLiteral("早餐")) << chip.text.toStdString();
+
+    vm.chooseBook(int(travel));
+    EXPECT_EQ(vm.shownBookId(), travel);
+    EXPECT_EQ(vm.shownCategoryId(), -1);
+    EXPECT_EQ(vm.shownAssetId(), cash);
+    vm.chooseBook(1);
+
+    buildLedger(database, [](LedgerBuilder& b) { b.currency(QStringLiteral("USD"), QStringLiteral("0.14")); });
+    ASSERT_TRUE(waitUntil([&] { return vm.showCurrencySelect(); }));
+    vm.chooseType(2);
+    EXPECT_FALSE(vm.showCurrencySelect());
+    EXPECT_TRUE(vm.remarkChips().isEmpty());
+    vm.chooseType(0);
+    EXPECT_TRUE(vm.showCurrencySelect());
+
+    vm.chooseCategory(int(food));
+    vm.chooseAccount(int(cash));
+    buildLedger(database, [this](LedgerBuilder& b) { b.accountStatus(cash, 1); });
+    ASSERT_TRUE(waitUntil([&] {
+        for (const ui::AccountPickerEntry& e : vm.accountEntries())
+            if (e.id == cash && e.status == ledger::AccountStatus::hidden)
+                return true;
+        return false;
+    }));
+    EXPECT_EQ(vm.shownAssetId(), cash);
+    EXPECT_FALSE(await(vm.saveAsync()));
+    EXPECT_EQ(vm.error(), QStringLiteral("模板关联的账户已隐藏，请更换账户"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM record_template")), 0);
 }
 
 TEST_F(TemplatesNotifiersTest, EditorSavesOnceForTwoPressesAndRefusesAHiddenCategory)
