@@ -269,13 +269,15 @@ void overviewRuleBaseline(benchmark::State& state)
 
 // ---- the next month ------------------------------------------------------------------
 
-// Passes walk through December, November and October 2025 (the generated
-// ledger's last months, its newest record on 1 January 2026), so that each
-// pass shows a month its page has not shown just before.
+// Pass p shows the month 2p months before December 2025 (the generated
+// ledger's last full month, its newest record on 1 January 2026), coming
+// from the month before it: the application keeps every month it has read,
+// so no pass may show a month an earlier pass read (15 passes reach back
+// 28 months of the ledger's five years).
 qint64 offsetOfPass(int pass)
 {
     const QDate today = QDate::currentDate();
-    return (2025 * 12 + 12) - (today.year() * 12 + today.month()) - pass % 3;
+    return (2025 * 12 + 12) - (today.year() * 12 + today.month()) - 2 * pass;
 }
 
 void nextMonthOurs(benchmark::State& state)
