@@ -187,6 +187,59 @@ private slots:
         QCOMPARE(textOf("reimburse-batch-toggle"), QStringLiteral("批量选择"));
     }
 
+    // A refusal of the ledger stays on the form with all that was typed:
+    // under the amount in the single form, above the buttons in the merged
+    // one; nothing is written.
+    void refusalsKeepTheFormsAsTyped()
+    {
+        seedThreeBills();
+        QVERIFY(start(1280, 800));
+        openPage();
+        click(key("reimburse-action-", m_taxi).constData());
+        QTRY_VERIFY_WITH_TIMEOUT(item("reimburse-dialog-amount"), 5000);
+        QVERIFY(waitSettled());
+        replaceText("reimburse-dialog-amount", QStringLiteral("40"));
+        typeInto("reimburse-dialog-remark", QStringLiteral("回款"));
+        const QString date = textOf("reimburse-dialog-date");
+        // The account is hidden while the form is open (an open form keeps
+        // the accounts it offered).
+        const auto setCashStatus = [this](qint64 status) {
+            const qint64 cash = m_cash;
+            run(database()->write([cash, status](db::Connection& c) {
+                test::LedgerBuilder b(c, QDateTime::currentMSecsSinceEpoch());
+                b.accountStatus(cash, status);
+                return 0;
+            }));
+        };
+        setCashStatus(1);
+        click("reimburse-dialog-confirm");
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("reimburse-dialog-error"), QStringLiteral("该账户已隐藏，请更换账户"), 10000);
+        QCOMPARE(textOf("reimburse-dialog-amount"), QStringLiteral("40"));
+        QCOMPARE(textOf("reimburse-dialog-remark"), QStringLiteral("回款"));
+        QCOMPARE(textOf("reimburse-dialog-date"), date);
+        QCOMPARE(item("reimburse-dialog-account")->property("assetId").toLongLong(), m_cash);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!item("reimburse-dialog-amount"));
+        setCashStatus(0);
+
+        click("reimburse-batch-toggle");
+        click("reimburse-batch-select-all");
+        click("reimburse-batch-submit");
+        QTRY_VERIFY_WITH_TIMEOUT(item("reimburse-batch-confirm"), 5000);
+        QVERIFY(waitSettled());
+        QCOMPARE(item("reimburse-batch-account")->property("assetId").toLongLong(), m_cash);
+        typeInto("reimburse-batch-remark", QStringLiteral("合并"));
+        setCashStatus(1);
+        click("reimburse-batch-confirm");
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("reimburse-batch-error"), QStringLiteral("该账户已隐藏，请更换账户"), 10000);
+        QCOMPARE(textOf("reimburse-batch-remark"), QStringLiteral("合并"));
+        QCOMPARE(item("reimburse-batch-account")->property("assetId").toLongLong(), m_cash);
+        QQuickItem* error = item("reimburse-batch-error");
+        QQuickItem* confirm = item("reimburse-batch-confirm");
+        QVERIFY(error->mapToScene(QPointF(0, error->height())).y() <= confirm->mapToScene(QPointF(0, 0)).y());
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM record WHERE type = 15")), 0);
+    }
+
     void emptyStatesFollowTheScope()
     {
         screens::seedApplicationDatabase([](test::LedgerBuilder& b) { b.account(QStringLiteral("现金"), 0); });

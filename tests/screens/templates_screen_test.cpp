@@ -11,6 +11,8 @@
 #include "screens/screen_app.h"
 
 #include "app/app_root.h"
+#include "data/command/command.h"
+#include "data/template/template_remark_service.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/shell_messages.h"
 #include "features/framework/router.h"
@@ -20,6 +22,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStyleHints>
+#include <QUuid>
 #include <QtTest>
 
 using namespace zm;
@@ -277,6 +280,106 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(item("template_editor_page"), 10000);
         QVERIFY(waitSettled());
         QCOMPARE(textOf("template_form_error"), QStringLiteral("账单模板不存在或已删除"));
+    }
+
+    // The lists' texts, the remarks filter of the route, a remark of another
+    // book's category, the deletion's question, and where the quick bar
+    // stays away: a record type without templates, a record being edited.
+    void textsFiltersAndWhereTheQuickBarStaysAway()
+    {
+        struct Seeded {
+            qint64 food = 0, travelFood = 0, foodRemark = 0, travelRemark = 0, templateId = 0;
+            QString record;
+        };
+        Seeded ids;
+        screens::seedApplicationDatabase([&ids](test::LedgerBuilder& b) {
+            const qint64 cash = b.account(QStringLiteral("现金"));
+            const qint64 travel = b.book(QStringLiteral("旅行"));
+            ids.food = b.firstCategory();
+            ids.travelFood = b.firstCategory(travel);
+            ids.record = b.expense(cash, 800, b.now() - 60000);
+            const auto remark = [&b](const QString& text, qint64 category) {
+                return runCommandIn(b.connection(), b.now(), QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                    templates::TemplateRemarkService::createRemarkCommand(text, category, 3))
+                    .toLongLong();
+            };
+            ids.foodRemark = remark(QStringLiteral("公司楼下"), ids.food);
+            ids.travelRemark = remark(QStringLiteral("机场快线"), ids.travelFood);
+            templates::TemplateDraft d;
+            d.money = Money::minor(1250);
+            d.bookId = 1;
+            d.name = QStringLiteral("早餐");
+            d.categoryId = ids.food;
+            d.assetId = cash;
+            ids.templateId = runCommandIn(b.connection(), b.now(), QStringLiteral("tpl"),
+                                          templates::TemplateRemarkService::saveTemplateCommand(std::nullopt, d))
+                                 .toLongLong();
+        });
+        QVERIFY(start(1280, 800));
+
+        openTemplates();
+        click("template_filter_1");
+        QTRY_VERIFY(shown(QStringLiteral("templates_empty_state")));
+        QCOMPARE(item("templates_empty_state")->property("title").toString(), QStringLiteral("暂无账单模板"));
+        click("template_filter_all");
+        QTRY_VERIFY(shown(QStringLiteral("template_card_%1").arg(ids.templateId)));
+        clickNamed(QStringLiteral("template_delete_button_%1").arg(ids.templateId));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("zorvel-confirm-message"),
+                                  QStringLiteral("删除模板不会影响此前已生成的账单。"), 5000);
+        click("zorvel-confirm-cancel");
+        QTRY_VERIFY(!item("zorvel-confirm-ok"));
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM record_template")), qint64(1));
+        m_parts.scope->router()->pop();
+        QVERIFY(waitSettled());
+
+        // The route's category filter, then a search that finds nothing.
+        openTemplates(QStringLiteral("/remarks?categoryId=%1").arg(ids.food));
+        QCOMPARE(item("remarks_category_filter")->property("value").toLongLong(), ids.food);
+        QTRY_VERIFY(shown(QStringLiteral("remark_item_%1").arg(ids.foodRemark)));
+        QVERIFY(!shown(QStringLiteral("remark_item_%1").arg(ids.travelRemark)));
+        typeInto("remarks_search_input", QStringLiteral("无此备注"));
+        QTRY_VERIFY(shown(QStringLiteral("remarks_empty_state")));
+        QCOMPARE(item("remarks_empty_state")->property("title").toString(), QStringLiteral("未找到匹配的常用备注"));
+        click("remarks_search_clear");
+        pickOption("remarks_category_filter", QStringLiteral("remarks_filter_all"));
+        QVERIFY(waitSettled());
+
+        // Another book's category reads as the generic one; an untouched
+        // save keeps the stored category.
+        QTRY_VERIFY(shown(QStringLiteral("remark_item_%1").arg(ids.travelRemark)));
+        clickNamed(QStringLiteral("edit_remark_%1").arg(ids.travelRemark));
+        QTRY_VERIFY_WITH_TIMEOUT(item("remark_dialog_content_input"), 5000);
+        QVERIFY(waitSettled());
+        QCOMPARE(item("remark_dialog_category_dropdown")->property("valueText").toString(),
+                 QStringLiteral("通用备注（全部分类可用）"));
+        click("remark_dialog_save");
+        QTRY_VERIFY_WITH_TIMEOUT(!item("remark_dialog_content_input"), 5000);
+        QVERIFY(waitSettled());
+        QCOMPARE(text(QStringLiteral("SELECT record_cat_id || '|' || used_times FROM remark WHERE id = %1")
+                          .arg(ids.travelRemark)),
+                 QStringLiteral("%1|3").arg(ids.travelFood));
+        m_parts.scope->router()->pop();
+        QVERIFY(waitSettled());
+
+        // The quick bar: shown for a new expense, not for an income without
+        // templates, nor while a record is edited.
+        const QString chip = QStringLiteral("quick_template_%1").arg(ids.templateId);
+        m_parts.scope->router()->push(QStringLiteral("/record/new"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(chip), 10000);
+        m_parts.scope->router()->pop();
+        QVERIFY(waitSettled());
+        m_parts.scope->router()->push(QStringLiteral("/record/new?type=1"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("record-editor-page"), 10000);
+        QVERIFY(waitSettled());
+        QVERIFY(!shown(QStringLiteral("record-template-quick-bar")));
+        QVERIFY(!shown(QStringLiteral("quick_template_manage")));
+        m_parts.scope->router()->pop();
+        QVERIFY(waitSettled());
+        m_parts.scope->router()->push(QStringLiteral("/record/%1/edit").arg(ids.record));
+        QTRY_VERIFY_WITH_TIMEOUT(item("record-editor-page"), 10000);
+        QVERIFY(waitSettled());
+        QVERIFY(!shown(QStringLiteral("record-template-quick-bar")));
+        QVERIFY(!shown(chip));
     }
 };
 
