@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "data/auto_bill/capture_log.h"
+#include "data/db/column_subset.h"
 #include "data/db/live_query.h"
 #include "data/db/preferences.h"
 #include "data/db/tables/asset_table.h"
@@ -45,6 +46,56 @@ bool draftHoldsCapture(const AutoBillDraft& draft, const QString& captureId)
             return true;
     return false;
 }
+
+// The columns the list of booked bills shows, read without the rest of
+// their rows.
+struct BookedRecordRow {
+    QString recordId;
+    qint64 type = 0;
+    BigInt moneyMinor;
+    QString remark;
+    qint64 recordTime = 0;
+    qint64 recordCatId = -1;
+    qint64 assetId = -1;
+    qint64 fromAssetId = -1;
+    qint64 toAssetId = -1;
+};
+using BookedRecordRead = db::ColumnSubset<db::RecordsTable, BookedRecordRow,
+                                          db::Pick<db::RecordsTable::k_recordId, &BookedRecordRow::recordId>,
+                                          db::Pick<db::RecordsTable::k_type, &BookedRecordRow::type>,
+                                          db::Pick<db::RecordsTable::k_moneyMinor, &BookedRecordRow::moneyMinor>,
+                                          db::Pick<db::RecordsTable::k_remark, &BookedRecordRow::remark>,
+                                          db::Pick<db::RecordsTable::k_recordTime, &BookedRecordRow::recordTime>,
+                                          db::Pick<db::RecordsTable::k_recordCatId, &BookedRecordRow::recordCatId>,
+                                          db::Pick<db::RecordsTable::k_assetId, &BookedRecordRow::assetId>,
+                                          db::Pick<db::RecordsTable::k_fromAssetId, &BookedRecordRow::fromAssetId>,
+                                          db::Pick<db::RecordsTable::k_toAssetId, &BookedRecordRow::toAssetId>>;
+
+struct AccountNameRow {
+    qint64 id = 0;
+    QString name;
+    std::optional<QString> currency;
+};
+using AccountNameRead =
+    db::ColumnSubset<db::AssetsTable, AccountNameRow, db::Pick<db::AssetsTable::k_id, &AccountNameRow::id>,
+                     db::Pick<db::AssetsTable::k_name, &AccountNameRow::name>,
+                     db::Pick<db::AssetsTable::k_currency, &AccountNameRow::currency>>;
+
+struct CategoryNameRow {
+    qint64 id = 0;
+    QString name;
+};
+using CategoryNameRead = db::ColumnSubset<db::RecordCategoriesTable, CategoryNameRow,
+                                          db::Pick<db::RecordCategoriesTable::k_id, &CategoryNameRow::id>,
+                                          db::Pick<db::RecordCategoriesTable::k_name, &CategoryNameRow::name>>;
+
+struct CurrencySymbolRow {
+    QString code;
+    QString symbol;
+};
+using CurrencySymbolRead = db::ColumnSubset<db::CurrenciesTable, CurrencySymbolRow,
+                                            db::Pick<db::CurrenciesTable::k_code, &CurrencySymbolRow::code>,
+                                            db::Pick<db::CurrenciesTable::k_symbol, &CurrencySymbolRow::symbol>>;
 
 } // namespace
 
@@ -91,20 +142,22 @@ QList<RecentAutoConfirmedBill> AutoBillQueries::readRecentAutoConfirmedBillsIn(d
         placeholders += placeholders.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
         args.push_back(id);
     }
-    QHash<QString, db::LedgerRecord> records;
-    for (db::LedgerRecord& r :
-         c.selectRows(db::RecordsTable(), QStringLiteral("WHERE record_id IN (%1)").arg(placeholders), args))
+    QHash<QString, BookedRecordRow> records;
+    for (BookedRecordRow& r :
+         BookedRecordRead::select(c, QStringLiteral("WHERE record_id IN (%1)").arg(placeholders), args))
         records.insert(r.recordId, std::move(r));
     if (records.isEmpty())
         return {};
-    QHash<qint64, db::Asset> assets;
-    for (db::Asset& a : c.selectRows(db::AssetsTable()))
+    QHash<qint64, AccountNameRow> assets;
+    for (AccountNameRow& a : AccountNameRead::select(c))
         assets.insert(a.id, std::move(a));
     QHash<qint64, QString> categories;
-    for (const db::RecordCategory& cat : c.selectRows(db::RecordCategoriesTable()))
-        categories.insert(cat.id, cat.name);
+    for (CategoryNameRow& cat : CategoryNameRead::select(c))
+        categories.insert(cat.id, std::move(cat.name));
+    // In table order: of two codes equal but for case, the later one's
+    // symbol stands.
     QHash<QString, QString> symbols{{QStringLiteral("CNY"), QStringLiteral("¥")}};
-    for (const db::Currency& cur : c.selectRows(db::CurrenciesTable()))
+    for (const CurrencySymbolRow& cur : CurrencySymbolRead::select(c, QStringLiteral("ORDER BY rowid")))
         if (!cur.symbol.trimmed().isEmpty())
             symbols.insert(cur.code.toUpper(), cur.symbol.trimmed());
 
@@ -117,10 +170,10 @@ QList<RecentAutoConfirmedBill> AutoBillQueries::readRecentAutoConfirmedBillsIn(d
         if (used.contains(id) || found == records.constEnd())
             continue;
         used.insert(id);
-        const db::LedgerRecord& r = *found;
+        const BookedRecordRow& r = *found;
         const bool transfer = r.type == 2;
         const auto accountIt = assets.constFind(transfer ? r.fromAssetId : r.assetId);
-        const db::Asset* account = accountIt == assets.constEnd() ? nullptr : &*accountIt;
+        const AccountNameRow* account = accountIt == assets.constEnd() ? nullptr : &*accountIt;
         QString code = account ? account->currency.value_or(QString()).trimmed().toUpper() : QString();
         if (code.isEmpty())
             code = QStringLiteral("CNY");
