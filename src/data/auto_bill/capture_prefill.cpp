@@ -1,6 +1,7 @@
 #include "data/auto_bill/capture_prefill.h"
 
 #include "core/failure.h"
+#include "data/db/column_subset.h"
 #include "data/db/tables/asset_book_table.h"
 #include "data/db/tables/auto_map_table.h"
 #include "data/db/tables/bank_card_table.h"
@@ -46,12 +47,29 @@ Failure limitFailure(const char* message) { return Failure(FailureCode::validati
 
 QList<catalog::CategoryRef> categoryRefsIn(db::Connection& c, qint64 bookId, qint64 categoryType)
 {
+    // Only the columns a reference holds, ordered here rather than by
+    // SQLite's sorter: every capture, link and confirmation reads them.
+    struct Row {
+        qint64 id = 0;
+        QString name;
+        qint64 type = 0;
+        qint64 parentId = -1;
+        bool hidden = false;
+        qint64 sort = 0;
+    };
+    using Table = db::RecordCategoriesTable;
+    using RowRead =
+        db::ColumnSubset<Table, Row, db::Pick<Table::k_id, &Row::id>, db::Pick<Table::k_name, &Row::name>,
+                         db::Pick<Table::k_type, &Row::type>, db::Pick<Table::k_parentCatId, &Row::parentId>,
+                         db::Pick<Table::k_isHide, &Row::hidden>, db::Pick<Table::k_sort, &Row::sort>>;
+    std::vector<Row> rows =
+        RowRead::select(c, QStringLiteral("WHERE account_book_id = ?1 AND type = ?2"), {bookId, categoryType});
+    std::sort(rows.begin(), rows.end(),
+              [](const Row& a, const Row& b) { return a.sort != b.sort ? a.sort < b.sort : a.id < b.id; });
     QList<catalog::CategoryRef> out;
-    for (const db::RecordCategory& row :
-         c.selectRows(db::RecordCategoriesTable(),
-                      QStringLiteral("WHERE account_book_id = ?1 AND type = ?2 ORDER BY sort ASC, id ASC"),
-                      {bookId, categoryType}))
-        out.append(catalog::CategoryRef{row.id, row.name, row.type, row.parentCatId, row.isHide});
+    out.reserve(qsizetype(rows.size()));
+    for (Row& row : rows)
+        out.append(catalog::CategoryRef{row.id, std::move(row.name), row.type, row.parentId, row.hidden});
     return out;
 }
 
@@ -96,7 +114,11 @@ IngestCandidate IngestCandidate::fromSmart(const SmartBillParseResult& bill, con
 PrefillAccounts PrefillAccounts::readIn(db::Connection& c)
 {
     PrefillAccounts out;
-    out.rows = c.selectRows(db::AssetsTable(), QStringLiteral("ORDER BY sort ASC, id ASC"));
+    // Ordered here rather than by SQLite: its sorter would copy every column
+    // of every row once more.
+    out.rows = c.selectRows(db::AssetsTable());
+    std::sort(out.rows.begin(), out.rows.end(),
+              [](const db::Asset& a, const db::Asset& b) { return a.sort != b.sort ? a.sort < b.sort : a.id < b.id; });
     out.refs.reserve(qsizetype(out.rows.size()));
     for (const db::Asset& a : out.rows)
         out.refs.append(automation::FundingAssetRef{a.id, a.name, a.type, a.status});
@@ -105,6 +127,31 @@ PrefillAccounts PrefillAccounts::readIn(db::Connection& c)
     for (const db::BankCard& card : c.selectRows(db::BankCardsTable()))
         out.cards.append(
             BankCardTailCandidate{card.cardType, card.cardName, card.cardNo, card.cardAssetId, card.remark});
+    return out;
+}
+
+FundingAccountRefs FundingAccountRefs::readIn(db::Connection& c)
+{
+    struct Row {
+        qint64 id = 0;
+        QString name;
+        qint64 type = 0;
+        qint64 status = 0;
+        qint64 sort = 0;
+    };
+    using Table = db::AssetsTable;
+    using RowRead = db::ColumnSubset<Table, Row, db::Pick<Table::k_id, &Row::id>, db::Pick<Table::k_name, &Row::name>,
+                                     db::Pick<Table::k_type, &Row::type>, db::Pick<Table::k_status, &Row::status>,
+                                     db::Pick<Table::k_sort, &Row::sort>>;
+    std::vector<Row> rows = RowRead::select(c);
+    std::sort(rows.begin(), rows.end(),
+              [](const Row& a, const Row& b) { return a.sort != b.sort ? a.sort < b.sort : a.id < b.id; });
+    FundingAccountRefs out;
+    out.refs.reserve(qsizetype(rows.size()));
+    for (Row& row : rows)
+        out.refs.append(automation::FundingAssetRef{row.id, std::move(row.name), row.type, row.status});
+    for (const db::AssetBook& link : c.selectRows(db::AssetBooksTable()))
+        out.links.append(automation::AssetBookLink{link.assetId, link.bookId});
     return out;
 }
 

@@ -64,6 +64,16 @@ struct PrefillAccounts {
     bool usableInBook(const db::Asset& asset, qint64 bookId) const;
 };
 
+// The accounts as references, by sort, then id, with their book bindings,
+// read without the rest of their rows: what finding an account by its id or
+// name needs.
+struct FundingAccountRefs {
+    QList<automation::FundingAssetRef> refs;
+    QList<automation::AssetBookLink> links;
+
+    static FundingAccountRefs readIn(db::Connection& c);
+};
+
 // The book's categories of `categoryType` (0 expense, 1 income), by sort,
 // then id.
 QList<catalog::CategoryRef> categoryRefsIn(db::Connection& c, qint64 bookId, qint64 categoryType);

@@ -5,6 +5,7 @@
 #include "data/auto_bill/capture_prefill.h"
 #include "data/command/command.h"
 #include "data/db/preferences.h"
+#include "data/db/tables/asset_table.h"
 #include "data/db/tables/tag_table.h"
 #include "domain/automation/entity_refs.h"
 #include "domain/backup/snapshot_values.h"
@@ -49,19 +50,24 @@ qint64 resolveCategoryForAddBillIn(db::Connection& c, const db::AccountBook& boo
 
 // The usable account an explicit reference names (a positive id or an
 // exact name); none for no reference.
-const db::Asset* resolveFundingAsset(const auto_bill::PrefillAccounts& accounts, qint64 bookId, const QString& label,
-                                     const std::optional<QString>& reference)
+std::optional<db::Asset> resolveFundingAssetIn(db::Connection& c, const auto_bill::FundingAccountRefs& accounts,
+                                               qint64 bookId, const QString& label,
+                                               const std::optional<QString>& reference)
 {
     if (isBlankText(reference))
-        return nullptr;
+        return std::nullopt;
     const auto found = matchFundingAssetByRef(accounts.refs, bookId, accounts.links, *reference);
     if (!found)
         throwValidation(QStringLiteral("找不到可用") + label + QStringLiteral("：") + *reference);
-    return accounts.find(found->id);
+    std::vector<db::Asset> rows = c.selectRows(db::AssetsTable(), QStringLiteral("WHERE id = ?1"), {found->id});
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
 }
 
 // The draft's account fields by record type.
-void placeAccounts(ledger::RecordDraft& draft, int type, const db::Asset* account, const db::Asset* target)
+void placeAccounts(ledger::RecordDraft& draft, int type, const std::optional<db::Asset>& account,
+                   const std::optional<db::Asset>& target)
 {
     const qint64 id = account ? account->id : ledger::kNoAccount;
     if (type == 2) {
@@ -194,7 +200,7 @@ QString UrlSchemeService::resolveNewBillRouteRefsIn(db::Connection& c, const QSt
         }
     } else {
         // Accounts by name.
-        const auto_bill::PrefillAccounts accounts = auto_bill::PrefillAccounts::readIn(c);
+        const auto_bill::FundingAccountRefs accounts = auto_bill::FundingAccountRefs::readIn(c);
         for (const char* key : accountKeys) {
             const qsizetype i = indexOfParameter(p, QString::fromLatin1(key));
             if (i < 0 || p[i].second.trimmed().isEmpty() || isPositiveIdText(p[i].second.trimmed()))
@@ -243,24 +249,35 @@ QString UrlSchemeService::addBillIn(db::Connection& c, qint64 nowMs, const QStri
     const db::AccountBook book = resolveBookOrThrowIn(c, a.bookRef);
     const int type = a.recordType;
     const qint64 categoryId = resolveCategoryForAddBillIn(c, book, a.categoryRef, type);
-    const auto_bill::PrefillAccounts accounts = auto_bill::PrefillAccounts::readIn(c);
-    const db::Asset* account = nullptr;
-    const db::Asset* target = nullptr;
+    // The accounts are read only when the link names one.
+    std::optional<auto_bill::FundingAccountRefs> accounts;
+    const auto accountsIn = [&]() -> const auto_bill::FundingAccountRefs& {
+        if (!accounts)
+            accounts = auto_bill::FundingAccountRefs::readIn(c);
+        return *accounts;
+    };
+    const auto resolve = [&](const QString& label, const std::optional<QString>& reference) {
+        return isBlankText(reference) ? std::nullopt
+                                      : resolveFundingAssetIn(c, accountsIn(), book.id, label, reference);
+    };
+    std::optional<db::Asset> account;
+    std::optional<db::Asset> target;
     if (type == 2) {
-        account = resolveFundingAsset(accounts, book.id, QStringLiteral("转出账户"), a.fromAssetRef);
-        target = resolveFundingAsset(accounts, book.id, QStringLiteral("转入账户"), a.toAssetRef);
+        account = resolve(QStringLiteral("转出账户"), a.fromAssetRef);
+        target = resolve(QStringLiteral("转入账户"), a.toAssetRef);
         if (!account || !target)
             throwValidation(QStringLiteral("转账 addbill 必须提供有效的转出账户与转入账户"));
         if (account->id == target->id)
             throwValidation(QStringLiteral("转出和转入账户不能相同"));
     } else {
-        account = resolveFundingAsset(accounts, book.id, QStringLiteral("账户"), a.fromAssetRef);
+        account = resolve(QStringLiteral("账户"), a.fromAssetRef);
     }
     const QStringList tagIds = resolveTagsIn(c, a.tagNames);
 
     // Currency and the record.
-    const auto_bill::CurrencyBooking booking = auto_bill::buildCurrencyExtraIn(
-        c, a.discount, a.sourceCurrency, a.money.units(), a.netMoney().units(), account, type, target);
+    const auto_bill::CurrencyBooking booking =
+        auto_bill::buildCurrencyExtraIn(c, a.discount, a.sourceCurrency, a.money.units(), a.netMoney().units(),
+                                        account ? &*account : nullptr, type, target ? &*target : nullptr);
     ledger::RecordDraft draft;
     draft.type = ledger::RecordType(type);
     draft.money = booking.money;
