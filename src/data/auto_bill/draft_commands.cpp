@@ -17,6 +17,8 @@
 #include "domain/auto_bill/learned_rules.h"
 #include "domain/ledger/rate_table.h"
 
+#include <QHash>
+
 namespace zm::auto_bill {
 
 namespace {
@@ -66,14 +68,40 @@ std::optional<db::AutoMap> draftRowIn(db::Connection& c, qint64 draftId)
     return std::move(rows.front());
 }
 
+// What the confirmations of one batch read alike, read by the first that
+// needs it: a batch books records and removes drafts, and changes neither
+// the learned rules (it learns none), the books, the categories nor the
+// accounts' names, kinds, states, currencies and book bindings (only their
+// balances, which no confirmation reads).
+struct SharedConfirmReads {
+    std::optional<QList<AutoMapRule>> rules;
+    std::optional<PrefillAccounts> accounts;
+    QHash<std::pair<qint64, qint64>, std::pair<QList<catalog::CategoryRef>, QList<catalog::CategoryRef>>> categories;
+};
+
+// The book's categories of the type (all, visible), through `shared` when
+// there is one.
+std::pair<QList<catalog::CategoryRef>, QList<catalog::CategoryRef>>
+categoriesWithVisibleIn(db::Connection& c, qint64 bookId, qint64 categoryType, SharedConfirmReads* shared)
+{
+    if (shared)
+        if (const auto it = shared->categories.constFind({bookId, categoryType}); it != shared->categories.constEnd())
+            return *it;
+    QList<catalog::CategoryRef> all = categoryRefsIn(c, bookId, categoryType);
+    QList<catalog::CategoryRef> visible = automation::filterVisibleCategories(all);
+    std::pair<QList<catalog::CategoryRef>, QList<catalog::CategoryRef>> both{std::move(all), std::move(visible)};
+    if (shared)
+        shared->categories.insert({bookId, categoryType}, both);
+    return both;
+}
+
 // The visible category with the id, the one the hint names, the first
 // visible one, the id among all, the first of all.
 qint64 resolveCategoryRequiredIn(db::Connection& c, const db::AccountBook& book, std::optional<qint64> categoryId,
-                                 const std::optional<QString>& hint, int recordType)
+                                 const std::optional<QString>& hint, int recordType, SharedConfirmReads* shared)
 {
     const qint64 categoryType = recordType == 1 || recordType == 9 ? 1 : 0;
-    const QList<catalog::CategoryRef> all = categoryRefsIn(c, book.id, categoryType);
-    const QList<catalog::CategoryRef> visible = automation::filterVisibleCategories(all);
+    const auto [all, visible] = categoriesWithVisibleIn(c, book.id, categoryType, shared);
     if (categoryId)
         for (const catalog::CategoryRef& cat : visible)
             if (cat.id == *categoryId)
@@ -142,7 +170,7 @@ void upsertLearnedRuleIn(db::Connection& c, const QString& keyword, const AutoMa
 }
 
 QString confirmDraftIn(db::Connection& c, qint64 nowMs, const QString& commandId, qint64 draftId,
-                       const ConfirmDraftOverrides& o)
+                       const ConfirmDraftOverrides& o, SharedConfirmReads* shared)
 {
     // Draft and learned rules.
     const std::optional<db::AutoMap> row = draftRowIn(c, draftId);
@@ -159,7 +187,9 @@ QString confirmDraftIn(db::Connection& c, qint64 nowMs, const QString& commandId
     texts.append(draft.app);
     if (draft.rawText)
         texts.append(*draft.rawText);
-    const AutoMapMatchResult match = matchAutoMapRules(loadRulesIn(c), texts);
+    if (shared && !shared->rules)
+        shared->rules = loadRulesIn(c);
+    const AutoMapMatchResult match = matchAutoMapRules(shared ? *shared->rules : loadRulesIn(c), texts);
 
     // Type, amount and discount.
     const int type = o.recordType ? *o.recordType : match.recordType.value_or(draft.billType);
@@ -188,9 +218,14 @@ QString confirmDraftIn(db::Connection& c, qint64 nowMs, const QString& commandId
         const std::optional<qint64> wanted = o.categoryId ? o.categoryId
             : draft.categoryId                            ? draft.categoryId
                                                           : match.categoryId;
-        categoryId = resolveCategoryRequiredIn(c, book, wanted, draft.categoryHint, type);
+        categoryId = resolveCategoryRequiredIn(c, book, wanted, draft.categoryHint, type, shared);
     }
-    const PrefillAccounts accounts = PrefillAccounts::readIn(c);
+    std::optional<PrefillAccounts> ownAccounts;
+    if (shared && !shared->accounts)
+        shared->accounts = PrefillAccounts::readIn(c);
+    else if (!shared)
+        ownAccounts = PrefillAccounts::readIn(c);
+    const PrefillAccounts& accounts = shared ? *shared->accounts : *ownAccounts;
     const db::Asset* account = resolveAssetOptionalOrExplicit(
         accounts, book.id, o.assetId, draft.assetId ? draft.assetId : match.assetId,
         draft.accountHint1 ? draft.accountHint1 : std::optional<QString>(draft.app),
@@ -359,7 +394,12 @@ QCoro::Task<qint64> AutoBillService::saveDraft(QString commandId, AutoBillDraft 
     co_return result.toLongLong();
 }
 
-Command AutoBillService::confirmDraftCommand(const QString& commandId, qint64 draftId, const ConfirmDraftOverrides& o)
+namespace {
+
+// The confirmation of one draft, reading through `shared` when it is part
+// of a batch.
+Command confirmCommandOf(const QString& commandId, qint64 draftId, const ConfirmDraftOverrides& o,
+                         std::shared_ptr<SharedConfirmReads> shared)
 {
     Command cmd;
     cmd.payload = Json::array({kConfirmDraft, draftId, optionalJson(o.bookId), optionalJson(o.recordType),
@@ -368,10 +408,17 @@ Command AutoBillService::confirmDraftCommand(const QString& commandId, qint64 dr
                                o.learnRule, optionalJson(o.ruleKeyword)});
     if (o.clearDiscount)
         cmd.payload.push_back("clearDiscount");
-    cmd.action = [commandId, draftId, o](db::Connection& c, qint64 nowMs) {
-        return confirmDraftIn(c, nowMs, commandId, draftId, o);
+    cmd.action = [commandId, draftId, o, shared](db::Connection& c, qint64 nowMs) {
+        return confirmDraftIn(c, nowMs, commandId, draftId, o, shared.get());
     };
     return cmd;
+}
+
+} // namespace
+
+Command AutoBillService::confirmDraftCommand(const QString& commandId, qint64 draftId, const ConfirmDraftOverrides& o)
+{
+    return confirmCommandOf(commandId, draftId, o, nullptr);
 }
 
 QCoro::Task<QString> AutoBillService::confirmDraft(QString commandId, qint64 draftId, ConfirmDraftOverrides overrides)
@@ -395,12 +442,13 @@ QCoro::Task<QStringList> AutoBillService::confirmDraftsBatch(QString commandId, 
     cmd.payload = Json::array({kConfirmBatch, payloadIds});
     cmd.action = [commandId, ids](db::Connection& c, qint64 nowMs) {
         Json recordIds = Json::array();
+        const auto shared = std::make_shared<SharedConfirmReads>();
         for (qsizetype i = 0; i < ids.size(); ++i) {
             const QString innerId = QStringLiteral("draft-batch:")
                 + crypto::sha256HexOfText(commandId + QLatin1Char(':') + QString::number(ids[i])).left(48);
             try {
-                recordIds.push_back(jsontext::toStd(
-                    runCommandIn(c, nowMs, innerId, confirmDraftCommand(innerId, ids[i], ConfirmDraftOverrides{}))));
+                recordIds.push_back(jsontext::toStd(runCommandIn(
+                    c, nowMs, innerId, confirmCommandOf(innerId, ids[i], ConfirmDraftOverrides{}, shared))));
             } catch (const Failure& f) {
                 throw Failure(f.code(), QStringLiteral("第 %1 条待确认账单无法入账：").arg(i + 1) + f.message());
             }

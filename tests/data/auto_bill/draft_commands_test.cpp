@@ -195,6 +195,33 @@ TEST_F(DraftCommandsTest, ABatchIsAllOrNothingAndNamesTheFailingDraft)
     EXPECT_FAILURE(await(service.confirmDraftsBatch(QStringLiteral("b3"), {})), validation, "请至少勾选一条待确认账单");
 }
 
+TEST_F(DraftCommandsTest, ABatchOfBothDirectionsBooksEachLikeItsOwnConfirmation)
+{
+    // Names the seeded categories do not carry, each in one direction only.
+    const auto [food, salary] = build([](LedgerBuilder& b) {
+        return std::pair{b.category(1, QStringLiteral("夜宵")),
+                         b.category(1, QStringLiteral("稿费"), catalog::CategoryType::income)};
+    });
+    const auto draftFor = [&](qint64 minor, int type, const QString& category, qint64 account) {
+        AutoBillDraft d = draftOf(minor, type);
+        d.categoryHint = category;
+        d.assetId = account;
+        return saved(d);
+    };
+    const QList<qint64> ids{draftFor(100, 0, QStringLiteral("夜宵"), cash),
+                            draftFor(200, 1, QStringLiteral("稿费"), card),
+                            draftFor(300, 0, QStringLiteral("夜宵"), card)};
+    ASSERT_EQ(await(service.confirmDraftsBatch(QStringLiteral("both"), ids)).size(), 3);
+
+    std::vector<std::tuple<BigInt, qint64, qint64>> booked;
+    for (const db::LedgerRecord& r : records())
+        booked.emplace_back(r.moneyMinor, r.recordCatId, r.assetId);
+    std::sort(booked.begin(), booked.end());
+    EXPECT_EQ(
+        booked,
+        (std::vector<std::tuple<BigInt, qint64, qint64>>{{100, food, cash}, {200, salary, card}, {300, food, card}}));
+}
+
 TEST_F(DraftCommandsTest, AnUndoneRecordComesBackOnceAsADraft)
 {
     const QString recordId = await(service.confirmDraft(QStringLiteral("c1"), saved(draftOf(2500, 0, 500))));
