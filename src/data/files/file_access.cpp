@@ -548,7 +548,7 @@ QCoro::Task<ExternalBackupDirBinding> FileAccess::pickWithChooser(std::optional<
                                                                   qint64 boundAtMs)
 {
     if (!m_chooser)
-        fail(FailureCode::unsupportedCapability, QStringLiteral("当前环境未挂载 macOS 原生备份目录通道"));
+        fail(FailureCode::unsupportedCapability, QStringLiteral("当前环境未挂载原生备份目录选择通道"));
     const std::shared_ptr<FileChooser> chooser = m_chooser;
     std::optional<QString> chosen;
     try {

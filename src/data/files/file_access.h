@@ -246,7 +246,7 @@ public:
     // Fails with cancelled "已取消选择备份目录" when dismissed (the host's
     // "CANCELLED" too), storageUnavailable "未能获取有效的备份目录路径" for a
     // blank answer, the host's message or "无法绑定所选外部备份目录" for its
-    // other errors, unsupportedCapability "当前环境未挂载 macOS 原生备份目录通道"
+    // other errors, unsupportedCapability "当前环境未挂载原生备份目录选择通道"
     // when neither can pick; a chooser's Failure passes.
     virtual QCoro::Task<ExternalBackupDirBinding> pickExternalBackupDirectory(std::optional<QString> initialDirectory,
                                                                               qint64 boundAtMs);

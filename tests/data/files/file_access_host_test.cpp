@@ -224,7 +224,7 @@ TEST_F(FileAccessHostTest, PickingAskTheHostFirst)
 {
     // No host method and no chooser.
     EXPECT_FAILURE(await(files.pickExternalBackupDirectory(std::nullopt, 7)), unsupportedCapability,
-                   "当前环境未挂载 macOS 原生备份目录通道");
+                   "当前环境未挂载原生备份目录选择通道");
 
     host.answers[QStringLiteral("pickBackupDirectory")] =
         MethodResult::error(QStringLiteral("CANCELLED"), QStringLiteral("已取消"));

@@ -322,7 +322,7 @@ TEST(FileAccessDialogsTest, SaveAndPickThroughTheChooser)
     chooser->directoryAnswer.reset();
     EXPECT_FAILURE(test::await(access.pickExternalBackupDirectory(std::nullopt, 1)), cancelled, "已取消选择备份目录");
     EXPECT_FAILURE(test::await(files::FileAccess().pickExternalBackupDirectory(std::nullopt, 1)), unsupportedCapability,
-                   "当前环境未挂载 macOS 原生备份目录通道");
+                   "当前环境未挂载原生备份目录选择通道");
 
     // Opening: the locator in path mode, the display path otherwise.
     test::await(access.openBackupDirectory(pathBinding(dir.path())));
