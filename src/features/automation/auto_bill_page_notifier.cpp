@@ -442,7 +442,9 @@ void AutoBillPageNotifier::noteDraftBooked(qint64 draftId)
     if (draftId <= 0 || !m_cardsBuilt)
         return;
     m_bookedDrafts.insert(draftId);
-    showDraftCards(m_cardDrafts, false);
+    QList<DraftCard> rows = m_drafts->rows();
+    rows.removeIf([draftId](const DraftCard& c) { return c.draftId == draftId; });
+    m_drafts->setRows(rows);
     emit draftsChanged();
 }
 
