@@ -88,7 +88,11 @@ protected:
         e.packageName = QStringLiteral("com.android.mms");
         e.rawText =
             QStringLiteral("【招商银行】您账户1234于12月25日10:30在星巴克消费人民币%1元，余额1,000.00元。").arg(amount);
-        e.capturedAtMs = database->clock();
+        // One moment for every capture of a test, so that a repeat of the
+        // same payment is one on every run (a minute may turn between two).
+        if (capturedAt == 0)
+            capturedAt = database->clock();
+        e.capturedAtMs = capturedAt;
         e.channel = QStringLiteral("notification");
         e.captureId = captureId;
         const auto_bill::AutoBillIngestOutcome outcome = await(service->ingestCapturedEvent(e, ++events));
@@ -98,6 +102,7 @@ protected:
     fw::PendingAutoBillDraftOpenNotifier* pending() { return fw::pendingAutoBillDraftOpen(scope->container()); }
 
     int events = 0;
+    qint64 capturedAt = 0;
 };
 
 } // namespace
