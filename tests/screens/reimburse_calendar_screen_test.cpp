@@ -98,7 +98,8 @@ private slots:
         openPage();
         QCOMPARE(textOf("reimburse-pending-total"), QStringLiteral("¥330.50"));
         QCOMPARE(textOf("reimburse-pending-count"), QStringLiteral("3 笔"));
-        QVERIFY(item("reimburse-add-btn"));
+        // On desktop the app bar's button, never the floating one.
+        QCOMPARE(textOf("reimburse-add-btn"), QStringLiteral("记一笔报销"));
         saveShot(QStringLiteral("reimburse-pending-1280x800"));
 
         // One bill: the sheet opens with its whole pending amount.
