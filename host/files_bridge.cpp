@@ -1,6 +1,7 @@
 #include "host/files_bridge.h"
 
 #include "core/failure.h"
+#include "data/db/background_work.h"
 #include "data/files/file_access.h"
 #include "domain/settings/external_links.h"
 
@@ -258,17 +259,14 @@ void FilesBridge::handleFileMethodCall(const MethodCall& call, MethodReply reply
             return;
         }
         const QString mode = modeArgument(args);
-        const QByteArray data = bytes.toBytes();
+        if (write) {
+            writeDirectoryBackup(mode, *locator, name, bytes.toBytes(), std::move(reply));
+            return;
+        }
         runOnPool(
-            [mode, locator, name, data, write, read] {
+            [mode, locator, name, read] {
                 const QString directory = resolveDirectory(mode, *locator);
                 const QString path = directory + QLatin1Char('/') + name;
-                if (write) {
-                    if (!QFileInfo(directory).isDir())
-                        return ioError(kMissingDirectory);
-                    files::FileAccess::atomicWriteFileNow(path, data);
-                    return MethodResult::success();
-                }
                 if (read) {
                     // A cloud placeholder has nothing to download here: the
                     // read below decides.
@@ -297,6 +295,31 @@ void FilesBridge::handleFileMethodCall(const MethodCall& call, MethodReply reply
     } else {
         reply(MethodResult::notImplemented());
     }
+}
+
+QCoro::Task<> FilesBridge::writeDirectoryBackup(QString mode, QString locator, QString name, QByteArray bytes,
+                                                MethodReply reply)
+{
+    MethodResult result = MethodResult::success();
+    try {
+        const std::optional<QString> path = co_await runInBackground([mode, locator, name]() -> std::optional<QString> {
+            const QString directory = resolveDirectory(mode, locator);
+            if (!QFileInfo(directory).isDir())
+                return std::nullopt;
+            return directory + QLatin1Char('/') + name;
+        });
+        if (path)
+            co_await files::FileAccess::atomicWriteInBackground(*path, std::move(bytes));
+        else
+            result = ioError(kMissingDirectory);
+    } catch (const DirectoryError& e) {
+        result = ioError(e.message());
+    } catch (const Failure& e) {
+        result = ioError(e.message());
+    } catch (const std::exception& e) {
+        result = ioError(QString::fromUtf8(e.what()));
+    }
+    reply(result);
 }
 
 void FilesBridge::handleOpenExternalUrl(const EncodableValue& arguments, const MethodReply& reply)

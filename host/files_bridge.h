@@ -9,11 +9,13 @@
 // "当前系统不支持文件夹安全书签，请重新选择备份目录". Every file name passes
 // sanitizeFileName. Directory work runs on the thread pool; every reply is
 // given on the UI thread. Writes replace the file atomically
-// (files::FileAccess::atomicWriteFileNow); there is no file coordination and
-// a cloud placeholder's download request does nothing.
+// (files::FileAccess::atomicWriteInBackground); there is no file coordination
+// and a cloud placeholder's download request does nothing.
 #pragma once
 
 #include "embedding/channels.h"
+
+#include <QCoro/QCoroTask>
 
 #include <QObject>
 #include <QUrl>
@@ -67,6 +69,11 @@ private:
     void handleOpenExternalUrl(const embedding::EncodableValue& arguments, const embedding::MethodReply& reply);
     void handlePickBackupDirectory(const embedding::EncodableValue& arguments, embedding::MethodReply reply);
     void handleOpenBackupDirectory(const embedding::EncodableValue& arguments, const embedding::MethodReply& reply);
+    // Writes `bytes` as `name` in the folder atomically, the disk work on the
+    // pool; replies on the UI thread: success, or IO_ERROR with the folder's
+    // or the write's message.
+    static QCoro::Task<> writeDirectoryBackup(QString mode, QString locator, QString name, QByteArray bytes,
+                                              embedding::MethodReply reply);
     // Runs `work` on the pool and replies with its result on the UI thread.
     void runOnPool(std::function<embedding::MethodResult()> work, embedding::MethodReply reply);
 

@@ -11,7 +11,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -400,16 +399,16 @@ QCoro::Task<> FileAccess::atomicWrite(QString path, QByteArray bytes, AtomicWrit
     replaceThroughRollback(temporary, path, rename);
 }
 
-void FileAccess::atomicWriteFileNow(const QString& path, const QByteArray& bytes)
+QCoro::Task<> FileAccess::atomicWriteInBackground(QString path, QByteArray bytes)
 {
-    const QString temporary = writeTemporaryFor(path, bytes);
+    const QString temporary = co_await runInBackground([path, bytes] { return writeTemporaryFor(path, bytes); });
     for (int attempt = 0; attempt < kRenameAttempts; ++attempt) {
         if (attempt > 0)
-            QThread::msleep(kRenamePausesMs[attempt - 1]);
-        if (posixRename(temporary, path))
-            return;
+            co_await pauseOnLoop(kRenamePausesMs[attempt - 1]);
+        if (co_await runInBackground([temporary, path] { return posixRename(temporary, path); }))
+            co_return;
     }
-    replaceThroughRollback(temporary, path, RenameStep(posixRename));
+    co_await runInBackground([temporary, path] { replaceThroughRollback(temporary, path, RenameStep(posixRename)); });
 }
 
 QCoro::Task<> FileAccess::atomicWriteFile(QString path, QByteArray bytes)

@@ -210,9 +210,11 @@ public:
     // temporary file then). Only ".tmp" names are ever left behind. The
     // pauses are awaited, never slept: the caller's loop runs meanwhile.
     static QCoro::Task<> atomicWrite(QString path, QByteArray bytes, AtomicWriteSteps steps = {});
-    // The same on a thread without an event loop (a pool thread): the pauses
-    // between rename attempts sleep the thread; the default steps only.
-    static void atomicWriteFileNow(const QString& path, const QByteArray& bytes);
+    // The same with the default steps, for a caller whose loop must not wait
+    // on the disk: the temporary file is written, and each rename tried, on
+    // the thread pool; the pauses between attempts are timers on the calling
+    // thread's loop, where the task completes. Fails like atomicWrite.
+    static QCoro::Task<> atomicWriteInBackground(QString path, QByteArray bytes);
     // The same with this object's steps.
     QCoro::Task<> atomicWriteFile(QString path, QByteArray bytes);
 
