@@ -385,9 +385,12 @@ TEST(SyncRunTest, LoneSurrogatesKeepTheirTextThroughAMerge)
 
     const QString remark = QStringLiteral("ab") + QChar(0xd800) + QStringLiteral("cd");
     const QString category = QStringLiteral("餐饮") + QChar(0xdc01);
-    test::await(b.f.database->write([remark, category](db::Connection& c) {
+    const QString tag = QChar(0xdbff) + QStringLiteral("出差");
+    const QString tagId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    test::await(b.f.database->write([remark, category, tag, tagId](db::Connection& c) {
         c.execute(QStringLiteral("UPDATE record SET remark = ?"), {remark});
         c.execute(QStringLiteral("UPDATE record_category SET name = ? WHERE id = 1"), {category});
+        c.execute(QStringLiteral("INSERT INTO tag(tag_id, name) VALUES (?, ?)"), {tagId, tag});
     }));
     a.f.saveRecord(300);
     ASSERT_EQ(a.sync().status, sync::CloudSyncStatus::pushed);
@@ -400,17 +403,19 @@ TEST(SyncRunTest, LoneSurrogatesKeepTheirTextThroughAMerge)
     EXPECT_EQ(b.digest(), b.head().dataSha256());
     ASSERT_EQ(a.sync().status, sync::CloudSyncStatus::pulled);
     EXPECT_EQ(a.digest(), b.digest());
-    const auto texts = [](Device& d) {
-        return test::await(d.f.database->read([](db::Connection& c) {
+    const auto texts = [tagId](Device& d) {
+        return test::await(d.f.database->read([tagId](db::Connection& c) {
             return QStringList{
                 std::get<QString>(
                     c.select(QStringLiteral("SELECT remark FROM record WHERE money_minor = 1200")).at(0).at(0)),
                 std::get<QString>(
-                    c.select(QStringLiteral("SELECT name FROM record_category WHERE id = 1")).at(0).at(0))};
+                    c.select(QStringLiteral("SELECT name FROM record_category WHERE id = 1")).at(0).at(0)),
+                std::get<QString>(
+                    c.select(QStringLiteral("SELECT name FROM tag WHERE tag_id = ?"), {tagId}).at(0).at(0))};
         }));
     };
-    EXPECT_EQ(texts(b), (QStringList{remark, category}));
-    EXPECT_EQ(texts(a), (QStringList{remark, category}));
+    EXPECT_EQ(texts(b), (QStringList{remark, category, tag}));
+    EXPECT_EQ(texts(a), (QStringList{remark, category, tag}));
 }
 
 // With the sync's archive on (its default), the first push also writes an
