@@ -4,6 +4,7 @@
 #include "host/reminder_bridge.h"
 #include "host/speech_bridge.h"
 
+#include <QCoreApplication>
 #include <QWindow>
 
 namespace zm::host {
@@ -164,6 +165,11 @@ void HostChannels::terminate()
         m_speech->detach();
         m_speech->cancelWavRecording(true);
     }
+}
+
+void HostChannels::terminateWhenQuitting(QCoreApplication* app)
+{
+    connect(app, &QCoreApplication::aboutToQuit, this, [this] { terminate(); });
 }
 
 } // namespace zm::host

@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+class QCoreApplication;
 class QWindow;
 
 namespace zm::host {
@@ -58,6 +59,9 @@ public:
     void handleAutomationMethodCall(const embedding::MethodCall& call, const embedding::MethodReply& reply);
     // Ends the speech channel and cancels a capture (the host is quitting).
     void terminate();
+    // Calls terminate() when `app` is about to quit: after the window's
+    // close, Ctrl+Q, SIGTERM or SIGINT (each ends in the lifecycle's exit).
+    void terminateWhenQuitting(QCoreApplication* app);
 
     std::optional<QString> pendingDeepLink() const { return m_pendingDeepLinkUri; }
     int attachCount() const { return m_attachCount; }

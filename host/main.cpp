@@ -90,8 +90,8 @@ int main(int argc, char** argv)
         files.setChooser(std::make_shared<zm::host::HostFolderChooser>(&engine, window));
     }
     channels.attachChannelsIfNeeded(&messenger);
-    QObject::connect(&app, &QGuiApplication::aboutToQuit, &app, [&channels, window] {
-        channels.terminate();
+    channels.terminateWhenQuitting(&app);
+    QObject::connect(&app, &QGuiApplication::aboutToQuit, &app, [window] {
         if (window)
             pinGraphicsDrivers();
     });

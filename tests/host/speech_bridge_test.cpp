@@ -3,15 +3,23 @@
 // tone (run_with_pulse.sh sets ZM_PULSE_TONE; the plain run skips those).
 #include "host/speech_bridge.h"
 
+#include "features/framework/app_lifecycle.h"
+#include "host/host_channels.h"
+
 #include "host_test_support.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
 #include <QTest>
 #include <QtEndian>
 
+#include <csignal>
+#include <functional>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zm::test {
 namespace {
@@ -214,6 +222,43 @@ TEST_F(SpeechCaptureTest, TooLittleAudioIsEmptyAndTheCapEndsTheCapture)
     const MethodResult capped = call("stopWavRecording");
     ASSERT_TRUE(capped.isSuccess()) << qPrintable(capped.errorMessage());
     EXPECT_EQ(capped.value().toBytes().size(), 44 + host::SpeechBridge::kBytesPerSecond / 4);
+}
+
+// The host quitting while a capture runs, by the lifecycle's exit after
+// Ctrl+Q or a closed window, and by SIGTERM: once the loop returns the
+// capture has ended and its file is gone.
+TEST_F(SpeechCaptureTest, AQuitOrSigtermWhileRecordingCancelsTheCaptureAndDeletesItsFile)
+{
+    host::HostChannels channels(nullptr, nullptr, &bridge);
+    channels.terminateWhenQuitting(QCoreApplication::instance());
+    fw::AppLifecycle closing(nullptr);
+    fw::AppLifecycle signalled(nullptr);
+    signalled.installSignalHandlers();
+    const struct {
+        const char* how;
+        std::function<void()> end;
+    } cases[] = {
+        {"the lifecycle's exit", [&closing] { closing.requestExit(); }},
+        {"SIGTERM", [] { ::kill(::getpid(), SIGTERM); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        bridge.attach(&messenger);
+        ASSERT_EQ(call("startWavRecording").value(), EncodableValue(true));
+        const std::optional<QString> path = bridge.currentWavPath();
+        ASSERT_TRUE(path && QFile::exists(*path));
+        QTimer::singleShot(200, c.end);
+        // Without the exit the loop ends after 20 s with status 1.
+        QTimer stuck;
+        stuck.setSingleShot(true);
+        stuck.callOnTimeout([] { QCoreApplication::exit(1); });
+        stuck.start(20000);
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+        stuck.stop();
+        EXPECT_FALSE(bridge.isCapturing());
+        EXPECT_FALSE(QFile::exists(*path));
+        EXPECT_TRUE(capturesOnDisk().isEmpty());
+    }
 }
 
 } // namespace
