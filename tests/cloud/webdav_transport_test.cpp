@@ -6,8 +6,16 @@
 #include "support/failure_expect.h"
 #include "support/test_support.h"
 
+#include <QDir>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QThreadPool>
 #include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -231,6 +239,82 @@ TEST_F(TransportFixture, ListingsAndSlowBodiesAreBounded)
                          .arg(QString(100, QLatin1Char('x'))));
     EXPECT_FAILURE(test::await(target->getObjectOrNull(QStringLiteral("a"))), remoteUnavailable,
                    "连接 WebDAV 服务器超时，请稍后重试");
+}
+
+// A listing's answer is decoded and parsed on a pool thread, not on the
+// caller's loop: with the pool held, a listing whose answer has fully
+// arrived stays pending while the loop goes on turning; once the pool is
+// free it completes with the archives.
+TEST_F(TransportFixture, ListingsAreParsedOnThePoolWhileTheLoopTurns)
+{
+    directory = test::uniqueDirectory(QStringLiteral("pooled"));
+    const QString onDisk = peers().diskPath(QStringLiteral("plain"), directory.mid(1));
+    ASSERT_TRUE(QDir().mkpath(onDisk));
+    const QStringList archives{QStringLiteral("backup_20240305_070809.zorvel"),
+                               QStringLiteral("backup_20240306_070809.zorvel")};
+    for (const QString& name : archives) {
+        QFile file(onDisk + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("zip");
+    }
+    auto manager = std::make_shared<QNetworkAccessManager>();
+    int listingsAnswered = 0;
+    QObject counting;
+    QObject::connect(
+        manager.get(), &QNetworkAccessManager::finished, &counting, [&listingsAnswered](QNetworkReply* reply) {
+            if (reply->request().attribute(QNetworkRequest::CustomVerbAttribute).toByteArray() == "PROPFIND")
+                ++listingsAnswered;
+        });
+    WebDavBackupTarget target(
+        peers().config(peers().proxy, directory), [manager] { return manager; }, Clock());
+
+    // The pool's one thread is held until the end of the check.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    std::atomic<bool> holding = false, released = false;
+    struct Release {
+        QThreadPool* pool;
+        int threads;
+        std::atomic<bool>& released;
+        ~Release()
+        {
+            released = true;
+            pool->waitForDone();
+            pool->setMaxThreadCount(threads);
+        }
+    } release{pool, threads, released};
+    ASSERT_TRUE(pool->waitForDone(10000));
+    pool->setMaxThreadCount(1);
+    pool->start([&holding, &released] {
+        holding = true;
+        while (!released)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return holding.load(); }));
+
+    using List = std::vector<backup::BackupFileMetadata>;
+    std::optional<List> listed;
+    std::exception_ptr error;
+    bool done = false;
+    auto driver = test::detail::drive<List>(target.listBackups(), &listed, &error, &done);
+    ASSERT_TRUE(test::waitUntil([&] { return listingsAnswered == 1 || done; }));
+    int turns = 0;
+    QTimer ticks;
+    ticks.callOnTimeout([&turns] { ++turns; });
+    ticks.start(0);
+    test::waitUntil([&] { return done || turns >= 200; });
+    EXPECT_FALSE(done) << "parsed on the caller's loop";
+    EXPECT_GE(turns, 200);
+
+    released = true;
+    ASSERT_TRUE(test::waitUntil([&] { return done; }));
+    ASSERT_FALSE(error);
+    ASSERT_TRUE(listed);
+    QStringList names;
+    for (const backup::BackupFileMetadata& item : *listed)
+        names << item.fileName;
+    names.sort();
+    EXPECT_EQ(names, archives);
 }
 
 } // namespace
