@@ -254,6 +254,42 @@ private slots:
         QVERIFY(!run(service()->cloudSettings().getWebDavConfig()).isConfigured());
     }
 
+    // A test of the empty form is refused in the banner, and the refusal
+    // goes once the user fills the fields. The password's eye says what a
+    // press does: "显示" while the password is dots, "隐藏" while it shows.
+    void theEmptyFormsRefusalGoesOnceFilledAndTheEyeSaysWhatItDoes()
+    {
+        m_parts.scope->router()->push(QStringLiteral("/backup/webdav"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("webdav_url_input"), 10000);
+        click("webdav_test_connection_button");
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("webdav_test_result_banner_text"),
+                                  QStringLiteral("请完整填写有效的服务器地址、用户名与密码"), 10000);
+        typeInto("webdav_url_input", QStringLiteral("https://dav.example.com/dav/"));
+        typeInto("webdav_username_input", QStringLiteral("alice"));
+        typeInto("webdav_password_input", QStringLiteral("pw"));
+        QVERIFY(waitSettled());
+        QVERIFY(!visible("webdav_test_result_banner"));
+
+        const auto eyeTip = [this] { return item("webdav_password_input_eye")->property("tip").toString(); };
+        // The field's echo mode by its QML name ("Password", "Normal").
+        const auto echo = [this] {
+            QQuickItem* field = item("webdav_password_input");
+            const QMetaProperty mode = field->metaObject()->property(field->metaObject()->indexOfProperty("echoMode"));
+            return QString::fromLatin1(mode.enumerator().valueToKey(mode.read(field).toInt()));
+        };
+        QVERIFY(item("webdav_password_input_eye"));
+        QCOMPARE(eyeTip(), QStringLiteral("显示"));
+        QCOMPARE(echo(), QStringLiteral("Password"));
+        click("webdav_password_input_eye");
+        QTRY_COMPARE(echo(), QStringLiteral("Normal"));
+        QCOMPARE(eyeTip(), QStringLiteral("隐藏"));
+        QCOMPARE(textOf("webdav_password_input"), QStringLiteral("pw"));
+        click("webdav_password_input_eye");
+        QTRY_COMPARE(echo(), QStringLiteral("Password"));
+        QCOMPARE(eyeTip(), QStringLiteral("显示"));
+        QVERIFY(!visible("webdav_test_result_banner"));
+    }
+
     void theS3PageRefusesABucketWithABlank()
     {
         m_window->resize(600, 900);
