@@ -30,7 +30,7 @@ export CCACHE_PCH_EXTSUM ?= true
 
 # Qt's qmlcachegen writes parts of its C++ in QHash order: a fixed hash seed
 # (and the wrapper that sorts its register declarations,
-# scripts/qmlcachegen-canonical.in) lets a fresh clone compile the same QML
+# scripts/qmlcachegen-canonical.cpp) lets a fresh clone compile the same QML
 # caches and hit the compiler cache for them.
 BUILD_ENV := QT_HASH_SEED=0
 

@@ -147,7 +147,11 @@ endfunction()
 # moc_*.cpp of the target) compiles in ZM_MOC_SLOTS compiles, each
 # including a share of the moc files (scripts/moc-slots.py, run at build
 # time after AUTOMOC); the file itself is not compiled.
-set(ZM_MOC_SLOTS 4)
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    set(ZM_MOC_SLOTS 2)
+else()
+    set(ZM_MOC_SLOTS 4)
+endif()
 function(zm_moc_slots target)
     get_target_property(bin ${target} BINARY_DIR)
     set(mocs ${bin}/${target}_autogen/mocs_compilation.cpp)
@@ -373,7 +377,14 @@ function(zm_unity_batches_now target)
     if(NOT budget)
         set(budget ${ZM_UNITY_BATCH_BYTES})
     endif()
-    math(EXPR budget "${budget} * ${ZM_UNITY_BATCH_PERCENT} / 100")
+    # A target whose optimised compiles stay small takes a larger share in
+    # Release (its ZM_UNITY_RELEASE_PERCENT property).
+    set(percent ${ZM_UNITY_BATCH_PERCENT})
+    get_target_property(release_percent ${target} ZM_UNITY_RELEASE_PERCENT)
+    if(release_percent AND CMAKE_BUILD_TYPE STREQUAL "Release")
+        set(percent ${release_percent})
+    endif()
+    math(EXPR budget "${budget} * ${percent} / 100")
     set(batches)
     zm_unity_write_batches(${target} "" ${PROJECT_SOURCE_DIR} ${budget} OFF batches "${ours}")
     set(qml_batches)
