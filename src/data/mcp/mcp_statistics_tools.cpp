@@ -21,6 +21,10 @@
 #include "domain/stats/tag_stats.h"
 
 #include <QRegularExpression>
+#include <QHash>
+
+#include <algorithm>
+#include <array>
 
 namespace zm::mcp {
 
@@ -48,9 +52,52 @@ stats::SharedLedgerEntries statisticsEntries(db::Connection& c, std::optional<qi
     return stats::SharedLedgerEntries(std::move(entries));
 }
 
-stats::RecordTagIds statisticsTagLinks(db::Connection& c, std::optional<qint64> bookId, qint64 startMs, qint64 endMs)
+// The tag links of `entries` (and maybe of other records, which the
+// rankings never look up), in link order. A range holding many records
+// relative to the link table reads the whole table once and keeps the links
+// of the range's records; a short range probes the links of each record of
+// the range. Throws the SqliteError of a failing statement.
+stats::RecordTagIds statisticsTagLinks(db::Connection& c, std::span<const ledger::LedgerEntry> entries,
+                                       std::optional<qint64> bookId, qint64 startMs, qint64 endMs)
 {
     stats::RecordTagIds out;
+    if (entries.empty())
+        return out;
+    // The largest row id bounds the number of links from above in one probe.
+    qint64 linkRows = 0;
+    c.forEachRow(QStringLiteral("SELECT MAX(rowid) FROM tag_record"), {},
+                 [&linkRows](const db::RowCursor& row) { linkRows = row.integer(0); });
+    if (linkRows <= 0)
+        return out;
+    // Reading one link of a whole pass costs about a fifth of probing the
+    // links of one record.
+    if (linkRows <= qint64(entries.size()) * 4) {
+        // The range's ids by view; a link's id is looked up without a copy
+        // when it is short ASCII (as generated ids are), else decoded.
+        QHash<QStringView, const QString*> wanted;
+        wanted.reserve(qsizetype(entries.size()));
+        for (const ledger::LedgerEntry& entry : entries)
+            wanted.insert(QStringView(entry.recordId), &entry.recordId);
+        std::array<char16_t, 64> units{};
+        QString decoded;
+        c.forEachRow(QStringLiteral("SELECT record_id, tag_id FROM tag_record ORDER BY rowid"), {},
+                     [&](const db::RowCursor& row) {
+                         const QByteArrayView bytes = row.utf8(0);
+                         QStringView id;
+                         if (bytes.size() <= qsizetype(units.size())
+                             && std::all_of(bytes.begin(), bytes.end(), [](char b) { return uchar(b) < 0x80; })) {
+                             std::copy(bytes.begin(), bytes.end(), units.begin());
+                             id = QStringView(units.data(), bytes.size());
+                         } else {
+                             decoded = QString::fromUtf8(bytes);
+                             id = decoded;
+                         }
+                         const auto found = wanted.constFind(id);
+                         if (found != wanted.constEnd())
+                             out[**found] << row.text(1);
+                     });
+        return out;
+    }
     auto collect = [&out](const db::RowCursor& row) { out[row.text(0)] << row.text(1); };
     if (bookId)
         c.forEachRow(QStringLiteral("SELECT tr.record_id, tr.tag_id FROM tag_record tr INNER JOIN record r ON "
@@ -238,8 +285,7 @@ Json mcpGetStatistics(db::Connection& c, const Json& arguments, qint64 nowMs)
         : ledger::bookCategories(c, book.selected.id);
     for (const db::RecordCategory& category : categories)
         metas.emplace(category.id, stats::categoryMetaOf(category));
-    const stats::RecordTagIds links =
-        list.empty() ? stats::RecordTagIds() : statisticsTagLinks(c, bookFilter, startMs, endMs);
+    const stats::RecordTagIds links = statisticsTagLinks(c, list, bookFilter, startMs, endMs);
     std::vector<stats::TagStatMeta> tags;
     for (const db::Tag& tag : c.selectRows(db::TagsTable(), QStringLiteral("WHERE hidden = 0")))
         tags.push_back(stats::tagStatMetaOf(tag));
@@ -253,10 +299,7 @@ Json mcpGetStatistics(db::Connection& c, const Json& arguments, qint64 nowMs)
         stats::aggregateCategoryStats(metas, stats::StatDimension::income, entries, includeExcludeBudget, period,
                                       stats::StatRangeKind::custom, options);
     const stats::TagRankingOptions tagOptions{includeExcludeBudget, false};
-    const stats::TagRankingsResult expenseTags =
-        stats::computeTagRankings(stats::StatBucket::expense, list, links, tags, kCny, tagOptions);
-    const stats::TagRankingsResult incomeTags =
-        stats::computeTagRankings(stats::StatBucket::income, list, links, tags, kCny, tagOptions);
+    const stats::TagRankingPair tagRankings = stats::computeTagRankingPair(list, links, tags, kCny, tagOptions);
 
     Json summary = Json::object();
     putMcpAmount(summary, "income_minor", "income_decimal", totals.incomeSumMinor, kCny, false);
@@ -276,8 +319,8 @@ Json mcpGetStatistics(db::Connection& c, const Json& arguments, qint64 nowMs)
         putMcpAmount(categoryStats, "uncategorized_income_minor", "uncategorized_income_decimal",
                      income.uncategorized->moneyMinor, kCny, false);
     Json tagStats = Json::object();
-    tagStats["expense"] = tagRows(expenseTags);
-    tagStats["income"] = tagRows(incomeTags);
+    tagStats["expense"] = tagRows(tagRankings.expense);
+    tagStats["income"] = tagRows(tagRankings.income);
 
     Json out = Json::object();
     out["scope"] = allBooks ? Json("all_books") : Json(jsontext::toStd(book.selected.name));

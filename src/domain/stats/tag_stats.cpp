@@ -50,6 +50,8 @@ struct TagIndex {
 // The distinct non-empty ids of a record's links, first seen first.
 QStringList distinctTagIds(const QStringList& ids)
 {
+    if (ids.size() == 1)
+        return ids.front().isEmpty() ? QStringList() : ids;
     QStringList out;
     QSet<QString> seen;
     for (const QString& id : ids) {
@@ -64,32 +66,8 @@ QStringList distinctTagIds(const QStringList& ids)
 struct TagRowSum {
     BigInt moneyMinor;
     int count = 0;
-    QSet<QString> records;
+    qsizetype lastRecord = -1; // the tagged record that last added to the row
 };
-
-// The bills of the bucket among the records `recordTagIds` links: one per
-// record id (the first entry of an id decides, even when it yields none),
-// never reimbursement receipts. A record without links is passed over before
-// anything else is looked at: it can neither count nor stop another id.
-template <typename Entry>
-std::vector<std::pair<const Entry*, BigInt>> bucketBills(StatBucket bucket, std::span<const Entry> entries,
-                                                         const RecordTagIds& recordTagIds, bool includeExcludeBudget,
-                                                         const QString& baseCurrency)
-{
-    std::vector<std::pair<const Entry*, BigInt>> out;
-    QSet<QString> seen;
-    const StatDimension dimension = toStatDimension(bucket);
-    for (const Entry& entry : entries) {
-        if (entry.type == ledger::RecordType::reimbursementReceipt || !recordTagIds.contains(entry.recordId)
-            || seen.contains(entry.recordId))
-            continue;
-        seen.insert(entry.recordId);
-        const std::optional<CategoryCount> bill = processCategoryEntry(entry, includeExcludeBudget, baseCurrency);
-        if (bill && bill->dimension == dimension)
-            out.emplace_back(&entry, bill->amountMinor);
-    }
-    return out;
-}
 
 bool rankingBefore(const TagRankingItem& a, const TagRankingItem& b)
 {
@@ -102,68 +80,128 @@ bool rankingBefore(const TagRankingItem& a, const TagRankingItem& b)
     return a.tagId < b.tagId;
 }
 
+// One bucket's ranking as the tagged records are added to it.
+class RankingSums {
+public:
+    RankingSums(StatBucket bucket, const TagIndex& index, bool rollupGroups)
+        : m_index(index), m_rollupGroups(rollupGroups)
+    {
+        m_result.bucket = bucket;
+    }
+
+    // Adds the bill `amount` of the tagged record number `record` (each
+    // record is added once) carrying the distinct known tags `known`.
+    void add(qsizetype record, const BigInt& amount, const QStringList& known)
+    {
+        m_result.totalMinor += amount;
+        if (amount > 0)
+            m_positiveTotal += amount;
+        ++m_result.taggedRecordCount;
+        for (const QString& id : known) {
+            QString key = id;
+            if (m_rollupGroups) {
+                const std::optional<QString> parent = m_index.find(id)->normalizedParentId();
+                if (parent && m_index.find(*parent))
+                    key = *parent;
+            }
+            auto sum = m_sums.find(key);
+            if (sum == m_sums.end()) {
+                m_keyOrder.append(key);
+                sum = m_sums.insert(key, TagRowSum());
+            }
+            if (sum->lastRecord == record)
+                continue;
+            sum->lastRecord = record;
+            sum->moneyMinor += amount;
+            ++sum->count;
+        }
+    }
+
+    // The ranking: rows in first-seen order, then sorted.
+    TagRankingsResult finish() &&
+    {
+        for (const QString& key : std::as_const(m_keyOrder)) {
+            const TagStatMeta& tag = *m_index.find(key);
+            const TagRowSum& sum = m_sums[key];
+            TagRankingItem item;
+            item.tagId = key;
+            item.name = tag.name;
+            if (const std::optional<QString> parent = tag.normalizedParentId())
+                if (const TagStatMeta* p = m_index.find(*parent))
+                    item.parentName = p->name;
+            item.isGroup = m_index.countsAsGroup(tag);
+            item.color = tag.color;
+            item.moneyMinor = sum.moneyMinor;
+            item.count = sum.count;
+            item.ratioBasisPoints = shareBasisPoints(sum.moneyMinor, m_positiveTotal);
+            item.sort = tag.sort;
+            m_result.items.push_back(std::move(item));
+        }
+        std::stable_sort(m_result.items.begin(), m_result.items.end(), rankingBefore);
+        return std::move(m_result);
+    }
+
+private:
+    const TagIndex& m_index;
+    bool m_rollupGroups;
+    TagRankingsResult m_result;
+    BigInt m_positiveTotal = 0;
+    QStringList m_keyOrder;
+    QHash<QString, TagRowSum> m_sums;
+};
+
+// The rankings of the buckets `wanted` asks for (expense, income) in one
+// pass over the records `recordTagIds` links: one bill per record id (the
+// first entry of an id decides, even when it yields none), never
+// reimbursement receipts, each record's links and bill read once. A record
+// without links is passed over before anything else is looked at: it can
+// neither count nor stop another id.
 template <typename Entry>
-TagRankingsResult tagRankingsOf(StatBucket bucket, std::span<const Entry> entries, const RecordTagIds& recordTagIds,
-                                const std::vector<TagStatMeta>& tags, const QString& baseCurrency,
-                                TagRankingOptions options)
+std::array<TagRankingsResult, 2> tagRankingsOf(std::array<bool, 2> wanted, std::span<const Entry> entries,
+                                               const RecordTagIds& recordTagIds, const std::vector<TagStatMeta>& tags,
+                                               const QString& baseCurrency, TagRankingOptions options)
 {
     const TagIndex index(tags);
-    TagRankingsResult result;
-    result.bucket = bucket;
-    BigInt positiveTotal = 0;
-    QStringList keyOrder;
-    QHash<QString, TagRowSum> sums;
-    for (const auto& [entry, amount] :
-         bucketBills(bucket, entries, recordTagIds, options.includeExcludeBudget, baseCurrency)) {
-        const auto links = recordTagIds.constFind(entry->recordId);
-        if (links == recordTagIds.constEnd())
+    std::array<RankingSums, 2> sums{RankingSums(StatBucket::expense, index, options.rollupGroups),
+                                    RankingSums(StatBucket::income, index, options.rollupGroups)};
+    QSet<QString> seen;
+    qsizetype record = 0;
+    QStringList known;
+    for (const Entry& entry : entries) {
+        if (entry.type == ledger::RecordType::reimbursementReceipt)
             continue;
-        QStringList known;
+        const auto links = recordTagIds.constFind(entry.recordId);
+        if (links == recordTagIds.constEnd() || seen.contains(entry.recordId))
+            continue;
+        seen.insert(entry.recordId);
+        const std::optional<CategoryCount> bill =
+            processCategoryEntry(entry, options.includeExcludeBudget, baseCurrency);
+        if (!bill)
+            continue;
+        const size_t side = bill->dimension == StatDimension::income ? 1 : 0;
+        if (!wanted[side])
+            continue;
+        known.clear();
         for (const QString& id : distinctTagIds(*links))
             if (index.find(id))
                 known.append(id);
-        if (known.isEmpty())
-            continue;
-        result.totalMinor += amount;
-        if (amount > 0)
-            positiveTotal += amount;
-        ++result.taggedRecordCount;
-        for (const QString& id : known) {
-            QString key = id;
-            if (options.rollupGroups) {
-                const std::optional<QString> parent = index.find(id)->normalizedParentId();
-                if (parent && index.find(*parent))
-                    key = *parent;
-            }
-            if (!sums.contains(key))
-                keyOrder.append(key);
-            TagRowSum& sum = sums[key];
-            if (sum.records.contains(entry->recordId))
-                continue;
-            sum.records.insert(entry->recordId);
-            sum.moneyMinor += amount;
-            ++sum.count;
-        }
+        if (!known.isEmpty())
+            sums[side].add(record++, bill->amountMinor, known);
     }
-    for (const QString& key : keyOrder) {
-        const TagStatMeta& tag = *index.find(key);
-        const TagRowSum& sum = sums[key];
-        TagRankingItem item;
-        item.tagId = key;
-        item.name = tag.name;
-        if (const std::optional<QString> parent = tag.normalizedParentId())
-            if (const TagStatMeta* p = index.find(*parent))
-                item.parentName = p->name;
-        item.isGroup = index.countsAsGroup(tag);
-        item.color = tag.color;
-        item.moneyMinor = sum.moneyMinor;
-        item.count = sum.count;
-        item.ratioBasisPoints = shareBasisPoints(sum.moneyMinor, positiveTotal);
-        item.sort = tag.sort;
-        result.items.push_back(std::move(item));
-    }
-    std::stable_sort(result.items.begin(), result.items.end(), rankingBefore);
-    return result;
+    return {std::move(sums[0]).finish(), std::move(sums[1]).finish()};
+}
+
+template <typename Entry>
+TagRankingsResult bucketRankingOf(StatBucket bucket, std::span<const Entry> entries, const RecordTagIds& recordTagIds,
+                                  const std::vector<TagStatMeta>& tags, const QString& baseCurrency,
+                                  TagRankingOptions options)
+{
+    const bool income = toStatDimension(bucket) == StatDimension::income;
+    std::array<TagRankingsResult, 2> both =
+        tagRankingsOf({!income, income}, entries, recordTagIds, tags, baseCurrency, options);
+    TagRankingsResult out = std::move(both[income ? 1 : 0]);
+    out.bucket = bucket;
+    return out;
 }
 
 } // namespace
@@ -172,14 +210,23 @@ TagRankingsResult computeTagRankings(StatBucket bucket, std::span<const ledger::
                                      const RecordTagIds& recordTagIds, const std::vector<TagStatMeta>& tags,
                                      const QString& baseCurrency, TagRankingOptions options)
 {
-    return tagRankingsOf(bucket, entries, recordTagIds, tags, baseCurrency, options);
+    return bucketRankingOf(bucket, entries, recordTagIds, tags, baseCurrency, options);
 }
 
 TagRankingsResult computeTagRankings(StatBucket bucket, std::span<const StatEntry> entries,
                                      const RecordTagIds& recordTagIds, const std::vector<TagStatMeta>& tags,
                                      const QString& baseCurrency, TagRankingOptions options)
 {
-    return tagRankingsOf(bucket, entries, recordTagIds, tags, baseCurrency, options);
+    return bucketRankingOf(bucket, entries, recordTagIds, tags, baseCurrency, options);
+}
+
+TagRankingPair computeTagRankingPair(std::span<const ledger::LedgerEntry> entries, const RecordTagIds& recordTagIds,
+                                     const std::vector<TagStatMeta>& tags, const QString& baseCurrency,
+                                     TagRankingOptions options)
+{
+    std::array<TagRankingsResult, 2> both =
+        tagRankingsOf({true, true}, entries, recordTagIds, tags, baseCurrency, options);
+    return TagRankingPair{std::move(both[0]), std::move(both[1])};
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <map>
 #include <optional>
 #include <span>
@@ -120,6 +121,16 @@ TagRankingsResult computeTagRankings(StatBucket bucket, std::span<const ledger::
 TagRankingsResult computeTagRankings(StatBucket bucket, std::span<const StatEntry> entries,
                                      const RecordTagIds& recordTagIds, const std::vector<TagStatMeta>& tags,
                                      const QString& baseCurrency, TagRankingOptions options = {});
+
+// The expense and the income rankings of computeTagRankings in one pass
+// over `entries`, each record's links and bill read once.
+struct TagRankingPair {
+    TagRankingsResult expense;
+    TagRankingsResult income;
+};
+TagRankingPair computeTagRankingPair(std::span<const ledger::LedgerEntry> entries, const RecordTagIds& recordTagIds,
+                                     const std::vector<TagStatMeta>& tags, const QString& baseCurrency,
+                                     TagRankingOptions options = {});
 
 // The statistics of the tag `tagId` (with its children when it is a group);
 // an unknown id is viewed as the placeholder "未知标签". Fails only with the

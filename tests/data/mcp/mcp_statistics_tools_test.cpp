@@ -79,6 +79,56 @@ TEST_F(McpStatisticsTest, StatisticsCountHiddenAccountsButNeverAdjustmentsOrRece
               Json::object({{"error", "结束日期不能早于起始日期"}}));
 }
 
+// A short range among many tag links reads the links of its own records; a
+// long one reads every link once. Both give the links of the range alone,
+// in one book or in all, and both rankings from one pass.
+TEST_F(McpStatisticsTest, TagRankingsReadOnlyTheRangesLinksHoweverTheyAreRead)
+{
+    qint64 travelBook = 0;
+    buildLedger(database, [&](LedgerBuilder& b) {
+        for (int i = 0; i < 20; ++i)
+            b.expense(cash, 100 * (i + 1), localMs(2024, i % 12 + 1, 10, 12), {.tagIds = {tagA}});
+        b.income(cash, 2000, localMs(2024, 5, 1, 12), {.tagIds = {tagB, tagA}});
+        travelBook = b.book(QStringLiteral("旅行"));
+        b.expense(cash, 700, localMs(2025, 3, 9, 12), {.bookId = travelBook, .tagIds = {tagB}});
+    });
+    const auto rows = [](const Json& ranking) {
+        std::vector<std::string> out;
+        for (const Json& row : ranking)
+            out.push_back(row["tag_id"].get<std::string>() + " " + row["money_minor"].get<std::string>() + " "
+                          + std::to_string(row["count"].get<int>()) + " "
+                          + std::to_string(row["ratio_basis_points"].get<int>()));
+        return out;
+    };
+    const std::string a = tagA.toStdString(), b = tagB.toStdString();
+    const struct {
+        const char* name;
+        Json arguments;
+        std::vector<std::string> expense;
+        std::vector<std::string> income;
+    } cases[] = {
+        {"March, one book", kMarch, {a + " 10000 1 10000", b + " 10000 1 10000"}, {}},
+        {"March, all books",
+         Json::object({{"start_date", "2025-3-1"}, {"end_date", "2025-3-31"}, {"all_books", true}}),
+         {b + " 10700 2 10000", a + " 10000 1 9346"},
+         {}},
+        {"two years, one book",
+         Json::object({{"start_date", "2024-1-1"}, {"end_date", "2025-12-31"}}),
+         {a + " 31000 21 10000", b + " 10000 1 3226"},
+         {a + " 2000 1 10000", b + " 2000 1 10000"}},
+        {"2024, all books",
+         Json::object({{"start_date", "2024-1-1"}, {"end_date", "2024-12-31"}, {"all_books", true}}),
+         {a + " 21000 20 10000"},
+         {a + " 2000 1 10000", b + " 2000 1 10000"}},
+    };
+    for (const auto& c : cases) {
+        const Json answer = statistics(c.arguments);
+        ASSERT_TRUE(answer.contains("tag_stats")) << c.name << answer.dump();
+        EXPECT_EQ(rows(answer["tag_stats"]["expense"]), c.expense) << c.name;
+        EXPECT_EQ(rows(answer["tag_stats"]["income"]), c.income) << c.name;
+    }
+}
+
 TEST_F(McpStatisticsTest, AnEmptyRangeGivesZerosAndTheDefaultRangeFollowsTheStartDay)
 {
     const Json empty = statistics(Json::object({{"start_date", "2024-06-01"}, {"end_date", "2024-06-30"}}));

@@ -165,6 +165,49 @@ TEST(TagRankingsTest, SkipsRepeatedRecordsAndReceiptsAndKeepsNegativesOutOfTheSh
     EXPECT_EQ(ties.items[2].tagId, "A");
 }
 
+TEST(TagRankingsTest, BothRankingsInOnePassMatchEachBucketsOwn)
+{
+    const std::vector<TagStatMeta> tags{tag("G", "组", std::nullopt, true), tag("A", "甲", QStringLiteral("G")),
+                                        tag("B", "乙")};
+    const std::vector<ledger::LedgerEntry> entries{
+        tagEntry("r1", ledger::RecordType::expense, 100),
+        tagEntry("r1", ledger::RecordType::income, 900), // repeated id: the first entry decided
+        tagEntry("r2", ledger::RecordType::income, 50),
+        tagEntry("r3", ledger::RecordType::expense, 30),
+        tagEntry("r4", ledger::RecordType::reimbursementReceipt, 70),
+        tagEntry("r5", ledger::RecordType::income, 20),
+    };
+    const RecordTagIds links{{"r1", {"A"}}, {"r2", {"A", "B", "G"}}, {"r3", {"B", "Z"}}, {"r4", {"B"}}, {"r5", {"Z"}}};
+    const auto rows = [](const TagRankingsResult& r) {
+        std::vector<std::string> out;
+        for (const TagRankingItem& item : r.items)
+            out.push_back(item.tagId.toStdString() + " " + item.moneyMinor.str() + " " + std::to_string(item.count)
+                          + " " + std::to_string(item.ratioBasisPoints));
+        out.push_back("total " + r.totalMinor.str() + " " + std::to_string(r.taggedRecordCount));
+        return out;
+    };
+    const struct {
+        bool rollup;
+        std::vector<std::string> expense;
+        std::vector<std::string> income;
+    } cases[] = {
+        {false,
+         {"A 100 1 7692", "B 30 1 2308", "total 130 2"},
+         {"A 50 1 10000", "B 50 1 10000", "G 50 1 10000", "total 50 1"}},
+        {true, {"G 100 1 7692", "B 30 1 2308", "total 130 2"}, {"B 50 1 10000", "G 50 1 10000", "total 50 1"}},
+    };
+    for (const auto& c : cases) {
+        const TagRankingOptions options{true, c.rollup};
+        const TagRankingPair pair = computeTagRankingPair(entries, links, tags, kCny, options);
+        EXPECT_EQ(pair.expense.bucket, StatBucket::expense);
+        EXPECT_EQ(pair.income.bucket, StatBucket::income);
+        EXPECT_EQ(rows(pair.expense), c.expense) << c.rollup;
+        EXPECT_EQ(rows(pair.income), c.income) << c.rollup;
+        EXPECT_EQ(rows(computeTagRankings(StatBucket::expense, entries, links, tags, kCny, options)), c.expense);
+        EXPECT_EQ(rows(computeTagRankings(StatBucket::income, entries, links, tags, kCny, options)), c.income);
+    }
+}
+
 TEST(SingleTagStatsTest, BreaksAGroupDownByCategoryAndChild)
 {
     const std::vector<TagStatMeta> tags{tag("G", "出行", std::nullopt, true),
