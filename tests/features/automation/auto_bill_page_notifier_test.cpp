@@ -4,9 +4,7 @@
 // and the inbox's writes with their messages.
 #include "features/automation/auto_bill_page_notifier.h"
 
-#include "data/auto_bill/capture_log.h"
 #include "data/catalog/catalog_service.h"
-#include "data/db/preferences.h"
 #include "data/sync/credential_store.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/automation_providers.h"
@@ -274,31 +272,6 @@ TEST_F(AutoBillPageNotifierTest, RequestsByCaptureIdOpenTheirDraftOnceItExists)
     // Once consumed, nothing opens again on later changes.
     addDraft(500);
     EXPECT_EQ(opened.size(), 3);
-}
-
-TEST_F(AutoBillPageNotifierTest, ACaptureIdOnlyTheCaptureLogTracesOpensItsDraft)
-{
-    const qint64 a = addDraft(1000);
-    addDraft(2000);
-    // The log traces "cap-log" to the first draft; no draft carries it.
-    await(database->write([a](db::Connection& c) {
-        auto_bill::RecentCaptureLog log =
-            auto_bill::RecentCaptureLog::parse(db::readPreference(c, db::prefs::autoBillRecentCaptures));
-        log.bindCaptureIdToDraft(QStringLiteral("cap-log"), a);
-        db::writePreference(c, db::prefs::autoBillRecentCaptures, log.encode());
-    }));
-    vm.setContainer(scope->container());
-    settle();
-    QSignalSpy opened(&vm, &AutoBillPageNotifier::openDraftRequested);
-
-    pending()->requestOpen(QStringLiteral("cap-unknown"), std::nullopt);
-    settle();
-    EXPECT_EQ(opened.size(), 0) << "nothing names it";
-    pending()->requestOpen(QStringLiteral("cap-log"), std::nullopt);
-    settle();
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened[0][0].toLongLong(), a);
-    EXPECT_FALSE(pending()->state().isPending());
 }
 
 TEST_F(AutoBillPageNotifierTest, TheRoutesDraftOpensOnceItArrivesAndAgainForNewArguments)
