@@ -20,6 +20,7 @@
 #include "features/framework/shell_messages.h"
 
 #include <QQuickItem>
+#include <QSet>
 #include <QQuickWindow>
 #include <QtTest>
 
@@ -111,6 +112,31 @@ class AutoBillScreenTest : public screens::ScreenTest {
         }(s, lockAgain));
         QVERIFY(waitSettled());
         QCOMPARE(s->state().isLocked, lockAgain);
+    }
+
+    // The shown texts (Text and Label items) whose text holds `marker`, each
+    // with its format; a visual child reached twice counts once.
+    QList<std::pair<QString, int>> shownTextsWith(const QString& marker)
+    {
+        QList<std::pair<QString, int>> out;
+        QSet<QObject*> seen;
+        std::function<void(QObject*)> walk = [&](QObject* o) {
+            if (!o || seen.contains(o))
+                return;
+            seen.insert(o);
+            auto* it = qobject_cast<QQuickItem*>(o);
+            if (it && !it->isVisible())
+                return;
+            if (o->inherits("QQuickText") && o->property("text").toString().contains(marker))
+                out.append({o->property("text").toString(), o->property("textFormat").toInt()});
+            for (QObject* child : o->children())
+                walk(child);
+            if (it)
+                for (QQuickItem* child : it->childItems())
+                    walk(child);
+        };
+        walk(m_window->contentItem()->parentItem() ? m_window->contentItem()->parentItem() : m_window->contentItem());
+        return out;
     }
 
     void inboxAndPanelAt(int width, int height)
@@ -275,6 +301,31 @@ private slots:
         QVERIFY(waitSettled());
         unlock();
         QCOMPARE(widgetPushes(), before);
+    }
+
+    // Remarks come from outside (notifications, shared texts, links):
+    // markup in them is shown as typed, never rendered or fetched.
+    void outsideTextShowsAsPlainText()
+    {
+        startAt(1280, 800);
+        const char* remark = "<img src=\"file:///zm-missing.png\"><b>瑞幸</b>";
+        const QList<qint64> ids = addDrafts({{remark, 1850}});
+        openPage(QStringLiteral("/automation/auto-bill?tab=drafts"));
+        const QString marker = QStringLiteral("<img");
+        const auto plainOnly = [&](const char* where) {
+            const QList<std::pair<QString, int>> shown = shownTextsWith(marker);
+            QVERIFY2(!shown.isEmpty(), where);
+            for (const auto& [text, format] : shown)
+                QVERIFY2(
+                    format == 0,
+                    qPrintable(QStringLiteral("%1: %2 (format %3)").arg(QString::fromUtf8(where), text).arg(format)));
+        };
+        plainOnly("the inbox");
+        clickItem(item(QStringLiteral("auto_bill_draft_card_%1").arg(ids[0]).toUtf8().constData()));
+        QTRY_VERIFY_WITH_TIMEOUT(item("confirm_draft_submit_button"), 5000);
+        QVERIFY(waitSettled());
+        plainOnly("the confirm panel");
+        QVERIFY(textOf("confirm_draft_learn_rule_checkbox").contains(marker));
     }
 
     void inboxAndPanelOnADesktopWindow() { inboxAndPanelAt(1280, 800); }

@@ -34,6 +34,8 @@ Rectangle {
             objectName: "shell-message-text"
             Layout.fillWidth: true
             text: ShellMessages.text
+            // A message may quote a failure's reason; never markup.
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: Theme.dark ? "#313033" : "#F4EFF4"
             font.pixelSize: 14

@@ -96,6 +96,8 @@ T.CheckBox {
             Label {
                 id: titleLabel
                 text: control.text
+                // A title may quote outside text (a captured remark).
+                textFormat: Text.PlainText
                 font: control.font
                 color: control.enabled ? Theme.onSurface : Theme.alpha(Theme.onSurface, 0.38)
                 width: Math.min(Math.ceil(titleMetrics.advanceWidth), control.textWidth)
@@ -105,6 +107,7 @@ T.CheckBox {
                 id: subtitleLabel
                 visible: control.subtitle !== ""
                 text: control.subtitle
+                textFormat: Text.PlainText
                 font.pixelSize: 12
                 color: Theme.onSurfaceVariant
                 width: Math.min(Math.ceil(subtitleMetrics.advanceWidth), control.textWidth)
