@@ -4,7 +4,10 @@
 // and the inbox's writes with their messages.
 #include "features/automation/auto_bill_page_notifier.h"
 
+#include "data/auto_bill/capture_log.h"
+#include "data/automation/app_widget_bridge.h"
 #include "data/catalog/catalog_service.h"
+#include "data/db/preferences.h"
 #include "data/sync/credential_store.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/automation_providers.h"
@@ -22,6 +25,17 @@ namespace zm::test {
 using namespace zm::automation;
 
 namespace {
+
+// A widget host that shows widgets but fails every push.
+class FailingWidgetBridge : public automation::InMemoryAppWidgetBridge {
+public:
+    automation::WidgetCounts updateSnapshot(const automation::WidgetSnapshotPayload&) override
+    {
+        ++pushes;
+        throw std::runtime_error("the widget host went away");
+    }
+    int pushes = 0;
+};
 
 class AutoBillPageNotifierTest : public ::testing::Test {
 protected:
@@ -274,6 +288,32 @@ TEST_F(AutoBillPageNotifierTest, RequestsByCaptureIdOpenTheirDraftOnceItExists)
     EXPECT_EQ(opened.size(), 3);
 }
 
+TEST_F(AutoBillPageNotifierTest, ACaptureIdOnlyTheCaptureLogTracesOpensItsDraft)
+{
+    const qint64 a = addDraft(1000);
+    addDraft(2000);
+    // The log traces "cap-log" to the first draft; no draft carries it.
+    await(database->write([a](db::Connection& c) {
+        auto_bill::RecentCaptureLog log =
+            auto_bill::RecentCaptureLog::parse(db::readPreference(c, db::prefs::autoBillRecentCaptures));
+        log.bindCaptureIdToDraft(QStringLiteral("cap-log"), a);
+        db::writePreference(c, db::prefs::autoBillRecentCaptures, log.encode());
+    }));
+    vm.setContainer(scope->container());
+    settle();
+    QSignalSpy opened(&vm, &AutoBillPageNotifier::openDraftRequested);
+
+    pending()->requestOpen(QStringLiteral("cap-unknown"), std::nullopt);
+    settle();
+    EXPECT_EQ(opened.size(), 0) << "nothing names it";
+    pending()->requestOpen(QStringLiteral("cap-log"), std::nullopt);
+    settle();
+    waitUntil([&] { return opened.size() > 0; }, 2000);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0][0].toLongLong(), a);
+    EXPECT_FALSE(pending()->state().isPending());
+}
+
 TEST_F(AutoBillPageNotifierTest, TheRoutesDraftOpensOnceItArrivesAndAgainForNewArguments)
 {
     const qint64 a = addDraft(1000);
@@ -297,6 +337,54 @@ TEST_F(AutoBillPageNotifierTest, TheRoutesDraftOpensOnceItArrivesAndAgainForNewA
     EXPECT_EQ(vm.currentTab(), 1);
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[1][0].toLongLong(), a);
+}
+
+TEST_F(AutoBillPageNotifierTest, AFailingDraftsListShowsItsErrorAndRetryReadsItAgain)
+{
+    addDraft(1000);
+    vm.setContainer(scope->container());
+    settle();
+    ASSERT_EQ(vm.drafts()->count(), 1);
+    ASSERT_TRUE(vm.draftsError().isEmpty());
+
+    // The drafts' table is away: a retry reads again and fails.
+    await(database->write(
+        [](db::Connection& c) { return c.execute(QStringLiteral("ALTER TABLE auto_map RENAME TO auto_map_away")); }));
+    vm.retry();
+    settle();
+    EXPECT_FALSE(vm.draftsError().isEmpty());
+    EXPECT_FALSE(vm.draftsLoading());
+
+    // Back again: the retry shows the list.
+    await(database->write(
+        [](db::Connection& c) { return c.execute(QStringLiteral("ALTER TABLE auto_map_away RENAME TO auto_map")); }));
+    vm.retry();
+    settle();
+    EXPECT_TRUE(vm.draftsError().isEmpty());
+    EXPECT_EQ(vm.drafts()->count(), 1);
+    EXPECT_EQ(vm.draftsTabLabelText(), QStringLiteral("自动记账 (1)"));
+}
+
+TEST_F(AutoBillPageNotifierTest, AFailingWidgetPushAfterAWriteReportsTheWriteAlone)
+{
+    const auto bridge = std::make_shared<FailingWidgetBridge>();
+    scope->container()->setState(appWidgetBridgeProvider, std::shared_ptr<automation::AppWidgetBridge>(bridge));
+    const qint64 a = addDraft(1000);
+    addDraft(2000);
+    addDraft(3000);
+    vm.setContainer(scope->container());
+    settle();
+    QSignalSpy messages(&vm, &AutoBillPageNotifier::message);
+
+    vm.quickConfirmDraft(a);
+    settle();
+    vm.confirmAllDrafts();
+    settle();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0][0].toString(), QStringLiteral("账单已确认入账"));
+    EXPECT_EQ(messages[1][0].toString(), QStringLiteral("已批量确认入账 2 笔账单"));
+    EXPECT_GE(bridge->pushes, 1) << "the batch's push was tried and failed";
+    EXPECT_EQ(count("SELECT count(*) FROM record"), 3);
 }
 
 } // namespace zm::test
