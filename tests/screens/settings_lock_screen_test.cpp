@@ -101,6 +101,9 @@ private slots:
         QVERIFY(start(1280, 800));
         QTRY_VERIFY_WITH_TIMEOUT(overlay(), 10000);
         QVERIFY(!item("app_lock_biometric_button"));
+        // The title as the lock screen has always written it: no space
+        // between the name and 已锁定.
+        QCOMPARE(text("app_lock_title"), QStringLiteral("Brisaleth已锁定"));
         QCOMPARE(text("app_lock_message"), QString());
         saveShot(QStringLiteral("lock-screen-1280x800"));
 

@@ -219,6 +219,7 @@ FocusScope {
                     height: 44
                 }
                 Label {
+                    objectName: "app_lock_title"
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     text: "Brisaleth已锁定"
