@@ -198,6 +198,20 @@ private slots:
         replaceText("webdav_remote_dir_input", directory);
         saveShot(QStringLiteral("webdav-config-typed-%1x%2").arg(size.width()).arg(size.height()));
 
+        // The eye offers what it would do: "显示" while the password is
+        // dots, "隐藏" while it shows, and back.
+        const auto displayed = [&] { return item("webdav_password_input")->property("displayText").toString(); };
+        const auto tip = [&] { return item("webdav_password_input_eye")->property("tip").toString(); };
+        const QString dots(m_peer.password.size(), QChar(u'•'));
+        QCOMPARE(displayed(), dots);
+        QCOMPARE(tip(), QStringLiteral("显示"));
+        click("webdav_password_input_eye");
+        QTRY_COMPARE(displayed(), m_peer.password);
+        QCOMPARE(tip(), QStringLiteral("隐藏"));
+        click("webdav_password_input_eye");
+        QTRY_COMPARE(displayed(), dots);
+        QCOMPARE(tip(), QStringLiteral("显示"));
+
         click("webdav_test_connection_button");
         QTRY_COMPARE_WITH_TIMEOUT(textOf("webdav_test_result_banner_text"),
                                   QStringLiteral("连接成功，远端目录读写权限验证通过"), 20000);
@@ -389,6 +403,32 @@ private slots:
     // restore that closes with one).
 private:
     // Helpers of the page cases.
+    // Whether the vertical scroll bar of the Flickable around the visible
+    // item `content` lies wholly right of it, so that shown it never covers
+    // the content's right edge; says where both are when it does not.
+    bool scrollBarBeside(const char* content)
+    {
+        QQuickItem* c = item(content);
+        QQuickItem* flick = c ? c->parentItem() : nullptr;
+        while (flick && !flick->inherits("QQuickFlickable"))
+            flick = flick->parentItem();
+        QQuickItem* bar = nullptr;
+        for (QQuickItem* child : flick ? flick->childItems() : QList<QQuickItem*>{}) {
+            if (child->inherits("QQuickScrollBar"))
+                bar = child;
+        }
+        if (!bar) {
+            qWarning() << "no scroll bar beside" << content;
+            return false;
+        }
+        const QRectF barRect = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+        const QRectF contentRect = c->mapRectToScene(QRectF(0, 0, c->width(), c->height()));
+        if (barRect.width() > 0 && barRect.left() >= contentRect.right() - 0.5)
+            return true;
+        qWarning() << "the scroll bar" << barRect << "covers" << content << contentRect;
+        return false;
+    }
+
     void openBackupPage()
     {
         m_parts.scope->router()->push(QStringLiteral("/backup"));
@@ -926,6 +966,8 @@ private slots:
         QFETCH(QSize, size);
         restartAt(size.width(), size.height());
         openBackupPage();
+        QVERIFY(waitSettled());
+        QVERIFY(scrollBarBeside("backup_status_strip"));
         click("backup_open_strategy_sheet_button");
         QTRY_VERIFY_WITH_TIMEOUT(visible("backup_strategy_sheet"), 10000);
         m_scrollBeforeClick = true;
@@ -943,6 +985,8 @@ private slots:
             QVERIFY(waitSettled());
             QVERIFY2(inView(item(save.constData())), save.constData());
             QVERIFY2(inView(item(test.constData())), test.constData());
+            const QByteArray body = QByteArray(backend) + "_config_page";
+            QVERIFY(scrollBarBeside(body.constData()));
             saveShot(QStringLiteral("backup-strategy-%1-form-%2x%3")
                          .arg(QLatin1String(backend))
                          .arg(size.width())
