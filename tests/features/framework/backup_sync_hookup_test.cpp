@@ -371,6 +371,12 @@ TEST_F(BackupSyncHookupTest, SyncOutcomesRefreshWhatTheyChanged)
         {"push with archive", {S::pushed, {}, {}, QStringLiteral("archive.zorvel"), false}, false, true, false, false},
         {"push of a merge", {S::pushed, {}, {}, {}, true}, true, true, true, false},
         {"pull", {S::pulled, {}, {}, {}, false}, true, true, true, false},
+        {"pull after another device's overwrite",
+         {S::pulled, {}, {}, {}, false, QStringLiteral("书房台式机")},
+         true,
+         true,
+         true,
+         true},
         {"conflict", {S::conflict, {}, QStringLiteral("conflict_1.zorvel"), {}, false}, true, true, false, true},
     };
     for (const Case& c : cases) {
@@ -388,6 +394,11 @@ TEST_F(BackupSyncHookupTest, SyncOutcomesRefreshWhatTheyChanged)
         EXPECT_EQ(webdav.count, before[2] + (c.cloud ? 1 : 0)) << c.name;
         EXPECT_EQ(replaceRefreshes, refreshesBefore + (c.replaced ? 1 : 0)) << c.name;
         EXPECT_EQ(messages->shown(), c.message) << c.name;
+        // A background pull says so only when another device's overwrite
+        // replaced the data.
+        if (c.outcome.overwrittenByDevice)
+            EXPECT_EQ(messages->text(),
+                      QStringLiteral("云端数据已被设备「书房台式机」以其本机数据覆盖，本机已改为该版本"));
     }
 }
 
