@@ -190,6 +190,22 @@ TEST_F(ConnectionFormTest, WithoutASecretStoreTheFormSaysWhyUntilTheUserTypes)
     EXPECT_TRUE(dav->testResult().message.isEmpty());
 }
 
+// A test of an empty form refuses with the service's text; the banner goes
+// with the first field typed into, not with the next test.
+TEST_F(ConnectionFormTest, TheIncompleteFormsBannerGoesOnceAFieldIsTyped)
+{
+    attach(dav.get());
+    dav->testConnection();
+    ASSERT_TRUE(waitUntil([&] { return !dav->busy() && !dav->testResult().message.isEmpty(); }));
+    EXPECT_FALSE(dav->testResult().succeeded);
+    EXPECT_EQ(dav->testResult().message, QStringLiteral("请完整填写有效的服务器地址、用户名与密码"));
+    dav->editServerUrl(QStringLiteral("https://dav.example.com/dav/"));
+    EXPECT_TRUE(dav->testResult().message.isEmpty());
+    dav->editUsername(QStringLiteral("alice"));
+    dav->editPassword(QStringLiteral("pw"));
+    EXPECT_TRUE(dav->testResult().message.isEmpty());
+}
+
 TEST_F(ConnectionFormTest, AStoredConfigurationArrivingAfterTypingChangesNothing)
 {
     attach(dav.get());
