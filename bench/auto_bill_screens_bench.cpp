@@ -3,9 +3,10 @@
 //
 // - ingest: from a smartbill link in draft mode (the link executor's own
 //   command) until the new draft's row is in the inbox's list model on the UI
-//   loop, with 1,000 drafts pending, against the same link until the drafts
-//   watch's re-run after it has delivered the longer list on the UI loop,
-//   with the page closed (target 1.3x).
+//   loop (the model itself: the list view takes it in at its next frame),
+//   with 1,000 drafts pending, against the same link until the drafts watch's
+//   re-run after it has delivered the longer list on the UI loop, with the
+//   page closed (target 1.3x).
 //
 // - draftsFirstFrame: from pushing "/automation/auto-bill?tab=drafts" to the
 //   first frame that shows the inbox's list with its cards, with 1,000
@@ -29,6 +30,7 @@
 #include "features/framework/app_providers.h"
 #include "features/framework/automation_providers.h"
 
+#include <QAbstractItemModel>
 #include <QUrl>
 
 namespace {
@@ -73,10 +75,14 @@ void seedTo(int count)
 }
 
 QQuickItem* draftsList() { return g_app->item(QStringLiteral("auto_bill_drafts_list")); }
+// The rows of the inbox's list model; -1 while the inbox is not shown. The
+// model, not the list view: the view takes a model change in at its next
+// polish, which waits for a frame of the render loop.
 int listed()
 {
     QQuickItem* list = draftsList();
-    return list ? list->property("count").toInt() : -1;
+    const auto* model = list ? qvariant_cast<QAbstractItemModel*>(list->property("model")) : nullptr;
+    return model ? model->rowCount() : -1;
 }
 bool idle()
 {
