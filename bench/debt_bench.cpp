@@ -10,6 +10,15 @@
 //   record ids (appended at the end of the record id index), reported beside
 //   it. repaymentLargeLoan: the same on the 2,000-record loan (its balance is
 //   recomputed from all its records).
+// - repaymentEditLargeLoan: a new amount for the newest repayment of the
+//   2,000-record loan, as the loan record command, awaited on the writer.
+//   ours: DebtService::updateDebtRecordCommand (the edit through the ledger's
+//   edit door, then the loan recomputed); baseline: the same command with
+//   the body it ran before record edits went through the door (the same
+//   reads, the balance moved by applyNet, the record's columns written by
+//   one update, the same recompute), checked once to write the same record,
+//   balances and loan as ours. Target ≤ 1.1 (the door costs the edit no more
+//   than a tenth).
 // - detailProviderAfterWrite: debtDetailViewProvider of the large loan, from
 //   a repayment on it until the view with the new record is on the UI loop;
 //   baseline: the same repayment, then the loan's record query stepped and
@@ -29,8 +38,13 @@
 #include "raw_records.h"
 
 #include "core/failure.h"
+#include "data/command/command.h"
 #include "data/db/database.h"
+#include "data/db/tables/record_table.h"
 #include "data/debt/debt_service.h"
+#include "data/debt/loan_balance.h"
+#include "data/ledger/ledger_records.h"
+#include "domain/ledger/record_extra.h"
 #include "features/debt/debt_detail_notifier.h"
 #include "features/debt/debt_list_notifier.h"
 #include "features/debt/debt_providers.h"
@@ -419,6 +433,178 @@ void repaymentLargeBaseline(benchmark::State& state)
     repaymentBaseline(state, fixture().largeLoan, BaselineIds::random);
 }
 
+// ---- an edit of a repayment on the large loan ---------------------------------------
+
+// The newest repayment of `loan` (a borrowed loan: its record's target).
+QString newestRepaymentOf(const std::shared_ptr<db::AppDatabase>& database, qint64 loan)
+{
+    return bench::block(database->read([loan](db::Connection& c) {
+        QString id;
+        c.forEachRow(QStringLiteral("SELECT record_id FROM record WHERE type = ?1 AND to_asset_id = ?2 "
+                                    "ORDER BY record_time DESC, record_id DESC LIMIT 1"),
+                     {qint64(ledger::RecordType::repayment), loan},
+                     [&id](const db::RowCursor& row) { id = row.text(0); });
+        return id;
+    }));
+}
+
+// The loan record edit as the debt service ran it before record edits went
+// through the ledger's door, for what this benchmark edits: a repayment of a
+// borrowed CNY loan from a CNY account that stays its funding account, with
+// no discount and no remark. The same reads (the record, the loan among its
+// accounts, the record's book, the currency rows, the funding account), then
+// the balance moved by applyNet, the record's columns by one update, and the
+// loan recomputed from its records. Returns the record id; a record that is
+// not such a repayment fails with validation.
+QString formerRepaymentEditIn(db::Connection& c, qint64 nowMs, const debt::DebtRecordEdit& e)
+{
+    const BigInt amount = e.amount.units();
+    const std::optional<db::LedgerRecord> found = ledger::findRecord(c, e.recordId);
+    if (!found || ledger::recordTypeOf(found->type) != ledger::RecordType::repayment)
+        throwValidation(QStringLiteral("not a repayment"));
+    const db::LedgerRecord& record = *found;
+    std::optional<db::Asset> loan;
+    for (qint64 id : {record.fromAssetId, record.toAssetId}) {
+        if (auto asset = ledger::findAsset(c, id); asset && asset->type == ledger::kLoanAccountType) {
+            loan = std::move(asset);
+            break;
+        }
+    }
+    if (!loan || loan->subType != ledger::kLoanSubTypeBorrowed)
+        throwValidation(QStringLiteral("not a borrowed loan's record"));
+    if (c.selectRows(db::AccountBooksTable(), QStringLiteral("WHERE id = ?1"), {record.accountBookId}).empty())
+        throwValidation(QStringLiteral("no book"));
+    std::vector<ledger::RateRow> rateRows;
+    for (const db::Currency& row : c.selectRows(db::CurrenciesTable()))
+        rateRows.push_back(ledger::RateRow{row.code, row.rateToAnchor});
+    benchmark::DoNotOptimize(ledger::RateTable::usable(rateRows));
+    if (!ledger::findAsset(c, e.fundingAccountId) || record.fromAssetId != e.fundingAccountId)
+        throwValidation(QStringLiteral("another funding account"));
+
+    ledger::RecordExtra extra = ledger::RecordExtra::parse(record.extraInfo);
+    extra.setCurrency(std::nullopt);
+    db::LedgerRecord after = record;
+    after.moneyMinor = amount;
+    after.discountMinor = std::nullopt;
+    after.remark = e.remark;
+    after.fromAssetId = e.fundingAccountId;
+    after.toAssetId = loan->id;
+    after.extraInfo = extra.encode();
+    ledger::applyNet(c, ledger::netEffects({ledger::factsOf(record)}, {ledger::factsOf(after)}));
+    c.update(db::RecordsTable(),
+             db::RecordsCompanion{.moneyMinor = after.moneyMinor,
+                                  .remark = after.remark,
+                                  .fromAssetId = after.fromAssetId,
+                                  .toAssetId = after.toAssetId,
+                                  .excludeBudget = after.excludeBudget,
+                                  .discountMinor = after.discountMinor,
+                                  .extraInfo = after.extraInfo,
+                                  .createDate = std::optional<qint64>(record.createDate.value_or(nowMs))},
+             QStringLiteral("record_id = ?"), {record.recordId});
+    const std::optional<db::Asset> stored = ledger::findAsset(c, loan->id);
+    debt::saveLoanRecompute(c, *stored, ledger::loadRates(c), nowMs, false);
+    return record.recordId;
+}
+
+debt::DebtRecordEdit repaymentEditOf(const QString& recordId, qint64 amountMinor)
+{
+    debt::DebtRecordEdit e;
+    e.recordId = recordId;
+    e.amount = Money::minor(amountMinor);
+    e.fundingAccountId = fixture().fundingId;
+    return e;
+}
+
+// The loan record command of `edit`: through the door, or with its former
+// body under the same payload.
+Command repaymentEditCommand(const debt::DebtRecordEdit& edit, bool throughDoor)
+{
+    Command command = debt::DebtService::updateDebtRecordCommand(edit);
+    if (!throughDoor)
+        command.action = [edit](db::Connection& c, qint64 nowMs) { return formerRepaymentEditIn(c, nowMs, edit); };
+    return command;
+}
+
+// Runs the command on the writer; returns its result, or "!" and the
+// failure's message.
+QString runRepaymentEdit(const std::shared_ptr<db::AppDatabase>& database, const debt::DebtRecordEdit& edit,
+                         bool throughDoor)
+{
+    try {
+        return bench::block(awaitCommand(database, QStringLiteral("bench-edit-%1").arg(++g_serial),
+                                         repaymentEditCommand(edit, throughDoor)));
+    } catch (...) {
+        return QStringLiteral("!") + failureMessageOf(std::current_exception());
+    }
+}
+
+// What an edit leaves of the record, the funding account and the loan.
+QStringList editOutcome(const std::shared_ptr<db::AppDatabase>& database, const QString& recordId)
+{
+    const qint64 funding = fixture().fundingId;
+    const qint64 loan = fixture().largeLoan;
+    return bench::block(database->read([recordId, funding, loan](db::Connection& c) {
+        QStringList out;
+        c.forEachRow(QStringLiteral("SELECT money_minor, from_asset_id, to_asset_id, remark, exclude_budget, "
+                                    "discount_minor, extra_info FROM record WHERE record_id = ?1"),
+                     {recordId}, [&out](const db::RowCursor& row) {
+                         for (int i = 0; i < 7; ++i)
+                             out << row.text(i);
+                     });
+        c.forEachRow(QStringLiteral("SELECT id, balance_minor, status FROM asset WHERE id IN (?1, ?2) ORDER BY id"),
+                     {funding, loan}, [&out](const db::RowCursor& row) {
+                         for (int i = 0; i < 3; ++i)
+                             out << row.text(i);
+                     });
+        return out;
+    }));
+}
+
+// True when the former body and the door leave the same record, balances
+// and loan after the same edit, each on a fresh copy.
+bool formerEditWritesTheSame()
+{
+    QStringList outcomes[2];
+    for (const bool door : {true, false}) {
+        LedgerCopy copy;
+        auto database = openCopy(copy);
+        const QString record = newestRepaymentOf(database, fixture().largeLoan);
+        const QString result = runRepaymentEdit(database, repaymentEditOf(record, 777), door);
+        outcomes[door ? 0 : 1] = result == record ? editOutcome(database, record) : QStringList{result};
+        bench::blockVoid(database->close());
+    }
+    if (outcomes[0] != outcomes[1])
+        std::fprintf(stderr, "door: %s\nformer: %s\n", qPrintable(outcomes[0].join(u'|')),
+                     qPrintable(outcomes[1].join(u'|')));
+    return outcomes[0] == outcomes[1] && !outcomes[0].isEmpty();
+}
+
+void repaymentEdit(benchmark::State& state, bool throughDoor)
+{
+    if (!throughDoor && !formerEditWritesTheSame()) {
+        state.SkipWithError("the former body writes another record, balance or loan than the door");
+        return;
+    }
+    LedgerCopy copy;
+    auto database = openCopy(copy);
+    const QString record = newestRepaymentOf(database, fixture().largeLoan);
+    qint64 amount = 300;
+    bench::timeBestOf(
+        state,
+        [&] {
+            const QString result = runRepaymentEdit(database, repaymentEditOf(record, ++amount), throughDoor);
+            if (result.startsWith(u'!'))
+                std::fprintf(stderr, "edit refused: %s\n", qPrintable(result.mid(1)));
+            return size_t(result == record ? 1 : 0);
+        },
+        1);
+    addFixtureCounters(state);
+    bench::blockVoid(database->close());
+}
+
+void repaymentEditOurs(benchmark::State& state) { repaymentEdit(state, true); }
+void repaymentEditBaseline(benchmark::State& state) { repaymentEdit(state, false); }
+
 // ---- the detail provider after a repayment ------------------------------------------
 
 size_t detailRecords(fw::ProviderContainer& container, const std::shared_ptr<const fw::ProviderDef>& def)
@@ -632,6 +818,16 @@ BENCHMARK(repaymentLargeOurs)
     ->Iterations(30);
 BENCHMARK(repaymentLargeBaseline)
     ->Name("repaymentLargeLoan/baseline")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(30);
+BENCHMARK(repaymentEditOurs)
+    ->Name("repaymentEditLargeLoan/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(30);
+BENCHMARK(repaymentEditBaseline)
+    ->Name("repaymentEditLargeLoan/baseline")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(30);
