@@ -20,9 +20,12 @@ FocusScope {
     readonly property bool shellHosted: expanded
     readonly property bool paneOpen: expanded && vm.selectedRecordId !== ""
     property string pendingDeleteId: ""
-    // Rows of one day made at once, as many as a window 800 px high shows;
-    // the rest of the day's rows are made over the next frames.
-    readonly property int rowsMadeAtOnce: 14
+    // Rows made at once, in the newest day's card alone: about half of what
+    // a window 800 px high shows under the summary. Every other row of the
+    // list is made over the next frames, so that a new period (a switch of
+    // period, the refresh after a replacement) builds no more than these in
+    // one frame, whatever the time of day and however full its days are.
+    readonly property int rowsMadeAtOnce: 6
 
     HomeNotifier { // qmllint disable property
         id: vm
@@ -365,6 +368,7 @@ FocusScope {
 
                 delegate: Item {
                     id: dayItem
+                    required property int index
                     required property var day
                     required property var rows
                     required property var expenseMinor
@@ -382,16 +386,16 @@ FocusScope {
                         Repeater {
                             // The day's rows model: a new record of the day inserts one row.
                             model: dayItem.rows
-                            // The first rows of a day are made at once, the rest over the
-                            // next frames, so that a day of hundreds of records does not
-                            // hold the window while it is built.
+                            // The first rows of the newest day are made at once, the rest
+                            // over the next frames, so that a day of hundreds of records
+                            // does not hold the window while it is built.
                             delegate: Loader {
                                 id: rowSlot
                                 required property var record
                                 required property int index
                                 width: dayCard.width // qmllint disable unqualified
                                 height: item ? item.implicitHeight : 58 // qmllint disable type
-                                asynchronous: index >= page.rowsMadeAtOnce // qmllint disable unqualified
+                                asynchronous: dayItem.index > 0 || index >= page.rowsMadeAtOnce // qmllint disable unqualified
                                 // A row still being made moves the rows below it when it arrives.
                                 readonly property RunningMotion making: RunningMotion {
                                     running: rowSlot.asynchronous && rowSlot.status === Loader.Loading
