@@ -207,13 +207,15 @@ TEST_F(OcrCandidatesTest, WatchDeliversANewEngineAfterASave)
 {
     QStringList ids;
     auto subscription = service.watchProvider([&](OcrProviderPtr engine) { ids << engine->id(); });
-    ASSERT_TRUE(waitUntil([&] { return ids.size() == 1; }));
+    // The first delivery reads the rows and resolves the key; a loaded two-core
+    // run has taken longer than the default 5 s for it.
+    ASSERT_TRUE(waitUntil([&] { return ids.size() == 1; }, 60000));
     EXPECT_EQ(ids.back(), QStringLiteral("unconfigured"));
     OcrEndpointConfig config;
     config.mode = OcrModePreference::customHttp;
     config.endpointUrl = QStringLiteral("http://127.0.0.1:8080/ocr");
     await(service.saveConfig(QStringLiteral("s1"), config));
-    EXPECT_TRUE(waitUntil([&] { return ids.back() == u"configurable_http"; })) << ids.join(u' ').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return ids.back() == u"configurable_http"; }, 60000)) << ids.join(u' ').toStdString();
     subscription.reset();
     settle();
 }
