@@ -252,6 +252,47 @@ private slots:
         QVERIFY(!run(service()->cloudSettings().getWebDavConfig()).isConfigured());
     }
 
+    // Without a running Secret Service nothing can be saved: the refusal
+    // replaces the tested banner and says what to start, the page stays,
+    // nothing is stored, and the next field typed into clears it.
+    void withoutASecretStoreTheFormSaysWhyUntilTheUserTypes_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("600x900") << QSize(600, 900);
+    }
+    void withoutASecretStoreTheFormSaysWhyUntilTheUserTypes()
+    {
+        QFETCH(QSize, size);
+        m_window->resize(size);
+        QTRY_COMPARE(int(m_parts.adaptive->windowWidth()), size.width());
+        auto keyring = std::make_shared<sync::InMemoryCredentialStore>();
+        keyring->available = false;
+        container()->setState(backupCredentialStoreProvider, std::shared_ptr<sync::CredentialStore>(keyring));
+        QVERIFY(waitSettled());
+        m_parts.scope->router()->push(QStringLiteral("/backup/webdav"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("webdav_url_input"), 10000);
+        typeInto("webdav_url_input", m_peer.url());
+        typeInto("webdav_username_input", m_peer.user);
+        typeInto("webdav_password_input", m_peer.password);
+        replaceText("webdav_remote_dir_input", uniqueDirectory(QStringLiteral("nokeyring")));
+        click("webdav_test_connection_button");
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("webdav_test_result_banner_text"),
+                                  QStringLiteral("连接成功，远端目录读写权限验证通过"), 20000);
+
+        click("webdav_save_config_button");
+        QTRY_VERIFY_WITH_TIMEOUT(textOf("webdav_test_result_banner_text").startsWith(sync::kCredentialStoreUnavailable),
+                                 10000);
+        QVERIFY(textOf("webdav_test_result_banner_text").contains(QStringLiteral("GNOME Keyring")));
+        QVERIFY(waitSettled());
+        QVERIFY(item("webdav_url_input"));
+        saveShot(QStringLiteral("webdav-config-no-keyring-%1x%2").arg(size.width()).arg(size.height()));
+        QVERIFY(!run(service()->cloudSettings().getWebDavConfig()).isConfigured());
+
+        typeInto("webdav_username_input", QStringLiteral("2"));
+        QTRY_VERIFY(textOf("webdav_test_result_banner_text").isEmpty() || !visible("webdav_test_result_banner_text"));
+    }
+
     void anHttpAddressToAnotherMachineAsksBeforeSaving()
     {
         m_parts.scope->router()->push(QStringLiteral("/backup/webdav"));
