@@ -18,6 +18,7 @@
 #include <QDateTime>
 
 #include <cstring>
+#include <functional>
 
 namespace zm::auto_bill {
 
@@ -87,12 +88,57 @@ struct IngestFacts {
     AccountChoice funding;
     AccountChoice target;
     bool ruleGaveAsset = false;
+    // The candidate's side of the merchant rules, computed once: the
+    // merchant as the twin rules compare it, and whether its text is a
+    // goods-only detail screen (first asked).
+    QString twinMerchant;
+    mutable std::optional<bool> itemOnlyText;
 };
 
 struct ParsedDraft {
     qint64 rowId = 0;
     AutoBillDraft draft;
+    // The draft's side of the merchant rules, computed when first asked
+    // (passes 1 and 2 both ask).
+    mutable std::optional<QString> twinMerchant;
+    mutable std::optional<bool> itemOnlyText;
 };
+
+// areMerchantsCompatibleFor90sDetail of an existing bill (its text, merchant
+// and app) and the candidate, with the candidate's side computed once.
+// `existingTwinMerchant` and `existingItemOnly` give the existing side when
+// known.
+bool merchantsCompatibleWith(const IngestFacts& f, const QString& existingText, const QString& existingTwinMerchant,
+                             const QString& existingApp, const std::function<bool()>& existingItemOnly)
+{
+    const QString& x = f.twinMerchant;
+    const QString& y = existingTwinMerchant;
+    if (x.isEmpty() || y.isEmpty() || x == y || x.contains(y) || y.contains(x))
+        return true;
+    const QString& newApp = f.candidate.sourceApp;
+    if (!existingApp.isEmpty() && !newApp.isEmpty() && existingApp != newApp)
+        return false;
+    if (!f.itemOnlyText)
+        f.itemOnlyText = isItemOnlyDetailText(f.candidate.rawText);
+    return *f.itemOnlyText || (existingItemOnly ? existingItemOnly() : isItemOnlyDetailText(existingText));
+}
+
+bool merchantsCompatibleWith(const IngestFacts& f, const QString& existingText, const QString& existingMerchant,
+                             const QString& existingApp)
+{
+    return merchantsCompatibleWith(f, existingText, normalizeMerchantForTwin(existingMerchant), existingApp, {});
+}
+
+bool merchantsCompatibleWith(const IngestFacts& f, const ParsedDraft& d)
+{
+    if (!d.twinMerchant)
+        d.twinMerchant = normalizeMerchantForTwin(d.draft.primaryRemark());
+    return merchantsCompatibleWith(f, QString(), *d.twinMerchant, d.draft.app, [&d] {
+        if (!d.itemOnlyText)
+            d.itemOnlyText = isItemOnlyDetailText(d.draft.rawText.value_or(QString()));
+        return *d.itemOnlyText;
+    });
+}
 
 // The position of `needle` in `text` at or after `from`, npos when absent.
 // glibc's memmem skips ahead where string_view::find stops at every first
@@ -173,34 +219,55 @@ bool mayRepeat(std::string_view text, const QByteArray& fingerprint, const Inges
     return unsure || qAbs(when - f.candidate.occurredAtMs) <= kNearMs;
 }
 
-// The drafts that may repeat the candidate, read strictly; an unreadable
-// draft takes no part. Texts are looked at as stored and decoded only for
-// the drafts that may repeat.
-std::vector<ParsedDraft> readDraftsIn(db::Connection& c, qint64 nowMs, const IngestFacts& f)
+// `at` moved by `delta` ms, held within the range of a stored integer.
+qint64 shifted(qint64 at, qint64 delta)
 {
-    std::vector<ParsedDraft> out;
-    const QByteArray fingerprint = f.fingerprint.toUtf8();
-    c.forEachRow(QStringLiteral("SELECT id, draft FROM auto_map WHERE key = 'KEY_DRAFT' ORDER BY id ASC"), {},
-                 [&](const db::RowCursor& row) {
-                     if (row.isNull(1))
-                         return;
-                     const QByteArrayView bytes = row.utf8(1);
-                     if (!mayRepeat(std::string_view(bytes.data(), size_t(bytes.size())), fingerprint, f, nowMs))
-                         return;
-                     const qint64 id = row.integer(0);
-                     try {
-                         out.push_back(ParsedDraft{id, AutoBillDraft::parse(QString::fromUtf8(bytes), nowMs, id)});
-                     } catch (const Failure&) {}
-                 });
+    qint64 out = 0;
+    if (__builtin_add_overflow(at, delta, &out))
+        return delta < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
     return out;
 }
 
-bool repeatsDraft(const IngestFacts& f, const AutoBillDraft& draft)
+// The drafts that may repeat the candidate, read strictly; an unreadable
+// draft takes no part. Only the drafts the indices over the draft keys name
+// are read (the stored fingerprint, a capture time within 15 s, a bill time
+// within 90 s, or a draft that must be read whole): every repeat of passes
+// 1 and 2 needs one of them. Their texts are looked at as stored and
+// decoded only for the drafts that may repeat. Throws the SqliteError of a
+// failing statement.
+std::vector<ParsedDraft> readDraftsIn(db::Connection& c, qint64 nowMs, const IngestFacts& f)
 {
+    static const QString sql = QStringLiteral(
+        "SELECT id, draft FROM auto_map WHERE key = 'KEY_DRAFT' AND ((" ZM_AUTO_MAP_DRAFT_FINGERPRINT_KEY
+        ") = ?1 OR (" ZM_AUTO_MAP_DRAFT_CAPTURED_AT_KEY ") BETWEEN ?2 AND ?3 OR (" ZM_AUTO_MAP_DRAFT_DATE_KEY
+        ") BETWEEN ?4 AND ?5 OR (" ZM_AUTO_MAP_DRAFT_DATE_KEY ") = '*') ORDER BY id ASC");
+    const qint64 capturedAt = f.capture.capturedAtMs;
+    const qint64 billAt = f.candidate.occurredAtMs;
+    const db::SqlArgs args{f.fingerprint, shifted(capturedAt, -kSlotMs), shifted(capturedAt, kSlotMs),
+                           shifted(billAt, -kNearMs), shifted(billAt, kNearMs)};
+    std::vector<ParsedDraft> out;
+    const QByteArray fingerprint = f.fingerprint.toUtf8();
+    c.forEachRow(sql, args, [&](const db::RowCursor& row) {
+        if (row.isNull(1))
+            return;
+        const QByteArrayView bytes = row.utf8(1);
+        if (!mayRepeat(std::string_view(bytes.data(), size_t(bytes.size())), fingerprint, f, nowMs))
+            return;
+        const qint64 id = row.integer(0);
+        try {
+            out.push_back(
+                ParsedDraft{id, AutoBillDraft::parse(QString::fromUtf8(bytes), nowMs, id), std::nullopt, std::nullopt});
+        } catch (const Failure&) {}
+    });
+    return out;
+}
+
+bool repeatsDraft(const IngestFacts& f, const ParsedDraft& parsed)
+{
+    const AutoBillDraft& draft = parsed.draft;
     if (draft.fingerprint && *draft.fingerprint == f.fingerprint)
         return true;
-    if (!areMerchantsCompatibleFor90sDetail(draft.rawText.value_or(QString()), draft.primaryRemark(), draft.app,
-                                            f.candidate.rawText, f.merchant, f.candidate.sourceApp))
+    if (!merchantsCompatibleWith(f, parsed))
         return false;
     const BigInt otherNet = draftNet(draft);
     return isCrossChannelTwin(f.crossFingerprint, f.capture.channel, f.capture.capturedAtMs, f.net,
@@ -211,14 +278,13 @@ bool repeatsDraft(const IngestFacts& f, const AutoBillDraft& draft)
                                  f.candidate.sourceApp);
 }
 
-bool repeatsDraftOnScreen(const IngestFacts& f, const AutoBillDraft& draft)
+bool repeatsDraftOnScreen(const IngestFacts& f, const ParsedDraft& parsed)
 {
+    const AutoBillDraft& draft = parsed.draft;
     if (f.capture.channel != kAccessibility && extraText(draft.raw, "channel") != kAccessibility)
         return false;
     return draft.billType == f.type && isSameDayWithin90s(f.candidate.occurredAtMs, draft.date)
-        && areSourcesCompatibleFor90sDetail(f.candidate.sourceApp, draft.app)
-        && areMerchantsCompatibleFor90sDetail(draft.rawText.value_or(QString()), draft.primaryRemark(), draft.app,
-                                              f.candidate.rawText, f.merchant, f.candidate.sourceApp)
+        && areSourcesCompatibleFor90sDetail(f.candidate.sourceApp, draft.app) && merchantsCompatibleWith(f, parsed)
         && draftNet(draft) == f.net;
 }
 
@@ -239,7 +305,7 @@ void maybeEnrichExistingDraftIn(db::Connection& c, const AutoBillDraft& draft, q
     const bool preferNew = bankOverGateway || betterWallet;
 
     AutoBillDraft next = draft;
-    const QString newMerchant = normalizeMerchantForTwin(f.merchant);
+    const QString& newMerchant = f.twinMerchant;
     if (!newMerchant.isEmpty()
         && (normalizeMerchantForTwin(draft.primaryRemark()).isEmpty()
             || (cand.sourceApp == draft.app && isItemOnlyDetailText(draft.rawText.value_or(QString()))
@@ -331,7 +397,7 @@ IngestResult duplicateOfRecord(const QString& recordId)
 // resolved book.
 void fillRecordRemarkIn(db::Connection& c, qint64 nowMs, const db::LedgerRecord& record, const IngestFacts& f)
 {
-    if (!normalizeMerchantForTwin(record.remark).isEmpty() || normalizeMerchantForTwin(f.merchant).isEmpty())
+    if (!normalizeMerchantForTwin(record.remark).isEmpty() || f.twinMerchant.isEmpty())
         return;
     ledger::RecordEdit change;
     change.remark = f.merchant;
@@ -580,6 +646,7 @@ IngestResult ingestCandidateIn(db::Connection& c, qint64 nowMs, const IngestCand
         candidate.discount && candidate.discount->units() != 0 && candidate.discount->units() <= f.amount;
     f.net = discountApplies ? f.amount - candidate.discount->units() : f.amount;
     f.merchant = (match.remark && !match.remark->trimmed().isEmpty() ? *match.remark : candidate.merchant).trimmed();
+    f.twinMerchant = normalizeMerchantForTwin(f.merchant);
     f.fingerprint =
         draftFingerprint(candidate.sourceApp, f.type, f.net, f.amount, candidate.merchant, capture.capturedAtMs);
     f.crossFingerprint = computeCrossChannelPaymentFingerprint(f.net, f.type, candidate.sourceApp);
@@ -598,14 +665,14 @@ IngestResult ingestCandidateIn(db::Connection& c, qint64 nowMs, const IngestCand
     // Pass 1: pending drafts.
     for (const ParsedDraft& d : drafts) {
         try {
-            if (repeatsDraft(f, d.draft))
+            if (repeatsDraft(f, d))
                 return onDraftRepeat(d);
         } catch (const Failure&) {}
     }
     // Pass 2: accessibility repeats of drafts.
     for (const ParsedDraft& d : drafts) {
         try {
-            if (repeatsDraftOnScreen(f, d.draft))
+            if (repeatsDraftOnScreen(f, d))
                 return onDraftRepeat(d);
         } catch (const Failure&) {}
     }
@@ -624,8 +691,7 @@ IngestResult ingestCandidateIn(db::Connection& c, qint64 nowMs, const IngestCand
             const QString app = entry ? entry->sourceApp.value_or(QString()).trimmed() : QString();
             if (!app.isEmpty() && !areSourcesCompatibleFor90sDetail(candidate.sourceApp, app))
                 continue;
-            if (!areMerchantsCompatibleFor90sDetail(QString(), record.remark, app, candidate.rawText, f.merchant,
-                                                    candidate.sourceApp))
+            if (!merchantsCompatibleWith(f, QString(), record.remark, app))
                 continue;
             if (!recordAmountMatches(record, f))
                 continue;
@@ -640,9 +706,8 @@ IngestResult ingestCandidateIn(db::Connection& c, qint64 nowMs, const IngestCand
             continue;
         bool repeats = entry.fingerprint == f.fingerprint;
         if (!repeats
-            && areMerchantsCompatibleFor90sDetail(QString(), entry.merchant.value_or(QString()),
-                                                  entry.sourceApp.value_or(QString()), candidate.rawText, f.merchant,
-                                                  candidate.sourceApp)) {
+            && merchantsCompatibleWith(f, QString(), entry.merchant.value_or(QString()),
+                                       entry.sourceApp.value_or(QString()))) {
             const std::optional<BigInt> otherNet = entry.netMinor ? entry.netMinor : entry.moneyMinor;
             repeats = isCrossChannelTwin(f.crossFingerprint, capture.channel, capture.capturedAtMs, f.net,
                                          entry.crossChannelFingerprint, entry.channel, entry.capturedAtMs, otherNet)

@@ -67,6 +67,105 @@ TEST_F(CaptureTest, AHandWrittenDraftIsStillATwin)
     EXPECT_EQ(later.outcome.kind, AutoBillIngestKind::draftQueued);
 }
 
+// A stored draft is found for its repeat however its keys are stored: the
+// drafts read are those the indices over the fingerprint, the capture time
+// and the bill time name, plus every draft whose keys may read otherwise.
+TEST_F(CaptureTest, ADraftIsFoundHoweverItsKeysAreStored)
+{
+    const qint64 at = kCaptureAt + 8000;
+    const qint64 far = kCaptureAt - 3600000;
+    const QString fingerprint = draftFingerprint(QStringLiteral("短信"), 0, 2500, 2500, QString(), at);
+    struct Case {
+        const char* name;
+        QString keys; // the draft's date, capture time and fingerprint members
+        const char* channel;
+        bool repeats;
+    };
+    const QString plain = QStringLiteral(R"("date":%1,"capturedAtMs":%2)");
+    const QString keyed = QStringLiteral(R"("date":%1,"capturedAtMs":%1,"fingerprint":"%2")");
+    const QString escaped =
+        QStringLiteral("\\u00") + QString::number(fingerprint.at(0).unicode(), 16) + fingerprint.mid(1);
+    const Case cases[] = {
+        {"capture time", plain.arg(far).arg(kCaptureAt), "notification", true},
+        {"the later of two capture times",
+         QStringLiteral(R"("capturedAtMs":%1,"date":%1,"capturedAtMs":%2)").arg(far).arg(kCaptureAt), "notification",
+         true},
+        {"fingerprint", keyed.arg(far).arg(fingerprint), "notification", true},
+        {"fingerprint with spaces", keyed.arg(far).arg(QStringLiteral("  ") + fingerprint + QLatin1Char(' ')),
+         "notification", true},
+        {"escaped fingerprint", keyed.arg(far).arg(escaped), "notification", true},
+        {"bill time on screen", plain.arg(kCaptureAt + 30000).arg(far), "accessibility", true},
+        {"no bill time on screen (the present)", QStringLiteral(R"("capturedAtMs":%1)").arg(far), "accessibility",
+         true},
+        {"bill time as a text on screen", QStringLiteral(R"("date":"%1","capturedAtMs":%2)").arg(kCaptureAt).arg(far),
+         "accessibility", true},
+        {"far in every key", keyed.arg(far).arg(QStringLiteral("0")), "accessibility", false},
+        {"bill time near, not on screen", plain.arg(kCaptureAt).arg(far), "notification", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        await(database->write([](db::Connection& conn) { conn.execute(QStringLiteral("DELETE FROM auto_map")); }));
+        writePreference(db::prefs::autoBillRecentCaptures, QStringLiteral("[]"));
+        const QString stored = QStringLiteral(R"({"bt":0,"moneyMinor":"2500","app":"微信","remark":["星巴克"],)"
+                                              R"("channel":"notification",%1})")
+                                   .arg(c.keys);
+        const qint64 id = await(database->write([stored](db::Connection& conn) {
+            return conn.insert(
+                db::AutoMapsTable(),
+                db::AutoMapsCompanion{.key = QStringLiteral("KEY_DRAFT"), .draft = std::optional<QString>(stored)});
+        }));
+        const IngestResult sms =
+            ingest(bill(QStringLiteral("短信"), 2500, at), captured(at, QString::fromLatin1(c.channel)));
+        EXPECT_EQ(sms.outcome.kind, c.repeats ? AutoBillIngestKind::duplicate : AutoBillIngestKind::draftQueued);
+        if (c.repeats)
+            EXPECT_EQ(sms.outcome.draftId, id);
+    }
+}
+
+// A file whose drafts were written before the draft indices existed gets
+// them when it opens, and its drafts are found through them.
+TEST_F(CaptureTest, AnOlderFileGetsTheDraftIndicesWhenItOpens)
+{
+    const QString path = dir.file(QStringLiteral("older.db"));
+    const QString stored = QStringLiteral(R"({"bt":0,"moneyMinor":"2500","date":%1,"app":"微信","remark":["星巴克"],)"
+                                          R"("channel":"notification","capturedAtMs":%1})")
+                               .arg(kCaptureAt);
+    const QStringList indices{QStringLiteral("auto_map_draft_captured_at"), QStringLiteral("auto_map_draft_date"),
+                              QStringLiteral("auto_map_draft_fingerprint")};
+    const auto indicesOf = [](db::Connection& c) {
+        QStringList found;
+        for (const auto& row : c.select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                                       "tbl_name = 'auto_map' ORDER BY name")))
+            found.append(row.textValue(u"name").value_or(QString()));
+        return found;
+    };
+    db::DatabaseOptions options;
+    options.clock = [this] { return now; };
+    {
+        auto older = std::make_shared<db::AppDatabase>(path, options);
+        await(older->write([&](db::Connection& c) {
+            for (const QString& name : indices)
+                c.execute(QStringLiteral("DROP INDEX %1").arg(name));
+            c.insert(
+                db::AutoMapsTable(),
+                db::AutoMapsCompanion{.key = QStringLiteral("KEY_DRAFT"), .draft = std::optional<QString>(stored)});
+        }));
+        EXPECT_TRUE(await(older->read(indicesOf)).isEmpty());
+        await(older->close());
+    }
+    auto reopened = std::make_shared<db::AppDatabase>(path, options);
+    EXPECT_EQ(await(reopened->read(indicesOf)), indices);
+    const qint64 at = kCaptureAt + 8000;
+    const IngestResult sms = await(reopened->write([at, this](db::Connection& c) {
+        IngestCapture capture = captured(at);
+        capture.commandId = QStringLiteral("t-older");
+        return ingestCandidateIn(c, now, bill(QStringLiteral("短信"), 2500, at), capture);
+    }));
+    EXPECT_EQ(sms.outcome.kind, AutoBillIngestKind::duplicate);
+    EXPECT_EQ(sms.outcome.draftId, 1);
+    await(reopened->close());
+}
+
 TEST_F(CaptureTest, RepeatsBySlotAndChannel)
 {
     // One notification delivered twice in one 15-second slot.

@@ -100,4 +100,66 @@ TEST(RecentCaptureLogTest, LenientReading)
     EXPECT_FALSE(read.undone);
 }
 
+// The log is read as JSON events and written as text directly; both must
+// agree with the decoded document read entry by entry (fromJson) and with
+// the compact dump of toJson(), which this table checks them against.
+TEST(RecentCaptureLogTest, ReadingAndWritingAgreeWithTheDecodedDocument)
+{
+    const char* const documents[] = {
+        R"([{"fp":"a","xc":"b","at":1,"ch":"notification","cid":"c1","cids":["c2"," c3 ",""],"rid":"r","did":4,"app":"微信","rt":1,"mm":"2500","nm":"2400","mer":"星巴克","undone":true}])",
+        // Later members replace earlier ones; null reads as absent.
+        R"([{"fp":"a","xc":"b","at":1,"rid":"r1","rid":null,"did":"x","did":3,"cids":["c1"],"cids":"c2"}])",
+        R"([{"fp":"a","xc":"b","at":1,"cids":["c1"],"cids":[["c2"],{"c":"c3"},"c4",5]}])",
+        // Unknown members of every kind, nested entries that are no entries.
+        R"([{"fp":"a","xc":"b","at":18446744073709551615,"x":{"fp":"z","at":2},"y":[{"fp":"q"}],"did":-2}])",
+        R"([[{"fp":"a","xc":"b","at":1}],{"fp":"c","xc":"d","at":2,"rt":1.0},{"fp":"e","xc":"f","at":-3,"mer":"\u661f\"q\""}])",
+        R"([{"fp":"a","xc":"b","at":1,"did":18446744073709551615},{"fp":"a","xc":"b","at":1.5},{"xc":"b","at":1}])",
+        R"({"entries":[{"fp":"a","xc":"b","at":1}]})",
+        R"([{"fp":"a","xc":"b","at":1}] trailing)",
+        R"([{"fp":"a","xc":"b","at":1},])",
+        "7",
+        "[]",
+    };
+    for (const char* document : documents) {
+        SCOPED_TRACE(document);
+        QList<RecentCaptureEntry> expected;
+        const Json decoded = Json::parse(document, nullptr, false);
+        if (!decoded.is_discarded() && decoded.is_array())
+            for (const Json& item : decoded)
+                if (std::optional<RecentCaptureEntry> e = RecentCaptureEntry::fromJson(item))
+                    expected.append(*e);
+        EXPECT_EQ(RecentCaptureLog::parse(QString::fromUtf8(document)).entries(), expected);
+    }
+
+    RecentCaptureLog log;
+    const QString texts[] = {QStringLiteral("plain"),
+                             QStringLiteral("引号\"与\\反斜杠"),
+                             QStringLiteral("\b\f\n\r\t\x01\x1f\x7f"),
+                             QStringLiteral("表情😀"),
+                             QString(QChar(0xD800)) + QStringLiteral("孤立代理"),
+                             QString()};
+    for (const QString& text : texts) {
+        RecentCaptureEntry e = entry(-7);
+        e.fingerprint = text;
+        e.crossChannelFingerprint = text;
+        e.channel = text;
+        e.captureId = text;
+        e.mergedCaptureIds = QStringList{text, QStringLiteral("c2")};
+        e.recordId = text;
+        e.sourceApp = text;
+        e.recordType = 2;
+        e.moneyMinor = BigInt(-123456789) * BigInt(1000000000000LL);
+        e.netMinor = BigInt(0);
+        e.merchant = text;
+        e.undone = true;
+        log.add(e);
+        log.add(entry(8));
+    }
+    Json all = Json::array();
+    for (const RecentCaptureEntry& e : log.entries())
+        all.push_back(e.toJson());
+    EXPECT_EQ(log.encode(), jsontext::dump(all));
+    EXPECT_EQ(RecentCaptureLog().encode(), QStringLiteral("[]"));
+}
+
 } // namespace zm::test

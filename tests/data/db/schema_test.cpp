@@ -100,6 +100,27 @@ const Entity kIndices[] = {
     {"record_installment", "CREATE INDEX record_installment ON record (installment) WHERE installment IS NOT NULL"},
     {"money_save_plan_record_plan", "CREATE INDEX money_save_plan_record_plan ON money_save_plan_record (plan_id)"},
     {"record_platform", "CREATE INDEX record_platform ON record (platform_id)"},
+    {"auto_map_draft_fingerprint",
+     "CREATE INDEX auto_map_draft_fingerprint ON auto_map ("
+     "CASE WHEN json_valid(draft) THEN json_extract(draft, '$.fingerprint') END"
+     ")"},
+    {"auto_map_draft_captured_at",
+     "CREATE INDEX auto_map_draft_captured_at ON auto_map ("
+     "CASE WHEN json_valid(draft) AND json_type(draft, '$.capturedAtMs') = 'integer' THEN "
+     "json_extract(draft, '$.capturedAtMs') END"
+     ")"},
+    {"auto_map_draft_date",
+     "CREATE INDEX auto_map_draft_date ON auto_map ("
+     "CASE WHEN draft IS NULL THEN NULL WHEN NOT json_valid(draft) THEN '*' "
+     "WHEN json_type(draft, '$.date') IS NOT 'integer' "
+     "OR NOT json_extract(draft, '$.date') BETWEEN 1 AND 9223372036854775807 THEN '*' "
+     "WHEN json_type(draft, '$.capturedAtMs') <> 'integer' THEN '*' "
+     "WHEN json_extract(draft, '$.fingerprint') GLOB '*[^0-9A-Za-z]*' THEN '*' "
+     "WHEN instr(substr(draft, instr(draft, '\"date\"') + 6), '\"date\"') > 0 "
+     "OR instr(substr(draft, instr(draft, '\"capturedAtMs\"') + 14), '\"capturedAtMs\"') > 0 "
+     "OR instr(substr(draft, instr(draft, '\"fingerprint\"') + 13), '\"fingerprint\"') > 0 THEN '*' "
+     "ELSE json_extract(draft, '$.date') END"
+     ")"},
 };
 
 std::unique_ptr<Connection> openWithClock(const QString& path, std::function<qint64()> clock, SeedFunction seed)
@@ -164,7 +185,7 @@ TEST(Schema, NewFileHasTheExactTablesAndIndicesInCreationOrder)
     for (const Entity& i : kIndices)
         expected.push_back({QStringLiteral("index"), QString::fromUtf8(i.name), QString::fromUtf8(i.sql)});
     ASSERT_EQ(entries.size(), expected.size());
-    ASSERT_EQ(entries.size(), 37u);
+    ASSERT_EQ(entries.size(), 40u);
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(entries[i][0], expected[i][0]) << i;
         EXPECT_EQ(entries[i][1], expected[i][1]) << i;
@@ -173,7 +194,7 @@ TEST(Schema, NewFileHasTheExactTablesAndIndicesInCreationOrder)
 
     // The descriptors produce the same texts (with the IF NOT EXISTS the creation step runs).
     const auto& entities = allSchemaEntities();
-    ASSERT_EQ(entities.size(), 37u);
+    ASSERT_EQ(entities.size(), 40u);
     for (size_t i = 0; i < 24; ++i) {
         QString stored = QString::fromUtf8(kTables[i].sql);
         stored.replace(0, int(qstrlen("CREATE TABLE ")), QStringLiteral("CREATE TABLE IF NOT EXISTS "));

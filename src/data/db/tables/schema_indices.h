@@ -1,6 +1,8 @@
 // The schema's indices, read by the creation step only (schema.cpp).
 #pragma once
 
+#include "data/db/tables/auto_map_table.h"
+
 namespace zm::db {
 
 // One index: its member name, its SQL name and its exact creation statement.
@@ -17,7 +19,9 @@ struct IndexDefinition {
 // text, so record types appear as their codes (record_fee_transfer: 12 is
 // RecordType::fee, checked in ledger_records.cpp). record_book_time carries
 // the type and the id so that a book's counts and its tag links by time read
-// the index alone.
+// the index alone. The three auto_map indices serve the repeat check of a
+// capture, which looks up the few drafts that may repeat it rather than
+// reading every draft (the keys are in auto_map_table.h).
 #define ZM_SCHEMA_INDICES(X)                                                                                \
     X(indexBudgetRecordCatId, "index_budget_record_cat_id",                                                 \
       "CREATE INDEX index_budget_record_cat_id ON budget (record_cat_id)")                                  \
@@ -42,6 +46,12 @@ struct IndexDefinition {
       "CREATE INDEX record_installment ON record (installment) WHERE installment IS NOT NULL")              \
     X(savingsDepositPlan, "money_save_plan_record_plan",                                                    \
       "CREATE INDEX money_save_plan_record_plan ON money_save_plan_record (plan_id)")                       \
-    X(recordPlatform, "record_platform", "CREATE INDEX record_platform ON record (platform_id)")
+    X(recordPlatform, "record_platform", "CREATE INDEX record_platform ON record (platform_id)")            \
+    X(autoMapDraftFingerprint, "auto_map_draft_fingerprint",                                                \
+      "CREATE INDEX auto_map_draft_fingerprint ON auto_map (" ZM_AUTO_MAP_DRAFT_FINGERPRINT_KEY ")")        \
+    X(autoMapDraftCapturedAt, "auto_map_draft_captured_at",                                                 \
+      "CREATE INDEX auto_map_draft_captured_at ON auto_map (" ZM_AUTO_MAP_DRAFT_CAPTURED_AT_KEY ")")        \
+    X(autoMapDraftDate, "auto_map_draft_date",                                                              \
+      "CREATE INDEX auto_map_draft_date ON auto_map (" ZM_AUTO_MAP_DRAFT_DATE_KEY ")")
 
 } // namespace zm::db
