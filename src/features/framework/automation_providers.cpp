@@ -6,6 +6,7 @@
 #include "features/framework/live_providers.h"
 #include "features/framework/mcp_server.h"
 #include "features/framework/provider_streams.h"
+#include "data/files/file_access.h"
 #include "data/recognition/http/ai_bill_parser_client.h"
 #include "data/recognition/http/http_ocr_exchange.h"
 #include "platform/image_codec.h"
@@ -23,7 +24,7 @@ QCoro::Task<AutoBillBridgePtr> makeAutoBillBridge(Ref ref)
 
 QCoro::Task<AiBillParserClientPtr> makeAiBillParserClient(Ref ref)
 {
-    const RecognitionHttpClients clients = co_await ref.watch(recognitionHttpClientsProvider);
+    const RecognitionHttpClients clients = co_await ref.watch(ocrHttpClientFactoryProvider);
     AiBillParserClientPtr client = std::make_shared<recognition::OpenAiCompatibleBillParserClient>(
         clients.factory, std::make_shared<platform::QtImageCodec>());
     co_return client;
@@ -55,7 +56,7 @@ QCoro::Task<OcrServicePtr> makeOcrService(Ref ref)
 {
     DatabasePtr database = co_await ref.watch(databaseProvider);
     std::shared_ptr<ledger::LedgerService> ledger = co_await ref.watch(ledgerServiceProvider);
-    const RecognitionHttpClients clients = co_await ref.watch(recognitionHttpClientsProvider);
+    const RecognitionHttpClients clients = co_await ref.watch(ocrHttpClientFactoryProvider);
     AutoBillBridgePtr bridge = co_await ref.watch(autoBillBridgeProvider);
     AiBillParserClientPtr ai = co_await ref.watch(aiBillParserClientProvider);
     std::shared_ptr<sync::CredentialStore> credentials = co_await ref.watch(backupCredentialStoreProvider);
@@ -70,7 +71,7 @@ QCoro::Task<OcrServicePtr> makeOcrService(Ref ref)
 
 QCoro::Task<SpeechTranscriberPtr> makeSpeechTranscriber(Ref ref)
 {
-    const RecognitionHttpClients clients = co_await ref.watch(recognitionHttpClientsProvider);
+    const RecognitionHttpClients clients = co_await ref.watch(ocrHttpClientFactoryProvider);
     co_return std::make_shared<recognition::CustomHttpSpeechTranscriber>(clients.factory);
 }
 
@@ -240,8 +241,15 @@ const Provider<HostMessenger> hostMessengerProvider =
 const Provider<AutoBillBridgePtr> autoBillBridgeProvider =
     futureProvider<AutoBillBridgePtr>(QStringLiteral("autoBillBridge"), &makeAutoBillBridge);
 
-const Provider<RecognitionHttpClients> recognitionHttpClientsProvider =
-    stateProvider<RecognitionHttpClients>(QStringLiteral("recognitionHttpClients"), RecognitionHttpClients());
+const Provider<RecognitionHttpClients> ocrHttpClientFactoryProvider =
+    stateProvider<RecognitionHttpClients>(QStringLiteral("ocrHttpClientFactory"), RecognitionHttpClients());
+
+namespace {
+std::shared_ptr<files::FileAccess> makeOcrFileAccess() { return std::make_shared<files::FileAccess>(); }
+} // namespace
+
+const Provider<std::shared_ptr<files::FileAccess>> ocrFileAccessProvider =
+    lazyStateProvider<std::shared_ptr<files::FileAccess>>(QStringLiteral("ocrFileAccess"), &makeOcrFileAccess);
 
 const Provider<AiBillParserClientPtr> aiBillParserClientProvider =
     futureProvider<AiBillParserClientPtr>(QStringLiteral("aiBillParserClient"), &makeAiBillParserClient);

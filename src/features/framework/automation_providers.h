@@ -25,6 +25,10 @@ namespace zm::embedding {
 class Messenger;
 }
 
+namespace zm::files {
+class FileAccess;
+}
+
 namespace zm::fw {
 
 // The messenger the host hands over; it outlives the engine.
@@ -43,7 +47,11 @@ extern const Provider<AutoBillBridgePtr> autoBillBridgeProvider;
 struct RecognitionHttpClients {
     sync::HttpClientFactory factory;
 };
-extern const Provider<RecognitionHttpClients> recognitionHttpClientsProvider;
+extern const Provider<RecognitionHttpClients> ocrHttpClientFactoryProvider;
+
+// The file access of the recognition screens (picked images): one plain
+// FileAccess for the whole application.
+extern const Provider<std::shared_ptr<files::FileAccess>> ocrFileAccessProvider;
 
 using AiBillParserClientPtr = std::shared_ptr<auto_bill::AiBillParserClient>;
 // The one AI bill reader client (OpenAiCompatibleBillParserClient) over the
@@ -52,9 +60,11 @@ extern const Provider<AiBillParserClientPtr> aiBillParserClientProvider;
 
 using AutoBillServicePtr = std::shared_ptr<auto_bill::AutoBillService>;
 // The capture service over the database, the ledger service, the bridge
-// above, the AI client and the store of backupCredentialStoreProvider; no
-// change callback (the desktop-widget follower pushes after writes to the
-// tables it reads).
+// above, the AI client and the store of backupCredentialStoreProvider. Its
+// change hook pushes the widget snapshot only where the widget host's
+// capability is available; on this platform it is not, and the
+// desktop-widget follower pushes after writes to the tables the snapshot
+// reads.
 extern const Provider<AutoBillServicePtr> autoBillServiceProvider;
 
 using OcrServicePtr = std::shared_ptr<recognition::OcrService>;
