@@ -21,10 +21,11 @@ FocusScope {
     readonly property bool paneOpen: expanded && vm.selectedRecordId !== ""
     property string pendingDeleteId: ""
     // Rows made at once, in the newest day's card alone: about half of what
-    // a window 800 px high shows under the summary. Every other row of the
-    // list is made over the next frames, so that a new period (a switch of
-    // period, the refresh after a replacement) builds no more than these in
-    // one frame, whatever the time of day and however full its days are.
+    // a window 800 px high shows under the summary. The older days' cards and
+    // every other row of the list are made over the next frames, so that a
+    // new period (a switch of period, the refresh after a replacement) builds
+    // one card and no more than these rows in one frame, whatever the time of
+    // day and however full its days are.
     readonly property int rowsMadeAtOnce: 6
 
     HomeNotifier { // qmllint disable property
@@ -374,42 +375,52 @@ FocusScope {
                     required property var expenseMinor
                     required property var incomeMinor
                     width: list.width // qmllint disable unqualified
-                    height: dayCard.implicitHeight
-                    ZorvelDailyRecordCard {
-                        id: dayCard
+                    // An older day's card is made over the next frames, its rows
+                    // after it; until then it holds about the place they take
+                    // (the card's date line and a row's least height each).
+                    height: cardSlot.item ? cardSlot.item.implicitHeight : 42 + 58 * dayItem.rows.rowCount() // qmllint disable type
+                    Loader {
+                        id: cardSlot
                         x: (list.width - width) / 2 // qmllint disable unqualified
                         width: list.cardWidth // qmllint disable unqualified
-                        day: dayItem.day
-                        expenseMinor: dayItem.expenseMinor
-                        incomeMinor: dayItem.incomeMinor
-                        showTotals: true
-                        Repeater {
-                            // The day's rows model: a new record of the day inserts one row.
-                            model: dayItem.rows
-                            // The first rows of the newest day are made at once, the rest
-                            // over the next frames, so that a day of hundreds of records
-                            // does not hold the window while it is built.
-                            delegate: Loader {
-                                id: rowSlot
-                                required property var record
-                                required property int index
-                                width: dayCard.width // qmllint disable unqualified
-                                height: item ? item.implicitHeight : 58 // qmllint disable type
-                                asynchronous: dayItem.index > 0 || index >= page.rowsMadeAtOnce // qmllint disable unqualified
-                                // A row still being made moves the rows below it when it arrives.
-                                readonly property RunningMotion making: RunningMotion {
-                                    running: rowSlot.asynchronous && rowSlot.status === Loader.Loading
-                                }
-                                sourceComponent: HomeRecordRow {
-                                    record: rowSlot.record // qmllint disable unqualified
-                                    desktop: page.desktop // qmllint disable unqualified
-                                    selected: page.expanded && vm.selectedRecordId === rowSlot.record.recordId // qmllint disable unqualified
-                                    onOpenRequested: page.openRecord(rowSlot.record.recordId) // qmllint disable unqualified
-                                    onEditRequested: Router.push("/record/" + rowSlot.record.recordId + "/edit") // qmllint disable unqualified
-                                    onMenuRequested: (mx, my) => {
-                                        const p = mapToItem(page, mx, my)
-                                        contextMenu.record = rowSlot.record // qmllint disable unqualified
-                                        contextMenu.popup(page, p.x, p.y)
+                        asynchronous: dayItem.index > 0
+                        readonly property RunningMotion making: RunningMotion {
+                            running: cardSlot.asynchronous && cardSlot.status === Loader.Loading
+                        }
+                        sourceComponent: ZorvelDailyRecordCard {
+                            id: dayCard
+                            day: dayItem.day // qmllint disable unqualified
+                            expenseMinor: dayItem.expenseMinor // qmllint disable unqualified
+                            incomeMinor: dayItem.incomeMinor // qmllint disable unqualified
+                            showTotals: true
+                            Repeater {
+                                // The day's rows model: a new record of the day inserts one row.
+                                model: dayItem.rows // qmllint disable unqualified
+                                // The first rows of the newest day are made at once, the rest
+                                // over the next frames, so that a day of hundreds of records
+                                // does not hold the window while it is built.
+                                delegate: Loader {
+                                    id: rowSlot
+                                    required property var record
+                                    required property int index
+                                    width: dayCard.width // qmllint disable unqualified
+                                    height: item ? item.implicitHeight : 58 // qmllint disable type
+                                    asynchronous: dayItem.index > 0 || index >= page.rowsMadeAtOnce // qmllint disable unqualified
+                                    // A row still being made moves the rows below it when it arrives.
+                                    readonly property RunningMotion making: RunningMotion {
+                                        running: rowSlot.asynchronous && rowSlot.status === Loader.Loading
+                                    }
+                                    sourceComponent: HomeRecordRow {
+                                        record: rowSlot.record // qmllint disable unqualified
+                                        desktop: page.desktop // qmllint disable unqualified
+                                        selected: page.expanded && vm.selectedRecordId === rowSlot.record.recordId // qmllint disable unqualified
+                                        onOpenRequested: page.openRecord(rowSlot.record.recordId) // qmllint disable unqualified
+                                        onEditRequested: Router.push("/record/" + rowSlot.record.recordId + "/edit") // qmllint disable unqualified
+                                        onMenuRequested: (mx, my) => {
+                                            const p = mapToItem(page, mx, my)
+                                            contextMenu.record = rowSlot.record // qmllint disable unqualified
+                                            contextMenu.popup(page, p.x, p.y)
+                                        }
                                     }
                                 }
                             }
