@@ -29,6 +29,7 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -1118,6 +1119,45 @@ private slots:
         click("cloud_backend_option_webdav");
         QTRY_VERIFY_WITH_TIMEOUT(!model->actionState().pendingConflictOutcome, 10000);
         QVERIFY(!model->actionState().pendingConflictFingerprint);
+        runVoid(other.database->close());
+    }
+
+    // The desktop sidebar's sync line and the card's header follow the sync
+    // state: a pending conflict beside the banner, then the synced time.
+    void theSidebarsSyncLineFollowsAConflictAndItsResolution()
+    {
+        const QString directory = uniqueDirectory(QStringLiteral("sidebar"));
+        OtherDevice other;
+        QVERIFY(meetConflictAt(directory, other));
+        click("cloud_sync_now_button");
+        QTRY_VERIFY_WITH_TIMEOUT(visible("conflict_resolve_later_button"), 30000);
+        click("conflict_resolve_later_button");
+        QTRY_VERIFY(!visible("conflict_resolve_later_button"));
+        QTRY_VERIFY(visible("cloud_sync_conflict_banner"));
+        QTRY_COMPARE(textOf("cloud_sync_status_summary"), QStringLiteral("检测到同步冲突 · 待处理"));
+
+        m_parts.scope->router()->go(QStringLiteral("/"));
+        QTRY_VERIFY(screens::shownOnScreen(item("desktop-sidebar")));
+        QTRY_COMPARE(textOf("desktop-nav-sync-label"), QStringLiteral("检测到同步冲突 · 待处理"));
+        saveShot(QStringLiteral("sidebar-sync-conflict-1280x800"));
+
+        // The line opens the backup page, where the conflict is resolved.
+        click("desktop-nav-sync-status");
+        QTRY_VERIFY_WITH_TIMEOUT(visible("reopen_conflict_dialog_button"), 10000);
+        click("reopen_conflict_dialog_button");
+        QTRY_VERIFY_WITH_TIMEOUT(visible("conflict_use_local_button"), 10000);
+        click("conflict_use_local_button");
+        QTRY_VERIFY(visible("conflict_overwrite_confirm_button"));
+        click("conflict_overwrite_confirm_button");
+        QTRY_COMPARE_WITH_TIMEOUT(message(), QStringLiteral("已推送最新数据至云端"), 30000);
+        QTRY_VERIFY(textOf("cloud_sync_status_summary").startsWith(QStringLiteral("已同步 · ")));
+
+        m_parts.scope->router()->go(QStringLiteral("/"));
+        QTRY_VERIFY(screens::shownOnScreen(item("desktop-sidebar")));
+        QTRY_VERIFY2(QRegularExpression(QStringLiteral("^WebDAV · \\d\\d-\\d\\d \\d\\d:\\d\\d$"))
+                         .match(textOf("desktop-nav-sync-label"))
+                         .hasMatch(),
+                     qPrintable(textOf("desktop-nav-sync-label")));
         runVoid(other.database->close());
     }
 
