@@ -21,6 +21,23 @@ namespace {
 
 constexpr size_t kMaxCachedStatements = 512;
 constexpr int kBusyTimeoutMs = 5000;
+// What a savepoint's journal (the pages it changed, as they were) holds in
+// memory before SQLite moves it to a temporary file, where it then stays
+// until the transaction ends: every later page it keeps is a write call. A
+// batch that nests a command per item keeps a few dozen pages per item.
+constexpr int kSavepointJournalMemoryBytes = 1 << 20;
+
+// Sets SQLite's process-wide options once, before its first connection
+// opens. An option SQLite no longer accepts (something else in the process
+// opened a connection first) keeps its default.
+void configureSqliteOnce()
+{
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kSavepointJournalMemoryBytes);
+        return true;
+    }();
+    (void)configured;
+}
 
 QString columnList(const TableInfo& t, quint64 mask, QStringList* placeholders)
 {
@@ -119,6 +136,20 @@ Connection::~Connection() { close(); }
 
 namespace {
 
+// Steps a statement that returns no rows (a savepoint's opening or release)
+// and resets it. Fails with SqliteError as SQLite refuses it.
+void stepToDone(sqlite3* db, sqlite3_stmt* st)
+{
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_DONE) {
+        sqlite3_reset(st);
+        return;
+    }
+    SqliteError error = SqliteError::fromHandle(db, rc);
+    sqlite3_reset(st);
+    throw error;
+}
+
 // Writes to standard error why the file at `path` could not be opened: the
 // path, the error's own text (SQLite's message and code for a storage error)
 // and the operating system's error number when SQLite recorded one. Users
@@ -152,6 +183,7 @@ void Connection::ensureOpen()
         assertOwnerThread();
         return;
     }
+    configureSqliteOnce();
     sqlite3* db = nullptr;
     const QByteArray path = QFile::encodeName(m_path);
     const int flags = (m_access == Access::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
@@ -635,7 +667,9 @@ void Connection::beginLevel(LevelKind kind)
     if (m_depth == 0)
         runControl(kind == LevelKind::immediate ? Control::beginImmediate : Control::beginDeferred);
     else
-        execRaw(QStringLiteral("SAVEPOINT zm_sp%1").arg(m_depth).toUtf8().constData());
+        // Kept prepared like any other statement: a batch nests a command
+        // per item.
+        stepToDone(m_db, prepare(QStringLiteral("SAVEPOINT zm_sp%1").arg(m_depth)).stmt);
     ++m_depth;
 }
 
@@ -646,7 +680,7 @@ void Connection::commitLevel()
         if (level == 1)
             runControl(Control::commit);
         else
-            execRaw(QStringLiteral("RELEASE zm_sp%1").arg(level - 1).toUtf8().constData());
+            stepToDone(m_db, prepare(QStringLiteral("RELEASE zm_sp%1").arg(level - 1)).stmt);
     } catch (...) {
         rollbackLevel(std::current_exception());
     }

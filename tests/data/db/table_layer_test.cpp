@@ -289,6 +289,51 @@ TEST_F(TableLayerTest, NestedTransactionRollsBackAlone)
     EXPECT_FALSE(conn->inTransaction());
 }
 
+// Savepoints that change a little (their journal in memory) and a lot (their
+// journal moved to a file), opened again and again at the same depths: each
+// rollback restores exactly what its own level changed.
+TEST_F(TableLayerTest, RepeatedSavepointsSmallAndLargeRollBackAlone)
+{
+    conn->transaction([&] {
+        for (int i = 0; i < 3000; ++i)
+            conn->insert(gadgets, GadgetsCompanion{.name = QStringLiteral("g%1").arg(i), .amountMinor = i});
+    });
+    const QString longNote(600, QLatin1Char('n'));
+    conn->transaction([&] {
+        for (int round = 0; round < 3; ++round) {
+            // A few rows, kept.
+            conn->transaction([&] {
+                conn->update(gadgets, GadgetsCompanion{.sort = round}, QStringLiteral("id = ?"), {qint64(round + 1)});
+                // Every row, well past a megabyte of changed pages, undone.
+                EXPECT_THROW(conn->transaction([&] {
+                    conn->update(gadgets, GadgetsCompanion{.note = std::optional<QString>(longNote)},
+                                 QStringLiteral("id > 0"), {});
+                    throw Failure(FailureCode::validation, QStringLiteral("no"));
+                }),
+                             Failure);
+            });
+            // Every row changed, then one of them undone.
+            conn->transaction([&] {
+                conn->update(gadgets, GadgetsCompanion{.amountMinor = 7}, QStringLiteral("id > 0"), {});
+                EXPECT_THROW(conn->transaction([&] {
+                    conn->update(gadgets, GadgetsCompanion{.amountMinor = 8}, QStringLiteral("id = 3000"), {});
+                    throw Failure(FailureCode::validation, QStringLiteral("no"));
+                }),
+                             Failure);
+            });
+        }
+    });
+    EXPECT_FALSE(conn->inTransaction());
+    const ResultRows rows = conn->select(
+        QStringLiteral("SELECT count(*) AS n, sum(note IS NOT NULL) AS noted, sum(amount_minor = 7) AS sevens, "
+                       "sum(sort >= 0) AS sorted FROM gadget"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].intValue(u"n"), 3000);
+    EXPECT_EQ(rows[0].intValue(u"noted"), 0);
+    EXPECT_EQ(rows[0].intValue(u"sevens"), 3000);
+    EXPECT_EQ(rows[0].intValue(u"sorted"), 3);
+}
+
 TEST_F(TableLayerTest, CustomSqlWithNumberedParametersAndBatches)
 {
     conn->execute(QStringLiteral("INSERT INTO zm_preference (key, value) VALUES (?2, ?1)"),
