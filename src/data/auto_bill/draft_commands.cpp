@@ -19,6 +19,8 @@
 
 #include <QHash>
 
+#include <map>
+
 namespace zm::auto_bill {
 
 namespace {
@@ -72,12 +74,27 @@ std::optional<db::AutoMap> draftRowIn(db::Connection& c, qint64 draftId)
 // needs it: a batch books records and removes drafts, and changes neither
 // the learned rules (it learns none), the books, the categories nor the
 // accounts' names, kinds, states, currencies and book bindings (only their
-// balances, which no confirmation reads).
+// balances, which no confirmation reads), nor the current book.
 struct SharedConfirmReads {
     std::optional<QList<AutoMapRule>> rules;
     std::optional<PrefillAccounts> accounts;
     QHash<std::pair<qint64, qint64>, std::pair<QList<catalog::CategoryRef>, QList<catalog::CategoryRef>>> categories;
+    // The book each asked-for id (or none) resolved to.
+    std::map<std::optional<qint64>, db::AccountBook> books;
 };
+
+// The book a confirmation books into (AutoBillService::resolveBookIn),
+// through `shared` when there is one.
+db::AccountBook bookIn(db::Connection& c, std::optional<qint64> bookId, SharedConfirmReads* shared)
+{
+    if (!shared)
+        return AutoBillService::resolveBookIn(c, bookId);
+    if (const auto it = shared->books.find(bookId); it != shared->books.end())
+        return it->second;
+    db::AccountBook book = AutoBillService::resolveBookIn(c, bookId);
+    shared->books.emplace(bookId, book);
+    return book;
+}
 
 // The book's categories of the type (all, visible), through `shared` when
 // there is one.
@@ -211,7 +228,7 @@ QString confirmDraftIn(db::Connection& c, qint64 nowMs, const QString& commandId
 
     // Book, category and accounts.
     const std::optional<qint64> bookId = o.bookId ? o.bookId : draft.bookId ? draft.bookId : match.bookId;
-    const db::AccountBook book = AutoBillService::resolveBookIn(c, bookId);
+    const db::AccountBook book = bookIn(c, bookId, shared);
     const bool transfer = type == 2;
     std::optional<qint64> categoryId;
     if (!transfer) {
