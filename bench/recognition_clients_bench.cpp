@@ -103,9 +103,11 @@ private:
     }
 
     static constexpr qint64 kSlice = 65536;
-    QTcpServer m_server;
     std::map<QTcpSocket*, QByteArray> m_buffers;
     std::map<QTcpSocket*, qint64> m_left;
+    // Last, so it goes first: its sockets, closing as it ends, drop their
+    // entries from the maps above.
+    QTcpServer m_server;
 };
 
 CannedPeer& chatPeer()
