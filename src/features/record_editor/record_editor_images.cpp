@@ -184,47 +184,28 @@ QCoro::Task<> RecordEditorNotifier::afterSaved(std::shared_ptr<db::AppDatabase> 
 
 // ---- smart quick prefill ---------------------------------------------------------
 
-SmartQuickPrefillResult SmartQuickPrefillResult::fromForm(const SmartQuickPrefillForm& form)
-{
-    SmartQuickPrefillResult r;
-    r.type = form.type;
-    r.amount = parseAmount(form.amount);
-    const QString discount = form.discount.trimmed();
-    if (!discount.isEmpty())
-        r.discount = parseAmount(discount);
-    const QString currency = form.currency.trimmed();
-    if (!currency.isEmpty())
-        r.currency = currency;
-    r.categoryId = form.categoryId;
-    r.assetId = form.assetId;
-    r.toAssetId = form.toAssetId;
-    r.remark = form.remark;
-    r.recordTimeMs = form.recordTimeMs;
-    return r;
-}
-
-void RecordEditorNotifier::applySmartQuickPrefill(const SmartQuickPrefillForm& form)
+void RecordEditorNotifier::applySmartQuickPrefill(const fw::SmartQuickPrefillValue& value)
 {
     try {
-        applySmartQuickPrefill(SmartQuickPrefillResult::fromForm(form));
+        applySmartQuickPrefill(value.result());
     } catch (...) {
         m_action.markError(failureMessageOf(std::current_exception()));
         notify();
     }
 }
 
-std::pair<FormAccounts, bool> RecordEditorNotifier::smartPrefillAccounts(const SmartQuickPrefillResult& r,
+std::pair<FormAccounts, bool> RecordEditorNotifier::smartPrefillAccounts(const entry::SmartQuickPrefillResult& r,
                                                                          std::optional<qint64> book,
                                                                          const entry::DiyToolbarConfig& config) const
 {
-    const bool transfer = ledger::recordTypeOf(r.type) == ledger::RecordType::transfer;
+    const bool transfer = ledger::recordTypeOf(r.type()) == ledger::RecordType::transfer;
     // Accounts: the result's when usable in the book, else the default.
     const qint64 d = effectiveDefaultAccountId(m_catalog.bindings, m_catalog.accounts, book, config);
-    const qint64 own = r.assetId.value_or(-1);
+    const qint64 own = r.assetId().value_or(-1);
     FormAccounts accounts;
     bool given = false;
     if (transfer) {
-        const qint64 to = r.toAssetId.value_or(-1);
+        const qint64 to = r.toAssetId().value_or(-1);
         const bool toUsable = selectable(to, book);
         accounts.toAssetId = toUsable ? to : -1;
         if (selectable(own, book) && own != accounts.toAssetId) {
@@ -243,14 +224,14 @@ std::pair<FormAccounts, bool> RecordEditorNotifier::smartPrefillAccounts(const S
     return {accounts, given};
 }
 
-void RecordEditorNotifier::applySmartQuickPrefill(const SmartQuickPrefillResult& r)
+void RecordEditorNotifier::applySmartQuickPrefill(const entry::SmartQuickPrefillResult& r)
 {
-    if (!smartPrefillAvailable() || !isEditorRecordType(r.type))
+    if (!smartPrefillAvailable() || !isEditorRecordType(r.type()))
         return;
     const entry::DiyToolbarConfig config = entryConfig();
     const std::optional<qint64> book = reconcileBook();
     const bool categoriesOfBook = book && m_catalog.categoriesBookId == book;
-    const bool transfer = ledger::recordTypeOf(r.type) == ledger::RecordType::transfer;
+    const bool transfer = ledger::recordTypeOf(r.type()) == ledger::RecordType::transfer;
 
     // Category: the named one when the book has it for the record's kind,
     // else the first top-level one of the kind, whatever the configuration.
@@ -258,21 +239,21 @@ void RecordEditorNotifier::applySmartQuickPrefill(const SmartQuickPrefillResult&
     std::optional<qint64> parent;
     bool chosen = false;
     if (!transfer && categoriesOfBook) {
-        const int kind = *categoryTypeForRecordType(r.type);
-        const db::RecordCategory* c = r.categoryId ? findCategory(*r.categoryId) : nullptr;
+        const int kind = *categoryTypeForRecordType(r.type());
+        const db::RecordCategory* c = r.categoryId() ? findCategory(*r.categoryId()) : nullptr;
         if (c && c->type == kind) {
             category = c->id;
             parent = c->parentCatId != -1 ? c->parentCatId : c->id;
             chosen = true;
         } else {
-            category = firstTopCategoryForType(r.type);
+            category = firstTopCategoryForType(r.type());
             parent = category;
         }
     }
 
     const auto [accounts, given] = smartPrefillAccounts(r, book, config);
 
-    m_type = r.type;
+    m_type = r.type();
     m_typeFixed = true;
     m_categoryId = category;
     m_parentCategoryId = parent;
@@ -280,12 +261,12 @@ void RecordEditorNotifier::applySmartQuickPrefill(const SmartQuickPrefillResult&
     syncExcludeBudgetForCategory();
     m_accounts = accounts;
     m_accountsGiven = given;
-    setAmountTextAtEnd(r.amount.decimal());
-    m_sourceCurrency = transfer ? std::nullopt : ledger::normalizeCurrency(r.currency);
-    const bool discounted = r.discount && !r.discount->isZero() && ledger::allowsDiscount(ledger::recordTypeOf(r.type));
-    m_discountText = discounted ? r.discount->decimal() : QString();
-    m_remark = r.remark;
-    m_recordTime = QDateTime::fromMSecsSinceEpoch(r.recordTimeMs);
+    setAmountTextAtEnd(r.amount().decimal());
+    m_sourceCurrency = transfer ? std::nullopt : ledger::normalizeCurrency(r.currency());
+    const bool discounted = r.hasDiscount() && ledger::allowsDiscount(ledger::recordTypeOf(r.type()));
+    m_discountText = discounted ? r.discount()->decimal() : QString();
+    m_remark = r.remark();
+    m_recordTime = QDateTime::fromMSecsSinceEpoch(r.recordTime());
     m_bottomPanelMode = BottomPanelMode::customKeypad;
     m_targetAmountLoaded = false;
     m_targetAmountManual = false;

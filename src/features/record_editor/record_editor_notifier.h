@@ -36,9 +36,11 @@
 #include "domain/ledger/rate_table.h"
 #include "domain/ledger/record_images.h"
 #include "domain/ledger/record_lock.h"
+#include "domain/entry/smart_quick_prefill.h"
 #include "domain/entry/template_rules.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/provider_container.h"
+#include "features/framework/smart_quick_prefill_value.h"
 #include "features/framework/async_action.h"
 #include "features/record_editor/editor_rules.h"
 #include "features/record_editor/editor_state.h"
@@ -91,39 +93,6 @@ struct RecordEditorParams {
 // The editor's catalog from one form catalog read: the accounts as the
 // editor's rules see them, the bindings by account, the rest as read.
 EditorCatalog editorCatalogOf(ledger::FormCatalogRead read);
-
-// What the smart quick-entry sheet hands back when the user confirms a parsed
-// bill, as the sheet holds it: the record's type, its amount before the
-// discount and the discount as decimal texts ("" for no discount), the
-// currency ("" for none), category and accounts (the source for a transfer),
-// remark and time.
-struct SmartQuickPrefillForm {
-    int type = 0;
-    QString amount;
-    QString discount;
-    QString currency;
-    std::optional<qint64> categoryId;
-    std::optional<qint64> assetId;
-    std::optional<qint64> toAssetId;
-    QString remark;
-    qint64 recordTimeMs = 0;
-};
-
-// The sheet's result read: the amounts parsed, the blanks dropped.
-struct SmartQuickPrefillResult {
-    int type = 0;
-    Money amount = Money::zero();
-    std::optional<Money> discount;
-    std::optional<QString> currency;
-    std::optional<qint64> categoryId;
-    std::optional<qint64> assetId;
-    std::optional<qint64> toAssetId;
-    QString remark;
-    qint64 recordTimeMs = 0;
-
-    // Fails with validation when the amount or the discount does not parse.
-    static SmartQuickPrefillResult fromForm(const SmartQuickPrefillForm& form);
-};
 
 // An extra push of the desktop-widget snapshot after a record was saved; its
 // failures are ignored by the editor. The application sets none: its widget
@@ -260,11 +229,11 @@ public:
     QCoro::Task<> applyTemplateTask(qint64 templateId);
 
     // ---- smart quick prefill ----
-    // The sheet's confirmed result (see SmartQuickPrefillResult::fromForm);
-    // ignored while a save runs or when editing. A result that does not
-    // parse sets the error message.
-    void applySmartQuickPrefill(const SmartQuickPrefillForm& form);
-    void applySmartQuickPrefill(const SmartQuickPrefillResult& result);
+    // Fills the form with a quick-entry screen's confirmed bill; ignored
+    // while a save runs or when editing. A QML value whose amounts do not
+    // parse (fw::SmartQuickPrefillValue::result) sets the error message.
+    Q_INVOKABLE void applySmartQuickPrefill(const zm::fw::SmartQuickPrefillValue& value);
+    void applySmartQuickPrefill(const entry::SmartQuickPrefillResult& result);
 
     // ---- desktop widgets ----
     void setWidgetSnapshotSync(WidgetSnapshotSync sync) { m_widgetSync = std::move(sync); }
@@ -500,7 +469,7 @@ private:
     void applyTemplatePrefill(const entry::TemplatePrefill& prefill);
     // The smart prefill's accounts when usable in `book`, else the default;
     // and whether they count as given.
-    std::pair<FormAccounts, bool> smartPrefillAccounts(const SmartQuickPrefillResult& result,
+    std::pair<FormAccounts, bool> smartPrefillAccounts(const entry::SmartQuickPrefillResult& result,
                                                        std::optional<qint64> book,
                                                        const entry::DiyToolbarConfig& config) const;
     std::optional<entry::TemplatePrefill> m_loadedTemplate;

@@ -198,7 +198,7 @@ TEST_F(EditorLoads, ASmartPrefillFillsTheFormWithUsableCategoryAndAccounts)
 
     // A named subcategory of the book with its account, currency, discount and time.
     m->setRemark(QStringLiteral("旧备注"));
-    SmartQuickPrefillForm named;
+    fw::SmartQuickPrefillValue named;
     named.type = 0;
     named.amount = QStringLiteral("12.5");
     named.discount = QStringLiteral("2");
@@ -206,7 +206,7 @@ TEST_F(EditorLoads, ASmartPrefillFillsTheFormWithUsableCategoryAndAccounts)
     named.categoryId = snacks;
     named.assetId = bank;
     named.remark = QStringLiteral("奶茶");
-    named.recordTimeMs = 1767000000000;
+    named.recordTime = 1767000000000;
     m->applySmartQuickPrefill(named);
     EXPECT_EQ(m->type(), 0);
     EXPECT_EQ(m->categoryId(), snacks);
@@ -222,13 +222,13 @@ TEST_F(EditorLoads, ASmartPrefillFillsTheFormWithUsableCategoryAndAccounts)
 
     // No usable category or account: the first top-level category of the
     // kind and no account; advances take no discount.
-    SmartQuickPrefillForm unusable;
+    fw::SmartQuickPrefillValue unusable;
     unusable.type = 16;
     unusable.amount = QStringLiteral("30");
     unusable.discount = QStringLiteral("5");
     unusable.categoryId = salary;
     unusable.assetId = loan;
-    unusable.recordTimeMs = 1767000000000;
+    unusable.recordTime = 1767000000000;
     m->applySmartQuickPrefill(unusable);
     EXPECT_EQ(m->type(), 16);
     EXPECT_EQ(m->categoryId(), food);
@@ -240,12 +240,12 @@ TEST_F(EditorLoads, ASmartPrefillFillsTheFormWithUsableCategoryAndAccounts)
 
     // A transfer whose source equals its target keeps the target and takes
     // the default account (here none) as source.
-    SmartQuickPrefillForm transfer;
+    fw::SmartQuickPrefillValue transfer;
     transfer.type = 2;
     transfer.amount = QStringLiteral("100");
     transfer.assetId = bank;
     transfer.toAssetId = bank;
-    transfer.recordTimeMs = 1767000000000;
+    transfer.recordTime = 1767000000000;
     m->applySmartQuickPrefill(transfer);
     EXPECT_EQ(m->type(), 2);
     EXPECT_FALSE(m->categoryId().has_value());
@@ -259,7 +259,7 @@ TEST_F(EditorLoads, ASmartPrefillFillsTheFormWithUsableCategoryAndAccounts)
 
     // A result that does not parse is refused with its message.
     auto fresh = open();
-    SmartQuickPrefillForm unparsed;
+    fw::SmartQuickPrefillValue unparsed;
     unparsed.type = 0;
     unparsed.amount = QStringLiteral("abc");
     fresh->applySmartQuickPrefill(unparsed);
@@ -272,7 +272,7 @@ TEST_F(EditorLoads, TheSmartPrefillIsNotOfferedWhileEditing)
     insertRecord("r1", 0, 500, cash, food);
     auto m = open(edit(QStringLiteral("r1")));
     EXPECT_FALSE(m->smartPrefillAvailable());
-    SmartQuickPrefillForm whileEditing;
+    fw::SmartQuickPrefillValue whileEditing;
     whileEditing.type = 1;
     whileEditing.amount = QStringLiteral("9");
     whileEditing.categoryId = salary;
