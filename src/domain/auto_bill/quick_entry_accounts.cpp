@@ -1,5 +1,6 @@
 #include "domain/auto_bill/quick_entry_accounts.h"
 
+#include "domain/account/funding_accounts.h"
 #include "domain/auto_bill/ai_bill_parser.h"
 #include "domain/auto_bill/category_lexicon.h"
 #include "domain/auto_bill/learned_rules.h"
@@ -121,10 +122,22 @@ QList<automation::FundingAssetRef> quickEntryCandidateAccounts(const QList<autom
                                                                const QList<automation::AssetBookLink>& links,
                                                                qint64 bookId)
 {
-    QList<automation::FundingAssetRef> out;
+    QList<account::FundingCandidate> candidates;
+    candidates.reserve(accounts.size());
     for (const automation::FundingAssetRef& a : accounts)
-        if (a.type != 4 && a.status == 0 && boundToBook(a.id, links, bookId))
+        candidates.append({a.id, a.type, a.status});
+    QHash<qint64, QSet<qint64>> books;
+    for (const automation::AssetBookLink& l : links)
+        books[l.assetId].insert(l.bookId);
+    const QList<qint64> ids = account::fundingAccountIds(candidates, books, bookId);
+    QList<automation::FundingAssetRef> out;
+    out.reserve(ids.size());
+    qsizetype next = 0;
+    for (const automation::FundingAssetRef& a : accounts)
+        if (next < ids.size() && ids[next] == a.id) {
             out.append(a);
+            ++next;
+        }
     return out;
 }
 
