@@ -1,5 +1,6 @@
 #include "app/app_root.h"
 
+#include "features/framework/app_lock_probe.h"
 #include "features/framework/database_replace_refresh.h"
 
 #include "features/periodic/periodic_providers.h"
@@ -593,6 +594,17 @@ void AppRoot::attachAppLock()
                             const bool locked = co_await weak->evaluateEffectiveLockedOrAsync();
                             co_return locked;
                         }));
+    // Screens outside the security area ask the lock through the probe.
+    fw::AppLockProbe* probe = fw::appLockProbe(container);
+    probe->setSource({[weak] { return !weak || weak->state().isLocked; },
+                      [weak] { return !weak || weak->evaluateEffectiveLocked(); },
+                      [weak]() -> QCoro::Task<bool> {
+                          if (!weak)
+                              co_return true;
+                          const bool locked = co_await weak->evaluateEffectiveLockedOrAsync();
+                          co_return locked;
+                      }});
+    connect(session, &security::AppLockSessionController::stateChanged, probe, &fw::AppLockProbe::sourceChanged);
     m_unlockListener = std::make_shared<const std::function<void()>>([this] { onAppLockUnlocked(); });
     m_removeUnlockListener = session->addOnUnlockedListener(m_unlockListener);
     // The start-up quick record waits for a known lock.

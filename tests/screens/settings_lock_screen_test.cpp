@@ -11,6 +11,7 @@
 #include "data/db/preferences.h"
 #include "data/settings/app_lock_service.h"
 #include "domain/settings/app_lock_rules.h"
+#include "features/framework/app_lock_probe.h"
 #include "features/framework/router.h"
 #include "features/framework/shell_messages.h"
 #include "features/security/app_lock_providers.h"
@@ -19,6 +20,7 @@
 #include <QClipboard>
 #include <QQmlComponent>
 #include <QQmlContext>
+#include <QSignalSpy>
 
 using namespace zm;
 using zm::screens::shownOnScreen;
@@ -209,6 +211,11 @@ private slots:
                                              security::LockClock([clock] { return *clock; }));
         fw::AppLifecycle* lifecycle = m_parts.scope->lifecycle();
 
+        // Screens of other areas see the lock through the probe.
+        fw::AppLockProbe* probe = fw::appLockProbe(m_parts.scope->container());
+        QVERIFY(!probe->isLocked());
+        QSignalSpy probeChanges(probe, &fw::AppLockProbe::lockedChanged);
+
         m_window->showMinimized();
         QTRY_COMPARE(lifecycle->state(), fw::LifecycleState::paused);
         QVERIFY(!session()->state().isLocked);
@@ -217,11 +224,16 @@ private slots:
         QTRY_COMPARE(m_window->visibility(), QWindow::Windowed);
         QTRY_VERIFY(overlay());
         QVERIFY(session()->state().isLocked);
+        QVERIFY(probe->isLocked());
+        QVERIFY(probe->evaluateEffectiveLocked());
+        QCOMPARE(probeChanges.count(), 1);
         saveShot(QStringLiteral("lock-after-minimise-1280x800"));
 
         // Back within the delay: still unlocked.
         digits(QStringLiteral("1234"));
         QTRY_VERIFY(!shownOnScreen(item("app_lock_gate")));
+        QVERIFY(!probe->isLocked());
+        QCOMPARE(probeChanges.count(), 2);
         m_window->showMinimized();
         QTRY_COMPARE(lifecycle->state(), fw::LifecycleState::paused);
         *clock += 29000;
