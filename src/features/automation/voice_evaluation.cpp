@@ -156,6 +156,15 @@ void startUndo(std::shared_ptr<ledger::LedgerService> ledger, QString recordId, 
     }(std::move(ledger), std::move(recordId), std::move(restored), std::move(onUndone));
 }
 
+// Whether the caller asks to stop; a caller without the question never does.
+QCoro::Task<bool> callerAborts(std::function<QCoro::Task<bool>()> shouldAbort)
+{
+    if (!shouldAbort)
+        co_return false;
+    const bool abort = co_await shouldAbort();
+    co_return abort;
+}
+
 // The booking without review; true once the record is saved. A Failure
 // before the save, or an abort, gives false with nothing booked.
 QCoro::Task<bool> tryDirectSaveAndShowUndo(EvaluationReads reads, EvaluatedBill bill, QPointer<ShellMessages> messenger,
@@ -166,7 +175,7 @@ QCoro::Task<bool> tryDirectSaveAndShowUndo(EvaluationReads reads, EvaluatedBill 
     QString commandId;
     ledger::RecordDraft draft;
     try {
-        if (co_await hooks.shouldAbort())
+        if (co_await callerAborts(hooks.shouldAbort))
             co_return false;
         const Money& amount = bill.parsed.amount;
         const std::optional<Money>& discount = bill.parsed.discount;
@@ -181,14 +190,14 @@ QCoro::Task<bool> tryDirectSaveAndShowUndo(EvaluationReads reads, EvaluatedBill 
                                                    receiving ? std::optional<db::Asset>(*receiving) : std::nullopt);
 
         const nlohmann::ordered_json payload = nlohmann::ordered_json::array(
-            {"voice-auto-save", hooks.nextSequence(), reads.bookId, r.type, amount.toJson(),
-             discount ? discount->toJson() : nlohmann::ordered_json(nullptr),
+            {"voice-auto-save", hooks.nextSequence ? hooks.nextSequence() : qint64(0), reads.bookId, r.type,
+             amount.toJson(), discount ? discount->toJson() : nlohmann::ordered_json(nullptr),
              r.categoryId ? nlohmann::ordered_json(*r.categoryId) : nlohmann::ordered_json(nullptr),
              r.autoAssetId ? nlohmann::ordered_json(*r.autoAssetId) : nlohmann::ordered_json(nullptr),
              r.autoToAssetId ? nlohmann::ordered_json(*r.autoToAssetId) : nlohmann::ordered_json(nullptr),
              r.remark.toStdString(), bill.parsed.recordTime});
         commandId = hashedVoiceCommandId(QStringLiteral("voice-a:"), *commandIds, payload);
-        if (co_await hooks.shouldAbort())
+        if (co_await callerAborts(hooks.shouldAbort))
             co_return false;
 
         draft.type = ledger::recordTypeOf(r.type);
