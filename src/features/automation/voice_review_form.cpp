@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "core/json_text.h"
 #include "domain/auto_bill/auto_map_keys.h"
+#include "domain/auto_bill/quick_entry_accounts.h"
 #include "domain/automation/entity_refs.h"
 #include "domain/automation/url_scheme.h"
 #include "domain/ledger/ledger_entry.h"
