@@ -11,6 +11,7 @@
 #include "data/ledger/ledger_entry_read.h"
 #include "data/ledger/ledger_queries.h"
 #include "data/ledger/ordered_entry_read.h"
+#include "data/stats/category_stats_queries.h"
 #include "data/mcp/mcp_overview_tools.h"
 #include "data/mcp/mcp_record_query.h"
 #include "domain/automation/entity_refs.h"
@@ -37,19 +38,22 @@ QString localDate(qint64 ms) { return formatMcpDate(QDateTime::fromMSecsSinceEpo
 // ---- statistics --------------------------------------------------------------------------------
 
 // The records of the range that statistics read (neither balance
-// adjustments nor reimbursement receipts), of one book or of all.
-stats::SharedLedgerEntries statisticsEntries(db::Connection& c, std::optional<qint64> bookId, qint64 startMs,
-                                             qint64 endMs)
+// adjustments nor reimbursement receipts), of one book or of all, as the
+// statistics' compact entries (each what the whole ledger entry of the row
+// gives the rules, refused for the same unreadable side data). Fails as the
+// statement or the side data's reading fails.
+stats::SharedStatEntries statisticsEntries(db::Connection& c, std::optional<qint64> bookId, qint64 startMs,
+                                           qint64 endMs)
 {
-    if (bookId)
-        return budget::BudgetQueries::readBudgetPeriodEntries(c, *bookId, startMs, endMs);
-    const QString window = QStringLiteral("WHERE record_time BETWEEN ?1 AND ?2");
-    const db::SqlArgs bounds{startMs, endMs};
-    std::vector<ledger::LedgerEntry> entries =
-        ledger::selectEntriesOrdered<ledger::LedgerEntryRead<ledger::BadSideData::refuse>>(
-            c, {window + QStringLiteral(" AND type NOT IN (4, 15)"), bounds}, ledger::EntryOrder::timeThenCreatedThenId,
-            ledger::RowScan::any, ledger::RecordFilter{window, bounds});
-    return stats::SharedLedgerEntries(std::move(entries));
+    static_assert(ledger::recordTypeCode(ledger::RecordType::reimbursementReceipt) == 15
+                  && ledger::recordTypeCode(ledger::RecordType::balanceAdjustment) == 4);
+    // The book (when one) and the time span alone bound the result through
+    // the book-and-time index.
+    const QString window = bookId ? QStringLiteral("WHERE account_book_id = ?1 AND record_time BETWEEN ?2 AND ?3")
+                                  : QStringLiteral("WHERE record_time BETWEEN ?1 AND ?2");
+    const db::SqlArgs bounds = bookId ? db::SqlArgs{*bookId, startMs, endMs} : db::SqlArgs{startMs, endMs};
+    return stats::CategoryStatsQueries::readCompactEntriesWhere(c, window + QStringLiteral(" AND type NOT IN (4, 15)"),
+                                                                bounds, window, bounds);
 }
 
 // The tag links of `entries` (and maybe of other records, which the
@@ -57,7 +61,7 @@ stats::SharedLedgerEntries statisticsEntries(db::Connection& c, std::optional<qi
 // relative to the link table reads the whole table once and keeps the links
 // of the range's records; a short range probes the links of each record of
 // the range. Throws the SqliteError of a failing statement.
-stats::RecordTagIds statisticsTagLinks(db::Connection& c, std::span<const ledger::LedgerEntry> entries,
+stats::RecordTagIds statisticsTagLinks(db::Connection& c, std::span<const ledger::StatEntry> entries,
                                        std::optional<qint64> bookId, qint64 startMs, qint64 endMs)
 {
     stats::RecordTagIds out;
@@ -76,7 +80,7 @@ stats::RecordTagIds statisticsTagLinks(db::Connection& c, std::span<const ledger
         // when it is short ASCII (as generated ids are), else decoded.
         QHash<QStringView, const QString*> wanted;
         wanted.reserve(qsizetype(entries.size()));
-        for (const ledger::LedgerEntry& entry : entries)
+        for (const ledger::StatEntry& entry : entries)
             wanted.insert(QStringView(entry.recordId), &entry.recordId);
         std::array<char16_t, 64> units{};
         QString decoded;
@@ -274,10 +278,12 @@ Json mcpGetStatistics(db::Connection& c, const Json& arguments, qint64 nowMs)
         ledger::BillingPeriod::custom(QDateTime::fromMSecsSinceEpoch(startMs), QDateTime::fromMSecsSinceEpoch(endMs));
     const std::optional<qint64> bookFilter = allBooks ? std::nullopt : std::optional<qint64>(book.selected.id);
 
-    const stats::SharedLedgerEntries entries = statisticsEntries(c, bookFilter, startMs, endMs);
-    const std::span<const ledger::LedgerEntry> list(entries.get());
-    const ledger::IncomeExpense totals =
-        ledger::aggregateIncomeExpense(list, ledger::StatScope{true, !includeExcludeBudget});
+    const stats::SharedStatEntries entries = statisticsEntries(c, bookFilter, startMs, endMs);
+    const std::span<const ledger::StatEntry> list(entries.get());
+    ledger::IncomeExpenseAccumulator accumulated(ledger::StatScope{true, !includeExcludeBudget}, kCny);
+    for (const ledger::StatEntry& entry : list)
+        accumulated.add(entry);
+    const ledger::IncomeExpense totals = accumulated.result();
 
     std::map<qint64, stats::CategoryMeta> metas;
     const std::vector<db::RecordCategory> categories = allBooks

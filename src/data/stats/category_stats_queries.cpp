@@ -196,6 +196,15 @@ SharedStatEntries CategoryStatsQueries::readCompactStatEntries(Connection& c, co
     return SharedStatEntries(std::move(entries));
 }
 
+SharedStatEntries CategoryStatsQueries::readCompactEntriesWhere(Connection& c, const QString& where,
+                                                                const db::SqlArgs& args, const QString& sizeBoundWhere,
+                                                                const db::SqlArgs& sizeBoundArgs)
+{
+    return SharedStatEntries(ledger::selectEntriesOrdered<StatEntryRead, StatEntry>(
+        c, {where, args}, ledger::EntryOrder::timeThenCreatedThenId, ledger::RowScan::any,
+        ledger::RecordFilter{sizeBoundWhere, sizeBoundArgs}));
+}
+
 CategoryStatsQueries::Subscription
 CategoryStatsQueries::watchStatEntries(AnalyzeFilter filter, OnResult<SharedStatEntries> onResult, OnError onError)
 {

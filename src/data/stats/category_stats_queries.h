@@ -80,6 +80,13 @@ public:
     // The same records as whole ledger entries (each what ledger::statEntryOf
     // gives for the row), in the same order; fails alike.
     static SharedLedgerEntries readStatEntries(db::Connection& c, const AnalyzeFilter& filter);
+    // The compact entries of the records `where` (a WHERE clause over
+    // `record`) selects with `args`, in time, creation time and id order,
+    // read as readCompactStatEntries reads them; `sizeBound` (a clause an
+    // index answers alone, selecting every such record) sizes the result.
+    // Fails alike.
+    static SharedStatEntries readCompactEntriesWhere(db::Connection& c, const QString& where, const db::SqlArgs& args,
+                                                     const QString& sizeBoundWhere, const db::SqlArgs& sizeBoundArgs);
 
 private:
     std::shared_ptr<db::AppDatabase> m_db;

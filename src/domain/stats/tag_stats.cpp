@@ -229,6 +229,15 @@ TagRankingPair computeTagRankingPair(std::span<const ledger::LedgerEntry> entrie
     return TagRankingPair{std::move(both[0]), std::move(both[1])};
 }
 
+TagRankingPair computeTagRankingPair(std::span<const StatEntry> entries, const RecordTagIds& recordTagIds,
+                                     const std::vector<TagStatMeta>& tags, const QString& baseCurrency,
+                                     TagRankingOptions options)
+{
+    std::array<TagRankingsResult, 2> both =
+        tagRankingsOf({true, true}, entries, recordTagIds, tags, baseCurrency, options);
+    return TagRankingPair{std::move(both[0]), std::move(both[1])};
+}
+
 namespace {
 
 // The top-level category a bill is counted under: -1 without a known

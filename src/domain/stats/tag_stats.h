@@ -131,6 +131,9 @@ struct TagRankingPair {
 TagRankingPair computeTagRankingPair(std::span<const ledger::LedgerEntry> entries, const RecordTagIds& recordTagIds,
                                      const std::vector<TagStatMeta>& tags, const QString& baseCurrency,
                                      TagRankingOptions options = {});
+TagRankingPair computeTagRankingPair(std::span<const StatEntry> entries, const RecordTagIds& recordTagIds,
+                                     const std::vector<TagStatMeta>& tags, const QString& baseCurrency,
+                                     TagRankingOptions options = {});
 
 // The statistics of the tag `tagId` (with its children when it is a group);
 // an unknown id is viewed as the placeholder "未知标签". Fails only with the

@@ -205,6 +205,13 @@ TEST(TagRankingsTest, BothRankingsInOnePassMatchEachBucketsOwn)
         EXPECT_EQ(rows(pair.income), c.income) << c.rollup;
         EXPECT_EQ(rows(computeTagRankings(StatBucket::expense, entries, links, tags, kCny, options)), c.expense);
         EXPECT_EQ(rows(computeTagRankings(StatBucket::income, entries, links, tags, kCny, options)), c.income);
+        // The compact entries of the same records rank alike.
+        std::vector<ledger::StatEntry> compact;
+        for (const ledger::LedgerEntry& entry : entries)
+            compact.push_back(ledger::compactStatEntryOf(entry));
+        const TagRankingPair compactPair = computeTagRankingPair(compact, links, tags, kCny, options);
+        EXPECT_EQ(rows(compactPair.expense), c.expense) << c.rollup;
+        EXPECT_EQ(rows(compactPair.income), c.income) << c.rollup;
     }
 }
 
