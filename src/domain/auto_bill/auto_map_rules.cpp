@@ -236,7 +236,7 @@ AutoBillDraft AutoBillDraft::parse(const std::optional<QString>& text, qint64 fa
 {
     if (jsontext::isBlank(text))
         throw Failure(FailureCode::corruptData, QStringLiteral("自动记账待确认账单为空"));
-    const auto decoded = jsontext::tryParse(*text);
+    auto decoded = jsontext::tryParse(*text);
     if (!decoded)
         throw Failure(FailureCode::corruptData, QStringLiteral("自动记账待确认账单 JSON 格式损坏"));
     if (!decoded->is_object())
@@ -244,7 +244,6 @@ AutoBillDraft AutoBillDraft::parse(const std::optional<QString>& text, qint64 fa
     const Json& obj = *decoded;
 
     AutoBillDraft d;
-    d.raw = obj;
     const Json* bt = jsontext::presentMember(obj, "bt");
     d.billType = recordTypeRule(bt ? bt : jsontext::presentMember(obj, "type")).value_or(0);
     d.money = draftMoney(obj, "money", "moneyMinor").value_or(Money::zero());
@@ -301,6 +300,9 @@ AutoBillDraft AutoBillDraft::parse(const std::optional<QString>& text, qint64 fa
     const Json* refund = jsontext::presentMember(obj, "isrefund");
     d.isRefund = refund && refund->is_boolean() && refund->get<bool>();
     d.id = rowId;
+    // Every member is read: the document itself becomes the raw value
+    // (moved, not copied: the inbox reads every draft).
+    d.raw = std::move(*decoded);
     return d;
 }
 

@@ -119,11 +119,24 @@ TEST(RecentCaptureLogTest, ReadingAndWritingAgreeWithTheDecodedDocument)
         R"([{"fp":"a","xc":"b","at":1},])",
         "7",
         "[]",
+        // Beside the log's own compact form: blanks, every escape, numbers
+        // of other forms, nested values.
+        " [ {\"fp\" : \"a\", \"xc\":\"b\",\"at\":1} ] \n",
+        R"([{"fp":"\u0061\u00e9\u4e2d\/\"\\\b\f\n\r\t","xc":"\ud83d\ude00","at":1,"mer":"\u0000"}])",
+        R"([{"fp":"a","xc":"b","at":1,"ch":"\ud800"}])",
+        R"([{"fp":"a","xc":"b","at":-0,"did":1234567890123456789,"rt":1}])",
+        R"([{"fp":"a","xc":"b","at":1,"rt":01}])",
+        R"([{"fp":"a","xc":"b","at":-0,"did":123456789012345678,"rt":-12}])",
+        R"([{"fp":"a","xc":"b","at":1e3},{"fp":"a","xc":"b","at":12,"x":nul}])",
+        R"([{"fp":"a","xc":"b","at":1,"undone":true,"mm":"12","nm":"-3"},{},{"fp":"é€😀","xc":"b","at":2,"x":[]}])",
+        "[{\"fp\":\"a\tb\",\"xc\":\"b\",\"at\":1}]",
+        "[{\"fp\":\"\xc0\x80\",\"xc\":\"\xed\xa0\x80\",\"at\":1},{\"fp\":\"\xf4\x90\x80\x80\",\"xc\":\"b\",\"at\":1}]",
     };
     for (const char* document : documents) {
         SCOPED_TRACE(document);
         QList<RecentCaptureEntry> expected;
-        const Json decoded = Json::parse(document, nullptr, false);
+        // The log arrives as text: any bytes that are no UTF-8 were replaced.
+        const Json decoded = Json::parse(QString::fromUtf8(document).toStdString(), nullptr, false);
         if (!decoded.is_discarded() && decoded.is_array())
             for (const Json& item : decoded)
                 if (std::optional<RecentCaptureEntry> e = RecentCaptureEntry::fromJson(item))
