@@ -1,10 +1,14 @@
 #include "data/ledger/ledger_queries.h"
 
 #include "data/db/preferences.h"
+#include "data/ledger/ledger_entry_read.h"
 #include "data/ledger/ledger_records.h"
 #include "data/db/query_rows.h"
 #include "data/ledger/record_list_sql.h"
 #include "domain/ledger/account_codes.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace zm::ledger {
 
@@ -75,6 +79,67 @@ std::vector<db::LedgerRecord> bookRecordWindow(Connection& c, qint64 bookId, qin
         return c.selectRows(db::RecordsTable(), withAdjustments, {bookId, fromMs, toMs, receipt});
     const qint64 adjustment = recordTypeCode(RecordType::balanceAdjustment);
     return c.selectRows(db::RecordsTable(), withoutAdjustments, {bookId, fromMs, toMs, receipt, adjustment});
+}
+
+namespace {
+
+// The entry columns with side data refused when unreadable, then the
+// extra_info of an advance (NULL for every other type), from which only its
+// settlement state is read.
+struct LabelledEntryRead {
+    using Entry = LedgerEntryRead<BadSideData::refuse>;
+
+    // SELECT <the entry's columns>, <an advance's extra_info> FROM "record".
+    static QString selectText()
+    {
+        return Entry::selectTextWith(QStringLiteral("CASE WHEN type IN (%1, %2) THEN extra_info END")
+                                         .arg(recordTypeCode(RecordType::advanceIncome))
+                                         .arg(recordTypeCode(RecordType::advanceExpense)));
+    }
+    static void read(const db::RowCursor& row, LabelledEntry& out)
+    {
+        Entry::read(row, out.entry);
+        constexpr int advanceInfo = Entry::columnCount();
+        if (!row.isNull(advanceInfo))
+            out.advance = advanceStateOfExtraInfo(row.text(advanceInfo));
+    }
+};
+
+// Whether `a` comes before `b` among records of the same time in the
+// window's order: the later creation first (none last), then the greater
+// record id, compared bytewise as SQLite compares text.
+bool createdLaterOrGreaterId(const LedgerEntry& a, const LedgerEntry& b)
+{
+    if (a.createDate != b.createDate)
+        return a.createDate.value_or(std::numeric_limits<qint64>::min())
+            > b.createDate.value_or(std::numeric_limits<qint64>::min());
+    return a.recordId.toUtf8() > b.recordId.toUtf8();
+}
+
+} // namespace
+
+std::vector<LabelledEntry> bookEntryWindow(Connection& c, qint64 bookId, qint64 fromMs, qint64 toMs)
+{
+    // The book-and-time index gives the rows newest first; only records of
+    // one time are ordered here (few, and most times hold one record).
+    static const QString select = LabelledEntryRead::selectText()
+        + QStringLiteral(" WHERE account_book_id = ?1 AND record_time BETWEEN ?2 AND ?3 AND type <> ?4 AND type <> ?5 "
+                         "ORDER BY record_time DESC");
+    std::vector<LabelledEntry> out;
+    c.forEachRow(select,
+                 {bookId, fromMs, toMs, recordTypeCode(RecordType::reimbursementReceipt),
+                  recordTypeCode(RecordType::balanceAdjustment)},
+                 [&](const db::RowCursor& row) { LabelledEntryRead::read(row, out.emplace_back()); });
+    for (auto run = out.begin(); run != out.end();) {
+        const auto end = std::find_if(
+            run, out.end(), [&](const LabelledEntry& e) { return e.entry.recordTime != run->entry.recordTime; });
+        if (end - run > 1)
+            std::sort(run, end, [](const LabelledEntry& a, const LabelledEntry& b) {
+                return createdLaterOrGreaterId(a.entry, b.entry);
+            });
+        run = end;
+    }
+    return out;
 }
 
 std::vector<db::Asset> bookAssetsOf(const std::vector<db::Asset>& accounts, const std::vector<db::AssetBook>& bindings,

@@ -27,6 +27,7 @@
 #include "data/ledger/record_link_state.h"
 #include "domain/account/account_overview.h"
 #include "domain/ledger/ledger_entry.h"
+#include "domain/ledger/record_labels.h"
 
 #include <QHash>
 #include <QStringList>
@@ -54,6 +55,19 @@ std::vector<db::RecordCategory> bookCategories(db::Connection& c, qint64 bookId)
 // reimbursement receipts never, balance adjustments only when kept.
 std::vector<db::LedgerRecord> bookRecordWindow(db::Connection& c, qint64 bookId, qint64 fromMs, qint64 toMs,
                                                bool keepAdjustments);
+
+// One record of a time window as record lists label it: its ledger entry
+// and, for an advance, the settlement state its extra_info holds.
+struct LabelledEntry {
+    LedgerEntry entry;
+    AdvanceState advance = AdvanceState::pending;
+};
+// The records of bookRecordWindow(c, bookId, fromMs, toMs, false) (the same
+// rows in the same order) as labelled entries, read straight from the
+// statement without the whole rows. Fails as the statement fails, and with
+// statEntryOf's corruptData when a record's extra_info or rel_info is
+// unreadable.
+std::vector<LabelledEntry> bookEntryWindow(db::Connection& c, qint64 bookId, qint64 fromMs, qint64 toMs);
 
 // The accounts shown in `bookId`, in the order of `accounts`: a bound
 // account only in the books it is bound to; an unbound loan account only in

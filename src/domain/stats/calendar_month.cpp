@@ -121,23 +121,8 @@ std::vector<int> repaymentDaysOf(const std::optional<QString>& creditJson, int y
 std::vector<CalendarDay> summarizeCalendarMonth(const CalendarMonth& month,
                                                 std::span<const ledger::LedgerEntry> entries)
 {
-    std::vector<CalendarDay> days(size_t(month.dayCount()));
-    for (size_t i = 0; i < days.size(); ++i)
-        days[i].day = int(i) + 1;
-    std::vector<std::vector<ledger::LedgerEntry>> byDay(days.size());
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (isLeftOffCalendar(entries[i].type))
-            continue;
-        const QDate date = localDateOf(entries[i].recordTime);
-        if (date.year() != month.year || date.month() != month.month)
-            continue;
-        const size_t d = size_t(date.day() - 1);
-        days[d].entryIndices.push_back(i);
-        byDay[d].push_back(entries[i]);
-    }
-    for (size_t d = 0; d < days.size(); ++d)
-        days[d].totals = ledger::aggregateIncomeExpense(byDay[d]);
-    return days;
+    return summarizeCalendarMonthOf(month, entries,
+                                    [](const ledger::LedgerEntry& e) -> const ledger::LedgerEntry& { return e; });
 }
 
 } // namespace zm::stats

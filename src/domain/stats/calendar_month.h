@@ -80,6 +80,32 @@ struct CalendarDay {
 std::vector<CalendarDay> summarizeCalendarMonth(const CalendarMonth& month,
                                                 std::span<const ledger::LedgerEntry> entries);
 
+// The same over items that each hold one entry (`entryOf(item)` gives it),
+// read once in order with one running total per day, nothing copied.
+template <typename Item, typename EntryOf>
+std::vector<CalendarDay> summarizeCalendarMonthOf(const CalendarMonth& month, std::span<const Item> items,
+                                                  EntryOf entryOf)
+{
+    std::vector<CalendarDay> days(size_t(month.dayCount()));
+    std::vector<ledger::IncomeExpenseAccumulator> totals(days.size());
+    for (size_t i = 0; i < days.size(); ++i)
+        days[i].day = int(i) + 1;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const ledger::LedgerEntry& entry = entryOf(items[i]);
+        if (isLeftOffCalendar(entry.type))
+            continue;
+        const QDate date = localDateOf(entry.recordTime);
+        if (date.year() != month.year || date.month() != month.month)
+            continue;
+        const size_t d = size_t(date.day() - 1);
+        days[d].entryIndices.push_back(i);
+        totals[d].add(entry);
+    }
+    for (size_t d = 0; d < days.size(); ++d)
+        days[d].totals = totals[d].result();
+    return days;
+}
+
 } // namespace zm::stats
 
 Q_DECLARE_METATYPE(zm::stats::CalendarMonth)

@@ -73,8 +73,8 @@ QString moneyText(const BigInt& minor) { return QStringLiteral("¥") + ui::forma
 
 // The rows of one day's records, labelled with the book's categories and the
 // accounts.
-QList<CalendarDayRecord> dayRowsOf(const LedgerRecords& records, const std::vector<db::RecordCategory>& cats,
-                                   const std::vector<db::Asset>& accounts)
+QList<CalendarDayRecord> dayRowsOf(const std::vector<ledger::LabelledEntry>& records,
+                                   const std::vector<db::RecordCategory>& cats, const std::vector<db::Asset>& accounts)
 {
     QList<CalendarDayRecord> rows;
     std::vector<stats::CategoryMeta> metas;
@@ -86,8 +86,9 @@ QList<CalendarDayRecord> dayRowsOf(const LedgerRecords& records, const std::vect
     std::vector<ledger::LabelAccount> labelAccounts;
     for (const db::Asset& a : accounts)
         labelAccounts.push_back(ledger::labelAccountOf(a));
-    for (const db::LedgerRecord& r : records) {
-        const ledger::RecordLabel label = ledger::recordLabelOf(r, metas, labelAccounts);
+    for (const ledger::LabelledEntry& record : records) {
+        const ledger::LedgerEntry& r = record.entry;
+        const ledger::RecordLabel label = ledger::recordLabel(r, record.advance, metas, labelAccounts);
         const db::RecordCategory* cat = r.recordCatId == -1 ? nullptr : byId.value(r.recordCatId, nullptr);
         const db::RecordCategory* parent =
             cat && cat->parentCatId != -1 ? byId.value(cat->parentCatId, nullptr) : nullptr;
@@ -96,8 +97,8 @@ QList<CalendarDayRecord> dayRowsOf(const LedgerRecords& records, const std::vect
         row.title = label.title;
         row.subtitle = label.subtitle;
         row.amount = label.amountText;
-        row.income = r.type == 1;
-        row.type = int(r.type);
+        row.income = r.type == ledger::RecordType::income;
+        row.type = int(ledger::recordTypeCode(r.type));
         row.subType = int(r.subType);
         row.categoryLabel = !cat ? QString() : parent ? parent->name + QStringLiteral(" · ") + cat->name : cat->name;
         row.categoryIcon = cat ? cat->icon : QString();
@@ -106,7 +107,8 @@ QList<CalendarDayRecord> dayRowsOf(const LedgerRecords& records, const std::vect
         if (fill.isEmpty() && parent)
             fill = parent->colorFill.value_or(QString()).trimmed();
         row.color = fill;
-        row.negative = (r.type == 0 || r.type == 1) && r.moneyMinor < 0;
+        row.negative =
+            (r.type == ledger::RecordType::expense || r.type == ledger::RecordType::income) && r.moneyMinor.sign() < 0;
         rows << row;
     }
     return rows;

@@ -235,21 +235,22 @@ QCoro::Task<> watchCalendarRecords(fw::Ref ref)
 
 // The month's days and totals from its records (moved into their days), on
 // the reading thread; fails with statEntryOf's corruptData.
-CalendarDailySummaries dailySummariesOf(const stats::CalendarMonth& month, LedgerRecords records)
+CalendarDailySummaries dailySummariesOf(const stats::CalendarMonth& month, std::vector<ledger::LabelledEntry> records)
 {
-    std::vector<ledger::LedgerEntry> entries;
-    entries.reserve(records.size());
-    for (const db::LedgerRecord& r : records)
-        entries.push_back(ledger::statEntryOf(r));
+    const auto entryOf = [](const ledger::LabelledEntry& r) -> const ledger::LedgerEntry& { return r.entry; };
+    ledger::IncomeExpenseAccumulator monthTotals;
+    for (const ledger::LabelledEntry& r : records)
+        monthTotals.add(r.entry);
     CalendarDailySummaries::Days days;
-    for (const stats::CalendarDay& day : stats::summarizeCalendarMonth(month, entries)) {
+    for (const stats::CalendarDay& day :
+         stats::summarizeCalendarMonthOf(month, std::span<const ledger::LabelledEntry>(records), entryOf)) {
         CalendarDailySummary summary{day.totals, {}};
         summary.records.reserve(day.entryIndices.size());
         for (size_t i : day.entryIndices) // each record lies on one day only
             summary.records.push_back(std::move(records[i]));
         days.emplace(day.day, std::move(summary));
     }
-    return CalendarDailySummaries(std::move(days), aggregateIncomeExpense(entries));
+    return CalendarDailySummaries(std::move(days), monthTotals.result());
 }
 
 QCoro::Task<> watchDailySummaries(fw::Ref ref, qint64 offset)
@@ -261,7 +262,7 @@ QCoro::Task<> watchDailySummaries(fw::Ref ref, qint64 offset)
                           database->watch(
                               [bookId, month](db::Connection& c) {
                                   return dailySummariesOf(
-                                      month, ledger::bookRecordWindow(c, bookId, month.startMs, month.endMs, false));
+                                      month, ledger::bookEntryWindow(c, bookId, month.startMs, month.endMs));
                               },
                               fw::emitTo<CalendarDailySummaries>(ref), fw::failTo(ref)));
 }

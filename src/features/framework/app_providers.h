@@ -66,10 +66,11 @@ namespace zm {
 using DatabasePtr = std::shared_ptr<db::AppDatabase>;
 using LedgerRecords = std::vector<db::LedgerRecord>;
 
-// One day of the calendar page: its totals and its records, newest first.
+// One day of the calendar page: its totals and its records, newest first,
+// as their list labels them.
 struct CalendarDailySummary {
     ledger::IncomeExpense totals;
-    LedgerRecords records;
+    std::vector<ledger::LabelledEntry> records;
 };
 // The days of one calendar month, day of month (1 to the last day, every day
 // present) → its summary, and the month's totals. Immutable (a Shared):

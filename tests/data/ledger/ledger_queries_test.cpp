@@ -234,5 +234,84 @@ TEST_F(LedgerQueriesTest, StatEntryCopiesTheRecordAndRefusesDamagedSideData)
     EXPECT_FAILURE(statEntryOf(row), corruptData, "账单关联信息格式损坏");
 }
 
+TEST_F(LedgerQueriesTest, EntryWindowReadsTheRecordWindowsRowsInItsOrderWithAdvanceStates)
+{
+    addBook(2, 2);
+    const qint64 t = kFrom + 10;
+    auto record = [](const QString& id, RecordType type, qint64 time, std::optional<qint64> created) {
+        db::RecordsCompanion c{.recordId = id,
+                               .type = recordTypeCode(type),
+                               .moneyMinor = BigInt(100),
+                               .recordTime = time,
+                               .accountBookId = qint64(1)};
+        c.createDate = created;
+        return c;
+    };
+    // Equal times: the newer creation first, then the greater id as text.
+    addRecord(record(QStringLiteral("a"), RecordType::expense, t, 5));
+    addRecord(record(QStringLiteral("b"), RecordType::expense, t, 7));
+    addRecord(record(QStringLiteral("10"), RecordType::expense, t, 5));
+    addRecord(record(QStringLiteral("9"), RecordType::income, t, 5));
+    addRecord(record(QStringLiteral("none"), RecordType::expense, t, std::nullopt));
+    addRecord(QStringLiteral("start"), RecordType::expense, 300, kFrom);
+    addRecord(QStringLiteral("end"), RecordType::income, 200, kTo);
+    addRecord(QStringLiteral("after"), RecordType::expense, 100, kTo + 1);
+    addRecord(QStringLiteral("receipt"), RecordType::reimbursementReceipt, 100, kFrom + 5);
+    addRecord(QStringLiteral("adjust"), RecordType::balanceAdjustment, 100, kFrom + 6);
+    addRecord(QStringLiteral("other-book"), RecordType::expense, 100, kFrom + 7, -1, 2);
+    db::RecordsCompanion settled = record(QStringLiteral("settled"), RecordType::advanceIncome, kFrom + 20, 1);
+    settled.extraInfo = QStringLiteral(R"({"adbi":{"advanceIncomeDate":1767225600000,"advanceMoney":"100"}})");
+    addRecord(settled);
+    addRecord(record(QStringLiteral("pending"), RecordType::advanceExpense, kFrom + 21, 1));
+    db::RecordsCompanion refunded = record(QStringLiteral("refunded"), RecordType::expense, kFrom + 22, 1);
+    refunded.extraInfo =
+        QStringLiteral(R"({"curr":{"sc":"USD","sm":"14","ac":"CNY","am":"100","bc":"CNY","bm":"100"}})");
+    refunded.relInfo = QStringLiteral(R"({"refund":{"origin_id":"o1"}})");
+    addRecord(refunded);
+
+    const auto [records, entries] = await(database->read([](db::Connection& c) {
+        return std::pair(bookRecordWindow(c, 1, kFrom, kTo, false), bookEntryWindow(c, 1, kFrom, kTo));
+    }));
+    QStringList entryIds;
+    for (const LabelledEntry& e : entries)
+        entryIds << e.entry.recordId;
+    EXPECT_EQ(entryIds, recordIds(records));
+    EXPECT_EQ(entryIds, (QStringList{"end", "refunded", "pending", "settled", "b", "a", "9", "10", "none", "start"}));
+    for (size_t i = 0; i < entries.size() && i < records.size(); ++i) {
+        SCOPED_TRACE(entryIds.at(qsizetype(i)).toStdString());
+        const LedgerEntry whole = statEntryOf(records[i]);
+        const LedgerEntry& read = entries[i].entry;
+        EXPECT_EQ(read.type, whole.type);
+        EXPECT_EQ(read.moneyMinor, whole.moneyMinor);
+        EXPECT_EQ(read.recordTime, whole.recordTime);
+        EXPECT_EQ(read.createDate, whole.createDate);
+        EXPECT_EQ(read.curr.has_value(), whole.curr.has_value());
+        EXPECT_EQ(read.isRefundOfAnother(), whole.isRefundOfAnother());
+        EXPECT_EQ(entries[i].advance, advanceStateOfExtraInfo(records[i].extraInfo));
+    }
+    EXPECT_EQ(entries.at(3).advance, AdvanceState::settled);
+    EXPECT_EQ(entries.at(2).advance, AdvanceState::pending);
+}
+
+TEST_F(LedgerQueriesTest, EntryWindowRefusesARecordWhoseSideDataCannotBeRead)
+{
+    // The window read over one record carrying these side texts.
+    const auto readWith = [this](std::optional<QString> extraInfo, std::optional<QString> relInfo) {
+        exec(QStringLiteral("DELETE FROM record"));
+        db::RecordsCompanion c{.recordId = QStringLiteral("bad"),
+                               .type = recordTypeCode(RecordType::expense),
+                               .moneyMinor = BigInt(1),
+                               .recordTime = kFrom,
+                               .accountBookId = qint64(1)};
+        c.extraInfo = std::move(extraInfo);
+        c.relInfo = std::move(relInfo);
+        addRecord(c);
+        return await(database->read([](db::Connection& conn) { return bookEntryWindow(conn, 1, kFrom, kTo); }));
+    };
+    EXPECT_FAILURE(readWith(QStringLiteral("[1]"), std::nullopt), corruptData, "账单附加信息格式损坏");
+    EXPECT_FAILURE(readWith(std::nullopt, QStringLiteral("oops")), corruptData, "账单关联信息格式损坏");
+    EXPECT_EQ(readWith(QStringLiteral(R"({"other":1})"), std::nullopt).size(), 1u);
+}
+
 } // namespace
 } // namespace zm::test
