@@ -15,13 +15,12 @@
 #include "features/framework/screen_inputs.h"
 #include "features/framework/shell_messages.h"
 #include "support/ledger_builder.h"
+#include "support/table_reads_refused.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
-
-#include <cstring>
 
 namespace zm::test {
 using namespace zm::automation;
@@ -171,36 +170,6 @@ private:
     int m_count = 0;
 };
 
-// Refuses every read of the currency table on the reader connection while
-// it lives (the writer keeps its own), so a read that comes after the
-// save fails.
-class EvaluationCurrencyReadsRefused {
-public:
-    explicit EvaluationCurrencyReadsRefused(std::shared_ptr<db::AppDatabase> database) : m_db(std::move(database))
-    {
-        await(m_db->read([](db::Connection& c) {
-            sqlite3_set_authorizer(
-                c.handle(),
-                [](void*, int action, const char* table, const char*, const char*, const char*) {
-                    return action == SQLITE_READ && table && std::strcmp(table, "currency") == 0 ? SQLITE_DENY
-                                                                                                 : SQLITE_OK;
-                },
-                nullptr);
-            return 0;
-        }));
-    }
-    ~EvaluationCurrencyReadsRefused()
-    {
-        await(m_db->read([](db::Connection& c) {
-            sqlite3_set_authorizer(c.handle(), nullptr, nullptr);
-            return 0;
-        }));
-    }
-
-private:
-    std::shared_ptr<db::AppDatabase> m_db;
-};
-
 } // namespace
 
 TEST_F(VoiceEvaluationTest, EarlyEndsAndTheirTexts)
@@ -345,10 +314,10 @@ TEST_F(VoiceEvaluationTest, ASymbolThatCannotBeReadAfterTheSaveLeavesTheBookingS
 {
     rule(QStringLiteral("午饭"), dollars, food);
     // Right before the save, the currency symbols become unreadable.
-    std::optional<EvaluationCurrencyReadsRefused> refused;
+    std::optional<test::TableReadsRefused> refused;
     onAbortCheck = [this, &refused](int check) {
         if (check == 2)
-            refused.emplace(database);
+            refused.emplace(database, QByteArrayLiteral("currency"));
     };
     const auto o = evaluate(QStringLiteral("午饭35"));
     EXPECT_FALSE(o.has_value());

@@ -10,13 +10,10 @@
 #include "features/framework/shell_messages.h"
 #include "support/failure_expect.h"
 #include "support/ledger_builder.h"
+#include "support/table_reads_refused.h"
 #include "support/test_support.h"
 
 #include <QObject>
-
-#include <sqlite3.h>
-
-#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -209,36 +206,6 @@ protected:
     bool shown = true;
 };
 
-// Refuses every read of the currency table on the reader connection while
-// it lives (the writer keeps its own), so a read that comes after the
-// save fails.
-class ReviewCurrencyReadsRefused {
-public:
-    explicit ReviewCurrencyReadsRefused(std::shared_ptr<db::AppDatabase> database) : m_db(std::move(database))
-    {
-        await(m_db->read([](db::Connection& c) {
-            sqlite3_set_authorizer(
-                c.handle(),
-                [](void*, int action, const char* table, const char*, const char*, const char*) {
-                    return action == SQLITE_READ && table && std::strcmp(table, "currency") == 0 ? SQLITE_DENY
-                                                                                                 : SQLITE_OK;
-                },
-                nullptr);
-            return 0;
-        }));
-    }
-    ~ReviewCurrencyReadsRefused()
-    {
-        await(m_db->read([](db::Connection& c) {
-            sqlite3_set_authorizer(c.handle(), nullptr, nullptr);
-            return 0;
-        }));
-    }
-
-private:
-    std::shared_ptr<db::AppDatabase> m_db;
-};
-
 } // namespace
 
 TEST_F(VoiceConfirmTest, ABookingRemembersTheRuleFirstAndShowsItsNotice)
@@ -310,9 +277,9 @@ TEST_F(VoiceConfirmTest, ASymbolThatCannotBeReadAfterTheSaveStillConfirms)
     // The currency rows go unreadable once the currency step is done, when
     // the record's payload takes its counter value.
     VoiceConfirmContext c = context();
-    std::optional<ReviewCurrencyReadsRefused> refused;
+    std::optional<test::TableReadsRefused> refused;
     c.nextSequence = [this, &refused] {
-        refused.emplace(database);
+        refused.emplace(database, QByteArrayLiteral("currency"));
         return sequence++;
     };
     VoiceReviewForm f = reviewForm(0, "35", food, dollars);
