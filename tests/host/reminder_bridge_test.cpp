@@ -337,11 +337,13 @@ TEST_F(ReminderBridgeTest, AnUnknownMethodMarksTheChannelReadyBeforeAnsweringNot
     listen();
     bridge->attach(&messenger);
     EXPECT_TRUE(call("somethingElse").isNotImplemented());
-    QElapsedTimer clock;
-    clock.start();
     bridge->handleClickedRoute(QStringLiteral("/"));
+    // Sent at once to a ready channel: delivering the posted events alone,
+    // with no timer run, sends it (a channel not ready would wait for the
+    // first flush timer).
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(bridge->launchRouteSends(), 1) << "sent at once to a ready channel";
     ASSERT_TRUE(waitUntil([&] { return offered.size() == 1; }));
-    EXPECT_LT(clock.elapsed(), host::ReminderBridge::kFirstFlushDelayMs) << "sent at once to a ready channel";
 }
 
 } // namespace

@@ -148,7 +148,10 @@ TEST_F(TemplatesNotifiersTest, EditorStartsEmptyAndAChangeOfTypeOrBookClearsTheC
 {
     TemplateEditorNotifier vm;
     attach(vm);
-    ASSERT_TRUE(waitUntil([&] { return !vm.loading(); }));
+    // The form is ready once its book's categories and the accounts have
+    // loaded too: a category chosen before is not among the shown ones.
+    ASSERT_TRUE(
+        waitUntil([&] { return !vm.loading() && !vm.categoryOptions().isEmpty() && !vm.accountEntries().isEmpty(); }));
     EXPECT_EQ(vm.title(), QStringLiteral("新建模板"));
     EXPECT_EQ(vm.type(), 0);
     EXPECT_EQ(vm.shownBookId(), 1);
