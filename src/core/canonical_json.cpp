@@ -1,7 +1,6 @@
 #include "core/canonical_json.h"
 
 #include "core/text_limit.h"
-#include "core/json_text.h"
 
 #include <QString>
 
@@ -234,7 +233,7 @@ void appendCanonicalJson(QByteArray& out, const Json& value)
         return;
     }
     default: {
-        const std::string text = jsontext::dumpText(value);
+        const std::string text = value.dump();
         out.append(text.data(), static_cast<qsizetype>(text.size()));
         return;
     }

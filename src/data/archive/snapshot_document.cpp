@@ -9,7 +9,6 @@
 #include "data/db/connection.h"
 #include "domain/backup/attachment_references.h"
 #include "domain/backup/snapshot_values.h"
-#include "core/json_text.h"
 
 #include <QSemaphore>
 #include <QSet>
@@ -487,7 +486,7 @@ private:
             std::from_chars(digits, t.end, n);
             return negative ? Json(-n) : Json(static_cast<quint64>(n));
         }
-        return jsontext::parseOrThrow(t.begin, t.end);
+        return Json::parse(t.begin, t.end);
     }
 
     void skipWhiteSpace()

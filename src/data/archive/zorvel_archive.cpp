@@ -5,7 +5,6 @@
 #include "core/failure.h"
 #include "data/archive/zip_archive.h"
 #include "domain/backup/archive_paths.h"
-#include "core/json_text.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -26,7 +25,7 @@ std::optional<Json> parseStrictJson(const QByteArray& bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return std::nullopt;
-    Json value = jsontext::parseOrDiscarded(bytes.constBegin(), bytes.constEnd());
+    Json value = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, /*allow_exceptions=*/false);
     if (value.is_discarded())
         return std::nullopt;
     return value;

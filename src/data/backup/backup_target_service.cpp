@@ -8,7 +8,6 @@
 #include "data/db/preferences.h"
 #include "domain/backup/archive_paths.h"
 #include "domain/backup/backup_names.h"
-#include "core/json_text.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -439,7 +438,7 @@ QStringList syncArchiveNamesOf(const std::optional<QString>& text)
     QStringList names;
     if (!text)
         return names;
-    const jsontext::Json value = jsontext::parseOrDiscarded(text->toStdString());
+    const jsontext::Json value = jsontext::Json::parse(text->toStdString(), nullptr, false);
     if (!value.is_array())
         return names;
     for (const jsontext::Json& entry : value) {

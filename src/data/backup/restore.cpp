@@ -18,7 +18,6 @@
 #include "data/db/preferences.h"
 #include "domain/backup/archive_paths.h"
 #include "domain/backup/backup_names.h"
-#include "core/json_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,7 +80,8 @@ UnpackedRestoreArchive unpackIntoStaging(const QByteArray& bytes, const QString&
         throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法读取恢复暂存文件"));
     const QByteArray manifestBytes = manifestFile.readAll();
     const jsontext::Json manifestJson =
-        jsontext::parseOrDiscarded(manifestBytes.constData(), manifestBytes.constData() + manifestBytes.size());
+        jsontext::Json::parse(manifestBytes.constData(), manifestBytes.constData() + manifestBytes.size(), nullptr,
+                              /*allow_exceptions=*/false);
     if (manifestJson.is_discarded())
         throwRestoreCorrupt(QStringLiteral("备份包 manifest.json 解析失败"));
     if (!manifestJson.is_object())

@@ -10,7 +10,6 @@
 #include "data/mcp/mcp_statistics_tools.h"
 #include "data/mcp/mcp_write_path.h"
 #include "domain/mcp/mcp_tool_catalogue.h"
-#include "core/json_text.h"
 
 namespace zm::mcp {
 
@@ -83,7 +82,7 @@ QCoro::Task<std::optional<Json>> McpToolDispatcher::dispatchRawJson(QString text
         co_return buildJsonRpcError(rpc::parseError, nullptr, QStringLiteral("Parse error: ") + deep->message);
     Json value;
     try {
-        value = jsontext::parseOrThrow(text.toStdString());
+        value = Json::parse(text.toStdString());
     } catch (const Json::exception& error) {
         value = Json();
         co_return buildJsonRpcError(rpc::parseError, nullptr,

@@ -10,7 +10,6 @@
 #include "domain/batch/batch_edit.h"
 #include "domain/ledger/record_relations.h"
 #include "domain/mcp/mcp_arguments.h"
-#include "core/json_text.h"
 
 #include <optional>
 
@@ -131,7 +130,7 @@ int parseMcpCreateRecordType(const Json& value)
     static const QList<int> writable{0, 1, 2, 3, 9, 16};
     if (!writable.contains(*type)) {
         const QString given =
-            value.is_string() ? jsontext::stringOf(value).trimmed() : QString::fromStdString(jsontext::dumpText(value));
+            value.is_string() ? jsontext::stringOf(value).trimmed() : QString::fromStdString(value.dump());
         throwValidation(QStringLiteral("不支持创建或编辑该账单类型：") + given);
     }
     return *type;

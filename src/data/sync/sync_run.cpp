@@ -17,7 +17,6 @@
 #include "data/db/preferences.h"
 #include "domain/sync/attachment_objects.h"
 #include "domain/sync/sync_digest.h"
-#include "core/json_text.h"
 
 #include <QDir>
 
@@ -273,7 +272,8 @@ public:
             state.orphanRevision = revision;
             co_return state;
         }
-        const jsontext::Json document = jsontext::parseOrDiscarded(read.bytes->constBegin(), read.bytes->constEnd());
+        const jsontext::Json document =
+            jsontext::Json::parse(read.bytes->constBegin(), read.bytes->constEnd(), nullptr, false);
         if (document.is_discarded())
             throw Failure(FailureCode::corruptData, QStringLiteral("远端 sync/head.json 解析失败"));
         if (!document.is_object())

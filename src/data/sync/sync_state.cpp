@@ -17,7 +17,6 @@
 #include "domain/sync/attachment_objects.h"
 #include "domain/sync/conflict_ref_lock.h"
 #include "domain/sync/sync_digest.h"
-#include "core/json_text.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -42,7 +41,7 @@ std::optional<jsontext::Json> decodeStrictSyncJson(const QByteArray& bytes)
     const QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return std::nullopt;
-    jsontext::Json value = jsontext::parseOrDiscarded(text.toStdString());
+    jsontext::Json value = jsontext::Json::parse(text.toStdString(), nullptr, false);
     if (value.is_discarded())
         return std::nullopt;
     return value;
@@ -439,7 +438,7 @@ QCoro::Task<AttachmentDigests> SyncEngine::collectLocalAttachmentChecksums()
             }
             QSaveFile file(cachePath);
             if (file.open(QIODevice::WriteOnly)) {
-                file.write(QByteArray::fromStdString(jsontext::dumpText(document)));
+                file.write(QByteArray::fromStdString(document.dump()));
                 file.commit();
             }
         }

@@ -2,7 +2,6 @@
 
 #include "core/failure.h"
 #include "domain/backup/archive_paths.h"
-#include "core/json_text.h"
 
 #include <QRegularExpression>
 
@@ -192,7 +191,7 @@ Json ZorvelManifest::toJson() const
 
 QByteArray ZorvelManifest::toPrettyJsonBytes() const
 {
-    const std::string text = jsontext::dumpTextReplacing(toJson(), 2);
+    const std::string text = toJson().dump(2, ' ', false, Json::error_handler_t::replace);
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 

@@ -1,7 +1,6 @@
 #include "domain/ledger/side_json.h"
 
 #include "core/failure.h"
-#include "core/json_text.h"
 
 #include <limits>
 
@@ -14,7 +13,7 @@ Json parseObject(const std::optional<QString>& text, BlankText blank, const QStr
     if (!text || text->isEmpty() || (blank == BlankText::empty && text->trimmed().isEmpty()))
         return Json::object();
     const QByteArray utf8 = text->toUtf8();
-    Json parsed = jsontext::parseOrDiscarded(utf8.constData(), utf8.constData() + utf8.size());
+    Json parsed = Json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object())
         corrupt(message);
     return parsed;

@@ -3,7 +3,6 @@
 #include "core/decimal.h"
 #include "core/local_zone.h"
 #include "domain/ledger/billing_period.h"
-#include "core/json_text.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -162,7 +161,7 @@ PeriodExtra PeriodExtra::parse(const std::optional<QString>& text)
     if (!text || text->trimmed().isEmpty())
         return extra;
     const QByteArray utf8 = text->toUtf8();
-    auto json = jsontext::parseOrDiscarded(utf8.constData(), utf8.constData() + utf8.size());
+    auto json = nlohmann::ordered_json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
     if (json.is_discarded() || !json.is_object())
         throw Failure(FailureCode::corruptData, QStringLiteral("周期记账附加信息格式损坏"));
     extra.m_json = std::move(json);
@@ -220,7 +219,7 @@ std::optional<QString> PeriodExtra::encode() const
 {
     if (m_json.empty())
         return std::nullopt;
-    return QString::fromStdString(jsontext::dumpText(m_json));
+    return QString::fromStdString(m_json.dump());
 }
 
 // ---- tokens ---------------------------------------------------------------
@@ -321,7 +320,7 @@ QStringList parsePeriodTypeDateJson(int periodType, const QString& text)
     if (periodType == 0 || text.trimmed().isEmpty())
         return {};
     const QByteArray utf8 = text.toUtf8();
-    const auto json = jsontext::parseOrDiscarded(utf8.constData(), utf8.constData() + utf8.size());
+    const auto json = nlohmann::ordered_json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
     if (json.is_discarded() || !json.is_array())
         return {};
     QStringList tokens;
@@ -331,7 +330,7 @@ QStringList parsePeriodTypeDateJson(int periodType, const QString& text)
         else if (element.is_string())
             tokens << QString::fromStdString(element.get<std::string>());
         else
-            tokens << QString::fromStdString(jsontext::dumpText(element));
+            tokens << QString::fromStdString(element.dump());
     }
     return normalizePeriodTypeDates(periodType, tokens, false);
 }
@@ -342,7 +341,7 @@ QString encodePeriodTypeDateJson(int periodType, const QStringList& tokens)
     nlohmann::ordered_json array = nlohmann::ordered_json::array();
     for (const QString& t : normalized)
         array.push_back(t.toStdString());
-    return QString::fromStdString(jsontext::dumpText(array));
+    return QString::fromStdString(array.dump());
 }
 
 // ---- schedule -------------------------------------------------------------
