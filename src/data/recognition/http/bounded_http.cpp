@@ -1,40 +1,22 @@
 #include "data/recognition/http/bounded_http.h"
 
 #include "core/failure.h"
-#include "data/sync/http/http_exchange.h"
+#include "data/recognition/http/bounded_http_connection.h"
+
+#include <QCoro/QCoroSignal>
 
 #include <QNetworkAccessManager>
-#include <QTimer>
 
 #include <algorithm>
 
 namespace zm::recognition {
 namespace {
 
-enum class TransportKind { timedOut, connection, protocol, other };
-
-TransportKind transportKindOf(QNetworkReply::NetworkError error)
-{
-    switch (error) {
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError: return TransportKind::timedOut;
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError: return TransportKind::connection;
-    case QNetworkReply::ProtocolUnknownError:
-    case QNetworkReply::ProtocolInvalidOperationError:
-    case QNetworkReply::ProtocolFailure:
-    case QNetworkReply::InsecureRedirectError:
-    case QNetworkReply::TooManyRedirectsError: return TransportKind::protocol;
-    default: return TransportKind::other;
-    }
-}
+// Releases a QObject from the event loop: the connection may have just
+// emitted the signal its awaiting coroutine resumed on.
+struct DeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
 
 [[noreturn]] void failUnavailable(const QString& message) { throw Failure(FailureCode::remoteUnavailable, message); }
 
@@ -104,50 +86,40 @@ QCoro::Task<QByteArray> exchangeBoundedHttp(sync::HttpClientFactory factory, Bou
 QCoro::Task<BoundedHttpAnswer> exchangeBoundedHttpAnswer(sync::HttpClientFactory factory, BoundedHttpRequest request,
                                                          BoundedHttpTexts texts, double timeScale)
 {
+    using Trouble = BoundedHttpOutcome::Trouble;
     const int timeoutMs = boundedTimeoutMs(request.timeoutSeconds, timeScale);
-    std::shared_ptr<sync::HttpSession> session = sync::openHttpSession(factory, timeoutMs);
-    session->manager->setTransferTimeout(timeoutMs);
+    // The factory's client gives the connection its proxy and is released
+    // with it.
+    std::shared_ptr<QNetworkAccessManager> client = factory ? factory() : nullptr;
+    const QNetworkProxy proxy = client ? client->proxy() : QNetworkProxy(QNetworkProxy::DefaultProxy);
+    const QUrl url = request.url;
+    std::unique_ptr<BoundedHttpConnection, DeleteLater> connection(
+        new BoundedHttpConnection(std::move(request), timeoutMs, proxy));
+    connection->start();
+    if (!connection->isFinished())
+        co_await qCoro(connection.get(), &BoundedHttpConnection::finished);
+    BoundedHttpOutcome outcome = connection->takeOutcome();
+    connection.reset();
+    client.reset();
 
-    sync::HttpRequest out;
-    out.method = request.method;
-    out.url = request.url;
-    for (const auto& [name, value] : request.headers)
-        out.headers.append(qMakePair(name, value));
-    out.body = request.body;
-    sync::HttpLimits limits;
-    limits.responseMs = timeoutMs;
-    limits.transferMs = timeoutMs;
-    limits.requestMs = timeoutMs;
-    limits.maxBodyBytes = request.maxBodyBytes;
-
-    auto exchange = sync::exchangeHttpOnce(session, std::move(out), limits);
-    const sync::HttpAnswer answer = co_await std::move(exchange);
-    // The client closes at once, with any connection it still holds; it is
-    // released from the event loop, since this may run inside the signal of
-    // a reply it owns.
-    session->forceClose();
-    QTimer::singleShot(0, [manager = std::move(session->manager)]() mutable { manager.reset(); });
-    session.reset();
-
-    if (answer.tooLarge)
+    if (outcome.trouble == Trouble::tooLarge)
         throwValidation(texts.tooLarge);
-    if (answer.timedOut)
+    if (outcome.trouble == Trouble::timedOut)
         failUnavailable(texts.timedOut);
-    if (answer.status == 401 || answer.status == 403)
+    if (outcome.status == 401 || outcome.status == 403)
         throw Failure(FailureCode::authRequired,
-                      texts.label + QStringLiteral("鉴权未通过（HTTP %1），请检查 API Key").arg(answer.status));
-    if (answer.status != 0 && (answer.status < 200 || answer.status > 299))
-        failUnavailable(texts.label + QStringLiteral("请求失败（HTTP %1）").arg(answer.status));
-    if (answer.status == 0 || answer.error != QNetworkReply::NoError) {
-        const QString qtText = withoutUserInfo(answer.errorText, request.url);
-        switch (transportKindOf(answer.error)) {
-        case TransportKind::timedOut: failUnavailable(texts.timedOut);
-        case TransportKind::connection: failUnavailable(texts.connectionPrefix + qtText);
-        case TransportKind::protocol: failUnavailable(texts.protocolPrefix + qtText);
-        case TransportKind::other: failUnavailable(texts.other);
-        }
+                      texts.label + QStringLiteral("鉴权未通过（HTTP %1），请检查 API Key").arg(outcome.status));
+    if (outcome.status != 0 && (outcome.status < 200 || outcome.status > 299))
+        failUnavailable(texts.label + QStringLiteral("请求失败（HTTP %1）").arg(outcome.status));
+    switch (outcome.status == 0 && outcome.trouble == Trouble::none ? Trouble::other : outcome.trouble) {
+    case Trouble::none: break;
+    case Trouble::connection: failUnavailable(texts.connectionPrefix + withoutUserInfo(outcome.troubleText, url));
+    case Trouble::protocol: failUnavailable(texts.protocolPrefix + withoutUserInfo(outcome.troubleText, url));
+    case Trouble::timedOut:
+    case Trouble::tooLarge:
+    case Trouble::other: failUnavailable(texts.other);
     }
-    co_return BoundedHttpAnswer{answer.status, answer.body};
+    co_return BoundedHttpAnswer{outcome.status, std::move(outcome.body)};
 }
 
 } // namespace zm::recognition

@@ -1,19 +1,21 @@
 #pragma once
 
-// The one HTTP exchange of the recognition clients (the AI chat client now;
-// the OCR and speech uploads use it too): a fresh client from the injected
-// factory for each request, closed and released at its end; no redirect
-// followed (a 3xx is a failed status, so a key never reaches another host);
-// the time-out T = clamp(timeoutSeconds, 5, 120) s bounds the wait for the
-// answer's headers and each wait for more bytes; the reply body is refused
-// as soon as it passes its cap, before the status is looked at. Built on
-// sync::exchangeHttpOnce (data/sync/http/http_exchange.h).
+// The one HTTP exchange of the recognition clients (the AI chat client, the
+// OCR and speech uploads): one HTTP/1.1 connection of its own for each
+// request (BoundedHttpConnection, bounded_http_connection.h), closed at its
+// end; the injected factory's client gives it its proxy and is released with
+// it. No redirect is followed (a 3xx is a failed status, so a key never
+// reaches another host); the time-out T = clamp(timeoutSeconds, 5, 120) s
+// bounds the connection, each slice of the request, the wait for the
+// answer's head and each wait for more of its body; the reply body is
+// refused as soon as it passes its cap, before the status is looked at, and
+// the connection closes there: nothing past the cap is read into memory.
 //
 // Every failure is a Failure with the endpoint's own texts
 // (`BoundedHttpTexts`): the cap and the time-out kept apart, connection
 // errors, HTTP protocol errors and anything else (TLS included) mapped per
-// kind. Qt's error text is quoted without the user information of the
-// address.
+// kind. The socket's or the parser's text is quoted without the user
+// information of the address.
 
 #include "data/sync/cloud_store.h"
 #include "domain/auto_bill/ai_bill_parser.h"

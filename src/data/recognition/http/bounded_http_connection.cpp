@@ -1,0 +1,319 @@
+#include "data/recognition/http/bounded_http_connection.h"
+
+#include <QSslSocket>
+#include <QTcpSocket>
+
+#include <http_parser.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace zm::recognition {
+namespace {
+
+using Trouble = BoundedHttpOutcome::Trouble;
+
+bool isHttps(const QUrl& url) { return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0; }
+
+// Whether the text is an HTTP token (a header's name, a method).
+bool isToken(const QByteArray& text)
+{
+    if (text.isEmpty())
+        return false;
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u > 0x20 && u < 0x7f && !QByteArrayView("()<>@,;:\\\"/[]?={}").contains(c);
+    });
+}
+
+// Whether the pair is one header line: a token for its name, no line break
+// or NUL in its value.
+bool isSendableHeader(const QByteArray& name, const QByteArray& value)
+{
+    return isToken(name) && !value.contains('\r') && !value.contains('\n') && !value.contains('\0');
+}
+
+// The Host header of the address: the host in its ASCII form (an IPv6
+// address in brackets), with the port when it is not the scheme's own.
+QByteArray hostHeaderOf(const QUrl& url)
+{
+    const QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    QByteArray out = host.contains(':') && !host.startsWith('[') ? "[" + host + "]" : host;
+    const int defaultPort = isHttps(url) ? 443 : 80;
+    if (url.port() >= 0 && url.port() != defaultPort)
+        out += ":" + QByteArray::number(url.port());
+    return out;
+}
+
+// The request's head, or nothing when its method or one of its headers
+// cannot be sent.
+std::optional<QByteArray> requestHeadOf(const BoundedHttpRequest& request)
+{
+    if (!isToken(request.method))
+        return std::nullopt;
+    HttpHeaderPairs headers;
+    setHttpHeader(headers, "Host", hostHeaderOf(request.url));
+    setHttpHeader(headers, "Accept-Encoding", "identity");
+    for (const auto& [name, value] : request.headers) {
+        auto it = std::find_if(headers.begin(), headers.end(),
+                               [&](const auto& h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
+        if (it != headers.end())
+            *it = {name, value};
+        else
+            headers.append(std::make_pair(name, value));
+    }
+    setHttpHeader(headers, "Content-Length", QByteArray::number(request.body.size()));
+    if (std::none_of(headers.begin(), headers.end(),
+                     [](const auto& h) { return h.first.compare("user-agent", Qt::CaseInsensitive) == 0; }))
+        headers.append(std::make_pair(QByteArray("User-Agent"), QByteArray("Mozilla/5.0")));
+    setHttpHeader(headers, "Connection", "close");
+
+    QByteArray target = request.url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    if (!target.startsWith('/'))
+        target.prepend('/');
+    QByteArray head = request.method + ' ' + target + " HTTP/1.1\r\n";
+    for (const auto& [name, value] : headers) {
+        if (!isSendableHeader(name, value))
+            return std::nullopt;
+        head += name + ": " + value + "\r\n";
+    }
+    return head + "\r\n";
+}
+
+Trouble troubleOf(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::SocketTimeoutError: return Trouble::timedOut;
+    case QAbstractSocket::ConnectionRefusedError:
+    case QAbstractSocket::RemoteHostClosedError:
+    case QAbstractSocket::HostNotFoundError:
+    case QAbstractSocket::NetworkError:
+    case QAbstractSocket::TemporaryError:
+    case QAbstractSocket::ProxyConnectionRefusedError:
+    case QAbstractSocket::ProxyConnectionClosedError:
+    case QAbstractSocket::ProxyConnectionTimeoutError:
+    case QAbstractSocket::ProxyNotFoundError: return Trouble::connection;
+    case QAbstractSocket::ProxyProtocolError: return Trouble::protocol;
+    default: return Trouble::other;
+    }
+}
+
+} // namespace
+
+struct BoundedHttpConnection::Parse {
+    http_parser parser{};
+    http_parser_settings settings{};
+    bool tooLarge = false;
+    char slice[kBoundedHttpReadSlice];
+
+    static BoundedHttpConnection* self(http_parser* p) { return static_cast<BoundedHttpConnection*>(p->data); }
+
+    // The head is whole: a declared length past the cap stops the parser.
+    static int onHeadersComplete(http_parser* p)
+    {
+        BoundedHttpConnection* c = self(p);
+        c->m_headComplete = true;
+        c->m_outcome.status = int(p->status_code);
+        if (p->flags & F_CONTENTLENGTH) {
+            if (p->content_length > quint64(c->m_request.maxBodyBytes)) {
+                c->m_parse->tooLarge = true;
+                return -1;
+            }
+            c->m_outcome.body.reserve(qsizetype(p->content_length));
+        }
+        // An answer to HEAD has no body, whatever its head declares.
+        return c->m_request.method == "HEAD" ? 1 : 0;
+    }
+
+    // A piece of the body: past the cap, the parser stops before it is kept.
+    static int onBody(http_parser* p, const char* at, size_t length)
+    {
+        BoundedHttpConnection* c = self(p);
+        QByteArray& body = c->m_outcome.body;
+        const qint64 needed = qint64(body.size()) + qint64(length);
+        if (needed > c->m_request.maxBodyBytes) {
+            c->m_parse->tooLarge = true;
+            return -1;
+        }
+        // The buffer doubles as it fills, but never past the cap: a body at
+        // the cap never holds twice its size while it is copied.
+        if (needed > body.capacity())
+            body.reserve(qsizetype(std::min(c->m_request.maxBodyBytes,
+                                            std::max({needed, 2 * qint64(body.capacity()), kBoundedHttpReadSlice}))));
+        body.append(at, qsizetype(length));
+        return 0;
+    }
+
+    // An interim answer (1xx but 101) is passed over; any other ends the
+    // exchange, and the parser reads nothing after it.
+    static int onMessageComplete(http_parser* p)
+    {
+        BoundedHttpConnection* c = self(p);
+        const int status = c->m_outcome.status;
+        if (status >= 100 && status < 200 && status != 101) {
+            c->m_headComplete = false;
+            c->m_outcome.status = 0;
+            c->m_outcome.body.clear();
+            return 0;
+        }
+        c->m_messageComplete = true;
+        http_parser_pause(p, 1);
+        return 0;
+    }
+};
+
+BoundedHttpConnection::BoundedHttpConnection(BoundedHttpRequest request, int timeoutMs, const QNetworkProxy& proxy)
+    : m_request(std::move(request)), m_timeoutMs(std::max(1, timeoutMs)), m_proxy(proxy),
+      m_parse(std::make_unique<Parse>())
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, [this] { finish(Trouble::timedOut); });
+    http_parser_init(&m_parse->parser, HTTP_RESPONSE);
+    m_parse->parser.data = this;
+    http_parser_settings_init(&m_parse->settings);
+    m_parse->settings.on_headers_complete = &Parse::onHeadersComplete;
+    m_parse->settings.on_body = &Parse::onBody;
+    m_parse->settings.on_message_complete = &Parse::onMessageComplete;
+}
+
+BoundedHttpConnection::~BoundedHttpConnection()
+{
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+    }
+}
+
+void BoundedHttpConnection::start()
+{
+    const QUrl& url = m_request.url;
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return finish(Trouble::protocol, QStringLiteral("Protocol \"%1\" is unknown").arg(scheme));
+    std::optional<QByteArray> head = requestHeadOf(m_request);
+    if (!head)
+        return finish(Trouble::protocol, QStringLiteral("The request holds a header that cannot be sent"));
+    m_head = std::move(*head);
+
+    const bool tls = isHttps(url);
+    if (tls && !QSslSocket::supportsSsl())
+        return finish(Trouble::other, QStringLiteral("TLS is not available"));
+    QSslSocket* ssl = tls ? new QSslSocket(this) : nullptr;
+    m_socket = ssl ? ssl : new QTcpSocket(this);
+    m_socket->setProxy(m_proxy);
+    m_socket->setReadBufferSize(kBoundedHttpReadSlice);
+    if (ssl)
+        connect(ssl, &QSslSocket::encrypted, this, &BoundedHttpConnection::sendRequest);
+    else
+        connect(m_socket, &QTcpSocket::connected, this, &BoundedHttpConnection::sendRequest);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &BoundedHttpConnection::feedRequestBody);
+    connect(m_socket, &QTcpSocket::readyRead, this, &BoundedHttpConnection::readAnswer);
+    connect(m_socket, &QTcpSocket::disconnected, this, &BoundedHttpConnection::onPeerClosed);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &BoundedHttpConnection::onSocketError);
+
+    m_timer.start(m_timeoutMs);
+    const QString host = url.host(QUrl::FullyEncoded);
+    const quint16 port = quint16(url.port(tls ? 443 : 80));
+    if (ssl)
+        ssl->connectToHostEncrypted(host, port);
+    else
+        m_socket->connectToHost(host, port);
+}
+
+void BoundedHttpConnection::sendRequest()
+{
+    if (m_finished)
+        return;
+    m_socket->write(m_head);
+    m_head.clear();
+    m_headSent = true;
+    feedRequestBody();
+}
+
+void BoundedHttpConnection::feedRequestBody()
+{
+    if (m_finished || m_requestOut || !m_headSent)
+        return;
+    const QByteArray& body = m_request.body;
+    while (m_bodySent < body.size() && m_socket->bytesToWrite() < kBoundedHttpReadSlice) {
+        const qint64 n = std::min<qint64>(kBoundedHttpReadSlice, body.size() - m_bodySent);
+        m_socket->write(body.constData() + m_bodySent, n);
+        m_bodySent += n;
+    }
+    if (m_bodySent == body.size() && m_socket->bytesToWrite() == 0) {
+        // Out whole: T now bounds the wait for the answer's head.
+        m_requestOut = true;
+        m_request.body.clear();
+    }
+    if (!m_headComplete)
+        m_timer.start(m_timeoutMs);
+}
+
+void BoundedHttpConnection::readAnswer()
+{
+    while (!m_finished && m_socket->bytesAvailable() > 0) {
+        const qint64 n = m_socket->read(m_parse->slice, kBoundedHttpReadSlice);
+        if (n <= 0)
+            return;
+        parse(m_parse->slice, n);
+    }
+}
+
+void BoundedHttpConnection::parse(const char* data, qint64 size)
+{
+    http_parser_execute(&m_parse->parser, &m_parse->settings, data, size_t(size));
+    if (m_parse->tooLarge)
+        return finish(Trouble::tooLarge);
+    if (m_messageComplete)
+        return finish(Trouble::none);
+    const auto error = http_errno(m_parse->parser.http_errno);
+    if (error != HPE_OK)
+        return finish(Trouble::protocol, QString::fromLatin1(http_errno_description(error)));
+    // Past the head, T bounds each gap between two reads; the head itself
+    // must come whole within one T, however it trickles in.
+    if (m_headComplete)
+        m_timer.start(m_timeoutMs);
+}
+
+void BoundedHttpConnection::onPeerClosed()
+{
+    if (m_finished)
+        return;
+    readAnswer();
+    if (m_finished)
+        return;
+    // The end of the stream ends a body read up to the close.
+    http_parser_execute(&m_parse->parser, &m_parse->settings, nullptr, 0);
+    if (m_messageComplete)
+        return finish(Trouble::none);
+    finish(Trouble::connection,
+           m_headComplete ? QStringLiteral("The connection closed before the whole answer")
+                          : QStringLiteral("The remote host closed the connection"));
+}
+
+void BoundedHttpConnection::onSocketError()
+{
+    if (m_finished)
+        return;
+    const QAbstractSocket::SocketError error = m_socket->error();
+    if (error == QAbstractSocket::RemoteHostClosedError)
+        return onPeerClosed();
+    finish(troubleOf(error), m_socket->errorString());
+}
+
+void BoundedHttpConnection::finish(Trouble trouble, const QString& text)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_timer.stop();
+    m_outcome.trouble = trouble;
+    m_outcome.troubleText = text;
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+    }
+    emit finished();
+}
+
+} // namespace zm::recognition
