@@ -600,6 +600,26 @@ void AutoBillPageNotifier::clearAllDrafts()
     });
 }
 
+void AutoBillPageNotifier::deleteRule(qint64 ruleId)
+{
+    if (ruleId <= 0)
+        return;
+    QPointer<fw::ProviderContainer> c = container();
+    runWrite(nlohmann::ordered_json::array({"del-rule", ruleId, takeCounter()}),
+             [c, ruleId](QString id) -> QCoro::Task<QString> {
+                 fw::AutoBillServicePtr service = co_await captureServiceOf(c);
+                 co_await service->deleteRule(id, ruleId);
+                 // The host's capture gets the shorter rule list; nobody
+                 // waits for it.
+                 [](fw::AutoBillServicePtr s) -> QCoro::Task<> {
+                     try {
+                         co_await s->syncNativeConfig();
+                     } catch (...) {}
+                 }(service);
+                 co_return QString();
+             });
+}
+
 void AutoBillPageNotifier::undoAutoConfirmedBill(const QString& recordId)
 {
     if (recordId.isEmpty())

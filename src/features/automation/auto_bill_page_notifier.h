@@ -125,6 +125,9 @@ public:
     // After the page's "清空待确认账单" confirmation.
     Q_INVOKABLE void clearAllDrafts();
     Q_INVOKABLE void undoAutoConfirmedBill(const QString& recordId);
+    // Deletes a keyword rule (after the page's "删除映射规则" question), then
+    // starts syncNativeConfig without waiting; a failure is a message.
+    Q_INVOKABLE void deleteRule(qint64 ruleId);
     // The drafts again after a failure.
     Q_INVOKABLE void retry();
     // The confirm panel booked `draftId`: its card leaves at once, and stays
