@@ -206,11 +206,24 @@ TEST_F(OcrCandidatesTest, EngineFollowsTheSettings)
 TEST_F(OcrCandidatesTest, WatchDeliversANewEngineAfterASave)
 {
     QStringList ids;
-    auto subscription = service.watchProvider([&](OcrProviderPtr engine) { ids << engine->id(); });
+    QStringList errors;
+    auto subscription = service.watchProvider([&](OcrProviderPtr engine) { ids << engine->id(); },
+                                              [&](std::exception_ptr e) {
+                                                  try {
+                                                      std::rethrow_exception(e);
+                                                  } catch (const Failure& failure) {
+                                                      errors << failure.message();
+                                                  } catch (...) {
+                                                      errors << QStringLiteral("not a Failure");
+                                                  }
+                                              });
     // The first delivery reads the rows and resolves the key; a loaded two-core
-    // run has taken longer than the default 5 s for it.
-    ASSERT_TRUE(waitUntil([&] { return ids.size() == 1; }, 60000));
-    EXPECT_EQ(ids.back(), QStringLiteral("unconfigured"));
+    // run has taken longer than the default 5 s for it. The new file's seed
+    // preferences can land while that first read runs: the watch then runs
+    // again and the same engine comes twice before the save.
+    ASSERT_TRUE(waitUntil([&] { return !ids.isEmpty() || !errors.isEmpty(); }, 60000));
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(u' ').toStdString();
+    EXPECT_EQ(ids.back(), QStringLiteral("unconfigured")) << ids.join(u' ').toStdString();
     OcrEndpointConfig config;
     config.mode = OcrModePreference::customHttp;
     config.endpointUrl = QStringLiteral("http://127.0.0.1:8080/ocr");
