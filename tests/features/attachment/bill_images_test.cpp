@@ -189,13 +189,16 @@ TEST_F(BillImagesTest, TheImageBoxStateFollowsTheFileAndItsSourceCarriesTheGener
     }
 
     // A read held open: the progress state, no source, until the read goes on.
+    // A file no box has shown yet: the loop's box of `png` may leave its
+    // cached state behind for a moment, and a new box would show that.
+    const QString held = store(pngBytes(Qt::green));
     auto open = std::make_shared<bool>(false);
     auto asked = std::make_shared<bool>(false);
     const QString path = attachments;
     container.setState(backupAttachmentsDirectoryOverrideProvider,
                        zm::BackupDirectoryOverride([open, asked, path] { return heldDirectory(open, asked, path); }));
     AttachmentFileNotifier box;
-    box.setFileName(png);
+    box.setFileName(held);
     box.setContainer(&container);
     ASSERT_TRUE(waitUntil([&] { return *asked; }));
     EXPECT_TRUE(box.loading());
@@ -205,7 +208,7 @@ TEST_F(BillImagesTest, TheImageBoxStateFollowsTheFileAndItsSourceCarriesTheGener
     ASSERT_TRUE(waitUntil([&] { return !box.loading(); }));
     EXPECT_EQ(box.status(), AttachmentFileStatus::image);
     const qint64 before = fw::attachmentImageGeneration();
-    EXPECT_EQ(box.source(), QStringLiteral("image://attachment/%1/%2").arg(before).arg(png));
+    EXPECT_EQ(box.source(), QStringLiteral("image://attachment/%1/%2").arg(before).arg(held));
 
     // After a replacement the box tells QML again, under the new generation.
     const std::span<const fw::AfterReplaceStep> installed = fw::afterReplaceSteps();
@@ -216,7 +219,7 @@ TEST_F(BillImagesTest, TheImageBoxStateFollowsTheFileAndItsSourceCarriesTheGener
     fw::setAfterReplaceSteps(installed);
     ASSERT_TRUE(waitUntil([&] { return told > 0 && !box.source().isEmpty(); }));
     EXPECT_GT(fw::attachmentImageGeneration(), before);
-    EXPECT_EQ(box.source(), QStringLiteral("image://attachment/%1/%2").arg(fw::attachmentImageGeneration()).arg(png));
+    EXPECT_EQ(box.source(), QStringLiteral("image://attachment/%1/%2").arg(fw::attachmentImageGeneration()).arg(held));
 }
 
 // A tile's picture with a radius in its id comes cut to the tile with
