@@ -19,6 +19,9 @@
 #include "features/framework/router.h"
 #include "features/framework/shell_messages.h"
 
+#include "features/framework/edited_candidate.h"
+
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QSet>
 #include <QQuickWindow>
@@ -197,6 +200,197 @@ class AutoBillScreenTest : public screens::ScreenTest {
         QCOMPARE(records(), qint64(2));
     }
 
+    // ---- the rules tab and both editors ----
+    qint64 categoryNamed(const char* name)
+    {
+        return scalar(QStringLiteral("SELECT id FROM record_category WHERE account_book_id = 1 AND name = '%1'")
+                          .arg(QString::fromUtf8(name)));
+    }
+    QString customRules()
+    {
+        return text(QStringLiteral("SELECT CASE WHEN json_valid(value) THEN json_extract(value, '$.customRegexRules') "
+                                   "END FROM zm_preference WHERE key = 'auto_bill_settings'"));
+    }
+
+    void rulesAndEditorsAt(int width, int height)
+    {
+        startAt(width, height);
+        openPage(QStringLiteral("/automation/auto-bill?tab=rules"));
+        QCOMPARE(shownTab(), 2);
+        QVERIFY(item("auto_bill_rules_empty"));
+        QCOMPARE(item("auto_bill_rules_empty")->property("title").toString(), QStringLiteral("暂无映射规则"));
+        QCOMPARE(textOf("auto_bill_custom_regex_button"), QStringLiteral("自定义正则提取规则"));
+        // Side by side from 460 wide.
+        QQuickItem* add = item("auto_bill_add_rule_button");
+        QQuickItem* custom = item("auto_bill_custom_regex_button");
+        QCOMPARE(add->mapToScene({}).y() == custom->mapToScene({}).y(), add->parentItem()->width() >= 460);
+        saveShot(QStringLiteral("auto-bill-rules-empty") + suffix());
+
+        // A new rule: 星巴克 → 餐饮 and 招商银行.
+        click("auto_bill_add_rule_button");
+        QTRY_VERIFY_WITH_TIMEOUT(item("auto_bill_rule_save_button"), 5000);
+        QVERIFY(waitSettled());
+        QVERIFY(item("auto_bill_rule_dialog"));
+        typeInto("auto_bill_rule_key_input", QStringLiteral("星巴克"));
+        const qint64 dining = categoryNamed("餐饮");
+        pickOption("auto_bill_rule_category_dropdown", QStringLiteral("auto_bill_rule_category_%1").arg(dining));
+        pickOption("auto_bill_rule_asset_dropdown", QStringLiteral("picker-account-row-%1").arg(account()));
+        saveShot(QStringLiteral("auto-bill-rule-editor") + suffix());
+        click("auto_bill_rule_save_button");
+        QTRY_VERIFY_WITH_TIMEOUT(!item("auto_bill_rule_save_button"), 10000);
+        QVERIFY(waitSettled());
+        const qint64 ruleId = scalar(QStringLiteral("SELECT id FROM auto_map WHERE key = '星巴克'"));
+        QVERIFY(ruleId > 0);
+        const auto_bill::AutoMapInfo info =
+            auto_bill::AutoMapInfo::parse(text(QStringLiteral("SELECT map_info FROM auto_map WHERE key = '星巴克'")));
+        QCOMPARE(info.mapCategoryId(), std::optional<qint64>(dining));
+        QCOMPARE(info.mapAssetId(), std::optional<qint64>(account()));
+        QCOMPARE(info.bookId(), std::optional<qint64>(1));
+        QCOMPARE(info.recordType(), std::optional<int>(0));
+        QVERIFY(info.allowAutoConfirm());
+        const QByteArray badge = QStringLiteral("auto_bill_rule_auto_badge_%1").arg(ruleId).toUtf8();
+        QTRY_VERIFY(item(badge.constData()));
+        QCOMPARE(item(badge.constData())->property("text").toString(), QStringLiteral("自动入账"));
+        saveShot(QStringLiteral("auto-bill-rules") + suffix());
+
+        // The card reopens it as "编辑映射规则"; "取消" keeps it.
+        click(QStringLiteral("auto_bill_edit_rule_%1").arg(ruleId).toUtf8().constData());
+        QTRY_VERIFY_WITH_TIMEOUT(item("auto_bill_rule_cancel_button"), 5000);
+        QVERIFY(waitSettled());
+        QCOMPARE(textOf("auto_bill_rule_key_input"), QStringLiteral("星巴克"));
+        click("auto_bill_rule_cancel_button");
+        QTRY_VERIFY(!item("auto_bill_rule_cancel_button"));
+
+        // The custom rules: the chip 跨行转账短信 opens the editor on 转账 with
+        // its sample, the sandbox shows the transfer, and the save lists it.
+        click("auto_bill_custom_regex_button");
+        QTRY_VERIFY_WITH_TIMEOUT(item("custom_regex_add_button"), 5000);
+        QVERIFY(waitSettled());
+        QVERIFY(item("custom_regex_rules_sheet"));
+        QVERIFY(item("custom_regex_empty_state"));
+        saveShot(QStringLiteral("custom-regex-list-empty") + suffix());
+        click("custom_regex_template_2");
+        QTRY_VERIFY_WITH_TIMEOUT(item("custom_regex_save_button"), 5000);
+        QVERIFY(waitSettled());
+        QCOMPARE(textOf("zorvel-inline-title"), QStringLiteral("新增自定义正则规则"));
+        QCOMPARE(item("custom_regex_type_segment")->property("value").toString(), QStringLiteral("transfer"));
+        QCOMPARE(textOf("custom_regex_sample_input"),
+                 QStringLiteral("【城商银行】您尾号6612向招行储蓄卡3309转出2000.00元，交易成功。"));
+        QVERIFY(item("custom_regex_sandbox_result"));
+        QCOMPARE(textOf("custom_regex_sandbox_line_0"), QStringLiteral("试跑匹配成功"));
+        QCOMPARE(textOf("custom_regex_sandbox_line_2"), QStringLiteral("商户：未提取 · 账户：6612 → 招行储蓄卡3309"));
+        m_scrollBeforeClick = true;
+        click("custom_regex_toggle_groups_button");
+        QVERIFY(item("custom_regex_currency_input"));
+        saveShot(QStringLiteral("custom-regex-editor") + suffix());
+        click("custom_regex_save_button");
+        QTRY_VERIFY_WITH_TIMEOUT(!item("custom_regex_save_button"), 10000);
+        QVERIFY(waitSettled());
+        QVERIFY(customRules().contains(QStringLiteral("跨行转账动账短信")));
+        const QString id = text(QStringLiteral("SELECT json_extract(value, '$.customRegexRules[0].id') FROM "
+                                               "zm_preference WHERE key = 'auto_bill_settings'"));
+        QVERIFY(id.startsWith(QStringLiteral("regex_")));
+        QTRY_VERIFY(item(QStringLiteral("custom_regex_rule_%1").arg(id).toUtf8().constData()));
+        saveShot(QStringLiteral("custom-regex-list") + suffix());
+
+        // The switch stores the rule off; a declined deletion keeps it.
+        click(QStringLiteral("custom_regex_toggle_%1").arg(id).toUtf8().constData());
+        QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("SELECT json_extract(value, '$.customRegexRules[0].enabled') "
+                                                      "FROM zm_preference WHERE key = 'auto_bill_settings'")),
+                                  QStringLiteral("0"), 10000);
+        click(QStringLiteral("custom_regex_delete_%1").arg(id).toUtf8().constData());
+        QTRY_VERIFY_WITH_TIMEOUT(item("zorvel-confirm-cancel"), 5000);
+        click("zorvel-confirm-cancel");
+        QVERIFY(waitSettled());
+        QVERIFY(customRules().contains(id));
+        m_scrollBeforeClick = false;
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!item("custom_regex_add_button"), 5000);
+        QVERIFY(waitSettled());
+        QCOMPARE(textOf("auto_bill_custom_regex_button"), QStringLiteral("自定义正则提取规则 (1)"));
+
+        // Deleting the keyword rule: declined keeps it, confirmed removes it.
+        click(QStringLiteral("auto_bill_delete_rule_%1").arg(ruleId).toUtf8().constData());
+        QTRY_VERIFY_WITH_TIMEOUT(item("zorvel-confirm-cancel"), 5000);
+        click("zorvel-confirm-cancel");
+        QVERIFY(waitSettled());
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM auto_map WHERE key = '星巴克'")), qint64(1));
+        click(QStringLiteral("auto_bill_delete_rule_%1").arg(ruleId).toUtf8().constData());
+        confirmAsk();
+        QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT count(*) FROM auto_map WHERE key = '星巴克'")),
+                                  qint64(0), 10000);
+        QVERIFY(waitSettled());
+        QTRY_VERIFY(item("auto_bill_rules_empty"));
+    }
+
+    // The recognised-bill panel over a candidate of `currency`: what the
+    // promise gives for each way it closes.
+    void candidatePanelAt(int width, int height)
+    {
+        startAt(width, height);
+        QQmlComponent component(m_engine);
+        component.setData("import QtQuick\nimport Zorvelmoor.Features\n"
+                          "Item {\n"
+                          "    property var result: \"pending\"\n"
+                          "    CandidateEditSheetOrDialog { id: presenter }\n"
+                          "    function open(c) {\n"
+                          "        result = \"pending\"\n"
+                          "        presenter.showCandidateEditSheetOrDialog(c).then(v => result = v === undefined "
+                          "? \"none\" : v)\n"
+                          "    }\n"
+                          "}\n",
+                          QUrl());
+        QObject* made = component.create();
+        QVERIFY2(made, qPrintable(component.errorString()));
+        auto* host = qobject_cast<QQuickItem*>(made);
+        host->setParentItem(m_window->contentItem());
+        const auto open = [&](const recognition::OcrBillCandidate& c) {
+            QMetaObject::invokeMethod(host, "open", Q_ARG(QVariant, QVariant::fromValue(fw::OcrCandidateValue(c))));
+            QTRY_VERIFY_WITH_TIMEOUT(item("ocr_edit_save_button"), 5000);
+            QVERIFY(waitSettled());
+        };
+        recognition::OcrBillCandidate candidate;
+        candidate.index = 3;
+        candidate.money = Money::minor(999);
+        candidate.remark = QStringLiteral("午饭");
+        candidate.currency = QStringLiteral("USD");
+
+        struct Case {
+            const char* amount;
+            const char* error; // empty: accepted
+        };
+        open(candidate);
+        QVERIFY(item("ocr_edit_candidate_dialog"));
+        QCOMPARE(textOf("ocr_edit_amount_input"), QStringLiteral("9.99"));
+        saveShot(QStringLiteral("ocr-edit-candidate") + suffix());
+        for (const Case& c : {Case{"0", "金额须大于 0"}, Case{"abc", "金额格式无效：abc"}, Case{"", "金额不能为空"}}) {
+            replaceText("ocr_edit_amount_input", QString::fromUtf8(c.amount));
+            click("ocr_edit_save_button");
+            QCOMPARE(textOf("ocr_edit_error"), QString::fromUtf8(c.error));
+            QCOMPARE(host->property("result").toString(), QStringLiteral("pending"));
+        }
+        replaceText("ocr_edit_amount_input", QStringLiteral("¥1,234.5"));
+        replaceText("ocr_edit_remark_input", QStringLiteral("   "));
+        click("ocr_edit_save_button");
+        QTRY_VERIFY_WITH_TIMEOUT(!item("ocr_edit_save_button"), 5000);
+        QVERIFY(waitSettled());
+        const fw::OcrCandidateValue edited = host->property("result").value<fw::OcrCandidateValue>();
+        QCOMPARE(edited.candidate().money, Money::minor(123450));
+        QCOMPARE(edited.candidate().remark, QString());
+        QCOMPARE(edited.candidate().currency, std::optional<QString>(QStringLiteral("USD")));
+        QCOMPARE(edited.index(), 3);
+
+        // "取消" and Escape give nothing.
+        open(candidate);
+        click("ocr_edit_cancel_button");
+        QTRY_COMPARE_WITH_TIMEOUT(host->property("result").toString(), QStringLiteral("none"), 5000);
+        open(candidate);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(host->property("result").toString(), QStringLiteral("none"), 5000);
+        QVERIFY(waitSettled());
+        delete made;
+    }
+
 private slots:
     void initTestCase() { screens::clearApplicationData(); }
     void cleanup()
@@ -232,7 +426,7 @@ private slots:
         click("auto_bill_tab_rules");
         QVERIFY(waitSettled());
         QCOMPARE(shownTab(), 2);
-        QVERIFY(item("placeholder-notice"));
+        QVERIFY(item("auto_bill_rules_empty"));
     }
 
     void batchConfirmBooksEveryDraft()
@@ -328,6 +522,10 @@ private slots:
         QVERIFY(textOf("confirm_draft_learn_rule_checkbox").contains(marker));
     }
 
+    void rulesAndEditorsOnADesktopWindow() { rulesAndEditorsAt(1280, 800); }
+    void rulesAndEditorsOnANarrowWindow() { rulesAndEditorsAt(600, 900); }
+    void candidatePanelOnADesktopWindow() { candidatePanelAt(1280, 800); }
+    void candidatePanelOnANarrowWindow() { candidatePanelAt(600, 900); }
     void inboxAndPanelOnADesktopWindow() { inboxAndPanelAt(1280, 800); }
     void inboxAndPanelOnANarrowWindow() { inboxAndPanelAt(600, 900); }
 

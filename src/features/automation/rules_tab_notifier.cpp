@@ -101,6 +101,12 @@ QString RulesTabNotifier::keywordOf(qint64 ruleId) const
     return {};
 }
 
+void RulesTabNotifier::retry()
+{
+    if (fw::ProviderContainer* c = container())
+        c->invalidate(fw::autoMapRulesProvider);
+}
+
 void RulesTabNotifier::followBookCategories()
 {
     QList<qint64> books;

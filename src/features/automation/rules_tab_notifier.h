@@ -69,6 +69,8 @@ public:
     QString customRegexButtonText() const;
     // The keyword of a listed rule ("" when it is not listed).
     Q_INVOKABLE QString keywordOf(qint64 ruleId) const;
+    // The rules read again after a failure.
+    Q_INVOKABLE void retry();
 
 signals:
     void changed();

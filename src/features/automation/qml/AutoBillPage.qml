@@ -71,6 +71,33 @@ FocusScope {
             Router.popDialogsAbove(page.route.routeKey)
     }
 
+    // The rule editor and the custom pattern rules, loaded when opened.
+    AutomationSheetOrDialog {
+        id: rulePresenter
+        key: "auto_bill_rule_dialog"
+        content: Component { RuleEditorPanel {} }
+    }
+    AutomationSheetOrDialog {
+        id: customRegexPresenter
+        key: "custom_regex_rules_sheet"
+        content: Component { CustomRegexRulesPanel {} }
+    }
+    function openRuleDialog(ruleId) {
+        rulePresenter.show({ ruleId: ruleId > 0 ? ruleId : 0 })
+    }
+    function openCustomRegexSheet() {
+        customRegexPresenter.show({})
+    }
+    function askDeleteRule(ruleId, keyword) {
+        ruleDeleteConfirm.ruleId = ruleId
+        ruleDeleteConfirm.ask("删除映射规则", "确定删除关键词“" + keyword + "”的自动映射规则吗？", "删除")
+    }
+    ZorvelConfirm {
+        id: ruleDeleteConfirm
+        property var ruleId: 0 // qmllint disable type
+        onAnswered: ok => { if (ok && ruleDeleteConfirm.ruleId > 0) vm.deleteRule(ruleDeleteConfirm.ruleId) }
+    }
+
     ZorvelConfirm {
         id: clearConfirm
         onAnswered: ok => { if (ok) vm.clearAllDrafts() }
@@ -138,7 +165,12 @@ FocusScope {
                     Loader {
                         id: rulesTab
                         active: false
-                        sourceComponent: PlaceholderBody { title: "映射规则" }
+                        sourceComponent: RulesTabView {
+                            onAddRequested: page.openRuleDialog(0) // qmllint disable unqualified
+                            onEditRequested: id => page.openRuleDialog(id)
+                            onCustomRulesRequested: page.openCustomRegexSheet() // qmllint disable unqualified
+                            onDeleteRequested: (id, keyword) => page.askDeleteRule(id, keyword)
+                        }
                     }
                 }
             }
