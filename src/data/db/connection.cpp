@@ -25,7 +25,12 @@ constexpr int kBusyTimeoutMs = 5000;
 // memory before SQLite moves it to a temporary file, where it then stays
 // until the transaction ends: every later page it keeps is a write call. A
 // batch that nests a command per item keeps a few dozen pages per item.
-constexpr int kSavepointJournalMemoryBytes = 1 << 20;
+// SQLite keeps that memory in pieces of this size and writes each piece to
+// the file in one call, and its file layer writes at most 128 KiB - 1 bytes
+// a call (SQLite 3.40 masks the length to 17 bits): with larger pieces the
+// move to the file writes nothing and fails as a full disk (SQLITE_FULL),
+// so every statement that changed more than that in a savepoint failed.
+constexpr int kSavepointJournalMemoryBytes = 120 * 1024;
 
 // Sets SQLite's process-wide options once, before its first connection
 // opens. An option SQLite no longer accepts (something else in the process

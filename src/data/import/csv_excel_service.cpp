@@ -7,6 +7,7 @@
 #include "data/db/tables/record_category_table.h"
 #include "data/db/tables/record_table.h"
 #include "data/db/tables/tag_table.h"
+#include "data/ledger/ledger_entry_read.h"
 #include "data/ledger/ledger_records.h"
 #include "data/ledger/record_list_sql.h"
 #include "domain/ledger/rate_table.h"
@@ -21,7 +22,7 @@ namespace zm::imports {
 namespace {
 
 using db::Connection;
-using db::LedgerRecord;
+using ledger::LedgerEntry;
 using ledger::RecordType;
 
 struct ExportAccount {
@@ -61,7 +62,32 @@ ExportNames readNames(Connection& c)
     return names;
 }
 
-std::vector<LedgerRecord> exportedRecords(Connection& c, const CsvExportOptions& o)
+// An exported record read straight from the statement: the entry's
+// columns and snapshot, and the links of transfers and fee records (the
+// only ones the export reads). Unreadable side data fails the export.
+struct ExportedRecordRead {
+    using Entry = ledger::LedgerEntryRead<ledger::BadSideData::refuse>;
+
+    static void read(const db::RowCursor& row, LedgerEntry& out)
+    {
+        Entry::Columns::read(row, out);
+        constexpr int extraInfo = Entry::Columns::columnCount();
+        out.curr = ledger::snapshotOfExtraInfoCell(row, extraInfo, ledger::BadSideData::refuse);
+        if (out.type == RecordType::transfer || out.type == RecordType::fee)
+            out.relations = ledger::relationsOfRelInfoCell(row, extraInfo + 1, ledger::BadSideData::refuse);
+    }
+};
+
+// The records of `tail` (WHERE ... ORDER BY ...) as exported records.
+std::vector<LedgerEntry> readExportedRecords(Connection& c, const QString& tail, const db::SqlArgs& args)
+{
+    std::vector<LedgerEntry> out;
+    c.forEachRow(ExportedRecordRead::Entry::selectText() + QLatin1Char(' ') + tail, args,
+                 [&](const db::RowCursor& row) { ExportedRecordRead::read(row, out.emplace_back()); });
+    return out;
+}
+
+std::vector<LedgerEntry> exportedRecords(Connection& c, const CsvExportOptions& o)
 {
     QString where = QStringLiteral("WHERE type IN (0, 1, 2)");
     db::SqlArgs args;
@@ -77,34 +103,32 @@ std::vector<LedgerRecord> exportedRecords(Connection& c, const CsvExportOptions&
         where += QStringLiteral(" AND record_time <= ?%1").arg(args.size() + 1);
         args.push_back(*o.endMs);
     }
-    return c.selectRows(db::RecordsTable(), where + QLatin1Char(' ') + ledger::kRecordListOrder, args);
+    return readExportedRecords(c, where + QLatin1Char(' ') + ledger::kRecordListOrder, args);
 }
 
 // Normalised code, none for blank.
 std::optional<QString> codeOf(const std::optional<QString>& text) { return ledger::normalizeCurrency(text); }
 
-// The snapshot of a record's extra_info; one with a blank source counts as none.
-std::optional<ledger::CurrencySnapshot> snapshotOf(const LedgerRecord& record)
+// The snapshot of a record's extra_info; one with a blank source counts as
+// none (nullptr).
+const ledger::CurrencySnapshot* snapshotOf(const LedgerEntry& record)
 {
-    auto snapshot = ledger::RecordExtra::parse(record.extraInfo).currency();
-    if (snapshot && !snapshot->isValid())
-        return std::nullopt;
-    return snapshot;
+    return record.curr && record.curr->isValid() ? &*record.curr : nullptr;
 }
 
 // A transfer's fee records, split into those folded into its row and those
 // that get rows of their own.
 struct TransferFees {
     BigInt folded = 0;
-    std::vector<LedgerRecord> ownRows;
+    std::vector<LedgerEntry> ownRows;
 };
 
-QHash<QString, TransferFees> readFees(Connection& c, const std::vector<LedgerRecord>& records)
+QHash<QString, TransferFees> readFees(Connection& c, const std::vector<LedgerEntry>& records)
 {
-    QHash<QString, const LedgerRecord*> transfers;
+    QHash<QString, const LedgerEntry*> transfers;
     QStringList ids;
-    for (const LedgerRecord& r : records)
-        if (ledger::recordTypeOf(int(r.type)) == RecordType::transfer) {
+    for (const LedgerEntry& r : records)
+        if (r.type == RecordType::transfer) {
             transfers.insert(r.recordId, &r);
             ids.append(r.recordId);
         }
@@ -117,14 +141,14 @@ QHash<QString, TransferFees> readFees(Connection& c, const std::vector<LedgerRec
         QStringLiteral("WHERE type = %1 AND CASE WHEN json_valid(rel_info) THEN json_extract(rel_info, "
                        "'$.ltfeei.tfobid') END IN (SELECT value FROM json_each(?1)) ORDER BY record_time, record_id")
             .arg(ledger::recordTypeCode(RecordType::fee));
-    for (const LedgerRecord& fee : c.selectRows(db::RecordsTable(), tail, {ledger::sqlTextArrayParam(ids)})) {
-        const auto link = ledger::RecordRelations::parse(fee.relInfo).transferFee();
+    for (const LedgerEntry& fee : readExportedRecords(c, tail, {ledger::sqlTextArrayParam(ids)})) {
+        const auto link = fee.relations.transferFee();
         if (!link || link->tfobid.isEmpty() || fee.moneyMinor <= 0)
             continue;
-        const LedgerRecord* parent = transfers.value(link->tfobid);
+        const LedgerEntry* parent = transfers.value(link->tfobid);
         if (!parent)
             continue;
-        const auto parentLink = ledger::RecordRelations::parse(parent->relInfo).transferFee();
+        const auto parentLink = parent->relations.transferFee();
         const bool receiverBears = link->feeFromTarget || (parentLink && parentLink->feeFromTarget)
             || (parent->toAssetId != ledger::kNoAccount && parent->toAssetId != parent->fromAssetId
                 && parent->toAssetId == fee.assetId);
@@ -165,10 +189,10 @@ public:
         : m_names(names), m_includeCurrency(includeCurrency)
     {}
 
-    CsvExportRowInput recordRow(const LedgerRecord& r, const BigInt& fee, const QStringList& tags) const
+    CsvExportRowInput recordRow(const LedgerEntry& r, const BigInt& fee, const QStringList& tags) const
     {
         CsvExportRowInput in = commonRow(r, tags);
-        in.type = ledger::recordTypeOf(int(r.type));
+        in.type = r.type;
         const bool transfer = in.type == RecordType::transfer;
         if (!transfer)
             setCategories(in, r.recordCatId);
@@ -176,10 +200,10 @@ public:
         in.accountName = account ? account->name : QString();
         if (transfer)
             in.toAccountName = nameOf(r.toAssetId);
-        const auto snapshot = snapshotOf(r);
+        const ledger::CurrencySnapshot* snapshot = snapshotOf(r);
         in.amountMinor = r.moneyMinor;
         if (r.discountMinor)
-            in.discountMinor = BigInt(*r.discountMinor);
+            in.discountMinor = *r.discountMinor;
         if (transfer) {
             in.feeMinor = fee;
             transferCurrency(in, account, snapshot);
@@ -189,7 +213,7 @@ public:
         return in;
     }
 
-    CsvExportRowInput feeRow(const LedgerRecord& fee, const LedgerRecord& transfer, const QStringList& feeTags,
+    CsvExportRowInput feeRow(const LedgerEntry& fee, const LedgerEntry& transfer, const QStringList& feeTags,
                              const QStringList& transferTags) const
     {
         CsvExportRowInput in = commonRow(fee, feeTags.isEmpty() ? transferTags : feeTags);
@@ -201,7 +225,7 @@ public:
         in.amountMinor = fee.moneyMinor;
         if (fee.remark.trimmed().isEmpty())
             in.remark = transfer.remark.trimmed().isEmpty() ? QStringLiteral("转账手续费") : transfer.remark;
-        const auto snapshot = snapshotOf(fee);
+        const ledger::CurrencySnapshot* snapshot = snapshotOf(fee);
         in.currency = codeOf(snapshot ? snapshot->accountCurrency : std::nullopt)
                           .value_or(codeOf(account ? std::optional(account->currency) : std::nullopt)
                                         .value_or(ledger::kAnchorCurrency));
@@ -219,7 +243,7 @@ public:
     }
 
 private:
-    CsvExportRowInput commonRow(const LedgerRecord& r, const QStringList& tags) const
+    CsvExportRowInput commonRow(const LedgerEntry& r, const QStringList& tags) const
     {
         CsvExportRowInput in;
         in.recordTime = r.recordTime;
@@ -272,7 +296,7 @@ private:
     }
 
     void transferCurrency(CsvExportRowInput& in, const ExportAccount* source,
-                          const std::optional<ledger::CurrencySnapshot>& snapshot) const
+                          const ledger::CurrencySnapshot* snapshot) const
     {
         in.currency = codeOf(snapshot ? std::optional(snapshot->sourceCurrency) : std::nullopt)
                           .value_or(accountCurrencyCode(source).value_or(ledger::kAnchorCurrency));
@@ -292,7 +316,7 @@ private:
     }
 
     void billCurrency(CsvExportRowInput& in, const ExportAccount* account,
-                      const std::optional<ledger::CurrencySnapshot>& snapshot) const
+                      const ledger::CurrencySnapshot* snapshot) const
     {
         const bool hasAccount = account && !account->name.isEmpty();
         const std::optional<QString> accountCurrency =
@@ -342,25 +366,25 @@ private:
 
 QList<CsvExportRowInput> CsvExcelService::exportRowsIn(Connection& c, const CsvExportOptions& options)
 {
-    const std::vector<LedgerRecord> records = exportedRecords(c, options);
+    const std::vector<LedgerEntry> records = exportedRecords(c, options);
     const ExportNames names = readNames(c);
     const QHash<QString, TransferFees> fees = readFees(c, records);
     QStringList tagged;
     tagged.reserve(qsizetype(records.size()));
-    for (const LedgerRecord& r : records)
+    for (const LedgerEntry& r : records)
         tagged.append(r.recordId);
     for (const TransferFees& f : fees)
-        for (const LedgerRecord& fee : f.ownRows)
+        for (const LedgerEntry& fee : f.ownRows)
             tagged.append(fee.recordId);
     const QHash<QString, QStringList> tags = readTags(c, tagged, names);
     const ExportRowBuilder builder(names, options.includeCurrency);
     QList<CsvExportRowInput> rows;
     rows.reserve(qsizetype(records.size()));
-    for (const LedgerRecord& r : records) {
+    for (const LedgerEntry& r : records) {
         const auto found = fees.constFind(r.recordId);
         const QStringList recordTags = tags.value(r.recordId);
         if (found != fees.constEnd())
-            for (const LedgerRecord& fee : found->ownRows)
+            for (const LedgerEntry& fee : found->ownRows)
                 rows.append(builder.feeRow(fee, r, tags.value(fee.recordId), recordTags));
         rows.append(builder.recordRow(r, found == fees.constEnd() ? BigInt(0) : found->folded, recordTags));
     }

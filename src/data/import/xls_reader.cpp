@@ -2,7 +2,6 @@
 
 #include "core/failure.h"
 #include "data/import/xlsx_reader.h"
-#include "domain/import/cell_texts.h"
 
 #include <algorithm>
 #include <charconv>
@@ -380,57 +379,72 @@ struct Biff8Globals {
     QStringList sharedStrings;
 };
 
-// The cells of one sheet, put as they are read: straight into their rows
-// while they come in reading order (as every writer stores them), else
-// kept sparse until the rows are made. The padded rows' cells are taken
-// from the budget as they are made.
+// The cells of one sheet, put as they are read: straight into the rows of
+// its table while they come in reading order (as every writer stores
+// them), else kept sparse until the rows are made. The padded rows' cells
+// are taken from the budget as they are made. Every text lies in the
+// table's characters from the start.
 class SheetCells {
 public:
     explicit SheetCells(WorkbookCellBudget& budget) : m_budget(budget) {}
 
-    // Puts a cell's text (already trimmed).
-    void put(int row, int column, QString text)
+    SheetRows& table() { return m_table; }
+
+    // Puts a cell's text (already trimmed and in the table).
+    void put(int row, int column, SheetText text)
     {
         if (row < 0 || column < 0 || row >= kMaxXlsRows || column >= kMaxXlsColumns)
             return;
         if (!m_sparse) {
-            if (row == m_row && column > m_current.size() - 1) {
-                appendToCurrent(column, std::move(text));
+            if (row == m_row && column >= m_width) {
+                appendToCurrent(column, text);
                 return;
             }
             if (row > m_row) {
                 finishCurrent();
-                while (m_rows.size() < row)
-                    m_rows.append(SheetRow());
+                while (m_table.size() < row)
+                    m_table.appendRow();
                 m_row = row;
-                appendToCurrent(column, std::move(text));
+                appendToCurrent(column, text);
                 return;
             }
             becomeSparse();
         }
-        m_cells.push_back({row, column, std::move(text)});
+        m_cells.push_back({row, column, text});
     }
+
+    // Puts a text of its own.
+    void put(int row, int column, QStringView text) { put(row, column, m_table.addText(text)); }
 
     // Puts a number's text, written by `write` into room for
     // kNumberTextRoom characters.
     template <typename Write>
     void putNumber(int row, int column, Write&& write)
     {
-        char16_t* out = m_texts.room(kNumberTextRoom);
-        put(row, column, m_texts.commit(write(out)));
+        char16_t* out = m_table.textRoom(kNumberTextRoom);
+        put(row, column, m_table.commitText(write(out)));
+    }
+
+    // "1" or "0", stored once.
+    SheetText flag(bool on)
+    {
+        SheetText& known = on ? m_one : m_zero;
+        if (known.size == 0)
+            known = m_table.addText(on ? u"1" : u"0");
+        return known;
     }
 
     // The rows from sheet row 0 to the last with a cell, padded to their
     // last cell; a later value of a cell wins.
-    QList<SheetRow> rows()
+    SheetRows rows()
     {
         if (!m_sparse) {
             finishCurrent();
-            return std::move(m_rows);
+            return std::move(m_table);
         }
-        QList<SheetRow> out;
+        m_table.clearRows();
         if (m_cells.empty())
-            return out;
+            return std::move(m_table);
         const auto before = [](const Cell& a, const Cell& b) {
             return a.row != b.row ? a.row < b.row : a.column < b.column;
         };
@@ -441,70 +455,74 @@ public:
             if (i + 1 == m_cells.size() || m_cells[i + 1].row != m_cells[i].row)
                 cells += m_cells[i].column + 1;
         m_budget.take(cells - m_taken);
-        out.reserve(lastRow + 1);
+        m_table.reserveRows(lastRow + 1);
         size_t i = 0;
+        std::vector<SheetText> row;
         for (int r = 0; r <= lastRow; ++r) {
-            SheetRow row;
+            m_table.appendRow();
             size_t j = i;
             while (j < m_cells.size() && m_cells[j].row == r)
                 ++j;
             if (j > i) {
-                row.resize(m_cells[j - 1].column + 1);
+                row.assign(size_t(m_cells[j - 1].column + 1), SheetText{});
                 for (size_t k = i; k < j; ++k)
-                    row[m_cells[k].column] = std::move(m_cells[k].text); // a later value of a cell wins
+                    row[size_t(m_cells[k].column)] = m_cells[k].text; // a later value of a cell wins
+                for (const SheetText& t : row)
+                    m_table.appendCell(t);
             }
-            out.append(std::move(row));
             i = j;
         }
-        return out;
+        return std::move(m_table);
     }
 
 private:
     struct Cell {
         int row;
         int column;
-        QString text;
+        SheetText text;
     };
 
-    void appendToCurrent(int column, QString&& text)
+    void appendToCurrent(int column, SheetText text)
     {
-        if (m_current.size() < column)
-            m_current.resize(column);
-        m_current.append(std::move(text));
+        m_current.resize(size_t(column));
+        m_current.push_back(text);
+        m_width = column + 1;
     }
 
     void finishCurrent()
     {
         if (m_row < 0)
             return;
-        m_budget.take(m_current.size());
-        m_taken += m_current.size();
-        const qsizetype width = m_current.size();
-        m_rows.append(std::move(m_current));
-        m_current = SheetRow();
-        m_current.reserve(width); // the next row is likely as wide
+        m_budget.take(m_width);
+        m_taken += m_width;
+        m_table.appendRow(m_current.data(), qsizetype(m_current.size()));
+        m_current.clear();
         m_row = -1;
+        m_width = 0;
     }
 
     // Turns the rows made so far into cells: a cell came out of order.
     void becomeSparse()
     {
         finishCurrent();
-        for (qsizetype r = 0; r < m_rows.size(); ++r)
-            for (qsizetype c = 0; c < m_rows[r].size(); ++c)
-                m_cells.push_back({int(r), int(c), std::move(m_rows[r][c])});
-        m_rows.clear();
+        for (qsizetype r = 0; r < m_table.size(); ++r) {
+            const SheetRowView row = m_table[r];
+            for (qsizetype c = 0; c < row.size(); ++c)
+                m_cells.push_back({int(r), int(c), m_table.cellAt(r, c)});
+        }
         m_sparse = true;
     }
 
     WorkbookCellBudget& m_budget;
-    CellTextArena m_texts;
+    SheetRows m_table;
     bool m_sparse = false;
-    QList<SheetRow> m_rows; // finished rows, while in order
-    SheetRow m_current; // the row being put, while in order
-    int m_row = -1; // its sheet row; -1 before the first cell
+    int m_row = -1; // the sheet row being put while in order; -1 before its first cell
+    qsizetype m_width = 0; // the cells of that row
+    std::vector<SheetText> m_current; // its cells, until the next row starts
     qint64 m_taken = 0; // cells taken from the budget by finished rows
     std::vector<Cell> m_cells; // every cell, once out of order
+    SheetText m_one;
+    SheetText m_zero;
 };
 
 Biff8Globals readGlobals(const QByteArray& stream)
@@ -560,11 +578,12 @@ Biff8Globals readGlobals(const QByteArray& stream)
 
 // The rows of the sheet whose substream starts at `position`; the shared
 // strings already trimmed.
-QList<SheetRow> readWorksheet(const QByteArray& stream, qint64 position, bool date1904,
-                              const DateStyleTable& dateStyles, const QStringList& sharedStrings,
-                              WorkbookCellBudget& budget)
+SheetRows readWorksheet(const QByteArray& stream, qint64 position, bool date1904, const DateStyleTable& dateStyles,
+                        const QStringList& sharedStrings, WorkbookCellBudget& budget)
 {
     SheetCells cells(budget);
+    // Each shared string is put into the table once, at its first cell.
+    std::vector<std::optional<SheetText>> sharedPlaces(size_t(sharedStrings.size()));
     const char* d = stream.constData();
     const qint64 size = stream.size();
     if (position < 0 || position + 4 > size)
@@ -623,8 +642,7 @@ QList<SheetRow> readWorksheet(const QByteArray& stream, qint64 position, bool da
                     pendingFormula.column = colOf();
                     break;
                 }
-                cells.put(rowOf(), colOf(),
-                          kind == 1 ? (d[data + 8] ? QStringLiteral("1") : QStringLiteral("0")) : QString());
+                cells.put(rowOf(), colOf(), kind == 1 ? cells.flag(d[data + 8]) : SheetText{});
             } else {
                 cells.putNumber(rowOf(), colOf(), [&](char16_t* out) {
                     return writeNumberText(f64(d + data + 6), formatOf(), dateStyles, date1904, out);
@@ -662,8 +680,12 @@ QList<SheetRow> readWorksheet(const QByteArray& stream, qint64 position, bool da
         case 0x00FD: // shared string cell
             if (length >= 10) {
                 const quint32 index = u32(d + data + 6);
-                if (index < quint32(sharedStrings.size()))
-                    cells.put(rowOf(), colOf(), sharedStrings[qsizetype(index)]);
+                if (index < quint32(sharedStrings.size())) {
+                    std::optional<SheetText>& place = sharedPlaces[index];
+                    if (!place)
+                        place = cells.table().addText(sharedStrings[qsizetype(index)]);
+                    cells.put(rowOf(), colOf(), *place);
+                }
             }
             pendingFormula.reset();
             break;
@@ -674,8 +696,7 @@ QList<SheetRow> readWorksheet(const QByteArray& stream, qint64 position, bool da
             break;
         case 0x0205: // boolean or error
             if (length >= 8)
-                cells.put(rowOf(), colOf(),
-                          d[data + 7] ? QString() : (d[data + 6] ? QStringLiteral("1") : QStringLiteral("0")));
+                cells.put(rowOf(), colOf(), d[data + 7] ? SheetText{} : cells.flag(d[data + 6]));
             pendingFormula.reset();
             break;
         default: break;

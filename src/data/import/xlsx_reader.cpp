@@ -211,12 +211,6 @@ QStringView trimmedEnd(QStringView text)
     return text.first(end);
 }
 
-QString trimmedEnd(const QString& text)
-{
-    const qsizetype end = trimmedEnd(QStringView(text)).size();
-    return end == text.size() ? text : text.left(end);
-}
-
 QString utf8Part(const ZipEntryMap& entries, const QString& name)
 {
     const QByteArray* bytes = entries.find(name);
@@ -225,27 +219,35 @@ QString utf8Part(const ZipEntryMap& entries, const QString& name)
 
 // A sheet row before padding: its cells, padded as they come while their
 // columns rise (as every writer stores them), else by column.
+// The texts lie in the sheet's table already.
 struct SparseRow {
     qint64 number = 0;
-    SheetRow padded; // the row so far, while its columns rise
-    std::vector<std::pair<int, QString>> cells; // every cell, once a column came again or back
+    std::vector<SheetText> padded; // the row so far, while its columns rise
+    std::vector<std::pair<int, SheetText>> cells; // every cell, once a column came again or back
     bool sparse = false;
 
-    void put(int column, QString text)
+    void put(int column, SheetText text)
     {
-        if (!sparse && column >= padded.size()) {
-            if (padded.size() < column)
-                padded.resize(column);
-            padded.append(std::move(text));
+        if (!sparse && size_t(column) >= padded.size()) {
+            padded.resize(size_t(column));
+            padded.push_back(text);
             return;
         }
         if (!sparse) {
-            for (qsizetype c = 0; c < padded.size(); ++c)
-                cells.emplace_back(int(c), std::move(padded[c]));
+            for (size_t c = 0; c < padded.size(); ++c)
+                cells.emplace_back(int(c), padded[c]);
             padded.clear();
             sparse = true;
         }
-        cells.emplace_back(column, std::move(text));
+        cells.emplace_back(column, text);
+    }
+
+    void clear()
+    {
+        number = 0;
+        padded.clear();
+        cells.clear();
+        sparse = false;
     }
 };
 
@@ -254,7 +256,8 @@ struct CellReading {
     bool date1904 = false;
     const QSet<int>& dateStyles;
     const QStringList& sharedStrings;
-    CellTexts texts; // repeated texts of a column shared, new ones without an allocation each
+    ColumnTexts texts; // the sheet's table, repeated texts of a column shared
+    std::vector<std::optional<SheetText>> sharedPlaces; // of each shared string once in the table
     QString scratch; // an unescaped text
 };
 
@@ -359,8 +362,8 @@ CellAttributes cellAttributes(QStringView text)
 
 // The text of one cell of `column` by its type and style, without
 // trailing white space.
-QString cellText(const XmlElement& cell, QStringView type, std::optional<qint64> style, int column,
-                 CellReading& reading)
+SheetText cellText(const XmlElement& cell, QStringView type, std::optional<qint64> style, int column,
+                   CellReading& reading)
 {
     QString& scratch = reading.scratch;
     // The types compared by hand: they are one to nine characters.
@@ -375,7 +378,12 @@ QString cellText(const XmlElement& cell, QStringView type, std::optional<qint64>
     if (typeIs(QLatin1StringView("s"))) {
         const auto index = integerOf(cellValueText(cell.content, scratch));
         const QStringList& strings = reading.sharedStrings;
-        return index && *index >= 0 && *index < strings.size() ? trimmedEnd(strings[qsizetype(*index)]) : QString();
+        if (!index || *index < 0 || *index >= strings.size())
+            return SheetText{};
+        std::optional<SheetText>& place = reading.sharedPlaces[size_t(*index)];
+        if (!place)
+            place = reading.texts.text(trimmedEnd(QStringView(strings[qsizetype(*index)])));
+        return *place;
     }
     if (typeIs(QLatin1StringView("inlineStr"))) {
         scratch.truncate(0);
@@ -388,19 +396,21 @@ QString cellText(const XmlElement& cell, QStringView type, std::optional<qint64>
     if (typeIs(QLatin1StringView("str")))
         return reading.texts.cell(column, trimmedEnd(cellValueText(cell.content, scratch)));
     if (typeIs(QLatin1StringView("b")))
-        return cellValueText(cell.content, scratch).trimmed() == QLatin1String("1") ? QStringLiteral("1")
-                                                                                    : QStringLiteral("0");
+        return reading.texts.cell(column,
+                                  cellValueText(cell.content, scratch).trimmed() == QLatin1String("1")
+                                      ? QStringView(u"1")
+                                      : QStringView(u"0"));
     if (typeIs(QLatin1StringView("e")))
-        return QString();
+        return SheetText{};
     const QStringView text = cellValueText(cell.content, scratch).trimmed();
     if (text.isEmpty())
-        return QString();
+        return SheetText{};
     if (style && *style >= 0 && *style <= INT_MAX && reading.dateStyles.contains(int(*style))) {
         if (const auto serial = finiteDoubleOf(text)) {
-            CellTextArena& arena = reading.texts.arena();
-            const qsizetype length = writeExcelSerialDate(reading.date1904, *serial, arena.room(32));
+            SheetRows& table = reading.texts.table();
+            const qsizetype length = writeExcelSerialDate(reading.date1904, *serial, table.textRoom(32));
             if (length >= 0)
-                return arena.commit(length);
+                return table.commitText(length);
         }
         return reading.texts.cell(column, text);
     }
@@ -410,11 +420,11 @@ QString cellText(const XmlElement& cell, QStringView type, std::optional<qint64>
 // The cells of one row from its cell elements, in file order; cells past
 // XFD dropped. `forEachCell` calls its argument with each cell element.
 template <typename ForEachCell>
-SparseRow rowCellsOf(ForEachCell&& forEachCell, qint64 number, CellReading& reading, qsizetype expectedCells)
+void rowCellsOf(ForEachCell&& forEachCell, qint64 number, CellReading& reading, qsizetype expectedCells, SparseRow& out)
 {
-    SparseRow out;
+    out.clear();
     out.number = number;
-    out.padded.reserve(expectedCells);
+    out.padded.reserve(size_t(expectedCells));
     int previous = -1;
     forEachCell([&](const XmlElement& cell) {
         const CellAttributes attributes = cellAttributes(cell.attributes);
@@ -427,27 +437,29 @@ SparseRow rowCellsOf(ForEachCell&& forEachCell, qint64 number, CellReading& read
         const auto style = attributes.s ? integerOf(*attributes.s) : std::nullopt;
         out.put(column, cellText(cell, type, style, column, reading));
     });
-    return out;
 }
 
-// The row padded to its last column; a later cell of a column wins.
-SheetRow paddedRow(SparseRow&& sparse)
+// Appends the row padded to its last column to `table`; a later cell of a
+// column wins.
+void appendPaddedRow(const SparseRow& sparse, SheetRows& table)
 {
-    if (!sparse.sparse)
-        return std::move(sparse.padded);
+    if (!sparse.sparse) {
+        table.appendRow(sparse.padded.data(), qsizetype(sparse.padded.size()));
+        return;
+    }
     int last = -1;
     for (const auto& [column, text] : sparse.cells)
         last = std::max(last, column);
-    SheetRow row(last + 1);
-    for (auto& [column, text] : sparse.cells)
-        row[column] = std::move(text);
-    return row;
+    std::vector<SheetText> row(size_t(last + 1));
+    for (const auto& [column, text] : sparse.cells)
+        row[size_t(column)] = text;
+    table.appendRow(row.data(), qsizetype(row.size()));
 }
 
 qsizetype paddedWidth(const SparseRow& sparse)
 {
     if (!sparse.sparse)
-        return sparse.padded.size();
+        return qsizetype(sparse.padded.size());
     int last = -1;
     for (const auto& cell : sparse.cells)
         last = std::max(last, cell.first);
@@ -1079,8 +1091,8 @@ void WorkbookCellBudget::take(qint64 cells)
         throwValidation(m_message);
 }
 
-QList<SheetRow> _parseWorksheetXml(QStringView xml, bool date1904, const QSet<int>& dateStyles,
-                                   const QStringList& sharedStrings, WorkbookCellBudget& budget)
+SheetRows _parseWorksheetXml(QStringView xml, bool date1904, const QSet<int>& dateStyles,
+                             const QStringList& sharedStrings, WorkbookCellBudget& budget)
 {
     // While the row numbers rise (as every writer stores them) the rows go
     // straight into `out`, from the first row's number on; once a number
@@ -1088,36 +1100,50 @@ QList<SheetRow> _parseWorksheetXml(QStringView xml, bool date1904, const QSet<in
     // Each row's padded cells are taken from the budget as it is read, so
     // memory stays within the budget whatever the rows declare; what the
     // rows finally hold is settled at the end.
-    QList<SheetRow> out;
+    // Every text of the sheet lies in `out`'s characters from the start;
+    // rows made again keep them.
+    SheetRows out;
     std::vector<qint64> numbers; // of the row elements in `out`
     qint64 first = 0;
     qint64 taken = 0;
     std::vector<SparseRow> rows;
     bool ordered = true;
     qsizetype width = 0;
-    CellReading reading{date1904, dateStyles, sharedStrings, {}, {}};
+    CellReading reading{date1904,
+                        dateStyles,
+                        sharedStrings,
+                        ColumnTexts(out),
+                        std::vector<std::optional<SheetText>>(size_t(sharedStrings.size())),
+                        {}};
+    SparseRow row;
     const auto take = [&](qint64 number, auto&& forEachCell) {
         if (number < 0 || number > kMaxXlsxRows)
             return;
-        SparseRow row = rowCellsOf(forEachCell, number, reading, width);
+        rowCellsOf(forEachCell, number, reading, width, row);
         width = paddedWidth(row);
         budget.take(width);
         taken += width;
         if (ordered && !numbers.empty() && number <= numbers.back()) {
             ordered = false;
-            for (qint64 n : numbers)
-                rows.push_back(SparseRow{n, std::move(out[qsizetype(n - first)]), {}, false});
-            out.clear();
+            for (qint64 n : numbers) {
+                SparseRow made{n, {}, {}, false};
+                const qsizetype at = qsizetype(n - first);
+                const SheetRowView cells = out[at];
+                for (qsizetype c = 0; c < cells.size(); ++c)
+                    made.padded.push_back(out.cellAt(at, c));
+                rows.push_back(std::move(made));
+            }
+            out.clearRows();
         }
         if (!ordered) {
-            rows.push_back(std::move(row));
+            rows.push_back(row);
             return;
         }
         if (numbers.empty())
             first = number;
         while (out.size() < number - first)
-            out.append(SheetRow());
-        out.append(paddedRow(std::move(row)));
+            out.appendRow();
+        appendPaddedRow(row, out);
         numbers.push_back(number);
     };
     // The row elements as forEachRow finds them (forEachXmlElement's walk
@@ -1174,6 +1200,7 @@ QList<SheetRow> _parseWorksheetXml(QStringView xml, bool date1904, const QSet<in
         }
         return out;
     }
+    out.clearRows();
     {
         // A later row element of the same number replaces the earlier one.
         std::stable_sort(rows.begin(), rows.end(),
@@ -1189,7 +1216,7 @@ QList<SheetRow> _parseWorksheetXml(QStringView xml, bool date1904, const QSet<in
     }
     if (rows.empty() || rows.back().number == 0) {
         budget.take(-taken);
-        return out;
+        return {};
     }
     first = rows.front().number;
     const qint64 last = rows.back().number;
@@ -1197,13 +1224,13 @@ QList<SheetRow> _parseWorksheetXml(QStringView xml, bool date1904, const QSet<in
     for (const SparseRow& row : rows)
         cells += paddedWidth(row);
     budget.take(cells - taken);
-    out.reserve(qsizetype(last - first + 1));
+    out.reserveRows(qsizetype(last - first + 1));
     size_t next = 0;
     for (qint64 number = first; number <= last; ++number) {
         if (next < rows.size() && rows[next].number == number)
-            out.append(paddedRow(std::move(rows[next++])));
+            appendPaddedRow(rows[next++], out);
         else
-            out.append(SheetRow());
+            out.appendRow();
     }
     return out;
 }

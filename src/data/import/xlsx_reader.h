@@ -105,8 +105,8 @@ private:
 };
 
 // The rows of one worksheet part, from its first row element to its last.
-QList<SheetRow> _parseWorksheetXml(QStringView xml, bool date1904, const QSet<int>& dateStyles,
-                                   const QStringList& sharedStrings, WorkbookCellBudget& budget);
+SheetRows _parseWorksheetXml(QStringView xml, bool date1904, const QSet<int>& dateStyles,
+                             const QStringList& sharedStrings, WorkbookCellBudget& budget);
 
 // The row numbers of a worksheet's row elements as _parseWorksheetXml reads
 // them (attribute "r", else the ordinal), smallest first; none without rows.

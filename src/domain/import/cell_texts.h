@@ -1,15 +1,12 @@
-// The texts of a decoded file's cells, made without an allocation each: a
-// cell's QString points into a block of characters that many cells share
-// (Qt's own string header and reference count, so copies, edits and
-// lifetimes behave as for any QString; an edit of a shared text copies it
-// first). A block lives while any of its texts does. Each text in a block
-// ends with a NUL, so utf16() reads a terminated string as usual.
-//
-// CellTexts adds the sharing the readers apply to columns: a cell equal to
-// one of the last few texts of its column is that text.
+// The sharing the readers apply to the texts of a column: a cell equal to
+// one of the last few texts of its column takes that text's place in its
+// table instead of a copy. Most columns of a bill file repeat (type, book,
+// category, currency, account), and a shared text costs neither a copy nor
+// its memory.
 #pragma once
 
-#include <QString>
+#include "domain/import/import_sheet.h"
+
 #include <QStringView>
 
 #include <array>
@@ -17,45 +14,17 @@
 
 namespace zm::imports {
 
-class CellTextArena {
+class ColumnTexts {
 public:
-    CellTextArena() = default;
-    CellTextArena(const CellTextArena&) = delete;
-    CellTextArena& operator=(const CellTextArena&) = delete;
+    explicit ColumnTexts(SheetRows& table) : m_table(table) {}
 
-    // A text equal to `text`; an empty text (not null, as
-    // QStringView::toString gives) for an empty one.
-    QString text(QStringView text);
-    // A text of the Latin-1 characters [p, p + n).
-    QString latin1(const char* p, qsizetype n);
-
-    // Room for at most `n` characters of the next text, to be written by
-    // the caller and ended by commit(); valid until the next call.
-    char16_t* room(qsizetype n);
-    // The text of the first `length` characters written into room(n),
-    // length ≤ n; an empty text for length 0.
-    QString commit(qsizetype length);
-
-private:
-    static constexpr qsizetype kBlockChars = 16384;
-    // Texts longer than this get a string of their own.
-    static constexpr qsizetype kLongText = kBlockChars / 8;
-
-    QStringPrivate m_block; // holds one reference to the current block
-    qsizetype m_used = 0;
-    QString m_long; // the room of a long text
-    bool m_inLong = false;
-};
-
-class CellTexts {
-public:
     // The text of a cell of `column`: an equal one among the last texts of
-    // that column when there is one, else a new text remembered in place of
-    // the oldest. Equal in any case to `text`.
-    QString cell(qsizetype column, QStringView text);
+    // that column when there is one, else a new text of the table
+    // remembered in place of the oldest. Equal in any case to `text`.
+    SheetText cell(qsizetype column, QStringView text);
     // A new text, not remembered.
-    QString text(QStringView text) { return m_arena.text(text); }
-    CellTextArena& arena() { return m_arena; }
+    SheetText text(QStringView text) { return m_table.addText(text); }
+    SheetRows& table() { return m_table; }
 
 private:
     static constexpr int kRecentTexts = 32;
@@ -67,14 +36,14 @@ private:
     static constexpr int kFewHits = 16;
     static constexpr int kRest = 4096;
     struct Recent {
-        std::array<QString, kRecentTexts> texts;
+        std::array<SheetText, kRecentTexts> texts{};
         int next = 0;
         int looks = 0; // in the current window
         int hits = 0; // in the current window
         int resting = 0; // texts still to write without a look
     };
 
-    CellTextArena m_arena;
+    SheetRows& m_table;
     std::vector<Recent> m_recent;
 };
 

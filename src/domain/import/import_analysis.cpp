@@ -15,13 +15,16 @@ using ledger::RecordType;
 // The cells of one data row as the rules see them.
 class RowCells {
 public:
-    RowCells(const SheetRow& row, const ResolvedSheetBinding& binding) : m_row(row), m_binding(binding) {}
+    RowCells(const SheetRowView& row, const ResolvedSheetBinding& binding) : m_row(row), m_binding(binding) {}
 
     QString cell(int index) const
     {
         if (index < 0 || index >= m_row.size())
             return QString();
-        QString t = m_row[index].trimmed();
+        const QStringView whole = m_row[index];
+        const QStringView trimmed = whole.trimmed();
+        // The table's own text when trimming leaves it whole: no copy.
+        QString t = trimmed.size() == whole.size() ? m_row.text(index) : trimmed.toString();
         if (m_binding.slashMeansEmpty && t == QLatin1String("/"))
             return QString();
         if (m_binding.restoresFormulaText)
@@ -30,13 +33,13 @@ public:
     }
 
 private:
-    const SheetRow& m_row;
+    SheetRowView m_row;
     const ResolvedSheetBinding& m_binding;
 };
 
-bool isBlankRow(const SheetRow& row)
+bool isBlankRow(const SheetRowView& row)
 {
-    for (const QString& cell : row) {
+    for (QStringView cell : row) {
         if (!cell.trimmed().isEmpty())
             return false;
     }
@@ -73,7 +76,7 @@ public:
         m_out.validRows.reserve(m_out.validRows.size()
                                 + std::max<qsizetype>(sheet.rows.size() - binding.headerRowIndex - 1, 0));
         for (qsizetype i = binding.headerRowIndex + 1; i < sheet.rows.size(); ++i) {
-            const SheetRow& row = sheet.rows[i];
+            const SheetRowView row = sheet.rows[i];
             if (isBlankRow(row)) {
                 ++m_out.blankRowCount;
                 continue;

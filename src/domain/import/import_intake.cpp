@@ -249,7 +249,8 @@ DelimiterScan scanDelimiter(QStringView text)
 // parseDelimitedTable. Every call starts at the beginning of a row.
 class DelimitedSplitter {
 public:
-    DelimitedSplitter(QChar delimiter, QList<SheetRow>& rows) : m_delimiter(delimiter.unicode()), m_rows(rows) {}
+    DelimitedSplitter(QChar delimiter, SheetRows& rows) : m_texts(rows), m_delimiter(delimiter.unicode()), m_rows(rows)
+    {}
 
     // Appends the rows of text[begin, end) that end within it and returns
     // where the first row not yet ended starts: a row ends at a line break
@@ -261,7 +262,7 @@ public:
         const qsizetype size = text.size();
         qsizetype i = begin;
         qsizetype rowStart = begin;
-        SheetRow& row = m_row;
+        std::vector<SheetText>& row = m_row;
         row.clear();
         // The field is text[fieldStart, i) until a quote opens; from then on
         // it is the buffer.
@@ -279,11 +280,12 @@ public:
             // file repeat (type, book, category, currency, account), and a
             // shared string costs neither an allocation nor its memory.
             const QStringView field = trimmedField(currentField(end));
-            const qsizetype column = row.size();
-            if (!m_rows.isEmpty() && column < m_rows.constLast().size() && m_rows.constLast()[column] == field)
-                row.append(m_rows.constLast()[column]);
+            const qsizetype column = qsizetype(row.size());
+            const SheetText above = m_rows.isEmpty() ? SheetText{} : m_rows.cellAt(m_rows.size() - 1, column);
+            if (above.size != 0 && m_rows.textOf(above) == field)
+                row.push_back(above);
             else
-                row.append(m_texts.cell(column, field));
+                row.push_back(m_texts.cell(column, field));
             buffered = false;
             buffer.clear();
             quoted = false;
@@ -326,11 +328,8 @@ public:
                 if (!last && i + 1 == size)
                     return rowStart;
                 endField(i);
-                // The next row is sized like this one: no growth on the way.
-                const qsizetype width = row.size();
-                m_rows.append(std::move(row));
-                row = SheetRow();
-                row.reserve(width);
+                appendRow(row);
+                row.clear();
                 i += (c == u'\r' && i + 1 < size && text[i + 1] == u'\n') ? 2 : 1;
                 fieldStart = i;
                 rowStart = i;
@@ -342,20 +341,22 @@ public:
         }
         if (!last)
             return rowStart;
-        if (row.isEmpty() && currentField(size).isEmpty() && !quoted)
+        if (row.empty() && currentField(size).isEmpty() && !quoted)
             return size;
         endField(size);
-        m_rows.append(std::move(row));
+        appendRow(row);
         return size;
     }
 
 private:
-    // Texts shared within a column and written without an allocation each.
-    CellTexts m_texts;
+    void appendRow(const std::vector<SheetText>& cells) { m_rows.appendRow(cells.data(), qsizetype(cells.size())); }
+
+    // Texts shared within a column.
+    ColumnTexts m_texts;
 
     char16_t m_delimiter;
-    QList<SheetRow>& m_rows;
-    SheetRow m_row;
+    SheetRows& m_rows;
+    std::vector<SheetText> m_row; // the cells of the row being split
     QString m_buffer;
 };
 
@@ -382,7 +383,7 @@ qsizetype utf8SliceEnd(const char* data, qsizetype size, qsizetype from, qsizety
 
 // The rows of strict UTF-8 bytes, decoded and split a slice at a time;
 // none when the bytes are no strict UTF-8.
-std::optional<QList<SheetRow>> splitUtf8Table(const char* data, qsizetype size, qsizetype sliceBytes)
+std::optional<SheetRows> splitUtf8Table(const char* data, qsizetype size, qsizetype sliceBytes)
 {
     sliceBytes = std::max<qsizetype>(sliceBytes, 1);
     // The delimiter from the first 15 lines, read from a prefix long enough.
@@ -398,7 +399,7 @@ std::optional<QList<SheetRow>> splitUtf8Table(const char* data, qsizetype size, 
             break;
         }
     }
-    QList<SheetRow> rows;
+    SheetRows rows;
     DelimitedSplitter splitter(delimiter, rows);
     QString pending;
     qsizetype at = 0;
@@ -460,9 +461,9 @@ DecodedCsvTable decodeCsvTable(const QByteArray& bytes, qsizetype sliceBytes)
 
 QChar detectCsvDelimiter(QStringView text) { return scanDelimiter(text).delimiter; }
 
-QList<SheetRow> parseDelimitedTable(QStringView text, QChar delimiter)
+SheetRows parseDelimitedTable(QStringView text, QChar delimiter)
 {
-    QList<SheetRow> rows;
+    SheetRows rows;
     if (text.isEmpty())
         return rows;
     DelimitedSplitter(delimiter, rows).feed(text, text.startsWith(QChar(0xFEFF)) ? 1 : 0, true);

@@ -55,7 +55,7 @@ QString _decodeUtf16LeStrict(const QByteArray& bytes);
 // delimiter, and its failures. UTF-8 is decoded and split `sliceBytes` at a
 // time, so the file's whole text is never held beside its rows.
 struct DecodedCsvTable {
-    QList<SheetRow> rows;
+    SheetRows rows;
     CsvTextEncoding encoding = CsvTextEncoding::utf8;
 };
 DecodedCsvTable decodeCsvTable(const QByteArray& bytes, qsizetype sliceBytes = qsizetype(1) << 20);
@@ -67,6 +67,6 @@ QChar detectCsvDelimiter(QStringView text);
 // The rows of delimited text: quoted fields may hold delimiters, line
 // breaks and doubled quotes; fields are trimmed (Unicode white space and
 // U+FEFF); a final line break makes no row; rows keep their own lengths.
-QList<SheetRow> parseDelimitedTable(QStringView text, QChar delimiter);
+SheetRows parseDelimitedTable(QStringView text, QChar delimiter);
 
 } // namespace zm::imports

@@ -99,9 +99,9 @@ std::optional<ResolvedSheetBinding> matchOwnHeader(const QStringList& cells, int
     return std::nullopt;
 }
 
-bool hasContent(const SheetRow& row)
+bool hasContent(const SheetRowView& row)
 {
-    for (const QString& cell : row) {
+    for (QStringView cell : row) {
         if (!cell.trimmed().isEmpty())
             return true;
     }
@@ -144,21 +144,21 @@ const QStringList& templateV1Header()
     return header;
 }
 
-bool _isSheetCompletelyEmpty(const QList<SheetRow>& rows)
+bool _isSheetCompletelyEmpty(const SheetRows& rows)
 {
-    for (const SheetRow& row : rows) {
+    for (const SheetRowView row : rows) {
         if (hasContent(row))
             return false;
     }
     return true;
 }
 
-QStringList _trimmedNonTrailingEmpty(const SheetRow& row)
+QStringList _trimmedNonTrailingEmpty(const SheetRowView& row)
 {
     QStringList cells;
     cells.reserve(row.size());
-    for (const QString& cell : row)
-        cells.append(cell.trimmed());
+    for (QStringView cell : row)
+        cells.append(cell.trimmed().toString());
     while (!cells.isEmpty() && cells.last().isEmpty())
         cells.removeLast();
     return cells;
@@ -255,7 +255,7 @@ std::optional<ResolvedSheetBinding> _tryMatchAlipayHeader(const QStringList& cel
     return std::nullopt;
 }
 
-std::optional<ResolvedSheetBinding> _matchSheetConverter(const QList<SheetRow>& rows)
+std::optional<ResolvedSheetBinding> _matchSheetConverter(const SheetRows& rows)
 {
     qsizetype first = -1;
     for (qsizetype i = 0; i < rows.size(); ++i) {

@@ -75,10 +75,10 @@ const QStringList& templateV1Header(); // 7 cells
 
 // The binding of the sheet's layout; none when no layout is recognised (an
 // empty sheet included).
-std::optional<ResolvedSheetBinding> _matchSheetConverter(const QList<SheetRow>& rows);
+std::optional<ResolvedSheetBinding> _matchSheetConverter(const SheetRows& rows);
 
 // True when no cell of the sheet holds anything but white space.
-bool _isSheetCompletelyEmpty(const QList<SheetRow>& rows);
+bool _isSheetCompletelyEmpty(const SheetRows& rows);
 
 // The platform recognisers; the binding's headerRowIndex is `rowIndex`.
 // `cells` are trimmed; `preamble` holds every earlier non-empty row, each
@@ -88,7 +88,7 @@ std::optional<ResolvedSheetBinding> _tryMatchAlipayHeader(const QStringList& cel
                                                           const QString& preamble);
 
 // The row's cells trimmed, without the empty cells at its end.
-QStringList _trimmedNonTrailingEmpty(const SheetRow& row);
+QStringList _trimmedNonTrailingEmpty(const SheetRowView& row);
 // True when `cells` starts with every entry of `expected`, in order.
 bool _startsWithColumns(const QStringList& cells, const QStringList& expected);
 // The position of the first cell equal to the first alternative that

@@ -289,6 +289,31 @@ TEST_F(TableLayerTest, NestedTransactionRollsBackAlone)
     EXPECT_FALSE(conn->inTransaction());
 }
 
+// A savepoint that rewrites megabytes of stored rows moves its journal to a
+// file on the way and keeps what it wrote: the move once failed as a full
+// disk, and every large batch inside a command with it.
+TEST_F(TableLayerTest, SavepointRewritingMegabytesOfRowsKeepsThem)
+{
+    const QString oldNote(600, QLatin1Char('o'));
+    conn->transaction([&] {
+        for (int i = 0; i < 3000; ++i)
+            conn->insert(gadgets,
+                         GadgetsCompanion{.name = QStringLiteral("g%1").arg(i),
+                                          .amountMinor = i,
+                                          .note = std::optional<QString>(oldNote)});
+    });
+    const QString newNote(600, QLatin1Char('n'));
+    conn->transaction([&] {
+        conn->transaction([&] {
+            conn->update(gadgets, GadgetsCompanion{.note = std::optional<QString>(newNote)}, QStringLiteral("id > 0"),
+                         {});
+        });
+    });
+    const ResultRows rows = conn->select(QStringLiteral("SELECT count(*) AS n FROM gadget WHERE note = ?1"), {newNote});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].intValue(u"n"), 3000);
+}
+
 // Savepoints that change a little (their journal in memory) and a lot (their
 // journal moved to a file), opened again and again at the same depths: each
 // rollback restores exactly what its own level changed.

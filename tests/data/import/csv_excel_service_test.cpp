@@ -47,7 +47,7 @@ public:
     {
         const CsvExportResult result = exportWith(options);
         const DecodedCsvText text = decodeSmartText(result.bytes);
-        QList<SheetRow> rows = parseDelimitedTable(text.text, QChar(u','));
+        QList<SheetRow> rows = parseDelimitedTable(text.text, QChar(u',')).toLists();
         rows.removeFirst();
         return rows;
     }

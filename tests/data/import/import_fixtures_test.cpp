@@ -78,12 +78,12 @@ void expectSameCells(const TableSheet& ours, const jsontext::Json& theirs, const
     }
     // Align by the first non-empty row of each side.
     qsizetype ourStart = 0;
-    while (ourStart < ours.rows.size() && trimmed({ours.rows[ourStart]}).isEmpty())
+    while (ourStart < ours.rows.size() && trimmed({ours.rows[ourStart].toList()}).isEmpty())
         ++ourStart;
     size_t theirStart = 0;
     while (theirStart < cells.size() && trimmed({expectedTexts[qsizetype(theirStart)]}).isEmpty())
         ++theirStart;
-    const Rows ourRows = trimmed(ours.rows.mid(ourStart));
+    const Rows ourRows = trimmed(ours.rows.toLists().mid(ourStart));
     size_t theirCount = cells.size();
     while (theirCount > theirStart && trimmed({expectedTexts[qsizetype(theirCount - 1)]}).isEmpty())
         --theirCount;
@@ -154,7 +154,7 @@ TEST(ImportFixturesTest, WhatTheWritersPutWhereTheReadersLook)
     EXPECT_EQ(xlsx.sheets[0].rows[1],
               (SheetRow{"2026-03-15 12:30:00", "支出", "35", "现金", "账户2", "午餐 & 咖啡", "1.5"}));
     EXPECT_EQ(xlsx.sheets[0].rows[3][0], QStringLiteral("1900-02-28 00:00:00"));
-    EXPECT_EQ(xlsx.sheets[2].rows.front(), (SheetRow{"", "", "late start"}));
+    EXPECT_EQ(xlsx.sheets[2].rows[0], (SheetRow{"", "", "late start"}));
     // LibreOffice saves "账户2" as two runs (CJK and Latin fonts).
     const DecodedSpreadsheet lo = decodeSpreadsheetFile(fixture("template_libreoffice.xlsx"), "t.xlsx");
     EXPECT_EQ(lo.sheets[0].rows[1],

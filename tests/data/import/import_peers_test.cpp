@@ -123,13 +123,13 @@ TEST(ImportPeersTest, LibreOfficeConversionsOfTheExportReadBackAsItsRows)
              csvPath});
 
     const QList<QStringList> expected =
-        comparableRows(decodeSpreadsheetFile(utf8, QStringLiteral("export.csv")).sheets.front().rows);
+        comparableRows(decodeSpreadsheetFile(utf8, QStringLiteral("export.csv")).sheets.front().rows.toLists());
     ASSERT_EQ(expected.size(), 9); // the header, seven records and one fee row
     for (const QString& name : {QStringLiteral("export.xlsx"), QStringLiteral("export.xls")}) {
         QFile f(dir.file(name));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
         const DecodedSpreadsheet converted = decodeSpreadsheetFile(f.readAll(), name);
-        EXPECT_EQ(comparableRows(converted.sheets.front().rows), expected) << name.toStdString();
+        EXPECT_EQ(comparableRows(converted.sheets.front().rows.toLists()), expected) << name.toStdString();
         const jsontext::Json xlrd = jsontext::Json::parse(
             run(QStringLiteral("/usr/bin/python3"),
                 {qEnvironmentVariable("ZM_SOURCE_DIR") + QStringLiteral("/tests/fixtures/import/oracle.py"), "xlrd",

@@ -27,7 +27,7 @@ QList<SheetRow> rowsOfCells(const QByteArray& cells, std::vector<int> cellFormat
     b.sheets = {{QStringLiteral("Sheet1"), cells}};
     const QList<TableSheet> sheets = readWorkbook(b);
     EXPECT_EQ(sheets.size(), 1);
-    return sheets.isEmpty() ? QList<SheetRow>() : sheets.front().rows;
+    return sheets.isEmpty() ? QList<SheetRow>() : sheets.front().rows.toLists();
 }
 
 QByteArray sstOf(const QStringList& strings)

@@ -31,7 +31,7 @@ QList<SheetRow> rowsOf(const QString& rows, const QString& sharedStrings = QStri
     b.workbookPr = workbookPr;
     const QList<TableSheet> sheets = parseXlsxBytes(buildXlsx(b));
     EXPECT_EQ(sheets.size(), 1);
-    return sheets.isEmpty() ? QList<SheetRow>() : sheets.front().rows;
+    return sheets.isEmpty() ? QList<SheetRow>() : sheets.front().rows.toLists();
 }
 
 const QString kDateStyles = QStringLiteral(

@@ -229,7 +229,7 @@ TEST(ImportIntakeTest, SlicedTableEqualsTheWholeTextSplit)
     for (const QByteArray& bytes : files) {
         DecodedCsvText whole;
         ASSERT_NO_THROW(whole = decodeSmartText(bytes)) << bytes.left(40).toStdString();
-        const QList<SheetRow> expected = parseDelimitedTable(whole.text, detectCsvDelimiter(whole.text));
+        const SheetRows expected = parseDelimitedTable(whole.text, detectCsvDelimiter(whole.text));
         for (const qsizetype slice : {1, 2, 3, 4, 5, 7, 11, 16, 64, 1 << 20}) {
             const DecodedCsvTable table = decodeCsvTable(bytes, slice);
             EXPECT_EQ(table.encoding, whole.encoding) << bytes.left(40).toStdString() << " " << slice;

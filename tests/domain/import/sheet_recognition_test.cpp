@@ -37,9 +37,9 @@ TEST(SheetRecognitionTest, TheTemplateIsUtf8WithMarkAndReadsBackAsV3)
     const QString text = QString::fromUtf8(bytes.mid(3));
     EXPECT_TRUE(text.contains(QStringLiteral("\"日常,午餐\"")));
     EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n")));
-    const QList<SheetRow> rows = parseDelimitedTable(decodeSmartText(bytes).text, QLatin1Char(','));
+    const SheetRows rows = parseDelimitedTable(decodeSmartText(bytes).text, QLatin1Char(','));
     ASSERT_EQ(rows.size(), 4);
-    for (const SheetRow& row : rows)
+    for (const SheetRowView row : rows)
         EXPECT_EQ(row.size(), 13);
     const auto binding = _matchSheetConverter(rows);
     ASSERT_TRUE(binding);
