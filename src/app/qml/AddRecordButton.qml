@@ -8,12 +8,15 @@ import QtQuick.Controls
 AbstractButton {
     id: add
     property string tip: "记一笔"
+    // While the button's long press speaks, the tip shows only on request
+    // (keyboard focus), so that the hold does not pop it up.
+    property bool tipOnRequestOnly: false
     implicitWidth: 46
     implicitHeight: 40
     hoverEnabled: true
     scale: down ? 0.92 : 1.0
     Behavior on scale { NumberAnimation { duration: 110 * Motion.factor; easing.type: Easing.OutCubic } }
-    ToolTip.visible: hovered
+    ToolTip.visible: tipOnRequestOnly ? visualFocus : hovered
     ToolTip.delay: 600
     ToolTip.text: tip
     Accessible.role: Accessible.Button

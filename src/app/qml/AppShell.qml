@@ -42,6 +42,9 @@ Item {
         }
     }
 
+    // Voice bookkeeping: the hold's overlay and the voice sheet.
+    VoiceEntryHost {}
+
     ShellMessageBar {}
 
     // The system file dialogs, loaded at the first question.

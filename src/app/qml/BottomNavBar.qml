@@ -40,10 +40,17 @@ Rectangle {
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            AddRecordButton {
-                objectName: bar.visible ? "add-record" : ""
+            VoiceHoldAddRecordRegion {
+                id: addRegion
                 anchors.centerIn: parent
-                onClicked: bar.shellState.openNewRecord()
+                voiceEnabled: VoiceEntryOpener.speechInputAvailable && VoiceEntryOpener.longPressQuickRecord
+                              && !VoiceEntryOpener.appLocked
+                openSheetFirst: VoiceEntryOpener.longPressOpensSheetFirst
+                AddRecordButton {
+                    objectName: bar.visible ? "add-record" : ""
+                    tipOnRequestOnly: addRegion.voiceEnabled
+                    onClicked: if (addRegion.takeTap()) bar.shellState.openNewRecord()
+                }
             }
         }
         RailSlot {

@@ -40,11 +40,18 @@ Rectangle {
                 }
             }
         }
-        AddRecordButton {
-            objectName: rail.visible ? "add-record" : ""
+        VoiceHoldAddRecordRegion {
+            id: addRegion
             anchors.horizontalCenter: parent.horizontalCenter
-            tip: "记一笔 (" + rail.mod + "+N)"
-            onClicked: rail.shellState.openNewRecord()
+            voiceEnabled: VoiceEntryOpener.speechInputAvailable && VoiceEntryOpener.longPressQuickRecord
+                          && !VoiceEntryOpener.appLocked
+            openSheetFirst: VoiceEntryOpener.longPressOpensSheetFirst
+            AddRecordButton {
+                objectName: rail.visible ? "add-record" : ""
+                tip: "记一笔 (" + rail.mod + "+N)"
+                onClicked: if (addRegion.takeTap()) rail.shellState.openNewRecord()
+                tipOnRequestOnly: addRegion.voiceEnabled
+            }
         }
     }
 

@@ -30,78 +30,87 @@ Rectangle {
             Layout.bottomMargin: 8
             spacing: 10
 
-            AbstractButton {
-                id: bookCard
-                objectName: sidebar.visible ? "desktop-book-switcher" : ""
-                Layout.fillWidth: true
-                implicitHeight: 52
-                hoverEnabled: true
-                onClicked: shellBookSwitcher.open()
-                background: Rectangle {
-                    radius: 14
-                    color: bookCard.hovered ? Theme.surfaceContainer : Theme.surfaceContainerLowest
-                    border.color: Qt.rgba(0, 0, 0, 0.05)
-                }
-                contentItem: RowLayout {
-                    spacing: 10
-                    Rectangle {
-                        Layout.leftMargin: 10
-                        width: 28; height: 28; radius: 8
-                        color: Theme.primaryContainer
-                        ZorvelIcon { anchors.centerIn: parent; name: "book_rounded"; color: Theme.onPrimaryContainer; implicitWidth: 18; implicitHeight: 18 }
+                AbstractButton {
+                    id: bookCard
+                    objectName: sidebar.visible ? "desktop-book-switcher" : ""
+                    Layout.fillWidth: true
+                    implicitHeight: 52
+                    hoverEnabled: true
+                    onClicked: shellBookSwitcher.open()
+                    background: Rectangle {
+                        radius: 14
+                        color: bookCard.hovered ? Theme.surfaceContainer : Theme.surfaceContainerLowest
+                        border.color: Qt.rgba(0, 0, 0, 0.05)
                     }
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        spacing: 0
-                        Label { text: "当前账本"; font.pixelSize: 11; color: Theme.onSurfaceVariant }
-                        Label {
-                            objectName: "desktop-book-title"
+                    contentItem: RowLayout {
+                        spacing: 10
+                        Rectangle {
+                            Layout.leftMargin: 10
+                            width: 28; height: 28; radius: 8
+                            color: Theme.primaryContainer
+                            ZorvelIcon { anchors.centerIn: parent; name: "book_rounded"; color: Theme.onPrimaryContainer; implicitWidth: 18; implicitHeight: 18 }
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 0
+                            Label { text: "当前账本"; font.pixelSize: 11; color: Theme.onSurfaceVariant }
+                            Label {
+                                objectName: "desktop-book-title"
+                                visible: sidebar.bookError === ""
+                                Layout.fillWidth: true
+                                text: sidebar.shellState ? sidebar.shellState.bookTitle : ""
+                                elide: Text.ElideRight
+                                font.pixelSize: 14
+                                font.weight: Font.DemiBold
+                                color: Theme.onSurface
+                            }
+                            // The book cannot be read (a database that did not open).
+                            Label {
+                                objectName: "desktop-book-error"
+                                visible: sidebar.bookError !== ""
+                                Layout.fillWidth: true
+                                text: sidebar.bookError
+                                elide: Text.ElideRight
+                                font.pixelSize: 12
+                                color: Theme.error
+                                ToolTip.visible: bookCard.hovered && truncated
+                                ToolTip.text: text
+                            }
+                        }
+                        ZorvelIcon {
                             visible: sidebar.bookError === ""
-                            Layout.fillWidth: true
-                            text: sidebar.shellState ? sidebar.shellState.bookTitle : ""
-                            elide: Text.ElideRight
-                            font.pixelSize: 14
-                            font.weight: Font.DemiBold
-                            color: Theme.onSurface
+                            Layout.rightMargin: 10; name: "unfold_more_rounded"; implicitWidth: 18; implicitHeight: 18
                         }
-                        // The book cannot be read (a database that did not open).
-                        Label {
-                            objectName: "desktop-book-error"
+                        ZorvelTextButton {
+                            objectName: "desktop-book-retry"
                             visible: sidebar.bookError !== ""
-                            Layout.fillWidth: true
-                            text: sidebar.bookError
-                            elide: Text.ElideRight
-                            font.pixelSize: 12
-                            color: Theme.error
-                            ToolTip.visible: bookCard.hovered && truncated
-                            ToolTip.text: text
+                            compact: true
+                            Layout.rightMargin: 4
+                            text: "重试"
+                            onClicked: AppProviders.retry()
                         }
-                    }
-                    ZorvelIcon {
-                        visible: sidebar.bookError === ""
-                        Layout.rightMargin: 10; name: "unfold_more_rounded"; implicitWidth: 18; implicitHeight: 18
-                    }
-                    ZorvelTextButton {
-                        objectName: "desktop-book-retry"
-                        visible: sidebar.bookError !== ""
-                        compact: true
-                        Layout.rightMargin: 4
-                        text: "重试"
-                        onClicked: AppProviders.retry()
                     }
                 }
-            }
+
+            VoiceHoldAddRecordRegion {
+                id: addRegion
+                Layout.fillWidth: true
+                implicitHeight: 42
+                voiceEnabled: VoiceEntryOpener.speechInputAvailable && VoiceEntryOpener.longPressQuickRecord
+                              && !VoiceEntryOpener.appLocked
+                openSheetFirst: VoiceEntryOpener.longPressOpensSheetFirst
 
             AbstractButton {
                 id: addButton
                 objectName: sidebar.visible ? "add-record" : ""
-                Layout.fillWidth: true
-                implicitHeight: 42
+                anchors.fill: parent
                 hoverEnabled: true
-                ToolTip.visible: hovered
+                // While a long press speaks, the tip shows only on request
+                // (keyboard focus), so that the hold does not pop it up.
+                ToolTip.visible: addRegion.voiceEnabled ? visualFocus : hovered
                 ToolTip.delay: 600
                 ToolTip.text: sidebar.hints ? "记一笔 (" + sidebar.mod + "+N)" : "记一笔"
-                onClicked: sidebar.shellState.openNewRecord()
+                onClicked: if (addRegion.takeTap()) sidebar.shellState.openNewRecord()
                 background: Rectangle {
                     radius: 12
                     color: addButton.down ? Qt.darker(Theme.primary, 1.12)
@@ -122,6 +131,7 @@ Rectangle {
                     }
                     Item { Layout.fillWidth: true }
                 }
+            }
             }
         }
 

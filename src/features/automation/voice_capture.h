@@ -1,0 +1,134 @@
+// What the inline voice overlay and the voice sheet share around a capture:
+// the outcome a capture hands over before it is known (VoicePendingOutcome),
+// what the screens ask of the application (foreground, app lock, the
+// automatic-confirmation setting as far as loaded), the gated start of a WAV
+// recording or the system recogniser on the host, and the collection of a
+// capture's text after the release.
+//
+// Everything runs on the UI event loop. A start re-checks after every wait
+// whether it is still current (the caller's `stale`) and whether the lock
+// is engaged; the caller keeps the generation counter and the flags.
+#pragma once
+
+#include "core/failure.h"
+#include "data/recognition/speech_bridge.h"
+#include "domain/recognition/engine_settings.h"
+#include "features/automation/voice_evaluation.h"
+#include "features/framework/async_action.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace zm::fw {
+class AppLifecycle;
+class ProviderContainer;
+} // namespace zm::fw
+
+namespace zm::automation {
+
+// A capture's outcome that may still be on its way: completed once, read by
+// whoever waits for it (the overlay, then the sheet it was handed to).
+class VoicePendingOutcome {
+public:
+    bool isComplete() const { return m_value.has_value(); }
+    // Completes with `outcome` and runs the waiters; later calls do nothing.
+    void complete(VoicePromotedOutcome outcome);
+    // Runs `onOutcome` once the outcome is there, at once when it is.
+    void whenComplete(std::function<void(const VoicePromotedOutcome&)> onOutcome);
+    // An outcome known already.
+    static std::shared_ptr<VoicePendingOutcome> completed(VoicePromotedOutcome outcome);
+
+private:
+    std::optional<VoicePromotedOutcome> m_value;
+    std::vector<std::function<void(const VoicePromotedOutcome&)>> m_waiters;
+};
+
+// The application as the voice screens ask it.
+struct VoiceScreenEnvironment {
+    QPointer<fw::ProviderContainer> container;
+    QPointer<fw::AppLifecycle> lifecycle; // none: always in the foreground
+    std::shared_ptr<recognition::SpeechBridge> bridge;
+
+    // Not in the foreground for the microphone: paused, or inactive while no
+    // permission prompt may be up. Without a lifecycle: false.
+    bool inactiveForMic(bool awaitingPermission) const;
+    // The lock as its session decides it now (reading its settings when they
+    // have not arrived); false without a container.
+    QCoro::Task<bool> appLockedForMic() const;
+    // The user lets complete voice bills book themselves, as far as the
+    // capture settings are loaded (not loaded: false).
+    bool autoConfirmWhenComplete() const;
+};
+
+// Whether a Failure of the capture offers the speech-engine settings.
+bool failureOffersEngineSettings(const Failure& failure);
+
+// What the gated start reports to its caller.
+struct VoiceCaptureGates {
+    // The start is no longer current (screen gone, superseded, background).
+    std::function<bool()> stale;
+    // A permission prompt may be up while true.
+    std::function<void(bool)> setAwaitingPermission;
+    // Asked after a granted prompt: whether the user let go meanwhile (the
+    // start then ends without recording).
+    std::function<bool()> releasedDuringPrompt;
+};
+
+// How a gated start ended.
+enum class VoiceStartResult { abandoned, notConfigured, grantedAfterRelease, running };
+
+struct VoiceStartOutcome {
+    VoiceStartResult result = VoiceStartResult::abandoned;
+    bool usingWavCapture = false;
+};
+
+// The texts a refused host start fails with: the overlay's and the sheet's.
+struct VoiceStartTexts {
+    FailureCode refusedCode = FailureCode::permissionDenied;
+    QString wavRefused;
+    QString listenRefused;
+    // Whether a granted prompt after a release ends the start.
+    bool endOnReleaseDuringPrompt = true;
+};
+
+// Starts a capture through the gates: the lock, the speech settings (a
+// custom engine without endpoint or model: notConfigured), the capability
+// (not supported: Failure unsupportedCapability when permission is granted,
+// else permissionDenied, with the status label or the default text), the
+// permission prompt (refused: Failure permissionDenied
+// "未获得麦克风权限，请在系统设置中授权"), then the host's start; a start that
+// became stale or locked meanwhile is cancelled on the host and abandoned.
+// Throws OwnerGone when `owner` went, Failures of the steps otherwise.
+QCoro::Task<VoiceStartOutcome> startGatedCapture(const fw::AsyncAction& owner, VoiceScreenEnvironment env,
+                                                 VoiceCaptureGates gates, VoiceStartTexts texts);
+
+// The system recogniser's final text after a stop: the first non-blank
+// final text, the latest partial (`partial` at first) when 900 ms pass or
+// an error comes after some text; an error before any text fails with it.
+struct VoiceFinalWait {
+    QString text;
+    std::optional<recognition::SpeechErrorEvent> error;
+};
+QCoro::Task<VoiceFinalWait> stopListeningAndWaitForFinal(std::shared_ptr<recognition::SpeechBridge> bridge,
+                                                         QString partial, int waitMs = 900);
+
+// After a release: the WAV recording stopped and transcribed through the
+// app-wide transcriber with the speech settings read again, or the system
+// recogniser stopped and its final text awaited. `recorded` with the text;
+// `failed` with a recogniser error's message, a Failure's message, or
+// "操作未完成，请重试。". Never fails; needs nothing of the screen that asked.
+QCoro::Task<VoicePromotedOutcome> collectOutcomeFromBridge(QPointer<fw::ProviderContainer> container,
+                                                           std::shared_ptr<recognition::SpeechBridge> bridge,
+                                                           QString partial, bool wav);
+
+// The text a screen shows for an error of its own waits.
+inline const QString kVoiceOtherError = QStringLiteral("操作未完成，请重试。");
+inline const QString kVoiceNotConfigured = QStringLiteral("尚未配置自定义语音接口地址与模型名称");
+
+} // namespace zm::automation
