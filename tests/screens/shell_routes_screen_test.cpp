@@ -257,19 +257,19 @@ private slots:
             QQuickTest::qWaitForPolish(m_window, 2000);
         }
 
-        // A module that has no page yet shows its name instead.
-        router->go(QStringLiteral("/workspace?target=%2Fautomation%2Furl-scheme"));
-        QTRY_VERIFY(shownOnScreen(item("module-page-/automation/url-scheme")));
+        // From the integration hub on its MCP tab to another module and back,
+        // as a user clicks through the hub: each page gets its target, and the
+        // module shown before leaves no warning behind.
+        router->go(QStringLiteral("/workspace?target=%2Fautomation%2Fmcp"));
+        QTRY_VERIFY_WITH_TIMEOUT(embeddedModulePage(QStringLiteral("/automation/url-scheme")), 10000);
+        QTRY_VERIFY(shownOnScreen(item("mcp_settings_page")));
         QVERIFY(!shownOnScreen(item("batch-edit-page")));
-
-        // From that module to one with a page and back, as a user clicks
-        // through the hub: the page gets its target, and the module shown
-        // before leaves no warning behind.
         router->go(QStringLiteral("/workspace?target=%2Fbudget"));
         QTRY_VERIFY_WITH_TIMEOUT(embeddedModulePage(QStringLiteral("/budget")), 10000);
-        QVERIFY(!shownOnScreen(item("module-page-/automation/url-scheme")));
+        QVERIFY(!embeddedModulePage(QStringLiteral("/automation/url-scheme")));
         router->go(QStringLiteral("/workspace?target=%2Fautomation%2Furl-scheme"));
-        QTRY_VERIFY(shownOnScreen(item("module-page-/automation/url-scheme")));
+        QTRY_VERIFY_WITH_TIMEOUT(embeddedModulePage(QStringLiteral("/automation/url-scheme")), 10000);
+        QTRY_VERIFY(shownOnScreen(item("url_scheme_page")));
         QVERIFY(!embeddedModulePage(QStringLiteral("/budget")));
         QQuickTest::qWaitForPolish(m_window, 2000);
     }

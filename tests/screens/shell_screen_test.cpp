@@ -489,15 +489,6 @@ private slots:
         QCOMPARE(findItem(page, QStringLiteral("page-title"))->property("text").toString(), QStringLiteral("智能识账"));
         QVERIFY(findText(page, QStringLiteral("此页面尚未提供。")));
         QVERIFY(!findTextContaining(page, QStringLiteral("/automation")));
-
-        // A workspace module shows the same placeholder.
-        router->go(QStringLiteral("/workspace?target=%2Fautomation%2Furl-scheme"));
-        QTRY_VERIFY(shownOnScreen(item("module-page-/automation/url-scheme")));
-        QQuickItem* module = item("module-page-/automation/url-scheme");
-        QCOMPARE(findItem(module, QStringLiteral("page-title"))->property("text").toString(),
-                 QStringLiteral("外部联动与组件"));
-        QVERIFY(findText(module, QStringLiteral("此页面尚未提供。")));
-        QVERIFY(!findTextContaining(module, QStringLiteral("/automation")));
     }
 
     void closingTheWindowQuitsWithinTheBoundWhenAStepNeverAnswers()

@@ -28,6 +28,7 @@ const QList<WorkspacePage>& workspacePages()
         {QStringLiteral("/attachments"), QStringLiteral("BillImagesPage.qml")},
         {QStringLiteral("/import/csv"), QStringLiteral("CsvImportPage.qml")},
         {QStringLiteral("/automation/auto-bill"), QStringLiteral("AutoBillPage.qml")},
+        {QStringLiteral("/automation/url-scheme"), QStringLiteral("ExternalIntegrationHubPage.qml")},
     };
     return pages;
 }

@@ -35,7 +35,7 @@ TEST(WorkspacePages, RoutesOutsideTheTableHaveNoPage)
 {
     EXPECT_EQ(workspacePageUrl(QStringLiteral("/records/batch")),
               QUrl(QStringLiteral("qrc:/Zorvelmoor/Features/BatchEditPage.qml")));
-    EXPECT_TRUE(workspacePageUrl(QStringLiteral("/automation/url-scheme")).isEmpty());
+    EXPECT_TRUE(workspacePageUrl(QStringLiteral("/automation/mcp")).isEmpty());
     EXPECT_TRUE(workspacePageUrl(QString()).isEmpty());
     EXPECT_TRUE(workspacePageUrl(QStringLiteral("/records/batch?bookId=2")).isEmpty());
 }

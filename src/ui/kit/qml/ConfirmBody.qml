@@ -10,6 +10,8 @@ FocusScope {
     property string title
     property string message
     property string okLabel
+    // The key of the confirming button.
+    property string okObjectName: "zorvel-confirm-ok"
     readonly property bool dialogForm: Adaptive.useCenteredModalDialog
     implicitHeight: col.implicitHeight + col.anchors.topMargin + 20
 
@@ -70,7 +72,7 @@ FocusScope {
                     onClicked: body.host.close(false)
                 },
                 ZorvelFilledButton {
-                    objectName: "zorvel-confirm-ok"
+                    objectName: body.okObjectName
                     text: body.okLabel
                     onClicked: body.host.close(true)
                 }

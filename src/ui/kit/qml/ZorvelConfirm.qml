@@ -13,11 +13,13 @@ Item {
 
     // The key of the dialog frame (two questions of one screen keep theirs apart).
     property string dialogObjectName: "zorvel-confirm-dialog"
+    // The key of the confirming button.
+    property string okObjectName: "zorvel-confirm-ok"
     readonly property bool isOpen: modal.isOpen
     readonly property Item contentObject: modal.contentObject
 
     function ask(title, message, okLabel) {
-        modal.open({ title: title, message: message || "", okLabel: okLabel || "确定" })
+        modal.open({ title: title, message: message || "", okLabel: okLabel || "确定", okObjectName: root.okObjectName })
     }
 
     AdaptiveSheetOrDialog {
