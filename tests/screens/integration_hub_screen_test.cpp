@@ -170,12 +170,13 @@ class IntegrationHubScreenTest : public screens::ScreenTest {
         click("mcp_token_tile");
         QTRY_VERIFY(item("mcp_token_value_text"));
         QCOMPARE(textOf("mcp_token_value_text"), old.left(6) + QString(12, QChar(0x2022)) + old.right(4));
+        m_parts.root->messages()->clearAll();
+        saveShot(QStringLiteral("hub-mcp-token-sheet") + suffix());
         click("mcp_token_visibility_button");
         QCOMPARE(textOf("mcp_token_value_text"), old);
         click("mcp_token_copy_button");
         QCOMPARE(clipboard(), old);
         QCOMPARE(lastMessage(), QStringLiteral("已复制 访问令牌"));
-        saveShot(QStringLiteral("hub-mcp-token-sheet") + suffix());
         click("mcp_token_regenerate_button");
         QTRY_VERIFY(item("mcp_token_regenerate_confirm_button"));
         click("mcp_token_regenerate_confirm_button");
@@ -217,6 +218,7 @@ class IntegrationHubScreenTest : public screens::ScreenTest {
     void runTheLinkTester()
     {
         openHub(QStringLiteral("/automation/url-scheme"));
+        saveShot(QStringLiteral("hub-url-scheme") + suffix());
         m_scrollBeforeClick = true;
         // Template 4 is in the field at first; each run books a record.
         QCOMPARE(textOf("url_scheme_test_input"),

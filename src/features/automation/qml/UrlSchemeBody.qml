@@ -101,6 +101,9 @@ Flickable {
                 font.family: body.monoFont.family
                 onTextEdited: vm.uriText = text
                 onAccepted: vm.execute()
+                // A link put in from outside shows from its scheme on.
+                onTextChanged: if (!activeFocus) cursorPosition = 0
+                Component.onCompleted: cursorPosition = 0
             }
             Flow {
                 width: parent.width
