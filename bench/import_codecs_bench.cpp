@@ -11,9 +11,7 @@
 // multiple of its size (counter peak_ratio, target 5), and of refusing a ZIP entry of 129 MiB
 // of zeros that declares 1 KB (counter peak_mib, target below 200). The workbooks are made at start by
 // Debian's /usr/bin/python3 (openpyxl, xlwt).
-#include "bench_support.h"
-#include "generated_ledger.h"
-#include "ledger_export.h"
+#include "import_bench_support.h"
 
 #include "data/db/database.h"
 #include "data/import/csv_excel_service.h"
@@ -30,8 +28,6 @@
 #include <iconv.h>
 #include <zlib.h>
 
-#include <cstring>
-#include <fstream>
 #include <vector>
 
 namespace {
@@ -191,7 +187,7 @@ void gbkBaseline(benchmark::State& st)
 
 void exportOurs(benchmark::State& st)
 {
-    auto database = db::openDatabaseFile(bench::generatedLedgerFile());
+    auto database = bench::openAwake(bench::generatedLedgerFile());
     imports::CsvExcelService service(database);
     bench::timeBestOf(
         st, [&] { return size_t(bench::block(service.exportCsv({})).rowCount > 0); }, 1);
@@ -200,7 +196,7 @@ void exportOurs(benchmark::State& st)
 
 void exportBaseline(benchmark::State& st)
 {
-    auto database = db::openDatabaseFile(bench::generatedLedgerFile());
+    auto database = bench::openAwake(bench::generatedLedgerFile());
     bench::timeBestOf(
         st,
         [&] {
@@ -234,26 +230,16 @@ void exportBaseline(benchmark::State& st)
     bench::block(database->close());
 }
 
-qint64 statusBytes(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::stoll(line.substr(std::strlen(key))) * 1024;
-    return 0;
-}
-
 void csvMemory(benchmark::State& st)
 {
     QByteArray bytes;
     while (bytes.size() < (64 << 20) - bench::generatedLedgerExport().size())
         bytes += bench::generatedLedgerExport();
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const qint64 before = statusBytes("VmRSS:");
-    bench::timeBestOf(
-        st, [&] { return size_t(!imports::decodeCsvTable(bytes).rows.isEmpty()); }, 1);
-    st.counters["peak_ratio"] = double(statusBytes("VmHWM:") - before) / double(bytes.size());
+    const qint64 rise = bench::peakRiseOf([&] {
+        bench::timeBestOf(
+            st, [&] { return size_t(!imports::decodeCsvTable(bytes).rows.isEmpty()); }, 1);
+    });
+    st.counters["peak_ratio"] = double(rise) / double(bytes.size());
 }
 
 // The peak resident memory of refusing an entry of 129 MiB of zeros that
@@ -287,20 +273,20 @@ void zipBomb(benchmark::State& st)
         u32(1024), u16(8), u16(0), u16(0), u16(0), u16(0), u32(0), u32(0), zip.append("bomb.bin");
     const qsizetype dirSize = zip.size() - dir;
     zip.append("PK\x05\x06", 4), u16(0), u16(0), u16(1), u16(1), u32(quint32(dirSize)), u32(quint32(dir)), u16(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const qint64 before = statusBytes("VmRSS:");
-    bench::timeBestOf(
-        st,
-        [&] {
-            try {
-                imports::_readZipEntries(zip, QStringLiteral(".zip"));
-            } catch (const Failure&) {
-                return size_t(1);
-            }
-            return size_t(0);
-        },
-        1);
-    st.counters["peak_mib"] = double(statusBytes("VmHWM:") - before) / (1 << 20);
+    const qint64 rise = bench::peakRiseOf([&] {
+        bench::timeBestOf(
+            st,
+            [&] {
+                try {
+                    imports::_readZipEntries(zip, QStringLiteral(".zip"));
+                } catch (const Failure&) {
+                    return size_t(1);
+                }
+                return size_t(0);
+            },
+            1);
+    });
+    st.counters["peak_mib"] = double(rise) / (1 << 20);
 }
 
 } // namespace

@@ -6,9 +6,7 @@
 // bytes (2x, 1.5 s); undoBatch of that batch against the bare DELETEs of its
 // records and tag links plus one balance UPDATE per account (2x, 3 s). Every
 // pass starts from its own copy of the file, made before the clock starts.
-#include "bench_support.h"
-#include "generated_ledger.h"
-#include "ledger_export.h"
+#include "import_bench_support.h"
 
 #include "core/failure.h"
 #include "data/db/database.h"
@@ -16,78 +14,19 @@
 #include "domain/import/import_intake.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QUuid>
 
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstdio>
 #include <functional>
 
 namespace {
 
 using namespace zm;
-
-QTemporaryDir& workDir()
-{
-    static QTemporaryDir dir{bench::benchDirBase()};
-    return dir;
-}
-
-// An opened database with both connections awake.
-std::shared_ptr<db::AppDatabase> openAwake(const QString& path)
-{
-    auto database = db::openDatabaseFile(path);
-    bench::block(database->read([](db::Connection& c) { return c.select(QStringLiteral("SELECT 1")).size(); }));
-    bench::block(database->write([](db::Connection& c) { return c.select(QStringLiteral("SELECT 1")).size(); }));
-    return database;
-}
-
-// A fresh profile's database: created and seeded, then given the
-// generated ledger's currencies and rates (its foreign-currency rows need
-// them, or the commit refuses the whole file), closed.
-const QString& freshProfileFile()
-{
-    static const QString path = [] {
-        const QString p = workDir().filePath(QStringLiteral("fresh.sqlite"));
-        auto database = openAwake(p);
-        bench::block(database->close());
-        sqlite3* raw = nullptr;
-        sqlite3_open(QFile::encodeName(p).constData(), &raw);
-        sqlite3_stmt* attach = nullptr;
-        sqlite3_prepare_v2(raw, "ATTACH DATABASE ?1 AS generated", -1, &attach, nullptr);
-        const QByteArray generated = QFile::encodeName(bench::generatedLedgerFile());
-        sqlite3_bind_text(attach, 1, generated.constData(), int(generated.size()), SQLITE_TRANSIENT);
-        sqlite3_step(attach);
-        sqlite3_finalize(attach);
-        if (sqlite3_exec(raw,
-                         "INSERT OR REPLACE INTO currency SELECT * FROM generated.currency; DETACH DATABASE generated;",
-                         nullptr, nullptr, nullptr)
-            != SQLITE_OK)
-            std::fprintf(stderr, "the ledger's currencies were not copied: %s\n", sqlite3_errmsg(raw));
-        sqlite3_close(raw);
-        return p;
-    }();
-    return path;
-}
-
-// A copy of `file`; a transient copy replaces the previous transient one
-// (closed by then), so the passes do not fill the memory-backed folder.
-QString copyOf(const QString& file, bool transient = true)
-{
-    static int n = 0;
-    static QString previous;
-    if (transient && !previous.isEmpty()) {
-        for (const char* suffix : {"", "-wal", "-shm"})
-            QFile::remove(previous + QLatin1String(suffix));
-    }
-    const QString to = workDir().filePath(QStringLiteral("copy%1.sqlite").arg(++n));
-    QFile::copy(file, to);
-    if (transient)
-        previous = to;
-    return to;
-}
+using bench::copyOf;
+using bench::freshProfileFile;
+using bench::openAwake;
 
 const imports::CsvImportPreview& preview()
 {
@@ -110,25 +49,6 @@ size_t rowsOf(const imports::CsvImportPreview& p)
     return rows;
 }
 
-// Runs `prepare` untimed and `pass` timed three times an iteration; the
-// fastest pass is the iteration's time.
-void timeFresh(benchmark::State& st, const std::function<std::function<size_t()>()>& prepare, size_t expected)
-{
-    for (auto _ : st) {
-        double best = 0;
-        for (int i = 0; i < 3; ++i) {
-            std::function<size_t()> pass = prepare();
-            const auto start = std::chrono::steady_clock::now();
-            const size_t rows = pass();
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (rows != expected)
-                st.SkipWithError("wrong row count");
-            best = i == 0 ? seconds : std::min(best, seconds);
-        }
-        st.SetIterationTime(best);
-    }
-}
-
 qint64 count(const std::shared_ptr<db::AppDatabase>& database, const QString& sql)
 {
     return bench::block(
@@ -139,7 +59,7 @@ void commitOurs(benchmark::State& st)
 {
     const size_t expected = rowsOf(preview());
     std::shared_ptr<db::AppDatabase> database;
-    timeFresh(
+    bench::timeBestOfPrepared(
         st,
         [&]() -> std::function<size_t()> {
             if (database)
@@ -212,7 +132,7 @@ void commitBaseline(benchmark::State& st)
 {
     const size_t expected = rowsOf(preview());
     sqlite3* raw = nullptr;
-    timeFresh(
+    bench::timeBestOfPrepared(
         st,
         [&]() -> std::function<size_t()> {
             if (raw)
@@ -270,7 +190,7 @@ const QString& committedFile()
 void undoOurs(benchmark::State& st)
 {
     std::shared_ptr<db::AppDatabase> database;
-    timeFresh(
+    bench::timeBestOfPrepared(
         st,
         [&]() -> std::function<size_t()> {
             if (database)
@@ -289,7 +209,7 @@ void undoOurs(benchmark::State& st)
 void undoBaseline(benchmark::State& st)
 {
     sqlite3* raw = nullptr;
-    timeFresh(
+    bench::timeBestOfPrepared(
         st,
         [&]() -> std::function<size_t()> {
             if (raw)

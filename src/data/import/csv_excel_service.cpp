@@ -28,6 +28,7 @@ using ledger::RecordType;
 struct ExportAccount {
     QString name;
     QString currency;
+    std::optional<QString> code; // the currency normalised (codeOf), once
 };
 
 struct ExportCategory {
@@ -53,9 +54,12 @@ ExportNames readNames(Connection& c)
     for (const auto& r : c.select(QStringLiteral("SELECT id, name, parent_cat_id FROM record_category")))
         names.categories.insert(r.intValue(u"id").value_or(0),
                                 {r.textValue(u"name").value_or(QString()), r.intValue(u"parent_cat_id").value_or(-1)});
-    for (const auto& r : c.select(QStringLiteral("SELECT id, name, currency FROM asset")))
-        names.accounts.insert(r.intValue(u"id").value_or(0),
-                              {r.textValue(u"name").value_or(QString()), r.textValue(u"currency").value_or(QString())});
+    for (const auto& r : c.select(QStringLiteral("SELECT id, name, currency FROM asset"))) {
+        const QString currency = r.textValue(u"currency").value_or(QString());
+        names.accounts.insert(
+            r.intValue(u"id").value_or(0),
+            {r.textValue(u"name").value_or(QString()), currency, ledger::normalizeCurrency(currency)});
+    }
     for (const auto& r : c.select(QStringLiteral("SELECT tag_id, name FROM tag")))
         names.tags.insert(r.textValue(u"tag_id").value_or(QString()), r.textValue(u"name").value_or(QString()));
     names.rates = ledger::loadRates(c);
@@ -227,11 +231,10 @@ public:
             in.remark = transfer.remark.trimmed().isEmpty() ? QStringLiteral("转账手续费") : transfer.remark;
         const ledger::CurrencySnapshot* snapshot = snapshotOf(fee);
         in.currency = codeOf(snapshot ? snapshot->accountCurrency : std::nullopt)
-                          .value_or(codeOf(account ? std::optional(account->currency) : std::nullopt)
-                                        .value_or(ledger::kAnchorCurrency));
+                          .value_or(accountCurrencyCode(account).value_or(ledger::kAnchorCurrency));
         if (!m_includeCurrency) {
             const QString target = account && !in.accountName.isEmpty()
-                ? codeOf(account->currency).value_or(ledger::kAnchorCurrency)
+                ? accountCurrencyCode(account).value_or(ledger::kAnchorCurrency)
                 : ledger::kAnchorCurrency;
             if (in.currency != target) {
                 const bool fromSnapshot = snapshot && codeOf(snapshot->baseCurrency) == target && snapshot->baseMinor;
@@ -292,7 +295,7 @@ private:
 
     static std::optional<QString> accountCurrencyCode(const ExportAccount* account)
     {
-        return codeOf(account ? std::optional(account->currency) : std::nullopt);
+        return account ? account->code : std::nullopt;
     }
 
     void transferCurrency(CsvExportRowInput& in, const ExportAccount* source,

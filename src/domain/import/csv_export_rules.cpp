@@ -1,9 +1,12 @@
 #include "domain/import/csv_export_rules.h"
 
+#include "core/decimal.h"
 #include "core/money.h"
 #include "domain/import/gbk_codec.h"
 
 #include <QDateTime>
+
+#include <cstdio>
 
 namespace zm::imports {
 
@@ -48,14 +51,30 @@ class LocalTimestampFormatter {
 public:
     QString format(qint64 ms)
     {
-        if (!(m_dayStartMs <= ms && ms <= m_dayEndMs) && !learnDayOf(ms)) {
-            const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
-            return text(t.date(), t.time().msecsSinceStartOfDay() / 1000);
-        }
-        return text(m_day, int((ms - m_dayStartMs) / 1000));
+        char16_t buffer[kRoom];
+        return QString(reinterpret_cast<const QChar*>(buffer), write(ms, buffer));
+    }
+
+    // Appends format(ms) to `out`.
+    void appendTo(QString& out, qint64 ms)
+    {
+        char16_t buffer[kRoom];
+        out.append(reinterpret_cast<const QChar*>(buffer), write(ms, buffer));
     }
 
 private:
+    static constexpr int kRoom = 32;
+
+    // Writes the text of `ms` to `out` (kRoom characters); its length.
+    qsizetype write(qint64 ms, char16_t* out)
+    {
+        if (!(m_dayStartMs <= ms && ms <= m_dayEndMs) && !learnDayOf(ms)) {
+            const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+            return text(t.date(), t.time().msecsSinceStartOfDay() / 1000, out);
+        }
+        return text(m_day, int((ms - m_dayStartMs) / 1000), out);
+    }
+
     // Takes the local day of `ms` when its clock runs evenly; false otherwise.
     bool learnDayOf(qint64 ms)
     {
@@ -70,13 +89,14 @@ private:
         return true;
     }
 
-    static QString text(const QDate& d, int secondOfDay)
+    static qsizetype text(const QDate& d, int secondOfDay, char16_t* buffer)
     {
-        char16_t buffer[32];
         char16_t* p = buffer;
-        const QString year = QString::number(d.year());
-        for (QChar c : year)
-            *p++ = c.unicode();
+        // The year unpadded, as QString::number writes it.
+        char year[16];
+        const int yearLength = std::snprintf(year, sizeof year, "%d", d.year());
+        for (int i = 0; i < yearLength; ++i)
+            *p++ = char16_t(year[i]);
         const auto two = [&p](char16_t separator, int value) {
             *p++ = separator;
             *p++ = char16_t(u'0' + value / 10);
@@ -87,7 +107,7 @@ private:
         two(u' ', secondOfDay / 3600);
         two(u':', secondOfDay / 60 % 60);
         two(u':', secondOfDay % 60);
-        return QString(reinterpret_cast<const QChar*>(buffer), p - buffer);
+        return p - buffer;
     }
 
     QDate m_day;
@@ -148,6 +168,110 @@ void appendCsvRow(QString& out, const QStringList& row)
             out.append(QLatin1Char(','));
         appendCsvField(out, row[i]);
     }
+    out.append(QLatin1String("\r\n"));
+}
+
+// Appends the field as escapeCsvField writes it, after an apostrophe when
+// `apostrophe` (the formula guard's prefix, part of the field).
+void appendCsvField(QString& out, QStringView text, bool apostrophe)
+{
+    if (!needsCsvQuotes(text)) {
+        if (apostrophe)
+            out.append(QLatin1Char('\''));
+        out.append(text);
+        return;
+    }
+    out.append(QLatin1Char('"'));
+    if (apostrophe)
+        out.append(QLatin1Char('\''));
+    for (const QChar c : text) {
+        out.append(c);
+        if (c == u'"')
+            out.append(c);
+    }
+    out.append(QLatin1Char('"'));
+}
+
+// Appends guardCsvFormulaText(text) as a field.
+void appendGuardedField(QString& out, QStringView text) { appendCsvField(out, text, startsLikeFormula(text)); }
+
+// Appends minorDecimalText(minor) (never quoted: digits, a sign and a point).
+void appendMinorDecimal(QString& out, const BigInt& minor)
+{
+    const auto small = int64Of(minor);
+    if (!small) {
+        out.append(minorDecimalText(minor));
+        return;
+    }
+    const bool negative = *small < 0;
+    quint64 magnitude = negative ? quint64(0) - quint64(*small) : quint64(*small);
+    char16_t buffer[32];
+    char16_t* end = buffer + 32;
+    char16_t* p = end;
+    *--p = char16_t(u'0' + magnitude % 10);
+    magnitude /= 10;
+    *--p = char16_t(u'0' + magnitude % 10);
+    magnitude /= 10;
+    *--p = u'.';
+    do {
+        *--p = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0);
+    if (negative)
+        *--p = u'-';
+    out.append(reinterpret_cast<const QChar*>(p), end - p);
+}
+
+// Appends the row fillExportRow makes of `in`, written field by field.
+void appendExportRow(QString& out, const CsvExportRowInput& in, bool includeCurrency, LocalTimestampFormatter& times)
+{
+    const bool transfer = in.type == ledger::RecordType::transfer;
+    const QLatin1Char comma(',');
+    times.appendTo(out, in.recordTime);
+    out.append(comma);
+    appendCsvField(out, exportTypeName(in.type), false);
+    out.append(comma);
+    appendGuardedField(out, in.bookName);
+    out.append(comma);
+    if (!transfer)
+        appendGuardedField(out, in.categoryName);
+    out.append(comma);
+    if (!transfer)
+        appendGuardedField(out, in.subCategoryName);
+    out.append(comma);
+    appendMinorDecimal(out, in.amountMinor);
+    if (includeCurrency) {
+        out.append(comma);
+        const QStringView code = QStringView(in.currency).trimmed();
+        if (code.isEmpty())
+            out.append(QLatin1String("CNY"));
+        else
+            appendCsvField(out, code.toString().toUpper(), false);
+    }
+    out.append(comma);
+    appendGuardedField(out, in.accountName);
+    out.append(comma);
+    if (transfer)
+        appendGuardedField(out, in.toAccountName);
+    out.append(comma);
+    appendGuardedField(out, in.remark);
+    out.append(comma);
+    if (in.tags.size() == 1)
+        appendGuardedField(out, in.tags.front());
+    else if (!in.tags.isEmpty())
+        appendGuardedField(out, in.tags.join(comma));
+    out.append(comma);
+    if (transfer && in.feeMinor > 0)
+        appendMinorDecimal(out, in.feeMinor);
+    out.append(comma);
+    if (in.discountMinor && *in.discountMinor > 0)
+        appendMinorDecimal(out, *in.discountMinor);
+    out.append(comma);
+    if (in.excludeBudget)
+        out.append(QLatin1Char('1'));
+    out.append(comma);
+    if (in.excludeExIn)
+        out.append(QLatin1Char('1'));
     out.append(QLatin1String("\r\n"));
 }
 
@@ -246,11 +370,8 @@ QByteArray encodeCsvExportBytes(const QList<CsvExportRowInput>& inputs, bool inc
     out.reserve(inputs.size() * 96 + 128);
     appendCsvRow(out, csvExportHeader(includeCurrency));
     LocalTimestampFormatter times;
-    QStringList row;
-    for (const CsvExportRowInput& in : inputs) {
-        fillExportRow(in, includeCurrency, times, row);
-        appendCsvRow(out, row);
-    }
+    for (const CsvExportRowInput& in : inputs)
+        appendExportRow(out, in, includeCurrency, times);
     return csvBytesOf(out, utf8WithBom);
 }
 

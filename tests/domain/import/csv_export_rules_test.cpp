@@ -1,5 +1,6 @@
 #include "domain/import/csv_export_rules.h"
 
+#include "core/decimal.h"
 #include "domain/import/import_intake.h"
 #include "support/local_time.h"
 
@@ -183,7 +184,26 @@ TEST(CsvExportRulesTest, RowByRowWriterEqualsBuiltRowsEncoded)
     transfer.excludeBudget = true;
     CsvExportRowInput empty;
     empty.recordTime = lunch().recordTime - 86400000;
-    const QList<QList<CsvExportRowInput>> inputs = {{}, {lunch()}, {quoted, transfer, empty, lunch()}};
+    // Amounts of every sign and size (one past 64 bits), guarded names,
+    // a currency in lower case with spaces, tags after an empty one.
+    CsvExportRowInput odd = lunch();
+    odd.amountMinor = -5;
+    odd.bookName = QStringLiteral("+账本");
+    odd.categoryName = QStringLiteral("@类");
+    odd.accountName = QStringLiteral("'-现金");
+    odd.currency = QStringLiteral(" usd ");
+    odd.tags = {QString(), QStringLiteral("=x")};
+    odd.discountMinor = 7;
+    odd.excludeExIn = true;
+    CsvExportRowInput huge = lunch();
+    huge.amountMinor = parseBigInt(std::string_view("-123456789012345678901234")).value();
+    huge.discountMinor = parseBigInt(std::string_view("99999999999999999999")).value();
+    CsvExportRowInput zero = lunch();
+    zero.amountMinor = 0;
+    zero.currency = QStringLiteral("a,b");
+    zero.tags = {QStringLiteral("\t制表")};
+    const QList<QList<CsvExportRowInput>> inputs = {
+        {}, {lunch()}, {quoted, transfer, empty, lunch()}, {odd, huge, zero}};
     for (const QList<CsvExportRowInput>& list : inputs) {
         for (const bool currency : {true, false}) {
             for (const bool utf8 : {true, false})
