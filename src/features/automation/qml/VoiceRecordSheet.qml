@@ -311,7 +311,7 @@ Item {
                         }
                         GridLayout {
                             Layout.fillWidth: true
-                            columns: width >= 440 ? 2 : 1
+                            columns: column.width >= 440 ? 2 : 1
                             columnSpacing: 10
                             rowSpacing: 10
                             ZorvelSelectField {
