@@ -5,12 +5,15 @@
 #include "data/auto_bill/capture_prefill.h"
 #include "data/command/command.h"
 #include "data/db/preferences.h"
+#include "data/db/tables/asset_book_table.h"
 #include "data/db/tables/asset_table.h"
 #include "data/db/tables/tag_table.h"
 #include "domain/automation/entity_refs.h"
 #include "domain/backup/snapshot_values.h"
 
 #include <QRegularExpression>
+
+#include <functional>
 
 namespace zm::automation {
 
@@ -40,22 +43,51 @@ qint64 resolveCategoryForAddBillIn(db::Connection& c, const db::AccountBook& boo
             return found->id;
         throwValidation(QStringLiteral("在账本“") + book.name + QStringLiteral("”中找不到分类：") + *reference);
     }
-    const QList<catalog::CategoryRef> visible = filterVisibleCategories(all);
+    const QList<qsizetype> visible = visibleCategoryPositions(all);
     if (!visible.isEmpty())
-        return visible.front().id;
+        return all[visible.front()].id;
     if (!all.isEmpty())
         return all.front().id;
     throwValidation(QStringLiteral("账本“") + book.name + QStringLiteral("”下暂无可用分类"));
 }
 
+// The account whose id the reference is, read alone, when the reference
+// matches it by that id (usable in the book); none otherwise. A reference's
+// id is matched before any name and ids are unique, so this is the account
+// the whole list would give.
+std::optional<db::Asset> fundingAssetByIdIn(db::Connection& c, qint64 bookId, const QString& reference)
+{
+    bool isNumber = false;
+    const qint64 id = reference.trimmed().toLongLong(&isNumber);
+    if (!isNumber || id <= 0)
+        return std::nullopt;
+    std::vector<db::Asset> rows = c.selectRows(db::AssetsTable(), QStringLiteral("WHERE id = ?1"), {id});
+    if (rows.empty())
+        return std::nullopt;
+    QList<AssetBookLink> links;
+    for (const db::AssetBook& link : c.selectRows(db::AssetBooksTable(), QStringLiteral("WHERE asset_id = ?1"), {id}))
+        links.append(AssetBookLink{link.assetId, link.bookId});
+    // Without its name the account can only match by its id.
+    const db::Asset& asset = rows.front();
+    const QList<FundingAssetRef> alone{FundingAssetRef{asset.id, QString(), asset.type, asset.status}};
+    if (!matchFundingAssetByRef(alone, bookId, links, reference))
+        return std::nullopt;
+    return std::move(rows.front());
+}
+
 // The usable account an explicit reference names (a positive id or an
-// exact name); none for no reference.
-std::optional<db::Asset> resolveFundingAssetIn(db::Connection& c, const auto_bill::FundingAccountRefs& accounts,
+// exact name); none for no reference. `accounts` is called only when the
+// reference is no usable account's id.
+std::optional<db::Asset> resolveFundingAssetIn(db::Connection& c,
+                                               const std::function<const auto_bill::FundingAccountRefs&()>& accountsIn,
                                                qint64 bookId, const QString& label,
                                                const std::optional<QString>& reference)
 {
     if (isBlankText(reference))
         return std::nullopt;
+    if (auto byId = fundingAssetByIdIn(c, bookId, *reference))
+        return byId;
+    const auto_bill::FundingAccountRefs& accounts = accountsIn();
     const auto found = matchFundingAssetByRef(accounts.refs, bookId, accounts.links, *reference);
     if (!found)
         throwValidation(QStringLiteral("找不到可用") + label + QStringLiteral("：") + *reference);
@@ -257,8 +289,7 @@ QString UrlSchemeService::addBillIn(db::Connection& c, qint64 nowMs, const QStri
         return *accounts;
     };
     const auto resolve = [&](const QString& label, const std::optional<QString>& reference) {
-        return isBlankText(reference) ? std::nullopt
-                                      : resolveFundingAssetIn(c, accountsIn(), book.id, label, reference);
+        return resolveFundingAssetIn(c, accountsIn, book.id, label, reference);
     };
     std::optional<db::Asset> account;
     std::optional<db::Asset> target;

@@ -137,6 +137,49 @@ TEST_F(UrlSchemeServiceTest, AddbillRefusals)
     EXPECT_EQ(balanceOf(cash), BigInt(10000));
 }
 
+// An id names a usable account before any name does; the id of an account
+// the link cannot use falls back to the names, where a name may be that
+// number.
+TEST_F(UrlSchemeServiceTest, AddbillAccountsByIdThenByName)
+{
+    const auto [hidden, namedAfterIt, hiddenAlone] = build([](LedgerBuilder& b) {
+        const qint64 h = b.account(QStringLiteral("旧卡"));
+        b.accountStatus(h, 1);
+        const qint64 named = b.account(QString::number(h));
+        const qint64 alone = b.account(QStringLiteral("已结清"));
+        b.accountStatus(alone, 2);
+        return std::tuple{h, named, alone};
+    });
+    struct Case {
+        QString reference;
+        std::optional<qint64> account; // none: refused
+    };
+    const Case cases[] = {
+        {QString::number(card), card},
+        {QStringLiteral("%20") + QString::number(cash) + QStringLiteral("%20"), cash},
+        {QString::number(hidden), namedAfterIt},
+        {QString::number(hiddenAlone), std::nullopt},
+        {QString::number(namedAfterIt + 1000), std::nullopt},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString uri = QStringLiteral("zorvelmoor://addbill?money=1&asset=") + c.reference;
+        const QString id = QStringLiteral("by-ref-%1").arg(++n);
+        if (!c.account) {
+            expectFailure([&] { run(uri, id); }, FailureCode::validation,
+                          QStringLiteral("找不到可用账户：") + c.reference);
+            continue;
+        }
+        const UrlSchemeExecutionResult r = run(uri, id);
+        ASSERT_TRUE(r.recordId) << c.reference.toStdString();
+        const auto rows = records();
+        const auto record = std::find_if(rows.begin(), rows.end(),
+                                         [&](const db::LedgerRecord& row) { return row.recordId == *r.recordId; });
+        ASSERT_NE(record, rows.end());
+        EXPECT_EQ(record->assetId, *c.account) << c.reference.toStdString();
+    }
+}
+
 TEST_F(UrlSchemeServiceTest, AddbillTagsAndIncomeCategories)
 {
     const UrlSchemeExecutionResult r =
