@@ -3,6 +3,8 @@
 
 #include "domain/auto_bill/auto_map_rules.h"
 
+#include <algorithm>
+
 namespace zm::auto_bill {
 
 using F = EcmaRegex::Flag;
@@ -41,6 +43,13 @@ std::optional<QString> detectExplicitPaymentCurrency(const std::optional<QString
     if (!text || text->trimmed().isEmpty())
         return std::nullopt;
     const QString t = text->trimmed();
+    // Every test below needs a letter, a currency sign or a Chinese word: a
+    // plain number (digits, signs, separators, blanks) names no currency.
+    const bool plainNumber = std::all_of(t.cbegin(), t.cend(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || c == u'.' || c == u',' || c == u'+' || c == u'-' || c.isSpace();
+    });
+    if (plainNumber)
+        return std::nullopt;
     struct Test {
         const EcmaRegex& pattern;
         const char* code;
