@@ -12,10 +12,15 @@
 namespace zm::recognition {
 namespace {
 
-// Releases a QObject from the event loop: the connection may have just
-// emitted the signal its awaiting coroutine resumed on.
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
+// Releases the connection from the event loop (it may have just emitted the
+// signal its awaiting coroutine resumed on), closed at once: a caller that
+// drops the exchange leaves no socket reading on.
+struct AbandonAndDeleteLater {
+    void operator()(BoundedHttpConnection* connection) const
+    {
+        connection->abandon();
+        connection->deleteLater();
+    }
 };
 
 [[noreturn]] void failUnavailable(const QString& message) { throw Failure(FailureCode::remoteUnavailable, message); }
@@ -93,7 +98,7 @@ QCoro::Task<BoundedHttpAnswer> exchangeBoundedHttpAnswer(sync::HttpClientFactory
     std::shared_ptr<QNetworkAccessManager> client = factory ? factory() : nullptr;
     const QNetworkProxy proxy = client ? client->proxy() : QNetworkProxy(QNetworkProxy::DefaultProxy);
     const QUrl url = request.url;
-    std::unique_ptr<BoundedHttpConnection, DeleteLater> connection(
+    std::unique_ptr<BoundedHttpConnection, AbandonAndDeleteLater> connection(
         new BoundedHttpConnection(std::move(request), timeoutMs, proxy));
     connection->start();
     if (!connection->isFinished())

@@ -301,6 +301,16 @@ void BoundedHttpConnection::onSocketError()
     finish(troubleOf(error), m_socket->errorString());
 }
 
+void BoundedHttpConnection::abandon()
+{
+    m_finished = true;
+    m_timer.stop();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+    }
+}
+
 void BoundedHttpConnection::finish(Trouble trouble, const QString& text)
 {
     if (m_finished)

@@ -62,6 +62,9 @@ public:
     // The outcome, whole once finished.
     const BoundedHttpOutcome& outcome() const { return m_outcome; }
     BoundedHttpOutcome takeOutcome() { return std::move(m_outcome); }
+    // Ends the exchange without reporting (its awaiting caller is gone):
+    // the timer stops and the connection closes. Never fails.
+    void abandon();
 
 Q_SIGNALS:
     void finished();
