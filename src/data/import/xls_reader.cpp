@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <stdexcept>
 
 namespace zm::imports {
@@ -297,6 +298,11 @@ int writeExcelDouble(double value, char* out)
     return length;
 }
 
+// The two digits of 0 to 99, in pairs.
+constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
+
 // Writes the text of hundredths to `out`: "-12.5" for -1250, "3.07" for
 // 307, "4" for 400; its length. |hundredths| below 10^17.
 qsizetype writeHundredths(qint64 hundredths, char16_t* out)
@@ -305,14 +311,25 @@ qsizetype writeHundredths(qint64 hundredths, char16_t* out)
     char16_t* p = out;
     if (hundredths < 0)
         *p++ = u'-';
-    // The digits by hand: the library's integer conversion is a call that
-    // costs more than these few divisions.
+    // The digits by hand, two at a time: the library's integer conversion
+    // is a call that costs more than these few divisions.
     char16_t digits[20];
-    int count = 0;
-    for (qint64 v = magnitude / 100; count == 0 || v > 0; v /= 10)
-        digits[count++] = char16_t(u'0' + v % 10);
-    while (count > 0)
-        *p++ = digits[--count];
+    char16_t* d = digits + 20;
+    qint64 v = magnitude / 100;
+    while (v >= 100) {
+        const int pair = int(v % 100) * 2;
+        v /= 100;
+        *--d = char16_t(kDigitPairs[pair + 1]);
+        *--d = char16_t(kDigitPairs[pair]);
+    }
+    if (v >= 10) {
+        *--d = char16_t(kDigitPairs[v * 2 + 1]);
+        *--d = char16_t(kDigitPairs[v * 2]);
+    } else {
+        *--d = char16_t(u'0' + v);
+    }
+    while (d < digits + 20)
+        *p++ = *d++;
     const int rest = int(magnitude % 100);
     if (rest != 0) {
         *p++ = u'.';
@@ -402,7 +419,7 @@ public:
             }
             if (row > m_row) {
                 finishCurrent();
-                while (m_table.size() < row)
+                while (m_table.size() <= row)
                     m_table.appendRow();
                 m_row = row;
                 appendToCurrent(column, text);
@@ -482,10 +499,12 @@ private:
         SheetText text;
     };
 
+    // Appends to the table's last row, the one being put.
     void appendToCurrent(int column, SheetText text)
     {
-        m_current.resize(size_t(column));
-        m_current.push_back(text);
+        if (column > m_width)
+            m_table.appendEmptyCells(column - m_width);
+        m_table.appendCell(text);
         m_width = column + 1;
     }
 
@@ -495,8 +514,6 @@ private:
             return;
         m_budget.take(m_width);
         m_taken += m_width;
-        m_table.appendRow(m_current.data(), qsizetype(m_current.size()));
-        m_current.clear();
         m_row = -1;
         m_width = 0;
     }
@@ -517,8 +534,7 @@ private:
     SheetRows m_table;
     bool m_sparse = false;
     int m_row = -1; // the sheet row being put while in order; -1 before its first cell
-    qsizetype m_width = 0; // the cells of that row
-    std::vector<SheetText> m_current; // its cells, until the next row starts
+    qsizetype m_width = 0; // the cells of that row (the table's last)
     qint64 m_taken = 0; // cells taken from the budget by finished rows
     std::vector<Cell> m_cells; // every cell, once out of order
     SheetText m_one;
@@ -578,10 +594,16 @@ Biff8Globals readGlobals(const QByteArray& stream)
 
 // The rows of the sheet whose substream starts at `position`; the shared
 // strings already trimmed.
-SheetRows readWorksheet(const QByteArray& stream, qint64 position, bool date1904, const DateStyleTable& dateStyles,
-                        const QStringList& sharedStrings, WorkbookCellBudget& budget)
+SheetRows readWorksheet(const QByteArray& stream, qint64 position, qint64 end, bool date1904,
+                        const DateStyleTable& dateStyles, const QStringList& sharedStrings, WorkbookCellBudget& budget)
 {
     SheetCells cells(budget);
+    // Sized for what the sheet's records [position, end) likely hold (a
+    // cell record takes 14 bytes or more, most rows hold a few cells, most
+    // numbers a few characters): growing a large table moves it several
+    // times. Room never written is never resident.
+    const qint64 span = std::clamp<qint64>(end - position, 0, stream.size());
+    cells.table().reserve(qsizetype(span / 48), qsizetype(span / 14), qsizetype(span / 14 * 6));
     // Each shared string is put into the table once, at its first cell.
     std::vector<std::optional<SheetText>> sharedPlaces(size_t(sharedStrings.size()));
     const char* d = stream.constData();
@@ -847,11 +869,22 @@ QList<TableSheet> _parseBiff8Workbook(const QByteArray& stream)
     for (QString& text : sharedStrings)
         text = text.trimmed();
     WorkbookCellBudget budget(kXlsSizeMessage);
+    // Where each sheet's records end at the latest: the next sheet's start.
+    // Sheets that name the same start share its records: only the first
+    // sizes its table by them, so the tables are sized by the stream once.
+    std::vector<qint64> starts;
+    for (const auto& sheet : g.sheets)
+        starts.push_back(sheet.second);
+    std::sort(starts.begin(), starts.end());
+    std::set<qint64> sized;
     QList<TableSheet> sheets;
     int number = 0;
-    for (const auto& [name, position] : g.sheets)
-        sheets.append(
-            TableSheet{++number, name, readWorksheet(stream, position, g.date1904, dateTable, sharedStrings, budget)});
+    for (const auto& [name, position] : g.sheets) {
+        const auto next = std::upper_bound(starts.begin(), starts.end(), position);
+        const qint64 end = !sized.insert(position).second ? position : next == starts.end() ? stream.size() : *next;
+        sheets.append(TableSheet{++number, name,
+                                 readWorksheet(stream, position, end, g.date1904, dateTable, sharedStrings, budget)});
+    }
     return sheets;
 }
 

@@ -112,6 +112,14 @@ void SheetRows::appendRow(const QStringList& cells)
         appendCell(addText(cell));
 }
 
+void SheetRows::reserve(qsizetype rows, qsizetype cells, qsizetype chars)
+{
+    m_rowEnds.reserve(rows);
+    m_cells.reserve(cells);
+    if (chars > m_chars.size() && chars < kMaxCount)
+        m_chars.resize(chars);
+}
+
 void SheetRows::appendEmptyCells(qsizetype n)
 {
     if (m_cells.size() + n >= kMaxCount)

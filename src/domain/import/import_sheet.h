@@ -320,6 +320,9 @@ public:
     void appendEmptyCells(qsizetype n);
     qsizetype lastRowSize() const { return isEmpty() ? 0 : qsizetype(m_rowEnds.last() - rowStart(size() - 1)); }
     void reserveRows(qsizetype rows) { m_rowEnds.reserve(rows); }
+    // Room for this many rows, cells and characters of texts (a reader's
+    // estimate: the table grows past it as needed).
+    void reserve(qsizetype rows, qsizetype cells, qsizetype chars);
     // Drops every row and cell and keeps the texts, for rows made again
     // from texts already stored.
     void clearRows()
